@@ -1,0 +1,10 @@
+// The application's dark appearance, applied once to the whole application.
+#pragma once
+
+class QApplication;
+
+namespace brivane::app {
+
+void applyDarkAppearance(QApplication& application);
+
+}  // namespace brivane::app

@@ -1,0 +1,32 @@
+#include "app/application_entry.h"
+
+#include <QApplication>
+#include <cstdio>
+
+#include "app/appearance.h"
+#include "app/main_window.h"
+#include "platform/process_arguments.h"
+#include "platform/qt/qt_main_executor.h"
+#include "scan/dry_run.h"
+
+namespace brivane::app {
+
+int runApplication(int argc, char** argv) {
+    // Status lines must appear as they are written, also when stdout is a pipe.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    platform::setProcessArguments(argc, argv);
+    // Fix the dry-run switch before any worker thread can ask for it.
+    (void)isDryRun();
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Brivane"));
+    QApplication::setOrganizationDomain(QStringLiteral("brivane.com"));
+    platform::qt::installQtMainExecutor();
+    applyDarkAppearance(application);
+
+    MainWindow window;
+    window.show();
+    return application.exec();
+}
+
+}  // namespace brivane::app

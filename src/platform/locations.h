@@ -1,0 +1,29 @@
+// Where things are: system locations under a replaceable root, the user's home and
+// the temporary folder. Tests point the root and HOME at temporary folders.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace brivane::platform {
+
+// The root every absolute system location is resolved under: "/" in the product.
+// Set once by the process at start (or by a test); never from a request or a file.
+void setSystemRoot(std::string root);
+std::string systemRoot();
+
+// An absolute system location ("/Library/Caches") under the system root. With the
+// root "/" the path comes back unchanged.
+std::string systemPath(std::string_view absolutePath);
+
+// The user's home folder, read from HOME each time so a test can move it. Falls back
+// to the password database when HOME is unset or empty.
+std::string homeDirectory();
+
+// A path under the home folder: homePath("Library/Caches") -> "$HOME/Library/Caches".
+std::string homePath(std::string_view relative);
+
+// The temporary folder: TMPDIR when set and non-empty, else "/tmp". No trailing slash.
+std::string temporaryDirectory();
+
+}  // namespace brivane::platform

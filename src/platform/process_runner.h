@@ -1,0 +1,93 @@
+// Runs a child process to its end or its deadline and captures its output. Callers
+// hold a ProcessRunner so a test can hand them a fake.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brivane::platform {
+
+struct ProcessRequest {
+    // An absolute path; nothing is looked up on PATH and no shell is involved.
+    std::string executable;
+    // The arguments after argv[0].
+    std::vector<std::string> arguments;
+    // argv[0]; the executable path when absent.
+    std::optional<std::string> argv0;
+    // Exactly what the child sees, as "KEY=value" entries: nothing is inherited.
+    std::vector<std::string> environment;
+    // Bytes written to the child's standard input; /dev/null when absent.
+    std::optional<std::string> standardInput;
+    std::optional<std::string> workingDirectory;
+
+    std::chrono::milliseconds timeout{std::chrono::seconds(120)};
+    // Between SIGTERM and SIGKILL to the child's process group.
+    std::chrono::milliseconds terminationGrace{std::chrono::seconds(5)};
+    // How long to go on reading after the child ended: a grandchild that inherited a
+    // pipe may hold it open long after.
+    std::chrono::milliseconds drainLimit{std::chrono::milliseconds(500)};
+
+    // Bytes kept per stream; what comes beyond is read and dropped.
+    std::size_t outputLimit = 1024 * 1024;
+    // A stream not captured goes to /dev/null.
+    bool captureStandardOutput = true;
+    bool captureStandardError = true;
+
+    // Polled with the deadline; true stops the child as a time-out does.
+    std::function<bool()> isCancelled;
+};
+
+// The environment for children of a privileged process: fixed, nothing inherited.
+std::vector<std::string> minimalEnvironment();
+
+enum class ProcessOutcome {
+    exited,          // ended on its own; exitStatus holds its status
+    killedBySignal,  // ended by a signal nobody here sent; terminationSignal holds it
+    timedOut,        // stopped at the deadline
+    cancelled,       // stopped because isCancelled said so
+    launchFailed,    // never started; launchError says why
+};
+
+struct ProcessResult {
+    ProcessOutcome outcome = ProcessOutcome::launchFailed;
+    // How the child ended, also after a time-out or cancellation: an exit status, or
+    // the signal (0 when it exited). -1 for both when that is not known.
+    int exitStatus = -1;
+    int terminationSignal = 0;
+
+    std::string launchError;  // the system's text, e.g. "No such file or directory"
+    int launchErrorNumber = 0;
+
+    std::string standardOutput;
+    std::string standardError;
+    bool standardOutputTruncated = false;
+    bool standardErrorTruncated = false;
+
+    double elapsedSeconds = 0;
+
+    bool exitedWith(int status) const {
+        return outcome == ProcessOutcome::exited && exitStatus == status;
+    }
+};
+
+class ProcessRunner {
+  public:
+    virtual ~ProcessRunner() = default;
+    // Never throws for anything the child does or for a failed start.
+    virtual ProcessResult run(const ProcessRequest& request) = 0;
+};
+
+// posix_spawn in a process group of its own, with every other descriptor closed and
+// signal mask and dispositions reset. Safe to use from many threads at once.
+class PosixProcessRunner final : public ProcessRunner {
+  public:
+    ProcessResult run(const ProcessRequest& request) override;
+};
+
+ProcessRunner& defaultProcessRunner();
+
+}  // namespace brivane::platform

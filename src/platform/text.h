@@ -1,0 +1,38 @@
+// Unicode-aware text operations on UTF-8 strings: the file browser's name order,
+// locale-aware case-insensitive comparison, normalisation, case mapping and trimming.
+// Bytes that are not well-formed UTF-8 are read as U+FFFD.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace brivane::platform {
+
+// The file browser's order in the current locale: letter case ignored, runs of digits
+// compared by their numeric value ("File 2" before "File 10"), accents significant.
+// Negative, zero or positive; names that differ only in letter case compare as zero,
+// so a stable sort keeps their order.
+int finderCompare(std::string_view a, std::string_view b);
+
+// The current locale's case-insensitive comparison: like finderCompare, but digits
+// compare as characters ("File 10" before "File 2").
+int caseInsensitiveCompare(std::string_view a, std::string_view b);
+
+// Whether `text` contains `part` when both are case folded (and composed, so an
+// accented letter matches however it was typed). An empty `part` is contained.
+bool caseInsensitiveContains(std::string_view text, std::string_view part);
+
+std::string normalizeNFC(std::string_view text);
+std::string normalizeNFD(std::string_view text);
+
+// Full Unicode case folding ("Straße" -> "strasse"), for caseless matching.
+std::string foldCase(std::string_view text);
+
+// Locale-independent case mapping, as the platform's string type does it.
+std::string lowercased(std::string_view text);
+std::string uppercased(std::string_view text);
+
+// `text` without Unicode white space or line separators at either end.
+std::string trimmingWhitespace(std::string_view text);
+
+}  // namespace brivane::platform

@@ -1,0 +1,48 @@
+// One finding of a scan task: a path with its size, where it sits in the findings tree
+// and whether it starts out selected. Its identity is its standardised path alone.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/file_url.h"
+#include "scan/removal_classification.h"
+
+namespace brivane {
+
+enum class PredicateResult : std::uint8_t {
+    accept,
+    reject,
+    softReject,
+};
+
+struct ScanItem {
+    platform::FileURL url;
+    std::int64_t size = 0;
+    std::string group;
+    std::string category;
+    std::optional<std::string> subCategory;
+    bool isDefaultSelected = false;
+    PredicateResult predicateResult = PredicateResult::accept;
+    std::optional<std::string> displayName;
+    std::optional<platform::FileURL> containerURL;
+    std::optional<std::string> semanticCategory;
+    std::optional<std::string> semanticValue;
+    bool requiresPrivilegedRemoval = false;
+    std::optional<RemovalClassification> classification;
+
+    // The standardised URL: what identifies the item.
+    platform::FileURL id() const;
+
+    // Items naming the same standardised path are equal, whatever else differs.
+    bool operator==(const ScanItem& other) const;
+};
+
+}  // namespace brivane
+
+template <>
+struct std::hash<brivane::ScanItem> {
+    std::size_t operator()(const brivane::ScanItem& item) const noexcept;
+};

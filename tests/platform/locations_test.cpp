@@ -1,0 +1,52 @@
+#include "platform/locations.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/clock.h"
+#include "support/temp_dir.h"
+
+namespace brivane::platform {
+namespace {
+
+TEST(Locations, SystemPathIsUnchangedUnderTheRealRootAndPrefixedUnderATestRoot) {
+    EXPECT_EQ(systemPath("/Library/Caches"), "/Library/Caches");
+    testing::ScopedSystemRoot root;
+    EXPECT_EQ(systemPath("/Library/Caches"), root.path() + "/Library/Caches");
+    EXPECT_EQ(systemPath("/"), root.path());
+}
+
+TEST(Locations, HomeComesFromTheEnvironment) {
+    testing::ScopedHome home;
+    EXPECT_EQ(homeDirectory(), home.path());
+    EXPECT_EQ(homePath("Library/Caches"), home.path() + "/Library/Caches");
+    EXPECT_EQ(homePath("/Library"), home.path() + "/Library");
+    EXPECT_EQ(homePath(""), home.path());
+}
+
+TEST(Locations, TemporaryFolderHasNoTrailingSlash) {
+    const char* previous = std::getenv("TMPDIR");
+    std::string saved = previous ? previous : "";
+    setenv("TMPDIR", "/var/tmp/x/", 1);
+    EXPECT_EQ(temporaryDirectory(), "/var/tmp/x");
+    unsetenv("TMPDIR");
+    EXPECT_EQ(temporaryDirectory(), "/tmp");
+    if (previous)
+        setenv("TMPDIR", saved.c_str(), 1);
+}
+
+TEST(Clock, OverrideReplacesBothClocksUntilDestroyed) {
+    ManualClock manual(WallTime{} + std::chrono::hours(1));
+    {
+        ClockOverride override([&] { return manual.wall(); }, [&] { return manual.monotonic(); });
+        const auto start = monotonicNow();
+        manual.advance(std::chrono::milliseconds(1500));
+        EXPECT_DOUBLE_EQ(secondsSince(start), 1.5);
+        EXPECT_EQ(wallNow(), WallTime{} + std::chrono::hours(1) + std::chrono::milliseconds(1500));
+    }
+    EXPECT_GT(wallNow(), WallTime{} + std::chrono::hours(24 * 365 * 50));
+}
+
+}  // namespace
+}  // namespace brivane::platform

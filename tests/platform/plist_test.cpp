@@ -1,0 +1,433 @@
+#include "platform/plist.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/plist_support.h"
+#include "support/temp_dir.h"
+
+namespace brivane::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string fixturePath(const std::string& name) {
+    const char* source = std::getenv("BRIVANE_SOURCE_DIR");
+    const std::filesystem::path root = source != nullptr
+                                           ? std::filesystem::path(source) / "tests/platform"
+                                           : std::filesystem::path(__FILE__).parent_path();
+    return (root / "fixtures/plist" / name).string();
+}
+
+std::string fixture(const std::string& name) {
+    return testing::readFile(fixturePath(name));
+}
+
+// What the old text form can say of a value: scalars other than data become strings.
+PlistValue textForm(const PlistValue& value) {
+    switch (value.type()) {
+        case PlistType::boolean:
+            return PlistValue(value.boolean() ? "YES" : "NO");
+        case PlistType::integer:
+            return PlistValue(value.integer().toString());
+        case PlistType::real:
+            return PlistValue(plist_detail::formatReal(value.real()));
+        case PlistType::date:
+            return PlistValue(plist_detail::formatIsoDate(value.date()));
+        case PlistType::array: {
+            PlistArray items;
+            for (const PlistValue& item : value.array())
+                items.push_back(textForm(item));
+            return PlistValue(std::move(items));
+        }
+        case PlistType::dictionary: {
+            PlistDictionary members;
+            for (const auto& [key, member] : value.dictionary()) {
+                members.emplace(key, textForm(member));
+            }
+            return PlistValue(std::move(members));
+        }
+        default:
+            return value;
+    }
+}
+
+std::string bigEndian(std::uint64_t value, std::size_t width) {
+    std::string out;
+    for (std::size_t i = width; i-- > 0;)
+        out.push_back(static_cast<char>(value >> (8 * i)));
+    return out;
+}
+
+// A bplist00 file from raw object encodings: four-byte offsets, `refSize`-byte references.
+std::string makeBinary(const std::vector<std::string>& objects, std::size_t refSize = 1,
+                       std::uint64_t top = 0) {
+    std::string out = "bplist00";
+    std::vector<std::uint64_t> offsets;
+    for (const std::string& object : objects) {
+        offsets.push_back(out.size());
+        out += object;
+    }
+    const std::uint64_t table = out.size();
+    for (const std::uint64_t offset : offsets)
+        out += bigEndian(offset, 4);
+    out += std::string(6, '\0');
+    out.push_back(4);
+    out.push_back(static_cast<char>(refSize));
+    out += bigEndian(objects.size(), 8) + bigEndian(top, 8) + bigEndian(table, 8);
+    return out;
+}
+
+PlistDate utc(int year, unsigned month, unsigned day, int hour, int minute, int second) {
+    const auto days = std::chrono::sys_days(std::chrono::year(year) / month / day);
+    return PlistDate(days) + std::chrono::hours(hour) + std::chrono::minutes(minute) +
+           std::chrono::seconds(second);
+}
+
+TEST(Plist, TheSameDataReadsEqualFromXmlBinaryAndText) {
+    PlistFormat xmlFormat{}, binaryFormat{}, textFormat{};
+    const PlistValue xml = readPropertyListFile(fixturePath("sample_xml.plist"), &xmlFormat);
+    const PlistValue binary =
+        readPropertyListFile(fixturePath("sample_binary.plist"), &binaryFormat);
+    const PlistValue text = readPropertyListFile(fixturePath("sample_text.plist"), &textFormat);
+    EXPECT_EQ(xmlFormat, PlistFormat::xml);
+    EXPECT_EQ(binaryFormat, PlistFormat::binary);
+    EXPECT_EQ(textFormat, PlistFormat::openStep);
+
+    EXPECT_EQ(xml, binary);
+    EXPECT_EQ(textForm(xml), text);
+
+    // Spot checks that the shared reading is also the right one.
+    EXPECT_EQ(xml.stringForKey("Label"), "com.example.agent");
+    EXPECT_EQ(xml.stringForKey("Name"), "Gr\u00fc\u00dfe, \u65e5\u672c\u8a9e \U0001F389");
+    EXPECT_EQ(xml.stringForKey("Quoted"), "line1\nline2\t\"q\" <&>");
+    EXPECT_EQ(xml.find("Large")->integer(), PlistInteger::fromUnsigned(18446744073709551615ull));
+    EXPECT_FALSE(xml.find("Large")->integer().fitsSigned());
+    EXPECT_EQ(xml.find("Negative")->integer().signedValue(), -1234567890123);
+    EXPECT_EQ(xml.find("Count")->integer().signedValue(), 42);
+    EXPECT_EQ(xml.find("Ratio")->real(), 2.5);
+    EXPECT_EQ(xml.booleanForKey("Enabled"), true);
+    EXPECT_EQ(xml.booleanForKey("Disabled"), false);
+    EXPECT_EQ(xml.find("Created")->date(), utc(2024, 1, 2, 3, 4, 5));
+    EXPECT_EQ(xml.find("Blob")->data(), (PlistData{0x00, 0x01, 0xfe, 0xff}));
+    ASSERT_NE(xml.arrayForKey("ProgramArguments"), nullptr);
+    EXPECT_EQ(*xml.arrayForKey("ProgramArguments"), (PlistArray{"/usr/bin/true", "--flag"}));
+    ASSERT_NE(xml.dictionaryForKey("Nested"), nullptr);
+    EXPECT_EQ(xml.find("Nested")->stringForKey("Inner"), "value");
+
+    // Wrong types and missing keys give nothing rather than throwing.
+    EXPECT_EQ(xml.stringForKey("Count"), std::nullopt);
+    EXPECT_EQ(xml.booleanForKey("Missing"), std::nullopt);
+    EXPECT_EQ(xml.find("Label")->find("x"), nullptr);
+    EXPECT_THROW(xml.find("Label")->integer(), PlistError);
+}
+
+TEST(Plist, WritersProduceThePlatformLayoutAndReadBackEqual) {
+    const PlistValue sample = parsePropertyList(fixture("sample_xml.plist"));
+    // The fixture was written by an independent writer in the platform's layout.
+    EXPECT_EQ(writeXmlPropertyList(sample), fixture("sample_xml.plist"));
+
+    PlistArray many;
+    for (int i = 0; i < 300; ++i)
+        many.push_back(PlistValue("item " + std::to_string(i % 40)));
+    PlistData blob(1000);
+    for (std::size_t i = 0; i < blob.size(); ++i)
+        blob[i] = static_cast<std::uint8_t>(i * 7);
+    PlistDictionary members = sample.dictionary();
+    members["Many"] = PlistValue(std::move(many));  // past 255 objects: two-byte references
+    members["Blob"] = PlistValue(blob);             // base64 over several lines
+    members["Edges"] = PlistValue(PlistArray{
+        PlistValue(std::numeric_limits<std::int64_t>::min()),
+        PlistValue(std::numeric_limits<std::int64_t>::max()), PlistValue(255), PlistValue(256),
+        PlistValue(65536), PlistValue(4294967296LL), PlistValue(-1), PlistValue(-0.1),
+        PlistValue(1e300), PlistValue(0.1 + 0.2), PlistValue(std::string()),
+        PlistValue(std::string(20, 'x')), PlistValue(utc(1969, 12, 31, 23, 59, 59)),
+        PlistValue(utc(1990, 6, 1, 0, 0, 0))});
+    const PlistValue value(std::move(members));
+
+    EXPECT_EQ(parseXmlPropertyList(writeXmlPropertyList(value)), value);
+    EXPECT_EQ(parseBinaryPropertyList(writeBinaryPropertyList(value)), value);
+    EXPECT_EQ(parsePropertyList(writePropertyList(value, PlistFormat::binary)), value);
+    EXPECT_THROW(writePropertyList(value, PlistFormat::openStep), PlistError);
+
+    // Binary keeps dates to the microsecond; XML to the second, as the format holds them.
+    const PlistDate precise = utc(2024, 5, 6, 7, 8, 9) + 123456us;
+    EXPECT_EQ(parsePropertyList(writeBinaryPropertyList(PlistValue(precise))), PlistValue(precise));
+    EXPECT_EQ(parsePropertyList(writeXmlPropertyList(PlistValue(precise))),
+              PlistValue(utc(2024, 5, 6, 7, 8, 9)));
+
+    // Text that is not UTF-8 cannot be written in either format.
+    const PlistValue bad(std::string("\xff\xfe"));
+    EXPECT_THROW(writeXmlPropertyList(bad), PlistError);
+    EXPECT_THROW(writeBinaryPropertyList(bad), PlistError);
+}
+
+TEST(Plist, AcceptsTheLesserFormsOfEachFormat) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        PlistValue expected;
+    };
+    const std::vector<Case> cases = {
+        {"strings file without braces", "/* c */ \"a\" = \"1\";\nb = (x);\nc;\n",
+         PlistDictionary{{"a", "1"}, {"b", PlistArray{"x"}}, {"c", "c"}}},
+        {"comments only: an empty strings file", "// nothing\n/* here */", PlistDictionary{}},
+        {"a bare text value", "hello", "hello"},
+        {"octal and other escapes", R"("\101\t\q\\")", "A\tq\\"},
+        {"XML without the plist element", "<array><integer>0x1F</integer><string/></array>",
+         PlistArray{31, ""}},
+        {"XML comments, CDATA and entities",
+         "<?xml version=\"1.0\"?><plist><!-- c --><string>a<![CDATA[<b>]]>&#x263A;&#66;</string>"
+         "</plist>",
+         "a<b>\u263a"
+         "B"},
+        {"XML with a byte-order mark", "\xEF\xBB\xBF<plist><true/></plist>", true},
+        {"UTF-16 text with a byte-order mark", std::string("\xFF\xFE(\0a\0)\0", 8),
+         PlistArray{"a"}},
+        {"binary UID as the XML form gives it", makeBinary({"\x81\x01\x02"}),
+         PlistDictionary{{"CF$UID", 258}}},
+        {"binary shared objects", makeBinary({"\xA2\x01\x01", "\x51x"}), PlistArray{"x", "x"}},
+        {"binary single-precision real", makeBinary({std::string("\x22\x3f\xc0\x00\x00", 5)}), 1.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            EXPECT_EQ(parsePropertyList(c.bytes), c.expected);
+        } catch (const PlistError& error) {
+            ADD_FAILURE() << error.description();
+        }
+    }
+}
+
+TEST(Plist, MalformedInputGivesAClearError) {
+    const std::string binary = fixture("sample_binary.plist");
+    std::string badTrailerSize = binary;
+    badTrailerSize[binary.size() - 25] = 9;  // reference size
+    std::string badOffset = binary;
+    badOffset.replace(binary.size() - 8, 8, bigEndian(binary.size(), 8));
+
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"empty", ""},
+        {"XML unterminated", "<plist><dict><key>a</key><string>b</string>"},
+        {"XML mismatched end", "<plist><array></dict></plist>"},
+        {"XML unknown element", "<plist><thing/></plist>"},
+        {"XML unknown entity", "<plist><string>&nbsp;</string></plist>"},
+        {"XML integer overflow", "<plist><integer>18446744073709551616</integer></plist>"},
+        {"XML integer text", "<plist><integer>12a</integer></plist>"},
+        {"XML bad date", "<plist><date>2024-02-30T00:00:00Z</date></plist>"},
+        {"XML bad base64", "<plist><data>AA*A</data></plist>"},
+        {"XML key without value", "<plist><dict><key>a</key></dict></plist>"},
+        {"XML invalid UTF-8", "<plist><string>\xC0\xAF</string></plist>"},
+        {"XML surrogate reference", "<plist><string>&#xD800;</string></plist>"},
+        {"XML trailing content", "<plist><true/></plist><false/>"},
+        {"text unterminated string", "{ a = \"b; }"},
+        {"text odd data", "<0fb>"},
+        {"text missing semicolon", "{ a = b }"},
+        {"text lone surrogate", "\"\\UD800\""},
+        {"text trailing content", "(a) b"},
+        {"UTF-16 lone surrogate", std::string("\xFF\xFE\x00\xD8", 4)},
+        {"binary other version", "bplist15" + std::string(40, '\0')},
+        {"binary truncated", binary.substr(0, binary.size() - 1)},
+        {"binary too short", "bplist00"},
+        {"binary bad reference size", badTrailerSize},
+        {"binary table past the end", badOffset},
+        {"binary reference out of range", makeBinary({"\xA1\x05"})},
+        {"binary reference loop", makeBinary({"\xA1\x00"})},
+        {"binary non-string key", makeBinary({"\xD1\x01\x01", "\x10\x01"})},
+        {"binary lone surrogate", makeBinary({std::string("\x61\xD8\x00", 3)})},
+        {"binary non-ASCII in ASCII string", makeBinary({"\x51\xE9"})},
+        {"binary count past the file", makeBinary({"\x4F\x13\x7f\xff\xff\xff\xff\xff\xff\xff"})},
+        {"binary string past its area", makeBinary({"\x5Ex"})},
+        {"binary integer of 32 bytes", makeBinary({"\x15" + std::string(32, '\0')})},
+        {"binary 128-bit integer beyond 64 bits",
+         makeBinary({"\x14" + bigEndian(1, 8) + bigEndian(0, 8)})},
+        {"binary null object", makeBinary({std::string(1, '\0')})},
+        {"binary NaN date", makeBinary({"\x33" + bigEndian(0x7ff8000000000000ull, 8)})},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        try {
+            parsePropertyList(bytes);
+            ADD_FAILURE() << "parsed without error";
+        } catch (const PlistError& error) {
+            EXPECT_FALSE(error.description().empty());
+        }
+    }
+}
+
+TEST(Plist, NestingAndExpansionBombsErrorOut) {
+    constexpr std::size_t kDeep = 100000;
+    std::string xml = "<plist>";
+    for (std::size_t i = 0; i < kDeep; ++i)
+        xml += "<array>";
+    std::string text(kDeep, '(');
+    std::vector<std::string> chain;
+    for (std::uint64_t i = 1; i < kDeep; ++i)
+        chain.push_back("\xA1" + bigEndian(i, 4));
+    chain.push_back("\x09");
+    // Each level holds the next twice: 2^60 values from a few hundred bytes.
+    std::vector<std::string> doubling;
+    for (std::uint64_t i = 1; i < 60; ++i)
+        doubling.push_back("\xA2" + bigEndian(i, 4) + bigEndian(i, 4));
+    doubling.push_back("\x09");
+
+    for (const std::string& bomb : {xml, text, makeBinary(chain, 4), makeBinary(doubling, 4)}) {
+        EXPECT_THROW(parsePropertyList(bomb), PlistError);
+    }
+
+    // The limit is the nesting of arrays and dictionaries: 512 levels read, 513 do not.
+    const auto nested = [](std::size_t levels) {
+        return std::string(levels, '(') + std::string(levels, ')');
+    };
+    EXPECT_NO_THROW(parsePropertyList(nested(512)));
+    EXPECT_THROW(parsePropertyList(nested(513)), PlistError);
+
+    // Writers refuse a value built deeper than the limit instead of recursing on.
+    PlistValue deep = PlistArray{};
+    for (int i = 0; i < 600; ++i)
+        deep = PlistValue(PlistArray{std::move(deep)});
+    EXPECT_THROW(writeXmlPropertyList(deep), PlistError);
+    EXPECT_THROW(writeBinaryPropertyList(deep), PlistError);
+}
+
+// A small deterministic generator, so every run mutates the same way.
+class Mutator {
+  public:
+    std::uint32_t next() {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 7;
+        state_ ^= state_ << 17;
+        return static_cast<std::uint32_t>(state_ >> 11);
+    }
+    std::size_t below(std::size_t n) { return n == 0 ? 0 : next() % n; }
+
+    std::string mutate(std::string bytes, bool binary) {
+        const std::size_t edits = 1 + below(4);
+        for (std::size_t e = 0; e < edits && !bytes.empty(); ++e) {
+            // Binary files: half the edits go to the offset table and trailer.
+            const std::size_t tail = std::min<std::size_t>(bytes.size(), 64);
+            const std::size_t pos =
+                binary && (next() & 1) ? bytes.size() - 1 - below(tail) : below(bytes.size());
+            switch (below(5)) {
+                case 0:
+                    bytes[pos] = static_cast<char>(bytes[pos] ^ (1 << below(8)));
+                    break;
+                case 1:
+                    bytes[pos] = static_cast<char>(next());
+                    break;
+                case 2:
+                    bytes.resize(pos);
+                    break;
+                case 3: {
+                    std::string inserted;
+                    for (std::size_t i = below(8) + 1; i > 0; --i) {
+                        inserted.push_back(static_cast<char>(next()));
+                    }
+                    bytes.insert(pos, inserted);
+                    break;
+                }
+                default:
+                    bytes.insert(pos, bytes.substr(below(bytes.size()), below(16)));
+                    break;
+            }
+        }
+        return bytes;
+    }
+
+  private:
+    std::uint64_t state_ = 0x9E3779B97F4A7C15ull;
+};
+
+TEST(Plist, MutatedInputEndsInErrorsOrValidValues) {
+    Mutator mutator;
+    int errors = 0;
+    int values = 0;
+    for (const char* name : {"sample_xml.plist", "sample_binary.plist", "sample_text.plist"}) {
+        const std::string original = fixture(name);
+        const bool binary = original.starts_with("bplist");
+        for (int i = 0; i < 150; ++i) {
+            const std::string bytes = mutator.mutate(original, binary);
+            try {
+                const PlistValue value = parsePropertyList(bytes);
+                ++values;
+                // Whatever was read is a proper value: it writes and reads back unchanged.
+                const std::string written = writeBinaryPropertyList(value);
+                EXPECT_EQ(writeBinaryPropertyList(parsePropertyList(written)), written);
+                EXPECT_NO_THROW(parseXmlPropertyList(writeXmlPropertyList(value)));
+            } catch (const PlistError&) {
+                ++errors;
+            } catch (const std::exception& other) {
+                ADD_FAILURE() << name << " mutation " << i << ": " << other.what();
+            }
+        }
+    }
+    EXPECT_GT(errors, 0);
+    EXPECT_GT(values, 0);
+    EXPECT_EQ(errors + values, 450);
+}
+
+TEST(Plist, FilesAreWrittenAtomicallyAndReadWhole) {
+    testing::TempDir dir;
+    const std::string path = dir / "com.example.plist";
+    const PlistValue first = PlistDictionary{{"Label", "first"}};
+    const PlistValue second = PlistDictionary{{"Label", "second"}};
+
+    writePropertyListFileAtomically(path, first, PlistFormat::xml);
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
+    PlistFormat format{};
+    EXPECT_EQ(readPropertyListFile(path, &format), first);
+    EXPECT_EQ(format, PlistFormat::xml);
+
+    // Rewriting keeps the file's permissions and leaves no temporary behind.
+    chmod(path.c_str(), 0640);
+    writePropertyListFileAtomically(path, second, PlistFormat::binary);
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(readPropertyListFile(path, &format), second);
+    EXPECT_EQ(format, PlistFormat::binary);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+
+    // Failures throw and leave the old file as it was.
+    EXPECT_THROW(
+        writePropertyListFileAtomically(path, PlistValue(std::string("\xff")), PlistFormat::binary),
+        PlistError);
+    EXPECT_THROW(
+        writePropertyListFileAtomically(dir / "missing/x.plist", first, PlistFormat::binary),
+        Error);
+    EXPECT_EQ(readPropertyListFile(path), second);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+
+    // Reading: a missing file, a FIFO (which must not block) and an oversized file.
+    EXPECT_THROW(readPropertyListFile(dir / "absent.plist"), Error);
+    const std::string fifo = dir / "fifo.plist";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_THROW(readPropertyListFile(fifo), Error);
+    EXPECT_THROW(readPropertyListFile(path, nullptr, 8), Error);
+}
+
+TEST(PlistValue, IntegersCompareByValueAndAccessorsCheckTheirType) {
+    EXPECT_EQ(PlistValue(5u), PlistValue(5));
+    EXPECT_EQ(PlistValue(std::uint64_t{1} << 63).integer().unsignedValue(), std::uint64_t{1} << 63);
+    EXPECT_EQ(PlistValue(std::uint64_t{1} << 63).integer().signedValue(),
+              std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(PlistValue(-3).integer().unsignedValue(), 0u);
+    EXPECT_NE(PlistValue(1), PlistValue(1.0));
+    EXPECT_NE(PlistValue(1), PlistValue(true));
+    EXPECT_TRUE(PlistValue("text").isString());
+    EXPECT_TRUE(PlistValue().isDictionary());
+    EXPECT_THROW(PlistValue(1).string(), PlistError);
+    EXPECT_THROW(PlistValue("x").dictionary(), PlistError);
+}
+
+}  // namespace
+}  // namespace brivane::platform

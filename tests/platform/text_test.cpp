@@ -1,0 +1,153 @@
+#include "platform/text.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/regex.h"
+
+namespace brivane::platform {
+namespace {
+
+TEST(Text, FinderOrderIsNumericAndIgnoresCase) {
+    std::vector<std::string> names = {"File 10", "file 2", "File 1"};
+    std::stable_sort(names.begin(), names.end(),
+                     [](const auto& a, const auto& b) { return finderCompare(a, b) < 0; });
+    EXPECT_EQ(names, (std::vector<std::string>{"File 1", "file 2", "File 10"}));
+
+    EXPECT_EQ(finderCompare("Alpha", "alpha"), 0);  // equal names keep their order
+    EXPECT_LT(finderCompare("alpha", "Beta"), 0);
+    EXPECT_LT(finderCompare("V9", "V10"), 0);
+    EXPECT_NE(finderCompare("resume", "résumé"), 0);  // accents count
+    // Plain case-insensitive order compares digits as characters.
+    EXPECT_GT(caseInsensitiveCompare("File 2", "File 10"), 0);
+    EXPECT_EQ(caseInsensitiveCompare("CACHE", "cache"), 0);
+}
+
+TEST(Text, CollatorsServeManyThreadsAtOnce) {
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t, &wrong] {
+            for (int i = 0; i < 500; ++i) {
+                if (finderCompare("item " + std::to_string(i), "item " + std::to_string(i + 1)) >=
+                    0)
+                    ++wrong[t];
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
+}
+
+TEST(Text, NormalisationMakesComposedAndDecomposedFormsEqual) {
+    const std::string composed = "\u00E9";
+    const std::string decomposed = "e\u0301";
+    EXPECT_NE(composed, decomposed);
+    EXPECT_EQ(normalizeNFC(decomposed), composed);
+    EXPECT_EQ(normalizeNFD(composed), decomposed);
+    EXPECT_EQ(normalizeNFC(composed), normalizeNFC(decomposed));
+    EXPECT_EQ(finderCompare(composed, decomposed), 0);
+}
+
+TEST(Text, CaseMappingIsUnicodeAware) {
+    EXPECT_EQ(foldCase("StraßE"), "strasse");
+    EXPECT_EQ(lowercased("ÉCOLE"), "école");
+    EXPECT_EQ(uppercased("straße"), "STRASSE");
+    EXPECT_EQ(uppercased("istanbul"), "ISTANBUL");  // no Turkish dotted I whatever the locale
+    EXPECT_TRUE(caseInsensitiveContains("Google Chrome CACHES", "cache"));
+    EXPECT_TRUE(caseInsensitiveContains("CAFÉ", "cafe\u0301"));
+    EXPECT_FALSE(caseInsensitiveContains("Cookies", "cache"));
+}
+
+TEST(Text, TrimmingRemovesUnicodeWhiteSpaceAndLineBreaksAtTheEndsOnly) {
+    struct Case {
+        std::string in, out;
+    };
+    const std::vector<Case> cases = {
+        {"  name \n", "name"},
+        {"\t\r\n", ""},
+        {"", ""},
+        {"\u00A0a b\u2028", "a b"},  // no-break space, line separator
+        {"\u3000x\u2003", "x"},      // ideographic space, em space
+        {"in\u00A0side", "in\u00A0side"},
+        {"\xFF x ", "\xFF x"},  // a broken byte is not white space
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(trimmingWhitespace(c.in), c.out) << c.in;
+}
+
+TEST(Regex, InvalidPatternReportsWhyAndMatchesNothing) {
+    const Regex regex = Regex::compile("(unclosed[");
+    EXPECT_FALSE(regex.isValid());
+    EXPECT_NE(regex.errorDescription().find("(unclosed["), std::string::npos);
+    EXPECT_NE(regex.errorDescription().find("U_REGEX"), std::string::npos);
+    EXPECT_FALSE(regex.matches("unclosed"));
+    EXPECT_FALSE(regex.firstMatch("unclosed").has_value());
+    EXPECT_TRUE(regex.findAll("unclosed").empty());
+
+    const Regex valid = Regex::compile("a+");
+    EXPECT_TRUE(valid.isValid());
+    EXPECT_TRUE(valid.errorDescription().empty());
+}
+
+TEST(Regex, MatchesWholeTextOrSearchesWithOptions) {
+    const Regex copy = Regex::compile(R"(^(.+) \((\d+)\)$)");
+    EXPECT_TRUE(copy.matches("Report (2)"));
+    EXPECT_FALSE(copy.matches("Report"));
+
+    const Regex word = Regex::compile("cache");
+    EXPECT_FALSE(word.matches("Caches"));
+    EXPECT_FALSE(word.search("Caches"));
+    const Regex caseless = Regex::compile("cache", RegexOptions::caseInsensitive);
+    EXPECT_TRUE(caseless.search("Caches"));
+    EXPECT_FALSE(caseless.matches("Caches"));  // matches() needs the whole text
+    EXPECT_TRUE(Regex::compile("a.b", RegexOptions::ignoreMetacharacters).matches("a.b"));
+    EXPECT_FALSE(Regex::compile("a.b", RegexOptions::ignoreMetacharacters).matches("axb"));
+}
+
+TEST(Regex, RangesAreUtf8ByteOffsetsWithCaptureGroups) {
+    const std::string text = "été copy 12 and 7";  // "été" is 5 bytes
+    const Regex regex = Regex::compile(R"((\d+)|(x))");
+    EXPECT_EQ(regex.captureGroupCount(), 2u);
+    const auto first = regex.firstMatch(text);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->range(), (TextRange{11, 2}));
+    EXPECT_EQ(first->group(text, 1), "12");
+    EXPECT_FALSE(first->ranges[2].has_value());  // the other branch took no part
+    EXPECT_FALSE(first->group(text, 2).has_value());
+
+    const auto all = regex.findAll(text);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[1].group(text), "7");
+
+    const auto accent = Regex::compile("ÉTÉ", RegexOptions::caseInsensitive).firstMatch(text);
+    ASSERT_TRUE(accent.has_value());
+    EXPECT_EQ(accent->range(), (TextRange{0, 5}));
+}
+
+TEST(Regex, OneCompiledPatternServesManyThreads) {
+    const Regex regex = Regex::compile(R"(^item-(\d+)$)");
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 300; ++i) {
+                const std::string text = "item-" + std::to_string(i);
+                const auto match = regex.firstMatch(text);
+                if (!match || match->group(text, 1) != std::to_string(i))
+                    ++wrong[t];
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
+}
+
+}  // namespace
+}  // namespace brivane::platform

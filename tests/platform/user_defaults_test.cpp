@@ -1,0 +1,166 @@
+#include "platform/user_defaults.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "platform/plist.h"
+#include "support/temp_dir.h"
+
+namespace brivane::platform {
+namespace {
+
+TEST(UserDefaults, ValuesSurviveIntoANewInstanceAndTheFileIsABinaryPlist) {
+    testing::TempDir dir;
+    const std::string path = dir / "Library/Preferences/com.brivane.mac.plist";
+    const PlistData salt = {0x00, 0x9f, 0xff};
+    {
+        UserDefaults defaults(path);
+        EXPECT_TRUE(defaults.setBool("flag", true));
+        EXPECT_TRUE(defaults.setString("junk.audit.pathSalt", "abcdefgh"));
+        EXPECT_TRUE(defaults.setInteger("count", -42));
+        EXPECT_TRUE(defaults.setDouble("ratio", 0.25));
+        EXPECT_TRUE(defaults.setData("blob", salt));
+        EXPECT_TRUE(defaults.setString("gone", "soon"));
+        EXPECT_TRUE(defaults.removeObjectForKey("gone"));
+    }
+    UserDefaults reread(path);
+    EXPECT_TRUE(reread.boolForKey("flag"));
+    EXPECT_EQ(reread.stringForKey("junk.audit.pathSalt"), "abcdefgh");
+    EXPECT_EQ(reread.integerForKey("count"), -42);
+    EXPECT_EQ(reread.doubleForKey("ratio"), 0.25);
+    EXPECT_EQ(reread.dataForKey("blob"), salt);
+    EXPECT_FALSE(reread.hasValueForKey("gone"));
+
+    PlistFormat format{};
+    const PlistValue onDisk = readPropertyListFile(path, &format);
+    EXPECT_EQ(format, PlistFormat::binary);
+    EXPECT_EQ(onDisk, (PlistValue(PlistDictionary{{"flag", true},
+                                                  {"junk.audit.pathSalt", "abcdefgh"},
+                                                  {"count", -42},
+                                                  {"ratio", 0.25},
+                                                  {"blob", salt}})));
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+TEST(UserDefaults, GettersReadOtherTypesLeniently) {
+    testing::TempDir dir;
+    UserDefaults defaults(dir / "prefs.plist");
+    struct Case {
+        const char* name;
+        PlistValue stored;
+        bool asBool;
+        std::int64_t asInteger;
+        double asDouble;
+        std::optional<std::string> asString;
+    };
+    const std::vector<Case> cases = {
+        {"integer 1", 1, true, 1, 1.0, "1"},
+        {"integer 0", 0, false, 0, 0.0, "0"},
+        {"real", 2.75, true, 2, 2.75, "2.75"},
+        {"real zero", 0.0, false, 0, 0.0, "0"},
+        {"false", false, false, 0, 0.0, "0"},
+        {"string YES", "YES", true, 0, 0.0, "YES"},
+        {"string true", "true", true, 0, 0.0, "true"},
+        {"string 1", "1", true, 1, 1.0, "1"},
+        {"string no", "no", false, 0, 0.0, "no"},
+        {"string with sign and zeros", "  +007", true, 7, 7.0, "  +007"},
+        {"string 0", "0", false, 0, 0.0, "0"},
+        {"unsigned beyond 64-bit signed", PlistValue(~std::uint64_t{0}), true,
+         std::numeric_limits<std::int64_t>::max(), 18446744073709551615.0, "18446744073709551615"},
+        {"data", PlistData{1}, false, 0, 0.0, std::nullopt},
+        {"array", PlistArray{1}, false, 0, 0.0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(defaults.setObject("key", c.stored));
+        EXPECT_EQ(defaults.boolForKey("key"), c.asBool);
+        EXPECT_EQ(defaults.integerForKey("key"), c.asInteger);
+        EXPECT_EQ(defaults.doubleForKey("key"), c.asDouble);
+        EXPECT_EQ(defaults.stringForKey("key"), c.asString);
+        EXPECT_EQ(defaults.objectForKey("key"), c.stored);
+    }
+    EXPECT_EQ(defaults.dataForKey("key"), std::nullopt);
+    // A missing key reads as the default of each getter.
+    EXPECT_FALSE(defaults.boolForKey("absent"));
+    EXPECT_EQ(defaults.integerForKey("absent"), 0);
+    EXPECT_EQ(defaults.doubleForKey("absent"), 0.0);
+    EXPECT_EQ(defaults.stringForKey("absent"), std::nullopt);
+    EXPECT_EQ(defaults.objectForKey("absent"), std::nullopt);
+}
+
+TEST(UserDefaults, AFalseValueStillCountsAsHoldingAValue) {
+    testing::TempDir dir;
+    UserDefaults defaults(dir / "prefs.plist");
+    EXPECT_FALSE(defaults.hasValueForKey("PerformanceBTMEnrichmentFallbackEnabled"));
+    defaults.setBool("PerformanceBTMEnrichmentFallbackEnabled", false);
+    EXPECT_TRUE(defaults.hasValueForKey("PerformanceBTMEnrichmentFallbackEnabled"));
+    EXPECT_FALSE(defaults.boolForKey("PerformanceBTMEnrichmentFallbackEnabled"));
+    defaults.removeObjectForKey("PerformanceBTMEnrichmentFallbackEnabled");
+    EXPECT_FALSE(defaults.hasValueForKey("PerformanceBTMEnrichmentFallbackEnabled"));
+}
+
+TEST(UserDefaults, ACorruptOrMissingFileReadsEmptyAndIsReplacedOnlyWhenAValueIsSet) {
+    testing::TempDir dir;
+    const std::string path = dir.write("prefs.plist", "bplist00 this is not a property list");
+    {
+        UserDefaults defaults(path);
+        EXPECT_FALSE(defaults.hasValueForKey("anything"));
+        EXPECT_TRUE(defaults.removeObjectForKey("anything"));
+        EXPECT_EQ(testing::readFile(path), "bplist00 this is not a property list");
+        EXPECT_TRUE(defaults.setString("key", "value"));
+    }
+    EXPECT_EQ(readPropertyListFile(path), PlistValue(PlistDictionary{{"key", "value"}}));
+
+    // A missing file stays missing through reads and removals.
+    const std::string absent = dir / "absent/prefs.plist";
+    UserDefaults empty(absent);
+    EXPECT_EQ(empty.stringForKey("key"), std::nullopt);
+    empty.removeObjectForKey("key");
+    EXPECT_FALSE(std::filesystem::exists(absent));
+
+    // Text that the file cannot hold is refused and does not block later writes.
+    EXPECT_FALSE(empty.setString("bad", "\xff"));
+    EXPECT_FALSE(empty.hasValueForKey("bad"));
+    EXPECT_TRUE(empty.setInteger("good", 1));
+    EXPECT_EQ(UserDefaults(absent).integerForKey("good"), 1);
+}
+
+TEST(UserDefaults, ConcurrentChangesAreAllKept) {
+    testing::TempDir dir;
+    const std::string path = dir / "prefs.plist";
+    UserDefaults defaults(path);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&defaults, t] {
+            for (int i = 0; i < 10; ++i) {
+                const std::string key = "k" + std::to_string(t) + "." + std::to_string(i);
+                defaults.setInteger(key, t * 100 + i);
+                EXPECT_EQ(defaults.integerForKey(key), t * 100 + i);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    UserDefaults reread(path);
+    for (int t = 0; t < 4; ++t) {
+        for (int i = 0; i < 10; ++i) {
+            EXPECT_EQ(reread.integerForKey("k" + std::to_string(t) + "." + std::to_string(i)),
+                      t * 100 + i);
+        }
+    }
+}
+
+TEST(UserDefaults, TheStandardDefaultsLiveInTheHomePreferencesFolder) {
+    testing::ScopedHome home;
+    EXPECT_EQ(UserDefaults::standardFilePath(),
+              home.path() + "/Library/Preferences/com.brivane.mac.plist");
+    EXPECT_EQ(&UserDefaults::standard(), &UserDefaults::standard());
+}
+
+}  // namespace
+}  // namespace brivane::platform

@@ -1,0 +1,104 @@
+#include "platform/qt/qt_main_executor.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <numeric>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "platform/main_queue.h"
+
+namespace brivane::platform::qt {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kPatience = 20s;
+
+int argc = 1;
+char name[] = "platform_qt_tests";
+char* argv[] = {name, nullptr};
+
+class QtMainExecutorTest : public ::testing::Test {
+  protected:
+    void SetUp() override { installQtMainExecutor(); }
+    void TearDown() override { setMainExecutor(nullptr); }
+
+    QCoreApplication app{argc, argv};
+};
+
+TEST_F(QtMainExecutorTest, WorkFromEightThreadsRunsOnTheMainThreadInOrderPerPoster) {
+    ASSERT_NE(std::dynamic_pointer_cast<QtMainExecutor>(mainExecutor()), nullptr);
+    constexpr int posters = 8;
+    constexpr int perPoster = 200;
+    std::vector<std::vector<int>> seen(posters);  // touched on the main thread only
+    int done = 0;
+    std::atomic<int> offMain{0};
+    std::vector<std::thread> threads;
+    for (int poster = 0; poster < posters; ++poster) {
+        threads.emplace_back([&, poster] {
+            for (int i = 0; i < perPoster; ++i) {
+                mainQueue().async([&, poster, i] {
+                    if (!isMainThread()) {
+                        ++offMain;
+                    }
+                    seen[poster].push_back(i);
+                    ++done;
+                });
+            }
+        });
+    }
+    EXPECT_TRUE(runMainQueueUntil([&] { return done == posters * perPoster; }, kPatience));
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(offMain, 0);
+    std::vector<int> expected(perPoster);
+    std::iota(expected.begin(), expected.end(), 0);
+    for (const auto& sequence : seen) {
+        EXPECT_EQ(sequence, expected);
+    }
+}
+
+TEST_F(QtMainExecutorTest, TasksRunInTheQtEventLoopIncludingThoseQueuedBeforeInstalling) {
+    setMainExecutor(nullptr);
+    std::vector<int> ran;
+    mainQueue().async([&] { ran.push_back(1); });
+    installQtMainExecutor();
+    std::thread([&] {
+        mainQueue().async([&] {
+            ran.push_back(2);
+            QCoreApplication::quit();
+        });
+    }).join();
+    QCoreApplication::exec();  // returns only if the posted task ran inside Qt's loop
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+}
+
+TEST_F(QtMainExecutorTest, RunUntilTimesOutWhenThePredicateNeverHolds) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(runMainQueueUntil([] { return false; }, 30ms));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 30ms);
+}
+
+TEST(QtMainExecutor, NeedsAnApplicationAndStepsAsideWhenItIsDestroyed) {
+    EXPECT_THROW(installQtMainExecutor(), std::logic_error);
+    {
+        QCoreApplication app(argc, argv);
+        installQtMainExecutor();
+        EXPECT_NE(std::dynamic_pointer_cast<QtMainExecutor>(mainExecutor()), nullptr);
+    }
+    EXPECT_EQ(std::dynamic_pointer_cast<QtMainExecutor>(mainExecutor()), nullptr);
+    bool ran = false;
+    mainQueue().async([&] { ran = true; });
+    EXPECT_TRUE(runMainQueueUntil([&] { return ran; }, kPatience));
+}
+
+}  // namespace
+}  // namespace brivane::platform::qt

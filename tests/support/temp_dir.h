@@ -1,0 +1,63 @@
+// A temporary folder for one test, removed with everything in it at the end, and a
+// scoped HOME pointed at a folder of its own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace brivane::testing {
+
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string operator/(std::string_view relative) const;
+
+    // Writes a file (making its parent folders) and returns its path.
+    std::string write(std::string_view relative, std::string_view contents) const;
+    // Makes a folder with its parents and returns its path.
+    std::string mkdir(std::string_view relative) const;
+
+  private:
+    std::string path_;
+};
+
+// Points HOME at a fresh folder for the life of the object; restores it afterwards.
+class ScopedHome {
+  public:
+    ScopedHome();
+    ~ScopedHome();
+    ScopedHome(const ScopedHome&) = delete;
+    ScopedHome& operator=(const ScopedHome&) = delete;
+    const std::string& path() const { return dir_.path(); }
+    const TempDir& dir() const { return dir_; }
+
+  private:
+    TempDir dir_;
+    std::string previous_;
+    bool hadPrevious_ = false;
+};
+
+// Points the system root at a fresh folder for the life of the object.
+class ScopedSystemRoot {
+  public:
+    ScopedSystemRoot();
+    ~ScopedSystemRoot();
+    ScopedSystemRoot(const ScopedSystemRoot&) = delete;
+    ScopedSystemRoot& operator=(const ScopedSystemRoot&) = delete;
+    const std::string& path() const { return dir_.path(); }
+    const TempDir& dir() const { return dir_; }
+
+  private:
+    TempDir dir_;
+    std::string previous_;
+};
+
+std::string readFile(const std::string& path);
+
+}  // namespace brivane::testing
