@@ -1,0 +1,77 @@
+// Raw values of the task model's enumerations: each the case name.
+#include <array>
+
+#include "helper/model/performance_capability_id.h"
+#include "helper/model/performance_scan_phase.h"
+#include "helper/model/performance_task_kind.h"
+#include "platform/localization.h"
+
+namespace brivane {
+
+namespace {
+
+constexpr std::array<std::string_view, 4> kPhases = {"systemProbe", "maintenanceTasks",
+                                                     "loginItems", "backgroundItems"};
+
+constexpr std::array<std::string_view, 10> kKinds = {
+    "releaseRAM",  "repairDiskPermissions", "maintenance",      "flushDNS",
+    "speedUpMail", "releasePurgeableSpace", "reindexSpotlight", "clearFontCaches",
+    "loginItem",   "backgroundItem"};
+
+constexpr std::array<std::string_view, 10> kCapabilities = {
+    "releaseRAM",       "repairDiskPermissions", "runMaintenance",   "flushDNS",
+    "speedUpMail",      "releasePurgeableSpace", "reindexSpotlight", "clearFontCaches",
+    "disableLoginItem", "disableBackgroundItem"};
+
+template <typename Enum, std::size_t N>
+std::optional<Enum> fromTable(const std::array<std::string_view, N>& table, std::string_view raw) {
+    for (std::size_t i = 0; i < N; ++i) {
+        if (table[i] == raw)
+            return static_cast<Enum>(i);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string_view rawValue(PerformanceScanPhase phase) {
+    return kPhases[static_cast<std::size_t>(phase)];
+}
+
+std::optional<PerformanceScanPhase> performanceScanPhaseFromRawValue(std::string_view raw) {
+    return fromTable<PerformanceScanPhase>(kPhases, raw);
+}
+
+std::string title(PerformanceScanPhase phase) {
+    switch (phase) {
+        case PerformanceScanPhase::systemProbe:
+            return platform::L("performance.scan.default_headline", "Checking your system...");
+        case PerformanceScanPhase::maintenanceTasks:
+            return platform::L("performance.scan.phase.maintenance_tasks",
+                               "Checking maintenance tasks...");
+        case PerformanceScanPhase::loginItems:
+            return platform::L("performance.scan.phase.login_items", "Checking login items...");
+        case PerformanceScanPhase::backgroundItems:
+            return platform::L("performance.scan.phase.background_items",
+                               "Checking background items...");
+    }
+    return {};
+}
+
+std::string_view rawValue(PerformanceTaskKind kind) {
+    return kKinds[static_cast<std::size_t>(kind)];
+}
+
+std::optional<PerformanceTaskKind> performanceTaskKindFromRawValue(std::string_view raw) {
+    return fromTable<PerformanceTaskKind>(kKinds, raw);
+}
+
+std::string_view rawValue(PerformanceCapabilityID capability) {
+    return kCapabilities[static_cast<std::size_t>(capability)];
+}
+
+std::optional<PerformanceCapabilityID> performanceCapabilityIDFromRawValue(std::string_view raw) {
+    return fromTable<PerformanceCapabilityID>(kCapabilities, raw);
+}
+
+}  // namespace brivane

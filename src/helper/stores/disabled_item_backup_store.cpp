@@ -1,0 +1,257 @@
+#include "helper/stores/disabled_item_backup_store.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "helper/model/performance_store_json.h"
+#include "helper/stores/store_files.h"
+#include "platform/atomic_file.h"
+#include "platform/digest.h"
+#include "platform/json.h"
+#include "platform/locations.h"
+#include "platform/plist.h"
+
+namespace brivane {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// "~" and "~/..." name the running user's home, "~name/..." that user's.
+std::string expandingTilde(const std::string& path) {
+    if (path.empty() || path.front() != '~')
+        return path;
+    const std::size_t slash = path.find('/');
+    const std::string user =
+        path.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
+    std::string home;
+    if (user.empty()) {
+        home = platform::homeDirectory();
+    } else {
+        passwd entry{};
+        passwd* found = nullptr;
+        std::vector<char> buffer(16384);
+        if (getpwnam_r(user.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
+            found == nullptr || found->pw_dir == nullptr) {
+            return path;
+        }
+        home = found->pw_dir;
+    }
+    return slash == std::string::npos ? home : home + path.substr(slash);
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::string launchdDomain(const std::string& originalPath) {
+    const std::string userAgents = platform::homePath("Library/LaunchAgents") + "/";
+    const std::string globalAgents = platform::systemPath("/Library/LaunchAgents") + "/";
+    if (startsWith(originalPath, userAgents) || startsWith(originalPath, globalAgents))
+        return "gui/" + std::to_string(getuid());
+    return "system";
+}
+
+std::optional<std::string> plistLabel(const std::string& path) {
+    try {
+        return platform::readPropertyListFile(path).stringForKey("Label");
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// Times are kept to the millisecond the manifest file holds, so a prepared manifest
+// equals the one read back.
+platform::WallTime toMilliseconds(platform::WallTime time) {
+    return std::chrono::floor<std::chrono::milliseconds>(time);
+}
+
+platform::WallTime modificationTime(const struct stat& info) {
+    using namespace std::chrono;
+    const auto since = seconds(info.st_mtim.tv_sec) + nanoseconds(info.st_mtim.tv_nsec);
+    return toMilliseconds(platform::WallTime(duration_cast<platform::WallTime::duration>(since)));
+}
+
+std::optional<platform::Json> parsed(const std::string& bytes) {
+    try {
+        return platform::parseJson(bytes);
+    } catch (const platform::JsonError&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::optional<DisabledLaunchItemBackupManifest> DisabledItemBackupStore::prepareManifest(
+    const PerformanceActionPlan& plan) const {
+    if (plan.action() != PerformanceActionKind::disableLaunchdItem)
+        return std::nullopt;
+    try {
+        const platform::Uuid id = platform::Uuid::random();
+        const platform::FileURL original(expandingTilde(plan.targetPath()));
+        const platform::FileURL backup = rootURL_.appendingPathComponent(id.string(), true)
+                                             .appendingPathComponent(original.lastPathComponent());
+
+        DisabledLaunchItemBackupManifest manifest{
+            .id = id,
+            .createdAt = toMilliseconds(platform::wallNow()),
+            .originalPath = original.path(),
+            .backupPath = backup.path(),
+            .label = plistLabel(original.path()),
+            .launchdDomain = launchdDomain(original.path()),
+        };
+        struct stat info {};
+        if (::stat(original.path().c_str(), &info) == 0) {
+            manifest.ownerUserID = static_cast<std::uint32_t>(info.st_uid);
+            manifest.groupID = static_cast<std::uint32_t>(info.st_gid);
+            manifest.permissions = static_cast<std::uint16_t>(info.st_mode & 07777);
+            manifest.modificationDate = modificationTime(info);
+            manifest.fileSize = static_cast<std::uint64_t>(info.st_size);
+        }
+        manifest.sha256 = sha256(original.path());
+        return manifest;
+    } catch (const std::exception&) {
+        // Only an exhausted random source or memory can land here; the plan then gets
+        // no backup and so is not run.
+        return std::nullopt;
+    }
+}
+
+platform::FileURL DisabledItemBackupStore::bundleFolder(
+    const DisabledLaunchItemBackupManifest& manifest) const {
+    const platform::FileURL backup(manifest.backupPath);
+    const platform::FileURL folder = backup.deletingLastPathComponent();
+    // Writing removes what sits at backupPath, so it must lie in a bundle of this store.
+    if (folder.deletingLastPathComponent() != rootURL_ || folder == rootURL_ ||
+        backup.lastPathComponent() == manifestFileName) {
+        throw platform::FileWriteError("Backup path " + manifest.backupPath +
+                                       " is not inside the backup folder " + rootURL_.path() + ".");
+    }
+    return platform::FileURL(folder.path(), true);
+}
+
+platform::FileURL DisabledItemBackupStore::writeBackup(
+    const DisabledLaunchItemBackupManifest& manifest) const {
+    const platform::FileURL folder = bundleFolder(manifest);
+    const platform::FileURL backup(manifest.backupPath);
+    store_files::createFolder(folder.path());
+    std::error_code ec;
+    if (store_files::somethingExistsAt(backup.path())) {
+        fs::remove_all(backup.path(), ec);
+        if (ec) {
+            throw platform::FileWriteError("Cannot replace " + backup.path() + ": " + ec.message());
+        }
+    }
+    fs::copy_file(manifest.originalPath, backup.path(), ec);
+    if (ec) {
+        throw platform::FileWriteError("Cannot copy " + manifest.originalPath + " to " +
+                                       backup.path() + ": " + ec.message());
+    }
+    return backup;
+}
+
+platform::FileURL DisabledItemBackupStore::writeManifest(
+    const DisabledLaunchItemBackupManifest& manifest) const {
+    const platform::FileURL folder = bundleFolder(manifest);
+    const platform::FileURL target = folder.appendingPathComponent(manifestFileName);
+    store_files::createFolder(folder.path());
+    const std::string bytes = PerformanceStoreJSON::data(manifest);
+    platform::writeFileAtomically(target.path(), bytes);
+    return target;
+}
+
+DisabledItemBackupStore::BundleURLs DisabledItemBackupStore::writeBackupBundle(
+    const DisabledLaunchItemBackupManifest& manifest) const {
+    BundleURLs urls{.backupURL = writeBackup(manifest), .manifestURL = writeManifest(manifest)};
+    discardOlderManifests(manifest.originalPath, manifest.id);
+    return urls;
+}
+
+std::vector<DisabledItemBackupStore::ListedManifest> DisabledItemBackupStore::listManifests()
+    const {
+    std::vector<ListedManifest> listed;
+    try {
+        for (const std::string& name : store_files::listFolder(rootURL_.path(), false)) {
+            const platform::FileURL url = rootURL_.appendingPathComponent(name, true)
+                                              .appendingPathComponent(manifestFileName);
+            const auto bytes = store_files::readSmallFile(url.path());
+            if (!bytes)
+                continue;
+            const auto json = parsed(*bytes);
+            if (!json)
+                continue;
+            try {
+                listed.push_back({PerformanceStoreJSON::manifest(*json), url});
+            } catch (const PerformanceStoreJSONError&) {
+                continue;
+            }
+        }
+        std::stable_sort(listed.begin(), listed.end(),
+                         [](const ListedManifest& a, const ListedManifest& b) {
+                             return a.manifest.createdAt > b.manifest.createdAt;
+                         });
+        std::set<std::string> seen;
+        std::erase_if(listed, [&seen](const ListedManifest& entry) {
+            return !seen.insert(entry.manifest.originalPath).second;
+        });
+        return listed;
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+DisabledLaunchItemBackupManifest DisabledItemBackupStore::readManifest(
+    const platform::FileURL& manifestURL) const {
+    const platform::Json json =
+        platform::parseJson(store_files::readSmallFileOrThrow(manifestURL.path()));
+    return PerformanceStoreJSON::manifest(json);
+}
+
+void DisabledItemBackupStore::discardManifest(const platform::FileURL& manifestURL) const {
+    const platform::FileURL folder = manifestURL.deletingLastPathComponent();
+    // Removal is recursive: only a bundle folder directly in this store qualifies.
+    if (manifestURL.lastPathComponent() != manifestFileName ||
+        folder.deletingLastPathComponent() != rootURL_ || folder == rootURL_) {
+        return;
+    }
+    std::error_code ec;
+    fs::remove_all(folder.path(), ec);
+}
+
+void DisabledItemBackupStore::discardOlderManifests(const std::string& originalPath,
+                                                    const platform::Uuid& keeping) const {
+    for (const ListedManifest& entry : listManifests()) {
+        if (entry.manifest.originalPath == originalPath && entry.manifest.id != keeping)
+            discardManifest(entry.manifestURL);
+    }
+}
+
+bool DisabledItemBackupStore::verifyBackupPayload(
+    const DisabledLaunchItemBackupManifest& manifest) const {
+    try {
+        std::error_code ec;
+        if (!fs::exists(manifest.backupPath, ec))
+            return false;
+        if (!manifest.sha256)
+            return true;
+        const auto digest = sha256(manifest.backupPath);
+        return digest && *digest == *manifest.sha256;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::optional<std::string> DisabledItemBackupStore::sha256(const std::string& path) {
+    const platform::FileDigest digest =
+        platform::sha256OfFile(path, platform::kFileDigestChunkSize);
+    if (!digest)
+        return std::nullopt;
+    return platform::toHex(*digest.digest);
+}
+
+}  // namespace brivane

@@ -1,0 +1,33 @@
+// The file-system steps the performance stores share: listing a folder in a fixed
+// order, reading a small file whole, and making a folder or reporting why not.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brivane::store_files {
+
+// Store files are a few kilobytes; anything far larger is not one of ours and is
+// skipped instead of read into memory.
+inline constexpr std::uint64_t kMaxStoreFileBytes = 16ull << 20;
+
+// The names in `folder`, sorted by byte order so that listings do not depend on the
+// file system's order. Empty when the folder is missing or cannot be listed.
+std::vector<std::string> listFolder(const std::string& folder, bool includeHidden);
+
+// The file's bytes, or no value when it cannot be read (missing, a folder, too large).
+std::optional<std::string> readSmallFile(const std::string& path);
+
+// Like readSmallFile, but throws brivane::Error saying why the file cannot be read.
+std::string readSmallFileOrThrow(const std::string& path);
+
+// Makes the folder and any missing parents with default permissions; throws
+// platform::FileWriteError saying why when that fails.
+void createFolder(const std::string& folder);
+
+// Whether anything (a file, a folder, a dangling link) sits at `path`.
+bool somethingExistsAt(const std::string& path);
+
+}  // namespace brivane::store_files

@@ -1,0 +1,191 @@
+#include "performance/scan/code_signing_resolver.h"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <iterator>
+#include <utility>
+
+#include "performance/scan/performance_scan_context.h"
+#include "platform/error.h"
+#include "platform/locations.h"
+#include "platform/random.h"
+#include "platform/text.h"
+#include "platform/trace.h"
+#include "platform/utf8.h"
+
+namespace brivane {
+
+namespace {
+
+constexpr std::string_view kTeamIdentifierPrefix = "TeamIdentifier=";
+constexpr std::string_view kAuthorityPrefix = "Authority=";
+// Certificate kinds that name a developer, in the order they are tried.
+constexpr std::array<std::string_view, 5> kDeveloperCertificatePrefixes = {
+    "Developer ID Application: ",
+    "Apple Development: ",
+    "Mac Developer: ",
+    "3rd Party Mac Developer Application: ",
+    "Apple Distribution: ",
+};
+
+bool pathExists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+CodeSigningResolver::CodeSigningResolver()
+    : CodeSigningResolver(platform::defaultProcessRunner(), SigningInfoCache::shared()) {}
+
+CodeSigningResolver::CodeSigningResolver(platform::ProcessRunner& runner, SigningInfoCache& cache,
+                                         std::chrono::milliseconds timeout,
+                                         std::chrono::milliseconds terminationGrace)
+    : runner_(runner), cache_(cache), timeout_(timeout), terminationGrace_(terminationGrace) {}
+
+std::optional<CodeSigningResolver::Info> CodeSigningResolver::info(const std::string& path) const {
+    if (auto entry = cache_.lookup(path))
+        return std::move(entry->value);
+    auto found = runCodesign(path);
+    cache_.store(path, found);
+    return found;
+}
+
+std::optional<CodeSigningResolver::Info> CodeSigningResolver::runCodesign(
+    const std::string& path) const {
+    const std::string tool = platform::systemPath("/usr/bin/codesign");
+    // Only an absolute path: a relative one would depend on the working folder, and one
+    // starting with "-" would be read by the tool as an option.
+    if (path.empty() || path.front() != '/')
+        return std::nullopt;
+    if (!isExecutableFileAtPath(tool) || !pathExists(path))
+        return std::nullopt;
+
+    platform::ProcessRequest request;
+    request.executable = tool;
+    request.arguments = {"-dv", path};
+    request.environment = platform::minimalEnvironment();
+    request.timeout = timeout_;
+    request.terminationGrace = terminationGrace_;
+    // The display goes to standard error.
+    request.captureStandardOutput = false;
+    request.captureStandardError = true;
+
+    const auto result = runner_.run(request);
+    switch (result.outcome) {
+        case platform::ProcessOutcome::launchFailed:
+            platform::emitTrace(platform::TraceLine("codesign.launch.error")
+                                    .add("path", path)
+                                    .add("error", result.launchError));
+            return std::nullopt;
+        case platform::ProcessOutcome::timedOut:
+        case platform::ProcessOutcome::cancelled:
+            platform::emitTrace(platform::TraceLine("codesign.timeout").add("path", path));
+            return std::nullopt;
+        case platform::ProcessOutcome::exited:
+        case platform::ProcessOutcome::killedBySignal:
+            break;
+    }
+    // A display cut at the capture limit could end in half an identifier.
+    if (result.standardErrorTruncated || !platform::isValidUtf8(result.standardError))
+        return std::nullopt;
+    return parseCodesignOutput(result.standardError);
+}
+
+std::optional<CodeSigningResolver::Info> CodeSigningResolver::parseCodesignOutput(
+    std::string_view text) {
+    Info info;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string line = platform::trimmingWhitespace(text.substr(start, end - start));
+        start = end + 1;
+        if (line.empty())
+            continue;
+
+        const std::string_view view(line);
+        if (view.starts_with(kTeamIdentifierPrefix)) {
+            std::string team =
+                platform::trimmingWhitespace(view.substr(kTeamIdentifierPrefix.size()));
+            if (!team.empty() && platform::lowercased(team) != "not set")
+                info.teamIdentifier = std::move(team);
+            continue;
+        }
+        // Only the first certificate that names a developer counts.
+        if (info.developerName || !view.starts_with(kAuthorityPrefix))
+            continue;
+        const std::string authority =
+            platform::trimmingWhitespace(view.substr(kAuthorityPrefix.size()));
+        for (const std::string_view prefix : kDeveloperCertificatePrefixes) {
+            if (std::string_view(authority).starts_with(prefix)) {
+                info.developerName =
+                    developerName(std::string_view(authority).substr(prefix.size()));
+                break;
+            }
+        }
+    }
+    if (!info.teamIdentifier && !info.developerName)
+        return std::nullopt;
+    return info;
+}
+
+std::optional<std::string> CodeSigningResolver::developerName(std::string_view authority) {
+    std::string name = platform::trimmingWhitespace(authority);
+    if (name.empty())
+        return std::nullopt;
+    // "Example Corp (ABCDE12345)": the team identifier in parentheses is dropped, but
+    // empty parentheses are part of the name.
+    const std::size_t open = name.find(" (");
+    if (open != std::string::npos && name.back() == ')' && open + 2 < name.size() - 1)
+        return platform::trimmingWhitespace(std::string_view(name).substr(0, open));
+    return name;
+}
+
+SigningInfoCache::SigningInfoCache(std::size_t capacity) : capacity_(capacity) {}
+
+SigningInfoCache& SigningInfoCache::shared() {
+    // Never destroyed: lookups from worker threads may outlive static destruction.
+    static SigningInfoCache* const cache = new SigningInfoCache();
+    return *cache;
+}
+
+std::optional<SigningInfoCacheEntry> SigningInfoCache::lookup(const std::string& path) const {
+    std::lock_guard guard(lock_);
+    const auto found = storage_.find(path);
+    if (found == storage_.end())
+        return std::nullopt;
+    return found->second;
+}
+
+void SigningInfoCache::store(const std::string& path,
+                             std::optional<CodeSigningResolver::Info> value) {
+    std::lock_guard guard(lock_);
+    if (!storage_.empty() && storage_.size() >= capacity_) {
+        std::uint64_t index = 0;
+        try {
+            index = platform::secureRandomUniform(storage_.size());
+        } catch (const Error&) {
+            // No secure source: evicting the first entry still keeps the bound.
+        }
+        storage_.erase(std::next(storage_.begin(), static_cast<std::ptrdiff_t>(index)));
+    }
+    storage_.insert_or_assign(path, SigningInfoCacheEntry{std::move(value)});
+}
+
+std::size_t SigningInfoCache::count() const {
+    std::lock_guard guard(lock_);
+    return storage_.size();
+}
+
+}  // namespace brivane
+
+std::size_t std::hash<brivane::CodeSigningResolver::Info>::operator()(
+    const brivane::CodeSigningResolver::Info& info) const noexcept {
+    const std::hash<std::optional<std::string>> hashText;
+    const std::size_t team = hashText(info.teamIdentifier);
+    return team ^
+           (hashText(info.developerName) + 0x9e3779b97f4a7c15ULL + (team << 6) + (team >> 2));
+}

@@ -1,0 +1,39 @@
+// What the maintenance capabilities may ask of the machine: probe closures and the
+// deadlines for the two that can block. Built per evaluation and copied by value; a test
+// builds one with closures of its own.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "performance/scan/performance_mail_preflight_snapshot.h"
+#include "performance/scan/performance_memory_pressure_snapshot.h"
+#include "performance/scan/performance_volume_capacity_snapshot.h"
+#include "platform/clock.h"
+
+namespace brivane {
+
+// Whether `path` names a file (after links) that the current user may execute. A folder
+// is not an executable file.
+bool isExecutableFileAtPath(const std::string& path);
+
+struct PerformanceScanContext {
+    // Seconds every context the application builds allows each deadline probe.
+    static constexpr double kDefaultProbeTimeout = 1.5;
+
+    std::function<bool(const std::string& path)> isExecutableFile = isExecutableFileAtPath;
+    // Run through runPerformanceProbe with volumeProbeTimeout.
+    std::function<std::optional<PerformanceVolumeCapacitySnapshot>(const std::string& volumePath)>
+        volumeCapacity;
+    // Fast; called directly.
+    std::function<std::optional<PerformanceMemoryPressureSnapshot>()> memoryPressure;
+    // Run through runPerformanceProbe with mailProbeTimeout.
+    std::function<std::optional<PerformanceMailPreflightSnapshot>()> mailSnapshot;
+    double volumeProbeTimeout = kDefaultProbeTimeout;
+    double mailProbeTimeout = kDefaultProbeTimeout;
+    // When the context was made.
+    platform::WallTime now = platform::wallNow();
+};
+
+}  // namespace brivane

@@ -1,0 +1,511 @@
+#include "scan/filesystem_adapter.h"
+
+#include <fts.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <unordered_set>
+
+#include "platform/locations.h"
+#include "platform/process_runner.h"
+#include "platform/trace.h"
+#include "scan/file_size.h"
+#include "scan/path_size_cache.h"
+#include "scan/scan_cancellation_token.h"
+
+namespace brivane {
+
+namespace {
+
+// The cancellation and deadline checks cost a lock and a clock read, so the fts walks
+// make them only when the file count is a multiple of this.
+constexpr std::int64_t kCheckInterval = 256;
+constexpr std::int64_t kProgressInterval = 100;
+constexpr std::int64_t kKibibyte = 1024;
+constexpr std::chrono::milliseconds kDuTerminationGrace{1000};
+
+constexpr std::array<std::string_view, 10> kPackageExtensions = {
+    ".app", ".bundle", ".framework",     ".kext",         ".plugin",
+    ".pkg", ".dSYM",   ".photoslibrary", ".musiclibrary", ".tvlibrary",
+};
+
+constexpr std::array<std::string_view, 67> kFoldableFolderNames = {
+    ".git",
+    ".svn",
+    ".hg",
+    "node_modules",
+    ".npm",
+    "_npx",
+    "_cacache",
+    "_logs",
+    "_locks",
+    "_quick",
+    "_libvips",
+    "_prebuilds",
+    "_update-notifier-last-checked",
+    ".yarn",
+    ".pnpm-store",
+    ".pnp",
+    ".next",
+    ".nuxt",
+    "bower_components",
+    ".vite",
+    ".turbo",
+    ".parcel-cache",
+    ".nx",
+    ".rush",
+    "tnpm",
+    ".tnpm",
+    ".bun",
+    ".deno",
+    "__pycache__",
+    ".pytest_cache",
+    ".mypy_cache",
+    ".ruff_cache",
+    ".tox",
+    ".venv",
+    "virtualenv",
+    ".eggs",
+    ".pyenv",
+    ".poetry",
+    ".pipx",
+    ".gradle",
+    ".m2",
+    ".ivy2",
+    ".sbt",
+    ".cargo",
+    ".composer",
+    ".rbenv",
+    "gems",
+    "Pods",
+    "pkg",
+    "ModuleCache.noindex",
+    "SDKStatCaches.noindex",
+    "SymbolCache.noindex",
+    "CompilationCache.noindex",
+    "DerivedSources",
+    "Intermediates.noindex",
+    ".idea",
+    ".vscode",
+    ".vscode-server",
+    ".vs",
+    ".fleet",
+    ".cursor",
+    "__MACOSX",
+    ".Spotlight-V100",
+    ".fseventsd",
+    ".DocumentRevisions-V100",
+    ".TemporaryItems",
+    "$RECYCLE.BIN",
+};
+
+char asciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool endsWithIgnoringCase(std::string_view text, std::string_view suffix) {
+    if (text.size() < suffix.size())
+        return false;
+    const std::string_view tail = text.substr(text.size() - suffix.size());
+    for (std::size_t i = 0; i < suffix.size(); ++i) {
+        if (asciiLower(tail[i]) != asciiLower(suffix[i]))
+            return false;
+    }
+    return true;
+}
+
+std::string errorText(int error) {
+    char buffer[256];
+    return strerror_r(error, buffer, sizeof buffer);
+}
+
+std::int64_t fileBytes(const struct stat& status, bool allocated) {
+    if (!allocated)
+        return static_cast<std::int64_t>(status.st_size);
+    return allocatedFileSize(status);
+}
+
+bool pastDeadline(const ScanDeadline& deadline) {
+    return deadline && platform::wallNow() > *deadline;
+}
+
+enum class StopReason { none, deadline, cancelled };
+
+std::string_view stopReasonName(StopReason reason) {
+    switch (reason) {
+        case StopReason::deadline:
+            return "deadline";
+        case StopReason::cancelled:
+            return "cancelled";
+        case StopReason::none:
+            break;
+    }
+    return "nil";
+}
+
+StopReason checkForStop(const ScanDeadline& deadline) {
+    if (isCurrentScanCancelled())
+        return StopReason::cancelled;
+    if (pastDeadline(deadline))
+        return StopReason::deadline;
+    return StopReason::none;
+}
+
+struct FtsCloser {
+    FTS* fts;
+    ~FtsCloser() {
+        if (fts != nullptr)
+            fts_close(fts);
+    }
+};
+
+struct FtsWalkResult {
+    bool opened = false;
+    int openError = 0;
+    StopReason stop = StopReason::none;
+    std::int64_t fileCount = 0;
+};
+
+// The walk both fts operations share: physical (links not followed), no change of
+// directory, one volume unless crossVolumes. `onFile` gets each regular file with its
+// status after it was counted; `onFoldable` a folder to fold, which is then skipped.
+template <class OnFile, class OnFoldable>
+FtsWalkResult walkWithFTS(const std::string& path, ScanOptions options,
+                          const ScanDeadline& deadline, OnFile&& onFile, OnFoldable&& onFoldable) {
+    FtsWalkResult result;
+    if (path.find('\0') != std::string::npos) {
+        result.openError = EINVAL;  // no C string can carry it
+        return result;
+    }
+    std::string root = path;
+    char* const roots[] = {root.data(), nullptr};
+    int flags = FTS_PHYSICAL | FTS_NOCHDIR;
+    if (!options.contains(ScanOptions::crossVolumes))
+        flags |= FTS_XDEV;
+    errno = 0;
+    FtsCloser walk{fts_open(roots, flags, nullptr)};
+    if (walk.fts == nullptr) {
+        result.openError = errno;
+        return result;
+    }
+    result.opened = true;
+
+    const bool skipHidden = options.contains(ScanOptions::skipHiddenFolders);
+    const bool skipPackages = options.contains(ScanOptions::skipPackages);
+    const bool fold = options.contains(ScanOptions::foldKnownFolders);
+
+    while (FTSENT* entry = fts_read(walk.fts)) {
+        if (result.fileCount % kCheckInterval == 0) {
+            result.stop = checkForStop(deadline);
+            if (result.stop != StopReason::none)
+                break;
+        }
+        switch (entry->fts_info) {
+            case FTS_F:
+                if (entry->fts_statp != nullptr) {
+                    ++result.fileCount;
+                    onFile(*entry, *entry->fts_statp, result.fileCount);
+                }
+                break;
+            case FTS_D: {
+                if (entry->fts_level < 1)
+                    break;  // the root folder itself is always walked
+                const std::string_view name(entry->fts_name, entry->fts_namelen);
+                if (skipHidden && !name.empty() && name.front() == '.') {
+                    fts_set(walk.fts, entry, FTS_SKIP);
+                } else if (skipPackages && isPackageFolderName(name)) {
+                    fts_set(walk.fts, entry, FTS_SKIP);
+                } else if (fold && isFoldableFolderName(name)) {
+                    onFoldable(*entry);
+                    fts_set(walk.fts, entry, FTS_SKIP);
+                }
+                break;
+            }
+            default:
+                break;  // post-order folders, links, unreadable folders, errors
+        }
+    }
+    return result;
+}
+
+std::string entryPath(const FTSENT& entry) {
+    return std::string(entry.fts_path, entry.fts_pathlen);
+}
+
+void traceOpenFailure(std::string_view event, const std::string& path, int error) {
+    platform::emitTrace(platform::TraceLine(event)
+                            .add("path", path)
+                            .add("errno", error)
+                            .add("error", errorText(error)));
+}
+
+}  // namespace
+
+std::string_view measurementStrategyName(MeasurementStrategy strategy) {
+    switch (strategy) {
+        case MeasurementStrategy::fts:
+            return "fts";
+        case MeasurementStrategy::ftsPartial:
+            return "ftsPartial";
+        case MeasurementStrategy::ftsFailed:
+            return "ftsFailed";
+        case MeasurementStrategy::nsFileManager:
+            return "nsFileManager";
+        case MeasurementStrategy::duFallback:
+            return "duFallback";
+        case MeasurementStrategy::spotlight:
+            return "spotlight";
+        case MeasurementStrategy::skipped:
+            return "skipped";
+    }
+    return "skipped";
+}
+
+bool isPackageFolderName(std::string_view name) {
+    for (const std::string_view extension : kPackageExtensions) {
+        if (endsWithIgnoringCase(name, extension))
+            return true;
+    }
+    return false;
+}
+
+bool isFoldableFolderName(std::string_view name) {
+    static const std::unordered_set<std::string_view> names(kFoldableFolderNames.begin(),
+                                                            kFoldableFolderNames.end());
+    return names.contains(name);
+}
+
+std::optional<std::int64_t> parseDuKilobytes(std::string_view output) {
+    // The first piece before a tab, empty pieces ignored.
+    const std::size_t begin = output.find_first_not_of('\t');
+    if (begin == std::string_view::npos)
+        return std::nullopt;
+    std::string_view piece = output.substr(begin);
+    piece = piece.substr(0, piece.find('\t'));
+    constexpr std::string_view kWhitespace = " \n\r\v\f";
+    const std::size_t first = piece.find_first_not_of(kWhitespace);
+    if (first == std::string_view::npos)
+        return std::nullopt;
+    piece = piece.substr(first, piece.find_last_not_of(kWhitespace) - first + 1);
+
+    bool negative = false;
+    if (piece.front() == '+' || piece.front() == '-') {
+        negative = piece.front() == '-';
+        piece.remove_prefix(1);
+    }
+    if (piece.empty())
+        return std::nullopt;
+    std::int64_t value = 0;
+    for (const char c : piece) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        const int digit = c - '0';
+        if (value > (std::numeric_limits<std::int64_t>::max() - digit) / 10)
+            return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return negative ? -value : value;
+}
+
+DefaultFilesystemAdapter::DefaultFilesystemAdapter(PathSizeCache& cache)
+    : DefaultFilesystemAdapter(cache, platform::defaultProcessRunner()) {}
+
+DefaultFilesystemAdapter::DefaultFilesystemAdapter(PathSizeCache& cache,
+                                                   platform::ProcessRunner& runner,
+                                                   std::chrono::milliseconds duTimeout)
+    : cache_(cache), runner_(runner), duTimeout_(duTimeout) {}
+
+DefaultFilesystemAdapter& DefaultFilesystemAdapter::shared() {
+    // Never destroyed: measurements may still run on worker threads at exit.
+    static auto* adapter = new DefaultFilesystemAdapter(PathSizeCache::shared());
+    return *adapter;
+}
+
+DirectoryMeasurement DefaultFilesystemAdapter::measureSize(const std::string& path,
+                                                           ScanOptions options,
+                                                           ScanDeadline deadline,
+                                                           const ScanProgress& progress) {
+    const auto start = platform::monotonicNow();
+    const bool useCache = options.contains(ScanOptions::useSizeCache);
+    if (useCache) {
+        if (const auto cached = cache_.lookup(path)) {
+            platform::emitTrace(platform::TraceLine("filesystemAdapter.measureSize.cacheHit")
+                                    .add("path", path)
+                                    .add("size", *cached));
+            return {*cached, 0, MeasurementStrategy::fts, false};
+        }
+    }
+    if (!directoryExists(path)) {
+        platform::emitTrace(platform::TraceLine("filesystemAdapter.measureSize.skipped")
+                                .add("path", path)
+                                .add("reason", "not_directory"));
+        return {0, 0, MeasurementStrategy::skipped, false};
+    }
+
+    DirectoryMeasurement result = measureWithFTS(path, options, deadline, progress);
+    if (result.strategy == MeasurementStrategy::ftsFailed) {
+        platform::emitTrace(platform::TraceLine("filesystemAdapter.measureSize.fallback")
+                                .add("path", path)
+                                .add("reason", "fts_open_failed"));
+        // The slow walk runs to its end: it has no deadline of its own.
+        result = {legacyDirectorySize(path, progress), 0, MeasurementStrategy::nsFileManager,
+                  false};
+    }
+    if (useCache && !result.timedOut)
+        cache_.store(path, result.bytes);
+
+    platform::emitTrace(platform::TraceLine("filesystemAdapter.measureSize")
+                            .add("path", path)
+                            .add("strategy", measurementStrategyName(result.strategy))
+                            .add("size", result.bytes)
+                            .add("items", result.itemCount)
+                            .add("timedOut", result.timedOut)
+                            .addDuration("elapsed", platform::secondsSince(start)));
+    return result;
+}
+
+DirectoryMeasurement DefaultFilesystemAdapter::measureWithFTS(const std::string& path,
+                                                              ScanOptions options,
+                                                              ScanDeadline deadline,
+                                                              const ScanProgress& progress) {
+    const auto start = platform::monotonicNow();
+    const bool allocated = options.contains(ScanOptions::allocatedSize);
+    std::int64_t total = 0;
+    std::int64_t foldedCount = 0;
+
+    const FtsWalkResult walk = walkWithFTS(
+        path, options, deadline,
+        [&](const FTSENT& entry, const struct stat& status, std::int64_t count) {
+            total = addSaturating(total, fileBytes(status, allocated));
+            if (progress && count % kProgressInterval == 0)
+                progress(entryPath(entry));
+        },
+        [&](const FTSENT& entry) {
+            const std::string folder = entryPath(entry);
+            const std::int64_t size = duFolderSize(folder);
+            total = addSaturating(total, size);
+            ++foldedCount;
+            platform::emitTrace(platform::TraceLine("filesystemAdapter.fts.folded")
+                                    .add("path", folder)
+                                    .add("size", size));
+        });
+    if (!walk.opened) {
+        traceOpenFailure("filesystemAdapter.fts.openFailed", path, walk.openError);
+        return {0, 0, MeasurementStrategy::ftsFailed, false};
+    }
+
+    platform::emitTrace(platform::TraceLine("filesystemAdapter.fts.finish")
+                            .add("path", path)
+                            .add("files", walk.fileCount)
+                            .add("folded", foldedCount)
+                            .add("size", total)
+                            .add("stopReason", stopReasonName(walk.stop))
+                            .addDuration("elapsed", platform::secondsSince(start)));
+    const bool stopped = walk.stop != StopReason::none;
+    return {total, walk.fileCount,
+            stopped ? MeasurementStrategy::ftsPartial : MeasurementStrategy::fts, stopped};
+}
+
+std::int64_t DefaultFilesystemAdapter::duFolderSize(const std::string& path) {
+    platform::ProcessRequest request;
+    request.executable = platform::systemPath("/usr/bin/du");
+    // "--" so a folder name can never be read as an option.
+    request.arguments = {"-skPx", "--", path};
+    request.environment = platform::minimalEnvironment();
+    request.timeout = duTimeout_;
+    request.terminationGrace = kDuTerminationGrace;
+
+    const platform::ProcessResult result = runner_.run(request);
+    if (result.outcome == platform::ProcessOutcome::launchFailed) {
+        platform::emitTrace(platform::TraceLine("filesystemAdapter.du.launchFailed")
+                                .add("path", path)
+                                .add("error", result.launchError));
+        return 0;
+    }
+    if (result.outcome == platform::ProcessOutcome::timedOut) {
+        platform::emitTrace(platform::TraceLine("filesystemAdapter.du.timedOut").add("path", path));
+        return 0;
+    }
+    const std::optional<std::int64_t> kilobytes = parseDuKilobytes(result.standardOutput);
+    // A negative figure is no size at all.
+    if (!kilobytes || *kilobytes <= 0)
+        return 0;
+    if (*kilobytes > std::numeric_limits<std::int64_t>::max() / kKibibyte)
+        return std::numeric_limits<std::int64_t>::max();
+    return *kilobytes * kKibibyte;
+}
+
+std::vector<FilesystemFileSnapshot> DefaultFilesystemAdapter::listFiles(
+    const std::string& path, ScanOptions options, ScanDeadline deadline,
+    const ScanProgress& progress) {
+    if (auto files = listFilesWithFTS(path, options, deadline, progress))
+        return std::move(*files);
+    platform::emitTrace(platform::TraceLine("filesystemAdapter.listFiles.fallback")
+                            .add("path", path)
+                            .add("reason", "fts_unavailable"));
+    return listFilesWithEnumerator(path, options, deadline, progress);
+}
+
+std::optional<std::vector<FilesystemFileSnapshot>> DefaultFilesystemAdapter::listFilesWithFTS(
+    const std::string& path, ScanOptions options, ScanDeadline deadline,
+    const ScanProgress& progress) {
+    const bool allocated = options.contains(ScanOptions::allocatedSize);
+    std::vector<FilesystemFileSnapshot> files;
+    const FtsWalkResult walk = walkWithFTS(
+        path, options, deadline,
+        [&](const FTSENT& entry, const struct stat& status, std::int64_t count) {
+            FilesystemFileSnapshot file;
+            file.path = entryPath(entry);
+            file.size = fileBytes(status, allocated);
+            file.device = static_cast<std::uint64_t>(status.st_dev);
+            file.inode = static_cast<std::uint64_t>(status.st_ino);
+            file.hardLinkCount = static_cast<std::uint64_t>(status.st_nlink);
+            if (progress && count % kProgressInterval == 0)
+                progress(file.path);
+            files.push_back(std::move(file));
+        },
+        // With foldKnownFolders those folders are left out of a listing, not sized.
+        [](const FTSENT&) {});
+    if (!walk.opened) {
+        traceOpenFailure("filesystemAdapter.listFiles.openFailed", path, walk.openError);
+        return std::nullopt;
+    }
+    return files;
+}
+
+std::vector<FilesystemFileSnapshot> DefaultFilesystemAdapter::listFilesWithEnumerator(
+    const std::string& path, ScanOptions options, ScanDeadline deadline,
+    const ScanProgress& progress) {
+    const bool allocated = options.contains(ScanOptions::allocatedSize);
+    const bool skipHidden = options.contains(ScanOptions::skipHiddenFolders);
+    const bool skipPackages = options.contains(ScanOptions::skipPackages);
+    std::vector<FilesystemFileSnapshot> files;
+    std::int64_t count = 0;
+    enumerateDirectoryTree(path, skipHidden, [&](const DirectoryTreeEntry& entry) {
+        if (checkForStop(deadline) != StopReason::none)
+            return DirectoryTreeAction::stop;
+        if (entry.status == nullptr)
+            return DirectoryTreeAction::skipDescendants;
+        const struct stat& status = *entry.status;
+        if (S_ISDIR(status.st_mode)) {
+            if (skipPackages && isPackageFolderName(entry.name))
+                return DirectoryTreeAction::skipDescendants;
+            return DirectoryTreeAction::proceed;
+        }
+        if (S_ISREG(status.st_mode)) {
+            files.push_back({entry.path, fileBytes(status, allocated),
+                             static_cast<std::uint64_t>(status.st_dev),
+                             static_cast<std::uint64_t>(status.st_ino),
+                             static_cast<std::uint64_t>(status.st_nlink)});
+            ++count;
+            if (progress && count % kProgressInterval == 0)
+                progress(entry.path);
+        }
+        return DirectoryTreeAction::proceed;
+    });
+    return files;
+}
+
+}  // namespace brivane

@@ -1,0 +1,32 @@
+// What every scan engine returns: the flat findings, the tree the screens show, the
+// total size and two summary lines.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "scan/scan_item.h"
+#include "scan/scan_node.h"
+
+namespace brivane {
+
+struct ScanEngineResult {
+    std::vector<ScanItem> items;
+    // Copies of a result share these nodes.
+    ScanNodeList rootNodes;
+    std::int64_t totalSize = 0;
+    std::string summaryLine1;
+    std::string summaryLine2;
+
+    // No findings: "No Issues" / "Everything Looks Good".
+    static ScanEngineResult empty();
+
+    // The result after `removedPaths` were removed: the tree is rebuilt from the items
+    // left, and every surviving leaf keeps the selection it had, whatever its default.
+    // Reads the current tree's selection, so it runs on the main thread.
+    ScanEngineResult removingPaths(const std::set<std::string>& removedPaths) const;
+};
+
+}  // namespace brivane

@@ -1,0 +1,527 @@
+#include "scan/filesystem_adapter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "platform/locations.h"
+#include "platform/process_runner.h"
+#include "platform/trace.h"
+#include "scan/file_size.h"
+#include "scan/path_size_cache.h"
+#include "scan/scan_cancellation_token.h"
+#include "support/temp_dir.h"
+
+namespace brivane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScopedSystemRoot;
+using testing::TempDir;
+
+constexpr ScanOptions kAllocated = ScanOptions::allocatedSize;
+constexpr ScanOptions kCommon{41};  // useSizeCache, allocatedSize, skipPackages
+
+std::int64_t blocksOf(const std::string& path) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return static_cast<std::int64_t>(status.st_blocks) * 512;
+}
+
+std::int64_t sumBlocks(const std::vector<std::string>& paths) {
+    std::int64_t total = 0;
+    for (const auto& path : paths)
+        total += blocksOf(path);
+    return total;
+}
+
+std::string makeSparse(const std::string& path, off_t logicalSize) {
+    fs::create_directories(fs::path(path).parent_path());
+    const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
+    EXPECT_GE(fd, 0);
+    const std::string chunk(64 * 1024, 's');
+    EXPECT_EQ(::pwrite(fd, chunk.data(), chunk.size(), logicalSize / 2),
+              static_cast<ssize_t>(chunk.size()));
+    EXPECT_EQ(::ftruncate(fd, logicalSize), 0);
+    ::close(fd);
+    return path;
+}
+
+void setModificationTime(const std::string& path, time_t seconds) {
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+constexpr const char* kDu = "/usr/bin/du";
+
+// du's own total, in bytes, of exactly these files, counting every hard-linked path.
+std::int64_t duTotalOfFiles(const std::vector<std::string>& files, bool apparentSize) {
+    platform::ProcessRequest request;
+    request.executable = kDu;
+    request.arguments = {"-c", "-B1", "-l", "-P"};
+    if (apparentSize)
+        request.arguments.push_back("--apparent-size");
+    request.arguments.push_back("--");
+    request.arguments.insert(request.arguments.end(), files.begin(), files.end());
+    request.environment = platform::minimalEnvironment();
+    const auto result = platform::PosixProcessRunner().run(request);
+    EXPECT_TRUE(result.exitedWith(0)) << result.standardError;
+    const std::string& out = result.standardOutput;
+    const std::size_t lastLine = out.rfind('\n', out.size() - 2);
+    return std::stoll(out.substr(lastLine == std::string::npos ? 0 : lastLine + 1));
+}
+
+std::int64_t duSummary(const std::string& folder) {
+    platform::ProcessRequest request;
+    request.executable = kDu;
+    request.arguments = {"-s", "-B1", "-l", "-P", "-x", "--", folder};
+    request.environment = platform::minimalEnvironment();
+    const auto result = platform::PosixProcessRunner().run(request);
+    EXPECT_TRUE(result.exitedWith(0)) << result.standardError;
+    return std::stoll(result.standardOutput);
+}
+
+// Everything below the folder (and the folder itself) that is not a regular file.
+std::int64_t blocksOfNonFiles(const std::string& folder) {
+    std::int64_t total = blocksOf(folder);
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_symlink() || !entry.is_regular_file())
+            total += blocksOf(entry.path().string());
+    }
+    return total;
+}
+
+std::set<std::string> pathsOf(const std::vector<FilesystemFileSnapshot>& files) {
+    std::set<std::string> paths;
+    for (const auto& file : files)
+        paths.insert(file.path);
+    return paths;
+}
+
+bool hasLineStartingWith(const platform::ScopedTraceCapture& trace, const std::string& prefix) {
+    const auto lines = trace.lines();
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+}
+
+TEST(FilesystemAdapter, SizesMatchDuWhereTheRulesAgree) {
+    if (::access(kDu, X_OK) != 0)
+        GTEST_SKIP() << "no du on this machine";
+    TempDir outside;
+    outside.write("big/target.bin", std::string(400 * 1024, 't'));
+    TempDir dir;
+    const std::string root = dir.mkdir("root");
+    std::vector<std::string> files = {
+        dir.write("root/a.txt", "a"),
+        dir.write("root/b.bin", std::string(100000, 'b')),
+        makeSparse(dir / "root/sparse.img", 32 * 1024 * 1024),
+        dir.write("root/sub/c.bin", std::string(7000, 'c')),
+        dir.write("root/sub/deep/empty", ""),
+        dir.write("root/.hidden/e.bin", std::string(3000, 'e')),
+    };
+    const std::string package = dir.write("root/Tool.app/Contents/f.bin", std::string(5000, 'f'));
+    fs::create_hard_link(dir / "root/b.bin", dir / "root/sub/deep/b-link");
+    dir.mkdir("root/other");
+    fs::create_hard_link(dir / "root/sub/c.bin", dir / "root/other/c-link");
+    files.push_back(dir / "root/sub/deep/b-link");
+    files.push_back(dir / "root/other/c-link");
+    fs::create_symlink(dir / "root/b.bin", dir / "root/b-symlink");
+    fs::create_symlink(outside / "big", dir / "root/sub/outside-link");
+    dir.mkdir("root/empty-folder");
+    auto everything = files;
+    everything.push_back(package);
+
+    PathSizeCache cache;
+    DefaultFilesystemAdapter adapter(cache);
+    const auto allocated = adapter.measureSize(root, kAllocated);
+    EXPECT_EQ(allocated, (DirectoryMeasurement{duTotalOfFiles(everything, false), 9,
+                                               MeasurementStrategy::fts, false}));
+    // The same figure from du's summary of the folder, less what du adds and the
+    // walk does not count: the folders' and links' own blocks.
+    EXPECT_EQ(allocated.bytes, duSummary(root) - blocksOfNonFiles(root));
+    EXPECT_LT(allocated.bytes, 32 * 1024 * 1024);  // the sparse file counts its blocks
+
+    EXPECT_EQ(adapter.measureSize(root, ScanOptions{}).bytes, duTotalOfFiles(everything, true));
+    const auto common = adapter.measureSize(root, kCommon);
+    EXPECT_EQ(common.bytes, duTotalOfFiles(files, false));
+    EXPECT_EQ(common.itemCount, 8);
+}
+
+TEST(FilesystemAdapter, CacheIsTrustedOnlyWhileTheFoldersOwnTimeIsUnchanged) {
+    TempDir dir;
+    const std::string root = dir.mkdir("root");
+    dir.write("root/one.bin", std::string(10000, '1'));
+    dir.write("root/sub/two.bin", std::string(20000, '2'));
+    // An old time, so the change below cannot fall in the same clock tick.
+    setModificationTime(root, 1000000000);
+
+    PathSizeCache cache;
+    DefaultFilesystemAdapter adapter(cache);
+    const auto first = adapter.measureSize(root, kCommon);
+    EXPECT_EQ(first.itemCount, 2);
+    EXPECT_EQ(adapter.measureSize(root, kCommon),
+              (DirectoryMeasurement{first.bytes, 0, MeasurementStrategy::fts, false}));
+    // A measurement without the cache option neither reads nor needs it.
+    EXPECT_EQ(adapter.measureSize(root, kAllocated).itemCount, 2);
+
+    const std::string three = dir.write("root/three.bin", std::string(30000, '3'));
+    const auto changed = adapter.measureSize(root, kCommon);
+    EXPECT_EQ(changed.itemCount, 3);
+    EXPECT_EQ(changed.bytes, first.bytes + blocksOf(three));
+    EXPECT_EQ(adapter.measureSize(root, kCommon),
+              (DirectoryMeasurement{changed.bytes, 0, MeasurementStrategy::fts, false}));
+
+    // Deeper down the folder's own time does not move: the entry is kept, stale.
+    dir.write("root/sub/four.bin", std::string(40000, '4'));
+    EXPECT_EQ(adapter.measureSize(root, kCommon).bytes, changed.bytes);
+    EXPECT_EQ(cache.lookup(root), changed.bytes);
+
+    // The key is the path as given.
+    EXPECT_EQ(adapter.measureSize(root + "/", kCommon).itemCount, 4);
+}
+
+TEST(FilesystemAdapter, WhatIsNotAFolderIsSkippedAndNotCached) {
+    TempDir dir;
+    const std::string file = dir.write("file.txt", "hello");
+    fs::create_symlink(dir.mkdir("target"), dir / "link");
+    dir.write("target/x.bin", std::string(9000, 'x'));
+    PathSizeCache cache;
+    DefaultFilesystemAdapter adapter(cache);
+    const DirectoryMeasurement skipped{0, 0, MeasurementStrategy::skipped, false};
+    EXPECT_EQ(adapter.measureSize(file, kCommon), skipped);
+    EXPECT_EQ(adapter.measureSize(dir / "missing", kCommon), skipped);
+    EXPECT_EQ(adapter.measureSize("", kCommon), skipped);
+    EXPECT_EQ(adapter.measureSize(dir.path() + std::string("\0/target", 8), kCommon), skipped);
+    EXPECT_EQ(cache.lookup(file), std::nullopt);
+    // A linked root passes the folder test but the walk does not follow it.
+    EXPECT_EQ(adapter.measureSize(dir / "link", kAllocated),
+              (DirectoryMeasurement{0, 0, MeasurementStrategy::fts, false}));
+}
+
+class StoppedWalk : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root = dir.mkdir("root");
+        for (int i = 0; i < 600; ++i)
+            fileBytes = blocksOf(dir.write("root/f" + std::to_string(i), std::string(4096, 'x')));
+    }
+    TempDir dir;
+    std::string root;
+    std::int64_t fileBytes = 0;
+    PathSizeCache cache;
+    DefaultFilesystemAdapter adapter{cache};
+};
+
+TEST_F(StoppedWalk, APassedDeadlineStopsBeforeTheFirstEntry) {
+    const auto past = platform::wallNow() - std::chrono::seconds(1);
+    EXPECT_EQ(adapter.measureSize(root, kCommon, past),
+              (DirectoryMeasurement{0, 0, MeasurementStrategy::ftsPartial, true}));
+    EXPECT_EQ(cache.lookup(root), std::nullopt);
+    EXPECT_TRUE(adapter.listFiles(root, kAllocated, past).empty());
+}
+
+TEST_F(StoppedWalk, ADeadlineReachedMidWalkStopsAtTheNextCheck) {
+    platform::ManualClock clock(platform::wallNow());
+    platform::ClockOverride useClock([&] { return clock.wall(); }, nullptr);
+    const auto deadline = clock.wall() + std::chrono::seconds(10);
+    int calls = 0;
+    const auto partial = adapter.measureSize(root, kCommon, deadline, [&](const std::string&) {
+        if (++calls == 1)
+            clock.advance(std::chrono::seconds(11));  // at the 100th file
+    });
+    EXPECT_EQ(partial,
+              (DirectoryMeasurement{256 * fileBytes, 256, MeasurementStrategy::ftsPartial, true}));
+    EXPECT_EQ(cache.lookup(root), std::nullopt);
+    const auto complete = adapter.measureSize(root, kCommon, clock.wall() + std::chrono::hours(1));
+    EXPECT_EQ(complete,
+              (DirectoryMeasurement{600 * fileBytes, 600, MeasurementStrategy::fts, false}));
+    EXPECT_EQ(cache.lookup(root), 600 * fileBytes);
+}
+
+TEST_F(StoppedWalk, CancellingTheThreadsTokenStopsLikeADeadline) {
+    auto token = ScanCancellationToken::make();
+    ScopedScanCancellationToken installed(token);
+    platform::ScopedTraceCapture trace;
+    const auto partial = adapter.measureSize(root, kCommon, std::nullopt,
+                                             [&](const std::string&) { token->cancel(); });
+    EXPECT_EQ(partial,
+              (DirectoryMeasurement{256 * fileBytes, 256, MeasurementStrategy::ftsPartial, true}));
+    EXPECT_EQ(cache.lookup(root), std::nullopt);
+    EXPECT_TRUE(hasLineStartingWith(
+        trace, "filesystemAdapter.fts.finish path=" + root + " files=256 folded=0"));
+    EXPECT_EQ(adapter.listFiles(root, kAllocated, std::nullopt, {}).size(), 0u);
+}
+
+TEST(FilesystemAdapter, PackagesAndHiddenFoldersBelowTheRootAreSkippedByTheirOptions) {
+    TempDir dir;
+    const std::string root = dir.mkdir("Root.app");
+    const std::string top = dir.write("Root.app/top.bin", std::string(1000, 't'));
+    const std::string dot = dir.write("Root.app/.dotfile", std::string(2000, 'd'));
+    const std::string inner = dir.write("Root.app/Inner.app/i.bin", std::string(3000, 'i'));
+    const std::string dsym = dir.write("Root.app/Sym.DSYM/s.bin", std::string(4000, 's'));
+    const std::string lower = dir.write("Root.app/low.dsym/l.bin", std::string(5000, 'l'));
+    const std::string hidden = dir.write("Root.app/.hidden/h.bin", std::string(6000, 'h'));
+    const std::string plain = dir.write("Root.app/plain/p.bin", std::string(7000, 'p'));
+    const std::string framework = dir.write("Root.app/plain/Deep.framework/f.bin", "f");
+    const std::string appLike = dir.write("Root.app/plain/notapp/x.bin", "x");
+
+    struct Case {
+        ScanOptions options;
+        std::vector<std::string> counted;
+    };
+    const Case cases[] = {
+        {kAllocated, {top, dot, inner, dsym, lower, hidden, plain, framework, appLike}},
+        {kAllocated | ScanOptions::skipPackages, {top, dot, hidden, plain, appLike}},
+        {kAllocated | ScanOptions::skipHiddenFolders,
+         {top, dot, inner, dsym, lower, plain, framework, appLike}},
+        {ScanOptions{11}, {top, dot, plain, appLike}},
+    };
+    PathSizeCache cache;
+    DefaultFilesystemAdapter adapter(cache);
+    for (const auto& c : cases) {
+        const auto measured = adapter.measureSize(root, c.options);
+        EXPECT_EQ(measured.bytes, sumBlocks(c.counted)) << c.options.rawValue;
+        EXPECT_EQ(measured.itemCount, static_cast<std::int64_t>(c.counted.size()))
+            << c.options.rawValue;
+        const std::set<std::string> expected(c.counted.begin(), c.counted.end());
+        EXPECT_EQ(pathsOf(adapter.listFiles(root, c.options)), expected) << c.options.rawValue;
+    }
+}
+
+TEST(FilesystemAdapter, ListedFilesCarryTheirIdentityAndHardLinksAppearPerPath) {
+    TempDir dir;
+    const std::string root = dir.mkdir("root");
+    const std::string original = dir.write("root/a/original.bin", std::string(12345, 'o'));
+    const std::string link = dir / "root/b/link.bin";
+    fs::create_directories(dir / "root/b");
+    fs::create_hard_link(original, link);
+    fs::create_symlink(original, dir / "root/symlink");
+    struct stat status {};
+    ASSERT_EQ(::lstat(original.c_str(), &status), 0);
+
+    PathSizeCache cache;
+    DefaultFilesystemAdapter adapter(cache);
+    auto files = adapter.listFiles(root, ScanOptions{});
+    std::sort(files.begin(), files.end(),
+              [](const auto& x, const auto& y) { return x.path < y.path; });
+    const auto expected = [&](const std::string& path) {
+        return FilesystemFileSnapshot{path, 12345, static_cast<std::uint64_t>(status.st_dev),
+                                      static_cast<std::uint64_t>(status.st_ino), 2};
+    };
+    EXPECT_EQ(files, (std::vector<FilesystemFileSnapshot>{expected(original), expected(link)}));
+    EXPECT_EQ(adapter.listFiles(root, kAllocated)[0].size, blocksOf(original));
+    EXPECT_EQ(adapter.measureSize(root, ScanOptions{}).bytes, 2 * 12345);
+}
+
+// A du that records its arguments next to itself and prints what a test asks for.
+class StubDu {
+  public:
+    StubDu() { fs::create_directories(systemRoot.path() + "/usr/bin"); }
+    void prints(const std::string& shellCommand) {
+        const std::string script = systemRoot.path() + "/usr/bin/du";
+        systemRoot.dir().write("usr/bin/du",
+                               "#!/bin/sh\nprintf '%s|' \"$@\" >> \"$0.args\"\n"
+                               "echo >> \"$0.args\"\n" +
+                                   shellCommand + "\n");
+        fs::permissions(script, fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+    }
+    std::vector<std::string> calls() const {
+        std::vector<std::string> lines;
+        std::string text;
+        if (fs::exists(systemRoot.path() + "/usr/bin/du.args"))
+            text = testing::readFile(systemRoot.path() + "/usr/bin/du.args");
+        std::size_t start = 0;
+        for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+            lines.push_back(text.substr(start, end - start));
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    }
+    ScopedSystemRoot systemRoot;
+};
+
+class Folding : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root = dir.mkdir("root");
+        keep = dir.write("root/keep.bin", std::string(5000, 'k'));
+        for (int i = 0; i < 5; ++i)
+            dir.write("root/node_modules/pkg/file" + std::to_string(i), std::string(50000, 'n'));
+        other = dir.write("root/Node_Modules/x.bin", std::string(6000, 'x'));
+        dir.write("root/sub/.git/objects/o", std::string(9000, 'g'));
+    }
+    TempDir dir;
+    std::string root;
+    std::string keep;
+    std::string other;
+    StubDu du;
+    PathSizeCache cache;
+    const ScanOptions options = kAllocated | ScanOptions::foldKnownFolders;
+};
+
+TEST_F(Folding, KnownFoldersAddTheDuFigureAndTheirFilesDoNotCount) {
+    du.prints("printf '7\\t%s\\n' \"$3\"");
+    DefaultFilesystemAdapter adapter(cache);
+    platform::ScopedTraceCapture trace;
+    EXPECT_EQ(adapter.measureSize(root, options),
+              (DirectoryMeasurement{blocksOf(keep) + blocksOf(other) + 2 * 7 * 1024, 2,
+                                    MeasurementStrategy::fts, false}));
+    EXPECT_EQ(du.calls(), (std::vector<std::string>{"-skPx|--|" + root + "/node_modules|",
+                                                    "-skPx|--|" + root + "/sub/.git|"}));
+    EXPECT_TRUE(hasLineStartingWith(
+        trace, "filesystemAdapter.fts.finish path=" + root + " files=2 folded=2 size="));
+
+    // A listing leaves those folders out without asking du.
+    EXPECT_EQ(pathsOf(adapter.listFiles(root, options)), (std::set<std::string>{keep, other}));
+    EXPECT_EQ(du.calls().size(), 2u);
+    EXPECT_EQ(adapter.listFiles(root, kAllocated).size(), 8u);
+}
+
+TEST_F(Folding, ADuThatFailsAddsNothingAndAnAbsurdFigureSaturates) {
+    const std::int64_t walked = blocksOf(keep) + blocksOf(other);
+    const std::string outputs[] = {"echo 'total junk'", "printf -- '-5\\tx\\n'", "true",
+                                   "printf '99999999999999999\\tx\\n'"};
+    DefaultFilesystemAdapter adapter(cache, platform::defaultProcessRunner());
+    for (const auto& output : outputs) {
+        du.prints(output);
+        const auto measured = adapter.measureSize(root, options).bytes;
+        if (output.find("99999") != std::string::npos) {
+            // Too large to be bytes: the total saturates instead of wrapping.
+            EXPECT_EQ(measured, std::numeric_limits<std::int64_t>::max()) << output;
+        } else {
+            EXPECT_EQ(measured, walked) << output;
+        }
+    }
+
+    du.prints("sleep 10");
+    DefaultFilesystemAdapter impatient(cache, platform::defaultProcessRunner(),
+                                       std::chrono::milliseconds(200));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(impatient.measureSize(root, options).bytes, walked);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+
+    fs::remove(du.systemRoot.path() + "/usr/bin/du");
+    platform::ScopedTraceCapture trace;
+    EXPECT_EQ(adapter.measureSize(root, options).bytes, walked);
+    EXPECT_TRUE(hasLineStartingWith(trace, "filesystemAdapter.du.launchFailed"));
+}
+
+TEST(FilesystemAdapter, DuOutputIsReadAsKilobytesBeforeTheFirstTab) {
+    struct Case {
+        std::string output;
+        std::optional<std::int64_t> kilobytes;
+    };
+    const Case cases[] = {
+        {"12\t/some/path\n", 12},
+        {"\t\t34\tx", 34},
+        {"  56 \n", 56},
+        {"+7\tx", 7},
+        {"-3\tx", -3},
+        {"0\tx", 0},
+        {"", std::nullopt},
+        {"\t\t", std::nullopt},
+        {"abc\tx", std::nullopt},
+        {"12abc\tx", std::nullopt},
+        {"1 2\tx", std::nullopt},
+        {"+\tx", std::nullopt},
+        {"99999999999999999999\tx", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseDuKilobytes(c.output), c.kilobytes) << c.output;
+}
+
+// A walk that cannot start, to reach the fallbacks.
+class UnopenableAdapter final : public DefaultFilesystemAdapter {
+  public:
+    using DefaultFilesystemAdapter::DefaultFilesystemAdapter;
+    DirectoryMeasurement measureWithFTS(const std::string&, ScanOptions, ScanDeadline,
+                                        const ScanProgress&) override {
+        return {0, 0, MeasurementStrategy::ftsFailed, false};
+    }
+    std::optional<std::vector<FilesystemFileSnapshot>> listFilesWithFTS(
+        const std::string&, ScanOptions, ScanDeadline, const ScanProgress&) override {
+        return std::nullopt;
+    }
+};
+
+TEST(FilesystemAdapter, AWalkThatCannotStartFallsBackToTheEnumerator) {
+    TempDir dir;
+    const std::string root = dir.mkdir("root");
+    const std::string a = dir.write("root/a.bin", std::string(8000, 'a'));
+    const std::string dot = dir.write("root/.dot", std::string(100, 'd'));
+    const std::string b = dir.write("root/x/b.bin", std::string(9000, 'b'));
+    dir.write("root/Skip.bundle/c.bin", "c");
+    const std::string hidden = dir.write("root/.hidden/h.bin", "h");
+    fs::create_symlink(a, dir / "root/link");
+
+    PathSizeCache cache;
+    UnopenableAdapter adapter(cache);
+    EXPECT_EQ(adapter.measureSize(root, kCommon),
+              (DirectoryMeasurement{legacyDirectorySize(root), 0,
+                                    MeasurementStrategy::nsFileManager, false}));
+    EXPECT_EQ(cache.lookup(root), legacyDirectorySize(root));
+
+    platform::ScopedTraceCapture trace;
+    EXPECT_EQ(pathsOf(adapter.listFiles(root, ScanOptions{9})),
+              (std::set<std::string>{a, dot, hidden, b}));
+    EXPECT_TRUE(hasLineStartingWith(trace, "filesystemAdapter.listFiles.fallback"));
+    // Hidden entries are left out altogether here, files as well as folders.
+    EXPECT_EQ(pathsOf(adapter.listFiles(root, ScanOptions{11})), (std::set<std::string>{a, b}));
+
+    // And for real: fts refuses an empty path.
+    DefaultFilesystemAdapter real(cache);
+    EXPECT_TRUE(real.listFiles("", kAllocated).empty());
+    EXPECT_TRUE(hasLineStartingWith(trace, "filesystemAdapter.listFiles.openFailed"));
+}
+
+TEST(FilesystemAdapter, ManyThreadsShareOneCache) {
+    TempDir dir;
+    const std::string root = dir.mkdir("root");
+    for (int i = 0; i < 50; ++i)
+        dir.write("root/d" + std::to_string(i % 5) + "/f" + std::to_string(i),
+                  std::string(3000, 'z'));
+    PathSizeCache cache;
+    DefaultFilesystemAdapter adapter(cache);
+    const std::int64_t expected = adapter.measureSize(root, kAllocated).bytes;
+    std::vector<std::thread> threads;
+    std::atomic<int> mismatches{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 10; ++i) {
+                if (adapter.measureSize(root, kCommon).bytes != expected)
+                    ++mismatches;
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST(FilesystemAdapter, NamesAndOptionValues) {
+    EXPECT_EQ(kCommon,
+              ScanOptions::useSizeCache | ScanOptions::allocatedSize | ScanOptions::skipPackages);
+    EXPECT_EQ((kCommon | ScanOptions::foldKnownFolders).rawValue, 45);
+    EXPECT_EQ(measurementStrategyName(MeasurementStrategy::ftsPartial), "ftsPartial");
+    EXPECT_EQ(measurementStrategyName(MeasurementStrategy::nsFileManager), "nsFileManager");
+    for (const char* name : {"A.APP", "x.Framework", "y.musiclibrary", ".app", "z.dSYM"})
+        EXPECT_TRUE(isPackageFolderName(name)) << name;
+    for (const char* name : {"app", "x.apps", "y.app.bak", "Frameworks"})
+        EXPECT_FALSE(isPackageFolderName(name)) << name;
+    for (const char* name : {"node_modules", "$RECYCLE.BIN", ".git", "Pods"})
+        EXPECT_TRUE(isFoldableFolderName(name)) << name;
+    for (const char* name : {"Node_Modules", ".GIT", "pods", "node_modules "})
+        EXPECT_FALSE(isFoldableFolderName(name)) << name;
+}
+
+}  // namespace
+}  // namespace brivane

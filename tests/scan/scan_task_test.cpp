@@ -1,0 +1,195 @@
+#include "scan/scan_task.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/error.h"
+#include "scan/scan_cancellation_token.h"
+
+namespace brivane {
+namespace {
+
+class FixedPredicate final : public ScanPredicate {
+  public:
+    explicit FixedPredicate(PredicateResult verdict) : verdict_(verdict) {}
+    PredicateResult evaluate(const ScanItem&) const override {
+        ++calls;
+        return verdict_;
+    }
+    mutable std::atomic<int> calls{0};
+
+  private:
+    PredicateResult verdict_;
+};
+
+// Rejects the items whose path contains a marker, accepts the rest.
+class PathPredicate final : public ScanPredicate {
+  public:
+    PredicateResult evaluate(const ScanItem& item) const override {
+        return item.url.path().find("drop") != std::string::npos ? PredicateResult::reject
+                                                                 : PredicateResult::accept;
+    }
+};
+
+ScanItem makeItem(const std::string& path, bool selected) {
+    ScanItem item;
+    item.url = platform::FileURL(path);
+    item.size = 10;
+    item.category = "Cat";
+    item.isDefaultSelected = selected;
+    item.predicateResult = PredicateResult::reject;  // the pass must overwrite it
+    return item;
+}
+
+class FakeTask final : public ScanTask {
+  public:
+    FakeTask(std::vector<ScanItem> items, bool autoselectable)
+        : items_(std::move(items)), autoselectable_(autoselectable) {}
+    std::string name() const override { return "Fake"; }
+    bool isResultAutoselectable() const override { return autoselectable_; }
+    std::vector<ScanItem> scan(const ScanProgress& progress) override {
+        if (fail)
+            throw Error("scan failed");
+        for (const auto& item : items_)
+            progress(item.url.path());
+        return items_;
+    }
+    bool fail = false;
+
+  private:
+    std::vector<ScanItem> items_;
+    bool autoselectable_;
+};
+
+class DefaultTask final : public ScanTask {
+  public:
+    std::string name() const override { return "Default"; }
+    std::vector<ScanItem> scan(const ScanProgress&) override { return {makeItem("/a", true)}; }
+};
+
+using R = PredicateResult;
+
+TEST(ScanTask, PredicatePassFollowsTheVerdictTable) {
+    struct Case {
+        std::vector<R> verdicts;
+        bool autoselectable;
+        bool kept;
+        R result;
+        bool selected;
+    };
+    const Case cases[] = {
+        {{}, true, true, R::accept, true},
+        {{}, false, true, R::accept, false},
+        {{R::accept, R::accept}, true, true, R::accept, true},
+        {{R::softReject, R::reject}, true, false, {}, false},
+        {{R::softReject, R::accept}, true, true, R::softReject, false},
+        {{R::accept, R::softReject}, true, true, R::softReject, false},
+        {{R::accept, R::reject}, true, false, {}, false},
+        {{R::accept}, false, true, R::accept, false},
+        {{R::softReject}, false, true, R::softReject, false},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        ScanPredicates predicates;
+        for (R verdict : c.verdicts)
+            predicates.push_back(std::make_shared<FixedPredicate>(verdict));
+        FakeTask task({makeItem("/x/item", true)}, c.autoselectable);
+        const auto survivors = task.scanApplyingPredicates([](const std::string&) {}, predicates);
+        ASSERT_EQ(survivors.size(), c.kept ? 1u : 0u) << "case " << i;
+        if (c.kept) {
+            EXPECT_EQ(survivors[0].predicateResult, c.result) << "case " << i;
+            EXPECT_EQ(survivors[0].isDefaultSelected, c.selected) << "case " << i;
+            EXPECT_EQ(survivors[0].size, 10) << "case " << i;
+            EXPECT_EQ(survivors[0].category, "Cat") << "case " << i;
+        }
+    }
+}
+
+TEST(ScanTask, RejectStopsAskingAndOrderIsKept) {
+    auto first = std::make_shared<FixedPredicate>(R::reject);
+    auto second = std::make_shared<FixedPredicate>(R::accept);
+    const auto none =
+        applyScanPredicates({makeItem("/a", true), makeItem("/b", true)}, {first, second}, true);
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(first->calls, 2);
+    EXPECT_EQ(second->calls, 0);
+
+    const auto kept = applyScanPredicates({makeItem("/c", true), makeItem("/drop/1", true),
+                                           makeItem("/a", false), makeItem("/b", true)},
+                                          {std::make_shared<PathPredicate>(), nullptr}, true);
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(kept[0].url.path(), "/c");
+    EXPECT_EQ(kept[1].url.path(), "/a");
+    EXPECT_FALSE(kept[1].isDefaultSelected);  // a producer's "unselected" stays
+    EXPECT_EQ(kept[2].url.path(), "/b");
+}
+
+TEST(ScanTask, ScanErrorPassesThroughAndProgressReachesTheCallback) {
+    FakeTask task({makeItem("/a", true), makeItem("/b", true)}, true);
+    std::vector<std::string> seen;
+    task.scanApplyingPredicates([&](const std::string& path) { seen.push_back(path); }, {});
+    EXPECT_EQ(seen, (std::vector<std::string>{"/a", "/b"}));
+
+    task.fail = true;
+    try {
+        task.scanApplyingPredicates([](const std::string&) {}, {});
+        FAIL() << "expected the scan's error";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.description(), "scan failed");
+    }
+    EXPECT_TRUE(DefaultTask().isResultAutoselectable());
+}
+
+TEST(ScanCancellationToken, CancelIsSeenThroughTheThreadsCurrentToken) {
+    auto token = ScanCancellationToken::make();
+    EXPECT_FALSE(token->isCancelled());
+    EXPECT_EQ(ScanCancellationToken::current(), nullptr);
+    EXPECT_FALSE(isCurrentScanCancelled());
+    {
+        ScopedScanCancellationToken installed(token);
+        EXPECT_EQ(ScanCancellationToken::current(), token);
+        EXPECT_FALSE(isCurrentScanCancelled());
+        // Another thread does not see this thread's token.
+        std::thread([] { EXPECT_EQ(ScanCancellationToken::current(), nullptr); }).join();
+        std::thread([&] { token->cancel(); }).join();
+        EXPECT_TRUE(isCurrentScanCancelled());
+    }
+    EXPECT_EQ(ScanCancellationToken::current(), nullptr);
+    EXPECT_TRUE(token->isCancelled());
+    ScanCancellationToken::setCurrent(token);
+    EXPECT_EQ(ScanCancellationToken::current(), token);
+    ScanCancellationToken::setCurrent(nullptr);
+    EXPECT_EQ(ScanCancellationToken::current(), nullptr);
+}
+
+TEST(ScanCancellationToken, AReusedWorkerThreadGetsItsPreviousTokenBack) {
+    auto outer = ScanCancellationToken::make();
+    auto first = ScanCancellationToken::make();
+    auto second = ScanCancellationToken::make();
+    std::vector<std::shared_ptr<ScanCancellationToken>> seen;
+    // One worker thread running three tasks one after another, as a pool would.
+    std::thread worker([&] {
+        {
+            ScopedScanCancellationToken run(first);
+            seen.push_back(ScanCancellationToken::current());
+        }
+        seen.push_back(ScanCancellationToken::current());
+        ScopedScanCancellationToken engine(outer);
+        {
+            ScopedScanCancellationToken task(second);
+            seen.push_back(ScanCancellationToken::current());
+        }
+        seen.push_back(ScanCancellationToken::current());
+    });
+    worker.join();
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0], first);
+    EXPECT_EQ(seen[1], nullptr);
+    EXPECT_EQ(seen[2], second);
+    EXPECT_EQ(seen[3], outer);
+}
+
+}  // namespace
+}  // namespace brivane
