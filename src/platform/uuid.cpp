@@ -27,9 +27,18 @@ int hexValue(char c) {
 }  // namespace
 
 Uuid Uuid::random() {
-    const std::vector<std::uint8_t> random = secureRandomBytes(16);
+    // Scan trees need one identifier per node, 100,000 at a time; one kernel call per
+    // identifier was most of the cost, so each thread reads the secure source in blocks.
+    constexpr std::size_t kPerBlock = 256;
+    thread_local std::vector<std::uint8_t> block;
+    thread_local std::size_t used = kPerBlock;
+    if (used == kPerBlock) {
+        block = secureRandomBytes(kPerBlock * 16);
+        used = 0;
+    }
     Bytes bytes{};
-    std::copy(random.begin(), random.end(), bytes.begin());
+    std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(used * 16), 16, bytes.begin());
+    ++used;
     bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
     bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
     return Uuid(bytes);

@@ -7,7 +7,6 @@
 
 #include "platform/main_queue.h"
 #include "platform/notification_center.h"
-#include "platform/random.h"
 
 namespace brivane {
 
@@ -31,25 +30,6 @@ bool isPersonalData(const std::optional<RemovalClassification>& classification) 
     return classification &&
            (classification->contentClass == RemovalContentClass::userDataDerived ||
             classification->contentClass == RemovalContentClass::userData);
-}
-
-// A tree of 100,000 findings needs as many identifiers; reading the secure source once
-// per node made the kernel call the largest cost of building a tree, so each thread
-// reads it in blocks.
-platform::Uuid freshNodeID() {
-    constexpr std::size_t kPerBlock = 256;
-    thread_local std::vector<std::uint8_t> block;
-    thread_local std::size_t used = kPerBlock;
-    if (used == kPerBlock) {
-        block = platform::secureRandomBytes(kPerBlock * 16);
-        used = 0;
-    }
-    platform::Uuid::Bytes bytes{};
-    std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(used * 16), 16, bytes.begin());
-    ++used;
-    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
-    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
-    return platform::Uuid(bytes);
 }
 
 // Trees are built on engine threads but belong to the main thread afterwards, so the
@@ -89,7 +69,7 @@ ScanNodePtr makeScanNode(ScanNode::Fields fields) {
 }
 
 ScanNode::ScanNode(Fields&& fields)
-    : id_(freshNodeID()),
+    : id_(platform::Uuid::random()),
       name_(std::move(fields.name)),
       path_(std::move(fields.path)),
       category_(std::move(fields.category)),
