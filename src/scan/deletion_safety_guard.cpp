@@ -1,0 +1,253 @@
+#include "scan/deletion_safety_guard.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/locations.h"
+#include "platform/text.h"
+#include "platform/trace.h"
+#include "scan/knowledge_base.h"
+#include "scan/scan_exclusions.h"
+#include "scan/scan_predicates.h"
+
+namespace brivane {
+
+namespace {
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+std::string home() {
+    return platform::standardizePath(platform::homeDirectory());
+}
+
+std::string homeEntry(const std::string& homeFolder, std::string_view rest) {
+    return platform::standardizePath(homeFolder + std::string(rest));
+}
+
+std::string systemEntry(std::string_view absolute) {
+    return platform::standardizePath(platform::systemPath(absolute));
+}
+
+bool isAtOrBelowAny(std::string_view path, const std::vector<std::string>& entries) {
+    return std::any_of(entries.begin(), entries.end(),
+                       [&](const std::string& entry) { return isPathAtOrBelow(path, entry); });
+}
+
+std::vector<std::string> components(std::string_view path) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        if (end > start)
+            parts.emplace_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+// The name component of a per-user temporary folder path
+// ("/var/folders/<a>/<b>/C/<name>/..." or its "/private" form), seen from the system root.
+std::optional<std::string> temporaryCacheName(std::string_view standardized) {
+    const auto relative = systemRootRelativePath(standardized);
+    if (!relative)
+        return std::nullopt;
+    const std::vector<std::string> parts = components(*relative);
+    if (parts.size() >= 6 && parts[0] == "var" && parts[1] == "folders" && parts[4] == "C")
+        return parts[5];
+    if (parts.size() >= 7 && parts[0] == "private" && parts[1] == "var" && parts[2] == "folders" &&
+        parts[5] == "C") {
+        return parts[6];
+    }
+    return std::nullopt;
+}
+
+// The forms a refusal is tried on: as written, and composed, so a protected name
+// written in the other normalisation form is refused as well.
+std::vector<std::string> refusalForms(const std::string& standardized,
+                                      const std::string& resolved) {
+    std::vector<std::string> forms{standardized};
+    for (const std::string& candidate :
+         {resolved, platform::normalizeNFC(standardized), platform::normalizeNFC(resolved)}) {
+        if (std::find(forms.begin(), forms.end(), candidate) == forms.end())
+            forms.push_back(candidate);
+    }
+    return forms;
+}
+
+}  // namespace
+
+bool DeletionSafetyGuard::isTrashPath(std::string_view path) {
+    // Standardised first, so "~/.Trash/../Documents" is not taken for the Trash.
+    const std::string p = platform::standardizePath(path);
+    const std::string trash = homeEntry(home(), "/.Trash");
+    if (p == trash || startsWith(p, trash + "/"))
+        return true;
+    const auto relative = systemRootRelativePath(p);
+    if (!relative)
+        return false;
+    if (startsWith(*relative, "/.Trashes/"))
+        return true;
+    const std::vector<std::string> parts = components(*relative);
+    return parts.size() >= 3 && parts[0] == "Volumes" && parts[2] == ".Trashes";
+}
+
+bool DeletionSafetyGuard::isAllowedSystemCache(std::string_view path) {
+    const std::string p = platform::standardizePath(path);
+    const std::string h = home();
+    const std::vector<std::string> symbolCaches = {
+        systemEntry("/Library/Caches/com.apple.coresymbolicationd"),
+        homeEntry(h, "/Library/Caches/com.apple.coresymbolicationd"),
+        systemEntry("/private/var/db/com.apple.coresymbolicationd"),
+    };
+    const std::vector<std::string> appStoreCaches = {
+        homeEntry(h, "/Library/Caches/com.apple.appstore"),
+        homeEntry(h, "/Library/Caches/com.apple.appstoreagent"),
+        homeEntry(h, "/Library/Caches/com.apple.commerce"),
+        homeEntry(h, "/Library/Caches/storedownloadd"),
+    };
+    if (isAtOrBelowAny(p, symbolCaches) || isAtOrBelowAny(p, appStoreCaches))
+        return true;
+    const auto name = temporaryCacheName(p);
+    return name &&
+           (*name == "com.apple.coresymbolicationd" || startsWith(*name, "com.apple.appstore"));
+}
+
+bool DeletionSafetyGuard::isInsideAllowedDeletionRoot(std::string_view path) {
+    const std::string p = platform::standardizePath(path);
+    const std::string h = home();
+
+    const std::vector<std::string> neverDeletable = {
+        homeEntry(h, "/Library/Developer/CoreSimulator/Devices"),
+        homeEntry(h, "/Library/Developer/CoreSimulator/Profiles/Runtimes"),
+        homeEntry(h,
+                  "/Library/Containers/com.brivane.mac/Data/Library/Application Support/"
+                  "Diagnostics"),
+    };
+    if (isAtOrBelowAny(p, neverDeletable))
+        return false;
+
+    const std::vector<std::string> roots = {
+        homeEntry(h, "/.Trash"),
+        homeEntry(h, "/Library/Caches"),
+        homeEntry(h, "/Library/Containers"),
+        homeEntry(h, "/Library/Group Containers"),
+        homeEntry(h, "/Library/Logs"),
+        homeEntry(h, "/Library/Application Support"),
+        homeEntry(h, "/Library/Developer"),
+        homeEntry(h, "/Library/Mail Downloads"),
+        homeEntry(h, "/Library/Saved Application State"),
+        homeEntry(h, "/Library/WebKit"),
+        systemEntry("/Library/Caches"),
+        systemEntry("/Library/Logs"),
+        systemEntry("/private/var/folders"),
+        systemEntry("/var/folders"),
+    };
+    if (isAtOrBelowAny(p, roots))
+        return true;
+
+    const std::vector<std::string> launchItemFolders = {
+        homeEntry(h, "/Library/LaunchAgents"),
+        systemEntry("/Library/LaunchAgents"),
+        systemEntry("/Library/LaunchDaemons"),
+    };
+    if (isAtOrBelowAny(p, launchItemFolders) && platform::FileURL(p).pathExtension() == "plist")
+        return true;
+
+    if (startsWith(p, systemEntry("/Library/StartupItems") + "/"))
+        return true;
+
+    const std::vector<std::string> buildToolCaches = {
+        homeEntry(h, "/.gradle/caches"),
+        homeEntry(h, "/.gradle/daemon"),
+        homeEntry(h, "/.gradle/native"),
+        homeEntry(h, "/.gradle/notifications"),
+    };
+    if (isAtOrBelowAny(p, buildToolCaches))
+        return true;
+
+    if (isPathAtOrBelow(p, homeEntry(h, "/.dropbox/cache")))
+        return true;
+    if (startsWith(p, h + "/")) {
+        const std::vector<std::string> parts = components(p);
+        if (std::find(parts.begin(), parts.end(), ".dropbox.cache") != parts.end())
+            return true;
+    }
+
+    std::vector<std::string> packageCaches;
+    for (const char* rest : {"/.npm/_cacache", "/.npm/_npx", "/.npm/_prebuilds", "/.npm/_logs",
+                             "/.yarn/cache", "/.pnpm-store", "/.cargo/registry", "/.cargo/git",
+                             "/.ivy2/cache", "/.bun/install/cache"}) {
+        packageCaches.push_back(homeEntry(h, rest));
+    }
+    if (isAtOrBelowAny(p, packageCaches))
+        return true;
+
+    return isTrashPath(p);
+}
+
+bool DeletionSafetyGuard::isWithinSafeBoundary(const platform::FileURL& url) {
+    return isWithinSafeBoundary(url, KnowledgeBase::shared());
+}
+
+bool DeletionSafetyGuard::isWithinSafeBoundary(const platform::FileURL& url,
+                                               const KnowledgeBase& knowledge) {
+    const std::string standardized = platform::standardizePath(url.path());
+    const std::string resolved = url.resolvingSymlinksInPath().path();
+
+    for (const std::string& form : refusalForms(standardized, resolved)) {
+        if (isTrashPath(form))
+            continue;
+        if (isProtectedContent(platform::FileURL(form)) || matchesProtectedPathRegex(form))
+            return false;
+    }
+    // Before the knowledge base, whose protected substrings name the symbol cache.
+    if (isAllowedSystemCache(standardized) && isAllowedSystemCache(resolved))
+        return true;
+    if (knowledge.isProtectedPath(standardized) || knowledge.isProtectedPath(resolved))
+        return false;
+    return isInsideAllowedDeletionRoot(standardized) && isInsideAllowedDeletionRoot(resolved);
+}
+
+DeletionSafetyGuard::Partition DeletionSafetyGuard::partitionSafeURLs(
+    const std::vector<platform::FileURL>& urls) {
+    return partitionSafeURLs(urls, KnowledgeBase::shared());
+}
+
+DeletionSafetyGuard::Partition DeletionSafetyGuard::partitionSafeURLs(
+    const std::vector<platform::FileURL>& urls, const KnowledgeBase& knowledge) {
+    Partition partition;
+    if (urls.empty())
+        return partition;
+    const ProcessIgnorePredicate processes(true);
+    for (const platform::FileURL& url : urls) {
+        const char* reason = nullptr;
+        if (!isWithinSafeBoundary(url, knowledge)) {
+            reason = "unsafe_boundary";
+        } else {
+            ScanItem item;
+            item.url = url;
+            if (processes.evaluate(item) != PredicateResult::accept)
+                reason = "process_running";
+        }
+        if (reason == nullptr) {
+            partition.safe.push_back(url);
+            continue;
+        }
+        partition.blocked.push_back(url);
+        platform::emitTrace(platform::TraceLine("deletion.blocked")
+                                .add("name", url.lastPathComponent())
+                                .add("reason", reason));
+    }
+    if (!partition.blocked.empty()) {
+        platform::emitTrace(platform::TraceLine("deletion.guard")
+                                .add("safe", partition.safe.size())
+                                .add("blocked", partition.blocked.size()));
+    }
+    return partition;
+}
+
+}  // namespace brivane

@@ -1,0 +1,45 @@
+// Decides whether a path proposed for removal may really be removed: only inside
+// folders of regenerable or disposable data, never protected content, the running
+// system or this application's own diagnostics. Every check is judged on both the
+// path as written (standardised) and the path with its links resolved.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "platform/file_url.h"
+
+namespace brivane {
+
+class KnowledgeBase;
+
+class DeletionSafetyGuard {
+  public:
+    DeletionSafetyGuard() = delete;
+
+    struct Partition {
+        std::vector<platform::FileURL> safe;
+        std::vector<platform::FileURL> blocked;
+    };
+
+    // The user's Trash, "/.Trashes/..." or "/Volumes/<name>/.Trashes/...", judged on the
+    // standardised text.
+    static bool isTrashPath(std::string_view path);
+    // The symbol-cache and App Store cache folders, also in per-user temporary folders.
+    static bool isAllowedSystemCache(std::string_view path);
+    // Below an allowed deletion root, or one of the further allowed cases, and not below
+    // a never-deletable folder.
+    static bool isInsideAllowedDeletionRoot(std::string_view path);
+
+    // The full boundary verdict, with the shared knowledge base.
+    static bool isWithinSafeBoundary(const platform::FileURL& url);
+    static bool isWithinSafeBoundary(const platform::FileURL& url, const KnowledgeBase& knowledge);
+
+    // Each URL's boundary verdict, then the running-process verdict; both lists keep the
+    // input order.
+    static Partition partitionSafeURLs(const std::vector<platform::FileURL>& urls);
+    static Partition partitionSafeURLs(const std::vector<platform::FileURL>& urls,
+                                       const KnowledgeBase& knowledge);
+};
+
+}  // namespace brivane

@@ -1,0 +1,52 @@
+#include "platform/concurrent_perform.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/dispatch_group.h"
+#include "platform/dispatch_queue.h"
+
+namespace brivane::platform {
+namespace {
+
+TEST(ConcurrentPerform, RunsEveryIndexExactlyOnce) {
+    for (const std::size_t count :
+         {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{1000}}) {
+        std::vector<std::atomic<int>> hits(count);
+        concurrentPerform(count, [&](std::size_t i) { hits[i].fetch_add(1); });
+        for (std::size_t i = 0; i < count; ++i)
+            ASSERT_EQ(hits[i].load(), 1) << i << " of " << count;
+    }
+}
+
+TEST(ConcurrentPerform, FinishesWhenCalledFromManyPoolThreadsAtOnce) {
+    // Every caller is itself a pool task, so helpers may never get a thread: the
+    // callers' own iterations must carry the work.
+    std::atomic<std::size_t> total{0};
+    DispatchGroup group;
+    for (int caller = 0; caller < 16; ++caller) {
+        group.async(globalQueue(QualityOfService::utility),
+                    [&total] { concurrentPerform(64, [&](std::size_t) { total.fetch_add(1); }); });
+    }
+    ASSERT_TRUE(group.wait(std::chrono::seconds(60)));
+    EXPECT_EQ(total.load(), 16u * 64u);
+}
+
+TEST(ConcurrentPerform, RethrowsTheFirstErrorAfterEveryIterationRan) {
+    std::atomic<int> ran{0};
+    EXPECT_THROW(concurrentPerform(100,
+                                   [&](std::size_t i) {
+                                       ran.fetch_add(1);
+                                       if (i % 10 == 3)
+                                           throw std::runtime_error("iteration failed");
+                                   }),
+                 std::runtime_error);
+    EXPECT_EQ(ran.load(), 100);
+}
+
+}  // namespace
+}  // namespace brivane::platform

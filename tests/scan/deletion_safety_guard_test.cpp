@@ -1,0 +1,242 @@
+#include "scan/deletion_safety_guard.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/bundle.h"
+#include "platform/running_applications.h"
+#include "platform/text.h"
+#include "platform/trace.h"
+#include "scan/knowledge_base.h"
+#include "support/temp_dir.h"
+
+namespace brivane {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::FileURL;
+
+// A macOS-shaped home and system root in temporary folders, with a knowledge base
+// built for that home.
+class DeletionSafetyGuardTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        home_.dir().write("Library/Caches/com.example/data", "x");
+        home_.dir().write("Documents/secret.txt", "s");
+        home_.dir().mkdir("Library/Logs");
+        fs::create_symlink(h() + "/Documents", h() + "/Library/Caches/docs-link");
+        fs::create_symlink(h(), h() + "/Library/Caches/home-link");
+        fs::create_symlink(h() + "/Library/Logs", h() + "/Library/Caches/logs-link");
+        fs::create_symlink(h() + "/Library/Caches", h() + "/outside-link");
+        root_.dir().mkdir("Library/LaunchAgents");
+        root_.dir().mkdir("private/var/db");
+        fs::create_symlink(r() + "/private/var/db", h() + "/Library/Caches/db-link");
+        knowledge_ = std::make_unique<KnowledgeBase>(platform::Bundle(emptyBundle_.path()));
+    }
+
+    std::string h() const { return home_.path(); }
+    std::string r() const { return root_.path(); }
+    bool safe(const std::string& path) const {
+        return DeletionSafetyGuard::isWithinSafeBoundary(FileURL(path), *knowledge_);
+    }
+
+    testing::ScopedHome home_;
+    testing::ScopedSystemRoot root_;
+    testing::TempDir emptyBundle_;
+    std::unique_ptr<KnowledgeBase> knowledge_;
+};
+
+TEST_F(DeletionSafetyGuardTest, RefusesPathTricks) {
+    const std::string refused[] = {
+        // A link from a cache folder into Documents, and what lies behind it.
+        h() + "/Library/Caches/docs-link",
+        h() + "/Library/Caches/docs-link/secret.txt",
+        // ".." segments and trailing slashes taken back to a protected place.
+        h() + "/Library/Caches/../../Documents/secret.txt",
+        h() + "/Library/Caches/com.example/../../../Documents/",
+        h() + "/Library/Caches/./../../Documents//secret.txt/",
+        h() + "/Documents/",
+        // A protected prefix reached through a linked parent.
+        h() + "/Library/Caches/home-link/Documents/secret.txt",
+        h() + "/Library/Caches/db-link/receipts",
+        // A link from outside into an allowed folder.
+        h() + "/outside-link/com.example/data",
+        // Near misses of the allowed roots.
+        h() + "/Library/CachesOld/x",
+        h() + "/Library",
+        h(),
+        h() + "/Library/Developer/CoreSimulator/Devices/X",
+        h() + "/Library/Developer/CoreSimulator/Profiles/Runtimes/iOS.simruntime",
+        h() + "/Library/Containers/com.brivane.mac/Data/Library/Application Support/Diagnostics/a",
+        r() + "/Library/LaunchAgents/readme.txt",
+        r() + "/Library/LaunchAgents",
+        r() + "/Library/StartupItems",
+        r() + "/Library/Preferences/com.example.plist",
+        "/elsewhere/Library/Caches/x",
+        "/elsewhere/.dropbox.cache/x",
+        // Protected content and patterns inside allowed folders.
+        h() + "/Library/Caches/Old.photoslibrary/database",
+        h() + "/Library/Caches/Disk.VMDK",
+        h() + "/Library/Caches/.DS_Store",
+        h() + "/Library/Application Support/Quicken/data",
+        r() + "/var/folders/ab/xyz123/T/com.apple.sharingd/x",
+        r() + "/private/var/folders/ab/xyz123/C/com.apple.sharingd",
+        "",
+    };
+    for (const std::string& path : refused)
+        EXPECT_FALSE(safe(path)) << path;
+}
+
+TEST_F(DeletionSafetyGuardTest, AllowsTheAllowedArea) {
+    const std::string allowed[] = {
+        h() + "/Library/Caches/com.example/data",
+        h() + "/Library/Caches",
+        h() + "/Library/Caches/",
+        h() + "/Library/Caches/com.example/./data",
+        h() + "/Library/Caches/logs-link",  // both forms lie in allowed roots
+        h() + "/Library/Containers/com.other.app/Data/Library/Caches/x",
+        h() + "/Library/Logs/x.log",
+        h() + "/Library/Developer/Xcode/DerivedData/App-abc",
+        r() + "/var/folders",
+        r() + "/Library/Caches/com.example",
+        r() + "/Library/LaunchAgents/com.example.agent.plist",
+        h() + "/Library/LaunchAgents/com.example.agent.plist",
+        r() + "/Library/LaunchDaemons/com.example.daemon.plist",
+        r() + "/Library/StartupItems/Tool",
+        h() + "/.Trash/x",
+        h() + "/.Trash/Old.photoslibrary/database",
+        r() + "/Volumes/Backup/.Trashes/501/x",
+        r() + "/.Trashes/501",
+        h() + "/Projects/App/.dropbox.cache/y",
+        h() + "/.dropbox/cache/x",
+        h() + "/.gradle/caches/8.5/x",
+        h() + "/.npm/_cacache/index-v5",
+        h() + "/.cargo/registry/cache",
+        r() + "/private/var/db/com.apple.coresymbolicationd/x",
+        r() + "/var/folders/ab/xyz123/C/com.apple.coresymbolicationd/index",
+        h() + "/Library/Caches/com.apple.coresymbolicationd/x",
+    };
+    for (const std::string& path : allowed)
+        EXPECT_TRUE(safe(path)) << path;
+}
+
+TEST_F(DeletionSafetyGuardTest, NameInTheOtherNormalisationFormIsNoWayAround) {
+    // The file system keeps names as written: the two forms are two folders.
+    const std::string composed = h() + "/Zo\u00eb";
+    const std::string decomposed = platform::normalizeNFD(composed);
+    fs::create_directories(composed + "/Library/Caches/x");
+    fs::create_directories(composed + "/Documents");
+    setenv("HOME", composed.c_str(), 1);
+    const KnowledgeBase kb{platform::Bundle(emptyBundle_.path())};
+    const auto safeHere = [&](const std::string& path) {
+        return DeletionSafetyGuard::isWithinSafeBoundary(FileURL(path), kb);
+    };
+    EXPECT_TRUE(safeHere(composed + "/Library/Caches/x"));
+    EXPECT_FALSE(safeHere(composed + "/Documents/a.txt"));
+    // The allowed root holds only as written; the protected prefix holds in both forms.
+    EXPECT_FALSE(safeHere(decomposed + "/Library/Caches/x"));
+    EXPECT_FALSE(safeHere(decomposed + "/Documents/a.txt"));
+    EXPECT_TRUE(kb.isProtectedPath(decomposed + "/Documents/a.txt"));
+
+    // Protected content stays protected whichever form its own name is written in.
+    const std::string caches = composed + "/Library/Caches/";
+    EXPECT_FALSE(safeHere(caches + "Caf\u00e9.photoslibrary"));
+    EXPECT_FALSE(safeHere(caches + platform::normalizeNFD("Caf\u00e9.photoslibrary")));
+}
+
+TEST_F(DeletionSafetyGuardTest, AllowedSystemCaches) {
+    struct Case {
+        std::string path;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {r() + "/Library/Caches/com.apple.coresymbolicationd", true},
+        {r() + "/private/var/db/com.apple.coresymbolicationd/x", true},
+        {h() + "/Library/Caches/com.apple.appstoreagent/x", true},
+        {h() + "/Library/Caches/storedownloadd", true},
+        {h() + "/Library/Caches/com.apple.commerceX", false},
+        {r() + "/var/folders/ab/xyz123/C/com.apple.appstoreagent/x", true},
+        {r() + "/var/folders/ab/xyz123/T/com.apple.appstore/x", false},
+        {r() + "/private/var/folders/ab/xyz123/C/com.apple.coresymbolicationd", true},
+        {r() + "/private/var/folders/ab/xyz123/C/com.apple.coresymbolicationdX", false},
+        {r() + "/var/folders/ab/C/com.apple.appstore", false},
+        {"/var/folders/ab/xyz123/C/com.apple.appstore/x", false},  // outside the test root
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DeletionSafetyGuard::isAllowedSystemCache(c.path), c.allowed) << c.path;
+    // ... but an appstore folder under T still lies in the allowed /var/folders root.
+    EXPECT_TRUE(safe(r() + "/var/folders/ab/xyz123/T/com.apple.appstore/x"));
+}
+
+TEST_F(DeletionSafetyGuardTest, TrashLocations) {
+    struct Case {
+        std::string path;
+        bool trash;
+    };
+    const Case cases[] = {
+        {h() + "/.Trash", true},
+        {h() + "/.Trash/a", true},
+        {h() + "/.Trash/../Documents/a", false},
+        {r() + "/.Trashes/501", true},
+        {r() + "/.Trashes", false},
+        {r() + "/Volumes/Backup/.Trashes", true},
+        {r() + "/Volumes/Backup/.Trashes/501/x", true},
+        {r() + "/Volumes/Backup/x/.Trashes/501", false},
+        {r() + "/Volumes/.Trashes", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DeletionSafetyGuard::isTrashPath(c.path), c.trash) << c.path;
+}
+
+TEST(DeletionSafetyGuardRealRoot, TextRulesHoldUnderTheRealRoot) {
+    // Only text is judged here; nothing on disk is read.
+    EXPECT_TRUE(DeletionSafetyGuard::isAllowedSystemCache(
+        "/var/folders/ab/xyz123/C/com.apple.coresymbolicationd/index"));
+    EXPECT_TRUE(DeletionSafetyGuard::isAllowedSystemCache(
+        "/private/var/folders/ab/xyz123/C/com.apple.appstore/x"));
+    EXPECT_FALSE(
+        DeletionSafetyGuard::isAllowedSystemCache("/var/folders/ab/xyz123/T/com.apple.appstore/x"));
+    EXPECT_TRUE(DeletionSafetyGuard::isTrashPath("/Volumes/Backup/.Trashes/501/x"));
+    EXPECT_TRUE(DeletionSafetyGuard::isTrashPath("/.Trashes/501"));
+    EXPECT_FALSE(DeletionSafetyGuard::isTrashPath("/.Trashes"));
+    EXPECT_TRUE(DeletionSafetyGuard::isInsideAllowedDeletionRoot("/var/folders"));
+    EXPECT_TRUE(DeletionSafetyGuard::isInsideAllowedDeletionRoot("/Library/StartupItems/Tool"));
+    EXPECT_FALSE(DeletionSafetyGuard::isInsideAllowedDeletionRoot("/Library/StartupItems"));
+}
+
+TEST_F(DeletionSafetyGuardTest, PartitionKeepsOrderAndTracesEachBlock) {
+    platform::RunningApplication app;
+    app.localizedName = "Example";
+    platform::ScopedRunningApplications running({app});
+    const std::vector<FileURL> urls = {
+        FileURL(h() + "/Library/Caches/com.example/data"),
+        FileURL(h() + "/Documents/secret.txt"),
+        FileURL(h() + "/Library/Caches/com.apple.finder"),
+        FileURL(h() + "/Library/Logs/x.log"),
+    };
+    platform::ScopedTraceCapture trace;
+    const auto partition = DeletionSafetyGuard::partitionSafeURLs(urls, *knowledge_);
+    EXPECT_EQ(partition.safe, (std::vector<FileURL>{urls[0], urls[3]}));
+    EXPECT_EQ(partition.blocked, (std::vector<FileURL>{urls[1], urls[2]}));
+    EXPECT_EQ(trace.lines(), (std::vector<std::string>{
+                                 "deletion.blocked name=secret.txt reason=unsafe_boundary",
+                                 "deletion.blocked name=com.apple.finder reason=process_running",
+                                 "deletion.guard safe=2 blocked=2"}));
+}
+
+TEST_F(DeletionSafetyGuardTest, PartitionOfNothingOrOfSafePathsTracesNothing) {
+    platform::ScopedTraceCapture trace;
+    const auto none = DeletionSafetyGuard::partitionSafeURLs({}, *knowledge_);
+    EXPECT_TRUE(none.safe.empty());
+    EXPECT_TRUE(none.blocked.empty());
+    const auto all =
+        DeletionSafetyGuard::partitionSafeURLs({FileURL(h() + "/Library/Logs/a")}, *knowledge_);
+    EXPECT_EQ(all.safe.size(), 1u);
+    EXPECT_TRUE(trace.lines().empty());
+}
+
+}  // namespace
+}  // namespace brivane
