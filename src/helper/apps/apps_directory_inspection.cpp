@@ -1,0 +1,89 @@
+#include "helper/apps/apps_directory_inspection.h"
+
+#include <array>
+
+#include "helper/apps/apps_wire_coding.h"
+
+namespace brivane {
+
+namespace {
+
+using Outcome = AppsDirectoryInspectionResponse::Outcome;
+
+constexpr std::array<std::pair<Outcome, std::string_view>, 7> kOutcomeNames{{
+    {Outcome::ok, "ok"},
+    {Outcome::rejectedNotInAllowlist, "rejectedNotInAllowlist"},
+    {Outcome::rejectedInDenylist, "rejectedInDenylist"},
+    {Outcome::rejectedSymlinkEscape, "rejectedSymlinkEscape"},
+    {Outcome::rejectedPathMissing, "rejectedPathMissing"},
+    {Outcome::rejectedUnsupportedVersion, "rejectedUnsupportedVersion"},
+    {Outcome::failedIOError, "failedIOError"},
+}};
+
+}  // namespace
+
+std::string_view toString(Outcome outcome) {
+    for (const auto& [value, name] : kOutcomeNames) {
+        if (value == outcome)
+            return name;
+    }
+    return "failedIOError";
+}
+
+std::optional<Outcome> appsDirectoryInspectionOutcome(std::string_view text) {
+    for (const auto& [value, name] : kOutcomeNames) {
+        if (name == text)
+            return value;
+    }
+    return std::nullopt;
+}
+
+AppsWireBytes AppsDirectoryInspectionRequest::encode() const {
+    platform::Json object = platform::Json::object();
+    object["requestID"] = requestID.string();
+    object["protocolVersion"] = protocolVersion;
+    object["targetPath"] = targetPath;
+    object["reason"] = reason;
+    return apps_wire::encode(object);
+}
+
+AppsDirectoryInspectionRequest AppsDirectoryInspectionRequest::decode(const AppsWireBytes& bytes) {
+    const platform::Json object = apps_wire::parseObject(bytes);
+    AppsDirectoryInspectionRequest request;
+    request.requestID = apps_wire::requiredUuid(object, "requestID");
+    request.protocolVersion = apps_wire::requiredInt64(object, "protocolVersion");
+    request.targetPath = apps_wire::requiredString(object, "targetPath");
+    request.reason = apps_wire::requiredString(object, "reason");
+    return request;
+}
+
+AppsWireBytes AppsDirectoryInspectionResponse::encode() const {
+    platform::Json object = platform::Json::object();
+    object["requestID"] = requestID.string();
+    object["outcome"] = std::string(toString(outcome));
+    if (resolvedPath)
+        object["resolvedPath"] = *resolvedPath;
+    object["totalSize"] = totalSize;
+    object["itemCount"] = itemCount;
+    object["elapsedMillis"] = elapsedMillis;
+    return apps_wire::encode(object);
+}
+
+AppsDirectoryInspectionResponse AppsDirectoryInspectionResponse::decode(
+    const AppsWireBytes& bytes) {
+    const platform::Json object = apps_wire::parseObject(bytes);
+    AppsDirectoryInspectionResponse response;
+    response.requestID = apps_wire::requiredUuid(object, "requestID");
+    const auto outcome =
+        appsDirectoryInspectionOutcome(apps_wire::requiredString(object, "outcome"));
+    if (!outcome)
+        throw AppsCodingError("Key \"outcome\" does not hold a known outcome.");
+    response.outcome = *outcome;
+    response.resolvedPath = apps_wire::optionalString(object, "resolvedPath");
+    response.totalSize = apps_wire::requiredInt64(object, "totalSize");
+    response.itemCount = apps_wire::requiredInt64(object, "itemCount");
+    response.elapsedMillis = apps_wire::requiredInt64(object, "elapsedMillis");
+    return response;
+}
+
+}  // namespace brivane

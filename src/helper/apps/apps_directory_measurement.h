@@ -1,0 +1,35 @@
+// Measuring a folder as root: the bytes allocated by the regular files below it and
+// their number, walked through descriptors without following any link (a link is
+// neither counted nor followed), within a time limit and a depth limit.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace brivane {
+
+struct AppsDirectoryMeasurement {
+    std::int64_t totalSize = 0;
+    std::int64_t itemCount = 0;
+};
+
+struct AppsDirectoryMeasurementResult {
+    std::optional<AppsDirectoryMeasurement> measurement;  // only when the walk completed
+    std::string errorDescription;                         // why there is none
+};
+
+struct AppsDirectoryMeasurer {
+    // Below the application's own 4 s wait, so a refusal still reaches it.
+    std::chrono::milliseconds timeLimit{3'000};
+    // One descriptor is open per level.
+    std::size_t maxDepth = 128;
+
+    // Entries that cannot be read are skipped; a folder that cannot be opened, a walk
+    // past the time or depth limit, or a target that is not a folder is a failure.
+    AppsDirectoryMeasurementResult measure(const std::string& resolvedPath) const;
+};
+
+}  // namespace brivane

@@ -1,0 +1,86 @@
+#include "helper/apps/apps_file_removal.h"
+
+#include <array>
+
+#include "helper/apps/apps_wire_coding.h"
+
+namespace brivane {
+
+namespace {
+
+using Outcome = AppsFileRemovalResponse::Outcome;
+
+constexpr std::array<std::pair<Outcome, std::string_view>, 7> kOutcomeNames{{
+    {Outcome::ok, "ok"},
+    {Outcome::rejectedNotInAllowlist, "rejectedNotInAllowlist"},
+    {Outcome::rejectedInDenylist, "rejectedInDenylist"},
+    {Outcome::rejectedSymlinkEscape, "rejectedSymlinkEscape"},
+    {Outcome::rejectedFileMissing, "rejectedFileMissing"},
+    {Outcome::rejectedUnsupportedVersion, "rejectedUnsupportedVersion"},
+    {Outcome::failedIOError, "failedIOError"},
+}};
+
+}  // namespace
+
+std::string_view toString(Outcome outcome) {
+    for (const auto& [value, name] : kOutcomeNames) {
+        if (value == outcome)
+            return name;
+    }
+    return "failedIOError";
+}
+
+std::optional<Outcome> appsFileRemovalOutcome(std::string_view text) {
+    for (const auto& [value, name] : kOutcomeNames) {
+        if (name == text)
+            return value;
+    }
+    return std::nullopt;
+}
+
+AppsWireBytes AppsFileRemovalRequest::encode() const {
+    platform::Json object = platform::Json::object();
+    object["requestID"] = requestID.string();
+    object["protocolVersion"] = protocolVersion;
+    object["targetPath"] = targetPath;
+    object["reason"] = reason;
+    return apps_wire::encode(object);
+}
+
+AppsFileRemovalRequest AppsFileRemovalRequest::decode(const AppsWireBytes& bytes) {
+    const platform::Json object = apps_wire::parseObject(bytes);
+    AppsFileRemovalRequest request;
+    request.requestID = apps_wire::requiredUuid(object, "requestID");
+    request.protocolVersion = apps_wire::requiredInt64(object, "protocolVersion");
+    request.targetPath = apps_wire::requiredString(object, "targetPath");
+    request.reason = apps_wire::requiredString(object, "reason");
+    return request;
+}
+
+AppsWireBytes AppsFileRemovalResponse::encode() const {
+    platform::Json object = platform::Json::object();
+    object["requestID"] = requestID.string();
+    object["outcome"] = std::string(toString(outcome));
+    if (resolvedPath)
+        object["resolvedPath"] = *resolvedPath;
+    if (trashedURL)
+        object["trashedURL"] = *trashedURL;
+    object["elapsedMillis"] = elapsedMillis;
+    return apps_wire::encode(object);
+}
+
+AppsFileRemovalResponse AppsFileRemovalResponse::decode(const AppsWireBytes& bytes) {
+    const platform::Json object = apps_wire::parseObject(bytes);
+    AppsFileRemovalResponse response;
+    response.requestID = apps_wire::requiredUuid(object, "requestID");
+    const auto outcome = appsFileRemovalOutcome(apps_wire::requiredString(object, "outcome"));
+    if (!outcome)
+        throw AppsCodingError("Key \"outcome\" does not hold a known outcome.");
+    response.outcome = *outcome;
+    response.resolvedPath = apps_wire::optionalString(object, "resolvedPath");
+    response.trashedURL = apps_wire::optionalString(object, "trashedURL");
+    response.elapsedMillis = apps_wire::requiredInt64(object, "elapsedMillis");
+    return response;
+}
+
+}  // namespace brivane

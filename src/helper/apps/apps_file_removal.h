@@ -1,0 +1,54 @@
+// The trash call of the apps service: the request naming one path, and the verdict.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "helper/apps/apps_privileged_operation_xpc.h"
+#include "platform/uuid.h"
+
+namespace brivane {
+
+struct AppsFileRemovalRequest {
+    platform::Uuid requestID = platform::Uuid::random();
+    std::int64_t protocolVersion = AppsPrivilegedOperationXPC::protocolVersion;
+    std::string targetPath;
+    std::string reason;
+
+    bool operator==(const AppsFileRemovalRequest&) const = default;
+
+    AppsWireBytes encode() const;
+    // Throws AppsCodingError.
+    static AppsFileRemovalRequest decode(const AppsWireBytes& bytes);
+};
+
+struct AppsFileRemovalResponse {
+    enum class Outcome {
+        ok,
+        rejectedNotInAllowlist,
+        rejectedInDenylist,
+        rejectedSymlinkEscape,
+        rejectedFileMissing,
+        rejectedUnsupportedVersion,
+        failedIOError,
+    };
+
+    platform::Uuid requestID;
+    Outcome outcome = Outcome::failedIOError;
+    std::optional<std::string> resolvedPath;
+    std::optional<std::string> trashedURL;  // a plain path in the Trash, with ok only
+    std::int64_t elapsedMillis = 0;
+
+    bool operator==(const AppsFileRemovalResponse&) const = default;
+
+    // Throws AppsCodingError for text that is not UTF-8.
+    AppsWireBytes encode() const;
+    static AppsFileRemovalResponse decode(const AppsWireBytes& bytes);
+};
+
+std::string_view toString(AppsFileRemovalResponse::Outcome outcome);
+std::optional<AppsFileRemovalResponse::Outcome> appsFileRemovalOutcome(std::string_view text);
+
+}  // namespace brivane

@@ -1,0 +1,287 @@
+#include "helper/apps/apps_privileged_operation_service.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "helper/apps/apps_directory_inspection.h"
+#include "helper/apps/apps_file_removal.h"
+#include "helper/apps/apps_privileged_path_policy.h"
+#include "platform/clock.h"
+#include "platform/utf8.h"
+
+namespace brivane {
+
+namespace {
+
+using Case = AppsPrivilegedPathPolicy::ValidationOutcome::Case;
+using RemovalOutcome = AppsFileRemovalResponse::Outcome;
+using InspectionOutcome = AppsDirectoryInspectionResponse::Outcome;
+
+constexpr std::int64_t kTrashDecodeFailure = -1;
+constexpr std::int64_t kTrashEncodeFailure = -2;
+constexpr std::int64_t kInspectDecodeFailure = -4;
+constexpr std::int64_t kInspectEncodeFailure = -5;
+
+// Between the received path and the one it resolved to, in an escape's audit line.
+constexpr std::string_view kEscapeArrow = " \u2192 ";
+
+std::int64_t elapsedMillis(platform::MonotonicTime start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(platform::monotonicNow() - start)
+        .count();
+}
+
+platform::IpcRemoteError serviceError(std::int64_t code, std::string description) {
+    return platform::IpcRemoteError{std::string(AppsPrivilegedOperationXPC::serviceName), code,
+                                    std::move(description)};
+}
+
+// The audit texts of a refusal: outcome name and the resolved text of the line.
+std::string refusalResolvedText(const AppsPrivilegedPathPolicy::ValidationOutcome& verdict,
+                                const std::string& target) {
+    using Service = AppsPrivilegedOperationService;
+    switch (verdict.kind) {
+        case Case::rejectedFileMissing:
+            return Service::escapeAuditText(target);
+        case Case::rejectedSymlinkEscape:
+            return Service::escapeAuditText(target) + std::string(kEscapeArrow) +
+                   Service::escapeAuditText(verdict.resolvedPath);
+        default:
+            return Service::escapeAuditText(verdict.resolvedPath);
+    }
+}
+
+std::string auditLine(std::string_view head, const platform::Uuid& id, const std::string& reason,
+                      const std::string& outcome, const std::string& target,
+                      const std::string& resolvedText) {
+    using Service = AppsPrivilegedOperationService;
+    return std::string(head) + id.string() + " reason=" + Service::escapeAuditText(reason) +
+           " outcome=" + outcome + " target=" + Service::escapeAuditText(target) +
+           " resolved=" + resolvedText + "\n";
+}
+
+}  // namespace
+
+AppsPrivilegedOperationService::AppsPrivilegedOperationService()
+    : AppsPrivilegedOperationService(Dependencies{}) {}
+
+AppsPrivilegedOperationService::AppsPrivilegedOperationService(Dependencies dependencies)
+    : dependencies_(std::move(dependencies)) {}
+
+void AppsPrivilegedOperationService::trashFile(const AppsWireBytes& bytes,
+                                               const DataReply& reply) const {
+    const auto start = platform::monotonicNow();
+    AppsFileRemovalRequest request;
+    try {
+        request = AppsFileRemovalRequest::decode(bytes);
+    } catch (const AppsCodingError& error) {
+        reply(std::nullopt,
+              serviceError(kTrashDecodeFailure, "Decode failure: " + error.description()));
+        return;
+    }
+    const auto send = [&](const AppsFileRemovalResponse& response) {
+        try {
+            reply(response.encode(), std::nullopt);
+        } catch (const AppsCodingError& error) {
+            reply(std::nullopt,
+                  serviceError(kTrashEncodeFailure, "Encode failure: " + error.description()));
+        }
+    };
+
+    AppsFileRemovalResponse response;
+    response.requestID = request.requestID;
+    if (request.protocolVersion != AppsPrivilegedOperationXPC::protocolVersion) {
+        response.outcome = RemovalOutcome::rejectedUnsupportedVersion;
+        response.elapsedMillis = elapsedMillis(start);
+        send(response);
+        return;
+    }
+
+    const auto verdict = AppsPrivilegedPathPolicy::validate(request.targetPath);
+    std::string auditOutcome;
+    switch (verdict.kind) {
+        case Case::allowed: {
+            response.resolvedPath = verdict.resolvedPath;
+            const AppsTrashResult moved = dependencies_.moveToTrash(verdict.resolvedPath);
+            if (moved.succeeded()) {
+                response.outcome = RemovalOutcome::ok;
+                response.trashedURL = moved.trashedPath;
+                auditOutcome = "ok";
+            } else {
+                response.outcome = RemovalOutcome::failedIOError;
+                auditOutcome = "failedIOError:" + escapeAuditText(moved.errorDescription);
+            }
+            break;
+        }
+        case Case::rejectedNotInAllowlist:
+            response.outcome = RemovalOutcome::rejectedNotInAllowlist;
+            response.resolvedPath = verdict.resolvedPath;
+            break;
+        case Case::rejectedInDenylist:
+            response.outcome = RemovalOutcome::rejectedInDenylist;
+            response.resolvedPath = verdict.resolvedPath;
+            break;
+        case Case::rejectedFileMissing:
+            response.outcome = RemovalOutcome::rejectedFileMissing;
+            break;
+        case Case::rejectedSymlinkEscape:
+            response.outcome = RemovalOutcome::rejectedSymlinkEscape;
+            response.resolvedPath = verdict.resolvedPath;
+            break;
+    }
+    if (auditOutcome.empty())
+        auditOutcome = std::string(toString(response.outcome));
+    response.elapsedMillis = elapsedMillis(start);
+    const std::string resolvedText = verdict.kind == Case::allowed
+                                         ? escapeAuditText(verdict.resolvedPath)
+                                         : refusalResolvedText(verdict, request.targetPath);
+    dependencies_.audit(auditLine("[apps-helper] req=", request.requestID, request.reason,
+                                  auditOutcome, request.targetPath, resolvedText));
+    send(response);
+}
+
+void AppsPrivilegedOperationService::inspectDirectory(const AppsWireBytes& bytes,
+                                                      const DataReply& reply) const {
+    const auto start = platform::monotonicNow();
+    AppsDirectoryInspectionRequest request;
+    try {
+        request = AppsDirectoryInspectionRequest::decode(bytes);
+    } catch (const AppsCodingError& error) {
+        reply(std::nullopt, serviceError(kInspectDecodeFailure,
+                                         "inspect decode failure: " + error.description()));
+        return;
+    }
+    const auto send = [&](const AppsDirectoryInspectionResponse& response) {
+        try {
+            reply(response.encode(), std::nullopt);
+        } catch (const AppsCodingError& error) {
+            reply(std::nullopt, serviceError(kInspectEncodeFailure,
+                                             "inspect encode failure: " + error.description()));
+        }
+    };
+
+    AppsDirectoryInspectionResponse response;
+    response.requestID = request.requestID;
+    if (request.protocolVersion != AppsPrivilegedOperationXPC::protocolVersion) {
+        response.outcome = InspectionOutcome::rejectedUnsupportedVersion;
+        response.elapsedMillis = elapsedMillis(start);
+        send(response);
+        return;
+    }
+
+    const auto verdict = AppsPrivilegedPathPolicy::validateForRead(request.targetPath);
+    std::string auditOutcome;
+    switch (verdict.kind) {
+        case Case::allowed: {
+            response.resolvedPath = verdict.resolvedPath;
+            const auto measured = dependencies_.measurer.measure(verdict.resolvedPath);
+            if (measured.measurement) {
+                response.outcome = InspectionOutcome::ok;
+                response.totalSize = measured.measurement->totalSize;
+                response.itemCount = measured.measurement->itemCount;
+                auditOutcome = "ok(size=" + std::to_string(response.totalSize) +
+                               ",n=" + std::to_string(response.itemCount) + ")";
+            } else {
+                // A walk that could not start or finish is no measurement of 0 bytes.
+                response.outcome = InspectionOutcome::failedIOError;
+                auditOutcome = "failedIOError:" + escapeAuditText(measured.errorDescription);
+            }
+            break;
+        }
+        case Case::rejectedNotInAllowlist:
+            response.outcome = InspectionOutcome::rejectedNotInAllowlist;
+            response.resolvedPath = verdict.resolvedPath;
+            break;
+        case Case::rejectedInDenylist:
+            response.outcome = InspectionOutcome::rejectedInDenylist;
+            response.resolvedPath = verdict.resolvedPath;
+            break;
+        case Case::rejectedFileMissing:
+            response.outcome = InspectionOutcome::rejectedPathMissing;
+            break;
+        case Case::rejectedSymlinkEscape:
+            response.outcome = InspectionOutcome::rejectedSymlinkEscape;
+            response.resolvedPath = verdict.resolvedPath;
+            break;
+    }
+    if (auditOutcome.empty())
+        auditOutcome = std::string(toString(response.outcome));
+    const std::string resolvedText = verdict.kind == Case::allowed
+                                         ? escapeAuditText(verdict.resolvedPath)
+                                         : refusalResolvedText(verdict, request.targetPath);
+    dependencies_.audit(auditLine("[apps-helper] inspect req=", request.requestID, request.reason,
+                                  auditOutcome, request.targetPath, resolvedText));
+    response.elapsedMillis = elapsedMillis(start);
+    send(response);
+}
+
+void AppsPrivilegedOperationService::reportVersion(const VersionReply& reply) const {
+    reply(AppsPrivilegedOperationXPC::protocolVersion);
+}
+
+void AppsPrivilegedOperationService::writeAuditLineToStandardError(std::string_view line) {
+    while (!line.empty()) {
+        const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        line.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+std::string AppsPrivilegedOperationService::escapeAuditText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    const auto hex = [&out](unsigned char byte) {
+        char buffer[5];
+        std::snprintf(buffer, sizeof buffer, "\\x%02X", byte);
+        out += buffer;
+    };
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x80) {
+            const std::size_t length = (byte >> 5) == 0x6    ? 2
+                                       : (byte >> 4) == 0xE  ? 3
+                                       : (byte >> 3) == 0x1E ? 4
+                                                             : 0;
+            if (length > 0 && i + length <= text.size() &&
+                platform::isValidUtf8(text.substr(i, length))) {
+                out.append(text.substr(i, length));
+                i += length;
+            } else {
+                hex(byte);
+                ++i;
+            }
+            continue;
+        }
+        switch (byte) {
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case ' ':
+                out += "\\x20";
+                break;
+            default:
+                if (byte < 0x20 || byte == 0x7F)
+                    hex(byte);
+                else
+                    out += static_cast<char>(byte);
+        }
+        ++i;
+    }
+    return out;
+}
+
+}  // namespace brivane

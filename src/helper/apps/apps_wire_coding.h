@@ -1,0 +1,27 @@
+// Readers and writers of the apps wire messages' members, over the platform's JSON
+// value. Included from the message types' .cpp files only.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "helper/apps/apps_privileged_operation_xpc.h"
+#include "platform/json.h"
+#include "platform/uuid.h"
+
+namespace brivane::apps_wire {
+
+// The top-level object of a message; throws AppsCodingError.
+platform::Json parseObject(const AppsWireBytes& bytes);
+
+platform::Uuid requiredUuid(const platform::Json& object, std::string_view key);
+std::int64_t requiredInt64(const platform::Json& object, std::string_view key);
+std::string requiredString(const platform::Json& object, std::string_view key);
+std::optional<std::string> optionalString(const platform::Json& object, std::string_view key);
+
+// Compact, sorted, slashes escaped; throws AppsCodingError for text that is not UTF-8.
+AppsWireBytes encode(const platform::Json& object);
+
+}  // namespace brivane::apps_wire

@@ -1,0 +1,244 @@
+#include "helper/apps/apps_privileged_operation_service.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "helper/apps/apps_directory_inspection.h"
+#include "helper/apps/apps_file_removal.h"
+#include "support/temp_dir.h"
+
+namespace brivane {
+namespace {
+
+namespace fs = std::filesystem;
+using Removal = AppsFileRemovalResponse::Outcome;
+using Inspection = AppsDirectoryInspectionResponse::Outcome;
+
+const platform::Uuid kId = *platform::Uuid::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+
+AppsWireBytes bytes(std::string_view text) {
+    return AppsWireBytes(text.begin(), text.end());
+}
+std::string text(const AppsWireBytes& data) {
+    return std::string(data.begin(), data.end());
+}
+
+class AppsPrivilegedOperationServiceTest : public ::testing::Test {
+  protected:
+    AppsPrivilegedOperationServiceTest() {
+        AppsPrivilegedOperationService::Dependencies dependencies;
+        dependencies.audit = [this](std::string_view line) { audit_.emplace_back(line); };
+        dependencies.moveToTrash = [this](const std::string& path) {
+            return AppsRootTrash(trash_).moveToTrash(path);
+        };
+        service_ = std::make_unique<AppsPrivilegedOperationService>(dependencies);
+    }
+
+    std::string r(std::string_view relative) const {
+        return root_.path() + "/" + std::string(relative);
+    }
+
+    struct Reply {
+        std::optional<AppsWireBytes> data;
+        std::optional<platform::IpcRemoteError> error;
+    };
+
+    Reply call(bool trash, const AppsWireBytes& request) {
+        Reply reply;
+        int calls = 0;
+        const auto sink = [&](std::optional<AppsWireBytes> d,
+                              std::optional<platform::IpcRemoteError> e) {
+            ++calls;
+            reply = Reply{std::move(d), std::move(e)};
+        };
+        if (trash)
+            service_->trashFile(request, sink);
+        else
+            service_->inspectDirectory(request, sink);
+        EXPECT_EQ(calls, 1);
+        EXPECT_NE(reply.data.has_value(), reply.error.has_value());
+        return reply;
+    }
+
+    AppsFileRemovalResponse trash(const std::string& path, std::string reason = "uninstall") {
+        const Reply reply =
+            call(true, AppsFileRemovalRequest{kId, 2, path, std::move(reason)}.encode());
+        return AppsFileRemovalResponse::decode(*reply.data);
+    }
+
+    AppsDirectoryInspectionResponse inspect(const std::string& path) {
+        const Reply reply =
+            call(false, AppsDirectoryInspectionRequest{kId, 2, path, "systemcache:x"}.encode());
+        return AppsDirectoryInspectionResponse::decode(*reply.data);
+    }
+
+    testing::ScopedSystemRoot root_;
+    testing::TempDir home_;
+    std::string trash_ = home_ / ".Trash";
+    std::vector<std::string> audit_;
+    std::unique_ptr<AppsPrivilegedOperationService> service_;
+};
+
+TEST_F(AppsPrivilegedOperationServiceTest, UndecodableRequestsGetAnErrorAndNoAuditLine) {
+    const Reply trashReply = call(true, {});
+    EXPECT_EQ(trashReply.error->domain, "com.brivane.apps.privileged-helper");
+    EXPECT_EQ(trashReply.error->code, -1);
+    EXPECT_TRUE(trashReply.error->description.starts_with("Decode failure: "));
+
+    const Reply inspectReply = call(false, bytes(R"({"requestID":"x"})"));
+    EXPECT_EQ(inspectReply.error->code, -4);
+    EXPECT_TRUE(inspectReply.error->description.starts_with("inspect decode failure: "));
+    EXPECT_TRUE(audit_.empty());
+}
+
+TEST_F(AppsPrivilegedOperationServiceTest, OtherProtocolVersionsAreRefusedUnaudited) {
+    for (const std::int64_t version : {1, 3}) {
+        const auto removal = AppsFileRemovalResponse::decode(
+            *call(true, AppsFileRemovalRequest{kId, version, "/usr/bin", "r"}.encode()).data);
+        EXPECT_EQ(removal,
+                  (AppsFileRemovalResponse{kId, Removal::rejectedUnsupportedVersion, std::nullopt,
+                                           std::nullopt, removal.elapsedMillis}));
+        const auto inspection = AppsDirectoryInspectionResponse::decode(
+            *call(false, AppsDirectoryInspectionRequest{kId, version, "/usr", "r"}.encode()).data);
+        EXPECT_EQ(inspection.outcome, Inspection::rejectedUnsupportedVersion);
+        EXPECT_EQ(inspection.requestID, kId);
+    }
+    EXPECT_TRUE(audit_.empty());
+}
+
+TEST_F(AppsPrivilegedOperationServiceTest, TrashMovesTheResolvedTargetIntoRootsTrash) {
+    const std::string target = root_.dir().write("Library/Caches/com.example/cache.db", "one");
+    root_.dir().mkdir("tmp");
+    fs::create_symlink(target, r("tmp/link"));
+
+    const auto moved = trash(r("tmp/link"));
+    EXPECT_EQ(moved.outcome, Removal::ok);
+    EXPECT_EQ(moved.resolvedPath, target);
+    EXPECT_EQ(moved.trashedURL, trash_ + "/cache.db");
+    EXPECT_EQ(testing::readFile(trash_ + "/cache.db"), "one");
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_TRUE(fs::is_symlink(r("tmp/link")));  // the link itself stays
+
+    // A second item of the same name never replaces the first.
+    root_.dir().write("Library/Caches/com.example/cache.db", "two");
+    EXPECT_EQ(trash(target).trashedURL, trash_ + "/cache 2.db");
+    EXPECT_EQ(testing::readFile(trash_ + "/cache.db"), "one");
+    ASSERT_EQ(audit_.size(), 2u);
+    EXPECT_EQ(audit_[0],
+              "[apps-helper] req=E621E1F8-C36C-495A-93FC-0C247A3E6E5F reason=uninstall "
+              "outcome=ok target=" +
+                  r("tmp/link") + " resolved=" + target + "\n");
+}
+
+TEST_F(AppsPrivilegedOperationServiceTest, RefusalsKeepEverythingInPlace) {
+    const std::string caches = root_.dir().mkdir("Library/Caches");
+    root_.dir().write("Library/Caches/keep", "x");
+    const std::string documents = root_.dir().mkdir("Users/u/Documents");
+    fs::create_directory_symlink(documents, r("Library/Caches/escape"));
+    root_.dir().write("System/Library/Caches/com.apple.x/f", "x");
+
+    EXPECT_EQ(trash(caches).outcome, Removal::rejectedNotInAllowlist);
+    const auto escape = trash(r("Library/Caches/escape"));
+    EXPECT_EQ(escape.outcome, Removal::rejectedSymlinkEscape);
+    EXPECT_EQ(escape.resolvedPath, documents);
+    const auto missing = trash(r("Library/Caches/none"));
+    EXPECT_EQ(missing.outcome, Removal::rejectedFileMissing);
+    EXPECT_FALSE(missing.resolvedPath);
+    EXPECT_EQ(trash(r("System/Library/Caches/com.apple.x")).outcome, Removal::rejectedInDenylist);
+
+    EXPECT_TRUE(fs::exists(r("Library/Caches/keep")));
+    EXPECT_TRUE(fs::exists(documents));
+    EXPECT_FALSE(fs::exists(trash_));
+    ASSERT_EQ(audit_.size(), 4u);
+    EXPECT_TRUE(audit_[1].ends_with(" resolved=" + r("Library/Caches/escape") + " \u2192 " +
+                                    documents + "\n"))
+        << audit_[1];
+    EXPECT_TRUE(
+        audit_[2].ends_with("outcome=rejectedFileMissing target=" + r("Library/Caches/none") +
+                            " resolved=" + r("Library/Caches/none") + "\n"));
+}
+
+TEST_F(AppsPrivilegedOperationServiceTest, TheAuditLineEscapesWhatItWasSent) {
+    root_.dir().mkdir("Library/Caches");
+    trash(r("Library/Caches/a b\nforged"), "x outcome=ok\\\x01");
+    ASSERT_EQ(audit_.size(), 1u);
+    const std::string& line = audit_[0];
+    EXPECT_EQ(line.find('\n'), line.size() - 1);
+    EXPECT_NE(line.find(" reason=x\\x20outcome=ok\\\\\\x01 outcome=rejectedFileMissing "),
+              std::string::npos)
+        << line;
+    EXPECT_NE(line.find("/Library/Caches/a\\x20b\\nforged resolved="), std::string::npos);
+}
+
+TEST_F(AppsPrivilegedOperationServiceTest, InspectionMeasuresRegularFilesOnly) {
+    const std::string file = root_.dir().write("System/Library/Caches/com.apple.x/f", "12345");
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    const auto allocated = static_cast<std::int64_t>(info.st_blocks) * 512;
+    fs::create_symlink(file, r("System/Library/Caches/com.apple.x/link"));
+    root_.dir().mkdir("System/Library/Caches/com.apple.x/empty/deeper");
+
+    const auto measured = inspect(r("System/Library/Caches/com.apple.x"));
+    EXPECT_EQ(measured.outcome, Inspection::ok);
+    EXPECT_EQ(measured.totalSize, allocated);
+    EXPECT_EQ(measured.itemCount, 1);
+    ASSERT_EQ(audit_.size(), 1u);
+    EXPECT_NE(audit_[0].find("[apps-helper] inspect req=E621E1F8-C36C-495A-93FC-0C247A3E6E5F "
+                             "reason=systemcache:x outcome=ok(size=" +
+                             std::to_string(allocated) + ",n=1) "),
+              std::string::npos)
+        << audit_[0];
+
+    const auto onlyFolders = inspect(r("System/Library/Caches/com.apple.x/empty"));
+    EXPECT_EQ(onlyFolders.outcome, Inspection::ok);
+    EXPECT_EQ(onlyFolders.totalSize, 0);
+    EXPECT_EQ(inspect(r("System/Library/Caches/none")).outcome, Inspection::rejectedPathMissing);
+    EXPECT_EQ(trash(r("System/Library/Caches/com.apple.x")).outcome, Removal::rejectedInDenylist);
+}
+
+TEST_F(AppsPrivilegedOperationServiceTest, AMeasurementThatCannotCompleteIsAFailure) {
+    const std::string file = root_.dir().write("Library/Caches/com.example/file", "x");
+    const auto notAFolder = inspect(file);
+    EXPECT_EQ(notAFolder.outcome, Inspection::failedIOError);
+    EXPECT_EQ(notAFolder.resolvedPath, file);
+    EXPECT_EQ(notAFolder.totalSize, 0);
+    EXPECT_NE(audit_.back().find("outcome=failedIOError:"), std::string::npos);
+
+    for (int i = 0; i < 200; ++i)
+        root_.dir().write("Library/Caches/big/f" + std::to_string(i), "x");
+    AppsPrivilegedOperationService::Dependencies hurried;
+    hurried.audit = [](std::string_view) {};
+    hurried.measurer.timeLimit = std::chrono::milliseconds(0);
+    AppsPrivilegedOperationService impatient(hurried);
+    std::optional<AppsWireBytes> data;
+    impatient.inspectDirectory(
+        AppsDirectoryInspectionRequest{kId, 2, r("Library/Caches/big"), "r"}.encode(),
+        [&](auto d, auto) { data = std::move(d); });
+    EXPECT_EQ(AppsDirectoryInspectionResponse::decode(*data).outcome, Inspection::failedIOError);
+
+    root_.dir().mkdir("Library/Caches/deep/1/2/3/4");
+    hurried.measurer = AppsDirectoryMeasurer{std::chrono::seconds(5), 3};
+    const auto deep = hurried.measurer.measure(r("Library/Caches/deep"));
+    EXPECT_FALSE(deep.measurement);
+    EXPECT_TRUE(hurried.measurer.measure(r("Library/Caches/deep/1/2")).measurement);
+}
+
+TEST_F(AppsPrivilegedOperationServiceTest, RepliesAreCompactSortedAndOmitAbsentMembers) {
+    root_.dir().mkdir("Library/Caches");
+    const Reply reply =
+        call(true, AppsFileRemovalRequest{kId, 2, r("Library/Caches/none"), "r"}.encode());
+    const std::string json = text(*reply.data);
+    EXPECT_TRUE(json.starts_with("{\"elapsedMillis\":")) << json;
+    EXPECT_NE(json.find(",\"outcome\":\"rejectedFileMissing\",\"requestID\":\"E621E1F8-C36C-"
+                        "495A-93FC-0C247A3E6E5F\"}"),
+              std::string::npos)
+        << json;
+    int version = 0;
+    service_->reportVersion([&](std::int64_t v) { version = static_cast<int>(v); });
+    EXPECT_EQ(version, 2);
+}
+
+}  // namespace
+}  // namespace brivane

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include "helper/apps/apps_directory_inspection.h"
+#include "helper/apps/apps_file_removal.h"
+
+namespace brivane {
+namespace {
+
+AppsWireBytes bytes(std::string_view text) {
+    return AppsWireBytes(text.begin(), text.end());
+}
+std::string text(const AppsWireBytes& data) {
+    return std::string(data.begin(), data.end());
+}
+
+TEST(AppsWireTypesTest, RequestsEncodeSortedWithEscapedSlashesAndReadBack) {
+    const AppsFileRemovalRequest request{
+        *platform::Uuid::parse("e621e1f8-c36c-495a-93fc-0c247a3e6e5f"), 2, "/Library/Caches/x",
+        "uninstall"};
+    EXPECT_EQ(
+        text(request.encode()),
+        R"({"protocolVersion":2,"reason":"uninstall","requestID":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","targetPath":"\/Library\/Caches\/x"})");
+    EXPECT_EQ(AppsFileRemovalRequest::decode(request.encode()), request);
+
+    const auto lower = AppsDirectoryInspectionRequest::decode(bytes(
+        R"({"requestID":"e621e1f8-c36c-495a-93fc-0c247a3e6e5f","protocolVersion":2,"targetPath":"/a","reason":"r","extra":[1]})"));
+    EXPECT_EQ(lower.requestID.string(), "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+    EXPECT_EQ(lower.targetPath, "/a");
+}
+
+TEST(AppsWireTypesTest, MissingOrMistypedMembersFailTheWholeMessage) {
+    const std::vector<std::string> refused = {
+        "",
+        "[]",
+        R"({"protocolVersion":2,"targetPath":"/a","reason":"r"})",
+        R"({"requestID":null,"protocolVersion":2,"targetPath":"/a","reason":"r"})",
+        R"({"requestID":"nope","protocolVersion":2,"targetPath":"/a","reason":"r"})",
+        R"({"requestID":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","protocolVersion":"2","targetPath":"/a","reason":"r"})",
+        R"({"requestID":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","protocolVersion":2.5,"targetPath":"/a","reason":"r"})",
+        R"({"requestID":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","protocolVersion":1e30,"targetPath":"/a","reason":"r"})",
+        R"({"requestID":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","protocolVersion":2,"targetPath":7,"reason":"r"})",
+        R"({"requestID":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","protocolVersion":2,"targetPath":"/a"})",
+        "{\"requestID\":\"E621E1F8-C36C-495A-93FC-0C247A3E6E5F\",\"protocolVersion\":2,"
+        "\"targetPath\":\"/\xFF\",\"reason\":\"r\"}",
+    };
+    for (const auto& message : refused) {
+        EXPECT_THROW(AppsFileRemovalRequest::decode(bytes(message)), AppsCodingError) << message;
+        EXPECT_THROW(AppsDirectoryInspectionRequest::decode(bytes(message)), AppsCodingError);
+    }
+}
+
+TEST(AppsWireTypesTest, ResponsesRoundTripAndKnowOnlyTheirOutcomes) {
+    const auto id = platform::Uuid::random();
+    const AppsFileRemovalResponse removal{id, AppsFileRemovalResponse::Outcome::ok, "/a", "/t/a",
+                                          3};
+    EXPECT_EQ(AppsFileRemovalResponse::decode(removal.encode()), removal);
+    const AppsDirectoryInspectionResponse inspection{
+        id, AppsDirectoryInspectionResponse::Outcome::rejectedPathMissing, std::nullopt, 0, 0, 1};
+    EXPECT_EQ(text(inspection.encode()).find("resolvedPath"), std::string::npos);
+    EXPECT_EQ(AppsDirectoryInspectionResponse::decode(inspection.encode()), inspection);
+    // Each type has its own name for a missing path.
+    EXPECT_FALSE(appsFileRemovalOutcome("rejectedPathMissing"));
+    EXPECT_FALSE(appsDirectoryInspectionOutcome("rejectedFileMissing"));
+}
+
+}  // namespace
+}  // namespace brivane

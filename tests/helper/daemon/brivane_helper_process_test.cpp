@@ -1,0 +1,449 @@
+// Tests of the real brivane-helper executable, started as a child process with its
+// sockets and system root in temporary folders.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <thread>
+
+#include "helper/apps/apps_directory_inspection.h"
+#include "helper/apps/apps_file_removal.h"
+#include "platform/ipc_client.h"
+#include "platform/ipc_test_support.h"
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace brivane {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using platform::IpcBytes;
+using platform::IpcMethod;
+using platform::IpcReply;
+
+constexpr std::string_view kApps = "com.brivane.apps.privileged-helper";
+constexpr std::string_view kPerformance = "com.brivane.performance.privileged-helper";
+
+// One helper process; ended with SIGTERM (as launchd ends it) when the test is done.
+class HelperProcess {
+  public:
+    HelperProcess(const std::vector<std::string>& arguments,
+                  const std::map<std::string, std::optional<std::string>>& environment,
+                  const std::string& standardError) {
+        std::map<std::string, std::string> merged;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            const std::string text = *entry;
+            const auto equals = text.find('=');
+            if (equals != std::string::npos)
+                merged[text.substr(0, equals)] = text.substr(equals + 1);
+        }
+        for (const auto& [name, value] : environment) {
+            if (value)
+                merged[name] = *value;
+            else
+                merged.erase(name);
+        }
+        std::vector<std::string> envText;
+        for (const auto& [name, value] : merged)
+            envText.push_back(name + "=" + value);
+        std::vector<char*> envp;
+        for (auto& text : envText)
+            envp.push_back(text.data());
+        envp.push_back(nullptr);
+        std::vector<std::string> argText = {BRIVANE_HELPER_EXECUTABLE};
+        argText.insert(argText.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (auto& text : argText)
+            argv.push_back(text.data());
+        argv.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, standardError.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+
+    ~HelperProcess() {
+        if (pid_ > 0 && !exited_) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    bool running() {
+        if (pid_ <= 0 || exited_)
+            return false;
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            exited_ = true;
+            status_ = status;
+            return false;
+        }
+        return true;
+    }
+
+    // The exit status, or -1 when it did not end in time.
+    int waitForExit(std::chrono::seconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (running() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+        if (!exited_ || !WIFEXITED(status_))
+            return -1;
+        return WEXITSTATUS(status_);
+    }
+
+  private:
+    pid_t pid_ = -1;
+    bool exited_ = false;
+    int status_ = 0;
+};
+
+class BrivaneHelperProcessTest : public ::testing::Test {
+  protected:
+    BrivaneHelperProcessTest() {
+#ifndef BRIVANE_HELPER_HAS_TEST_OPTIONS
+        GTEST_SKIP() << "brivane-helper was built without its test options";
+#endif
+        ::chmod(run_.path().c_str(), 0755);
+    }
+
+    std::unique_ptr<HelperProcess> start(std::optional<std::string> requirement) {
+        auto process = std::make_unique<HelperProcess>(
+            std::vector<std::string>{"--brivane-test-run-directory=" + run_.path(),
+                                     "--brivane-test-system-root=" + root_.path()},
+            std::map<std::string, std::optional<std::string>>{
+                {"BRIVANE_HELPER_CLIENT_REQUIREMENT", std::move(requirement)},
+                {"HOME", home_.path()}},
+            log_);
+        return process;
+    }
+
+    // Waits until both sockets exist; false when the helper ended instead.
+    bool waitUntilServing(HelperProcess& process) {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (fs::exists(socketPath(kApps)) && fs::exists(socketPath(kPerformance)))
+                return true;
+            if (!process.running())
+                return false;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+
+    std::string socketPath(std::string_view service) const {
+        return run_.path() + "/" + std::string(service) + ".sock";
+    }
+
+    platform::IpcClient client(std::string_view service) const {
+        return platform::IpcClient(run_.path(), std::string(service), {::geteuid()});
+    }
+
+    testing::TempDir run_;
+    testing::TempDir root_;
+    testing::TempDir home_;
+    testing::TempDir logs_;
+    const std::string log_ = logs_ / "helper.err";
+};
+
+TEST_F(BrivaneHelperProcessTest, TheNamedClientIsServedOnBothServices) {
+    const std::string requirement = platform::ipc_test::selfRequirement().text();
+    auto helper = start("  " + requirement + "\n");
+    ASSERT_TRUE(waitUntilServing(*helper)) << testing::readFile(log_);
+
+    EXPECT_EQ(client(kApps).call(IpcMethod::reportVersion, {}, 20s), IpcReply(std::int64_t{2}));
+
+    const std::string target = root_.write("Library/Caches/com.example/old.cache", "bytes");
+    const AppsFileRemovalRequest trash{platform::Uuid::random(), 2, target, "uninstall"};
+    const auto removed = AppsFileRemovalResponse::decode(
+        std::get<IpcBytes>(client(kApps).call(IpcMethod::trashFile, trash.encode(), 20s)));
+    EXPECT_EQ(removed.outcome, AppsFileRemovalResponse::Outcome::ok);
+    EXPECT_EQ(removed.trashedURL, home_.path() + "/.Trash/old.cache");
+    EXPECT_FALSE(fs::exists(target));
+
+    const AppsDirectoryInspectionRequest inspect{platform::Uuid::random(), 2,
+                                                 root_.path() + "/Library/Caches/com.example",
+                                                 "systemcache:com.example"};
+    const auto measured = AppsDirectoryInspectionResponse::decode(
+        std::get<IpcBytes>(client(kApps).call(IpcMethod::inspectDirectory, inspect.encode(), 20s)));
+    EXPECT_EQ(measured.outcome, AppsDirectoryInspectionResponse::Outcome::ok);
+    EXPECT_EQ(measured.itemCount, 0);
+
+    // The performance service answers too, whatever its object says.
+    const IpcReply performance =
+        client(kPerformance).call(IpcMethod::executePrivilegedOperation, {'{', '}'}, 20s);
+    EXPECT_FALSE(std::holds_alternative<std::int64_t>(performance));
+
+    const std::string log = testing::readFile(log_);
+    EXPECT_NE(log.find("[apps-helper] req=" + trash.requestID.string() +
+                       " reason=uninstall "
+                       "outcome=ok target=" +
+                       target),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("[apps-helper] inspect req=" + inspect.requestID.string()),
+              std::string::npos);
+    EXPECT_TRUE(helper->running());
+}
+
+TEST_F(BrivaneHelperProcessTest, AClientThatDoesNotMatchIsDisconnectedUnread) {
+    auto otherDigest = platform::ipc_test::selfRequirement();
+    otherDigest.sha256 = std::string(64, 'f');
+    auto otherExecutable = platform::ipc_test::selfRequirement();
+    otherExecutable.executablePath = BRIVANE_HELPER_EXECUTABLE;
+    otherExecutable.sha256 =
+        platform::toHex(*platform::sha256OfFile(BRIVANE_HELPER_EXECUTABLE).digest);
+    auto otherUser = platform::ipc_test::selfRequirement();
+    otherUser.uid = ::geteuid() + 1;
+
+    for (const auto& requirement : {otherDigest, otherExecutable, otherUser}) {
+        auto helper = start(requirement.text());
+        ASSERT_TRUE(waitUntilServing(*helper)) << testing::readFile(log_);
+        for (const auto service : {kApps, kPerformance}) {
+            const platform::IpcFd fd = platform::ipc_test::rawConnect(socketPath(service));
+            ASSERT_TRUE(fd);
+            const auto method =
+                service == kApps ? IpcMethod::reportVersion : IpcMethod::executePrivilegedOperation;
+            EXPECT_EQ(
+                platform::ipc_test::sendAndObserve(
+                    fd.get(), platform::encodeIpcRequestFrame(1, method, IpcBytes{0x7B, 0x7D})),
+                "reset")
+                << requirement.text();
+            EXPECT_THROW(client(service).call(method, {}, 20s), platform::IpcError);
+        }
+        EXPECT_TRUE(helper->running());
+        EXPECT_EQ(testing::readFile(log_), "");  // nothing is written about refused clients
+        helper.reset();
+        // Ended by a signal, the helper leaves its sockets; the next one replaces them.
+        fs::remove(socketPath(kApps));
+        fs::remove(socketPath(kPerformance));
+    }
+}
+
+TEST_F(BrivaneHelperProcessTest, AMissingOrBlankRequirementStopsTheStart) {
+    for (const auto& requirement :
+         {std::optional<std::string>(), std::optional<std::string>("  \n")}) {
+        auto helper = start(requirement);
+        EXPECT_EQ(helper->waitForExit(30s), 78);
+        EXPECT_EQ(testing::readFile(log_),
+                  "Brivane privileged helper failed to start: Missing client code-signing "
+                  "requirement.\n");
+        EXPECT_TRUE(fs::is_empty(run_.path()));
+    }
+}
+
+// Builds hostile input from valid requests: mutated bytes, wrong types, broken frames.
+class Mutator {
+  public:
+    explicit Mutator(std::uint32_t seed, std::vector<std::string> paths)
+        : random_(seed), paths_(std::move(paths)) {}
+
+    std::size_t below(std::size_t n) { return n == 0 ? 0 : random_() % n; }
+
+    std::string jsonBody() {
+        static const std::vector<std::string> values = {"null",
+                                                        "true",
+                                                        "0",
+                                                        "-1",
+                                                        "2",
+                                                        "3",
+                                                        "2.0",
+                                                        "1e999",
+                                                        "9223372036854775808",
+                                                        "\"\"",
+                                                        "\"x\"",
+                                                        "[]",
+                                                        "{}",
+                                                        "[[[[[[[[[[]]]]]]]]]]",
+                                                        "\"\\u0000\"",
+                                                        "\"\\ud800\"",
+                                                        "\"E621E1F8-C36C-495A-93FC-0C247A3E6E5F\"",
+                                                        "\"e621e1f8-c36c-495a-93fc-0c247a3e6e5f\""};
+        const auto value = [&] { return values[below(values.size())]; };
+        const auto path = [&] {
+            std::string p = paths_[below(paths_.size())];
+            if (below(4) == 0)
+                p += std::vector<std::string>{"/..", "/../..", "/.", "//x", "/\\u0000"}[below(5)];
+            return "\"" + p + "\"";
+        };
+        std::string body = "{";
+        body += "\"requestID\":" +
+                (below(4) ? "\"" + platform::Uuid::random().string() + "\"" : value());
+        body += ",\"protocolVersion\":" + (below(4) ? std::string("2") : value());
+        body += ",\"targetPath\":" + (below(4) ? path() : value());
+        body += ",\"reason\":" + (below(4) ? std::string("\"fuzz \\n reason=x\"") : value());
+        if (below(3) == 0)
+            body += ",\"operation\":{\"flushDNS\":{}},\"commandPath\":\"/usr/bin/true\"";
+        body += "}";
+        return mutate(body);
+    }
+
+    std::string mutate(std::string text) {
+        const std::size_t rounds = below(4);
+        for (std::size_t i = 0; i < rounds && !text.empty(); ++i) {
+            const std::size_t at = below(text.size());
+            switch (below(5)) {
+                case 0:
+                    text[at] = static_cast<char>(random_());
+                    break;
+                case 1:
+                    text.erase(at, below(8) + 1);
+                    break;
+                case 2:
+                    text.insert(at, 1, static_cast<char>(random_()));
+                    break;
+                case 3:
+                    text.insert(at, text.substr(below(text.size()), below(16)));
+                    break;
+                default:
+                    text.resize(at);
+            }
+        }
+        return text;
+    }
+
+    // One connection's worth of bytes, and the call ids of the whole frames in it.
+    IpcBytes connectionBytes(std::vector<std::uint32_t>& callIds, int& frames) {
+        IpcBytes out;
+        const std::size_t count = below(3) + 1;
+        for (std::size_t i = 0; i < count; ++i, ++frames) {
+            if (below(10) == 0) {  // raw noise
+                for (std::size_t n = below(40); n > 0; --n)
+                    out.push_back(static_cast<std::uint8_t>(random_()));
+                continue;
+            }
+            const std::string body = jsonBody();
+            const std::uint8_t code = below(8) == 0
+                                          ? static_cast<std::uint8_t>(below(20))
+                                          : std::vector<std::uint8_t>{1, 11, 12, 13}[below(4)];
+            const auto callId = static_cast<std::uint32_t>(random_());
+            IpcBytes frame =
+                platform::encodeIpcFrame(callId, code, IpcBytes(body.begin(), body.end()));
+            if (below(12) == 0)
+                frame[below(4)] = static_cast<std::uint8_t>(random_());  // a lying length
+            if (below(12) == 0)
+                frame.resize(below(frame.size()));  // cut short
+            callIds.push_back(callId);
+            out.insert(out.end(), frame.begin(), frame.end());
+        }
+        return out;
+    }
+
+  private:
+    std::mt19937 random_;
+    std::vector<std::string> paths_;
+};
+
+// Every byte the helper sends must be whole, well-formed reply frames for our calls.
+void expectWellFormedReplies(const IpcBytes& received, const std::vector<std::uint32_t>& callIds,
+                             bool apps, int& replies) {
+    std::size_t at = 0;
+    while (at < received.size()) {
+        ASSERT_GE(received.size() - at, platform::kIpcFrameHeaderBytes) << "a partial header";
+        const auto header = platform::decodeIpcFrameHeader(
+            std::span<const std::uint8_t, platform::kIpcFrameHeaderBytes>(
+                received.data() + at, platform::kIpcFrameHeaderBytes),
+            8 * 1024 * 1024);
+        ASSERT_TRUE(header);
+        at += platform::kIpcFrameHeaderBytes;
+        ASSERT_LE(header->payloadBytes, received.size() - at) << "a partial body";
+        const auto reply = platform::decodeIpcReplyBody(
+            header->code, std::span(received).subspan(at, header->payloadBytes));
+        ASSERT_TRUE(reply) << "kind " << int(header->code);
+        EXPECT_NE(std::find(callIds.begin(), callIds.end(), header->callId), callIds.end());
+        if (const auto* data = std::get_if<IpcBytes>(&*reply); apps && data && !data->empty()) {
+            // An apps reply decodes as one of the two responses.
+            bool decodes = false;
+            try {
+                AppsFileRemovalResponse::decode(*data);
+                decodes = true;
+            } catch (const AppsCodingError&) {
+            }
+            try {
+                AppsDirectoryInspectionResponse::decode(*data);
+                decodes = true;
+            } catch (const AppsCodingError&) {
+            }
+            EXPECT_TRUE(decodes) << std::string(data->begin(), data->end());
+        }
+        at += header->payloadBytes;
+        ++replies;
+    }
+}
+
+TEST_F(BrivaneHelperProcessTest, HostileFramesLeaveTheHelperRunning) {
+    // Give the test program's file time to settle so the helper may cache its digest.
+    struct stat self {};
+    ::stat("/proc/self/exe", &self);
+    const auto changed =
+        std::chrono::system_clock::time_point(std::chrono::seconds(self.st_ctim.tv_sec));
+    if (const auto age = std::chrono::system_clock::now() - changed; age < 3s)
+        std::this_thread::sleep_for(3s - age);
+
+    for (int i = 0; i < 20; ++i)
+        root_.write("Library/Caches/app" + std::to_string(i % 4) + "/f" + std::to_string(i), "x");
+    root_.write("System/Library/Caches/com.apple.x/f", "x");
+    fs::create_directory_symlink(home_.path(), root_.path() + "/Library/Caches/escape");
+    std::vector<std::string> paths = {"/usr",
+                                      "",
+                                      "relative",
+                                      root_.path(),
+                                      root_.path() + "/Library/Caches",
+                                      root_.path() + "/Library/Caches/escape",
+                                      root_.path() + "/System/Library/Caches/com.apple.x"};
+    for (int i = 0; i < 20; ++i)
+        paths.push_back(root_.path() + "/Library/Caches/app" + std::to_string(i % 4) + "/f" +
+                        std::to_string(i));
+
+    auto helper = start(platform::ipc_test::selfRequirement().text());
+    ASSERT_TRUE(waitUntilServing(*helper)) << testing::readFile(log_);
+
+    Mutator mutator(20240517, paths);
+    int frames = 0;
+    int replies = 0;
+    while (frames < 2500) {
+        std::vector<std::uint32_t> callIds;
+        const IpcBytes bytes = mutator.connectionBytes(callIds, frames);
+        const auto service = mutator.below(3) == 0 ? kPerformance : kApps;
+        const platform::IpcFd fd = platform::ipc_test::rawConnect(socketPath(service));
+        ASSERT_TRUE(fd) << "the helper stopped accepting after " << frames << " frames";
+        ::send(fd.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        ::shutdown(fd.get(), SHUT_WR);
+        IpcBytes received;
+        std::uint8_t buffer[65536];
+        timeval timeout{20, 0};
+        ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        for (;;) {
+            const ssize_t got = ::recv(fd.get(), buffer, sizeof buffer, 0);
+            if (got <= 0) {
+                ASSERT_TRUE(got == 0 || errno == ECONNRESET) << "no end: " << errno;
+                break;
+            }
+            received.insert(received.end(), buffer, buffer + got);
+        }
+        expectWellFormedReplies(received, callIds, service == kApps, replies);
+        if (::testing::Test::HasFailure())
+            break;
+    }
+    EXPECT_GT(replies, 500);  // most hostile input still reaches the services
+    EXPECT_TRUE(helper->running());
+    EXPECT_EQ(client(kApps).call(IpcMethod::reportVersion, {}, 20s), IpcReply(std::int64_t{2}));
+    EXPECT_TRUE(fs::exists(root_.path() + "/Library/Caches"));  // never trashed as a whole
+}
+
+}  // namespace
+}  // namespace brivane

@@ -1,0 +1,171 @@
+#include "helper/daemon/privileged_helper_daemon.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "helper/apps/apps_file_removal.h"
+#include "platform/dispatch_queue.h"
+#include "platform/ipc_client.h"
+#include "platform/ipc_test_support.h"
+#include "support/temp_dir.h"
+
+namespace brivane {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::IpcClient;
+using platform::IpcMethod;
+using platform::IpcReply;
+
+class PrivilegedHelperDaemonTest : public ::testing::Test {
+  protected:
+    PrivilegedHelperDaemonTest() { ::chmod(run_.path().c_str(), 0755); }
+
+    PrivilegedHelperOptions options(std::optional<std::string> requirement) const {
+        PrivilegedHelperOptions options;
+        options.clientRequirement = std::move(requirement);
+        options.runDirectory = run_.path();
+        options.runDirectoryOwner = ::geteuid();
+        options.createRunDirectory = false;
+        return options;
+    }
+
+    IpcClient client(std::string_view service) const {
+        return IpcClient(run_.path(), std::string(service), {::geteuid()});
+    }
+
+    testing::TempDir run_;
+    const std::string requirement_ = platform::ipc_test::selfRequirement().text();
+};
+
+TEST_F(PrivilegedHelperDaemonTest, OneTrimmedRequirementGuardsBothServices) {
+    PrivilegedHelperDaemon daemon(options(" \t" + requirement_ + " \n"));
+    EXPECT_EQ(daemon.performanceDelegate().codeSigningRequirement(), requirement_);
+    EXPECT_EQ(daemon.appsDelegate().codeSigningRequirement(), requirement_);
+    ASSERT_FALSE(daemon.configure());
+    const auto parsed = platform::PeerRequirement::parse(requirement_);
+    EXPECT_EQ(daemon.performanceListener()->configuration().requirement, parsed);
+    EXPECT_EQ(daemon.appsListener()->configuration().requirement, parsed);
+    EXPECT_EQ(daemon.performanceListener()->configuration().serviceName,
+              "com.brivane.performance.privileged-helper");
+    EXPECT_EQ(daemon.appsListener()->configuration().serviceName,
+              "com.brivane.apps.privileged-helper");
+}
+
+TEST_F(PrivilegedHelperDaemonTest, AMissingOrBlankRequirementFailsTheConfiguration) {
+    for (const auto& requirement : {std::optional<std::string>(), std::optional<std::string>(""),
+                                    std::optional<std::string>("  \n")}) {
+        PrivilegedHelperDaemon daemon(options(requirement));
+        EXPECT_EQ(daemon.configure(),
+                  PerformancePrivilegedHelperBootstrapError::missingCodeSigningRequirement);
+        EXPECT_EQ(daemon.performanceListener(), nullptr);
+        EXPECT_THROW(daemon.resume(), platform::IpcError);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(run_.path()));
+    EXPECT_EQ(helperStartFailureLine(description(
+                  PerformancePrivilegedHelperBootstrapError::missingCodeSigningRequirement)),
+              "Brivane privileged helper failed to start: Missing client code-signing "
+              "requirement.\n");
+}
+
+TEST_F(PrivilegedHelperDaemonTest, EveryConnectionIsServedByTheSameExportedObject) {
+    std::atomic<int> audited{0};
+    AppsPrivilegedOperationService::Dependencies dependencies;
+    dependencies.audit = [&](std::string_view) { ++audited; };
+    auto shared = std::make_shared<AppsPrivilegedOperationService>(dependencies);
+    auto configured = options(requirement_);
+    configured.appsService = shared;
+    PrivilegedHelperDaemon daemon(configured);
+    ASSERT_FALSE(daemon.configure());
+    daemon.resume();
+    EXPECT_EQ(daemon.appsDelegate().exportedObject(), shared);
+
+    for (int connection = 0; connection < 2; ++connection) {
+        const AppsFileRemovalRequest request{platform::Uuid::random(), 2, "/nonexistent/x", "r"};
+        const IpcReply reply = client("com.brivane.apps.privileged-helper")
+                                   .call(IpcMethod::trashFile, request.encode(), 5s);
+        const auto response = AppsFileRemovalResponse::decode(std::get<platform::IpcBytes>(reply));
+        EXPECT_EQ(response.requestID, request.requestID);
+        EXPECT_EQ(response.outcome, AppsFileRemovalResponse::Outcome::rejectedFileMissing);
+    }
+    EXPECT_EQ(audited, 2);
+    EXPECT_EQ(client("com.brivane.apps.privileged-helper").call(IpcMethod::reportVersion, {}, 5s),
+              IpcReply(std::int64_t{2}));
+}
+
+TEST_F(PrivilegedHelperDaemonTest, PerformanceRequestsReachTheEndpointOffTheConnection) {
+    class Recording : public PerformancePrivilegedServiceEndpoint {
+      public:
+        std::atomic<int> calls{0};
+        void executePrivilegedOperation(std::vector<std::uint8_t> request, Reply reply) override {
+            ++calls;
+            platform::globalQueue(platform::QualityOfService::utility).async([request, reply] {
+                reply(request, std::nullopt);
+            });
+        }
+    };
+    auto endpoint = std::make_shared<Recording>();
+    auto configured = options(requirement_);
+    configured.performanceService = endpoint;
+    PrivilegedHelperDaemon daemon(configured);
+    ASSERT_FALSE(daemon.configure());
+    daemon.resume();
+    const platform::IpcBytes request = {'{', '}'};
+    EXPECT_EQ(client(kPerformancePrivilegedServiceName)
+                  .call(IpcMethod::executePrivilegedOperation, request, 5s),
+              IpcReply(request));
+    EXPECT_EQ(endpoint->calls, 1);
+    // The apps methods are not part of the performance protocol.
+    EXPECT_THROW(client(kPerformancePrivilegedServiceName).call(IpcMethod::reportVersion, {}, 5s),
+                 platform::IpcError);
+}
+
+TEST_F(PrivilegedHelperDaemonTest, TheStandInRefusesPerformanceRequests) {
+    PrivilegedHelperDaemon daemon(options(requirement_));
+    ASSERT_FALSE(daemon.configure());
+    daemon.resume();
+    const IpcReply reply = client(kPerformancePrivilegedServiceName)
+                               .call(IpcMethod::executePrivilegedOperation, {'{', '}'}, 5s);
+    if (const auto* error = std::get_if<platform::IpcRemoteError>(&reply)) {
+        EXPECT_EQ(error->domain, "com.brivane.performance.privileged-helper");
+    } else {
+        // Once the service core is linked, its reply is data.
+        EXPECT_TRUE(std::holds_alternative<platform::IpcBytes>(reply));
+    }
+}
+
+TEST_F(PrivilegedHelperDaemonTest, AnUnparseableRequirementAdmitsNobody) {
+    PrivilegedHelperDaemon daemon(options("anchor apple generic"));
+    ASSERT_FALSE(daemon.configure());
+    daemon.resume();
+    EXPECT_THROW(
+        client("com.brivane.apps.privileged-helper").call(IpcMethod::reportVersion, {}, 5s),
+        platform::IpcError);
+    EXPECT_EQ(daemon.appsListener()->counters().refused, 1u);
+}
+
+TEST_F(PrivilegedHelperDaemonTest, AFailedStartLeavesNoSocketBehind) {
+    // The apps socket's name is taken by a file that is not ours to remove.
+    run_.write("com.brivane.apps.privileged-helper.sock", "x");
+    PrivilegedHelperDaemon daemon(options(requirement_));
+    ASSERT_FALSE(daemon.configure());
+    EXPECT_THROW(daemon.resume(), platform::IpcError);
+    EXPECT_FALSE(std::filesystem::exists(run_ / "com.brivane.performance.privileged-helper.sock"));
+
+    // The product's folder is made when missing, private to write.
+    auto configured = options(requirement_);
+    configured.runDirectory = run_ / "run";
+    configured.createRunDirectory = true;
+    PrivilegedHelperDaemon fresh(configured);
+    ASSERT_FALSE(fresh.configure());
+    fresh.resume();
+    struct stat info {};
+    ASSERT_EQ(::stat(configured.runDirectory.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 022, 0u);
+}
+
+}  // namespace
+}  // namespace brivane

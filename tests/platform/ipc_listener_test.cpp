@@ -1,0 +1,207 @@
+#include "platform/ipc_listener.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "platform/dispatch_queue.h"
+#include "platform/ipc_client.h"
+#include "platform/ipc_test_support.h"
+#include "support/temp_dir.h"
+
+namespace brivane::platform {
+namespace {
+
+using namespace ipc_test;
+using namespace std::chrono_literals;
+
+class IpcListenerTest : public ::testing::Test {
+  protected:
+    IpcListenerTest() { ::chmod(folder_.path().c_str(), 0755); }
+
+    std::unique_ptr<IpcListener> start(std::optional<PeerRequirement> requirement,
+                                       IpcLimits limits = {}) {
+        auto configuration = configurationFor(folder_.path(), std::move(requirement));
+        configuration.limits = limits;
+        auto listener = std::make_unique<IpcListener>(configuration, service_);
+        listener->resume();
+        return listener;
+    }
+
+    IpcClient client() const {
+        return IpcClient(folder_.path(), "com.brivane.test.service", IpcClientOptions{::geteuid()});
+    }
+
+    testing::TempDir folder_;
+    std::shared_ptr<EchoService> service_ = std::make_shared<EchoService>();
+};
+
+TEST_F(IpcListenerTest, AnAdmittedClientIsAnswered) {
+    const auto listener = start(selfRequirement());
+    struct stat info {};
+    ASSERT_EQ(::stat(listener->socketPath().c_str(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0666u);  // admission rests on the peer check
+
+    EXPECT_EQ(client().call(IpcMethod::reportVersion, {}, 5s), IpcReply(std::int64_t{2}));
+    const IpcBytes payload = {'{', '"', 'x', '"', '}'};
+    EXPECT_EQ(client().call(IpcMethod::trashFile, payload, 5s), IpcReply(payload));
+    EXPECT_EQ(listener->counters().admitted, 2u);
+    EXPECT_EQ(listener->counters().refused, 0u);
+}
+
+TEST_F(IpcListenerTest, ARefusedPeerIsDisconnectedBeforeAnythingIsRead) {
+    auto otherDigest = selfRequirement();
+    otherDigest.sha256 = std::string(64, '0');
+    auto otherExecutable = selfRequirement();
+    otherExecutable.executablePath = "/usr/bin/env";
+    auto otherUser = selfRequirement();
+    otherUser.uid = ::geteuid() + 1;
+    const std::vector<std::optional<PeerRequirement>> requirements = {otherDigest, otherExecutable,
+                                                                      otherUser, std::nullopt};
+
+    for (const auto& requirement : requirements) {
+        const auto listener = start(requirement);
+        const IpcFd fd = rawConnect(listener->socketPath());
+        ASSERT_TRUE(fd);
+        EXPECT_EQ(sendAndObserve(fd.get(), encodeIpcRequestFrame(1, IpcMethod::reportVersion, {})),
+                  "reset");
+        EXPECT_THROW(client().call(IpcMethod::reportVersion, {}, 5s), IpcError);
+        EXPECT_EQ(listener->counters().bytesRead, 0u);
+        EXPECT_EQ(listener->counters().refused, 2u);
+        EXPECT_EQ(service_->handled, 0);
+    }
+}
+
+TEST_F(IpcListenerTest, BadFramesCloseTheConnectionWithoutAReply) {
+    IpcLimits limits;
+    limits.maxRequestBytes = 64;
+    limits.readTimeout = 300ms;
+    service_->exports = [](IpcMethod method) { return method != IpcMethod::trashFile; };
+    const auto listener = start(selfRequirement(), limits);
+
+    const std::vector<IpcBytes> frames = {
+        encodeIpcRequestFrame(1, IpcMethod::inspectDirectory, IpcBytes(65, 'x')),  // too large
+        encodeIpcFrame(1, 99, {}),                                                 // no method
+        encodeIpcRequestFrame(1, IpcMethod::trashFile, {}),  // not exported here
+        IpcBytes{0, 0, 0, 2, 0, 0, 0, 1, 13},                // length too short
+    };
+    for (const auto& frame : frames) {
+        const IpcFd fd = rawConnect(listener->socketPath());
+        const std::string seen = sendAndObserve(fd.get(), frame);
+        EXPECT_TRUE(seen == "eof" || seen == "reset") << seen;
+    }
+    // Half a header, then silence: the read time-out ends the connection.
+    const IpcFd fd = rawConnect(listener->socketPath());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_NE(sendAndObserve(fd.get(), IpcBytes{0, 0}), "data");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_EQ(service_->handled, 0);
+}
+
+TEST_F(IpcListenerTest, ConnectionsBeyondTheLimitAreTurnedAway) {
+    IpcLimits limits;
+    limits.maxConnections = 2;
+    const auto listener = start(selfRequirement(), limits);
+    const IpcFd first = rawConnect(listener->socketPath());
+    const IpcFd second = rawConnect(listener->socketPath());
+    for (int i = 0; i < 500 && listener->counters().admitted < 2; ++i)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(listener->counters().admitted, 2u);
+
+    const IpcFd third = rawConnect(listener->socketPath());
+    EXPECT_EQ(sendAndObserve(third.get(), encodeIpcRequestFrame(1, IpcMethod::reportVersion, {})),
+              "reset");
+    EXPECT_EQ(listener->counters().overLimit, 1u);
+    EXPECT_EQ(sendAndObserve(first.get(), encodeIpcRequestFrame(1, IpcMethod::reportVersion, {})),
+              "data");
+}
+
+// Replies leave as they are ready, not in the order of the requests.
+TEST_F(IpcListenerTest, RepliesMayOvertakeEachOther) {
+    class SlowFirst : public IpcService {
+      public:
+        bool exportsMethod(IpcMethod) const override { return true; }
+        void handle(IpcMethod, IpcBytes payload, IpcReplySender reply) override {
+            const auto delay = payload == IpcBytes{'1'} ? 300ms : 0ms;
+            globalQueue(QualityOfService::utility).asyncAfter(delay, [reply, payload] {
+                reply.send(payload);
+            });
+        }
+    };
+    auto configuration = configurationFor(folder_.path(), selfRequirement());
+    IpcListener listener(configuration, std::make_shared<SlowFirst>());
+    listener.resume();
+    const IpcFd fd = rawConnect(listener.socketPath());
+    IpcBytes both = encodeIpcRequestFrame(1, IpcMethod::executePrivilegedOperation, IpcBytes{'1'});
+    const IpcBytes second =
+        encodeIpcRequestFrame(2, IpcMethod::executePrivilegedOperation, IpcBytes{'2'});
+    both.insert(both.end(), second.begin(), second.end());
+    ASSERT_EQ(::send(fd.get(), both.data(), both.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(both.size()));
+    // The client has said all it will; its replies are still delivered.
+    ::shutdown(fd.get(), SHUT_WR);
+
+    std::vector<std::uint32_t> order;
+    for (int i = 0; i < 2; ++i) {
+        std::uint8_t frame[kIpcFrameHeaderBytes + 1];
+        ASSERT_EQ(ipcReadExact(fd.get(), frame, sizeof frame, ipcDeadlineAfter(5s)),
+                  IpcIoResult::ok);
+        const auto header = decodeIpcFrameHeader(
+            std::span<const std::uint8_t, kIpcFrameHeaderBytes>(frame, kIpcFrameHeaderBytes), 16);
+        ASSERT_TRUE(header);
+        order.push_back(header->callId);
+    }
+    EXPECT_EQ(order, (std::vector<std::uint32_t>{2, 1}));
+}
+
+TEST_F(IpcListenerTest, TheRunFolderMustBeAPrivateFolderOfItsOwner) {
+    namespace fs = std::filesystem;
+    const auto expectRefused = [&](const std::string& folder, uid_t owner) {
+        auto configuration = configurationFor(folder, selfRequirement());
+        configuration.runDirectoryOwner = owner;
+        IpcListener listener(configuration, service_);
+        EXPECT_THROW(listener.resume(), IpcError) << folder;
+    };
+    const std::string open = folder_.mkdir("open");
+    ::chmod(open.c_str(), 0777);
+    expectRefused(open, ::geteuid());
+    expectRefused(folder_.mkdir("other"), ::geteuid() + 1);
+    fs::create_directory_symlink(folder_.mkdir("real"), folder_ / "link");
+    expectRefused(folder_ / "link", ::geteuid());
+    expectRefused(folder_ / "missing", ::geteuid());
+    EXPECT_TRUE(fs::is_empty(folder_ / "real"));
+}
+
+TEST_F(IpcListenerTest, AStaleSocketOrLinkIsReplacedAndNothingElseIs) {
+    namespace fs = std::filesystem;
+    const std::string socketFile = folder_ / "com.brivane.test.service.sock";
+    {
+        const auto stale = start(selfRequirement());
+        // A listener that died without cleaning up leaves its socket file behind.
+        ASSERT_EQ(::link(socketFile.c_str(), (folder_ / "keep.sock").c_str()), 0);
+    }
+    ASSERT_EQ(::rename((folder_ / "keep.sock").c_str(), socketFile.c_str()), 0);
+    EXPECT_NO_THROW(start(selfRequirement()));
+
+    const std::string target = folder_.write("victim", "precious");
+    fs::create_symlink(target, socketFile);
+    {
+        const auto listener = start(selfRequirement());
+        EXPECT_EQ(client().call(IpcMethod::reportVersion, {}, 5s), IpcReply(std::int64_t{2}));
+    }
+    EXPECT_EQ(testing::readFile(target), "precious");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(socketFile)));  // removed at invalidation
+
+    folder_.write("com.brivane.test.service.sock", "a file");
+    auto configuration = configurationFor(folder_.path(), selfRequirement());
+    IpcListener listener(configuration, service_);
+    EXPECT_THROW(listener.resume(), IpcError);
+    EXPECT_EQ(testing::readFile(socketFile), "a file");
+}
+
+}  // namespace
+}  // namespace brivane::platform
