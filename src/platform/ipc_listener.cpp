@@ -155,7 +155,7 @@ struct IpcListener::Impl {
     void acceptLoop();
     void reapFinishedLocked();
     void serve(const std::shared_ptr<IpcConnection>& connection);
-    void serveAdmitted(const std::shared_ptr<IpcConnection>& connection);
+    void serveAdmitted(const std::shared_ptr<IpcConnection>& connection, const IpcPeer& peer);
 };
 
 void IpcListener::Impl::openSocket() {
@@ -272,17 +272,19 @@ void IpcListener::Impl::acceptLoop() {
 }
 
 void IpcListener::Impl::serve(const std::shared_ptr<IpcConnection>& connection) {
-    if (!verifier.check(connection->fd.get()).admitted()) {
+    const PeerCheckResult check = verifier.check(connection->fd.get());
+    if (!check.admitted()) {
         refused.fetch_add(1);
         connection->closeUnread();  // no request was taken, so no reply can still write
         return;
     }
     admitted.fetch_add(1);
-    serveAdmitted(connection);
+    serveAdmitted(connection, IpcPeer{check.pid, check.uid});
     connection->breakConnection();
 }
 
-void IpcListener::Impl::serveAdmitted(const std::shared_ptr<IpcConnection>& connection) {
+void IpcListener::Impl::serveAdmitted(const std::shared_ptr<IpcConnection>& connection,
+                                      const IpcPeer& peer) {
     const IpcLimits& limits = configuration.limits;
     const int fd = connection->fd.get();
     const int cancel = stopEvent.get();
@@ -353,7 +355,7 @@ void IpcListener::Impl::serveAdmitted(const std::shared_ptr<IpcConnection>& conn
             ++connection->pending;
         }
         service->handle(
-            method, std::move(payload),
+            method, std::move(payload), peer,
             IpcReplySender(std::make_shared<IpcReplySender::State>(connection, frame->callId)));
         lastActivity = Clock::now();
     }

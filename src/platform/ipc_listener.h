@@ -34,6 +34,12 @@ class IpcReplySender {
     std::shared_ptr<State> state_;
 };
 
+// The admitted client of a connection, as the kernel named it.
+struct IpcPeer {
+    pid_t pid = 0;
+    uid_t uid = 0;
+};
+
 // The object a listener exports on every connection it accepts.
 class IpcService {
   public:
@@ -41,7 +47,8 @@ class IpcService {
     virtual bool exportsMethod(IpcMethod method) const = 0;
     // Called on the connection's own thread, one request after the other. Sends the
     // reply before returning or later from elsewhere.
-    virtual void handle(IpcMethod method, IpcBytes payload, IpcReplySender reply) = 0;
+    virtual void handle(IpcMethod method, IpcBytes payload, const IpcPeer& peer,
+                        IpcReplySender reply) = 0;
 };
 
 struct IpcListenerConfiguration {

@@ -47,7 +47,7 @@ TEST(IpcClientTest, FailuresAreToldApart) {
     class Silent : public IpcService {
       public:
         bool exportsMethod(IpcMethod) const override { return true; }
-        void handle(IpcMethod, IpcBytes, IpcReplySender) override {}
+        void handle(IpcMethod, IpcBytes, const IpcPeer&, IpcReplySender) override {}
     };
     IpcListener listener(configurationFor(folder.path(), selfRequirement()),
                          std::make_shared<Silent>());

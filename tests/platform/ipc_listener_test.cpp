@@ -125,7 +125,7 @@ TEST_F(IpcListenerTest, RepliesMayOvertakeEachOther) {
     class SlowFirst : public IpcService {
       public:
         bool exportsMethod(IpcMethod) const override { return true; }
-        void handle(IpcMethod, IpcBytes payload, IpcReplySender reply) override {
+        void handle(IpcMethod, IpcBytes payload, const IpcPeer&, IpcReplySender reply) override {
             const auto delay = payload == IpcBytes{'1'} ? 300ms : 0ms;
             globalQueue(QualityOfService::utility).asyncAfter(delay, [reply, payload] {
                 reply.send(payload);

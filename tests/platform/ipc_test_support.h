@@ -65,7 +65,7 @@ class EchoService : public IpcService {
     std::atomic<int> handled{0};
 
     bool exportsMethod(IpcMethod method) const override { return exports(method); }
-    void handle(IpcMethod method, IpcBytes payload, IpcReplySender reply) override {
+    void handle(IpcMethod method, IpcBytes payload, const IpcPeer&, IpcReplySender reply) override {
         ++handled;
         if (method == IpcMethod::reportVersion)
             reply.send(std::int64_t{2});

@@ -19,7 +19,7 @@ class AppsConnectionService final : public platform::IpcService {
                method == platform::IpcMethod::reportVersion;
     }
 
-    void handle(platform::IpcMethod method, platform::IpcBytes payload,
+    void handle(platform::IpcMethod method, platform::IpcBytes payload, const platform::IpcPeer&,
                 platform::IpcReplySender reply) override {
         const auto dataReply = [&reply](std::optional<AppsWireBytes> data,
                                         std::optional<platform::IpcRemoteError> error) {

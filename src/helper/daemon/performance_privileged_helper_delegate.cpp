@@ -19,11 +19,12 @@ class PerformanceConnectionService final : public platform::IpcService {
         return method == platform::IpcMethod::executePrivilegedOperation;
     }
 
-    void handle(platform::IpcMethod, platform::IpcBytes payload,
+    void handle(platform::IpcMethod, platform::IpcBytes payload, const platform::IpcPeer& peer,
                 platform::IpcReplySender reply) override {
         endpoint_->executePrivilegedOperation(
-            std::move(payload), [reply](std::optional<std::vector<std::uint8_t>> data,
-                                        std::optional<platform::IpcRemoteError> error) {
+            std::move(payload), peer.uid,
+            [reply](std::optional<std::vector<std::uint8_t>> data,
+                    std::optional<platform::IpcRemoteError> error) {
                 if (data)
                     reply.send(std::move(*data));
                 else if (error)

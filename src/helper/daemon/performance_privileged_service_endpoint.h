@@ -1,6 +1,6 @@
 // What the performance listener calls for each request: the object exported on every
-// performance connection. The service core's PerformancePrivilegedOperationService
-// stands behind it; until it is linked in, a stand-in refuses every request.
+// performance connection; the service core's PerformancePrivilegedOperationService
+// stands behind it.
 #pragma once
 
 #include <cstdint>
@@ -10,13 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "helper/model/performance_privileged_operation_xpc.h"
 #include "platform/ipc_types.h"
 
 namespace brivane {
 
-// The performance service's name; the same text as the wire format's service name.
 inline constexpr std::string_view kPerformancePrivilegedServiceName =
-    "com.brivane.performance.privileged-helper";
+    PerformancePrivilegedOperationXPC::serviceName;
 
 class PerformancePrivilegedServiceEndpoint {
   public:
@@ -29,17 +29,13 @@ class PerformancePrivilegedServiceEndpoint {
     // Returns at once: the request is handed to a worker of the global utility queue,
     // requests are not serialized, and `reply` is called exactly once from that worker.
     // Called on the connection's thread; several connections call it at the same time.
-    virtual void executePrivilegedOperation(std::vector<std::uint8_t> request, Reply reply) = 0;
+    // `peerUID` is the admitted client's user id, as the kernel named it.
+    virtual void executePrivilegedOperation(std::vector<std::uint8_t> request,
+                                            std::uint32_t peerUID, Reply reply) = 0;
 };
 
-// The object the helper exports on the performance service.
+// The object the helper exports on the performance service: the service core with
+// the process executor, answering with the helper's own information dictionary.
 std::shared_ptr<PerformancePrivilegedServiceEndpoint> makeDefaultPerformancePrivilegedService();
-
-// Refuses every request with an error in the performance service's domain.
-class UnavailablePerformancePrivilegedService final : public PerformancePrivilegedServiceEndpoint {
-  public:
-    static constexpr std::int64_t kUnavailableCode = -1;
-    void executePrivilegedOperation(std::vector<std::uint8_t> request, Reply reply) override;
-};
 
 }  // namespace brivane

@@ -15,6 +15,7 @@
 
 #include "helper/apps/apps_directory_inspection.h"
 #include "helper/apps/apps_file_removal.h"
+#include "helper/model/performance_privileged_operation_xpc.h"
 #include "platform/ipc_client.h"
 #include "platform/ipc_test_support.h"
 #include "support/temp_dir.h"
@@ -183,10 +184,35 @@ TEST_F(BrivaneHelperProcessTest, TheNamedClientIsServedOnBothServices) {
     EXPECT_EQ(measured.outcome, AppsDirectoryInspectionResponse::Outcome::ok);
     EXPECT_EQ(measured.itemCount, 0);
 
-    // The performance service answers too, whatever its object says.
-    const IpcReply performance =
-        client(kPerformance).call(IpcMethod::executePrivilegedOperation, {'{', '}'}, 20s);
-    EXPECT_FALSE(std::holds_alternative<std::int64_t>(performance));
+    // The performance service runs the service core: a health check reports protocol 2,
+    // and a request it cannot read is still answered, with status 78.
+    // The command path is the canonical one under the helper's system root.
+    const PerformanceCommandRequest health{platform::Uuid::random(),
+                                           PerformancePrivilegedOperation::helperHealthCheck(),
+                                           root_.path() + "/usr/bin/true",
+                                           {},
+                                           false};
+    const std::string encoded = PerformancePrivilegedOperationXPC::encode(health);
+    const auto healthReply = PerformancePrivilegedOperationXPC::decodeResponse([&] {
+        const auto bytes =
+            std::get<IpcBytes>(client(kPerformance)
+                                   .call(IpcMethod::executePrivilegedOperation,
+                                         IpcBytes(encoded.begin(), encoded.end()), 20s));
+        return std::string(bytes.begin(), bytes.end());
+    }());
+    EXPECT_EQ(healthReply.requestID, health.requestID);
+    EXPECT_EQ(healthReply.terminationStatus, 0) << healthReply.standardError;
+    ASSERT_TRUE(healthReply.helperMetadata.has_value());
+    EXPECT_EQ(healthReply.helperMetadata->protocolVersion, 2);
+    EXPECT_EQ(healthReply.standardOutput.rfind("helper-health-ok protocol=2 ", 0), 0u);
+
+    const auto refused = PerformancePrivilegedOperationXPC::decodeResponse([&] {
+        const auto bytes = std::get<IpcBytes>(
+            client(kPerformance).call(IpcMethod::executePrivilegedOperation, {'{', '}'}, 20s));
+        return std::string(bytes.begin(), bytes.end());
+    }());
+    EXPECT_EQ(refused.capability, PerformancePrivilegedCapability::invalid);
+    EXPECT_EQ(refused.terminationStatus, 78);
 
     const std::string log = testing::readFile(log_);
     EXPECT_NE(log.find("[apps-helper] req=" + trash.requestID.string() +

@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "helper/apps/apps_file_removal.h"
+#include "helper/model/performance_privileged_operation_xpc.h"
+#include "helper/service/performance_privileged_operation_policy.h"
 #include "platform/dispatch_queue.h"
 #include "platform/ipc_client.h"
 #include "platform/ipc_test_support.h"
@@ -100,8 +102,11 @@ TEST_F(PrivilegedHelperDaemonTest, PerformanceRequestsReachTheEndpointOffTheConn
     class Recording : public PerformancePrivilegedServiceEndpoint {
       public:
         std::atomic<int> calls{0};
-        void executePrivilegedOperation(std::vector<std::uint8_t> request, Reply reply) override {
+        std::atomic<std::uint32_t> peer{0xFFFFFFFF};
+        void executePrivilegedOperation(std::vector<std::uint8_t> request, std::uint32_t peerUID,
+                                        Reply reply) override {
             ++calls;
+            peer = peerUID;
             platform::globalQueue(platform::QualityOfService::utility).async([request, reply] {
                 reply(request, std::nullopt);
             });
@@ -118,23 +123,34 @@ TEST_F(PrivilegedHelperDaemonTest, PerformanceRequestsReachTheEndpointOffTheConn
                   .call(IpcMethod::executePrivilegedOperation, request, 5s),
               IpcReply(request));
     EXPECT_EQ(endpoint->calls, 1);
+    EXPECT_EQ(endpoint->peer, ::geteuid());
     // The apps methods are not part of the performance protocol.
     EXPECT_THROW(client(kPerformancePrivilegedServiceName).call(IpcMethod::reportVersion, {}, 5s),
                  platform::IpcError);
 }
 
-TEST_F(PrivilegedHelperDaemonTest, TheStandInRefusesPerformanceRequests) {
+TEST_F(PrivilegedHelperDaemonTest, TheDefaultServiceAnswersAHealthCheckWithItsMetadata) {
     PrivilegedHelperDaemon daemon(options(requirement_));
     ASSERT_FALSE(daemon.configure());
     daemon.resume();
+    const auto operation = PerformancePrivilegedOperation::helperHealthCheck();
+    const auto line = PerformancePrivilegedOperationPolicy::commandLine(operation);
+    const PerformanceCommandRequest request{platform::Uuid::random(), operation,
+                                            line.executablePath, line.arguments, false};
+    const auto encoded = PerformancePrivilegedOperationXPC::encode(request);
     const IpcReply reply = client(kPerformancePrivilegedServiceName)
-                               .call(IpcMethod::executePrivilegedOperation, {'{', '}'}, 5s);
-    if (const auto* error = std::get_if<platform::IpcRemoteError>(&reply)) {
-        EXPECT_EQ(error->domain, "com.brivane.performance.privileged-helper");
-    } else {
-        // Once the service core is linked, its reply is data.
-        EXPECT_TRUE(std::holds_alternative<platform::IpcBytes>(reply));
-    }
+                               .call(IpcMethod::executePrivilegedOperation,
+                                     platform::IpcBytes(encoded.begin(), encoded.end()), 5s);
+    const auto* bytes = std::get_if<platform::IpcBytes>(&reply);
+    ASSERT_NE(bytes, nullptr);
+    const auto response = PerformancePrivilegedOperationXPC::decodeResponse(
+        std::string(bytes->begin(), bytes->end()));
+    EXPECT_EQ(response.requestID, request.requestID);
+    EXPECT_EQ(response.terminationStatus, 0);
+    ASSERT_TRUE(response.helperMetadata.has_value());
+    EXPECT_EQ(response.helperMetadata->protocolVersion, 2);
+    EXPECT_EQ(response.helperMetadata->helperIdentifier,
+              "com.brivane.performance.privileged-helper");
 }
 
 TEST_F(PrivilegedHelperDaemonTest, AnUnparseableRequirementAdmitsNobody) {

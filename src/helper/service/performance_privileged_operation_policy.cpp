@@ -1,0 +1,409 @@
+#include "helper/service/performance_privileged_operation_policy.h"
+
+#include <array>
+#include <charconv>
+#include <type_traits>
+
+#include "helper/model/debug_text.h"
+#include "helper/model/performance_storage_defaults.h"
+#include "platform/locations.h"
+
+namespace brivane {
+
+namespace {
+
+using Policy = PerformancePrivilegedOperationPolicy;
+using Op = PerformancePrivilegedOperation;
+using PolicyError = PerformancePrivilegedPolicyError;
+
+constexpr std::array<std::string_view, 3> kPeriodicScripts = {"daily", "weekly", "monthly"};
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+bool endsWith(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+bool contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
+// Only the ten ASCII digits, and at least one: other scripts' digits, signs and empty
+// text are refused, so the text the tool gets is the number that was checked.
+bool isAsciiDigits(std::string_view text) {
+    if (text.empty())
+        return false;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return true;
+}
+
+std::string folderPrefix(const std::string& folder) {
+    return folder.back() == '/' ? folder : folder + "/";
+}
+
+std::string tool(std::string_view absolutePath) {
+    return platform::systemPath(absolutePath);
+}
+
+std::string dscacheutilPath() {
+    return tool("/usr/bin/dscacheutil");
+}
+std::string purgePath() {
+    return tool("/usr/sbin/purge");
+}
+std::string periodicPath() {
+    return tool("/usr/sbin/periodic");
+}
+std::string mdutilPath() {
+    return tool("/usr/bin/mdutil");
+}
+std::string tmutilPath() {
+    return tool("/usr/bin/tmutil");
+}
+std::string atsutilPath() {
+    return tool("/usr/bin/atsutil");
+}
+std::string launchctlPath() {
+    return tool("/bin/launchctl");
+}
+
+// The text after "<users>/<name>/" when the path lies in a user's home folder whose
+// name is a safe segment; no value otherwise.
+std::optional<std::string_view> textBelowUserHome(std::string_view path) {
+    const std::string users = Policy::usersFolderPath() + "/";
+    if (!startsWith(path, users))
+        return std::nullopt;
+    const std::string_view rest = path.substr(users.size());
+    const std::size_t slash = rest.find('/');
+    if (slash == std::string_view::npos || !Policy::isSafeUserSegment(rest.substr(0, slash)))
+        return std::nullopt;
+    return rest.substr(slash + 1);
+}
+
+// Whether a path may be handed to launchd for the system domain: only the system
+// launchd folders, which only root can write.
+bool isSystemLaunchdLocation(std::string_view expandedPath) {
+    return startsWith(expandedPath, Policy::systemLaunchDaemonsPath() + "/") ||
+           startsWith(expandedPath, Policy::systemLaunchAgentsPath() + "/");
+}
+
+void requireSystemDomainLocation(std::string_view domain, std::string_view path) {
+    if (domain != Policy::systemDomain)
+        return;
+    if (!isSystemLaunchdLocation(Policy::expandingTilde(path)))
+        throw PolicyError::unsafePath(
+            "Refusing to load a user-writable plist into the system domain.");
+}
+
+void requireNumericUrgency(std::string_view urgency) {
+    if (!isAsciiDigits(urgency))
+        throw PolicyError::invalidArguments("Purge urgency must be numeric.");
+}
+
+// A NUL byte would end the text where the system call reads it, so the path acted on
+// would not be the one checked.
+void requireNoNulBytes(const PerformanceCommandRequest& request) {
+    for (const std::string& argument : request.arguments) {
+        if (contains(argument, std::string_view("\0", 1)))
+            throw PolicyError::invalidArguments("Unexpected arguments " +
+                                                debugList(request.arguments) + ".");
+    }
+}
+
+const std::string* launchdDomainOf(const PerformancePrivilegedOperation& operation) {
+    if (const auto* bootout = operation.get<Op::LaunchctlBootout>())
+        return &bootout->domain;
+    if (const auto* bootstrap = operation.get<Op::LaunchctlBootstrap>())
+        return &bootstrap->domain;
+    if (const auto* restore = operation.get<Op::RestoreLaunchdItem>())
+        return &restore->domain;
+    return nullptr;
+}
+
+PerformanceCommandRequest makeRequest(Op operation, const PerformanceActionPlan& plan,
+                                      std::optional<platform::Uuid> auditID,
+                                      std::optional<platform::Uuid> backupID) {
+    return PerformanceCommandRequest{platform::Uuid::random(),
+                                     std::move(operation),
+                                     *plan.commandPath(),
+                                     plan.arguments(),
+                                     plan.requiresAdminAuthorization(),
+                                     auditID,
+                                     backupID};
+}
+
+}  // namespace
+
+std::string Policy::startupVolumePath() {
+    return platform::systemPath("/");
+}
+std::string Policy::volumesFolderPath() {
+    return platform::systemPath("/Volumes");
+}
+std::string Policy::usersFolderPath() {
+    return platform::systemPath("/Users");
+}
+std::string Policy::systemLaunchAgentsPath() {
+    return platform::systemPath("/Library/LaunchAgents");
+}
+std::string Policy::systemLaunchDaemonsPath() {
+    return platform::systemPath("/Library/LaunchDaemons");
+}
+
+std::string Policy::expandingTilde(std::string_view path) {
+    if (path == "~")
+        return platform::homeDirectory();
+    if (startsWith(path, "~/"))
+        return platform::homePath(path.substr(2));
+    return std::string(path);
+}
+
+PerformanceCommandLine Policy::commandLine(const PerformancePrivilegedOperation& operation) {
+    return std::visit(
+        [](const auto& value) -> PerformanceCommandLine {
+            using Case = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<Case, Op::HelperHealthCheck>)
+                return {tool("/usr/bin/true"), {}};
+            else if constexpr (std::is_same_v<Case, Op::FlushDNS>)
+                return {dscacheutilPath(), {"-flushcache"}};
+            else if constexpr (std::is_same_v<Case, Op::PurgeMemoryCache>)
+                return {purgePath(), {}};
+            else if constexpr (std::is_same_v<Case, Op::RunPeriodicScript>)
+                return {periodicPath(), {value.script}};
+            else if constexpr (std::is_same_v<Case, Op::ReindexSpotlight>)
+                return {mdutilPath(), {"-E", value.volumePath}};
+            else if constexpr (std::is_same_v<Case, Op::ThinLocalSnapshots>)
+                return {
+                    tmutilPath(),
+                    {"thinlocalsnapshots", value.volumePath, value.bytesToPurge, value.urgency}};
+            else if constexpr (std::is_same_v<Case, Op::ClearFontCaches>)
+                return {atsutilPath(), {"databases", "-remove"}};
+            else if constexpr (std::is_same_v<Case, Op::LaunchctlBootout>)
+                return {launchctlPath(), {"bootout", value.domain, value.plistPath}};
+            else if constexpr (std::is_same_v<Case, Op::LaunchctlBootstrap>)
+                return {launchctlPath(), {"bootstrap", value.domain, value.plistPath}};
+            else if constexpr (std::is_same_v<Case, Op::RestoreLaunchdItem>)
+                return {launchctlPath(), {"bootstrap", value.domain, value.originalPath}};
+            else
+                return {tool("/usr/bin/sfltool"), {"dumpbtm"}};
+        },
+        operation.payload());
+}
+
+void Policy::validate(const PerformanceCommandRequest& request) {
+    const PerformanceCommandLine canonical = commandLine(request.operation);
+    require(request.commandPath, canonical.executablePath);
+    require(request.arguments, canonical.arguments);
+    requireNoNulBytes(request);
+
+    const Op& operation = request.operation;
+    if (const auto* periodic = operation.get<Op::RunPeriodicScript>()) {
+        requireSafePeriodicScript(periodic->script);
+    } else if (const auto* reindex = operation.get<Op::ReindexSpotlight>()) {
+        requireSafeVolumePath(reindex->volumePath);
+    } else if (const auto* thin = operation.get<Op::ThinLocalSnapshots>()) {
+        requireSafeVolumePath(thin->volumePath);
+        requirePositiveInteger(thin->bytesToPurge, "Purge amount");
+        requireNumericUrgency(thin->urgency);
+    } else if (const auto* bootout = operation.get<Op::LaunchctlBootout>()) {
+        requireSafeLaunchdDomain(bootout->domain);
+        requireSafeLaunchdPath(bootout->plistPath);
+    } else if (const auto* bootstrap = operation.get<Op::LaunchctlBootstrap>()) {
+        requireSafeLaunchdDomain(bootstrap->domain);
+        requireSafeLaunchdPath(bootstrap->plistPath);
+        requireSystemDomainLocation(bootstrap->domain, bootstrap->plistPath);
+    } else if (const auto* restore = operation.get<Op::RestoreLaunchdItem>()) {
+        requireSafeLaunchdDomain(restore->domain);
+        requireSafeBackupPath(restore->backupPath);
+        requireSafeLaunchdPath(restore->originalPath);
+        requireSystemDomainLocation(restore->domain, restore->originalPath);
+    }
+}
+
+void Policy::validate(const PerformanceCommandRequest& request, std::uint32_t peerUID) {
+    validate(request);
+    const std::string* domain = launchdDomainOf(request.operation);
+    if (domain == nullptr || !startsWith(*domain, guiDomainPrefix))
+        return;
+    // The digits as the peer's uid is written, byte for byte: "gui/0501" is not user 501.
+    if (std::string_view(*domain).substr(guiDomainPrefix.size()) != std::to_string(peerUID))
+        throw PolicyError::invalidArguments(
+            "Launchd gui domain must belong to the requesting user.");
+}
+
+void Policy::require(std::string_view path, std::string_view expectedPath) {
+    if (path != expectedPath)
+        throw PolicyError::invalidCommand("Unexpected command path " + std::string(path) + ".");
+}
+
+void Policy::require(const std::vector<std::string>& arguments,
+                     const std::vector<std::string>& expectedArguments) {
+    if (arguments != expectedArguments)
+        throw PolicyError::invalidArguments("Unexpected arguments " + debugList(arguments) + ".");
+}
+
+void Policy::requireSafePeriodicScript(std::string_view script) {
+    for (const std::string_view allowed : kPeriodicScripts) {
+        if (script == allowed)
+            return;
+    }
+    throw PolicyError::invalidArguments("periodic script must be daily, weekly, or monthly.");
+}
+
+void Policy::requireSafeVolumePath(std::string_view path) {
+    if (path != startupVolumePath() && !startsWith(path, volumesFolderPath() + "/"))
+        throw PolicyError::unsafePath("Volume path must be / or under /Volumes.");
+    if (contains(path, ".."))
+        throw PolicyError::unsafePath("Volume path must not contain parent traversal.");
+}
+
+void Policy::requirePositiveInteger(std::string_view value, std::string_view name) {
+    const auto refuse = [&] {
+        return PolicyError::invalidArguments(std::string(name) + " must be a positive integer.");
+    };
+    if (!isAsciiDigits(value))
+        throw refuse();
+    std::int64_t number = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (error != std::errc() || end != value.data() + value.size() || number < 1)
+        throw refuse();
+}
+
+void Policy::requireSafeLaunchdDomain(std::string_view domain) {
+    if (domain == systemDomain)
+        return;
+    if (startsWith(domain, guiDomainPrefix)) {
+        if (!isAsciiDigits(domain.substr(guiDomainPrefix.size())))
+            throw PolicyError::invalidArguments("Launchd gui domain must include a numeric uid.");
+        return;
+    }
+    throw PolicyError::invalidArguments("Launchd domain must be system or gui/<uid>.");
+}
+
+bool Policy::isSafeUserSegment(std::string_view segment) {
+    return !segment.empty() && segment != "." && segment != ".." && segment.front() != '.';
+}
+
+void Policy::requireSafeLaunchdPath(std::string_view path) {
+    const std::string expanded = expandingTilde(path);
+    const std::string backupFolder =
+        folderPrefix(PerformanceStorageDefaults::disabledItemsRootURL().path());
+
+    bool allowed = startsWith(expanded, backupFolder) ||
+                   startsWith(expanded, systemLaunchAgentsPath() + "/") ||
+                   startsWith(expanded, systemLaunchDaemonsPath() + "/");
+    if (!allowed) {
+        // One file directly inside a user's own LaunchAgents folder.
+        if (const auto belowHome = textBelowUserHome(expanded);
+            belowHome && startsWith(*belowHome, userLaunchAgentsFolder)) {
+            const std::string_view file = belowHome->substr(userLaunchAgentsFolder.size());
+            allowed = !file.empty() && !contains(file, "/");
+        }
+    }
+    if (!allowed)
+        throw PolicyError::unsafePath(
+            "Launchd plist must be under an allowed LaunchAgents or LaunchDaemons directory.");
+    if (!endsWith(expanded, ".plist") || contains(expanded, ".."))
+        throw PolicyError::unsafePath(
+            "Launchd plist path must be a plist without parent traversal.");
+}
+
+void Policy::requireSafeBackupPath(std::string_view path) {
+    const std::string expanded = expandingTilde(path);
+    bool allowed = false;
+    if (const auto belowHome = textBelowUserHome(expanded);
+        belowHome && startsWith(*belowHome, userDisabledItemsFolder)) {
+        // Exactly one backup folder and one file name, neither empty.
+        const std::string_view rest = belowHome->substr(userDisabledItemsFolder.size());
+        const std::size_t slash = rest.find('/');
+        allowed = slash != std::string_view::npos && slash > 0 && slash + 1 < rest.size() &&
+                  rest.find('/', slash + 1) == std::string_view::npos;
+    }
+    if (!allowed)
+        throw PolicyError::unsafePath("Backup plist must be under Brivane disabled-items storage.");
+    if (!endsWith(expanded, ".plist") || contains(expanded, ".."))
+        throw PolicyError::unsafePath(
+            "Backup plist path must be a plist without parent traversal.");
+}
+
+PerformanceCommandRequest Policy::request(const PerformanceActionPlan& plan,
+                                          std::optional<platform::Uuid> auditID,
+                                          std::optional<platform::Uuid> backupID) {
+    if (!plan.commandPath())
+        throw PolicyError::invalidCommand("Missing command path.");
+    const std::string& path = *plan.commandPath();
+    const std::vector<std::string>& arguments = plan.arguments();
+
+    switch (plan.action()) {
+        case PerformanceActionKind::runMaintenance:
+            require(path, periodicPath());
+            if (arguments.size() != 1)
+                throw PolicyError::invalidArguments(
+                    "periodic requires exactly one script argument.");
+            requireSafePeriodicScript(arguments[0]);
+            return makeRequest(Op::runPeriodicScript(arguments[0]), plan, auditID, backupID);
+        case PerformanceActionKind::flushDNS:
+            require(path, dscacheutilPath());
+            require(arguments, {"-flushcache"});
+            return makeRequest(Op::flushDNS(), plan, auditID, backupID);
+        case PerformanceActionKind::releaseMemory:
+            require(path, purgePath());
+            require(arguments, {});
+            return makeRequest(Op::purgeMemoryCache(), plan, auditID, backupID);
+        case PerformanceActionKind::reindexSpotlight:
+            require(path, mdutilPath());
+            if (arguments.size() != 2 || arguments[0] != "-E")
+                throw PolicyError::invalidArguments(
+                    "Spotlight reindex arguments must be [-E, <volume>].");
+            requireSafeVolumePath(arguments[1]);
+            return makeRequest(Op::reindexSpotlight(arguments[1]), plan, auditID, backupID);
+        case PerformanceActionKind::releasePurgeableSpace:
+            require(path, tmutilPath());
+            if (arguments.size() != 4 || arguments[0] != "thinlocalsnapshots")
+                throw PolicyError::invalidArguments(
+                    "tmutil arguments must be thinlocalsnapshots <volume> <bytes> <urgency>.");
+            requireSafeVolumePath(arguments[1]);
+            requirePositiveInteger(arguments[2], "Purge amount");
+            requireNumericUrgency(arguments[3]);
+            return makeRequest(Op::thinLocalSnapshots(arguments[1], arguments[2], arguments[3]),
+                               plan, auditID, backupID);
+        case PerformanceActionKind::clearFontCaches:
+            require(path, atsutilPath());
+            require(arguments, {"databases", "-remove"});
+            return makeRequest(Op::clearFontCaches(), plan, auditID, backupID);
+        case PerformanceActionKind::disableLaunchdItem:
+            require(path, launchctlPath());
+            if (arguments.size() != 3 || arguments[0] != "bootout")
+                throw PolicyError::invalidArguments(
+                    "launchctl arguments must be bootout <domain> <plist>.");
+            requireSafeLaunchdPath(arguments[2]);
+            return makeRequest(Op::launchctlBootout(arguments[1], arguments[2]), plan, auditID,
+                               backupID);
+        case PerformanceActionKind::vacuumMailIndex:
+        case PerformanceActionKind::disableLoginItem:
+        case PerformanceActionKind::blocked:
+            break;
+    }
+    throw PolicyError::unsupportedAction("Action " + std::string(caseName(plan.action())) +
+                                         " is not supported by the privileged command policy.");
+}
+
+PerformanceCommandRequest Policy::rollbackRequest(const DisabledLaunchItemBackupManifest& manifest,
+                                                  std::optional<platform::Uuid> auditID) {
+    requireSafeLaunchdPath(manifest.originalPath);
+    return PerformanceCommandRequest{
+        platform::Uuid::random(),
+        Op::restoreLaunchdItem(manifest.backupPath, manifest.originalPath, manifest.launchdDomain),
+        launchctlPath(),
+        {"bootstrap", manifest.launchdDomain, manifest.originalPath},
+        manifest.launchdDomain == systemDomain,
+        auditID,
+        manifest.id};
+}
+
+}  // namespace brivane

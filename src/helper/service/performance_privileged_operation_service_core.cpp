@@ -1,0 +1,421 @@
+#include "helper/service/performance_privileged_operation_service_core.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "helper/model/performance_privileged_operation_xpc.h"
+#include "helper/service/no_follow_folder.h"
+#include "helper/service/performance_privileged_operation_policy.h"
+#include "helper/service/performance_privileged_service_error.h"
+#include "helper/service/performance_process_executor.h"
+#include "platform/digest.h"
+#include "platform/locations.h"
+#include "platform/plist.h"
+#include "platform/process_arguments.h"
+#include "platform/text.h"
+
+namespace brivane {
+
+namespace {
+
+using Core = PerformancePrivilegedOperationServiceCore;
+using Policy = PerformancePrivilegedOperationPolicy;
+using Op = PerformancePrivilegedOperation;
+
+constexpr std::string_view kUnrecognizedRequest =
+    "The helper could not recognize this request. The installed helper is probably out of "
+    "date. Restart Brivane or reinstall the helper with: sudo launchctl bootout system "
+    "/Library/LaunchDaemons/com.brivane.performance.privileged-helper.plist. Underlying "
+    "error: ";
+
+// launchctl's answer when the item was not loaded: the bootout still counts.
+constexpr std::int32_t kBootoutNotLoaded = 5;
+
+constexpr mode_t kRestoredPlistMode = 0644;
+constexpr mode_t kMadeFolderMode = 0755;
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// Whether anything, a link included, sits at the path.
+bool existsAt(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
+SplitPath split(const std::string& path) {
+    if (auto parts = splitParentPath(path))
+        return *std::move(parts);
+    throw Error(path + " does not name a file.");
+}
+
+bool isBelowUsers(std::string_view path) {
+    return startsWith(path, Policy::usersFolderPath() + "/");
+}
+
+// "/Users/<name>" for a path below it.
+std::string userHomeOf(const std::string& path) {
+    const std::string users = Policy::usersFolderPath() + "/";
+    const std::string_view rest = std::string_view(path).substr(users.size());
+    const std::size_t slash = rest.find('/');
+    if (slash == std::string_view::npos || slash == 0)
+        throw Error("Cannot derive user home from " + path + ".");
+    return users + std::string(rest.substr(0, slash));
+}
+
+struct HomeOwner {
+    uid_t uid;
+    gid_t gid;
+};
+
+// The owner of the home folder a path lies in, which must be the peer: one user's
+// request never acts on another user's files. Root may act on any home.
+HomeOwner requirePeersHome(const std::string& path, std::uint32_t peerUID) {
+    const std::string home = userHomeOf(path);
+    struct stat status {};
+    try {
+        status = NoFollowFolder::open(home).status();
+    } catch (const Error&) {
+        throw Error("Could not read ownership of " + home + ".");
+    }
+    if (peerUID != 0 && status.st_uid != peerUID)
+        throw Error("Refusing to act on " + path +
+                    ": it is not in the requesting user's home folder.");
+    return {status.st_uid, status.st_gid};
+}
+
+std::string describe(const std::exception& error) {
+    if (const auto* own = dynamic_cast<const Error*>(&error))
+        return own->description();
+    return error.what();
+}
+
+PerformancePrivilegedResponse responseFor(const platform::Uuid& requestID,
+                                          PerformancePrivilegedCapability capability,
+                                          PerformanceCommandResult result) {
+    return {requestID,
+            capability,
+            result.terminationStatus,
+            std::move(result.standardOutput),
+            std::move(result.standardError),
+            std::move(result.helperMetadata)};
+}
+
+std::string encodedOrEmpty(const PerformancePrivilegedResponse& response) {
+    try {
+        return PerformancePrivilegedOperationXPC::encode(response);
+    } catch (...) {
+        return {};
+    }
+}
+
+}  // namespace
+
+Core::PerformancePrivilegedOperationServiceCore()
+    : PerformancePrivilegedOperationServiceCore(Configuration{}) {}
+
+Core::PerformancePrivilegedOperationServiceCore(Configuration configuration)
+    : configuration_(std::move(configuration)),
+      records_(configuration_.disabledItemRecordsPath
+                   ? *configuration_.disabledItemRecordsPath
+                   : PrivilegedDisabledItemRecordStore::defaultFolderPath()) {
+    if (!configuration_.commandExecutor)
+        configuration_.commandExecutor = processExecutor();
+    if (!configuration_.sleep)
+        configuration_.sleep = [](std::chrono::milliseconds interval) {
+            std::this_thread::sleep_for(interval);
+        };
+}
+
+PerformanceCommandExecutor Core::processExecutor() {
+    PerformanceProcessExecutor::Limits limits;
+    limits.timeout = defaultCommandTimeout;
+    limits.maxCapturedOutputBytes = maxCapturedOutputBytes;
+    return PerformanceProcessExecutor(limits);
+}
+
+std::string Core::handle(std::string_view requestBytes, std::uint32_t peerUID) const {
+    try {
+        std::optional<PerformanceCommandRequest> request;
+        try {
+            request.emplace(PerformancePrivilegedOperationXPC::decodeRequest(requestBytes));
+        } catch (const std::exception& error) {
+            const platform::Uuid requestID =
+                PerformancePrivilegedOperationXPC::requestIDFromRawRequest(requestBytes)
+                    .value_or(platform::Uuid::random());
+            return encodedOrEmpty(
+                {requestID, PerformancePrivilegedCapability::invalid, policyExitCode, "",
+                 std::string(kUnrecognizedRequest) + describe(error), std::nullopt});
+        }
+        try {
+            return encodedOrEmpty(responseFor(request->requestID, request->operation.capability(),
+                                              execute(*request, peerUID)));
+        } catch (const PerformancePrivilegedServiceError& error) {
+            return encodedOrEmpty({error.requestID(), error.capability(), error.terminationStatus(),
+                                   "", error.message(), std::nullopt});
+        }
+    } catch (...) {
+        return {};
+    }
+}
+
+PerformanceCommandResult Core::execute(const PerformanceCommandRequest& request,
+                                       std::uint32_t peerUID) const {
+    const Op& operation = request.operation;
+    try {
+        Policy::validate(request, peerUID);
+        if (operation.get<Op::HelperHealthCheck>()) {
+            const PerformancePrivilegedHelperMetadata metadata =
+                currentHelperMetadata(configuration_.bundle);
+            const std::string line =
+                "helper-health-ok protocol=" + std::to_string(metadata.protocolVersion) +
+                " identifier=" + metadata.helperIdentifier + " version=" + metadata.helperVersion +
+                " build=" + metadata.helperBuild + " uid=" + std::to_string(metadata.uid) +
+                " pid=" + std::to_string(metadata.pid);
+            return {0, line, "", metadata};
+        }
+        if (operation.get<Op::FlushDNS>()) {
+            PerformanceCommandResult flush = run(request.commandPath, request.arguments);
+            if (flush.terminationStatus != 0)
+                return flush;
+            PerformanceCommandResult restart =
+                run(platform::systemPath("/usr/bin/killall"), {"-HUP", "mDNSResponder"});
+            return {restart.terminationStatus,
+                    joinCommandOutput(flush.standardOutput, restart.standardOutput),
+                    joinCommandOutput(flush.standardError, restart.standardError),
+                    restart.helperMetadata ? restart.helperMetadata : flush.helperMetadata};
+        }
+        if (operation.get<Op::LaunchctlBootout>())
+            return disable(request, peerUID);
+        if (operation.get<Op::RestoreLaunchdItem>())
+            return restore(request, peerUID);
+        if (operation.get<Op::LaunchctlBootstrap>())
+            return bootstrap(request, peerUID);
+        // After validate the request's line is the canonical one.
+        return run(request.commandPath, request.arguments);
+    } catch (const PerformancePrivilegedServiceError&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw PerformancePrivilegedServiceError(request.requestID, operation.capability(),
+                                                policyExitCode, describe(error));
+    }
+}
+
+PerformanceCommandResult Core::run(const std::string& path,
+                                   const std::vector<std::string>& arguments) const {
+    return configuration_.commandExecutor(path, arguments);
+}
+
+PerformanceCommandResult Core::disable(const PerformanceCommandRequest& request,
+                                       std::uint32_t peerUID) const {
+    const auto& bootout = *request.operation.get<Op::LaunchctlBootout>();
+    const std::string path = Policy::expandingTilde(bootout.plistPath);
+    if (isBelowUsers(path))
+        requirePeersHome(path, peerUID);
+
+    PerformanceCommandResult result = run(request.commandPath, request.arguments);
+    if (result.terminationStatus != 0 && result.terminationStatus != kBootoutNotLoaded)
+        return result;
+
+    if (existsAt(path)) {
+        try {
+            // What is removed is first recorded, so only this content can come back.
+            const SplitPath parts = split(path);
+            const NoFollowFolder folder = NoFollowFolder::open(parts.parent);
+            struct stat status {};
+            std::string content = folder.readRegularFile(
+                parts.name, PrivilegedDisabledItemRecordStore::maxContentBytes, &status);
+            const bool trusted = folder.chainTrusted() && NoFollowFolder::isTrustedStatus(status);
+            std::optional<std::string> label = labelInPlistContent(content);
+            records_.write(PrivilegedDisabledItemRecordStore::makeRecord(
+                path, bootout.domain, std::move(label), trusted, std::move(content)));
+            folder.removeFile(parts.name, status);
+        } catch (const std::exception& error) {
+            return {partialDisableExitCode, result.standardOutput,
+                    "Bootout succeeded but failed to remove plist at " + bootout.plistPath + ": " +
+                        describe(error),
+                    result.helperMetadata};
+        }
+    }
+
+    configuration_.sleep(configuration_.postRemoveSettleInterval);
+    if (existsAt(path)) {
+        return {targetRevertedExitCode, result.standardOutput,
+                "Plist re-appeared at " + bootout.plistPath + " within " +
+                    std::to_string(configuration_.postRemoveSettleInterval.count()) +
+                    "ms \u2014 the owning service likely restored it.",
+                result.helperMetadata};
+    }
+    if (result.terminationStatus == kBootoutNotLoaded)
+        return {0, result.standardOutput, "", result.helperMetadata};
+    return result;
+}
+
+PerformanceCommandResult Core::restore(const PerformanceCommandRequest& request,
+                                       std::uint32_t peerUID) const {
+    const auto& item = *request.operation.get<Op::RestoreLaunchdItem>();
+    const std::string original = Policy::expandingTilde(item.originalPath);
+    if (existsAt(original))
+        return {originalPathOccupiedExitCode, "",
+                "Original path already exists: " + item.originalPath, std::nullopt};
+
+    const std::string content =
+        restoreLaunchdItem(item.backupPath, item.originalPath, item.domain, peerUID);
+    const std::optional<std::string> label = labelInPlistContent(content);
+    if (!label || label->empty())
+        return {invalidPlistExitCode, "",
+                "Plist at " + item.originalPath +
+                    " has no Label \u2014 launchd cannot bootstrap it. The original file was "
+                    "likely a stub left by the owning app's installer.",
+                std::nullopt};
+
+    try {
+        run(request.commandPath, {"enable", item.domain + "/" + *label});
+    } catch (...) {
+        // Enabling only clears an override; the bootstrap decides.
+    }
+    PerformanceCommandResult result = run(request.commandPath, request.arguments);
+    if (result.terminationStatus == 0)
+        records_.remove(original);
+    return result;
+}
+
+std::string Core::restoreLaunchdItem(const std::string& backupPath, const std::string& originalPath,
+                                     const std::string& domain, std::uint32_t peerUID) const {
+    const std::string backup = Policy::expandingTilde(backupPath);
+    const std::string original = Policy::expandingTilde(originalPath);
+    if (!existsAt(backup))
+        throw Error("Backup payload is missing.");
+
+    // The user's backup only says which recorded item to put back; the bytes written
+    // are the helper's own copy, and only when the backup still matches it.
+    const std::optional<PrivilegedDisabledItemRecord> record = records_.find(original);
+    if (!record)
+        throw Error("The helper has no record of disabling " + originalPath + ".");
+    const SplitPath backupParts = split(backup);
+    const std::string backupContent =
+        NoFollowFolder::open(backupParts.parent)
+            .readRegularFile(backupParts.name, PrivilegedDisabledItemRecordStore::maxContentBytes);
+    if (platform::toHex(platform::sha256(backupContent)) != record->sha256)
+        throw Error("Backup payload does not match the plist the helper disabled at " +
+                    originalPath + ".");
+    const bool systemDomain = domain == Policy::systemDomain;
+    if (systemDomain && !record->trustedForSystemDomain)
+        throw Error("Refusing to load " + originalPath +
+                    " into the system domain: other users could change it before it was "
+                    "disabled.");
+    if (existsAt(original))
+        throw Error("Original path is occupied: " + originalPath);
+
+    // The owner is settled before anything is written, so a refusal leaves nothing.
+    uid_t owner = 0;
+    gid_t group = 0;
+    if (startsWith(original, Policy::systemLaunchAgentsPath() + "/") ||
+        startsWith(original, Policy::systemLaunchDaemonsPath() + "/")) {
+        // Root's in the helper.
+        owner = ::geteuid();
+        group = ::getegid();
+    } else if (isBelowUsers(original)) {
+        const HomeOwner home = requirePeersHome(original, peerUID);
+        owner = home.uid;
+        group = home.gid;
+    } else {
+        throw Error("Refusing to restore ownership for unknown root: " + originalPath);
+    }
+
+    const SplitPath parts = split(original);
+    NoFollowFolder::Options options;
+    options.create = NoFollowFolder::Creation{kMadeFolderMode, owner, group};
+    options.requireTrustedChain = systemDomain;
+    const NoFollowFolder folder = NoFollowFolder::open(parts.parent, options);
+    try {
+        folder.createFile(parts.name, record->content, kRestoredPlistMode, owner, group);
+    } catch (const NoFollowError& error) {
+        if (error.errorNumber() == EEXIST)
+            throw Error("Original path is occupied: " + originalPath);
+        throw;
+    }
+    return record->content;
+}
+
+PerformanceCommandResult Core::bootstrap(const PerformanceCommandRequest& request,
+                                         std::uint32_t peerUID) const {
+    const auto& item = *request.operation.get<Op::LaunchctlBootstrap>();
+    const std::string path = Policy::expandingTilde(item.plistPath);
+    if (isBelowUsers(path))
+        requirePeersHome(path, peerUID);
+    if (item.domain == Policy::systemDomain) {
+        // launchd reads the file after this check, so the file and every folder above it
+        // must be ones only root can change.
+        const std::string refusal = "Refusing to load " + item.plistPath +
+                                    " into the system domain: other users can change it.";
+        const SplitPath parts = split(path);
+        std::optional<struct stat> status;
+        try {
+            NoFollowFolder::Options options;
+            options.requireTrustedChain = true;
+            status = NoFollowFolder::open(parts.parent, options).entryStatus(parts.name);
+        } catch (const NoFollowError& error) {
+            if (error.errorNumber() != ENOENT)
+                throw Error(refusal);
+        }
+        if (status && (!S_ISREG(status->st_mode) || !NoFollowFolder::isTrustedStatus(*status)))
+            throw Error(refusal);
+    }
+    return run(request.commandPath, request.arguments);
+}
+
+PerformancePrivilegedHelperMetadata Core::currentHelperMetadata(
+    const PerformanceHelperBundle& bundle) {
+    const auto info = [&](const char* key) {
+        const auto found = bundle.infoDictionary.find(key);
+        return found == bundle.infoDictionary.end() ? std::string("unknown") : found->second;
+    };
+    const std::vector<std::string> arguments = platform::processArguments();
+    PerformancePrivilegedHelperMetadata metadata;
+    metadata.protocolVersion = PerformancePrivilegedOperationXPC::protocolVersion;
+    metadata.helperIdentifier = bundle.bundleIdentifier.value_or(
+        std::string(PerformancePrivilegedOperationXPC::serviceName));
+    metadata.helperVersion = info("CFBundleShortVersionString");
+    metadata.helperBuild = info("CFBundleVersion");
+    metadata.executablePath = arguments.empty() ? std::string() : arguments.front();
+    metadata.uid = static_cast<std::uint32_t>(::getuid());
+    metadata.pid = static_cast<std::int32_t>(::getpid());
+    return metadata;
+}
+
+std::optional<std::string> Core::labelInPlistContent(std::string_view content) {
+    try {
+        return platform::parsePropertyList(content).stringForKey("Label");
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> Core::labelInPlist(const std::string& path) {
+    try {
+        const SplitPath parts = split(path);
+        return labelInPlistContent(
+            NoFollowFolder::open(parts.parent).readRegularFile(parts.name, std::size_t{64} << 20));
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::string Core::joinCommandOutput(std::string_view first, std::string_view second) {
+    std::string joined;
+    for (const std::string_view text : {first, second}) {
+        const std::string trimmed = platform::trimmingWhitespace(text);
+        if (trimmed.empty())
+            continue;
+        if (!joined.empty())
+            joined += '\n';
+        joined += trimmed;
+    }
+    return joined;
+}
+
+}  // namespace brivane

@@ -1,0 +1,62 @@
+// The helper's own record of every launch-item plist it took out of place: path,
+// domain, label, digest and a copy of the content, in a folder only root can read.
+// A restore puts back only content recorded here, never what a user's backup folder
+// holds, so nothing a user can write ever reaches a system folder through the helper.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace brivane {
+
+struct PrivilegedDisabledItemRecord {
+    std::string originalPath;  // as the bootout named it
+    std::string domain;        // the domain it was booted out of
+    std::optional<std::string> label;
+    std::string sha256;  // of `content`, 64 lower-case hex digits
+    // The plist sat in folders and a file only root could change, so its content may
+    // go back into the system domain.
+    bool trustedForSystemDomain = false;
+    std::string content;
+
+    bool operator==(const PrivilegedDisabledItemRecord&) const = default;
+};
+
+class PrivilegedDisabledItemRecordStore {
+  public:
+    // Launchd plists are small; anything larger is not recorded (nor restored).
+    static constexpr std::size_t maxContentBytes = 1024 * 1024;
+
+    // "/var/db/brivane/disabled-launch-items" under the system root.
+    static std::string defaultFolderPath();
+
+    explicit PrivilegedDisabledItemRecordStore(std::string folderPath = defaultFolderPath())
+        : folderPath_(std::move(folderPath)) {}
+
+    const std::string& folderPath() const { return folderPath_; }
+
+    // Replaces any record of the same path. The folder is made on first use, mode
+    // 0700, owned by this process's user, and refused when anyone else could change it.
+    // Throws brivane::Error.
+    void write(const PrivilegedDisabledItemRecord& record) const;
+
+    // The record of a path; no value when there is none. Throws brivane::Error when a
+    // record exists but cannot be read or its content no longer matches its digest.
+    std::optional<PrivilegedDisabledItemRecord> find(std::string_view originalPath) const;
+
+    // Ignores every failure.
+    void remove(std::string_view originalPath) const noexcept;
+
+    // A record of `content`, with its digest filled in.
+    static PrivilegedDisabledItemRecord makeRecord(std::string originalPath, std::string domain,
+                                                   std::optional<std::string> label,
+                                                   bool trustedForSystemDomain,
+                                                   std::string content);
+
+  private:
+    std::string folderPath_;
+};
+
+}  // namespace brivane

@@ -1,0 +1,111 @@
+#include "helper/service/performance_privileged_operation_service.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "helper/service/service_test_support.h"
+
+namespace brivane {
+namespace {
+
+using namespace std::chrono_literals;
+using Op = PerformancePrivilegedOperation;
+
+std::vector<std::uint8_t> bytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
+
+// Collects replies from worker threads.
+class Replies {
+  public:
+    PerformancePrivilegedOperationService::Reply sink() {
+        return [this](std::vector<std::uint8_t> reply) {
+            std::lock_guard guard(lock_);
+            replies_.push_back(std::move(reply));
+            threads_.push_back(std::this_thread::get_id());
+            changed_.notify_all();
+        };
+    }
+    bool waitFor(std::size_t count, std::chrono::milliseconds limit = 20s) {
+        std::unique_lock guard(lock_);
+        return changed_.wait_for(guard, limit, [&] { return replies_.size() >= count; });
+    }
+    std::vector<std::vector<std::uint8_t>> replies() {
+        std::lock_guard guard(lock_);
+        return replies_;
+    }
+    std::vector<std::thread::id> threads() {
+        std::lock_guard guard(lock_);
+        return threads_;
+    }
+
+  private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::vector<std::vector<std::uint8_t>> replies_;
+    std::vector<std::thread::id> threads_;
+};
+
+class ServiceTest : public ::testing::Test, public testing::ServiceCoreFixture {};
+
+TEST_F(ServiceTest, RepliesOnceFromAWorkerWithWhatTheCoreAnswers) {
+    const PerformancePrivilegedOperationService service(core());
+    const std::string request =
+        PerformancePrivilegedOperationXPC::encode(canonical(Op::helperHealthCheck()));
+
+    Replies replies;
+    service.executePrivilegedOperation(bytes(request), peer, replies.sink());
+    service.executePrivilegedOperation(bytes("not json"), peer, replies.sink());
+    ASSERT_TRUE(replies.waitFor(2));
+    std::this_thread::sleep_for(50ms);
+    ASSERT_EQ(replies.replies().size(), 2u);
+    for (const std::thread::id& thread : replies.threads())
+        EXPECT_NE(thread, std::this_thread::get_id());
+
+    // The synchronous entry gives the same bytes for the same request.
+    const std::vector<std::vector<std::uint8_t>> all = replies.replies();
+    const auto health = std::find(all.begin(), all.end(), service.handle(bytes(request), peer));
+    EXPECT_NE(health, all.end());
+    for (const auto& reply : all) {
+        const PerformancePrivilegedResponse decoded =
+            PerformancePrivilegedOperationXPC::decodeResponse(
+                std::string(reply.begin(), reply.end()));
+        EXPECT_TRUE(decoded.terminationStatus == 0 || decoded.terminationStatus == 78);
+    }
+}
+
+TEST_F(ServiceTest, RequestsAreNotSerialized) {
+    // Each command waits until both have started: a service that ran one request after
+    // the other would never let the first finish.
+    std::mutex lock;
+    std::condition_variable started;
+    int running = 0;
+    script = [&](const testing::ExecutorCall&) {
+        std::unique_lock guard(lock);
+        ++running;
+        started.notify_all();
+        const bool both = started.wait_for(guard, 10s, [&] { return running >= 2; });
+        return PerformanceCommandResult{both ? 0 : 1, "", "", std::nullopt};
+    };
+    const PerformancePrivilegedOperationService service(core());
+    Replies replies;
+    for (int i = 0; i < 2; ++i)
+        service.executePrivilegedOperation(
+            bytes(PerformancePrivilegedOperationXPC::encode(canonical(Op::dumpBTM()))), peer,
+            replies.sink());
+    ASSERT_TRUE(replies.waitFor(2));
+    for (const auto& reply : replies.replies()) {
+        EXPECT_EQ(PerformancePrivilegedOperationXPC::decodeResponse(
+                      std::string(reply.begin(), reply.end()))
+                      .terminationStatus,
+                  0);
+    }
+}
+
+}  // namespace
+}  // namespace brivane
