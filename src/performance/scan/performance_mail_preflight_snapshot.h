@@ -1,8 +1,9 @@
-// What the Mail data folder holds before its database is touched. The probe that fills it
-// is added with the other machine probes.
+// What the Mail data folder holds before its database is touched, and the probe that looks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,18 @@ struct PerformanceMailPreflightSnapshot {
     bool isMailRunning = false;
 
     bool operator==(const PerformanceMailPreflightSnapshot&) const = default;
+
+    // Looks at ~/Library/Mail and the running processes. The Envelope Index of the
+    // highest-numbered Mail version folder wins. Always gives a snapshot: an unreadable or
+    // missing folder reads as empty, an unreadable process list as no process. Enumerates
+    // the whole folder, so callers run it under a deadline.
+    static PerformanceMailPreflightSnapshot probe();
 };
 
 }  // namespace brivane
+
+template <>
+struct std::hash<brivane::PerformanceMailPreflightSnapshot> {
+    std::size_t operator()(
+        const brivane::PerformanceMailPreflightSnapshot& snapshot) const noexcept;
+};

@@ -1,8 +1,11 @@
-// The host's virtual-memory page counts at one moment. The probe that fills it is added
-// with the other machine probes.
+// The host's virtual-memory page counts at one moment, and the probe that reads them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
 
 namespace brivane {
 
@@ -17,6 +20,18 @@ struct PerformanceMemoryPressureSnapshot {
     std::uint64_t purgeablePages = 0;
 
     bool operator==(const PerformanceMemoryPressureSnapshot&) const = default;
+
+    // The host's page size and page counts, from the memory statistics under `procRoot`.
+    // None when they cannot be read. Fast enough to call without a deadline. On Linux the
+    // speculative and purgeable counts are always 0 (see platform/host_memory_statistics).
+    static std::optional<PerformanceMemoryPressureSnapshot> probe(
+        const std::string& procRoot = "/proc") noexcept;
 };
 
 }  // namespace brivane
+
+template <>
+struct std::hash<brivane::PerformanceMemoryPressureSnapshot> {
+    std::size_t operator()(
+        const brivane::PerformanceMemoryPressureSnapshot& snapshot) const noexcept;
+};

@@ -34,6 +34,11 @@ struct PerformanceScanContext {
     double mailProbeTimeout = kDefaultProbeTimeout;
     // When the context was made.
     platform::WallTime now = platform::wallNow();
+
+    // The context the application builds: executability, volume and memory read from this
+    // machine, system locations resolved under the system root, the Mail preflight on the
+    // user's home, both deadlines at their defaults and `now` the moment of the call.
+    static PerformanceScanContext live();
 };
 
 }  // namespace brivane

@@ -1,0 +1,18 @@
+// Path helpers shared by the launchd readers: where a path that a plist names lies on
+// this system, and whether anything is there.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace brivane {
+
+// A program path read from a plist, as a path on this system: "~" expanded, and an
+// absolute path outside the home folder placed under the system root (a path already
+// under it is left alone). With the root "/" only the tilde changes anything.
+std::string systemLocationOfNamedPath(std::string_view path);
+
+// Anything exists at the path, following links (a dangling link does not count).
+bool namedPathExists(const std::string& path);
+
+}  // namespace brivane

@@ -1,0 +1,103 @@
+// The maintenance capabilities that need no more than an executability test: disk
+// permission repair (always blocked on a modern system), DNS flush, font caches,
+// Spotlight reindex and the periodic maintenance scripts.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "helper/model/performance_task_availability.h"
+#include "performance/scan/performance_capability.h"
+#include "performance/scan/performance_scan_context.h"
+
+namespace brivane {
+
+class RepairDiskPermissionsPerformanceCapability final : public PerformanceCapability {
+  public:
+    explicit RepairDiskPermissionsPerformanceCapability(
+        PerformanceCapabilityID id = PerformanceCapabilityID::repairDiskPermissions)
+        : id_(id) {}
+    PerformanceCapabilityID id() const override { return id_; }
+
+    std::vector<PerformanceTask> scan(const PerformanceScanContext& context,
+                                      const PerformanceCapabilityProgress& progress) const;
+    std::vector<PerformanceTask> scanWithoutProgress(const PerformanceScanContext& context) const;
+
+  private:
+    PerformanceCapabilityID id_;
+};
+
+class DNSFlushPerformanceCapability final : public PerformanceCapability {
+  public:
+    explicit DNSFlushPerformanceCapability(
+        PerformanceCapabilityID id = PerformanceCapabilityID::flushDNS)
+        : id_(id) {}
+    PerformanceCapabilityID id() const override { return id_; }
+
+    std::vector<PerformanceTask> scan(const PerformanceScanContext& context,
+                                      const PerformanceCapabilityProgress& progress) const;
+    std::vector<PerformanceTask> scanWithoutProgress(const PerformanceScanContext& context) const;
+
+  private:
+    PerformanceCapabilityID id_;
+};
+
+class FontCacheClearPerformanceCapability final : public PerformanceCapability {
+  public:
+    explicit FontCacheClearPerformanceCapability(
+        PerformanceCapabilityID id = PerformanceCapabilityID::clearFontCaches)
+        : id_(id) {}
+    PerformanceCapabilityID id() const override { return id_; }
+
+    std::vector<PerformanceTask> scan(const PerformanceScanContext& context,
+                                      const PerformanceCapabilityProgress& progress) const;
+    std::vector<PerformanceTask> scanWithoutProgress(const PerformanceScanContext& context) const;
+
+  private:
+    PerformanceCapabilityID id_;
+};
+
+class SpotlightReindexPerformanceCapability final : public PerformanceCapability {
+  public:
+    explicit SpotlightReindexPerformanceCapability(
+        PerformanceCapabilityID id = PerformanceCapabilityID::reindexSpotlight)
+        : id_(id) {}
+    PerformanceCapabilityID id() const override { return id_; }
+
+    std::vector<PerformanceTask> scan(const PerformanceScanContext& context,
+                                      const PerformanceCapabilityProgress& progress) const;
+    std::vector<PerformanceTask> scanWithoutProgress(const PerformanceScanContext& context) const;
+
+  private:
+    PerformanceCapabilityID id_;
+};
+
+// One task per script, in order. The names are not filtered here: the helper's policy
+// runs only daily, weekly and monthly, and blocks the rest when asked.
+class PeriodicMaintenancePerformanceCapability final : public PerformanceCapability {
+  public:
+    explicit PeriodicMaintenancePerformanceCapability(
+        PerformanceCapabilityID id = PerformanceCapabilityID::runMaintenance,
+        std::vector<std::string> scripts = {"daily", "weekly", "monthly"})
+        : id_(id), scripts_(std::move(scripts)) {}
+    PerformanceCapabilityID id() const override { return id_; }
+    const std::vector<std::string>& scripts() const { return scripts_; }
+
+    std::vector<PerformanceTask> scanWithoutProgress(const PerformanceScanContext& context) const;
+
+  private:
+    PerformanceCapabilityID id_;
+    std::vector<std::string> scripts_;
+};
+
+// Available when both periodic and the script are executable; otherwise why not.
+PerformanceTaskAvailability periodicMaintenanceAvailability(bool periodicIsExecutable,
+                                                            std::string_view scriptPath,
+                                                            bool scriptIsExecutable);
+// The localized title and subtitle for a script name; any name but daily, weekly and
+// monthly gets the general ones.
+std::string periodicMaintenanceTitle(std::string_view script);
+std::string periodicMaintenanceSubtitle(std::string_view script);
+
+}  // namespace brivane

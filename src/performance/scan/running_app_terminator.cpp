@@ -1,0 +1,106 @@
+#include "performance/scan/running_app_terminator.h"
+
+#include <unistd.h>
+
+#include <thread>
+
+#include "platform/clock.h"
+#include "platform/file_url.h"
+#include "platform/trace.h"
+
+namespace brivane {
+
+namespace {
+
+constexpr std::string_view kBundleExtension = ".app";
+
+std::vector<platform::RunningProcess> matchingApplications(const std::string& bundlePath,
+                                                           const RunningProcessSource& processes) {
+    std::vector<platform::RunningProcess> matches;
+    if (bundlePath.empty())
+        return matches;
+    std::vector<platform::RunningProcess> list;
+    try {
+        list = processes();
+    } catch (...) {
+        return matches;  // an unreadable process list shows nothing running
+    }
+    const uid_t user = ::getuid();
+    for (platform::RunningProcess& process : list) {
+        // Only this user's programs count as its running applications.
+        if (process.uid != user || !process.hasCommandLine)
+            continue;
+        if (applicationBundlePath(process.executablePath) == bundlePath)
+            matches.push_back(std::move(process));
+    }
+    return matches;
+}
+
+}  // namespace
+
+std::optional<std::string> applicationBundlePath(std::string_view executablePath) {
+    if (executablePath.empty() || executablePath.front() != '/')
+        return std::nullopt;
+    const std::string path = platform::standardizePath(executablePath);
+    // The first component (from the root) named "<something>.app" that is not the
+    // executable itself.
+    std::size_t start = 1;
+    while (start < path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            break;
+        const std::string_view component = std::string_view(path).substr(start, end - start);
+        if (component.size() > kBundleExtension.size() &&
+            component.substr(component.size() - kBundleExtension.size()) == kBundleExtension) {
+            return path.substr(0, end);
+        }
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+int terminateRunningAppsAtPath(const std::string& bundlePath, double timeoutSeconds,
+                               const RunningProcessSource& processes,
+                               platform::ProcessSignals& signals,
+                               std::chrono::milliseconds pollInterval) {
+    const std::string target =
+        bundlePath.empty() ? std::string() : platform::FileURL(bundlePath).path();
+    auto matches = matchingApplications(target, processes);
+    if (matches.empty()) {
+        platform::emitTrace(
+            platform::TraceLine("loginitem.terminate.skip").add("path", bundlePath));
+        return 0;
+    }
+    platform::emitTrace(platform::TraceLine("loginitem.terminate.request")
+                            .add("count", matches.size())
+                            .add("path", bundlePath));
+    for (const platform::RunningProcess& application : matches) {
+        try {
+            signals.requestQuit(application.pid, application.executablePath);
+        } catch (...) {
+            // One copy that cannot be asked does not stop the others; it is counted below.
+        }
+    }
+
+    // NaN and anything not above 0 skip the wait.
+    if (timeoutSeconds > 0) {
+        const auto start = platform::monotonicNow();
+        for (;;) {
+            if (matchingApplications(target, processes).empty()) {
+                platform::emitTrace(
+                    platform::TraceLine("loginitem.terminate.ok").add("path", bundlePath));
+                return 0;
+            }
+            std::this_thread::sleep_for(pollInterval);
+            if (platform::secondsSince(start) >= timeoutSeconds)
+                break;
+        }
+    }
+    const auto remaining = matchingApplications(target, processes);
+    platform::emitTrace(platform::TraceLine("loginitem.terminate.timeout")
+                            .add("count", remaining.size())
+                            .add("path", bundlePath));
+    return static_cast<int>(remaining.size());
+}
+
+}  // namespace brivane
