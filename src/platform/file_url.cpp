@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/hex_digit.h"
+
 namespace brivane::platform {
 
 namespace {
@@ -47,16 +49,6 @@ bool isPathCharacter(unsigned char c) {
     }
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;
@@ -78,8 +70,8 @@ std::optional<std::string> percentDecoded(std::string_view text) {
         }
         if (i + 2 >= text.size())
             return std::nullopt;
-        const int high = hexValue(text[i + 1]);
-        const int low = hexValue(text[i + 2]);
+        const int high = hexDigitValue(text[i + 1]);
+        const int low = hexDigitValue(text[i + 2]);
         if (high < 0 || low < 0)
             return std::nullopt;
         const char decoded = static_cast<char>(high << 4 | low);
@@ -123,6 +115,12 @@ std::string standardizePath(std::string_view path) {
         out += parts[i];
     }
     return out;
+}
+
+bool isPathAtOrBelow(std::string_view path, std::string_view folder) {
+    if (!path.starts_with(folder))
+        return false;
+    return path.size() == folder.size() || path[folder.size()] == '/';
 }
 
 FileURL::FileURL(std::string_view path, bool isDirectory) {

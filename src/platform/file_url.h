@@ -17,6 +17,10 @@ namespace brivane::platform {
 // followed). "/.." stays "/"; a relative path stays relative and keeps leading "..".
 std::string standardizePath(std::string_view path);
 
+// "At or below": `path` is `folder` or begins with `folder` followed by "/". The texts
+// are compared as they stand, so callers standardise both first where that matters.
+bool isPathAtOrBelow(std::string_view path, std::string_view folder);
+
 class FileURL {
   public:
     // The empty URL: no path, and an empty text form.

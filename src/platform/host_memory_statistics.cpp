@@ -20,7 +20,7 @@ namespace brivane::platform {
 //                    unreclaimable slab, kernel stacks, page tables). None of these are on
 //                    the active or inactive lists, so nothing is counted twice. A line a
 //                    kernel does not write adds nothing.
-//   compressorPages  nr_zspages of /proc/vmstat: pages held by the compressed-memory
+//   compressedPages  nr_zspages of /proc/vmstat: pages held by the compressed-memory
 //                    allocator behind zram and zswap; 0 when the kernel has none
 //   purgeablePages   0: Linux has no memory that an application marks for the kernel to
 //                    discard at will with a count to read
@@ -155,7 +155,7 @@ std::optional<HostMemoryStatistics> parseHostMemoryStatistics(std::string_view m
     statistics.inactivePages = *inactiveBytes / pageSize;
     statistics.speculativePages = 0;
     statistics.wiredPages = wiredBytes / pageSize;
-    statistics.compressorPages = counters.zspages.value_or(0);
+    statistics.compressedPages = counters.zspages.value_or(0);
     statistics.purgeablePages = 0;
     return statistics;
 }

@@ -18,7 +18,7 @@ struct HostMemoryStatistics {
     // Always 0 on Linux, as is purgeablePages: see the mapping in the source.
     std::uint64_t speculativePages = 0;
     std::uint64_t wiredPages = 0;
-    std::uint64_t compressorPages = 0;
+    std::uint64_t compressedPages = 0;
     std::uint64_t purgeablePages = 0;
 
     bool operator==(const HostMemoryStatistics&) const = default;

@@ -4,6 +4,7 @@
 // braces around them). It holds only strings, data, arrays and dictionaries.
 #include <algorithm>
 
+#include "platform/hex_digit.h"
 #include "platform/plist.h"
 #include "platform/plist_support.h"
 
@@ -57,16 +58,6 @@ class OpenStepReader {
     }
 
     static bool isStringStart(char c) { return c == '"' || c == '\'' || isUnquotedChar(c); }
-
-    static int hexDigit(char c) {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
 
     void skipIgnorable() {
         while (!atEnd()) {
@@ -131,8 +122,8 @@ class OpenStepReader {
     char32_t readHexEscape(std::size_t maxDigits) {
         char32_t value = 0;
         std::size_t digits = 0;
-        while (digits < maxDigits && !atEnd() && hexDigit(peek()) >= 0) {
-            value = value * 16 + static_cast<char32_t>(hexDigit(peek()));
+        while (digits < maxDigits && !atEnd() && hexDigitValue(peek()) >= 0) {
+            value = value * 16 + static_cast<char32_t>(hexDigitValue(peek()));
             ++pos_;
             ++digits;
         }
@@ -227,7 +218,7 @@ class OpenStepReader {
                 break;
             if (isAsciiWhitespace(c))
                 continue;
-            const int digit = hexDigit(c);
+            const int digit = hexDigitValue(c);
             if (digit < 0)
                 fail("data holds a character that is not hexadecimal");
             if (high < 0) {

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "platform/hex_digit.h"
+
 namespace brivane::platform::plist_detail {
 
 namespace {
@@ -370,16 +372,10 @@ PlistInteger parseInteger(std::string_view text) {
         throw PlistError("\"" + original + "\" is not an integer.");
     std::uint64_t magnitude = 0;
     for (const char c : text) {
-        unsigned digit = 0;
-        if (c >= '0' && c <= '9') {
-            digit = static_cast<unsigned>(c - '0');
-        } else if (base == 16 && c >= 'a' && c <= 'f') {
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        } else if (base == 16 && c >= 'A' && c <= 'F') {
-            digit = static_cast<unsigned>(c - 'A' + 10);
-        } else {
+        const int value = hexDigitValue(c);
+        if (value < 0 || static_cast<unsigned>(value) >= base)
             throw PlistError("\"" + original + "\" is not an integer.");
-        }
+        const auto digit = static_cast<unsigned>(value);
         if (magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / base) {
             throw PlistError("Integer " + original + " is out of range.");
         }

@@ -3,6 +3,7 @@
 // entities); it expands no DTD entities, so nothing in the file can make it grow.
 #include <algorithm>
 
+#include "platform/hex_digit.h"
 #include "platform/plist.h"
 #include "platform/plist_support.h"
 
@@ -201,16 +202,11 @@ class XmlReader {
                 fail("malformed character reference");
             char32_t cp = 0;
             for (const char c : digits) {
-                int digit = -1;
-                if (c >= '0' && c <= '9')
-                    digit = c - '0';
-                if (hex && c >= 'a' && c <= 'f')
-                    digit = c - 'a' + 10;
-                if (hex && c >= 'A' && c <= 'F')
-                    digit = c - 'A' + 10;
-                if (digit < 0)
+                const int base = hex ? 16 : 10;
+                const int digit = hexDigitValue(c);
+                if (digit < 0 || digit >= base)
                     fail("malformed character reference");
-                cp = cp * (hex ? 16 : 10) + static_cast<char32_t>(digit);
+                cp = cp * base + static_cast<char32_t>(digit);
                 if (cp > 0x10FFFF)
                     fail("character reference out of range");
             }

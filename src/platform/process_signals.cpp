@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <csignal>
-#include <string_view>
+#include <string>
+
+#include "platform/running_applications.h"
 
 namespace brivane::platform {
 
@@ -48,23 +50,6 @@ int sendThroughPidfd(int pidfd, int signal) {
 #endif
 }
 
-// What the process list shows as the executable: the link's target without the mark
-// the kernel adds for a replaced or removed file.
-std::string executableOf(pid_t pid) {
-    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
-    std::string buffer(4096, '\0');
-    const ssize_t length = ::readlink(link.c_str(), buffer.data(), buffer.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size())
-        return {};
-    buffer.resize(static_cast<std::size_t>(length));
-    constexpr std::string_view kDeleted = " (deleted)";
-    if (buffer.size() > kDeleted.size() &&
-        buffer.compare(buffer.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0) {
-        buffer.resize(buffer.size() - kDeleted.size());
-    }
-    return buffer;
-}
-
 }  // namespace
 
 bool PosixProcessSignals::requestQuit(pid_t pid, const std::string& executablePath) {
@@ -74,8 +59,8 @@ bool PosixProcessSignals::requestQuit(pid_t pid, const std::string& executablePa
     if (pidfd.get() < 0 && errno != ENOSYS)
         return false;  // gone already, or not ours to pin
     // With the pidfd held the pid cannot pass to another process, so what /proc shows
-    // now is what the signal reaches.
-    if (executableOf(pid) != executablePath)
+    // now is what the signal reaches; read as the process list reads it.
+    if (processExecutablePath("/proc/" + std::to_string(pid)) != executablePath)
         return false;
     if (pidfd.get() >= 0)
         return sendThroughPidfd(pidfd.get(), SIGTERM) == 0;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <string_view>
 
 namespace brivane::platform {
 
@@ -72,9 +73,12 @@ std::optional<uid_t> realUid(const std::string& status) {
     return std::nullopt;
 }
 
-std::string readLink(const std::string& path) {
+}  // namespace
+
+std::string processExecutablePath(const std::string& processFolder) {
+    const std::string link = processFolder + "/exe";
     std::string buffer(4096, '\0');
-    const ssize_t length = readlink(path.c_str(), buffer.data(), buffer.size());
+    const ssize_t length = readlink(link.c_str(), buffer.data(), buffer.size());
     if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size())
         return {};
     buffer.resize(static_cast<std::size_t>(length));
@@ -86,8 +90,6 @@ std::string readLink(const std::string& path) {
     }
     return buffer;
 }
-
-}  // namespace
 
 std::vector<RunningProcess> readRunningProcesses(const std::string& procRoot) {
     std::vector<RunningProcess> result;
@@ -112,7 +114,7 @@ std::vector<RunningProcess> readRunningProcesses(const std::string& procRoot) {
         process.shortName = *comm;
         while (!process.shortName.empty() && process.shortName.back() == '\n')
             process.shortName.pop_back();
-        process.executablePath = readLink(base + "/exe");
+        process.executablePath = processExecutablePath(base);
         const auto cmdline = readSmallFile(base + "/cmdline");
         process.hasCommandLine = cmdline && !cmdline->empty();
         result.push_back(std::move(process));

@@ -39,6 +39,11 @@ struct RunningApplication {
 // while the tree is read are left out; an unreadable tree gives an empty list.
 std::vector<RunningProcess> readRunningProcesses(const std::string& procRoot = "/proc");
 
+// The executable of the process whose /proc folder is `processFolder` ("/proc/42"), as
+// the process list shows it: the target of its "exe" link without the mark the kernel adds
+// for a replaced or removed file. Empty when the link cannot be read.
+std::string processExecutablePath(const std::string& processFolder);
+
 // The processes of the current user that run a program (kernel threads left out), each
 // named after its executable's file name, or its short name when the executable
 // cannot be read.

@@ -1,10 +1,12 @@
 // Unicode-aware text operations on UTF-8 strings: the file browser's name order,
-// locale-aware case-insensitive comparison, normalisation, case mapping and trimming.
+// locale-aware case-insensitive comparison, normalisation, case mapping, trimming and
+// splitting.
 // Bytes that are not well-formed UTF-8 are read as U+FFFD.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brivane::platform {
 
@@ -34,5 +36,9 @@ std::string uppercased(std::string_view text);
 
 // `text` without Unicode white space or line separators at either end.
 std::string trimmingWhitespace(std::string_view text);
+
+// The pieces of `text` between occurrences of `separator`, leaving out empty ones:
+// "/a//b/" split at '/' gives "a" and "b".
+std::vector<std::string> splitNonEmpty(std::string_view text, char separator);
 
 }  // namespace brivane::platform

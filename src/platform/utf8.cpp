@@ -75,4 +75,13 @@ bool isValidUtf8(std::string_view text) {
     return true;
 }
 
+std::size_t utf8CharacterLength(std::string_view text, std::size_t offset) {
+    if (offset >= text.size())
+        return 0;
+    const std::size_t length = sequenceLength(static_cast<unsigned char>(text[offset]));
+    if (length == 0 || length > text.size() - offset)
+        return 0;
+    return isValidUtf8(text.substr(offset, length)) ? length : 0;
+}
+
 }  // namespace brivane::platform

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/hex_digit.h"
 #include "platform/random.h"
 
 namespace brivane::platform {
@@ -12,16 +13,6 @@ constexpr std::size_t kTextLength = 36;
 
 bool isHyphenOffset(std::size_t i) {
     return i == 8 || i == 13 || i == 18 || i == 23;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 }  // namespace
@@ -56,8 +47,8 @@ std::optional<Uuid> Uuid::parse(std::string_view text) {
             ++i;
             continue;
         }
-        const int high = hexValue(text[i]);
-        const int low = hexValue(text[i + 1]);
+        const int high = hexDigitValue(text[i]);
+        const int low = hexDigitValue(text[i + 1]);
         if (high < 0 || low < 0 || isHyphenOffset(i + 1))
             return std::nullopt;
         bytes[byte++] = static_cast<std::uint8_t>(high << 4 | low);

@@ -21,18 +21,9 @@ std::string expandLeadingTilde(std::string_view path) {
 
 // "/" first for an absolute path, then every non-empty piece.
 std::vector<std::string> pathComponents(std::string_view path) {
-    std::vector<std::string> components;
+    std::vector<std::string> components = platform::splitNonEmpty(path, '/');
     if (!path.empty() && path.front() == '/')
-        components.emplace_back("/");
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string_view::npos)
-            end = path.size();
-        if (end > start)
-            components.emplace_back(path.substr(start, end - start));
-        start = end + 1;
-    }
+        components.insert(components.begin(), "/");
     return components;
 }
 
@@ -148,7 +139,7 @@ const std::vector<platform::Regex>& cacheLocationRegexes() {
 
 bool isDropboxCachePath(std::string_view standardizedPath) {
     const std::string cache = platform::standardizePath(platform::homePath(".dropbox/cache"));
-    return isPathAtOrBelow(platform::standardizePath(standardizedPath), cache);
+    return platform::isPathAtOrBelow(platform::standardizePath(standardizedPath), cache);
 }
 
 bool isAllowedCacheRulePath(std::string_view path) {

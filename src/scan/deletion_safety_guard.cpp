@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/file_url.h"
 #include "platform/locations.h"
 #include "platform/text.h"
 #include "platform/trace.h"
@@ -31,22 +32,9 @@ std::string systemEntry(std::string_view absolute) {
 }
 
 bool isAtOrBelowAny(std::string_view path, const std::vector<std::string>& entries) {
-    return std::any_of(entries.begin(), entries.end(),
-                       [&](const std::string& entry) { return isPathAtOrBelow(path, entry); });
-}
-
-std::vector<std::string> components(std::string_view path) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string_view::npos)
-            end = path.size();
-        if (end > start)
-            parts.emplace_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
+    return std::any_of(entries.begin(), entries.end(), [&](const std::string& entry) {
+        return platform::isPathAtOrBelow(path, entry);
+    });
 }
 
 // The name component of a per-user temporary folder path
@@ -55,7 +43,7 @@ std::optional<std::string> temporaryCacheName(std::string_view standardized) {
     const auto relative = systemRootRelativePath(standardized);
     if (!relative)
         return std::nullopt;
-    const std::vector<std::string> parts = components(*relative);
+    const std::vector<std::string> parts = platform::splitNonEmpty(*relative, '/');
     if (parts.size() >= 6 && parts[0] == "var" && parts[1] == "folders" && parts[4] == "C")
         return parts[5];
     if (parts.size() >= 7 && parts[0] == "private" && parts[1] == "var" && parts[2] == "folders" &&
@@ -84,14 +72,14 @@ bool DeletionSafetyGuard::isTrashPath(std::string_view path) {
     // Standardised first, so "~/.Trash/../Documents" is not taken for the Trash.
     const std::string p = platform::standardizePath(path);
     const std::string trash = homeEntry(home(), "/.Trash");
-    if (p == trash || startsWith(p, trash + "/"))
+    if (platform::isPathAtOrBelow(p, trash))
         return true;
     const auto relative = systemRootRelativePath(p);
     if (!relative)
         return false;
     if (startsWith(*relative, "/.Trashes/"))
         return true;
-    const std::vector<std::string> parts = components(*relative);
+    const std::vector<std::string> parts = platform::splitNonEmpty(*relative, '/');
     return parts.size() >= 3 && parts[0] == "Volumes" && parts[2] == ".Trashes";
 }
 
@@ -169,10 +157,10 @@ bool DeletionSafetyGuard::isInsideAllowedDeletionRoot(std::string_view path) {
     if (isAtOrBelowAny(p, buildToolCaches))
         return true;
 
-    if (isPathAtOrBelow(p, homeEntry(h, "/.dropbox/cache")))
+    if (platform::isPathAtOrBelow(p, homeEntry(h, "/.dropbox/cache")))
         return true;
     if (startsWith(p, h + "/")) {
-        const std::vector<std::string> parts = components(p);
+        const std::vector<std::string> parts = platform::splitNonEmpty(p, '/');
         if (std::find(parts.begin(), parts.end(), ".dropbox.cache") != parts.end())
             return true;
     }

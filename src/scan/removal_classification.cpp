@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "platform/enum_names.h"
+
 namespace brivane {
 
 namespace {
@@ -42,41 +44,32 @@ constexpr std::array<std::string_view, 21> kReasons = {
 
 constexpr std::array<std::string_view, 3> kConfidences = {"high", "medium", "low"};
 
-template <typename Enum, std::size_t N>
-std::optional<Enum> fromTable(const std::array<std::string_view, N>& table, std::string_view raw) {
-    for (std::size_t i = 0; i < N; ++i) {
-        if (table[i] == raw)
-            return static_cast<Enum>(i);
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 std::string_view rawValue(RemovalContentClass value) {
-    return kContentClasses[static_cast<std::size_t>(value)];
+    return platform::enumName(kContentClasses, value);
 }
 std::string_view rawValue(Recoverability value) {
-    return kRecoverabilities[static_cast<std::size_t>(value)];
+    return platform::enumName(kRecoverabilities, value);
 }
 std::string_view rawValue(RemovalReason value) {
-    return kReasons[static_cast<std::size_t>(value)];
+    return platform::enumName(kReasons, value);
 }
 std::string_view rawValue(ClassificationConfidence value) {
-    return kConfidences[static_cast<std::size_t>(value)];
+    return platform::enumName(kConfidences, value);
 }
 
 std::optional<RemovalContentClass> removalContentClassFromRawValue(std::string_view raw) {
-    return fromTable<RemovalContentClass>(kContentClasses, raw);
+    return platform::enumFromName<RemovalContentClass>(kContentClasses, raw);
 }
 std::optional<Recoverability> recoverabilityFromRawValue(std::string_view raw) {
-    return fromTable<Recoverability>(kRecoverabilities, raw);
+    return platform::enumFromName<Recoverability>(kRecoverabilities, raw);
 }
 std::optional<RemovalReason> removalReasonFromRawValue(std::string_view raw) {
-    return fromTable<RemovalReason>(kReasons, raw);
+    return platform::enumFromName<RemovalReason>(kReasons, raw);
 }
 std::optional<ClassificationConfidence> classificationConfidenceFromRawValue(std::string_view raw) {
-    return fromTable<ClassificationConfidence>(kConfidences, raw);
+    return platform::enumFromName<ClassificationConfidence>(kConfidences, raw);
 }
 
 }  // namespace brivane

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/file_url.h"
 #include "platform/locations.h"
 #include "platform/text.h"
 
@@ -19,7 +20,7 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 
 bool isAtOrBelowAny(std::string_view path, std::initializer_list<std::string_view> folders) {
     for (const std::string_view folder : folders) {
-        if (isPathAtOrBelow(path, folder))
+        if (platform::isPathAtOrBelow(path, folder))
             return true;
     }
     return false;
@@ -138,12 +139,6 @@ const std::vector<platform::Regex>& protectedPathRegexes() {
     return regexes;
 }
 
-bool isPathAtOrBelow(std::string_view path, std::string_view folder) {
-    if (!startsWith(path, folder))
-        return false;
-    return path.size() == folder.size() || path[folder.size()] == '/';
-}
-
 std::string abbreviateHomePath(std::string_view path) {
     const std::string home = platform::homeDirectory();
     if (path == home)
@@ -185,14 +180,15 @@ bool isExcludedFromScan(std::string_view path) {
         return true;
     if (httpStorages.search(p))
         return true;
-    if (startsWith(p, "~/Library/Application Scripts/") || p == "~/Library/Application Scripts")
+    if (platform::isPathAtOrBelow(p, "~/Library/Application Scripts"))
         return true;
-    if (isPathAtOrBelow(p, "~/Library/Application Support/Adobe/Common/Media Cache Files"))
+    if (platform::isPathAtOrBelow(p,
+                                  "~/Library/Application Support/Adobe/Common/Media Cache Files"))
         return true;
     if (isDownloadedAppBundlePath(p))
         return true;
     const std::string history = platform::systemPath("/Library/SystemMigration/History");
-    return startsWith(path, history + "/") || path == history;
+    return platform::isPathAtOrBelow(path, history);
 }
 
 bool isContainerRoot(std::string_view path) {

@@ -86,7 +86,4 @@ std::string protectedPatternSubject(std::string_view path);
 // Whether any protected path pattern finds a match in protectedPatternSubject(path).
 bool matchesProtectedPathRegex(std::string_view path);
 
-// "at or below": the path equals the folder or begins with it followed by "/".
-bool isPathAtOrBelow(std::string_view path, std::string_view folder);
-
 }  // namespace brivane

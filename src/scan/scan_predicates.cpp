@@ -149,7 +149,7 @@ bool isTrashPath(std::string_view raw) {
     // Standardised first, so "~/.Trash/../Documents" is not taken for the Trash.
     const std::string path = platform::standardizePath(raw);
     const std::string trash = platform::homePath(".Trash");
-    if (path == trash || startsWith(path, trash + "/"))
+    if (platform::isPathAtOrBelow(path, trash))
         return true;
     // The system-wide rules count only for paths inside the system root.
     const auto relative = systemRootRelativePath(path);

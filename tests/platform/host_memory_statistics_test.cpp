@@ -47,7 +47,7 @@ TEST(HostMemoryStatistics, OptionalFiguresAddNothingWhenMissing) {
     EXPECT_EQ(statistics->activePages, 2u);
     EXPECT_EQ(statistics->inactivePages, 1u);
     EXPECT_EQ(statistics->wiredPages, 2u);
-    EXPECT_EQ(statistics->compressorPages, 0u);  // no compressed-memory allocator
+    EXPECT_EQ(statistics->compressedPages, 0u);  // no compressed-memory allocator
 }
 
 TEST(HostMemoryStatistics, GarbledOrIncompleteInputGivesNothing) {
@@ -87,7 +87,7 @@ TEST(HostMemoryStatistics, ReadsTheFilesUnderAProcRoot) {
     const auto statistics = hostMemoryStatistics(proc.path());
     ASSERT_TRUE(statistics);
     EXPECT_GT(statistics->pageSize, 0u);
-    EXPECT_EQ(statistics->compressorPages, 12345u);
+    EXPECT_EQ(statistics->compressedPages, 12345u);
     EXPECT_EQ(statistics->freePages, 1048576u * 1024u / statistics->pageSize);
 }
 

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 
 #include "platform/plist_support.h"
@@ -16,11 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 
 std::string fixturePath(const std::string& name) {
-    const char* source = std::getenv("BRIVANE_SOURCE_DIR");
-    const std::filesystem::path root = source != nullptr
-                                           ? std::filesystem::path(source) / "tests/platform"
-                                           : std::filesystem::path(__FILE__).parent_path();
-    return (root / "fixtures/plist" / name).string();
+    return testing::fixturePath("platform", "plist/" + name);
 }
 
 std::string fixture(const std::string& name) {

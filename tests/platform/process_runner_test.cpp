@@ -438,5 +438,31 @@ TEST(Utf8, ValidityFollowsTheStrictForm) {
     }
 }
 
+TEST(Utf8, CharacterLengthIsThatOfTheWellFormedCharacterAtTheOffset) {
+    struct Case {
+        std::string text;
+        std::size_t offset;
+        std::size_t length;
+    };
+    const Case cases[] = {
+        {"a", 0, 1},
+        {std::string("\0", 1), 0, 1},
+        {"a\xC3\xA9", 1, 2},
+        {"\xE2\x82\xAC!", 0, 3},
+        {"\xF0\x9F\x98\x80", 0, 4},
+        {"\xC3\xA9", 1, 0},          // a continuation byte starts nothing
+        {"\xE2\x82", 0, 0},          // cut short at the end
+        {"\xE2\x28\xA1", 0, 0},      // broken in the middle
+        {"\xC0\xAF", 0, 0},          // overlong
+        {"\xED\xA0\x80", 0, 0},      // surrogate
+        {"\xF5\x80\x80\x80", 0, 0},  // above U+10FFFF
+        {"ab", 2, 0},                // past the end
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.text) + " " + std::to_string(c.offset));
+        EXPECT_EQ(utf8CharacterLength(c.text, c.offset), c.length);
+    }
+}
+
 }  // namespace
 }  // namespace brivane::platform

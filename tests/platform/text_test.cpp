@@ -130,6 +130,15 @@ TEST(Regex, RangesAreUtf8ByteOffsetsWithCaptureGroups) {
     EXPECT_EQ(accent->range(), (TextRange{0, 5}));
 }
 
+TEST(Text, SplittingLeavesOutEmptyPieces) {
+    using Pieces = std::vector<std::string>;
+    EXPECT_EQ(splitNonEmpty("/Users//me/Library/", '/'), (Pieces{"Users", "me", "Library"}));
+    EXPECT_EQ(splitNonEmpty("com.example.agent", '.'), (Pieces{"com", "example", "agent"}));
+    EXPECT_EQ(splitNonEmpty("a, b", ','), (Pieces{"a", " b"}));  // pieces are not trimmed
+    EXPECT_EQ(splitNonEmpty("", '/'), Pieces{});
+    EXPECT_EQ(splitNonEmpty("///", '/'), Pieces{});
+}
+
 TEST(Regex, OneCompiledPatternServesManyThreads) {
     const Regex regex = Regex::compile(R"(^item-(\d+)$)");
     std::vector<std::thread> threads;

@@ -46,6 +46,22 @@ TEST(FileURL, StandardisesPathsLexically) {
     EXPECT_LT(FileURL("/a/b"), FileURL("/a/c"));
 }
 
+TEST(FileURL, AtOrBelowMeansTheFolderItselfOrAPathUnderIt) {
+    struct Case {
+        std::string path, folder;
+        bool atOrBelow;
+    };
+    const Case cases[] = {
+        {"/a/b", "/a/b", true},    {"/a/b/c", "/a/b", true},
+        {"/a/b/", "/a/b", true},   {"/a/bc", "/a/b", false},  // a sibling sharing the prefix
+        {"/a", "/a/b", false},     {"/A/b", "/a/b", false},   // letter case counts
+        {"/a/./b", "/a/b", false},                            // compared as written
+        {"~/x", "~", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isPathAtOrBelow(c.path, c.folder), c.atOrBelow) << c.path << " in " << c.folder;
+}
+
 TEST(FileURL, RelativePathsStartAtTheWorkingFolder) {
     const std::string cwd = std::filesystem::current_path().string();
     EXPECT_EQ(FileURL("x/../y").path(), FileURL(cwd + "/y").path());

@@ -4,15 +4,14 @@
 
 #include <QCoreApplication>
 
-#include <atomic>
 #include <chrono>
 #include <memory>
-#include <numeric>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "platform/main_queue.h"
+#include "support/main_queue_checks.h"
 
 namespace brivane::platform::qt {
 namespace {
@@ -35,35 +34,7 @@ class QtMainExecutorTest : public ::testing::Test {
 
 TEST_F(QtMainExecutorTest, WorkFromEightThreadsRunsOnTheMainThreadInOrderPerPoster) {
     ASSERT_NE(std::dynamic_pointer_cast<QtMainExecutor>(mainExecutor()), nullptr);
-    constexpr int posters = 8;
-    constexpr int perPoster = 200;
-    std::vector<std::vector<int>> seen(posters);  // touched on the main thread only
-    int done = 0;
-    std::atomic<int> offMain{0};
-    std::vector<std::thread> threads;
-    for (int poster = 0; poster < posters; ++poster) {
-        threads.emplace_back([&, poster] {
-            for (int i = 0; i < perPoster; ++i) {
-                mainQueue().async([&, poster, i] {
-                    if (!isMainThread()) {
-                        ++offMain;
-                    }
-                    seen[poster].push_back(i);
-                    ++done;
-                });
-            }
-        });
-    }
-    EXPECT_TRUE(runMainQueueUntil([&] { return done == posters * perPoster; }, kPatience));
-    for (auto& thread : threads) {
-        thread.join();
-    }
-    EXPECT_EQ(offMain, 0);
-    std::vector<int> expected(perPoster);
-    std::iota(expected.begin(), expected.end(), 0);
-    for (const auto& sequence : seen) {
-        EXPECT_EQ(sequence, expected);
-    }
+    testing::expectPostsRunOnTheMainThreadInOrderPerPoster(8, 200, kPatience);
 }
 
 TEST_F(QtMainExecutorTest, TasksRunInTheQtEventLoopIncludingThoseQueuedBeforeInstalling) {

@@ -326,14 +326,10 @@ class StubDu {
   public:
     StubDu() { fs::create_directories(systemRoot.path() + "/usr/bin"); }
     void prints(const std::string& shellCommand) {
-        const std::string script = systemRoot.path() + "/usr/bin/du";
-        systemRoot.dir().write("usr/bin/du",
-                               "#!/bin/sh\nprintf '%s|' \"$@\" >> \"$0.args\"\n"
-                               "echo >> \"$0.args\"\n" +
-                                   shellCommand + "\n");
-        fs::permissions(script, fs::perms::owner_all | fs::perms::group_read |
-                                    fs::perms::group_exec | fs::perms::others_read |
-                                    fs::perms::others_exec);
+        systemRoot.dir().writeExecutable("usr/bin/du",
+                                         "#!/bin/sh\nprintf '%s|' \"$@\" >> \"$0.args\"\n"
+                                         "echo >> \"$0.args\"\n" +
+                                             shellCommand + "\n");
     }
     std::vector<std::string> calls() const {
         std::vector<std::string> lines;

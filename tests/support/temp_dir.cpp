@@ -47,6 +47,18 @@ std::string TempDir::write(std::string_view relative, std::string_view contents)
     return full;
 }
 
+std::string TempDir::writeExecutable(std::string_view relative, std::string_view contents) const {
+    const std::string full = write(relative, contents);
+    std::error_code ec;
+    fs::permissions(full,
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec,
+                    ec);
+    if (ec)
+        throw std::runtime_error("cannot make " + full + " executable: " + ec.message());
+    return full;
+}
+
 std::string TempDir::mkdir(std::string_view relative) const {
     const std::string full = *this / relative;
     fs::create_directories(full);
@@ -82,6 +94,13 @@ std::string readFile(const std::string& path) {
     std::ostringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+std::string fixturePath(std::string_view testFolder, std::string_view name) {
+    const char* source = std::getenv("BRIVANE_SOURCE_DIR");
+    const fs::path tests = source != nullptr ? fs::path(source) / "tests"
+                                             : fs::path(__FILE__).parent_path().parent_path();
+    return (tests / testFolder / "fixtures" / name).string();
 }
 
 }  // namespace brivane::testing

@@ -20,6 +20,9 @@ class TempDir {
 
     // Writes a file (making its parent folders) and returns its path.
     std::string write(std::string_view relative, std::string_view contents) const;
+    // Writes a file as write() does and makes it executable (mode 0755): the stand-in
+    // for a tool, its contents a script starting with its "#!" line.
+    std::string writeExecutable(std::string_view relative, std::string_view contents) const;
     // Makes a folder with its parents and returns its path.
     std::string mkdir(std::string_view relative) const;
 
@@ -59,5 +62,9 @@ class ScopedSystemRoot {
 };
 
 std::string readFile(const std::string& path);
+
+// A fixture shipped with the tests: tests/<testFolder>/fixtures/<name> of the source tree
+// CTest names in BRIVANE_SOURCE_DIR (or, run by hand, the tree this file was built from).
+std::string fixturePath(std::string_view testFolder, std::string_view name);
 
 }  // namespace brivane::testing

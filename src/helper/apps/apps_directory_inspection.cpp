@@ -3,6 +3,7 @@
 #include <array>
 
 #include "helper/apps/apps_wire_coding.h"
+#include "platform/enum_names.h"
 
 namespace brivane {
 
@@ -23,38 +24,19 @@ constexpr std::array<std::pair<Outcome, std::string_view>, 7> kOutcomeNames{{
 }  // namespace
 
 std::string_view toString(Outcome outcome) {
-    for (const auto& [value, name] : kOutcomeNames) {
-        if (value == outcome)
-            return name;
-    }
-    return "failedIOError";
+    return platform::enumName(kOutcomeNames, outcome).value_or("failedIOError");
 }
 
 std::optional<Outcome> appsDirectoryInspectionOutcome(std::string_view text) {
-    for (const auto& [value, name] : kOutcomeNames) {
-        if (name == text)
-            return value;
-    }
-    return std::nullopt;
+    return platform::enumFromName(kOutcomeNames, text);
 }
 
 AppsWireBytes AppsDirectoryInspectionRequest::encode() const {
-    platform::Json object = platform::Json::object();
-    object["requestID"] = requestID.string();
-    object["protocolVersion"] = protocolVersion;
-    object["targetPath"] = targetPath;
-    object["reason"] = reason;
-    return apps_wire::encode(object);
+    return apps_wire::encodeRequest(*this);
 }
 
 AppsDirectoryInspectionRequest AppsDirectoryInspectionRequest::decode(const AppsWireBytes& bytes) {
-    const platform::Json object = apps_wire::parseObject(bytes);
-    AppsDirectoryInspectionRequest request;
-    request.requestID = apps_wire::requiredUuid(object, "requestID");
-    request.protocolVersion = apps_wire::requiredInt64(object, "protocolVersion");
-    request.targetPath = apps_wire::requiredString(object, "targetPath");
-    request.reason = apps_wire::requiredString(object, "reason");
-    return request;
+    return apps_wire::decodeRequest<AppsDirectoryInspectionRequest>(bytes);
 }
 
 AppsWireBytes AppsDirectoryInspectionResponse::encode() const {

@@ -243,12 +243,8 @@ std::string AppsPrivilegedOperationService::escapeAuditText(std::string_view tex
     while (i < text.size()) {
         const auto byte = static_cast<unsigned char>(text[i]);
         if (byte >= 0x80) {
-            const std::size_t length = (byte >> 5) == 0x6    ? 2
-                                       : (byte >> 4) == 0xE  ? 3
-                                       : (byte >> 3) == 0x1E ? 4
-                                                             : 0;
-            if (length > 0 && i + length <= text.size() &&
-                platform::isValidUtf8(text.substr(i, length))) {
+            // A well-formed character is kept as it stands; a stray byte is spelled out.
+            if (const std::size_t length = platform::utf8CharacterLength(text, i); length > 0) {
                 out.append(text.substr(i, length));
                 i += length;
             } else {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/file_url.h"
 #include "platform/locations.h"
 #include "platform/utf8.h"
 
@@ -22,14 +23,7 @@ std::string repairedUtf8(std::string_view text) {
     std::string out;
     std::size_t i = 0;
     while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80           ? 1
-                                   : (lead >> 5) == 0x6  ? 2
-                                   : (lead >> 4) == 0xE  ? 3
-                                   : (lead >> 3) == 0x1E ? 4
-                                                         : 0;
-        if (length > 0 && i + length <= text.size() &&
-            platform::isValidUtf8(text.substr(i, length))) {
+        if (const std::size_t length = platform::utf8CharacterLength(text, i); length > 0) {
             out.append(text.substr(i, length));
             i += length;
         } else {
@@ -66,7 +60,7 @@ std::string rooted(const std::string& entry, const std::string& root) {
 
 // A denied prefix covers the folder itself and everything below it.
 bool matchesEntry(std::string_view path, const std::string& entry) {
-    return path.starts_with(entry) || path == std::string_view(entry).substr(0, entry.size() - 1);
+    return platform::isPathAtOrBelow(path, std::string_view(entry).substr(0, entry.size() - 1));
 }
 
 // An allowed root admits only what lies strictly below it, never the folder itself.

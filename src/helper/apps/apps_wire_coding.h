@@ -24,4 +24,27 @@ std::optional<std::string> optionalString(const platform::Json& object, std::str
 // Compact, sorted, slashes escaped; throws AppsCodingError for text that is not UTF-8.
 AppsWireBytes encode(const platform::Json& object);
 
+// The four members every apps request carries, shared by the measure and trash calls.
+template <typename Request>
+AppsWireBytes encodeRequest(const Request& request) {
+    platform::Json object = platform::Json::object();
+    object["requestID"] = request.requestID.string();
+    object["protocolVersion"] = request.protocolVersion;
+    object["targetPath"] = request.targetPath;
+    object["reason"] = request.reason;
+    return encode(object);
+}
+
+// Throws AppsCodingError.
+template <typename Request>
+Request decodeRequest(const AppsWireBytes& bytes) {
+    const platform::Json object = parseObject(bytes);
+    Request request;
+    request.requestID = requiredUuid(object, "requestID");
+    request.protocolVersion = requiredInt64(object, "protocolVersion");
+    request.targetPath = requiredString(object, "targetPath");
+    request.reason = requiredString(object, "reason");
+    return request;
+}
+
 }  // namespace brivane::apps_wire

@@ -21,21 +21,12 @@ class AppsConnectionService final : public platform::IpcService {
 
     void handle(platform::IpcMethod method, platform::IpcBytes payload, const platform::IpcPeer&,
                 platform::IpcReplySender reply) override {
-        const auto dataReply = [&reply](std::optional<AppsWireBytes> data,
-                                        std::optional<platform::IpcRemoteError> error) {
-            if (data)
-                reply.send(std::move(*data));
-            else if (error)
-                reply.send(std::move(*error));
-            else
-                reply.send(std::monostate{});
-        };
         switch (method) {
             case platform::IpcMethod::trashFile:
-                service_->trashFile(payload, dataReply);
+                service_->trashFile(payload, dataOrErrorReply(reply));
                 return;
             case platform::IpcMethod::inspectDirectory:
-                service_->inspectDirectory(payload, dataReply);
+                service_->inspectDirectory(payload, dataOrErrorReply(reply));
                 return;
             case platform::IpcMethod::reportVersion:
                 service_->reportVersion([&reply](std::int64_t version) { reply.send(version); });

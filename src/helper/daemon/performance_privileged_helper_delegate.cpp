@@ -21,17 +21,8 @@ class PerformanceConnectionService final : public platform::IpcService {
 
     void handle(platform::IpcMethod, platform::IpcBytes payload, const platform::IpcPeer& peer,
                 platform::IpcReplySender reply) override {
-        endpoint_->executePrivilegedOperation(
-            std::move(payload), peer.uid,
-            [reply](std::optional<std::vector<std::uint8_t>> data,
-                    std::optional<platform::IpcRemoteError> error) {
-                if (data)
-                    reply.send(std::move(*data));
-                else if (error)
-                    reply.send(std::move(*error));
-                else
-                    reply.send(std::monostate{});
-            });
+        endpoint_->executePrivilegedOperation(std::move(payload), peer.uid,
+                                              dataOrErrorReply(std::move(reply)));
     }
 
   private:
@@ -44,6 +35,19 @@ std::optional<std::string> trimmedRequirement(std::optional<std::string> require
     if (!requirement)
         return std::nullopt;
     return platform::trimmingWhitespace(*requirement);
+}
+
+std::function<void(std::optional<platform::IpcBytes>, std::optional<platform::IpcRemoteError>)>
+dataOrErrorReply(platform::IpcReplySender reply) {
+    return [reply = std::move(reply)](std::optional<platform::IpcBytes> data,
+                                      std::optional<platform::IpcRemoteError> error) {
+        if (data)
+            reply.send(std::move(*data));
+        else if (error)
+            reply.send(std::move(*error));
+        else
+            reply.send(std::monostate{});
+    };
 }
 
 PerformancePrivilegedHelperDelegate::PerformancePrivilegedHelperDelegate(

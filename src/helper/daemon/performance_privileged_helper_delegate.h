@@ -2,6 +2,7 @@
 // exported object that serves every performance connection.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,5 +37,10 @@ class PerformancePrivilegedHelperDelegate {
 
 // Trimmed as both delegates store it.
 std::optional<std::string> trimmedRequirement(std::optional<std::string> requirement);
+
+// How both delegates answer a call whose handler gives (data, error): the data, else the
+// error, else an empty reply. Holds its own copy of `reply`, so it may be called later.
+std::function<void(std::optional<platform::IpcBytes>, std::optional<platform::IpcRemoteError>)>
+dataOrErrorReply(platform::IpcReplySender reply);
 
 }  // namespace brivane

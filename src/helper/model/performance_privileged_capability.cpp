@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/enum_names.h"
+
 namespace brivane {
 
 namespace {
@@ -15,16 +17,12 @@ constexpr std::array<std::string_view, 12> kRawValues = {
 }  // namespace
 
 std::string_view rawValue(PerformancePrivilegedCapability capability) {
-    return kRawValues[static_cast<std::size_t>(capability)];
+    return platform::enumName(kRawValues, capability);
 }
 
 std::optional<PerformancePrivilegedCapability> performancePrivilegedCapabilityFromRawValue(
     std::string_view raw) {
-    for (std::size_t i = 0; i < kRawValues.size(); ++i) {
-        if (kRawValues[i] == raw)
-            return static_cast<PerformancePrivilegedCapability>(i);
-    }
-    return std::nullopt;
+    return platform::enumFromName<PerformancePrivilegedCapability>(kRawValues, raw);
 }
 
 }  // namespace brivane

@@ -4,6 +4,7 @@
 #include "helper/model/performance_capability_id.h"
 #include "helper/model/performance_scan_phase.h"
 #include "helper/model/performance_task_kind.h"
+#include "platform/enum_names.h"
 #include "platform/localization.h"
 
 namespace brivane {
@@ -23,23 +24,14 @@ constexpr std::array<std::string_view, 10> kCapabilities = {
     "speedUpMail",      "releasePurgeableSpace", "reindexSpotlight", "clearFontCaches",
     "disableLoginItem", "disableBackgroundItem"};
 
-template <typename Enum, std::size_t N>
-std::optional<Enum> fromTable(const std::array<std::string_view, N>& table, std::string_view raw) {
-    for (std::size_t i = 0; i < N; ++i) {
-        if (table[i] == raw)
-            return static_cast<Enum>(i);
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 std::string_view rawValue(PerformanceScanPhase phase) {
-    return kPhases[static_cast<std::size_t>(phase)];
+    return platform::enumName(kPhases, phase);
 }
 
 std::optional<PerformanceScanPhase> performanceScanPhaseFromRawValue(std::string_view raw) {
-    return fromTable<PerformanceScanPhase>(kPhases, raw);
+    return platform::enumFromName<PerformanceScanPhase>(kPhases, raw);
 }
 
 std::string title(PerformanceScanPhase phase) {
@@ -59,19 +51,19 @@ std::string title(PerformanceScanPhase phase) {
 }
 
 std::string_view rawValue(PerformanceTaskKind kind) {
-    return kKinds[static_cast<std::size_t>(kind)];
+    return platform::enumName(kKinds, kind);
 }
 
 std::optional<PerformanceTaskKind> performanceTaskKindFromRawValue(std::string_view raw) {
-    return fromTable<PerformanceTaskKind>(kKinds, raw);
+    return platform::enumFromName<PerformanceTaskKind>(kKinds, raw);
 }
 
 std::string_view rawValue(PerformanceCapabilityID capability) {
-    return kCapabilities[static_cast<std::size_t>(capability)];
+    return platform::enumName(kCapabilities, capability);
 }
 
 std::optional<PerformanceCapabilityID> performanceCapabilityIDFromRawValue(std::string_view raw) {
-    return fromTable<PerformanceCapabilityID>(kCapabilities, raw);
+    return platform::enumFromName<PerformanceCapabilityID>(kCapabilities, raw);
 }
 
 }  // namespace brivane

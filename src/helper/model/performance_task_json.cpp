@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "helper/model/strict_json_reader.h"
+#include "platform/enum_names.h"
 
 namespace brivane::performance_task_json {
 
@@ -26,7 +27,7 @@ Json toJson(const PerformanceTaskAvailability& availability) {
     if (const auto text = availability.message())
         payload["_0"] = *text;
     Json json = Json::object();
-    json[std::string(kAvailabilityCases[static_cast<std::size_t>(availability.kind())])] =
+    json[std::string(platform::enumName(kAvailabilityCases, availability.kind()))] =
         std::move(payload);
     return json;
 }

@@ -75,19 +75,13 @@ platform::FileURL DisabledLoginItemStore::writeManifest(
 std::vector<DisabledLoginItemManifest> DisabledLoginItemStore::listManifests() const {
     std::vector<DisabledLoginItemManifest> manifests;
     try {
-        for (const std::string& name : store_files::listFolder(rootURL_.path(), false)) {
-            const platform::FileURL url = rootURL_.appendingPathComponent(name);
-            if (url.pathExtension() != "json")
-                continue;
-            const auto bytes = store_files::readSmallFile(url.path());
-            if (!bytes)
-                continue;
+        store_files::forEachJSONFile(rootURL_, false, [&](const std::string& bytes) {
             try {
-                manifests.push_back(decode(*bytes));
+                manifests.push_back(decode(bytes));
             } catch (const Error&) {
-                continue;
+                // Not one of ours, or damaged: left out of the listing.
             }
-        }
+        });
         std::stable_sort(
             manifests.begin(), manifests.end(),
             [](const DisabledLoginItemManifest& a, const DisabledLoginItemManifest& b) {

@@ -100,34 +100,28 @@ std::optional<platform::WallTime> PerformanceAuditStore::latestRecordTimestamp(
     std::optional<PerformanceExecutionOutcome> outcome) const noexcept {
     try {
         std::optional<platform::WallTime> latest;
-        for (const std::string& name : store_files::listFolder(rootURL_.path(), true)) {
-            const platform::FileURL url = rootURL_.appendingPathComponent(name);
-            if (url.pathExtension() != "json")
-                continue;
-            const auto bytes = store_files::readSmallFile(url.path());
-            if (!bytes)
-                continue;
+        store_files::forEachJSONFile(rootURL_, true, [&](const std::string& bytes) {
             platform::Json object;
             try {
-                object = platform::parseJson(*bytes);
+                object = platform::parseJson(bytes);
             } catch (const platform::JsonError&) {
-                continue;
+                return;
             }
             if (!object.is_object())
-                continue;
+                return;
             if (platform::optionalString(object, "action") != action)
-                continue;
+                return;
             if (mode && platform::optionalString(object, "mode") != rawValue(*mode))
-                continue;
+                return;
             if (outcome && platform::optionalString(object, "outcome") != caseName(*outcome))
-                continue;
+                return;
             const auto stamp = platform::optionalString(object, "timestamp");
             const auto time = stamp ? PerformanceStoreJSON::date(*stamp) : std::nullopt;
             if (!time)
-                continue;
+                return;
             if (!latest || *time > *latest)
                 latest = time;
-        }
+        });
         return latest;
     } catch (...) {
         // A query that cannot finish (out of memory) answers like an empty folder.

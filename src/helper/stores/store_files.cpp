@@ -80,6 +80,17 @@ std::string readSmallFileOrThrow(const std::string& path) {
     throw Error("Cannot read " + path + ": " + why);
 }
 
+void forEachJSONFile(const platform::FileURL& folder, bool includeHidden,
+                     const std::function<void(const std::string& bytes)>& visit) {
+    for (const std::string& name : listFolder(folder.path(), includeHidden)) {
+        const platform::FileURL url = folder.appendingPathComponent(name);
+        if (url.pathExtension() != "json")
+            continue;
+        if (const auto bytes = readSmallFile(url.path()))
+            visit(*bytes);
+    }
+}
+
 void createFolder(const std::string& folder) {
     std::error_code ec;
     fs::create_directories(folder, ec);

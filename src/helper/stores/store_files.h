@@ -1,11 +1,15 @@
 // The file-system steps the performance stores share: listing a folder in a fixed
-// order, reading a small file whole, and making a folder or reporting why not.
+// order, reading a small file whole (or each record file of a folder), and making a
+// folder or reporting why not.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/file_url.h"
 
 namespace brivane::store_files {
 
@@ -22,6 +26,11 @@ std::optional<std::string> readSmallFile(const std::string& path);
 
 // Like readSmallFile, but throws brivane::Error saying why the file cannot be read.
 std::string readSmallFileOrThrow(const std::string& path);
+
+// Calls `visit` with the bytes of each file in `folder` whose extension is "json", in
+// listFolder's order; a file that cannot be read is skipped.
+void forEachJSONFile(const platform::FileURL& folder, bool includeHidden,
+                     const std::function<void(const std::string& bytes)>& visit);
 
 // Makes the folder and any missing parents with default permissions; throws
 // platform::FileWriteError saying why when that fails.

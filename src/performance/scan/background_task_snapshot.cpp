@@ -1,19 +1,18 @@
 #include "performance/scan/background_task_snapshot.h"
 
-#include <charconv>
 #include <exception>
 #include <map>
 #include <utility>
 
 #include "helper/model/model_hash.h"
 #include "helper/service/performance_privileged_operation_policy.h"
+#include "performance/scan/tool_output.h"
 #include "platform/file_url.h"
 #include "platform/localization.h"
 #include "platform/locations.h"
 #include "platform/regex.h"
 #include "platform/text.h"
 #include "platform/trace.h"
-#include "platform/utf8.h"
 #include "platform/uuid.h"
 
 namespace brivane {
@@ -35,20 +34,6 @@ std::string_view trimmingSpacesAndTabs(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
-// A decimal integer with an optional sign and nothing else.
-std::optional<std::int64_t> parseSignedInteger(std::string_view text) {
-    if (text.starts_with('+')) {
-        text.remove_prefix(1);
-        if (text.starts_with('-'))
-            return std::nullopt;
-    }
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
 // The user id a "Records for UID <n> : ..." line opens; -1 when <n> is not a number.
 std::int64_t sectionUID(std::string_view line) {
     std::string_view rest = line.substr(line.find(kSectionMarker) + kSectionMarker.size());
@@ -56,7 +41,7 @@ std::int64_t sectionUID(std::string_view line) {
     if (start == std::string_view::npos)
         return -1;
     rest.remove_prefix(start);
-    return parseSignedInteger(rest.substr(0, rest.find(' '))).value_or(-1);
+    return tool_output::parseSignedInteger(rest.substr(0, rest.find(' '))).value_or(-1);
 }
 
 // "#12:", or "#:" alone.
@@ -144,16 +129,9 @@ std::vector<std::string> BTMItem::dispositionTokens() const {
     while (!text.empty() && isEdge(text.back()))
         text.remove_suffix(1);
 
-    std::vector<std::string> tokens;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find(',', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        if (end > start)
-            tokens.emplace_back(trimmingSpacesAndTabs(text.substr(start, end - start)));
-        start = end + 1;
-    }
+    std::vector<std::string> tokens = platform::splitNonEmpty(text, ',');
+    for (std::string& token : tokens)
+        token = std::string(trimmingSpacesAndTabs(token));
     return tokens;
 }
 
@@ -224,17 +202,11 @@ BTMSnapshot BTMSnapshot::parse(std::string_view text) {
 
 BTMSnapshot BTMSnapshot::fetchInProcess(platform::ProcessRunner& runner,
                                         const BTMInProcessFetchLimits& limits) {
-    platform::ProcessRequest request;
-    request.executable = platform::systemPath("/usr/bin/sfltool");
-    request.arguments = {"dumpbtm"};
-    request.environment = platform::minimalEnvironment();
-    // Drained while the tool runs, so a dump larger than the pipe cannot stall it; the
-    // time-out and the cap keep a stuck or runaway tool from holding up the scan.
-    request.timeout = limits.timeout;
-    request.terminationGrace = limits.terminationGrace;
+    // The time-out and the cap keep a stuck or runaway tool from holding up the scan.
+    platform::ProcessRequest request =
+        tool_output::request(platform::systemPath("/usr/bin/sfltool"), {"dumpbtm"}, limits.timeout,
+                             limits.terminationGrace, tool_output::CapturedStream::standardOutput);
     request.outputLimit = limits.outputLimit;
-    request.captureStandardOutput = true;
-    request.captureStandardError = false;
 
     const platform::ProcessResult result = runner.run(request);
     switch (result.outcome) {
@@ -268,9 +240,10 @@ BTMSnapshot BTMSnapshot::fetchInProcess(platform::ProcessRunner& runner,
                                 .add("limit", limits.outputLimit));
         return empty();
     }
-    if (!platform::isValidUtf8(result.standardOutput))
+    const auto dump = tool_output::text(result, tool_output::CapturedStream::standardOutput);
+    if (!dump)
         return empty();
-    BTMSnapshot snapshot = parse(result.standardOutput);
+    BTMSnapshot snapshot = parse(*dump);
     platform::emitTrace(platform::TraceLine("btm.fetch.ok")
                             .add("mode", "in-process")
                             .add("items", snapshot.items.size()));

@@ -7,12 +7,12 @@
 #include <utility>
 
 #include "performance/scan/performance_scan_context.h"
+#include "performance/scan/tool_output.h"
 #include "platform/error.h"
 #include "platform/locations.h"
 #include "platform/random.h"
 #include "platform/text.h"
 #include "platform/trace.h"
-#include "platform/utf8.h"
 
 namespace brivane {
 
@@ -62,17 +62,10 @@ std::optional<CodeSigningResolver::Info> CodeSigningResolver::runCodesign(
     if (!isExecutableFileAtPath(tool) || !pathExists(path))
         return std::nullopt;
 
-    platform::ProcessRequest request;
-    request.executable = tool;
-    request.arguments = {"-dv", path};
-    request.environment = platform::minimalEnvironment();
-    request.timeout = timeout_;
-    request.terminationGrace = terminationGrace_;
     // The display goes to standard error.
-    request.captureStandardOutput = false;
-    request.captureStandardError = true;
-
-    const auto result = runner_.run(request);
+    const auto result =
+        runner_.run(tool_output::request(tool, {"-dv", path}, timeout_, terminationGrace_,
+                                         tool_output::CapturedStream::standardError));
     switch (result.outcome) {
         case platform::ProcessOutcome::launchFailed:
             platform::emitTrace(platform::TraceLine("codesign.launch.error")
@@ -88,37 +81,28 @@ std::optional<CodeSigningResolver::Info> CodeSigningResolver::runCodesign(
             break;
     }
     // A display cut at the capture limit could end in half an identifier.
-    if (result.standardErrorTruncated || !platform::isValidUtf8(result.standardError))
+    const auto display = tool_output::text(result, tool_output::CapturedStream::standardError);
+    if (!display)
         return std::nullopt;
-    return parseCodesignOutput(result.standardError);
+    return parseCodesignOutput(*display);
 }
 
 std::optional<CodeSigningResolver::Info> CodeSigningResolver::parseCodesignOutput(
     std::string_view text) {
     Info info;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        const std::string line = platform::trimmingWhitespace(text.substr(start, end - start));
-        start = end + 1;
-        if (line.empty())
-            continue;
-
-        const std::string_view view(line);
-        if (view.starts_with(kTeamIdentifierPrefix)) {
+    tool_output::forEachTrimmedLine(text, [&](std::string_view line) {
+        if (line.starts_with(kTeamIdentifierPrefix)) {
             std::string team =
-                platform::trimmingWhitespace(view.substr(kTeamIdentifierPrefix.size()));
+                platform::trimmingWhitespace(line.substr(kTeamIdentifierPrefix.size()));
             if (!team.empty() && platform::lowercased(team) != "not set")
                 info.teamIdentifier = std::move(team);
-            continue;
+            return;
         }
         // Only the first certificate that names a developer counts.
-        if (info.developerName || !view.starts_with(kAuthorityPrefix))
-            continue;
+        if (info.developerName || !line.starts_with(kAuthorityPrefix))
+            return;
         const std::string authority =
-            platform::trimmingWhitespace(view.substr(kAuthorityPrefix.size()));
+            platform::trimmingWhitespace(line.substr(kAuthorityPrefix.size()));
         for (const std::string_view prefix : kDeveloperCertificatePrefixes) {
             if (std::string_view(authority).starts_with(prefix)) {
                 info.developerName =
@@ -126,7 +110,7 @@ std::optional<CodeSigningResolver::Info> CodeSigningResolver::parseCodesignOutpu
                 break;
             }
         }
-    }
+    });
     if (!info.teamIdentifier && !info.developerName)
         return std::nullopt;
     return info;

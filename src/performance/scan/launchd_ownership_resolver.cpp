@@ -361,16 +361,7 @@ std::optional<std::string> LaunchdOwnershipResolver::fallbackDisplayName(std::st
     if (endsWith(platform::lowercased(text), ".plist") && text.size() >= 6)
         text.resize(text.size() - 6);
 
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('.', start);
-        if (end == std::string::npos)
-            end = text.size();
-        if (end > start)
-            pieces.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
+    std::vector<std::string> pieces = platform::splitNonEmpty(text, '.');
     static constexpr std::array<std::string_view, 9> kDomainWords = {
         "com", "org", "net", "io", "co", "us", "app", "edu", "gov"};
     if (!pieces.empty()) {
@@ -421,17 +412,10 @@ std::optional<PerformanceOwnership> LaunchdOwnershipResolver::resolve(
 
 std::optional<PerformanceOwnership> LaunchdOwnershipResolver::ownerFromRule(
     const LaunchdPlistInfo& info) const {
-    auto name = appName(info.plistPath);
+    const auto name = appName(info.plistPath);
     if (!name)
         return std::nullopt;
-    PerformanceOwnership owner;
-    owner.displayName = *name;
-    owner.appPath = appPath(*name);
-    owner.vendor = vendorName(*name);
-    owner.confidence = kOwnerRuleConfidence;
-    if (owner.appPath)
-        owner = withSigning(std::move(owner), signing_.info(*owner.appPath));
-    return owner;
+    return ownerOfNamedApp(*name, kOwnerRuleConfidence);
 }
 
 std::optional<PerformanceOwnership> LaunchdOwnershipResolver::ownerFromContainingApp(
@@ -455,14 +439,19 @@ std::optional<PerformanceOwnership> LaunchdOwnershipResolver::ownerFromContainin
 
 std::optional<PerformanceOwnership> LaunchdOwnershipResolver::ownerFromLabel(
     const LaunchdPlistInfo& info) const {
-    auto name = serviceDisplayName(info.label);
+    const auto name = serviceDisplayName(info.label);
     if (!name)
         return std::nullopt;
+    return ownerOfNamedApp(*name, kWellKnownLabelConfidence);
+}
+
+PerformanceOwnership LaunchdOwnershipResolver::ownerOfNamedApp(const std::string& name,
+                                                               double confidence) const {
     PerformanceOwnership owner;
-    owner.displayName = *name;
-    owner.appPath = appPath(*name);
-    owner.vendor = vendorName(*name);
-    owner.confidence = kWellKnownLabelConfidence;
+    owner.displayName = name;
+    owner.appPath = appPath(name);
+    owner.vendor = vendorName(name);
+    owner.confidence = confidence;
     if (owner.appPath)
         owner = withSigning(std::move(owner), signing_.info(*owner.appPath));
     return owner;

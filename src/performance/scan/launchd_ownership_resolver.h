@@ -82,6 +82,8 @@ class LaunchdOwnershipResolver {
     std::optional<PerformanceOwnership> ownerFromContainingApp(const LaunchdPlistInfo& info) const;
     std::optional<PerformanceOwnership> ownerFromLabel(const LaunchdPlistInfo& info) const;
     std::optional<PerformanceOwnership> ownerFromSignedProgram(const LaunchdPlistInfo& info) const;
+    // The owner an application name points at, with its bundle's signing where it is installed.
+    PerformanceOwnership ownerOfNamedApp(const std::string& name, double confidence) const;
 
     platform::Bundle bundle_;
     const CodeSigningResolver& signing_;

@@ -1,10 +1,10 @@
 #include "performance/scan/launchd_runtime_probe.h"
 
-#include <charconv>
 #include <cmath>
 #include <utility>
 
 #include "performance/scan/performance_scan_context.h"
+#include "performance/scan/tool_output.h"
 #include "platform/locations.h"
 #include "platform/regex.h"
 #include "platform/text.h"
@@ -17,20 +17,7 @@ namespace {
 
 constexpr std::chrono::milliseconds kKickstartTerminationGrace{1000};
 
-// A decimal integer with an optional sign, nothing else.
-std::optional<std::int64_t> parseSignedInteger(std::string_view text) {
-    // from_chars reads a "-" itself but no "+", and a second sign is no integer.
-    if (text.starts_with('+')) {
-        text.remove_prefix(1);
-        if (text.starts_with('-'))
-            return std::nullopt;
-    }
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
+using tool_output::parseSignedInteger;
 
 std::vector<std::string_view> fieldsOf(std::string_view line) {
     std::vector<std::string_view> fields;
@@ -80,17 +67,9 @@ std::optional<LaunchdRuntimeProbe::Snapshot> LaunchdRuntimeProbe::capture() cons
     if (!isExecutableFileAtPath(tool))
         return std::nullopt;
 
-    platform::ProcessRequest request;
-    request.executable = tool;
-    request.arguments = {"list"};
-    request.environment = platform::minimalEnvironment();
-    request.timeout = listTimeout_;
-    request.terminationGrace = terminationGrace_;
-    // Drained while the tool runs, so a long listing cannot stall it on a full pipe.
-    request.captureStandardOutput = true;
-    request.captureStandardError = false;
-
-    const auto result = runner_.run(request);
+    const auto result =
+        runner_.run(tool_output::request(tool, {"list"}, listTimeout_, terminationGrace_,
+                                         tool_output::CapturedStream::standardOutput));
     if (result.outcome == platform::ProcessOutcome::launchFailed) {
         platform::emitTrace(
             platform::TraceLine("launchctl.list.launch.error").add("error", result.launchError));
@@ -109,9 +88,10 @@ std::optional<LaunchdRuntimeProbe::Snapshot> LaunchdRuntimeProbe::capture() cons
                                 .add("truncated", result.standardOutputTruncated));
         return std::nullopt;
     }
-    if (!platform::isValidUtf8(result.standardOutput))
+    const auto listing = tool_output::text(result, tool_output::CapturedStream::standardOutput);
+    if (!listing)
         return std::nullopt;
-    auto snapshot = parse(result.standardOutput);
+    auto snapshot = parse(*listing);
     platform::emitTrace(
         platform::TraceLine("launchctl.list.ok").add("entries", snapshot.entries.size()));
     return snapshot;
@@ -119,30 +99,21 @@ std::optional<LaunchdRuntimeProbe::Snapshot> LaunchdRuntimeProbe::capture() cons
 
 LaunchdRuntimeProbe::Snapshot LaunchdRuntimeProbe::parse(std::string_view text) {
     Snapshot snapshot;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        const std::string line = platform::trimmingWhitespace(text.substr(start, end - start));
-        start = end + 1;
-        if (line.empty())
-            continue;
-
+    tool_output::forEachTrimmedLine(text, [&](std::string_view line) {
         const auto fields = fieldsOf(line);
         if (fields.size() < 3)
-            continue;
+            return;
         if (fields[0] == "PID" && fields[1] == "Status")
-            continue;
+            return;
         Snapshot::Entry entry;
         if (fields[0] != "-") {
             entry.pid = parseSignedInteger(fields[0]);
             if (!entry.pid)
-                continue;
+                return;
         }
         const auto status = parseSignedInteger(fields[1]);
         if (!status)
-            continue;
+            return;
         entry.status = *status;
 
         std::string label(fields[2]);
@@ -151,7 +122,7 @@ LaunchdRuntimeProbe::Snapshot LaunchdRuntimeProbe::parse(std::string_view text) 
             label += fields[i];
         }
         snapshot.entries.insert_or_assign(std::move(label), entry);
-    }
+    });
     return snapshot;
 }
 
@@ -175,16 +146,9 @@ std::optional<LaunchctlKickstartResult> runLaunchctlKickstart(
     if (!isExecutableFileAtPath(executablePath))
         return std::nullopt;
 
-    platform::ProcessRequest request;
-    request.executable = executablePath;
-    request.arguments = arguments;
-    request.environment = platform::minimalEnvironment();
-    request.timeout = millisecondsOf(timeoutSeconds);
-    request.terminationGrace = kKickstartTerminationGrace;
-    request.captureStandardOutput = false;
-    request.captureStandardError = true;
-
-    const auto result = runner.run(request);
+    const auto result = runner.run(tool_output::request(
+        executablePath, arguments, millisecondsOf(timeoutSeconds), kKickstartTerminationGrace,
+        tool_output::CapturedStream::standardError));
     switch (result.outcome) {
         case platform::ProcessOutcome::launchFailed:
             platform::emitTrace(platform::TraceLine("launchctl.kickstart.launch.error")

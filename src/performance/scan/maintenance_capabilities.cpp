@@ -10,6 +10,7 @@ namespace brivane {
 namespace {
 
 using capability_task::evidence;
+using capability_task::report;
 using capability_task::text;
 
 constexpr std::string_view kDscacheutil = "/usr/bin/dscacheutil";
@@ -18,11 +19,6 @@ constexpr std::string_view kAtsutil = "/usr/bin/atsutil";
 constexpr std::string_view kMdutil = "/usr/bin/mdutil";
 constexpr std::string_view kPeriodic = "/usr/sbin/periodic";
 constexpr std::string_view kPeriodicScriptsFolder = "/etc/periodic/";
-
-void report(const PerformanceCapabilityProgress& progress, std::string_view label) {
-    if (progress)
-        progress(std::string(label));
-}
 
 // The context is asked about the system location as named; it resolves it on this machine.
 bool isExecutable(const PerformanceScanContext& context, std::string_view path) {

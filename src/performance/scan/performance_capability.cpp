@@ -6,6 +6,11 @@
 
 namespace brivane::capability_task {
 
+void report(const PerformanceCapabilityProgress& progress, std::string_view label) {
+    if (progress)
+        progress(std::string(label));
+}
+
 PerformanceTaskEvidence evidence(std::string key, std::string value, double confidence) {
     return PerformanceTaskEvidence{std::move(key), std::move(value), confidence};
 }

@@ -36,6 +36,9 @@ class PerformanceCapability {
 // The task shape every capability shares.
 namespace capability_task {
 
+// Hands `label` to `progress`, when there is one.
+void report(const PerformanceCapabilityProgress& progress, std::string_view label);
+
 PerformanceTaskEvidence evidence(std::string key, std::string value, double confidence);
 // "true" or "false".
 std::string text(bool value);

@@ -1,7 +1,6 @@
 #include "performance/scan/performance_memory_pressure_snapshot.h"
 
 #include "helper/model/model_hash.h"
-#include "platform/host_memory_statistics.h"
 
 namespace brivane {
 
@@ -11,10 +10,7 @@ std::optional<PerformanceMemoryPressureSnapshot> PerformanceMemoryPressureSnapsh
         const auto statistics = platform::hostMemoryStatistics(procRoot);
         if (!statistics)
             return std::nullopt;
-        return PerformanceMemoryPressureSnapshot{
-            statistics->pageSize,        statistics->freePages,        statistics->activePages,
-            statistics->inactivePages,   statistics->speculativePages, statistics->wiredPages,
-            statistics->compressorPages, statistics->purgeablePages};
+        return PerformanceMemoryPressureSnapshot{*statistics};
     } catch (...) {
         return std::nullopt;
     }

@@ -7,18 +7,12 @@
 #include <optional>
 #include <string>
 
+#include "platform/host_memory_statistics.h"
+
 namespace brivane {
 
-struct PerformanceMemoryPressureSnapshot {
-    std::uint64_t pageSize = 0;
-    std::uint64_t freePages = 0;
-    std::uint64_t activePages = 0;
-    std::uint64_t inactivePages = 0;
-    std::uint64_t speculativePages = 0;
-    std::uint64_t wiredPages = 0;
-    std::uint64_t compressedPages = 0;
-    std::uint64_t purgeablePages = 0;
-
+// The platform's memory statistics: the page size and the seven page counts, in order.
+struct PerformanceMemoryPressureSnapshot : platform::HostMemoryStatistics {
     bool operator==(const PerformanceMemoryPressureSnapshot&) const = default;
 
     // The host's page size and page counts, from the memory statistics under `procRoot`.

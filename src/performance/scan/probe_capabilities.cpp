@@ -17,6 +17,7 @@ namespace brivane {
 namespace {
 
 using capability_task::evidence;
+using capability_task::report;
 using capability_task::text;
 
 constexpr std::string_view kTmutil = "/usr/bin/tmutil";
@@ -24,11 +25,6 @@ constexpr std::string_view kRootVolume = "/";
 constexpr std::string_view kMailFolderDisplayPath = "~/Library/Mail";
 // The urgency the purgeable-space command asks local snapshot thinning for.
 constexpr std::string_view kThinUrgency = "4";
-
-void report(const PerformanceCapabilityProgress& progress, std::string_view label) {
-    if (progress)
-        progress(std::string(label));
-}
 
 std::uint64_t addSaturating(std::uint64_t a, std::uint64_t b) {
     return b > std::numeric_limits<std::uint64_t>::max() - a

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "helper/service/service_test_support.h"
 #include "platform/locations.h"
 #include "support/temp_dir.h"
 
@@ -22,16 +23,7 @@ const std::string kBackup =
     "6F1D2C3B-0000-4000-8000-000000000001/com.example.agent.plist";
 const std::string kUserAgent = "/Users/alice/Library/LaunchAgents/com.example.agent.plist";
 
-PerformanceCommandRequest canonical(Op operation) {
-    const PerformanceCommandLine line = Policy::commandLine(operation);
-    return {platform::Uuid::random(),
-            std::move(operation),
-            line.executablePath,
-            line.arguments,
-            false,
-            std::nullopt,
-            std::nullopt};
-}
+using testing::canonical;
 
 PerformanceCommandRequest withLine(Op operation, std::string path,
                                    std::vector<std::string> arguments) {

@@ -16,6 +16,7 @@ namespace {
 using Core = PerformancePrivilegedOperationServiceCore;
 using Op = PerformancePrivilegedOperation;
 using Cap = PerformancePrivilegedCapability;
+using testing::canonical;
 using testing::ExecutorCall;
 using testing::existsAt;
 using testing::plistWithLabel;

@@ -15,6 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Op = PerformancePrivilegedOperation;
+using testing::canonical;
 
 std::vector<std::uint8_t> bytes(const std::string& text) {
     return {text.begin(), text.end()};

@@ -1,7 +1,6 @@
 #include "helper/service/performance_process_executor.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <string>
@@ -161,8 +160,7 @@ class RealProcessTest : public ::testing::Test {
 
     // A stand-in for the system tool the core runs for the background-task dump.
     void installTool(const std::string& script) {
-        const std::string path = root.dir().write("usr/bin/sfltool", "#!/bin/sh\n" + script + "\n");
-        ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+        root.dir().writeExecutable("usr/bin/sfltool", "#!/bin/sh\n" + script + "\n");
     }
 
     PerformancePrivilegedResponse dump(Executor::Limits limits) {

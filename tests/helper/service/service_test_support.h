@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "helper/model/performance_privileged_operation_xpc.h"
@@ -34,6 +35,20 @@ struct ExecutorCall {
     std::vector<std::string> arguments;
     bool operator==(const ExecutorCall&) const = default;
 };
+
+// A request for `operation` with the command line the policy gives it: no administrator
+// authorization asked, no audit record named.
+inline PerformanceCommandRequest canonical(PerformancePrivilegedOperation operation) {
+    const PerformanceCommandLine line =
+        PerformancePrivilegedOperationPolicy::commandLine(operation);
+    return {platform::Uuid::random(),
+            std::move(operation),
+            line.executablePath,
+            line.arguments,
+            false,
+            std::nullopt,
+            std::nullopt};
+}
 
 class ServiceCoreFixture {
   public:
@@ -108,18 +123,6 @@ class ServiceCoreFixture {
         const std::string path = root.dir().write(absolutePath.substr(1), contents);
         ::chmod(path.c_str(), 0644);
         return path;
-    }
-
-    static PerformanceCommandRequest canonical(PerformancePrivilegedOperation operation) {
-        const PerformanceCommandLine line =
-            PerformancePrivilegedOperationPolicy::commandLine(operation);
-        return {platform::Uuid::random(),
-                std::move(operation),
-                line.executablePath,
-                line.arguments,
-                false,
-                std::nullopt,
-                std::nullopt};
     }
 
     PerformancePrivilegedResponse send(const PerformanceCommandRequest& request) {

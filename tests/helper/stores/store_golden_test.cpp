@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 
 #include "helper/stores/disabled_item_backup_store.h"
@@ -19,11 +18,7 @@ const platform::WallTime kWhen =
     sys_days(year(2026) / 3 / 5) + hours(14) + minutes(7) + seconds(9) + milliseconds(42);
 
 std::string fixture(const std::string& name) {
-    const char* source = std::getenv("BRIVANE_SOURCE_DIR");
-    const std::filesystem::path root = source != nullptr
-                                           ? std::filesystem::path(source) / "tests/helper/stores"
-                                           : std::filesystem::path(__FILE__).parent_path();
-    return testing::readFile((root / "fixtures" / name).string());
+    return testing::readFile(testing::fixturePath("helper/stores", name));
 }
 
 std::vector<std::string> namesIn(const std::string& folder) {

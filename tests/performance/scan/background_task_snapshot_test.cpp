@@ -1,11 +1,8 @@
 #include "performance/scan/background_task_snapshot.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,11 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 
 std::string fixturePath(const std::string& name) {
-    const char* source = std::getenv("BRIVANE_SOURCE_DIR");
-    const std::filesystem::path root =
-        source != nullptr ? std::filesystem::path(source) / "tests/performance/scan"
-                          : std::filesystem::path(__FILE__).parent_path();
-    return (root / "fixtures" / name).string();
+    return testing::fixturePath("performance/scan", name);
 }
 
 std::string dumpFixture() {
@@ -219,8 +212,7 @@ TEST(BTMSnapshot, EqualityAndHashCoverEveryField) {
 class InProcessFetch : public ::testing::Test {
   protected:
     void installTool(const std::string& body) const {
-        const std::string path = root_.dir().write("usr/bin/sfltool", "#!/bin/sh\n" + body);
-        ::chmod(path.c_str(), 0755);
+        root_.dir().writeExecutable("usr/bin/sfltool", "#!/bin/sh\n" + body);
     }
 
     testing::ScopedSystemRoot root_;

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -21,11 +20,7 @@ using namespace std::chrono_literals;
 using Info = CodeSigningResolver::Info;
 
 std::string fixturePath(const std::string& name) {
-    const char* source = std::getenv("BRIVANE_SOURCE_DIR");
-    const std::filesystem::path root =
-        source != nullptr ? std::filesystem::path(source) / "tests/performance/scan"
-                          : std::filesystem::path(__FILE__).parent_path();
-    return (root / "fixtures" / name).string();
+    return testing::fixturePath("performance/scan", name);
 }
 
 std::string fixture(const std::string& name) {
@@ -43,9 +38,8 @@ class CodesignStub {
     explicit CodesignStub(const testing::ScopedSystemRoot& root) : root_(root) {}
 
     void install(const std::string& body) const {
-        const std::string path = root_.dir().write(
+        root_.dir().writeExecutable(
             "usr/bin/codesign", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + logPath() + "'\n" + body);
-        ::chmod(path.c_str(), 0755);
     }
     void installPrinting(const std::string& fixtureName) const {
         install("echo 'not the display' ; cat '" + fixturePath(fixtureName) + "' >&2\n");
@@ -222,9 +216,7 @@ TEST_F(CodeSigningRun, FailuresOfTheToolGiveAbsent) {
     stub.install("printf 'TeamIdentifier=\\377\\376\\n' >&2\n");  // not UTF-8
     EXPECT_EQ(resolver.runCodesign(app), std::nullopt);
 
-    const std::string tool =
-        root.dir().write("usr/bin/codesign", "#!/nonexistent/interpreter\nexit 0\n");
-    ::chmod(tool.c_str(), 0755);
+    root.dir().writeExecutable("usr/bin/codesign", "#!/nonexistent/interpreter\nexit 0\n");
     EXPECT_EQ(resolver.runCodesign(app), std::nullopt);
 
     const auto lines = traces.lines();

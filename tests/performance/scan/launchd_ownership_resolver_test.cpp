@@ -1,7 +1,6 @@
 #include "performance/scan/launchd_ownership_resolver.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <map>
 #include <mutex>
@@ -106,8 +105,7 @@ class OwnershipLadder : public ::testing::Test {
         writePlistFile(root_.dir(), "Library/LaunchDaemons/com.gone.daemon.plist",
                        "com.gone.daemon");
 
-        const std::string codesign = root_.dir().write("usr/bin/codesign", "#!/bin/sh\nexit 1\n");
-        ::chmod(codesign.c_str(), 0755);
+        root_.dir().writeExecutable("usr/bin/codesign", "#!/bin/sh\nexit 1\n");
         runner_.displays[root_.dir() / "Applications/Example.app"] = kExampleDisplay;
         runner_.displays[root_.dir() / "Applications/Vendor Suite.app"] =
             "Authority=Apple Distribution: Vendor Inc (VNDR000001)\nTeamIdentifier=VNDR000001\n";

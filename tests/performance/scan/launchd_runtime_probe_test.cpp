@@ -5,8 +5,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,11 +20,7 @@ using Snapshot = LaunchdRuntimeProbe::Snapshot;
 using Entry = Snapshot::Entry;
 
 std::string fixturePath(const std::string& name) {
-    const char* source = std::getenv("BRIVANE_SOURCE_DIR");
-    const std::filesystem::path root =
-        source != nullptr ? std::filesystem::path(source) / "tests/performance/scan"
-                          : std::filesystem::path(__FILE__).parent_path();
-    return (root / "fixtures" / name).string();
+    return testing::fixturePath("performance/scan", name);
 }
 
 Entry running(std::int64_t pid, std::int64_t status = 0) {
@@ -37,9 +31,7 @@ Entry idle(std::int64_t status) {
 }
 
 std::string installTool(const testing::ScopedSystemRoot& root, const std::string& body) {
-    const std::string path = root.dir().write("bin/launchctl", "#!/bin/sh\n" + body);
-    ::chmod(path.c_str(), 0755);
-    return path;
+    return root.dir().writeExecutable("bin/launchctl", "#!/bin/sh\n" + body);
 }
 
 TEST(LaunchdRuntimeProbe, ParsesFixtureListing) {
@@ -144,8 +136,7 @@ TEST_F(LaunchdCapture, ReportsNoListingRatherThanNoJobsWhenItFails) {
     ::chmod(tool.c_str(), 0644);
     EXPECT_EQ(probe.capture(), std::nullopt);
 
-    root.dir().write("bin/launchctl", "#!/nonexistent/interpreter\n");
-    ::chmod(tool.c_str(), 0755);
+    root.dir().writeExecutable("bin/launchctl", "#!/nonexistent/interpreter\n");
     platform::ScopedTraceCapture traces;
     EXPECT_EQ(probe.capture(), std::nullopt);
     ASSERT_EQ(traces.lines().size(), 1u);
@@ -206,8 +197,7 @@ TEST(LaunchctlKickstart, AbsentWhenTheToolIsMissingOrCannotStart) {
     const std::string tool = platform::systemPath("/bin/launchctl");
     EXPECT_EQ(runLaunchctlKickstart(tool, {"kickstart"}, 1), std::nullopt);
 
-    root.dir().write("bin/launchctl", "#!/nonexistent/interpreter\n");
-    ::chmod(tool.c_str(), 0755);
+    root.dir().writeExecutable("bin/launchctl", "#!/nonexistent/interpreter\n");
     platform::ScopedTraceCapture traces;
     EXPECT_EQ(runLaunchctlKickstart(tool, {"kickstart"}, 1), std::nullopt);
     ASSERT_EQ(traces.lines().size(), 1u);

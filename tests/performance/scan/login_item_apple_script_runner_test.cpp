@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <chrono>
@@ -31,11 +30,10 @@ class OsascriptStub {
     explicit OsascriptStub(const testing::ScopedSystemRoot& root) : root_(root) {}
 
     void install(const std::string& body) const {
-        const std::string path = root_.dir().write(
-            "usr/bin/osascript", "#!/bin/sh\ncat > '" + file("stdin") +
-                                     "'\nprintf '%s\\n' \"$@\" > '" + file("args") +
-                                     "'\necho $$ > '" + file("pid") + "'\n" + body);
-        ::chmod(path.c_str(), 0755);
+        root_.dir().writeExecutable("usr/bin/osascript", "#!/bin/sh\ncat > '" + file("stdin") +
+                                                             "'\nprintf '%s\\n' \"$@\" > '" +
+                                                             file("args") + "'\necho $$ > '" +
+                                                             file("pid") + "'\n" + body);
     }
     std::string file(const std::string& name) const { return root_.dir() / ("stub-" + name); }
     std::string read(const std::string& name) const { return testing::readFile(file(name)); }

@@ -1,7 +1,6 @@
 #include "performance/scan/maintenance_capabilities.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <set>
@@ -276,8 +275,7 @@ TEST(MaintenanceCapabilities, CommandsAreTheOnesThePolicyAccepts) {
 
 TEST(MaintenanceCapabilities, LiveContextResolvesTheNamedLocationsOnThisMachine) {
     testing::ScopedSystemRoot root;
-    const std::string tool = root.dir().write("usr/bin/atsutil", "#!/bin/sh\n");
-    ::chmod(tool.c_str(), 0755);
+    const std::string tool = root.dir().writeExecutable("usr/bin/atsutil", "#!/bin/sh\n");
     std::vector<std::string> asked;
     PerformanceScanContext context = PerformanceScanContext::live();
     context.isExecutableFile = [&asked, live = context.isExecutableFile](const std::string& path) {

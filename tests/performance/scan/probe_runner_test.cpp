@@ -179,8 +179,7 @@ TEST(PerformanceScanContext, DefaultsAndExecutabilityTest) {
     EXPECT_GE(context.now, before);
 
     testing::TempDir dir;
-    const std::string tool = dir.write("tool", "#!/bin/sh\n");
-    ::chmod(tool.c_str(), 0755);
+    const std::string tool = dir.writeExecutable("tool", "#!/bin/sh\n");
     const std::string plain = dir.write("plain", "data");
     ::chmod(plain.c_str(), 0644);
     dir.mkdir("folder");

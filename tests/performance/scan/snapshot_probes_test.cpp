@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -27,11 +25,7 @@ using Mail = PerformanceMailPreflightSnapshot;
 constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
 
 std::string fixturePath(const std::string& name) {
-    const char* source = std::getenv("BRIVANE_SOURCE_DIR");
-    const std::filesystem::path root =
-        source != nullptr ? std::filesystem::path(source) / "tests/performance/scan"
-                          : std::filesystem::path(__FILE__).parent_path();
-    return (root / "fixtures" / name).string();
+    return testing::fixturePath("performance/scan", name);
 }
 
 std::uint64_t pages(std::uint64_t kilobytes) {
@@ -172,8 +166,7 @@ TEST_F(MailPreflight, MailIsRunningWhenAProcessNameSaysSo) {
 TEST(PerformanceScanContext, LiveContextReadsThisMachineUnderTheSystemRoot) {
     const testing::ScopedSystemRoot root;
     const testing::ScopedHome home;
-    const std::string tmutil = root.dir().write("usr/bin/tmutil", "#!/bin/sh\n");
-    ::chmod(tmutil.c_str(), 0755);
+    root.dir().writeExecutable("usr/bin/tmutil", "#!/bin/sh\n");
     root.dir().write("usr/bin/mdutil", "not executable");
 
     const PerformanceScanContext context = PerformanceScanContext::live();
