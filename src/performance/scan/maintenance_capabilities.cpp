@@ -226,7 +226,7 @@ std::vector<PerformanceTask> RepairDiskPermissionsPerformanceCapability::scan(
 std::vector<PerformanceTask> RepairDiskPermissionsPerformanceCapability::scanWithoutProgress(
     const PerformanceScanContext&) const {
     std::vector<PerformanceTask> tasks;
-    tasks.push_back(repairDiskPermissionsTask(id_));
+    tasks.push_back(repairDiskPermissionsTask(id()));
     return tasks;
 }
 
@@ -242,7 +242,7 @@ std::vector<PerformanceTask> DNSFlushPerformanceCapability::scanWithoutProgress(
     const bool dscacheutil = isExecutable(context, kDscacheutil);
     const bool killall = isExecutable(context, kKillall);
     std::vector<PerformanceTask> tasks;
-    tasks.push_back(dnsFlushTask(id_, dscacheutil, killall));
+    tasks.push_back(dnsFlushTask(id(), dscacheutil, killall));
     return tasks;
 }
 
@@ -255,7 +255,7 @@ std::vector<PerformanceTask> FontCacheClearPerformanceCapability::scan(
 std::vector<PerformanceTask> FontCacheClearPerformanceCapability::scanWithoutProgress(
     const PerformanceScanContext& context) const {
     std::vector<PerformanceTask> tasks;
-    tasks.push_back(fontCacheTask(id_, isExecutable(context, kAtsutil)));
+    tasks.push_back(fontCacheTask(id(), isExecutable(context, kAtsutil)));
     return tasks;
 }
 
@@ -269,7 +269,7 @@ std::vector<PerformanceTask> SpotlightReindexPerformanceCapability::scan(
 std::vector<PerformanceTask> SpotlightReindexPerformanceCapability::scanWithoutProgress(
     const PerformanceScanContext& context) const {
     std::vector<PerformanceTask> tasks;
-    tasks.push_back(spotlightTask(id_, isExecutable(context, kMdutil)));
+    tasks.push_back(spotlightTask(id(), isExecutable(context, kMdutil)));
     return tasks;
 }
 
@@ -281,7 +281,7 @@ std::vector<PerformanceTask> PeriodicMaintenancePerformanceCapability::scanWitho
     for (const std::string& script : scripts_) {
         const bool scriptExecutable =
             isExecutable(context, std::string(kPeriodicScriptsFolder) + script);
-        tasks.push_back(periodicTask(id_, script, periodic, scriptExecutable));
+        tasks.push_back(periodicTask(id(), script, periodic, scriptExecutable));
     }
     return tasks;
 }

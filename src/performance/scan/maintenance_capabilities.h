@@ -17,60 +17,44 @@ class RepairDiskPermissionsPerformanceCapability final : public PerformanceCapab
   public:
     explicit RepairDiskPermissionsPerformanceCapability(
         PerformanceCapabilityID id = PerformanceCapabilityID::repairDiskPermissions)
-        : id_(id) {}
-    PerformanceCapabilityID id() const override { return id_; }
+        : PerformanceCapability(id) {}
 
     std::vector<PerformanceTask> scan(const PerformanceScanContext& context,
                                       const PerformanceCapabilityProgress& progress) const;
     std::vector<PerformanceTask> scanWithoutProgress(const PerformanceScanContext& context) const;
-
-  private:
-    PerformanceCapabilityID id_;
 };
 
 class DNSFlushPerformanceCapability final : public PerformanceCapability {
   public:
     explicit DNSFlushPerformanceCapability(
         PerformanceCapabilityID id = PerformanceCapabilityID::flushDNS)
-        : id_(id) {}
-    PerformanceCapabilityID id() const override { return id_; }
+        : PerformanceCapability(id) {}
 
     std::vector<PerformanceTask> scan(const PerformanceScanContext& context,
                                       const PerformanceCapabilityProgress& progress) const;
     std::vector<PerformanceTask> scanWithoutProgress(const PerformanceScanContext& context) const;
-
-  private:
-    PerformanceCapabilityID id_;
 };
 
 class FontCacheClearPerformanceCapability final : public PerformanceCapability {
   public:
     explicit FontCacheClearPerformanceCapability(
         PerformanceCapabilityID id = PerformanceCapabilityID::clearFontCaches)
-        : id_(id) {}
-    PerformanceCapabilityID id() const override { return id_; }
+        : PerformanceCapability(id) {}
 
     std::vector<PerformanceTask> scan(const PerformanceScanContext& context,
                                       const PerformanceCapabilityProgress& progress) const;
     std::vector<PerformanceTask> scanWithoutProgress(const PerformanceScanContext& context) const;
-
-  private:
-    PerformanceCapabilityID id_;
 };
 
 class SpotlightReindexPerformanceCapability final : public PerformanceCapability {
   public:
     explicit SpotlightReindexPerformanceCapability(
         PerformanceCapabilityID id = PerformanceCapabilityID::reindexSpotlight)
-        : id_(id) {}
-    PerformanceCapabilityID id() const override { return id_; }
+        : PerformanceCapability(id) {}
 
     std::vector<PerformanceTask> scan(const PerformanceScanContext& context,
                                       const PerformanceCapabilityProgress& progress) const;
     std::vector<PerformanceTask> scanWithoutProgress(const PerformanceScanContext& context) const;
-
-  private:
-    PerformanceCapabilityID id_;
 };
 
 // One task per script, in order. The names are not filtered here: the helper's policy
@@ -80,14 +64,12 @@ class PeriodicMaintenancePerformanceCapability final : public PerformanceCapabil
     explicit PeriodicMaintenancePerformanceCapability(
         PerformanceCapabilityID id = PerformanceCapabilityID::runMaintenance,
         std::vector<std::string> scripts = {"daily", "weekly", "monthly"})
-        : id_(id), scripts_(std::move(scripts)) {}
-    PerformanceCapabilityID id() const override { return id_; }
+        : PerformanceCapability(id), scripts_(std::move(scripts)) {}
     const std::vector<std::string>& scripts() const { return scripts_; }
 
     std::vector<PerformanceTask> scanWithoutProgress(const PerformanceScanContext& context) const;
 
   private:
-    PerformanceCapabilityID id_;
     std::vector<std::string> scripts_;
 };
 

@@ -25,12 +25,15 @@ using PerformanceCapabilityProgress = std::function<void(const std::string& labe
 class PerformanceCapability {
   public:
     virtual ~PerformanceCapability() = default;
-    virtual PerformanceCapabilityID id() const = 0;
+    PerformanceCapabilityID id() const { return id_; }
 
   protected:
-    PerformanceCapability() = default;
+    explicit PerformanceCapability(PerformanceCapabilityID id) : id_(id) {}
     PerformanceCapability(const PerformanceCapability&) = default;
     PerformanceCapability& operator=(const PerformanceCapability&) = default;
+
+  private:
+    PerformanceCapabilityID id_;
 };
 
 // The task shape every capability shares.

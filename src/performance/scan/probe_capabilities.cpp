@@ -285,7 +285,7 @@ std::vector<PerformanceTask> RAMPressurePerformanceCapability::scanWithoutProgre
     const PerformanceScanContext& context) const {
     const auto snapshot = context.memoryPressure ? context.memoryPressure() : std::nullopt;
     std::vector<PerformanceTask> tasks;
-    tasks.push_back(makeTask(snapshot, ramAvailability(snapshot), id_));
+    tasks.push_back(makeTask(snapshot, ramAvailability(snapshot), id()));
     return tasks;
 }
 
@@ -360,7 +360,7 @@ std::vector<PerformanceTask> PurgeableSpacePerformanceCapability::scanWithoutPro
 
     std::vector<PerformanceTask> tasks;
     if (outcome.isSuccess()) {
-        tasks.push_back(makeTask(*outcome.value(), tmutil, id_));
+        tasks.push_back(makeTask(*outcome.value(), tmutil, id()));
         return tasks;
     }
 
@@ -384,7 +384,7 @@ std::vector<PerformanceTask> PurgeableSpacePerformanceCapability::scanWithoutPro
         append(items, unavailableProbeEvidence("volumeCapacity"));
     }
     tasks.push_back(
-        capability_task::make(purgeableShape(id_, std::move(availability), std::move(items))));
+        capability_task::make(purgeableShape(id(), std::move(availability), std::move(items))));
     return tasks;
 }
 
@@ -455,7 +455,8 @@ std::vector<PerformanceTask> MailSpeedUpPerformanceCapability::scanWithoutProgre
     std::vector<PerformanceTask> tasks;
     switch (outcome.kind()) {
         case PerformanceProbeOutcomeKind::success:
-            tasks.push_back(makeTask(outcome.value(), mailAvailability(*outcome.value()), {}, id_));
+            tasks.push_back(
+                makeTask(outcome.value(), mailAvailability(*outcome.value()), {}, id()));
             break;
         case PerformanceProbeOutcomeKind::unavailable:
             tasks.push_back(makeTask(
@@ -464,7 +465,7 @@ std::vector<PerformanceTask> MailSpeedUpPerformanceCapability::scanWithoutProgre
                     "performance.capability.speed_up_mail.unavailable.mail_directory",
                     "Brivane couldn't read the Mail data directory, so it won't try to optimize "
                     "the Mail database.")),
-                unavailableProbeEvidence("mailSnapshot"), id_));
+                unavailableProbeEvidence("mailSnapshot"), id()));
             break;
         case PerformanceProbeOutcomeKind::timedOut: {
             std::vector<PerformanceTaskEvidence> items =
@@ -476,7 +477,7 @@ std::vector<PerformanceTask> MailSpeedUpPerformanceCapability::scanWithoutProgre
                     "performance.capability.speed_up_mail.scan_timed_out.preflight",
                     "Mail preflight timed out. Brivane skipped Mail database probing so a large "
                     "directory enumeration doesn't block the entire performance scan.")),
-                std::move(items), id_));
+                std::move(items), id()));
             break;
         }
     }

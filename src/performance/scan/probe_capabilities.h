@@ -29,8 +29,7 @@ class RAMPressurePerformanceCapability final : public PerformanceCapability {
 
     explicit RAMPressurePerformanceCapability(
         PerformanceCapabilityID id = PerformanceCapabilityID::releaseRAM)
-        : id_(id) {}
-    PerformanceCapabilityID id() const override { return id_; }
+        : PerformanceCapability(id) {}
 
     std::vector<PerformanceTask> scan(const PerformanceScanContext& context,
                                       const PerformanceCapabilityProgress& progress) const;
@@ -47,17 +46,13 @@ class RAMPressurePerformanceCapability final : public PerformanceCapability {
     static std::uint64_t reclaimableBytes(const PerformanceMemoryPressureSnapshot& snapshot);
     // The machine's physical memory, but at least kMinimumMaximumBytes.
     static std::uint64_t maximumReleaseBytes();
-
-  private:
-    PerformanceCapabilityID id_;
 };
 
 class PurgeableSpacePerformanceCapability final : public PerformanceCapability {
   public:
     explicit PurgeableSpacePerformanceCapability(
         PerformanceCapabilityID id = PerformanceCapabilityID::releasePurgeableSpace)
-        : id_(id) {}
-    PerformanceCapabilityID id() const override { return id_; }
+        : PerformanceCapability(id) {}
 
     std::vector<PerformanceTask> scan(const PerformanceScanContext& context,
                                       const PerformanceCapabilityProgress& progress) const;
@@ -66,17 +61,13 @@ class PurgeableSpacePerformanceCapability final : public PerformanceCapability {
     // The task when the volume probe delivered a snapshot.
     static PerformanceTask makeTask(const PerformanceVolumeCapacitySnapshot& snapshot,
                                     bool tmutilIsExecutable, PerformanceCapabilityID id);
-
-  private:
-    PerformanceCapabilityID id_;
 };
 
 class MailSpeedUpPerformanceCapability final : public PerformanceCapability {
   public:
     explicit MailSpeedUpPerformanceCapability(
         PerformanceCapabilityID id = PerformanceCapabilityID::speedUpMail)
-        : id_(id) {}
-    PerformanceCapabilityID id() const override { return id_; }
+        : PerformanceCapability(id) {}
 
     std::vector<PerformanceTask> scanWithoutProgress(const PerformanceScanContext& context) const;
 
@@ -84,9 +75,6 @@ class MailSpeedUpPerformanceCapability final : public PerformanceCapability {
                                     PerformanceTaskAvailability availability,
                                     std::vector<PerformanceTaskEvidence> probeEvidence,
                                     PerformanceCapabilityID id);
-
-  private:
-    PerformanceCapabilityID id_;
 };
 
 // "1.5", "2.0": the shortest decimal text that reads back as the value, with at least one
