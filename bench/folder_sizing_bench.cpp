@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/locations.h"
-#include "platform/process_runner.h"
+#include "platform/core/locations.h"
+#include "platform/process/process_runner.h"
 #include "scan/filesystem_adapter.h"
 #include "scan/path_size_cache.h"
 

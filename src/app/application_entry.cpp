@@ -5,7 +5,7 @@
 
 #include "app/appearance.h"
 #include "app/main_window.h"
-#include "platform/process_arguments.h"
+#include "platform/core/process_arguments.h"
 #include "platform/qt/qt_main_executor.h"
 #include "scan/dry_run.h"
 

@@ -2,9 +2,9 @@
 
 #include <cstddef>
 
-#include "platform/file_url.h"
-#include "platform/locations.h"
-#include "platform/text.h"
+#include "platform/core/file_url.h"
+#include "platform/core/locations.h"
+#include "platform/text/text.h"
 #include "scan/scan_exclusions.h"
 
 namespace brivane {

@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/localization.h"
+#include "platform/text/localization.h"
 
 namespace brivane {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/file_url.h"
-#include "platform/locations.h"
-#include "platform/text.h"
-#include "platform/trace.h"
+#include "platform/core/file_url.h"
+#include "platform/core/locations.h"
+#include "platform/text/text.h"
+#include "platform/core/trace.h"
 #include "scan/knowledge_base.h"
 #include "scan/scan_exclusions.h"
 #include "scan/scan_predicates.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file_url.h"
+#include "platform/core/file_url.h"
 
 namespace brivane {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/process_arguments.h"
+#include "platform/core/process_arguments.h"
 
 namespace brivane {
 

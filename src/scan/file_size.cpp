@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/locations.h"
-#include "platform/trace.h"
+#include "platform/core/clock.h"
+#include "platform/core/locations.h"
+#include "platform/core/trace.h"
 #include "scan/scan_cancellation_token.h"
 
 namespace brivane {

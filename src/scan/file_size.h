@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file_url.h"
+#include "platform/core/file_url.h"
 #include "scan/scan_task.h"
 
 namespace brivane {

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "platform/locations.h"
-#include "platform/process_runner.h"
-#include "platform/trace.h"
+#include "platform/core/locations.h"
+#include "platform/process/process_runner.h"
+#include "platform/core/trace.h"
 #include "scan/file_size.h"
 #include "scan/path_size_cache.h"
 #include "scan/scan_cancellation_token.h"

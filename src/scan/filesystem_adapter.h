@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 #include "scan/scan_task.h"
 
 namespace brivane {

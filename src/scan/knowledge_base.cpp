@@ -7,10 +7,10 @@
 #include <memory>
 #include <unordered_set>
 
-#include "platform/localization.h"
-#include "platform/locations.h"
-#include "platform/plist.h"
-#include "platform/text.h"
+#include "platform/text/localization.h"
+#include "platform/core/locations.h"
+#include "platform/plist/plist.h"
+#include "platform/text/text.h"
 #include "scan/app_cache_rule_paths.h"
 #include "scan/scan_exclusions.h"
 #include "scan/scan_predicates.h"

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/bundle.h"
-#include "platform/file_url.h"
-#include "platform/regex.h"
+#include "platform/core/bundle.h"
+#include "platform/core/file_url.h"
+#include "platform/text/regex.h"
 #include "scan/knowledge_base_resources.h"
 
 namespace brivane {

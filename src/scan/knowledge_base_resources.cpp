@@ -6,10 +6,10 @@
 #include <limits>
 #include <sstream>
 
-#include "platform/json.h"
-#include "platform/locations.h"
-#include "platform/text.h"
-#include "platform/utf8.h"
+#include "platform/text/json.h"
+#include "platform/core/locations.h"
+#include "platform/text/text.h"
+#include "platform/text/utf8.h"
 
 namespace brivane {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/trace.h"
+#include "platform/core/trace.h"
 
 namespace brivane {
 

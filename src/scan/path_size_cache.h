@@ -10,7 +10,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 
 namespace brivane {
 

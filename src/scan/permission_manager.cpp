@@ -5,10 +5,10 @@
 #include <cerrno>
 #include <utility>
 
-#include "platform/locations.h"
-#include "platform/privacy_gate.h"
-#include "platform/trace.h"
-#include "platform/workspace.h"
+#include "platform/core/locations.h"
+#include "platform/system/privacy_gate.h"
+#include "platform/core/trace.h"
+#include "platform/process/workspace.h"
 #include "scan/file_size.h"
 
 namespace brivane {

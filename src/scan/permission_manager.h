@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/signal.h"
+#include "platform/core/signal.h"
 
 namespace brivane {
 

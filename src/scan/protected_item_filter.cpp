@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/concurrent_perform.h"
+#include "platform/dispatch/concurrent_perform.h"
 #include "scan/scan_predicates.h"
 
 namespace brivane {

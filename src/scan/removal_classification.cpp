@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "platform/enum_names.h"
+#include "platform/core/enum_names.h"
 
 namespace brivane {
 

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "platform/localization.h"
+#include "platform/text/localization.h"
 #include "scan/byte_count_format.h"
 #include "scan/scan_tree_builder.h"
 

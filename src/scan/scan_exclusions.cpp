@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "platform/file_url.h"
-#include "platform/locations.h"
-#include "platform/text.h"
+#include "platform/core/file_url.h"
+#include "platform/core/locations.h"
+#include "platform/text/text.h"
 
 namespace brivane {
 

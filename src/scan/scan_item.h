@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/file_url.h"
+#include "platform/core/file_url.h"
 #include "scan/removal_classification.h"
 
 namespace brivane {

@@ -5,8 +5,8 @@
 #include <limits>
 #include <utility>
 
-#include "platform/main_queue.h"
-#include "platform/notification_center.h"
+#include "platform/dispatch/main_queue.h"
+#include "platform/dispatch/notification_center.h"
 
 namespace brivane {
 

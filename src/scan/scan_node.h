@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/signal.h"
-#include "platform/uuid.h"
+#include "platform/core/signal.h"
+#include "platform/core/uuid.h"
 #include "scan/removal_classification.h"
 
 namespace brivane {

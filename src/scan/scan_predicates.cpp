@@ -3,10 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/file_url.h"
-#include "platform/locations.h"
-#include "platform/running_applications.h"
-#include "platform/text.h"
+#include "platform/core/file_url.h"
+#include "platform/core/locations.h"
+#include "platform/process/running_applications.h"
+#include "platform/text/text.h"
 #include "scan/scan_exclusions.h"
 
 namespace brivane {

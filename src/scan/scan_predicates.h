@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file_url.h"
-#include "platform/regex.h"
+#include "platform/core/file_url.h"
+#include "platform/text/regex.h"
 #include "scan/scan_predicate.h"
 
 namespace brivane {

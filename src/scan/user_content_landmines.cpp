@@ -1,6 +1,6 @@
 #include "scan/user_content_landmines.h"
 
-#include "platform/system_log.h"
+#include "platform/core/system_log.h"
 
 namespace brivane {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/regex.h"
+#include "platform/text/regex.h"
 
 namespace brivane {
 

@@ -1,4 +1,4 @@
-#include "platform/concurrent_perform.h"
+#include "platform/dispatch/concurrent_perform.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/dispatch_group.h"
-#include "platform/dispatch_queue.h"
+#include "platform/dispatch/dispatch_group.h"
+#include "platform/dispatch/dispatch_queue.h"
 
 namespace brivane::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/digest.h"
+#include "platform/core/digest.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/random.h"
+#include "platform/core/random.h"
 #include "support/temp_dir.h"
 
 namespace brivane::platform {

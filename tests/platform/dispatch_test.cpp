@@ -9,14 +9,14 @@
 #include <thread>
 #include <vector>
 
-#include "platform/dispatch_group.h"
-#include "platform/dispatch_queue.h"
-#include "platform/dispatch_semaphore.h"
-#include "platform/error.h"
-#include "platform/locked.h"
-#include "platform/main_queue.h"
-#include "platform/operation_queue.h"
-#include "platform/thread_pool.h"
+#include "platform/dispatch/dispatch_group.h"
+#include "platform/dispatch/dispatch_queue.h"
+#include "platform/dispatch/dispatch_semaphore.h"
+#include "platform/core/error.h"
+#include "platform/core/locked.h"
+#include "platform/dispatch/main_queue.h"
+#include "platform/dispatch/operation_queue.h"
+#include "platform/dispatch/thread_pool.h"
 #include "support/main_queue_checks.h"
 
 namespace brivane::platform {

@@ -1,4 +1,4 @@
-#include "platform/host_memory_statistics.h"
+#include "platform/system/host_memory_statistics.h"
 
 #include <gtest/gtest.h>
 

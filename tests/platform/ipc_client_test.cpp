@@ -1,4 +1,4 @@
-#include "platform/ipc_client.h"
+#include "platform/ipc/ipc_client.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "platform/ipc_frame.h"
+#include "platform/ipc/ipc_frame.h"
 
 #include <gtest/gtest.h>
 

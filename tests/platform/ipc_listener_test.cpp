@@ -1,4 +1,4 @@
-#include "platform/ipc_listener.h"
+#include "platform/ipc/ipc_listener.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "platform/dispatch_queue.h"
-#include "platform/ipc_client.h"
+#include "platform/dispatch/dispatch_queue.h"
+#include "platform/ipc/ipc_client.h"
 #include "platform/ipc_test_support.h"
 #include "support/temp_dir.h"
 

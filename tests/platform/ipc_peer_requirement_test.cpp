@@ -1,4 +1,4 @@
-#include "platform/peer_requirement.h"
+#include "platform/ipc/peer_requirement.h"
 
 #include <gtest/gtest.h>
 

@@ -12,11 +12,11 @@
 #include <functional>
 #include <string>
 
-#include "platform/digest.h"
-#include "platform/ipc_frame.h"
-#include "platform/ipc_listener.h"
-#include "platform/ipc_socket.h"
-#include "platform/peer_requirement.h"
+#include "platform/core/digest.h"
+#include "platform/ipc/ipc_frame.h"
+#include "platform/ipc/ipc_listener.h"
+#include "platform/ipc/ipc_socket.h"
+#include "platform/ipc/peer_requirement.h"
 
 namespace brivane::platform::ipc_test {
 

@@ -1,4 +1,4 @@
-#include "platform/json.h"
+#include "platform/text/json.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/atomic_file.h"
+#include "platform/fs/atomic_file.h"
 #include "support/temp_dir.h"
 
 namespace brivane::platform {

@@ -1,4 +1,4 @@
-#include "platform/localization.h"
+#include "platform/text/localization.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/bundle.h"
+#include "platform/core/bundle.h"
 #include "support/temp_dir.h"
 
 namespace brivane::platform {

@@ -1,10 +1,10 @@
-#include "platform/locations.h"
+#include "platform/core/locations.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 #include "support/temp_dir.h"
 
 namespace brivane::platform {

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/notification_center.h"
-#include "platform/signal.h"
+#include "platform/dispatch/notification_center.h"
+#include "platform/core/signal.h"
 
 namespace brivane::platform {
 namespace {

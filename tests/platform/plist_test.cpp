@@ -1,4 +1,4 @@
-#include "platform/plist.h"
+#include "platform/plist/plist.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "platform/plist_support.h"
+#include "platform/plist/plist_support.h"
 #include "support/temp_dir.h"
 
 namespace brivane::platform {

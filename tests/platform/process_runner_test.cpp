@@ -1,4 +1,4 @@
-#include "platform/process_runner.h"
+#include "platform/process/process_runner.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/utf8.h"
+#include "platform/text/utf8.h"
 #include "support/temp_dir.h"
 
 namespace brivane::platform {

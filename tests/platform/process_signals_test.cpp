@@ -1,4 +1,4 @@
-#include "platform/process_signals.h"
+#include "platform/process/process_signals.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

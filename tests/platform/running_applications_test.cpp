@@ -1,4 +1,4 @@
-#include "platform/running_applications.h"
+#include "platform/process/running_applications.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "platform/user_defaults.h"
+#include "platform/plist/user_defaults.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "platform/plist.h"
+#include "platform/plist/plist.h"
 #include "support/temp_dir.h"
 
 namespace brivane::platform {

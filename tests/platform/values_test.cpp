@@ -8,9 +8,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/file_url.h"
-#include "platform/iso8601.h"
-#include "platform/uuid.h"
+#include "platform/core/file_url.h"
+#include "platform/text/iso8601.h"
+#include "platform/core/uuid.h"
 #include "support/temp_dir.h"
 
 namespace brivane::platform {

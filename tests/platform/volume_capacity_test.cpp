@@ -1,4 +1,4 @@
-#include "platform/volume_capacity.h"
+#include "platform/system/volume_capacity.h"
 
 #include <gtest/gtest.h>
 

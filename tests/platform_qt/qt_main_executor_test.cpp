@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/main_queue.h"
+#include "platform/dispatch/main_queue.h"
 #include "support/main_queue_checks.h"
 
 namespace brivane::platform::qt {

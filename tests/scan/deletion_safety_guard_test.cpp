@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/bundle.h"
-#include "platform/running_applications.h"
-#include "platform/text.h"
-#include "platform/trace.h"
+#include "platform/core/bundle.h"
+#include "platform/process/running_applications.h"
+#include "platform/text/text.h"
+#include "platform/core/trace.h"
 #include "scan/knowledge_base.h"
 #include "support/temp_dir.h"
 

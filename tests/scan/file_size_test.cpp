@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "platform/trace.h"
+#include "platform/core/trace.h"
 #include "scan/scan_cancellation_token.h"
 #include "support/temp_dir.h"
 

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <set>
 
-#include "platform/locations.h"
-#include "platform/plist.h"
-#include "platform/text.h"
+#include "platform/core/locations.h"
+#include "platform/plist/plist.h"
+#include "platform/text/text.h"
 #include "scan/knowledge_base_resources.h"
 #include "support/temp_dir.h"
 

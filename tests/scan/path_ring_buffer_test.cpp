@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "platform/trace.h"
+#include "platform/core/trace.h"
 
 namespace brivane {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/system_log.h"
+#include "platform/core/system_log.h"
 #include "support/temp_dir.h"
 
 namespace brivane {

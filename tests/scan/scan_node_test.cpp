@@ -8,8 +8,8 @@
 #include <thread>
 #include <unordered_set>
 
-#include "platform/main_queue.h"
-#include "platform/notification_center.h"
+#include "platform/dispatch/main_queue.h"
+#include "platform/dispatch/notification_center.h"
 #include "scan/scan_item.h"
 
 namespace brivane {

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "platform/error.h"
+#include "platform/core/error.h"
 #include "scan/scan_cancellation_token.h"
 
 namespace brivane {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/trace.h"
+#include "platform/core/trace.h"
 #include "scan/scan_engine_result.h"
 
 namespace brivane {

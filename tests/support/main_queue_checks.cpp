@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/main_queue.h"
+#include "platform/dispatch/main_queue.h"
 
 namespace brivane::testing {
 

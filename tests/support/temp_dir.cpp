@@ -6,7 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/locations.h"
+#include "platform/core/locations.h"
 
 namespace fs = std::filesystem;
 

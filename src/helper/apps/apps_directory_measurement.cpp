@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "helper/apps/apps_no_follow_path.h"
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 
 namespace brivane {
 

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "helper/apps/apps_wire_coding.h"
-#include "platform/enum_names.h"
+#include "platform/core/enum_names.h"
 
 namespace brivane {
 

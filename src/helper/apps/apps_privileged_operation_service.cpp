@@ -8,8 +8,8 @@
 #include "helper/apps/apps_directory_inspection.h"
 #include "helper/apps/apps_file_removal.h"
 #include "helper/apps/apps_privileged_path_policy.h"
-#include "platform/clock.h"
-#include "platform/utf8.h"
+#include "platform/core/clock.h"
+#include "platform/text/utf8.h"
 
 namespace brivane {
 

@@ -13,7 +13,7 @@
 #include "helper/apps/apps_directory_measurement.h"
 #include "helper/apps/apps_privileged_operation_xpc.h"
 #include "helper/apps/apps_root_trash.h"
-#include "platform/ipc_types.h"
+#include "platform/ipc/ipc_types.h"
 
 namespace brivane {
 

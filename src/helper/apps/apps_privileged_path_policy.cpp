@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/file_url.h"
-#include "platform/locations.h"
-#include "platform/utf8.h"
+#include "platform/core/file_url.h"
+#include "platform/core/locations.h"
+#include "platform/text/utf8.h"
 
 namespace brivane {
 

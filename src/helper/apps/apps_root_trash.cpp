@@ -9,8 +9,8 @@
 #include <cerrno>
 
 #include "helper/apps/apps_no_follow_path.h"
-#include "platform/locations.h"
-#include "platform/utf8.h"
+#include "platform/core/locations.h"
+#include "platform/text/utf8.h"
 
 namespace brivane {
 

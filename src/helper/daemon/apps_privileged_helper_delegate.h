@@ -7,7 +7,7 @@
 #include <string>
 
 #include "helper/apps/apps_privileged_operation_service.h"
-#include "platform/ipc_listener.h"
+#include "platform/ipc/ipc_listener.h"
 
 namespace brivane {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "helper/daemon/performance_privileged_service_endpoint.h"
-#include "platform/ipc_listener.h"
+#include "platform/ipc/ipc_listener.h"
 
 namespace brivane {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "helper/model/performance_privileged_operation_xpc.h"
-#include "platform/ipc_types.h"
+#include "platform/ipc/ipc_types.h"
 
 namespace brivane {
 

@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "helper/apps/apps_privileged_operation_xpc.h"
-#include "platform/peer_requirement.h"
+#include "platform/ipc/peer_requirement.h"
 
 namespace brivane {
 

@@ -14,8 +14,8 @@
 #include "helper/daemon/apps_privileged_helper_delegate.h"
 #include "helper/daemon/performance_privileged_helper_bootstrap_error.h"
 #include "helper/daemon/performance_privileged_helper_delegate.h"
-#include "platform/ipc_listener.h"
-#include "platform/ipc_types.h"
+#include "platform/ipc/ipc_listener.h"
+#include "platform/ipc/ipc_types.h"
 
 namespace brivane {
 

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/uuid.h"
+#include "platform/core/clock.h"
+#include "platform/core/uuid.h"
 
 namespace brivane {
 

@@ -11,7 +11,7 @@
 #include "helper/model/login_item_origin.h"
 #include "helper/model/performance_action_kind.h"
 #include "helper/model/performance_safety_decision.h"
-#include "platform/uuid.h"
+#include "platform/core/uuid.h"
 
 namespace brivane {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "helper/model/performance_privileged_helper_metadata.h"
-#include "platform/clock.h"
-#include "platform/uuid.h"
+#include "platform/core/clock.h"
+#include "platform/core/uuid.h"
 
 namespace brivane {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "helper/model/performance_privileged_operation.h"
-#include "platform/uuid.h"
+#include "platform/core/uuid.h"
 
 namespace brivane {
 

@@ -13,7 +13,7 @@
 #include "helper/model/performance_audit_record.h"
 #include "helper/model/performance_execution_outcome.h"
 #include "helper/model/performance_privileged_helper_metadata.h"
-#include "platform/uuid.h"
+#include "platform/core/uuid.h"
 
 namespace brivane {
 

@@ -8,7 +8,7 @@
 
 #include "helper/model/performance_dry_run_result.h"
 #include "helper/model/performance_execution_mode.h"
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 
 namespace brivane {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/localization.h"
+#include "platform/text/localization.h"
 
 namespace brivane {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "helper/model/performance_task.h"
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 
 namespace brivane {
 

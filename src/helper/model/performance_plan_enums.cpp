@@ -5,7 +5,7 @@
 #include "helper/model/performance_execution_mode.h"
 #include "helper/model/performance_execution_outcome.h"
 #include "helper/model/performance_rollback_outcome.h"
-#include "platform/enum_names.h"
+#include "platform/core/enum_names.h"
 
 namespace brivane {
 

@@ -12,7 +12,7 @@
 #include "helper/model/performance_command_result.h"
 #include "helper/model/performance_decoding_error.h"
 #include "helper/model/performance_privileged_response.h"
-#include "platform/uuid.h"
+#include "platform/core/uuid.h"
 
 namespace brivane {
 

@@ -10,7 +10,7 @@
 
 #include "helper/model/performance_privileged_capability.h"
 #include "helper/model/performance_privileged_helper_metadata.h"
-#include "platform/uuid.h"
+#include "platform/core/uuid.h"
 
 namespace brivane {
 

@@ -1,6 +1,6 @@
 #include "helper/model/performance_storage_defaults.h"
 
-#include "platform/locations.h"
+#include "platform/core/locations.h"
 
 namespace brivane {
 

@@ -3,7 +3,7 @@
 // privileged helper may ask for the backup folder's location without side effects.
 #pragma once
 
-#include "platform/file_url.h"
+#include "platform/core/file_url.h"
 
 namespace brivane {
 

@@ -13,8 +13,8 @@
 #include "helper/model/disabled_launch_item_backup_manifest.h"
 #include "helper/model/performance_audit_record.h"
 #include "helper/model/performance_store_json_error.h"
-#include "platform/clock.h"
-#include "platform/json.h"
+#include "platform/core/clock.h"
+#include "platform/text/json.h"
 
 namespace brivane {
 

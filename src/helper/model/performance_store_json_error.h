@@ -2,7 +2,7 @@
 // same text.
 #pragma once
 
-#include "platform/error.h"
+#include "platform/core/error.h"
 
 namespace brivane {
 

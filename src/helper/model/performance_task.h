@@ -20,7 +20,7 @@
 #include "helper/model/performance_task_availability.h"
 #include "helper/model/performance_task_evidence.h"
 #include "helper/model/performance_task_kind.h"
-#include "platform/uuid.h"
+#include "platform/core/uuid.h"
 
 namespace brivane {
 

@@ -4,8 +4,8 @@
 #include "helper/model/performance_capability_id.h"
 #include "helper/model/performance_scan_phase.h"
 #include "helper/model/performance_task_kind.h"
-#include "platform/enum_names.h"
-#include "platform/localization.h"
+#include "platform/core/enum_names.h"
+#include "platform/text/localization.h"
 
 namespace brivane {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "helper/model/strict_json_reader.h"
-#include "platform/enum_names.h"
+#include "platform/core/enum_names.h"
 
 namespace brivane::performance_task_json {
 

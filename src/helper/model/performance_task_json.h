@@ -9,7 +9,7 @@
 #include "helper/model/performance_default_selection_reason.h"
 #include "helper/model/performance_task_availability.h"
 #include "helper/model/performance_task_evidence.h"
-#include "platform/json.h"
+#include "platform/text/json.h"
 
 namespace brivane::performance_task_json {
 

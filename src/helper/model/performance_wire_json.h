@@ -9,7 +9,7 @@
 #include "helper/model/performance_command_result.h"
 #include "helper/model/performance_decoding_error.h"
 #include "helper/model/performance_privileged_response.h"
-#include "platform/json.h"
+#include "platform/text/json.h"
 
 namespace brivane::performance_wire_json {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "helper/model/performance_decoding_error.h"
-#include "platform/json.h"
-#include "platform/uuid.h"
+#include "platform/text/json.h"
+#include "platform/core/uuid.h"
 
 namespace brivane::strict_json {
 

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/locations.h"
-#include "platform/random.h"
+#include "platform/core/locations.h"
+#include "platform/core/random.h"
 
 namespace brivane {
 

@@ -1,6 +1,6 @@
 #include "helper/service/performance_bounded_pipe_capture.h"
 
-#include "platform/utf8.h"
+#include "platform/text/utf8.h"
 
 namespace brivane {
 

@@ -6,7 +6,7 @@
 
 #include "helper/model/debug_text.h"
 #include "helper/model/performance_storage_defaults.h"
-#include "platform/locations.h"
+#include "platform/core/locations.h"
 
 namespace brivane {
 

@@ -19,7 +19,7 @@
 #include "helper/model/performance_command_request.h"
 #include "helper/model/performance_privileged_operation.h"
 #include "helper/service/performance_privileged_policy_error.h"
-#include "platform/uuid.h"
+#include "platform/core/uuid.h"
 
 namespace brivane {
 

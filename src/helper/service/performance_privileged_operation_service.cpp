@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/dispatch_queue.h"
+#include "platform/dispatch/dispatch_queue.h"
 
 namespace brivane {
 

@@ -10,11 +10,11 @@
 #include "helper/service/performance_privileged_operation_policy.h"
 #include "helper/service/performance_privileged_service_error.h"
 #include "helper/service/performance_process_executor.h"
-#include "platform/digest.h"
-#include "platform/locations.h"
-#include "platform/plist.h"
-#include "platform/process_arguments.h"
-#include "platform/text.h"
+#include "platform/core/digest.h"
+#include "platform/core/locations.h"
+#include "platform/plist/plist.h"
+#include "platform/core/process_arguments.h"
+#include "platform/text/text.h"
 
 namespace brivane {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/error.h"
+#include "platform/core/error.h"
 
 namespace brivane {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "helper/model/performance_privileged_capability.h"
-#include "platform/error.h"
-#include "platform/uuid.h"
+#include "platform/core/error.h"
+#include "platform/core/uuid.h"
 
 namespace brivane {
 

@@ -1,7 +1,7 @@
 #include "helper/service/performance_process_executor.h"
 
-#include "platform/error.h"
-#include "platform/text.h"
+#include "platform/core/error.h"
+#include "platform/text/text.h"
 
 namespace brivane {
 

@@ -12,7 +12,7 @@
 
 #include "helper/model/performance_command_result.h"
 #include "helper/service/performance_bounded_pipe_capture.h"
-#include "platform/process_runner.h"
+#include "platform/process/process_runner.h"
 
 namespace brivane {
 

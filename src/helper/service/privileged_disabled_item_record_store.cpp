@@ -3,9 +3,9 @@
 #include <unistd.h>
 
 #include "helper/service/no_follow_folder.h"
-#include "platform/digest.h"
-#include "platform/json.h"
-#include "platform/locations.h"
+#include "platform/core/digest.h"
+#include "platform/text/json.h"
+#include "platform/core/locations.h"
 
 namespace brivane {
 

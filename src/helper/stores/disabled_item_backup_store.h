@@ -10,8 +10,8 @@
 #include "helper/model/disabled_launch_item_backup_manifest.h"
 #include "helper/model/performance_action_plan.h"
 #include "helper/model/performance_storage_defaults.h"
-#include "platform/file_url.h"
-#include "platform/uuid.h"
+#include "platform/core/file_url.h"
+#include "platform/core/uuid.h"
 
 namespace brivane {
 

@@ -6,8 +6,8 @@
 #include "helper/model/model_hash.h"
 #include "helper/model/performance_store_json.h"
 #include "helper/stores/store_files.h"
-#include "platform/atomic_file.h"
-#include "platform/json.h"
+#include "platform/fs/atomic_file.h"
+#include "platform/text/json.h"
 
 namespace brivane {
 

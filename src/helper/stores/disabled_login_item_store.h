@@ -8,8 +8,8 @@
 
 #include "helper/model/performance_storage_defaults.h"
 #include "helper/stores/disabled_login_item_manifest.h"
-#include "platform/file_url.h"
-#include "platform/uuid.h"
+#include "platform/core/file_url.h"
+#include "platform/core/uuid.h"
 
 namespace brivane {
 

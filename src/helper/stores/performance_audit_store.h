@@ -15,9 +15,9 @@
 #include "helper/model/performance_execution_outcome.h"
 #include "helper/model/performance_rollback_outcome.h"
 #include "helper/model/performance_storage_defaults.h"
-#include "platform/clock.h"
-#include "platform/file_url.h"
-#include "platform/uuid.h"
+#include "platform/core/clock.h"
+#include "platform/core/file_url.h"
+#include "platform/core/uuid.h"
 
 namespace brivane {
 

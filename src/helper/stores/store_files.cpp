@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/atomic_file.h"
-#include "platform/error.h"
+#include "platform/fs/atomic_file.h"
+#include "platform/core/error.h"
 
 namespace brivane::store_files {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_url.h"
+#include "platform/core/file_url.h"
 
 namespace brivane::store_files {
 

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/file_url.h"
-#include "platform/localization.h"
+#include "platform/core/file_url.h"
+#include "platform/text/localization.h"
 
 namespace brivane {
 

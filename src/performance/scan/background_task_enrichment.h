@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "helper/model/performance_optimization_report.h"
-#include "platform/user_defaults.h"
+#include "platform/plist/user_defaults.h"
 
 namespace brivane {
 

@@ -7,13 +7,13 @@
 #include "helper/model/model_hash.h"
 #include "helper/service/performance_privileged_operation_policy.h"
 #include "performance/scan/tool_output.h"
-#include "platform/file_url.h"
-#include "platform/localization.h"
-#include "platform/locations.h"
-#include "platform/regex.h"
-#include "platform/text.h"
-#include "platform/trace.h"
-#include "platform/uuid.h"
+#include "platform/core/file_url.h"
+#include "platform/text/localization.h"
+#include "platform/core/locations.h"
+#include "platform/text/regex.h"
+#include "platform/text/text.h"
+#include "platform/core/trace.h"
+#include "platform/core/uuid.h"
 
 namespace brivane {
 

@@ -15,7 +15,7 @@
 
 #include "helper/model/performance_command_request.h"
 #include "helper/model/performance_privileged_response.h"
-#include "platform/process_runner.h"
+#include "platform/process/process_runner.h"
 
 namespace brivane {
 

@@ -8,11 +8,11 @@
 
 #include "performance/scan/performance_scan_context.h"
 #include "performance/scan/tool_output.h"
-#include "platform/error.h"
-#include "platform/locations.h"
-#include "platform/random.h"
-#include "platform/text.h"
-#include "platform/trace.h"
+#include "platform/core/error.h"
+#include "platform/core/locations.h"
+#include "platform/core/random.h"
+#include "platform/text/text.h"
+#include "platform/core/trace.h"
 
 namespace brivane {
 

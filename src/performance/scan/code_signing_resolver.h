@@ -12,7 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/process_runner.h"
+#include "platform/process/process_runner.h"
 
 namespace brivane {
 

@@ -7,12 +7,12 @@
 #include <utility>
 
 #include "performance/scan/launchd_paths.h"
-#include "platform/file_url.h"
-#include "platform/localization.h"
-#include "platform/locations.h"
-#include "platform/plist.h"
-#include "platform/regex.h"
-#include "platform/text.h"
+#include "platform/core/file_url.h"
+#include "platform/text/localization.h"
+#include "platform/core/locations.h"
+#include "platform/plist/plist.h"
+#include "platform/text/regex.h"
+#include "platform/text/text.h"
 #include "scan/file_size.h"
 #include "scan/knowledge_base_resources.h"
 

@@ -14,7 +14,7 @@
 #include "helper/model/performance_ownership.h"
 #include "performance/scan/code_signing_resolver.h"
 #include "performance/scan/launchd_plist_info.h"
-#include "platform/bundle.h"
+#include "platform/core/bundle.h"
 
 namespace brivane {
 

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "platform/locations.h"
+#include "platform/core/locations.h"
 #include "scan/file_size.h"
 
 namespace brivane {

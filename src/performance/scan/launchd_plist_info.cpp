@@ -1,7 +1,7 @@
 #include "performance/scan/launchd_plist_info.h"
 
 #include "helper/model/model_hash.h"
-#include "platform/locations.h"
+#include "platform/core/locations.h"
 #include "scan/file_size.h"
 
 namespace brivane {

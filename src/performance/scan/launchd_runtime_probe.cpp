@@ -5,11 +5,11 @@
 
 #include "performance/scan/performance_scan_context.h"
 #include "performance/scan/tool_output.h"
-#include "platform/locations.h"
-#include "platform/regex.h"
-#include "platform/text.h"
-#include "platform/trace.h"
-#include "platform/utf8.h"
+#include "platform/core/locations.h"
+#include "platform/text/regex.h"
+#include "platform/text/text.h"
+#include "platform/core/trace.h"
+#include "platform/text/utf8.h"
 
 namespace brivane {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/process_runner.h"
+#include "platform/process/process_runner.h"
 
 namespace brivane {
 

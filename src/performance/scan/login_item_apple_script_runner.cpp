@@ -5,11 +5,11 @@
 #include <mutex>
 
 #include "helper/model/model_hash.h"
-#include "platform/dispatch_queue.h"
-#include "platform/locations.h"
-#include "platform/text.h"
-#include "platform/trace.h"
-#include "platform/utf8.h"
+#include "platform/dispatch/dispatch_queue.h"
+#include "platform/core/locations.h"
+#include "platform/text/text.h"
+#include "platform/core/trace.h"
+#include "platform/text/utf8.h"
 
 namespace brivane::LoginItemAppleScriptRunner {
 

@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/process_runner.h"
+#include "platform/process/process_runner.h"
 
 namespace brivane::LoginItemAppleScriptRunner {
 

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "platform/localization.h"
-#include "platform/locations.h"
+#include "platform/text/localization.h"
+#include "platform/core/locations.h"
 
 namespace brivane {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "helper/model/model_hash.h"
-#include "platform/locations.h"
-#include "platform/running_applications.h"
-#include "platform/text.h"
+#include "platform/core/locations.h"
+#include "platform/process/running_applications.h"
+#include "platform/text/text.h"
 
 namespace brivane {
 

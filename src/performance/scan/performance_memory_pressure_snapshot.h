@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/host_memory_statistics.h"
+#include "platform/system/host_memory_statistics.h"
 
 namespace brivane {
 

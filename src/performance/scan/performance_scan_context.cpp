@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/locations.h"
+#include "platform/core/locations.h"
 
 namespace brivane {
 

@@ -10,7 +10,7 @@
 #include "performance/scan/performance_mail_preflight_snapshot.h"
 #include "performance/scan/performance_memory_pressure_snapshot.h"
 #include "performance/scan/performance_volume_capacity_snapshot.h"
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 
 namespace brivane {
 

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "helper/model/model_hash.h"
-#include "platform/volume_capacity.h"
+#include "platform/system/volume_capacity.h"
 
 namespace brivane {
 

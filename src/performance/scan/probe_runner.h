@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "performance/scan/performance_probe_outcome.h"
-#include "platform/dispatch_group.h"
-#include "platform/dispatch_queue.h"
+#include "platform/dispatch/dispatch_group.h"
+#include "platform/dispatch/dispatch_queue.h"
 
 namespace brivane {
 

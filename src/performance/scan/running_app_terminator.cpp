@@ -4,9 +4,9 @@
 
 #include <thread>
 
-#include "platform/clock.h"
-#include "platform/file_url.h"
-#include "platform/trace.h"
+#include "platform/core/clock.h"
+#include "platform/core/file_url.h"
+#include "platform/core/trace.h"
 
 namespace brivane {
 

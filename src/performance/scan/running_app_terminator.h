@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/process_signals.h"
-#include "platform/running_applications.h"
+#include "platform/process/process_signals.h"
+#include "platform/process/running_applications.h"
 
 namespace brivane {
 

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <utility>
 
-#include "platform/utf8.h"
+#include "platform/text/utf8.h"
 
 namespace brivane::tool_output {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/process_runner.h"
-#include "platform/text.h"
+#include "platform/process/process_runner.h"
+#include "platform/text/text.h"
 
 namespace brivane::tool_output {
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <functional>
 
-#include "platform/main_queue.h"
+#include "platform/dispatch/main_queue.h"
 
 namespace brivane::platform::qt {
 

@@ -16,7 +16,7 @@
 #include "helper/apps/apps_directory_inspection.h"
 #include "helper/apps/apps_file_removal.h"
 #include "helper/model/performance_privileged_operation_xpc.h"
-#include "platform/ipc_client.h"
+#include "platform/ipc/ipc_client.h"
 #include "platform/ipc_test_support.h"
 #include "support/temp_dir.h"
 

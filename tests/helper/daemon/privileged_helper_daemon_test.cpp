@@ -9,8 +9,8 @@
 #include "helper/apps/apps_file_removal.h"
 #include "helper/model/performance_privileged_operation_xpc.h"
 #include "helper/service/performance_privileged_operation_policy.h"
-#include "platform/dispatch_queue.h"
-#include "platform/ipc_client.h"
+#include "platform/dispatch/dispatch_queue.h"
+#include "platform/ipc/ipc_client.h"
 #include "platform/ipc_test_support.h"
 #include "support/temp_dir.h"
 

@@ -6,7 +6,7 @@
 #include "helper/model/performance_optimization_report.h"
 #include "helper/model/performance_scan_phase.h"
 #include "helper/model/performance_task_json.h"
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 
 namespace brivane {
 namespace {

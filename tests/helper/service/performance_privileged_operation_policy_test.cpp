@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "helper/service/service_test_support.h"
-#include "platform/locations.h"
+#include "platform/core/locations.h"
 #include "support/temp_dir.h"
 
 namespace brivane {

@@ -8,7 +8,7 @@
 
 #include "helper/service/performance_privileged_service_error.h"
 #include "helper/service/service_test_support.h"
-#include "platform/error.h"
+#include "platform/core/error.h"
 
 namespace brivane {
 namespace {

@@ -9,7 +9,7 @@
 #include "helper/service/performance_bounded_pipe_capture.h"
 #include "helper/service/performance_privileged_operation_policy.h"
 #include "helper/service/performance_privileged_operation_service_core.h"
-#include "platform/error.h"
+#include "platform/core/error.h"
 #include "support/temp_dir.h"
 
 namespace brivane {

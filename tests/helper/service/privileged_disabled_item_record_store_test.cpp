@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/error.h"
+#include "platform/core/error.h"
 #include "support/temp_dir.h"
 
 namespace brivane {

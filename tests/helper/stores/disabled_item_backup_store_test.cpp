@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "helper/model/performance_store_json.h"
-#include "platform/atomic_file.h"
+#include "platform/fs/atomic_file.h"
 #include "support/temp_dir.h"
 
 namespace brivane {

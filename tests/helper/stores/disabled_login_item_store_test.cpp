@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "helper/model/performance_store_json_error.h"
-#include "platform/atomic_file.h"
-#include "platform/json.h"
+#include "platform/fs/atomic_file.h"
+#include "platform/text/json.h"
 #include "support/temp_dir.h"
 
 namespace brivane {

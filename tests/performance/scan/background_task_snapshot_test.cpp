@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "helper/service/performance_privileged_operation_policy.h"
-#include "platform/trace.h"
+#include "platform/core/trace.h"
 #include "support/temp_dir.h"
 
 namespace brivane {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "performance/scan/launchd_item_runtime_state.h"
-#include "platform/locations.h"
+#include "platform/core/locations.h"
 #include "support/temp_dir.h"
 
 namespace brivane {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/locations.h"
-#include "platform/trace.h"
+#include "platform/core/locations.h"
+#include "platform/core/trace.h"
 #include "support/temp_dir.h"
 
 namespace brivane {

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/trace.h"
+#include "platform/core/trace.h"
 #include "support/temp_dir.h"
 
 namespace brivane {

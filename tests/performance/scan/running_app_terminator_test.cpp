@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/trace.h"
+#include "platform/core/trace.h"
 
 namespace brivane {
 namespace {

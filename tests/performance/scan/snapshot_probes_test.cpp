@@ -12,7 +12,7 @@
 #include "performance/scan/performance_memory_pressure_snapshot.h"
 #include "performance/scan/performance_scan_context.h"
 #include "performance/scan/performance_volume_capacity_snapshot.h"
-#include "platform/running_applications.h"
+#include "platform/process/running_applications.h"
 #include "support/temp_dir.h"
 
 namespace brivane {

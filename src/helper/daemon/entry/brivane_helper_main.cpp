@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "helper/daemon/privileged_helper_daemon.h"
-#include "platform/locations.h"
-#include "platform/process_arguments.h"
+#include "platform/core/locations.h"
+#include "platform/core/process_arguments.h"
 
 namespace {
 

@@ -1,0 +1,70 @@
+// The application's user defaults: a dictionary of small settings kept as the binary
+// property list ~/Library/Preferences/com.brivane.mac.plist and rewritten atomically on
+// every change. Thread-safe.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/plist/plist_value.h"
+
+namespace brivane::platform {
+
+class UserDefaults {
+  public:
+    // Works on the given file; nothing is read until the first access.
+    explicit UserDefaults(std::string filePath);
+    UserDefaults(const UserDefaults&) = delete;
+    UserDefaults& operator=(const UserDefaults&) = delete;
+
+    // The process-wide defaults; the file's place under the home folder is resolved on
+    // the first call.
+    static UserDefaults& standard();
+    // ~/Library/Preferences/com.brivane.mac.plist under the current home folder.
+    static std::string standardFilePath();
+
+    const std::string& filePath() const { return filePath_; }
+
+    // Whether the key holds a value of any type.
+    bool hasValueForKey(std::string_view key) const;
+    std::optional<PlistValue> objectForKey(std::string_view key) const;
+
+    // Lenient getters: a missing key gives false / 0 / nothing. Numbers and strings convert
+    // as the platform's getters do (a number is true when not zero; a string is true when
+    // it starts with Y, y, T, t or a digit 1-9, after spaces, a sign and zeros).
+    bool boolForKey(std::string_view key) const;
+    std::int64_t integerForKey(std::string_view key) const;
+    double doubleForKey(std::string_view key) const;
+    // A string, or a number in its text form.
+    std::optional<std::string> stringForKey(std::string_view key) const;
+    std::optional<PlistData> dataForKey(std::string_view key) const;
+
+    // Each change is kept in memory and written to the file at once. The result tells
+    // whether the write succeeded; on failure the value is still set for this process.
+    bool setBool(std::string_view key, bool value);
+    bool setInteger(std::string_view key, std::int64_t value);
+    bool setDouble(std::string_view key, double value);
+    bool setString(std::string_view key, std::string value);
+    bool setData(std::string_view key, PlistData value);
+    bool setObject(std::string_view key, PlistValue value);
+    // Removing a key that holds nothing changes nothing and writes nothing.
+    bool removeObjectForKey(std::string_view key);
+
+  private:
+    // Both expect mutex_ held.
+    void loadIfNeeded() const;
+    bool persist() const;
+    const PlistValue* lookup(std::string_view key) const;
+
+    const std::string filePath_;
+    mutable std::mutex mutex_;
+    mutable bool loaded_ = false;
+    // A missing, unreadable or corrupt file reads as empty; it is replaced only when a
+    // value is set.
+    mutable PlistDictionary values_;
+};
+
+}  // namespace brivane::platform

@@ -1,0 +1,541 @@
+#include "platform/process/process_runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+namespace brivane::platform {
+
+namespace {
+
+// The runner keeps its own steady clock: a test that replaces the platform clocks
+// must not be able to stop a real child's deadline from ever arriving.
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kPollInterval = std::chrono::milliseconds(20);
+// After SIGKILL a child ends at once unless it is stuck in the kernel; past this wait
+// it is left to a reaper thread so the caller is never held forever.
+constexpr auto kKillWait = std::chrono::seconds(2);
+constexpr std::size_t kReadChunk = 64 * 1024;
+// Reads per stream per turn, so a child that writes without pause cannot keep the
+// loop from looking at its deadline.
+constexpr int kReadsPerTurn = 16;
+constexpr const char* kNullDevice = "/dev/null";
+
+std::string errorText(int error) {
+    char buffer[256];
+    // The GNU strerror_r, which may return a static text instead of filling the buffer.
+    return strerror_r(error, buffer, sizeof buffer);
+}
+
+class UniqueFd {
+  public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    ~UniqueFd() { reset(); }
+    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        if (this != &other) {
+            reset();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    void reset() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+struct Pipe {
+    UniqueFd read;
+    UniqueFd write;
+};
+
+// Keeps a descriptor clear of 0, 1 and 2, which the child's own streams take: with the
+// parent's standard streams closed a new pipe could land there and be overwritten.
+int moveAboveStandardStreams(int fd) {
+    if (fd > 2)
+        return fd;
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return moved;
+}
+
+// Both ends close-on-exec, so a child another thread starts meanwhile inherits neither;
+// the end this process keeps is non-blocking for the poll loop.
+int makePipe(Pipe& pipe, bool parentReads) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return errno;
+    const int readEnd = moveAboveStandardStreams(fds[0]);
+    const int readError = errno;
+    const int writeEnd = moveAboveStandardStreams(fds[1]);
+    const int writeError = errno;
+    pipe.read = UniqueFd(readEnd);
+    pipe.write = UniqueFd(writeEnd);
+    if (readEnd < 0)
+        return readError;
+    if (writeEnd < 0)
+        return writeError;
+    const int parentEnd = parentReads ? readEnd : writeEnd;
+    const int flags = ::fcntl(parentEnd, F_GETFL);
+    if (flags < 0 || ::fcntl(parentEnd, F_SETFL, flags | O_NONBLOCK) != 0)
+        return errno;
+    return 0;
+}
+
+// Writing to a pipe whose reader is gone raises SIGPIPE, which by default ends this
+// whole process. Blocking it in this thread only leaves the process's dispositions
+// alone; a SIGPIPE this write raised is taken off the thread before unblocking.
+ssize_t writeWithoutSigpipe(int fd, const char* data, std::size_t size) {
+    sigset_t pipeSignal;
+    sigset_t previousMask;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previousMask);
+    sigset_t pending;
+    sigpending(&pending);
+    const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
+    const ssize_t written = ::write(fd, data, size);
+    const int error = errno;
+    if (written < 0 && error == EPIPE && !wasPending) {
+        const timespec noWait{0, 0};
+        while (sigtimedwait(&pipeSignal, nullptr, &noWait) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+    errno = error;
+    return written;
+}
+
+// One captured stream: what fits under the limit is kept, the rest read and dropped.
+struct Capture {
+    UniqueFd fd;
+    std::string data;
+    bool truncated = false;
+    std::size_t limit = 0;
+
+    void append(const char* bytes, std::size_t count) {
+        const std::size_t room = limit > data.size() ? limit - data.size() : 0;
+        if (count > room)
+            truncated = true;
+        data.append(bytes, std::min(count, room));
+    }
+
+    void drain(char* buffer) {
+        for (int turn = 0; turn < kReadsPerTurn && fd.valid(); ++turn) {
+            const ssize_t count = ::read(fd.get(), buffer, kReadChunk);
+            if (count > 0) {
+                append(buffer, static_cast<std::size_t>(count));
+            } else if (count < 0 && errno == EINTR) {
+                continue;
+            } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                return;
+            } else {
+                fd.reset();  // end of stream, or an error that will not clear
+            }
+        }
+    }
+};
+
+// The spawned child. Until it is reaped its pid cannot be reused, so signalling its
+// process group cannot reach a stranger; the destructor kills and reaps whatever is
+// left if the run ends early through an exception.
+class Child {
+  public:
+    explicit Child(pid_t pid) : pid_(pid) {}
+    ~Child() {
+        if (!reserved_)
+            return;
+        signalGroup(SIGKILL);
+        reap();
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    // Whether the child has ended, without reaping it.
+    bool poll() {
+        if (ended_)
+            return true;
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+            if (errno == EINTR)
+                return false;
+            // Reaped elsewhere (SIGCHLD ignored, or a waitpid(-1) in another thread):
+            // the status is lost and the pid is no longer ours to signal.
+            ended_ = true;
+            reserved_ = false;
+            return true;
+        }
+        if (info.si_pid == 0)
+            return false;
+        ended_ = true;
+        if (info.si_code == CLD_EXITED) {
+            exitStatus_ = info.si_status;
+            signal_ = 0;
+        } else {
+            exitStatus_ = -1;
+            signal_ = info.si_status;
+        }
+        return true;
+    }
+
+    void signalGroup(int signal) const {
+        if (!reserved_)
+            return;
+        // A child that moved to a group of its own is still reached directly.
+        if (::kill(-pid_, signal) != 0 && errno == ESRCH)
+            ::kill(pid_, signal);
+    }
+
+    void reap() {
+        if (!reserved_)
+            return;
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        reserved_ = false;
+    }
+
+    // For a child that did not end even after SIGKILL.
+    void leaveToReaper() {
+        if (!reserved_)
+            return;
+        reserved_ = false;
+        try {
+            std::thread([pid = pid_] {
+                int status = 0;
+                while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+                }
+            }).detach();
+        } catch (const std::system_error&) {
+            // No thread to spare: the child stays a zombie rather than block the caller.
+        }
+    }
+
+    bool ended() const { return ended_; }
+    int exitStatus() const { return exitStatus_; }
+    int signal() const { return signal_; }
+
+  private:
+    pid_t pid_;
+    bool reserved_ = true;
+    bool ended_ = false;
+    int exitStatus_ = -1;
+    int signal_ = -1;
+};
+
+ProcessResult launchFailure(int error, std::string text = {}) {
+    ProcessResult result;
+    result.outcome = ProcessOutcome::launchFailed;
+    result.launchErrorNumber = error;
+    result.launchError = text.empty() ? errorText(error) : std::move(text);
+    return result;
+}
+
+bool hasNul(std::string_view text) {
+    return text.find('\0') != std::string_view::npos;
+}
+
+// The request's own faults, found before anything is started.
+std::optional<ProcessResult> checkRequest(const ProcessRequest& request) {
+    if (request.executable.empty() || request.executable.front() != '/') {
+        return launchFailure(EINVAL, "The executable path is not absolute");
+    }
+    bool nul = hasNul(request.executable) || (request.argv0 && hasNul(*request.argv0)) ||
+               (request.workingDirectory && hasNul(*request.workingDirectory));
+    for (const auto& argument : request.arguments)
+        nul = nul || hasNul(argument);
+    for (const auto& entry : request.environment) {
+        nul = nul || hasNul(entry);
+        if (entry.find('=') == std::string::npos || entry.front() == '=') {
+            return launchFailure(EINVAL, "An environment entry is not KEY=value: " + entry);
+        }
+    }
+    if (nul)
+        return launchFailure(EINVAL, "An argument contains a NUL byte");
+    return std::nullopt;
+}
+
+class SpawnSetup {
+  public:
+    SpawnSetup() {
+        actionsError_ = posix_spawn_file_actions_init(&actions_);
+        attributesError_ = posix_spawnattr_init(&attributes_);
+    }
+    ~SpawnSetup() {
+        if (actionsError_ == 0)
+            posix_spawn_file_actions_destroy(&actions_);
+        if (attributesError_ == 0)
+            posix_spawnattr_destroy(&attributes_);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+    int initError() const { return actionsError_ != 0 ? actionsError_ : attributesError_; }
+    posix_spawn_file_actions_t* actions() { return &actions_; }
+    posix_spawnattr_t* attributes() { return &attributes_; }
+
+  private:
+    posix_spawn_file_actions_t actions_;
+    posix_spawnattr_t attributes_;
+    int actionsError_ = 0;
+    int attributesError_ = 0;
+};
+
+// The child gets a process group of its own (so the whole tree can be stopped), an
+// empty signal mask and default dispositions: an ignored SIGPIPE or SIGTERM here must
+// not carry over into it.
+int configureAttributes(posix_spawnattr_t* attributes) {
+    sigset_t none;
+    sigset_t all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    const short flags = POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (int error = posix_spawnattr_setflags(attributes, flags))
+        return error;
+    if (int error = posix_spawnattr_setpgroup(attributes, 0))
+        return error;
+    if (int error = posix_spawnattr_setsigmask(attributes, &none))
+        return error;
+    return posix_spawnattr_setsigdefault(attributes, &all);
+}
+
+int connectStream(posix_spawn_file_actions_t* actions, int target, const Pipe* pipe,
+                  bool childReads) {
+    if (pipe == nullptr) {
+        return posix_spawn_file_actions_addopen(actions, target, kNullDevice,
+                                                childReads ? O_RDONLY : O_WRONLY, 0);
+    }
+    return posix_spawn_file_actions_adddup2(
+        actions, childReads ? pipe->read.get() : pipe->write.get(), target);
+}
+
+std::vector<char*> nullTerminated(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    pointers.reserve(texts.size() + 1);
+    for (auto& text : texts)
+        pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+}  // namespace
+
+std::vector<std::string> minimalEnvironment() {
+    return {"PATH=/usr/bin:/bin:/usr/sbin:/sbin", "LANG=C"};
+}
+
+ProcessResult PosixProcessRunner::run(const ProcessRequest& request) {
+    const auto start = Clock::now();
+    if (auto invalid = checkRequest(request))
+        return std::move(*invalid);
+
+    Pipe input;
+    Pipe output;
+    Pipe error;
+    const bool feedsInput = request.standardInput.has_value();
+    if (feedsInput) {
+        if (int failure = makePipe(input, false))
+            return launchFailure(failure);
+    }
+    if (request.captureStandardOutput) {
+        if (int failure = makePipe(output, true))
+            return launchFailure(failure);
+    }
+    if (request.captureStandardError) {
+        if (int failure = makePipe(error, true))
+            return launchFailure(failure);
+    }
+
+    SpawnSetup setup;
+    if (int failure = setup.initError())
+        return launchFailure(failure);
+    auto* actions = setup.actions();
+    int failure = configureAttributes(setup.attributes());
+    if (failure == 0)
+        failure = connectStream(actions, 0, feedsInput ? &input : nullptr, true);
+    if (failure == 0) {
+        failure =
+            connectStream(actions, 1, request.captureStandardOutput ? &output : nullptr, false);
+    }
+    if (failure == 0) {
+        failure = connectStream(actions, 2, request.captureStandardError ? &error : nullptr, false);
+    }
+    if (failure == 0 && request.workingDirectory) {
+        failure = posix_spawn_file_actions_addchdir_np(actions, request.workingDirectory->c_str());
+    }
+#if defined(__GLIBC__) && __GLIBC_PREREQ(2, 34)
+    // Descriptors another thread opened without close-on-exec stay out of the child.
+    if (failure == 0)
+        failure = posix_spawn_file_actions_addclosefrom_np(actions, 3);
+#endif
+    if (failure != 0)
+        return launchFailure(failure);
+
+    std::vector<std::string> argv;
+    argv.reserve(request.arguments.size() + 1);
+    argv.push_back(request.argv0.value_or(request.executable));
+    argv.insert(argv.end(), request.arguments.begin(), request.arguments.end());
+    std::vector<std::string> environment = request.environment;
+    auto argvPointers = nullTerminated(argv);
+    auto environmentPointers = nullTerminated(environment);
+
+    pid_t pid = -1;
+    failure = posix_spawn(&pid, request.executable.c_str(), actions, setup.attributes(),
+                          argvPointers.data(), environmentPointers.data());
+    if (failure != 0)
+        return launchFailure(failure);
+    Child child(pid);
+
+    // The child's ends now live in the child; holding them here would keep the pipes
+    // from ever reaching end of stream.
+    input.read.reset();
+    output.write.reset();
+    error.write.reset();
+
+    Capture out{std::move(output.read), {}, false, request.outputLimit};
+    Capture err{std::move(error.read), {}, false, request.outputLimit};
+    UniqueFd in = std::move(input.write);
+    const std::string_view inputBytes =
+        feedsInput ? std::string_view(*request.standardInput) : std::string_view();
+    std::size_t inputOffset = 0;
+    if (inputBytes.empty())
+        in.reset();
+
+    const auto deadline = start + request.timeout;
+    std::optional<ProcessOutcome> stopReason;
+    Clock::time_point endedAt{};
+    Clock::time_point terminatedAt{};
+    Clock::time_point killedAt{};
+    bool killSent = false;
+    bool abandoned = false;
+    std::string buffer(kReadChunk, '\0');
+
+    for (;;) {
+        const auto now = Clock::now();
+        if (!child.ended() && child.poll()) {
+            endedAt = now;
+            in.reset();
+        }
+        if (child.ended()) {
+            if (!out.fd.valid() && !err.fd.valid())
+                break;
+            if (now >= endedAt + request.drainLimit)
+                break;
+        } else if (!stopReason) {
+            bool cancelled = false;
+            if (now < deadline && request.isCancelled) {
+                try {
+                    cancelled = request.isCancelled();
+                } catch (...) {
+                    cancelled = true;  // a failing predicate must not leave the child running
+                }
+            }
+            if (now >= deadline || cancelled) {
+                stopReason = cancelled ? ProcessOutcome::cancelled : ProcessOutcome::timedOut;
+                child.signalGroup(SIGTERM);
+                terminatedAt = now;
+            }
+        } else if (!killSent) {
+            if (now >= terminatedAt + request.terminationGrace) {
+                child.signalGroup(SIGKILL);
+                killSent = true;
+                killedAt = now;
+            }
+        } else if (now >= killedAt + kKillWait) {
+            abandoned = true;
+            break;
+        }
+
+        pollfd fds[3];
+        nfds_t count = 0;
+        if (out.fd.valid())
+            fds[count++] = {out.fd.get(), POLLIN, 0};
+        if (err.fd.valid())
+            fds[count++] = {err.fd.get(), POLLIN, 0};
+        if (in.valid())
+            fds[count++] = {in.get(), POLLOUT, 0};
+        const int ready = ::poll(fds, count, static_cast<int>(kPollInterval.count()));
+        if (ready <= 0)
+            continue;
+        for (nfds_t i = 0; i < count; ++i) {
+            if (fds[i].revents == 0)
+                continue;
+            if (fds[i].fd == out.fd.get()) {
+                out.drain(buffer.data());
+            } else if (fds[i].fd == err.fd.get()) {
+                err.drain(buffer.data());
+            } else if (fds[i].fd == in.get()) {
+                const std::size_t size = std::min(inputBytes.size() - inputOffset, kReadChunk);
+                const ssize_t written =
+                    writeWithoutSigpipe(in.get(), inputBytes.data() + inputOffset, size);
+                if (written > 0) {
+                    inputOffset += static_cast<std::size_t>(written);
+                    if (inputOffset == inputBytes.size())
+                        in.reset();
+                } else if (written < 0 && errno != EAGAIN && errno != EINTR) {
+                    in.reset();  // the child stopped reading; the rest is dropped
+                }
+            }
+        }
+    }
+
+    ProcessResult result;
+    if (stopReason) {
+        // Whatever of the group outlived the child is part of the stopped run.
+        child.signalGroup(SIGKILL);
+    }
+    if (abandoned) {
+        child.leaveToReaper();
+    } else {
+        child.reap();
+    }
+    if (child.ended()) {
+        result.exitStatus = child.exitStatus();
+        result.terminationSignal = child.signal();
+    } else {
+        result.terminationSignal = -1;
+    }
+    if (stopReason) {
+        result.outcome = *stopReason;
+    } else {
+        result.outcome =
+            child.signal() > 0 ? ProcessOutcome::killedBySignal : ProcessOutcome::exited;
+    }
+    result.standardOutput = std::move(out.data);
+    result.standardError = std::move(err.data);
+    result.standardOutputTruncated = out.truncated;
+    result.standardErrorTruncated = err.truncated;
+    result.elapsedSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return result;
+}
+
+ProcessRunner& defaultProcessRunner() {
+    static PosixProcessRunner runner;
+    return runner;
+}
+
+}  // namespace brivane::platform

@@ -1,0 +1,165 @@
+#include "platform/text/text.h"
+
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include <memory>
+
+namespace brivane::platform {
+
+namespace {
+
+icu::UnicodeString fromUtf8(std::string_view text) {
+    return icu::UnicodeString::fromUTF8(
+        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+}
+
+std::string toUtf8(const icu::UnicodeString& text) {
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+// Opening a collator loads and parses the locale's tailoring, so each kind is opened
+// once and every thread works on its own clone (compare keeps per-call state).
+std::unique_ptr<icu::Collator> openCollator(bool numeric) {
+    // The C and POSIX locales map to en_US_POSIX, whose collation is code point order
+    // with letter case as a primary difference; the root order is what a person expects.
+    icu::Locale locale = icu::Locale::getDefault();
+    if (std::string_view(locale.getVariant()) == "POSIX")
+        locale = icu::Locale::getRoot();
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(locale, status));
+    if (U_FAILURE(status) || !collator) {
+        status = U_ZERO_ERROR;
+        collator.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status))
+            return nullptr;
+    }
+    // Secondary strength: base letters and accents count, letter case and width don't.
+    collator->setStrength(icu::Collator::SECONDARY);
+    status = U_ZERO_ERROR;
+    collator->setAttribute(UCOL_NUMERIC_COLLATION, numeric ? UCOL_ON : UCOL_OFF, status);
+    return collator;
+}
+
+const icu::Collator* sharedCollator(bool numeric) {
+    static const std::unique_ptr<icu::Collator> finder = openCollator(true);
+    static const std::unique_ptr<icu::Collator> caseless = openCollator(false);
+    return numeric ? finder.get() : caseless.get();
+}
+
+const icu::Collator* threadCollator(bool numeric) {
+    thread_local const std::unique_ptr<icu::Collator> finder(
+        sharedCollator(true) ? sharedCollator(true)->clone() : nullptr);
+    thread_local const std::unique_ptr<icu::Collator> caseless(
+        sharedCollator(false) ? sharedCollator(false)->clone() : nullptr);
+    return numeric ? finder.get() : caseless.get();
+}
+
+int compareWith(bool numeric, std::string_view a, std::string_view b) {
+    if (const icu::Collator* collator = threadCollator(numeric)) {
+        UErrorCode status = U_ZERO_ERROR;
+        const UCollationResult result = collator->compareUTF8(
+            icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+            icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
+        if (U_SUCCESS(status))
+            return static_cast<int>(result);
+    }
+    // Without collation data, caseless code point order is the nearest safe answer.
+    const int order = foldCase(a).compare(foldCase(b));
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+std::string normalizeWith(const icu::Normalizer2* (*instance)(UErrorCode&), std::string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* normalizer = instance(status);
+    if (U_FAILURE(status))
+        return std::string(text);
+    const icu::UnicodeString normalized = normalizer->normalize(fromUtf8(text), status);
+    if (U_FAILURE(status))
+        return std::string(text);
+    return toUtf8(normalized);
+}
+
+}  // namespace
+
+int finderCompare(std::string_view a, std::string_view b) {
+    return compareWith(true, a, b);
+}
+
+int caseInsensitiveCompare(std::string_view a, std::string_view b) {
+    return compareWith(false, a, b);
+}
+
+bool caseInsensitiveContains(std::string_view text, std::string_view part) {
+    if (part.empty())
+        return true;
+    return normalizeNFC(foldCase(text)).find(normalizeNFC(foldCase(part))) != std::string::npos;
+}
+
+std::string normalizeNFC(std::string_view text) {
+    return normalizeWith(&icu::Normalizer2::getNFCInstance, text);
+}
+
+std::string normalizeNFD(std::string_view text) {
+    return normalizeWith(&icu::Normalizer2::getNFDInstance, text);
+}
+
+std::string foldCase(std::string_view text) {
+    return toUtf8(fromUtf8(text).foldCase(U_FOLD_CASE_DEFAULT));
+}
+
+std::string lowercased(std::string_view text) {
+    return toUtf8(fromUtf8(text).toLower(icu::Locale::getRoot()));
+}
+
+std::string uppercased(std::string_view text) {
+    return toUtf8(fromUtf8(text).toUpper(icu::Locale::getRoot()));
+}
+
+std::string trimmingWhitespace(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+
+    int32_t start = 0;
+    while (start < length) {
+        int32_t next = start;
+        UChar32 c;
+        U8_NEXT(bytes, next, length, c);
+        if (c < 0 || !u_isUWhiteSpace(c))
+            break;
+        start = next;
+    }
+    int32_t end = length;
+    while (end > start) {
+        int32_t previous = end;
+        UChar32 c;
+        U8_PREV(bytes, start, previous, c);
+        if (c < 0 || !u_isUWhiteSpace(c))
+            break;
+        end = previous;
+    }
+    return std::string(
+        text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+}
+
+std::vector<std::string> splitNonEmpty(std::string_view text, char separator) {
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(separator, start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        if (end > start)
+            pieces.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return pieces;
+}
+
+}  // namespace brivane::platform

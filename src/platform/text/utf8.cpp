@@ -1,0 +1,87 @@
+#include "platform/text/utf8.h"
+
+namespace brivane::platform {
+
+namespace {
+
+bool isContinuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
+
+// The length a lead byte announces, or 0 for a byte that cannot start a character.
+std::size_t sequenceLength(unsigned char lead) {
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    return 0;
+}
+
+}  // namespace
+
+std::string_view utf8PrefixWithin(std::string_view text, std::size_t maxBytes) {
+    if (text.size() <= maxBytes)
+        return text;
+    const auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    if (!isContinuation(byteAt(maxBytes)))
+        return text.substr(0, maxBytes);
+    // The byte after the cut continues a character: find that character's lead byte
+    // (at most three bytes back) and drop the character if it would be cut.
+    std::size_t lead = maxBytes;
+    while (lead > 0 && maxBytes - lead < 3 && isContinuation(byteAt(lead)))
+        --lead;
+    const std::size_t length = sequenceLength(byteAt(lead));
+    if (length > 1 && lead + length > maxBytes)
+        return text.substr(0, lead);
+    return text.substr(0, maxBytes);
+}
+
+bool isValidUtf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = sequenceLength(lead);
+        if (length == 0 || i + length > text.size())
+            return false;
+        if (length == 1) {
+            ++i;
+            continue;
+        }
+        // The second byte's range depends on the lead: this excludes overlong forms,
+        // surrogates (ED A0..BF) and code points above U+10FFFF.
+        const auto second = static_cast<unsigned char>(text[i + 1]);
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead == 0xE0)
+            low = 0xA0;
+        if (lead == 0xED)
+            high = 0x9F;
+        if (lead == 0xF0)
+            low = 0x90;
+        if (lead == 0xF4)
+            high = 0x8F;
+        if (second < low || second > high)
+            return false;
+        for (std::size_t k = 2; k < length; ++k) {
+            if (!isContinuation(static_cast<unsigned char>(text[i + k])))
+                return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+std::size_t utf8CharacterLength(std::string_view text, std::size_t offset) {
+    if (offset >= text.size())
+        return 0;
+    const std::size_t length = sequenceLength(static_cast<unsigned char>(text[offset]));
+    if (length == 0 || length > text.size() - offset)
+        return 0;
+    return isValidUtf8(text.substr(offset, length)) ? length : 0;
+}
+
+}  // namespace brivane::platform
