@@ -5,8 +5,8 @@
 
 #include "platform/core/file_url.h"
 #include "platform/core/locations.h"
-#include "platform/text/text.h"
 #include "platform/core/trace.h"
+#include "platform/text/text.h"
 #include "scan/knowledge_base.h"
 #include "scan/scan_exclusions.h"
 #include "scan/scan_predicates.h"

@@ -8,9 +8,10 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "platform/core/errno_text.h"
 #include "platform/core/locations.h"
-#include "platform/process/process_runner.h"
 #include "platform/core/trace.h"
+#include "platform/process/process_runner.h"
 #include "scan/file_size.h"
 #include "scan/path_size_cache.h"
 #include "scan/scan_cancellation_token.h"
@@ -114,11 +115,6 @@ bool endsWithIgnoringCase(std::string_view text, std::string_view suffix) {
             return false;
     }
     return true;
-}
-
-std::string errorText(int error) {
-    char buffer[256];
-    return strerror_r(error, buffer, sizeof buffer);
 }
 
 std::int64_t fileBytes(const struct stat& status, bool allocated) {
@@ -238,7 +234,7 @@ void traceOpenFailure(std::string_view event, const std::string& path, int error
     platform::emitTrace(platform::TraceLine(event)
                             .add("path", path)
                             .add("errno", error)
-                            .add("error", errorText(error)));
+                            .add("error", platform::errnoText(error)));
 }
 
 }  // namespace

@@ -7,9 +7,9 @@
 #include <memory>
 #include <unordered_set>
 
-#include "platform/text/localization.h"
 #include "platform/core/locations.h"
 #include "platform/plist/plist.h"
+#include "platform/text/localization.h"
 #include "platform/text/text.h"
 #include "scan/app_cache_rule_paths.h"
 #include "scan/scan_exclusions.h"

@@ -6,8 +6,8 @@
 #include <limits>
 #include <sstream>
 
-#include "platform/text/json.h"
 #include "platform/core/locations.h"
+#include "platform/text/json.h"
 #include "platform/text/text.h"
 #include "platform/text/utf8.h"
 

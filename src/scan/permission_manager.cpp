@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "platform/core/locations.h"
-#include "platform/system/privacy_gate.h"
 #include "platform/core/trace.h"
 #include "platform/process/workspace.h"
+#include "platform/system/privacy_gate.h"
 #include "scan/file_size.h"
 
 namespace brivane {

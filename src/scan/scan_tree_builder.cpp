@@ -6,9 +6,9 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/core/trace.h"
 #include "platform/text/localization.h"
 #include "platform/text/text.h"
-#include "platform/core/trace.h"
 
 namespace brivane {
 

@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/error.h"
+#include "platform/core/locked.h"
 #include "platform/dispatch/dispatch_group.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/dispatch_semaphore.h"
-#include "platform/core/error.h"
-#include "platform/core/locked.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/dispatch/operation_queue.h"
 #include "platform/dispatch/thread_pool.h"

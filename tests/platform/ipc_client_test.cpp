@@ -69,7 +69,7 @@ TEST(IpcClientTest, AReplyThatIsNotForThisCallIsMalformed) {
     ::chmod(folder.path().c_str(), 0755);
     // A hand-made server that answers under another call id, then with an unknown kind.
     const std::string path = folder / "com.brivane.test.service.sock";
-    IpcFd server(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    UniqueFd server(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
@@ -77,7 +77,7 @@ TEST(IpcClientTest, AReplyThatIsNotForThisCallIsMalformed) {
     ASSERT_EQ(::listen(server.get(), 4), 0);
     std::thread serving([&] {
         for (const auto& reply : {std::pair<std::uint32_t, std::uint8_t>{0, 2}, {1, 9}}) {
-            IpcFd connection(::accept(server.get(), nullptr, nullptr));
+            UniqueFd connection(::accept(server.get(), nullptr, nullptr));
             std::uint8_t header[kIpcFrameHeaderBytes];
             ipcReadExact(connection.get(), header, sizeof header, ipcDeadlineAfter(5s));
             const std::uint32_t callId =

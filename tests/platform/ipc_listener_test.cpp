@@ -65,7 +65,7 @@ TEST_F(IpcListenerTest, ARefusedPeerIsDisconnectedBeforeAnythingIsRead) {
 
     for (const auto& requirement : requirements) {
         const auto listener = start(requirement);
-        const IpcFd fd = rawConnect(listener->socketPath());
+        const UniqueFd fd = rawConnect(listener->socketPath());
         ASSERT_TRUE(fd);
         EXPECT_EQ(sendAndObserve(fd.get(), encodeIpcRequestFrame(1, IpcMethod::reportVersion, {})),
                   "reset");
@@ -90,12 +90,12 @@ TEST_F(IpcListenerTest, BadFramesCloseTheConnectionWithoutAReply) {
         IpcBytes{0, 0, 0, 2, 0, 0, 0, 1, 13},                // length too short
     };
     for (const auto& frame : frames) {
-        const IpcFd fd = rawConnect(listener->socketPath());
+        const UniqueFd fd = rawConnect(listener->socketPath());
         const std::string seen = sendAndObserve(fd.get(), frame);
         EXPECT_TRUE(seen == "eof" || seen == "reset") << seen;
     }
     // Half a header, then silence: the read time-out ends the connection.
-    const IpcFd fd = rawConnect(listener->socketPath());
+    const UniqueFd fd = rawConnect(listener->socketPath());
     const auto start = std::chrono::steady_clock::now();
     EXPECT_NE(sendAndObserve(fd.get(), IpcBytes{0, 0}), "data");
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
@@ -106,13 +106,13 @@ TEST_F(IpcListenerTest, ConnectionsBeyondTheLimitAreTurnedAway) {
     IpcLimits limits;
     limits.maxConnections = 2;
     const auto listener = start(selfRequirement(), limits);
-    const IpcFd first = rawConnect(listener->socketPath());
-    const IpcFd second = rawConnect(listener->socketPath());
+    const UniqueFd first = rawConnect(listener->socketPath());
+    const UniqueFd second = rawConnect(listener->socketPath());
     for (int i = 0; i < 500 && listener->counters().admitted < 2; ++i)
         std::this_thread::sleep_for(5ms);
     ASSERT_EQ(listener->counters().admitted, 2u);
 
-    const IpcFd third = rawConnect(listener->socketPath());
+    const UniqueFd third = rawConnect(listener->socketPath());
     EXPECT_EQ(sendAndObserve(third.get(), encodeIpcRequestFrame(1, IpcMethod::reportVersion, {})),
               "reset");
     EXPECT_EQ(listener->counters().overLimit, 1u);
@@ -135,7 +135,7 @@ TEST_F(IpcListenerTest, RepliesMayOvertakeEachOther) {
     auto configuration = configurationFor(folder_.path(), selfRequirement());
     IpcListener listener(configuration, std::make_shared<SlowFirst>());
     listener.resume();
-    const IpcFd fd = rawConnect(listener.socketPath());
+    const UniqueFd fd = rawConnect(listener.socketPath());
     IpcBytes both = encodeIpcRequestFrame(1, IpcMethod::executePrivilegedOperation, IpcBytes{'1'});
     const IpcBytes second =
         encodeIpcRequestFrame(2, IpcMethod::executePrivilegedOperation, IpcBytes{'2'});

@@ -31,13 +31,13 @@ inline PeerRequirement selfRequirement() {
     return PeerRequirement{selfExecutable(), digest, std::nullopt};
 }
 
-inline IpcFd rawConnect(const std::string& path) {
-    IpcFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+inline UniqueFd rawConnect(const std::string& path) {
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
     if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-        return IpcFd();
+        return UniqueFd();
     return fd;
 }
 

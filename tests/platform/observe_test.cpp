@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/dispatch/notification_center.h"
 #include "platform/core/signal.h"
+#include "platform/dispatch/notification_center.h"
 
 namespace brivane::platform {
 namespace {

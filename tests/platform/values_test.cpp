@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/core/file_url.h"
-#include "platform/text/iso8601.h"
 #include "platform/core/uuid.h"
+#include "platform/text/iso8601.h"
 #include "support/temp_dir.h"
 
 namespace brivane::platform {

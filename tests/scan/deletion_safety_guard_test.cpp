@@ -7,9 +7,9 @@
 #include <string>
 
 #include "platform/core/bundle.h"
+#include "platform/core/trace.h"
 #include "platform/process/running_applications.h"
 #include "platform/text/text.h"
-#include "platform/core/trace.h"
 #include "scan/knowledge_base.h"
 #include "support/temp_dir.h"
 

@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "platform/core/locations.h"
-#include "platform/process/process_runner.h"
 #include "platform/core/trace.h"
+#include "platform/process/process_runner.h"
 #include "scan/file_size.h"
 #include "scan/path_size_cache.h"
 #include "scan/scan_cancellation_token.h"

@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <set>
 
-#include "platform/system/privacy_gate.h"
 #include "platform/core/trace.h"
 #include "platform/process/workspace.h"
+#include "platform/system/privacy_gate.h"
 #include "support/temp_dir.h"
 
 namespace brivane {

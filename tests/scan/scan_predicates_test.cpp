@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/process/running_applications.h"
 #include "platform/core/system_log.h"
+#include "platform/process/running_applications.h"
 #include "scan/protected_item_filter.h"
 #include "scan/scan_exclusions.h"
 #include "scan/user_content_landmines.h"

@@ -13,6 +13,7 @@
 
 #include "helper/apps/apps_no_follow_path.h"
 #include "platform/core/clock.h"
+#include "platform/core/errno_text.h"
 
 namespace brivane {
 
@@ -48,14 +49,16 @@ AppsDirectoryMeasurementResult failure(std::string description) {
 AppsDirectoryMeasurementResult AppsDirectoryMeasurer::measure(
     const std::string& resolvedPath) const {
     const auto deadline = platform::monotonicNow() + timeLimit;
-    AppsFd root = openFolderNoFollow(resolvedPath, O_RDONLY);
+    platform::UniqueFd root = openFolderNoFollow(resolvedPath, O_RDONLY);
     if (!root) {
-        return failure("Cannot open the folder " + resolvedPath + ": " + errnoDescription(errno));
+        return failure("Cannot open the folder " + resolvedPath + ": " +
+                       platform::errnoText(errno));
     }
     std::vector<Dir> stack;
     stack.push_back(openDir(root.release()));
     if (!stack.back())
-        return failure("Cannot read the folder " + resolvedPath + ": " + errnoDescription(errno));
+        return failure("Cannot read the folder " + resolvedPath + ": " +
+                       platform::errnoText(errno));
 
     AppsDirectoryMeasurement total;
     int sinceClock = 0;

@@ -10,30 +10,10 @@
 
 namespace brivane {
 
-AppsFd::~AppsFd() {
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
-AppsFd& AppsFd::operator=(AppsFd&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = other.release();
-    }
-    return *this;
-}
-
-int AppsFd::release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-}
-
-AppsFd openFolderNoFollow(std::string_view absolutePath, int flags) {
+platform::UniqueFd openFolderNoFollow(std::string_view absolutePath, int flags) {
     if (absolutePath.empty() || absolutePath.front() != '/') {
         errno = EINVAL;
-        return AppsFd();
+        return platform::UniqueFd();
     }
     std::vector<std::string> components;
     std::size_t pos = 0;
@@ -43,17 +23,17 @@ AppsFd openFolderNoFollow(std::string_view absolutePath, int flags) {
         const std::string_view part = absolutePath.substr(pos, end - pos);
         if (part == "." || part == "..") {
             errno = EINVAL;  // a checked path is already resolved
-            return AppsFd();
+            return platform::UniqueFd();
         }
         if (!part.empty())
             components.emplace_back(part);
         pos = end + 1;
     }
     const int common = O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    AppsFd current(::open("/", (components.empty() ? flags : O_PATH) | common));
+    platform::UniqueFd current(::open("/", (components.empty() ? flags : O_PATH) | common));
     for (std::size_t i = 0; current && i < components.size(); ++i) {
         const bool last = i + 1 == components.size();
-        current = AppsFd(
+        current = platform::UniqueFd(
             ::openat(current.get(), components[i].c_str(), (last ? flags : O_PATH) | common));
     }
     if (!current)
@@ -62,7 +42,7 @@ AppsFd openFolderNoFollow(std::string_view absolutePath, int flags) {
     struct stat info {};
     if (::fstat(current.get(), &info) != 0 || !S_ISDIR(info.st_mode)) {
         errno = ELOOP;
-        return AppsFd();
+        return platform::UniqueFd();
     }
     return current;
 }
@@ -76,11 +56,6 @@ bool splitParent(std::string_view absolutePath, AppsPathSplit& out) {
     out.name = std::string(absolutePath.substr(slash + 1));
     out.parent = slash == 0 ? "/" : std::string(absolutePath.substr(0, slash));
     return !out.name.empty() && out.name != "." && out.name != "..";
-}
-
-std::string errnoDescription(int error) {
-    char buffer[256];
-    return strerror_r(error, buffer, sizeof buffer);
 }
 
 }  // namespace brivane

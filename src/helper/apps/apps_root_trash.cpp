@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "helper/apps/apps_no_follow_path.h"
+#include "platform/core/errno_text.h"
 #include "platform/core/locations.h"
 #include "platform/text/utf8.h"
 
@@ -39,35 +40,36 @@ std::string candidateName(const std::string& name, int attempt) {
 }
 
 // The Trash folder, made when missing; it must be a real folder owned by this user.
-AppsFd openTrash(const std::string& path, std::string& error) {
+platform::UniqueFd openTrash(const std::string& path, std::string& error) {
     AppsPathSplit split;
     if (!splitParent(path, split)) {
         error = "The Trash folder " + path + " is not an absolute path.";
-        return AppsFd();
+        return platform::UniqueFd();
     }
     // The home folder is the helper's own; only the Trash folder itself is not followed.
-    AppsFd home(::open(split.parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    platform::UniqueFd home(::open(split.parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!home) {
-        error = "Cannot open " + split.parent + ": " + errnoDescription(errno);
-        return AppsFd();
+        error = "Cannot open " + split.parent + ": " + platform::errnoText(errno);
+        return platform::UniqueFd();
     }
     const int flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    AppsFd trash(::openat(home.get(), split.name.c_str(), flags));
+    platform::UniqueFd trash(::openat(home.get(), split.name.c_str(), flags));
     if (!trash && errno == ENOENT) {
         if (::mkdirat(home.get(), split.name.c_str(), 0700) != 0 && errno != EEXIST) {
-            error = "Cannot create the Trash " + path + ": " + errnoDescription(errno);
-            return AppsFd();
+            error = "Cannot create the Trash " + path + ": " + platform::errnoText(errno);
+            return platform::UniqueFd();
         }
-        trash = AppsFd(::openat(home.get(), split.name.c_str(), flags));
+        trash = platform::UniqueFd(::openat(home.get(), split.name.c_str(), flags));
     }
     struct stat info {};
     if (!trash || ::fstat(trash.get(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        error = "Cannot open the Trash " + path + ": " + errnoDescription(errno ? errno : ENOTDIR);
-        return AppsFd();
+        error =
+            "Cannot open the Trash " + path + ": " + platform::errnoText(errno ? errno : ENOTDIR);
+        return platform::UniqueFd();
     }
     if (info.st_uid != ::geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
         error = "The Trash " + path + " is not a private folder of this user.";
-        return AppsFd();
+        return platform::UniqueFd();
     }
     return trash;
 }
@@ -85,24 +87,24 @@ AppsTrashResult AppsRootTrash::moveToTrash(const std::string& resolvedPath) cons
     AppsPathSplit split;
     if (!splitParent(resolvedPath, split))
         return failure("Cannot move " + resolvedPath + " to the Trash.");
-    const AppsFd parent = openFolderNoFollow(split.parent, O_PATH);
+    const platform::UniqueFd parent = openFolderNoFollow(split.parent, O_PATH);
     if (!parent) {
         const int error = errno;
         if (error == ELOOP || error == ENOTDIR) {
             return failure("The folder of " + resolvedPath +
                            " changed after it was checked (a link is on the way).");
         }
-        return failure("Cannot open " + split.parent + ": " + errnoDescription(error));
+        return failure("Cannot open " + split.parent + ": " + platform::errnoText(error));
     }
     struct stat item {};
     if (::fstatat(parent.get(), split.name.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0)
-        return failure("Cannot examine " + resolvedPath + ": " + errnoDescription(errno));
+        return failure("Cannot examine " + resolvedPath + ": " + platform::errnoText(errno));
     // The checked path was fully resolved, so a link here was put in place since.
     if (S_ISLNK(item.st_mode))
         return failure(resolvedPath + " changed after it was checked (it is now a link).");
 
     std::string error;
-    const AppsFd trash = openTrash(trashDirectory_, error);
+    const platform::UniqueFd trash = openTrash(trashDirectory_, error);
     if (!trash)
         return failure(error);
     struct stat trashInfo {};
@@ -118,7 +120,7 @@ AppsTrashResult AppsRootTrash::moveToTrash(const std::string& resolvedPath) cons
         }
         if (errno != EEXIST)
             return failure("Cannot move " + resolvedPath +
-                           " to the Trash: " + errnoDescription(errno));
+                           " to the Trash: " + platform::errnoText(errno));
     }
     return failure("Cannot move " + resolvedPath + " to the Trash: too many items of that name.");
 }

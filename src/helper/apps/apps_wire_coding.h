@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "helper/apps/apps_privileged_operation_xpc.h"
-#include "platform/text/json.h"
 #include "platform/core/uuid.h"
+#include "platform/text/json.h"
 
 namespace brivane::apps_wire {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "helper/model/performance_decoding_error.h"
-#include "platform/text/json.h"
 #include "platform/core/uuid.h"
+#include "platform/text/json.h"
 
 namespace brivane::strict_json {
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/errno_text.h"
 #include "platform/core/locations.h"
 #include "platform/core/random.h"
 
@@ -17,13 +18,8 @@ namespace brivane {
 
 namespace {
 
-std::string errorText(int error) {
-    char buffer[256];
-    return strerror_r(error, buffer, sizeof buffer);
-}
-
 NoFollowError systemError(int error, const std::string& path) {
-    return NoFollowError(error, path + ": " + errorText(error));
+    return NoFollowError(error, path + ": " + platform::errnoText(error));
 }
 
 NoFollowError checkError(const std::string& path, const std::string& reason) {

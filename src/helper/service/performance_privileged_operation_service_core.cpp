@@ -12,8 +12,8 @@
 #include "helper/service/performance_process_executor.h"
 #include "platform/core/digest.h"
 #include "platform/core/locations.h"
-#include "platform/plist/plist.h"
 #include "platform/core/process_arguments.h"
+#include "platform/plist/plist.h"
 #include "platform/text/text.h"
 
 namespace brivane {

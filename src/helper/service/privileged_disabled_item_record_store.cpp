@@ -4,8 +4,8 @@
 
 #include "helper/service/no_follow_folder.h"
 #include "platform/core/digest.h"
-#include "platform/text/json.h"
 #include "platform/core/locations.h"
+#include "platform/text/json.h"
 
 namespace brivane {
 

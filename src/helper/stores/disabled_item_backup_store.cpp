@@ -10,11 +10,11 @@
 
 #include "helper/model/performance_store_json.h"
 #include "helper/stores/store_files.h"
-#include "platform/fs/atomic_file.h"
 #include "platform/core/digest.h"
-#include "platform/text/json.h"
 #include "platform/core/locations.h"
+#include "platform/fs/atomic_file.h"
 #include "platform/plist/plist.h"
+#include "platform/text/json.h"
 
 namespace brivane {
 

@@ -4,11 +4,11 @@
 
 #include "helper/model/performance_store_json.h"
 #include "helper/stores/store_files.h"
-#include "platform/fs/atomic_file.h"
 #include "platform/core/bundle.h"
+#include "platform/fs/atomic_file.h"
+#include "platform/plist/plist.h"
 #include "platform/text/iso8601.h"
 #include "platform/text/json.h"
-#include "platform/plist/plist.h"
 
 namespace brivane {
 

@@ -6,8 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/fs/atomic_file.h"
+#include "platform/core/errno_text.h"
 #include "platform/core/error.h"
+#include "platform/fs/atomic_file.h"
 
 namespace brivane::store_files {
 
@@ -47,7 +48,7 @@ std::optional<std::string> readFile(const std::string& path, std::string& why) {
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        why = std::strerror(errno);
+        why = platform::errnoText(errno);
         return std::nullopt;
     }
     std::string bytes;

@@ -8,12 +8,12 @@
 #include "helper/service/performance_privileged_operation_policy.h"
 #include "performance/scan/tool_output.h"
 #include "platform/core/file_url.h"
-#include "platform/text/localization.h"
 #include "platform/core/locations.h"
-#include "platform/text/regex.h"
-#include "platform/text/text.h"
 #include "platform/core/trace.h"
 #include "platform/core/uuid.h"
+#include "platform/text/localization.h"
+#include "platform/text/regex.h"
+#include "platform/text/text.h"
 
 namespace brivane {
 

@@ -11,8 +11,8 @@
 #include "platform/core/error.h"
 #include "platform/core/locations.h"
 #include "platform/core/random.h"
-#include "platform/text/text.h"
 #include "platform/core/trace.h"
+#include "platform/text/text.h"
 
 namespace brivane {
 

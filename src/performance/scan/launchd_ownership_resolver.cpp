@@ -8,9 +8,9 @@
 
 #include "performance/scan/launchd_paths.h"
 #include "platform/core/file_url.h"
-#include "platform/text/localization.h"
 #include "platform/core/locations.h"
 #include "platform/plist/plist.h"
+#include "platform/text/localization.h"
 #include "platform/text/regex.h"
 #include "platform/text/text.h"
 #include "scan/file_size.h"

@@ -6,9 +6,9 @@
 #include "performance/scan/performance_scan_context.h"
 #include "performance/scan/tool_output.h"
 #include "platform/core/locations.h"
+#include "platform/core/trace.h"
 #include "platform/text/regex.h"
 #include "platform/text/text.h"
-#include "platform/core/trace.h"
 #include "platform/text/utf8.h"
 
 namespace brivane {

@@ -5,10 +5,10 @@
 #include <mutex>
 
 #include "helper/model/model_hash.h"
-#include "platform/dispatch/dispatch_queue.h"
 #include "platform/core/locations.h"
-#include "platform/text/text.h"
 #include "platform/core/trace.h"
+#include "platform/dispatch/dispatch_queue.h"
+#include "platform/text/text.h"
 #include "platform/text/utf8.h"
 
 namespace brivane::LoginItemAppleScriptRunner {

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "platform/text/localization.h"
 #include "platform/core/locations.h"
+#include "platform/text/localization.h"
 
 namespace brivane {
 

@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "performance/scan/probe_runner.h"
-#include "platform/text/localization.h"
 #include "platform/core/locations.h"
+#include "platform/text/localization.h"
 
 namespace brivane {
 

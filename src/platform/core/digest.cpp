@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/errno_text.h"
+
 namespace brivane::platform {
 
 namespace {
@@ -31,12 +33,6 @@ Sha256Digest finish(EVP_MD_CTX* context) {
     unsigned int length = 0;
     EVP_DigestFinal_ex(context, digest.data(), &length);
     return digest;
-}
-
-std::string errorText(int error) {
-    char buffer[256];
-    // The GNU strerror_r, which may return a static text instead of filling the buffer.
-    return strerror_r(error, buffer, sizeof buffer);
 }
 
 }  // namespace
@@ -64,7 +60,7 @@ std::string toHex(std::span<const std::uint8_t> bytes) {
 
 FileDigest sha256OfFile(const std::string& path, std::size_t chunkSize) {
     const auto failure = [&](int error) {
-        return FileDigest{std::nullopt, "Cannot read " + path + ": " + errorText(error)};
+        return FileDigest{std::nullopt, "Cannot read " + path + ": " + errnoText(error)};
     };
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)

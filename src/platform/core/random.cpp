@@ -6,16 +6,12 @@
 #include <cstring>
 #include <string>
 
+#include "platform/core/errno_text.h"
 #include "platform/core/error.h"
 
 namespace brivane::platform {
 
 namespace {
-
-std::string errorText(int error) {
-    char buffer[256];
-    return strerror_r(error, buffer, sizeof buffer);
-}
 
 void fill(std::uint8_t* out, std::size_t count) {
     while (count > 0) {
@@ -24,7 +20,7 @@ void fill(std::uint8_t* out, std::size_t count) {
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            throw Error("The secure random source is unavailable: " + errorText(errno));
+            throw Error("The secure random source is unavailable: " + errnoText(errno));
         }
         out += got;
         count -= static_cast<std::size_t>(got);

@@ -9,10 +9,11 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/core/errno_text.h"
+#include "platform/core/random.h"
 #include "platform/ipc/ipc_frame.h"
 #include "platform/ipc/ipc_socket.h"
 #include "platform/ipc/peer_verifier.h"
-#include "platform/core/random.h"
 
 namespace brivane::platform {
 
@@ -39,7 +40,7 @@ std::uint32_t newCallId() {
         default:
             throw IpcError(Kind::connectionClosed, "The connection to " + service +
                                                        " failed while " + doing + ": " +
-                                                       ipcErrnoText(errno) + ".");
+                                                       errnoText(errno) + ".");
     }
 }
 
@@ -59,7 +60,7 @@ IpcReply IpcClient::call(IpcMethod method, const IpcBytes& payload,
     }
     const std::string name = ipcSocketFileName(serviceName_);
 
-    IpcFd directory;
+    UniqueFd directory;
     std::string path = runDirectory_ + "/" + name;
     sockaddr_un address{};
     if (path.size() >= sizeof address.sun_path) {
@@ -67,16 +68,16 @@ IpcReply IpcClient::call(IpcMethod method, const IpcBytes& payload,
         directory.reset(::open(runDirectory_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!directory) {
             throw IpcError(Kind::connectFailed,
-                           "Cannot open " + runDirectory_ + ": " + ipcErrnoText(errno) + ".");
+                           "Cannot open " + runDirectory_ + ": " + errnoText(errno) + ".");
         }
         path = ipcPathBelowDescriptor(directory.get(), name);
     }
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
 
-    IpcFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!socket)
-        throw IpcError(Kind::connectFailed, "Cannot create a socket: " + ipcErrnoText(errno) + ".");
+        throw IpcError(Kind::connectFailed, "Cannot create a socket: " + errnoText(errno) + ".");
     for (;;) {
         if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) ==
             0) {
@@ -91,7 +92,7 @@ IpcReply IpcClient::call(IpcMethod method, const IpcBytes& payload,
         if (errno == EAGAIN)
             throw IpcError(Kind::timedOut, "Timed out connecting to " + serviceName_ + ".");
         throw IpcError(Kind::connectFailed,
-                       "Cannot connect to " + serviceName_ + ": " + ipcErrnoText(errno) + ".");
+                       "Cannot connect to " + serviceName_ + ": " + errnoText(errno) + ".");
     }
 
     const auto server = peerCredentials(socket.get());

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/core/errno_text.h"
 #include "platform/ipc/ipc_frame.h"
 #include "platform/ipc/ipc_socket.h"
 #include "platform/ipc/peer_verifier.h"
@@ -36,7 +37,7 @@ constexpr int kListenBacklog = 64;
 // so a late reply can never write to a recycled descriptor; "breaking" a connection
 // shuts it down, which wakes its reader and makes later writes fail at once.
 struct IpcConnection {
-    IpcFd fd;
+    UniqueFd fd;
     IpcLimits limits;
     std::mutex writeMutex;
     std::mutex mutex;
@@ -129,9 +130,9 @@ struct IpcListener::Impl {
     PeerVerifier verifier;
     std::string socketName;
 
-    IpcFd runDirectory;
-    IpcFd listenSocket;
-    IpcFd stopEvent;
+    UniqueFd runDirectory;
+    UniqueFd listenSocket;
+    UniqueFd stopEvent;
     dev_t socketDevice = 0;
     ino_t socketInode = 0;
     std::thread acceptThread;
@@ -163,9 +164,9 @@ void IpcListener::Impl::openSocket() {
     runDirectory =
         ipcOpenCheckedRunDirectory(configuration.runDirectory, configuration.runDirectoryOwner);
     const auto fail = [&](const std::string& what, int error) {
-        throw IpcError(IpcError::Kind::setupFailed,
-                       "Cannot " + what + " " + configuration.runDirectory + "/" + socketName +
-                           ": " + ipcErrnoText(error) + ".");
+        throw IpcError(IpcError::Kind::setupFailed, "Cannot " + what + " " +
+                                                        configuration.runDirectory + "/" +
+                                                        socketName + ": " + errnoText(error) + ".");
     };
     // A stale socket (or a link someone left) is removed as an entry of the checked
     // folder, never followed; anything else at the name is not ours to remove.
@@ -180,7 +181,7 @@ void IpcListener::Impl::openSocket() {
             fail("remove the stale socket", errno);
     }
 
-    IpcFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!socket)
         fail("create a socket for", errno);
     sockaddr_un address{};
@@ -207,7 +208,7 @@ void IpcListener::Impl::openSocket() {
         ::unlinkat(runDirectory.get(), socketName.c_str(), 0);
         fail("listen on", error);
     }
-    IpcFd event(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    UniqueFd event(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (!event) {
         const int error = errno;
         ::unlinkat(runDirectory.get(), socketName.c_str(), 0);
@@ -234,7 +235,7 @@ void IpcListener::Impl::acceptLoop() {
             IpcIoResult::cancelled) {
             return;
         }
-        IpcFd accepted(
+        UniqueFd accepted(
             ::accept4(listenSocket.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
         if (!accepted) {
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {

@@ -11,27 +11,10 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/core/errno_text.h"
 #include "platform/ipc/ipc_types.h"
 
 namespace brivane::platform {
-
-IpcFd& IpcFd::operator=(IpcFd&& other) noexcept {
-    if (this != &other)
-        reset(other.release());
-    return *this;
-}
-
-int IpcFd::release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-}
-
-void IpcFd::reset(int fd) {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = fd;
-}
 
 IpcDeadline ipcDeadlineAfter(std::chrono::milliseconds timeout) {
     const auto now = std::chrono::steady_clock::now();
@@ -124,22 +107,17 @@ IpcIoResult ipcWriteAll(int fd, const std::uint8_t* data, std::size_t size, IpcD
     return IpcIoResult::ok;
 }
 
-std::string ipcErrnoText(int error) {
-    char buffer[256];
-    return strerror_r(error, buffer, sizeof buffer);
-}
-
-IpcFd ipcOpenCheckedRunDirectory(const std::string& path, uid_t requiredOwner) {
+UniqueFd ipcOpenCheckedRunDirectory(const std::string& path, uid_t requiredOwner) {
     const auto fail = [&](const std::string& why) {
         throw IpcError(IpcError::Kind::setupFailed, "Run folder " + path + " " + why);
     };
     // O_NOFOLLOW with O_PATH opens a symbolic link itself, which the check below refuses.
-    IpcFd fd(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd fd(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (!fd)
-        fail("cannot be opened: " + ipcErrnoText(errno) + ".");
+        fail("cannot be opened: " + errnoText(errno) + ".");
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0)
-        fail("cannot be examined: " + ipcErrnoText(errno) + ".");
+        fail("cannot be examined: " + errnoText(errno) + ".");
     if (!S_ISDIR(info.st_mode))
         fail("is not a folder.");
     if (info.st_uid != requiredOwner)

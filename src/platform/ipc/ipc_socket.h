@@ -1,5 +1,5 @@
-// Descriptor-level helpers shared by the IPC listener and client: an owning
-// descriptor, reads and writes bounded by a deadline, and the checked run folder.
+// Descriptor-level helpers shared by the IPC listener and client: reads and writes bounded by a
+// deadline, and the checked run folder.
 #pragma once
 
 #include <sys/types.h>
@@ -9,27 +9,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/core/unique_fd.h"
+
 namespace brivane::platform {
-
-// Owns one descriptor and closes it once.
-class IpcFd {
-  public:
-    IpcFd() = default;
-    explicit IpcFd(int fd) : fd_(fd) {}
-    ~IpcFd() { reset(); }
-    IpcFd(IpcFd&& other) noexcept : fd_(other.release()) {}
-    IpcFd& operator=(IpcFd&& other) noexcept;
-    IpcFd(const IpcFd&) = delete;
-    IpcFd& operator=(const IpcFd&) = delete;
-
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    int release();
-    void reset(int fd = -1);
-
-  private:
-    int fd_ = -1;
-};
 
 using IpcDeadline = std::chrono::steady_clock::time_point;
 
@@ -56,12 +38,10 @@ IpcIoResult ipcWriteAll(int fd, const std::uint8_t* data, std::size_t size, IpcD
 // Opens the run folder for sockets: it must be a real folder (not a symbolic link),
 // owned by `requiredOwner` and writable by nobody else. Returns an O_PATH descriptor;
 // throws IpcError (setupFailed) saying what is wrong.
-IpcFd ipcOpenCheckedRunDirectory(const std::string& path, uid_t requiredOwner);
+UniqueFd ipcOpenCheckedRunDirectory(const std::string& path, uid_t requiredOwner);
 
 // "/proc/self/fd/<fd>/<name>": a name inside an already opened folder that does not
 // depend on the folder's path staying put.
 std::string ipcPathBelowDescriptor(int directoryFd, const std::string& name);
-
-std::string ipcErrnoText(int error);
 
 }  // namespace brivane::platform

@@ -30,12 +30,12 @@ long long nanoseconds(const timespec& t) {
     return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec;
 }
 
-IpcFd peerPidfd(int socketFd) {
+UniqueFd peerPidfd(int socketFd) {
     int pidfd = -1;
     socklen_t size = sizeof pidfd;
     if (::getsockopt(socketFd, SOL_SOCKET, SO_PEERPIDFD, &pidfd, &size) != 0)
-        return IpcFd();
-    return IpcFd(pidfd);
+        return UniqueFd();
+    return UniqueFd(pidfd);
 }
 
 bool processAlive(int pidfd) {
@@ -82,10 +82,10 @@ PeerCheckResult PeerVerifier::check(int socketFd) const {
         return result;
     }
     // Kernels without SO_PEERPIDFD give none; the pid is then trusted as it stands.
-    const IpcFd pidfd = peerPidfd(socketFd);
+    const UniqueFd pidfd = peerPidfd(socketFd);
 
     const std::string exeLink = "/proc/" + std::to_string(credentials->pid) + "/exe";
-    const IpcFd exe(::open(exeLink.c_str(), O_RDONLY | O_CLOEXEC));
+    const UniqueFd exe(::open(exeLink.c_str(), O_RDONLY | O_CLOEXEC));
     const auto path = readLink(exeLink);
     struct stat opened {};
     if (!exe || !path || ::fstat(exe.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/core/errno_text.h"
 #include "platform/plist/plist_support.h"
 
 namespace brivane::platform {
@@ -34,10 +35,6 @@ bool looksLikeXml(std::string_view text) {
             return true;
     }
     return false;
-}
-
-std::string errnoText() {
-    return std::strerror(errno);
 }
 
 std::string parentFolder(const std::string& path) {
@@ -127,10 +124,10 @@ PlistValue readPropertyListFile(const std::string& path, PlistFormat* format,
     // Non-blocking, so a FIFO in place of the file cannot stall the open.
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.get() < 0)
-        throw Error("Could not open " + path + ": " + errnoText());
+        throw Error("Could not open " + path + ": " + errnoText(errno));
     struct stat info {};
     if (::fstat(file.get(), &info) != 0)
-        throw Error("Could not read " + path + ": " + errnoText());
+        throw Error("Could not read " + path + ": " + errnoText(errno));
     if (!S_ISREG(info.st_mode))
         throw Error("Could not read " + path + ": not a regular file");
     if (static_cast<std::uint64_t>(info.st_size) > maxFileBytes) {
@@ -145,7 +142,7 @@ PlistValue readPropertyListFile(const std::string& path, PlistFormat* format,
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            throw Error("Could not read " + path + ": " + errnoText());
+            throw Error("Could not read " + path + ": " + errnoText(errno));
         if (got == 0)
             break;
         // The file may have grown since fstat.
@@ -168,10 +165,10 @@ void writePropertyListFileAtomically(const std::string& path, const PlistValue& 
     std::string temporary = folder + "/." + name + ".XXXXXX";
     FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
     if (file.get() < 0) {
-        throw Error("Could not create a temporary file in " + folder + ": " + errnoText());
+        throw Error("Could not create a temporary file in " + folder + ": " + errnoText(errno));
     }
     auto failWith = [&](const std::string& what) {
-        const std::string reason = errnoText();
+        const std::string reason = errnoText(errno);
         file.close();
         ::unlink(temporary.c_str());
         throw Error("Could not write " + path + ": " + what + ": " + reason);

@@ -17,6 +17,9 @@
 #include <thread>
 #include <utility>
 
+#include "platform/core/errno_text.h"
+#include "platform/core/unique_fd.h"
+
 namespace brivane::platform {
 
 namespace {
@@ -34,37 +37,6 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 // loop from looking at its deadline.
 constexpr int kReadsPerTurn = 16;
 constexpr const char* kNullDevice = "/dev/null";
-
-std::string errorText(int error) {
-    char buffer[256];
-    // The GNU strerror_r, which may return a static text instead of filling the buffer.
-    return strerror_r(error, buffer, sizeof buffer);
-}
-
-class UniqueFd {
-  public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    ~UniqueFd() { reset(); }
-    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    void reset() {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-
-  private:
-    int fd_ = -1;
-};
 
 struct Pipe {
     UniqueFd read;
@@ -251,7 +223,7 @@ ProcessResult launchFailure(int error, std::string text = {}) {
     ProcessResult result;
     result.outcome = ProcessOutcome::launchFailed;
     result.launchErrorNumber = error;
-    result.launchError = text.empty() ? errorText(error) : std::move(text);
+    result.launchError = text.empty() ? errnoText(error) : std::move(text);
     return result;
 }
 

@@ -14,8 +14,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/error.h"
-#include "platform/text/iso8601.h"
 #include "platform/core/uuid.h"
+#include "platform/text/iso8601.h"
 
 namespace brivane::platform {
 

@@ -240,7 +240,7 @@ TEST_F(BrivaneHelperProcessTest, AClientThatDoesNotMatchIsDisconnectedUnread) {
         auto helper = start(requirement.text());
         ASSERT_TRUE(waitUntilServing(*helper)) << testing::readFile(log_);
         for (const auto service : {kApps, kPerformance}) {
-            const platform::IpcFd fd = platform::ipc_test::rawConnect(socketPath(service));
+            const platform::UniqueFd fd = platform::ipc_test::rawConnect(socketPath(service));
             ASSERT_TRUE(fd);
             const auto method =
                 service == kApps ? IpcMethod::reportVersion : IpcMethod::executePrivilegedOperation;
@@ -445,7 +445,7 @@ TEST_F(BrivaneHelperProcessTest, HostileFramesLeaveTheHelperRunning) {
         std::vector<std::uint32_t> callIds;
         const IpcBytes bytes = mutator.connectionBytes(callIds, frames);
         const auto service = mutator.below(3) == 0 ? kPerformance : kApps;
-        const platform::IpcFd fd = platform::ipc_test::rawConnect(socketPath(service));
+        const platform::UniqueFd fd = platform::ipc_test::rawConnect(socketPath(service));
         ASSERT_TRUE(fd) << "the helper stopped accepting after " << frames << " frames";
         ::send(fd.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
         ::shutdown(fd.get(), SHUT_WR);

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <filesystem>
 
-#include "platform/fs/atomic_file.h"
 #include "platform/core/bundle.h"
+#include "platform/fs/atomic_file.h"
 #include "support/temp_dir.h"
 
 namespace brivane {
