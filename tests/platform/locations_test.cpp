@@ -25,6 +25,24 @@ TEST(Locations, HomeComesFromTheEnvironment) {
     EXPECT_EQ(homePath(""), home.path());
 }
 
+TEST(Locations, TildeNamesTheHomeOrAnotherUsersHome) {
+    testing::ScopedHome home;
+    const struct {
+        const char* path;
+        std::string expected;
+    } cases[] = {
+        {"~", home.path()},
+        {"~/", home.path()},
+        {"~/Library/Caches", home.path() + "/Library/Caches"},
+        {"~root/x", "/root/x"},
+        {"~no-such-user-here/x", "~no-such-user-here/x"},
+        {"/abs/~/x", "/abs/~/x"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(expandingTilde(c.path), c.expected) << c.path;
+}
+
 TEST(Locations, TemporaryFolderHasNoTrailingSlash) {
     const char* previous = std::getenv("TMPDIR");
     std::string saved = previous ? previous : "";

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
 namespace brivane::platform {
 
@@ -70,6 +71,30 @@ std::string homePath(std::string_view relative) {
     if (home != "/")
         home += '/';
     return home + std::string(relative);
+}
+
+std::string expandingTilde(std::string_view path) {
+    if (path.empty() || path.front() != '~')
+        return std::string(path);
+    const std::size_t slash = path.find('/');
+    const std::string user(path.substr(1, slash == std::string_view::npos ? path.npos : slash - 1));
+    std::string home;
+    if (user.empty()) {
+        home = homeDirectory();
+    } else {
+        passwd entry{};
+        passwd* found = nullptr;
+        std::vector<char> buffer(16384);
+        if (getpwnam_r(user.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
+            found == nullptr || found->pw_dir == nullptr) {
+            return std::string(path);
+        }
+        home = trimTrailingSlashes(found->pw_dir);
+    }
+    if (slash == std::string_view::npos)
+        return home;
+    const std::string_view rest = path.substr(slash + 1);
+    return rest.empty() ? home : (home == "/" ? "/" : home + "/") + std::string(rest);
 }
 
 std::string temporaryDirectory() {

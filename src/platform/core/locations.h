@@ -23,6 +23,10 @@ std::string homeDirectory();
 // A path under the home folder: homePath("Library/Caches") -> "$HOME/Library/Caches".
 std::string homePath(std::string_view relative);
 
+// "~" and "~/..." name the home folder, "~name/..." that user's home from the account
+// database; any other text, and a "~name" with no such user, comes back unchanged.
+std::string expandingTilde(std::string_view path);
+
 // The temporary folder: TMPDIR when set and non-empty, else "/tmp". No trailing slash.
 std::string temporaryDirectory();
 
