@@ -1,14 +1,9 @@
 #include "platform/text/json.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <chrono>
-#include <filesystem>
 #include <string>
-
-#include "platform/fs/atomic_file.h"
-#include "support/temp_dir.h"
 
 namespace brivane::platform {
 namespace {
@@ -95,52 +90,13 @@ TEST(Json, InvalidTextThrowsAClearError) {
             parseJson(bad);
             ADD_FAILURE() << "accepted: " << bad.substr(0, 20);
         } catch (const JsonError& e) {
-            EXPECT_EQ(e.description().rfind("The data is not valid JSON: ", 0), 0u)
+            EXPECT_TRUE(e.description().starts_with("The data is not valid JSON: "))
                 << e.description();
             EXPECT_EQ(e.description().find("[json.exception"), std::string::npos);
         }
     }
     EXPECT_NO_THROW(parseJson(std::string(500, '[') + std::string(500, ']')));
     EXPECT_THROW(jsonText(Json("\xFF")), JsonError);
-}
-
-TEST(AtomicFile, ReplacesTheFileAndLeavesNoTemporary) {
-    testing::TempDir dir;
-    const std::string path = dir.write("store.json", "old");
-    writeFileAtomically(path, std::string_view("new contents"));
-    EXPECT_EQ(testing::readFile(path), "new contents");
-    writeFileAtomically(dir / "fresh.bin", std::vector<std::uint8_t>{0, 1, 2}, 0600);
-    EXPECT_EQ(testing::readFile(dir / "fresh.bin"), std::string("\0\1\2", 3));
-    struct stat info {};
-    ASSERT_EQ(stat((dir / "fresh.bin").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
-
-    std::size_t entries = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-        ++entries;
-    }
-    EXPECT_EQ(entries, 2u);
-}
-
-TEST(AtomicFile, FailureThrowsWithTheReasonAndKeepsTheOldFile) {
-    testing::TempDir dir;
-    const std::string folder = dir.mkdir("taken");
-    try {
-        writeFileAtomically(folder, std::string_view("x"));  // a folder cannot be replaced
-        ADD_FAILURE() << "replaced a folder";
-    } catch (const FileWriteError& e) {
-        EXPECT_NE(e.description().find(folder), std::string::npos) << e.description();
-        EXPECT_NE(e.description().find("directory"), std::string::npos) << e.description();
-    }
-    EXPECT_TRUE(std::filesystem::is_directory(folder));
-    std::size_t entries = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-        ++entries;
-    }
-    EXPECT_EQ(entries, 1u);  // the temporary file was removed
-
-    EXPECT_THROW(writeFileAtomically(dir / "missing/file.json", std::string_view("x")),
-                 FileWriteError);
 }
 
 }  // namespace

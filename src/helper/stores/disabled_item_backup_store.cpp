@@ -140,18 +140,16 @@ platform::FileURL DisabledItemBackupStore::writeBackup(
     const platform::FileURL folder = bundleFolder(manifest);
     const platform::FileURL backup(manifest.backupPath);
     store_files::createFolder(folder.path());
+    // A file or link in the copy's place is replaced in one step; a folder cannot be
+    // renamed over, so it goes first.
     std::error_code ec;
-    if (store_files::somethingExistsAt(backup.path())) {
+    if (fs::is_directory(fs::symlink_status(backup.path(), ec))) {
         fs::remove_all(backup.path(), ec);
         if (ec) {
             throw platform::FileWriteError("Cannot replace " + backup.path() + ": " + ec.message());
         }
     }
-    fs::copy_file(manifest.originalPath, backup.path(), ec);
-    if (ec) {
-        throw platform::FileWriteError("Cannot copy " + manifest.originalPath + " to " +
-                                       backup.path() + ": " + ec.message());
-    }
+    platform::copyFileAtomically(manifest.originalPath, backup.path());
     return backup;
 }
 

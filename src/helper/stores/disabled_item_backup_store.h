@@ -40,7 +40,7 @@ class DisabledItemBackupStore {
     std::optional<DisabledLaunchItemBackupManifest> prepareManifest(
         const PerformanceActionPlan& plan) const;
 
-    // Copies the plist into its bundle folder, replacing what sits at backupPath.
+    // Copies the plist into its bundle folder atomically, replacing what sits at backupPath.
     // Throws platform::FileWriteError, also for a backupPath outside this store.
     platform::FileURL writeBackup(const DisabledLaunchItemBackupManifest& manifest) const;
 

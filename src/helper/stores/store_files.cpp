@@ -101,9 +101,4 @@ void createFolder(const std::string& folder) {
         throw platform::FileWriteError("Cannot create folder " + folder + ": not a folder");
 }
 
-bool somethingExistsAt(const std::string& path) {
-    std::error_code ec;
-    return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
-}
-
 }  // namespace brivane::store_files

@@ -36,7 +36,4 @@ void forEachJSONFile(const platform::FileURL& folder, bool includeHidden,
 // platform::FileWriteError saying why when that fails.
 void createFolder(const std::string& folder);
 
-// Whether anything (a file, a folder, a dangling link) sits at `path`.
-bool somethingExistsAt(const std::string& path);
-
 }  // namespace brivane::store_files

@@ -1,22 +1,30 @@
 #include "platform/fs/atomic_file.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
+#include <functional>
+
+#include "platform/core/digest.h"
+#include "platform/core/errno_text.h"
+#include "platform/core/random.h"
+#include "platform/core/unique_fd.h"
 
 namespace brivane::platform {
 
 namespace {
 
 constexpr int kNameAttempts = 16;
+constexpr std::size_t kCopyBufferBytes = 64 * 1024;
+
+[[noreturn]] void fail(const std::string& what, const std::string& path, const std::string& why) {
+    throw FileWriteError("Could not " + what + " \"" + path + "\": " + why);
+}
 
 [[noreturn]] void fail(const std::string& what, const std::string& path, int error) {
-    throw FileWriteError("Could not " + what + " \"" + path +
-                         "\": " + std::system_category().message(error));
+    fail(what, path, errnoText(error));
 }
 
 std::string folderOf(const std::string& path) {
@@ -26,41 +34,41 @@ std::string folderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string randomSuffix() {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    unsigned char bytes[6] = {};
-    // A guessable suffix is no danger (O_EXCL refuses an existing name), only a retry.
-    if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
-        const auto fallback =
-            static_cast<unsigned long>(getpid()) ^ reinterpret_cast<std::uintptr_t>(&bytes);
-        for (std::size_t i = 0; i < sizeof bytes; ++i) {
-            bytes[i] = static_cast<unsigned char>(fallback >> (8 * i));
-        }
+std::string randomSuffix(const std::string& path) {
+    try {
+        return toHex(secureRandomBytes(6));
+    } catch (const Error& error) {
+        fail("create a temporary file for", path, error.description());
     }
-    std::string out;
-    for (const unsigned char b : bytes) {
-        out += kDigits[b >> 4];
-        out += kDigits[b & 0x0F];
-    }
-    return out;
 }
 
-bool writeAll(int fd, std::string_view bytes) {
+// Returns the errno of a failed write, or 0.
+int writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR)
                 continue;
-            return false;
+            return errno;
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
-    return true;
+    return 0;
 }
 
-}  // namespace
+mode_t modeFor(const std::string& path, unsigned mode, ExistingFileMode existing) {
+    struct stat info {};
+    if (existing == ExistingFileMode::kept && ::stat(path.c_str(), &info) == 0 &&
+        S_ISREG(info.st_mode)) {
+        return info.st_mode & 07777;
+    }
+    return static_cast<mode_t>(mode & 07777);
+}
 
-void writeFileAtomically(const std::string& path, std::string_view bytes, unsigned mode) {
+// Makes the temporary beside `path`, lets `fill` write it (throwing FileWriteError on
+// failure), and puts it in place. Whatever fails, the temporary does not outlive the call.
+void replaceThroughTemporary(const std::string& path, mode_t mode,
+                             const std::function<void(int fd)>& fill) {
     if (path.empty() || path.back() == '/')
         fail("write", path, EISDIR);
     const std::string folder = folderOf(path);
@@ -69,54 +77,92 @@ void writeFileAtomically(const std::string& path, std::string_view bytes, unsign
     const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1, 200);
 
     std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
-        temporary = folder + "/." + name + ".tmp-" + randomSuffix();
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                    static_cast<mode_t>(mode));
-        if (fd < 0 && errno != EEXIST)
+    UniqueFd fd;
+    for (int attempt = 0; attempt < kNameAttempts && !fd; ++attempt) {
+        temporary = folder + "/." + name + ".tmp-" + randomSuffix(path);
+        // Private until it is complete; the asked mode is set just before the rename.
+        fd.reset(
+            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (!fd && errno != EEXIST)
             fail("create a temporary file for", path, errno);
     }
-    if (fd < 0)
+    if (!fd)
         fail("create a temporary file for", path, EEXIST);
 
-    const auto abandon = [&](const char* what) {
-        const int error = errno;
-        ::close(fd);
+    try {
+        fill(fd.get());
+        if (::fchmod(fd.get(), mode) != 0)
+            fail("set the permissions of", path, errno);
+        if (::fsync(fd.get()) != 0)
+            fail("flush", path, errno);
+        // A close can report a write the file system deferred.
+        if (::close(fd.release()) != 0)
+            fail("write", path, errno);
+        if (::rename(temporary.c_str(), path.c_str()) != 0)
+            fail("replace", path, errno);
+    } catch (...) {
+        fd.reset();
         ::unlink(temporary.c_str());
-        fail(what, path, error);
-    };
-    if (!writeAll(fd, bytes))
-        abandon("write");
-    if (::fsync(fd) != 0)
-        abandon("flush");
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        fail("write", path, error);
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        fail("replace", path, error);
+        throw;
     }
 
     // The rename is durable only once the folder's entry is on disk.
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd < 0)
+    const UniqueFd folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folderFd)
         fail("flush the folder of", path, errno);
-    const int synced = ::fsync(folderFd);
-    const int error = errno;
-    ::close(folderFd);
     // Some file systems cannot flush a folder; the file itself is on disk already.
-    if (synced != 0 && error != EINVAL && error != ENOTSUP)
-        fail("flush the folder of", path, error);
+    if (::fsync(folderFd.get()) != 0 && errno != EINVAL && errno != ENOTSUP)
+        fail("flush the folder of", path, errno);
+}
+
+}  // namespace
+
+void writeFileAtomically(const std::string& path, std::string_view bytes, unsigned mode,
+                         ExistingFileMode existing) {
+    replaceThroughTemporary(path, modeFor(path, mode, existing), [&](int fd) {
+        if (const int error = writeAll(fd, bytes); error != 0)
+            fail("write", path, error);
+    });
 }
 
 void writeFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                         unsigned mode) {
-    writeFileAtomically(
-        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), mode);
+                         unsigned mode, ExistingFileMode existing) {
+    writeFileAtomically(path,
+                        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                        mode, existing);
+}
+
+void copyFileAtomically(const std::string& source, const std::string& target) {
+    const auto failCopy = [&](const std::string& why) {
+        throw FileWriteError("Could not copy \"" + source + "\" to \"" + target + "\": " + why);
+    };
+    // Non-blocking so that a FIFO put in the file's place cannot hold the call.
+    const UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!in)
+        failCopy(errnoText(errno));
+    struct stat info {};
+    if (::fstat(in.get(), &info) != 0)
+        failCopy(errnoText(errno));
+    if (!S_ISREG(info.st_mode))
+        failCopy("not a regular file");
+
+    replaceThroughTemporary(target, info.st_mode & 0777, [&](int fd) {
+        char buffer[kCopyBufferBytes];
+        for (;;) {
+            const ssize_t got = ::read(in.get(), buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                failCopy(errnoText(errno));
+            if (got == 0)
+                return;
+            if (const int error =
+                    writeAll(fd, std::string_view(buffer, static_cast<std::size_t>(got)));
+                error != 0) {
+                fail("write", target, error);
+            }
+        }
+    });
 }
 
 }  // namespace brivane::platform

@@ -5,9 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform/core/errno_text.h"
+#include "platform/core/unique_fd.h"
+#include "platform/fs/atomic_file.h"
 #include "platform/plist/plist_support.h"
 
 namespace brivane::platform {
@@ -15,10 +16,6 @@ namespace brivane::platform {
 namespace {
 
 using namespace plist_detail;
-
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
 
 // '<' opens XML unless what follows, up to '>', is only hex digits and spaces: that is
 // the old text form's data (`<0fbd 7788>`).
@@ -37,46 +34,16 @@ bool looksLikeXml(std::string_view text) {
     return false;
 }
 
-std::string parentFolder(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    // Closes now and reports whether the close succeeded (it can carry a write error).
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-  private:
-    int fd_;
-};
-
 }  // namespace
 
 PlistValue parsePropertyList(std::string_view bytes, PlistFormat* format,
                              const PlistLimits& limits) {
     if (bytes.empty())
         throw PlistError("The property list is empty.");
-    if (startsWith(bytes, "bplist")) {
+    if (bytes.starts_with("bplist")) {
         if (format != nullptr)
             *format = PlistFormat::binary;
-        if (!startsWith(bytes, "bplist00")) {
+        if (!bytes.starts_with("bplist00")) {
             throw PlistError("Unsupported binary property list version.");
         }
         return parseBinaryPropertyList(bytes, limits);
@@ -84,10 +51,10 @@ PlistValue parsePropertyList(std::string_view bytes, PlistFormat* format,
     // Text forms may come as UTF-16 with a byte-order mark.
     std::string converted;
     std::string_view text = bytes;
-    if (startsWith(bytes, "\xFE\xFF") || startsWith(bytes, "\xFF\xFE")) {
+    if (bytes.starts_with("\xFE\xFF") || bytes.starts_with("\xFF\xFE")) {
         converted = utf16BytesToUtf8(bytes.substr(2), bytes[0] == '\xFE');
         text = converted;
-    } else if (startsWith(bytes, "\xEF\xBB\xBF")) {
+    } else if (bytes.starts_with("\xEF\xBB\xBF")) {
         text.remove_prefix(3);
     }
     if (looksLikeXml(text)) {
@@ -122,8 +89,8 @@ std::string writePropertyList(const PlistValue& value, PlistFormat format) {
 PlistValue readPropertyListFile(const std::string& path, PlistFormat* format,
                                 std::uint64_t maxFileBytes) {
     // Non-blocking, so a FIFO in place of the file cannot stall the open.
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (file.get() < 0)
+    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!file)
         throw Error("Could not open " + path + ": " + errnoText(errno));
     struct stat info {};
     if (::fstat(file.get(), &info) != 0)
@@ -158,46 +125,8 @@ PlistValue readPropertyListFile(const std::string& path, PlistFormat* format,
 void writePropertyListFileAtomically(const std::string& path, const PlistValue& value,
                                      PlistFormat format, unsigned newFilePermissions) {
     // Serialise first: a value that cannot be written leaves the disk untouched.
-    const std::string bytes = writePropertyList(value, format);
-    const std::string folder = parentFolder(path);
-    const std::size_t slash = path.rfind('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string temporary = folder + "/." + name + ".XXXXXX";
-    FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (file.get() < 0) {
-        throw Error("Could not create a temporary file in " + folder + ": " + errnoText(errno));
-    }
-    auto failWith = [&](const std::string& what) {
-        const std::string reason = errnoText(errno);
-        file.close();
-        ::unlink(temporary.c_str());
-        throw Error("Could not write " + path + ": " + what + ": " + reason);
-    };
-    struct stat existing {};
-    const mode_t mode = ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)
-                            ? existing.st_mode & 07777
-                            : static_cast<mode_t>(newFilePermissions & 07777);
-    if (::fchmod(file.get(), mode) != 0)
-        failWith("setting permissions");
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(file.get(), bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            failWith("writing");
-        written += static_cast<std::size_t>(n);
-    }
-    if (::fsync(file.get()) != 0)
-        failWith("flushing");
-    if (!file.close())
-        failWith("closing");
-    if (::rename(temporary.c_str(), path.c_str()) != 0)
-        failWith("renaming into place");
-    // Makes the rename itself durable; a folder that cannot be synced is not an error.
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0)
-        ::fsync(dir.get());
+    writeFileAtomically(path, writePropertyList(value, format), newFilePermissions,
+                        ExistingFileMode::kept);
 }
 
 }  // namespace brivane::platform

@@ -48,10 +48,9 @@ std::string writePropertyList(const PlistValue& value, PlistFormat format);
 PlistValue readPropertyListFile(const std::string& path, PlistFormat* format = nullptr,
                                 std::uint64_t maxFileBytes = 64ull << 20);
 
-// Writes through a temporary file in the same folder (write, fsync, rename, then fsync
-// the folder). An existing file keeps its permission bits; a new one gets
-// `newFilePermissions`. On failure the temporary is removed, the old file is untouched,
-// and Error is thrown.
+// Writes through writeFileAtomically. An existing file keeps its permission bits; a new
+// one gets `newFilePermissions`. A value that cannot be serialised throws PlistError and
+// touches nothing; a failed write throws FileWriteError and leaves the old file as it was.
 void writePropertyListFileAtomically(const std::string& path, const PlistValue& value,
                                      PlistFormat format, unsigned newFilePermissions = 0644);
 

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "helper/model/performance_store_json.h"
+#include "helper/stores/store_files.h"
 #include "platform/fs/atomic_file.h"
 #include "support/temp_dir.h"
 
@@ -176,6 +177,12 @@ TEST_F(BackupStoreTest, WritesReplaceTheCopyAndStayInsideTheStore) {
     const auto manifest = prepared(agent);
     home.dir().write(manifest.backupPath.substr(home.path().size() + 1), "stale");
     EXPECT_EQ(testing::readFile(store.writeBackup(manifest).path()), kPlist);
+    fs::remove(manifest.backupPath);
+    home.dir().write(manifest.backupPath.substr(home.path().size() + 1) + "/inside", "folder");
+    EXPECT_EQ(testing::readFile(store.writeBackup(manifest).path()), kPlist);
+    EXPECT_EQ(
+        store_files::listFolder(fs::path(manifest.backupPath).parent_path().string(), true).size(),
+        1u);  // no temporary left beside the copy
 
     auto outside = manifest;
     outside.backupPath = home.path() + "/Library/LaunchAgents/r.plist";
