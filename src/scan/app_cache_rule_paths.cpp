@@ -11,14 +11,6 @@ namespace brivane {
 
 namespace {
 
-std::string expandLeadingTilde(std::string_view path) {
-    if (path == "~")
-        return platform::homeDirectory();
-    if (path.substr(0, 2) == "~/")
-        return platform::homePath(path.substr(2));
-    return std::string(path);
-}
-
 // "/" first for an absolute path, then every non-empty piece.
 std::vector<std::string> pathComponents(std::string_view path) {
     std::vector<std::string> components = platform::splitNonEmpty(path, '/');
@@ -44,7 +36,7 @@ bool passesAppSupportTest(const std::vector<std::string>& components, std::size_
         const std::string lower = platform::lowercased(components[i]);
         if (cacheFolderNames().count(lower) > 0)
             return true;
-        if (lower.rfind("dawn", 0) == 0 && lower.find("cache") != std::string::npos)
+        if (lower.starts_with("dawn") && lower.find("cache") != std::string::npos)
             return true;
     }
     const std::string tail = platform::lowercased(joinedTail);
@@ -143,7 +135,7 @@ bool isDropboxCachePath(std::string_view standardizedPath) {
 }
 
 bool isAllowedCacheRulePath(std::string_view path) {
-    const std::string standardized = platform::standardizePath(expandLeadingTilde(path));
+    const std::string standardized = platform::standardizePath(platform::expandingTilde(path));
     if (isDropboxCachePath(standardized))
         return true;
     const std::vector<std::string> c = pathComponents(standardized);

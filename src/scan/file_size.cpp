@@ -46,14 +46,6 @@ void traceLegacySkip(const std::string& path, std::string_view reason) {
 
 }  // namespace
 
-std::string expandTildeInPath(std::string_view path) {
-    if (path == "~")
-        return platform::homeDirectory();
-    if (path.size() >= 2 && path[0] == '~' && path[1] == '/')
-        return platform::homePath(path.substr(2));
-    return std::string(path);
-}
-
 std::int64_t allocatedFileSize(const struct stat& status) {
     if (!S_ISREG(status.st_mode))
         return 0;
@@ -73,14 +65,14 @@ std::int64_t allocatedFileSize(const platform::FileURL& url) {
 }
 
 bool directoryExists(std::string_view path) {
-    const std::string expanded = expandTildeInPath(path);
+    const std::string expanded = platform::expandingTilde(path);
     struct stat status {};
     return isUsablePath(expanded) && ::stat(expanded.c_str(), &status) == 0 &&
            S_ISDIR(status.st_mode);
 }
 
 bool isSymbolicLink(std::string_view path) {
-    const std::string expanded = expandTildeInPath(path);
+    const std::string expanded = platform::expandingTilde(path);
     struct stat status {};
     return isUsablePath(expanded) && ::lstat(expanded.c_str(), &status) == 0 &&
            S_ISLNK(status.st_mode);
@@ -145,7 +137,7 @@ bool enumerateDirectoryTree(
 
 std::int64_t legacyDirectorySize(std::string_view path, const ScanProgress& progress) {
     const auto start = platform::monotonicNow();
-    const std::string expanded = expandTildeInPath(path);
+    const std::string expanded = platform::expandingTilde(path);
     platform::emitTrace(
         platform::TraceLine("fileScanner.legacyDirectorySize.begin").add("path", expanded));
     if (progress)

@@ -16,9 +16,6 @@
 
 namespace brivane {
 
-// A leading "~" or "~/" becomes the home folder; anything else comes back unchanged.
-std::string expandTildeInPath(std::string_view path);
-
 // Byte counts never wrap: a total that would overflow stays at the largest value.
 inline std::int64_t addSaturating(std::int64_t total, std::int64_t bytes) {
     if (bytes > 0 && total > std::numeric_limits<std::int64_t>::max() - bytes)

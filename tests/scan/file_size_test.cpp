@@ -58,11 +58,6 @@ TEST(FileSize, FolderAndLinkTestsExpandTheHomeFolder) {
     fs::create_symlink(home.path() + "/Library", home.path() + "/folderLink");
     fs::create_symlink(home.path() + "/nowhere", home.path() + "/dangling");
 
-    EXPECT_EQ(expandTildeInPath("~"), home.path());
-    EXPECT_EQ(expandTildeInPath("~/Library"), home.path() + "/Library");
-    EXPECT_EQ(expandTildeInPath("~other/x"), "~other/x");
-    EXPECT_EQ(expandTildeInPath("/a/~/b"), "/a/~/b");
-
     struct Case {
         std::string path;
         bool directory;
@@ -130,7 +125,7 @@ TEST(FileSize, LegacyDirectorySizeStopsWithAPartialTotalWhenCancelled) {
     EXPECT_EQ(partial * 4, full);
     bool cancelledTraced = false;
     for (const auto& line : trace.lines())
-        cancelledTraced |= line.rfind("fileScanner.legacyDirectorySize.cancelled count=5", 0) == 0;
+        cancelledTraced |= line.starts_with("fileScanner.legacyDirectorySize.cancelled count=5");
     EXPECT_TRUE(cancelledTraced);
     EXPECT_EQ(legacyDirectorySize(dir / "root"), 0);  // still cancelled: stops at once
 }

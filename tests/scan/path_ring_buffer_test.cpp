@@ -59,7 +59,7 @@ TEST(PathRingBuffer, PushesFromManyThreadsLeaveAWholePath) {
         thread.join();
     const auto newest = ring.pop();
     ASSERT_TRUE(newest.has_value());
-    EXPECT_EQ(newest->rfind("/thread", 0), 0u);
+    EXPECT_TRUE(newest->starts_with("/thread")) << *newest;
     EXPECT_EQ(newest->substr(newest->size() - 4), "/499");
     EXPECT_EQ(PathRingBuffer::shared(), PathRingBuffer::shared());
 }

@@ -29,7 +29,7 @@ class FakeGate final : public platform::PrivacyGate {
 std::vector<std::string> probeLines(const platform::ScopedTraceCapture& trace) {
     std::vector<std::string> lines;
     for (const auto& line : trace.lines()) {
-        if (line.rfind("fda.probe", 0) == 0)
+        if (line.starts_with("fda.probe"))
             lines.push_back(line);
     }
     return lines;

@@ -152,9 +152,9 @@ TEST(ScanTreeBuilder, FilesADozenItemsInSizeOrderWithImpliedStates) {
     const auto lines = trace.lines();
     std::vector<std::string> audits, leaves;
     for (const auto& line : lines) {
-        if (line.rfind("tree.audit ", 0) == 0)
+        if (line.starts_with("tree.audit "))
             audits.push_back(line);
-        if (line.rfind("tree.leaf.create ", 0) == 0)
+        if (line.starts_with("tree.leaf.create "))
             leaves.push_back(line);
     }
     EXPECT_EQ(audits, (std::vector<std::string>{

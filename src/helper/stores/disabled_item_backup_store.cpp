@@ -1,6 +1,5 @@
 #include "helper/stores/disabled_item_backup_store.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,37 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// "~" and "~/..." name the running user's home, "~name/..." that user's.
-std::string expandingTilde(const std::string& path) {
-    if (path.empty() || path.front() != '~')
-        return path;
-    const std::size_t slash = path.find('/');
-    const std::string user =
-        path.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
-    std::string home;
-    if (user.empty()) {
-        home = platform::homeDirectory();
-    } else {
-        passwd entry{};
-        passwd* found = nullptr;
-        std::vector<char> buffer(16384);
-        if (getpwnam_r(user.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
-            found == nullptr || found->pw_dir == nullptr) {
-            return path;
-        }
-        home = found->pw_dir;
-    }
-    return slash == std::string::npos ? home : home + path.substr(slash);
-}
-
-bool startsWith(const std::string& text, const std::string& prefix) {
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
-
 std::string launchdDomain(const std::string& originalPath) {
     const std::string userAgents = platform::homePath("Library/LaunchAgents") + "/";
     const std::string globalAgents = platform::systemPath("/Library/LaunchAgents") + "/";
-    if (startsWith(originalPath, userAgents) || startsWith(originalPath, globalAgents))
+    if (originalPath.starts_with(userAgents) || originalPath.starts_with(globalAgents))
         return "gui/" + std::to_string(getuid());
     return "system";
 }
@@ -93,7 +65,7 @@ std::optional<DisabledLaunchItemBackupManifest> DisabledItemBackupStore::prepare
         return std::nullopt;
     try {
         const platform::Uuid id = platform::Uuid::random();
-        const platform::FileURL original(expandingTilde(plan.targetPath()));
+        const platform::FileURL original(platform::expandingTilde(plan.targetPath()));
         const platform::FileURL backup = rootURL_.appendingPathComponent(id.string(), true)
                                              .appendingPathComponent(original.lastPathComponent());
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/file_url.h"
+#include "platform/fs/app_bundle_path.h"
 #include "platform/text/localization.h"
 
 namespace brivane {
@@ -62,14 +63,7 @@ PerformanceTask embeddedLoginItem(const PerformanceTask& task) {
 }  // namespace
 
 std::optional<std::string> enclosingAppBundlePath(std::string_view path) {
-    platform::FileURL url(path);
-    // A path of one component ("/" alone) holds no bundle.
-    while (!url.isEmpty() && url.path() != "/") {
-        if (url.pathExtension() == "app")
-            return url.path();
-        url = url.deletingLastPathComponent();
-    }
-    return std::nullopt;
+    return platform::innermostAppBundlePath(platform::FileURL(path).path());
 }
 
 bool isBTMEnrichmentEnabled(const platform::UserDefaults& defaults) {

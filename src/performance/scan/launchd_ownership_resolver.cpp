@@ -9,11 +9,11 @@
 #include "performance/scan/launchd_paths.h"
 #include "platform/core/file_url.h"
 #include "platform/core/locations.h"
+#include "platform/fs/app_bundle_path.h"
 #include "platform/plist/plist.h"
 #include "platform/text/localization.h"
 #include "platform/text/regex.h"
 #include "platform/text/text.h"
-#include "scan/file_size.h"
 #include "scan/knowledge_base_resources.h"
 
 namespace brivane {
@@ -61,10 +61,6 @@ std::string joinedPathComponents(std::string_view prefix, std::string_view value
     while (joined.size() > 1 && joined.back() == '/')
         joined.pop_back();
     return joined;
-}
-
-bool endsWith(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
 bool contains(std::string_view text, std::string_view part) {
@@ -141,7 +137,7 @@ struct AppBundleInfo {
 // The name the file system shows: an application folder without its hidden extension.
 std::string fileSystemDisplayName(const std::string& path) {
     std::string name = lastPathComponent(path);
-    if (name.size() > 4 && endsWith(name, ".app") && isDirectory(path))
+    if (platform::isAppBundleName(name) && isDirectory(path))
         name.resize(name.size() - 4);
     return name;
 }
@@ -176,7 +172,7 @@ std::optional<LaunchdOwnershipResolver::AppFileRule> LaunchdOwnershipResolver::A
     rule.groupType = parseResourceGroupType(fields[0]);
     if (!isLaunchItemGroup(rule.groupType))
         return std::nullopt;
-    rule.prefix = expandTildeInPath(fields[1]);
+    rule.prefix = platform::expandingTilde(fields[1]);
     rule.value = fields[2];
     rule.isRegex = isResourceRegexFlag(fields[3]);
     rule.appName = platform::trimmingWhitespace(fields[4]);
@@ -223,7 +219,7 @@ const std::vector<LaunchdOwnershipResolver::AppFileRule>& LaunchdOwnershipResolv
 }
 
 std::optional<std::string> LaunchdOwnershipResolver::appName(std::string_view plistPath) const {
-    const std::string path = expandTildeInPath(plistPath);
+    const std::string path = platform::expandingTilde(plistPath);
     for (const AppFileRule& rule : rules()) {
         const bool matched =
             rule.isRegex ? rule.pattern && rule.pattern->search(path) : rule.literalPath == path;
@@ -234,40 +230,19 @@ std::optional<std::string> LaunchdOwnershipResolver::appName(std::string_view pl
 }
 
 std::optional<std::string> LaunchdOwnershipResolver::appPath(std::string_view appName) {
-    std::string name = platform::trimmingWhitespace(appName);
-    if (name.empty())
-        return std::nullopt;
-    if (!endsWith(name, ".app"))
-        name += ".app";
-    const std::array<std::string, 3> folders = {
-        platform::systemPath("/Applications"),
-        platform::systemPath("/System/Applications"),
-        platform::homePath("Applications"),
-    };
-    for (const std::string& folder : folders) {
-        std::string candidate = folder + "/" + name;
-        if (namedPathExists(candidate))
-            return candidate;
-    }
-    return std::nullopt;
+    return platform::findAppBundle(platform::trimmingWhitespace(appName),
+                                   {
+                                       platform::systemPath("/Applications"),
+                                       platform::systemPath("/System/Applications"),
+                                       platform::homePath("Applications"),
+                                   });
 }
 
 std::optional<std::string> LaunchdOwnershipResolver::appBundlePath(std::string_view path) {
-    const std::string expanded = expandTildeInPath(path);
-    std::size_t start = 0;
-    while (start <= expanded.size()) {
-        std::size_t end = expanded.find('/', start);
-        if (end == std::string::npos)
-            end = expanded.size();
-        if (endsWith(std::string_view(expanded).substr(start, end - start), ".app")) {
-            std::string bundle = expanded.substr(0, end);
-            if (!bundle.starts_with('/'))
-                bundle.insert(bundle.begin(), '/');
-            return bundle;
-        }
-        start = end + 1;
-    }
-    return std::nullopt;
+    auto bundle = platform::outermostAppBundlePath(platform::expandingTilde(path));
+    if (bundle && !bundle->starts_with('/'))
+        bundle->insert(bundle->begin(), '/');
+    return bundle;
 }
 
 std::optional<std::string> LaunchdOwnershipResolver::bundleDisplayName(const std::string& path) {
@@ -330,12 +305,11 @@ std::optional<std::string> LaunchdOwnershipResolver::serviceDisplayName(std::str
 std::optional<std::string> LaunchdOwnershipResolver::vendorDisplayName(std::string_view label) {
     const std::string lower = platform::lowercased(label);
     const auto has = [&](std::string_view part) { return contains(lower, part); };
-    const auto startsWith = [&](std::string_view part) { return lower.starts_with(part); };
     if (has("sunlogin") || has("oray"))
         return platform::L("launchd.vendor.sunlogin", "Sunlogin Remote Control");
-    if (has(".sogou.") || startsWith("com.sogou"))
+    if (has(".sogou.") || lower.starts_with("com.sogou"))
         return platform::L("launchd.vendor.sogou_input", "Sogou Input Method");
-    if (has(".baidu.") || startsWith("com.baidu"))
+    if (has(".baidu.") || lower.starts_with("com.baidu"))
         return platform::L("launchd.vendor.baidu", "Baidu");
     if (has("tencent.wechat") || has(".weixin."))
         return platform::L("launchd.vendor.wechat", "WeChat");
@@ -358,7 +332,7 @@ std::optional<std::string> LaunchdOwnershipResolver::fallbackDisplayName(std::st
     std::string text = platform::trimmingWhitespace(label);
     if (text.empty())
         return std::nullopt;
-    if (endsWith(platform::lowercased(text), ".plist") && text.size() >= 6)
+    if (platform::lowercased(text).ends_with(".plist") && text.size() >= 6)
         text.resize(text.size() - 6);
 
     std::vector<std::string> pieces = platform::splitNonEmpty(text, '.');

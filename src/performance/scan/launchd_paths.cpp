@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include "platform/core/locations.h"
-#include "scan/file_size.h"
 
 namespace brivane {
 
@@ -18,7 +17,7 @@ bool isWithin(std::string_view path, const std::string& folder) {
 }  // namespace
 
 std::string systemLocationOfNamedPath(std::string_view path) {
-    std::string expanded = expandTildeInPath(path);
+    std::string expanded = platform::expandingTilde(path);
     if (!expanded.starts_with('/'))
         return expanded;
     const std::string root = platform::systemRoot();

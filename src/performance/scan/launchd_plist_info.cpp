@@ -2,7 +2,6 @@
 
 #include "helper/model/model_hash.h"
 #include "platform/core/locations.h"
-#include "scan/file_size.h"
 
 namespace brivane {
 
@@ -21,7 +20,7 @@ std::string_view launchdDomainName(LaunchdDomain domain) {
 }
 
 LaunchdDomain classifyLaunchdDomain(std::string_view plistPath) {
-    const std::string path = expandTildeInPath(plistPath);
+    const std::string path = platform::expandingTilde(plistPath);
     if (path.starts_with(platform::homePath("Library/LaunchAgents/")))
         return LaunchdDomain::user;
     if (path.starts_with(platform::systemPath("/Library/LaunchAgents/")))

@@ -19,14 +19,10 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kEnvelopeIndexSuffix = "MailData/Envelope Index";
 
-bool endsWith(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 // Mail itself and the agents that keep its database open.
 bool isMailProcessName(std::string_view shortName) {
     const std::string name = platform::lowercased(shortName);
-    return name == "mail" || endsWith(name, "/mail") ||
+    return name == "mail" || name.ends_with("/mail") ||
            name.find("com.apple.mail") != std::string::npos ||
            name.find("mailserviceagent") != std::string::npos;
 }
@@ -72,7 +68,7 @@ PerformanceMailPreflightSnapshot PerformanceMailPreflightSnapshot::probe() {
         return snapshot;
     std::vector<std::string> indexes = subpaths(snapshot.mailRootPath);
     std::erase_if(indexes,
-                  [](const std::string& path) { return !endsWith(path, kEnvelopeIndexSuffix); });
+                  [](const std::string& path) { return !path.ends_with(kEnvelopeIndexSuffix); });
     if (indexes.empty())
         return snapshot;
     // Descending in the file browser's order, so "V10" comes before "V9".

@@ -7,12 +7,11 @@
 #include "platform/core/clock.h"
 #include "platform/core/file_url.h"
 #include "platform/core/trace.h"
+#include "platform/fs/app_bundle_path.h"
 
 namespace brivane {
 
 namespace {
-
-constexpr std::string_view kBundleExtension = ".app";
 
 std::vector<platform::RunningProcess> matchingApplications(const std::string& bundlePath,
                                                            const RunningProcessSource& processes) {
@@ -42,21 +41,8 @@ std::optional<std::string> applicationBundlePath(std::string_view executablePath
     if (executablePath.empty() || executablePath.front() != '/')
         return std::nullopt;
     const std::string path = platform::standardizePath(executablePath);
-    // The first component (from the root) named "<something>.app" that is not the
-    // executable itself.
-    std::size_t start = 1;
-    while (start < path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string::npos)
-            break;
-        const std::string_view component = std::string_view(path).substr(start, end - start);
-        if (component.size() > kBundleExtension.size() &&
-            component.substr(component.size() - kBundleExtension.size()) == kBundleExtension) {
-            return path.substr(0, end);
-        }
-        start = end + 1;
-    }
-    return std::nullopt;
+    // A folder that holds the executable, never the executable itself.
+    return platform::outermostAppBundlePath(std::string_view(path).substr(0, path.rfind('/')));
 }
 
 int terminateRunningAppsAtPath(const std::string& bundlePath, double timeoutSeconds,

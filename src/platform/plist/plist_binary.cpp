@@ -26,7 +26,7 @@ class BinaryReader {
         : bytes_(bytes), limits_(limits) {}
 
     PlistValue read() {
-        if (bytes_.size() < kHeaderSize + kTrailerSize || bytes_.substr(0, 8) != kMagic) {
+        if (bytes_.size() < kHeaderSize + kTrailerSize || !bytes_.starts_with(kMagic)) {
             fail("not a bplist00 file");
         }
         const std::size_t trailer = bytes_.size() - kTrailerSize;

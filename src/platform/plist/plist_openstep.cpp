@@ -22,7 +22,7 @@ class OpenStepReader {
     PlistValue read() {
         if (!isValidUtf8(text_))
             fail("the text is not valid UTF-8");
-        if (text_.substr(0, 3) == "\xEF\xBB\xBF")
+        if (text_.starts_with("\xEF\xBB\xBF"))
             pos_ = 3;
         const std::size_t start = pos_;
         skipIgnorable();

@@ -20,7 +20,7 @@ class XmlReader {
     PlistValue read() {
         if (!isValidUtf8(text_))
             fail("the text is not valid UTF-8");
-        if (startsWith("\xEF\xBB\xBF"))
+        if (lookingAt("\xEF\xBB\xBF"))
             pos_ = 3;
         skipMisc(true);
         Tag tag = readStartTag();
@@ -56,9 +56,8 @@ class XmlReader {
                          what + ".");
     }
 
-    bool startsWith(std::string_view prefix) const {
-        return text_.substr(pos_).substr(0, prefix.size()) == prefix;
-    }
+    // Whether the text at the reading position begins with `prefix`.
+    bool lookingAt(std::string_view prefix) const { return text_.substr(pos_).starts_with(prefix); }
 
     // Moves past `terminator`, failing with `what` when it never comes.
     void skipPast(std::string_view terminator, const char* what) {
@@ -78,11 +77,11 @@ class XmlReader {
     void skipMisc(bool prolog) {
         for (;;) {
             skipWhitespace();
-            if (startsWith("<!--")) {
+            if (lookingAt("<!--")) {
                 skipPast("-->", "unterminated comment");
-            } else if (startsWith("<?")) {
+            } else if (lookingAt("<?")) {
                 skipPast("?>", "unterminated processing instruction");
-            } else if (prolog && startsWith("<!DOCTYPE")) {
+            } else if (prolog && lookingAt("<!DOCTYPE")) {
                 skipDoctype();
             } else {
                 return;
@@ -111,7 +110,7 @@ class XmlReader {
         fail("unterminated DOCTYPE");
     }
 
-    bool atEndTag() const { return startsWith("</"); }
+    bool atEndTag() const { return lookingAt("</"); }
 
     static bool isNameChar(char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -229,16 +228,16 @@ class XmlReader {
             pos_ = next;
             if (text_[pos_] == '&') {
                 appendEntity(out);
-            } else if (startsWith("<![CDATA[")) {
+            } else if (lookingAt("<![CDATA[")) {
                 pos_ += 9;
                 const std::size_t close = text_.find("]]>", pos_);
                 if (close == std::string_view::npos)
                     fail("unterminated CDATA section");
                 out.append(text_.substr(pos_, close - pos_));
                 pos_ = close + 3;
-            } else if (startsWith("<!--")) {
+            } else if (lookingAt("<!--")) {
                 skipPast("-->", "unterminated comment");
-            } else if (startsWith("<?")) {
+            } else if (lookingAt("<?")) {
                 skipPast("?>", "unterminated processing instruction");
             } else if (atEndTag()) {
                 readEndTag(name);

@@ -78,7 +78,7 @@ std::optional<std::uint64_t> meminfoBytes(std::string_view meminfo, std::string_
         seen = true;
         std::string_view value = trimmed(line.substr(colon + 1));
         constexpr std::string_view kUnit = "kB";
-        if (value.size() <= kUnit.size() || value.substr(value.size() - kUnit.size()) != kUnit)
+        if (value.size() <= kUnit.size() || !value.ends_with(kUnit))
             return;
         value = trimmed(value.substr(0, value.size() - kUnit.size()));
         const auto kilobytes = parseUnsigned(value);

@@ -135,7 +135,8 @@ TEST(LoginItemAppleScriptRunner, AScriptPastTheDeadlineIsStoppedAndGone) {
         EXPECT_EQ(calls, 1);
         EXPECT_TRUE(processIsGone(stub.pid()));
         ASSERT_EQ(trace.lines().size(), 1u);
-        EXPECT_EQ(trace.lines()[0].rfind("loginitem.osascript.timeout", 0), 0u);
+        EXPECT_TRUE(trace.lines()[0].starts_with("loginitem.osascript.timeout"))
+            << trace.lines()[0];
     }
 }
 
@@ -206,7 +207,7 @@ TEST(LoginItemAppleScriptRunner, AMissingOrUnrunnableScriptRunnerFailsToLaunch) 
 
 TEST(LoginItemAppleScriptRunner, SystemEventsScriptsAreHandedOverAsWritten) {
     for (const std::string_view script : {Runner::removalScript, Runner::restoreScript}) {
-        EXPECT_EQ(script.rfind("on run argv\n", 0), 0u);
+        EXPECT_TRUE(script.starts_with("on run argv\n")) << script;
         EXPECT_TRUE(script.ends_with("\nend run"));  // no line end after the last line
         EXPECT_EQ(script.find('\r'), std::string_view::npos);
         EXPECT_EQ(script.find('\t'), std::string_view::npos);

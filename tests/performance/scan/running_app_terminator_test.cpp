@@ -73,10 +73,6 @@ class FakeWorkspace final : public platform::ProcessSignals {
     std::vector<std::pair<pid_t, std::string>> requests_;
 };
 
-bool startsWith(const std::string& line, const std::string& prefix) {
-    return line.rfind(prefix, 0) == 0;
-}
-
 TEST(RunningAppTerminator, BundleOfAnExecutableIsItsOutermostAppFolder) {
     const struct {
         const char* executable;
@@ -127,8 +123,8 @@ TEST(RunningAppTerminator, CopiesThatQuitInTimeLeaveNoneRunning) {
     EXPECT_EQ(workspace.requests(),
               (std::vector<std::pair<pid_t, std::string>>{{20, kFoo}, {22, kFooHelper}}));
     ASSERT_EQ(trace.lines().size(), 2u);
-    EXPECT_TRUE(startsWith(trace.lines()[0], "loginitem.terminate.request count=2 path="));
-    EXPECT_TRUE(startsWith(trace.lines()[1], "loginitem.terminate.ok path="));
+    EXPECT_TRUE(trace.lines()[0].starts_with("loginitem.terminate.request count=2 path="));
+    EXPECT_TRUE(trace.lines()[1].starts_with("loginitem.terminate.ok path="));
 }
 
 TEST(RunningAppTerminator, ACopyThatRefusesIsCountedAfterTheTimeOut) {
