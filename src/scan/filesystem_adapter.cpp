@@ -124,7 +124,7 @@ std::int64_t fileBytes(const struct stat& status, bool allocated) {
 }
 
 bool pastDeadline(const ScanDeadline& deadline) {
-    return deadline && platform::wallNow() > *deadline;
+    return deadline && platform::monotonicNow() > *deadline;
 }
 
 enum class StopReason { none, deadline, cancelled };

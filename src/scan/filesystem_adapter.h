@@ -91,8 +91,9 @@ struct FilesystemFileSnapshot {
     bool operator==(const FilesystemFileSnapshot&) const = default;
 };
 
-// A point on the wall clock (platform::wallNow) after which a walk stops.
-using ScanDeadline = std::optional<platform::WallTime>;
+// A point on the monotonic clock (platform::monotonicNow) after which a walk stops, so
+// that setting the wall clock neither cuts a walk short nor lets it run on.
+using ScanDeadline = std::optional<platform::MonotonicTime>;
 
 class FilesystemAdapter {
   public:

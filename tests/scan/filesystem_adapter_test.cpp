@@ -109,7 +109,7 @@ std::set<std::string> pathsOf(const std::vector<FilesystemFileSnapshot>& files) 
 bool hasLineStartingWith(const platform::ScopedTraceCapture& trace, const std::string& prefix) {
     const auto lines = trace.lines();
     return std::any_of(lines.begin(), lines.end(),
-                       [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+                       [&](const std::string& line) { return line.starts_with(prefix); });
 }
 
 TEST(FilesystemAdapter, SizesMatchDuWhereTheRulesAgree) {
@@ -221,7 +221,7 @@ class StoppedWalk : public ::testing::Test {
 };
 
 TEST_F(StoppedWalk, APassedDeadlineStopsBeforeTheFirstEntry) {
-    const auto past = platform::wallNow() - std::chrono::seconds(1);
+    const auto past = platform::monotonicNow() - std::chrono::seconds(1);
     EXPECT_EQ(adapter.measureSize(root, kCommon, past),
               (DirectoryMeasurement{0, 0, MeasurementStrategy::ftsPartial, true}));
     EXPECT_EQ(cache.lookup(root), std::nullopt);
@@ -229,9 +229,9 @@ TEST_F(StoppedWalk, APassedDeadlineStopsBeforeTheFirstEntry) {
 }
 
 TEST_F(StoppedWalk, ADeadlineReachedMidWalkStopsAtTheNextCheck) {
-    platform::ManualClock clock(platform::wallNow());
-    platform::ClockOverride useClock([&] { return clock.wall(); }, nullptr);
-    const auto deadline = clock.wall() + std::chrono::seconds(10);
+    platform::ManualClock clock(platform::wallNow(), platform::monotonicNow());
+    platform::ClockOverride useClock(nullptr, [&] { return clock.monotonic(); });
+    const auto deadline = clock.monotonic() + std::chrono::seconds(10);
     int calls = 0;
     const auto partial = adapter.measureSize(root, kCommon, deadline, [&](const std::string&) {
         if (++calls == 1)
@@ -240,10 +240,27 @@ TEST_F(StoppedWalk, ADeadlineReachedMidWalkStopsAtTheNextCheck) {
     EXPECT_EQ(partial,
               (DirectoryMeasurement{256 * fileBytes, 256, MeasurementStrategy::ftsPartial, true}));
     EXPECT_EQ(cache.lookup(root), std::nullopt);
-    const auto complete = adapter.measureSize(root, kCommon, clock.wall() + std::chrono::hours(1));
+    const auto complete =
+        adapter.measureSize(root, kCommon, clock.monotonic() + std::chrono::hours(1));
     EXPECT_EQ(complete,
               (DirectoryMeasurement{600 * fileBytes, 600, MeasurementStrategy::fts, false}));
     EXPECT_EQ(cache.lookup(root), 600 * fileBytes);
+}
+
+TEST_F(StoppedWalk, SettingTheWallClockNeitherStopsNorProlongsAWalk) {
+    // The wall clock a year behind: a deadline passed on the monotonic clock still stops.
+    platform::ManualClock clock(platform::wallNow() - std::chrono::hours(24 * 365));
+    platform::ClockOverride useClock([&] { return clock.wall(); }, nullptr);
+    EXPECT_EQ(
+        adapter.measureSize(root, kCommon, platform::monotonicNow() - std::chrono::seconds(1)),
+        (DirectoryMeasurement{0, 0, MeasurementStrategy::ftsPartial, true}));
+
+    // Moved a year ahead at every check: a deadline an hour away lets the walk finish.
+    const auto complete = adapter.measureSize(
+        root, kCommon, platform::monotonicNow() + std::chrono::hours(1),
+        [&](const std::string&) { clock.advance(std::chrono::hours(24 * 365 * 2)); });
+    EXPECT_EQ(complete,
+              (DirectoryMeasurement{600 * fileBytes, 600, MeasurementStrategy::fts, false}));
 }
 
 TEST_F(StoppedWalk, CancellingTheThreadsTokenStopsLikeADeadline) {

@@ -16,13 +16,13 @@ bool isExecutableFileAtPath(const std::string& path) {
     return ::faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0;
 }
 
+bool isExecutableSystemFile(const std::string& path) {
+    return isExecutableFileAtPath(platform::systemPath(path));
+}
+
 PerformanceScanContext PerformanceScanContext::live() {
     PerformanceScanContext context;
-    // The capabilities name system locations ("/usr/bin/tmutil", "/"): they live under the
-    // system root like every other.
-    context.isExecutableFile = [](const std::string& path) {
-        return isExecutableFileAtPath(platform::systemPath(path));
-    };
+    // The volume is a system location too ("/").
     context.volumeCapacity = [](const std::string& volumePath) {
         return PerformanceVolumeCapacitySnapshot::probe(platform::systemPath(volumePath));
     };

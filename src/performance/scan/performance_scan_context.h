@@ -18,11 +18,17 @@ namespace brivane {
 // is not an executable file.
 bool isExecutableFileAtPath(const std::string& path);
 
+// isExecutableFileAtPath for a system location ("/usr/bin/tmutil"), resolved under the
+// system root like every other.
+bool isExecutableSystemFile(const std::string& path);
+
 struct PerformanceScanContext {
     // Seconds every context the application builds allows each deadline probe.
     static constexpr double kDefaultProbeTimeout = 1.5;
 
-    std::function<bool(const std::string& path)> isExecutableFile = isExecutableFileAtPath;
+    // The capabilities name system locations: even a context built by default, as tests
+    // build them, looks for them under the system root.
+    std::function<bool(const std::string& path)> isExecutableFile = isExecutableSystemFile;
     // Run through runPerformanceProbe with volumeProbeTimeout.
     std::function<std::optional<PerformanceVolumeCapacitySnapshot>(const std::string& volumePath)>
         volumeCapacity;

@@ -192,6 +192,16 @@ TEST(PerformanceScanContext, DefaultsAndExecutabilityTest) {
     EXPECT_FALSE(context.isExecutableFile(""));
 }
 
+TEST(PerformanceScanContext, ADefaultContextLooksForToolsUnderTheSystemRoot) {
+    const testing::ScopedSystemRoot root;
+    root.dir().writeExecutable("usr/bin/tmutil", "#!/bin/sh\n");
+    const PerformanceScanContext context;
+    EXPECT_TRUE(context.isExecutableFile("/usr/bin/tmutil"));
+    // The machine's own tools are outside the root and not seen.
+    ASSERT_TRUE(isExecutableFileAtPath("/bin/sh"));
+    EXPECT_FALSE(context.isExecutableFile("/bin/sh"));
+}
+
 TEST(PerformanceScanContext, ProbesRunThroughTheRunnerFromACopiedContext) {
     PerformanceScanContext context;
     context.volumeCapacity = [](const std::string& path) {
