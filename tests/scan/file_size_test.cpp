@@ -1,49 +1,30 @@
 #include "scan/file_size.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
-
-#include <filesystem>
 
 #include "platform/core/trace.h"
 #include "scan/scan_cancellation_token.h"
+#include "support/fixture_tree.h"
 #include "support/temp_dir.h"
 
 namespace brivane {
 namespace {
 
-namespace fs = std::filesystem;
+using testing::FixtureTree;
 using testing::ScopedHome;
 using testing::TempDir;
 
-std::int64_t blocksOf(const std::string& path) {
-    struct stat status {};
-    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
-    return static_cast<std::int64_t>(status.st_blocks) * 512;
-}
-
-std::string makeSparse(const std::string& path, off_t logicalSize) {
-    const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(::pwrite(fd, "x", 1, 0), 1);
-    EXPECT_EQ(::ftruncate(fd, logicalSize), 0);
-    ::close(fd);
-    return path;
-}
-
 TEST(FileSize, AllocatedSizeCountsRegularFilesOnlyAndNeverFollowsLinks) {
     TempDir dir;
-    const std::string big = dir.write("big.bin", std::string(200 * 1024, 'b'));
-    const std::string sparse = makeSparse(dir / "sparse.bin", 64 * 1024 * 1024);
-    fs::create_symlink(big, dir / "link");
-    dir.mkdir("folder");
+    FixtureTree tree(dir);
+    const std::string big = tree.file("big.bin").size(200 * 1024).path();
+    const std::string sparse = tree.sparse("sparse.bin", 64 * 1024 * 1024).extent(0, 1).path();
+    tree.symlink("link", big);
+    tree.folder("folder");
 
-    EXPECT_EQ(allocatedFileSize(platform::FileURL(big)), blocksOf(big));
+    EXPECT_EQ(allocatedFileSize(platform::FileURL(big)), FixtureTree::allocatedSizeAt(big));
     EXPECT_GE(allocatedFileSize(platform::FileURL(big)), 200 * 1024);
-    EXPECT_EQ(allocatedFileSize(platform::FileURL(sparse)), blocksOf(sparse));
+    EXPECT_EQ(allocatedFileSize(platform::FileURL(sparse)), FixtureTree::allocatedSizeAt(sparse));
     EXPECT_LT(allocatedFileSize(platform::FileURL(sparse)), 64 * 1024 * 1024);
     EXPECT_EQ(allocatedFileSize(platform::FileURL(dir / "link")), 0);
     EXPECT_EQ(allocatedFileSize(platform::FileURL(dir / "folder")), 0);
@@ -53,10 +34,11 @@ TEST(FileSize, AllocatedSizeCountsRegularFilesOnlyAndNeverFollowsLinks) {
 
 TEST(FileSize, FolderAndLinkTestsExpandTheHomeFolder) {
     ScopedHome home;
-    home.dir().mkdir("Library/Caches");
-    home.dir().write("file.txt", "x");
-    fs::create_symlink(home.path() + "/Library", home.path() + "/folderLink");
-    fs::create_symlink(home.path() + "/nowhere", home.path() + "/dangling");
+    FixtureTree tree(home.dir());
+    tree.folder("Library/Caches");
+    tree.file("file.txt").contents("x");
+    tree.symlink("folderLink", home.path() + "/Library");
+    tree.symlink("dangling", home.path() + "/nowhere");
 
     struct Case {
         std::string path;
@@ -83,20 +65,23 @@ TEST(FileSize, FolderAndLinkTestsExpandTheHomeFolder) {
 
 TEST(FileSize, LegacyDirectorySizeSumsRegularFilesWithoutEnteringLinks) {
     TempDir outside;
-    const std::string elsewhere = outside.write("elsewhere/huge.bin", std::string(300 * 1024, 'h'));
+    const std::string elsewhere =
+        FixtureTree(outside).file("elsewhere/huge.bin").size(300 * 1024).path();
     TempDir dir;
-    const std::string a = dir.write("root/a.bin", std::string(5000, 'a'));
-    const std::string b = dir.write("root/sub/deeper/b.bin", std::string(70000, 'b'));
-    const std::string c = dir.write("root/.hidden/c.bin", std::string(9000, 'c'));
-    const std::string d = dir.write("root/Thing.app/d.bin", std::string(3000, 'd'));
-    fs::create_symlink(elsewhere, dir / "root/fileLink");
-    fs::create_symlink(outside / "elsewhere", dir / "root/sub/folderLink");
-    fs::create_symlink(dir / "root", dir / "rootLink");
+    FixtureTree tree(dir);
+    const std::string a = tree.file("root/a.bin").size(5000).path();
+    const std::string b = tree.file("root/sub/deeper/b.bin").size(70000).path();
+    const std::string c = tree.file("root/.hidden/c.bin").size(9000).path();
+    const std::string d = tree.file("root/Thing.app/d.bin").size(3000).path();
+    tree.symlink("root/fileLink", elsewhere);
+    tree.symlink("root/sub/folderLink", outside / "elsewhere");
+    tree.symlink("rootLink", dir / "root");
 
     std::vector<std::string> progress;
     const std::int64_t total = legacyDirectorySize(
         dir / "root", [&](const std::string& path) { progress.push_back(path); });
-    EXPECT_EQ(total, blocksOf(a) + blocksOf(b) + blocksOf(c) + blocksOf(d));
+    EXPECT_EQ(total, FixtureTree::allocatedSizeAt(a) + FixtureTree::allocatedSizeAt(b) +
+                         FixtureTree::allocatedSizeAt(c) + FixtureTree::allocatedSizeAt(d));
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.front(), dir / "root");
     // Files and folders count; the two links do not.
@@ -113,7 +98,8 @@ TEST(FileSize, LegacyDirectorySizeStopsWithAPartialTotalWhenCancelled) {
     TempDir dir;
     std::int64_t full = 0;
     for (int i = 0; i < 20; ++i)
-        full += blocksOf(dir.write("root/f" + std::to_string(i), std::string(4096, 'x')));
+        full += FixtureTree::allocatedSizeAt(
+            dir.write("root/f" + std::to_string(i), std::string(4096, 'x')));
     auto token = ScanCancellationToken::make();
     ScopedScanCancellationToken installed(token);
     platform::ScopedTraceCapture trace;

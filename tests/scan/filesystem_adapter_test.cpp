@@ -1,6 +1,5 @@
 #include "scan/filesystem_adapter.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,46 +17,25 @@
 #include "scan/file_size.h"
 #include "scan/path_size_cache.h"
 #include "scan/scan_cancellation_token.h"
+#include "support/fixture_tree.h"
 #include "support/temp_dir.h"
 
 namespace brivane {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::FixtureTree;
 using testing::ScopedSystemRoot;
 using testing::TempDir;
 
 constexpr ScanOptions kAllocated = ScanOptions::allocatedSize;
 constexpr ScanOptions kCommon{41};  // useSizeCache, allocatedSize, skipPackages
 
-std::int64_t blocksOf(const std::string& path) {
-    struct stat status {};
-    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
-    return static_cast<std::int64_t>(status.st_blocks) * 512;
-}
-
 std::int64_t sumBlocks(const std::vector<std::string>& paths) {
     std::int64_t total = 0;
     for (const auto& path : paths)
-        total += blocksOf(path);
+        total += FixtureTree::allocatedSizeAt(path);
     return total;
-}
-
-std::string makeSparse(const std::string& path, off_t logicalSize) {
-    fs::create_directories(fs::path(path).parent_path());
-    const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
-    EXPECT_GE(fd, 0);
-    const std::string chunk(64 * 1024, 's');
-    EXPECT_EQ(::pwrite(fd, chunk.data(), chunk.size(), logicalSize / 2),
-              static_cast<ssize_t>(chunk.size()));
-    EXPECT_EQ(::ftruncate(fd, logicalSize), 0);
-    ::close(fd);
-    return path;
-}
-
-void setModificationTime(const std::string& path, time_t seconds) {
-    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
 }
 
 constexpr const char* kDu = "/usr/bin/du";
@@ -91,10 +69,10 @@ std::int64_t duSummary(const std::string& folder) {
 
 // Everything below the folder (and the folder itself) that is not a regular file.
 std::int64_t blocksOfNonFiles(const std::string& folder) {
-    std::int64_t total = blocksOf(folder);
+    std::int64_t total = FixtureTree::allocatedSizeAt(folder);
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         if (entry.is_symlink() || !entry.is_regular_file())
-            total += blocksOf(entry.path().string());
+            total += FixtureTree::allocatedSizeAt(entry.path().string());
     }
     return total;
 }
@@ -116,26 +94,25 @@ TEST(FilesystemAdapter, SizesMatchDuWhereTheRulesAgree) {
     if (::access(kDu, X_OK) != 0)
         GTEST_SKIP() << "no du on this machine";
     TempDir outside;
-    outside.write("big/target.bin", std::string(400 * 1024, 't'));
+    FixtureTree(outside).file("big/target.bin").size(400 * 1024);
     TempDir dir;
-    const std::string root = dir.mkdir("root");
+    FixtureTree tree(dir);
+    const std::string root = tree.folder("root").path();
     std::vector<std::string> files = {
-        dir.write("root/a.txt", "a"),
-        dir.write("root/b.bin", std::string(100000, 'b')),
-        makeSparse(dir / "root/sparse.img", 32 * 1024 * 1024),
-        dir.write("root/sub/c.bin", std::string(7000, 'c')),
-        dir.write("root/sub/deep/empty", ""),
-        dir.write("root/.hidden/e.bin", std::string(3000, 'e')),
+        tree.file("root/a.txt").contents("a").path(),
+        tree.file("root/b.bin").size(100000).path(),
+        // A real extent in the middle of a hole.
+        tree.sparse("root/sparse.img", 32 * 1024 * 1024).extent(16 * 1024 * 1024, 64 * 1024).path(),
+        tree.file("root/sub/c.bin").size(7000).path(),
+        tree.file("root/sub/deep/empty").path(),
+        tree.file("root/.hidden/e.bin").size(3000).path(),
     };
-    const std::string package = dir.write("root/Tool.app/Contents/f.bin", std::string(5000, 'f'));
-    fs::create_hard_link(dir / "root/b.bin", dir / "root/sub/deep/b-link");
-    dir.mkdir("root/other");
-    fs::create_hard_link(dir / "root/sub/c.bin", dir / "root/other/c-link");
-    files.push_back(dir / "root/sub/deep/b-link");
-    files.push_back(dir / "root/other/c-link");
-    fs::create_symlink(dir / "root/b.bin", dir / "root/b-symlink");
-    fs::create_symlink(outside / "big", dir / "root/sub/outside-link");
-    dir.mkdir("root/empty-folder");
+    const std::string package = tree.file("root/Tool.app/Contents/f.bin").size(5000).path();
+    files.push_back(tree.hardLink("root/sub/deep/b-link", "root/b.bin").path());
+    files.push_back(tree.hardLink("root/other/c-link", "root/sub/c.bin").path());
+    tree.symlink("root/b-symlink", dir / "root/b.bin");
+    tree.symlink("root/sub/outside-link", outside / "big");
+    tree.folder("root/empty-folder");
     auto everything = files;
     everything.push_back(package);
 
@@ -157,11 +134,12 @@ TEST(FilesystemAdapter, SizesMatchDuWhereTheRulesAgree) {
 
 TEST(FilesystemAdapter, CacheIsTrustedOnlyWhileTheFoldersOwnTimeIsUnchanged) {
     TempDir dir;
-    const std::string root = dir.mkdir("root");
-    dir.write("root/one.bin", std::string(10000, '1'));
-    dir.write("root/sub/two.bin", std::string(20000, '2'));
+    FixtureTree tree(dir);
+    tree.file("root/one.bin").size(10000);
+    tree.file("root/sub/two.bin").size(20000);
     // An old time, so the change below cannot fall in the same clock tick.
-    setModificationTime(root, 1000000000);
+    const std::string root =
+        tree.folder("root").modified(platform::WallTime(std::chrono::seconds(1000000000))).path();
 
     PathSizeCache cache;
     DefaultFilesystemAdapter adapter(cache);
@@ -172,10 +150,11 @@ TEST(FilesystemAdapter, CacheIsTrustedOnlyWhileTheFoldersOwnTimeIsUnchanged) {
     // A measurement without the cache option neither reads nor needs it.
     EXPECT_EQ(adapter.measureSize(root, kAllocated).itemCount, 2);
 
+    // Written past the tree, which would set the folder's time back to the one it was given.
     const std::string three = dir.write("root/three.bin", std::string(30000, '3'));
     const auto changed = adapter.measureSize(root, kCommon);
     EXPECT_EQ(changed.itemCount, 3);
-    EXPECT_EQ(changed.bytes, first.bytes + blocksOf(three));
+    EXPECT_EQ(changed.bytes, first.bytes + FixtureTree::allocatedSizeAt(three));
     EXPECT_EQ(adapter.measureSize(root, kCommon),
               (DirectoryMeasurement{changed.bytes, 0, MeasurementStrategy::fts, false}));
 
@@ -211,7 +190,8 @@ class StoppedWalk : public ::testing::Test {
     void SetUp() override {
         root = dir.mkdir("root");
         for (int i = 0; i < 600; ++i)
-            fileBytes = blocksOf(dir.write("root/f" + std::to_string(i), std::string(4096, 'x')));
+            fileBytes = FixtureTree::allocatedSizeAt(
+                dir.write("root/f" + std::to_string(i), std::string(4096, 'x')));
     }
     TempDir dir;
     std::string root;
@@ -315,12 +295,11 @@ TEST(FilesystemAdapter, PackagesAndHiddenFoldersBelowTheRootAreSkippedByTheirOpt
 
 TEST(FilesystemAdapter, ListedFilesCarryTheirIdentityAndHardLinksAppearPerPath) {
     TempDir dir;
-    const std::string root = dir.mkdir("root");
-    const std::string original = dir.write("root/a/original.bin", std::string(12345, 'o'));
-    const std::string link = dir / "root/b/link.bin";
-    fs::create_directories(dir / "root/b");
-    fs::create_hard_link(original, link);
-    fs::create_symlink(original, dir / "root/symlink");
+    FixtureTree tree(dir);
+    const std::string root = tree.folder("root").path();
+    const std::string original = tree.file("root/a/original.bin").size(12345).path();
+    const std::string link = tree.hardLink("root/b/link.bin", "root/a/original.bin").path();
+    tree.symlink("root/symlink", original);
     struct stat status {};
     ASSERT_EQ(::lstat(original.c_str(), &status), 0);
 
@@ -334,7 +313,7 @@ TEST(FilesystemAdapter, ListedFilesCarryTheirIdentityAndHardLinksAppearPerPath) 
                                       static_cast<std::uint64_t>(status.st_ino), 2};
     };
     EXPECT_EQ(files, (std::vector<FilesystemFileSnapshot>{expected(original), expected(link)}));
-    EXPECT_EQ(adapter.listFiles(root, kAllocated)[0].size, blocksOf(original));
+    EXPECT_EQ(adapter.listFiles(root, kAllocated)[0].size, FixtureTree::allocatedSizeAt(original));
     EXPECT_EQ(adapter.measureSize(root, ScanOptions{}).bytes, 2 * 12345);
 }
 
@@ -386,8 +365,9 @@ TEST_F(Folding, KnownFoldersAddTheDuFigureAndTheirFilesDoNotCount) {
     DefaultFilesystemAdapter adapter(cache);
     platform::ScopedTraceCapture trace;
     EXPECT_EQ(adapter.measureSize(root, options),
-              (DirectoryMeasurement{blocksOf(keep) + blocksOf(other) + 2 * 7 * 1024, 2,
-                                    MeasurementStrategy::fts, false}));
+              (DirectoryMeasurement{FixtureTree::allocatedSizeAt(keep) +
+                                        FixtureTree::allocatedSizeAt(other) + 2 * 7 * 1024,
+                                    2, MeasurementStrategy::fts, false}));
     EXPECT_EQ(du.calls(), (std::vector<std::string>{"-skPx|--|" + root + "/node_modules|",
                                                     "-skPx|--|" + root + "/sub/.git|"}));
     EXPECT_TRUE(hasLineStartingWith(
@@ -400,7 +380,8 @@ TEST_F(Folding, KnownFoldersAddTheDuFigureAndTheirFilesDoNotCount) {
 }
 
 TEST_F(Folding, ADuThatFailsAddsNothingAndAnAbsurdFigureSaturates) {
-    const std::int64_t walked = blocksOf(keep) + blocksOf(other);
+    const std::int64_t walked =
+        FixtureTree::allocatedSizeAt(keep) + FixtureTree::allocatedSizeAt(other);
     const std::string outputs[] = {"echo 'total junk'", "printf -- '-5\\tx\\n'", "true",
                                    "printf '99999999999999999\\tx\\n'"};
     DefaultFilesystemAdapter adapter(cache, platform::defaultProcessRunner());
