@@ -11,9 +11,9 @@
 #include <memory>
 #include <vector>
 
-#include "helper/apps/apps_no_follow_path.h"
 #include "platform/core/clock.h"
 #include "platform/core/errno_text.h"
+#include "platform/fs/no_follow_folder.h"
 
 namespace brivane {
 
@@ -49,10 +49,12 @@ AppsDirectoryMeasurementResult failure(std::string description) {
 AppsDirectoryMeasurementResult AppsDirectoryMeasurer::measure(
     const std::string& resolvedPath) const {
     const auto deadline = platform::monotonicNow() + timeLimit;
-    platform::UniqueFd root = openFolderNoFollow(resolvedPath, O_RDONLY);
-    if (!root) {
+    platform::UniqueFd root;
+    try {
+        root = platform::NoFollowFolder::open(resolvedPath).releaseDescriptor();
+    } catch (const platform::NoFollowError& error) {
         return failure("Cannot open the folder " + resolvedPath + ": " +
-                       platform::errnoText(errno));
+                       platform::errnoText(error.errorNumber()));
     }
     std::vector<Dir> stack;
     stack.push_back(openDir(root.release()));

@@ -6,13 +6,13 @@
 #include <thread>
 
 #include "helper/model/performance_privileged_operation_xpc.h"
-#include "helper/service/no_follow_folder.h"
 #include "helper/service/performance_privileged_operation_policy.h"
 #include "helper/service/performance_privileged_service_error.h"
 #include "helper/service/performance_process_executor.h"
 #include "platform/core/digest.h"
 #include "platform/core/locations.h"
 #include "platform/core/process_arguments.h"
+#include "platform/fs/no_follow_folder.h"
 #include "platform/plist/plist.h"
 #include "platform/text/text.h"
 
@@ -46,8 +46,8 @@ bool existsAt(const std::string& path) {
     return ::lstat(path.c_str(), &status) == 0;
 }
 
-SplitPath split(const std::string& path) {
-    if (auto parts = splitParentPath(path))
+platform::SplitPath split(const std::string& path) {
+    if (auto parts = platform::splitParentPath(path))
         return *std::move(parts);
     throw Error(path + " does not name a file.");
 }
@@ -77,7 +77,7 @@ HomeOwner requirePeersHome(const std::string& path, std::uint32_t peerUID) {
     const std::string home = userHomeOf(path);
     struct stat status {};
     try {
-        status = NoFollowFolder::open(home).status();
+        status = platform::NoFollowFolder::open(home).status();
     } catch (const Error&) {
         throw Error("Could not read ownership of " + home + ".");
     }
@@ -223,12 +223,13 @@ PerformanceCommandResult Core::disable(const PerformanceCommandRequest& request,
     if (existsAt(path)) {
         try {
             // What is removed is first recorded, so only this content can come back.
-            const SplitPath parts = split(path);
-            const NoFollowFolder folder = NoFollowFolder::open(parts.parent);
+            const platform::SplitPath parts = split(path);
+            const platform::NoFollowFolder folder = platform::NoFollowFolder::open(parts.parent);
             struct stat status {};
             std::string content = folder.readRegularFile(
                 parts.name, PrivilegedDisabledItemRecordStore::maxContentBytes, &status);
-            const bool trusted = folder.chainTrusted() && NoFollowFolder::isTrustedStatus(status);
+            const bool trusted =
+                folder.chainTrusted() && platform::NoFollowFolder::isTrustedStatus(status);
             std::optional<std::string> label = labelInPlistContent(content);
             records_.write(PrivilegedDisabledItemRecordStore::makeRecord(
                 path, bootout.domain, std::move(label), trusted, std::move(content)));
@@ -295,9 +296,9 @@ std::string Core::restoreLaunchdItem(const std::string& backupPath, const std::s
     const std::optional<PrivilegedDisabledItemRecord> record = records_.find(original);
     if (!record)
         throw Error("The helper has no record of disabling " + originalPath + ".");
-    const SplitPath backupParts = split(backup);
+    const platform::SplitPath backupParts = split(backup);
     const std::string backupContent =
-        NoFollowFolder::open(backupParts.parent)
+        platform::NoFollowFolder::open(backupParts.parent)
             .readRegularFile(backupParts.name, PrivilegedDisabledItemRecordStore::maxContentBytes);
     if (platform::toHex(platform::sha256(backupContent)) != record->sha256)
         throw Error("Backup payload does not match the plist the helper disabled at " +
@@ -326,14 +327,14 @@ std::string Core::restoreLaunchdItem(const std::string& backupPath, const std::s
         throw Error("Refusing to restore ownership for unknown root: " + originalPath);
     }
 
-    const SplitPath parts = split(original);
-    NoFollowFolder::Options options;
-    options.create = NoFollowFolder::Creation{kMadeFolderMode, owner, group};
+    const platform::SplitPath parts = split(original);
+    platform::NoFollowFolder::Options options;
+    options.create = platform::NoFollowFolder::Creation{kMadeFolderMode, owner, group};
     options.requireTrustedChain = systemDomain;
-    const NoFollowFolder folder = NoFollowFolder::open(parts.parent, options);
+    const platform::NoFollowFolder folder = platform::NoFollowFolder::open(parts.parent, options);
     try {
         folder.createFile(parts.name, record->content, kRestoredPlistMode, owner, group);
-    } catch (const NoFollowError& error) {
+    } catch (const platform::NoFollowError& error) {
         if (error.errorNumber() == EEXIST)
             throw Error("Original path is occupied: " + originalPath);
         throw;
@@ -352,17 +353,18 @@ PerformanceCommandResult Core::bootstrap(const PerformanceCommandRequest& reques
         // must be ones only root can change.
         const std::string refusal = "Refusing to load " + item.plistPath +
                                     " into the system domain: other users can change it.";
-        const SplitPath parts = split(path);
+        const platform::SplitPath parts = split(path);
         std::optional<struct stat> status;
         try {
-            NoFollowFolder::Options options;
+            platform::NoFollowFolder::Options options;
             options.requireTrustedChain = true;
-            status = NoFollowFolder::open(parts.parent, options).entryStatus(parts.name);
-        } catch (const NoFollowError& error) {
+            status = platform::NoFollowFolder::open(parts.parent, options).entryStatus(parts.name);
+        } catch (const platform::NoFollowError& error) {
             if (error.errorNumber() != ENOENT)
                 throw Error(refusal);
         }
-        if (status && (!S_ISREG(status->st_mode) || !NoFollowFolder::isTrustedStatus(*status)))
+        if (status &&
+            (!S_ISREG(status->st_mode) || !platform::NoFollowFolder::isTrustedStatus(*status)))
             throw Error(refusal);
     }
     return run(request.commandPath, request.arguments);
@@ -397,9 +399,9 @@ std::optional<std::string> Core::labelInPlistContent(std::string_view content) {
 
 std::optional<std::string> Core::labelInPlist(const std::string& path) {
     try {
-        const SplitPath parts = split(path);
-        return labelInPlistContent(
-            NoFollowFolder::open(parts.parent).readRegularFile(parts.name, std::size_t{64} << 20));
+        const platform::SplitPath parts = split(path);
+        return labelInPlistContent(platform::NoFollowFolder::open(parts.parent)
+                                       .readRegularFile(parts.name, std::size_t{64} << 20));
     } catch (...) {
         return std::nullopt;
     }

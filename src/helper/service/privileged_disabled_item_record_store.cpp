@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
-#include "helper/service/no_follow_folder.h"
 #include "platform/core/digest.h"
 #include "platform/core/locations.h"
+#include "platform/fs/no_follow_folder.h"
 #include "platform/text/json.h"
 
 namespace brivane {
@@ -24,11 +24,11 @@ std::string contentDigest(std::string_view content) {
     return platform::toHex(platform::sha256(content));
 }
 
-NoFollowFolder openStore(const std::string& folderPath) {
-    NoFollowFolder::Options options;
-    options.create = NoFollowFolder::Creation{0755, ::geteuid(), ::getegid()};
+platform::NoFollowFolder openStore(const std::string& folderPath) {
+    platform::NoFollowFolder::Options options;
+    options.create = platform::NoFollowFolder::Creation{0755, ::geteuid(), ::getegid()};
     options.requireTrustedChain = true;
-    NoFollowFolder folder = NoFollowFolder::open(folderPath, options);
+    platform::NoFollowFolder folder = platform::NoFollowFolder::open(folderPath, options);
     const struct stat status = folder.status();
     if (status.st_uid != ::geteuid())
         throw Error("The helper's record folder " + folderPath + " belongs to another user.");
@@ -59,7 +59,7 @@ PrivilegedDisabledItemRecord PrivilegedDisabledItemRecordStore::makeRecord(
 void PrivilegedDisabledItemRecordStore::write(const PrivilegedDisabledItemRecord& record) const {
     if (record.content.size() > maxContentBytes)
         throw Error("The plist at " + record.originalPath + " is too large to record.");
-    const NoFollowFolder folder = openStore(folderPath_);
+    const platform::NoFollowFolder folder = openStore(folderPath_);
     const std::string key = recordKey(record.originalPath);
 
     platform::Json metadata = {
@@ -79,7 +79,7 @@ void PrivilegedDisabledItemRecordStore::write(const PrivilegedDisabledItemRecord
 
 std::optional<PrivilegedDisabledItemRecord> PrivilegedDisabledItemRecordStore::find(
     std::string_view originalPath) const {
-    const NoFollowFolder folder = openStore(folderPath_);
+    const platform::NoFollowFolder folder = openStore(folderPath_);
     const std::string key = recordKey(originalPath);
     if (!folder.entryStatus(key + ".json"))
         return std::nullopt;
@@ -116,7 +116,7 @@ std::optional<PrivilegedDisabledItemRecord> PrivilegedDisabledItemRecordStore::f
 
 void PrivilegedDisabledItemRecordStore::remove(std::string_view originalPath) const noexcept {
     try {
-        const NoFollowFolder folder = openStore(folderPath_);
+        const platform::NoFollowFolder folder = openStore(folderPath_);
         const std::string key = recordKey(originalPath);
         folder.removeFileIfPresent(key + ".json");
         folder.removeFileIfPresent(key + ".plist");

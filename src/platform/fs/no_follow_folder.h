@@ -1,7 +1,7 @@
-// A folder the helper acts in as root, opened from "/" one component at a time with
-// every step refusing a symbolic link. Every later action names a file relative to the
-// open folder and again refuses links, so a link swapped in after a check cannot send
-// a read, a write or a removal anywhere else.
+// A folder a privileged process acts in, opened from "/" one component at a time with
+// every step refusing a symbolic link. Every later action names an entry relative to
+// the open folder and again refuses links, so a link swapped in after a check cannot
+// send a read, a write, a move or a removal anywhere else.
 #pragma once
 
 #include <sys/stat.h>
@@ -13,23 +13,25 @@
 #include <string_view>
 
 #include "platform/core/error.h"
+#include "platform/core/unique_fd.h"
 
-namespace brivane {
+namespace brivane::platform {
 
 // A file action that failed; the description names the path and the reason.
 class NoFollowError : public Error {
   public:
     NoFollowError(int errorNumber, const std::string& description)
         : Error(description), errorNumber_(errorNumber) {}
-    // The system's error number; 0 when the check was ours (wrong type, owner, size).
+    // The system's error number: ELOOP for a link on the way, EINVAL for a path or name
+    // that cannot be walked; 0 for a check of ours (owner, type, size, a changed file).
     int errorNumber() const { return errorNumber_; }
 
   private:
     int errorNumber_;
 };
 
-// "/a/b/c" -> {"/a/b", "c"}. No value for a path that is not absolute, for "/", and
-// for a last component that is empty, "." or "..".
+// "/a/b/c" (or "/a/b/c/") -> {"/a/b", "c"}. No value for a path that is not absolute,
+// for "/", and for a last component that is "." or "..".
 struct SplitPath {
     std::string parent;
     std::string name;
@@ -49,24 +51,23 @@ class NoFollowFolder {
         std::optional<Creation> create;
         // Refuse a folder on the way that is not trusted (see chainTrusted).
         bool requireTrustedChain = false;
+        // A folder the process chose itself (never a request): a path at or below it
+        // takes its components as they stand, links included. The system root by
+        // default.
+        std::optional<std::string> trustedBase;
     };
 
-    // Throws NoFollowError. Components of the system root itself are taken as they
-    // stand (the process chose the root, not a request); everything below it, or the
-    // whole path when it lies outside the root, is walked without following links. A
-    // ".." component is refused.
+    // Throws NoFollowError. Components of the trusted base are taken as they stand;
+    // everything below it, or the whole path when it lies outside the base, is walked
+    // without following links. A ".." component is refused.
     static NoFollowFolder open(std::string_view absolutePath, const Options& options);
     static NoFollowFolder open(std::string_view absolutePath) { return open(absolutePath, {}); }
 
-    NoFollowFolder(NoFollowFolder&& other) noexcept;
-    NoFollowFolder& operator=(NoFollowFolder&& other) noexcept;
-    NoFollowFolder(const NoFollowFolder&) = delete;
-    NoFollowFolder& operator=(const NoFollowFolder&) = delete;
-    ~NoFollowFolder();
-
     const std::string& path() const { return path_; }
-    int descriptor() const { return fd_; }
-    // Whether every folder walked (below the system root) is owned by root or by this
+    int descriptor() const { return fd_.get(); }
+    // The open folder itself (readable, for listing); this object is empty afterwards.
+    UniqueFd releaseDescriptor() { return std::move(fd_); }
+    // Whether every folder walked (below the trusted base) is owned by root or by this
     // process's user and writable by nobody else: only they can change what it holds.
     bool chainTrusted() const { return chainTrusted_; }
     // The folder's own status.
@@ -89,6 +90,12 @@ class NoFollowFolder {
     // content or the new, never a part.
     void replaceFile(std::string_view name, std::string_view contents, mode_t mode) const;
 
+    // Moves the entry `name` (whatever it is; a link is moved as a link) into
+    // `destination` as `newName` in one step, never over an existing entry. False when
+    // `newName` is taken there; throws NoFollowError for every other failure.
+    bool moveEntryWithoutReplacing(std::string_view name, const NoFollowFolder& destination,
+                                   std::string_view newName) const;
+
     // Removes the entry only while it is still the file that was checked (same device
     // and inode as `expected`). Throws NoFollowError.
     void removeFile(std::string_view name, const struct stat& expected) const;
@@ -101,14 +108,14 @@ class NoFollowFolder {
     static bool isTrustedStatus(const struct stat& status);
 
   private:
-    NoFollowFolder(int fd, std::string path, bool chainTrusted)
-        : fd_(fd), path_(std::move(path)), chainTrusted_(chainTrusted) {}
+    NoFollowFolder(UniqueFd fd, std::string path, bool chainTrusted)
+        : fd_(std::move(fd)), path_(std::move(path)), chainTrusted_(chainTrusted) {}
 
     std::string entryPath(std::string_view name) const;
 
-    int fd_ = -1;
+    UniqueFd fd_;
     std::string path_;
     bool chainTrusted_ = false;
 };
 
-}  // namespace brivane
+}  // namespace brivane::platform
