@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "helper/apps/apps_directory_inspection.h"
-#include "helper/apps/apps_file_removal.h"
 #include "helper/apps/apps_privileged_path_policy.h"
+#include "helper/model/apps_directory_inspection.h"
+#include "helper/model/apps_file_removal.h"
 #include "platform/core/clock.h"
 #include "platform/text/utf8.h"
 

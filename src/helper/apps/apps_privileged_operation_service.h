@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "helper/apps/apps_directory_measurement.h"
-#include "helper/apps/apps_privileged_operation_xpc.h"
 #include "helper/apps/apps_root_trash.h"
+#include "helper/model/apps_privileged_operation_xpc.h"
 #include "platform/ipc/ipc_types.h"
 
 namespace brivane {

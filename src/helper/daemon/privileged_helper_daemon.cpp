@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "helper/apps/apps_privileged_operation_xpc.h"
+#include "helper/model/apps_privileged_operation_xpc.h"
 #include "platform/ipc/peer_requirement.h"
 
 namespace brivane {

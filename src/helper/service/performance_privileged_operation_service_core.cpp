@@ -5,8 +5,9 @@
 
 #include <thread>
 
+#include "helper/model/performance_privileged_operation_policy.h"
 #include "helper/model/performance_privileged_operation_xpc.h"
-#include "helper/service/performance_privileged_operation_policy.h"
+#include "helper/model/performance_tool_paths.h"
 #include "helper/service/performance_privileged_service_error.h"
 #include "helper/service/performance_process_executor.h"
 #include "platform/core/digest.h"
@@ -182,7 +183,7 @@ PerformanceCommandResult Core::execute(const PerformanceCommandRequest& request,
             if (flush.terminationStatus != 0)
                 return flush;
             PerformanceCommandResult restart =
-                run(platform::systemPath("/usr/bin/killall"), {"-HUP", "mDNSResponder"});
+                run(platform::systemPath(PerformanceToolPaths::killall), {"-HUP", "mDNSResponder"});
             return {restart.terminationStatus,
                     joinCommandOutput(flush.standardOutput, restart.standardOutput),
                     joinCommandOutput(flush.standardError, restart.standardError),

@@ -5,7 +5,8 @@
 #include <utility>
 
 #include "helper/model/model_hash.h"
-#include "helper/service/performance_privileged_operation_policy.h"
+#include "helper/model/performance_privileged_operation_policy.h"
+#include "helper/model/performance_tool_paths.h"
 #include "performance/scan/tool_output.h"
 #include "platform/core/file_url.h"
 #include "platform/core/locations.h"
@@ -203,9 +204,9 @@ BTMSnapshot BTMSnapshot::parse(std::string_view text) {
 BTMSnapshot BTMSnapshot::fetchInProcess(platform::ProcessRunner& runner,
                                         const BTMInProcessFetchLimits& limits) {
     // The time-out and the cap keep a stuck or runaway tool from holding up the scan.
-    platform::ProcessRequest request =
-        tool_output::request(platform::systemPath("/usr/bin/sfltool"), {"dumpbtm"}, limits.timeout,
-                             limits.terminationGrace, tool_output::CapturedStream::standardOutput);
+    platform::ProcessRequest request = tool_output::request(
+        platform::systemPath(PerformanceToolPaths::sfltool), {"dumpbtm"}, limits.timeout,
+        limits.terminationGrace, tool_output::CapturedStream::standardOutput);
     request.outputLimit = limits.outputLimit;
 
     const platform::ProcessResult result = runner.run(request);
@@ -251,18 +252,9 @@ BTMSnapshot BTMSnapshot::fetchInProcess(platform::ProcessRunner& runner,
 }
 
 BTMSnapshot BTMSnapshot::fetchViaHelper(const BTMHelperSend& send) {
-    const PerformancePrivilegedOperation operation = PerformancePrivilegedOperation::dumpBTM();
-    const PerformanceCommandLine line =
-        PerformancePrivilegedOperationPolicy::commandLine(operation);
-    PerformanceCommandRequest request{
-        .requestID = platform::Uuid::random(),
-        .operation = operation,
-        .commandPath = line.executablePath,
-        .arguments = line.arguments,
-        .requiresAdminAuthorization = false,
-        .auditID = std::nullopt,
-        .backupID = std::nullopt,
-    };
+    const PerformanceCommandRequest request =
+        PerformancePrivilegedOperationPolicy::canonicalRequest(
+            PerformancePrivilegedOperation::dumpBTM());
 
     const auto failed = [](std::string_view description) {
         platform::emitTrace(

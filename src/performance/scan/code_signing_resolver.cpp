@@ -6,6 +6,7 @@
 #include <iterator>
 #include <utility>
 
+#include "helper/model/performance_tool_paths.h"
 #include "performance/scan/performance_scan_context.h"
 #include "performance/scan/tool_output.h"
 #include "platform/core/error.h"
@@ -54,7 +55,7 @@ std::optional<CodeSigningResolver::Info> CodeSigningResolver::info(const std::st
 
 std::optional<CodeSigningResolver::Info> CodeSigningResolver::runCodesign(
     const std::string& path) const {
-    const std::string tool = platform::systemPath("/usr/bin/codesign");
+    const std::string tool = platform::systemPath(PerformanceToolPaths::codesign);
     // Only an absolute path: a relative one would depend on the working folder, and one
     // starting with "-" would be read by the tool as an option.
     if (path.empty() || path.front() != '/')

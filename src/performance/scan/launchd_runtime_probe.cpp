@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "helper/model/performance_tool_paths.h"
 #include "performance/scan/performance_scan_context.h"
 #include "performance/scan/tool_output.h"
 #include "platform/core/locations.h"
@@ -63,7 +64,7 @@ LaunchdRuntimeProbe::LaunchdRuntimeProbe(platform::ProcessRunner& runner,
     : runner_(runner), listTimeout_(listTimeout), terminationGrace_(terminationGrace) {}
 
 std::optional<LaunchdRuntimeProbe::Snapshot> LaunchdRuntimeProbe::capture() const {
-    const std::string tool = platform::systemPath("/bin/launchctl");
+    const std::string tool = platform::systemPath(PerformanceToolPaths::launchctl);
     if (!isExecutableFileAtPath(tool))
         return std::nullopt;
 
@@ -135,7 +136,7 @@ std::optional<LaunchctlCommand> launchctlKickstartCommand(std::string_view label
     if (trimmed.empty() || !platform::isValidUtf8(trimmed) || !allowed.matches(trimmed))
         return std::nullopt;
     return LaunchctlCommand{
-        platform::systemPath("/bin/launchctl"),
+        platform::systemPath(PerformanceToolPaths::launchctl),
         {"kickstart", "-k", "gui/" + std::to_string(userID) + "/" + trimmed},
     };
 }

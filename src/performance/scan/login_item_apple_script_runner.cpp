@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "helper/model/model_hash.h"
+#include "helper/model/performance_tool_paths.h"
 #include "platform/core/locations.h"
 #include "platform/core/trace.h"
 #include "platform/dispatch/dispatch_queue.h"
@@ -41,7 +42,7 @@ platform::ProcessRequest makeRequest(const std::string& script,
                                      const std::vector<std::string>& arguments,
                                      const RunTimings& timings) {
     platform::ProcessRequest request;
-    request.executable = platform::systemPath("/usr/bin/osascript");
+    request.executable = platform::systemPath(PerformanceToolPaths::osascript);
     // "-": the script comes on standard input.
     request.arguments.reserve(arguments.size() + 1);
     request.arguments.push_back("-");

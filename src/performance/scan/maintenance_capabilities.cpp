@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "helper/model/performance_tool_paths.h"
 #include "platform/core/locations.h"
 #include "platform/text/localization.h"
 
@@ -13,11 +14,11 @@ using capability_task::evidence;
 using capability_task::report;
 using capability_task::text;
 
-constexpr std::string_view kDscacheutil = "/usr/bin/dscacheutil";
-constexpr std::string_view kKillall = "/usr/bin/killall";
-constexpr std::string_view kAtsutil = "/usr/bin/atsutil";
-constexpr std::string_view kMdutil = "/usr/bin/mdutil";
-constexpr std::string_view kPeriodic = "/usr/sbin/periodic";
+constexpr std::string_view kDscacheutil = PerformanceToolPaths::dscacheutil;
+constexpr std::string_view kKillall = PerformanceToolPaths::killall;
+constexpr std::string_view kAtsutil = PerformanceToolPaths::atsutil;
+constexpr std::string_view kMdutil = PerformanceToolPaths::mdutil;
+constexpr std::string_view kPeriodic = PerformanceToolPaths::periodic;
 constexpr std::string_view kPeriodicScriptsFolder = "/etc/periodic/";
 
 // The context is asked about the system location as named; it resolves it on this machine.

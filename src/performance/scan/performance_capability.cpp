@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "helper/service/performance_privileged_operation_policy.h"
+#include "helper/model/performance_privileged_operation_policy.h"
 
 namespace brivane::capability_task {
 

@@ -8,6 +8,7 @@
 #include <limits>
 #include <utility>
 
+#include "helper/model/performance_tool_paths.h"
 #include "performance/scan/probe_runner.h"
 #include "platform/core/locations.h"
 #include "platform/text/localization.h"
@@ -20,7 +21,7 @@ using capability_task::evidence;
 using capability_task::report;
 using capability_task::text;
 
-constexpr std::string_view kTmutil = "/usr/bin/tmutil";
+constexpr std::string_view kTmutil = PerformanceToolPaths::tmutil;
 constexpr std::string_view kRootVolume = "/";
 constexpr std::string_view kMailFolderDisplayPath = "~/Library/Mail";
 // The urgency the purgeable-space command asks local snapshot thinning for.

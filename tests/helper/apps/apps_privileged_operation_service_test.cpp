@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "helper/apps/apps_directory_inspection.h"
-#include "helper/apps/apps_file_removal.h"
+#include "helper/model/apps_directory_inspection.h"
+#include "helper/model/apps_file_removal.h"
 #include "support/temp_dir.h"
 
 namespace brivane {

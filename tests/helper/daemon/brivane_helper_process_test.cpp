@@ -13,8 +13,8 @@
 #include <random>
 #include <thread>
 
-#include "helper/apps/apps_directory_inspection.h"
-#include "helper/apps/apps_file_removal.h"
+#include "helper/model/apps_directory_inspection.h"
+#include "helper/model/apps_file_removal.h"
 #include "helper/model/performance_privileged_operation_xpc.h"
 #include "platform/ipc/ipc_client.h"
 #include "platform/ipc_test_support.h"

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "helper/apps/apps_file_removal.h"
+#include "helper/model/apps_file_removal.h"
+#include "helper/model/performance_privileged_operation_policy.h"
 #include "helper/model/performance_privileged_operation_xpc.h"
-#include "helper/service/performance_privileged_operation_policy.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/ipc/ipc_client.h"
 #include "platform/ipc_test_support.h"

@@ -5,9 +5,9 @@
 #include <chrono>
 #include <string>
 
+#include "helper/model/performance_privileged_operation_policy.h"
 #include "helper/model/performance_privileged_operation_xpc.h"
 #include "helper/service/performance_bounded_pipe_capture.h"
-#include "helper/service/performance_privileged_operation_policy.h"
 #include "helper/service/performance_privileged_operation_service_core.h"
 #include "platform/core/error.h"
 #include "support/temp_dir.h"

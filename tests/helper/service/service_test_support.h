@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "helper/model/performance_privileged_operation_policy.h"
 #include "helper/model/performance_privileged_operation_xpc.h"
-#include "helper/service/performance_privileged_operation_policy.h"
 #include "helper/service/performance_privileged_operation_service_core.h"
 #include "support/temp_dir.h"
 
@@ -39,15 +39,7 @@ struct ExecutorCall {
 // A request for `operation` with the command line the policy gives it: no administrator
 // authorization asked, no audit record named.
 inline PerformanceCommandRequest canonical(PerformancePrivilegedOperation operation) {
-    const PerformanceCommandLine line =
-        PerformancePrivilegedOperationPolicy::commandLine(operation);
-    return {platform::Uuid::random(),
-            std::move(operation),
-            line.executablePath,
-            line.arguments,
-            false,
-            std::nullopt,
-            std::nullopt};
+    return PerformancePrivilegedOperationPolicy::canonicalRequest(std::move(operation));
 }
 
 class ServiceCoreFixture {

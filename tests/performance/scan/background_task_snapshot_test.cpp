@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "helper/service/performance_privileged_operation_policy.h"
+#include "helper/model/performance_privileged_operation_policy.h"
 #include "platform/core/trace.h"
 #include "support/temp_dir.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "helper/model/performance_action_plan.h"
-#include "helper/service/performance_privileged_operation_policy.h"
+#include "helper/model/performance_privileged_operation_policy.h"
 #include "support/temp_dir.h"
 
 namespace brivane {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "helper/model/performance_action_plan.h"
-#include "helper/service/performance_privileged_operation_policy.h"
+#include "helper/model/performance_privileged_operation_policy.h"
 
 namespace brivane {
 namespace {

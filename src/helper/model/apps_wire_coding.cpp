@@ -1,4 +1,4 @@
-#include "helper/apps/apps_wire_coding.h"
+#include "helper/model/apps_wire_coding.h"
 
 namespace brivane::apps_wire {
 

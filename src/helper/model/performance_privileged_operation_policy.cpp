@@ -1,4 +1,4 @@
-#include "helper/service/performance_privileged_operation_policy.h"
+#include "helper/model/performance_privileged_operation_policy.h"
 
 #include <array>
 #include <charconv>
@@ -6,6 +6,7 @@
 
 #include "helper/model/debug_text.h"
 #include "helper/model/performance_storage_defaults.h"
+#include "helper/model/performance_tool_paths.h"
 #include "platform/core/locations.h"
 
 namespace brivane {
@@ -46,30 +47,10 @@ std::string folderPrefix(const std::string& folder) {
     return folder.back() == '/' ? folder : folder + "/";
 }
 
+using Tools = PerformanceToolPaths;
+
 std::string tool(std::string_view absolutePath) {
     return platform::systemPath(absolutePath);
-}
-
-std::string dscacheutilPath() {
-    return tool("/usr/bin/dscacheutil");
-}
-std::string purgePath() {
-    return tool("/usr/sbin/purge");
-}
-std::string periodicPath() {
-    return tool("/usr/sbin/periodic");
-}
-std::string mdutilPath() {
-    return tool("/usr/bin/mdutil");
-}
-std::string tmutilPath() {
-    return tool("/usr/bin/tmutil");
-}
-std::string atsutilPath() {
-    return tool("/usr/bin/atsutil");
-}
-std::string launchctlPath() {
-    return tool("/bin/launchctl");
 }
 
 // The text after "<users>/<name>/" when the path lies in a user's home folder whose
@@ -168,31 +149,42 @@ PerformanceCommandLine Policy::commandLine(const PerformancePrivilegedOperation&
         [](const auto& value) -> PerformanceCommandLine {
             using Case = std::decay_t<decltype(value)>;
             if constexpr (std::is_same_v<Case, Op::HelperHealthCheck>)
-                return {tool("/usr/bin/true"), {}};
+                return {tool(Tools::trueTool), {}};
             else if constexpr (std::is_same_v<Case, Op::FlushDNS>)
-                return {dscacheutilPath(), {"-flushcache"}};
+                return {tool(Tools::dscacheutil), {"-flushcache"}};
             else if constexpr (std::is_same_v<Case, Op::PurgeMemoryCache>)
-                return {purgePath(), {}};
+                return {tool(Tools::purge), {}};
             else if constexpr (std::is_same_v<Case, Op::RunPeriodicScript>)
-                return {periodicPath(), {value.script}};
+                return {tool(Tools::periodic), {value.script}};
             else if constexpr (std::is_same_v<Case, Op::ReindexSpotlight>)
-                return {mdutilPath(), {"-E", value.volumePath}};
+                return {tool(Tools::mdutil), {"-E", value.volumePath}};
             else if constexpr (std::is_same_v<Case, Op::ThinLocalSnapshots>)
                 return {
-                    tmutilPath(),
+                    tool(Tools::tmutil),
                     {"thinlocalsnapshots", value.volumePath, value.bytesToPurge, value.urgency}};
             else if constexpr (std::is_same_v<Case, Op::ClearFontCaches>)
-                return {atsutilPath(), {"databases", "-remove"}};
+                return {tool(Tools::atsutil), {"databases", "-remove"}};
             else if constexpr (std::is_same_v<Case, Op::LaunchctlBootout>)
-                return {launchctlPath(), {"bootout", value.domain, value.plistPath}};
+                return {tool(Tools::launchctl), {"bootout", value.domain, value.plistPath}};
             else if constexpr (std::is_same_v<Case, Op::LaunchctlBootstrap>)
-                return {launchctlPath(), {"bootstrap", value.domain, value.plistPath}};
+                return {tool(Tools::launchctl), {"bootstrap", value.domain, value.plistPath}};
             else if constexpr (std::is_same_v<Case, Op::RestoreLaunchdItem>)
-                return {launchctlPath(), {"bootstrap", value.domain, value.originalPath}};
+                return {tool(Tools::launchctl), {"bootstrap", value.domain, value.originalPath}};
             else
-                return {tool("/usr/bin/sfltool"), {"dumpbtm"}};
+                return {tool(Tools::sfltool), {"dumpbtm"}};
         },
         operation.payload());
+}
+
+PerformanceCommandRequest Policy::canonicalRequest(PerformancePrivilegedOperation operation) {
+    PerformanceCommandLine line = commandLine(operation);
+    return PerformanceCommandRequest{platform::Uuid::random(),
+                                     std::move(operation),
+                                     std::move(line.executablePath),
+                                     std::move(line.arguments),
+                                     false,
+                                     std::nullopt,
+                                     std::nullopt};
 }
 
 void Policy::validate(const PerformanceCommandRequest& request) {
@@ -341,29 +333,29 @@ PerformanceCommandRequest Policy::request(const PerformanceActionPlan& plan,
 
     switch (plan.action()) {
         case PerformanceActionKind::runMaintenance:
-            require(path, periodicPath());
+            require(path, tool(Tools::periodic));
             if (arguments.size() != 1)
                 throw PolicyError::invalidArguments(
                     "periodic requires exactly one script argument.");
             requireSafePeriodicScript(arguments[0]);
             return makeRequest(Op::runPeriodicScript(arguments[0]), plan, auditID, backupID);
         case PerformanceActionKind::flushDNS:
-            require(path, dscacheutilPath());
+            require(path, tool(Tools::dscacheutil));
             require(arguments, {"-flushcache"});
             return makeRequest(Op::flushDNS(), plan, auditID, backupID);
         case PerformanceActionKind::releaseMemory:
-            require(path, purgePath());
+            require(path, tool(Tools::purge));
             require(arguments, {});
             return makeRequest(Op::purgeMemoryCache(), plan, auditID, backupID);
         case PerformanceActionKind::reindexSpotlight:
-            require(path, mdutilPath());
+            require(path, tool(Tools::mdutil));
             if (arguments.size() != 2 || arguments[0] != "-E")
                 throw PolicyError::invalidArguments(
                     "Spotlight reindex arguments must be [-E, <volume>].");
             requireSafeVolumePath(arguments[1]);
             return makeRequest(Op::reindexSpotlight(arguments[1]), plan, auditID, backupID);
         case PerformanceActionKind::releasePurgeableSpace:
-            require(path, tmutilPath());
+            require(path, tool(Tools::tmutil));
             if (arguments.size() != 4 || arguments[0] != "thinlocalsnapshots")
                 throw PolicyError::invalidArguments(
                     "tmutil arguments must be thinlocalsnapshots <volume> <bytes> <urgency>.");
@@ -373,11 +365,11 @@ PerformanceCommandRequest Policy::request(const PerformanceActionPlan& plan,
             return makeRequest(Op::thinLocalSnapshots(arguments[1], arguments[2], arguments[3]),
                                plan, auditID, backupID);
         case PerformanceActionKind::clearFontCaches:
-            require(path, atsutilPath());
+            require(path, tool(Tools::atsutil));
             require(arguments, {"databases", "-remove"});
             return makeRequest(Op::clearFontCaches(), plan, auditID, backupID);
         case PerformanceActionKind::disableLaunchdItem:
-            require(path, launchctlPath());
+            require(path, tool(Tools::launchctl));
             if (arguments.size() != 3 || arguments[0] != "bootout")
                 throw PolicyError::invalidArguments(
                     "launchctl arguments must be bootout <domain> <plist>.");
@@ -399,7 +391,7 @@ PerformanceCommandRequest Policy::rollbackRequest(const DisabledLaunchItemBackup
     return PerformanceCommandRequest{
         platform::Uuid::random(),
         Op::restoreLaunchdItem(manifest.backupPath, manifest.originalPath, manifest.launchdDomain),
-        launchctlPath(),
+        tool(Tools::launchctl),
         {"bootstrap", manifest.launchdDomain, manifest.originalPath},
         manifest.launchdDomain == systemDomain,
         auditID,

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "helper/apps/apps_directory_inspection.h"
-#include "helper/apps/apps_file_removal.h"
+#include "helper/model/apps_directory_inspection.h"
+#include "helper/model/apps_file_removal.h"
 
 namespace brivane {
 namespace {

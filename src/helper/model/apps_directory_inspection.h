@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "helper/apps/apps_privileged_operation_xpc.h"
+#include "helper/model/apps_privileged_operation_xpc.h"
 #include "platform/core/uuid.h"
 
 namespace brivane {

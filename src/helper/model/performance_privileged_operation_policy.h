@@ -18,7 +18,7 @@
 #include "helper/model/performance_action_plan.h"
 #include "helper/model/performance_command_request.h"
 #include "helper/model/performance_privileged_operation.h"
-#include "helper/service/performance_privileged_policy_error.h"
+#include "helper/model/performance_privileged_policy_error.h"
 #include "platform/core/uuid.h"
 
 namespace brivane {
@@ -43,6 +43,9 @@ struct PerformancePrivilegedOperationPolicy {
     // The helper's check: validate, and a "gui/<uid>" domain must name the peer's own uid.
     static void validate(const PerformanceCommandRequest& request, std::uint32_t peerUID);
 
+    // A request for an operation with its canonical line and a fresh requestID, asking
+    // no administrator authorization and naming no audit record or backup.
+    static PerformanceCommandRequest canonicalRequest(PerformancePrivilegedOperation operation);
     // A request for an action plan with a fresh requestID; throws
     // PerformancePrivilegedPolicyError for a plan with no privileged operation or with an
     // unexpected command line. validate remains the complete check.

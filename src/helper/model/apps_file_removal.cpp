@@ -1,8 +1,8 @@
-#include "helper/apps/apps_file_removal.h"
+#include "helper/model/apps_file_removal.h"
 
 #include <array>
 
-#include "helper/apps/apps_wire_coding.h"
+#include "helper/model/apps_wire_coding.h"
 #include "platform/core/enum_names.h"
 
 namespace brivane {

@@ -1,4 +1,4 @@
-#include "helper/service/performance_privileged_operation_policy.h"
+#include "helper/model/performance_privileged_operation_policy.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "helper/service/service_test_support.h"
 #include "platform/core/locations.h"
 #include "support/temp_dir.h"
 
@@ -23,7 +22,9 @@ const std::string kBackup =
     "6F1D2C3B-0000-4000-8000-000000000001/com.example.agent.plist";
 const std::string kUserAgent = "/Users/alice/Library/LaunchAgents/com.example.agent.plist";
 
-using testing::canonical;
+PerformanceCommandRequest canonical(Op operation) {
+    return Policy::canonicalRequest(std::move(operation));
+}
 
 PerformanceCommandRequest withLine(Op operation, std::string path,
                                    std::vector<std::string> arguments) {
