@@ -19,18 +19,6 @@ using PolicyError = PerformancePrivilegedPolicyError;
 
 constexpr std::array<std::string_view, 3> kPeriodicScripts = {"daily", "weekly", "monthly"};
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
-bool endsWith(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
-bool contains(std::string_view text, std::string_view part) {
-    return text.find(part) != std::string_view::npos;
-}
-
 // Only the ten ASCII digits, and at least one: other scripts' digits, signs and empty
 // text are refused, so the text the tool gets is the number that was checked.
 bool isAsciiDigits(std::string_view text) {
@@ -57,7 +45,7 @@ std::string tool(std::string_view absolutePath) {
 // name is a safe segment; no value otherwise.
 std::optional<std::string_view> textBelowUserHome(std::string_view path) {
     const std::string users = Policy::usersFolderPath() + "/";
-    if (!startsWith(path, users))
+    if (!path.starts_with(users))
         return std::nullopt;
     const std::string_view rest = path.substr(users.size());
     const std::size_t slash = rest.find('/');
@@ -69,8 +57,8 @@ std::optional<std::string_view> textBelowUserHome(std::string_view path) {
 // Whether a path may be handed to launchd for the system domain: only the system
 // launchd folders, which only root can write.
 bool isSystemLaunchdLocation(std::string_view expandedPath) {
-    return startsWith(expandedPath, Policy::systemLaunchDaemonsPath() + "/") ||
-           startsWith(expandedPath, Policy::systemLaunchAgentsPath() + "/");
+    return expandedPath.starts_with(Policy::systemLaunchDaemonsPath() + "/") ||
+           expandedPath.starts_with(Policy::systemLaunchAgentsPath() + "/");
 }
 
 void requireSystemDomainLocation(std::string_view domain, std::string_view path) {
@@ -90,7 +78,7 @@ void requireNumericUrgency(std::string_view urgency) {
 // would not be the one checked.
 void requireNoNulBytes(const PerformanceCommandRequest& request) {
     for (const std::string& argument : request.arguments) {
-        if (contains(argument, std::string_view("\0", 1)))
+        if (argument.find('\0') != std::string::npos)
             throw PolicyError::invalidArguments("Unexpected arguments " +
                                                 debugList(request.arguments) + ".");
     }
@@ -137,10 +125,9 @@ std::string Policy::systemLaunchDaemonsPath() {
 }
 
 std::string Policy::expandingTilde(std::string_view path) {
-    if (path == "~")
-        return platform::homeDirectory();
-    if (startsWith(path, "~/"))
-        return platform::homePath(path.substr(2));
+    // Only the running user's own home: "~name/..." stays as written, and so is refused.
+    if (path == "~" || path.starts_with("~/"))
+        return platform::expandingTilde(path);
     return std::string(path);
 }
 
@@ -220,7 +207,7 @@ void Policy::validate(const PerformanceCommandRequest& request) {
 void Policy::validate(const PerformanceCommandRequest& request, std::uint32_t peerUID) {
     validate(request);
     const std::string* domain = launchdDomainOf(request.operation);
-    if (domain == nullptr || !startsWith(*domain, guiDomainPrefix))
+    if (domain == nullptr || !domain->starts_with(guiDomainPrefix))
         return;
     // The digits as the peer's uid is written, byte for byte: "gui/0501" is not user 501.
     if (std::string_view(*domain).substr(guiDomainPrefix.size()) != std::to_string(peerUID))
@@ -248,9 +235,9 @@ void Policy::requireSafePeriodicScript(std::string_view script) {
 }
 
 void Policy::requireSafeVolumePath(std::string_view path) {
-    if (path != startupVolumePath() && !startsWith(path, volumesFolderPath() + "/"))
+    if (path != startupVolumePath() && !path.starts_with(volumesFolderPath() + "/"))
         throw PolicyError::unsafePath("Volume path must be / or under /Volumes.");
-    if (contains(path, ".."))
+    if (path.find("..") != std::string_view::npos)
         throw PolicyError::unsafePath("Volume path must not contain parent traversal.");
 }
 
@@ -269,7 +256,7 @@ void Policy::requirePositiveInteger(std::string_view value, std::string_view nam
 void Policy::requireSafeLaunchdDomain(std::string_view domain) {
     if (domain == systemDomain)
         return;
-    if (startsWith(domain, guiDomainPrefix)) {
+    if (domain.starts_with(guiDomainPrefix)) {
         if (!isAsciiDigits(domain.substr(guiDomainPrefix.size())))
             throw PolicyError::invalidArguments("Launchd gui domain must include a numeric uid.");
         return;
@@ -286,21 +273,21 @@ void Policy::requireSafeLaunchdPath(std::string_view path) {
     const std::string backupFolder =
         folderPrefix(PerformanceStorageDefaults::disabledItemsRootURL().path());
 
-    bool allowed = startsWith(expanded, backupFolder) ||
-                   startsWith(expanded, systemLaunchAgentsPath() + "/") ||
-                   startsWith(expanded, systemLaunchDaemonsPath() + "/");
+    bool allowed = expanded.starts_with(backupFolder) ||
+                   expanded.starts_with(systemLaunchAgentsPath() + "/") ||
+                   expanded.starts_with(systemLaunchDaemonsPath() + "/");
     if (!allowed) {
         // One file directly inside a user's own LaunchAgents folder.
         if (const auto belowHome = textBelowUserHome(expanded);
-            belowHome && startsWith(*belowHome, userLaunchAgentsFolder)) {
+            belowHome && belowHome->starts_with(userLaunchAgentsFolder)) {
             const std::string_view file = belowHome->substr(userLaunchAgentsFolder.size());
-            allowed = !file.empty() && !contains(file, "/");
+            allowed = !file.empty() && file.find('/') == std::string_view::npos;
         }
     }
     if (!allowed)
         throw PolicyError::unsafePath(
             "Launchd plist must be under an allowed LaunchAgents or LaunchDaemons directory.");
-    if (!endsWith(expanded, ".plist") || contains(expanded, ".."))
+    if (!expanded.ends_with(".plist") || expanded.find("..") != std::string_view::npos)
         throw PolicyError::unsafePath(
             "Launchd plist path must be a plist without parent traversal.");
 }
@@ -309,7 +296,7 @@ void Policy::requireSafeBackupPath(std::string_view path) {
     const std::string expanded = expandingTilde(path);
     bool allowed = false;
     if (const auto belowHome = textBelowUserHome(expanded);
-        belowHome && startsWith(*belowHome, userDisabledItemsFolder)) {
+        belowHome && belowHome->starts_with(userDisabledItemsFolder)) {
         // Exactly one backup folder and one file name, neither empty.
         const std::string_view rest = belowHome->substr(userDisabledItemsFolder.size());
         const std::size_t slash = rest.find('/');
@@ -318,7 +305,7 @@ void Policy::requireSafeBackupPath(std::string_view path) {
     }
     if (!allowed)
         throw PolicyError::unsafePath("Backup plist must be under Brivane disabled-items storage.");
-    if (!endsWith(expanded, ".plist") || contains(expanded, ".."))
+    if (!expanded.ends_with(".plist") || expanded.find("..") != std::string_view::npos)
         throw PolicyError::unsafePath(
             "Backup plist path must be a plist without parent traversal.");
 }

@@ -70,7 +70,8 @@ struct PerformancePrivilegedOperationPolicy {
     static void requireSafeBackupPath(std::string_view path);
     static bool isSafeUserSegment(std::string_view segment);
 
-    // A leading "~" or "~/" names the running process's home folder; other text is kept.
+    // A leading "~" or "~/" names the running process's home folder; other text, a
+    // "~name/..." included, is kept as it is.
     static std::string expandingTilde(std::string_view path);
 
     // The fixed places the checks use, under the system root (no trailing slash).

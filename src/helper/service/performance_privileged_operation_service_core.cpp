@@ -37,10 +37,6 @@ constexpr std::int32_t kBootoutNotLoaded = 5;
 constexpr mode_t kRestoredPlistMode = 0644;
 constexpr mode_t kMadeFolderMode = 0755;
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 // Whether anything, a link included, sits at the path.
 bool existsAt(const std::string& path) {
     struct stat status {};
@@ -54,7 +50,7 @@ platform::SplitPath split(const std::string& path) {
 }
 
 bool isBelowUsers(std::string_view path) {
-    return startsWith(path, Policy::usersFolderPath() + "/");
+    return path.starts_with(Policy::usersFolderPath() + "/");
 }
 
 // "/Users/<name>" for a path below it.
@@ -315,8 +311,8 @@ std::string Core::restoreLaunchdItem(const std::string& backupPath, const std::s
     // The owner is settled before anything is written, so a refusal leaves nothing.
     uid_t owner = 0;
     gid_t group = 0;
-    if (startsWith(original, Policy::systemLaunchAgentsPath() + "/") ||
-        startsWith(original, Policy::systemLaunchDaemonsPath() + "/")) {
+    if (original.starts_with(Policy::systemLaunchAgentsPath() + "/") ||
+        original.starts_with(Policy::systemLaunchDaemonsPath() + "/")) {
         // Root's in the helper.
         owner = ::geteuid();
         group = ::getegid();

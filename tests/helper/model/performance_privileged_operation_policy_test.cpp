@@ -174,6 +174,8 @@ TEST_F(PolicyTest, ValidateAcceptsCanonicalLinesAndRefusesNearMisses) {
         {"look-alike folder",
          canonical(Op::launchctlBootout("system", "/Library/LaunchDaemonsX/x.plist")), outside},
         {"elsewhere", canonical(Op::launchctlBootout("system", "/etc/x.plist")), outside},
+        {"another user's home by tilde",
+         canonical(Op::launchctlBootout("gui/0", "~root/Library/LaunchAgents/x.plist")), outside},
         {"further extension",
          canonical(Op::launchctlBootout("gui/501", "/Library/LaunchAgents/x.plist.bak")), notPlist},
         {"parent traversal",
@@ -229,6 +231,18 @@ TEST_F(PolicyTest, RefusalKindsFollowWhatWasWrong) {
     EXPECT_EQ(kindOf(withLine(Op::flushDNS(), "/bin/sh", {"-flushcache"})), Kind::invalidCommand);
     EXPECT_EQ(kindOf(canonical(Op::runPeriodicScript("x"))), Kind::invalidArguments);
     EXPECT_EQ(kindOf(canonical(Op::reindexSpotlight("/x"))), Kind::unsafePath);
+}
+
+TEST_F(PolicyTest, TildeNamesOnlyTheRunningUsersHome) {
+    EXPECT_EQ(Policy::expandingTilde("~"), home.path());
+    EXPECT_EQ(Policy::expandingTilde("~/Library/LaunchAgents/x.plist"),
+              home.path() + "/Library/LaunchAgents/x.plist");
+    // Another account's home stays unexpanded, though the account database knows it.
+    const std::string otherUser = "~root/Library/LaunchAgents/x.plist";
+    ASSERT_NE(platform::expandingTilde(otherUser), otherUser);
+    EXPECT_EQ(Policy::expandingTilde(otherUser), otherUser);
+    EXPECT_EQ(Policy::expandingTilde("~root"), "~root");
+    EXPECT_EQ(Policy::expandingTilde("/a/~/b"), "/a/~/b");
 }
 
 TEST_F(PolicyTest, GuiDomainIsBoundToThePeersOwnUid) {
