@@ -54,17 +54,17 @@ AppsWireBytes AppsDirectoryInspectionResponse::encode() const {
 AppsDirectoryInspectionResponse AppsDirectoryInspectionResponse::decode(
     const AppsWireBytes& bytes) {
     const platform::Json object = apps_wire::parseObject(bytes);
+    const platform::JsonObjectReader members = apps_wire::reader(object);
     AppsDirectoryInspectionResponse response;
-    response.requestID = apps_wire::requiredUuid(object, "requestID");
-    const auto outcome =
-        appsDirectoryInspectionOutcome(apps_wire::requiredString(object, "outcome"));
+    response.requestID = members.uuid("requestID");
+    const auto outcome = appsDirectoryInspectionOutcome(members.string("outcome"));
     if (!outcome)
         throw AppsCodingError("Key \"outcome\" does not hold a known outcome.");
     response.outcome = *outcome;
-    response.resolvedPath = apps_wire::optionalString(object, "resolvedPath");
-    response.totalSize = apps_wire::requiredInt64(object, "totalSize");
-    response.itemCount = apps_wire::requiredInt64(object, "itemCount");
-    response.elapsedMillis = apps_wire::requiredInt64(object, "elapsedMillis");
+    response.resolvedPath = members.optionalString("resolvedPath");
+    response.totalSize = members.int64("totalSize");
+    response.itemCount = members.int64("itemCount");
+    response.elapsedMillis = members.int64("elapsedMillis");
     return response;
 }
 

@@ -53,15 +53,16 @@ AppsWireBytes AppsFileRemovalResponse::encode() const {
 
 AppsFileRemovalResponse AppsFileRemovalResponse::decode(const AppsWireBytes& bytes) {
     const platform::Json object = apps_wire::parseObject(bytes);
+    const platform::JsonObjectReader members = apps_wire::reader(object);
     AppsFileRemovalResponse response;
-    response.requestID = apps_wire::requiredUuid(object, "requestID");
-    const auto outcome = appsFileRemovalOutcome(apps_wire::requiredString(object, "outcome"));
+    response.requestID = members.uuid("requestID");
+    const auto outcome = appsFileRemovalOutcome(members.string("outcome"));
     if (!outcome)
         throw AppsCodingError("Key \"outcome\" does not hold a known outcome.");
     response.outcome = *outcome;
-    response.resolvedPath = apps_wire::optionalString(object, "resolvedPath");
-    response.trashedURL = apps_wire::optionalString(object, "trashedURL");
-    response.elapsedMillis = apps_wire::requiredInt64(object, "elapsedMillis");
+    response.resolvedPath = members.optionalString("resolvedPath");
+    response.trashedURL = members.optionalString("trashedURL");
+    response.elapsedMillis = members.int64("elapsedMillis");
     return response;
 }
 

@@ -4,17 +4,33 @@ namespace brivane::apps_wire {
 
 namespace {
 
-std::string quotedKey(std::string_view key) {
-    return "\"" + std::string(key) + "\"";
-}
+using Failure = platform::JsonReadFailure;
 
-// A present member that is not null, or a "missing" error.
-const platform::Json& requiredMember(const platform::Json& object, std::string_view key) {
-    const auto found = object.find(std::string(key));
-    if (found == object.end() || found->is_null())
-        throw AppsCodingError("No value for key " + quotedKey(key) + ".");
-    return *found;
-}
+class CodingErrors final : public platform::JsonReadErrors {
+  public:
+    [[noreturn]] void fail(const Failure& failure) const override {
+        const std::string key = "\"" + std::string(failure.key) + "\"";
+        switch (failure.kind) {
+            case Failure::Kind::notAnObject:
+                throw AppsCodingError("The data is not a JSON object.");
+            case Failure::Kind::missing:
+            case Failure::Kind::null:
+                throw AppsCodingError("No value for key " + key + ".");
+            default:
+                throw AppsCodingError("Key " + key + " does not hold " +
+                                      std::string(fieldName(failure.expected)) + ".");
+        }
+    }
+
+  private:
+    static std::string_view fieldName(std::string_view expected) {
+        if (expected == "Int64")
+            return "a 64-bit integer";
+        if (expected == "UUID")
+            return "a UUID";
+        return "a string";
+    }
+};
 
 }  // namespace
 
@@ -31,38 +47,9 @@ platform::Json parseObject(const AppsWireBytes& bytes) {
     return value;
 }
 
-platform::Uuid requiredUuid(const platform::Json& object, std::string_view key) {
-    const platform::Json& member = requiredMember(object, key);
-    if (!member.is_string())
-        throw AppsCodingError("Key " + quotedKey(key) + " does not hold a string.");
-    const auto uuid = platform::Uuid::parse(member.get_ref<const std::string&>());
-    if (!uuid)
-        throw AppsCodingError("Key " + quotedKey(key) + " does not hold a UUID.");
-    return *uuid;
-}
-
-std::int64_t requiredInt64(const platform::Json& object, std::string_view key) {
-    requiredMember(object, key);
-    const auto value = platform::optionalInt64(object, key);
-    if (!value)
-        throw AppsCodingError("Key " + quotedKey(key) + " does not hold a 64-bit integer.");
-    return *value;
-}
-
-std::string requiredString(const platform::Json& object, std::string_view key) {
-    const platform::Json& member = requiredMember(object, key);
-    if (!member.is_string())
-        throw AppsCodingError("Key " + quotedKey(key) + " does not hold a string.");
-    return member.get<std::string>();
-}
-
-std::optional<std::string> optionalString(const platform::Json& object, std::string_view key) {
-    const auto found = object.find(std::string(key));
-    if (found == object.end() || found->is_null())
-        return std::nullopt;
-    if (!found->is_string())
-        throw AppsCodingError("Key " + quotedKey(key) + " does not hold a string.");
-    return found->get<std::string>();
+platform::JsonObjectReader reader(const platform::Json& object) {
+    static const CodingErrors errors;
+    return platform::JsonObjectReader(object, errors);
 }
 
 AppsWireBytes encode(const platform::Json& object) {

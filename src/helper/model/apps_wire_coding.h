@@ -2,24 +2,18 @@
 // value. Included from the message types' .cpp files only.
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
-
 #include "helper/model/apps_privileged_operation_xpc.h"
 #include "platform/core/uuid.h"
-#include "platform/text/json.h"
+#include "platform/text/json_object_reader.h"
 
 namespace brivane::apps_wire {
 
 // The top-level object of a message; throws AppsCodingError.
 platform::Json parseObject(const AppsWireBytes& bytes);
 
-platform::Uuid requiredUuid(const platform::Json& object, std::string_view key);
-std::int64_t requiredInt64(const platform::Json& object, std::string_view key);
-std::string requiredString(const platform::Json& object, std::string_view key);
-std::optional<std::string> optionalString(const platform::Json& object, std::string_view key);
+// The reader of a message's members; its failures are AppsCodingErrors: "No value for
+// key "k".", "Key "k" does not hold a string." (a 64-bit integer, a UUID).
+platform::JsonObjectReader reader(const platform::Json& object);
 
 // Compact, sorted, slashes escaped; throws AppsCodingError for text that is not UTF-8.
 AppsWireBytes encode(const platform::Json& object);
@@ -39,11 +33,12 @@ AppsWireBytes encodeRequest(const Request& request) {
 template <typename Request>
 Request decodeRequest(const AppsWireBytes& bytes) {
     const platform::Json object = parseObject(bytes);
+    const platform::JsonObjectReader members = reader(object);
     Request request;
-    request.requestID = requiredUuid(object, "requestID");
-    request.protocolVersion = requiredInt64(object, "protocolVersion");
-    request.targetPath = requiredString(object, "targetPath");
-    request.reason = requiredString(object, "reason");
+    request.requestID = members.uuid("requestID");
+    request.protocolVersion = members.int64("protocolVersion");
+    request.targetPath = members.string("targetPath");
+    request.reason = members.string("reason");
     return request;
 }
 

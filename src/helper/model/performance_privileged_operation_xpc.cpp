@@ -47,7 +47,8 @@ PerformanceCommandResult PerformancePrivilegedOperationXPC::decodeCommandResult(
 std::optional<platform::Uuid> PerformancePrivilegedOperationXPC::requestIDFromRawRequest(
     std::string_view bytes) {
     try {
-        return platform::optionalUuid(platform::parseJson(bytes), "requestID");
+        const platform::Json request = platform::parseJson(bytes);
+        return platform::JsonObjectReader::lenient(request).optionalUuid("requestID");
     } catch (const platform::JsonError&) {
         return std::nullopt;
     }

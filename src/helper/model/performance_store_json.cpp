@@ -37,19 +37,13 @@ std::optional<std::uint64_t> unsigned64(const Json* value) {
     return static_cast<std::uint64_t>(d);
 }
 
-std::string requiredString(const Json& object, std::string_view key) {
-    const Json* value = PerformanceStoreJSON::member(object, key);
-    if (value == nullptr || !value->is_string())
+// Every shape error of a store file is the one invalidManifest.
+class StoreErrors final : public platform::JsonReadErrors {
+  public:
+    [[noreturn]] void fail(const platform::JsonReadFailure&) const override {
         throw PerformanceStoreJSONError::invalidManifest();
-    return value->get<std::string>();
-}
-
-std::optional<std::string> optionalString(const Json& object, std::string_view key) {
-    const Json* value = PerformanceStoreJSON::member(object, key);
-    if (value == nullptr || !value->is_string())
-        return std::nullopt;
-    return value->get<std::string>();
-}
+    }
+};
 
 }  // namespace
 
@@ -108,29 +102,27 @@ std::string PerformanceStoreJSON::data(const DisabledLaunchItemBackupManifest& m
 }
 
 DisabledLaunchItemBackupManifest PerformanceStoreJSON::manifest(const Json& object) {
-    static const Json kEmpty = Json::object();
-    const Json& source = object.is_object() ? object : kEmpty;
-
-    const auto id = platform::Uuid::parse(requiredString(source, "id"));
-    const auto createdAt = date(requiredString(source, "createdAt"));
+    const platform::JsonObjectReader source = reader(object);
+    const auto id = platform::Uuid::parse(source.string("id"));
+    const auto createdAt = date(source.string("createdAt"));
     if (!id || !createdAt)
         throw PerformanceStoreJSONError::invalidManifest();
 
     DisabledLaunchItemBackupManifest manifest{
         .id = *id,
         .createdAt = *createdAt,
-        .originalPath = requiredString(source, "originalPath"),
-        .backupPath = requiredString(source, "backupPath"),
-        .label = optionalString(source, "label"),
-        .launchdDomain = requiredString(source, "launchdDomain"),
-        .ownerUserID = uint32(member(source, "ownerUserID")),
-        .groupID = uint32(member(source, "groupID")),
-        .permissions = uint16(member(source, "permissions")),
+        .originalPath = source.string("originalPath"),
+        .backupPath = source.string("backupPath"),
+        .label = source.optionalString("label"),
+        .launchdDomain = source.string("launchdDomain"),
+        .ownerUserID = uint32(source.optionalMember("ownerUserID")),
+        .groupID = uint32(source.optionalMember("groupID")),
+        .permissions = uint16(source.optionalMember("permissions")),
         .modificationDate = std::nullopt,
-        .fileSize = uint64(member(source, "fileSize")),
-        .sha256 = optionalString(source, "sha256"),
+        .fileSize = uint64(source.optionalMember("fileSize")),
+        .sha256 = source.optionalString("sha256"),
     };
-    if (const auto text = optionalString(source, "modificationDate"))
+    if (const auto text = source.optionalString("modificationDate"))
         manifest.modificationDate = date(*text);
     return manifest;
 }
@@ -154,11 +146,14 @@ std::optional<platform::WallTime> PerformanceStoreJSON::date(std::string_view te
     return platform::parseISO8601(text);
 }
 
+platform::JsonObjectReader PerformanceStoreJSON::reader(const Json& object) {
+    static const StoreErrors errors;
+    return platform::JsonObjectReader(object, errors, {},
+                                      platform::JsonObjectReader::Optionals::mistypedAbsent);
+}
+
 const Json* PerformanceStoreJSON::member(const Json& object, std::string_view key) {
-    if (!object.is_object())
-        return nullptr;
-    const auto it = object.find(std::string(key));
-    return it == object.end() ? nullptr : &*it;
+    return reader(object).optionalMember(key);
 }
 
 }  // namespace brivane

@@ -14,7 +14,7 @@
 #include "helper/model/performance_audit_record.h"
 #include "helper/model/performance_store_json_error.h"
 #include "platform/core/clock.h"
-#include "platform/text/json.h"
+#include "platform/text/json_object_reader.h"
 
 namespace brivane {
 
@@ -40,7 +40,11 @@ struct PerformanceStoreJSON {
     static std::optional<std::uint64_t> uint64(const platform::Json* value);
     // With fractional seconds, else without; no value for anything else.
     static std::optional<platform::WallTime> date(std::string_view text);
-    // The member of `object`, or nullptr when it is missing (null is returned as null).
+    // The reader of a store object: a required member missing, null or mistyped is
+    // invalidManifest, a mistyped optional reads as absent, a non-object as {}.
+    static platform::JsonObjectReader reader(const platform::Json& object);
+    // The member of `object` (reader(object).optionalMember): nullptr when it is
+    // missing or null.
     static const platform::Json* member(const platform::Json& object, std::string_view key);
 };
 

@@ -44,8 +44,7 @@ PerformancePrivilegedCapability capabilityOf(const ObjectReader& reader) {
     const auto capability = performancePrivilegedCapabilityFromRawValue(raw);
     if (!capability) {
         throw PerformanceDecodingError(
-            PerformanceDecodingError::Kind::dataCorrupted,
-            strict_json::joinPath(reader.path(), "capability"),
+            PerformanceDecodingError::Kind::dataCorrupted, reader.memberPath("capability"),
             "Cannot initialize PerformancePrivilegedCapability from invalid String value " + raw);
     }
     return *capability;
@@ -55,7 +54,7 @@ std::optional<PerformancePrivilegedHelperMetadata> optionalMetadata(const Object
     const Json* member = reader.optionalMember("helperMetadata");
     if (member == nullptr)
         return std::nullopt;
-    return helperMetadataFromJson(*member, strict_json::joinPath(reader.path(), "helperMetadata"));
+    return helperMetadataFromJson(*member, reader.memberPath("helperMetadata"));
 }
 
 }  // namespace
@@ -143,7 +142,7 @@ PerformancePrivilegedOperation operationFromJson(const Json& json, const std::st
     const std::size_t index = strict_json::singleCaseIndex(json, kOperationCases, codingPath);
     const std::string name(kOperationCases[index]);
     // The case's value is an object also for cases without payload.
-    const ObjectReader payload(json.at(name), strict_json::joinPath(codingPath, name));
+    const ObjectReader payload(json.at(name), platform::joinJsonPath(codingPath, name));
     return operationOfIndex(index, payload, std::make_index_sequence<kOperationCases.size()>{});
 }
 

@@ -5,7 +5,7 @@
 #include "platform/core/digest.h"
 #include "platform/core/locations.h"
 #include "platform/fs/no_follow_folder.h"
-#include "platform/text/json.h"
+#include "platform/text/json_object_reader.h"
 
 namespace brivane {
 
@@ -97,15 +97,16 @@ std::optional<PrivilegedDisabledItemRecord> PrivilegedDisabledItemRecordStore::f
         throw Error(damaged);
     }
     PrivilegedDisabledItemRecord record;
-    const auto path = platform::optionalString(metadata, "originalPath");
-    const auto domain = platform::optionalString(metadata, "domain");
-    const auto digest = platform::optionalString(metadata, "sha256");
-    const auto trusted = platform::optionalBool(metadata, "trustedForSystemDomain");
+    const auto members = platform::JsonObjectReader::lenient(metadata);
+    const auto path = members.optionalString("originalPath");
+    const auto domain = members.optionalString("domain");
+    const auto digest = members.optionalString("sha256");
+    const auto trusted = members.optionalBoolean("trustedForSystemDomain");
     if (!path || *path != originalPath || !domain || !digest || !trusted)
         throw Error(damaged);
     record.originalPath = *path;
     record.domain = *domain;
-    record.label = platform::optionalString(metadata, "label");
+    record.label = members.optionalString("label");
     record.sha256 = *digest;
     record.trustedForSystemDomain = *trusted;
     record.content = folder.readRegularFile(key + ".plist", maxContentBytes, &status);

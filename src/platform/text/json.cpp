@@ -1,7 +1,6 @@
 #include "platform/text/json.h"
 
-#include <cmath>
-#include <limits>
+#include "platform/text/json_object_reader.h"
 
 namespace brivane::platform {
 
@@ -45,15 +44,6 @@ bool nestsTooDeeply(std::string_view text) {
     return false;
 }
 
-const Json* member(const Json& object, std::string_view key) {
-    if (!object.is_object())
-        return nullptr;
-    const auto it = object.find(std::string(key));
-    if (it == object.end() || it->is_null())
-        return nullptr;
-    return &*it;
-}
-
 }  // namespace
 
 std::string jsonText(const Json& value, JsonStyle style, JsonSlashes slashes) {
@@ -89,60 +79,28 @@ Json parseJson(std::string_view text) {
 }
 
 std::optional<std::string> optionalString(const Json& object, std::string_view key) {
-    const Json* value = member(object, key);
-    if (value == nullptr || !value->is_string())
-        return std::nullopt;
-    return value->get<std::string>();
+    return JsonObjectReader::lenient(object).optionalString(key);
 }
 
 std::optional<std::int64_t> optionalInt64(const Json& object, std::string_view key) {
-    const Json* value = member(object, key);
-    if (value == nullptr)
-        return std::nullopt;
-    if (value->is_number_unsigned()) {
-        const auto n = value->get<std::uint64_t>();
-        if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-            return std::nullopt;
-        }
-        return static_cast<std::int64_t>(n);
-    }
-    if (value->is_number_integer())
-        return value->get<std::int64_t>();
-    if (value->is_number_float()) {
-        const double d = value->get<double>();
-        // 2^63 itself is out of range; every double below it converts exactly.
-        constexpr double kLimit = 9223372036854775808.0;
-        if (!std::isfinite(d) || std::trunc(d) != d || d < -kLimit || d >= kLimit) {
-            return std::nullopt;
-        }
-        return static_cast<std::int64_t>(d);
-    }
-    return std::nullopt;
+    return JsonObjectReader::lenient(object).optionalInt64(key);
 }
 
 std::optional<double> optionalDouble(const Json& object, std::string_view key) {
-    const Json* value = member(object, key);
-    if (value == nullptr || !value->is_number())
-        return std::nullopt;
-    return value->get<double>();
+    return JsonObjectReader::lenient(object).optionalNumber(key);
 }
 
 std::optional<bool> optionalBool(const Json& object, std::string_view key) {
-    const Json* value = member(object, key);
-    if (value == nullptr || !value->is_boolean())
-        return std::nullopt;
-    return value->get<bool>();
+    return JsonObjectReader::lenient(object).optionalBoolean(key);
 }
 
 std::optional<std::chrono::system_clock::time_point> optionalDate(const Json& object,
                                                                   std::string_view key) {
-    const auto text = optionalString(object, key);
-    return text ? parseISO8601(*text) : std::nullopt;
+    return JsonObjectReader::lenient(object).optionalDate(key);
 }
 
 std::optional<Uuid> optionalUuid(const Json& object, std::string_view key) {
-    const auto text = optionalString(object, key);
-    return text ? Uuid::parse(*text) : std::nullopt;
+    return JsonObjectReader::lenient(object).optionalUuid(key);
 }
 
 }  // namespace brivane::platform

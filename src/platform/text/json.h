@@ -50,9 +50,10 @@ Json optionalToJson(const std::optional<T>& value) {
     return value ? Json(*value) : Json(nullptr);
 }
 
-// Readers of one member of an object: a missing member, null, a value of another type
-// or a text that does not parse all give no value. optionalInt64 takes integral
-// numbers only (3 or 3.0, not 3.5, nothing outside the 64-bit range).
+// One member of an object read leniently (JsonObjectReader::lenient): a missing member,
+// null, a value of another type or a text that does not parse all give no value.
+// optionalInt64 takes integral numbers only (3 or 3.0, not 3.5, nothing outside the
+// 64-bit range).
 std::optional<std::string> optionalString(const Json& object, std::string_view key);
 std::optional<std::int64_t> optionalInt64(const Json& object, std::string_view key);
 std::optional<double> optionalDouble(const Json& object, std::string_view key);

@@ -29,22 +29,38 @@ TEST(AppsWireTypesTest, RequestsEncodeSortedWithEscapedSlashesAndReadBack) {
 }
 
 TEST(AppsWireTypesTest, MissingOrMistypedMembersFailTheWholeMessage) {
-    const std::vector<std::string> refused = {
-        "",
-        "[]",
-        R"({"protocolVersion":2,"targetPath":"/a","reason":"r"})",
-        R"({"requestID":null,"protocolVersion":2,"targetPath":"/a","reason":"r"})",
-        R"({"requestID":"nope","protocolVersion":2,"targetPath":"/a","reason":"r"})",
-        R"({"requestID":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","protocolVersion":"2","targetPath":"/a","reason":"r"})",
-        R"({"requestID":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","protocolVersion":2.5,"targetPath":"/a","reason":"r"})",
-        R"({"requestID":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","protocolVersion":1e30,"targetPath":"/a","reason":"r"})",
-        R"({"requestID":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","protocolVersion":2,"targetPath":7,"reason":"r"})",
-        R"({"requestID":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","protocolVersion":2,"targetPath":"/a"})",
-        "{\"requestID\":\"E621E1F8-C36C-495A-93FC-0C247A3E6E5F\",\"protocolVersion\":2,"
-        "\"targetPath\":\"/\xFF\",\"reason\":\"r\"}",
+    const std::string id = R"("requestID":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F")";
+    const std::string notInteger = "Key \"protocolVersion\" does not hold a 64-bit integer.";
+    // The texts peers see; an empty one is the parser's own.
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"", ""},
+        {"[]", "The data is not a JSON object."},
+        {R"({"protocolVersion":2,"targetPath":"/a","reason":"r"})",
+         "No value for key \"requestID\"."},
+        {R"({"requestID":null,"protocolVersion":2,"targetPath":"/a","reason":"r"})",
+         "No value for key \"requestID\"."},
+        {R"({"requestID":"nope","protocolVersion":2,"targetPath":"/a","reason":"r"})",
+         "Key \"requestID\" does not hold a UUID."},
+        {R"({"requestID":5,"protocolVersion":2,"targetPath":"/a","reason":"r"})",
+         "Key \"requestID\" does not hold a string."},
+        {"{" + id + R"(,"protocolVersion":"2","targetPath":"/a","reason":"r"})", notInteger},
+        {"{" + id + R"(,"protocolVersion":2.5,"targetPath":"/a","reason":"r"})", notInteger},
+        {"{" + id + R"(,"protocolVersion":1e30,"targetPath":"/a","reason":"r"})", notInteger},
+        {"{" + id + R"(,"protocolVersion":2,"targetPath":7,"reason":"r"})",
+         "Key \"targetPath\" does not hold a string."},
+        {"{" + id + R"(,"protocolVersion":2,"targetPath":"/a"})", "No value for key \"reason\"."},
+        {"{" + id + ",\"protocolVersion\":2,\"targetPath\":\"/\xFF\",\"reason\":\"r\"}", ""},
     };
-    for (const auto& message : refused) {
-        EXPECT_THROW(AppsFileRemovalRequest::decode(bytes(message)), AppsCodingError) << message;
+    for (const auto& [message, description] : refused) {
+        SCOPED_TRACE(message);
+        try {
+            AppsFileRemovalRequest::decode(bytes(message));
+            ADD_FAILURE() << "decoded";
+        } catch (const AppsCodingError& error) {
+            if (!description.empty()) {
+                EXPECT_EQ(error.description(), description);
+            }
+        }
         EXPECT_THROW(AppsDirectoryInspectionRequest::decode(bytes(message)), AppsCodingError);
     }
 }
