@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+#include "platform/core/fd_io.h"
+
 namespace brivane::platform {
 
 struct ScopedSystemLogCapture::State {
@@ -39,13 +41,8 @@ std::string escapedLineBreaks(std::string_view text) {
 }
 
 void writeAll(const std::string& line) {
-    std::size_t written = 0;
-    while (written < line.size()) {
-        const ssize_t n = ::write(STDERR_FILENO, line.data() + written, line.size() - written);
-        if (n <= 0)
-            return;  // nowhere to report a failing standard error
-        written += static_cast<std::size_t>(n);
-    }
+    // Nowhere to report a failing standard error.
+    (void)writeFully(STDERR_FILENO, line);
 }
 
 }  // namespace

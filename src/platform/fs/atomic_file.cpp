@@ -9,6 +9,7 @@
 
 #include "platform/core/digest.h"
 #include "platform/core/errno_text.h"
+#include "platform/core/fd_io.h"
 #include "platform/core/random.h"
 #include "platform/core/unique_fd.h"
 
@@ -40,20 +41,6 @@ std::string randomSuffix(const std::string& path) {
     } catch (const Error& error) {
         fail("create a temporary file for", path, error.description());
     }
-}
-
-// Returns the errno of a failed write, or 0.
-int writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return 0;
 }
 
 mode_t modeFor(const std::string& path, unsigned mode, ExistingFileMode existing) {
@@ -120,7 +107,7 @@ void replaceThroughTemporary(const std::string& path, mode_t mode,
 void writeFileAtomically(const std::string& path, std::string_view bytes, unsigned mode,
                          ExistingFileMode existing) {
     replaceThroughTemporary(path, modeFor(path, mode, existing), [&](int fd) {
-        if (const int error = writeAll(fd, bytes); error != 0)
+        if (const int error = writeFully(fd, bytes); error != 0)
             fail("write", path, error);
     });
 }
@@ -157,7 +144,7 @@ void copyFileAtomically(const std::string& source, const std::string& target) {
             if (got == 0)
                 return;
             if (const int error =
-                    writeAll(fd, std::string_view(buffer, static_cast<std::size_t>(got)));
+                    writeFully(fd, std::string_view(buffer, static_cast<std::size_t>(got)));
                 error != 0) {
                 fail("write", target, error);
             }

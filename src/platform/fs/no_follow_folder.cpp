@@ -13,6 +13,7 @@
 
 #include "platform/core/digest.h"
 #include "platform/core/errno_text.h"
+#include "platform/core/fd_io.h"
 #include "platform/core/file_url.h"
 #include "platform/core/locations.h"
 #include "platform/core/random.h"
@@ -57,19 +58,6 @@ std::vector<std::string> components(std::string_view path) {
         start = slash + 1;
     }
     return parts;
-}
-
-bool writeAll(int fd, std::string_view contents) {
-    while (!contents.empty()) {
-        const ssize_t written = ::write(fd, contents.data(), contents.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        contents.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) {
@@ -256,7 +244,7 @@ void NoFollowFolder::createFile(std::string_view name, std::string_view contents
     if (!file)
         throw systemError(errno, path);
     struct stat created {};
-    const bool ok = ::fstat(file.get(), &created) == 0 && writeAll(file.get(), contents) &&
+    const bool ok = ::fstat(file.get(), &created) == 0 && writeFully(file.get(), contents) == 0 &&
                     ::fchown(file.get(), owner, group) == 0 && ::fchmod(file.get(), mode) == 0 &&
                     ::fsync(file.get()) == 0;
     if (!ok) {
