@@ -1,5 +1,6 @@
 #include "platform/ipc/ipc_listener.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -40,28 +41,46 @@ class IpcListenerTest : public ::testing::Test {
 };
 
 TEST_F(IpcListenerTest, AnAdmittedClientIsAnswered) {
-    const auto listener = start(selfRequirement());
-    struct stat info {};
-    ASSERT_EQ(::stat(listener->socketPath().c_str(), &info), 0);
-    EXPECT_TRUE(S_ISSOCK(info.st_mode));
-    EXPECT_EQ(info.st_mode & 0777, 0666u);  // admission rests on the peer check
+    // By uid with the executable check, by one of several uids, by its group.
+    PeerRequirement amongOthers;
+    amongOthers.uids = {::geteuid() + 1, ::geteuid()};
+    PeerRequirement byGroup;
+    const group* own = ::getgrgid(::getegid());
+    ASSERT_NE(own, nullptr);
+    byGroup.group = own->gr_name;
+    for (const auto& requirement : {selfRequirement(), amongOthers, byGroup}) {
+        SCOPED_TRACE(requirement.text());
+        const auto listener = start(requirement);
+        struct stat info {};
+        ASSERT_EQ(::stat(listener->socketPath().c_str(), &info), 0);
+        EXPECT_TRUE(S_ISSOCK(info.st_mode));
+        EXPECT_EQ(info.st_mode & 0777, 0666u);  // admission rests on the peer check
 
-    EXPECT_EQ(client().call(IpcMethod::reportVersion, {}, 5s), IpcReply(std::int64_t{2}));
-    const IpcBytes payload = {'{', '"', 'x', '"', '}'};
-    EXPECT_EQ(client().call(IpcMethod::trashFile, payload, 5s), IpcReply(payload));
-    EXPECT_EQ(listener->counters().admitted, 2u);
-    EXPECT_EQ(listener->counters().refused, 0u);
+        EXPECT_EQ(client().call(IpcMethod::reportVersion, {}, 5s), IpcReply(std::int64_t{2}));
+        const IpcBytes payload = {'{', '"', 'x', '"', '}'};
+        EXPECT_EQ(client().call(IpcMethod::trashFile, payload, 5s), IpcReply(payload));
+        EXPECT_EQ(listener->counters().admitted, 2u);
+        EXPECT_EQ(listener->counters().refused, 0u);
+    }
 }
 
 TEST_F(IpcListenerTest, ARefusedPeerIsDisconnectedBeforeAnythingIsRead) {
     auto otherDigest = selfRequirement();
-    otherDigest.sha256 = std::string(64, '0');
+    otherDigest.executable->sha256 = std::string(64, '0');
     auto otherExecutable = selfRequirement();
-    otherExecutable.executablePath = "/usr/bin/env";
+    otherExecutable.executable->path = "/usr/bin/env";
+    // The right executable run by another user proves nothing.
     auto otherUser = selfRequirement();
-    otherUser.uid = ::geteuid() + 1;
-    const std::vector<std::optional<PeerRequirement>> requirements = {otherDigest, otherExecutable,
-                                                                      otherUser, std::nullopt};
+    otherUser.uids = {::geteuid() + 1};
+    // Nor does it without any uid or group.
+    auto nobodyNamed = selfRequirement();
+    nobodyNamed.uids.clear();
+    // A group this process is not in, neither by its gid nor by its account.
+    auto otherGroup = selfRequirement();
+    otherGroup.uids.clear();
+    otherGroup.group = "nogroup";
+    const std::vector<std::optional<PeerRequirement>> requirements = {
+        otherDigest, otherExecutable, otherUser, nobodyNamed, otherGroup, std::nullopt};
 
     for (const auto& requirement : requirements) {
         const auto listener = start(requirement);

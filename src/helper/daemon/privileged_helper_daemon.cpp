@@ -23,6 +23,10 @@ void writeToStandardError(std::string_view text) {
     }
 }
 
+std::string admissionWarningLine(const std::string& reason) {
+    return "Brivane privileged helper admits no client: " + reason + ".\n";
+}
+
 std::optional<std::string> usableRequirement(const std::optional<std::string>& requirement) {
     if (!requirement || requirement->empty())
         return std::nullopt;
@@ -50,6 +54,15 @@ std::optional<PerformancePrivilegedHelperBootstrapError> PrivilegedHelperDaemon:
     const auto appsRequirement = usableRequirement(appsDelegate_.codeSigningRequirement());
     if (!performanceRequirement || !appsRequirement)
         return PerformancePrivilegedHelperBootstrapError::missingCodeSigningRequirement;
+    // Both delegates hold the same trimmed text, so one look serves both listeners.
+    std::string parseError;
+    const auto parsed = platform::PeerRequirement::parse(*performanceRequirement, &parseError);
+    if (!parsed) {
+        admissionWarning_ =
+            admissionWarningLine("the client requirement does not parse (" + parseError + ")");
+    } else if (!parsed->namesClients()) {
+        admissionWarning_ = admissionWarningLine("the client requirement names no uid or group");
+    }
 
     const auto listenerFor = [this](std::string_view serviceName, const std::string& requirement,
                                     std::shared_ptr<platform::IpcService> service) {
@@ -114,6 +127,8 @@ int runPrivilegedHelper(PrivilegedHelperOptions options) {
         writeToStandardError(helperStartFailureLine(error.description()));
         return kHelperStartFailureStatus;
     }
+    if (const auto& warning = daemon.admissionWarning())
+        writeToStandardError(*warning);
     // Everything else happens on the listeners' threads and the workers they start.
     for (;;)
         ::pause();

@@ -44,8 +44,13 @@ class PrivilegedHelperDaemon {
     PrivilegedHelperDaemon& operator=(const PrivilegedHelperDaemon&) = delete;
 
     // Gives both listeners the requirement, or fails when it is missing or blank. A
-    // requirement that does not parse still configures them, and they admit nobody.
+    // requirement that does not parse, or names no uid and no group, still configures
+    // them, and they admit nobody; admissionWarning() then says why.
     std::optional<PerformancePrivilegedHelperBootstrapError> configure();
+
+    // Once configured: the line (with its line feed) the helper writes at start when its
+    // listeners admit nobody, or no value when the requirement names who may connect.
+    const std::optional<std::string>& admissionWarning() const { return admissionWarning_; }
 
     // Opens the performance socket, then the apps socket. Throws platform::IpcError;
     // nothing is left listening then.
@@ -66,14 +71,16 @@ class PrivilegedHelperDaemon {
     AppsPrivilegedHelperDelegate appsDelegate_;
     std::unique_ptr<platform::IpcListener> performanceListener_;
     std::unique_ptr<platform::IpcListener> appsListener_;
+    std::optional<std::string> admissionWarning_;
 };
 
 // "Brivane privileged helper failed to start: <message>" and a line feed.
 std::string helperStartFailureLine(std::string_view message);
 
-// The helper's start: configure and resume with the given options, then serve until
-// the process is ended. Returns only when start-up fails, having written the failure
-// line to standard error; the status is then 78.
+// The helper's start: configure and resume with the given options, say once on standard
+// error when nobody can be admitted, then serve until the process is ended. Returns
+// only when start-up fails, having written the failure line to standard error; the
+// status is then 78.
 int runPrivilegedHelper(PrivilegedHelperOptions options);
 
 }  // namespace brivane

@@ -280,7 +280,7 @@ void IpcListener::Impl::serve(const std::shared_ptr<IpcConnection>& connection) 
         return;
     }
     admitted.fetch_add(1);
-    serveAdmitted(connection, IpcPeer{check.pid, check.uid});
+    serveAdmitted(connection, IpcPeer{check.pid, check.uid, check.gid});
     connection->breakConnection();
 }
 

@@ -38,6 +38,7 @@ class IpcReplySender {
 struct IpcPeer {
     pid_t pid = 0;
     uid_t uid = 0;
+    gid_t gid = 0;
 };
 
 // The object a listener exports on every connection it accepts.

@@ -1,6 +1,8 @@
 #include "platform/ipc/peer_verifier.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -8,8 +10,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <vector>
 
 #include "platform/core/digest.h"
 #include "platform/ipc/ipc_socket.h"
@@ -51,7 +55,68 @@ std::optional<std::string> readLink(const std::string& path) {
     return buffer;
 }
 
+// The reentrant account calls want a buffer of a size they only tell by failing.
+constexpr std::size_t kAccountBufferStart = 1024;
+constexpr std::size_t kAccountBufferLimit = 1024 * 1024;
+
+bool admitsByIdentity(const PeerRequirement& requirement, const PeerCredentials& peer) {
+    if (std::find(requirement.uids.begin(), requirement.uids.end(), peer.uid) !=
+        requirement.uids.end()) {
+        return true;
+    }
+    if (!requirement.group)
+        return false;
+    const auto gid = groupIdNamed(*requirement.group);
+    return gid && (peer.gid == *gid || accountIsInGroup(peer.uid, *gid));
+}
+
 }  // namespace
+
+std::optional<gid_t> groupIdNamed(const std::string& name) {
+    std::vector<char> buffer(kAccountBufferStart);
+    for (;;) {
+        group entry{};
+        group* found = nullptr;
+        const int error = ::getgrnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found);
+        if (error == ERANGE && buffer.size() < kAccountBufferLimit) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        if (error != 0 || found == nullptr)
+            return std::nullopt;
+        return found->gr_gid;
+    }
+}
+
+bool accountIsInGroup(uid_t uid, gid_t gid) {
+    std::vector<char> buffer(kAccountBufferStart);
+    passwd entry{};
+    passwd* found = nullptr;
+    for (;;) {
+        const int error = ::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found);
+        if (error == ERANGE && buffer.size() < kAccountBufferLimit) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        if (error != 0 || found == nullptr || found->pw_name == nullptr)
+            return false;
+        break;
+    }
+    if (found->pw_gid == gid)
+        return true;
+    std::vector<gid_t> groups(64);
+    for (;;) {
+        int count = static_cast<int>(groups.size());
+        if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) >= 0) {
+            groups.resize(static_cast<std::size_t>(count));
+            return std::find(groups.begin(), groups.end(), gid) != groups.end();
+        }
+        // Too small: count now says how many there are.
+        if (count <= static_cast<int>(groups.size()) || count > 65536)
+            return false;
+        groups.resize(static_cast<std::size_t>(count));
+    }
+}
 
 std::optional<PeerCredentials> peerCredentials(int socketFd) {
     ucred credentials{};
@@ -70,6 +135,10 @@ PeerCheckResult PeerVerifier::check(int socketFd) const {
     PeerCheckResult result;
     if (!requirement_)
         return result;  // noRequirement
+    if (!requirement_->namesClients()) {
+        result.verdict = PeerVerdict::namesNobody;
+        return result;
+    }
     const auto credentials = peerCredentials(socketFd);
     if (!credentials) {
         result.verdict = PeerVerdict::credentialsUnavailable;
@@ -77,10 +146,16 @@ PeerCheckResult PeerVerifier::check(int socketFd) const {
     }
     result.pid = credentials->pid;
     result.uid = credentials->uid;
-    if (requirement_->uid && *requirement_->uid != credentials->uid) {
-        result.verdict = PeerVerdict::uidMismatch;
+    result.gid = credentials->gid;
+    if (!admitsByIdentity(*requirement_, *credentials)) {
+        result.verdict = PeerVerdict::notNamed;
         return result;
     }
+    if (!requirement_->executable) {
+        result.verdict = PeerVerdict::admitted;
+        return result;
+    }
+    const PeerRequirement::Executable& required = *requirement_->executable;
     // Kernels without SO_PEERPIDFD give none; the pid is then trusted as it stands.
     const UniqueFd pidfd = peerPidfd(socketFd);
 
@@ -101,7 +176,7 @@ PeerCheckResult PeerVerifier::check(int socketFd) const {
     // The path must still name the very file the process runs (a deleted or replaced
     // executable reads "<path> (deleted)" or names another inode).
     struct stat named {};
-    if (*path != requirement_->executablePath || ::stat(path->c_str(), &named) != 0 ||
+    if (*path != required.path || ::stat(path->c_str(), &named) != 0 ||
         named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) {
         result.verdict = PeerVerdict::executableMismatch;
         return result;
@@ -111,7 +186,7 @@ PeerCheckResult PeerVerifier::check(int socketFd) const {
         result.verdict = PeerVerdict::executableUnavailable;
         return result;
     }
-    if (*digest != requirement_->sha256) {
+    if (*digest != required.sha256) {
         result.verdict = PeerVerdict::digestMismatch;
         return result;
     }

@@ -1,8 +1,9 @@
 // Admission of a connected peer against a PeerRequirement, before anything is read from
-// it. The kernel names the peer (SO_PEERCRED, and a pidfd that pins the process so a
-// recycled pid cannot stand in for it); its executable is opened through
-// /proc/<pid>/exe and hashed through that descriptor, so a file swapped in at the path
-// afterwards is never the one judged.
+// it. Who the peer is comes from the kernel (SO_PEERCRED): its uid must be one the
+// requirement names, or belong to the named group. Only then is the executable checked,
+// when the requirement names one: a pidfd pins the process so a recycled pid cannot
+// stand in for it, and the file is opened through /proc/<pid>/exe and hashed through
+// that descriptor, so a file swapped in at the path afterwards is never the one judged.
 #pragma once
 
 #include <sys/types.h>
@@ -21,10 +22,11 @@ namespace brivane::platform {
 enum class PeerVerdict {
     admitted,
     noRequirement,           // the listener has no requirement that parsed
+    namesNobody,             // the requirement names no uid and no group
     credentialsUnavailable,  // the kernel named no peer
-    uidMismatch,
-    executableUnavailable,  // /proc/<pid>/exe cannot be opened or read
-    executableMismatch,     // another path, or the path now names another file
+    notNamed,                // neither a named uid nor a member of the named group
+    executableUnavailable,   // /proc/<pid>/exe cannot be opened or read
+    executableMismatch,      // another path, or the path now names another file
     digestMismatch,
     processGone,  // the peer ended (its pid may be someone else's now)
 };
@@ -33,6 +35,7 @@ struct PeerCheckResult {
     PeerVerdict verdict = PeerVerdict::noRequirement;
     pid_t pid = 0;
     uid_t uid = 0;
+    gid_t gid = 0;
     std::string executablePath;  // when it was read
     bool admitted() const { return verdict == PeerVerdict::admitted; }
 };
@@ -44,6 +47,12 @@ struct PeerCredentials {
     gid_t gid = 0;
 };
 std::optional<PeerCredentials> peerCredentials(int socketFd);
+
+// The account database's answers the group check needs.
+std::optional<gid_t> groupIdNamed(const std::string& name);
+// Whether the account of `uid` has `gid` as its primary or a supplementary group. A uid
+// with no account belongs to no group.
+bool accountIsInGroup(uid_t uid, gid_t gid);
 
 class PeerVerifier {
   public:

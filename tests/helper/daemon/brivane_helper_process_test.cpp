@@ -1,7 +1,9 @@
 // Tests of the real brivane-helper executable, started as a child process with its
 // sockets and system root in temporary folders.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -18,6 +20,7 @@
 #include "helper/model/performance_privileged_operation_xpc.h"
 #include "platform/ipc/ipc_client.h"
 #include "platform/ipc_test_support.h"
+#include "platform/process/process_runner.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -228,13 +231,13 @@ TEST_F(BrivaneHelperProcessTest, TheNamedClientIsServedOnBothServices) {
 
 TEST_F(BrivaneHelperProcessTest, AClientThatDoesNotMatchIsDisconnectedUnread) {
     auto otherDigest = platform::ipc_test::selfRequirement();
-    otherDigest.sha256 = std::string(64, 'f');
+    otherDigest.executable->sha256 = std::string(64, 'f');
     auto otherExecutable = platform::ipc_test::selfRequirement();
-    otherExecutable.executablePath = BRIVANE_HELPER_EXECUTABLE;
-    otherExecutable.sha256 =
-        platform::toHex(*platform::sha256OfFile(BRIVANE_HELPER_EXECUTABLE).digest);
+    otherExecutable.executable = platform::PeerRequirement::Executable{
+        BRIVANE_HELPER_EXECUTABLE,
+        platform::toHex(*platform::sha256OfFile(BRIVANE_HELPER_EXECUTABLE).digest)};
     auto otherUser = platform::ipc_test::selfRequirement();
-    otherUser.uid = ::geteuid() + 1;
+    otherUser.uids = {::geteuid() + 1};
 
     for (const auto& requirement : {otherDigest, otherExecutable, otherUser}) {
         auto helper = start(requirement.text());
@@ -255,6 +258,130 @@ TEST_F(BrivaneHelperProcessTest, AClientThatDoesNotMatchIsDisconnectedUnread) {
         EXPECT_EQ(testing::readFile(log_), "");  // nothing is written about refused clients
         helper.reset();
         // Ended by a signal, the helper leaves its sockets; the next one replaces them.
+        fs::remove(socketPath(kApps));
+        fs::remove(socketPath(kPerformance));
+    }
+}
+
+// Runs a copy of the probe client that any user may run, as another user through
+// setpriv (with no supplementary groups), against the helper's apps service.
+class ProbeClient {
+  public:
+    ProbeClient() {
+        ::chmod(folder_.path().c_str(), 0755);
+        fs::copy_file(BRIVANE_IPC_PROBE, path_);
+        ::chmod(path_.c_str(), 0755);
+    }
+
+    const std::string& path() const { return path_; }
+    std::string digest() const { return platform::toHex(*platform::sha256OfFile(path_).digest); }
+
+    // "answered", or the client's error.
+    std::string ask(const std::string& runDirectory, uid_t uid, gid_t gid) const {
+        platform::ProcessRequest request;
+        request.executable = "/usr/bin/setpriv";
+        request.arguments = {"--reuid=" + std::to_string(uid),
+                             "--regid=" + std::to_string(gid),
+                             "--clear-groups",
+                             path_,
+                             runDirectory,
+                             std::string(kApps),
+                             std::to_string(::geteuid())};
+        request.environment = platform::minimalEnvironment();
+        request.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+        request.timeout = 30s;
+        const auto result = platform::PosixProcessRunner().run(request);
+        std::string output = result.standardOutput + result.standardError;
+        while (!output.empty() && output.back() == '\n')
+            output.pop_back();
+        return output;
+    }
+
+  private:
+    testing::TempDir folder_;
+    std::string path_ = folder_ / "brivane-ipc-probe";
+};
+
+bool canRunAsOtherUsers() {
+    return ::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) == 0;
+}
+
+TEST_F(BrivaneHelperProcessTest, AClientOfAnotherUserIsRefusedEvenWithTheRightExecutable) {
+    if (!canRunAsOtherUsers())
+        GTEST_SKIP() << "running a client as another user needs root and setpriv";
+    const ProbeClient probe;
+    platform::PeerRequirement requirement;
+    requirement.uids = {::geteuid()};
+    requirement.executable = platform::PeerRequirement::Executable{probe.path(), probe.digest()};
+    auto helper = start(requirement.text());
+    ASSERT_TRUE(waitUntilServing(*helper)) << testing::readFile(log_);
+
+    EXPECT_EQ(probe.ask(run_.path(), ::geteuid(), ::getegid()), "answered");
+    const std::string refused = probe.ask(run_.path(), 65534, 65534);
+    EXPECT_NE(refused, "answered");
+    EXPECT_NE(refused.find(std::string(kApps)), std::string::npos) << refused;
+    EXPECT_TRUE(helper->running());
+}
+
+TEST_F(BrivaneHelperProcessTest, AGroupAdmitsItsMembersAndNobodyElse) {
+    if (!canRunAsOtherUsers())
+        GTEST_SKIP() << "running a client as another user needs root and setpriv";
+    const passwd* member = ::getpwnam("nobody");
+    const group* primary = member != nullptr ? ::getgrgid(member->pw_gid) : nullptr;
+    if (member == nullptr || primary == nullptr || member->pw_uid == ::geteuid())
+        GTEST_SKIP() << "this system has no account nobody with a group of its own";
+    const uid_t memberUid = member->pw_uid;
+    const gid_t groupId = primary->gr_gid;
+    platform::PeerRequirement requirement;
+    requirement.group = std::string(primary->gr_name);
+    uid_t stranger = 54321;
+    while (::getpwuid(stranger) != nullptr || ::getgrgid(stranger) != nullptr)
+        ++stranger;
+
+    const ProbeClient probe;
+    auto helper = start(requirement.text());
+    ASSERT_TRUE(waitUntilServing(*helper)) << testing::readFile(log_);
+    struct Case {
+        uid_t uid;
+        gid_t gid;
+        bool admitted;
+    };
+    const Case cases[] = {
+        {memberUid, stranger, true},  // its account's group, whatever it runs with
+        {stranger, groupId, true},    // running with the group's id
+        {stranger, stranger, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.uid) + ":" + std::to_string(c.gid));
+        EXPECT_EQ(probe.ask(run_.path(), c.uid, c.gid) == "answered", c.admitted);
+    }
+    // This test's own user is no member either.
+    EXPECT_THROW(client(kApps).call(IpcMethod::reportVersion, {}, 20s), platform::IpcError);
+    EXPECT_EQ(testing::readFile(log_), "");
+}
+
+TEST_F(BrivaneHelperProcessTest, ARequirementThatNamesNobodyAdmitsNobodyAndSaysSo) {
+    const auto executableOnly = platform::ipc_test::selfRequirement();
+    struct Case {
+        std::string requirement;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"exe=" + executableOnly.executable->path + " sha256=" + executableOnly.executable->sha256,
+         "Brivane privileged helper admits no client: the client requirement names no uid or "
+         "group.\n"},
+        {"anchor apple generic",
+         "Brivane privileged helper admits no client: the client requirement does not parse "
+         "(\"anchor\" is not key=value).\n"},
+    };
+    for (const auto& c : cases) {
+        auto helper = start(c.requirement);
+        ASSERT_TRUE(waitUntilServing(*helper)) << testing::readFile(log_);
+        EXPECT_THROW(client(kApps).call(IpcMethod::reportVersion, {}, 20s), platform::IpcError);
+        EXPECT_THROW(client(kApps).call(IpcMethod::reportVersion, {}, 20s), platform::IpcError);
+        EXPECT_TRUE(helper->running());
+        EXPECT_EQ(testing::readFile(log_), c.line);  // once, at start
+        helper.reset();
         fs::remove(socketPath(kApps));
         fs::remove(socketPath(kPerformance));
     }
