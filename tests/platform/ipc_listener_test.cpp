@@ -121,22 +121,95 @@ TEST_F(IpcListenerTest, BadFramesCloseTheConnectionWithoutAReply) {
     EXPECT_EQ(service_->handled, 0);
 }
 
-TEST_F(IpcListenerTest, ConnectionsBeyondTheLimitAreTurnedAway) {
-    IpcLimits limits;
-    limits.maxConnections = 2;
-    const auto listener = start(selfRequirement(), limits);
-    const UniqueFd first = rawConnect(listener->socketPath());
-    const UniqueFd second = rawConnect(listener->socketPath());
-    for (int i = 0; i < 500 && listener->counters().admitted < 2; ++i)
+bool waitFor(const std::function<bool()>& condition) {
+    for (int i = 0; i < 1000 && !condition(); ++i)
         std::this_thread::sleep_for(5ms);
-    ASSERT_EQ(listener->counters().admitted, 2u);
+    return condition();
+}
 
-    const UniqueFd third = rawConnect(listener->socketPath());
-    EXPECT_EQ(sendAndObserve(third.get(), encodeIpcRequestFrame(1, IpcMethod::reportVersion, {})),
-              "reset");
-    EXPECT_EQ(listener->counters().overLimit, 1u);
-    EXPECT_EQ(sendAndObserve(first.get(), encodeIpcRequestFrame(1, IpcMethod::reportVersion, {})),
+TEST_F(IpcListenerTest, ConnectionsBeyondTheLimitAreTurnedAway) {
+    // Over the total, and over one user's share: busy connections keep their places.
+    IpcLimits total;
+    total.maxConnections = 2;
+    IpcLimits share;
+    share.maxConnectionsPerUser = 2;
+    for (IpcLimits limits : {total, share}) {
+        limits.idleEvictionAge = 1h;
+        const auto listener = start(selfRequirement(), limits);
+        const UniqueFd first = rawConnect(listener->socketPath());
+        const UniqueFd second = rawConnect(listener->socketPath());
+        ASSERT_TRUE(waitFor([&] { return listener->counters().admitted == 2; }));
+
+        const UniqueFd third = rawConnect(listener->socketPath());
+        EXPECT_EQ(
+            sendAndObserve(third.get(), encodeIpcRequestFrame(1, IpcMethod::reportVersion, {})),
+            "reset");
+        EXPECT_EQ(listener->counters().overLimit, 1u);
+        EXPECT_EQ(
+            sendAndObserve(first.get(), encodeIpcRequestFrame(1, IpcMethod::reportVersion, {})),
+            "data");
+    }
+}
+
+TEST_F(IpcListenerTest, IdleConnectionsNeverLockOutANewClient) {
+    IpcLimits limits;
+    limits.idleEvictionAge = 50ms;
+    const auto listener = start(selfRequirement(), limits);
+    std::vector<UniqueFd> idle;
+    for (int i = 0; i < 20; ++i)
+        idle.push_back(rawConnect(listener->socketPath()));
+    ASSERT_TRUE(waitFor([&] {
+        const auto counters = listener->counters();
+        return counters.admitted + counters.overLimit + counters.evicted >= 20 &&
+               counters.admitted >= limits.maxConnectionsPerUser;
+    }));
+    std::this_thread::sleep_for(limits.idleEvictionAge + 20ms);
+
+    // A new client takes the place of the longest idle connection.
+    const auto began = std::chrono::steady_clock::now();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(client().call(IpcMethod::reportVersion, {}, 5s), IpcReply(std::int64_t{2}));
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 2s);
+    EXPECT_GE(listener->counters().evicted, 1u);
+
+    // An idle connection is closed once the read time-out has passed, whatever the room.
+    limits.readTimeout = 100ms;
+    limits.idleEvictionAge = 1h;
+    const auto strict = start(selfRequirement(), limits);
+    const UniqueFd quiet = rawConnect(strict->socketPath());
+    timeval timeout{5, 0};
+    ::setsockopt(quiet.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    std::uint8_t byte = 0;
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(::recv(quiet.get(), &byte, 1, 0), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 3s);
+}
+
+TEST_F(IpcListenerTest, OneUserCannotTakeTheRoomOfAnother) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "connecting as another user needs root";
+    constexpr uid_t kOther = 65534;
+    IpcLimits limits;
+    limits.maxConnections = 4;
+    limits.maxConnectionsPerUser = 2;
+    limits.idleEvictionAge = 1h;
+    PeerRequirement both;
+    both.uids = {::geteuid(), kOther};
+    const auto listener = start(both, limits);
+    std::vector<UniqueFd> own;
+    for (int i = 0; i < 4; ++i)
+        own.push_back(rawConnect(listener->socketPath()));
+    ASSERT_TRUE(waitFor([&] {
+        return listener->counters().overLimit == 2 && listener->counters().admitted == 2;
+    }));
+
+    // The other user's share is still free.
+    const UniqueFd other = connectAsUser(listener->socketPath(), kOther, kOther);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(sendAndObserve(other.get(), encodeIpcRequestFrame(1, IpcMethod::reportVersion, {})),
               "data");
+    EXPECT_EQ(listener->counters().admitted, 3u);
+    EXPECT_EQ(listener->counters().overLimit, 2u);
 }
 
 // Replies leave as they are ready, not in the order of the requests.

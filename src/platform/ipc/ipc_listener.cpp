@@ -1,6 +1,7 @@
 #include "platform/ipc/ipc_listener.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -45,6 +46,33 @@ struct IpcConnection {
     std::size_t pending = 0;
     Clock::time_point lastReply{};
     bool broken = false;
+    // Admitted and waiting for the next frame to begin, since when.
+    bool waitingForFrame = false;
+    Clock::time_point waitingSince{};
+
+    // Since when it has been idle: admitted, no frame begun (nothing waiting to be read)
+    // and no reply outstanding. No value while it is busy or closing.
+    std::optional<Clock::time_point> idleSince() {
+        std::lock_guard lock(mutex);
+        return idleSinceLocked();
+    }
+
+    // Closes the connection if it is still idle since at most `before`.
+    bool evictIfIdleSince(Clock::time_point before) {
+        {
+            std::lock_guard lock(mutex);
+            const auto since = idleSinceLocked();
+            if (!since || *since > before)
+                return false;
+            broken = true;
+            ::shutdown(fd.get(), SHUT_RDWR);
+        }
+        changed.notify_all();
+        return true;
+    }
+
+    // Whether it still serves a client; a broken connection is on its way out.
+    bool isLive() { return !isBroken(); }
 
     void breakConnection() {
         {
@@ -69,6 +97,17 @@ struct IpcConnection {
         return broken;
     }
 
+  private:
+    std::optional<Clock::time_point> idleSinceLocked() {
+        if (broken || !waitingForFrame || pending > 0 || !fd)
+            return std::nullopt;
+        pollfd readable{fd.get(), POLLIN, 0};
+        if (::poll(&readable, 1, 0) != 0)
+            return std::nullopt;  // a frame has begun to arrive, or the client hung up
+        return std::max(waitingSince, lastReply);
+    }
+
+  public:
     void releaseSlot(bool replied) {
         {
             std::lock_guard lock(mutex);
@@ -123,6 +162,8 @@ struct IpcListener::Impl {
         std::thread thread;
         std::shared_ptr<IpcConnection> connection;
         std::shared_ptr<std::atomic<bool>> done;
+        // The peer's uid as the kernel named it at accept; no value when it named none.
+        std::optional<uid_t> uid;
     };
 
     IpcListenerConfiguration configuration;
@@ -146,6 +187,7 @@ struct IpcListener::Impl {
     std::atomic<std::size_t> admitted{0};
     std::atomic<std::size_t> refused{0};
     std::atomic<std::size_t> overLimit{0};
+    std::atomic<std::size_t> evicted{0};
     std::atomic<std::size_t> bytesRead{0};
     std::atomic<std::size_t> framesRead{0};
 
@@ -155,6 +197,8 @@ struct IpcListener::Impl {
     void openSocket();
     void acceptLoop();
     void reapFinishedLocked();
+    bool makeRoomLocked(const std::optional<uid_t>& uid);
+    bool evictIdleLocked(const std::optional<uid_t>& uid);
     void serve(const std::shared_ptr<IpcConnection>& connection);
     void serveAdmitted(const std::shared_ptr<IpcConnection>& connection, const IpcPeer& peer);
 };
@@ -229,6 +273,48 @@ void IpcListener::Impl::reapFinishedLocked() {
     }
 }
 
+// Room for one more connection of `uid`, within its own share and the total. An idle
+// connection gives up its place rather than lock a new client out.
+bool IpcListener::Impl::makeRoomLocked(const std::optional<uid_t>& uid) {
+    const IpcLimits& limits = configuration.limits;
+    const auto live = [&](bool sameUserOnly) {
+        return static_cast<std::size_t>(std::count_if(
+            workers.begin(), workers.end(),
+            [&](Worker& w) { return (!sameUserOnly || w.uid == uid) && w.connection->isLive(); }));
+    };
+    if (live(true) >= limits.maxConnectionsPerUser && !evictIdleLocked(uid))
+        return false;
+    if (live(false) >= limits.maxConnections && !evictIdleLocked(std::nullopt))
+        return false;
+    return true;
+}
+
+// Closes the longest idle connection (of `uid`, when given) that has been idle for at
+// least the eviction age.
+bool IpcListener::Impl::evictIdleLocked(const std::optional<uid_t>& uid) {
+    const auto oldestAllowed = Clock::now() - configuration.limits.idleEvictionAge;
+    for (;;) {
+        IpcConnection* oldest = nullptr;
+        Clock::time_point oldestSince = oldestAllowed;
+        for (Worker& worker : workers) {
+            if (uid && worker.uid != uid)
+                continue;
+            const auto since = worker.connection->idleSince();
+            if (since && *since <= oldestSince) {
+                oldest = worker.connection.get();
+                oldestSince = *since;
+            }
+        }
+        if (oldest == nullptr)
+            return false;
+        // It may have turned busy since it was looked at; then look again.
+        if (oldest->evictIfIdleSince(oldestAllowed)) {
+            evicted.fetch_add(1);
+            return true;
+        }
+    }
+}
+
 void IpcListener::Impl::acceptLoop() {
     for (;;) {
         if (ipcWaitReadable(listenSocket.get(), IpcDeadline::max(), stopEvent.get()) ==
@@ -244,11 +330,14 @@ void IpcListener::Impl::acceptLoop() {
             }
             continue;
         }
+        std::optional<uid_t> uid;
+        if (const auto credentials = peerCredentials(accepted.get()))
+            uid = credentials->uid;
         std::lock_guard lock(mutex);
         reapFinishedLocked();
         if (stopping.load())
             return;
-        if (workers.size() >= configuration.limits.maxConnections) {
+        if (!makeRoomLocked(uid)) {
             overLimit.fetch_add(1);
             continue;  // closed unread
         }
@@ -265,7 +354,7 @@ void IpcListener::Impl::acceptLoop() {
                 }
                 done->store(true);
             });
-            workers.push_back(Worker{std::move(thread), connection, done});
+            workers.push_back(Worker{std::move(thread), connection, done, uid});
         } catch (const std::system_error&) {
             // No thread to serve it: the connection closes unread.
         }
@@ -299,6 +388,10 @@ void IpcListener::Impl::serveAdmitted(const std::shared_ptr<IpcConnection>& conn
                 std::lock_guard lock(connection->mutex);
                 if (connection->broken)
                     return;
+                if (!connection->waitingForFrame) {
+                    connection->waitingForFrame = true;
+                    connection->waitingSince = Clock::now();
+                }
                 pending = connection->pending;
                 lastActivity = std::max(lastActivity, connection->lastReply);
             }
@@ -310,8 +403,13 @@ void IpcListener::Impl::serveAdmitted(const std::shared_ptr<IpcConnection>& conn
             if (pending == 0)
                 slice = std::min(slice, idleDeadline);
             const IpcIoResult waited = ipcWaitReadable(fd, slice, cancel);
-            if (waited == IpcIoResult::ok)
+            if (waited == IpcIoResult::ok) {
+                std::lock_guard lock(connection->mutex);
+                if (connection->broken)
+                    return;  // given up to a new client while the frame arrived
+                connection->waitingForFrame = false;
                 break;
+            }
             if (waited != IpcIoResult::timedOut)
                 return;
         }
@@ -422,9 +520,9 @@ std::string IpcListener::socketPath() const {
 }
 
 IpcListenerCounters IpcListener::counters() const {
-    return IpcListenerCounters{impl_->admitted.load(), impl_->refused.load(),
-                               impl_->overLimit.load(), impl_->bytesRead.load(),
-                               impl_->framesRead.load()};
+    return IpcListenerCounters{impl_->admitted.load(),  impl_->refused.load(),
+                               impl_->overLimit.load(), impl_->evicted.load(),
+                               impl_->bytesRead.load(), impl_->framesRead.load()};
 }
 
 }  // namespace brivane::platform

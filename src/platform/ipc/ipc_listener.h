@@ -3,7 +3,9 @@
 // before a single byte is read from it; a refused peer is disconnected. Admitted
 // connections each get a thread of their own, which reads request frames in order and
 // hands them to the exported service; replies may come back from any thread, in any
-// order.
+// order. Connections are capped in total and per peer uid; one that idles past the read
+// time-out is closed, and a new client that finds no room takes the place of the
+// longest idle one, so idle connections never lock a client out.
 #pragma once
 
 #include <sys/types.h>
@@ -65,7 +67,8 @@ struct IpcListenerConfiguration {
 struct IpcListenerCounters {
     std::size_t admitted = 0;
     std::size_t refused = 0;
-    std::size_t overLimit = 0;  // turned away because the listener was full
+    std::size_t overLimit = 0;  // turned away: the listener, or the user's share, was full
+    std::size_t evicted = 0;    // idle connections closed to make room for a new one
     std::size_t bytesRead = 0;  // from every connection together
     std::size_t framesRead = 0;
 };

@@ -47,10 +47,15 @@ struct IpcLimits {
     std::size_t maxRequestBytes = 1024 * 1024;    // payload of one request frame
     std::size_t maxReplyBytes = 8 * 1024 * 1024;  // payload of one reply frame
     std::size_t maxConnections = 16;              // per listener
+    // Per listener and peer uid, so one user cannot take every connection.
+    std::size_t maxConnectionsPerUser = 8;
     std::size_t maxPendingRepliesPerConnection = 16;
     // Time to receive one whole frame once it has begun, and the longest a connection
     // may sit idle with no reply outstanding.
     std::chrono::milliseconds readTimeout{10'000};
+    // A new client that finds no room takes the place of a connection that has been
+    // idle (no frame begun, no reply outstanding) for at least this long.
+    std::chrono::milliseconds idleEvictionAge{200};
     // Time a reply may wait for the client to make room for it.
     std::chrono::milliseconds writeTimeout{10'000};
 };

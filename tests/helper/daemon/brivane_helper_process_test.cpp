@@ -387,6 +387,21 @@ TEST_F(BrivaneHelperProcessTest, ARequirementThatNamesNobodyAdmitsNobodyAndSaysS
     }
 }
 
+TEST_F(BrivaneHelperProcessTest, IdleConnectionsDoNotLockOutANewClient) {
+    auto helper = start(platform::ipc_test::selfRequirement().text());
+    ASSERT_TRUE(waitUntilServing(*helper)) << testing::readFile(log_);
+    std::vector<platform::UniqueFd> idle;
+    for (int i = 0; i < 20; ++i) {
+        idle.push_back(platform::ipc_test::rawConnect(socketPath(kApps)));
+        ASSERT_TRUE(idle.back());
+    }
+    // Long enough for an idle connection to give up its place, far below the read time-out.
+    std::this_thread::sleep_for(500ms);
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(client(kApps).call(IpcMethod::reportVersion, {}, 5s), IpcReply(std::int64_t{2}));
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 2s);
+}
+
 TEST_F(BrivaneHelperProcessTest, AMissingOrBlankRequirementStopsTheStart) {
     for (const auto& requirement :
          {std::optional<std::string>(), std::optional<std::string>("  \n")}) {
