@@ -27,15 +27,22 @@ class PerformancePrivilegedServiceEndpoint {
     virtual ~PerformancePrivilegedServiceEndpoint() = default;
 
     // Returns at once: the request is handed to a worker of the global utility queue,
-    // requests are not serialized, and `reply` is called exactly once from that worker.
+    // requests are not serialized, and `reply` is called exactly once from that worker;
+    // a health check may be answered before this returns, on the calling thread.
     // Called on the connection's thread; several connections call it at the same time.
     // `peerUID` is the admitted client's user id, as the kernel named it.
     virtual void executePrivilegedOperation(std::vector<std::uint8_t> request,
                                             std::uint32_t peerUID, Reply reply) = 0;
 };
 
+class PerformancePrivilegedOperationServiceCore;
+
 // The object the helper exports on the performance service: the service core with
 // the process executor, answering with the helper's own information dictionary.
 std::shared_ptr<PerformancePrivilegedServiceEndpoint> makeDefaultPerformancePrivilegedService();
+
+// The same over a given core, scheduled as the helper schedules its requests.
+std::shared_ptr<PerformancePrivilegedServiceEndpoint> makePerformancePrivilegedService(
+    PerformancePrivilegedOperationServiceCore core);
 
 }  // namespace brivane

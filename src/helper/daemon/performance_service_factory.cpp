@@ -34,8 +34,13 @@ std::shared_ptr<PerformancePrivilegedServiceEndpoint> makeDefaultPerformancePriv
         configuration.bundle.bundleIdentifier = it->second;
     }
     configuration.bundle.infoDictionary = info;
-    return std::make_shared<ServiceCoreEndpoint>(
+    return makePerformancePrivilegedService(
         PerformancePrivilegedOperationServiceCore(std::move(configuration)));
+}
+
+std::shared_ptr<PerformancePrivilegedServiceEndpoint> makePerformancePrivilegedService(
+    PerformancePrivilegedOperationServiceCore core) {
+    return std::make_shared<ServiceCoreEndpoint>(std::move(core));
 }
 
 }  // namespace brivane

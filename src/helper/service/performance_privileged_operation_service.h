@@ -1,6 +1,8 @@
 // The object the helper exports on every performance connection. It takes each
 // request off the connection's thread at once, hands it to a worker of the global
-// utility queue (requests are not serialized) and answers exactly once from there.
+// utility queue (requests are not serialized) and answers exactly once from there. A
+// health check, which starts no process, is answered at once on the calling thread
+// instead, so long commands holding every worker never delay it.
 #pragma once
 
 #include <cstdint>
@@ -23,9 +25,9 @@ class PerformancePrivilegedOperationService {
 
     const PerformancePrivilegedOperationServiceCore& core() const { return core_; }
 
-    // Returns at once. `peerUID` is the admitted client's user id, from the connection's
-    // credentials, never from the request. Each work item carries its own copy of the
-    // core.
+    // Returns at once (a health check has been answered by then). `peerUID` is the admitted
+    // client's user id, from the connection's credentials, never from the request. Each work item
+    // carries its own copy of the core.
     void executePrivilegedOperation(std::vector<std::uint8_t> request, std::uint32_t peerUID,
                                     Reply reply) const;
 

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "helper/model/apps_file_removal.h"
 #include "helper/model/performance_privileged_operation_policy.h"
 #include "helper/model/performance_privileged_operation_xpc.h"
+#include "helper/service/performance_privileged_operation_service_core.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/ipc/ipc_client.h"
 #include "platform/ipc_test_support.h"
@@ -127,6 +130,120 @@ TEST_F(PrivilegedHelperDaemonTest, PerformanceRequestsReachTheEndpointOffTheConn
     // The apps methods are not part of the performance protocol.
     EXPECT_THROW(client(kPerformancePrivilegedServiceName).call(IpcMethod::reportVersion, {}, 5s),
                  platform::IpcError);
+}
+
+// Holds every caller until opened; opened at the latest when it goes.
+class Gate {
+  public:
+    ~Gate() { open(); }
+    void pass() {
+        std::unique_lock lock(mutex_);
+        ++waiting_;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return open_; });
+    }
+    bool waitForWaiting(int count) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 10s, [&] { return waiting_ >= count; });
+    }
+    void open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int waiting_ = 0;
+    bool open_ = false;
+};
+
+platform::IpcBytes encodedRequest(const PerformancePrivilegedOperation& operation) {
+    const auto line = PerformancePrivilegedOperationPolicy::commandLine(operation);
+    const auto encoded = PerformancePrivilegedOperationXPC::encode(PerformanceCommandRequest{
+        platform::Uuid::random(), operation, line.executablePath, line.arguments, false});
+    return {encoded.begin(), encoded.end()};
+}
+
+TEST_F(PrivilegedHelperDaemonTest, LongCommandsDoNotHoldBackAHealthCheck) {
+    // More commands than the worker pool has threads, each held until the end.
+    const auto gate = std::make_shared<Gate>();
+    PerformancePrivilegedOperationServiceCore::Configuration core;
+    core.commandExecutor = [gate](const std::string&, const std::vector<std::string>&) {
+        gate->pass();
+        return PerformanceCommandResult{0, "", "", std::nullopt};
+    };
+    core.bundle.bundleIdentifier = "com.brivane.performance.privileged-helper";
+    auto configured = options(requirement_);
+    configured.performanceService =
+        makePerformancePrivilegedService(PerformancePrivilegedOperationServiceCore(core));
+    PrivilegedHelperDaemon daemon(configured);
+    ASSERT_FALSE(daemon.configure());
+    daemon.resume();
+
+    const std::string socket = daemon.performanceListener()->socketPath();
+    std::vector<platform::UniqueFd> busy;
+    std::uint32_t callId = 0;
+    for (int connection = 0; connection < 5; ++connection) {
+        platform::IpcBytes frames;
+        for (int i = 0; i < 16; ++i) {
+            const auto frame = platform::encodeIpcRequestFrame(
+                ++callId, IpcMethod::executePrivilegedOperation,
+                encodedRequest(PerformancePrivilegedOperation::flushDNS()));
+            frames.insert(frames.end(), frame.begin(), frame.end());
+        }
+        busy.push_back(platform::ipc_test::rawConnect(socket));
+        ASSERT_EQ(::send(busy.back().get(), frames.data(), frames.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(frames.size()));
+    }
+    ASSERT_TRUE(gate->waitForWaiting(1));
+
+    const auto began = std::chrono::steady_clock::now();
+    const IpcReply reply =
+        client(kPerformancePrivilegedServiceName)
+            .call(IpcMethod::executePrivilegedOperation,
+                  encodedRequest(PerformancePrivilegedOperation::helperHealthCheck()), 5s);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 1s);
+    const auto& bytes = std::get<platform::IpcBytes>(reply);
+    const auto response =
+        PerformancePrivilegedOperationXPC::decodeResponse(std::string(bytes.begin(), bytes.end()));
+    EXPECT_EQ(response.terminationStatus, 0);
+    EXPECT_EQ(response.standardOutput.rfind("helper-health-ok protocol=2 ", 0), 0u);
+    gate->open();
+}
+
+TEST_F(PrivilegedHelperDaemonTest, ALongTrashDoesNotHoldBackAVersionCall) {
+    testing::ScopedSystemRoot root;
+    const std::string target = root.dir().write("Library/Caches/com.example/old.cache", "x");
+    const auto gate = std::make_shared<Gate>();
+    AppsPrivilegedOperationService::Dependencies dependencies;
+    dependencies.audit = [](std::string_view) {};
+    dependencies.moveToTrash = [gate](const std::string&) {
+        gate->pass();
+        return AppsTrashResult{};
+    };
+    auto configured = options(requirement_);
+    configured.appsService = std::make_shared<AppsPrivilegedOperationService>(dependencies);
+    PrivilegedHelperDaemon daemon(configured);
+    ASSERT_FALSE(daemon.configure());
+    daemon.resume();
+
+    std::thread trash([&] {
+        const AppsFileRemovalRequest request{platform::Uuid::random(), 2, target, "r"};
+        try {
+            client("com.brivane.apps.privileged-helper")
+                .call(IpcMethod::trashFile, request.encode(), 10s);
+        } catch (const platform::IpcError&) {
+        }
+    });
+    ASSERT_TRUE(gate->waitForWaiting(1));
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(client("com.brivane.apps.privileged-helper").call(IpcMethod::reportVersion, {}, 5s),
+              IpcReply(std::int64_t{2}));
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 1s);
+    gate->open();
+    trash.join();
 }
 
 TEST_F(PrivilegedHelperDaemonTest, TheDefaultServiceAnswersAHealthCheckWithItsMetadata) {
