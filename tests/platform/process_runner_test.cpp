@@ -126,12 +126,88 @@ TEST(ProcessRunner, AGrandchildHoldingThePipeDoesNotHoldTheCaller) {
     auto request = shell("sleep 30 & echo $!; exit 3");
     request.timeout = 20s;
     request.drainLimit = 300ms;
+    request.endLeftovers = false;  // only the drain limit ends the wait
     const auto result = PosixProcessRunner().run(request);
     EXPECT_TRUE(result.exitedWith(3));
     EXPECT_LT(result.elapsedSeconds, 10.0);
     const pid_t grandchild = std::stoi(result.standardOutput);
     ASSERT_GT(grandchild, 1);
     ::kill(grandchild, SIGKILL);
+}
+
+TEST(ProcessRunner, WhatTheChildLeftInItsGroupEndsWithIt) {
+    auto request = shell("sleep 30 & echo $!; exit 3");
+    request.drainLimit = 10s;  // the leftover would hold the pipe that long
+    const auto result = PosixProcessRunner().run(request);
+    EXPECT_TRUE(result.exitedWith(3));
+    EXPECT_LT(result.elapsedSeconds, 5.0);
+    const pid_t grandchild = std::stoi(result.standardOutput);
+    ASSERT_GT(grandchild, 1);
+    EXPECT_TRUE(endsWithin(grandchild, 5s));
+}
+
+// Prints the pid of a grandchild that left the command's process group (and session),
+// then the command goes on for `linger` seconds.
+std::string detachedGrandchild(const std::string& how, const std::string& linger) {
+    return how + " & echo $!; sleep " + linger;
+}
+
+TEST(ProcessRunner, InASubreaperWhatTheChildLeftAnywhereEndsWithIt) {
+    ASSERT_TRUE(becomeChildSubreaper());
+    struct Case {
+        const char* name;
+        std::string script;
+        bool endLeftovers;
+        bool gone;
+    };
+    const Case cases[] = {
+        // Its parent ends at once, before the runner has ever seen it.
+        {"setsid, unseen", detachedGrandchild("setsid sleep 30", "0"), true, true},
+        {"setsid, seen", detachedGrandchild("setsid sleep 30", "0.3"), true, true},
+        // Stopped and deaf to SIGTERM: SIGKILL still ends it.
+        {"stopped", detachedGrandchild("setsid sh -c 'trap \"\" TERM; kill -STOP $$'", "0.2"), true,
+         true},
+        // Its own child, in its group, is followed when it is killed.
+        {"with a child", detachedGrandchild("setsid sh -c 'sleep 30 & wait'", "0.2"), true, true},
+        {"kept", detachedGrandchild("setsid sleep 30", "0"), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto request = shell(c.script);
+        request.endLeftovers = c.endLeftovers;
+        const auto result = PosixProcessRunner().run(request);
+        EXPECT_TRUE(result.exitedWith(0)) << result.standardError;
+        const pid_t grandchild = std::atoi(result.standardOutput.c_str());
+        ASSERT_GT(grandchild, 1);
+        // Gone the moment the command returns: killed and reaped.
+        EXPECT_EQ(::kill(grandchild, 0) != 0 && errno == ESRCH, c.gone);
+        if (!c.gone)
+            ::kill(grandchild, SIGKILL);  // reaped by the next run
+    }
+    // The last one kept is reaped at the next run, so nothing is left as a zombie.
+    PosixProcessRunner().run(shell("exit 0"));
+}
+
+TEST(ProcessRunner, InASubreaperAnotherCommandsChildrenAreLeftAlone) {
+    ASSERT_TRUE(becomeChildSubreaper());
+    // A command still running, with a detached child of its own.
+    ProcessResult longer;
+    std::thread other([&] {
+        longer = PosixProcessRunner().run(
+            shell("setsid sleep 30 & echo $!; sleep 1.5; kill -0 $! && echo alive"));
+    });
+    std::this_thread::sleep_for(300ms);
+    const auto start = std::chrono::steady_clock::now();
+    const auto quick =
+        PosixProcessRunner().run(shell(detachedGrandchild("setsid sleep 30", "0.3")));
+    const pid_t grandchild = std::atoi(quick.standardOutput.c_str());
+    ASSERT_GT(grandchild, 1);
+    // Seen as the quick command's own, it is ended with it, though the other runs on.
+    EXPECT_TRUE(::kill(grandchild, 0) != 0 && errno == ESRCH);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    other.join();
+    EXPECT_TRUE(longer.exitedWith(0));
+    EXPECT_NE(longer.standardOutput.find("\nalive\n"), std::string::npos) << longer.standardOutput;
 }
 
 TEST(ProcessRunner, CancellationStopsTheChild) {

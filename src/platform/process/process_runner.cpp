@@ -1,17 +1,25 @@
 #include "platform/process/process_runner.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -132,6 +140,300 @@ struct Capture {
     }
 };
 
+// --- What a command leaves behind ---------------------------------------------------
+
+// A process as /proc tells it. The start time (in clock ticks since boot) tells a
+// process from a later one that got the same pid.
+struct ProcessStatus {
+    pid_t pgid = 0;
+    unsigned long long start = 0;
+};
+using ProcessKey = std::pair<pid_t, unsigned long long>;
+
+std::optional<ProcessStatus> readProcessStatus(pid_t pid) {
+    const UniqueFd fd(
+        ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd)
+        return std::nullopt;
+    char buffer[1024];
+    ssize_t size = 0;
+    do {
+        size = ::read(fd.get(), buffer, sizeof buffer - 1);
+    } while (size < 0 && errno == EINTR);
+    if (size <= 0)
+        return std::nullopt;
+    buffer[size] = '\0';
+    // "pid (name) state ppid pgrp session tty tpgid flags minflt cminflt majflt cmajflt
+    // utime stime cutime cstime priority nice threads itrealvalue starttime ..."; the
+    // name may hold spaces and parentheses, so the fields start after the last ')'.
+    char* fields = std::strrchr(buffer, ')');
+    if (fields == nullptr || fields[1] != ' ' || fields[2] == '\0')
+        return std::nullopt;
+    ProcessStatus status;
+    char* cursor = fields + 3;  // past the state
+    for (int field = 4; field <= 22; ++field) {
+        char* end = nullptr;
+        const unsigned long long value = std::strtoull(cursor, &end, 10);
+        if (end == cursor)
+            return std::nullopt;
+        if (field == 5)
+            status.pgid = static_cast<pid_t>(value);
+        if (field == 22)
+            status.start = value;
+        cursor = end;
+    }
+    return status;
+}
+
+// The children of every thread of `pid`.
+std::vector<pid_t> childrenOf(pid_t pid) {
+    std::vector<pid_t> children;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* folder = ::opendir(tasks.c_str());
+    if (folder == nullptr)
+        return children;
+    while (const dirent* entry = ::readdir(folder)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const UniqueFd fd(
+            ::open((tasks + "/" + entry->d_name + "/children").c_str(), O_RDONLY | O_CLOEXEC));
+        if (!fd)
+            continue;
+        std::string text;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t size = ::read(fd.get(), buffer, sizeof buffer);
+            if (size < 0 && errno == EINTR)
+                continue;
+            if (size <= 0)
+                break;
+            text.append(buffer, static_cast<std::size_t>(size));
+        }
+        const char* cursor = text.c_str();
+        for (;;) {
+            char* end = nullptr;
+            const long value = std::strtol(cursor, &end, 10);
+            if (end == cursor)
+                break;
+            if (value > 0)
+                children.push_back(static_cast<pid_t>(value));
+            cursor = end;
+        }
+    }
+    ::closedir(folder);
+    return children;
+}
+
+// A tree walked below `pid`, bounded so a fork storm cannot hold the walker.
+constexpr std::size_t kMaxTrackedDescendants = 512;
+
+void addDescendants(pid_t pid, std::set<ProcessKey>& into) {
+    std::vector<pid_t> pending = childrenOf(pid);
+    while (!pending.empty() && into.size() < kMaxTrackedDescendants) {
+        const pid_t next = pending.back();
+        pending.pop_back();
+        const auto status = readProcessStatus(next);
+        if (!status || !into.insert({next, status->start}).second)
+            continue;
+        const auto grandchildren = childrenOf(next);
+        pending.insert(pending.end(), grandchildren.begin(), grandchildren.end());
+    }
+}
+
+// The process-wide record of runs and orphans, used once the process is a child
+// subreaper. Every look at the orphans happens under its lock, and so does every spawn,
+// so a child that was just started is never mistaken for one.
+class LeftoverRecord {
+  public:
+    static LeftoverRecord& shared() {
+        // Never destroyed: a run may still end on another thread while the process exits.
+        static LeftoverRecord* const record = new LeftoverRecord();
+        return *record;
+    }
+
+    void enable() { enabled_.store(true); }
+    bool enabled() const { return enabled_.load(); }
+
+    // Starts a run: `spawn` returns the new child's pid, or a negative value.
+    template <class Spawn>
+    pid_t startRun(bool keepsLeftovers, std::uint64_t& id, Spawn&& spawn) {
+        if (!enabled())
+            return spawn();
+        std::lock_guard lock(mutex_);
+        // Orphans already here cannot be this run's.
+        scanLocked();
+        const pid_t pid = spawn();
+        if (pid <= 0)
+            return pid;
+        id = nextId_++;
+        ++leaders_[pid];
+        const auto status = readProcessStatus(pid);
+        runs_[id] = Run{pid, status ? status->start : 0, keepsLeftovers, {}};
+        return pid;
+    }
+
+    // Remembers the descendants the run's child has now.
+    void observe(std::uint64_t id, pid_t leader) {
+        if (id == 0)
+            return;
+        std::set<ProcessKey> seen;
+        addDescendants(leader, seen);
+        if (seen.empty())
+            return;
+        std::lock_guard lock(mutex_);
+        if (const auto run = runs_.find(id); run != runs_.end()) {
+            for (const auto& key : seen) {
+                if (run->second.descendants.size() >= kMaxTrackedDescendants)
+                    break;
+                run->second.descendants.insert(key);
+            }
+        }
+    }
+
+    // After the run's child ended (before it is reaped): ends the orphans it leaves and
+    // waits a little for them to go.
+    void endRun(std::uint64_t id, std::chrono::milliseconds patience) {
+        if (id == 0)
+            return;
+        bool keeps = false;
+        {
+            std::lock_guard lock(mutex_);
+            // Seen while the run still counts, an orphan of its group is known as its own.
+            scanLocked();
+            const auto run = runs_.find(id);
+            if (run == runs_.end())
+                return;
+            keeps = run->second.keepsLeftovers;
+            if (!keeps) {
+                for (const auto& key : run->second.descendants) {
+                    if (doomed_.size() < kMaxTrackedDescendants)
+                        doomed_.insert(key);
+                }
+            }
+            runs_.erase(run);
+            scanLocked();
+        }
+        if (keeps)
+            return;
+        const auto until = Clock::now() + patience;
+        for (;;) {
+            {
+                std::lock_guard lock(mutex_);
+                scanLocked();
+                const bool ending =
+                    std::any_of(orphans_.begin(), orphans_.end(),
+                                [](const auto& entry) { return entry.second.signalled; });
+                if (!ending || Clock::now() >= until)
+                    return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    void leaderReaped(pid_t pid) {
+        if (!enabled())
+            return;
+        std::lock_guard lock(mutex_);
+        if (const auto leader = leaders_.find(pid);
+            leader != leaders_.end() && --leader->second <= 0)
+            leaders_.erase(leader);
+    }
+
+  private:
+    struct Run {
+        pid_t leader = 0;
+        unsigned long long start = 0;
+        bool keepsLeftovers = false;
+        std::set<ProcessKey> descendants;
+    };
+    struct Orphan {
+        std::set<std::uint64_t> candidates;  // the runs that may have left it
+        bool exempt = false;                 // one of them keeps what it leaves
+        bool signalled = false;
+    };
+
+    // Finds the orphans that came, reaps those that ended and kills those whose runs
+    // have all ended.
+    void scanLocked() {
+        for (const pid_t pid : childrenOf(::getpid())) {
+            if (leaders_.count(pid) != 0 || orphans_.count(pid) != 0)
+                continue;
+            const auto status = readProcessStatus(pid);
+            if (!status || status->pgid == ownGroup_)
+                continue;  // started here directly, not left by a command
+            orphans_[pid] = attributeLocked(pid, *status);
+        }
+        for (auto entry = orphans_.begin(); entry != orphans_.end();) {
+            const pid_t pid = entry->first;
+            int wait = 0;
+            const pid_t reaped = ::waitpid(pid, &wait, WNOHANG);
+            if (reaped == pid || (reaped < 0 && errno == ECHILD)) {
+                entry = orphans_.erase(entry);
+                continue;
+            }
+            Orphan& orphan = entry->second;
+            if (!orphan.signalled && !orphan.exempt &&
+                std::none_of(orphan.candidates.begin(), orphan.candidates.end(),
+                             [&](std::uint64_t id) { return runs_.count(id) != 0; })) {
+                endOrphanLocked(pid, orphan);
+            }
+            ++entry;
+        }
+        // What is gone needs no remembering.
+        for (auto key = doomed_.begin(); key != doomed_.end();) {
+            const auto status = readProcessStatus(key->first);
+            key = status && status->start == key->second ? std::next(key) : doomed_.erase(key);
+        }
+    }
+
+    Orphan attributeLocked(pid_t pid, const ProcessStatus& status) {
+        Orphan orphan;
+        const ProcessKey key{pid, status.start};
+        if (doomed_.count(key) != 0)
+            return orphan;  // a finished run's: no candidates left
+        for (const auto& [id, run] : runs_) {
+            if (run.descendants.count(key) != 0 || status.pgid == run.leader) {
+                orphan.candidates = {id};
+                orphan.exempt = run.keepsLeftovers;
+                return orphan;
+            }
+        }
+        // Any run that started no later than it could have left it.
+        for (const auto& [id, run] : runs_) {
+            if (run.start <= status.start) {
+                orphan.candidates.insert(id);
+                orphan.exempt = orphan.exempt || run.keepsLeftovers;
+            }
+        }
+        return orphan;
+    }
+
+    // Kills the orphan and its own group; its descendants are remembered as doomed so
+    // that they are ended too when their parent's death hands them here.
+    void endOrphanLocked(pid_t pid, Orphan& orphan) {
+        std::set<ProcessKey> below;
+        addDescendants(pid, below);
+        for (const auto& key : below) {
+            if (doomed_.size() < kMaxTrackedDescendants)
+                doomed_.insert(key);
+        }
+        // Unreaped, the orphan holds its pid and group id, so neither reaches a stranger.
+        if (const auto status = readProcessStatus(pid); status && status->pgid == pid)
+            ::kill(-pid, SIGKILL);
+        ::kill(pid, SIGKILL);
+        orphan.signalled = true;
+    }
+
+    std::atomic<bool> enabled_{false};
+    std::mutex mutex_;
+    const pid_t ownGroup_ = ::getpgrp();
+    std::uint64_t nextId_ = 1;
+    std::map<std::uint64_t, Run> runs_;
+    std::map<pid_t, int> leaders_;  // children the runner started and has not reaped
+    std::map<pid_t, Orphan> orphans_;
+    std::set<ProcessKey> doomed_;  // descendants of finished runs, not yet orphans
+};
+
 // The spawned child. Until it is reaped its pid cannot be reused, so signalling its
 // process group cannot reach a stranger; the destructor kills and reaps whatever is
 // left if the run ends early through an exception.
@@ -159,6 +461,7 @@ class Child {
             // the status is lost and the pid is no longer ours to signal.
             ended_ = true;
             reserved_ = false;
+            LeftoverRecord::shared().leaderReaped(pid_);
             return true;
         }
         if (info.si_pid == 0)
@@ -189,6 +492,7 @@ class Child {
         while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
         }
         reserved_ = false;
+        LeftoverRecord::shared().leaderReaped(pid_);
     }
 
     // For a child that did not end even after SIGKILL.
@@ -201,6 +505,7 @@ class Child {
                 int status = 0;
                 while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
                 }
+                LeftoverRecord::shared().leaderReaped(pid);
             }).detach();
         } catch (const std::system_error&) {
             // No thread to spare: the child stays a zombie rather than block the caller.
@@ -208,6 +513,7 @@ class Child {
     }
 
     bool ended() const { return ended_; }
+    pid_t pid() const { return pid_; }
     int exitStatus() const { return exitStatus_; }
     int signal() const { return signal_; }
 
@@ -375,12 +681,31 @@ ProcessResult PosixProcessRunner::run(const ProcessRequest& request) {
     auto argvPointers = nullTerminated(argv);
     auto environmentPointers = nullTerminated(environment);
 
-    pid_t pid = -1;
-    failure = posix_spawn(&pid, request.executable.c_str(), actions, setup.attributes(),
-                          argvPointers.data(), environmentPointers.data());
-    if (failure != 0)
+    LeftoverRecord& record = LeftoverRecord::shared();
+    std::uint64_t runId = 0;
+    const pid_t pid = record.startRun(!request.endLeftovers, runId, [&] {
+        pid_t spawned = -1;
+        failure = posix_spawn(&spawned, request.executable.c_str(), actions, setup.attributes(),
+                              argvPointers.data(), environmentPointers.data());
+        return failure == 0 ? spawned : -1;
+    });
+    if (pid <= 0)
         return launchFailure(failure);
     Child child(pid);
+    // Whatever way the run ends, the record lets go of it.
+    bool leftoversEnded = false;
+    const auto endLeftovers = [&] {
+        if (leftoversEnded)
+            return;
+        leftoversEnded = true;
+        if (request.endLeftovers)
+            child.signalGroup(SIGKILL);
+        record.endRun(runId, kKillWait);
+    };
+    struct RunEnd {
+        const std::function<void()> end;
+        ~RunEnd() { end(); }
+    } const runEnd{endLeftovers};
 
     // The child's ends now live in the child; holding them here would keep the pipes
     // from ever reaching end of stream.
@@ -409,8 +734,12 @@ ProcessResult PosixProcessRunner::run(const ProcessRequest& request) {
     for (;;) {
         const auto now = Clock::now();
         if (!child.ended() && child.poll()) {
-            endedAt = now;
+            // Ended before the pipes are drained: a leftover holding one open is gone.
+            endLeftovers();
+            endedAt = Clock::now();
             in.reset();
+        } else if (!child.ended()) {
+            record.observe(runId, child.pid());
         }
         if (child.ended()) {
             if (!out.fd.valid() && !err.fd.valid())
@@ -480,6 +809,7 @@ ProcessResult PosixProcessRunner::run(const ProcessRequest& request) {
         // Whatever of the group outlived the child is part of the stopped run.
         child.signalGroup(SIGKILL);
     }
+    endLeftovers();
     if (abandoned) {
         child.leaveToReaper();
     } else {
@@ -503,6 +833,13 @@ ProcessResult PosixProcessRunner::run(const ProcessRequest& request) {
     result.standardErrorTruncated = err.truncated;
     result.elapsedSeconds = std::chrono::duration<double>(Clock::now() - start).count();
     return result;
+}
+
+bool becomeChildSubreaper() {
+    if (::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0)
+        return false;
+    LeftoverRecord::shared().enable();
+    return true;
 }
 
 ProcessRunner& defaultProcessRunner() {

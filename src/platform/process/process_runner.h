@@ -39,7 +39,20 @@ struct ProcessRequest {
 
     // Polled with the deadline; true stops the child as a time-out does.
     std::function<bool()> isCancelled;
+
+    // No child outlives its command: when the child ends, what is left of its process
+    // group is killed, and in a child subreaper (becomeChildSubreaper) so are the
+    // orphans it left, such as a grandchild that called setsid. Off only for a launcher
+    // whose purpose is to leave a program running.
+    bool endLeftovers = true;
 };
+
+// Makes this process the child subreaper of everything it starts: an orphaned
+// descendant is reparented to it instead of to init, and the runner ends and reaps the
+// orphans a finished command left. Call at start, before any child is started; every
+// child of the process must then come from the runner (a child in this process's own
+// group is never taken for an orphan). False when the system refuses.
+bool becomeChildSubreaper();
 
 // The environment for children of a privileged process: fixed, nothing inherited.
 std::vector<std::string> minimalEnvironment();
@@ -83,6 +96,15 @@ class ProcessRunner {
 
 // posix_spawn in a process group of its own, with every other descriptor closed and
 // signal mask and dispositions reset. Safe to use from many threads at once.
+//
+// In a child subreaper the runner keeps one process-wide record: the runs in progress,
+// the descendants each was seen to have (looked at on every poll), and the orphans that
+// were reparented here. An orphan is ended once every run that could have left it has
+// ended: the one it was seen under, or whose process group it is in, or else every run
+// that was in progress when it appeared (one that detached itself before it was ever
+// seen cannot be told apart more closely). A killed orphan whose children outlive it is
+// followed to them. One that does not die is left to a later look rather than hold the
+// caller, and is reaped then.
 class PosixProcessRunner final : public ProcessRunner {
   public:
     ProcessResult run(const ProcessRequest& request) override;

@@ -42,6 +42,8 @@ bool openWithDesktop(const std::string& url) {
     request.timeout = kOpenTimeout;
     request.captureStandardOutput = false;
     request.captureStandardError = false;
+    // What xdg-open starts is meant to outlive it.
+    request.endLeftovers = false;
     return defaultProcessRunner().run(request).exitedWith(0);
 }
 

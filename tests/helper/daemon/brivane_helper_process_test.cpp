@@ -402,6 +402,34 @@ TEST_F(BrivaneHelperProcessTest, IdleConnectionsDoNotLockOutANewClient) {
     EXPECT_LT(std::chrono::steady_clock::now() - began, 2s);
 }
 
+TEST_F(BrivaneHelperProcessTest, ACommandLeavesNothingRunningBehind) {
+    // The command starts a grandchild in a session of its own and returns at once.
+    const std::string pidFile = root_ / "grandchild.pid";
+    root_.writeExecutable(
+        "usr/bin/dscacheutil",
+        "#!/bin/sh\nsetsid sleep 30 >/dev/null 2>&1 </dev/null &\necho $! > " + pidFile + "\n");
+    root_.writeExecutable("usr/bin/killall", "#!/bin/sh\nexit 0\n");
+    auto helper = start(platform::ipc_test::selfRequirement().text());
+    ASSERT_TRUE(waitUntilServing(*helper)) << testing::readFile(log_);
+
+    const PerformanceCommandRequest flush{platform::Uuid::random(),
+                                          PerformancePrivilegedOperation::flushDNS(),
+                                          root_ / "usr/bin/dscacheutil",
+                                          {"-flushcache"},
+                                          false};
+    const std::string encoded = PerformancePrivilegedOperationXPC::encode(flush);
+    const auto bytes = std::get<IpcBytes>(client(kPerformance)
+                                              .call(IpcMethod::executePrivilegedOperation,
+                                                    IpcBytes(encoded.begin(), encoded.end()), 20s));
+    const auto reply =
+        PerformancePrivilegedOperationXPC::decodeResponse(std::string(bytes.begin(), bytes.end()));
+    EXPECT_EQ(reply.terminationStatus, 0) << reply.standardError;
+    const pid_t grandchild = std::atoi(testing::readFile(pidFile).c_str());
+    ASSERT_GT(grandchild, 1);
+    // Ended and reaped by the time the reply is out.
+    EXPECT_TRUE(::kill(grandchild, 0) != 0 && errno == ESRCH);
+}
+
 TEST_F(BrivaneHelperProcessTest, AMissingOrBlankRequirementStopsTheStart) {
     for (const auto& requirement :
          {std::optional<std::string>(), std::optional<std::string>("  \n")}) {

@@ -12,6 +12,7 @@
 #include "helper/daemon/privileged_helper_daemon.h"
 #include "platform/core/locations.h"
 #include "platform/core/process_arguments.h"
+#include "platform/process/process_runner.h"
 
 namespace {
 
@@ -60,6 +61,9 @@ int main(int argc, char** argv) {
     // A closed standard error must not end the helper in the middle of a request; the
     // process runner gives children their default signal dispositions back.
     ::signal(SIGPIPE, SIG_IGN);
+    // Commands run as root; whatever they leave behind, even detached from their session,
+    // comes back here to be ended with them.
+    brivane::platform::becomeChildSubreaper();
     brivane::PrivilegedHelperOptions options;
     if (const char* requirement =
             std::getenv(std::string(brivane::kClientRequirementVariable).c_str()))
