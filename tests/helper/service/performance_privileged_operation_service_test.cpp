@@ -56,28 +56,36 @@ class ServiceTest : public ::testing::Test, public testing::ServiceCoreFixture {
 
 TEST_F(ServiceTest, RepliesOnceFromAWorkerWithWhatTheCoreAnswers) {
     const PerformancePrivilegedOperationService service(core());
-    const std::string request =
-        PerformancePrivilegedOperationXPC::encode(canonical(Op::helperHealthCheck()));
+    const std::string command = PerformancePrivilegedOperationXPC::encode(canonical(Op::dumpBTM()));
 
     Replies replies;
-    service.executePrivilegedOperation(bytes(request), peer, replies.sink());
+    service.executePrivilegedOperation(bytes(command), peer, replies.sink());
     service.executePrivilegedOperation(bytes("not json"), peer, replies.sink());
     ASSERT_TRUE(replies.waitFor(2));
     std::this_thread::sleep_for(50ms);
     ASSERT_EQ(replies.replies().size(), 2u);
     for (const std::thread::id& thread : replies.threads())
         EXPECT_NE(thread, std::this_thread::get_id());
-
-    // The synchronous entry gives the same bytes for the same request.
-    const std::vector<std::vector<std::uint8_t>> all = replies.replies();
-    const auto health = std::find(all.begin(), all.end(), service.handle(bytes(request), peer));
-    EXPECT_NE(health, all.end());
-    for (const auto& reply : all) {
+    for (const auto& reply : replies.replies()) {
         const PerformancePrivilegedResponse decoded =
             PerformancePrivilegedOperationXPC::decodeResponse(
                 std::string(reply.begin(), reply.end()));
         EXPECT_TRUE(decoded.terminationStatus == 0 || decoded.terminationStatus == 78);
     }
+}
+
+TEST_F(ServiceTest, AHealthCheckIsAnsweredAtOnceOnTheCallingThread) {
+    const PerformancePrivilegedOperationService service(core());
+    const std::string request =
+        PerformancePrivilegedOperationXPC::encode(canonical(Op::helperHealthCheck()));
+    Replies replies;
+    service.executePrivilegedOperation(bytes(request), peer, replies.sink());
+    // No worker is needed, so none can hold it back.
+    ASSERT_EQ(replies.replies().size(), 1u);
+    EXPECT_EQ(replies.threads().front(), std::this_thread::get_id());
+    // The synchronous entry gives the same bytes for the same request.
+    EXPECT_EQ(replies.replies().front(), service.handle(bytes(request), peer));
+    EXPECT_TRUE(calls().empty());
 }
 
 TEST_F(ServiceTest, RequestsAreNotSerialized) {
