@@ -199,9 +199,8 @@ TEST_F(IpcListenerTest, OneUserCannotTakeTheRoomOfAnother) {
     std::vector<UniqueFd> own;
     for (int i = 0; i < 4; ++i)
         own.push_back(rawConnect(listener->socketPath()));
-    ASSERT_TRUE(waitFor([&] {
-        return listener->counters().overLimit == 2 && listener->counters().admitted == 2;
-    }));
+    ASSERT_TRUE(waitFor(
+        [&] { return listener->counters().overLimit == 2 && listener->counters().admitted == 2; }));
 
     // The other user's share is still free.
     const UniqueFd other = connectAsUser(listener->socketPath(), kOther, kOther);

@@ -198,7 +198,7 @@ struct IpcListener::Impl {
     void acceptLoop();
     void reapFinishedLocked();
     bool makeRoomLocked(const std::optional<uid_t>& uid);
-    bool evictIdleLocked(const std::optional<uid_t>& uid);
+    bool evictIdleLocked(const std::optional<uid_t>& uid, bool sameUserOnly);
     void serve(const std::shared_ptr<IpcConnection>& connection);
     void serveAdmitted(const std::shared_ptr<IpcConnection>& connection, const IpcPeer& peer);
 };
@@ -282,22 +282,22 @@ bool IpcListener::Impl::makeRoomLocked(const std::optional<uid_t>& uid) {
             workers.begin(), workers.end(),
             [&](Worker& w) { return (!sameUserOnly || w.uid == uid) && w.connection->isLive(); }));
     };
-    if (live(true) >= limits.maxConnectionsPerUser && !evictIdleLocked(uid))
+    if (live(true) >= limits.maxConnectionsPerUser && !evictIdleLocked(uid, true))
         return false;
-    if (live(false) >= limits.maxConnections && !evictIdleLocked(std::nullopt))
+    if (live(false) >= limits.maxConnections && !evictIdleLocked(uid, false))
         return false;
     return true;
 }
 
-// Closes the longest idle connection (of `uid`, when given) that has been idle for at
-// least the eviction age.
-bool IpcListener::Impl::evictIdleLocked(const std::optional<uid_t>& uid) {
+// Closes the longest idle connection (of `uid` only, or of anyone) that has been idle
+// for at least the eviction age.
+bool IpcListener::Impl::evictIdleLocked(const std::optional<uid_t>& uid, bool sameUserOnly) {
     const auto oldestAllowed = Clock::now() - configuration.limits.idleEvictionAge;
     for (;;) {
         IpcConnection* oldest = nullptr;
         Clock::time_point oldestSince = oldestAllowed;
         for (Worker& worker : workers) {
-            if (uid && worker.uid != uid)
+            if (sameUserOnly && worker.uid != uid)
                 continue;
             const auto since = worker.connection->idleSince();
             if (since && *since <= oldestSince) {
