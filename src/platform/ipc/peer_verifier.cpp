@@ -1,8 +1,6 @@
 #include "platform/ipc/peer_verifier.h"
 
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -55,68 +53,25 @@ std::optional<std::string> readLink(const std::string& path) {
     return buffer;
 }
 
-// The reentrant account calls want a buffer of a size they only tell by failing.
-constexpr std::size_t kAccountBufferStart = 1024;
-constexpr std::size_t kAccountBufferLimit = 1024 * 1024;
-
-bool admitsByIdentity(const PeerRequirement& requirement, const PeerCredentials& peer) {
+bool admitsByIdentity(const PeerRequirement& requirement, const PeerCredentials& peer,
+                      const AccountDatabase& accounts) {
     if (std::find(requirement.uids.begin(), requirement.uids.end(), peer.uid) !=
         requirement.uids.end()) {
         return true;
     }
     if (!requirement.group)
         return false;
-    const auto gid = groupIdNamed(*requirement.group);
-    return gid && (peer.gid == *gid || accountIsInGroup(peer.uid, *gid));
+    const auto gid = accounts.groupNamed(*requirement.group);
+    if (!gid)
+        return false;
+    if (peer.gid == *gid)
+        return true;
+    // A uid with no account belongs to no group.
+    const auto account = accounts.accountForUid(peer.uid);
+    return account && accounts.isMember(*account, *gid);
 }
 
 }  // namespace
-
-std::optional<gid_t> groupIdNamed(const std::string& name) {
-    std::vector<char> buffer(kAccountBufferStart);
-    for (;;) {
-        group entry{};
-        group* found = nullptr;
-        const int error = ::getgrnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found);
-        if (error == ERANGE && buffer.size() < kAccountBufferLimit) {
-            buffer.resize(buffer.size() * 2);
-            continue;
-        }
-        if (error != 0 || found == nullptr)
-            return std::nullopt;
-        return found->gr_gid;
-    }
-}
-
-bool accountIsInGroup(uid_t uid, gid_t gid) {
-    std::vector<char> buffer(kAccountBufferStart);
-    passwd entry{};
-    passwd* found = nullptr;
-    for (;;) {
-        const int error = ::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found);
-        if (error == ERANGE && buffer.size() < kAccountBufferLimit) {
-            buffer.resize(buffer.size() * 2);
-            continue;
-        }
-        if (error != 0 || found == nullptr || found->pw_name == nullptr)
-            return false;
-        break;
-    }
-    if (found->pw_gid == gid)
-        return true;
-    std::vector<gid_t> groups(64);
-    for (;;) {
-        int count = static_cast<int>(groups.size());
-        if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) >= 0) {
-            groups.resize(static_cast<std::size_t>(count));
-            return std::find(groups.begin(), groups.end(), gid) != groups.end();
-        }
-        // Too small: count now says how many there are.
-        if (count <= static_cast<int>(groups.size()) || count > 65536)
-            return false;
-        groups.resize(static_cast<std::size_t>(count));
-    }
-}
 
 std::optional<PeerCredentials> peerCredentials(int socketFd) {
     ucred credentials{};
@@ -128,8 +83,10 @@ std::optional<PeerCredentials> peerCredentials(int socketFd) {
     return PeerCredentials{credentials.pid, credentials.uid, credentials.gid};
 }
 
-PeerVerifier::PeerVerifier(std::optional<PeerRequirement> requirement)
-    : requirement_(std::move(requirement)) {}
+PeerVerifier::PeerVerifier(std::optional<PeerRequirement> requirement,
+                           std::shared_ptr<const AccountDatabase> accounts)
+    : requirement_(std::move(requirement)),
+      accounts_(accounts ? std::move(accounts) : systemAccountDatabase()) {}
 
 PeerCheckResult PeerVerifier::check(int socketFd) const {
     PeerCheckResult result;
@@ -147,7 +104,7 @@ PeerCheckResult PeerVerifier::check(int socketFd) const {
     result.pid = credentials->pid;
     result.uid = credentials->uid;
     result.gid = credentials->gid;
-    if (!admitsByIdentity(*requirement_, *credentials)) {
+    if (!admitsByIdentity(*requirement_, *credentials, *accounts_)) {
         result.verdict = PeerVerdict::notNamed;
         return result;
     }

@@ -10,12 +10,14 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <tuple>
 
 #include "platform/ipc/peer_requirement.h"
+#include "platform/system/account_database.h"
 
 namespace brivane::platform {
 
@@ -48,19 +50,15 @@ struct PeerCredentials {
 };
 std::optional<PeerCredentials> peerCredentials(int socketFd);
 
-// The account database's answers the group check needs.
-std::optional<gid_t> groupIdNamed(const std::string& name);
-// Whether the account of `uid` has `gid` as its primary or a supplementary group. A uid
-// with no account belongs to no group.
-bool accountIsInGroup(uid_t uid, gid_t gid);
-
 class PeerVerifier {
   public:
     // Digests are kept for files whose status change is older than this, so a file
     // rewritten in the same instant as it was hashed is always hashed again.
     static constexpr std::size_t kDigestCacheCapacity = 64;
 
-    explicit PeerVerifier(std::optional<PeerRequirement> requirement);
+    // The group check asks `accounts` (the machine's database when none is given).
+    explicit PeerVerifier(std::optional<PeerRequirement> requirement,
+                          std::shared_ptr<const AccountDatabase> accounts = nullptr);
 
     PeerCheckResult check(int socketFd) const;
 
@@ -73,6 +71,7 @@ class PeerVerifier {
     std::optional<std::string> digestOf(int fd) const;
 
     std::optional<PeerRequirement> requirement_;
+    std::shared_ptr<const AccountDatabase> accounts_;
     mutable std::mutex cacheMutex_;
     mutable std::map<FileKey, std::string> digestCache_;
 };
