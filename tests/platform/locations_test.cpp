@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/core/clock.h"
 #include "support/temp_dir.h"
@@ -23,6 +24,22 @@ TEST(Locations, HomeComesFromTheEnvironment) {
     EXPECT_EQ(homePath("Library/Caches"), home.path() + "/Library/Caches");
     EXPECT_EQ(homePath("/Library"), home.path() + "/Library");
     EXPECT_EQ(homePath(""), home.path());
+}
+
+TEST(Locations, HomeIsStandardisedAndResolved) {
+    testing::ScopedHome home;
+    const std::string real = home.dir().mkdir("real");
+    std::filesystem::create_directory_symlink(real, home.path() + "/link");
+    // Reached through a link, spelt with "//", "." or a trailing slash: the one folder.
+    for (const std::string& written :
+         {home.path() + "/link", home.path() + "//link/", home.path() + "/./real//"}) {
+        setenv("HOME", written.c_str(), 1);
+        EXPECT_EQ(homeDirectory(), real) << written;
+        EXPECT_EQ(homePath("Library"), real + "/Library") << written;
+    }
+    // A home that is not there yet is standardised only.
+    setenv("HOME", (home.path() + "//not/yet/").c_str(), 1);
+    EXPECT_EQ(homeDirectory(), home.path() + "/not/yet");
 }
 
 TEST(Locations, TildeNamesTheHomeOrAnotherUsersHome) {

@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <vector>
+
+#include "platform/core/file_url.h"
 
 namespace brivane::platform {
 
@@ -25,6 +28,30 @@ std::string trimTrailingSlashes(std::string path) {
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     return path;
+}
+
+// The home as every rule compares it: standardised, and with its links resolved, so a
+// home reached through a link or spelt with "//" is the folder the paths below it
+// resolve into. A home that cannot be resolved (not there yet) stays as written. The
+// last answer is kept, since the rules ask for the home on every path they judge.
+std::string resolvedHome(const std::string& written) {
+    static std::mutex mutex;
+    static std::string lastWritten;
+    static std::string lastResolved;
+    {
+        std::lock_guard lock(mutex);
+        if (!lastWritten.empty() && written == lastWritten)
+            return lastResolved;
+    }
+    const std::unique_ptr<char, decltype(&free)> resolved(realpath(written.c_str(), nullptr),
+                                                          &free);
+    if (!resolved)
+        return standardizePath(written);
+    std::string home = standardizePath(resolved.get());
+    std::lock_guard lock(mutex);
+    lastWritten = written;
+    lastResolved = home;
+    return home;
 }
 
 }  // namespace
@@ -53,13 +80,13 @@ std::string systemPath(std::string_view absolutePath) {
 }
 
 std::string homeDirectory() {
+    std::string written = "/";
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        return trimTrailingSlashes(home);
+        written = home;
+    } else if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr) {
+        written = pw->pw_dir;
     }
-    if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr) {
-        return trimTrailingSlashes(pw->pw_dir);
-    }
-    return "/";
+    return resolvedHome(written);
 }
 
 std::string homePath(std::string_view relative) {

@@ -17,7 +17,8 @@ std::string systemRoot();
 std::string systemPath(std::string_view absolutePath);
 
 // The user's home folder, read from HOME each time so a test can move it. Falls back
-// to the password database when HOME is unset or empty.
+// to the password database when HOME is unset or empty. Standardised, and with its
+// links resolved when it exists, so paths built on it compare with resolved paths.
 std::string homeDirectory();
 
 // A path under the home folder: homePath("Library/Caches") -> "$HOME/Library/Caches".
