@@ -137,6 +137,32 @@ TEST(FileURL, ResolvesLinksInTheLongestExistingPrefix) {
     EXPECT_EQ(FileURL(dir / "link").path(), dir / "link");  // standardising leaves links alone
 }
 
+TEST(FileURL, StrictResolutionSaysWhenALinkCannotBeResolved) {
+    testing::TempDir dir;
+    dir.write("real/inside/x", "x");
+    ASSERT_EQ(symlink((dir / "real").c_str(), (dir / "link").c_str()), 0);
+    ASSERT_EQ(symlink((dir / "nowhere").c_str(), (dir / "dangling").c_str()), 0);
+    ASSERT_EQ(symlink((dir / "loop").c_str(), (dir / "loop").c_str()), 0);
+    // A target the system cannot look up: a name longer than a file name may be.
+    const std::string overlong = dir / ("real/" + std::string(300, 'n'));
+    ASSERT_EQ(symlink(overlong.c_str(), (dir / "long").c_str()), 0);
+
+    const auto strict = [](const std::string& path) {
+        return FileURL(path).resolvingSymlinksInPathStrictly();
+    };
+    EXPECT_EQ(strict(dir / "link/inside/x")->path(), dir / "real/inside/x");
+    EXPECT_EQ(strict(dir / "link/missing/deeper")->path(), dir / "real/missing/deeper");
+    // A link at the end that leads nowhere is the link itself.
+    EXPECT_EQ(strict(dir / "dangling")->path(), dir / "dangling");
+    for (const std::string& unresolvable :
+         {dir / "dangling/x", dir / "loop", dir / "loop/x", dir / "real/inside/x/y", dir / "long",
+          dir / "long/x"}) {
+        EXPECT_FALSE(strict(unresolvable).has_value()) << unresolvable;
+    }
+    // The lenient form takes such a path for what it says.
+    EXPECT_EQ(FileURL(dir / "long/x").resolvingSymlinksInPath().path(), dir / "long/x");
+}
+
 TEST(Uuid, RandomVersion4RoundTripsAndParsesEitherCase) {
     std::set<Uuid> seen;
     for (int i = 0; i < 64; ++i) {

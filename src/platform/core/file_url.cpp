@@ -2,7 +2,10 @@
 
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <memory>
 #include <vector>
@@ -217,6 +220,14 @@ std::string FileURL::absoluteString() const {
 }
 
 FileURL FileURL::resolvingSymlinksInPath() const {
+    return resolvingLinks(false).value_or(*this);
+}
+
+std::optional<FileURL> FileURL::resolvingSymlinksInPathStrictly() const {
+    return resolvingLinks(true);
+}
+
+std::optional<FileURL> FileURL::resolvingLinks(bool strictly) const {
     if (path_.empty())
         return *this;
     std::string prefix = path_;
@@ -230,8 +241,18 @@ FileURL FileURL::resolvingSymlinksInPath() const {
             url.isDirectory_ = isDirectory_;
             return url;
         }
-        if (prefix == "/")
-            return *this;
+        if (prefix == "/" || (strictly && errno != ENOENT))
+            return std::nullopt;
+        if (strictly) {
+            struct stat status {};
+            if (::lstat(prefix.c_str(), &status) == 0) {
+                // The entry is there, so what is missing is where its link leads.
+                if (!S_ISLNK(status.st_mode) || !rest.empty())
+                    return std::nullopt;
+            } else if (errno != ENOENT) {
+                return std::nullopt;
+            }
+        }
         const std::size_t slash = prefix.rfind('/');
         rest = prefix.substr(slash) + rest;
         prefix = slash == 0 ? "/" : prefix.substr(0, slash);

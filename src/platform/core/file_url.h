@@ -53,6 +53,12 @@ class FileURL {
     // The path with every symbolic link resolved in its longest existing prefix; the
     // part that does not exist is appended unchanged.
     FileURL resolvingSymlinksInPath() const;
+    // The same, but no value when a part that exists cannot be resolved (a link whose
+    // target is too long or loops, a folder that cannot be searched, a file used as a
+    // folder) or when a link on the way leads nowhere: only parts that do not exist
+    // stay unresolved. A last component that is a link leading nowhere is kept as it
+    // stands, since removing it removes the link alone.
+    std::optional<FileURL> resolvingSymlinksInPathStrictly() const;
 
     bool operator==(const FileURL& other) const { return path_ == other.path_; }
     std::strong_ordering operator<=>(const FileURL& other) const {
@@ -60,6 +66,8 @@ class FileURL {
     }
 
   private:
+    std::optional<FileURL> resolvingLinks(bool strictly) const;
+
     std::string path_;
     bool isDirectory_ = false;
 };
