@@ -71,6 +71,12 @@ ScopedHome::ScopedHome() {
         hadPrevious_ = true;
     }
     setenv("HOME", dir_.path().c_str(), 1);
+    // The data folder (and so the Trash) follows the home unless a test says otherwise.
+    if (const char* data = std::getenv("XDG_DATA_HOME")) {
+        previousData_ = data;
+        hadPreviousData_ = true;
+    }
+    unsetenv("XDG_DATA_HOME");
 }
 
 ScopedHome::~ScopedHome() {
@@ -78,6 +84,11 @@ ScopedHome::~ScopedHome() {
         setenv("HOME", previous_.c_str(), 1);
     } else {
         unsetenv("HOME");
+    }
+    if (hadPreviousData_) {
+        setenv("XDG_DATA_HOME", previousData_.c_str(), 1);
+    } else {
+        unsetenv("XDG_DATA_HOME");
     }
 }
 

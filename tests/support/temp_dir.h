@@ -30,7 +30,8 @@ class TempDir {
     std::string path_;
 };
 
-// Points HOME at a fresh folder for the life of the object; restores it afterwards.
+// Points HOME at a fresh folder for the life of the object, with XDG_DATA_HOME unset so
+// the data folder lies in it too; restores both afterwards.
 class ScopedHome {
   public:
     ScopedHome();
@@ -44,6 +45,8 @@ class ScopedHome {
     TempDir dir_;
     std::string previous_;
     bool hadPrevious_ = false;
+    std::string previousData_;
+    bool hadPreviousData_ = false;
 };
 
 // Points the system root at a fresh folder for the life of the object.

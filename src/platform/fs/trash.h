@@ -1,0 +1,106 @@
+// The desktop's Trash, laid out as the file managers here expect it, so what Brivane
+// moves there shows in their Trash and can be put back: the home volume's Trash in
+// the data folder ($XDG_DATA_HOME/Trash, else ~/.local/share/Trash), and on every
+// other volume "<top>/.Trash-<uid>". Each holds the items in "files" and, for each, an
+// "info/<name>.trashinfo" saying where it came from and when. Scans, the guard's
+// allowed area and every move to the Trash name these folders through this one layer.
+//
+// Nothing here honours dry run: the callers decide whether to call at all.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/error.h"
+
+namespace brivane::platform {
+
+struct TrashLocation {
+    std::string folder;  // the Trash itself
+    std::string files;   // the trashed items
+    std::string info;    // "<name>.trashinfo" for each item in `files`
+    // The top of the volume this Trash serves; its info files name items relative to
+    // it. Empty for the home Trash, whose info files name absolute paths.
+    std::string topdir;
+
+    bool operator==(const TrashLocation&) const = default;
+};
+
+// The home volume's Trash, for the home HOME names (the account's home when unset).
+TrashLocation homeTrash();
+// The Trash of this user on the volume whose top folder is `topdir`.
+TrashLocation volumeTrash(std::string_view topdir);
+// The Trash an item at this absolute path goes to: the home Trash when the item lies
+// on the home Trash's volume, else its own volume's. Nothing is made or checked; no
+// value for a path that is not absolute.
+std::optional<TrashLocation> trashFor(std::string_view path);
+// The Trash folders that exist (real folders, not links): the home Trash first, then
+// those of the mounted volumes. What a scan of the Trash reads.
+std::vector<TrashLocation> trashFolders();
+
+// Whether the path (standardised first, links not resolved) is a Trash or lies in
+// one: the home Trash, this user's Trash on a volume, and below the ".Trashes" folder
+// that volumes written by other systems carry at their top.
+bool isInTrash(std::string_view path);
+
+// The tops of the mounted volumes ("/" among them), from the mount table.
+std::vector<std::string> volumeTops();
+// The top of the volume holding a resolved absolute path: the longest volume top the
+// path lies at or below.
+std::string volumeTopOf(std::string_view resolvedPath);
+
+// Makes volumeTops() answer `tops` until destroyed, so a test can lay out volumes
+// in temporary folders. "/" is added when missing.
+class ScopedVolumeTops {
+  public:
+    explicit ScopedVolumeTops(std::vector<std::string> tops);
+    ~ScopedVolumeTops();
+    ScopedVolumeTops(const ScopedVolumeTops&) = delete;
+    ScopedVolumeTops& operator=(const ScopedVolumeTops&) = delete;
+
+  private:
+    std::optional<std::vector<std::string>> previous_;
+};
+
+struct TrashResult {
+    std::string trashedPath;  // where the item now lies, in the Trash's "files"
+    std::string infoPath;     // its info file
+    std::string error;        // why it did not move; empty on success
+    int errorNumber = 0;      // the system's error number where one caused it
+
+    bool succeeded() const { return error.empty(); }
+};
+
+// Moves the item at this absolute path into its Trash (trashFor). The item itself is
+// moved, never what a link points to; its info file is written (exclusively) before
+// the move and removed again if the move fails. A clash of names gets "name 2.ext",
+// "name 3.ext", ...; nothing in the Trash is ever overwritten. A Trash that is missing
+// is made (0700); one that is a link, or not this user's private folder, is refused.
+// An item on a volume without a usable Trash is an error: it is never copied, nor
+// removed in place of a move.
+TrashResult moveToTrash(std::string_view path);
+// The same for the entry `name` of an open folder (a descriptor the caller opened
+// without following links, as the privileged helper does); `itemPath` is its absolute
+// resolved path, which chooses the Trash and is recorded in the info file.
+TrashResult moveToTrash(int parentFolder, std::string_view name, std::string_view itemPath);
+
+class TrashError : public Error {
+  public:
+    using Error::Error;
+};
+
+// Removes for good an item in a Trash's "files" (a folder with all it holds; links
+// are removed, not followed) and, for an item directly in "files", its info file.
+// Throws TrashError for a path outside every Trash's "files" and for what cannot be
+// removed.
+void removeTrashed(std::string_view trashedPath);
+
+// Percent-encodes everything but letters, digits, "-", ".", "_", "~" and "/", as the
+// info files' Path= lines hold a path.
+std::string trashInfoEncodedPath(std::string_view path);
+
+}  // namespace brivane::platform

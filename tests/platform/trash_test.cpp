@@ -1,0 +1,271 @@
+#include "platform/fs/trash.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/core/clock.h"
+#include "support/temp_dir.h"
+
+namespace brivane::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+mode_t modeOf(const std::string& path) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+std::string localDate(WallTime when) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    std::tm local{};
+    ::localtime_r(&seconds, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+    return text;
+}
+
+std::string ownVolumeTrash() {
+    return ".Trash-" + std::to_string(::geteuid());
+}
+
+class TrashTest : public ::testing::Test {
+  protected:
+    std::string h() const { return home_.path(); }
+    std::string trash() const { return h() + "/.local/share/Trash"; }
+
+    testing::ScopedHome home_;
+    ManualClock clock_{WallTime{} + std::chrono::hours(24 * 365 * 54)};
+    ClockOverride clockOverride_{[this] { return clock_.wall(); }, nullptr};
+};
+
+TEST_F(TrashTest, HomeTrashLiesInTheDataFolder) {
+    EXPECT_EQ(homeTrash(), (TrashLocation{trash(), trash() + "/files", trash() + "/info", ""}));
+    setenv("XDG_DATA_HOME", (h() + "//data/").c_str(), 1);
+    EXPECT_EQ(homeTrash().folder, h() + "/data/Trash");
+    // Only an absolute data folder counts.
+    setenv("XDG_DATA_HOME", "data", 1);
+    EXPECT_EQ(homeTrash().folder, trash());
+    EXPECT_EQ(volumeTrash("/media/usb/").folder, "/media/usb/" + ownVolumeTrash());
+    EXPECT_EQ(volumeTrash("/media/usb").topdir, "/media/usb");
+}
+
+TEST_F(TrashTest, MoveRecordsWhereTheItemCameFromAndNeverOverwrites) {
+    const std::string first = home_.dir().write("My Docs/r\u00e9sum\u00e9 100%.txt", "one");
+    const TrashResult moved = moveToTrash(first);
+    ASSERT_TRUE(moved.succeeded()) << moved.error;
+    EXPECT_EQ(moved.trashedPath, trash() + "/files/r\u00e9sum\u00e9 100%.txt");
+    EXPECT_EQ(moved.infoPath, trash() + "/info/r\u00e9sum\u00e9 100%.txt.trashinfo");
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_EQ(testing::readFile(moved.trashedPath), "one");
+    EXPECT_EQ(testing::readFile(moved.infoPath),
+              "[Trash Info]\nPath=" + h() + "/My%20Docs/r%C3%A9sum%C3%A9%20100%25.txt\n" +
+                  "DeletionDate=" + localDate(clock_.wall()) + "\n");
+    // Everything the move made is private.
+    for (const std::string& folder : {trash(), trash() + "/files", trash() + "/info"})
+        EXPECT_EQ(modeOf(folder), 0700u) << folder;
+
+    // A second item of that name, a name held only by an info file, and one held only by
+    // a left-over item are all passed over.
+    home_.dir().write(".local/share/Trash/info/r\u00e9sum\u00e9 100% 2.txt.trashinfo", "kept");
+    home_.dir().write(".local/share/Trash/files/r\u00e9sum\u00e9 100% 3.txt", "kept");
+    const std::string second = home_.dir().write("My Docs/r\u00e9sum\u00e9 100%.txt", "two");
+    const TrashResult again = moveToTrash(second);
+    ASSERT_TRUE(again.succeeded()) << again.error;
+    EXPECT_EQ(again.trashedPath, trash() + "/files/r\u00e9sum\u00e9 100% 4.txt");
+    EXPECT_EQ(testing::readFile(again.trashedPath), "two");
+    EXPECT_EQ(testing::readFile(moved.trashedPath), "one");
+    EXPECT_EQ(testing::readFile(trash() + "/info/r\u00e9sum\u00e9 100% 2.txt.trashinfo"), "kept");
+    EXPECT_FALSE(fs::exists(trash() + "/info/r\u00e9sum\u00e9 100% 3.txt.trashinfo"));
+}
+
+TEST_F(TrashTest, LinksAreMovedThemselvesAndLongNamesAreCutToFit) {
+    const std::string target = home_.dir().write("Documents/keep.txt", "k");
+    fs::create_symlink(target, h() + "/link");
+    const TrashResult link = moveToTrash(h() + "/link");
+    ASSERT_TRUE(link.succeeded()) << link.error;
+    EXPECT_TRUE(fs::is_symlink(link.trashedPath));
+    EXPECT_EQ(testing::readFile(target), "k");
+
+    // The item's name may take all 255 bytes; its info file's name must fit as well.
+    const std::string longName = std::string(239, 'a') + "\u00e9\u00e9\u00e9.data";
+    ASSERT_EQ(longName.size(), 250u);
+    const TrashResult cut = moveToTrash(home_.dir().write(longName, "x"));
+    ASSERT_TRUE(cut.succeeded()) << cut.error;
+    const std::string trashedName = fs::path(cut.trashedPath).filename().string();
+    // Cut at a character boundary, the extension kept.
+    EXPECT_EQ(trashedName, std::string(239, 'a') + ".data");
+    EXPECT_NE(testing::readFile(cut.infoPath)
+                  .find("Path=" + h() + "/" + std::string(239, 'a') + "%C3%A9%C3%A9%C3%A9.data\n"),
+              std::string::npos);
+}
+
+TEST_F(TrashTest, RefusesWhatItCannotMoveSafelyAndLeavesTheItem) {
+    const std::string item = home_.dir().write("Documents/a.txt", "a");
+    EXPECT_FALSE(moveToTrash("Documents/a.txt").succeeded());
+    EXPECT_FALSE(moveToTrash(h() + "/Documents/missing.txt").succeeded());
+    EXPECT_EQ(moveToTrash("/").succeeded(), false);
+    // The home holds the Trash.
+    EXPECT_FALSE(moveToTrash(h()).succeeded());
+
+    // A Trash that is a link, or a Trash others may write to, is not used.
+    const std::string elsewhere = home_.dir().mkdir("elsewhere");
+    home_.dir().mkdir(".local/share");
+    fs::create_directory_symlink(elsewhere, trash());
+    const TrashResult linked = moveToTrash(item);
+    EXPECT_FALSE(linked.succeeded());
+    EXPECT_NE(linked.error.find("link"), std::string::npos) << linked.error;
+    fs::remove(trash());
+    home_.dir().mkdir(".local/share/Trash");
+    ::chmod(trash().c_str(), 0777);
+    EXPECT_FALSE(moveToTrash(item).succeeded());
+    ::chmod(trash().c_str(), 0700);
+    fs::create_directory_symlink(elsewhere, trash() + "/files");
+    EXPECT_FALSE(moveToTrash(item).succeeded());
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+    EXPECT_EQ(testing::readFile(item), "a");
+    fs::remove(trash() + "/files");
+
+    // Once moved, an item is in the Trash and is not moved again.
+    const TrashResult moved = moveToTrash(item);
+    ASSERT_TRUE(moved.succeeded()) << moved.error;
+    EXPECT_FALSE(moveToTrash(moved.trashedPath).succeeded());
+    EXPECT_TRUE(fs::exists(moved.trashedPath));
+}
+
+TEST_F(TrashTest, AnItemOnAnotherVolumeGoesToThatVolumesTrash) {
+    const testing::TempDir volume;
+    const ScopedVolumeTops tops({volume.path()});
+    const std::string item = volume.write("Projects/build.log", "b");
+    const std::string volumeFolder = volume.path() + "/" + ownVolumeTrash();
+    EXPECT_EQ(trashFor(item), volumeTrash(volume.path()));
+    EXPECT_EQ(trashFor(h() + "/x"), homeTrash());
+
+    const TrashResult moved = moveToTrash(item);
+    ASSERT_TRUE(moved.succeeded()) << moved.error;
+    EXPECT_EQ(moved.trashedPath, volumeFolder + "/files/build.log");
+    EXPECT_EQ(modeOf(volumeFolder), 0700u);
+    // Named relative to the volume's top, so it can be put back wherever it is mounted.
+    EXPECT_NE(testing::readFile(moved.infoPath).find("\nPath=Projects/build.log\n"),
+              std::string::npos);
+    EXPECT_EQ(trashFolders(), (std::vector<TrashLocation>{volumeTrash(volume.path())}));
+    home_.dir().mkdir(".local/share/Trash");
+    EXPECT_EQ(trashFolders(),
+              (std::vector<TrashLocation>{homeTrash(), volumeTrash(volume.path())}));
+
+    // A volume Trash that is not a folder of this user's is refused; nothing is copied.
+    fs::remove_all(volumeFolder);
+    fs::create_directory_symlink(h(), volumeFolder);
+    const std::string other = volume.write("other.txt", "o");
+    EXPECT_FALSE(moveToTrash(other).succeeded());
+    fs::remove(volumeFolder);
+    volume.write(ownVolumeTrash(), "a file");
+    EXPECT_FALSE(moveToTrash(other).succeeded());
+    EXPECT_EQ(testing::readFile(other), "o");
+    EXPECT_FALSE(fs::exists(h() + "/.local/share/Trash/files/other.txt"));
+}
+
+TEST_F(TrashTest, AnItemThatCannotBeRenamedIntoItsTrashIsNotCopied) {
+    // A folder on another file system than the home, which the volume tops do not know.
+    struct stat tmp {};
+    struct stat shm {};
+    if (::stat(h().c_str(), &tmp) != 0 || ::stat("/dev/shm", &shm) != 0 || tmp.st_dev == shm.st_dev)
+        GTEST_SKIP() << "no second file system to try";
+    std::string folder = "/dev/shm/brivane-trash-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    const std::string item = folder + "/a.txt";
+    std::FILE* file = std::fopen(item.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    const ScopedVolumeTops tops({});
+    const TrashResult result = moveToTrash(item);
+    EXPECT_FALSE(result.succeeded());
+    EXPECT_EQ(result.errorNumber, EXDEV);
+    EXPECT_TRUE(fs::exists(item));
+    EXPECT_TRUE(fs::is_empty(trash() + "/files"));
+    EXPECT_TRUE(fs::is_empty(trash() + "/info"));
+    fs::remove_all(folder);
+}
+
+TEST_F(TrashTest, RecognisesTrashFoldersOnlyWhereTheyBelong) {
+    const ScopedVolumeTops tops({"/media/usb", "/Volumes/Backup"});
+    const std::string own = ownVolumeTrash();
+    const std::string otherUser = ".Trash-" + std::to_string(::geteuid() + 1);
+    const struct {
+        std::string path;
+        bool inTrash;
+    } cases[] = {
+        {trash(), true},
+        {trash() + "/files/a", true},
+        {trash() + "/../Trash-old/a", false},
+        {trash() + "Old/a", false},
+        {h() + "/.Trash/a", false},
+        {"/media/usb/" + own + "/files/a", true},
+        {"/media/usb/" + own, true},
+        {"/media/usb//" + own + "/./info", true},
+        {"/media/usb/" + otherUser + "/files/a", false},
+        {"/media/usb/sub/" + own + "/files/a", false},
+        {"/" + own + "/files/a", true},
+        {"/media/" + own + "/a", false},
+        {"/.Trashes/501", true},
+        {"/.Trashes", false},
+        {"/Volumes/Backup/.Trashes/501/x", true},
+        {"/Volumes/Backup/x/.Trashes/501", false},
+        {"/Volumes/.Trashes/501", false},
+        {"relative/.Trashes/501", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isInTrash(c.path), c.inTrash) << c.path;
+}
+
+TEST_F(TrashTest, RemovingATrashedItemRemovesItsRecordAndNothingOutside) {
+    const std::string outside = home_.dir().write("Documents/keep/inner.txt", "k");
+    home_.dir().write("Old/notes/a.txt", "a");
+    const TrashResult folder = moveToTrash(h() + "/Old/notes");
+    ASSERT_TRUE(folder.succeeded()) << folder.error;
+    fs::create_directory_symlink(h() + "/Documents/keep", h() + "/keep-link");
+    const TrashResult link = moveToTrash(h() + "/keep-link");
+    ASSERT_TRUE(link.succeeded()) << link.error;
+
+    // Through a trashed link nothing is removed.
+    EXPECT_THROW(removeTrashed(link.trashedPath + "/inner.txt"), TrashError);
+    EXPECT_THROW(removeTrashed(h() + "/Documents/keep/inner.txt"), TrashError);
+    EXPECT_THROW(removeTrashed(trash() + "/files"), TrashError);
+    EXPECT_THROW(removeTrashed(trash() + "/info/keep-link.trashinfo"), TrashError);
+    removeTrashed(link.trashedPath);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link.trashedPath)));
+    EXPECT_FALSE(fs::exists(link.infoPath));
+    EXPECT_EQ(testing::readFile(outside), "k");
+
+    // Something inside a trashed folder has no record of its own; the folder keeps its.
+    removeTrashed(folder.trashedPath + "/a.txt");
+    EXPECT_TRUE(fs::exists(folder.infoPath));
+    removeTrashed(folder.trashedPath);
+    EXPECT_FALSE(fs::exists(folder.trashedPath));
+    EXPECT_FALSE(fs::exists(folder.infoPath));
+}
+
+TEST(TrashInfo, PathsArePercentEncodedButForUnreservedCharacters) {
+    EXPECT_EQ(trashInfoEncodedPath("/a b/\u00fc%/A-Z_0.9~x"), "/a%20b/%C3%BC%25/A-Z_0.9~x");
+    EXPECT_EQ(trashInfoEncodedPath("/l\nf#?&"), "/l%0Af%23%3F%26");
+}
+
+TEST(VolumeTops, TheMountTableHoldsTheRootAndTheLongestTopWins) {
+    const std::vector<std::string> real = volumeTops();
+    EXPECT_NE(std::find(real.begin(), real.end(), "/"), real.end());
+    const ScopedVolumeTops tops({"/media/a", "/media/a/b"});
+    EXPECT_EQ(volumeTopOf("/media/a/b/c"), "/media/a/b");
+    EXPECT_EQ(volumeTopOf("/media/a/bc"), "/media/a");
+    EXPECT_EQ(volumeTopOf("/media/ab"), "/");
+}
+
+}  // namespace
+}  // namespace brivane::platform
