@@ -53,14 +53,6 @@ void removeDuplicates(std::vector<std::string>& paths) {
     paths = std::move(unique);
 }
 
-std::string expandLeadingTilde(std::string_view path, const std::string& home) {
-    if (path == "~")
-        return home;
-    if (path.substr(0, 2) == "~/")
-        return home + std::string(path.substr(1));
-    return std::string(path);
-}
-
 std::string qqMusicName() {
     // Application display name for QQ Music used in scan ownership and cache rules.
     return platform::L("applications.known_app.qq_music", "QQ Music");
@@ -69,10 +61,6 @@ std::string qqMusicName() {
 std::string tencentVideoName() {
     // Application display name for Tencent Video used in scan ownership and cache rules.
     return platform::L("applications.known_app.tencent_video", "Tencent Video");
-}
-
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
 }
 
 }  // namespace
@@ -194,7 +182,7 @@ void KnowledgeBase::loadAppCacheRules(const platform::Bundle& bundle) {
             platform::trimmingWhitespace(rule.path).empty() || !isAllowedCacheRulePath(rule.path)) {
             continue;
         }
-        const std::string key = platform::standardizePath(expandLeadingTilde(rule.path, homeDir));
+        const std::string key = platform::standardizePath(platform::expandingTilde(rule.path));
         if (seenPaths.insert(key).second)
             rules.push_back(std::move(rule));
     }
@@ -271,9 +259,15 @@ bool KnowledgeBase::isProtectedPath(std::string_view path) const {
         if (std::string composed = platform::normalizeNFC(prefixes[i]); composed != prefixes[i])
             prefixes.push_back(std::move(composed));
     }
+    // A prefix names a folder: it covers that folder and what lies below it, never a
+    // sibling whose name merely begins the same ("Mail" is not "Mail Downloads").
+    for (std::string& prefix : prefixes) {
+        while (prefix.size() > 1 && prefix.back() == '/')
+            prefix.pop_back();
+    }
     for (const std::string& form : forms) {
         for (const std::string& prefix : prefixes) {
-            if (startsWith(form, prefix))
+            if (platform::isPathAtOrBelow(form, prefix))
                 return true;
         }
     }
@@ -324,9 +318,9 @@ std::optional<std::string> KnowledgeBase::vendorUpdaterName(std::string_view bun
     const auto isOneOf = [&](std::initializer_list<std::string_view> list) {
         return std::find(list.begin(), list.end(), id) != list.end();
     };
-    if (startsWith(id, "com.microsoft."))
+    if (id.starts_with("com.microsoft."))
         return "Microsoft AutoUpdate";
-    if (startsWith(id, "com.adobe."))
+    if (id.starts_with("com.adobe."))
         return "Adobe Creative Cloud";
     if (isOneOf({"com.google.drive", "com.google.driveclient", "com.google.googleearthpro",
                  "com.google.android.studio"})) {

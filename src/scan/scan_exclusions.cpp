@@ -10,14 +10,6 @@ namespace brivane {
 
 namespace {
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
-bool endsWith(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 bool isAtOrBelowAny(std::string_view path, std::initializer_list<std::string_view> folders) {
     for (const std::string_view folder : folders) {
         if (platform::isPathAtOrBelow(path, folder))
@@ -121,12 +113,15 @@ const std::vector<std::string>& protectedPathRegexTexts() {
     return texts;
 }
 
-std::vector<platform::Regex> compileCaseInsensitivePatterns(const std::vector<std::string>& texts) {
+std::vector<platform::Regex> compileProtectedPatterns(const std::vector<std::string>& texts) {
     std::vector<platform::Regex> compiled;
     compiled.reserve(texts.size());
     for (const std::string& text : texts) {
+        // "." also takes line ends: a line feed in a name must not carry a path past a
+        // pattern written as "^.*/name".
         platform::Regex regex =
-            platform::Regex::compile(text, platform::RegexOptions::caseInsensitive);
+            platform::Regex::compile(text, platform::RegexOptions::caseInsensitive |
+                                               platform::RegexOptions::dotMatchesLineSeparators);
         if (regex.isValid())
             compiled.push_back(std::move(regex));
     }
@@ -135,7 +130,7 @@ std::vector<platform::Regex> compileCaseInsensitivePatterns(const std::vector<st
 
 const std::vector<platform::Regex>& protectedPathRegexes() {
     static const std::vector<platform::Regex> regexes =
-        compileCaseInsensitivePatterns(protectedPathRegexTexts());
+        compileProtectedPatterns(protectedPathRegexTexts());
     return regexes;
 }
 
@@ -143,7 +138,7 @@ std::string abbreviateHomePath(std::string_view path) {
     const std::string home = platform::homeDirectory();
     if (path == home)
         return "~";
-    if (path.size() > home.size() && startsWith(path, home) && path[home.size()] == '/') {
+    if (path.size() > home.size() && path.starts_with(home) && path[home.size()] == '/') {
         return "~" + std::string(path.substr(home.size()));
     }
     return std::string(path);
@@ -164,10 +159,10 @@ bool isCoreSimulatorPath(std::string_view p) {
 }
 
 bool isDownloadedAppBundlePath(std::string_view p) {
-    if (!startsWith(p, "~/Downloads/"))
+    if (!p.starts_with("~/Downloads/"))
         return false;
     // ".app/" anywhere is what the pattern "\.app/" finds.
-    return endsWith(p, ".app") || p.find(".app/") != std::string_view::npos;
+    return p.ends_with(".app") || p.find(".app/") != std::string_view::npos;
 }
 
 bool isExcludedFromScan(std::string_view path) {
@@ -176,7 +171,8 @@ bool isExcludedFromScan(std::string_view path) {
     const std::string p = abbreviateHomePath(path);
     if (isXcodeProtectedPath(p) || isCoreSimulatorPath(p))
         return true;
-    if (startsWith(p, "~/Library/Mobile Documents/"))
+    // The folder itself as well: removing it whole removes everything in it.
+    if (platform::isPathAtOrBelow(p, "~/Library/Mobile Documents"))
         return true;
     if (httpStorages.search(p))
         return true;
@@ -194,7 +190,7 @@ bool isExcludedFromScan(std::string_view path) {
 bool isContainerRoot(std::string_view path) {
     const std::string p = abbreviateHomePath(path);
     for (const std::string_view prefix : {"~/Library/Containers/", "~/Library/Group Containers/"}) {
-        if (!startsWith(p, prefix))
+        if (!p.starts_with(prefix))
             continue;
         const std::string_view name = std::string_view(p).substr(prefix.size());
         return !name.empty() && name.find('/') == std::string_view::npos;
@@ -225,7 +221,7 @@ bool isProtectedContent(const platform::FileURL& url) {
         if (end > start) {
             const std::string component = platform::lowercased(path.substr(start, end - start));
             for (const std::string& extension : protectedBundleExtensions()) {
-                if (endsWith(component, "." + extension))
+                if (component.ends_with("." + extension))
                     return true;
             }
         }
@@ -240,7 +236,7 @@ std::optional<std::string> systemRootRelativePath(std::string_view path) {
         return std::string(path);
     if (path == root)
         return std::string("/");
-    if (path.size() > root.size() && startsWith(path, root) && path[root.size()] == '/')
+    if (path.size() > root.size() && path.starts_with(root) && path[root.size()] == '/')
         return std::string(path.substr(root.size()));
     return std::nullopt;
 }
@@ -250,7 +246,7 @@ std::string canonicalPrivatePath(std::string_view path) {
     if (!relative)
         return std::string(path);
     for (const std::string_view prefix : {"/var/", "/tmp/", "/etc/"}) {
-        if (startsWith(*relative, prefix))
+        if (relative->starts_with(prefix))
             return platform::systemPath("/private" + *relative);
     }
     return std::string(path);

@@ -45,12 +45,13 @@ const std::set<std::string>& protectedBundleExtensions();
 
 // The texts behind protectedPathRegexes(), in order.
 const std::vector<std::string>& protectedPathRegexTexts();
-// The protected path patterns, compiled case-insensitively once. They are written
+// The protected path patterns, compiled once with compileProtectedPatterns(). They are written
 // against canonicalPrivatePath().
 const std::vector<platform::Regex>& protectedPathRegexes();
-// Compiles each text case-insensitively; a text that does not compile is left out
-// without a message and the rest keep their order.
-std::vector<platform::Regex> compileCaseInsensitivePatterns(const std::vector<std::string>& texts);
+// Compiles each text case-insensitively, with "." matching line ends too, so a name
+// holding a line feed is no way past a protection; a text that does not compile is
+// left out without a message and the rest keep their order.
+std::vector<platform::Regex> compileProtectedPatterns(const std::vector<std::string>& texts);
 
 // The home folder as "~", a path below it as "~/rest"; any other path unchanged.
 std::string abbreviateHomePath(std::string_view path);

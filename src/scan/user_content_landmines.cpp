@@ -39,7 +39,10 @@ std::vector<platform::Regex> UserContentLandmines::compile(const std::vector<std
     std::vector<platform::Regex> compiled;
     compiled.reserve(texts.size());
     for (const std::string& text : texts) {
-        platform::Regex regex = platform::Regex::compile(text);
+        // Case-sensitive, but "." takes line ends too, so a line feed in a name does not
+        // hide the media behind it.
+        platform::Regex regex =
+            platform::Regex::compile(text, platform::RegexOptions::dotMatchesLineSeparators);
         if (regex.isValid()) {
             compiled.push_back(std::move(regex));
             continue;

@@ -231,18 +231,38 @@ TEST(KnowledgeBase, ShippedResourcesLoadWhole) {
     EXPECT_GT(kb.appCacheOwnerAliases.size(), 23u);
     EXPECT_GT(kb.protectedBundleIDs.size(), 22u);
 
-    // Every shipped CSV row but the header names a list, and every pattern compiles.
+    // Every shipped CSV row but the header is read as the kind it is written as: exactly
+    // its fields (a "|" inside a pattern would make more), a flag that is "true" or
+    // "false", a known list, a pattern that compiles, or a path with no pattern in it.
     std::size_t regexRows = 0;
     for (const char* name : {"scan_items.csv", "app_files.csv"}) {
+        const bool appFiles = name == std::string("app_files.csv");
         const auto lines = splitResourceLines(testing::readFile(kShippedResources + "/" + name));
         ASSERT_GT(lines.size(), 20u) << name;
         for (std::size_t i = 1; i < lines.size(); ++i) {
             const auto fields = splitResourceFields(lines[i]);
-            EXPECT_GE(fields.size(), name == std::string("app_files.csv") ? 5u : 4u) << lines[i];
+            ASSERT_EQ(fields.size(), appFiles ? 5u : 4u) << lines[i];
             const int group = parseResourceGroupType(fields[0]);
             EXPECT_TRUE(std::set<int>({1, 4, 5, 8, 9, 10, 11, 20, 21}).count(group)) << lines[i];
-            if (name == std::string("scan_items.csv") && isResourceRegexFlag(fields[3]))
-                ++regexRows;
+            EXPECT_TRUE(fields[3] == "true" || fields[3] == "false") << lines[i];
+            if (isResourceRegexFlag(fields[3])) {
+                // The application files list passes pattern rows over.
+                EXPECT_TRUE(fields[1].empty()) << lines[i];
+                EXPECT_TRUE(platform::Regex::compile(fields[2]).isValid()) << lines[i];
+                regexRows += appFiles ? 0 : 1;
+            } else {
+                EXPECT_TRUE(fields[1].starts_with("~/") || fields[1].starts_with("/")) << lines[i];
+                EXPECT_EQ(fields[2].find_first_of("^$|()[]*+?\\"), std::string::npos) << lines[i];
+            }
+        }
+    }
+    for (const auto* list :
+         {&kb.userCachePaths, &kb.userLogPaths, &kb.systemLogPaths, &kb.userLaunchAgentPaths,
+          &kb.systemLaunchAgentPaths, &kb.systemLaunchDaemonPaths, &kb.preferencePaths,
+          &kb.appSupportPaths}) {
+        for (const std::string& path : *list) {
+            EXPECT_TRUE(path.starts_with("/")) << path;
+            EXPECT_EQ(path.find_first_of("^$|\\"), std::string::npos) << path;
         }
     }
     EXPECT_EQ(kb.regexPatterns.size(), regexRows);
@@ -271,6 +291,11 @@ TEST(KnowledgeBase, ProtectedPathPrefixes) {
     EXPECT_TRUE(kb.isProtectedPath(h + "/Library/Caches/.DS_Store"));
     EXPECT_FALSE(kb.isProtectedPath(h + "/Library/Caches/com.example"));
     EXPECT_FALSE(kb.isProtectedPath(r + "/usrlocal"));
+    // A prefix covers its folder and what is below it, never a namesake beside it.
+    EXPECT_TRUE(kb.isProtectedPath(h + "/Library/Mail"));
+    EXPECT_TRUE(kb.isProtectedPath(r + "/System"));
+    EXPECT_FALSE(kb.isProtectedPath(h + "/Library/Mail Downloads/a.pdf"));
+    EXPECT_FALSE(kb.isProtectedPath(h + "/DocumentsOld/a.txt"));
 }
 
 TEST(KnowledgeBase, ProtectedPrefixesHoldInEitherNormalisationForm) {

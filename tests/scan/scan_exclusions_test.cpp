@@ -38,9 +38,9 @@ class ScopedHomeText {
 
 // "~" at the front of a case stands for the home folder, "/" for the system root.
 std::string place(const std::string& text, const std::string& home, const std::string& root) {
-    if (text.rfind("~", 0) == 0)
+    if (text.starts_with("~"))
         return home + text.substr(1);
-    if (text.rfind("/", 0) == 0)
+    if (text.starts_with("/"))
         return root + text;
     return text;
 }
@@ -71,7 +71,7 @@ TEST(ProtectedContentRules, EveryBuiltInPatternCompiles) {
 
 TEST(ProtectedContentRules, PatternThatFailsIsLeftOutWithoutAMessage) {
     platform::ScopedSystemLogCapture log;
-    const auto compiled = compileCaseInsensitivePatterns({"^/a$", "([", "^/B$"});
+    const auto compiled = compileProtectedPatterns({"^/a$", "([", "^/B$"});
     ASSERT_EQ(compiled.size(), 2u);
     EXPECT_EQ(compiled[0].pattern(), "^/a$");
     EXPECT_TRUE(compiled[1].matches("/b"));  // case-insensitive
@@ -104,6 +104,8 @@ TEST(ScanExclusions, ExcludedPathsUnderATestHomeAndRoot) {
         {"~/Library/Developer/CoreSimulator/Caches/dyld", true},
         {"~/Library/Developer/CoreSimulator/Devices", false},
         {"~/Library/Mobile Documents/com~apple~CloudDocs/a.txt", true},
+        {"~/Library/Mobile Documents", true},
+        {"~/Library/Mobile DocumentsOld/a", false},
         {"~/Library/Containers/com.a/Data/Library/HTTPStorages", true},
         {"~/Library/Containers/com.a/Data/Library/HTTPStorages/com.a", true},
         {"~/Library/Containers/com.a/Data/Library/HTTPStoragesX", false},
@@ -193,6 +195,10 @@ TEST(ScanExclusions, PrivateFormAndProtectedPathPatternsUnderTheRealRoot) {
     EXPECT_TRUE(matchesProtectedPathRegex("/Users/a/Library/Caches/ab12.com.omnigroup.OmniFocus3"));
     EXPECT_TRUE(matchesProtectedPathRegex("/Users/a/Library/com.delicious-monster.library3/x"));
     EXPECT_FALSE(matchesProtectedPathRegex("/Users/a/Library/Caches/QuickenHelper"));
+    // A line feed in a name is no way around a pattern.
+    EXPECT_TRUE(matchesProtectedPathRegex("/Users/a/Library/Caches/x\ny/Quicken/data"));
+    EXPECT_TRUE(matchesProtectedPathRegex("/Users/a/Library/Caches/Quicken/da\nta"));
+    EXPECT_TRUE(matchesProtectedPathRegex("/var/folders/a\nb/xyz/C/com.apple.sharingd"));
 }
 
 TEST(ScanExclusions, PrivateFormAndPatternsHoldUnderATestRoot) {
