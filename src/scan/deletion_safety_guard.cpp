@@ -6,6 +6,7 @@
 #include "platform/core/file_url.h"
 #include "platform/core/locations.h"
 #include "platform/core/trace.h"
+#include "platform/fs/trash.h"
 #include "platform/text/text.h"
 #include "scan/knowledge_base.h"
 #include "scan/scan_exclusions.h"
@@ -15,12 +16,10 @@ namespace brivane {
 
 namespace {
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
+// Standardised and with its links resolved (the platform's home), so the resolved form
+// of a path below it compares with entries built on it.
 std::string home() {
-    return platform::standardizePath(platform::homeDirectory());
+    return platform::homeDirectory();
 }
 
 std::string homeEntry(const std::string& homeFolder, std::string_view rest) {
@@ -31,10 +30,14 @@ std::string systemEntry(std::string_view absolute) {
     return platform::standardizePath(platform::systemPath(absolute));
 }
 
+// At or below, with the root holding every absolute path.
+bool isAtOrBelow(std::string_view path, std::string_view folder) {
+    return folder == "/" ? path.starts_with('/') : platform::isPathAtOrBelow(path, folder);
+}
+
 bool isAtOrBelowAny(std::string_view path, const std::vector<std::string>& entries) {
-    return std::any_of(entries.begin(), entries.end(), [&](const std::string& entry) {
-        return platform::isPathAtOrBelow(path, entry);
-    });
+    return std::any_of(entries.begin(), entries.end(),
+                       [&](const std::string& entry) { return isAtOrBelow(path, entry); });
 }
 
 // The name component of a per-user temporary folder path
@@ -69,18 +72,7 @@ std::vector<std::string> refusalForms(const std::string& standardized,
 }  // namespace
 
 bool DeletionSafetyGuard::isTrashPath(std::string_view path) {
-    // Standardised first, so "~/.Trash/../Documents" is not taken for the Trash.
-    const std::string p = platform::standardizePath(path);
-    const std::string trash = homeEntry(home(), "/.Trash");
-    if (platform::isPathAtOrBelow(p, trash))
-        return true;
-    const auto relative = systemRootRelativePath(p);
-    if (!relative)
-        return false;
-    if (startsWith(*relative, "/.Trashes/"))
-        return true;
-    const std::vector<std::string> parts = platform::splitNonEmpty(*relative, '/');
-    return parts.size() >= 3 && parts[0] == "Volumes" && parts[2] == ".Trashes";
+    return brivane::isTrashPath(path);
 }
 
 bool DeletionSafetyGuard::isAllowedSystemCache(std::string_view path) {
@@ -101,7 +93,7 @@ bool DeletionSafetyGuard::isAllowedSystemCache(std::string_view path) {
         return true;
     const auto name = temporaryCacheName(p);
     return name &&
-           (*name == "com.apple.coresymbolicationd" || startsWith(*name, "com.apple.appstore"));
+           (*name == "com.apple.coresymbolicationd" || name->starts_with("com.apple.appstore"));
 }
 
 bool DeletionSafetyGuard::isInsideAllowedDeletionRoot(std::string_view path) {
@@ -115,11 +107,14 @@ bool DeletionSafetyGuard::isInsideAllowedDeletionRoot(std::string_view path) {
                   "/Library/Containers/com.brivane.mac/Data/Library/Application Support/"
                   "Diagnostics"),
     };
-    if (isAtOrBelowAny(p, neverDeletable))
+    // Nor any folder that holds one: removing it whole removes what must stay.
+    const auto holds = [&](const std::string& folder) { return isAtOrBelow(folder, p); };
+    if (isAtOrBelowAny(p, neverDeletable) ||
+        std::any_of(neverDeletable.begin(), neverDeletable.end(), holds))
         return false;
 
     const std::vector<std::string> roots = {
-        homeEntry(h, "/.Trash"),
+        platform::homeTrash().folder,
         homeEntry(h, "/Library/Caches"),
         homeEntry(h, "/Library/Containers"),
         homeEntry(h, "/Library/Group Containers"),
@@ -145,7 +140,7 @@ bool DeletionSafetyGuard::isInsideAllowedDeletionRoot(std::string_view path) {
     if (isAtOrBelowAny(p, launchItemFolders) && platform::FileURL(p).pathExtension() == "plist")
         return true;
 
-    if (startsWith(p, systemEntry("/Library/StartupItems") + "/"))
+    if (p.starts_with(systemEntry("/Library/StartupItems") + "/"))
         return true;
 
     const std::vector<std::string> buildToolCaches = {
@@ -159,7 +154,7 @@ bool DeletionSafetyGuard::isInsideAllowedDeletionRoot(std::string_view path) {
 
     if (platform::isPathAtOrBelow(p, homeEntry(h, "/.dropbox/cache")))
         return true;
-    if (startsWith(p, h + "/")) {
+    if (p.starts_with(h + "/")) {
         const std::vector<std::string> parts = platform::splitNonEmpty(p, '/');
         if (std::find(parts.begin(), parts.end(), ".dropbox.cache") != parts.end())
             return true;
@@ -184,7 +179,12 @@ bool DeletionSafetyGuard::isWithinSafeBoundary(const platform::FileURL& url) {
 bool DeletionSafetyGuard::isWithinSafeBoundary(const platform::FileURL& url,
                                                const KnowledgeBase& knowledge) {
     const std::string standardized = platform::standardizePath(url.path());
-    const std::string resolved = url.resolvingSymlinksInPath().path();
+    // A path that cannot be resolved (a link too long to follow, a loop, a link on the
+    // way that leads nowhere) could lead anywhere once removed: it is not safe.
+    const std::optional<platform::FileURL> resolvedURL = url.resolvingSymlinksInPathStrictly();
+    if (!resolvedURL)
+        return false;
+    const std::string resolved = resolvedURL->path();
 
     for (const std::string& form : refusalForms(standardized, resolved)) {
         if (isTrashPath(form))

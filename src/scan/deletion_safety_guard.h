@@ -22,16 +22,17 @@ class DeletionSafetyGuard {
         std::vector<platform::FileURL> blocked;
     };
 
-    // The user's Trash, "/.Trashes/..." or "/Volumes/<name>/.Trashes/...", judged on the
-    // standardised text.
+    // A Trash folder of the desktop (the home's or a volume's) or what lies in it, judged
+    // on the standardised text.
     static bool isTrashPath(std::string_view path);
     // The symbol-cache and App Store cache folders, also in per-user temporary folders.
     static bool isAllowedSystemCache(std::string_view path);
-    // Below an allowed deletion root, or one of the further allowed cases, and not below
-    // a never-deletable folder.
+    // Below an allowed deletion root, or one of the further allowed cases, and neither
+    // at or below a never-deletable folder nor holding one.
     static bool isInsideAllowedDeletionRoot(std::string_view path);
 
-    // The full boundary verdict, with the shared knowledge base.
+    // The full boundary verdict, with the shared knowledge base. A path whose links
+    // cannot be resolved is refused.
     static bool isWithinSafeBoundary(const platform::FileURL& url);
     static bool isWithinSafeBoundary(const platform::FileURL& url, const KnowledgeBase& knowledge);
 

@@ -4,20 +4,12 @@
 #include <unistd.h>
 
 #include "platform/core/file_url.h"
-#include "platform/core/locations.h"
+#include "platform/fs/trash.h"
 #include "platform/process/running_applications.h"
 #include "platform/text/text.h"
 #include "scan/scan_exclusions.h"
 
 namespace brivane {
-
-namespace {
-
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
-}  // namespace
 
 PredicateResult FileReachablePredicate::evaluate(const ScanItem& item) const {
     const std::string& path = item.url.path();
@@ -45,7 +37,7 @@ std::vector<platform::Regex> compileProtectedRegexes() {
         texts.push_back(entry.pattern);
     for (const std::string& text : protectedPathRegexTexts())
         texts.push_back(text);
-    return compileCaseInsensitivePatterns(texts);
+    return compileProtectedPatterns(texts);
 }
 
 KnowledgeBasePredicate::KnowledgeBasePredicate(std::vector<std::string> protectedSubstrings,
@@ -145,19 +137,9 @@ PredicateResult ProcessIgnorePredicate::evaluate(const ScanItem& item) const {
     return PredicateResult::accept;
 }
 
-bool isTrashPath(std::string_view raw) {
-    // Standardised first, so "~/.Trash/../Documents" is not taken for the Trash.
-    const std::string path = platform::standardizePath(raw);
-    const std::string trash = platform::homePath(".Trash");
-    if (platform::isPathAtOrBelow(path, trash))
-        return true;
-    // The system-wide rules count only for paths inside the system root.
-    const auto relative = systemRootRelativePath(path);
-    if (!relative)
-        return false;
-    if (startsWith(*relative, "/.Trashes/"))
-        return true;
-    return startsWith(*relative, "/Volumes/") && relative->find("/.Trashes/") != std::string::npos;
+bool isTrashPath(std::string_view path) {
+    // Standardised there, so ".../Trash/../Documents" is not taken for the Trash.
+    return platform::isInTrash(path);
 }
 
 }  // namespace brivane

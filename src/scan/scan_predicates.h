@@ -92,8 +92,8 @@ class ProcessIgnorePredicate : public ScanPredicate {
     std::chrono::system_clock::time_point snapshotTime;
 };
 
-// The user's Trash (~/.Trash and below), "/.Trashes/..." and a volume's Trash
-// ("/Volumes/.../.Trashes/...").
+// The desktop's Trash folders (the home's and each volume's) and what lies in them, as
+// the platform's Trash names them.
 bool isTrashPath(std::string_view path);
 
 }  // namespace brivane

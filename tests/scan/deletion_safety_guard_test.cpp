@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/core/bundle.h"
+#include "platform/core/locations.h"
 #include "platform/core/trace.h"
+#include "platform/fs/trash.h"
 #include "platform/process/running_applications.h"
 #include "platform/text/text.h"
 #include "scan/knowledge_base.h"
@@ -19,8 +26,43 @@ namespace {
 namespace fs = std::filesystem;
 using platform::FileURL;
 
+// A chain of folders below `base` whose whole path is longer than PATH_MAX, made and
+// removed through descriptors since no path can name its bottom.
+class DeepFolders {
+  public:
+    DeepFolders(const std::string& base, int levels) {
+        fds_.push_back(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        for (int i = 0; i < levels; ++i) {
+            ::mkdirat(fds_.back(), segment().c_str(), 0755);
+            fds_.push_back(::openat(fds_.back(), segment().c_str(), O_RDONLY | O_DIRECTORY));
+        }
+        ::close(::openat(fds_.back(), "secret.txt", O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+    }
+    ~DeepFolders() {
+        ::unlinkat(fds_.back(), "secret.txt", 0);
+        for (std::size_t i = fds_.size() - 1; i > 0; --i) {
+            ::close(fds_[i]);
+            ::unlinkat(fds_[i - 1], segment().c_str(), AT_REMOVEDIR);
+        }
+        ::close(fds_.front());
+    }
+    DeepFolders(const DeepFolders&) = delete;
+    DeepFolders& operator=(const DeepFolders&) = delete;
+
+    static std::string segment() { return std::string(200, 'd'); }
+    static std::string chain(int levels) {
+        std::string path;
+        for (int i = 0; i < levels; ++i)
+            path += "/" + segment();
+        return path;
+    }
+
+  private:
+    std::vector<int> fds_;
+};
+
 // A macOS-shaped home and system root in temporary folders, with a knowledge base
-// built for that home.
+// built for that home; the system root and a backup volume count as volume tops.
 class DeletionSafetyGuardTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -34,6 +76,9 @@ class DeletionSafetyGuardTest : public ::testing::Test {
         root_.dir().mkdir("Library/LaunchAgents");
         root_.dir().mkdir("private/var/db");
         fs::create_symlink(r() + "/private/var/db", h() + "/Library/Caches/db-link");
+        home_.dir().mkdir("Projects/App/build");
+        fs::create_symlink(h() + "/Projects", h() + "/Library/Caches/projects-link");
+        fs::create_symlink(h() + "/nowhere", h() + "/Library/Caches/dangling");
         knowledge_ = std::make_unique<KnowledgeBase>(platform::Bundle(emptyBundle_.path()));
     }
 
@@ -43,8 +88,14 @@ class DeletionSafetyGuardTest : public ::testing::Test {
         return DeletionSafetyGuard::isWithinSafeBoundary(FileURL(path), *knowledge_);
     }
 
+    std::string trash() const { return h() + "/.local/share/Trash"; }
+    std::string volumeTrash() const {
+        return r() + "/Volumes/Backup/.Trash-" + std::to_string(::geteuid());
+    }
+
     testing::ScopedHome home_;
     testing::ScopedSystemRoot root_;
+    platform::ScopedVolumeTops volumes_{{root_.path(), root_.path() + "/Volumes/Backup"}};
     testing::TempDir emptyBundle_;
     std::unique_ptr<KnowledgeBase> knowledge_;
 };
@@ -64,6 +115,33 @@ TEST_F(DeletionSafetyGuardTest, RefusesPathTricks) {
         h() + "/Library/Caches/db-link/receipts",
         // A link from outside into an allowed folder.
         h() + "/outside-link/com.example/data",
+        // A cache link whose target lies outside the allowed roots.
+        h() + "/Library/Caches/projects-link",
+        h() + "/Library/Caches/projects-link/App/build",
+        // A path through a link that leads nowhere: it could lead anywhere later.
+        h() + "/Library/Caches/dangling/x",
+        // A widened entry: only the named build-tool folders are allowed.
+        h() + "/.gradle",
+        h() + "/.gradle/daemonX",
+        h() + "/.npm",
+        // Folders that hold a never-deletable folder.
+        h() + "/Library/Developer",
+        h() + "/Library/Developer/",
+        h() + "/Library/Developer/CoreSimulator",
+        h() + "/Library/Developer/CoreSimulator/Profiles",
+        h() + "/Library/Containers",
+        h() + "/Library/Containers/com.brivane.mac",
+        h() + "/Library/Containers/com.brivane.mac/Data/Library/Application Support",
+        // A protected folder, and what is below it, but not its namesakes.
+        h() + "/Library/Mail/V10/x.emlx",
+        h() + "/Library/Mail",
+        // A line feed in a name does not end what a protection sees.
+        h() + "/Library/Caches/a\nb/Quicken/data",
+        h() + "/Library/Application Support/x\ny/com.delicious-monster.library3",
+        r() + "/var/folders/ab/x\nyz/T/com.apple.sharingd/x",
+        // The Trash is the desktop's Trash, not a folder named like another system's.
+        h() + "/.Trash/x",
+        trash() + "/../Documents/x",
         // Near misses of the allowed roots.
         h() + "/Library/CachesOld/x",
         h() + "/Library",
@@ -100,14 +178,23 @@ TEST_F(DeletionSafetyGuardTest, AllowsTheAllowedArea) {
         h() + "/Library/Containers/com.other.app/Data/Library/Caches/x",
         h() + "/Library/Logs/x.log",
         h() + "/Library/Developer/Xcode/DerivedData/App-abc",
+        h() + "/Library/Developer/Xcode",
+        h() + "/Library/Developer/CoreSimulator/Caches",
+        h() + "/Library/Mail Downloads/attachment.pdf",
+        h() + "/Library/Caches/Mail/x",
+        h() + "/Library/Caches/dangling",  // the link alone is removed
+        h() + "/.gradle/daemon",
         r() + "/var/folders",
         r() + "/Library/Caches/com.example",
         r() + "/Library/LaunchAgents/com.example.agent.plist",
         h() + "/Library/LaunchAgents/com.example.agent.plist",
         r() + "/Library/LaunchDaemons/com.example.daemon.plist",
         r() + "/Library/StartupItems/Tool",
-        h() + "/.Trash/x",
-        h() + "/.Trash/Old.photoslibrary/database",
+        trash(),
+        trash() + "/files/x",
+        trash() + "/info/x.trashinfo",
+        trash() + "/files/Old.photoslibrary/database",
+        volumeTrash() + "/files/Disk.vmdk",
         r() + "/Volumes/Backup/.Trashes/501/x",
         r() + "/.Trashes/501",
         h() + "/Projects/App/.dropbox.cache/y",
@@ -177,34 +264,59 @@ TEST_F(DeletionSafetyGuardTest, TrashLocations) {
         bool trash;
     };
     const Case cases[] = {
-        {h() + "/.Trash", true},
-        {h() + "/.Trash/a", true},
-        {h() + "/.Trash/../Documents/a", false},
+        {trash(), true},
+        {trash() + "/files/a", true},
+        {trash() + "/../Documents/a", false},
+        {h() + "/.Trash", false},
+        {volumeTrash(), true},
+        {volumeTrash() + "/files/a", true},
+        {r() + "/Volumes/Backup/sub/" + fs::path(volumeTrash()).filename().string(), false},
         {r() + "/.Trashes/501", true},
         {r() + "/.Trashes", false},
-        {r() + "/Volumes/Backup/.Trashes", true},
+        {r() + "/Volumes/Backup/.Trashes", false},
         {r() + "/Volumes/Backup/.Trashes/501/x", true},
         {r() + "/Volumes/Backup/x/.Trashes/501", false},
-        {r() + "/Volumes/.Trashes", false},
+        {r() + "/Volumes/.Trashes/501", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DeletionSafetyGuard::isTrashPath(c.path), c.trash) << c.path;
 }
 
-TEST(DeletionSafetyGuardRealRoot, TextRulesHoldUnderTheRealRoot) {
-    // Only text is judged here; nothing on disk is read.
-    EXPECT_TRUE(DeletionSafetyGuard::isAllowedSystemCache(
-        "/var/folders/ab/xyz123/C/com.apple.coresymbolicationd/index"));
-    EXPECT_TRUE(DeletionSafetyGuard::isAllowedSystemCache(
-        "/private/var/folders/ab/xyz123/C/com.apple.appstore/x"));
-    EXPECT_FALSE(
-        DeletionSafetyGuard::isAllowedSystemCache("/var/folders/ab/xyz123/T/com.apple.appstore/x"));
-    EXPECT_TRUE(DeletionSafetyGuard::isTrashPath("/Volumes/Backup/.Trashes/501/x"));
-    EXPECT_TRUE(DeletionSafetyGuard::isTrashPath("/.Trashes/501"));
-    EXPECT_FALSE(DeletionSafetyGuard::isTrashPath("/.Trashes"));
-    EXPECT_TRUE(DeletionSafetyGuard::isInsideAllowedDeletionRoot("/var/folders"));
-    EXPECT_TRUE(DeletionSafetyGuard::isInsideAllowedDeletionRoot("/Library/StartupItems/Tool"));
-    EXPECT_FALSE(DeletionSafetyGuard::isInsideAllowedDeletionRoot("/Library/StartupItems"));
+TEST_F(DeletionSafetyGuardTest, RefusesAPathWhoseLinksCannotBeResolved) {
+    // The link's own target is short, but where it leads is longer than a path may be:
+    // taken as written, the path would seem to lie in the caches folder.
+    home_.dir().mkdir("Documents/deep");
+    const DeepFolders deep(h() + "/Documents/deep", 21);
+    fs::create_symlink(h() + "/Documents/deep" + DeepFolders::chain(15), h() + "/relay");
+    fs::create_symlink(h() + "/relay" + DeepFolders::chain(6), h() + "/Library/Caches/deep-link");
+    const std::string link = h() + "/Library/Caches/deep-link";
+    ASSERT_GT(fs::read_symlink(h() + "/relay").string().size() + DeepFolders::chain(6).size(),
+              std::size_t{PATH_MAX});
+    ASSERT_EQ(FileURL(link + "/secret.txt").resolvingSymlinksInPath().path(), link + "/secret.txt");
+    EXPECT_FALSE(safe(link + "/secret.txt"));
+    EXPECT_FALSE(safe(link));
+}
+
+TEST_F(DeletionSafetyGuardTest, AHomeReachedThroughALinkOrSpeltWithDoubleSlashes) {
+    const std::string real = h() + "/real-home";
+    home_.dir().write("real-home/Library/Caches/com.example/data", "x");
+    home_.dir().write("real-home/Library/Mail/V10/x", "m");
+    home_.dir().mkdir("real-home/Library/Mail Downloads");
+    fs::create_directory_symlink(real, h() + "/home-link");
+    for (const std::string& written : {h() + "/home-link", h() + "//real-home/"}) {
+        setenv("HOME", written.c_str(), 1);
+        const KnowledgeBase kb{platform::Bundle(emptyBundle_.path())};
+        const auto safeHere = [&](const std::string& path) {
+            return DeletionSafetyGuard::isWithinSafeBoundary(FileURL(path), kb);
+        };
+        // What the scans build on the home lies where its links lead.
+        EXPECT_TRUE(safeHere(platform::homePath("Library/Caches/com.example/data"))) << written;
+        EXPECT_TRUE(safeHere(real + "/Library/Caches/com.example/data")) << written;
+        EXPECT_TRUE(safeHere(real + "/Library/Mail Downloads/a.pdf")) << written;
+        EXPECT_TRUE(kb.isProtectedPath(real + "/Library/Mail/V10/x")) << written;
+        EXPECT_FALSE(safeHere(real + "/Library/Mail/V10/x")) << written;
+        EXPECT_FALSE(safeHere(real + "/Library/Developer")) << written;
+    }
 }
 
 TEST_F(DeletionSafetyGuardTest, PartitionKeepsOrderAndTracesEachBlock) {

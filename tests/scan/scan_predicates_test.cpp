@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/system_log.h"
+#include "platform/fs/trash.h"
 #include "platform/process/running_applications.h"
 #include "scan/protected_item_filter.h"
 #include "scan/scan_exclusions.h"
@@ -62,6 +63,8 @@ TEST(UserContentLandmines, MatchesAnywhereAndCaseSensitively) {
         {"/Users/a/Library/Application Support/Spotify/PersistentCache/Storage/ab", true},
         {"/users/a/library/application support/spotify/persistentcache/storage", false},
         {"/Users/a/Library/Containers/com.tencent.xinWeChat/Data/x/Message/MessageTemp", true},
+        // A line feed between the two named folders does not hide the media.
+        {"/Users/a/Library/Containers/com.tencent.xinWeChat/Da\nta/Message/MessageTemp", true},
         {"/Users/a/Library/Containers/com.tencent.qq/Data/u/nt_data/Video/1.mp4", true},
         {"/Users/a/Library/Application Support/Telegram Desktop/tdata/user_data", true},
         {"/Users/a/Library/Caches/com.example", false},
@@ -87,19 +90,25 @@ TEST(KnowledgeBasePredicate, DefaultInstanceVerdicts) {
     EXPECT_EQ(predicate.protectedBundleIDs.size(), 6u);
     const std::string h = home.path();
     const std::string r = root.path();
+    const platform::ScopedVolumeTops volumes({r + "/Volumes/Backup"});
     struct Case {
         std::string path;
         PredicateResult expected;
     };
     const Case cases[] = {
-        {h + "/.Trash/Old.photoslibrary/x", PredicateResult::accept},
+        {h + "/.local/share/Trash/files/Old.photoslibrary/x", PredicateResult::accept},
+        {h + "/.Trash/Old.photoslibrary/x", PredicateResult::reject},
         {h + "/Pictures/Old.photoslibrary/x", PredicateResult::reject},
         {h + "/Library/Caches/.DS_Store", PredicateResult::reject},
         {h + "/Library/Caches/com.brivane.mac", PredicateResult::reject},
         {h + "/Library/Caches/Parallels", PredicateResult::reject},
         {h + "/VMs/disk.VDI", PredicateResult::reject},
         {h + "/Documents/Quicken", PredicateResult::reject},
+        // A line feed in a name does not end what a pattern sees.
+        {h + "/Library/Caches/a\nb/Quicken/data", PredicateResult::reject},
+        {h + "/Library/Caches/Quicken\n", PredicateResult::reject},
         {r + "/var/folders/ab/xyz/T/com.apple.sharingd", PredicateResult::reject},
+        {r + "/var/folders/a\nb/xyz/T/com.apple.sharingd/x\ny", PredicateResult::reject},
         {r + "/Volumes/Backup/.Trashes/501/a.vmdk", PredicateResult::accept},
         {h + "/Library/Caches/com.example", PredicateResult::accept},
         {h + "/Library/Caches/com.apple.Safari", PredicateResult::accept},
@@ -115,15 +124,21 @@ TEST(TrashPaths, UserAndVolumeTrashes) {
     testing::ScopedSystemRoot root;
     const std::string h = home.path();
     const std::string r = root.path();
+    const platform::ScopedVolumeTops volumes({r, r + "/Volumes/Backup"});
+    const std::string trash = h + "/.local/share/Trash";
+    const std::string uid = std::to_string(::geteuid());
     struct Case {
         std::string path;
         bool trash;
     };
     const Case cases[] = {
-        {h + "/.Trash", true},
-        {h + "/.Trash/a/b", true},
-        {h + "/.TrashOld/a", false},
-        {h + "/.Trash/../Documents/a", false},
+        {trash, true},
+        {trash + "/files/a/b", true},
+        {trash + "Old/a", false},
+        {trash + "/../../../Documents/a", false},
+        {h + "/.Trash/a", false},
+        {r + "/Volumes/Backup/.Trash-" + uid + "/files/a", true},
+        {r + "/Volumes/Backup/x/.Trash-" + uid + "/files/a", false},
         {r + "/.Trashes/501", true},
         {r + "/.Trashes", false},
         {r + "/Volumes/Backup/.Trashes/501", true},
