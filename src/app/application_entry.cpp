@@ -7,7 +7,7 @@
 #include "app/main_window.h"
 #include "platform/core/process_arguments.h"
 #include "platform/qt/qt_main_executor.h"
-#include "scan/dry_run.h"
+#include "scan/execution_mode.h"
 
 namespace brivane::app {
 
@@ -16,7 +16,7 @@ int runApplication(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     platform::setProcessArguments(argc, argv);
     // Fix the dry-run switch before any worker thread can ask for it.
-    (void)isDryRun();
+    (void)processExecutionMode();
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brivane"));
