@@ -46,7 +46,7 @@ std::optional<std::string> applicationBundlePath(std::string_view executablePath
 }
 
 int terminateRunningAppsAtPath(const std::string& bundlePath, double timeoutSeconds,
-                               const RunningProcessSource& processes,
+                               ExecutionMode mode, const RunningProcessSource& processes,
                                platform::ProcessSignals& signals,
                                std::chrono::milliseconds pollInterval) {
     const std::string target =
@@ -56,6 +56,13 @@ int terminateRunningAppsAtPath(const std::string& bundlePath, double timeoutSeco
         platform::emitTrace(
             platform::TraceLine("loginitem.terminate.skip").add("path", bundlePath));
         return 0;
+    }
+    if (mode == ExecutionMode::dryRun) {
+        // They are still running, which is what the count says.
+        platform::emitTrace(platform::TraceLine("loginitem.terminate.dry_run")
+                                .add("count", matches.size())
+                                .add("path", bundlePath));
+        return static_cast<int>(matches.size());
     }
     platform::emitTrace(platform::TraceLine("loginitem.terminate.request")
                             .add("count", matches.size())

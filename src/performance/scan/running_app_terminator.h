@@ -11,6 +11,7 @@
 
 #include "platform/process/process_signals.h"
 #include "platform/process/running_applications.h"
+#include "scan/execution_mode.h"
 
 namespace brivane {
 
@@ -26,9 +27,10 @@ std::optional<std::string> applicationBundlePath(std::string_view executablePath
 // application folder is that path, both standardised) the ordinary quit request, then polls
 // until none is left or `timeoutSeconds` have passed. Returns how many were still running
 // at the end: 0 when none was running or all quit. Never forces a quit, never throws, and
-// blocks for up to the time-out plus one poll interval.
+// blocks for up to the time-out plus one poll interval. In dry run nothing is asked to
+// quit: it reports the copies it would ask, and returns their count at once.
 int terminateRunningAppsAtPath(
-    const std::string& bundlePath, double timeoutSeconds,
+    const std::string& bundlePath, double timeoutSeconds, ExecutionMode mode,
     const RunningProcessSource& processes = platform::runningProcesses,
     platform::ProcessSignals& signals = platform::defaultProcessSignals(),
     std::chrono::milliseconds pollInterval = kTerminatePollInterval);

@@ -103,14 +103,16 @@ TEST(RunningAppTerminator, NothingRunningReturnsAtOnce) {
     });
     const platform::ScopedTraceCapture trace;
     const auto start = Clock::now();
-    EXPECT_EQ(terminateRunningAppsAtPath("/Applications/Foo.app", 5, workspace.source(), workspace),
+    EXPECT_EQ(terminateRunningAppsAtPath("/Applications/Foo.app", 5, ExecutionMode::live,
+                                         workspace.source(), workspace),
               0);
     EXPECT_LT(Clock::now() - start, 1s);
     EXPECT_TRUE(workspace.requests().empty());
     ASSERT_EQ(trace.lines().size(), 1u);
     EXPECT_EQ(trace.lines()[0], "loginitem.terminate.skip path=/Applications/Foo.app");
 
-    EXPECT_EQ(terminateRunningAppsAtPath("", 5, workspace.source(), workspace), 0);
+    EXPECT_EQ(terminateRunningAppsAtPath("", 5, ExecutionMode::live, workspace.source(), workspace),
+              0);
 }
 
 TEST(RunningAppTerminator, CopiesThatQuitInTimeLeaveNoneRunning) {
@@ -118,7 +120,7 @@ TEST(RunningAppTerminator, CopiesThatQuitInTimeLeaveNoneRunning) {
     const platform::ScopedTraceCapture trace;
     // Written with "..", a trailing slash: the standardised paths still match.
     EXPECT_EQ(terminateRunningAppsAtPath("/Applications/Utilities/../Foo.app/", 10,
-                                         workspace.source(), workspace, 10ms),
+                                         ExecutionMode::live, workspace.source(), workspace, 10ms),
               0);
     EXPECT_EQ(workspace.requests(),
               (std::vector<std::pair<pid_t, std::string>>{{20, kFoo}, {22, kFooHelper}}));
@@ -131,8 +133,8 @@ TEST(RunningAppTerminator, ACopyThatRefusesIsCountedAfterTheTimeOut) {
     FakeWorkspace workspace({app(30, kFoo), app(31, kFooHelper)}, {30});
     const platform::ScopedTraceCapture trace;
     const auto start = Clock::now();
-    EXPECT_EQ(terminateRunningAppsAtPath("/Applications/Foo.app", 0.3, workspace.source(),
-                                         workspace, 20ms),
+    EXPECT_EQ(terminateRunningAppsAtPath("/Applications/Foo.app", 0.3, ExecutionMode::live,
+                                         workspace.source(), workspace, 20ms),
               1);
     const auto elapsed = Clock::now() - start;
     EXPECT_GE(elapsed, 300ms);
@@ -142,12 +144,26 @@ TEST(RunningAppTerminator, ACopyThatRefusesIsCountedAfterTheTimeOut) {
     EXPECT_EQ(trace.lines()[1], "loginitem.terminate.timeout count=1 path=/Applications/Foo.app");
 }
 
+TEST(RunningAppTerminator, DryRunOnlyReportsWhatItWouldEnd) {
+    FakeWorkspace workspace({app(50, kFoo), app(51, kFooHelper), app(52, "/usr/bin/other")});
+    const platform::ScopedTraceCapture trace;
+    const auto start = Clock::now();
+    EXPECT_EQ(terminateRunningAppsAtPath("/Applications/Foo.app", 5, ExecutionMode::dryRun,
+                                         workspace.source(), workspace),
+              2);
+    EXPECT_LT(Clock::now() - start, 1s);
+    EXPECT_TRUE(workspace.requests().empty());
+    EXPECT_EQ(trace.lines(),
+              (std::vector<std::string>{
+                  "loginitem.terminate.dry_run count=2 path=/Applications/Foo.app"}));
+}
+
 TEST(RunningAppTerminator, NoTimeOutAsksAndCountsWithoutWaiting) {
     for (const double timeout : {0.0, -1.0, std::nan("")}) {
         FakeWorkspace workspace({app(40, kFoo), app(41, kFoo)});
         const auto start = Clock::now();
-        EXPECT_EQ(terminateRunningAppsAtPath("/Applications/Foo.app", timeout, workspace.source(),
-                                             workspace),
+        EXPECT_EQ(terminateRunningAppsAtPath("/Applications/Foo.app", timeout, ExecutionMode::live,
+                                             workspace.source(), workspace),
                   2);
         EXPECT_LT(Clock::now() - start, 1s);
         EXPECT_EQ(workspace.requests().size(), 2u);
