@@ -107,7 +107,8 @@ bool DeletionSafetyGuard::isInsideAllowedDeletionRoot(std::string_view path) {
                   "/Library/Containers/com.brivane.mac/Data/Library/Application Support/"
                   "Diagnostics"),
     };
-    // Nor any folder that holds one: removing it whole removes what must stay.
+    // Refused at or below a never-deletable folder, and on any folder that holds one:
+    // removing that whole would remove what must stay.
     const auto holds = [&](const std::string& folder) { return isAtOrBelow(folder, p); };
     if (isAtOrBelowAny(p, neverDeletable) ||
         std::any_of(neverDeletable.begin(), neverDeletable.end(), holds))
