@@ -1,0 +1,68 @@
+// Files with identical content in one scope, found in stages from cheap to costly:
+// equal sizes, then an equal sampled hash, then an equal SHA-256 of the whole file.
+// Files of equal size and similar names in one folder that were not proven equal come
+// back as suspicious groups.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "clutter/duplicates/buckets_store.h"
+#include "clutter/duplicates/clutter_duplicate_group.h"
+#include "clutter/model/clutter_cancellation_token.h"
+#include "clutter/model/clutter_scan_scope.h"
+#include "platform/core/clock.h"
+#include "scan/scan_task.h"
+
+namespace brivane {
+
+struct ExactDuplicatesLimits {
+    std::chrono::duration<double> timeBudget{180.0};
+    // Entries the walk handles before it stops (this does not make a result partial).
+    std::int64_t walkEntryCap = 200'000;
+    // Smallest size on disk of a candidate, in bytes.
+    std::int64_t minimumCandidateSize = 16'384;
+    // Candidates hashed at most; beyond it the result is partial.
+    std::size_t maxFilesToHash = 50'000;
+};
+
+struct ExactDuplicatesResult {
+    // Exact groups, then suspicious ones.
+    std::vector<ClutterDuplicateGroup> groups;
+    bool truncated = false;
+};
+
+class ExactDuplicatesScanTask : public ScanTask {
+  public:
+    ExactDuplicatesScanTask(ClutterScanScope scope, ClutterCancellationTokenPtr token,
+                            ExactDuplicatesLimits limits = {});
+
+    std::string name() const override;
+    // The items of scanGroups, without the partial flag.
+    std::vector<ScanItem> scan(const ScanProgress& progress) override;
+
+    // Blocks until the run ends; throws CancellationError when the token is cancelled.
+    // `progress` is called from several threads at once.
+    ExactDuplicatesResult scanGroups(const ScanProgress& progress) const;
+
+    // The groups by reclaimable bytes, largest first; in each, the kept copy first and
+    // unselected, then the others largest first, selected only in an exact group.
+    static std::vector<ScanItem> makeScanItems(const std::vector<ClutterDuplicateGroup>& groups);
+    // What ties the items of one group together: "s_" for a suspicious group, the first
+    // four bytes of its hash in hex, and the group's own id, so two groups never share
+    // a key even when their hashes begin alike.
+    static std::string groupKey(const ClutterDuplicateGroup& group);
+
+    // Fills the store with every file that could have a duplicate, keyed by its
+    // logical size, so byte-identical copies meet whatever blocks they occupy.
+    void collectSizeCandidates(SizeBucketsStore& store, const ScanProgress& progress,
+                               platform::MonotonicTime deadline) const;
+
+    const ClutterScanScope scope;
+    const ClutterCancellationTokenPtr token;
+    const ExactDuplicatesLimits limits;
+};
+
+}  // namespace brivane

@@ -1,0 +1,50 @@
+// What the clutter tasks read of one entry in a single status request: its kind, its
+// sizes, its identity and its dates. Symbolic links are described, never followed.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/core/clock.h"
+
+namespace brivane {
+
+struct FileDates {
+    std::optional<platform::WallTime> accessedAt;
+    std::optional<platform::WallTime> modifiedAt;
+    // This platform keeps no portable creation date, so it is absent unless a status
+    // reader supplies one.
+    std::optional<platform::WallTime> createdAt;
+
+    // The access date, else the modification date, else the creation date.
+    std::optional<platform::WallTime> referenceDate() const;
+};
+
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+    auto operator<=>(const FileIdentity&) const = default;
+};
+
+struct FileStatus {
+    bool isRegularFile = false;
+    bool isDirectory = false;
+    bool isSymbolicLink = false;
+    std::int64_t logicalSize = 0;
+    // Blocks x 512; 0 for anything but a regular file.
+    std::int64_t allocatedSize = 0;
+    FileIdentity identity;
+    FileDates dates;
+};
+
+FileStatus fileStatusFrom(const struct stat& status);
+// The entry's own status; none when it cannot be read.
+std::optional<FileStatus> readFileStatus(const std::string& path);
+
+platform::WallTime wallTimeFrom(const struct timespec& time);
+
+}  // namespace brivane
