@@ -1,11 +1,12 @@
 #include "clutter/duplicates/content_hasher.h"
 
 #include <fcntl.h>
+#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <utility>
-#include <vector>
 
 #include "platform/core/errno_text.h"
 #include "platform/core/unique_fd.h"
@@ -36,6 +37,18 @@ ssize_t readAt(int fd, std::uint8_t* buffer, std::size_t length, off_t offset) {
     return static_cast<ssize_t>(done);
 }
 
+// One read buffer per worker thread, reused for every file: the search hashes thousands
+// of files, and a fresh (zeroed) megabyte for each would cost more than the reading.
+std::uint8_t* threadBuffer() {
+    thread_local const std::unique_ptr<std::uint8_t[]> buffer(
+        new std::uint8_t[ContentHasher::fullHashChunkSize]);
+    return buffer.get();
+}
+
+struct ContextDeleter {
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+
 }  // namespace
 
 ContentHasher::HasherError::HasherError(Kind kind, std::string description, std::string underlying)
@@ -50,10 +63,29 @@ ContentHasher::HasherError ContentHasher::HasherError::fileTooSmall() {
 }
 
 platform::Sha256Digest ContentHasher::fullHash(const platform::FileURL& url) {
-    platform::FileDigest digest = platform::sha256OfFile(url.path());
-    if (!digest)
-        throw HasherError::readFailed(digest.error);
-    return *digest.digest;
+    const std::string& path = url.path();
+    platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd)
+        throw HasherError::readFailed(readFailureText(path, errno));
+    ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    const std::unique_ptr<EVP_MD_CTX, ContextDeleter> context(EVP_MD_CTX_new());
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+        throw std::bad_alloc();
+    std::uint8_t* buffer = threadBuffer();
+    for (;;) {
+        const ssize_t count = ::read(fd.get(), buffer, fullHashChunkSize);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            throw HasherError::readFailed(readFailureText(path, errno));
+        if (count == 0)
+            break;
+        EVP_DigestUpdate(context.get(), buffer, static_cast<std::size_t>(count));
+    }
+    platform::Sha256Digest digest{};
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(context.get(), digest.data(), &length);
+    return digest;
 }
 
 platform::Sha256Digest ContentHasher::sampledHash(const platform::FileURL& url, std::int64_t size) {
@@ -65,21 +97,21 @@ platform::Sha256Digest ContentHasher::sampledHash(const platform::FileURL& url, 
         throw HasherError::readFailed(readFailureText(path, errno));
 
     const bool whole = size <= 2 * sampleLength;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(whole ? size : 2 * sampleLength));
+    std::uint8_t* bytes = threadBuffer();
     std::size_t filled = 0;
     const auto readInto = [&](std::size_t length, off_t offset) {
-        const ssize_t count = readAt(fd.get(), bytes.data() + filled, length, offset);
+        const ssize_t count = readAt(fd.get(), bytes + filled, length, offset);
         if (count < 0)
             throw HasherError::readFailed(readFailureText(path, errno));
         filled += static_cast<std::size_t>(count);
     };
     if (whole) {
-        readInto(bytes.size(), 0);
+        readInto(static_cast<std::size_t>(size), 0);
     } else {
         readInto(static_cast<std::size_t>(sampleLength), 0);
         readInto(static_cast<std::size_t>(sampleLength), static_cast<off_t>(size - sampleLength));
     }
-    return platform::sha256(std::span<const std::uint8_t>(bytes.data(), filled));
+    return platform::sha256(std::span<const std::uint8_t>(bytes, filled));
 }
 
 }  // namespace brivane

@@ -33,6 +33,8 @@ class ContentHasher {
 
     static constexpr std::int64_t minimumSampledSize = 16 * 1024;
     static constexpr std::int64_t sampleLength = 64 * 1024;
+    static constexpr std::size_t fullHashChunkSize = 1024 * 1024;
+    static_assert(fullHashChunkSize >= 2 * sampleLength);
 
     // Every byte, read in 1 MiB chunks. Throws HasherError (readFailed).
     static platform::Sha256Digest fullHash(const platform::FileURL& url);

@@ -10,6 +10,7 @@
 #include "clutter/duplicates/duplicate_retention_rank.h"
 #include "clutter/duplicates/suspicious_duplicate_groups.h"
 #include "clutter/model/clutter_trace.h"
+#include "clutter/model/file_status.h"
 #include "platform/core/trace.h"
 #include "platform/dispatch/concurrent_perform.h"
 #include "platform/text/localization.h"
@@ -22,6 +23,8 @@ namespace {
 struct Candidate {
     platform::FileURL url;
     std::int64_t size = 0;
+    // For a file of at most 128 KiB the sampled digest already covers every byte.
+    std::optional<platform::Sha256Digest> wholeFileDigest;
 };
 
 std::vector<std::uint8_t> sampledKey(const platform::Sha256Digest& digest, std::int64_t size) {
@@ -122,7 +125,7 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
     std::vector<Candidate> candidates;
     for (const auto& [size, urls] : sizeBuckets) {
         for (const platform::FileURL& url : urls)
-            candidates.push_back({url, size});
+            candidates.push_back({url, size, std::nullopt});
     }
     if (candidates.size() > limits.maxFilesToHash) {
         candidates.resize(limits.maxFilesToHash);
@@ -162,15 +165,27 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
         std::int64_t size = 0;
         for (std::size_t i = 0; i < 8; ++i)
             size |= static_cast<std::int64_t>(key[32 + i]) << (8 * i);
+        std::optional<platform::Sha256Digest> whole;
+        if (size <= 2 * ContentHasher::sampleLength) {
+            whole.emplace();
+            std::copy(key.begin(), key.begin() + 32, whole->begin());
+        }
         for (const platform::FileURL& url : urls)
-            promoted.push_back({url, size});
+            promoted.push_back({url, size, whole});
     }
 
     FileHashBucketsStore full;
     if (!promoted.empty()) {
         runStage(promoted, *token, deadline, 25, progress, [&](const Candidate& candidate) {
             try {
-                const platform::Sha256Digest digest = ContentHasher::fullHash(candidate.url);
+                // A small file still of its listed size was read whole by the sampled
+                // stage; reading it again would prove nothing more.
+                const auto status =
+                    candidate.wholeFileDigest ? readFileStatus(candidate.url.path()) : std::nullopt;
+                const platform::Sha256Digest digest =
+                    status && status->isRegularFile && status->logicalSize == candidate.size
+                        ? *candidate.wholeFileDigest
+                        : ContentHasher::fullHash(candidate.url);
                 full.insert(candidate.url, std::vector<std::uint8_t>(digest.begin(), digest.end()));
             } catch (const ContentHasher::HasherError& error) {
                 traceFailure("clutter.exactdup.hashfail", candidate.url, error.description());
