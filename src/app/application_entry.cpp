@@ -6,6 +6,7 @@
 #include "app/appearance.h"
 #include "app/main_window.h"
 #include "platform/core/process_arguments.h"
+#include "platform/qt/qt_image_decoder.h"
 #include "platform/qt/qt_main_executor.h"
 #include "scan/execution_mode.h"
 
@@ -22,6 +23,8 @@ int runApplication(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Brivane"));
     QApplication::setOrganizationDomain(QStringLiteral("brivane.com"));
     platform::qt::installQtMainExecutor();
+    // The clutter scan and its screens decode images through the platform interface.
+    platform::qt::installQtImageDecoder();
     applyDarkAppearance(application);
 
     MainWindow window;
