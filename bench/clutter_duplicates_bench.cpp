@@ -2,9 +2,10 @@
 // compares its exact groups with the corpus's truth. Groups are compared as sets of
 // files (device and inode), so a hard link counts as the file it names.
 //
-//   clutter_duplicates_bench <corpus folder> <truth file>
+//   clutter_duplicates_bench <corpus folder> [truth file]
 //
-// Prints the time of the run and the comparison; exits 1 when the groups differ.
+// Prints the time of the run and, with a truth file, the comparison; exits 1 when the
+// groups differ. Without one it only scans, as the timed runs do.
 #include <sys/stat.h>
 
 #include <chrono>
@@ -35,10 +36,21 @@ FileId idOf(const std::string& path) {
 
 int main(int argc, char** argv) {
     using namespace brivane;
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <corpus folder> <truth file>\n", argv[0]);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <corpus folder> [truth file]\n", argv[0]);
         return 2;
     }
+    const auto start = std::chrono::steady_clock::now();
+    const ExactDuplicatesScanTask task({platform::FileURL(argv[1], true), true},
+                                       ClutterCancellationToken::make());
+    const ExactDuplicatesResult result = task.scanGroups({});
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (argc < 3) {
+        std::printf("brivane seconds=%.3f groups=%zu\n", seconds, result.groups.size());
+        return 0;
+    }
+
     std::set<Group> truth;
     std::ifstream in(argv[2]);
     for (std::string line; std::getline(in, line);) {
@@ -48,13 +60,6 @@ int main(int argc, char** argv) {
             group.insert(idOf(path));
         truth.insert(group);
     }
-
-    const auto start = std::chrono::steady_clock::now();
-    const ExactDuplicatesScanTask task({platform::FileURL(argv[1], true), true},
-                                       ClutterCancellationToken::make());
-    const ExactDuplicatesResult result = task.scanGroups({});
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     std::set<Group> found;
     std::size_t suspicious = 0;

@@ -47,11 +47,12 @@ seconds() { date +%s.%N; }
 since() { awk -v now="$(seconds)" -v start="$1" 'BEGIN { printf "%.3f", now - start }'; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
+# One run checks the groups against the truth; the timed runs only scan, as the peers do.
+brivane_line=$("$bin/clutter_duplicates_bench" "$corpus" "$corpus.truth" || true)
 declare -A times
-brivane_line=""
 for ((run = 1; run <= runs; run++)); do
   start=$(seconds)
-  brivane_line=$("$bin/clutter_duplicates_bench" "$corpus" "$corpus.truth" || true)
+  "$bin/clutter_duplicates_bench" "$corpus" >/dev/null
   times[brivane]+="$(since "$start") "
 
   start=$(seconds)

@@ -1,5 +1,5 @@
 // The walk of the exact-duplicates task: which files become candidates.
-#include <set>
+#include <unordered_set>
 
 #include "clutter/duplicates/exact_duplicates_scan_task.h"
 #include "clutter/duplicates/file_content_type.h"
@@ -15,7 +15,12 @@ void ExactDuplicatesScanTask::collectSizeCandidates(SizeBucketsStore& store,
                                                     platform::MonotonicTime deadline) const {
     if (!directoryExists(scope.root.path()))
         return;
-    std::set<FileIdentity> taken;
+    struct IdentityHash {
+        std::size_t operator()(const FileIdentity& id) const noexcept {
+            return std::hash<std::uint64_t>{}(id.inode * 0x9E3779B97F4A7C15ULL ^ id.device);
+        }
+    };
+    std::unordered_set<FileIdentity, IdentityHash> taken;
     std::int64_t handled = 0;
     const auto traceCap = [&](std::string_view reason) {
         platform::emitTrace(platform::TraceLine("clutter.exactdup.enum.cap")

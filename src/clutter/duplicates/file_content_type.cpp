@@ -1,5 +1,7 @@
 #include "clutter/duplicates/file_content_type.h"
 
+#include "clutter/model/lowercased_name.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -90,10 +92,10 @@ bool isTransportStream(const std::string& path) {
 bool isDeveloperArtifact(const platform::FileURL& url) {
     static const std::unordered_set<std::string_view> extensions(kDeveloperExtensions.begin(),
                                                                  kDeveloperExtensions.end());
-    const std::string extension = platform::lowercased(url.pathExtension());
+    const std::string extension = lowercasedName(url.pathExtension());
     if (extensions.contains(extension))
         return true;
-    const std::string name = platform::lowercased(url.lastPathComponent());
+    const std::string name = lowercasedName(url.lastPathComponent());
     for (const std::string_view suffix : kBundleSuffixes) {
         if (name.ends_with(suffix))
             return true;
@@ -102,7 +104,7 @@ bool isDeveloperArtifact(const platform::FileURL& url) {
 }
 
 std::optional<std::string_view> userContentTypeOf(const platform::FileURL& url) {
-    const std::string extension = platform::lowercased(url.pathExtension());
+    const std::string extension = lowercasedName(url.pathExtension());
     if (extension == "ts")
         return isTransportStream(url.path()) ? std::optional<std::string_view>("public.movie")
                                              : std::nullopt;

@@ -1,5 +1,7 @@
 #include "clutter/files/duplicate_downloads_task.h"
 
+#include "clutter/model/lowercased_name.h"
+
 #include <sys/stat.h>
 
 #include <map>
@@ -177,7 +179,7 @@ DuplicateDownloadsResult DuplicateDownloadsTask::scan(const ScanProgress& progre
             if (progress)
                 progress(child.path());
             const auto match = matchDuplicateName(child);
-            const std::string extension = platform::lowercased(child.pathExtension());
+            const std::string extension = lowercasedName(child.pathExtension());
             const bool isDMG = extension == "dmg";
             const bool isStandalone =
                 includeStandaloneExtensions && standaloneDownloadExtensions.contains(extension);

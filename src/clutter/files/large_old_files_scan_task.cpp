@@ -1,5 +1,7 @@
 #include "clutter/files/large_old_files_scan_task.h"
 
+#include "clutter/model/lowercased_name.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -58,7 +60,7 @@ std::optional<ScanItem> LargeOldFilesScanTask::makeItem(const platform::FileURL&
         return std::nullopt;
     const platform::WallTime reference = status->dates.referenceDate().value_or(now);
     const double age = std::chrono::duration<double>(now - reference).count();
-    const std::string extension = platform::lowercased(url.pathExtension());
+    const std::string extension = lowercasedName(url.pathExtension());
     for (const LAOFTier& candidate : tiers) {
         if (size < candidate.minSize || candidate.minAge > age)
             continue;

@@ -1,5 +1,7 @@
 #include "clutter/images/similar_images_scan_task.h"
 
+#include "clutter/model/lowercased_name.h"
+
 #include <algorithm>
 #include <atomic>
 
@@ -94,7 +96,7 @@ std::vector<platform::FileURL> SimilarImagesScanTask::collectCandidates(
         ++visited;
         if (scope.recursive && visited % 500 == 0 && progress)
             progress(entry.url.path());
-        if (!imageExtensions().contains(platform::lowercased(entry.url.pathExtension())))
+        if (!imageExtensions().contains(lowercasedName(entry.url.pathExtension())))
             return ClutterWalkAction::proceed;
         if (excludeURLs.contains(entry.url)) {
             ++skippedAsDuplicate;

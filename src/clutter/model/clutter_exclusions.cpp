@@ -1,5 +1,7 @@
 #include "clutter/model/clutter_exclusions.h"
 
+#include "clutter/model/lowercased_name.h"
+
 #include <array>
 #include <memory>
 #include <mutex>
@@ -50,8 +52,8 @@ const std::vector<std::string>& clutterExcludedPathPrefixes() {
     return built.back()->paths;
 }
 
-const std::set<std::string>& clutterSkippedDirectoryNames() {
-    static const std::set<std::string> names = {
+const std::set<std::string, std::less<>>& clutterSkippedDirectoryNames() {
+    static const std::set<std::string, std::less<>> names = {
         ".git",        ".svn",    ".hg",   "node_modules", ".next",       ".nuxt",
         ".turbo",      ".vercel", "Pods",  "Carthage",     "DerivedData", ".build",
         ".gradle",     "target",  "venv",  ".venv",        "__pycache__", ".pytest_cache",
@@ -83,13 +85,13 @@ bool isExcludedFromClutterScan(const platform::FileURL& url) {
         std::size_t end = path.find('/', start);
         if (end == std::string::npos)
             end = path.size();
-        if (end > start && names.contains(path.substr(start, end - start)))
+        if (end > start && names.contains(std::string_view(path).substr(start, end - start)))
             return true;
         start = end + 1;
     }
     const std::string extension = url.pathExtension();
     return !extension.empty() &&
-           clutterSkippedPackageExtensions().contains(platform::lowercased(extension));
+           clutterSkippedPackageExtensions().contains(lowercasedName(extension));
 }
 
 }  // namespace brivane

@@ -3,6 +3,7 @@
 // and bundles whose insides are not the user's loose files.
 #pragma once
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,7 +15,7 @@ namespace brivane {
 // 21 folders below the home folder, then 6 system folders.
 const std::vector<std::string>& clutterExcludedPathPrefixes();
 // Folder names skipped at any level, compared exactly.
-const std::set<std::string>& clutterSkippedDirectoryNames();
+const std::set<std::string, std::less<>>& clutterSkippedDirectoryNames();
 // Lower-case extensions of bundles, united with the protected bundle extensions.
 const std::set<std::string>& clutterSkippedPackageExtensions();
 

@@ -42,7 +42,16 @@ std::string_view caseName(ClutterScanProfile profile) {
 }
 
 std::string clutterHomePath() {
-    return platform::standardizePath(platform::homeDirectory());
+    // Asked for every entry of a walk; the standard form is made again only when HOME
+    // changes.
+    thread_local std::string raw;
+    thread_local std::string standardized;
+    std::string home = platform::homeDirectory();
+    if (home != raw || standardized.empty()) {
+        standardized = platform::standardizePath(home);
+        raw = std::move(home);
+    }
+    return standardized;
 }
 
 const ClutterScanScope& ClutterScanScope::home() {
