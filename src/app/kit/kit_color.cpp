@@ -1,0 +1,18 @@
+#include "app/kit/kit_color.h"
+
+namespace brivane::kit {
+
+QColor toQColor(const Color& color) {
+    return QColor::fromRgbF(static_cast<float>(color.red), static_cast<float>(color.green),
+                            static_cast<float>(color.blue), static_cast<float>(color.opacity));
+}
+
+QColor hexColor(std::string_view hex, double opacity) {
+    return toQColor(colorFromHex(hex).withOpacity(opacity));
+}
+
+QColor white(double opacity) {
+    return toQColor(paletteWhite(opacity));
+}
+
+}  // namespace brivane::kit

@@ -1,0 +1,22 @@
+// Colours and texts between the plain application pieces and Qt.
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <string>
+#include <string_view>
+
+#include "app/core/theme_color.h"
+
+namespace brivane::kit {
+
+QColor toQColor(const Color& color);
+// A colour named in hex, as the screens name them, at an opacity.
+QColor hexColor(std::string_view hex, double opacity = 1);
+QColor white(double opacity);
+
+inline QString qtText(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+}  // namespace brivane::kit

@@ -1,0 +1,192 @@
+#include "app/kit/overlay_host.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace brivane::kit {
+
+// One backdrop with its card. It accepts every input event that reaches it, so nothing
+// passes through to the content underneath.
+class OverlayHost::Layer final : public QWidget {
+  public:
+    Layer(OverlayHost* host, QWidget* card, QColor backdrop, int z)
+        : QWidget(host), card(card), backdrop(backdrop), z(z) {
+        setFocusPolicy(Qt::NoFocus);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(card, 0, Qt::AlignCenter);
+    }
+
+    QPointer<QWidget> card;
+    QColor backdrop;
+    int z;
+
+  protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), backdrop); }
+    void mousePressEvent(QMouseEvent* event) override {
+        event->accept();
+        emit static_cast<OverlayHost*>(parentWidget())->backdropClicked(card);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseMoveEvent(QMouseEvent* event) override { event->accept(); }
+    void wheelEvent(QWheelEvent* event) override { event->accept(); }
+    void keyPressEvent(QKeyEvent* event) override { event->accept(); }
+    void keyReleaseEvent(QKeyEvent* event) override { event->accept(); }
+    void contextMenuEvent(QContextMenuEvent* event) override { event->accept(); }
+};
+
+OverlayHost::OverlayHost(QWidget* content) : QWidget(content), content_(content) {
+    setAttribute(Qt::WA_NoSystemBackground);
+    content->installEventFilter(this);
+    setGeometry(content->rect());
+    hide();
+}
+
+OverlayHost::~OverlayHost() {
+    if (!layers_.empty()) {
+        qApp->removeEventFilter(this);
+    }
+}
+
+QWidget* OverlayHost::topCard() const {
+    return layers_.empty() ? nullptr : layers_.back()->card.data();
+}
+
+void OverlayHost::present(QWidget* card, QColor backdrop, int z) {
+    if (card == nullptr) {
+        return;
+    }
+    dismiss(card);
+    if (layers_.empty()) {
+        qApp->installEventFilter(this);
+    }
+    auto* layer = new Layer(this, card, backdrop, z);
+    // Kept in z order; among equal z the newest is on top.
+    const auto at = std::upper_bound(layers_.begin(), layers_.end(), z,
+                                     [](int value, const Layer* l) { return value < l->z; });
+    layers_.insert(at, layer);
+    card->show();
+    arrange();
+    keepFocusInTopCard();
+}
+
+void OverlayHost::dismiss(QWidget* card) {
+    const auto found = std::find_if(layers_.begin(), layers_.end(),
+                                    [card](const Layer* l) { return l->card == card; });
+    if (found == layers_.end()) {
+        return;
+    }
+    Layer* layer = *found;
+    layers_.erase(found);
+    if (card != nullptr && card->parentWidget() == layer) {
+        card->hide();
+        card->setParent(nullptr);  // back to the caller, who owns the card
+    }
+    layer->deleteLater();
+    layer->hide();
+    if (layers_.empty()) {
+        qApp->removeEventFilter(this);
+    }
+    arrange();
+    keepFocusInTopCard();
+}
+
+void OverlayHost::arrange() {
+    if (content_ != nullptr) {
+        setGeometry(content_->rect());
+    }
+    setVisible(!layers_.empty());
+    raise();
+    for (Layer* layer : layers_) {
+        layer->setGeometry(rect());
+        layer->show();
+        layer->raise();
+    }
+}
+
+bool OverlayHost::isInside(QWidget* widget, QWidget* card) const {
+    return widget != nullptr && card != nullptr && (widget == card || card->isAncestorOf(widget));
+}
+
+void OverlayHost::keepFocusInTopCard() {
+    QWidget* card = topCard();
+    if (card == nullptr || isInside(QApplication::focusWidget(), card)) {
+        return;
+    }
+    moveFocus(card, true);
+}
+
+void OverlayHost::moveFocus(QWidget* card, bool forward) {
+    std::vector<QWidget*> chain;
+    for (QWidget* w = card->nextInFocusChain(); w != nullptr && w != card;
+         w = w->nextInFocusChain()) {
+        if (card->isAncestorOf(w) && w->isVisibleTo(card) && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus) != 0) {
+            chain.push_back(w);
+        }
+    }
+    if (chain.empty()) {
+        card->setFocusPolicy(std::max(card->focusPolicy(), Qt::ClickFocus));
+        card->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const auto current = std::find(chain.begin(), chain.end(), QApplication::focusWidget());
+    QWidget* next = nullptr;
+    if (current == chain.end()) {
+        next = forward ? chain.front() : chain.back();
+    } else if (forward) {
+        next = std::next(current) == chain.end() ? chain.front() : *std::next(current);
+    } else {
+        next = current == chain.begin() ? chain.back() : *std::prev(current);
+    }
+    next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
+bool OverlayHost::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == content_ && event->type() == QEvent::Resize) {
+        arrange();
+        return false;
+    }
+    QWidget* card = topCard();
+    if (card == nullptr || !isVisible()) {
+        return false;
+    }
+    switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride: {
+            auto* target = qobject_cast<QWidget*>(watched);
+            if (target == nullptr || target->window() != window()) {
+                return false;  // another window's keys
+            }
+            if (!isInside(target, card)) {
+                return true;  // nothing reaches the content while a card is up
+            }
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (event->type() == QEvent::KeyPress &&
+                (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
+                moveFocus(card,
+                          key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+                return true;
+            }
+            return false;
+        }
+        case QEvent::FocusIn: {
+            auto* target = qobject_cast<QWidget*>(watched);
+            if (target != nullptr && target->window() == window() && !isInside(target, card)) {
+                QMetaObject::invokeMethod(
+                    this, [this] { keepFocusInTopCard(); }, Qt::QueuedConnection);
+            }
+            return false;
+        }
+        default:
+            return false;
+    }
+}
+
+}  // namespace brivane::kit

@@ -1,0 +1,184 @@
+#include "app/kit/page_stack.h"
+
+#include <QLayout>
+#include <QPainter>
+#include <QResizeEvent>
+
+#include "app/kit/animated_value.h"
+
+namespace brivane::kit {
+
+namespace {
+
+// Where the effect's page sits and how it looks at `amount` (0: in place, 1: all the way
+// to the effect's far state).
+void paintPage(QPainter& painter, const QPixmap& picture, const PageTransition::Effect& effect,
+               double amount, const QSizeF& size) {
+    if (picture.isNull()) {
+        return;
+    }
+    painter.save();
+    QPointF offset;
+    if (effect.edge) {
+        switch (*effect.edge) {
+            case Qt::TopEdge:
+                offset = {0, -size.height() * amount};
+                break;
+            case Qt::BottomEdge:
+                offset = {0, size.height() * amount};
+                break;
+            case Qt::LeftEdge:
+                offset = {-size.width() * amount, 0};
+                break;
+            case Qt::RightEdge:
+                offset = {size.width() * amount, 0};
+                break;
+        }
+    }
+    const double scale = 1 + (effect.scale - 1) * amount;
+    painter.translate(offset + QPointF(size.width() / 2, size.height() / 2));
+    painter.scale(scale, scale);
+    painter.translate(-size.width() / 2, -size.height() / 2);
+    if (effect.fade) {
+        painter.setOpacity(std::clamp(1 - amount, 0.0, 1.0));
+    }
+    painter.drawPixmap(QRectF(QPointF(0, 0), size), picture, QRectF(picture.rect()));
+    painter.restore();
+}
+
+QPixmap pictureOf(QWidget* page, const QSize& size) {
+    if (page == nullptr) {
+        return {};
+    }
+    page->resize(size);
+    if (page->layout() != nullptr) {
+        page->layout()->activate();
+    }
+    return page->grab();
+}
+
+}  // namespace
+
+PageTransition PageTransition::none() {
+    PageTransition transition;
+    transition.animation.reset();
+    return transition;
+}
+
+PageTransition PageTransition::fade(const Animation& animation) {
+    PageTransition transition;
+    transition.insertion.fade = true;
+    transition.removal.fade = true;
+    transition.animation = animation;
+    return transition;
+}
+
+PageTransition PageTransition::moveAndFade(Qt::Edge insertFrom, Qt::Edge removeTo,
+                                           const Animation& animation) {
+    PageTransition transition = fade(animation);
+    transition.insertion.edge = insertFrom;
+    transition.removal.edge = removeTo;
+    return transition;
+}
+
+PageTransition PageTransition::scaleAndFade(double insertFromScale, const Animation& animation) {
+    PageTransition transition = fade(animation);
+    transition.insertion.scale = insertFromScale;
+    return transition;
+}
+
+PageStack::PageStack(QWidget* parent) : QWidget(parent), progress_(new AnimatedValue(this, 1)) {
+    connect(progress_, &AnimatedValue::changed, this, [this] {
+        update();
+        if (!progress_->isAnimating() && !incoming_.isNull()) {
+            finish();
+        }
+    });
+}
+
+void PageStack::addPage(QWidget* page) {
+    page->setParent(this);
+    page->setGeometry(rect());
+    pages_.emplace_back(page);
+    if (current_ == nullptr) {
+        current_ = page;
+        page->show();
+    } else {
+        page->hide();
+    }
+}
+
+bool PageStack::isTransitioning() const {
+    return !incoming_.isNull();
+}
+
+void PageStack::setCurrentPage(QWidget* page, const PageTransition& transition) {
+    if (page == current_ || page == nullptr) {
+        return;
+    }
+    if (isTransitioning()) {
+        finish();
+    }
+    QWidget* previous = current_;
+    current_ = page;
+    page->setGeometry(rect());
+    const bool animated = transition.animation && isVisible() &&
+                          !(transition.insertion.isIdentity() && transition.removal.isIdentity());
+    if (!animated) {
+        if (previous != nullptr) {
+            previous->hide();
+        }
+        page->show();
+        page->raise();
+        emit transitionFinished();
+        return;
+    }
+    transition_ = transition;
+    progress_->setValue(0);  // before the pictures exist, so this jump finishes nothing
+    outgoing_ = pictureOf(previous, size());
+    incoming_ = pictureOf(page, size());
+    if (previous != nullptr) {
+        previous->hide();
+    }
+    page->hide();
+    progress_->animateTo(1, transition.animation);
+}
+
+void PageStack::finish() {
+    incoming_ = {};
+    outgoing_ = {};
+    progress_->setValue(1);
+    for (const auto& page : pages_) {
+        if (page != nullptr && page != current_) {
+            page->hide();
+        }
+    }
+    if (current_ != nullptr) {
+        current_->show();
+        current_->raise();
+    }
+    update();
+    emit transitionFinished();
+}
+
+void PageStack::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    for (const auto& page : pages_) {
+        if (page != nullptr) {
+            page->setGeometry(rect());
+        }
+    }
+}
+
+void PageStack::paintEvent(QPaintEvent*) {
+    if (!isTransitioning()) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const double p = std::clamp(progress_->value(), 0.0, 1.5);
+    paintPage(painter, outgoing_, transition_.removal, p, QSizeF(size()));
+    paintPage(painter, incoming_, transition_.insertion, 1 - p, QSizeF(size()));
+}
+
+}  // namespace brivane::kit

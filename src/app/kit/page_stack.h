@@ -1,0 +1,70 @@
+// A stack of pages of which one shows, with transitions between them: the page coming in
+// and the page going out each move to or from an edge, scale and fade, by one animation.
+// During a transition both are drawn from pictures; the live page shows at the end.
+#pragma once
+
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+#include <vector>
+
+#include "app/core/animation.h"
+
+namespace brivane::kit {
+
+class AnimatedValue;
+
+struct PageTransition {
+    // What a page does on its way in (from this state) or out (to it).
+    struct Effect {
+        std::optional<Qt::Edge> edge;  // moves from or to this edge by its whole size
+        double scale = 1;              // scaled from or to this, about its centre
+        bool fade = false;             // from or to transparent
+
+        bool isIdentity() const { return !edge && scale == 1 && !fade; }
+    };
+
+    Effect insertion;
+    Effect removal;
+    std::optional<Animation> animation = Animation::easeInOut(0.35);
+
+    static PageTransition none();
+    static PageTransition fade(const Animation& animation);
+    // The new page comes in from one edge while the old one leaves through another, both
+    // fading.
+    static PageTransition moveAndFade(Qt::Edge insertFrom, Qt::Edge removeTo,
+                                      const Animation& animation);
+    static PageTransition scaleAndFade(double insertFromScale, const Animation& animation);
+};
+
+class PageStack : public QWidget {
+    Q_OBJECT
+  public:
+    explicit PageStack(QWidget* parent = nullptr);
+
+    // Adds a page, hidden unless it is the first.
+    void addPage(QWidget* page);
+    void setCurrentPage(QWidget* page, const PageTransition& transition = PageTransition::none());
+    QWidget* currentPage() const { return current_; }
+    bool isTransitioning() const;
+
+  signals:
+    void transitionFinished();
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    void finish();
+
+    std::vector<QPointer<QWidget>> pages_;
+    QPointer<QWidget> current_;
+    QPixmap incoming_;
+    QPixmap outgoing_;
+    PageTransition transition_;
+    AnimatedValue* progress_;
+};
+
+}  // namespace brivane::kit

@@ -1,0 +1,64 @@
+// Drawing helpers the screens share: rounded rectangles with continuous corners, cached
+// soft shadows and blurs, the translucent dark material, conic and radial gradients, and
+// screen blending.
+#pragma once
+
+#include <QBrush>
+#include <QColor>
+#include <QConicalGradient>
+#include <QGradientStops>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointF>
+#include <QRadialGradient>
+#include <QRectF>
+
+#include "app/core/material.h"
+
+namespace brivane::kit {
+
+// A rounded rectangle whose corners ease into the sides instead of meeting them with a
+// kink, as a circular arc does. A radius that does not fit gives a capsule.
+QPainterPath continuousRoundedRect(const QRectF& rect, double radius);
+
+// A 1-pixel line along the inside of a continuous rounded rectangle (butt caps, miter
+// joins, miter limit 10), so a clip to the same shape keeps all of it.
+void strokeContinuousOutline(QPainter& painter, const QRectF& rect, double radius,
+                             const QBrush& brush);
+
+// A Gaussian-like blur of the image, `radius` pixels across each side.
+QImage blurred(const QImage& image, double radius);
+
+// The soft shadow of a shape: the shape filled with `color`, blurred by `radius` and moved
+// by `offset`. Blurred once per shape size, radius and colour, then reused.
+void paintShadow(QPainter& painter, const QPainterPath& shape, const QColor& color, double radius,
+                 const QPointF& offset);
+// The margin around a shape that its shadow may cover.
+double shadowExtent(double radius, const QPointF& offset);
+
+// The translucent dark material behind panels, over whatever lies below, at an opacity.
+void paintMaterial(QPainter& painter, const QPainterPath& shape, Material material,
+                   double opacity = 1);
+
+// A conic gradient that turns clockwise from `startDegrees` (0 = the right, as the
+// screens measure angles), its stops from 0 to 1 around the circle.
+QConicalGradient conicGradient(const QPointF& centre, double startDegrees,
+                               const QGradientStops& stops);
+QRadialGradient radialGradient(const QPointF& centre, double startRadius, double endRadius,
+                               const QGradientStops& stops);
+
+// Paints `draw` with screen blending: what it draws lightens what lies below.
+template <class Draw>
+void paintScreenBlended(QPainter& painter, Draw&& draw) {
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_Screen);
+    draw(painter);
+    painter.restore();
+}
+
+// A linear gradient along a rectangle's diagonal, from its top-left corner to its
+// bottom-right one.
+QLinearGradient diagonalGradient(const QRectF& rect, const QGradientStops& stops);
+
+}  // namespace brivane::kit

@@ -1,0 +1,64 @@
+#include "kit_test_support.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <filesystem>
+
+#include "app/kit/kit_color.h"
+
+namespace brivane::kit::testing {
+
+QApplication& application() {
+    static int argc = 1;
+    static char name[] = "app_kit_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        auto* created = new QApplication(argc, argv);
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        // Light text, as on the application's dark window.
+        QPalette palette = QApplication::palette();
+        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+            palette.setColor(role, QColor(242, 242, 245));
+        }
+        palette.setColor(QPalette::Base, QColor(22, 22, 26));
+        QApplication::setPalette(palette);
+        return created;
+    }();
+    return *app;
+}
+
+Stage::Stage(QSize size, ThemeColor theme) : theme_(theme) {
+    resize(size);
+}
+
+void Stage::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const auto stops = themeGradientColors(theme_);
+    QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
+    for (std::size_t i = 0; i < stops.size(); ++i) {
+        gradient.setColorAt(static_cast<double>(i) / 3.0, toQColor(stops[i]));
+    }
+    painter.fillRect(rect(), gradient);
+    // The window's darkening over the gradient, so panels are seen as on the dashboard.
+    painter.fillRect(rect(), QColor(0, 0, 0, 110));
+}
+
+QImage picture(QWidget& widget) {
+    widget.show();
+    QApplication::processEvents();
+    return widget.grab().toImage();
+}
+
+std::string saveArtifact(const QImage& image, const std::string& name) {
+    const auto folder = std::filesystem::path(BRIVANE_TEST_ARTIFACTS);
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / (name + ".png")).string();
+    image.save(QString::fromStdString(file), "PNG");
+    return file;
+}
+
+int brightness(QColor color) {
+    return (color.red() * 299 + color.green() * 587 + color.blue() * 114) / 1000;
+}
+
+}  // namespace brivane::kit::testing

@@ -1,0 +1,39 @@
+// What the screen tests share: one application object on the offscreen platform, a dark
+// stage to put widgets on, and pictures saved into the build tree's test artifacts.
+#pragma once
+
+#include <QApplication>
+#include <QColor>
+#include <QImage>
+#include <QString>
+#include <QWidget>
+#include <string>
+
+#include "app/core/theme_color.h"
+
+namespace brivane::kit::testing {
+
+QApplication& application();
+
+// A window-like widget painted with a theme's gradient, for widgets that are drawn over
+// the window's background.
+class Stage : public QWidget {
+  public:
+    explicit Stage(QSize size, ThemeColor theme = ThemeColor::smartCare);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    ThemeColor theme_;
+};
+
+// Shows the widget, lets it lay itself out and returns its picture.
+QImage picture(QWidget& widget);
+// Saves the picture as <artifacts>/<name>.png and returns the file's path.
+std::string saveArtifact(const QImage& image, const std::string& name);
+
+// Perceived brightness, 0 to 255.
+int brightness(QColor color);
+
+}  // namespace brivane::kit::testing

@@ -1,0 +1,148 @@
+#include "app/kit/overlay_host.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include "app/kit/alert.h"
+#include "kit_test_support.h"
+
+namespace brivane::kit {
+namespace {
+
+// A content area with a button and a field that count what reaches them.
+struct Content {
+    QWidget window;
+    QPushButton* button = new QPushButton("content", &window);
+    QLineEdit* field = new QLineEdit(&window);
+    int clicks = 0;
+
+    Content() {
+        window.resize(600, 400);
+        button->setGeometry(10, 10, 200, 40);
+        field->setGeometry(10, 60, 200, 30);
+        QObject::connect(button, &QPushButton::clicked, [this] { ++clicks; });
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QApplication::processEvents();
+    }
+};
+
+QWidget* cardWithTwoFields(QLineEdit*& first, QLineEdit*& second) {
+    auto* card = new QWidget();
+    card->setFixedSize(240, 120);
+    auto* column = new QVBoxLayout(card);
+    first = new QLineEdit(card);
+    second = new QLineEdit(card);
+    column->addWidget(first);
+    column->addWidget(second);
+    return card;
+}
+
+TEST(OverlayHost, TheBackdropTakesEveryInputMeantForTheContent) {
+    testing::application();
+    Content content;
+    OverlayHost host(&content.window);
+    QLineEdit* first = nullptr;
+    QLineEdit* second = nullptr;
+    std::unique_ptr<QWidget> card(cardWithTwoFields(first, second));
+    QSignalSpy backdrop(&host, &OverlayHost::backdropClicked);
+
+    content.field->setFocus();
+    host.present(card.get());
+    QApplication::processEvents();
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(card->geometry().center(), QRect(0, 0, 600, 400).center());
+
+    // A click on the content's button lands on the backdrop.
+    QTest::mouseClick(content.window.childAt(50, 30), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(content.clicks, 0);
+    EXPECT_EQ(backdrop.count(), 1);
+    QWidget* under = content.window.childAt(50, 30);
+    QWheelEvent wheel(QPointF(5, 5), QPointF(55, 35), {}, QPoint(0, 120), Qt::NoButton, {},
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(under, &wheel);
+    EXPECT_TRUE(wheel.isAccepted());
+
+    // Focus moved into the card, and keys meant for the content stay out of it.
+    EXPECT_TRUE(first->hasFocus());
+    QTest::keyClicks(content.field, "typed");
+    EXPECT_EQ(content.field->text(), "");
+
+    // Tab goes round the card and never leaves it.
+    QTest::keyClick(first, Qt::Key_Tab);
+    EXPECT_TRUE(second->hasFocus());
+    QTest::keyClick(second, Qt::Key_Tab);
+    EXPECT_TRUE(first->hasFocus());
+    QTest::keyClick(first, Qt::Key_Backtab);
+    EXPECT_TRUE(second->hasFocus());
+    content.field->setFocus();  // a programmatic move out is put back
+    QApplication::processEvents();
+    EXPECT_TRUE(card->isAncestorOf(QApplication::focusWidget()));
+
+    host.dismiss(card.get());
+    QApplication::processEvents();
+    EXPECT_FALSE(host.isPresenting());
+    QTest::mouseClick(content.button, Qt::LeftButton);
+    EXPECT_EQ(content.clicks, 1);
+    content.field->setFocus();
+    QTest::keyClicks(content.field, "ok");
+    EXPECT_EQ(content.field->text(), "ok");
+}
+
+TEST(OverlayHost, StacksCardsByZ) {
+    testing::application();
+    Content content;
+    OverlayHost host(&content.window);
+    QWidget low;
+    QWidget high;
+    low.setFixedSize(100, 100);
+    high.setFixedSize(50, 50);
+    host.present(&high, QColor(0, 0, 0, 100), 100);
+    host.present(&low, QColor(0, 0, 0, 100), 1);
+    EXPECT_EQ(host.topCard(), &high);
+    host.dismiss(&high);
+    EXPECT_EQ(host.topCard(), &low);
+    host.dismiss(&low);
+    EXPECT_EQ(low.parentWidget(), nullptr);  // handed back
+}
+
+TEST(Alert, OpensWithoutANestedLoopAndReportsTheChoice) {
+    testing::application();
+    QWidget window;
+    window.show();
+    int chosen = -2;
+    const auto box = openAlert(
+        &window,
+        {"Stop Smart Care?",
+         "The scan in progress will end.",
+         {{"Cancel", AlertButton::Role::cancel}, {"Stop", AlertButton::Role::destructive}}},
+        [&](int index) { chosen = index; });
+    // Back here at once, with the alert up.
+    ASSERT_FALSE(box.isNull());
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(chosen, -2);
+    ASSERT_EQ(box->buttons().size(), 2);
+    for (auto* button : box->buttons()) {
+        if (button->text() == "Stop") {
+            button->click();
+        }
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(chosen, 1);
+
+    const auto escaped =
+        openAlert(&window, {"t", "m", {{"Keep"}, {"Cancel", AlertButton::Role::cancel}}},
+                  [&](int index) { chosen = index; });
+    escaped->reject();
+    QApplication::processEvents();
+    EXPECT_EQ(chosen, 1);  // the cancel button's index
+}
+
+}  // namespace
+}  // namespace brivane::kit
