@@ -2,8 +2,12 @@
 
 #include <QApplication>
 #include <cstdio>
+#include <cstdlib>
 
+#include "app/app_services.h"
 #include "app/appearance.h"
+#include "app/core/launch_options.h"
+#include "app/core/model_container.h"
 #include "app/main_window.h"
 #include "platform/core/process_arguments.h"
 #include "platform/qt/qt_image_decoder.h"
@@ -12,12 +16,41 @@
 
 namespace brivane::app {
 
+namespace {
+
+[[noreturn]] void endWith(const LaunchSwitchOutcome& outcome) {
+    for (const auto& line : outcome.lines) {
+        std::fputs((line + "\n").c_str(), stdout);
+    }
+    std::fflush(stdout);
+    std::exit(outcome.exitStatus);
+}
+
+}  // namespace
+
 int runApplication(int argc, char** argv) {
-    // Status lines must appear as they are written, also when stdout is a pipe.
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     platform::setProcessArguments(argc, argv);
+    const auto arguments = platform::processArguments();
+    AppServices services = builtInAppServices();
+
+    StandardUpdaterController updaterController(true, services.releaseLookup);
+    std::shared_ptr<ModelContainer> container;
+    try {
+        container = makeSharedModelContainer();
+    } catch (const std::exception& error) {
+        // Nothing runs without the store, not even a self-test.
+        std::fprintf(stderr, "Could not create ModelContainer: %s\n", error.what());
+        return EXIT_FAILURE;
+    }
+    // Self-test lines must appear as they are written, also when stdout is a pipe.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     // Fix the dry-run switch before any worker thread can ask for it.
     (void)processExecutionMode();
+
+    if (const auto launchSwitch = firstLaunchSwitch(arguments)) {
+        endWith(runLaunchSwitch(*launchSwitch, services.selfTests));
+    }
+    startLaunchTasks(services.launchTasks);
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brivane"));
@@ -27,7 +60,13 @@ int runApplication(int argc, char** argv) {
     platform::qt::installQtImageDecoder();
     applyDarkAppearance(application);
 
-    MainWindow window;
+    MainWindowServices windowServices;
+    windowServices.arguments = arguments;
+    windowServices.updater = &updaterController.updater();
+    windowServices.startTrashWatcher = services.startTrashWatcher;
+    windowServices.helperBootstrap = std::make_shared<HelperBootstrap>(
+        services.helperRegistration, hasLaunchOption(arguments, kHelperReregisterOption));
+    MainWindow window(std::move(windowServices));
     window.show();
     return application.exec();
 }

@@ -1,0 +1,29 @@
+// What the application's start-up and window call into that belongs to other features:
+// the self-tests of the launch switches, the launch tasks, the Trash watcher, the
+// helper's registration and the updater's release lookup. Each feature plugs its part in
+// here as it lands (app_services.cpp); what is not plugged in is skipped, and a switch
+// whose test is missing fails plainly.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "app/core/helper_bootstrap.h"
+#include "app/core/launch_switches.h"
+#include "app/core/launch_tasks.h"
+#include "app/core/self_updater.h"
+
+namespace brivane::app {
+
+struct AppServices {
+    LaunchSelfTests selfTests;
+    LaunchTasks launchTasks;
+    // Starts the Trash watcher; starting a running one changes nothing.
+    std::function<void()> startTrashWatcher;
+    std::shared_ptr<HelperRegistration> helperRegistration;
+    ReleaseLookup releaseLookup;
+};
+
+AppServices builtInAppServices();
+
+}  // namespace brivane::app

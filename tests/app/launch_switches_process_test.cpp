@@ -1,0 +1,110 @@
+// The launch switches, on the real program: its lines, its exit status and what it does
+// with a store it cannot open.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/process/process_runner.h"
+#include "support/temp_dir.h"
+
+namespace brivane {
+namespace {
+
+using namespace std::chrono_literals;
+
+platform::ProcessResult launch(const std::string& home, std::vector<std::string> arguments,
+                               std::chrono::milliseconds timeout = 60s) {
+    platform::ProcessRequest request;
+    request.executable = BRIVANE_APP_EXECUTABLE;
+    request.arguments = std::move(arguments);
+    request.environment = {"HOME=" + home, "QT_QPA_PLATFORM=offscreen",
+                           "XDG_RUNTIME_DIR=" + home + "/run"};
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        if (const char* value = std::getenv(name)) {
+            request.environment.push_back(std::string(name) + "=" + value);
+        }
+    }
+    request.timeout = timeout;
+    request.terminationGrace = 2s;
+    return platform::defaultProcessRunner().run(request);
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const auto end = text.find('\n', start);
+        out.push_back(text.substr(start, end - start));
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    return out;
+}
+
+TEST(LaunchSwitchProcess, EachSwitchEndsTheProcessWithItsLines) {
+    testing::TempDir home;
+    home.mkdir("run");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string firstLine;
+    } cases[] = {
+        {{"--brivane-performance-safety-validation"},
+         "brivane-performance-safety-validation: FAIL"},
+        {{"--brivane-universal-binary-validation"}, "brivane-universal-binary-validation: FAIL"},
+        {{"--brivane-junk-wal-crashsim"}, "brivane-junk-wal-crashsim: FAIL"},
+        // Several: only the first in the order performance, universal binary, crash.
+        {{"--brivane-junk-wal-crashsim", "--brivane-universal-binary-validation"},
+         "brivane-universal-binary-validation: FAIL"},
+        {{"--brivane-universal-binary-validation", "--brivane-performance-safety-validation",
+          "--brivane-junk-wal-crashsim"},
+         "brivane-performance-safety-validation: FAIL"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.firstLine);
+        const auto result = launch(home.path(), c.arguments);
+        // Not built into this program yet: a plain failure, never a pass.
+        EXPECT_TRUE(result.exitedWith(1)) << result.standardError;
+        const auto printed = lines(result.standardOutput);
+        ASSERT_EQ(printed.size(), 2u) << result.standardOutput;
+        EXPECT_EQ(printed[0], c.firstLine);
+    }
+    // The store is made before any switch is looked at.
+    EXPECT_TRUE(std::filesystem::exists(home.path() +
+                                        "/Library/Application Support/Brivane/default.store"));
+}
+
+TEST(LaunchSwitchProcess, ASwitchWithAValueAppendedTriggersNothing) {
+    testing::TempDir home;
+    home.mkdir("run");
+    const auto result = launch(
+        home.path(),
+        {"--brivane-junk-wal-crashsim=1", "--brivane-performance-safety-validation=yes"}, 3s);
+    // It started as a normal launch: still running when stopped, nothing printed.
+    EXPECT_EQ(result.outcome, platform::ProcessOutcome::timedOut) << result.standardError;
+    EXPECT_EQ(result.standardOutput, "");
+}
+
+TEST(LaunchSwitchProcess, AStoreThatCannotBeOpenedStopsTheProcess) {
+    testing::TempDir home;
+    home.mkdir("run");
+    home.write("Library/Application Support/Brivane", "a file where the folder belongs");
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{},
+          std::vector<std::string>{"--brivane-universal-binary-validation"}}) {
+        const auto result = launch(home.path(), arguments);
+        EXPECT_EQ(result.outcome, platform::ProcessOutcome::exited);
+        EXPECT_NE(result.exitStatus, 0);
+        EXPECT_EQ(result.standardError.rfind("Could not create ModelContainer: ", 0), 0u)
+            << result.standardError;
+        EXPECT_EQ(result.standardOutput, "");  // no switch ran
+    }
+}
+
+}  // namespace
+}  // namespace brivane
