@@ -1,40 +1,16 @@
 #include "kit_test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <QLinearGradient>
 #include <QPainter>
 #include <filesystem>
 
 #include "app/kit/kit_color.h"
+#include "support_qt/qt_application.h"
 
 namespace brivane::kit::testing {
 
-namespace {
-
-QApplication* theApplication = nullptr;
-
-// Closes the application after the last test, before the process exits: the font
-// machinery it started is closed down with it, and Qt's own globals are still there.
-class ApplicationEnvironment final : public ::testing::Environment {
-  public:
-    void TearDown() override {
-        delete theApplication;
-        theApplication = nullptr;
-    }
-};
-
-[[maybe_unused]] ::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
-
-}  // namespace
-
 QApplication& application() {
-    static int argc = 1;
-    static char name[] = "app_kit_tests";
-    static char* argv[] = {name, nullptr};
-    if (theApplication == nullptr) {
-        theApplication = new QApplication(argc, argv);
+    return brivane::testing::qtApplication([](QApplication&) {
         QApplication::setStyle(QStringLiteral("Fusion"));
         // Light text, as on the application's dark window.
         QPalette palette = QApplication::palette();
@@ -43,8 +19,7 @@ QApplication& application() {
         }
         palette.setColor(QPalette::Base, QColor(22, 22, 26));
         QApplication::setPalette(palette);
-    }
-    return *theApplication;
+    });
 }
 
 Stage::Stage(QSize size, ThemeColor theme) : theme_(theme) {
