@@ -16,6 +16,7 @@ namespace brivane::kit {
 class AnimatedValue final : public QObject {
     Q_OBJECT
   public:
+    // A child of its owner, which deletes it unless it goes first.
     explicit AnimatedValue(QWidget* owner, double initial = 0);
     ~AnimatedValue() override;
 

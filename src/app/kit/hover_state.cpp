@@ -5,10 +5,13 @@
 namespace brivane::kit {
 
 HoverState::HoverState(QWidget* widget, std::optional<Animation> animation)
-    : QObject(widget), widget_(widget), animation_(animation), amount_(widget, 0) {
+    : QObject(widget),
+      widget_(widget),
+      animation_(animation),
+      amount_(new AnimatedValue(widget, 0)) {
     widget->setAttribute(Qt::WA_Hover);
     widget->installEventFilter(this);
-    connect(&amount_, &AnimatedValue::changed, this, [this] {
+    connect(amount_, &AnimatedValue::changed, this, [this] {
         widget_->update();
         emit changed();
     });
@@ -38,7 +41,7 @@ void HoverState::setHovering(bool hovering) {
         return;
     }
     hovering_ = hovering;
-    amount_.animateTo(hovering ? 1 : 0, animation_);
+    amount_->animateTo(hovering ? 1 : 0, animation_);
     emit changed();
 }
 

@@ -19,7 +19,7 @@ class HoverState final : public QObject {
 
     bool isHovering() const { return hovering_; }
     // 0 away from the widget, 1 under the pointer, in between while it changes.
-    double amount() const { return amount_.value(); }
+    double amount() const { return amount_->value(); }
 
   signals:
     // The hover flag or the amount changed; the widget repaints.
@@ -34,7 +34,7 @@ class HoverState final : public QObject {
     QWidget* widget_;
     std::optional<Animation> animation_;
     bool hovering_ = false;
-    AnimatedValue amount_;
+    AnimatedValue* amount_;  // a child of the widget, like this
 };
 
 }  // namespace brivane::kit

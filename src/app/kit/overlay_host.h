@@ -18,7 +18,8 @@ class OverlayHost : public QWidget {
     ~OverlayHost() override;
 
     // Shows the card centred over a backdrop of `backdrop` colour. A card already shown
-    // moves to its new z value.
+    // moves to its new z value. While shown the card is a child of the host (and goes
+    // with it); dismiss hands it back without a parent.
     void present(QWidget* card, QColor backdrop = QColor(0, 0, 0, 115), int z = 0);
     void dismiss(QWidget* card);
     bool isPresenting() const { return !layers_.empty(); }
