@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -81,6 +83,33 @@ TEST(Clock, OverrideReplacesBothClocksUntilDestroyed) {
         EXPECT_EQ(wallNow(), WallTime{} + std::chrono::hours(1) + std::chrono::milliseconds(1500));
     }
     EXPECT_GT(wallNow(), WallTime{} + std::chrono::hours(24 * 365 * 50));
+}
+
+TEST(Locations, PerUserTemporaryFolderOnlyWhenTheUserOwnsItAndItsParent) {
+    testing::TempDir dir;
+    const std::string parent = dir.mkdir("folders/xy");
+    const std::string own = dir.mkdir("folders/xy/T");
+    ::chmod(dir.path().c_str(), 0755);
+    ::chmod(parent.c_str(), 0755);
+    ::chmod(own.c_str(), 0700);
+    {
+        testing::ScopedEnvironmentVariable tmp("TMPDIR", own + "/");
+        EXPECT_EQ(perUserTemporaryDirectory(), own);
+        ::chmod(own.c_str(), 0777);
+        EXPECT_EQ(perUserTemporaryDirectory(), std::nullopt);
+        ::chmod(own.c_str(), 0700);
+        ::chmod(parent.c_str(), 0777);
+        EXPECT_EQ(perUserTemporaryDirectory(), std::nullopt);
+        ::chmod(parent.c_str(), 0755);
+    }
+    {
+        testing::ScopedEnvironmentVariable tmp("TMPDIR", own + "/missing");
+        EXPECT_EQ(perUserTemporaryDirectory(), std::nullopt);
+    }
+    for (const char* shared : {"/tmp", "/"}) {
+        testing::ScopedEnvironmentVariable tmp("TMPDIR", std::string(shared));
+        EXPECT_EQ(perUserTemporaryDirectory(), std::nullopt) << shared;
+    }
 }
 
 }  // namespace

@@ -92,6 +92,24 @@ ScopedHome::~ScopedHome() {
     }
 }
 
+ScopedEnvironmentVariable::ScopedEnvironmentVariable(std::string name,
+                                                     const std::optional<std::string>& value)
+    : name_(std::move(name)) {
+    if (const char* current = std::getenv(name_.c_str()))
+        previous_ = current;
+    if (value)
+        setenv(name_.c_str(), value->c_str(), 1);
+    else
+        unsetenv(name_.c_str());
+}
+
+ScopedEnvironmentVariable::~ScopedEnvironmentVariable() {
+    if (previous_)
+        setenv(name_.c_str(), previous_->c_str(), 1);
+    else
+        unsetenv(name_.c_str());
+}
+
 ScopedSystemRoot::ScopedSystemRoot() : previous_(platform::systemRoot()) {
     platform::setSystemRoot(dir_.path());
 }

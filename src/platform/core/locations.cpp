@@ -1,6 +1,7 @@
 #include "platform/core/locations.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -129,6 +130,27 @@ std::string temporaryDirectory() {
         return trimTrailingSlashes(tmp);
     }
     return "/tmp";
+}
+
+std::optional<std::string> perUserTemporaryDirectory() {
+    const std::string folder = temporaryDirectory();
+    const std::size_t slash = folder.rfind('/');
+    if (folder.empty() || folder.front() != '/' || slash == 0 || slash == std::string::npos)
+        return std::nullopt;
+    const std::string parent = folder.substr(0, slash);
+    struct stat own {};
+    struct stat above {};
+    if (::lstat(folder.c_str(), &own) != 0 || !S_ISDIR(own.st_mode) ||
+        ::lstat(parent.c_str(), &above) != 0 || !S_ISDIR(above.st_mode)) {
+        return std::nullopt;
+    }
+    const uid_t user = ::geteuid();
+    constexpr mode_t othersWrite = S_IWGRP | S_IWOTH;
+    if (own.st_uid != user || above.st_uid != user || (own.st_mode & othersWrite) != 0 ||
+        (above.st_mode & othersWrite) != 0) {
+        return std::nullopt;
+    }
+    return folder;
 }
 
 }  // namespace brivane::platform

@@ -2,6 +2,7 @@
 // the temporary folder. Tests point the root and HOME at temporary folders.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,5 +31,11 @@ std::string expandingTilde(std::string_view path);
 
 // The temporary folder: TMPDIR when set and non-empty, else "/tmp". No trailing slash.
 std::string temporaryDirectory();
+
+// The temporary folder when it is the user's own, not one shared with other users: a
+// folder that the user owns and nobody else may write to, inside a folder the user
+// owns and nobody else may write to either (so its siblings are the user's as well).
+// None for a shared "/tmp" and anything directly inside it.
+std::optional<std::string> perUserTemporaryDirectory();
 
 }  // namespace brivane::platform

@@ -1,0 +1,36 @@
+// One level of a folder as the file system lists it, and the few facts about one item
+// that listings are judged by: whether it exists and its dates.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/clock.h"
+
+namespace brivane::platform {
+
+// The names in the folder at `path` (links followed to reach it): hidden names
+// included, "." and ".." left out, in the order the file system gives, not sorted.
+// None when the folder cannot be opened or read to its end.
+std::optional<std::vector<std::string>> directoryEntryNames(const std::string& path);
+
+// Something exists at the path, a final symbolic link followed (a dangling link does
+// not count).
+bool itemExists(const std::string& path);
+// A folder exists at the path, a final symbolic link followed.
+bool folderExists(const std::string& path);
+
+struct ItemDates {
+    std::optional<WallTime> modification;
+    // Absent where the file system keeps no creation time.
+    std::optional<WallTime> creation;
+
+    bool operator==(const ItemDates&) const = default;
+};
+
+// The dates of the item itself, a final symbolic link not followed; none when they
+// cannot be read.
+std::optional<ItemDates> itemDates(const std::string& path);
+
+}  // namespace brivane::platform
