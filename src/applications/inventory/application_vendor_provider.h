@@ -1,0 +1,62 @@
+// Who made an application, where it came from and how it is signed, from its bundle
+// identifier, its App Store receipt and its static code signature.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "applications/model/application_model.h"
+#include "platform/core/file_url.h"
+
+namespace brivane {
+
+struct ApplicationVendorProvider {
+    struct Resolution {
+        std::optional<std::string> vendor;
+        std::optional<std::string> teamID;
+        ApplicationModel::Store store = ApplicationModel::Store::unsignedStore;
+        bool isCodesigned = false;
+        // No validity check is made: true only for the fixed Apple resolution.
+        bool isValidSignature = false;
+        bool isFromAppStore = false;
+        std::optional<platform::FileURL> appStoreReceiptURL;
+        ApplicationModel::CertKind certKind = ApplicationModel::CertKind::unsignedCert;
+
+        bool operator==(const Resolution&) const = default;
+    };
+
+    struct SigningInfo {
+        std::optional<std::string> teamIdentifier;
+        std::optional<std::string> commonName;
+        bool isCodesigned = false;
+        bool isValidSignature = false;
+
+        bool operator==(const SigningInfo&) const = default;
+    };
+
+    // Identifiers beginning "com.apple." resolve to Apple without looking at the disk.
+    static Resolution resolve(const platform::FileURL& bundle, const std::string& bundleID);
+    static SigningInfo readSigningInfo(const platform::FileURL& bundle);
+    // The known team's vendor, else the holder in a common name of the usual shape
+    // ("Kind: Holder (TEAM)"), else a common name that names no certificate kind, else
+    // the second label of the bundle identifier with a capital first letter.
+    static std::optional<std::string> vendorName(const std::optional<std::string>& teamID,
+                                                 const std::optional<std::string>& commonName,
+                                                 const std::string& bundleID);
+    // The six vendors with a translated name come back translated; anything else as is.
+    static std::optional<std::string> localizedVendorName(const std::optional<std::string>& name);
+    // Team identifier to vendor name, 19 rows.
+    static const std::map<std::string, std::string, std::less<>>& knownTeamVendors();
+};
+
+}  // namespace brivane
+
+template <>
+struct std::hash<brivane::ApplicationVendorProvider::Resolution> {
+    std::size_t operator()(
+        const brivane::ApplicationVendorProvider::Resolution& resolution) const noexcept;
+};
