@@ -63,6 +63,8 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+}  // namespace
+
 std::optional<std::string> percentDecoded(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -85,8 +87,6 @@ std::optional<std::string> percentDecoded(std::string_view text) {
     }
     return out;
 }
-
-}  // namespace
 
 std::string standardizePath(std::string_view path) {
     const bool absolute = !path.empty() && path.front() == '/';

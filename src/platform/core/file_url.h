@@ -17,6 +17,9 @@ namespace brivane::platform {
 // followed). "/.." stays "/"; a relative path stays relative and keeps leading "..".
 std::string standardizePath(std::string_view path);
 
+// The text with every "%XX" escape decoded; none for a malformed escape or an escaped NUL.
+std::optional<std::string> percentDecoded(std::string_view text);
+
 // "At or below": `path` is `folder` or begins with `folder` followed by "/". The texts
 // are compared as they stand, so callers standardise both first where that matters.
 bool isPathAtOrBelow(std::string_view path, std::string_view folder);

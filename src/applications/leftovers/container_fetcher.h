@@ -1,0 +1,19 @@
+// A sandboxed application's container folder.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "applications/leftovers/app_resource_fetcher.h"
+
+namespace brivane {
+
+class ContainerFetcher final : public AppResourceFetcher {
+  public:
+    using AppResourceFetcher::AppResourceFetcher;
+
+    std::vector<AppResource> fetch(const ApplicationModel& application,
+                                   const FetcherContext& context) const override;
+};
+
+}  // namespace brivane

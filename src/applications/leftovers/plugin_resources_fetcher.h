@@ -1,0 +1,21 @@
+// The caches, preferences and logs of the application's own plug-ins.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "applications/leftovers/app_resource_fetcher.h"
+
+namespace brivane {
+
+class PluginResourcesFetcher final : public AppResourceFetcher {
+  public:
+    using AppResourceFetcher::AppResourceFetcher;
+
+    bool shouldFetch(const ApplicationModel& application,
+                     const FetcherContext& context) const override;
+    std::vector<AppResource> fetch(const ApplicationModel& application,
+                                   const FetcherContext& context) const override;
+};
+
+}  // namespace brivane

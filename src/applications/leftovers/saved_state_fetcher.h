@@ -1,0 +1,19 @@
+// The application's saved window state, and its container's when sandboxed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "applications/leftovers/app_resource_fetcher.h"
+
+namespace brivane {
+
+class SavedStateFetcher final : public AppResourceFetcher {
+  public:
+    using AppResourceFetcher::AppResourceFetcher;
+
+    std::vector<AppResource> fetch(const ApplicationModel& application,
+                                   const FetcherContext& context) const override;
+};
+
+}  // namespace brivane
