@@ -1,8 +1,5 @@
 #include "applications/vendors/blizzard_application_loader.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "applications/vendors/vendor_loader_support.h"
 #include "platform/core/locations.h"
 #include "platform/fs/directory_listing.h"
@@ -44,14 +41,12 @@ std::vector<ApplicationModel> BlizzardApplicationLoader::loadApplications(
     const Progress& progress) const {
     const std::string configuration =
         platform::homePath("Library/Application Support/Battle.net/Battle.net.config");
-    std::ifstream in(configuration, std::ios::binary);
-    if (!in)
+    const auto text = readVendorFile(configuration);
+    if (!text)
         return {};
-    std::ostringstream text;
-    text << in.rdbuf();
     platform::Json root;
     try {
-        root = platform::parseJson(text.str());
+        root = platform::parseJson(*text);
     } catch (const platform::JsonError&) {
         return {};
     }

@@ -1,8 +1,5 @@
 #include "applications/vendors/steam_application_loader.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "applications/inventory/directory_entries.h"
 #include "applications/vendors/vendor_loader_support.h"
 #include "platform/core/locations.h"
@@ -16,17 +13,6 @@ namespace {
 
 constexpr std::string_view kLoader = "steam";
 
-std::optional<std::string> readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        return std::nullopt;
-    return text.str();
-}
-
 // "key"<space>"value", the key in any letter case.
 std::optional<std::string> manifestValue(const std::string& manifest, std::string_view key) {
     const platform::Regex pattern = platform::Regex::compile(
@@ -39,7 +25,7 @@ std::optional<std::string> manifestValue(const std::string& manifest, std::strin
 
 std::optional<ApplicationModel> buildRecord(const std::string& manifestPath,
                                             const std::string& steamapps) {
-    const auto manifest = readText(manifestPath);
+    const auto manifest = readVendorFile(manifestPath);
     if (!manifest)
         return std::nullopt;
     const std::string appid = manifestValue(*manifest, "appid").value_or("");

@@ -6,6 +6,7 @@
 #include "platform/core/locations.h"
 #include "platform/core/trace.h"
 #include "platform/fs/directory_listing.h"
+#include "platform/fs/file_contents.h"
 #include "platform/plist/plist.h"
 #include "scan/filesystem_adapter.h"
 
@@ -14,6 +15,8 @@ namespace brivane {
 namespace {
 
 // Package folders skipped, allocated sizes, the path-size cache used and filled.
+constexpr std::uint64_t kMaxVendorFileBytes = 16 << 20;
+
 constexpr ScanOptions kSizeOptions =
     ScanOptions::skipPackages | ScanOptions::allocatedSize | ScanOptions::useSizeCache;
 
@@ -49,6 +52,14 @@ std::optional<platform::PlistDictionary> readPropertyListDictionary(const std::s
     } catch (const Error&) {
     }
     return std::nullopt;
+}
+
+std::optional<std::string> readVendorFile(const std::string& path) {
+    try {
+        return platform::readFileContents(path, kMaxVendorFileBytes);
+    } catch (const Error&) {
+        return std::nullopt;
+    }
 }
 
 std::optional<std::string> stringMember(const std::optional<platform::PlistDictionary>& plist,

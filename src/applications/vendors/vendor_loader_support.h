@@ -15,6 +15,10 @@ namespace brivane {
 
 // The file parsed as a property list of any form, when it is a dictionary.
 std::optional<platform::PlistDictionary> readPropertyListDictionary(const std::string& path);
+// A vendor's text file (a manifest, a configuration) whole; none when it cannot be read
+// or is larger than any such file has reason to be.
+std::optional<std::string> readVendorFile(const std::string& path);
+
 // A text member, only when it is a text.
 std::optional<std::string> stringMember(const std::optional<platform::PlistDictionary>& plist,
                                         std::string_view key);

@@ -1,14 +1,7 @@
 #include "platform/plist/plist.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
-#include "platform/core/errno_text.h"
-#include "platform/core/unique_fd.h"
 #include "platform/fs/atomic_file.h"
+#include "platform/fs/file_contents.h"
 #include "platform/plist/plist_support.h"
 
 namespace brivane::platform {
@@ -88,37 +81,7 @@ std::string writePropertyList(const PlistValue& value, PlistFormat format) {
 
 PlistValue readPropertyListFile(const std::string& path, PlistFormat* format,
                                 std::uint64_t maxFileBytes) {
-    // Non-blocking, so a FIFO in place of the file cannot stall the open.
-    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!file)
-        throw Error("Could not open " + path + ": " + errnoText(errno));
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0)
-        throw Error("Could not read " + path + ": " + errnoText(errno));
-    if (!S_ISREG(info.st_mode))
-        throw Error("Could not read " + path + ": not a regular file");
-    if (static_cast<std::uint64_t>(info.st_size) > maxFileBytes) {
-        throw Error("Could not read " + path + ": the file is larger than " +
-                    std::to_string(maxFileBytes) + " bytes");
-    }
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            throw Error("Could not read " + path + ": " + errnoText(errno));
-        if (got == 0)
-            break;
-        // The file may have grown since fstat.
-        if (bytes.size() + static_cast<std::size_t>(got) > maxFileBytes) {
-            throw Error("Could not read " + path + ": the file is larger than " +
-                        std::to_string(maxFileBytes) + " bytes");
-        }
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
+    const std::string bytes = readFileContents(path, maxFileBytes);
     return parsePropertyList(bytes, format);
 }
 
