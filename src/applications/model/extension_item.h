@@ -36,12 +36,12 @@ struct ExtensionItem {
     std::optional<platform::WallTime> lastModified;
     bool isSystemLocation = false;
 
-    // Identified by `id`.
-    bool operator==(const ExtensionItem& other) const { return id == other.id; }
+    bool operator==(const ExtensionItem&) const = default;
 };
 
 }  // namespace brivane
 
+// By `id`, the item's identity in lists.
 template <>
 struct std::hash<brivane::ExtensionItem> {
     std::size_t operator()(const brivane::ExtensionItem& item) const noexcept {
