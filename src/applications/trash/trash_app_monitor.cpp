@@ -6,11 +6,11 @@
 #include <filesystem>
 
 #include "applications/model/bundle_identifier_shape.h"
-#include "applications/trash/trash_folder.h"
 #include "platform/core/locations.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/dispatch/notification_center.h"
 #include "platform/fs/directory_listing.h"
+#include "platform/fs/trash.h"
 #include "platform/plist/plist.h"
 #include "scan/file_size.h"
 #include "scan/filesystem_adapter.h"
@@ -63,7 +63,7 @@ bool TrashAppMonitor::start() {
         if (isRunning_)
             return true;
         const std::string folder =
-            settings_.trashFolder.empty() ? userTrashFilesFolder() : settings_.trashFolder;
+            settings_.trashFolder.empty() ? platform::homeTrash().files : settings_.trashFolder;
         std::error_code error;
         std::filesystem::create_directories(folder, error);
         auto watcher = std::make_unique<platform::FolderWatcher>(

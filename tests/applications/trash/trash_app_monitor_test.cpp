@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "applications/trash/trash_folder.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/dispatch/notification_center.h"
+#include "platform/fs/trash.h"
 #include "support/app_bundle_fixture.h"
 #include "support/fixture_tree.h"
 #include "support/temp_dir.h"
@@ -158,20 +158,8 @@ TEST_F(TrashAppMonitorTest, LeftoversAreSizedOnlyInsideTheLibrary) {
     EXPECT_EQ(TrashAppMonitor::leftoverQuickBytes("../x"), 0);
 }
 
-TEST(TrashFolder, TheDesktopTrashOfTheHomeVolume) {
+TEST(TrashAppMonitor, WatchesTheDesktopTrashOfTheHomeVolume) {
     testing::ScopedHome home;
-    {
-        testing::ScopedEnvironmentVariable data("XDG_DATA_HOME", std::nullopt);
-        EXPECT_EQ(userTrashFilesFolder(), home.path() + "/.local/share/Trash/files");
-    }
-    {
-        testing::ScopedEnvironmentVariable data("XDG_DATA_HOME", std::string("/data/me/"));
-        EXPECT_EQ(userTrashFilesFolder(), "/data/me/Trash/files");
-    }
-    {
-        testing::ScopedEnvironmentVariable data("XDG_DATA_HOME", std::string("relative"));
-        EXPECT_EQ(userTrashFilesFolder(), home.path() + "/.local/share/Trash/files");
-    }
     // Starting makes the folder when the account has never used its Trash.
     testing::ScopedEnvironmentVariable data("XDG_DATA_HOME", std::nullopt);
     TrashAppMonitor monitor;
