@@ -11,19 +11,8 @@
 
 namespace brivane {
 
-namespace {
-
 namespace fs = std::filesystem;
 using platform::Json;
-
-std::string requiredString(const Json& object, std::string_view key) {
-    const Json* value = PerformanceStoreJSON::member(object, key);
-    if (value == nullptr || !value->is_string())
-        throw PerformanceStoreJSONError::invalidManifest();
-    return value->get<std::string>();
-}
-
-}  // namespace
 
 platform::FileURL DisabledLoginItemStore::manifestURL(const platform::Uuid& id) const {
     return rootURL_.appendingPathComponent(id.string() + ".json");
@@ -45,15 +34,17 @@ DisabledLoginItemManifest DisabledLoginItemStore::decode(std::string_view bytes)
     const Json object = platform::parseJson(bytes);
     if (!object.is_object())
         throw PerformanceStoreJSONError::invalidManifest();
-    const auto id = platform::Uuid::parse(requiredString(object, "id"));
-    const auto createdAt = PerformanceStoreJSON::date(requiredString(object, "createdAt"));
+    // A required member missing, null or mistyped is invalidManifest.
+    const platform::JsonObjectReader members = PerformanceStoreJSON::reader(object);
+    const auto id = platform::Uuid::parse(members.string("id"));
+    const auto createdAt = PerformanceStoreJSON::date(members.string("createdAt"));
     if (!id || !createdAt)
         throw PerformanceStoreJSONError::invalidManifest();
     return DisabledLoginItemManifest{
         .id = *id,
         .createdAt = *createdAt,
-        .name = requiredString(object, "name"),
-        .originalPath = requiredString(object, "originalPath"),
+        .name = members.string("name"),
+        .originalPath = members.string("originalPath"),
         .appBundleID = platform::optionalString(object, "appBundleID"),
         .auditID = platform::optionalUuid(object, "auditID"),
     };

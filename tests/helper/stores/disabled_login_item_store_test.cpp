@@ -94,6 +94,16 @@ TEST(DisabledLoginItemStore, ReadersAreLenientWhereTheyMayBeAndSkipTheRest) {
     } catch (const PerformanceStoreJSONError& e) {
         EXPECT_EQ(e.description(), "Invalid disabled launch item backup manifest.");
     }
+    // A required member that is null or of another type is as bad as a missing one.
+    const auto withName = [](std::string_view name) {
+        return R"({"id":"6FA459EA-EE8A-3CA4-894E-DB77E160355E",)"
+               R"("createdAt":"2024-01-02T03:04:05.000Z","originalPath":"/x","name":)" +
+               std::string(name) + "}";
+    };
+    EXPECT_EQ(DisabledLoginItemStore::decode(withName("\"n\"")).name, "n");
+    for (const char* name : {"null", "5", "[]"})
+        EXPECT_THROW(DisabledLoginItemStore::decode(withName(name)), PerformanceStoreJSONError)
+            << name;
 }
 
 TEST(DisabledLoginItemStore, SweepingKeepsOnlyItemsStillOnDisk) {
