@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/text/regex.h"
+#include "platform/text/utf8.h"
 
 namespace brivane::platform {
 namespace {
@@ -156,6 +157,19 @@ TEST(Regex, OneCompiledPatternServesManyThreads) {
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(wrong, std::vector<int>(4, 0));
+}
+
+TEST(Utf8, InvalidBytesAreSpelledOutAndWellFormedCharactersKept) {
+    EXPECT_EQ(escapingInvalidUtf8("caf\xC3\xA9 \xE2\x86\x92"), "caf\xC3\xA9 \xE2\x86\x92");
+    EXPECT_EQ(escapingInvalidUtf8("a\xFF"
+                                  "b"),
+              "a\\xFFb");
+    // A cut sequence, an overlong form and a surrogate, byte by byte.
+    EXPECT_EQ(escapingInvalidUtf8("\xC3"), "\\xC3");
+    EXPECT_EQ(escapingInvalidUtf8("\xC0\xAF"), "\\xC0\\xAF");
+    EXPECT_EQ(escapingInvalidUtf8("\xED\xA0\x80!"), "\\xED\\xA0\\x80!");
+    EXPECT_TRUE(isValidUtf8(escapingInvalidUtf8("\x80\xFE\xF4\x90")));
+    EXPECT_EQ(repairingInvalidUtf8("a\xFF\xC3\xA9\xC3"), "a\uFFFD\u00E9\uFFFD");
 }
 
 }  // namespace

@@ -84,4 +84,41 @@ std::size_t utf8CharacterLength(std::string_view text, std::size_t offset) {
     return isValidUtf8(text.substr(offset, length)) ? length : 0;
 }
 
+namespace {
+
+// The text with each byte that is not part of a well-formed character replaced.
+template <typename Replace>
+std::string replacingInvalidBytes(std::string_view text, Replace replace) {
+    if (isValidUtf8(text))
+        return std::string(text);
+    std::string out;
+    out.reserve(text.size() + 16);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (const std::size_t length = utf8CharacterLength(text, i); length > 0) {
+            out.append(text.substr(i, length));
+            i += length;
+        } else {
+            replace(out, static_cast<unsigned char>(text[i++]));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string escapingInvalidUtf8(std::string_view text) {
+    return replacingInvalidBytes(text, [](std::string& out, unsigned char byte) {
+        constexpr std::string_view kHex = "0123456789ABCDEF";
+        out += "\\x";
+        out += kHex[byte >> 4];
+        out += kHex[byte & 0x0F];
+    });
+}
+
+std::string repairingInvalidUtf8(std::string_view text) {
+    return replacingInvalidBytes(text,
+                                 [](std::string& out, unsigned char) { out += "\xEF\xBF\xBD"; });
+}
+
 }  // namespace brivane::platform

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace brivane::platform {
@@ -17,5 +18,13 @@ bool isValidUtf8(std::string_view text);
 // The byte length of the well-formed character that starts at `offset` (1 for ASCII);
 // 0 when none does (a stray byte, a cut or malformed sequence, or `offset` at the end).
 std::size_t utf8CharacterLength(std::string_view text, std::size_t offset);
+
+// The text with every byte that is not part of a well-formed character spelled out as
+// "\xNN" (upper-case hex), so a message that quotes received bytes can still be sent
+// as UTF-8. Valid text comes back unchanged.
+std::string escapingInvalidUtf8(std::string_view text);
+// The same with U+FFFD for each such byte: for reading what a damaged text still says,
+// never for naming a file.
+std::string repairingInvalidUtf8(std::string_view text);
 
 }  // namespace brivane::platform
