@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "helper/authority/peer_authority.h"
 #include "helper/model/performance_privileged_operation_xpc.h"
 #include "platform/ipc/ipc_types.h"
 
@@ -38,8 +39,10 @@ class PerformancePrivilegedServiceEndpoint {
 class PerformancePrivilegedOperationServiceCore;
 
 // The object the helper exports on the performance service: the service core with
-// the process executor, answering with the helper's own information dictionary.
-std::shared_ptr<PerformancePrivilegedServiceEndpoint> makeDefaultPerformancePrivilegedService();
+// the process executor, answering with the helper's own information dictionary and
+// judging peers with `authority`.
+std::shared_ptr<PerformancePrivilegedServiceEndpoint> makeDefaultPerformancePrivilegedService(
+    const PeerAuthoritySettings& authority = {});
 
 // The same over a given core, scheduled as the helper schedules its requests.
 std::shared_ptr<PerformancePrivilegedServiceEndpoint> makePerformancePrivilegedService(

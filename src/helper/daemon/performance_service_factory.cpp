@@ -27,8 +27,10 @@ class ServiceCoreEndpoint final : public PerformancePrivilegedServiceEndpoint {
 
 }  // namespace
 
-std::shared_ptr<PerformancePrivilegedServiceEndpoint> makeDefaultPerformancePrivilegedService() {
+std::shared_ptr<PerformancePrivilegedServiceEndpoint> makeDefaultPerformancePrivilegedService(
+    const PeerAuthoritySettings& authority) {
     PerformancePrivilegedOperationServiceCore::Configuration configuration;
+    configuration.authority = authority;
     const auto& info = helperInfoDictionary();
     if (const auto it = info.find("CFBundleIdentifier"); it != info.end()) {
         configuration.bundle.bundleIdentifier = it->second;

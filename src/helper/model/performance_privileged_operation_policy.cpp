@@ -5,7 +5,6 @@
 #include <type_traits>
 
 #include "helper/model/debug_text.h"
-#include "helper/model/performance_storage_defaults.h"
 #include "helper/model/performance_tool_paths.h"
 #include "platform/core/locations.h"
 
@@ -31,43 +30,45 @@ bool isAsciiDigits(std::string_view text) {
     return true;
 }
 
-std::string folderPrefix(const std::string& folder) {
-    return folder.back() == '/' ? folder : folder + "/";
-}
-
 using Tools = PerformanceToolPaths;
 
 std::string tool(std::string_view absolutePath) {
     return platform::systemPath(absolutePath);
 }
 
-// The text after "<users>/<name>/" when the path lies in a user's home folder whose
-// name is a safe segment; no value otherwise.
-std::optional<std::string_view> textBelowUserHome(std::string_view path) {
-    const std::string users = Policy::usersFolderPath() + "/";
-    if (!path.starts_with(users))
+// A home folder the user places may be looked for in: absolute, never "/" (which would
+// make every system folder a user's), without a trailing slash.
+std::optional<std::string> usableHome(const std::optional<std::string>& home) {
+    if (!home || home->empty() || home->front() != '/')
         return std::nullopt;
-    const std::string_view rest = path.substr(users.size());
-    const std::size_t slash = rest.find('/');
-    if (slash == std::string_view::npos || !Policy::isSafeUserSegment(rest.substr(0, slash)))
+    std::string path = *home;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    if (path == "/")
         return std::nullopt;
-    return rest.substr(slash + 1);
+    return path;
 }
 
-// Whether a path may be handed to launchd for the system domain: only the system
-// launchd folders, which only root can write.
-bool isSystemLaunchdLocation(std::string_view expandedPath) {
-    return expandedPath.starts_with(Policy::systemLaunchDaemonsPath() + "/") ||
-           expandedPath.starts_with(Policy::systemLaunchAgentsPath() + "/");
+// The text after "<home>/" when the path lies in the user's home folder; no value
+// otherwise, and always without a home.
+std::optional<std::string_view> textBelowHome(std::string_view path,
+                                              const std::optional<std::string>& home) {
+    const auto folder = usableHome(home);
+    if (!folder || !path.starts_with(*folder + "/"))
+        return std::nullopt;
+    return path.substr(folder->size() + 1);
 }
 
-void requireSystemDomainLocation(std::string_view domain, std::string_view path) {
-    if (domain != Policy::systemDomain)
-        return;
-    if (!isSystemLaunchdLocation(Policy::expandingTilde(path)))
-        throw PolicyError::unsafePath(
-            "Refusing to load a user-writable plist into the system domain.");
+void requireSystemDomainLocation(std::string_view domain, std::string_view expandedPath,
+                                 std::string_view refusal) {
+    if (domain == Policy::systemDomain && !Policy::isSystemLaunchdLocation(expandedPath))
+        throw PolicyError::unsafePath(std::string(refusal));
 }
+
+constexpr std::string_view kUserPlistIntoSystem =
+    "Refusing to load a user-writable plist into the system domain.";
+constexpr std::string_view kSystemTargetFromUserPlist =
+    "Refusing to take a system-domain target from a user-writable plist.";
 
 void requireNumericUrgency(std::string_view urgency) {
     if (!isAsciiDigits(urgency))
@@ -82,16 +83,6 @@ void requireNoNulBytes(const PerformanceCommandRequest& request) {
             throw PolicyError::invalidArguments("Unexpected arguments " +
                                                 debugList(request.arguments) + ".");
     }
-}
-
-const std::string* launchdDomainOf(const PerformancePrivilegedOperation& operation) {
-    if (const auto* bootout = operation.get<Op::LaunchctlBootout>())
-        return &bootout->domain;
-    if (const auto* bootstrap = operation.get<Op::LaunchctlBootstrap>())
-        return &bootstrap->domain;
-    if (const auto* restore = operation.get<Op::RestoreLaunchdItem>())
-        return &restore->domain;
-    return nullptr;
 }
 
 PerformanceCommandRequest makeRequest(Op operation, const PerformanceActionPlan& plan,
@@ -114,9 +105,6 @@ std::string Policy::startupVolumePath() {
 std::string Policy::volumesFolderPath() {
     return platform::systemPath("/Volumes");
 }
-std::string Policy::usersFolderPath() {
-    return platform::systemPath("/Users");
-}
 std::string Policy::systemLaunchAgentsPath() {
     return platform::systemPath("/Library/LaunchAgents");
 }
@@ -125,10 +113,21 @@ std::string Policy::systemLaunchDaemonsPath() {
 }
 
 std::string Policy::expandingTilde(std::string_view path) {
-    // Only the running user's own home: "~name/..." stays as written, and so is refused.
-    if (path == "~" || path.starts_with("~/"))
-        return platform::expandingTilde(path);
-    return std::string(path);
+    return expandingTilde(path, platform::homeDirectory());
+}
+
+std::string Policy::expandingTilde(std::string_view path,
+                                   const std::optional<std::string>& userHome) {
+    // Only the user's own home: "~name/..." stays as written, and so is refused.
+    const auto home = usableHome(userHome);
+    if (!home || !(path == "~" || path.starts_with("~/")))
+        return std::string(path);
+    return *home + std::string(path.substr(1));
+}
+
+bool Policy::isSystemLaunchdLocation(std::string_view expandedPath) {
+    return expandedPath.starts_with(systemLaunchDaemonsPath() + "/") ||
+           expandedPath.starts_with(systemLaunchAgentsPath() + "/");
 }
 
 PerformanceCommandLine Policy::commandLine(const PerformancePrivilegedOperation& operation) {
@@ -175,6 +174,11 @@ PerformanceCommandRequest Policy::canonicalRequest(PerformancePrivilegedOperatio
 }
 
 void Policy::validate(const PerformanceCommandRequest& request) {
+    validate(request, platform::homeDirectory());
+}
+
+void Policy::validate(const PerformanceCommandRequest& request,
+                      const std::optional<std::string>& userHome) {
     const PerformanceCommandLine canonical = commandLine(request.operation);
     require(request.commandPath, canonical.executablePath);
     require(request.arguments, canonical.arguments);
@@ -191,28 +195,24 @@ void Policy::validate(const PerformanceCommandRequest& request) {
         requireNumericUrgency(thin->urgency);
     } else if (const auto* bootout = operation.get<Op::LaunchctlBootout>()) {
         requireSafeLaunchdDomain(bootout->domain);
-        requireSafeLaunchdPath(bootout->plistPath);
+        requireSafeLaunchdPath(bootout->plistPath, userHome);
+        // launchctl reads the label to boot out from the file: a file a user can write
+        // would let them name any system service.
+        requireSystemDomainLocation(bootout->domain, expandingTilde(bootout->plistPath, userHome),
+                                    kSystemTargetFromUserPlist);
     } else if (const auto* bootstrap = operation.get<Op::LaunchctlBootstrap>()) {
         requireSafeLaunchdDomain(bootstrap->domain);
-        requireSafeLaunchdPath(bootstrap->plistPath);
-        requireSystemDomainLocation(bootstrap->domain, bootstrap->plistPath);
+        requireSafeLaunchdPath(bootstrap->plistPath, userHome);
+        requireSystemDomainLocation(bootstrap->domain,
+                                    expandingTilde(bootstrap->plistPath, userHome),
+                                    kUserPlistIntoSystem);
     } else if (const auto* restore = operation.get<Op::RestoreLaunchdItem>()) {
         requireSafeLaunchdDomain(restore->domain);
-        requireSafeBackupPath(restore->backupPath);
-        requireSafeLaunchdPath(restore->originalPath);
-        requireSystemDomainLocation(restore->domain, restore->originalPath);
+        requireSafeBackupPath(restore->backupPath, userHome);
+        requireSafeLaunchdPath(restore->originalPath, userHome);
+        requireSystemDomainLocation(
+            restore->domain, expandingTilde(restore->originalPath, userHome), kUserPlistIntoSystem);
     }
-}
-
-void Policy::validate(const PerformanceCommandRequest& request, std::uint32_t peerUID) {
-    validate(request);
-    const std::string* domain = launchdDomainOf(request.operation);
-    if (domain == nullptr || !domain->starts_with(guiDomainPrefix))
-        return;
-    // The digits as the peer's uid is written, byte for byte: "gui/0501" is not user 501.
-    if (std::string_view(*domain).substr(guiDomainPrefix.size()) != std::to_string(peerUID))
-        throw PolicyError::invalidArguments(
-            "Launchd gui domain must belong to the requesting user.");
 }
 
 void Policy::require(std::string_view path, std::string_view expectedPath) {
@@ -269,17 +269,19 @@ bool Policy::isSafeUserSegment(std::string_view segment) {
 }
 
 void Policy::requireSafeLaunchdPath(std::string_view path) {
-    const std::string expanded = expandingTilde(path);
-    const std::string backupFolder =
-        folderPrefix(PerformanceStorageDefaults::disabledItemsRootURL().path());
+    requireSafeLaunchdPath(path, platform::homeDirectory());
+}
 
-    bool allowed = expanded.starts_with(backupFolder) ||
-                   expanded.starts_with(systemLaunchAgentsPath() + "/") ||
-                   expanded.starts_with(systemLaunchDaemonsPath() + "/");
-    if (!allowed) {
-        // One file directly inside a user's own LaunchAgents folder.
-        if (const auto belowHome = textBelowUserHome(expanded);
-            belowHome && belowHome->starts_with(userLaunchAgentsFolder)) {
+void Policy::requireSafeLaunchdPath(std::string_view path,
+                                    const std::optional<std::string>& userHome) {
+    const std::string expanded = expandingTilde(path, userHome);
+    bool allowed = isSystemLaunchdLocation(expanded);
+    if (const auto belowHome = textBelowHome(expanded, userHome); !allowed && belowHome) {
+        if (belowHome->starts_with(userDisabledItemsFolder)) {
+            // The user's own disabled-items storage, at any depth.
+            allowed = true;
+        } else if (belowHome->starts_with(userLaunchAgentsFolder)) {
+            // One file directly inside the user's own LaunchAgents folder.
             const std::string_view file = belowHome->substr(userLaunchAgentsFolder.size());
             allowed = !file.empty() && file.find('/') == std::string_view::npos;
         }
@@ -292,10 +294,11 @@ void Policy::requireSafeLaunchdPath(std::string_view path) {
             "Launchd plist path must be a plist without parent traversal.");
 }
 
-void Policy::requireSafeBackupPath(std::string_view path) {
-    const std::string expanded = expandingTilde(path);
+void Policy::requireSafeBackupPath(std::string_view path,
+                                   const std::optional<std::string>& userHome) {
+    const std::string expanded = expandingTilde(path, userHome);
     bool allowed = false;
-    if (const auto belowHome = textBelowUserHome(expanded);
+    if (const auto belowHome = textBelowHome(expanded, userHome);
         belowHome && belowHome->starts_with(userDisabledItemsFolder)) {
         // Exactly one backup folder and one file name, neither empty.
         const std::string_view rest = belowHome->substr(userDisabledItemsFolder.size());

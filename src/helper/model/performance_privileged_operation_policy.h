@@ -37,11 +37,15 @@ struct PerformancePrivilegedOperationPolicy {
 
     // The complete check of a request, throwing PerformancePrivilegedPolicyError on the
     // first failure: the command line must be the canonical one, then each variable part
-    // must fit. A plist is loaded into the system domain only from the system launchd
-    // folders, never from a place a user can write.
+    // must fit. A user's plists and backups are looked for in the home folder of the user
+    // the request acts for: this process's own (HOME) in the first form, `userHome` in
+    // the second (no value: a user without a home, for whom only the system places
+    // pass). A plist is loaded into, or booted out of, the system domain only from the
+    // system launchd folders, never from a place a user can write. Who may ask for what
+    // is not decided here but by the helper, from the peer it serves.
     static void validate(const PerformanceCommandRequest& request);
-    // The helper's check: validate, and a "gui/<uid>" domain must name the peer's own uid.
-    static void validate(const PerformanceCommandRequest& request, std::uint32_t peerUID);
+    static void validate(const PerformanceCommandRequest& request,
+                         const std::optional<std::string>& userHome);
 
     // A request for an operation with its canonical line and a fresh requestID, asking
     // no administrator authorization and naming no audit record or backup.
@@ -66,18 +70,26 @@ struct PerformancePrivilegedOperationPolicy {
     static void requireSafeVolumePath(std::string_view path);
     static void requirePositiveInteger(std::string_view value, std::string_view name);
     static void requireSafeLaunchdDomain(std::string_view domain);
+    // The path checks for this process's user, and for the user whose home is given.
     static void requireSafeLaunchdPath(std::string_view path);
-    static void requireSafeBackupPath(std::string_view path);
+    static void requireSafeLaunchdPath(std::string_view path,
+                                       const std::optional<std::string>& userHome);
+    static void requireSafeBackupPath(std::string_view path,
+                                      const std::optional<std::string>& userHome);
     static bool isSafeUserSegment(std::string_view segment);
+    // Below the system launchd folders, which only root can write.
+    static bool isSystemLaunchdLocation(std::string_view expandedPath);
 
-    // A leading "~" or "~/" names the running process's home folder; other text, a
-    // "~name/..." included, is kept as it is.
+    // A leading "~" or "~/" names the user's home folder (this process's, or the one
+    // given; with no home it stays as written); other text, a "~name/..." included, is
+    // kept as it is.
     static std::string expandingTilde(std::string_view path);
+    static std::string expandingTilde(std::string_view path,
+                                      const std::optional<std::string>& userHome);
 
     // The fixed places the checks use, under the system root (no trailing slash).
     static std::string startupVolumePath();        // "/"
     static std::string volumesFolderPath();        // "/Volumes"
-    static std::string usersFolderPath();          // "/Users"
     static std::string systemLaunchAgentsPath();   // "/Library/LaunchAgents"
     static std::string systemLaunchDaemonsPath();  // "/Library/LaunchDaemons"
     // Below a user's home folder.

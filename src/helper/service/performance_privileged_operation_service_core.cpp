@@ -16,6 +16,7 @@
 #include "platform/fs/no_follow_folder.h"
 #include "platform/plist/plist.h"
 #include "platform/text/text.h"
+#include "platform/text/utf8.h"
 
 namespace brivane {
 
@@ -49,39 +50,33 @@ platform::SplitPath split(const std::string& path) {
     throw Error(path + " does not name a file.");
 }
 
-bool isBelowUsers(std::string_view path) {
-    return path.starts_with(Policy::usersFolderPath() + "/");
+// What a launchd request may touch: its domain, and its plist, which in a system
+// folder needs an administrator and anywhere else must be the peer's own.
+void requireAuthorityOver(const PeerAuthority& peer, std::string_view domain,
+                          const std::string& expandedPath) {
+    peer.requireDomain(domain);
+    if (Policy::isSystemLaunchdLocation(expandedPath))
+        peer.requireAdministrator("act on " + expandedPath);
+    else
+        peer.requireOwnPath(expandedPath);
 }
 
-// "/Users/<name>" for a path below it.
-std::string userHomeOf(const std::string& path) {
-    const std::string users = Policy::usersFolderPath() + "/";
-    const std::string_view rest = std::string_view(path).substr(users.size());
-    const std::size_t slash = rest.find('/');
-    if (slash == std::string_view::npos || slash == 0)
-        throw Error("Cannot derive user home from " + path + ".");
-    return users + std::string(rest.substr(0, slash));
-}
-
-struct HomeOwner {
-    uid_t uid;
-    gid_t gid;
-};
-
-// The owner of the home folder a path lies in, which must be the peer: one user's
-// request never acts on another user's files. Root may act on any home.
-HomeOwner requirePeersHome(const std::string& path, std::uint32_t peerUID) {
-    const std::string home = userHomeOf(path);
-    struct stat status {};
+// launchd reads a system-domain plist after this check, so the file and every folder
+// above it must be ones only root can change. A missing file is left to launchctl.
+void requireRootOnlyPlist(const std::string& path, const std::string& refusal) {
+    const platform::SplitPath parts = split(path);
+    std::optional<struct stat> status;
     try {
-        status = platform::NoFollowFolder::open(home).status();
-    } catch (const Error&) {
-        throw Error("Could not read ownership of " + home + ".");
+        platform::NoFollowFolder::Options options;
+        options.requireTrustedChain = true;
+        status = platform::NoFollowFolder::open(parts.parent, options).entryStatus(parts.name);
+    } catch (const platform::NoFollowError& error) {
+        if (error.errorNumber() != ENOENT)
+            throw Error(refusal);
     }
-    if (peerUID != 0 && status.st_uid != peerUID)
-        throw Error("Refusing to act on " + path +
-                    ": it is not in the requesting user's home folder.");
-    return {status.st_uid, status.st_gid};
+    if (status &&
+        (!S_ISREG(status->st_mode) || !platform::NoFollowFolder::isTrustedStatus(*status)))
+        throw Error(refusal);
 }
 
 std::string describe(const std::exception& error) {
@@ -101,12 +96,50 @@ PerformancePrivilegedResponse responseFor(const platform::Uuid& requestID,
             std::move(result.helperMetadata)};
 }
 
-std::string encodedOrEmpty(const PerformancePrivilegedResponse& response) {
+// Every text of the reply made UTF-8, so the reply encodes whatever a message quotes
+// (a decoder's error quotes the bytes it stopped at).
+std::string encodedReply(PerformancePrivilegedResponse response) {
+    response.standardOutput = platform::escapingInvalidUtf8(response.standardOutput);
+    response.standardError = platform::escapingInvalidUtf8(response.standardError);
+    if (auto& metadata = response.helperMetadata) {
+        metadata->helperIdentifier = platform::escapingInvalidUtf8(metadata->helperIdentifier);
+        metadata->helperVersion = platform::escapingInvalidUtf8(metadata->helperVersion);
+        metadata->helperBuild = platform::escapingInvalidUtf8(metadata->helperBuild);
+        metadata->executablePath = platform::escapingInvalidUtf8(metadata->executablePath);
+    }
     try {
         return PerformancePrivilegedOperationXPC::encode(response);
     } catch (...) {
         return {};
     }
+}
+
+// The identifier bytes that are no request still carry: read from the text as it is,
+// else from the text with its stray bytes repaired, since JSON must be UTF-8 but a
+// request that is otherwise whole still names itself.
+std::optional<platform::Uuid> readableRequestID(std::string_view requestBytes) {
+    try {
+        if (auto id = PerformancePrivilegedOperationXPC::requestIDFromRawRequest(requestBytes))
+            return id;
+        if (!platform::isValidUtf8(requestBytes))
+            return PerformancePrivilegedOperationXPC::requestIDFromRawRequest(
+                platform::repairingInvalidUtf8(requestBytes));
+    } catch (...) {
+        // Unreadable in any way: a fresh identifier, as for text that is not JSON.
+    }
+    return std::nullopt;
+}
+
+// The reply to bytes that are no request: under the identifier they carry, if any.
+PerformancePrivilegedResponse unrecognizedReply(std::string_view requestBytes,
+                                                std::string_view description) {
+    const std::optional<platform::Uuid> requestID = readableRequestID(requestBytes);
+    return {requestID ? *requestID : platform::Uuid::random(),
+            PerformancePrivilegedCapability::invalid,
+            Core::policyExitCode,
+            "",
+            std::string(kUnrecognizedRequest) + std::string(description),
+            std::nullopt};
 }
 
 }  // namespace
@@ -135,35 +168,37 @@ PerformanceCommandExecutor Core::processExecutor() {
 }
 
 std::string Core::handle(std::string_view requestBytes, std::uint32_t peerUID) const {
+    std::optional<PerformanceCommandRequest> request;
     try {
-        std::optional<PerformanceCommandRequest> request;
-        try {
-            request.emplace(PerformancePrivilegedOperationXPC::decodeRequest(requestBytes));
-        } catch (const std::exception& error) {
-            const platform::Uuid requestID =
-                PerformancePrivilegedOperationXPC::requestIDFromRawRequest(requestBytes)
-                    .value_or(platform::Uuid::random());
-            return encodedOrEmpty(
-                {requestID, PerformancePrivilegedCapability::invalid, policyExitCode, "",
-                 std::string(kUnrecognizedRequest) + describe(error), std::nullopt});
-        }
-        try {
-            return encodedOrEmpty(responseFor(request->requestID, request->operation.capability(),
-                                              execute(*request, peerUID)));
-        } catch (const PerformancePrivilegedServiceError& error) {
-            return encodedOrEmpty({error.requestID(), error.capability(), error.terminationStatus(),
-                                   "", error.message(), std::nullopt});
-        }
+        request.emplace(PerformancePrivilegedOperationXPC::decodeRequest(requestBytes));
+    } catch (const std::exception& error) {
+        return encodedReply(unrecognizedReply(requestBytes, describe(error)));
     } catch (...) {
-        return {};
+        return encodedReply(unrecognizedReply(requestBytes, "unknown error."));
+    }
+    const auto failure = [&](std::string message) {
+        return encodedReply({request->requestID, request->operation.capability(), policyExitCode,
+                             "", std::move(message), std::nullopt});
+    };
+    try {
+        const PeerAuthority peer = PeerAuthority::of(peerUID, configuration_.authority);
+        return encodedReply(responseFor(request->requestID, request->operation.capability(),
+                                        execute(*request, peer)));
+    } catch (const PerformancePrivilegedServiceError& error) {
+        return encodedReply({error.requestID(), error.capability(), error.terminationStatus(), "",
+                             error.message(), std::nullopt});
+    } catch (const std::exception& error) {
+        return failure(describe(error));
+    } catch (...) {
+        return failure("The helper failed while handling this request.");
     }
 }
 
 PerformanceCommandResult Core::execute(const PerformanceCommandRequest& request,
-                                       std::uint32_t peerUID) const {
+                                       const PeerAuthority& peer) const {
     const Op& operation = request.operation;
     try {
-        Policy::validate(request, peerUID);
+        Policy::validate(request, peer.homePath());
         if (operation.get<Op::HelperHealthCheck>()) {
             const PerformancePrivilegedHelperMetadata metadata =
                 currentHelperMetadata(configuration_.bundle);
@@ -186,11 +221,11 @@ PerformanceCommandResult Core::execute(const PerformanceCommandRequest& request,
                     restart.helperMetadata ? restart.helperMetadata : flush.helperMetadata};
         }
         if (operation.get<Op::LaunchctlBootout>())
-            return disable(request, peerUID);
+            return disable(request, peer);
         if (operation.get<Op::RestoreLaunchdItem>())
-            return restore(request, peerUID);
+            return restore(request, peer);
         if (operation.get<Op::LaunchctlBootstrap>())
-            return bootstrap(request, peerUID);
+            return bootstrap(request, peer);
         // After validate the request's line is the canonical one.
         return run(request.commandPath, request.arguments);
     } catch (const PerformancePrivilegedServiceError&) {
@@ -207,13 +242,16 @@ PerformanceCommandResult Core::run(const std::string& path,
 }
 
 PerformanceCommandResult Core::disable(const PerformanceCommandRequest& request,
-                                       std::uint32_t peerUID) const {
+                                       const PeerAuthority& peer) const {
     const auto& bootout = *request.operation.get<Op::LaunchctlBootout>();
-    const std::string path = Policy::expandingTilde(bootout.plistPath);
-    if (isBelowUsers(path))
-        requirePeersHome(path, peerUID);
+    // launchctl is given the path that was checked, a "~" expanded as it was.
+    const std::string path = Policy::expandingTilde(bootout.plistPath, peer.homePath());
+    requireAuthorityOver(peer, bootout.domain, path);
+    if (bootout.domain == Policy::systemDomain)
+        requireRootOnlyPlist(path, "Refusing to boot out " + bootout.plistPath +
+                                       " from the system domain: other users can change it.");
 
-    PerformanceCommandResult result = run(request.commandPath, request.arguments);
+    PerformanceCommandResult result = run(request.commandPath, {"bootout", bootout.domain, path});
     if (result.terminationStatus != 0 && result.terminationStatus != kBootoutNotLoaded)
         return result;
 
@@ -253,15 +291,16 @@ PerformanceCommandResult Core::disable(const PerformanceCommandRequest& request,
 }
 
 PerformanceCommandResult Core::restore(const PerformanceCommandRequest& request,
-                                       std::uint32_t peerUID) const {
+                                       const PeerAuthority& peer) const {
     const auto& item = *request.operation.get<Op::RestoreLaunchdItem>();
-    const std::string original = Policy::expandingTilde(item.originalPath);
+    const std::string original = Policy::expandingTilde(item.originalPath, peer.homePath());
+    requireAuthorityOver(peer, item.domain, original);
     if (existsAt(original))
         return {originalPathOccupiedExitCode, "",
                 "Original path already exists: " + item.originalPath, std::nullopt};
 
     const std::string content =
-        restoreLaunchdItem(item.backupPath, item.originalPath, item.domain, peerUID);
+        restoreLaunchdItem(item.backupPath, item.originalPath, item.domain, peer);
     const std::optional<std::string> label = labelInPlistContent(content);
     if (!label || label->empty())
         return {invalidPlistExitCode, "",
@@ -275,16 +314,20 @@ PerformanceCommandResult Core::restore(const PerformanceCommandRequest& request,
     } catch (...) {
         // Enabling only clears an override; the bootstrap decides.
     }
-    PerformanceCommandResult result = run(request.commandPath, request.arguments);
+    PerformanceCommandResult result =
+        run(request.commandPath, {"bootstrap", item.domain, original});
     if (result.terminationStatus == 0)
         records_.remove(original);
     return result;
 }
 
 std::string Core::restoreLaunchdItem(const std::string& backupPath, const std::string& originalPath,
-                                     const std::string& domain, std::uint32_t peerUID) const {
-    const std::string backup = Policy::expandingTilde(backupPath);
-    const std::string original = Policy::expandingTilde(originalPath);
+                                     const std::string& domain, const PeerAuthority& peer) const {
+    const std::string backup = Policy::expandingTilde(backupPath, peer.homePath());
+    const std::string original = Policy::expandingTilde(originalPath, peer.homePath());
+    requireAuthorityOver(peer, domain, original);
+    // Only the peer's own backup says which item to put back.
+    peer.requireOwnPath(backup);
     if (!existsAt(backup))
         throw Error("Backup payload is missing.");
 
@@ -311,15 +354,13 @@ std::string Core::restoreLaunchdItem(const std::string& backupPath, const std::s
     // The owner is settled before anything is written, so a refusal leaves nothing.
     uid_t owner = 0;
     gid_t group = 0;
-    if (original.starts_with(Policy::systemLaunchAgentsPath() + "/") ||
-        original.starts_with(Policy::systemLaunchDaemonsPath() + "/")) {
+    if (Policy::isSystemLaunchdLocation(original)) {
         // Root's in the helper.
         owner = ::geteuid();
         group = ::getegid();
-    } else if (isBelowUsers(original)) {
-        const HomeOwner home = requirePeersHome(original, peerUID);
-        owner = home.uid;
-        group = home.gid;
+    } else if (peer.isOwnPath(original)) {
+        owner = peer.home()->owner;
+        group = peer.home()->group;
     } else {
         throw Error("Refusing to restore ownership for unknown root: " + originalPath);
     }
@@ -340,31 +381,14 @@ std::string Core::restoreLaunchdItem(const std::string& backupPath, const std::s
 }
 
 PerformanceCommandResult Core::bootstrap(const PerformanceCommandRequest& request,
-                                         std::uint32_t peerUID) const {
+                                         const PeerAuthority& peer) const {
     const auto& item = *request.operation.get<Op::LaunchctlBootstrap>();
-    const std::string path = Policy::expandingTilde(item.plistPath);
-    if (isBelowUsers(path))
-        requirePeersHome(path, peerUID);
-    if (item.domain == Policy::systemDomain) {
-        // launchd reads the file after this check, so the file and every folder above it
-        // must be ones only root can change.
-        const std::string refusal = "Refusing to load " + item.plistPath +
-                                    " into the system domain: other users can change it.";
-        const platform::SplitPath parts = split(path);
-        std::optional<struct stat> status;
-        try {
-            platform::NoFollowFolder::Options options;
-            options.requireTrustedChain = true;
-            status = platform::NoFollowFolder::open(parts.parent, options).entryStatus(parts.name);
-        } catch (const platform::NoFollowError& error) {
-            if (error.errorNumber() != ENOENT)
-                throw Error(refusal);
-        }
-        if (status &&
-            (!S_ISREG(status->st_mode) || !platform::NoFollowFolder::isTrustedStatus(*status)))
-            throw Error(refusal);
-    }
-    return run(request.commandPath, request.arguments);
+    const std::string path = Policy::expandingTilde(item.plistPath, peer.homePath());
+    requireAuthorityOver(peer, item.domain, path);
+    if (item.domain == Policy::systemDomain)
+        requireRootOnlyPlist(path, "Refusing to load " + item.plistPath +
+                                       " into the system domain: other users can change it.");
+    return run(request.commandPath, {"bootstrap", item.domain, path});
 }
 
 PerformancePrivilegedHelperMetadata Core::currentHelperMetadata(

@@ -1,6 +1,7 @@
 // What the privileged helper does with one performance request: decode it, check it
-// against the command policy for the peer that sent it, carry out the operation with
-// the extra steps some operations need, and encode the reply. A value type over an
+// against the command policy and against what the peer that sent it may change (its
+// own home and gui domain; the system only for an administrator), carry out the
+// operation with the extra steps some operations need, and encode the reply. A value type over an
 // injected command executor; between requests it keeps nothing in memory, only its
 // on-disk record of the launch items it disabled.
 //
@@ -19,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "helper/authority/peer_authority.h"
 #include "helper/model/performance_command_request.h"
 #include "helper/model/performance_command_result.h"
 #include "helper/model/performance_privileged_helper_metadata.h"
@@ -56,6 +58,8 @@ class PerformancePrivilegedOperationServiceCore {
         PerformanceHelperBundle bundle;
         // No value: PrivilegedDisabledItemRecordStore::defaultFolderPath().
         std::optional<std::string> disabledItemRecordsPath;
+        // Who a peer is: its home and whether it is an administrator.
+        PeerAuthoritySettings authority;
     };
 
     // The real process executor and the helper's default record folder.
@@ -66,14 +70,15 @@ class PerformancePrivilegedOperationServiceCore {
     // 1 MiB cap per stream.
     static PerformanceCommandExecutor processExecutor();
 
-    // The reply bytes for the request bytes of a peer; never throws. Empty only when
-    // the reply itself cannot be encoded.
+    // The reply bytes for the request bytes of a peer; never throws. Every request is
+    // answered with a reply that decodes: texts that are not UTF-8 have their stray
+    // bytes spelled out. Empty only if even that reply could not be encoded.
     std::string handle(std::string_view requestBytes, std::uint32_t peerUID) const;
 
     // Throws PerformancePrivilegedServiceError (status 78 for every refusal or failure
-    // inside the helper).
+    // inside the helper). The request acts only on what `peer` may change.
     PerformanceCommandResult execute(const PerformanceCommandRequest& request,
-                                     std::uint32_t peerUID) const;
+                                     const PeerAuthority& peer) const;
 
     // protocolVersion 2, the bundle's identifier, version and build (the service name
     // and "unknown" when absent), the first process argument, real uid and pid.
@@ -83,7 +88,7 @@ class PerformancePrivilegedOperationServiceCore {
     // Puts recorded content back at originalPath and returns what it wrote. Throws
     // PerformancePrivilegedServiceError (78) or a file error; see the restore steps.
     std::string restoreLaunchdItem(const std::string& backupPath, const std::string& originalPath,
-                                   const std::string& domain, std::uint32_t peerUID) const;
+                                   const std::string& domain, const PeerAuthority& peer) const;
 
     // The "Label" text of a plist file (read without following a link), or no value.
     static std::optional<std::string> labelInPlist(const std::string& path);
@@ -99,11 +104,11 @@ class PerformancePrivilegedOperationServiceCore {
     PerformanceCommandResult run(const std::string& path,
                                  const std::vector<std::string>& arguments) const;
     PerformanceCommandResult disable(const PerformanceCommandRequest& request,
-                                     std::uint32_t peerUID) const;
+                                     const PeerAuthority& peer) const;
     PerformanceCommandResult restore(const PerformanceCommandRequest& request,
-                                     std::uint32_t peerUID) const;
+                                     const PeerAuthority& peer) const;
     PerformanceCommandResult bootstrap(const PerformanceCommandRequest& request,
-                                       std::uint32_t peerUID) const;
+                                       const PeerAuthority& peer) const;
 
     Configuration configuration_;
     PrivilegedDisabledItemRecordStore records_;

@@ -17,11 +17,6 @@ using Policy = PerformancePrivilegedOperationPolicy;
 using Op = PerformancePrivilegedOperation;
 using Kind = PerformancePrivilegedPolicyError::Kind;
 
-const std::string kBackup =
-    "/Users/alice/Library/Application Support/Brivane/Disabled Launch Items/"
-    "6F1D2C3B-0000-4000-8000-000000000001/com.example.agent.plist";
-const std::string kUserAgent = "/Users/alice/Library/LaunchAgents/com.example.agent.plist";
-
 PerformanceCommandRequest canonical(Op operation) {
     return Policy::canonicalRequest(std::move(operation));
 }
@@ -34,14 +29,21 @@ PerformanceCommandRequest withLine(Op operation, std::string path,
     return request;
 }
 
-// The message validate throws, or no value when it accepts.
-std::optional<std::string> refusal(const PerformanceCommandRequest& request,
-                                   std::optional<std::uint32_t> peer = std::nullopt) {
+// The message validate throws for the running user, or no value when it accepts.
+std::optional<std::string> refusal(const PerformanceCommandRequest& request) {
     try {
-        if (peer)
-            Policy::validate(request, *peer);
-        else
-            Policy::validate(request);
+        Policy::validate(request);
+    } catch (const PerformancePrivilegedPolicyError& error) {
+        return error.message();
+    }
+    return std::nullopt;
+}
+
+// The same for the user whose home is given.
+std::optional<std::string> refusalFor(const PerformanceCommandRequest& request,
+                                      const std::optional<std::string>& home) {
+    try {
+        Policy::validate(request, home);
     } catch (const PerformancePrivilegedPolicyError& error) {
         return error.message();
     }
@@ -54,9 +56,14 @@ struct Row {
     std::optional<std::string> message;  // no value: accepted
 };
 
+// The running user's home is a test folder; its plists and backups are the user's own.
 class PolicyTest : public ::testing::Test {
   protected:
     testing::ScopedHome home;
+    const std::string kUserAgent = home.path() + "/Library/LaunchAgents/com.example.agent.plist";
+    const std::string kBackup =
+        ownBackup("6F1D2C3B-0000-4000-8000-000000000001/com.example.agent.plist");
+
     std::string ownBackup(std::string_view rest) const {
         return home.path() + "/Library/Application Support/Brivane/Disabled Launch Items/" +
                std::string(rest);
@@ -73,8 +80,10 @@ TEST_F(PolicyTest, ValidateAcceptsCanonicalLinesAndRefusesNearMisses) {
     const std::string storage = "Backup plist must be under Brivane disabled-items storage.";
     const std::string systemDomain =
         "Refusing to load a user-writable plist into the system domain.";
-    const std::string restorePrefix =
-        "/Users/alice/Library/Application Support/Brivane/Disabled Launch Items/";
+    const std::string systemTarget =
+        "Refusing to take a system-domain target from a user-writable plist.";
+    const std::string restorePrefix = ownBackup("");
+    const std::string agents = home.path() + "/Library/LaunchAgents/";
 
     const std::vector<Row> rows = {
         // Every canonical line.
@@ -94,7 +103,10 @@ TEST_F(PolicyTest, ValidateAcceptsCanonicalLinesAndRefusesNearMisses) {
          std::nullopt},
         {"bootout own backup folder, tilde",
          canonical(Op::launchctlBootout(
-             "system", "~/Library/Application Support/Brivane/Disabled Launch Items/A/x.plist")),
+             "gui/501", "~/Library/Application Support/Brivane/Disabled Launch Items/A/x.plist")),
+         std::nullopt},
+        {"bootout user agent, tilde",
+         canonical(Op::launchctlBootout("gui/501", "~/Library/LaunchAgents/x.plist")),
          std::nullopt},
         {"bootstrap daemon",
          canonical(Op::launchctlBootstrap("system", "/Library/LaunchDaemons/com.x.plist")),
@@ -164,13 +176,14 @@ TEST_F(PolicyTest, ValidateAcceptsCanonicalLinesAndRefusesNearMisses) {
 
         // Plist places.
         {"user agent in sub-folder",
-         canonical(Op::launchctlBootout("gui/501", "/Users/alice/Library/LaunchAgents/s/x.plist")),
+         canonical(Op::launchctlBootout("gui/501", agents + "s/x.plist")), outside},
+        {"user folder without agents", canonical(Op::launchctlBootout("gui/501", agents)), outside},
+        {"another user's home",
+         canonical(Op::launchctlBootout("gui/501", "/Users/alice/Library/LaunchAgents/x.plist")),
          outside},
-        {"hidden user folder",
-         canonical(Op::launchctlBootout("gui/501", "/Users/.alice/Library/LaunchAgents/x.plist")),
+        {"look-alike home",
+         canonical(Op::launchctlBootout("gui/501", home.path() + "x/Library/LaunchAgents/x.plist")),
          outside},
-        {"user folder without agents",
-         canonical(Op::launchctlBootout("gui/501", "/Users/alice/Library/LaunchAgents/")), outside},
         {"look-alike folder",
          canonical(Op::launchctlBootout("system", "/Library/LaunchDaemonsX/x.plist")), outside},
         {"elsewhere", canonical(Op::launchctlBootout("system", "/etc/x.plist")), outside},
@@ -210,6 +223,13 @@ TEST_F(PolicyTest, ValidateAcceptsCanonicalLinesAndRefusesNearMisses) {
          canonical(Op::launchctlBootstrap("system", kUserAgent)), systemDomain},
         {"bootstrap backup copy into system",
          canonical(Op::launchctlBootstrap("system", ownBackup("A/x.plist"))), systemDomain},
+        // Nor does a system-domain bootout take its target from such a file.
+        {"bootout user agent from system", canonical(Op::launchctlBootout("system", kUserAgent)),
+         systemTarget},
+        {"bootout backup copy from system, tilde",
+         canonical(Op::launchctlBootout(
+             "system", "~/Library/Application Support/Brivane/Disabled Launch Items/A/x.plist")),
+         systemTarget},
     };
 
     for (const Row& row : rows) {
@@ -233,10 +253,14 @@ TEST_F(PolicyTest, RefusalKindsFollowWhatWasWrong) {
     EXPECT_EQ(kindOf(canonical(Op::reindexSpotlight("/x"))), Kind::unsafePath);
 }
 
-TEST_F(PolicyTest, TildeNamesOnlyTheRunningUsersHome) {
+TEST_F(PolicyTest, TildeNamesOnlyTheUsersOwnHome) {
     EXPECT_EQ(Policy::expandingTilde("~"), home.path());
     EXPECT_EQ(Policy::expandingTilde("~/Library/LaunchAgents/x.plist"),
               home.path() + "/Library/LaunchAgents/x.plist");
+    EXPECT_EQ(Policy::expandingTilde("~/x", "/home/al/"), "/home/al/x");
+    // Without a home (or with "/" for one) the tilde stays, and so is refused.
+    EXPECT_EQ(Policy::expandingTilde("~/x", std::nullopt), "~/x");
+    EXPECT_EQ(Policy::expandingTilde("~/x", "/"), "~/x");
     // Another account's home stays unexpanded, though the account database knows it.
     const std::string otherUser = "~root/Library/LaunchAgents/x.plist";
     ASSERT_NE(platform::expandingTilde(otherUser), otherUser);
@@ -245,21 +269,37 @@ TEST_F(PolicyTest, TildeNamesOnlyTheRunningUsersHome) {
     EXPECT_EQ(Policy::expandingTilde("/a/~/b"), "/a/~/b");
 }
 
-TEST_F(PolicyTest, GuiDomainIsBoundToThePeersOwnUid) {
-    const auto bootout = [](std::string domain) {
-        return canonical(Op::launchctlBootout(std::move(domain), kUserAgent));
+TEST_F(PolicyTest, UserPlacesLieInTheGivenHomeOnly) {
+    const std::string al = "/home/al";
+    const std::string agent = al + "/Library/LaunchAgents/x.plist";
+    const std::string backup =
+        al + "/Library/Application Support/Brivane/Disabled Launch Items/A/x.plist";
+    const std::string daemon = "/Library/LaunchDaemons/x.plist";
+    const std::string outside =
+        "Launchd plist must be under an allowed LaunchAgents or LaunchDaemons directory.";
+    const std::string storage = "Backup plist must be under Brivane disabled-items storage.";
+    const auto bootout = [](const std::string& domain, const std::string& plist) {
+        return canonical(Op::launchctlBootout(domain, plist));
     };
-    const std::string notOwn = "Launchd gui domain must belong to the requesting user.";
-    EXPECT_EQ(refusal(bootout("gui/501"), 501u), std::nullopt);
-    EXPECT_EQ(refusal(bootout("gui/501"), 502u), notOwn);
-    EXPECT_EQ(refusal(bootout("gui/0501"), 501u), notOwn);
-    EXPECT_EQ(refusal(bootout("gui/5010"), 501u), notOwn);
-    EXPECT_EQ(refusal(bootout("system"), 501u), std::nullopt);
-    EXPECT_EQ(refusal(canonical(Op::restoreLaunchdItem(kBackup, kUserAgent, "gui/0")), 501u),
-              notOwn);
-    EXPECT_EQ(refusal(canonical(Op::launchctlBootstrap("gui/501", kUserAgent)), 0u), notOwn);
-    // The general checks still come first.
-    EXPECT_EQ(refusal(bootout("gui/"), 501u), "Launchd gui domain must include a numeric uid.");
+
+    EXPECT_EQ(refusalFor(bootout("gui/501", agent), al), std::nullopt);
+    EXPECT_EQ(refusalFor(bootout("gui/501", "~/Library/LaunchAgents/x.plist"), al), std::nullopt);
+    EXPECT_EQ(refusalFor(canonical(Op::restoreLaunchdItem(backup, agent, "gui/501")), al),
+              std::nullopt);
+    // The running user's home is not the given one's.
+    EXPECT_EQ(refusalFor(bootout("gui/501", kUserAgent), al), outside);
+    EXPECT_EQ(refusal(bootout("gui/501", agent)), outside);
+    // A user without a home has only the system places.
+    for (const std::optional<std::string>& none :
+         {std::optional<std::string>(), std::optional<std::string>("/"),
+          std::optional<std::string>("")}) {
+        EXPECT_EQ(refusalFor(bootout("gui/501", agent), none), outside);
+        EXPECT_EQ(refusalFor(bootout("system", daemon), none), std::nullopt);
+        const std::string rootBackup =
+            "/Library/Application Support/Brivane/Disabled Launch Items/A/x.plist";
+        EXPECT_EQ(refusalFor(canonical(Op::restoreLaunchdItem(rootBackup, daemon, "system")), none),
+                  storage);
+    }
 }
 
 TEST_F(PolicyTest, CanonicalLinesLiveUnderTheSystemRoot) {
@@ -417,7 +457,7 @@ TEST_F(PolicyTest, RollbackRequestRestoresIntoTheManifestsDomain) {
     EXPECT_FALSE(gui.requiresAdminAuthorization);
     EXPECT_EQ(gui.auditID, audit);
     EXPECT_EQ(gui.backupID, manifest.id);
-    EXPECT_EQ(refusal(gui, 501u), std::nullopt);
+    EXPECT_EQ(refusal(gui), std::nullopt);
 
     manifest.originalPath = "/Library/LaunchDaemons/com.x.plist";
     manifest.launchdDomain = "system";

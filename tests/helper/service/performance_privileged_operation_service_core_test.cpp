@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <random>
 
 #include "helper/service/performance_privileged_service_error.h"
 #include "helper/service/service_test_support.h"
 #include "platform/core/error.h"
+#include "platform/text/utf8.h"
 
 namespace brivane {
 namespace {
@@ -38,17 +40,23 @@ class ServiceCoreTest : public ::testing::Test, public testing::ServiceCoreFixtu
     std::string daemon(std::string_view name = "com.example.daemon.plist") const {
         return at("/Library/LaunchDaemons/") + std::string(name);
     }
-    std::string userBackup(std::string_view user, std::string_view name) const {
-        return at("/Users/") + std::string(user) +
-               "/Library/Application Support/Brivane/Disabled Launch Items/"
-               "6F1D2C3B-0000-4000-8000-000000000001/" +
+    std::string agent(std::string_view name = "com.example.agent.plist") const {
+        return inUserHome("Library/LaunchAgents/") + std::string(name);
+    }
+    std::string userBackup(std::string_view name) const {
+        return inUserHome(
+                   "Library/Application Support/Brivane/Disabled Launch Items/"
+                   "6F1D2C3B-0000-4000-8000-000000000001/") +
                std::string(name);
     }
-    // A backup as the application's store leaves it: a plain copy.
-    std::string writeUserBackup(std::string_view user, std::string_view name,
-                                std::string_view contents) {
-        const std::string path = userBackup(user, name);
+    // A backup as the application's store leaves it: a plain copy in the peer's home.
+    std::string writeUserBackup(std::string_view name, std::string_view contents) {
+        const std::string path = userBackup(name);
         return file(path.substr(root.path().size()), contents);
+    }
+    // A file in the peer's home.
+    std::string userFile(std::string_view relative, std::string_view contents) {
+        return file(inUserHome(relative).substr(root.path().size()), contents);
     }
     PerformancePrivilegedResponse bootout(const std::string& domain, const std::string& plist) {
         return send(canonical(Op::launchctlBootout(domain, plist)));
@@ -134,6 +142,44 @@ TEST_F(ServiceCoreTest, UndecodableRequestsAnswerInvalidUnderTheirOwnIdentifierW
     // Fresh identifiers differ from call to call.
     EXPECT_NE(sendBytes("{nope").requestID, sendBytes("{nope").requestID);
     EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(ServiceCoreTest, EveryRequestGetsAReplyThatDecodes) {
+    // Text that is not UTF-8 is no JSON, yet the request is answered under its own
+    // identifier, and the message quoting the bad byte spells it out.
+    const PerformanceCommandRequest request = canonical(Op::runPeriodicScript("daily"));
+    std::string bytes = PerformancePrivilegedOperationXPC::encode(request);
+    bytes.replace(bytes.find("daily"), 5, "da\xFFly");
+    const std::string raw = core().handle(bytes, peer);
+    ASSERT_FALSE(raw.empty());
+    EXPECT_TRUE(platform::isValidUtf8(raw));
+    const PerformancePrivilegedResponse reply =
+        PerformancePrivilegedOperationXPC::decodeResponse(raw);
+    EXPECT_EQ(reply.requestID, request.requestID);
+    EXPECT_EQ(reply.capability, Cap::invalid);
+    EXPECT_EQ(reply.terminationStatus, 78);
+    EXPECT_TRUE(startsWith(reply.standardError, kUnrecognized)) << reply.standardError;
+    EXPECT_NE(reply.standardError.find("\\xFF"), std::string::npos) << reply.standardError;
+
+    // Thousands of byte-mutated requests: not one reply is empty or undecodable.
+    const std::vector<std::string> seeds = {
+        bytes,
+        PerformancePrivilegedOperationXPC::encode(canonical(Op::helperHealthCheck())),
+        PerformancePrivilegedOperationXPC::encode(
+            canonical(Op::launchctlBootout("gui/" + std::to_string(peer), agent()))),
+        PerformancePrivilegedOperationXPC::encode(
+            canonical(Op::restoreLaunchdItem(userBackup("x.plist"), daemon(), "system"))),
+    };
+    const Core serving = core();
+    std::mt19937 random(20240611);
+    for (int i = 0; i < 3000; ++i) {
+        std::string text = seeds[static_cast<std::size_t>(i) % seeds.size()];
+        for (std::uint32_t n = 1 + random() % 4; n > 0; --n)
+            text[random() % text.size()] = static_cast<char>(random());
+        const std::string answer = serving.handle(text, peer);
+        ASSERT_FALSE(answer.empty()) << i;
+        EXPECT_NO_THROW(PerformancePrivilegedOperationXPC::decodeResponse(answer)) << i;
+    }
 }
 
 TEST_F(ServiceCoreTest, PolicyRefusalsKeepTheRequestsIdentityAndRunNothing) {
@@ -282,21 +328,29 @@ TEST_F(ServiceCoreTest, BootoutNeverFollowsALinkToRemoveSomethingElse) {
     const std::string target = file("/etc/important.plist", plistWithLabel("important"));
     const std::string prefix = "Bootout succeeded but failed to remove plist at ";
 
-    // The plist itself is a link.
+    // The plist itself is a link: from the system domain it is not even booted out (its
+    // target is no file only root controls); through the user's domain, as an
+    // administrator may ask for a global agent, it is booted out and left in place.
     folder("/Library/LaunchDaemons");
     const std::string link = daemon("com.example.link.plist");
     ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
     PerformancePrivilegedResponse reply = bootout("system", link);
+    EXPECT_EQ(reply.terminationStatus, 78);
+    EXPECT_TRUE(calls().empty());
+    folder("/Library/LaunchAgents");
+    const std::string globalLink = at("/Library/LaunchAgents/com.example.link.plist");
+    ASSERT_EQ(::symlink(target.c_str(), globalLink.c_str()), 0);
+    reply = bootout("gui/" + std::to_string(peer), globalLink);
     EXPECT_EQ(reply.terminationStatus, 79);
     EXPECT_EQ(reply.standardOutput, "out");
-    EXPECT_TRUE(startsWith(reply.standardError, prefix + link + ": ")) << reply.standardError;
+    EXPECT_TRUE(startsWith(reply.standardError, prefix + globalLink + ": ")) << reply.standardError;
     EXPECT_TRUE(existsAt(target));
-    EXPECT_TRUE(existsAt(link));
+    EXPECT_TRUE(existsAt(globalLink));
 
     // A folder on the way is a link.
-    folder("/Users/alice/Library");
+    folder("/home/peer/Library");
     folder("/etc/agents");
-    const std::string agents = at("/Users/alice/Library/LaunchAgents");
+    const std::string agents = inUserHome("Library/LaunchAgents");
     ASSERT_EQ(::symlink(at("/etc/agents").c_str(), agents.c_str()), 0);
     const std::string redirected =
         file("/etc/agents/com.example.agent.plist", plistWithLabel("agent"));
@@ -307,27 +361,127 @@ TEST_F(ServiceCoreTest, BootoutNeverFollowsALinkToRemoveSomethingElse) {
     EXPECT_TRUE(existsAt(redirected));
 
     // Something that is not a file: nothing is removed.
-    folder("/Library/LaunchDaemons/com.example.folder.plist/inner");
-    reply = bootout("system", daemon("com.example.folder.plist"));
+    folder("/Library/LaunchAgents/com.example.folder.plist/inner");
+    reply = bootout("gui/" + std::to_string(peer),
+                    at("/Library/LaunchAgents/com.example.folder.plist"));
     EXPECT_EQ(reply.terminationStatus, 79);
-    EXPECT_TRUE(existsAt(daemon("com.example.folder.plist/inner")));
+    EXPECT_TRUE(existsAt(at("/Library/LaunchAgents/com.example.folder.plist/inner")));
 }
 
-TEST_F(ServiceCoreTest, UserPathsAreBoundToThePeersOwnHome) {
-    const std::string agent =
-        file("/Users/bob/Library/LaunchAgents/com.example.agent.plist", plistWithLabel("agent"));
-    // The home belongs to this process's user; a peer that is someone else is refused.
-    peer = static_cast<std::uint32_t>(::geteuid()) + 1000;
+TEST_F(ServiceCoreTest, UserPathsAreThePeersOwnHomeOnly) {
+    const std::string outside =
+        "Launchd plist must be under an allowed LaunchAgents or LaunchDaemons directory.";
+    const std::string own =
+        userFile("Library/LaunchAgents/com.example.agent.plist", plistWithLabel("agent"));
+    // Another user's agents, and the helper's own backup folder, are no places of the peer.
+    const std::string others =
+        file("/home/bob/Library/LaunchAgents/com.example.agent.plist", plistWithLabel("agent"));
+    const std::string helpers = home.dir().write(
+        "Library/Application Support/Brivane/Disabled Launch Items/A/com.example.kept.plist",
+        plistWithLabel("kept"));
     const std::string domain = "gui/" + std::to_string(peer);
-    const std::string refusal =
-        "Refusing to act on " + agent + ": it is not in the requesting user's home folder.";
-    EXPECT_EQ(bootout(domain, agent).standardError, refusal);
-    EXPECT_EQ(send(canonical(Op::launchctlBootstrap(domain, agent))).standardError, refusal);
-    EXPECT_TRUE(existsAt(agent));
+    for (const std::string& plist : {others, helpers}) {
+        EXPECT_EQ(bootout(domain, plist).standardError, outside);
+        EXPECT_EQ(send(canonical(Op::launchctlBootstrap(domain, plist))).standardError, outside);
+        EXPECT_TRUE(existsAt(plist));
+    }
     EXPECT_TRUE(calls().empty());
-    // A home that does not exist cannot be vouched for.
-    EXPECT_EQ(bootout(domain, at("/Users/carol/Library/LaunchAgents/x.plist")).standardError,
-              "Could not read ownership of " + at("/Users/carol") + ".");
+
+    // A peer whose database home is not its own folder has no home at all.
+    peer = static_cast<std::uint32_t>(::geteuid()) + 1000;
+    const std::string foreign = "gui/" + std::to_string(peer);
+    EXPECT_EQ(bootout(foreign, own).standardError, outside);
+    EXPECT_TRUE(existsAt(own));
+    EXPECT_TRUE(calls().empty());
+
+    // Its own: a "~" names the peer's home, and launchctl is given the path checked.
+    peer = static_cast<std::uint32_t>(::geteuid());
+    EXPECT_EQ(bootout(domain, "~/Library/LaunchAgents/com.example.agent.plist").terminationStatus,
+              0);
+    EXPECT_EQ(calls(), (std::vector<ExecutorCall>{{launchctl(), {"bootout", domain, own}}}));
+    EXPECT_FALSE(existsAt(own));
+}
+
+TEST_F(ServiceCoreTest, OnlyAnAdministratorActsOnTheSystem) {
+    if (!becomeNonAdministrator())
+        GTEST_SKIP() << "cannot give the peer's home to another user";
+    const std::string gui = "gui/" + std::to_string(peer);
+    const std::string content = plistWithLabel("com.example.daemon");
+    const std::string plist = file("/Library/LaunchDaemons/com.example.daemon.plist", content);
+    const std::string globalAgent =
+        file("/Library/LaunchAgents/com.example.global.plist", plistWithLabel("global"));
+    const std::string systemDomain = "Only an administrator may act on the system domain.";
+    const auto systemPath = [](const std::string& path) {
+        return "Only an administrator may act on " + path + ".";
+    };
+
+    // Booting a system service out, directly or by its plist through the user's domain.
+    PerformancePrivilegedResponse reply = bootout("system", plist);
+    EXPECT_EQ(reply.terminationStatus, 78);
+    EXPECT_EQ(reply.capability, Cap::launchctlBootout);
+    EXPECT_EQ(reply.standardError, systemDomain);
+    EXPECT_EQ(bootout(gui, plist).standardError, systemPath(plist));
+    EXPECT_EQ(bootout(gui, globalAgent).standardError, systemPath(globalAgent));
+    EXPECT_EQ(send(canonical(Op::launchctlBootstrap("system", plist))).standardError, systemDomain);
+    EXPECT_EQ(send(canonical(Op::launchctlBootstrap(gui, globalAgent))).standardError,
+              systemPath(globalAgent));
+    EXPECT_TRUE(existsAt(plist));
+    EXPECT_TRUE(existsAt(globalAgent));
+    EXPECT_TRUE(calls().empty());
+
+    // Putting a system plist back, though the helper holds its record and the peer holds
+    // a matching backup, in either domain.
+    const std::uint32_t user = peer;
+    peer = static_cast<std::uint32_t>(::geteuid());
+    administrator = true;
+    ASSERT_EQ(bootout("system", plist).terminationStatus, 0);
+    ASSERT_FALSE(existsAt(plist));
+    peer = user;
+    administrator = false;
+    const std::string backup = writeUserBackup("com.example.daemon.plist", content);
+    const std::size_t callsBefore = calls().size();
+    EXPECT_EQ(restore(backup, plist, "system").standardError, systemDomain);
+    reply = restore(backup, plist, gui);
+    EXPECT_EQ(reply.terminationStatus, 78);
+    EXPECT_EQ(reply.standardError, systemPath(plist));
+    EXPECT_FALSE(existsAt(plist));
+    EXPECT_EQ(calls().size(), callsBefore);
+
+    // Another user's gui domain is no one's to ask for.
+    EXPECT_EQ(bootout("gui/" + std::to_string(peer + 1), agent()).standardError,
+              "Launchd gui domain must belong to the requesting user.");
+
+    // What is the peer's own it may still do: its agent out and back again.
+    const std::string own = userFile("Library/LaunchAgents/com.example.agent.plist",
+                                     plistWithLabel("com.example.agent"));
+    EXPECT_EQ(bootout(gui, own).terminationStatus, 0);
+    EXPECT_FALSE(existsAt(own));
+    const std::string ownBackup =
+        writeUserBackup("com.example.agent.plist", plistWithLabel("com.example.agent"));
+    reply = restore(ownBackup, own, gui);
+    EXPECT_EQ(reply.terminationStatus, 0) << reply.standardError;
+    EXPECT_EQ(readFile(own), plistWithLabel("com.example.agent"));
+    EXPECT_EQ(send(canonical(Op::launchctlBootstrap(gui, own))).terminationStatus, 0);
+    EXPECT_EQ(calls().back(), (ExecutorCall{launchctl(), {"bootstrap", gui, own}}));
+}
+
+TEST_F(ServiceCoreTest, ASystemBootoutNeverReadsItsTargetFromAFileOthersCanWrite) {
+    // launchctl takes the label to boot out from the file: one that others can change
+    // could name any service. Refused even for an administrator.
+    const std::string loose =
+        file("/Library/LaunchDaemons/com.example.loose.plist", plistWithLabel("com.apple.sshd"));
+    ASSERT_EQ(::chmod(loose.c_str(), 0666), 0);
+    PerformancePrivilegedResponse reply = bootout("system", loose);
+    EXPECT_EQ(reply.terminationStatus, 78);
+    EXPECT_EQ(reply.standardError, "Refusing to boot out " + loose +
+                                       " from the system domain: other users can change it.");
+    const std::string own =
+        userFile("Library/LaunchAgents/com.example.agent.plist", plistWithLabel("com.apple.sshd"));
+    EXPECT_EQ(bootout("system", own).standardError,
+              "Refusing to take a system-domain target from a user-writable plist.");
+    EXPECT_TRUE(calls().empty());
+    EXPECT_TRUE(existsAt(loose));
+    EXPECT_TRUE(existsAt(own));
 }
 
 TEST_F(ServiceCoreTest, RestorePutsBackTheRecordedContentOnly) {
@@ -335,7 +489,7 @@ TEST_F(ServiceCoreTest, RestorePutsBackTheRecordedContentOnly) {
     const std::string plist = file("/Library/LaunchDaemons/com.example.daemon.plist", content);
     ASSERT_EQ(bootout("system", plist).terminationStatus, 0);
     ASSERT_FALSE(existsAt(plist));
-    const std::string backup = writeUserBackup("alice", "com.example.daemon.plist", content);
+    const std::string backup = writeUserBackup("com.example.daemon.plist", content);
 
     script = [](const ExecutorCall& call) {
         if (call.arguments.front() == "enable")
@@ -371,7 +525,7 @@ TEST_F(ServiceCoreTest, RestoreRefusals) {
     const std::string content = plistWithLabel("com.example.daemon");
     const std::string plist = file("/Library/LaunchDaemons/com.example.daemon.plist", content);
     ASSERT_EQ(bootout("system", plist).terminationStatus, 0);
-    const std::string backup = writeUserBackup("alice", "com.example.daemon.plist", content);
+    const std::string backup = writeUserBackup("com.example.daemon.plist", content);
     const std::size_t callsBefore = calls().size();
 
     // Something already at the original path: 80, nothing copied.
@@ -384,14 +538,14 @@ TEST_F(ServiceCoreTest, RestoreRefusals) {
     ASSERT_EQ(::unlink(plist.c_str()), 0);
 
     // The user's backup is gone.
-    const std::string missing = userBackup("alice", "com.example.other.plist");
+    const std::string missing = userBackup("com.example.other.plist");
     reply = restore(missing, plist, "system");
     EXPECT_EQ(reply.terminationStatus, 78);
     EXPECT_EQ(reply.standardError, "Backup payload is missing.");
 
     // The user's backup was changed since the helper took the plist away.
     const std::string forged =
-        writeUserBackup("alice", "com.example.daemon.plist", plistWithLabel("com.evil"));
+        writeUserBackup("com.example.daemon.plist", plistWithLabel("com.evil"));
     reply = restore(forged, plist, "system");
     EXPECT_EQ(reply.terminationStatus, 78);
     EXPECT_EQ(reply.standardError,
@@ -400,15 +554,15 @@ TEST_F(ServiceCoreTest, RestoreRefusals) {
 
     // A plist the helper never disabled.
     const std::string stranger = daemon("com.example.stranger.plist");
-    writeUserBackup("alice", "com.example.stranger.plist", content);
-    reply = restore(userBackup("alice", "com.example.stranger.plist"), stranger, "system");
+    writeUserBackup("com.example.stranger.plist", content);
+    reply = restore(userBackup("com.example.stranger.plist"), stranger, "system");
     EXPECT_EQ(reply.terminationStatus, 78);
     EXPECT_EQ(reply.standardError, "The helper has no record of disabling " + stranger + ".");
     EXPECT_FALSE(existsAt(stranger));
 
     // The backup itself a link to the recorded content elsewhere: not read through.
-    writeUserBackup("alice", "com.example.daemon.plist", content);
-    const std::string linked = userBackup("alice", "com.example.linked.plist");
+    writeUserBackup("com.example.daemon.plist", content);
+    const std::string linked = userBackup("com.example.linked.plist");
     ASSERT_EQ(::symlink(backup.c_str(), linked.c_str()), 0);
     reply = restore(linked, plist, "system");
     EXPECT_EQ(reply.terminationStatus, 78);
@@ -422,7 +576,7 @@ TEST_F(ServiceCoreTest, RestoreOfAPlistWithoutLabelLeavesTheCopyAndLoadsNothing)
         file("/Library/LaunchDaemons/com.example.stub.plist", testing::kPlistWithoutLabel);
     ASSERT_EQ(bootout("system", plist).terminationStatus, 0);
     const std::string backup =
-        writeUserBackup("alice", "com.example.stub.plist", testing::kPlistWithoutLabel);
+        writeUserBackup("com.example.stub.plist", testing::kPlistWithoutLabel);
     const std::size_t callsBefore = calls().size();
 
     const PerformancePrivilegedResponse reply = restore(backup, plist, "system");
@@ -437,13 +591,15 @@ TEST_F(ServiceCoreTest, RestoreOfAPlistWithoutLabelLeavesTheCopyAndLoadsNothing)
 }
 
 TEST_F(ServiceCoreTest, NothingAUserCouldChangeGoesBackIntoTheSystemDomain) {
-    // The folder was writable by its group when the plist was taken away.
+    // The folder was writable by its group when the plist was taken away: not from the
+    // system domain, which refuses such a plist, but through the user's.
     const std::string content = plistWithLabel("com.example.daemon");
-    const std::string plist = file("/Library/LaunchDaemons/com.example.daemon.plist", content);
-    ASSERT_EQ(::chmod(at("/Library/LaunchDaemons").c_str(), 0775), 0);
-    ASSERT_EQ(bootout("system", plist).terminationStatus, 0);
-    ASSERT_EQ(::chmod(at("/Library/LaunchDaemons").c_str(), 0755), 0);
-    const std::string backup = writeUserBackup("alice", "com.example.daemon.plist", content);
+    const std::string plist = file("/Library/LaunchAgents/com.example.daemon.plist", content);
+    ASSERT_EQ(::chmod(at("/Library/LaunchAgents").c_str(), 0775), 0);
+    EXPECT_EQ(bootout("system", plist).terminationStatus, 78);
+    ASSERT_EQ(bootout("gui/" + std::to_string(peer), plist).terminationStatus, 0);
+    ASSERT_EQ(::chmod(at("/Library/LaunchAgents").c_str(), 0755), 0);
+    const std::string backup = writeUserBackup("com.example.daemon.plist", content);
     PerformancePrivilegedResponse reply = restore(backup, plist, "system");
     EXPECT_EQ(reply.terminationStatus, 78);
     EXPECT_EQ(reply.standardError,
@@ -469,7 +625,7 @@ TEST_F(ServiceCoreTest, RestoreIntoALinkedFolderWritesNothingThere) {
     const std::string content = plistWithLabel("com.example.daemon");
     const std::string plist = file("/Library/LaunchDaemons/com.example.daemon.plist", content);
     ASSERT_EQ(bootout("system", plist).terminationStatus, 0);
-    const std::string backup = writeUserBackup("alice", "com.example.daemon.plist", content);
+    const std::string backup = writeUserBackup("com.example.daemon.plist", content);
 
     // The daemons folder swapped for a link into a folder someone else controls.
     const std::string elsewhere = folder("/tmp/elsewhere");
@@ -480,53 +636,28 @@ TEST_F(ServiceCoreTest, RestoreIntoALinkedFolderWritesNothingThere) {
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
 }
 
-TEST_F(ServiceCoreTest, RestoreIntoAUsersAgentsTakesTheHomesOwner) {
+TEST_F(ServiceCoreTest, RestoreIntoTheUsersAgentsTakesTheHomesOwner) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to give the home folder another owner";
+    ASSERT_TRUE(becomeNonAdministrator());
+    const std::string gui = "gui/" + std::to_string(peer);
     const std::string content = plistWithLabel("com.example.agent");
-    const std::string agent =
-        file("/Users/alice/Library/LaunchAgents/com.example.agent.plist", content);
-    ASSERT_EQ(::chown(at("/Users/alice").c_str(), 501, 20), 0);
-    peer = 501;
-    ASSERT_EQ(bootout("gui/501", agent).terminationStatus, 0);
+    const std::string plist = userFile("Library/LaunchAgents/com.example.agent.plist", content);
+    ASSERT_EQ(bootout(gui, plist).terminationStatus, 0);
     // The whole agents folder went away meanwhile: it is made again for the user.
-    std::filesystem::remove_all(at("/Users/alice/Library/LaunchAgents"));
-    const std::string backup = writeUserBackup("alice", "com.example.agent.plist", content);
+    std::filesystem::remove_all(inUserHome("Library/LaunchAgents"));
+    const std::string backup = writeUserBackup("com.example.agent.plist", content);
 
-    // Another user's peer may not restore into alice's folder.
-    peer = 502;
-    EXPECT_EQ(restore(backup, agent, "gui/502").standardError,
-              "Refusing to act on " + agent + ": it is not in the requesting user's home folder.");
-    EXPECT_FALSE(existsAt(agent));
-
-    peer = 501;
-    const PerformancePrivilegedResponse reply = restore(backup, agent, "gui/501");
+    const PerformancePrivilegedResponse reply = restore(backup, plist, gui);
     EXPECT_EQ(reply.terminationStatus, 0) << reply.standardError;
     struct stat status {};
-    ASSERT_EQ(::lstat(agent.c_str(), &status), 0);
-    EXPECT_EQ(status.st_uid, 501u);
-    EXPECT_EQ(status.st_gid, 20u);
+    ASSERT_EQ(::lstat(plist.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, kOtherUser);
+    EXPECT_EQ(status.st_gid, kOtherUser);
     EXPECT_EQ(status.st_mode & 07777, 0644u);
-    ASSERT_EQ(::lstat(at("/Users/alice/Library/LaunchAgents").c_str(), &status), 0);
-    EXPECT_EQ(status.st_uid, 501u);
-    EXPECT_EQ(calls().back(), (ExecutorCall{launchctl(), {"bootstrap", "gui/501", agent}}));
-}
-
-TEST_F(ServiceCoreTest, RestoreOutsideTheKnownPlacesWritesNothing) {
-    // The running process's own backup folder is an allowed plist place, but not a place
-    // a restore knows an owner for.
-    const std::string content = plistWithLabel("com.example.kept");
-    const std::string kept = home.dir().write(
-        "Library/Application Support/Brivane/Disabled Launch Items/A/com.example.kept.plist",
-        content);
-    ASSERT_EQ(bootout("system", kept).terminationStatus, 0);
-    ASSERT_FALSE(existsAt(kept));
-    const std::string backup = writeUserBackup("alice", "com.example.kept.plist", content);
-    const PerformancePrivilegedResponse reply =
-        restore(backup, kept, "gui/" + std::to_string(peer));
-    EXPECT_EQ(reply.terminationStatus, 78);
-    EXPECT_EQ(reply.standardError, "Refusing to restore ownership for unknown root: " + kept);
-    EXPECT_FALSE(existsAt(kept));
+    ASSERT_EQ(::lstat(inUserHome("Library/LaunchAgents").c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, kOtherUser);
+    EXPECT_EQ(calls().back(), (ExecutorCall{launchctl(), {"bootstrap", gui, plist}}));
 }
 
 TEST_F(ServiceCoreTest, LabelReading) {
@@ -547,7 +678,7 @@ TEST_F(ServiceCoreTest, LabelReading) {
 TEST_F(ServiceCoreTest, ExecuteThrowsTheServiceErrorWithTheRequestsIdentity) {
     const PerformanceCommandRequest request = canonical(Op::runPeriodicScript("yearly"));
     try {
-        core().execute(request, peer);
+        core().execute(request, PeerAuthority(peer, true, std::nullopt));
         ADD_FAILURE() << "accepted";
     } catch (const PerformancePrivilegedServiceError& error) {
         EXPECT_EQ(error.requestID(), request.requestID);

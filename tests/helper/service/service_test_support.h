@@ -1,4 +1,5 @@
 // A service core over a scripted executor in a temporary system root and home, with
+// an account database of its own that gives the peer a home under that root, and
 // helpers to lay out launchd folders and send requests through the wire format.
 #pragma once
 
@@ -16,6 +17,7 @@
 #include "helper/model/performance_privileged_operation_xpc.h"
 #include "helper/service/performance_privileged_operation_service_core.h"
 #include "support/temp_dir.h"
+#include "support/test_accounts.h"
 
 namespace brivane::testing {
 
@@ -44,9 +46,35 @@ inline PerformanceCommandRequest canonical(PerformancePrivilegedOperation operat
 
 class ServiceCoreFixture {
   public:
+    // Another user, for when this process runs as root and so cannot be anyone else.
+    static constexpr std::uint32_t kOtherUser = 4242;
+
     ScopedSystemRoot root;
+    // The helper's own home (root's, in the product).
     ScopedHome home;
+    // The peer: its uid, and whether the account database puts it in the administrators'
+    // group. Its account's home is userHome().
     std::uint32_t peer = static_cast<std::uint32_t>(::geteuid());
+    bool administrator = true;
+
+    ServiceCoreFixture() { folder("/home/peer"); }
+
+    // The peer's own home folder, under the system root.
+    std::string userHome() const { return root.path() + "/home/peer"; }
+    std::string inUserHome(std::string_view relative) const {
+        return userHome() + "/" + std::string(relative);
+    }
+
+    // Makes the peer someone who is no administrator, keeping its home: this process's
+    // own user when that is not root, else another uid the home is given to. False when
+    // that cannot be done.
+    bool becomeNonAdministrator() {
+        administrator = false;
+        if (::geteuid() != 0)
+            return true;
+        peer = kOtherUser;
+        return ::chown(userHome().c_str(), kOtherUser, kOtherUser) == 0;
+    }
 
     // What the fake executor answers; it may also act on the files.
     std::function<PerformanceCommandResult(const ExecutorCall&)> script = [](const ExecutorCall&) {
@@ -85,6 +113,12 @@ class ServiceCoreFixture {
                 duringSettle();
         };
         configuration.bundle = bundle;
+        TestAccounts accounts;
+        accounts.addUser("peer", peer, static_cast<gid_t>(peer), userHome());
+        accounts.addGroup(
+            "sudo", 27,
+            administrator ? std::vector<std::string>{"peer"} : std::vector<std::string>{});
+        configuration.authority.accounts = accounts.database();
         return PerformancePrivilegedOperationServiceCore(std::move(configuration));
     }
 
