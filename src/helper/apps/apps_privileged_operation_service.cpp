@@ -19,10 +19,7 @@ using Case = AppsPrivilegedPathPolicy::ValidationOutcome::Case;
 using RemovalOutcome = AppsFileRemovalResponse::Outcome;
 using InspectionOutcome = AppsDirectoryInspectionResponse::Outcome;
 
-constexpr std::int64_t kTrashDecodeFailure = -1;
-constexpr std::int64_t kTrashEncodeFailure = -2;
-constexpr std::int64_t kInspectDecodeFailure = -4;
-constexpr std::int64_t kInspectEncodeFailure = -5;
+using Service = AppsPrivilegedOperationService;
 
 // Between the received path and the one it resolved to, in an escape's audit line.
 constexpr std::string_view kEscapeArrow = " \u2192 ";
@@ -32,17 +29,19 @@ std::int64_t elapsedMillis(platform::MonotonicTime start) {
         .count();
 }
 
-platform::IpcRemoteError serviceError(std::int64_t code, std::string description) {
+// The description made UTF-8 (a decoder's message quotes the bytes it stopped at), so
+// the error goes out as it is, under this service's domain.
+platform::IpcRemoteError serviceError(std::int64_t code, std::string_view description) {
     return platform::IpcRemoteError{std::string(AppsPrivilegedOperationXPC::serviceName), code,
-                                    std::move(description)};
+                                    platform::escapingInvalidUtf8(description)};
 }
 
 // The audit texts of a refusal: outcome name and the resolved text of the line.
 std::string refusalResolvedText(const AppsPrivilegedPathPolicy::ValidationOutcome& verdict,
                                 const std::string& target) {
-    using Service = AppsPrivilegedOperationService;
     switch (verdict.kind) {
         case Case::rejectedFileMissing:
+        case Case::rejectedUnresolvable:
             return Service::escapeAuditText(target);
         case Case::rejectedSymlinkEscape:
             return Service::escapeAuditText(target) + std::string(kEscapeArrow) +
@@ -55,7 +54,6 @@ std::string refusalResolvedText(const AppsPrivilegedPathPolicy::ValidationOutcom
 std::string auditLine(std::string_view head, const platform::Uuid& id, const std::string& reason,
                       const std::string& outcome, const std::string& target,
                       const std::string& resolvedText) {
-    using Service = AppsPrivilegedOperationService;
     return std::string(head) + id.string() + " reason=" + Service::escapeAuditText(reason) +
            " outcome=" + outcome + " target=" + Service::escapeAuditText(target) +
            " resolved=" + resolvedText + "\n";
@@ -69,7 +67,7 @@ AppsPrivilegedOperationService::AppsPrivilegedOperationService()
 AppsPrivilegedOperationService::AppsPrivilegedOperationService(Dependencies dependencies)
     : dependencies_(std::move(dependencies)) {}
 
-void AppsPrivilegedOperationService::trashFile(const AppsWireBytes& bytes,
+void AppsPrivilegedOperationService::trashFile(const AppsWireBytes& bytes, std::uint32_t peerUID,
                                                const DataReply& reply) const {
     const auto start = platform::monotonicNow();
     AppsFileRemovalRequest request;
@@ -77,15 +75,15 @@ void AppsPrivilegedOperationService::trashFile(const AppsWireBytes& bytes,
         request = AppsFileRemovalRequest::decode(bytes);
     } catch (const AppsCodingError& error) {
         reply(std::nullopt,
-              serviceError(kTrashDecodeFailure, "Decode failure: " + error.description()));
+              serviceError(Service::trashDecodeFailure, "Decode failure: " + error.description()));
         return;
     }
     const auto send = [&](const AppsFileRemovalResponse& response) {
         try {
             reply(response.encode(), std::nullopt);
         } catch (const AppsCodingError& error) {
-            reply(std::nullopt,
-                  serviceError(kTrashEncodeFailure, "Encode failure: " + error.description()));
+            reply(std::nullopt, serviceError(Service::trashEncodeFailure,
+                                             "Encode failure: " + error.description()));
         }
     };
 
@@ -99,6 +97,22 @@ void AppsPrivilegedOperationService::trashFile(const AppsWireBytes& bytes,
     }
 
     const auto verdict = AppsPrivilegedPathPolicy::validate(request.targetPath);
+    if (verdict.isAllowed()) {
+        std::optional<std::string> refusal;
+        try {
+            PeerAuthority::of(peerUID, dependencies_.authority)
+                .requireAdministrator("move " + verdict.resolvedPath + " to the Trash");
+        } catch (const std::exception& error) {
+            refusal = error.what();
+        }
+        if (refusal) {
+            dependencies_.audit(auditLine("[apps-helper] req=", request.requestID, request.reason,
+                                          "rejectedNotAdministrator", request.targetPath,
+                                          escapeAuditText(verdict.resolvedPath)));
+            reply(std::nullopt, serviceError(trashNotPermitted, *refusal));
+            return;
+        }
+    }
     std::string auditOutcome;
     switch (verdict.kind) {
         case Case::allowed: {
@@ -129,6 +143,11 @@ void AppsPrivilegedOperationService::trashFile(const AppsWireBytes& bytes,
             response.outcome = RemovalOutcome::rejectedSymlinkEscape;
             response.resolvedPath = verdict.resolvedPath;
             break;
+        case Case::rejectedUnresolvable:
+            // Not "missing": the client would take the item for gone.
+            response.outcome = RemovalOutcome::failedIOError;
+            auditOutcome = "failedIOError:" + escapeAuditText(verdict.reason);
+            break;
     }
     if (auditOutcome.empty())
         auditOutcome = std::string(toString(response.outcome));
@@ -148,7 +167,7 @@ void AppsPrivilegedOperationService::inspectDirectory(const AppsWireBytes& bytes
     try {
         request = AppsDirectoryInspectionRequest::decode(bytes);
     } catch (const AppsCodingError& error) {
-        reply(std::nullopt, serviceError(kInspectDecodeFailure,
+        reply(std::nullopt, serviceError(Service::inspectDecodeFailure,
                                          "inspect decode failure: " + error.description()));
         return;
     }
@@ -156,7 +175,7 @@ void AppsPrivilegedOperationService::inspectDirectory(const AppsWireBytes& bytes
         try {
             reply(response.encode(), std::nullopt);
         } catch (const AppsCodingError& error) {
-            reply(std::nullopt, serviceError(kInspectEncodeFailure,
+            reply(std::nullopt, serviceError(Service::inspectEncodeFailure,
                                              "inspect encode failure: " + error.description()));
         }
     };
@@ -203,6 +222,10 @@ void AppsPrivilegedOperationService::inspectDirectory(const AppsWireBytes& bytes
         case Case::rejectedSymlinkEscape:
             response.outcome = InspectionOutcome::rejectedSymlinkEscape;
             response.resolvedPath = verdict.resolvedPath;
+            break;
+        case Case::rejectedUnresolvable:
+            response.outcome = InspectionOutcome::failedIOError;
+            auditOutcome = "failedIOError:" + escapeAuditText(verdict.reason);
             break;
     }
     if (auditOutcome.empty())

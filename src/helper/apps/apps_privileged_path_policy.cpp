@@ -1,8 +1,10 @@
 #include "helper/apps/apps_privileged_path_policy.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 
+#include "platform/core/errno_text.h"
 #include "platform/core/file_url.h"
 #include "platform/core/locations.h"
 #include "platform/text/utf8.h"
@@ -15,24 +17,6 @@ using Outcome = AppsPrivilegedPathPolicy::ValidationOutcome;
 
 // The platform's resolver works in a buffer of this size; a longer result fails.
 constexpr std::size_t kResolvedPathBufferBytes = 1024;
-
-// Each invalid byte becomes U+FFFD; well-formed sequences are kept.
-std::string repairedUtf8(std::string_view text) {
-    if (platform::isValidUtf8(text))
-        return std::string(text);
-    std::string out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (const std::size_t length = platform::utf8CharacterLength(text, i); length > 0) {
-            out.append(text.substr(i, length));
-            i += length;
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        }
-    }
-    return out;
-}
 
 // Every entry must end in "/": the prefix tests below depend on it.
 std::vector<std::string> checkedList(std::vector<std::string> entries) {
@@ -47,8 +31,8 @@ std::vector<std::string> checkedList(std::vector<std::string> entries) {
 std::string resolvedSystemRoot() {
     std::string root = platform::systemRoot();
     if (root != "/") {
-        if (const auto resolved = AppsPrivilegedPathPolicy::resolve(root))
-            root = *resolved;
+        if (auto resolved = AppsPrivilegedPathPolicy::resolve(root).path)
+            root = std::move(*resolved);
     }
     return root;
 }
@@ -63,36 +47,71 @@ bool matchesEntry(std::string_view path, const std::string& entry) {
     return platform::isPathAtOrBelow(path, std::string_view(entry).substr(0, entry.size() - 1));
 }
 
-// An allowed root admits only what lies strictly below it, never the folder itself.
-bool strictlyBelow(std::string_view path, const std::string& entry) {
+// To trash, an allowed root admits only what lies strictly below it, never the folder
+// itself; to measure, the folder too.
+enum class Reach { strictlyBelow, atOrBelow };
+
+bool inEntry(std::string_view path, const std::string& entry, Reach reach) {
+    if (reach == Reach::atOrBelow)
+        return matchesEntry(path, entry);
     return path.size() > entry.size() && path.starts_with(entry);
 }
 
-bool strictlyBelowAny(std::string_view path, const std::vector<std::string>& entries,
-                      const std::string& root) {
+bool inAny(std::string_view path, const std::vector<std::string>& entries, const std::string& root,
+           Reach reach) {
     for (const auto& entry : entries) {
-        if (strictlyBelow(path, rooted(entry, root)))
+        if (inEntry(path, rooted(entry, root), reach))
             return true;
     }
     return false;
 }
 
+// The verdict on a path as resolved, shared by both checks; `reach` is how far the
+// allowed roots admit.
+Outcome judge(std::string_view targetPath, const AppsPrivilegedPathPolicy::Resolution& resolved,
+              Reach reach) {
+    const std::string target(targetPath);
+    if (!resolved.path) {
+        if (resolved.missing)
+            return Outcome::rejectedFileMissing(target);
+        return Outcome::rejectedUnresolvable(target, resolved.reason);
+    }
+    const std::string& path = *resolved.path;
+    const std::string root = resolvedSystemRoot();
+    for (const auto& entry : AppsPrivilegedPathPolicy::deniedPrefixes()) {
+        if (matchesEntry(path, rooted(entry, root)))
+            return Outcome::rejectedInDenylist(platform::escapingInvalidUtf8(path));
+    }
+    // A name that is not UTF-8 cannot be reported as it is, and a repaired one would
+    // name another file: such a path is never acted on.
+    if (!platform::isValidUtf8(path))
+        return Outcome::rejectedNotInAllowlist(platform::escapingInvalidUtf8(path));
+    if (inAny(path, AppsPrivilegedPathPolicy::allowedRoots(), root, reach))
+        return Outcome::allowed(path);
+    if (inAny(targetPath, AppsPrivilegedPathPolicy::allowedRoots(), root, reach))
+        return Outcome::rejectedSymlinkEscape(target, path);
+    return Outcome::rejectedNotInAllowlist(path);
+}
+
 }  // namespace
 
 Outcome Outcome::allowed(std::string resolvedPath) {
-    return {Case::allowed, {}, std::move(resolvedPath)};
+    return {Case::allowed, {}, std::move(resolvedPath), {}};
 }
 Outcome Outcome::rejectedNotInAllowlist(std::string resolvedPath) {
-    return {Case::rejectedNotInAllowlist, {}, std::move(resolvedPath)};
+    return {Case::rejectedNotInAllowlist, {}, std::move(resolvedPath), {}};
 }
 Outcome Outcome::rejectedInDenylist(std::string resolvedPath) {
-    return {Case::rejectedInDenylist, {}, std::move(resolvedPath)};
+    return {Case::rejectedInDenylist, {}, std::move(resolvedPath), {}};
 }
 Outcome Outcome::rejectedFileMissing(std::string originalPath) {
-    return {Case::rejectedFileMissing, std::move(originalPath), {}};
+    return {Case::rejectedFileMissing, std::move(originalPath), {}, {}};
 }
 Outcome Outcome::rejectedSymlinkEscape(std::string originalPath, std::string resolvedPath) {
-    return {Case::rejectedSymlinkEscape, std::move(originalPath), std::move(resolvedPath)};
+    return {Case::rejectedSymlinkEscape, std::move(originalPath), std::move(resolvedPath), {}};
+}
+Outcome Outcome::rejectedUnresolvable(std::string originalPath, std::string reason) {
+    return {Case::rejectedUnresolvable, std::move(originalPath), {}, std::move(reason)};
 }
 
 const std::vector<std::string>& AppsPrivilegedPathPolicy::allowedRoots() {
@@ -124,6 +143,9 @@ const std::vector<std::string>& AppsPrivilegedPathPolicy::deniedPrefixes() {
         "/Library/PrivilegedHelperTools/",
         // The system's own support files sit inside an allowed root.
         "/Library/Application Support/Apple/",
+        // Here these folders are not links into /private.
+        "/etc/",
+        "/var/db/",
     });
     return list;
 }
@@ -133,46 +155,41 @@ const std::vector<std::string>& AppsPrivilegedPathPolicy::readOnlyExtraAllowedRo
     return list;
 }
 
-std::optional<std::string> AppsPrivilegedPathPolicy::resolve(std::string_view targetPath) {
+AppsPrivilegedPathPolicy::Resolution AppsPrivilegedPathPolicy::resolve(
+    std::string_view targetPath) {
     // A NUL would cut the path short and the check would judge another path.
     if (targetPath.find('\0') != std::string_view::npos)
-        return std::nullopt;
+        return {std::nullopt, false, "The path contains a NUL character."};
     const std::string target(targetPath);
+    errno = 0;
     const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(target.c_str(), nullptr),
                                                                &std::free);
-    if (!resolved)
-        return std::nullopt;
-    const std::string_view text(resolved.get());
+    if (!resolved) {
+        const int error = errno;
+        // An empty path names nothing, as a missing component does.
+        if (error == ENOENT || error == ENOTDIR)
+            return {std::nullopt, true, {}};
+        return {std::nullopt, false, platform::errnoText(error)};
+    }
+    std::string text(resolved.get());
     if (text.size() >= kResolvedPathBufferBytes)
-        return std::nullopt;
-    return repairedUtf8(text);
+        return {std::nullopt, false,
+                "The resolved path is longer than " + std::to_string(kResolvedPathBufferBytes - 1) +
+                    " bytes."};
+    return {std::move(text), false, {}};
 }
 
 Outcome AppsPrivilegedPathPolicy::validate(std::string_view targetPath) {
-    const auto resolved = resolve(targetPath);
-    if (!resolved)
-        return Outcome::rejectedFileMissing(std::string(targetPath));
-    const std::string root = resolvedSystemRoot();
-    for (const auto& entry : deniedPrefixes()) {
-        if (matchesEntry(*resolved, rooted(entry, root)))
-            return Outcome::rejectedInDenylist(*resolved);
-    }
-    if (strictlyBelowAny(*resolved, allowedRoots(), root))
-        return Outcome::allowed(*resolved);
-    if (strictlyBelowAny(targetPath, allowedRoots(), root))
-        return Outcome::rejectedSymlinkEscape(std::string(targetPath), *resolved);
-    return Outcome::rejectedNotInAllowlist(*resolved);
+    return judge(targetPath, resolve(targetPath), Reach::strictlyBelow);
 }
 
 Outcome AppsPrivilegedPathPolicy::validateForRead(std::string_view targetPath) {
-    Outcome outcome = validate(targetPath);
-    if (outcome.isAllowed())
+    const Resolution resolved = resolve(targetPath);
+    Outcome outcome = judge(targetPath, resolved, Reach::atOrBelow);
+    if (outcome.isAllowed() || !resolved.path || !platform::isValidUtf8(*resolved.path))
         return outcome;
-    const auto resolved = resolve(targetPath);
-    if (!resolved)
-        return outcome;
-    if (strictlyBelowAny(*resolved, readOnlyExtraAllowedRoots(), resolvedSystemRoot()))
-        return Outcome::allowed(*resolved);
+    if (inAny(*resolved.path, readOnlyExtraAllowedRoots(), resolvedSystemRoot(), Reach::atOrBelow))
+        return Outcome::allowed(*resolved.path);
     return outcome;
 }
 
@@ -189,6 +206,8 @@ std::string_view toString(AppsPrivilegedPathPolicy::ValidationOutcome::Case kind
             return "rejectedFileMissing";
         case Case::rejectedSymlinkEscape:
             return "rejectedSymlinkEscape";
+        case Case::rejectedUnresolvable:
+            return "rejectedUnresolvable";
     }
     return "rejectedFileMissing";
 }

@@ -1,8 +1,9 @@
 // Which paths the helper's apps service may move to the Trash or measure as root: only
-// paths strictly below one of the shared /Library folders where installed software
-// keeps its files, never the folder itself, never under the system's own folders, and
-// always judged after every symbolic link is resolved. The application runs the same
-// checks before it sends a request.
+// paths in one of the shared /Library folders where installed software keeps its files
+// (to trash, strictly below one; to measure, the folder itself too), never under the
+// system's own folders, and always judged after every symbolic link is resolved, on
+// the very bytes the resolution gave. The application runs the same checks before it
+// sends a request.
 #pragma once
 
 #include <optional>
@@ -23,11 +24,18 @@ class AppsPrivilegedPathPolicy {
             rejectedInDenylist,
             rejectedFileMissing,
             rejectedSymlinkEscape,
+            // Resolution failed for another reason than a missing component (a loop of
+            // links, a result too long, a NUL in the path, ...): the path may well exist.
+            rejectedUnresolvable,
         };
 
         Case kind = Case::rejectedFileMissing;
-        std::string originalPath;  // rejectedFileMissing, rejectedSymlinkEscape
-        std::string resolvedPath;  // every case but rejectedFileMissing
+        // rejectedFileMissing, rejectedSymlinkEscape, rejectedUnresolvable
+        std::string originalPath;
+        // every case but rejectedFileMissing and rejectedUnresolvable; valid UTF-8 (a
+        // refused path that is not has its stray bytes spelled out as "\xNN")
+        std::string resolvedPath;
+        std::string reason;  // rejectedUnresolvable
 
         static ValidationOutcome allowed(std::string resolvedPath);
         static ValidationOutcome rejectedNotInAllowlist(std::string resolvedPath);
@@ -35,6 +43,7 @@ class AppsPrivilegedPathPolicy {
         static ValidationOutcome rejectedFileMissing(std::string originalPath);
         static ValidationOutcome rejectedSymlinkEscape(std::string originalPath,
                                                        std::string resolvedPath);
+        static ValidationOutcome rejectedUnresolvable(std::string originalPath, std::string reason);
 
         bool isAllowed() const { return kind == Case::allowed; }
         bool operator==(const ValidationOutcome&) const = default;
@@ -46,14 +55,18 @@ class AppsPrivilegedPathPolicy {
     static const std::vector<std::string>& deniedPrefixes();
     static const std::vector<std::string>& readOnlyExtraAllowedRoots();
 
-    // The check for moving a path to the Trash.
+    // The check for moving a path to the Trash: strictly below an allowed root.
     static ValidationOutcome validate(std::string_view targetPath);
-    // The check for measuring a folder: validate, widened by the read-only extra root.
+    // The check for measuring a folder: an allowed root or below it, widened by the
+    // read-only extra root.
     static ValidationOutcome validateForRead(std::string_view targetPath);
 
-    // The path with every link, "." and ".." resolved, as UTF-8 with invalid sequences
-    // replaced; no value when a component does not exist or resolution fails otherwise.
-    static std::optional<std::string> resolve(std::string_view targetPath);
+    struct Resolution {
+        std::optional<std::string> path;  // every link, "." and ".." resolved; bytes as given
+        bool missing = false;             // no path because a component does not exist
+        std::string reason;               // no path for another reason: why
+    };
+    static Resolution resolve(std::string_view targetPath);
 };
 
 std::string_view toString(AppsPrivilegedPathPolicy::ValidationOutcome::Case kind);

@@ -19,11 +19,11 @@ class AppsConnectionService final : public platform::IpcService {
                method == platform::IpcMethod::reportVersion;
     }
 
-    void handle(platform::IpcMethod method, platform::IpcBytes payload, const platform::IpcPeer&,
-                platform::IpcReplySender reply) override {
+    void handle(platform::IpcMethod method, platform::IpcBytes payload,
+                const platform::IpcPeer& peer, platform::IpcReplySender reply) override {
         switch (method) {
             case platform::IpcMethod::trashFile:
-                service_->trashFile(payload, dataOrErrorReply(reply));
+                service_->trashFile(payload, peer.uid, dataOrErrorReply(reply));
                 return;
             case platform::IpcMethod::inspectDirectory:
                 service_->inspectDirectory(payload, dataOrErrorReply(reply));

@@ -40,7 +40,8 @@ platform::Json parseObject(const AppsWireBytes& bytes) {
         value = platform::parseJson(
             std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     } catch (const platform::JsonError& error) {
-        throw AppsCodingError("The data is not valid JSON: " + error.description());
+        // The platform's text already says the data is not valid JSON.
+        throw AppsCodingError(error.description());
     }
     if (!value.is_object())
         throw AppsCodingError("The data is not a JSON object.");

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
 #include "helper/model/apps_directory_inspection.h"
 #include "helper/model/apps_file_removal.h"
+#include "platform/text/utf8.h"
 #include "support/temp_dir.h"
+#include "support/test_accounts.h"
 
 namespace brivane {
 namespace {
@@ -25,14 +28,19 @@ std::string text(const AppsWireBytes& data) {
     return std::string(data.begin(), data.end());
 }
 
+// The peer is this process's user, an administrator by the test's account database;
+// a test may make it someone else.
 class AppsPrivilegedOperationServiceTest : public ::testing::Test {
   protected:
     AppsPrivilegedOperationServiceTest() {
+        accounts_.addUser("peer", peer_, peer_, home_.path());
+        accounts_.addGroup("sudo", 27, {"peer"});
         AppsPrivilegedOperationService::Dependencies dependencies;
         dependencies.audit = [this](std::string_view line) { audit_.emplace_back(line); };
         dependencies.moveToTrash = [this](const std::string& path) {
             return AppsRootTrash(trash_).moveToTrash(path);
         };
+        dependencies.authority.accounts = accounts_.database();
         service_ = std::make_unique<AppsPrivilegedOperationService>(dependencies);
     }
 
@@ -54,7 +62,7 @@ class AppsPrivilegedOperationServiceTest : public ::testing::Test {
             reply = Reply{std::move(d), std::move(e)};
         };
         if (trash)
-            service_->trashFile(request, sink);
+            service_->trashFile(request, peer_, sink);
         else
             service_->inspectDirectory(request, sink);
         EXPECT_EQ(calls, 1);
@@ -76,6 +84,8 @@ class AppsPrivilegedOperationServiceTest : public ::testing::Test {
 
     testing::ScopedSystemRoot root_;
     testing::TempDir home_;
+    testing::TestAccounts accounts_;
+    std::uint32_t peer_ = static_cast<std::uint32_t>(::geteuid());
     std::string trash_ = home_ / ".Trash";
     std::vector<std::string> audit_;
     std::unique_ptr<AppsPrivilegedOperationService> service_;
@@ -90,6 +100,17 @@ TEST_F(AppsPrivilegedOperationServiceTest, UndecodableRequestsGetAnErrorAndNoAud
     const Reply inspectReply = call(false, bytes(R"({"requestID":"x"})"));
     EXPECT_EQ(inspectReply.error->code, -4);
     EXPECT_TRUE(inspectReply.error->description.starts_with("inspect decode failure: "));
+
+    // The decoder's reason is told once, and bytes that are not UTF-8 in it are spelt out,
+    // so the error goes out under this service's domain as it stands.
+    const Reply notJson = call(true, bytes("{\"requestID\":\"\xFF\"}"));
+    const std::string& description = notJson.error->description;
+    EXPECT_TRUE(description.starts_with("Decode failure: The data is not valid JSON: "))
+        << description;
+    EXPECT_EQ(description.find("not valid JSON", 30), std::string::npos) << description;
+    EXPECT_TRUE(platform::isValidUtf8(description));
+    EXPECT_EQ(notJson.error->domain, "com.brivane.apps.privileged-helper");
+    EXPECT_EQ(call(false, bytes("\xC3")).error->domain, "com.brivane.apps.privileged-helper");
     EXPECT_TRUE(audit_.empty());
 }
 
@@ -140,6 +161,7 @@ TEST_F(AppsPrivilegedOperationServiceTest, RefusalsKeepEverythingInPlace) {
     root_.dir().write("System/Library/Caches/com.apple.x/f", "x");
 
     EXPECT_EQ(trash(caches).outcome, Removal::rejectedNotInAllowlist);
+    EXPECT_EQ(inspect(caches).outcome, Inspection::ok);  // measuring a root itself is fine
     const auto escape = trash(r("Library/Caches/escape"));
     EXPECT_EQ(escape.outcome, Removal::rejectedSymlinkEscape);
     EXPECT_EQ(escape.resolvedPath, documents);
@@ -151,13 +173,59 @@ TEST_F(AppsPrivilegedOperationServiceTest, RefusalsKeepEverythingInPlace) {
     EXPECT_TRUE(fs::exists(r("Library/Caches/keep")));
     EXPECT_TRUE(fs::exists(documents));
     EXPECT_FALSE(fs::exists(trash_));
-    ASSERT_EQ(audit_.size(), 4u);
-    EXPECT_TRUE(audit_[1].ends_with(" resolved=" + r("Library/Caches/escape") + " \u2192 " +
+    ASSERT_EQ(audit_.size(), 5u);
+    EXPECT_TRUE(audit_[2].ends_with(" resolved=" + r("Library/Caches/escape") + " \u2192 " +
                                     documents + "\n"))
         << audit_[1];
     EXPECT_TRUE(
-        audit_[2].ends_with("outcome=rejectedFileMissing target=" + r("Library/Caches/none") +
+        audit_[3].ends_with("outcome=rejectedFileMissing target=" + r("Library/Caches/none") +
                             " resolved=" + r("Library/Caches/none") + "\n"));
+}
+
+TEST_F(AppsPrivilegedOperationServiceTest, OnlyAnAdministratorHasAnythingTrashed) {
+    const std::string daemon = root_.dir().write("Library/LaunchDaemons/com.example.plist", "x");
+    // Unknown to the account database, so no administrator.
+    peer_ = 4242;
+    const Reply refused =
+        call(true, AppsFileRemovalRequest{kId, 2, daemon, "uninstall:x"}.encode());
+    ASSERT_TRUE(refused.error);
+    EXPECT_EQ(*refused.error, (platform::IpcRemoteError{
+                                  "com.brivane.apps.privileged-helper", -7,
+                                  "Only an administrator may move " + daemon + " to the Trash."}));
+    EXPECT_TRUE(fs::exists(daemon));
+    EXPECT_FALSE(fs::exists(trash_));
+    ASSERT_EQ(audit_.size(), 1u);
+    EXPECT_NE(audit_[0].find(" outcome=rejectedNotAdministrator target=" + daemon),
+              std::string::npos)
+        << audit_[0];
+    // Refusals and measurements are the same for everyone.
+    EXPECT_EQ(trash(r("Library/Caches/none")).outcome, Removal::rejectedFileMissing);
+    EXPECT_EQ(inspect(r("Library/LaunchDaemons")).outcome, Inspection::ok);
+
+    peer_ = static_cast<std::uint32_t>(::geteuid());
+    EXPECT_EQ(trash(daemon).outcome, Removal::ok);
+    EXPECT_FALSE(fs::exists(daemon));
+}
+
+TEST_F(AppsPrivilegedOperationServiceTest, PathsThatCannotBeNamedOrResolvedAreNotActedOn) {
+    // A link to a file whose name is not UTF-8: refused, and the reply still encodes.
+    const std::string latin1 = root_.dir().write("Library/Caches/com.example/caf\xE9", "x");
+    fs::create_symlink(latin1, r("Library/Caches/link"));
+    const auto named = trash(r("Library/Caches/link"));
+    EXPECT_EQ(named.outcome, Removal::rejectedNotInAllowlist);
+    EXPECT_EQ(named.resolvedPath, r("Library/Caches/com.example/caf\\xE9"));
+    EXPECT_TRUE(fs::exists(latin1));
+
+    // A loop of links is no missing file: the client must not take it for gone.
+    fs::create_symlink(r("Library/Caches/b"), r("Library/Caches/a"));
+    fs::create_symlink(r("Library/Caches/a"), r("Library/Caches/b"));
+    const auto looped = trash(r("Library/Caches/a"));
+    EXPECT_EQ(looped.outcome, Removal::failedIOError);
+    EXPECT_FALSE(looped.resolvedPath);
+    EXPECT_EQ(inspect(r("Library/Caches/a")).outcome, Inspection::failedIOError);
+    ASSERT_EQ(audit_.size(), 3u);
+    EXPECT_NE(audit_[1].find("outcome=failedIOError:Too\\x20many"), std::string::npos) << audit_[1];
+    EXPECT_TRUE(audit_[1].ends_with(" resolved=" + r("Library/Caches/a") + "\n")) << audit_[1];
 }
 
 TEST_F(AppsPrivilegedOperationServiceTest, TheAuditLineEscapesWhatItWasSent) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "support/temp_dir.h"
@@ -10,7 +11,7 @@ namespace brivane {
 
 void PrintTo(const AppsPrivilegedPathPolicy::ValidationOutcome& outcome, std::ostream* out) {
     *out << toString(outcome.kind) << "(original=" << outcome.originalPath
-         << ", resolved=" << outcome.resolvedPath << ")";
+         << ", resolved=" << outcome.resolvedPath << ", reason=" << outcome.reason << ")";
 }
 
 namespace {
@@ -41,6 +42,12 @@ class AppsPrivilegedPathPolicyTest : public ::testing::Test {
         fs::create_directory_symlink(r("System/Library/Fonts"), r("Library/Caches/fontlink"));
         fs::create_symlink(r("Library/Caches/com.example.app/data"), r("tmp/link"));
         fs::create_directory_symlink(r("Library/Caches"), r("Library/Caches/loop"));
+        fs::create_symlink(r("Library/Caches/l2"), r("Library/Caches/l1"));
+        fs::create_symlink(r("Library/Caches/l1"), r("Library/Caches/l2"));
+        // This system's own folders, which are no links into /private.
+        d.write("var/db/brivane/record", "x");
+        d.write("Library/Caches/com.example.app/caf\xE9", "x");  // Latin-1, not UTF-8
+        fs::create_symlink(r("Library/Caches/com.example.app/caf\xE9"), r("Library/Caches/latin1"));
     }
 
     std::string r(std::string_view relative) const {
@@ -52,9 +59,12 @@ class AppsPrivilegedPathPolicyTest : public ::testing::Test {
 
 TEST_F(AppsPrivilegedPathPolicyTest, ListsEndInASlash) {
     EXPECT_EQ(AppsPrivilegedPathPolicy::allowedRoots().size(), 11u);
-    EXPECT_EQ(AppsPrivilegedPathPolicy::deniedPrefixes().size(), 9u);
-    EXPECT_EQ(AppsPrivilegedPathPolicy::deniedPrefixes().back(),
-              "/Library/Application Support/Apple/");
+    const auto& denied = AppsPrivilegedPathPolicy::deniedPrefixes();
+    EXPECT_EQ(denied.size(), 11u);
+    EXPECT_NE(std::find(denied.begin(), denied.end(), "/Library/Application Support/Apple/"),
+              denied.end());
+    EXPECT_EQ(std::vector<std::string>(denied.end() - 2, denied.end()),
+              (std::vector<std::string>{"/etc/", "/var/db/"}));
     EXPECT_EQ(AppsPrivilegedPathPolicy::readOnlyExtraAllowedRoots(),
               std::vector<std::string>{"/System/Library/Caches/"});
 }
@@ -76,10 +86,24 @@ TEST_F(AppsPrivilegedPathPolicyTest, ValidateJudgesTheResolvedPath) {
          Outcome::rejectedNotInAllowlist(r("Users/u/Library/Caches/x"))},
         {missing, Outcome::rejectedFileMissing(missing)},
         {"", Outcome::rejectedFileMissing("")},
-        {std::string(r("Library/Caches/com.example.app/data")) + std::string("\0x", 2),
-         Outcome::rejectedFileMissing(data + std::string("\0x", 2))},
+        // Resolution that fails for another reason than a missing file says so.
+        {data + std::string("\0x", 2),
+         Outcome::rejectedUnresolvable(data + std::string("\0x", 2),
+                                       "The path contains a NUL character.")},
+        {r("Library/Caches/l1/x"),
+         Outcome::rejectedUnresolvable(r("Library/Caches/l1/x"),
+                                       "Too many levels of symbolic links")},
+        {r("Library/Caches/com.example.app/data/x"),
+         Outcome::rejectedFileMissing(r("Library/Caches/com.example.app/data/x"))},
+        {"/" + std::string(1100, 'a'),
+         Outcome::rejectedUnresolvable("/" + std::string(1100, 'a'), "File name too long")},
+        // A resolved name that is not UTF-8 is never acted on, and is reported spelt out.
+        {r("Library/Caches/latin1"),
+         Outcome::rejectedNotInAllowlist(r("Library/Caches/com.example.app/caf\\xE9"))},
         {r("Library/Caches/loop/loop/com.example.app/data"), Outcome::allowed(data)},
         {r("etc/hosts"), Outcome::rejectedInDenylist(r("private/etc/hosts"))},
+        {r("var/db/brivane/record"), Outcome::rejectedInDenylist(r("var/db/brivane/record"))},
+        {r("var/db"), Outcome::rejectedInDenylist(r("var/db"))},
         {r("usr"), Outcome::rejectedInDenylist(r("usr"))},
         {r("usr/local/bin/tool"), Outcome::rejectedInDenylist(r("usr/local/bin/tool"))},
         {r("Library/Application Support/Apple/thing"),
@@ -99,19 +123,38 @@ TEST_F(AppsPrivilegedPathPolicyTest, ValidateJudgesTheResolvedPath) {
     };
     for (const auto& [target, expected] : table)
         EXPECT_EQ(AppsPrivilegedPathPolicy::validate(target), expected) << target;
+
+    // A path that exists but resolves past the resolver's buffer.
+    std::string deep = "Library/Caches/deep";
+    for (int i = 0; i < 5; ++i)
+        deep += "/" + std::string(200, 'b');
+    root_.dir().mkdir(deep);
+    EXPECT_EQ(
+        AppsPrivilegedPathPolicy::validate(r(deep)),
+        Outcome::rejectedUnresolvable(r(deep), "The resolved path is longer than 1023 bytes."));
 }
 
 TEST_F(AppsPrivilegedPathPolicyTest, ValidateForReadAddsOnlyTheSystemCaches) {
     const std::vector<std::pair<std::string, Outcome>> table = {
         {r("System/Library/Caches/com.apple.x"),
          Outcome::allowed(r("System/Library/Caches/com.apple.x"))},
-        {r("System/Library/Caches"), Outcome::rejectedInDenylist(r("System/Library/Caches"))},
+        // The folders themselves may be measured, not only what lies below them.
+        {r("System/Library/Caches"), Outcome::allowed(r("System/Library/Caches"))},
+        {r("Library/Caches"), Outcome::allowed(r("Library/Caches"))},
+        {r("Library/Caches/"), Outcome::allowed(r("Library/Caches"))},
+        {r("Library/CachesOld"), Outcome::rejectedNotInAllowlist(r("Library/CachesOld"))},
+        {r("Library/Application Support/Apple"),
+         Outcome::rejectedInDenylist(r("Library/Application Support/Apple"))},
         {r("System/Library/CachesX"), Outcome::rejectedInDenylist(r("System/Library/CachesX"))},
         {r("Library/Caches/com.example.app"),
          Outcome::allowed(r("Library/Caches/com.example.app"))},
         {r("Library/Caches/link"),
          Outcome::rejectedSymlinkEscape(r("Library/Caches/link"), r("Users/u/Documents"))},
         {r("Library/Caches/none"), Outcome::rejectedFileMissing(r("Library/Caches/none"))},
+        {r("Library/Caches/l1"), Outcome::rejectedUnresolvable(
+                                     r("Library/Caches/l1"), "Too many levels of symbolic links")},
+        {r("Library/Caches/latin1"),
+         Outcome::rejectedNotInAllowlist(r("Library/Caches/com.example.app/caf\\xE9"))},
     };
     for (const auto& [target, expected] : table)
         EXPECT_EQ(AppsPrivilegedPathPolicy::validateForRead(target), expected) << target;
