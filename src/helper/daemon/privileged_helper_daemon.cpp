@@ -33,16 +33,23 @@ std::optional<std::string> usableRequirement(const std::optional<std::string>& r
     return requirement;
 }
 
+std::shared_ptr<AppsPrivilegedOperationService> defaultAppsService(
+    const PrivilegedHelperOptions& options) {
+    AppsPrivilegedOperationService::Dependencies dependencies;
+    dependencies.authority = options.authority;
+    return std::make_shared<AppsPrivilegedOperationService>(std::move(dependencies));
+}
+
 }  // namespace
 
 PrivilegedHelperDaemon::PrivilegedHelperDaemon(PrivilegedHelperOptions options)
     : options_(std::move(options)),
       performanceDelegate_(options_.clientRequirement,
-                           options_.performanceService ? options_.performanceService
-                                                       : makeDefaultPerformancePrivilegedService()),
+                           options_.performanceService
+                               ? options_.performanceService
+                               : makeDefaultPerformancePrivilegedService(options_.authority)),
       appsDelegate_(options_.clientRequirement,
-                    options_.appsService ? options_.appsService
-                                         : std::make_shared<AppsPrivilegedOperationService>()) {}
+                    options_.appsService ? options_.appsService : defaultAppsService(options_)) {}
 
 PrivilegedHelperDaemon::~PrivilegedHelperDaemon() {
     invalidate();

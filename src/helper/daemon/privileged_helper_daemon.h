@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "helper/authority/peer_authority.h"
 #include "helper/daemon/apps_privileged_helper_delegate.h"
 #include "helper/daemon/performance_privileged_helper_bootstrap_error.h"
 #include "helper/daemon/performance_privileged_helper_delegate.h"
@@ -20,6 +21,9 @@
 namespace brivane {
 
 inline constexpr std::string_view kClientRequirementVariable = "BRIVANE_HELPER_CLIENT_REQUIREMENT";
+// The administrators' group, when not the first of sudo, wheel and admin that exists.
+inline constexpr std::string_view kAdministratorGroupVariable =
+    "BRIVANE_HELPER_ADMINISTRATOR_GROUP";
 inline constexpr int kHelperStartFailureStatus = 78;
 
 struct PrivilegedHelperOptions {
@@ -30,6 +34,9 @@ struct PrivilegedHelperOptions {
     uid_t runDirectoryOwner = 0;
     bool createRunDirectory = true;
     platform::IpcLimits limits;
+    // Who a peer is, for the default exported objects: the account database and the
+    // administrators' group.
+    PeerAuthoritySettings authority;
     // The exported objects; empty gives the product's defaults.
     std::shared_ptr<PerformancePrivilegedServiceEndpoint> performanceService;
     std::shared_ptr<AppsPrivilegedOperationService> appsService;

@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "platform/ipc_test_support.h"
 #include "platform/process/process_runner.h"
 #include "support/temp_dir.h"
+#include "support/test_accounts.h"
 
 extern char** environ;
 
@@ -36,6 +38,26 @@ using platform::IpcReply;
 
 constexpr std::string_view kApps = "com.brivane.apps.privileged-helper";
 constexpr std::string_view kPerformance = "com.brivane.performance.privileged-helper";
+
+// Starts a program (the first argument names it) with its standard streams opened on
+// the given files; -1 when it cannot be started.
+pid_t spawn(std::vector<std::string> arguments, char* const* environment, const std::string& in,
+            const std::string& out, const std::string& err) {
+    std::vector<char*> argv;
+    for (auto& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environment) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
 
 // One helper process; ended with SIGTERM (as launchd ends it) when the test is done.
 class HelperProcess {
@@ -65,20 +87,7 @@ class HelperProcess {
         envp.push_back(nullptr);
         std::vector<std::string> argText = {BRIVANE_HELPER_EXECUTABLE};
         argText.insert(argText.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (auto& text : argText)
-            argv.push_back(text.data());
-        argv.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, standardError.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        pid_ = spawn(std::move(argText), envp.data(), "/dev/null", "/dev/null", standardError);
     }
 
     ~HelperProcess() {
@@ -125,15 +134,16 @@ class BrivaneHelperProcessTest : public ::testing::Test {
         ::chmod(run_.path().c_str(), 0755);
     }
 
-    std::unique_ptr<HelperProcess> start(std::optional<std::string> requirement) {
-        auto process = std::make_unique<HelperProcess>(
-            std::vector<std::string>{"--brivane-test-run-directory=" + run_.path(),
-                                     "--brivane-test-system-root=" + root_.path()},
-            std::map<std::string, std::optional<std::string>>{
-                {"BRIVANE_HELPER_CLIENT_REQUIREMENT", std::move(requirement)},
-                {"HOME", home_.path()}},
-            log_);
-        return process;
+    std::unique_ptr<HelperProcess> start(
+        std::optional<std::string> requirement, const std::vector<std::string>& moreArguments = {},
+        const std::map<std::string, std::optional<std::string>>& moreEnvironment = {}) {
+        std::vector<std::string> arguments = {"--brivane-test-run-directory=" + run_.path(),
+                                              "--brivane-test-system-root=" + root_.path()};
+        arguments.insert(arguments.end(), moreArguments.begin(), moreArguments.end());
+        std::map<std::string, std::optional<std::string>> environment = {
+            {"BRIVANE_HELPER_CLIENT_REQUIREMENT", std::move(requirement)}, {"HOME", home_.path()}};
+        environment.insert(moreEnvironment.begin(), moreEnvironment.end());
+        return std::make_unique<HelperProcess>(arguments, environment, log_);
     }
 
     // Waits until both sockets exist; false when the helper ended instead.
@@ -442,6 +452,27 @@ TEST_F(BrivaneHelperProcessTest, AMissingOrBlankRequirementStopsTheStart) {
     }
 }
 
+TEST_F(BrivaneHelperProcessTest, AccountFilesOthersCouldChangeStopTheStart) {
+    testing::TestAccounts accounts;
+    const std::string requirement = platform::ipc_test::selfRequirement().text();
+    const std::string passwd = "--brivane-test-passwd-file=" + accounts.passwdPath();
+    const std::string group = "--brivane-test-group-file=" + accounts.groupPath();
+
+    auto helper = start(requirement, {passwd});
+    EXPECT_EQ(helper->waitForExit(30s), 78);
+    EXPECT_EQ(testing::readFile(log_),
+              "Brivane privileged helper failed to start: The test account database needs both "
+              "a passwd and a group file.\n");
+
+    ASSERT_EQ(::chmod(accounts.groupPath().c_str(), 0664), 0);
+    helper = start(requirement, {passwd, group});
+    EXPECT_EQ(helper->waitForExit(30s), 78);
+    EXPECT_EQ(testing::readFile(log_), "Brivane privileged helper failed to start: Account file " +
+                                           accounts.groupPath() +
+                                           " is not a private file of this user.\n");
+    EXPECT_TRUE(fs::is_empty(run_.path()));
+}
+
 // Builds hostile input from valid requests: mutated bytes, wrong types, broken frames.
 class Mutator {
   public:
@@ -575,6 +606,11 @@ void expectWellFormedReplies(const IpcBytes& received, const std::vector<std::ui
             } catch (const AppsCodingError&) {
             }
             EXPECT_TRUE(decodes) << std::string(data->begin(), data->end());
+        } else if (data) {
+            // Every performance request gets a reply that decodes, whatever its bytes.
+            ASSERT_FALSE(data->empty());
+            EXPECT_NO_THROW(PerformancePrivilegedOperationXPC::decodeResponse(
+                std::string(data->begin(), data->end())));
         }
         at += header->payloadBytes;
         ++replies;
@@ -639,6 +675,226 @@ TEST_F(BrivaneHelperProcessTest, HostileFramesLeaveTheHelperRunning) {
     EXPECT_TRUE(helper->running());
     EXPECT_EQ(client(kApps).call(IpcMethod::reportVersion, {}, 20s), IpcReply(std::int64_t{2}));
     EXPECT_TRUE(fs::exists(root_.path() + "/Library/Caches"));  // never trashed as a whole
+}
+
+// Peers that are other users: the test client, started as each of them through setpriv
+// and admitted by the requirement, against a helper whose account database gives them
+// homes in the temporary root.
+class HelperPeerAuthorityTest : public BrivaneHelperProcessTest {
+  protected:
+    static constexpr uid_t kUser = 4301;           // alice, no administrator
+    static constexpr uid_t kAdministrator = 4302;  // ann, in the administrators' group
+    static constexpr const char* kSetpriv = "/usr/bin/setpriv";
+
+    void SetUp() override {
+        if (IsSkipped())
+            return;
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "needs root: the peers are other users, started through setpriv";
+        if (::access(kSetpriv, X_OK) != 0)
+            GTEST_SKIP() << "needs " << kSetpriv << " to start the peers as other users";
+        ::chmod(root_.path().c_str(), 0755);
+        for (const auto& [name, uid] : {std::pair{"alice", kUser}, {"ann", kAdministrator}}) {
+            const std::string home = root_.mkdir("home/" + std::string(name));
+            ::chmod(home.c_str(), 0755);
+            ASSERT_EQ(::chown(home.c_str(), uid, uid), 0);
+            accounts_.addUser(name, uid, uid, home);
+        }
+        // The setting names the group; sudo, which exists too, does not count then.
+        accounts_.addGroup("brivane-admins", 4400, {"ann"});
+        accounts_.addGroup("sudo", 27, {"alice"});
+        root_.writeExecutable(
+            "bin/launchctl", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> " + launchctlLog_ + "\nexit 0\n");
+        daemon_ = root_.write("Library/LaunchDaemons/com.example.daemon.plist", daemonContent_);
+        other_ = root_.write("Library/LaunchDaemons/com.example.other.plist", plist("other"));
+        for (const char* folder : {"Library", "Library/LaunchDaemons", "bin"})
+            ::chmod((root_ / folder).c_str(), 0755);
+    }
+
+    static std::string plist(const std::string& label) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+               "<key>Label</key><string>" +
+               label + "</string></dict></plist>\n";
+    }
+
+    std::unique_ptr<HelperProcess> startFor(uid_t peer) {
+        const std::string client = fs::canonical(BRIVANE_TEST_PEER_CLIENT).string();
+        const platform::PeerRequirement requirement{
+            client, platform::toHex(*platform::sha256OfFile(client).digest), peer};
+        // Ended by a signal, a helper leaves its sockets; this one replaces them.
+        fs::remove(socketPath(kApps));
+        fs::remove(socketPath(kPerformance));
+        return start(requirement.text(),
+                     {"--brivane-test-passwd-file=" + accounts_.passwdPath(),
+                      "--brivane-test-group-file=" + accounts_.groupPath()},
+                     {{"BRIVANE_HELPER_ADMINISTRATOR_GROUP", "brivane-admins"}});
+    }
+
+    // What the client run as `uid` prints: the kind of reply, and its body.
+    std::pair<std::string, std::string> ask(uid_t uid, std::string_view service, IpcMethod method,
+                                            std::string_view request) {
+        const std::string in = logs_.write("request", request);
+        const std::string out = logs_ / "reply";
+        const std::string client = fs::canonical(BRIVANE_TEST_PEER_CLIENT).string();
+        const pid_t pid =
+            spawn({kSetpriv, "--reuid=" + std::to_string(uid), "--regid=" + std::to_string(uid),
+                   "--clear-groups", client, run_.path(), std::string(service),
+                   std::to_string(static_cast<int>(method))},
+                  environ, in, out, logs_ / "client.err");
+        if (pid < 0)
+            return {"spawn-failed", ""};
+        ::waitpid(pid, nullptr, 0);
+        const std::string printed = testing::readFile(out);
+        const std::size_t end = printed.find('\n');
+        if (end == std::string::npos)
+            return {printed, ""};
+        return {printed.substr(0, end), printed.substr(end + 1)};
+    }
+
+    PerformancePrivilegedResponse perform(uid_t uid, const PerformanceCommandRequest& request) {
+        const auto [kind, body] = ask(uid, kPerformance, IpcMethod::executePrivilegedOperation,
+                                      PerformancePrivilegedOperationXPC::encode(request));
+        EXPECT_EQ(kind, "data") << body;
+        try {
+            return PerformancePrivilegedOperationXPC::decodeResponse(body);
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << error.what() << ": " << body;
+            return {};
+        }
+    }
+
+    std::pair<std::string, std::string> trash(uid_t uid, const std::string& path) {
+        const AppsWireBytes request =
+            AppsFileRemovalRequest{platform::Uuid::random(), 2, path, "uninstall:x"}.encode();
+        return ask(uid, kApps, IpcMethod::trashFile, std::string(request.begin(), request.end()));
+    }
+
+    PerformanceCommandRequest launchctl(PerformancePrivilegedOperation operation,
+                                        std::vector<std::string> arguments) const {
+        return {platform::Uuid::random(), std::move(operation), root_.path() + "/bin/launchctl",
+                std::move(arguments), false};
+    }
+    PerformanceCommandRequest bootout(const std::string& domain, const std::string& plist) const {
+        return launchctl(PerformancePrivilegedOperation::launchctlBootout(domain, plist),
+                         {"bootout", domain, plist});
+    }
+    PerformanceCommandRequest restore(const std::string& backup, const std::string& original,
+                                      const std::string& domain) const {
+        return launchctl(
+            PerformancePrivilegedOperation::restoreLaunchdItem(backup, original, domain),
+            {"bootstrap", domain, original});
+    }
+
+    // A copy as the application's backup store leaves it, in the user's home.
+    std::string backupIn(const std::string& user, const std::string& name,
+                         const std::string& content) const {
+        return root_.write("home/" + user +
+                               "/Library/Application Support/Brivane/Disabled Launch Items/"
+                               "6F1D2C3B-0000-4000-8000-000000000001/" +
+                               name,
+                           content);
+    }
+
+    std::string launchctlLines() const {
+        return fs::exists(launchctlLog_) ? testing::readFile(launchctlLog_) : std::string();
+    }
+
+    testing::TestAccounts accounts_;
+    const std::string launchctlLog_ = logs_ / "launchctl.log";
+    const std::string daemonContent_ = plist("com.example.daemon");
+    std::string daemon_;
+    std::string other_;
+};
+
+TEST_F(HelperPeerAuthorityTest, AnAdministratorActsOnTheSystem) {
+    auto helper = startFor(kAdministrator);
+    ASSERT_TRUE(waitUntilServing(*helper)) << testing::readFile(log_);
+
+    const std::string leftover =
+        root_.write("Library/LaunchAgents/com.example.left.plist", plist("left"));
+    const auto [kind, body] = trash(kAdministrator, leftover);
+    ASSERT_EQ(kind, "data") << body;
+    EXPECT_EQ(AppsFileRemovalResponse::decode(AppsWireBytes(body.begin(), body.end())).outcome,
+              AppsFileRemovalResponse::Outcome::ok);
+    EXPECT_FALSE(fs::exists(leftover));
+
+    PerformancePrivilegedResponse reply = perform(kAdministrator, bootout("system", daemon_));
+    EXPECT_EQ(reply.terminationStatus, 0) << reply.standardError;
+    EXPECT_FALSE(fs::exists(daemon_));
+    reply = perform(
+        kAdministrator,
+        restore(backupIn("ann", "com.example.daemon.plist", daemonContent_), daemon_, "system"));
+    EXPECT_EQ(reply.terminationStatus, 0) << reply.standardError;
+    struct stat status {};
+    ASSERT_EQ(::lstat(daemon_.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 0u);
+    EXPECT_EQ(launchctlLines(), "bootout system " + daemon_ +
+                                    "\nenable system/com.example.daemon\nbootstrap system " +
+                                    daemon_ + "\n");
+
+    // Someone else is not admitted, whatever it asks for.
+    EXPECT_EQ(trash(kUser, other_).first, "ipc-error");
+    EXPECT_TRUE(helper->running());
+}
+
+TEST_F(HelperPeerAuthorityTest, AUserActsOnlyOnWhatIsItsOwn) {
+    // The administrator takes a system service out first, so the helper holds its record.
+    {
+        auto helper = startFor(kAdministrator);
+        ASSERT_TRUE(waitUntilServing(*helper)) << testing::readFile(log_);
+        ASSERT_EQ(perform(kAdministrator, bootout("system", daemon_)).terminationStatus, 0);
+    }
+    ASSERT_FALSE(fs::exists(daemon_));
+    const std::string before = launchctlLines();
+
+    auto helper = startFor(kUser);
+    ASSERT_TRUE(waitUntilServing(*helper)) << testing::readFile(log_);
+    const std::string gui = "gui/" + std::to_string(kUser);
+    const std::string agentContent = plist("com.example.agent");
+    const std::string agent =
+        root_.write("home/alice/Library/LaunchAgents/com.example.agent.plist", agentContent);
+
+    // Trashing a system plist.
+    const auto [kind, body] = trash(kUser, other_);
+    EXPECT_EQ(kind, "error -7 com.brivane.apps.privileged-helper");
+    EXPECT_EQ(body, "Only an administrator may move " + other_ + " to the Trash.");
+    // Booting a system service out, directly or through the user's own domain, or by a
+    // plist of the user's that could name any service.
+    PerformancePrivilegedResponse reply = perform(kUser, bootout("system", other_));
+    EXPECT_EQ(reply.terminationStatus, 78);
+    EXPECT_EQ(reply.standardError, "Only an administrator may act on the system domain.");
+    reply = perform(kUser, bootout(gui, other_));
+    EXPECT_EQ(reply.terminationStatus, 78);
+    EXPECT_EQ(reply.standardError, "Only an administrator may act on " + other_ + ".");
+    reply = perform(kUser, bootout("system", agent));
+    EXPECT_EQ(reply.terminationStatus, 78);
+    EXPECT_EQ(reply.standardError,
+              "Refusing to take a system-domain target from a user-writable plist.");
+    // Restoring into a system folder, though the user holds a matching copy.
+    const std::string copy = backupIn("alice", "com.example.daemon.plist", daemonContent_);
+    for (const std::string& domain : {std::string("system"), gui}) {
+        reply = perform(kUser, restore(copy, daemon_, domain));
+        EXPECT_EQ(reply.terminationStatus, 78) << domain;
+        EXPECT_TRUE(reply.standardError.starts_with("Only an administrator may act on "))
+            << reply.standardError;
+    }
+    EXPECT_TRUE(fs::exists(other_));
+    EXPECT_FALSE(fs::exists(daemon_));
+    EXPECT_EQ(launchctlLines(), before);  // launchctl never ran for any of these
+
+    // Its own agent, out of its own domain and back in.
+    reply = perform(kUser, bootout(gui, agent));
+    EXPECT_EQ(reply.terminationStatus, 0) << reply.standardError;
+    EXPECT_FALSE(fs::exists(agent));
+    reply = perform(
+        kUser, restore(backupIn("alice", "com.example.agent.plist", agentContent), agent, gui));
+    EXPECT_EQ(reply.terminationStatus, 0) << reply.standardError;
+    struct stat status {};
+    ASSERT_EQ(::lstat(agent.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, kUser);
+    EXPECT_EQ(launchctlLines(), before + "bootout " + gui + " " + agent + "\nenable " + gui +
+                                    "/com.example.agent\nbootstrap " + gui + " " + agent + "\n");
+    EXPECT_TRUE(helper->running());
 }
 
 }  // namespace
