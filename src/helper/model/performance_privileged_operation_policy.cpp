@@ -264,10 +264,6 @@ void Policy::requireSafeLaunchdDomain(std::string_view domain) {
     throw PolicyError::invalidArguments("Launchd domain must be system or gui/<uid>.");
 }
 
-bool Policy::isSafeUserSegment(std::string_view segment) {
-    return !segment.empty() && segment != "." && segment != ".." && segment.front() != '.';
-}
-
 void Policy::requireSafeLaunchdPath(std::string_view path) {
     requireSafeLaunchdPath(path, platform::homeDirectory());
 }

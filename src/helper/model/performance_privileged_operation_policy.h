@@ -76,7 +76,6 @@ struct PerformancePrivilegedOperationPolicy {
                                        const std::optional<std::string>& userHome);
     static void requireSafeBackupPath(std::string_view path,
                                       const std::optional<std::string>& userHome);
-    static bool isSafeUserSegment(std::string_view segment);
     // Below the system launchd folders, which only root can write.
     static bool isSystemLaunchdLocation(std::string_view expandedPath);
 
