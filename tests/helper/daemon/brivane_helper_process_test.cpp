@@ -273,13 +273,13 @@ TEST_F(BrivaneHelperProcessTest, AClientThatDoesNotMatchIsDisconnectedUnread) {
     }
 }
 
-// Runs a copy of the probe client that any user may run, as another user through
-// setpriv (with no supplementary groups), against the helper's apps service.
+// Runs a copy of the peer client that any user may run, as another user through
+// setpriv (with no supplementary groups), asking the helper's apps service its version.
 class ProbeClient {
   public:
     ProbeClient() {
         ::chmod(folder_.path().c_str(), 0755);
-        fs::copy_file(BRIVANE_IPC_PROBE, path_);
+        fs::copy_file(BRIVANE_TEST_PEER_CLIENT, path_);
         ::chmod(path_.c_str(), 0755);
     }
 
@@ -296,7 +296,7 @@ class ProbeClient {
                              path_,
                              runDirectory,
                              std::string(kApps),
-                             std::to_string(::geteuid())};
+                             std::to_string(static_cast<int>(IpcMethod::reportVersion))};
         request.environment = platform::minimalEnvironment();
         request.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
         request.timeout = 30s;
@@ -304,12 +304,12 @@ class ProbeClient {
         std::string output = result.standardOutput + result.standardError;
         while (!output.empty() && output.back() == '\n')
             output.pop_back();
-        return output;
+        return output == "integer 2" ? "answered" : output;
     }
 
   private:
     testing::TempDir folder_;
-    std::string path_ = folder_ / "brivane-ipc-probe";
+    std::string path_ = folder_ / "brivane_test_peer_client";
 };
 
 bool canRunAsOtherUsers() {
@@ -719,8 +719,10 @@ class HelperPeerAuthorityTest : public BrivaneHelperProcessTest {
 
     std::unique_ptr<HelperProcess> startFor(uid_t peer) {
         const std::string client = fs::canonical(BRIVANE_TEST_PEER_CLIENT).string();
-        const platform::PeerRequirement requirement{
-            client, platform::toHex(*platform::sha256OfFile(client).digest), peer};
+        platform::PeerRequirement requirement;
+        requirement.uids = {peer};
+        requirement.executable = platform::PeerRequirement::Executable{
+            client, platform::toHex(*platform::sha256OfFile(client).digest)};
         // Ended by a signal, a helper leaves its sockets; this one replaces them.
         fs::remove(socketPath(kApps));
         fs::remove(socketPath(kPerformance));
