@@ -19,4 +19,14 @@ int writeFully(int fd, std::string_view bytes) {
     return 0;
 }
 
+int flushToStorageDevice(int fd) {
+    // Linux's fsync waits for the device's own write cache, which is what a full flush
+    // asks for elsewhere.
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR)
+            return errno;
+    }
+    return 0;
+}
+
 }  // namespace brivane::platform
