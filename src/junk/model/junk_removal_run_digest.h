@@ -1,0 +1,49 @@
+// Past runs as the audit journal gives them back: a digest of each finished run, and the
+// runs that started but never closed.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/core/uuid.h"
+
+namespace brivane {
+
+struct JunkRemovalRunDigest {
+    platform::Uuid runID;
+    std::string origin;
+    std::string recordedAt;  // the summary's timestamp text, as written
+    std::string terminationReason;
+    std::int64_t successCount = 0;
+    std::int64_t userVisibleFailureCount = 0;
+    std::int64_t estimatedRemovedBytes = 0;
+    std::optional<std::int64_t> measuredFreedBytes;
+    std::string measurementQuality;
+    double durationSeconds = 0;
+    double successRate = 0;
+    std::optional<std::string> planSkipBreakdown;
+    std::optional<std::string> outcomeKindBreakdown;
+
+    bool operator==(const JunkRemovalRunDigest&) const = default;
+};
+
+struct JunkRemovalInterruptedRun {
+    platform::Uuid runID;
+    std::string origin;
+    std::int64_t attemptingWithoutOutcome = 0;
+    bool hadRunStarted = false;
+    bool hadRunSummary = false;
+
+    bool operator==(const JunkRemovalInterruptedRun&) const = default;
+};
+
+// Newest first: recordedAt descending as plain text; for equal texts the digest read
+// later (the larger position) first.
+void sortRunDigestsNewestFirst(std::vector<std::pair<std::size_t, JunkRemovalRunDigest>>& digests);
+// Ascending as plain text.
+void sortRunIDs(std::vector<std::string>& runIDs);
+
+}  // namespace brivane
