@@ -1,0 +1,37 @@
+// Where a removal run writes its journal: the run's start and summary and each item's
+// events. Every call says whether its lines reached the journal, so a run never removes
+// an item whose attempt was not recorded.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "junk/journal/junk_removal_audit_event.h"
+#include "junk/model/junk_removal_execution_report.h"
+#include "platform/core/file_url.h"
+#include "platform/core/uuid.h"
+
+namespace brivane {
+
+class JunkRemovalAuditSink {
+  public:
+    virtual ~JunkRemovalAuditSink() = default;
+
+    virtual bool recordRunStart(const platform::Uuid& runID, std::string_view origin,
+                                std::int64_t plannedCount, std::int64_t plannedBytes) = 0;
+    // As the tier says: a batched event may wait in memory, and then true means it was
+    // taken in.
+    virtual bool appendEvent(const JunkRemovalAuditEvent& event,
+                             JunkRemovalAuditDurabilityTier tier) = 0;
+    // In the journal before it returns true, whatever the tier (a critical event on the
+    // storage device too): the record that must precede a change on disk.
+    virtual bool appendWriteAheadEvent(const JunkRemovalAuditEvent& event,
+                                       JunkRemovalAuditDurabilityTier tier) = 0;
+    virtual bool recordRunSummary(const platform::Uuid& runID, std::string_view origin,
+                                  const JunkRemovalExecutionReport& report) = 0;
+    // The salted hash that names an item in its events instead of its path.
+    virtual std::string pathHash(const platform::FileURL& url) const = 0;
+};
+
+}  // namespace brivane
