@@ -12,6 +12,7 @@
 #include "junk/journal/junk_removal_audit_store.h"
 #include "junk/removal/junk_removal_error.h"
 #include "junk/removal/junk_removal_planner.h"
+#include "junk/removal/running_app_ownership.h"
 #include "platform/fs/trash.h"
 #include "support/fixture_tree.h"
 #include "support/temp_dir.h"
@@ -44,8 +45,8 @@ class JunkRemovalExecutorTest : public ::testing::Test {
         environment_ = JunkRemovalExecutorEnvironment::live();
         environment_.executionMode = ExecutionMode::live;
         environment_.auditSink = store_;
-        environment_.owningAppIsRunning = [](const platform::FileURL& url) {
-            return url.path().find("com.example.editor") != std::string::npos;
+        environment_.owningAppIsRunning = [this](const platform::FileURL& url) {
+            return pathBelongsToRunningApp(url.path(), runningApps_.runningBundleIDs());
         };
         environment_.capacityProvider = [this](const platform::FileURL&) {
             return std::optional<std::int64_t>(capacity_ += 1000);
@@ -96,6 +97,9 @@ class JunkRemovalExecutorTest : public ::testing::Test {
     const std::string journal_ = home_.path() + "/journal/junk-removal-audit.jsonl";
     std::shared_ptr<JunkRemovalAuditStore> store_ =
         std::make_shared<JunkRemovalAuditStore>(journal_, [] { return "salt"; });
+    RunningAppsSnapshot runningApps_{[] {
+        return std::vector<RunningRegularApplication>{{"com.example.editor", "Editor"}};
+    }};
     JunkRemovalExecutorEnvironment environment_;
     std::int64_t capacity_ = 0;
     std::size_t index_ = 0;
@@ -241,6 +245,32 @@ TEST_F(JunkRemovalExecutorTest, APlanOfTwentyRemovesOnlyWhatIsStillSafeAndJourna
     EXPECT_EQ(tierByHash[hash("shortcut")], "batched");
     EXPECT_EQ(tierByHash.count(hash("vanished.tmp")), 0u);
     EXPECT_TRUE(JunkRemovalAuditReconciler::interruptedRuns(lines, {}).empty());
+}
+
+TEST_F(JunkRemovalExecutorTest, TheWaysAListCanMisleadARemovalLoseNothing) {
+    // One file named twice, once through a linked folder: removed once, counted once.
+    tree_.file("real/twice").size(10);
+    tree_.symlink("alias", cache("real"));
+    // A link loop selected, and one inside a selected folder.
+    tree_.symlink("loop-a", cache("loop-b"));
+    tree_.symlink("loop-b", cache("loop-a"));
+    tree_.file("holder/plain");
+    tree_.symlink("holder/x", cache("holder/y"));
+    tree_.symlink("holder/y", cache("holder/x"));
+    const JunkRemovalPlan plan =
+        JunkRemovalPlanner::build({candidate("real/twice", 10), candidate("alias/twice", 10),
+                                   candidate("loop-a"), candidate("holder")});
+    EXPECT_EQ(plan.blockedCount(), 1);
+    ASSERT_EQ(plan.plannedItems.size(), 3u);
+
+    const auto report = run(plan);
+    EXPECT_FALSE(exists("real/twice"));
+    EXPECT_EQ(report.count(Kind::removed), 1);
+    EXPECT_EQ(report.alreadyGoneCount(), 1);
+    EXPECT_EQ(report.estimatedRemovedBytes(), 10);
+    EXPECT_EQ(outcomeFor(report, "holder").triggerReason, "symlink-escape");
+    EXPECT_TRUE(exists("holder/plain"));
+    EXPECT_TRUE(exists("loop-a"));
 }
 
 TEST_F(JunkRemovalExecutorTest, CancellationStopsLaunchingAndLetsRunningItemsFinish) {
