@@ -15,8 +15,10 @@ JunkDiagnosticsRecorder::~JunkDiagnosticsRecorder() {
 }
 
 JunkDiagnosticsRecorder& JunkDiagnosticsRecorder::shared() {
-    static JunkDiagnosticsRecorder recorder(Tier2DiagnosticsStore::shared());
-    return recorder;
+    // Kept to the very end of the process: never waits on its queue during exit.
+    static JunkDiagnosticsRecorder* const recorder =
+        new JunkDiagnosticsRecorder(Tier2DiagnosticsStore::shared());
+    return *recorder;
 }
 
 platform::Uuid JunkDiagnosticsRecorder::beginSession() {

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <mutex>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -489,8 +490,13 @@ JunkRemovalExecutionReport JunkRemovalExecutor::run(
         std::vector<std::thread> workers;
         const std::size_t threads = std::min(window, count);
         workers.reserve(threads);
-        for (std::size_t i = 0; i < threads; ++i)
-            workers.emplace_back(worker);
+        try {
+            for (std::size_t i = 0; i + 1 < threads; ++i)
+                workers.emplace_back(worker);
+        } catch (const std::system_error&) {
+            // Fewer threads than asked for only narrow the run.
+        }
+        worker();
         for (std::thread& thread : workers)
             thread.join();
     }
