@@ -9,7 +9,6 @@
 #include "app/core/launch_options.h"
 #include "app/core/model_container.h"
 #include "app/main_window.h"
-#include "junk/journal/junk_journal_crash_simulation.h"
 #include "platform/core/process_arguments.h"
 #include "platform/qt/qt_image_decoder.h"
 #include "platform/qt/qt_main_executor.h"
@@ -47,10 +46,6 @@ int runApplication(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     // Fix the dry-run switch before any worker thread can ask for it.
     (void)processExecutionMode();
-    // Runs headless and never returns to start the window.
-    if (requestsJunkJournalCrashSimulation(platform::processArguments()))
-        return runJunkJournalCrashSimulation();
-
     if (const auto launchSwitch = firstLaunchSwitch(arguments)) {
         endWith(runLaunchSwitch(*launchSwitch, services.selfTests));
     }

@@ -57,7 +57,6 @@ TEST(LaunchSwitchProcess, EachSwitchEndsTheProcessWithItsLines) {
         {{"--brivane-performance-safety-validation"},
          "brivane-performance-safety-validation: FAIL"},
         {{"--brivane-universal-binary-validation"}, "brivane-universal-binary-validation: FAIL"},
-        {{"--brivane-junk-wal-crashsim"}, "brivane-junk-wal-crashsim: FAIL"},
         // Several: only the first in the order performance, universal binary, crash.
         {{"--brivane-junk-wal-crashsim", "--brivane-universal-binary-validation"},
          "brivane-universal-binary-validation: FAIL"},
@@ -68,7 +67,8 @@ TEST(LaunchSwitchProcess, EachSwitchEndsTheProcessWithItsLines) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.firstLine);
         const auto result = launch(home.path(), c.arguments);
-        // Not built into this program yet: a plain failure, never a pass.
+        // Not built into this program yet: a plain failure, never a pass. (The crash
+        // simulation is; the junk journal's tests run it.)
         EXPECT_TRUE(result.exitedWith(1)) << result.standardError;
         const auto printed = lines(result.standardOutput);
         ASSERT_EQ(printed.size(), 2u) << result.standardOutput;

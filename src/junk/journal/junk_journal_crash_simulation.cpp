@@ -3,7 +3,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -20,11 +19,6 @@ constexpr std::string_view kOrigin = "crashsim";
 constexpr std::int64_t kSimulatedBytes = 4096;
 
 }  // namespace
-
-bool requestsJunkJournalCrashSimulation(const std::vector<std::string>& arguments) {
-    return arguments.size() > 1 && std::find(arguments.begin() + 1, arguments.end(),
-                                             kJunkWalCrashSimulationOption) != arguments.end();
-}
 
 std::string junkJournalCrashSimulationPath() {
     const char* configured = std::getenv(kJunkWalCrashSimulationPathVariable);

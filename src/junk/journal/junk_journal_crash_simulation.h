@@ -4,17 +4,11 @@
 #pragma once
 
 #include <string>
-#include <string_view>
-#include <vector>
 
 namespace brivane {
 
-inline constexpr std::string_view kJunkWalCrashSimulationOption = "--brivane-junk-wal-crashsim";
 // The journal to write; a scratch file in the temporary folder when unset or empty.
 inline constexpr const char* kJunkWalCrashSimulationPathVariable = "BRIVANE_WAL_CRASHSIM_PATH";
-
-// Whether the arguments (the program name first) hold the option as a whole argument.
-bool requestsJunkJournalCrashSimulation(const std::vector<std::string>& arguments);
 
 // The journal the simulation writes, from the environment.
 std::string junkJournalCrashSimulationPath();

@@ -20,7 +20,7 @@ TEST(JunkJournalCrashSimulation, DiesAfterItsTwoEventsAndLeavesOneInterruptedRun
 
     platform::ProcessRequest request;
     request.executable = BRIVANE_EXECUTABLE;
-    request.arguments = {std::string(kJunkWalCrashSimulationOption)};
+    request.arguments = {"--brivane-junk-wal-crashsim"};
     request.environment = {"HOME=" + home.path(), "QT_QPA_PLATFORM=offscreen",
                            std::string(kJunkWalCrashSimulationPathVariable) + "=" + journal};
     if (const char* asan = std::getenv("ASAN_OPTIONS"))
@@ -46,12 +46,6 @@ TEST(JunkJournalCrashSimulation, DiesAfterItsTwoEventsAndLeavesOneInterruptedRun
     EXPECT_TRUE(first[0].hadRunStarted);
     EXPECT_FALSE(first[0].hadRunSummary);
     EXPECT_TRUE(sweepInterruptedJunkRemovalRuns().empty());
-}
-
-TEST(JunkJournalCrashSimulation, IsAskedForOnlyByTheWholeOption) {
-    EXPECT_TRUE(requestsJunkJournalCrashSimulation({"brivane", "--brivane-junk-wal-crashsim"}));
-    EXPECT_FALSE(requestsJunkJournalCrashSimulation({"--brivane-junk-wal-crashsim"}));
-    EXPECT_FALSE(requestsJunkJournalCrashSimulation({"brivane", "--brivane-junk-wal-crashsim=1"}));
 }
 
 TEST(JunkJournalCrashSimulation, FailsPlainlyWhenTheJournalCannotBeWritten) {
