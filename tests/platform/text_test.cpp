@@ -55,6 +55,14 @@ TEST(Text, NormalisationMakesComposedAndDecomposedFormsEqual) {
     EXPECT_EQ(finderCompare(composed, decomposed), 0);
 }
 
+TEST(Text, CharactersAreCountedAsAReaderSeesThem) {
+    EXPECT_EQ(characterCount(""), 0u);
+    EXPECT_EQ(characterCount("abc"), 3u);
+    EXPECT_EQ(characterCount("\xc3\xa9t\xc3\xa9"), 3u);  // composed accents
+    EXPECT_EQ(characterCount("e\xcc\x81"), 1u);          // e and a combining accent
+    EXPECT_EQ(characterCount("\xe5\xba\x9f\xe7\xba\xb8\xe7\xaf\x93"), 3u);
+}
+
 TEST(Text, CaseMappingIsUnicodeAware) {
     EXPECT_EQ(foldCase("StraßE"), "strasse");
     EXPECT_EQ(lowercased("ÉCOLE"), "école");

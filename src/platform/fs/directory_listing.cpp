@@ -49,6 +49,23 @@ std::optional<std::vector<std::string>> directoryEntryNames(const std::string& p
     return names;
 }
 
+std::optional<std::vector<DirectoryListingEntry>> listDirectory(const std::string& path,
+                                                                bool skipHidden) {
+    auto names = directoryEntryNames(path);
+    if (!names)
+        return std::nullopt;
+    const std::string prefix = path.back() == '/' ? path : path + "/";
+    std::vector<DirectoryListingEntry> entries;
+    entries.reserve(names->size());
+    for (std::string& name : *names) {
+        if (skipHidden && name.front() == '.')
+            continue;
+        std::string entryPath = prefix + name;
+        entries.push_back({std::move(name), std::move(entryPath)});
+    }
+    return entries;
+}
+
 bool itemExists(const std::string& path) {
     struct stat info {};
     return !path.empty() && !hasNul(path) && ::stat(path.c_str(), &info) == 0;

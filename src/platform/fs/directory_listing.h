@@ -15,6 +15,18 @@ namespace brivane::platform {
 // None when the folder cannot be opened or read to its end.
 std::optional<std::vector<std::string>> directoryEntryNames(const std::string& path);
 
+struct DirectoryListingEntry {
+    std::string name;
+    std::string path;  // the folder's path, "/", and the name
+
+    bool operator==(const DirectoryListingEntry&) const = default;
+};
+
+// The same listing with each entry's path; with `skipHidden`, names beginning with "."
+// are left out too.
+std::optional<std::vector<DirectoryListingEntry>> listDirectory(const std::string& path,
+                                                                bool skipHidden = true);
+
 // Something exists at the path, a final symbolic link followed (a dangling link does
 // not count).
 bool itemExists(const std::string& path);

@@ -1,5 +1,6 @@
 #include "platform/text/text.h"
 
+#include <unicode/brkiter.h>
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
@@ -160,6 +161,24 @@ std::vector<std::string> splitNonEmpty(std::string_view text, char separator) {
         start = end + 1;
     }
     return pieces;
+}
+
+std::size_t characterCount(std::string_view text) {
+    if (text.empty())
+        return 0;
+    const icu::UnicodeString unicode = fromUtf8(text);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> characters(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !characters)
+        return static_cast<std::size_t>(unicode.countChar32());
+    characters->setText(unicode);
+    std::size_t count = 0;
+    for (int32_t end = characters->next(); end != icu::BreakIterator::DONE;
+         end = characters->next()) {
+        ++count;
+    }
+    return count;
 }
 
 }  // namespace brivane::platform

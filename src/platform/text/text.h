@@ -4,6 +4,7 @@
 // Bytes that are not well-formed UTF-8 are read as U+FFFD.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,10 @@ int caseInsensitiveCompare(std::string_view a, std::string_view b);
 // Whether `text` contains `part` when both are case folded (and composed, so an
 // accented letter matches however it was typed). An empty `part` is contained.
 bool caseInsensitiveContains(std::string_view text, std::string_view part);
+
+// How many characters a reader sees: extended grapheme clusters, so "é" written as "e"
+// and a combining accent counts once.
+std::size_t characterCount(std::string_view text);
 
 std::string normalizeNFC(std::string_view text);
 std::string normalizeNFD(std::string_view text);
