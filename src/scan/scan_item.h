@@ -21,6 +21,9 @@ enum class PredicateResult : std::uint8_t {
 struct ScanItem {
     platform::FileURL url;
     std::int64_t size = 0;
+    // The size stopped short of the whole (a time budget ran out), so it is a lower
+    // bound and must not be shown as the full size. Not part of the persisted record.
+    bool isSizePartial = false;
     std::string group;
     std::string category;
     std::optional<std::string> subCategory;
