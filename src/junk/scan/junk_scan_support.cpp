@@ -1,0 +1,130 @@
+#include "junk/scan/junk_scan_support.h"
+
+#include <sys/stat.h>
+
+#include <typeinfo>
+
+#include "platform/core/locations.h"
+#include "platform/fs/glob.h"
+#include "platform/text/localization.h"
+#include "scan/cancellation_error.h"
+#include "scan/file_size.h"
+#include "scan/scan_cancellation_token.h"
+#include "scan/scan_exclusions.h"
+#include "scan/scan_predicates.h"
+#include "scan/user_content_landmines.h"
+
+namespace brivane {
+
+std::string systemJunkGroupName() {
+    return platform::L("junk.cleanup.category.system_junk.title", "System Junk");
+}
+
+bool isDefaultSelectablePath(std::string_view path) {
+    return !isExcludedFromScan(path) && !UserContentLandmines::isLandmine(path);
+}
+
+std::optional<std::string> darwinUserCacheFolder(std::string_view temporaryFolder) {
+    std::string_view base = temporaryFolder;
+    if (base.ends_with("/T/")) {
+        base.remove_suffix(2);
+    } else if (base.ends_with("/T")) {
+        base.remove_suffix(1);
+    } else {
+        return std::nullopt;
+    }
+    return std::string(base) + "C";
+}
+
+std::optional<std::string> darwinUserCacheFolder() {
+    return darwinUserCacheFolder(platform::temporaryDirectory());
+}
+
+void throwIfScanCancelled() {
+    if (isCurrentScanCancelled())
+        throw CancellationError();
+}
+
+std::vector<std::string> expandGlobPattern(std::string_view pattern) {
+    std::string expanded;
+    if (pattern == "~" || pattern.starts_with("~/")) {
+        expanded = platform::escapeGlobPattern(platform::homeDirectory());
+        expanded += pattern.substr(1);
+    } else {
+        expanded = pattern;
+    }
+    if (platform::hasGlobWildcards(expanded)) {
+        return platform::expandGlob(expanded);
+    }
+    std::string literal = platform::unescapeGlobPattern(expanded);
+    struct stat status {};
+    if (literal.empty() || literal.find('\0') != std::string::npos ||
+        ::stat(literal.c_str(), &status) != 0) {
+        return {};
+    }
+    return {std::move(literal)};
+}
+
+std::int64_t measureJunkFolder(FilesystemAdapter& adapter, const std::string& path,
+                               const ScanProgress& progress, ScanOptions options) {
+    if (progress)
+        progress(path);
+    const std::int64_t bytes = adapter.measureSize(path, options, std::nullopt, progress).bytes;
+    throwIfScanCancelled();
+    return bytes;
+}
+
+std::int64_t measureJunkEntry(FilesystemAdapter& adapter, const std::string& path,
+                              const ScanProgress& progress, bool& isFolder, ScanOptions options) {
+    isFolder = directoryExists(path);
+    if (isFolder)
+        return measureJunkFolder(adapter, path, progress, options);
+    if (progress)
+        progress(path);
+    return allocatedFileSize(platform::FileURL(path));
+}
+
+std::vector<platform::DirectoryListingEntry> listFolderEntries(std::string_view folder,
+                                                               bool skipHidden) {
+    const std::string path = platform::expandingTilde(folder);
+    if (!directoryExists(path))
+        return {};
+    return platform::listDirectory(path, skipHidden)
+        .value_or(std::vector<platform::DirectoryListingEntry>{});
+}
+
+std::string literalPatternPrefix(std::string_view folder) {
+    if (folder == "~" || folder.starts_with("~/"))
+        return "~" + platform::escapeGlobPattern(folder.substr(1));
+    return platform::escapeGlobPattern(folder);
+}
+
+std::vector<ScanItem> applyPredicatesSkippingKnowledgeBase(std::vector<ScanItem> items,
+                                                           const ScanPredicates& predicates) {
+    ScanPredicates kept;
+    for (const auto& predicate : predicates) {
+        if (predicate && typeid(*predicate) != typeid(KnowledgeBasePredicate))
+            kept.push_back(predicate);
+    }
+    return applyScanPredicates(std::move(items), kept, true);
+}
+
+RemovalClassification regenerableJunkClassification(RemovalReason reason) {
+    return {RemovalContentClass::regenerableJunk, Recoverability::systemRegenerates, reason,
+            ClassificationConfidence::high};
+}
+
+ScanItem makeJunkItem(const std::string& path, bool isDirectory, std::int64_t size,
+                      std::string category, RemovalClassification classification) {
+    ScanItem item;
+    item.url = platform::FileURL(path, isDirectory);
+    item.size = size;
+    item.group = systemJunkGroupName();
+    item.category = std::move(category);
+    item.predicateResult = PredicateResult::accept;
+    item.requiresPrivilegedRemoval = false;
+    item.classification = classification;
+    return item;
+}
+
+}  // namespace brivane
