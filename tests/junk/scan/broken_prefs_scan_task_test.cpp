@@ -1,0 +1,106 @@
+#include "junk/scan/broken_prefs_scan_task.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "junk/scan/junk_scan_fixture.h"
+#include "platform/plist/plist.h"
+
+namespace brivane {
+namespace {
+
+using testing::itemPaths;
+using ::testing::UnorderedElementsAre;
+
+using Verdict = BrokenPrefsScanTask::Verdict;
+
+TEST(BrokenPrefsVerdictTest, OnlyWhatNoReaderCanParseIsBroken) {
+    platform::PlistDictionary dictionary;
+    dictionary["Key"] = platform::PlistValue("value");
+    const platform::PlistArray array = {platform::PlistValue(1)};
+    struct Case {
+        const char* title;
+        std::string bytes;
+        Verdict verdict;
+    };
+    const Case cases[] = {
+        {"XML dictionary", platform::writeXmlPropertyList(dictionary), Verdict::valid},
+        {"binary array", platform::writeBinaryPropertyList(array), Verdict::valid},
+        {"old text dictionary", "{ Key = value; List = (1, 2); }", Verdict::valid},
+        {"strings-file form", "\"Key\" = \"value\";", Verdict::valid},
+        {"XML string root", platform::writeXmlPropertyList(platform::PlistValue("text")),
+         Verdict::corrupt},
+        {"binary number root", platform::writeBinaryPropertyList(platform::PlistValue(7)),
+         Verdict::corrupt},
+        {"cut-off binary", platform::writeBinaryPropertyList(array).substr(0, 20),
+         Verdict::corrupt},
+        {"garbage", std::string("\x01\x02{{((", 6), Verdict::corrupt},
+        {"empty", "", Verdict::unreadable},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BrokenPrefsScanTask::judgeContents(c.bytes), c.verdict) << c.title;
+}
+
+class BrokenPrefsScanTaskTest : public testing::JunkScanTest {
+  protected:
+    BrokenPrefsScanTask task() {
+        return BrokenPrefsScanTask({"~/Library/Preferences"},
+                                   {"com.apple.LaunchServices.QuarantineEventsV2"},
+                                   std::chrono::milliseconds(0));
+    }
+    std::string prefs(std::string_view name) { return "Library/Preferences/" + std::string(name); }
+};
+
+TEST_F(BrokenPrefsScanTaskTest, ReportsCorruptAndUnreadableFilesDifferently) {
+    homeTree.file(prefs("good.plist"))
+        .contents(platform::writeXmlPropertyList(platform::PlistValue()));
+    homeTree.file(prefs("corrupt.plist"))
+        .contents(platform::writeXmlPropertyList(platform::PlistValue("x")));
+    homeTree.file(prefs("empty.plist"));
+    homeTree.folder(prefs("folder.plist"));
+    homeTree.file(prefs("upper.PLIST")).contents("garbage(");
+    homeTree.file(prefs(".hidden.plist")).contents("garbage(");
+    homeTree.file(prefs("sub/nested.plist")).contents("garbage(");
+    homeTree.file(prefs("com.apple.LaunchServices.QuarantineEventsV2.plist")).contents("garbage(");
+    homeTree.file(prefs("com.brivane.mac.plist")).contents("garbage(");
+
+    const auto items = task().scan({});
+
+    EXPECT_THAT(itemPaths(items), UnorderedElementsAre(homePath(prefs("corrupt.plist")),
+                                                       homePath(prefs("empty.plist")),
+                                                       homePath(prefs("folder.plist"))));
+    const ScanItem* corrupt = find(items, homePath(prefs("corrupt.plist")));
+    EXPECT_TRUE(corrupt->isDefaultSelected);
+    EXPECT_EQ(corrupt->classification->reason, RemovalReason::brokenPreferencesCorrupt);
+    EXPECT_EQ(corrupt->category, "Broken Preferences");
+    const ScanItem* empty = find(items, homePath(prefs("empty.plist")));
+    EXPECT_FALSE(empty->isDefaultSelected);
+    EXPECT_EQ(empty->size, 0);
+    EXPECT_EQ(empty->classification->reason, RemovalReason::brokenPreferencesUnreadable);
+    EXPECT_EQ(empty->classification->confidence, ClassificationConfidence::low);
+    EXPECT_EQ(find(items, homePath(prefs("folder.plist")))->size, 0);
+}
+
+TEST_F(BrokenPrefsScanTaskTest, AFileBeingRewrittenIsLeftAlone) {
+    const std::string path = homePath(prefs("busy.plist"));
+    homeTree.file(prefs("busy.plist")).contents("<?xml version=\"1.0\"?><plist><dict>");
+    BrokenPrefsScanTask slow({"~/Library/Preferences"}, {}, std::chrono::milliseconds(300));
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        homeTree.file(prefs("busy.plist"))
+            .contents(platform::writeXmlPropertyList(platform::PlistValue()));
+    });
+    const auto items = slow.scan({});
+    writer.join();
+    EXPECT_EQ(find(items, path), nullptr);
+    EXPECT_EQ(slow.judgeFile(path), Verdict::valid);
+}
+
+TEST_F(BrokenPrefsScanTaskTest, AMissingFolderGivesNothing) {
+    EXPECT_TRUE(task().scan({}).empty());
+}
+
+}  // namespace
+}  // namespace brivane
