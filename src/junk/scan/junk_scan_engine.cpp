@@ -1,0 +1,140 @@
+#include "junk/scan/junk_scan_engine.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+
+#include "junk/scan/junk_scan_task_list.h"
+#include "platform/text/localization.h"
+#include "platform/text/text.h"
+#include "scan/byte_count_format.h"
+#include "scan/cancellation_error.h"
+#include "scan/scan_exclusions.h"
+#include "scan/scan_predicates.h"
+#include "scan/scan_tree_builder.h"
+
+namespace brivane {
+
+namespace {
+
+bool isGeneric(const ScanItem& item, const std::vector<std::string>& genericCategories) {
+    return std::find(genericCategories.begin(), genericCategories.end(), item.category) !=
+           genericCategories.end();
+}
+
+void throwIfCancelled(const ScanCancellationToken& token) {
+    if (token.isCancelled())
+        throw CancellationError();
+}
+
+}  // namespace
+
+std::vector<std::string> genericJunkCacheCategories() {
+    return {
+        platform::L("junk.scan_task.user_cache_files.name", "User Cache Files"),
+        platform::L("junk.scan_task.system_cache_files.name", "System Cache Files"),
+        platform::L("junk.scan_task.darwin_user_caches.name", "Darwin User Caches"),
+        platform::L("junk.scan_task.sandbox_app_caches.name", "Sandbox App Caches"),
+    };
+}
+
+bool isPreferredDuplicate(const ScanItem& newcomer, const ScanItem& existing,
+                          const std::vector<std::string>& genericCategories) {
+    const bool newcomerGeneric = isGeneric(newcomer, genericCategories);
+    const bool existingGeneric = isGeneric(existing, genericCategories);
+    if (newcomerGeneric != existingGeneric)
+        return existingGeneric;
+    if (newcomer.subCategory.has_value() != existing.subCategory.has_value())
+        return newcomer.subCategory.has_value();
+    if (newcomer.displayName.has_value() != existing.displayName.has_value())
+        return newcomer.displayName.has_value();
+    return platform::characterCount(newcomer.category) >
+           platform::characterCount(existing.category);
+}
+
+std::vector<ScanItem> deduplicateByPath(std::vector<ScanItem> items) {
+    const std::vector<std::string> genericCategories = genericJunkCacheCategories();
+    std::vector<ScanItem> unique;
+    unique.reserve(items.size());
+    std::unordered_map<std::string, std::size_t> positions;
+    for (ScanItem& item : items) {
+        // FileURL keeps its path standardised ("." and ".." resolved, links kept).
+        const auto [position, inserted] = positions.try_emplace(item.url.path(), unique.size());
+        if (inserted) {
+            unique.push_back(std::move(item));
+            continue;
+        }
+        ScanItem& existing = unique[position->second];
+        const bool bothSelected = existing.isDefaultSelected && item.isDefaultSelected;
+        if (isPreferredDuplicate(item, existing, genericCategories))
+            existing = std::move(item);
+        existing.isDefaultSelected = bothSelected;
+    }
+    return unique;
+}
+
+JunkScanEngine::JunkScanEngine() : JunkScanEngine([] { return makeJunkScanTasks(); }) {}
+
+JunkScanEngine::JunkScanEngine(TaskListFactory makeTasks, JunkDeliverabilityPolicy policy,
+                               PredicateFactory makePredicates, int maxConcurrentTasks)
+    : makeTasks_(std::move(makeTasks)),
+      policy_(std::move(policy)),
+      makePredicates_(makePredicates ? std::move(makePredicates) : defaultPredicates),
+      maxConcurrentTasks_(maxConcurrentTasks) {}
+
+ScanPredicates JunkScanEngine::defaultPredicates() {
+    auto processes = std::make_shared<const ProcessIgnorePredicate>(true);
+    return {
+        std::make_shared<const FileReachablePredicate>(),
+        std::make_shared<const FileSizePredicate>(0),
+        std::make_shared<const KnowledgeBasePredicate>(
+            KnowledgeBasePredicate::defaultProtectedSubstrings(), compileProtectedRegexes(),
+            KnowledgeBasePredicate::defaultProtectedBundleIDs()),
+        std::move(processes),
+    };
+}
+
+std::string JunkScanEngine::name() const {
+    return platform::L("common.clean", "Clean");
+}
+
+ScanEngineResult JunkScanEngine::scan(const ScanProgress& progress) {
+    std::shared_ptr<ScanCancellationToken> token = ScanCancellationToken::current();
+    if (!token)
+        token = ScanCancellationToken::make();
+    return runFullScan(progress, token, false);
+}
+
+ScanEngineResult JunkScanEngine::runFullScan(const ScanProgress& progress,
+                                             const std::shared_ptr<ScanCancellationToken>& token,
+                                             bool returnPartialOnCancel) {
+    throwIfCancelled(*token);
+    const ScanPredicates predicates = makePredicates_();
+    throwIfCancelled(*token);
+    const std::vector<std::shared_ptr<ScanTask>> tasks =
+        makeTasks_ ? makeTasks_() : makeJunkScanTasks();
+
+    std::vector<ScanItem> items =
+        runTasksConcurrently(tasks, predicates, token, progress, maxConcurrentTasks_);
+    if (!returnPartialOnCancel)
+        throwIfCancelled(*token);
+
+    items = deduplicateByPath(std::move(items));
+    std::erase_if(items, [](const ScanItem& item) { return isOutOfJunkScope(item.url.path()); });
+    std::int64_t totalSize = 0;
+    for (ScanItem& item : items) {
+        policy_.applyDeliverabilityPolicy(item);
+        if (item.isDefaultSelected)
+            totalSize += item.size;
+    }
+
+    ScanEngineResult result;
+    result.rootNodes = buildScanTree(items);
+    result.items = std::move(items);
+    result.totalSize = totalSize;
+    result.summaryLine1 = localizedJunkSizeSummary(formatByteCount(totalSize));
+    result.summaryLine2 = platform::L("junk.scan_engine.summary.cleanable", "Cleanable");
+    return result;
+}
+
+}  // namespace brivane

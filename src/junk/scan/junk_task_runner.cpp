@@ -1,0 +1,66 @@
+#include "junk/scan/junk_task_runner.h"
+
+#include <utility>
+
+#include "platform/dispatch/operation_queue.h"
+#include "scan/cancellation_error.h"
+
+namespace brivane {
+
+ScanProgress forwardTaskProgress(std::shared_ptr<ScanCancellationToken> token,
+                                 ScanProgress progress) {
+    return [token = std::move(token), progress = std::move(progress)](const std::string& path) {
+        if (token->isCancelled() || !progress)
+            return;
+        progress(path);
+    };
+}
+
+void runTaskOperation(ScanTask& task, const ScanPredicates& predicates,
+                      const std::shared_ptr<ScanCancellationToken>& token,
+                      const ScanProgress& progress, std::mutex& lock,
+                      std::vector<ScanItem>& aggregate, platform::OperationQueue* queue) {
+    const ScopedScanCancellationToken installed(token);
+    if (token->isCancelled())
+        return;
+    bool cancelled = false;
+    try {
+        std::vector<ScanItem> items =
+            task.scanApplyingPredicates(forwardTaskProgress(token, progress), predicates);
+        if (token->isCancelled()) {
+            cancelled = true;
+        } else {
+            std::lock_guard guard(lock);
+            for (ScanItem& item : items)
+                aggregate.push_back(std::move(item));
+        }
+    } catch (const CancellationError&) {
+        cancelled = true;
+    } catch (...) {
+        // A failed task adds nothing; the scan goes on without it.
+    }
+    if (cancelled && queue != nullptr)
+        queue->cancelAllOperations();
+}
+
+std::vector<ScanItem> runTasksConcurrently(const std::vector<std::shared_ptr<ScanTask>>& tasks,
+                                           const ScanPredicates& predicates,
+                                           const std::shared_ptr<ScanCancellationToken>& token,
+                                           const ScanProgress& progress, int maxConcurrentTasks) {
+    std::mutex lock;
+    std::vector<ScanItem> aggregate;
+    platform::OperationQueue queue("com.brivane.junkScan.concurrent", maxConcurrentTasks);
+    // Every operation ends before this function returns (it waits for them), so they may
+    // refer to the queue, the lock and the aggregate on this stack.
+    for (const auto& task : tasks) {
+        if (!task)
+            continue;
+        queue.addOperation([&, task] {
+            runTaskOperation(*task, predicates, token, progress, lock, aggregate, &queue);
+        });
+    }
+    queue.waitUntilAllOperationsAreFinished();
+    return aggregate;
+}
+
+}  // namespace brivane

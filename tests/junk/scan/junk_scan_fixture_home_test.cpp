@@ -1,0 +1,155 @@
+// The whole junk scan over a macOS-shaped home folder and system root.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "junk/scan/junk_scan_engine.h"
+#include "junk/scan/junk_scan_fixture.h"
+#include "junk/scan/junk_scan_task_list.h"
+#include "platform/core/bundle.h"
+#include "platform/plist/plist.h"
+#include "scan/byte_count_format.h"
+
+namespace brivane {
+namespace {
+
+using testing::daysAgo;
+using testing::itemPaths;
+using ::testing::UnorderedElementsAreArray;
+
+struct Expected {
+    std::string path;
+    const char* group;
+    const char* category;
+    bool selected;
+    std::int64_t size;
+};
+
+class JunkScanFixtureHomeTest : public testing::JunkScanTest {
+  protected:
+    JunkScanFixtureHomeTest() : knowledgeBase(platform::Bundle::main()) {}
+
+    std::int64_t homeSize(std::string_view relative) { return homeTree.allocatedSize(relative); }
+    std::int64_t systemSize(std::string_view relative) {
+        return systemTree.allocatedSize(relative);
+    }
+
+    KnowledgeBase knowledgeBase;
+};
+
+TEST_F(JunkScanFixtureHomeTest, FindsTheJunkOfAMacShapedHome) {
+    BRIVANE_SKIP_UNLESS_OWNERS_CAN_CHANGE();
+    // Browser caches: the outer Safari folder only.
+    homeTree.file("Library/Caches/com.apple.Safari/WebKitCache/blob").size(8192);
+    homeTree.file("Library/Caches/Google/Chrome/Default/c").size(4096);
+    // Logs, old and recent.
+    homeTree.file("Library/Logs/old.log").size(4096).modified(daysAgo(3));
+    homeTree.file("Library/Logs/new.log").size(4096).modified(daysAgo(0.05));
+    systemTree.file("Library/Logs/Sys/system.log").size(4096).modified(daysAgo(2));
+    // Mail.
+    homeTree.file("Library/Mail/V10/acct/Sent.mbox/Attachments/1/a.pdf").size(16384);
+    homeTree.file("Library/Mail/V10/acct/Deleted Messages.mbox/m.emlx").size(4096);
+    homeTree.file("Library/Mail Downloads/invoice.pdf").size(4096);
+    // Developer caches.
+    homeTree.file(".npm/_cacache/index/x").size(4096);
+    homeTree.file(".gradle/caches/modules/y.jar").size(8192);
+    // An Electron application installed twice, with its caches.
+    const std::string framework = "Contents/Frameworks/Electron Framework.framework/f";
+    systemTree.file("Applications/Chat.app/" + framework).size(10);
+    homeTree.file("Applications/Chat.app/" + framework).size(10);
+    homeTree.file("Library/Application Support/Chat/Code Cache/js").size(4096);
+    // Broken launch registrations and preferences.
+    platform::PlistDictionary agent;
+    agent["Label"] = platform::PlistValue("com.example.updater");
+    agent["Program"] =
+        platform::PlistValue(homePath("Applications/Gone.app/Contents/MacOS/updater"));
+    homeTree.file("Library/LaunchAgents/com.example.updater.plist")
+        .contents(platform::writeXmlPropertyList(platform::PlistValue(agent)));
+    systemTree.folder("Library/StartupItems/Legacy");
+    homeTree.file("Library/Preferences/com.example.broken.plist")
+        .contents(platform::writeXmlPropertyList(platform::PlistValue("not a dictionary")));
+    // Symbolication caches and the revision store.
+    systemTree.file("Library/Caches/com.apple.coresymbolicationd/data").size(4096);
+    homeTree.file(".DocumentRevisions-V100/db-V1/db.sqlite").size(4096);
+    // A deleted user's home, owned by an id no account has.
+    systemTree.file("Users/ghost/Desktop/photo.jpg").size(8192).owner(777, 20);
+    systemTree.folder("Users/ghost").owner(777, 20);
+    const std::string passwd =
+        root.dir().write("etc-fixture/passwd", "root:x:0:0:root:/root:/bin/sh\n");
+    const std::string group = root.dir().write("etc-fixture/group", "wheel:x:0:\n");
+
+    JunkScanContext context;
+    context.knowledgeBase = &knowledgeBase;
+    context.adapter = &adapter;
+    context.accounts = std::make_shared<platform::FileAccountDatabase>(passwd, group);
+    context.preferencesRereadDelay = std::chrono::milliseconds(0);
+    JunkScanEngine engine([context] { return makeJunkScanTasks(context); });
+
+    std::atomic<int> progressCalls{0};
+    const ScanEngineResult result = engine.runFullScan([&](const std::string&) { ++progressCalls; },
+                                                       ScanCancellationToken::make(), true);
+
+    const char* junk = "System Junk";
+    const char* mail = "Mail Attachments";
+    const std::vector<Expected> expected = {
+        {homePath("Library/Caches/com.apple.Safari"), junk, "Safari Cache", true,
+         homeSize("Library/Caches/com.apple.Safari/WebKitCache/blob")},
+        {homePath("Library/Caches/Google/Chrome"), junk, "Chrome Cache", true,
+         homeSize("Library/Caches/Google/Chrome/Default/c")},
+        {homePath("Library/Logs/old.log"), junk, "User Log Files", true,
+         homeSize("Library/Logs/old.log")},
+        {systemPath("Library/Logs/Sys"), junk, "System Log Files", true,
+         systemSize("Library/Logs/Sys/system.log")},
+        {homePath("Library/Mail/V10/acct/Sent.mbox/Attachments"), mail, "Sent Mail", false,
+         homeSize("Library/Mail/V10/acct/Sent.mbox/Attachments/1/a.pdf")},
+        {homePath("Library/Mail/V10/acct/Deleted Messages.mbox"), "Trash", "Mail Trash", false,
+         homeSize("Library/Mail/V10/acct/Deleted Messages.mbox/m.emlx")},
+        {homePath("Library/Mail Downloads/invoice.pdf"), mail, "Mail Downloads", false,
+         homeSize("Library/Mail Downloads/invoice.pdf")},
+        {homePath(".npm/_cacache"), junk, "Developer Caches", true,
+         homeSize(".npm/_cacache/index/x")},
+        {homePath(".gradle/caches"), junk, "Gradle Cache", true,
+         homeSize(".gradle/caches/modules/y.jar")},
+        {homePath("Library/Application Support/Chat/Code Cache"), junk, "Electron App Cache", true,
+         homeSize("Library/Application Support/Chat/Code Cache/js")},
+        {homePath("Library/LaunchAgents/com.example.updater.plist"), junk, "Broken Launchd Items",
+         true, homeSize("Library/LaunchAgents/com.example.updater.plist")},
+        {systemPath("Library/StartupItems/Legacy"), junk, "Broken StartupItems", true, 1},
+        // Corrupt, but preferences lie outside what the deletion boundary allows.
+        {homePath("Library/Preferences/com.example.broken.plist"), junk, "Broken Preferences",
+         false, homeSize("Library/Preferences/com.example.broken.plist")},
+        {systemPath("Library/Caches/com.apple.coresymbolicationd"), junk, "CoreSymbolication Cache",
+         true, systemSize("Library/Caches/com.apple.coresymbolicationd/data")},
+        {homePath(".DocumentRevisions-V100/db-V1"), junk, "Document Versions", false,
+         homeSize(".DocumentRevisions-V100/db-V1/db.sqlite")},
+        {systemPath("Users/ghost"), junk, "Deleted Users", false,
+         systemSize("Users/ghost/Desktop/photo.jpg")},
+    };
+
+    std::vector<std::string> expectedPaths;
+    std::int64_t expectedTotal = 0;
+    for (const Expected& e : expected) {
+        expectedPaths.push_back(e.path);
+        if (e.selected)
+            expectedTotal += e.size;
+    }
+    ASSERT_THAT(itemPaths(result.items), UnorderedElementsAreArray(expectedPaths));
+    for (const Expected& e : expected) {
+        const ScanItem* item = find(result.items, e.path);
+        EXPECT_EQ(item->group, e.group) << e.path;
+        EXPECT_EQ(item->category, e.category) << e.path;
+        EXPECT_EQ(item->isDefaultSelected, e.selected) << e.path;
+        EXPECT_EQ(item->size, e.size) << e.path;
+        EXPECT_TRUE(item->classification) << e.path;
+    }
+    EXPECT_EQ(result.totalSize, expectedTotal);
+    EXPECT_EQ(result.summaryLine1, formatByteCount(expectedTotal) + " of junk");
+    std::vector<std::string> groups;
+    for (const auto& node : result.rootNodes)
+        groups.push_back(node->name());
+    EXPECT_THAT(groups,
+                ::testing::UnorderedElementsAre("System Junk", "Mail Attachments", "Trash"));
+    EXPECT_GT(progressCalls.load(), 0);
+}
+
+}  // namespace
+}  // namespace brivane
