@@ -119,6 +119,42 @@ TEST(Regex, MatchesWholeTextOrSearchesWithOptions) {
     EXPECT_FALSE(Regex::compile("a.b", RegexOptions::ignoreMetacharacters).matches("axb"));
 }
 
+TEST(Regex, ALeadingAnyRunFindsWhatTheFullPatternFinds) {
+    // Searches drop a leading ".*"; the answer must not change, the reported range must
+    // still be the full pattern's.
+    const char* texts[] = {"/Users/me/Library/Caches/com.tencent.qq",
+                           "/Users/me/Library/Caches/com.tencent.qqx",
+                           "/a/Library/Caches/com.tencent.qq/b",
+                           "line\n/Library/Caches/com.tencent.qq",
+                           "",
+                           "x",
+                           "baab",
+                           "first line\nsecond.qq"};
+    const char* patterns[] = {R"(.*/Library/Caches/com\.tencent\.qq(/|$))",
+                              R"(.*?/Caches/x|qq$)",
+                              ".*",
+                              ".*+x",
+                              R"(.*(a)\1)",
+                              R"(^.*\.qq$)",
+                              R"(^.*/Caches(/.*)?$)",
+                              "^.*?x"};
+    for (const char* pattern : patterns) {
+        for (const RegexOptions options :
+             {RegexOptions::none, RegexOptions::caseInsensitive, RegexOptions::anchorsMatchLines,
+              RegexOptions::dotMatchesLineSeparators}) {
+            const Regex regex = Regex::compile(pattern, options);
+            ASSERT_TRUE(regex.isValid()) << pattern;
+            for (const char* text : texts) {
+                EXPECT_EQ(regex.search(text), regex.firstMatch(text).has_value())
+                    << pattern << " on " << text;
+            }
+        }
+    }
+    const auto match = Regex::compile(R"(.*/Caches)").firstMatch("/a/Caches/b");
+    ASSERT_TRUE(match);
+    EXPECT_EQ(match->range(), (TextRange{0, 9}));
+}
+
 TEST(Regex, RangesAreUtf8ByteOffsetsWithCaptureGroups) {
     const std::string text = "été copy 12 and 7";  // "été" is 5 bytes
     const Regex regex = Regex::compile(R"((\d+)|(x))");

@@ -3,13 +3,112 @@
 #include <unicode/regex.h>
 #include <unicode/utext.h>
 
+#include <mutex>
+#include <vector>
+
 namespace brivane::platform {
 
+namespace {
+
+// A compiled pattern with the matchers searches have finished with: making a matcher
+// costs more than most searches on a path, so each is kept for the next search on any
+// thread. A matcher serves one search at a time.
+class CompiledPattern {
+  public:
+    explicit CompiledPattern(std::unique_ptr<icu::RegexPattern> pattern)
+        : pattern_(std::move(pattern)) {}
+
+    std::unique_ptr<icu::RegexMatcher> takeMatcher(UErrorCode& status) const {
+        {
+            std::lock_guard guard(lock_);
+            if (!idle_.empty()) {
+                auto matcher = std::move(idle_.back());
+                idle_.pop_back();
+                return matcher;
+            }
+        }
+        return std::unique_ptr<icu::RegexMatcher>(pattern_->matcher(status));
+    }
+    void returnMatcher(std::unique_ptr<icu::RegexMatcher> matcher) const {
+        std::lock_guard guard(lock_);
+        if (idle_.size() < kMaxIdleMatchers)
+            idle_.push_back(std::move(matcher));
+    }
+
+  private:
+    static constexpr std::size_t kMaxIdleMatchers = 16;
+    std::unique_ptr<icu::RegexPattern> pattern_;
+    mutable std::mutex lock_;
+    mutable std::vector<std::unique_ptr<icu::RegexMatcher>> idle_;
+};
+
+}  // namespace
+
 struct Regex::Impl {
-    std::unique_ptr<icu::RegexPattern> pattern;
+    explicit Impl(std::unique_ptr<icu::RegexPattern> compiled) : pattern(std::move(compiled)) {}
+    CompiledPattern pattern;
+    // For a pattern that begins with ".*" or "^.*": the rest alone, which finds a match
+    // in the same texts without retrying the greedy run at every start position (that
+    // made searches on long paths quadratic). Used only where no match range is reported,
+    // and after "^" only on texts of one line unless "." or "^" already span lines.
+    std::optional<CompiledPattern> searchPattern;
+    bool searchPatternNeedsOneLine = false;
 };
 
 namespace {
+
+// A pattern that begins with ".*" (or "^.*") without it. Whether a text holds a match
+// is the same: the run can always match nothing, and after "^" it only has to reach the
+// match across one line. A possessive ".*+" or a counted ".*{" must stay, and a literal
+// pattern has no run.
+struct LeadingAnyRun {
+    std::string_view rest;
+    bool anchored = false;
+};
+
+std::optional<LeadingAnyRun> withoutLeadingAnyRun(std::string_view pattern, RegexOptions options) {
+    if (hasOption(options, RegexOptions::ignoreMetacharacters))
+        return std::nullopt;
+    LeadingAnyRun run;
+    if (pattern.starts_with("^.*")) {
+        run.anchored = true;
+        pattern.remove_prefix(1);
+    }
+    if (!pattern.starts_with(".*"))
+        return std::nullopt;
+    pattern.remove_prefix(2);
+    if (pattern.starts_with("+") || pattern.starts_with("{"))
+        return std::nullopt;
+    if (pattern.starts_with("?"))
+        pattern.remove_prefix(1);
+    run.rest = pattern;
+    return run;
+}
+
+// Any character "." may not match: the line terminators, in UTF-8.
+bool hasLineTerminator(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x0A && c <= 0x0D)
+            return true;
+        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85)
+            return true;
+        if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+            (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
+             static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::unique_ptr<icu::RegexPattern> compilePattern(std::string_view pattern, uint32_t flags,
+                                                  UParseError& parseError, UErrorCode& status) {
+    const icu::UnicodeString source = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(pattern.data(), static_cast<int32_t>(pattern.size())));
+    return std::unique_ptr<icu::RegexPattern>(
+        icu::RegexPattern::compile(source, flags, parseError, status));
+}
 
 uint32_t icuFlags(RegexOptions options) {
     uint32_t flags = 0;
@@ -34,16 +133,19 @@ uint32_t icuFlags(RegexOptions options) {
 // threads, matchers are not), reading the text in place so positions are byte offsets.
 class Search {
   public:
-    Search(const icu::RegexPattern& pattern, std::string_view text) {
+    Search(const CompiledPattern& pattern, std::string_view text) : pattern_(pattern) {
         text_ = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status_);
         if (U_FAILURE(status_))
             return;
-        matcher_.reset(pattern.matcher(status_));
+        matcher_ = pattern.takeMatcher(status_);
         if (U_FAILURE(status_) || !matcher_)
             return;
         matcher_->reset(text_);
     }
     ~Search() {
+        // The matcher's next search gives it its next text; this one is not read again.
+        if (matcher_ && U_SUCCESS(status_))
+            pattern_.returnMatcher(std::move(matcher_));
         matcher_.reset();
         if (text_ != nullptr)
             utext_close(text_);
@@ -77,6 +179,7 @@ class Search {
     }
 
   private:
+    const CompiledPattern& pattern_;
     UErrorCode status_ = U_ZERO_ERROR;
     UText* text_ = nullptr;
     std::unique_ptr<icu::RegexMatcher> matcher_;
@@ -99,10 +202,8 @@ Regex Regex::compile(std::string_view pattern, RegexOptions options) {
 
     UParseError parseError{};
     UErrorCode status = U_ZERO_ERROR;
-    const icu::UnicodeString source = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(pattern.data(), static_cast<int32_t>(pattern.size())));
-    std::unique_ptr<icu::RegexPattern> compiled(
-        icu::RegexPattern::compile(source, icuFlags(options), parseError, status));
+    std::unique_ptr<icu::RegexPattern> compiled =
+        compilePattern(pattern, icuFlags(options), parseError, status);
     if (U_FAILURE(status) || !compiled) {
         regex.error_ =
             "The regular expression \"" + regex.pattern_ + "\" is invalid: " + u_errorName(status);
@@ -112,8 +213,18 @@ Regex Regex::compile(std::string_view pattern, RegexOptions options) {
         regex.error_ += ".";
         return regex;
     }
-    auto impl = std::make_shared<Impl>();
-    impl->pattern = std::move(compiled);
+    auto impl = std::make_shared<Impl>(std::move(compiled));
+    if (const auto rest = withoutLeadingAnyRun(pattern, options)) {
+        UParseError restError{};
+        UErrorCode restStatus = U_ZERO_ERROR;
+        auto searchPattern = compilePattern(rest->rest, icuFlags(options), restError, restStatus);
+        if (U_SUCCESS(restStatus) && searchPattern) {
+            impl->searchPattern.emplace(std::move(searchPattern));
+            impl->searchPatternNeedsOneLine =
+                rest->anchored && !hasOption(options, RegexOptions::dotMatchesLineSeparators) &&
+                !hasOption(options, RegexOptions::anchorsMatchLines);
+        }
+    }
     regex.impl_ = std::move(impl);
     return regex;
 }
@@ -121,21 +232,30 @@ Regex Regex::compile(std::string_view pattern, RegexOptions options) {
 std::size_t Regex::captureGroupCount() const {
     if (!impl_)
         return 0;
-    Search search(*impl_->pattern, {});
+    Search search(impl_->pattern, {});
     return search.ready() ? static_cast<std::size_t>(search.groupCount()) : 0;
 }
 
 bool Regex::matches(std::string_view text) const {
     if (!impl_)
         return false;
-    Search search(*impl_->pattern, text);
+    Search search(impl_->pattern, text);
     return search.matchesWhole();
+}
+
+bool Regex::search(std::string_view text) const {
+    if (!impl_)
+        return false;
+    const bool shortcut =
+        impl_->searchPattern && !(impl_->searchPatternNeedsOneLine && hasLineTerminator(text));
+    Search search(shortcut ? *impl_->searchPattern : impl_->pattern, text);
+    return search.findNext();
 }
 
 std::optional<RegexMatch> Regex::firstMatch(std::string_view text) const {
     if (!impl_)
         return std::nullopt;
-    Search search(*impl_->pattern, text);
+    Search search(impl_->pattern, text);
     if (!search.findNext())
         return std::nullopt;
     return search.current();
@@ -145,7 +265,7 @@ std::vector<RegexMatch> Regex::findAll(std::string_view text) const {
     std::vector<RegexMatch> matches;
     if (!impl_)
         return matches;
-    Search search(*impl_->pattern, text);
+    Search search(impl_->pattern, text);
     while (search.findNext())
         matches.push_back(search.current());
     return matches;

@@ -62,7 +62,7 @@ class Regex {
     // The whole text matches.
     bool matches(std::string_view text) const;
     // The pattern is found somewhere in the text.
-    bool search(std::string_view text) const { return firstMatch(text).has_value(); }
+    bool search(std::string_view text) const;
     std::optional<RegexMatch> firstMatch(std::string_view text) const;
     // Every non-overlapping match, left to right.
     std::vector<RegexMatch> findAll(std::string_view text) const;
