@@ -3,43 +3,55 @@
 #include <unicode/regex.h>
 #include <unicode/utext.h>
 
-#include <mutex>
-#include <vector>
+#include <array>
+#include <atomic>
 
 namespace brivane::platform {
 
 namespace {
 
 // A compiled pattern with the matchers searches have finished with: making a matcher
-// costs more than most searches on a path, so each is kept for the next search on any
-// thread. A matcher serves one search at a time.
+// costs more than most searches on a path, so each is kept for a later search. A
+// matcher serves one search at a time; each thread starts at a slot of its own, so
+// threads searching the same pattern at once do not queue for one another.
 class CompiledPattern {
   public:
     explicit CompiledPattern(std::unique_ptr<icu::RegexPattern> pattern)
         : pattern_(std::move(pattern)) {}
+    ~CompiledPattern() {
+        for (Slot& slot : slots_)
+            delete slot.matcher.load();
+    }
+    CompiledPattern(const CompiledPattern&) = delete;
+    CompiledPattern& operator=(const CompiledPattern&) = delete;
 
     std::unique_ptr<icu::RegexMatcher> takeMatcher(UErrorCode& status) const {
-        {
-            std::lock_guard guard(lock_);
-            if (!idle_.empty()) {
-                auto matcher = std::move(idle_.back());
-                idle_.pop_back();
-                return matcher;
-            }
-        }
+        if (icu::RegexMatcher* idle = slot().matcher.exchange(nullptr))
+            return std::unique_ptr<icu::RegexMatcher>(idle);
         return std::unique_ptr<icu::RegexMatcher>(pattern_->matcher(status));
     }
     void returnMatcher(std::unique_ptr<icu::RegexMatcher> matcher) const {
-        std::lock_guard guard(lock_);
-        if (idle_.size() < kMaxIdleMatchers)
-            idle_.push_back(std::move(matcher));
+        icu::RegexMatcher* empty = nullptr;
+        if (slot().matcher.compare_exchange_strong(empty, matcher.get()))
+            matcher.release();
     }
 
   private:
-    static constexpr std::size_t kMaxIdleMatchers = 16;
+    static constexpr std::size_t kSlots = 16;
+    // One cache line each, so threads on different slots share nothing.
+    struct alignas(64) Slot {
+        std::atomic<icu::RegexMatcher*> matcher{nullptr};
+    };
+
+    static std::size_t threadSlot() {
+        static std::atomic<std::size_t> nextThread{0};
+        thread_local const std::size_t index = nextThread.fetch_add(1) % kSlots;
+        return index;
+    }
+    Slot& slot() const { return slots_[threadSlot()]; }
+
     std::unique_ptr<icu::RegexPattern> pattern_;
-    mutable std::mutex lock_;
-    mutable std::vector<std::unique_ptr<icu::RegexMatcher>> idle_;
+    mutable std::array<Slot, kSlots> slots_;
 };
 
 }  // namespace
