@@ -5,10 +5,12 @@
 #include <utility>
 
 #include "junk/scan/junk_scan_task_list.h"
+#include "platform/dispatch/concurrent_perform.h"
 #include "platform/text/localization.h"
 #include "platform/text/text.h"
 #include "scan/byte_count_format.h"
 #include "scan/cancellation_error.h"
+#include "scan/protected_item_filter.h"
 #include "scan/scan_exclusions.h"
 #include "scan/scan_predicates.h"
 #include "scan/scan_tree_builder.h"
@@ -121,9 +123,17 @@ ScanEngineResult JunkScanEngine::runFullScan(const ScanProgress& progress,
 
     items = deduplicateByPath(std::move(items));
     std::erase_if(items, [](const ScanItem& item) { return isOutOfJunkScope(item.url.path()); });
+    // Each item is judged on its own, so large scans judge them in parallel.
+    if (items.size() > kProtectedFilterSerialLimit) {
+        platform::concurrentPerform(items.size(), [&](std::size_t index) {
+            policy_.applyDeliverabilityPolicy(items[index]);
+        });
+    } else {
+        for (ScanItem& item : items)
+            policy_.applyDeliverabilityPolicy(item);
+    }
     std::int64_t totalSize = 0;
-    for (ScanItem& item : items) {
-        policy_.applyDeliverabilityPolicy(item);
+    for (const ScanItem& item : items) {
         if (item.isDefaultSelected)
             totalSize += item.size;
     }

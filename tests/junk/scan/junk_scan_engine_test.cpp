@@ -111,6 +111,28 @@ TEST(JunkScanEngineTest, MergesScopesPolicesAndTotalsTheFindings) {
     EXPECT_EQ(result.rootNodes[0]->name(), "System Junk");
 }
 
+TEST(JunkScanEngineTest, ManyFindingsAreAllPoliced) {
+    std::vector<ScanItem> items;
+    for (int i = 0; i < 600; ++i)
+        items.push_back(
+            fakeItem("/c/" + std::string(i % 2 ? "odd/" : "even/") + std::to_string(i)));
+    auto task = std::make_shared<FakeScanTask>("many", items);
+    JunkScanEngine engine([task] { return std::vector<std::shared_ptr<ScanTask>>{task}; },
+                          JunkDeliverabilityPolicy(
+                              [](const platform::FileURL& url) {
+                                  return url.path().find("/odd/") == std::string::npos;
+                              },
+                              [](const std::string&) { return true; }),
+                          [] { return ScanPredicates{}; });
+
+    const ScanEngineResult result = engine.runFullScan({}, ScanCancellationToken::make(), false);
+
+    ASSERT_EQ(result.items.size(), 600u);
+    for (const auto& item : result.items)
+        EXPECT_EQ(item.isDefaultSelected, item.url.path().find("/even/") != std::string::npos);
+    EXPECT_EQ(result.totalSize, 300 * 100);
+}
+
 TEST(JunkScanEngineTest, NothingFoundStillGivesTheSummaryLines) {
     JunkScanEngine engine = engineOver({});
     const ScanEngineResult result = engine.scan({});
