@@ -17,6 +17,7 @@
 #include "platform/process/process_runner.h"
 #include "scan/filesystem_adapter.h"
 #include "scan/path_size_cache.h"
+#include "temporary_tree.h"
 
 namespace {
 
@@ -34,28 +35,6 @@ struct TreeStats {
     int files = 0;
     int sparseFiles = 0;
     int hardLinks = 0;
-};
-
-class TemporaryTree {
-  public:
-    TemporaryTree() {
-        std::string pattern = brivane::platform::temporaryDirectory() + "/brivane-bench-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            std::perror("mkdtemp");
-            std::exit(1);
-        }
-        path_ = pattern;
-    }
-    ~TemporaryTree() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    TemporaryTree(const TemporaryTree&) = delete;
-    TemporaryTree& operator=(const TemporaryTree&) = delete;
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
 };
 
 void writeFile(const std::string& path, const std::string& buffer, std::size_t size) {
@@ -113,11 +92,6 @@ TreeStats generateTree(const std::string& root) {
     return stats;
 }
 
-double medianOf(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 std::int64_t runDu(const std::string& root) {
     brivane::platform::ProcessRequest request;
     request.executable = kDu;
@@ -146,7 +120,7 @@ int main() {
         std::fprintf(stderr, "%s is missing\n", kDu);
         return 1;
     }
-    TemporaryTree tree;
+    brivane::bench::TemporaryTree tree("brivane-bench");
     const auto generationStart = Clock::now();
     const TreeStats stats = generateTree(tree.path());
     std::printf("tree: %d folders, %d files (%d sparse, %d hard links) in %.1fs\n", stats.folders,
@@ -172,8 +146,8 @@ int main() {
         duSeconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
     }
 
-    const double adapterTime = medianOf(adapterSeconds);
-    const double duTime = medianOf(duSeconds);
+    const double adapterTime = brivane::bench::medianOf(adapterSeconds);
+    const double duTime = brivane::bench::medianOf(duSeconds);
     std::printf("DefaultFilesystemAdapter: %lld bytes, %lld files, strategy %s\n",
                 static_cast<long long>(warm.bytes), static_cast<long long>(warm.itemCount),
                 std::string(brivane::measurementStrategyName(warm.strategy)).c_str());

@@ -25,6 +25,7 @@
 #include "platform/process/process_runner.h"
 #include "scan/knowledge_base.h"
 #include "scan/path_size_cache.h"
+#include "temporary_tree.h"
 
 namespace {
 
@@ -33,29 +34,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kRounds = 3;
 constexpr const char* kDu = "/usr/bin/du";
-
-class TemporaryTree {
-  public:
-    TemporaryTree() {
-        std::string pattern =
-            brivane::platform::temporaryDirectory() + "/brivane-junk-bench-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            std::perror("mkdtemp");
-            std::exit(1);
-        }
-        path_ = pattern;
-    }
-    ~TemporaryTree() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    TemporaryTree(const TemporaryTree&) = delete;
-    TemporaryTree& operator=(const TemporaryTree&) = delete;
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
 
 class Generator {
   public:
@@ -140,11 +118,6 @@ int generateHome(Generator& home, Generator& system) {
     return home.total() + system.total();
 }
 
-double medianOf(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 double runDu(const std::vector<std::string>& folders) {
     brivane::platform::ProcessRequest request;
     request.executable = kDu;
@@ -223,7 +196,7 @@ int main() {
         std::fprintf(stderr, "%s is missing\n", kDu);
         return 1;
     }
-    TemporaryTree tree;
+    brivane::bench::TemporaryTree tree("brivane-junk-bench");
     const std::string home = tree.path() + "/home";
     const std::string root = tree.path() + "/root";
     fs::create_directories(home);
@@ -268,8 +241,8 @@ int main() {
         duSeconds.push_back(runDu(topFolders));
     }
 
-    const double scanTime = medianOf(scanSeconds);
-    const double duTime = medianOf(duSeconds);
+    const double scanTime = brivane::bench::medianOf(scanSeconds);
+    const double duTime = brivane::bench::medianOf(duSeconds);
     std::printf("junk scan: %zu findings, %lld bytes selected (%s)\n", warm.result.items.size(),
                 static_cast<long long>(warm.result.totalSize), warm.result.summaryLine1.c_str());
     std::printf(
