@@ -2,12 +2,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "junk/scan/junk_scan_engine.h"
 #include "junk/scan/junk_scan_fixture.h"
 #include "junk/scan/junk_scan_task_list.h"
 #include "platform/core/bundle.h"
 #include "platform/plist/plist.h"
 #include "scan/byte_count_format.h"
+#include "scan/cancellation_error.h"
 
 namespace brivane {
 namespace {
@@ -33,97 +36,153 @@ class JunkScanFixtureHomeTest : public testing::JunkScanTest {
         return systemTree.allocatedSize(relative);
     }
 
+    // The macOS-shaped tree, and what the scan must find in it.
+    std::vector<Expected> buildMacShapedHome() {
+        // Browser caches: the outer Safari folder only.
+        homeTree.file("Library/Caches/com.apple.Safari/WebKitCache/blob").size(8192);
+        homeTree.file("Library/Caches/Google/Chrome/Default/c").size(4096);
+        // Logs, old and recent.
+        homeTree.file("Library/Logs/old.log").size(4096).modified(daysAgo(3));
+        homeTree.file("Library/Logs/new.log").size(4096).modified(daysAgo(0.05));
+        systemTree.file("Library/Logs/Sys/system.log").size(4096).modified(daysAgo(2));
+        // Mail.
+        homeTree.file("Library/Mail/V10/acct/Sent.mbox/Attachments/1/a.pdf").size(16384);
+        homeTree.file("Library/Mail/V10/acct/Deleted Messages.mbox/m.emlx").size(4096);
+        homeTree.file("Library/Mail Downloads/invoice.pdf").size(4096);
+        // Developer caches.
+        homeTree.file(".npm/_cacache/index/x").size(4096);
+        homeTree.file(".gradle/caches/modules/y.jar").size(8192);
+        // An Electron application installed twice, with its caches.
+        const std::string framework = "Contents/Frameworks/Electron Framework.framework/f";
+        systemTree.file("Applications/Chat.app/" + framework).size(10);
+        homeTree.file("Applications/Chat.app/" + framework).size(10);
+        homeTree.file("Library/Application Support/Chat/Code Cache/js").size(4096);
+        // Broken launch registrations and preferences.
+        platform::PlistDictionary agent;
+        agent["Label"] = platform::PlistValue("com.example.updater");
+        agent["Program"] =
+            platform::PlistValue(homePath("Applications/Gone.app/Contents/MacOS/updater"));
+        homeTree.file("Library/LaunchAgents/com.example.updater.plist")
+            .contents(platform::writeXmlPropertyList(platform::PlistValue(agent)));
+        systemTree.folder("Library/StartupItems/Legacy");
+        homeTree.file("Library/Preferences/com.example.broken.plist")
+            .contents(platform::writeXmlPropertyList(platform::PlistValue("not a dictionary")));
+        // Symbolication caches and the revision store.
+        systemTree.file("Library/Caches/com.apple.coresymbolicationd/data").size(4096);
+        homeTree.file(".DocumentRevisions-V100/db-V1/db.sqlite").size(4096);
+        // A deleted user's home, owned by an id no account has.
+        systemTree.file("Users/ghost/Desktop/photo.jpg").size(8192).owner(777, 20);
+        systemTree.folder("Users/ghost").owner(777, 20);
+        const std::string passwd =
+            root.dir().write("etc-fixture/passwd", "root:x:0:0:root:/root:/bin/sh\n");
+        const std::string group = root.dir().write("etc-fixture/group", "wheel:x:0:\n");
+
+        accounts = std::make_shared<platform::FileAccountDatabase>(passwd, group);
+
+        const char* junk = "System Junk";
+        const char* mail = "Mail Attachments";
+        const std::vector<Expected> expected = {
+            {homePath("Library/Caches/com.apple.Safari"), junk, "Safari Cache", true,
+             homeSize("Library/Caches/com.apple.Safari/WebKitCache/blob")},
+            {homePath("Library/Caches/Google/Chrome"), junk, "Chrome Cache", true,
+             homeSize("Library/Caches/Google/Chrome/Default/c")},
+            {homePath("Library/Logs/old.log"), junk, "User Log Files", true,
+             homeSize("Library/Logs/old.log")},
+            {systemPath("Library/Logs/Sys"), junk, "System Log Files", true,
+             systemSize("Library/Logs/Sys/system.log")},
+            {homePath("Library/Mail/V10/acct/Sent.mbox/Attachments"), mail, "Sent Mail", false,
+             homeSize("Library/Mail/V10/acct/Sent.mbox/Attachments/1/a.pdf")},
+            {homePath("Library/Mail/V10/acct/Deleted Messages.mbox"), "Trash", "Mail Trash", false,
+             homeSize("Library/Mail/V10/acct/Deleted Messages.mbox/m.emlx")},
+            {homePath("Library/Mail Downloads/invoice.pdf"), mail, "Mail Downloads", false,
+             homeSize("Library/Mail Downloads/invoice.pdf")},
+            {homePath(".npm/_cacache"), junk, "Developer Caches", true,
+             homeSize(".npm/_cacache/index/x")},
+            {homePath(".gradle/caches"), junk, "Gradle Cache", true,
+             homeSize(".gradle/caches/modules/y.jar")},
+            {homePath("Library/Application Support/Chat/Code Cache"), junk, "Electron App Cache",
+             true, homeSize("Library/Application Support/Chat/Code Cache/js")},
+            {homePath("Library/LaunchAgents/com.example.updater.plist"), junk,
+             "Broken Launchd Items", true,
+             homeSize("Library/LaunchAgents/com.example.updater.plist")},
+            {systemPath("Library/StartupItems/Legacy"), junk, "Broken StartupItems", true, 1},
+            // Corrupt, but preferences lie outside what the deletion boundary allows.
+            {homePath("Library/Preferences/com.example.broken.plist"), junk, "Broken Preferences",
+             false, homeSize("Library/Preferences/com.example.broken.plist")},
+            {systemPath("Library/Caches/com.apple.coresymbolicationd"), junk,
+             "CoreSymbolication Cache", true,
+             systemSize("Library/Caches/com.apple.coresymbolicationd/data")},
+            {homePath(".DocumentRevisions-V100/db-V1"), junk, "Document Versions", false,
+             homeSize(".DocumentRevisions-V100/db-V1/db.sqlite")},
+            {systemPath("Users/ghost"), junk, "Deleted Users", false,
+             systemSize("Users/ghost/Desktop/photo.jpg")},
+        };
+
+        return expected;
+    }
+
+    std::vector<std::shared_ptr<ScanTask>> tasks() {
+        JunkScanContext context;
+        context.knowledgeBase = &knowledgeBase;
+        context.adapter = &adapter;
+        context.accounts = accounts;
+        context.preferencesRereadDelay = std::chrono::milliseconds(0);
+        return makeJunkScanTasks(context);
+    }
+
     KnowledgeBase knowledgeBase;
+    std::shared_ptr<const platform::AccountDatabase> accounts;
+};
+
+// Runs the task it wraps, measuring how many run at once and noting what it found.
+class ObservedTask : public ScanTask {
+  public:
+    ObservedTask(std::shared_ptr<ScanTask> task, std::function<void()> onStart = {})
+        : task_(std::move(task)), onStart_(std::move(onStart)) {}
+    std::string name() const override { return task_->name(); }
+    std::vector<ScanItem> scan(const ScanProgress& progress) override {
+        return task_->scan(progress);
+    }
+    std::vector<ScanItem> scanApplyingPredicates(const ScanProgress& progress,
+                                                 const ScanPredicates& predicates) override {
+        if (onStart_)
+            onStart_();
+        gauge->enter();
+        auto items = task_->scanApplyingPredicates(progress, predicates);
+        gauge->leave();
+        found = itemPaths(items);
+        return items;
+    }
+
+    std::shared_ptr<testing::ConcurrencyGauge> gauge =
+        std::make_shared<testing::ConcurrencyGauge>();
+    std::vector<std::string> found;
+
+  private:
+    std::shared_ptr<ScanTask> task_;
+    std::function<void()> onStart_;
 };
 
 TEST_F(JunkScanFixtureHomeTest, FindsTheJunkOfAMacShapedHome) {
     BRIVANE_SKIP_UNLESS_OWNERS_CAN_CHANGE();
-    // Browser caches: the outer Safari folder only.
-    homeTree.file("Library/Caches/com.apple.Safari/WebKitCache/blob").size(8192);
-    homeTree.file("Library/Caches/Google/Chrome/Default/c").size(4096);
-    // Logs, old and recent.
-    homeTree.file("Library/Logs/old.log").size(4096).modified(daysAgo(3));
-    homeTree.file("Library/Logs/new.log").size(4096).modified(daysAgo(0.05));
-    systemTree.file("Library/Logs/Sys/system.log").size(4096).modified(daysAgo(2));
-    // Mail.
-    homeTree.file("Library/Mail/V10/acct/Sent.mbox/Attachments/1/a.pdf").size(16384);
-    homeTree.file("Library/Mail/V10/acct/Deleted Messages.mbox/m.emlx").size(4096);
-    homeTree.file("Library/Mail Downloads/invoice.pdf").size(4096);
-    // Developer caches.
-    homeTree.file(".npm/_cacache/index/x").size(4096);
-    homeTree.file(".gradle/caches/modules/y.jar").size(8192);
-    // An Electron application installed twice, with its caches.
-    const std::string framework = "Contents/Frameworks/Electron Framework.framework/f";
-    systemTree.file("Applications/Chat.app/" + framework).size(10);
-    homeTree.file("Applications/Chat.app/" + framework).size(10);
-    homeTree.file("Library/Application Support/Chat/Code Cache/js").size(4096);
-    // Broken launch registrations and preferences.
-    platform::PlistDictionary agent;
-    agent["Label"] = platform::PlistValue("com.example.updater");
-    agent["Program"] =
-        platform::PlistValue(homePath("Applications/Gone.app/Contents/MacOS/updater"));
-    homeTree.file("Library/LaunchAgents/com.example.updater.plist")
-        .contents(platform::writeXmlPropertyList(platform::PlistValue(agent)));
-    systemTree.folder("Library/StartupItems/Legacy");
-    homeTree.file("Library/Preferences/com.example.broken.plist")
-        .contents(platform::writeXmlPropertyList(platform::PlistValue("not a dictionary")));
-    // Symbolication caches and the revision store.
-    systemTree.file("Library/Caches/com.apple.coresymbolicationd/data").size(4096);
-    homeTree.file(".DocumentRevisions-V100/db-V1/db.sqlite").size(4096);
-    // A deleted user's home, owned by an id no account has.
-    systemTree.file("Users/ghost/Desktop/photo.jpg").size(8192).owner(777, 20);
-    systemTree.folder("Users/ghost").owner(777, 20);
-    const std::string passwd =
-        root.dir().write("etc-fixture/passwd", "root:x:0:0:root:/root:/bin/sh\n");
-    const std::string group = root.dir().write("etc-fixture/group", "wheel:x:0:\n");
-
-    JunkScanContext context;
-    context.knowledgeBase = &knowledgeBase;
-    context.adapter = &adapter;
-    context.accounts = std::make_shared<platform::FileAccountDatabase>(passwd, group);
-    context.preferencesRereadDelay = std::chrono::milliseconds(0);
-    JunkScanEngine engine([context] { return makeJunkScanTasks(context); });
+    const std::vector<Expected> expected = buildMacShapedHome();
+    auto gauge = std::make_shared<testing::ConcurrencyGauge>();
+    std::vector<std::shared_ptr<ScanTask>> observed;
+    for (auto& task : tasks()) {
+        auto wrapped = std::make_shared<ObservedTask>(task);
+        wrapped->gauge = gauge;
+        observed.push_back(wrapped);
+    }
+    // One task that fails: the others' findings are all still there.
+    auto failing = std::make_shared<testing::FakeScanTask>(
+        "failing", std::vector<ScanItem>{testing::fakeItem(homePath("never"))});
+    failing->failure = testing::FakeFailure::error;
+    observed.insert(observed.begin() + 3, failing);
+    JunkScanEngine engine([observed] { return observed; });
 
     std::atomic<int> progressCalls{0};
     const ScanEngineResult result = engine.runFullScan([&](const std::string&) { ++progressCalls; },
                                                        ScanCancellationToken::make(), true);
-
-    const char* junk = "System Junk";
-    const char* mail = "Mail Attachments";
-    const std::vector<Expected> expected = {
-        {homePath("Library/Caches/com.apple.Safari"), junk, "Safari Cache", true,
-         homeSize("Library/Caches/com.apple.Safari/WebKitCache/blob")},
-        {homePath("Library/Caches/Google/Chrome"), junk, "Chrome Cache", true,
-         homeSize("Library/Caches/Google/Chrome/Default/c")},
-        {homePath("Library/Logs/old.log"), junk, "User Log Files", true,
-         homeSize("Library/Logs/old.log")},
-        {systemPath("Library/Logs/Sys"), junk, "System Log Files", true,
-         systemSize("Library/Logs/Sys/system.log")},
-        {homePath("Library/Mail/V10/acct/Sent.mbox/Attachments"), mail, "Sent Mail", false,
-         homeSize("Library/Mail/V10/acct/Sent.mbox/Attachments/1/a.pdf")},
-        {homePath("Library/Mail/V10/acct/Deleted Messages.mbox"), "Trash", "Mail Trash", false,
-         homeSize("Library/Mail/V10/acct/Deleted Messages.mbox/m.emlx")},
-        {homePath("Library/Mail Downloads/invoice.pdf"), mail, "Mail Downloads", false,
-         homeSize("Library/Mail Downloads/invoice.pdf")},
-        {homePath(".npm/_cacache"), junk, "Developer Caches", true,
-         homeSize(".npm/_cacache/index/x")},
-        {homePath(".gradle/caches"), junk, "Gradle Cache", true,
-         homeSize(".gradle/caches/modules/y.jar")},
-        {homePath("Library/Application Support/Chat/Code Cache"), junk, "Electron App Cache", true,
-         homeSize("Library/Application Support/Chat/Code Cache/js")},
-        {homePath("Library/LaunchAgents/com.example.updater.plist"), junk, "Broken Launchd Items",
-         true, homeSize("Library/LaunchAgents/com.example.updater.plist")},
-        {systemPath("Library/StartupItems/Legacy"), junk, "Broken StartupItems", true, 1},
-        // Corrupt, but preferences lie outside what the deletion boundary allows.
-        {homePath("Library/Preferences/com.example.broken.plist"), junk, "Broken Preferences",
-         false, homeSize("Library/Preferences/com.example.broken.plist")},
-        {systemPath("Library/Caches/com.apple.coresymbolicationd"), junk, "CoreSymbolication Cache",
-         true, systemSize("Library/Caches/com.apple.coresymbolicationd/data")},
-        {homePath(".DocumentRevisions-V100/db-V1"), junk, "Document Versions", false,
-         homeSize(".DocumentRevisions-V100/db-V1/db.sqlite")},
-        {systemPath("Users/ghost"), junk, "Deleted Users", false,
-         systemSize("Users/ghost/Desktop/photo.jpg")},
-    };
 
     std::vector<std::string> expectedPaths;
     std::int64_t expectedTotal = 0;
@@ -149,6 +208,53 @@ TEST_F(JunkScanFixtureHomeTest, FindsTheJunkOfAMacShapedHome) {
     EXPECT_THAT(groups,
                 ::testing::UnorderedElementsAre("System Junk", "Mail Attachments", "Trash"));
     EXPECT_GT(progressCalls.load(), 0);
+    EXPECT_EQ(gauge->started.load(), static_cast<int>(observed.size()) - 1);
+    EXPECT_LE(gauge->most.load(), 8);
+}
+
+TEST_F(JunkScanFixtureHomeTest, ACancellationMidScanKeepsWhatFinishedTasksFound) {
+    BRIVANE_SKIP_UNLESS_OWNERS_CAN_CHANGE();
+    const std::vector<Expected> expected = buildMacShapedHome();
+    // One task at a time, so "finished before the cancellation" is the tasks before it.
+    std::vector<std::shared_ptr<ObservedTask>> firstRun;
+    for (auto& task : tasks())
+        firstRun.push_back(std::make_shared<ObservedTask>(task));
+    JunkScanEngine whole(
+        [&] { return std::vector<std::shared_ptr<ScanTask>>(firstRun.begin(), firstRun.end()); },
+        {}, {}, 1);
+    whole.runFullScan({}, ScanCancellationToken::make(), false);
+
+    for (const bool partial : {true, false}) {
+        auto token = ScanCancellationToken::make();
+        const std::size_t cancelAt = firstRun.size() / 2;
+        std::vector<std::shared_ptr<ScanTask>> cancelling;
+        std::set<std::string> finishedBefore;  // the engine keeps one item per path
+        const auto fresh = tasks();
+        for (std::size_t i = 0; i < firstRun.size(); ++i) {
+            std::function<void()> onStart;
+            if (i == cancelAt)
+                onStart = [token] { token->cancel(); };
+            cancelling.push_back(std::make_shared<ObservedTask>(fresh[i], onStart));
+            if (i < cancelAt)
+                finishedBefore.insert(firstRun[i]->found.begin(), firstRun[i]->found.end());
+        }
+        JunkScanEngine engine([cancelling] { return cancelling; }, {}, {}, 1);
+        if (!partial) {
+            EXPECT_THROW(engine.runFullScan({}, token, false), CancellationError);
+            continue;
+        }
+        const ScanEngineResult result = engine.runFullScan({}, token, true);
+        ASSERT_FALSE(finishedBefore.empty());
+        EXPECT_THAT(itemPaths(result.items), UnorderedElementsAreArray(finishedBefore));
+        for (const ScanItem& item : result.items) {
+            const auto match =
+                std::find_if(expected.begin(), expected.end(),
+                             [&](const Expected& e) { return e.path == item.url.path(); });
+            ASSERT_NE(match, expected.end()) << item.url.path();
+            EXPECT_EQ(item.isDefaultSelected, match->selected) << item.url.path();
+            EXPECT_EQ(item.size, match->size) << item.url.path();
+        }
+    }
 }
 
 }  // namespace
