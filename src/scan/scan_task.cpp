@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "platform/dispatch/concurrent_perform.h"
+#include "scan/protected_item_filter.h"
+
 namespace brivane {
 
 std::vector<ScanItem> ScanTask::scanApplyingPredicates(const ScanProgress& progress,
@@ -9,34 +12,56 @@ std::vector<ScanItem> ScanTask::scanApplyingPredicates(const ScanProgress& progr
     return applyScanPredicates(scan(progress), predicates, isResultAutoselectable());
 }
 
+namespace {
+
+// The verdict the predicates give one item, asked in order: the first `reject` ends it.
+PredicateResult combinedVerdict(const ScanItem& item, const ScanPredicates& predicates) {
+    bool softRejected = false;
+    for (const auto& predicate : predicates) {
+        if (!predicate)
+            continue;
+        const PredicateResult verdict = predicate->evaluate(item);
+        if (verdict == PredicateResult::reject)
+            return PredicateResult::reject;
+        if (verdict == PredicateResult::softReject)
+            softRejected = true;
+    }
+    return softRejected ? PredicateResult::softReject : PredicateResult::accept;
+}
+
+}  // namespace
+
 std::vector<ScanItem> applyScanPredicates(std::vector<ScanItem> items,
                                           const ScanPredicates& predicates,
                                           bool isResultAutoselectable) {
+    // Predicates may be asked from many threads at once, so long lists are judged in
+    // parallel; the items keep their order either way.
+    std::vector<PredicateResult> verdicts(items.size(), PredicateResult::accept);
+    const auto judge = [&](std::size_t index) {
+        verdicts[index] = combinedVerdict(items[index], predicates);
+    };
+    if (items.size() > kProtectedFilterSerialLimit) {
+        platform::concurrentPerform(items.size(), judge);
+    } else {
+        for (std::size_t index = 0; index < items.size(); ++index)
+            judge(index);
+    }
     std::vector<ScanItem> survivors;
     survivors.reserve(items.size());
-    for (auto& item : items) {
-        bool rejected = false;
-        bool softRejected = false;
-        for (const auto& predicate : predicates) {
-            if (!predicate)
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        ScanItem& item = items[index];
+        switch (verdicts[index]) {
+            case PredicateResult::reject:
                 continue;
-            const PredicateResult verdict = predicate->evaluate(item);
-            if (verdict == PredicateResult::reject) {
-                rejected = true;
-                break;
-            }
-            if (verdict == PredicateResult::softReject)
-                softRejected = true;
-        }
-        if (rejected)
-            continue;
-        if (softRejected) {
-            item.isDefaultSelected = false;
-            item.predicateResult = PredicateResult::softReject;
-        } else {
-            item.predicateResult = PredicateResult::accept;
-            if (!isResultAutoselectable)
+            case PredicateResult::softReject:
                 item.isDefaultSelected = false;
+                item.predicateResult = PredicateResult::softReject;
+                break;
+            case PredicateResult::accept:
+                item.predicateResult = PredicateResult::accept;
+                if (!isResultAutoselectable)
+                    item.isDefaultSelected = false;
+                break;
         }
         survivors.push_back(std::move(item));
     }

@@ -126,6 +126,36 @@ TEST(ScanTask, RejectStopsAskingAndOrderIsKept) {
     EXPECT_EQ(kept[2].url.path(), "/b");
 }
 
+TEST(ScanTask, ALongListIsJudgedTheSameAndKeepsItsOrder) {
+    // Rejects "/drop..." paths and soft-rejects "/soft..." ones.
+    class MixedPredicate final : public ScanPredicate {
+      public:
+        PredicateResult evaluate(const ScanItem& item) const override {
+            const std::string& path = item.url.path();
+            if (path.starts_with("/drop"))
+                return R::reject;
+            return path.starts_with("/soft") ? R::softReject : R::accept;
+        }
+    };
+    std::vector<ScanItem> items;
+    for (int i = 0; i < 1000; ++i) {
+        const char* kind = i % 3 == 0 ? "/drop" : (i % 5 == 0 ? "/soft" : "/keep");
+        items.push_back(makeItem(kind + std::to_string(i), true));
+    }
+    const auto kept = applyScanPredicates(items, {std::make_shared<MixedPredicate>()}, true);
+    ASSERT_EQ(kept.size(), 666u);
+    int previous = -1;
+    for (const ScanItem& item : kept) {
+        const std::string& path = item.url.path();
+        const int index = std::stoi(path.substr(5));
+        EXPECT_GT(index, previous);
+        previous = index;
+        const bool soft = path.starts_with("/soft");
+        EXPECT_EQ(item.isDefaultSelected, !soft) << path;
+        EXPECT_EQ(item.predicateResult, soft ? R::softReject : R::accept) << path;
+    }
+}
+
 TEST(ScanTask, ScanErrorPassesThroughAndProgressReachesTheCallback) {
     FakeTask task({makeItem("/a", true), makeItem("/b", true)}, true);
     std::vector<std::string> seen;

@@ -92,6 +92,10 @@ std::vector<std::string> BrowserCacheScanTask::outermostExistingPaths(
 
 std::vector<ScanItem> BrowserCacheScanTask::scan(const ScanProgress& progress) {
     std::vector<ScanItem> items;
+    // Every browser's folders first, then all measured at once: the caches are large and
+    // independent of one another.
+    std::vector<std::string> folders;
+    std::vector<const BrowserTarget*> owners;
     for (const BrowserTarget& browser : browsers) {
         throwIfScanCancelled();
         std::vector<std::string> existing;
@@ -100,20 +104,23 @@ std::vector<ScanItem> BrowserCacheScanTask::scan(const ScanProgress& progress) {
             if (directoryExists(expanded))
                 existing.push_back(expanded);
         }
-        const std::string category = localizedBrowserCacheCategory(browser.name);
-        for (const std::string& path : outermostExistingPaths(existing)) {
-            throwIfScanCancelled();
-            const std::int64_t bytes = measureJunkFolder(adapter_, path, progress);
-            if (bytes <= 0)
-                continue;
-            ScanItem item =
-                makeJunkItem(path, true, bytes, category,
-                             regenerableJunkClassification(RemovalReason::browserCache));
-            item.subCategory = browser.name;
-            item.isDefaultSelected = isDefaultSelectablePath(path);
-            item.displayName = item.url.lastPathComponent();
-            items.push_back(std::move(item));
+        for (std::string& path : outermostExistingPaths(existing)) {
+            folders.push_back(std::move(path));
+            owners.push_back(&browser);
         }
+    }
+    const std::vector<std::int64_t> sizes = measureJunkFolders(adapter_, folders, progress);
+    for (std::size_t index = 0; index < folders.size(); ++index) {
+        if (sizes[index] <= 0)
+            continue;
+        const BrowserTarget& browser = *owners[index];
+        ScanItem item = makeJunkItem(folders[index], true, sizes[index],
+                                     localizedBrowserCacheCategory(browser.name),
+                                     regenerableJunkClassification(RemovalReason::browserCache));
+        item.subCategory = browser.name;
+        item.isDefaultSelected = isDefaultSelectablePath(folders[index]);
+        item.displayName = item.url.lastPathComponent();
+        items.push_back(std::move(item));
     }
     return items;
 }

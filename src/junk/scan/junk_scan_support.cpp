@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "platform/core/locations.h"
+#include "platform/dispatch/concurrent_perform.h"
 #include "platform/fs/glob.h"
 #include "platform/text/localization.h"
 #include "scan/cancellation_error.h"
@@ -72,6 +73,18 @@ std::int64_t measureJunkFolder(FilesystemAdapter& adapter, const std::string& pa
     const std::int64_t bytes = adapter.measureSize(path, options, std::nullopt, progress).bytes;
     throwIfScanCancelled();
     return bytes;
+}
+
+std::vector<std::int64_t> measureJunkFolders(FilesystemAdapter& adapter,
+                                             const std::vector<std::string>& paths,
+                                             const ScanProgress& progress, ScanOptions options) {
+    std::vector<std::int64_t> sizes(paths.size(), 0);
+    const auto token = ScanCancellationToken::current();
+    platform::concurrentPerform(paths.size(), [&](std::size_t index) {
+        const ScopedScanCancellationToken installed(token);
+        sizes[index] = measureJunkFolder(adapter, paths[index], progress, options);
+    });
+    return sizes;
 }
 
 std::int64_t measureJunkEntry(FilesystemAdapter& adapter, const std::string& path,

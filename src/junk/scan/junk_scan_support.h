@@ -44,6 +44,13 @@ std::vector<std::string> expandGlobPattern(std::string_view pattern);
 std::int64_t measureJunkFolder(FilesystemAdapter& adapter, const std::string& path,
                                const ScanProgress& progress, ScanOptions options = ScanOptions(41));
 
+// measureJunkFolder of each folder, several at once (each on a thread holding the
+// scan's token), the counts in the folders' order.
+std::vector<std::int64_t> measureJunkFolders(FilesystemAdapter& adapter,
+                                             const std::vector<std::string>& paths,
+                                             const ScanProgress& progress,
+                                             ScanOptions options = ScanOptions(41));
+
 // measureJunkFolder for a folder (links followed); for anything else, reported the same
 // way, its allocated size (0 unless it is a regular file). `isFolder` receives which.
 std::int64_t measureJunkEntry(FilesystemAdapter& adapter, const std::string& path,

@@ -8,10 +8,12 @@
 #include "junk/scan/junk_scan_support.h"
 #include "platform/core/file_url.h"
 #include "platform/core/locations.h"
+#include "platform/dispatch/concurrent_perform.h"
 #include "platform/fs/directory_listing.h"
 #include "platform/text/localization.h"
 #include "platform/text/text.h"
 #include "scan/file_size.h"
+#include "scan/scan_cancellation_token.h"
 #include "scan/scan_exclusions.h"
 #include "scan/scan_predicates.h"
 
@@ -19,10 +21,13 @@ namespace brivane {
 
 namespace {
 
+constexpr std::size_t kParallelEntryCount = 32;
+
 struct LogPart {
     std::string path;
     bool isDirectory = false;
     std::int64_t size = 0;
+    bool isDefaultSelected = false;  // judged where the part is found, in parallel
 };
 
 // One folder's old bytes, and whether removing the folder whole would free exactly
@@ -43,6 +48,40 @@ bool isOldFile(const std::string& path, const struct stat& status) {
     return LogScanTask::countsByAge(path, modificationTime(status), platform::wallNow());
 }
 
+FolderTally tallyFolder(const std::string& folder, const KnowledgeBasePredicate& knowledgeBase);
+
+// What one entry of a folder adds: its old bytes, whether it goes with the folder when
+// that is removed whole, and what can be removed on its own otherwise.
+FolderTally tallyEntry(const platform::DirectoryListingEntry& entry,
+                       const KnowledgeBasePredicate& knowledgeBase) {
+    throwIfScanCancelled();
+    FolderTally tally;
+    struct stat status {};
+    // Hidden and protected entries are never counted, so a folder holding one is not
+    // removed whole.
+    if (entry.name.front() == '.' ||
+        knowledgeBase.evaluate(platform::FileURL(entry.path)) == PredicateResult::reject ||
+        ::lstat(entry.path.c_str(), &status) != 0) {
+        tally.whole = false;
+        return tally;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        FolderTally inner = tallyFolder(entry.path, knowledgeBase);
+        if (inner.whole && inner.bytes > 0)
+            inner.parts = {{entry.path, true, inner.bytes, isDefaultSelectablePath(entry.path)}};
+        return inner;
+    }
+    if (S_ISREG(status.st_mode) && isOldFile(entry.path, status)) {
+        tally.bytes = allocatedFileSize(status);
+        if (tally.bytes > 0)
+            tally.parts.push_back(
+                {entry.path, false, tally.bytes, isDefaultSelectablePath(entry.path)});
+        return tally;
+    }
+    tally.whole = false;  // a recent file, a link or something else kept
+    return tally;
+}
+
 FolderTally tallyFolder(const std::string& folder, const KnowledgeBasePredicate& knowledgeBase) {
     FolderTally tally;
     const auto entries = platform::listDirectory(folder, false);
@@ -50,36 +89,24 @@ FolderTally tallyFolder(const std::string& folder, const KnowledgeBasePredicate&
         tally.whole = false;
         return tally;
     }
-    for (const auto& entry : *entries) {
-        throwIfScanCancelled();
-        struct stat status {};
-        // Hidden and protected entries are never counted, so a folder holding one is
-        // not removed whole.
-        if (entry.name.front() == '.' ||
-            knowledgeBase.evaluate(platform::FileURL(entry.path)) == PredicateResult::reject ||
-            ::lstat(entry.path.c_str(), &status) != 0) {
-            tally.whole = false;
-            continue;
-        }
-        if (S_ISDIR(status.st_mode)) {
-            FolderTally inner = tallyFolder(entry.path, knowledgeBase);
-            tally.bytes = addSaturating(tally.bytes, inner.bytes);
-            if (inner.whole) {
-                if (inner.bytes > 0)
-                    tally.parts.push_back({entry.path, true, inner.bytes});
-            } else {
-                tally.whole = false;
-                for (LogPart& part : inner.parts)
-                    tally.parts.push_back(std::move(part));
-            }
-        } else if (S_ISREG(status.st_mode) && isOldFile(entry.path, status)) {
-            const std::int64_t size = allocatedFileSize(status);
-            tally.bytes = addSaturating(tally.bytes, size);
-            if (size > 0)
-                tally.parts.push_back({entry.path, false, size});
-        } else {
-            tally.whole = false;  // a recent file, a link or something else kept
-        }
+    // Judging an entry costs more than reading it, so large folders are judged on
+    // several threads, each with the scan's token; the results are merged in order.
+    std::vector<FolderTally> tallies(entries->size());
+    if (entries->size() >= kParallelEntryCount) {
+        const auto token = ScanCancellationToken::current();
+        platform::concurrentPerform(entries->size(), [&](std::size_t index) {
+            const ScopedScanCancellationToken installed(token);
+            tallies[index] = tallyEntry((*entries)[index], knowledgeBase);
+        });
+    } else {
+        for (std::size_t index = 0; index < entries->size(); ++index)
+            tallies[index] = tallyEntry((*entries)[index], knowledgeBase);
+    }
+    for (FolderTally& inner : tallies) {
+        tally.bytes = addSaturating(tally.bytes, inner.bytes);
+        tally.whole = tally.whole && inner.whole;
+        for (LogPart& part : inner.parts)
+            tally.parts.push_back(std::move(part));
     }
     return tally;
 }
@@ -138,10 +165,10 @@ std::vector<ScanItem> LogScanTask::scan(const ScanProgress&) {
         platform::L("junk.scan_task.log_files.category.system", "System Log Files");
     std::vector<ScanItem> items;
     const auto addFinding = [&](const std::string& path, bool isDirectory, std::int64_t size,
-                                const std::string& category) {
+                                const std::string& category, bool isDefaultSelected) {
         ScanItem item = makeJunkItem(path, isDirectory, size, category,
                                      regenerableJunkClassification(RemovalReason::logs));
-        item.isDefaultSelected = isDefaultSelectablePath(path);
+        item.isDefaultSelected = isDefaultSelected;
         items.push_back(std::move(item));
     };
     for (const std::string& root : roots()) {
@@ -160,18 +187,20 @@ std::vector<ScanItem> LogScanTask::scan(const ScanProgress&) {
                 FolderTally tally = tallyFolder(child.path, knowledgeBase);
                 if (tally.whole) {
                     if (tally.bytes > 0)
-                        addFinding(child.path, true, tally.bytes, category);
+                        addFinding(child.path, true, tally.bytes, category,
+                                   isDefaultSelectablePath(child.path));
                     continue;
                 }
                 for (const LogPart& part : tally.parts)
-                    addFinding(part.path, part.isDirectory, part.size, category);
+                    addFinding(part.path, part.isDirectory, part.size, category,
+                               part.isDefaultSelected);
                 continue;
             }
             if (!isOldFile(child.path, status))
                 continue;
             const std::int64_t size = allocatedFileSize(status);
             if (size > 0)
-                addFinding(child.path, false, size, category);
+                addFinding(child.path, false, size, category, isDefaultSelectablePath(child.path));
         }
     }
     return items;

@@ -87,6 +87,26 @@ TEST_F(LogScanTaskTest, ReportsOldEntriesAndOnlyWhatRemovingThemFrees) {
               RemovalReason::logs);
 }
 
+TEST_F(LogScanTaskTest, LargeFoldersAreJudgedTheSameWay) {
+    std::vector<std::string> oldFiles;
+    for (int i = 0; i < 40; ++i) {
+        homeTree.file("Library/Logs/AllOld/f" + std::to_string(i) + ".log")
+            .size(4096)
+            .modified(daysAgo(5));
+        const std::string mixed = "Library/Logs/Half/f" + std::to_string(i) + ".log";
+        homeTree.file(mixed).size(4096).modified(i % 2 ? daysAgo(5) : hoursAgo(1));
+        if (i % 2)
+            oldFiles.push_back(homePath(mixed));
+    }
+    oldFiles.push_back(homePath("Library/Logs/AllOld"));
+
+    const auto items = scan();
+
+    EXPECT_THAT(itemPaths(items), ::testing::UnorderedElementsAreArray(oldFiles));
+    EXPECT_EQ(find(items, homePath("Library/Logs/AllOld"))->size,
+              40 * homeTree.allocatedSize("Library/Logs/AllOld/f0.log"));
+}
+
 TEST_F(LogScanTaskTest, EachLogFolderIsWalkedOnceThoughListedTwice) {
     const KnowledgeBase knowledgeBase(platform::Bundle::main());
     const auto roots = LogScanTask(knowledgeBase).roots();
