@@ -37,9 +37,6 @@ class AppsPrivilegedOperationServiceTest : public ::testing::Test {
         accounts_.addGroup("sudo", 27, {"peer"});
         AppsPrivilegedOperationService::Dependencies dependencies;
         dependencies.audit = [this](std::string_view line) { audit_.emplace_back(line); };
-        dependencies.moveToTrash = [this](const std::string& path) {
-            return AppsRootTrash(trash_).moveToTrash(path);
-        };
         dependencies.authority.accounts = accounts_.database();
         service_ = std::make_unique<AppsPrivilegedOperationService>(dependencies);
     }
@@ -83,10 +80,11 @@ class AppsPrivilegedOperationServiceTest : public ::testing::Test {
     }
 
     testing::ScopedSystemRoot root_;
-    testing::TempDir home_;
+    // Root's Trash is this home's.
+    testing::ScopedHome home_;
     testing::TestAccounts accounts_;
     std::uint32_t peer_ = static_cast<std::uint32_t>(::geteuid());
-    std::string trash_ = home_ / ".Trash";
+    std::string trash_ = home_.path() + "/.local/share/Trash/files";
     std::vector<std::string> audit_;
     std::unique_ptr<AppsPrivilegedOperationService> service_;
 };

@@ -141,7 +141,9 @@ class BrivaneHelperProcessTest : public ::testing::Test {
                                               "--brivane-test-system-root=" + root_.path()};
         arguments.insert(arguments.end(), moreArguments.begin(), moreArguments.end());
         std::map<std::string, std::optional<std::string>> environment = {
-            {"BRIVANE_HELPER_CLIENT_REQUIREMENT", std::move(requirement)}, {"HOME", home_.path()}};
+            {"BRIVANE_HELPER_CLIENT_REQUIREMENT", std::move(requirement)},
+            {"HOME", home_.path()},
+            {"XDG_DATA_HOME", std::nullopt}};
         environment.insert(moreEnvironment.begin(), moreEnvironment.end());
         return std::make_unique<HelperProcess>(arguments, environment, log_);
     }
@@ -186,7 +188,8 @@ TEST_F(BrivaneHelperProcessTest, TheNamedClientIsServedOnBothServices) {
     const auto removed = AppsFileRemovalResponse::decode(
         std::get<IpcBytes>(client(kApps).call(IpcMethod::trashFile, trash.encode(), 20s)));
     EXPECT_EQ(removed.outcome, AppsFileRemovalResponse::Outcome::ok);
-    EXPECT_EQ(removed.trashedURL, home_.path() + "/.Trash/old.cache");
+    EXPECT_EQ(removed.trashedURL, home_.path() + "/.local/share/Trash/files/old.cache");
+    EXPECT_TRUE(fs::exists(home_.path() + "/.local/share/Trash/info/old.cache.trashinfo"));
     EXPECT_FALSE(fs::exists(target));
 
     const AppsDirectoryInspectionRequest inspect{platform::Uuid::random(), 2,
