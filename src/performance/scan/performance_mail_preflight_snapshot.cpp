@@ -28,10 +28,8 @@ bool isMailProcessName(std::string_view shortName) {
 }
 
 bool anyMailProcess() {
-    const auto processes = platform::runningProcesses();
-    return std::any_of(processes.begin(), processes.end(), [](const platform::RunningProcess& p) {
-        return isMailProcessName(p.shortName);
-    });
+    const std::vector<std::string> names = runningProcessNames();
+    return names.empty() || std::any_of(names.begin(), names.end(), isMailProcessName);
 }
 
 // Every path under `root`, relative to it, without following links into other folders.
@@ -57,6 +55,15 @@ std::int64_t fileBytes(const std::string& path) {
 }
 
 }  // namespace
+
+std::vector<std::string> runningProcessNames() {
+    std::vector<std::string> names;
+    for (platform::RunningProcess& process : platform::runningProcesses()) {
+        if (!process.shortName.empty())
+            names.push_back(std::move(process.shortName));
+    }
+    return names;
+}
 
 PerformanceMailPreflightSnapshot PerformanceMailPreflightSnapshot::probe() {
     PerformanceMailPreflightSnapshot snapshot;

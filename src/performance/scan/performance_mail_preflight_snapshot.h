@@ -6,8 +6,13 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace brivane {
+
+// The kernel's short command names of every process, in its order, duplicates kept and
+// empty names left out; empty when the process list cannot be read.
+std::vector<std::string> runningProcessNames();
 
 struct PerformanceMailPreflightSnapshot {
     std::string mailRootPath;
@@ -21,8 +26,9 @@ struct PerformanceMailPreflightSnapshot {
 
     // Looks at ~/Library/Mail and the running processes. The Envelope Index of the
     // highest-numbered Mail version folder wins. Always gives a snapshot: an unreadable or
-    // missing folder reads as empty, an unreadable process list as no process. Enumerates
-    // the whole folder, so callers run it under a deadline.
+    // missing folder reads as empty. A process list that cannot be read counts as Mail
+    // running, since nothing then shows the database is free. Enumerates the whole
+    // folder, so callers run it under a deadline.
     static PerformanceMailPreflightSnapshot probe();
 };
 

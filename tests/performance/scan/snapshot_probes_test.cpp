@@ -104,7 +104,7 @@ class MailPreflight : public ::testing::Test {
     }
 
     testing::ScopedHome home_;
-    platform::ScopedRunningApplications noProcesses_{{}, {}};
+    platform::ScopedRunningApplications noMail_{{}, {process("bash")}};
 };
 
 TEST_F(MailPreflight, WithoutAMailFolderNothingIsFound) {
@@ -160,7 +160,9 @@ TEST_F(MailPreflight, MailIsRunningWhenAProcessNameSaysSo) {
             {}, {process("bash"), process(c.shortName), process("sshd")});
         EXPECT_EQ(Mail::probe().isMailRunning, c.isMail);
     }
-    EXPECT_FALSE(Mail::probe().isMailRunning);  // no process at all
+    // A process list that cannot be read proves nothing: Mail may hold the database.
+    const platform::ScopedRunningApplications unreadable({}, {});
+    EXPECT_TRUE(Mail::probe().isMailRunning);
 }
 
 TEST(PerformanceScanContext, LiveContextReadsThisMachineUnderTheSystemRoot) {
