@@ -3,14 +3,12 @@
 #include <sys/stat.h>
 
 #include <array>
-#include <exception>
 #include <utility>
 
 #include "performance/scan/launchd_paths.h"
 #include "platform/core/file_url.h"
 #include "platform/core/locations.h"
 #include "platform/fs/app_bundle_path.h"
-#include "platform/plist/plist.h"
 #include "platform/text/localization.h"
 #include "platform/text/regex.h"
 #include "platform/text/text.h"
@@ -91,16 +89,6 @@ std::optional<std::string> nonEmptyString(const platform::PlistValue* dictionary
     return text;
 }
 
-std::optional<platform::PlistValue> readDictionary(const std::string& path) {
-    try {
-        platform::PlistValue value = platform::readPropertyListFile(path);
-        if (value.isDictionary())
-            return value;
-    } catch (const std::exception&) {
-    }
-    return std::nullopt;
-}
-
 // What an application bundle's Info.plist and its localized strings say about it.
 struct AppBundleInfo {
     std::optional<platform::PlistValue> info;
@@ -111,7 +99,7 @@ struct AppBundleInfo {
         if (!isDirectory(path))
             return std::nullopt;
         AppBundleInfo bundle;
-        bundle.info = readDictionary(path + "/Contents/Info.plist");
+        bundle.info = readDictionaryPlistFile(path + "/Contents/Info.plist");
         // The application speaks one language, so its bundles are read in English, the
         // development region standing in for bundles without an English table.
         std::vector<std::string> languages = {"en", "English"};
@@ -120,8 +108,8 @@ struct AppBundleInfo {
             languages.push_back(*region);
         languages.push_back("Base");
         for (const auto& language : languages) {
-            bundle.localized = readDictionary(path + "/Contents/Resources/" + language +
-                                              ".lproj/InfoPlist.strings");
+            bundle.localized = readDictionaryPlistFile(path + "/Contents/Resources/" + language +
+                                                       ".lproj/InfoPlist.strings");
             if (bundle.localized)
                 break;
         }

@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <exception>
+
 #include "platform/core/locations.h"
+#include "platform/plist/plist.h"
 
 namespace brivane {
 
@@ -29,6 +32,16 @@ std::string systemLocationOfNamedPath(std::string_view path) {
 bool namedPathExists(const std::string& path) {
     struct stat info {};
     return !path.empty() && ::stat(path.c_str(), &info) == 0;
+}
+
+std::optional<platform::PlistValue> readDictionaryPlistFile(const std::string& path) {
+    try {
+        platform::PlistValue value = platform::readPropertyListFile(path);
+        if (value.isDictionary())
+            return value;
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
 }
 
 }  // namespace brivane

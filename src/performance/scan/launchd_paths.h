@@ -1,9 +1,12 @@
-// Path helpers shared by the launchd readers: where a path that a plist names lies on
-// this system, and whether anything is there.
+// Helpers shared by the launchd readers: where a path that a plist names lies on this
+// system, whether anything is there, and reading a plist whose top level is a dictionary.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/plist/plist_value.h"
 
 namespace brivane {
 
@@ -14,5 +17,9 @@ std::string systemLocationOfNamedPath(std::string_view path);
 
 // Anything exists at the path, following links (a dangling link does not count).
 bool namedPathExists(const std::string& path);
+
+// The property list in the file at `path` when it reads and its top level is a
+// dictionary; none otherwise. Never throws.
+std::optional<platform::PlistValue> readDictionaryPlistFile(const std::string& path);
 
 }  // namespace brivane

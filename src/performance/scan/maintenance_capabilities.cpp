@@ -218,6 +218,12 @@ PerformanceTask periodicTask(PerformanceCapabilityID id, const std::string& scri
 
 }  // namespace
 
+std::vector<PerformanceTask> RepairDiskPermissionsPerformanceCapability::scanReportingToViewModel(
+    const PerformanceScanContext& context, std::weak_ptr<PerformanceScanReporting> viewModel,
+    std::uint64_t generation) const {
+    return scan(context, reportingProgress(std::move(viewModel), generation));
+}
+
 std::vector<PerformanceTask> RepairDiskPermissionsPerformanceCapability::scan(
     const PerformanceScanContext& context, const PerformanceCapabilityProgress& progress) const {
     report(progress, "repair-permissions-unsupported");
@@ -229,6 +235,12 @@ std::vector<PerformanceTask> RepairDiskPermissionsPerformanceCapability::scanWit
     std::vector<PerformanceTask> tasks;
     tasks.push_back(repairDiskPermissionsTask(id()));
     return tasks;
+}
+
+std::vector<PerformanceTask> DNSFlushPerformanceCapability::scanReportingToViewModel(
+    const PerformanceScanContext& context, std::weak_ptr<PerformanceScanReporting> viewModel,
+    std::uint64_t generation) const {
+    return scan(context, reportingProgress(std::move(viewModel), generation));
 }
 
 std::vector<PerformanceTask> DNSFlushPerformanceCapability::scan(
@@ -247,6 +259,12 @@ std::vector<PerformanceTask> DNSFlushPerformanceCapability::scanWithoutProgress(
     return tasks;
 }
 
+std::vector<PerformanceTask> FontCacheClearPerformanceCapability::scanReportingToViewModel(
+    const PerformanceScanContext& context, std::weak_ptr<PerformanceScanReporting> viewModel,
+    std::uint64_t generation) const {
+    return scan(context, reportingProgress(std::move(viewModel), generation));
+}
+
 std::vector<PerformanceTask> FontCacheClearPerformanceCapability::scan(
     const PerformanceScanContext& context, const PerformanceCapabilityProgress& progress) const {
     report(progress, kAtsutil);
@@ -258,6 +276,12 @@ std::vector<PerformanceTask> FontCacheClearPerformanceCapability::scanWithoutPro
     std::vector<PerformanceTask> tasks;
     tasks.push_back(fontCacheTask(id(), isExecutable(context, kAtsutil)));
     return tasks;
+}
+
+std::vector<PerformanceTask> SpotlightReindexPerformanceCapability::scanReportingToViewModel(
+    const PerformanceScanContext& context, std::weak_ptr<PerformanceScanReporting> viewModel,
+    std::uint64_t generation) const {
+    return scan(context, reportingProgress(std::move(viewModel), generation));
 }
 
 std::vector<PerformanceTask> SpotlightReindexPerformanceCapability::scan(

@@ -3,6 +3,8 @@
 // Spotlight reindex and the periodic maintenance scripts.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "helper/model/performance_task_availability.h"
 #include "performance/scan/performance_capability.h"
 #include "performance/scan/performance_scan_context.h"
+#include "performance/scan/performance_scan_reporting.h"
 
 namespace brivane {
 
@@ -21,6 +24,10 @@ class RepairDiskPermissionsPerformanceCapability final : public PerformanceCapab
 
     std::vector<PerformanceTask> scan(const PerformanceScanContext& context,
                                       const PerformanceCapabilityProgress& progress) const;
+    // The same tasks, with each label posted to the view model (see reportingProgress).
+    std::vector<PerformanceTask> scanReportingToViewModel(
+        const PerformanceScanContext& context, std::weak_ptr<PerformanceScanReporting> viewModel,
+        std::uint64_t generation) const;
     std::vector<PerformanceTask> scanWithoutProgress(const PerformanceScanContext& context) const;
 };
 
@@ -32,6 +39,10 @@ class DNSFlushPerformanceCapability final : public PerformanceCapability {
 
     std::vector<PerformanceTask> scan(const PerformanceScanContext& context,
                                       const PerformanceCapabilityProgress& progress) const;
+    // The same tasks, with each label posted to the view model (see reportingProgress).
+    std::vector<PerformanceTask> scanReportingToViewModel(
+        const PerformanceScanContext& context, std::weak_ptr<PerformanceScanReporting> viewModel,
+        std::uint64_t generation) const;
     std::vector<PerformanceTask> scanWithoutProgress(const PerformanceScanContext& context) const;
 };
 
@@ -43,6 +54,10 @@ class FontCacheClearPerformanceCapability final : public PerformanceCapability {
 
     std::vector<PerformanceTask> scan(const PerformanceScanContext& context,
                                       const PerformanceCapabilityProgress& progress) const;
+    // The same tasks, with each label posted to the view model (see reportingProgress).
+    std::vector<PerformanceTask> scanReportingToViewModel(
+        const PerformanceScanContext& context, std::weak_ptr<PerformanceScanReporting> viewModel,
+        std::uint64_t generation) const;
     std::vector<PerformanceTask> scanWithoutProgress(const PerformanceScanContext& context) const;
 };
 
@@ -54,6 +69,10 @@ class SpotlightReindexPerformanceCapability final : public PerformanceCapability
 
     std::vector<PerformanceTask> scan(const PerformanceScanContext& context,
                                       const PerformanceCapabilityProgress& progress) const;
+    // The same tasks, with each label posted to the view model (see reportingProgress).
+    std::vector<PerformanceTask> scanReportingToViewModel(
+        const PerformanceScanContext& context, std::weak_ptr<PerformanceScanReporting> viewModel,
+        std::uint64_t generation) const;
     std::vector<PerformanceTask> scanWithoutProgress(const PerformanceScanContext& context) const;
 };
 

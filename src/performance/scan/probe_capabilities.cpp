@@ -276,6 +276,12 @@ PerformanceTask RAMPressurePerformanceCapability::makeTask(
     return capability_task::make(std::move(shape));
 }
 
+std::vector<PerformanceTask> RAMPressurePerformanceCapability::scanReportingToViewModel(
+    const PerformanceScanContext& context, std::weak_ptr<PerformanceScanReporting> viewModel,
+    std::uint64_t generation) const {
+    return scan(context, reportingProgress(std::move(viewModel), generation));
+}
+
 std::vector<PerformanceTask> RAMPressurePerformanceCapability::scan(
     const PerformanceScanContext& context, const PerformanceCapabilityProgress& progress) const {
     report(progress, "host_statistics64");
@@ -336,6 +342,12 @@ PerformanceTask PurgeableSpacePerformanceCapability::makeTask(
                 std::string(kThinUrgency)));
     }
     return capability_task::make(std::move(shape));
+}
+
+std::vector<PerformanceTask> PurgeableSpacePerformanceCapability::scanReportingToViewModel(
+    const PerformanceScanContext& context, std::weak_ptr<PerformanceScanReporting> viewModel,
+    std::uint64_t generation) const {
+    return scan(context, reportingProgress(std::move(viewModel), generation));
 }
 
 std::vector<PerformanceTask> PurgeableSpacePerformanceCapability::scan(

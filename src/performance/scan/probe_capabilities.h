@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "performance/scan/performance_capability.h"
 #include "performance/scan/performance_probe_outcome.h"
 #include "performance/scan/performance_scan_context.h"
+#include "performance/scan/performance_scan_reporting.h"
 
 namespace brivane {
 
@@ -33,6 +35,10 @@ class RAMPressurePerformanceCapability final : public PerformanceCapability {
 
     std::vector<PerformanceTask> scan(const PerformanceScanContext& context,
                                       const PerformanceCapabilityProgress& progress) const;
+    // The same tasks, with each label posted to the view model (see reportingProgress).
+    std::vector<PerformanceTask> scanReportingToViewModel(
+        const PerformanceScanContext& context, std::weak_ptr<PerformanceScanReporting> viewModel,
+        std::uint64_t generation) const;
     std::vector<PerformanceTask> scanWithoutProgress(const PerformanceScanContext& context) const;
 
     static PerformanceTask makeTask(
@@ -56,6 +62,10 @@ class PurgeableSpacePerformanceCapability final : public PerformanceCapability {
 
     std::vector<PerformanceTask> scan(const PerformanceScanContext& context,
                                       const PerformanceCapabilityProgress& progress) const;
+    // The same tasks, with each label posted to the view model (see reportingProgress).
+    std::vector<PerformanceTask> scanReportingToViewModel(
+        const PerformanceScanContext& context, std::weak_ptr<PerformanceScanReporting> viewModel,
+        std::uint64_t generation) const;
     std::vector<PerformanceTask> scanWithoutProgress(const PerformanceScanContext& context) const;
 
     // The task when the volume probe delivered a snapshot.

@@ -15,6 +15,7 @@
 #include "performance/scan/code_signing_resolver.h"
 #include "performance/scan/items/performance_item_scan_services.h"
 #include "performance/scan/launchd_ownership_resolver.h"
+#include "performance/scan/performance_scan_context.h"
 #include "platform/core/bundle.h"
 #include "platform/core/locations.h"
 #include "platform/plist/plist.h"
@@ -85,6 +86,21 @@ class PerformanceMachine {
             info["CFBundleIdentifier"] = *identifier;
         writePlist(path + "/Contents/Info.plist", info);
         return path;
+    }
+
+    // A scan context whose probes answer at once: memory with plenty to reclaim at low
+    // pressure, and a volume with about 15 GB of purgeable space.
+    static PerformanceScanContext answeringContext() {
+        PerformanceScanContext context;
+        context.memoryPressure = [] {
+            return std::optional(
+                PerformanceMemoryPressureSnapshot{{16384, 100000, 1000, 50000, 0, 1000, 1000, 0}});
+        };
+        context.volumeCapacity = [](const std::string& path) {
+            return std::optional(PerformanceVolumeCapacitySnapshot{path, 10'000'000'000,
+                                                                   25'000'000'000, std::nullopt});
+        };
+        return context;
     }
 
     // A shell script at the system location `tool`.

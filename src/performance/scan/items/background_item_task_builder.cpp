@@ -1,14 +1,12 @@
 #include "performance/scan/items/background_item_task_builder.h"
 
 #include <algorithm>
-#include <exception>
 #include <utility>
 
 #include "performance/scan/items/performance_item_safety.h"
 #include "performance/scan/launchd_item_runtime_state.h"
 #include "performance/scan/launchd_paths.h"
 #include "platform/core/file_url.h"
-#include "platform/plist/plist.h"
 #include "platform/text/localization.h"
 
 namespace brivane {
@@ -33,16 +31,6 @@ std::optional<std::vector<std::string>> stringArray(const platform::PlistValue& 
 
 bool isPathLike(std::string_view text) {
     return text.starts_with('/') || text.starts_with('~');
-}
-
-std::optional<platform::PlistValue> readDictionaryPlist(const std::string& path) {
-    try {
-        platform::PlistValue plist = platform::readPropertyListFile(path);
-        if (plist.isDictionary())
-            return plist;
-    } catch (const std::exception&) {
-    }
-    return std::nullopt;
 }
 
 std::string subtitle(const PerformanceSafetyDecision& decision, bool executableMissing) {
@@ -112,7 +100,7 @@ std::optional<PerformanceTask> makeBackgroundItemTask(
     const LaunchdOwnershipResolver& ownership) {
     if (isExcludedLaunchdPlistPath(plistPath))
         return std::nullopt;
-    const std::optional<platform::PlistValue> plist = readDictionaryPlist(plistPath);
+    const std::optional<platform::PlistValue> plist = readDictionaryPlistFile(plistPath);
     if (!plist)
         return std::nullopt;
 

@@ -1,6 +1,5 @@
 #include "performance/scan/items/login_items_scan.h"
 
-#include <exception>
 #include <utility>
 
 #include "helper/model/performance_tool_paths.h"
@@ -9,7 +8,6 @@
 #include "performance/scan/launchd_paths.h"
 #include "platform/core/file_url.h"
 #include "platform/core/locations.h"
-#include "platform/plist/plist.h"
 #include "platform/text/localization.h"
 #include "platform/text/text.h"
 #include "scan/scan_cancellation_token.h"
@@ -80,17 +78,13 @@ std::optional<std::string> nonEmptyText(const platform::PlistValue& dictionary,
 
 BundleTexts readBundleTexts(const std::string& bundlePath) {
     BundleTexts texts;
-    try {
-        const platform::PlistValue info =
-            platform::readPropertyListFile(bundlePath + "/Contents/Info.plist");
-        if (!info.isDictionary())
-            return texts;
-        texts.displayName = nonEmptyText(info, "CFBundleDisplayName");
-        if (!texts.displayName)
-            texts.displayName = nonEmptyText(info, "CFBundleName");
-        texts.identifier = nonEmptyText(info, "CFBundleIdentifier");
-    } catch (const std::exception&) {
-    }
+    const auto info = readDictionaryPlistFile(bundlePath + "/Contents/Info.plist");
+    if (!info)
+        return texts;
+    texts.displayName = nonEmptyText(*info, "CFBundleDisplayName");
+    if (!texts.displayName)
+        texts.displayName = nonEmptyText(*info, "CFBundleName");
+    texts.identifier = nonEmptyText(*info, "CFBundleIdentifier");
     return texts;
 }
 
