@@ -23,6 +23,7 @@ inline constexpr std::array<std::string_view, 3> kProtectedPerformanceFragments 
     "com.brivane.",
 };
 
+// The last five: a remote-access product, "input method", "security", "driver", "sync".
 inline constexpr std::array<std::string_view, 28> kHighRiskPerformanceKeywords = {
     "vpn",      "networkextension", "security",  "antivirus",    "malware",   "firewall", "filter",
     "driver",   "kernel",           "kext",      "inputmethod",  "sogou",     "keyboard", "dropbox",
