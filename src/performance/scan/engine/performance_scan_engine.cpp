@@ -30,8 +30,9 @@ bool isFileKind(PerformanceTaskKind kind) {
     return kind == PerformanceTaskKind::loginItem || kind == PerformanceTaskKind::backgroundItem;
 }
 
-// One path component that reads back as `text`: no "/" inside, and never "", "." or ".."
-// (which the path's standard form would drop or take back).
+// One path component that reads back as `text`: no "/" inside, never "", "." or ".."
+// (which the path's standard form would drop or take back), and no "#", which numbers
+// repeats.
 std::string identityComponent(std::string_view text) {
     if (text.empty())
         return "%00";
@@ -42,6 +43,8 @@ std::string identityComponent(std::string_view text) {
             component += "%25";
         else if (c == '/')
             component += "%2F";
+        else if (c == '#')
+            component += "%23";
         else if (c == '.' && onlyDots)
             component += "%2E";
         else

@@ -249,11 +249,12 @@ TEST(PerformanceScanEngineItems, TasksThatAreNotFilesGetAnIdentityOfTheirOwn) {
                                task(PerformanceTaskKind::releasePurgeableSpace, "/")};
     report.loginItems = {task(PerformanceTaskKind::loginItem, "Same"),
                          task(PerformanceTaskKind::loginItem, "Same"),
+                         task(PerformanceTaskKind::loginItem, "Same#2"),
                          task(PerformanceTaskKind::loginItem, "~/Applications/Mine.app"),
                          task(PerformanceTaskKind::loginItem, "../up")};
     report.backgroundItems = {task(PerformanceTaskKind::backgroundItem, "", "Untitled item")};
     const std::vector<ScanItem> items = PerformanceScanEngine::scanItems(report);
-    ASSERT_EQ(items.size(), 9u);
+    ASSERT_EQ(items.size(), 10u);
 
     // No two rows share an identity, and none depends on the working folder.
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -264,14 +265,14 @@ TEST(PerformanceScanEngineItems, TasksThatAreNotFilesGetAnIdentityOfTheirOwn) {
     for (const ScanItem& item : items)
         EXPECT_FALSE(item.url.path().starts_with(cwd + "/")) << item.url.path();
 
-    EXPECT_EQ(items[6].url.path(), home.path() + "/Applications/Mine.app");
-    EXPECT_FALSE(items[6].displayName);
+    EXPECT_EQ(items[7].url.path(), home.path() + "/Applications/Mine.app");
+    EXPECT_FALSE(items[7].displayName);
     // The rows of the others show what their targets' last parts are.
     EXPECT_EQ(items[0].displayName, "host_statistics64");
     EXPECT_EQ(items[2].displayName, "/");
     EXPECT_EQ(items[4].displayName, "Same");
-    EXPECT_EQ(items[7].displayName, "up");
-    EXPECT_EQ(items[8].displayName, "Untitled item");
+    EXPECT_EQ(items[8].displayName, "up");
+    EXPECT_EQ(items[9].displayName, "Untitled item");
     // Stable: the same report gives the same identities.
     EXPECT_EQ(PerformanceScanEngine::scanItems(report)[5].url, items[5].url);
 }
