@@ -1,5 +1,6 @@
 // The privileged helper's entry. launchd (or systemd) starts it as root with a fixed
-// command line; the client requirement comes from its environment.
+// command line; the client requirement comes from its root-owned configuration file,
+// or from its environment where there is no such file.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include "platform/core/locations.h"
 #include "platform/core/process_arguments.h"
 #include "platform/process/process_runner.h"
+#include "platform/service/daemon_configuration.h"
 #include "platform/system/account_database.h"
 
 namespace {
@@ -108,5 +110,16 @@ int main(int argc, char** argv) {
         return brivane::kHelperStartFailureStatus;
     }
 #endif
+    try {
+        if (const auto configuration = brivane::platform::readDaemonConfiguration(
+                brivane::platform::daemonConfigurationPath(
+                    brivane::kPerformancePrivilegedServiceName)))
+            options.clientRequirement = configuration->clientRequirement;
+    } catch (const brivane::platform::DaemonConfigurationError& error) {
+        // A file someone else could have changed admits nobody, and says why.
+        const std::string line = brivane::helperStartFailureLine(error.description());
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+        return brivane::kHelperStartFailureStatus;
+    }
     return brivane::runPrivilegedHelper(std::move(options));
 }

@@ -1,0 +1,351 @@
+#include "platform/service/systemd_service_manager.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/digest.h"
+#include "platform/core/file_url.h"
+#include "platform/core/locations.h"
+#include "platform/ipc/peer_requirement.h"
+#include "platform/plist/plist.h"
+#include "platform/service/daemon_configuration.h"
+#include "platform/text/text.h"
+
+namespace brivane::platform {
+
+namespace {
+
+constexpr std::string_view kHelperPathPlaceholder = "@HELPER_PATH@";
+constexpr std::size_t kMaxTemplateBytes = 64 * 1024;
+// pkexec's own statuses: the prompt was dismissed; not authorised, or pkexec failed.
+constexpr int kPkexecDismissed = 126;
+constexpr int kPkexecRefused = 127;
+
+bool isFolder(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool isExecutableFile(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+}
+
+bool exists(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+std::string readTemplate(const std::string& path, const std::string& what) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::uint64_t>(info.st_size) > kMaxTemplateBytes) {
+        throw ServiceManagementError("The bundle has no " + what + " at " + path + ".");
+    }
+    std::ifstream stream(path, std::ios::binary);
+    std::ostringstream text;
+    text << stream.rdbuf();
+    if (!stream.good() && !stream.eof())
+        throw ServiceManagementError("The " + what + " at " + path + " cannot be read.");
+    return text.str();
+}
+
+// Paths written into a unit as they stand: no character systemd would read specially.
+bool isPlainUnitPath(std::string_view path) {
+    if (!path.starts_with('/'))
+        return false;
+    for (const char c : path) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '/' || c == '.' || c == '-' || c == '_';
+        if (!plain)
+            return false;
+    }
+    return path.find("/../") == std::string_view::npos && !path.ends_with("/..");
+}
+
+// A program path inside the bundle: relative, and never leaving it.
+bool isBundleRelativePath(const std::string& path) {
+    return !path.empty() && !path.starts_with('/') && standardizePath(path) == path &&
+           path != ".." && !path.starts_with("../");
+}
+
+std::string runningExecutable() {
+    char buffer[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    return length > 0 ? std::string(buffer, static_cast<std::size_t>(length)) : std::string();
+}
+
+std::string firstExecutable(std::initializer_list<std::string_view> candidates) {
+    for (const std::string_view candidate : candidates) {
+        const std::string path = systemPath(candidate);
+        if (isExecutableFile(path))
+            return path;
+    }
+    return systemPath(*candidates.begin());
+}
+
+// What a run of pkexec means for the caller; empty when it succeeded.
+std::string failureOf(const ProcessResult& result, std::string_view doing,
+                      std::chrono::milliseconds timeout) {
+    const std::string error = trimmingWhitespace(result.standardError);
+    switch (result.outcome) {
+        case ProcessOutcome::launchFailed:
+            return "pkexec could not be started: " + result.launchError + ".";
+        case ProcessOutcome::timedOut:
+        case ProcessOutcome::cancelled:
+            return std::string(doing) + " did not finish within " +
+                   std::to_string(timeout.count() / 1000) + " seconds.";
+        case ProcessOutcome::killedBySignal:
+            return std::string(doing) + " was ended by signal " +
+                   std::to_string(result.terminationSignal) + ".";
+        case ProcessOutcome::exited:
+            break;
+    }
+    if (result.exitStatus == 0)
+        return {};
+    if (result.exitStatus == kPkexecDismissed)
+        return "The administrator's authorisation was dismissed.";
+    if (result.exitStatus == kPkexecRefused) {
+        return "The administrator's authorisation was refused" +
+               (error.empty() ? std::string(".") : ": " + error);
+    }
+    return std::string(doing) + " failed (status " + std::to_string(result.exitStatus) + ")" +
+           (error.empty() ? std::string(".") : ": " + error);
+}
+
+}  // namespace
+
+const char* const SystemdServiceManager::kRegisterScript = R"script(set -eu
+PATH=/usr/sbin:/usr/bin:/sbin:/bin
+export PATH
+umask 022
+source=$1 digest=$2 helper_folder=$3 helper=$4 unit_text=$5 unit=$6
+configuration_text=$7 configuration_folder=$8 configuration=$9
+shift 9
+unit_name=$1 systemctl=$2
+mkdir -p -- "$helper_folder" "$configuration_folder" "$(dirname -- "$unit")"
+chown root:root -- "$helper_folder" "$configuration_folder"
+chmod 0755 -- "$helper_folder" "$configuration_folder"
+rm -f -- "$helper.new"
+install -o root -g root -m 0755 -T -- "$source" "$helper.new"
+actual=$(sha256sum < "$helper.new")
+if [ "${actual%% *}" != "$digest" ]; then
+    rm -f -- "$helper.new"
+    echo "The helper changed while it was being installed; nothing was installed." >&2
+    exit 65
+fi
+mv -f -- "$helper.new" "$helper"
+printf '%s' "$configuration_text" > "$configuration.new"
+chown root:root -- "$configuration.new"
+chmod 0644 -- "$configuration.new"
+mv -f -- "$configuration.new" "$configuration"
+printf '%s' "$unit_text" > "$unit.new"
+chown root:root -- "$unit.new"
+chmod 0644 -- "$unit.new"
+mv -f -- "$unit.new" "$unit"
+"$systemctl" daemon-reload
+"$systemctl" enable "$unit_name"
+"$systemctl" restart "$unit_name"
+)script";
+
+const char* const SystemdServiceManager::kUnregisterScript = R"script(set -eu
+PATH=/usr/sbin:/usr/bin:/sbin:/bin
+export PATH
+unit_name=$1 unit=$2 configuration=$3 helper=$4 systemctl=$5
+"$systemctl" disable --now "$unit_name" >/dev/null 2>&1 || :
+rm -f -- "$unit" "$configuration" "$helper"
+"$systemctl" daemon-reload
+)script";
+
+SystemdServiceLayout SystemdServiceLayout::standard() {
+    return {systemPath("/usr/local/libexec/brivane"), systemPath("/etc/systemd/system"),
+            daemonConfigurationFolder()};
+}
+
+SystemdServiceManager::Options SystemdServiceManager::Options::standard() {
+    Options options;
+    options.systemdRunFolder = systemPath("/run/systemd/system");
+    options.systemctl = firstExecutable({"/usr/bin/systemctl", "/bin/systemctl"});
+    options.pkexec = systemPath("/usr/bin/pkexec");
+    options.clientUid = ::getuid();
+    options.clientExecutable = runningExecutable();
+    return options;
+}
+
+SystemdServiceManager::SystemdServiceManager(Options options) : options_(std::move(options)) {}
+
+std::string SystemdServiceManager::missingSystemdReason() const {
+    if (!isFolder(options_.systemdRunFolder))
+        return "systemd is not running on this machine, so the helper cannot run as a service.";
+    if (!isExecutableFile(options_.systemctl))
+        return "systemctl is not installed, so the helper cannot run as a service.";
+    return {};
+}
+
+std::string SystemdServiceManager::missingPkexecReason() const {
+    if (!isExecutableFile(options_.pkexec))
+        return "pkexec is not installed, so the helper cannot be installed as root.";
+    return {};
+}
+
+DaemonServiceState SystemdServiceManager::status(const DaemonService& service) {
+    using Status = DaemonServiceStatus;
+    const std::string name = service.daemonName();
+    if (name.empty()) {
+        return {Status::unavailable,
+                "\"" + service.plistName + "\" does not name a daemon property list."};
+    }
+    if (std::string reason = missingSystemdReason(); !reason.empty())
+        return {Status::unavailable, std::move(reason)};
+    const std::string unit = name + ".service";
+    const auto notRegistered = [&]() -> DaemonServiceState {
+        if (std::string reason = missingPkexecReason(); !reason.empty())
+            return {Status::unavailable, std::move(reason)};
+        return {Status::notRegistered, {}};
+    };
+    if (!exists(options_.layout.unitFolder + "/" + unit)) {
+        if (!exists(service.plistPath()))
+            return {Status::notFound, {}};
+        return notRegistered();
+    }
+
+    ProcessRequest request;
+    request.executable = options_.systemctl;
+    request.arguments = {"is-enabled", unit};
+    request.environment = minimalEnvironment();
+    request.timeout = options_.queryTimeout;
+    request.captureStandardError = true;
+    const ProcessResult result = options_.runner->run(request);
+    if (result.outcome != ProcessOutcome::exited) {
+        return {Status::unavailable, "systemctl could not tell the state of " + unit + "."};
+    }
+    const std::string answer = trimmingWhitespace(result.standardOutput);
+    if (answer == "enabled" || answer == "enabled-runtime")
+        return {Status::enabled, {}};
+    if (answer == "disabled")
+        return notRegistered();
+    if (answer.starts_with("masked")) {
+        return {Status::unavailable,
+                "The unit " + unit + " is masked, so systemd will not start the helper."};
+    }
+    const std::string said = answer.empty() ? trimmingWhitespace(result.standardError) : answer;
+    return {Status::unavailable, "systemctl reports the unit " + unit + " as \"" + said + "\"."};
+}
+
+ProcessResult SystemdServiceManager::runAsAdministrator(
+    const std::string& script, const std::vector<std::string>& arguments) const {
+    ProcessRequest request;
+    request.executable = options_.pkexec;
+    request.arguments = {options_.shell, "-c", script, "brivane-service"};
+    request.arguments.insert(request.arguments.end(), arguments.begin(), arguments.end());
+    request.environment = minimalEnvironment();
+    request.timeout = options_.authorisationTimeout;
+    return options_.runner->run(request);
+}
+
+std::string SystemdServiceManager::changeableDaemonName(const DaemonService& service) const {
+    const std::string name = service.daemonName();
+    if (name.empty()) {
+        throw ServiceManagementError("\"" + service.plistName +
+                                     "\" does not name a daemon property list.");
+    }
+    for (const std::string& reason : {missingSystemdReason(), missingPkexecReason()}) {
+        if (!reason.empty())
+            throw ServiceManagementError(reason);
+    }
+    return name;
+}
+
+void SystemdServiceManager::registerDaemon(const DaemonService& service) {
+    const std::string name = changeableDaemonName(service);
+
+    const std::string plistPath = service.plistPath();
+    PlistValue plist;
+    try {
+        plist = readPropertyListFile(plistPath);
+    } catch (const Error& error) {
+        throw ServiceManagementError("The daemon property list " + plistPath +
+                                     " cannot be read: " + error.description());
+    }
+    if (plist.stringForKey("Label") != name) {
+        throw ServiceManagementError("The daemon property list " + plistPath +
+                                     " does not have the label " + name + ".");
+    }
+    const auto program = plist.stringForKey("BundleProgram");
+    if (!program || !isBundleRelativePath(*program)) {
+        throw ServiceManagementError("The daemon property list " + plistPath +
+                                     " names no program inside the bundle.");
+    }
+    const std::string source = service.bundlePath + "/" + *program;
+    if (!isExecutableFile(source))
+        throw ServiceManagementError("The bundle has no executable helper at " + *program + ".");
+    const FileDigest helperDigest = sha256OfFile(source);
+    if (!helperDigest)
+        throw ServiceManagementError(helperDigest.error + ".");
+
+    const std::string folder = service.bundlePath + "/" + std::string(kBundleLaunchDaemonsFolder);
+    const std::string unitTemplate = readTemplate(folder + name + ".service", "systemd unit");
+    const std::string configurationTemplate =
+        readTemplate(folder + name + ".conf", "configuration template");
+
+    const SystemdServiceLayout& layout = options_.layout;
+    const std::string helperPath = layout.helperFolder + "/" + name;
+    const std::string unitPath = layout.unitFolder + "/" + name + ".service";
+    const std::string configurationPath = layout.configurationFolder + "/" + name + ".conf";
+    if (!isPlainUnitPath(helperPath))
+        throw ServiceManagementError("The helper's place " + helperPath + " is not a plain path.");
+    const std::size_t at = unitTemplate.find(kHelperPathPlaceholder);
+    if (at == std::string::npos ||
+        unitTemplate.find(kHelperPathPlaceholder, at + 1) != std::string::npos) {
+        throw ServiceManagementError("The systemd unit must name " +
+                                     std::string(kHelperPathPlaceholder) + " exactly once.");
+    }
+    const std::string unitText = unitTemplate.substr(0, at) + helperPath +
+                                 unitTemplate.substr(at + kHelperPathPlaceholder.size());
+
+    if (!options_.clientExecutable.starts_with('/'))
+        throw ServiceManagementError("The application's own executable cannot be found.");
+    const FileDigest clientDigest = sha256OfFile(options_.clientExecutable);
+    if (!clientDigest)
+        throw ServiceManagementError(clientDigest.error + ".");
+    PeerRequirement requirement;
+    requirement.uids = {options_.clientUid};
+    requirement.executable =
+        PeerRequirement::Executable{options_.clientExecutable, toHex(*clientDigest.digest)};
+    std::string configurationText;
+    try {
+        configurationText = DaemonConfiguration::fill(configurationTemplate, requirement.text());
+    } catch (const DaemonConfigurationError& error) {
+        throw ServiceManagementError(error.description());
+    }
+
+    const ProcessResult result = runAsAdministrator(
+        kRegisterScript, {source, toHex(*helperDigest.digest), layout.helperFolder, helperPath,
+                          unitText, unitPath, configurationText, layout.configurationFolder,
+                          configurationPath, name + ".service", options_.systemctl});
+    if (std::string failure =
+            failureOf(result, "Installing the helper", options_.authorisationTimeout);
+        !failure.empty()) {
+        throw ServiceManagementError(failure);
+    }
+}
+
+void SystemdServiceManager::unregisterDaemon(const DaemonService& service) {
+    const std::string name = changeableDaemonName(service);
+    const SystemdServiceLayout& layout = options_.layout;
+    const ProcessResult result = runAsAdministrator(
+        kUnregisterScript, {name + ".service", layout.unitFolder + "/" + name + ".service",
+                            layout.configurationFolder + "/" + name + ".conf",
+                            layout.helperFolder + "/" + name, options_.systemctl});
+    if (std::string failure =
+            failureOf(result, "Removing the helper", options_.authorisationTimeout);
+        !failure.empty()) {
+        throw ServiceManagementError(failure);
+    }
+}
+
+}  // namespace brivane::platform

@@ -1,0 +1,80 @@
+// The service manager on this platform: a daemon is a systemd service unit started as
+// root, installed and removed through pkexec, so the user authorises each change as an
+// administrator. Registration reads the bundle as the system would: the daemon's
+// property list names the helper program; the unit and the configuration template lie
+// beside the list. What runs as root is only ever copied out of the bundle (which its
+// user can write) into root-owned places, and the copy is checked against the digest
+// taken of the file the application examined before anything is enabled. The
+// configuration names who may connect: the registering user, running the registering
+// executable, with that file's digest.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+
+#include "platform/process/process_runner.h"
+#include "platform/service/service_manager.h"
+
+namespace brivane::platform {
+
+// Where an installed daemon's files go, all root-owned.
+struct SystemdServiceLayout {
+    std::string helperFolder;         // <helperFolder>/<daemon name>
+    std::string unitFolder;           // <unitFolder>/<daemon name>.service
+    std::string configurationFolder;  // <configurationFolder>/<daemon name>.conf
+
+    // /usr/local/libexec/brivane, /etc/systemd/system and /etc/brivane, under the
+    // system root.
+    static SystemdServiceLayout standard();
+};
+
+class SystemdServiceManager final : public ServiceManager {
+  public:
+    struct Options {
+        // Must outlive the manager.
+        ProcessRunner* runner = &defaultProcessRunner();
+        // Present while systemd runs the machine.
+        std::string systemdRunFolder;
+        std::string systemctl;
+        std::string pkexec;
+        std::string shell = "/bin/sh";
+        SystemdServiceLayout layout = SystemdServiceLayout::standard();
+        // The client the installed daemon admits.
+        uid_t clientUid = 0;
+        std::string clientExecutable;
+        std::chrono::milliseconds queryTimeout{std::chrono::seconds(5)};
+        // Covers the user answering the authorisation prompt.
+        std::chrono::milliseconds authorisationTimeout{std::chrono::minutes(5)};
+
+        // The system's tools under the system root, and this process's user and
+        // executable as the client.
+        static Options standard();
+    };
+
+    explicit SystemdServiceManager(Options options = Options::standard());
+
+    DaemonServiceState status(const DaemonService& service) override;
+    void registerDaemon(const DaemonService& service) override;
+    void unregisterDaemon(const DaemonService& service) override;
+
+    // The scripts pkexec runs as root. Their text is fixed: every path and text they
+    // act on comes as a separate argument, so nothing in a path can change a command.
+    static const char* const kRegisterScript;
+    static const char* const kUnregisterScript;
+
+  private:
+    // A reason when systemd or pkexec is missing; empty when both are there.
+    std::string missingSystemdReason() const;
+    std::string missingPkexecReason() const;
+    // The daemon's name, once it is plain and this machine can run and install it;
+    // throws ServiceManagementError otherwise.
+    std::string changeableDaemonName(const DaemonService& service) const;
+    ProcessResult runAsAdministrator(const std::string& script,
+                                     const std::vector<std::string>& arguments) const;
+
+    Options options_;
+};
+
+}  // namespace brivane::platform

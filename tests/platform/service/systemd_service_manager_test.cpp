@@ -1,0 +1,362 @@
+#include "platform/service/systemd_service_manager.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+
+#include "platform/core/digest.h"
+#include "platform/core/locations.h"
+#include "platform/ipc/peer_requirement.h"
+#include "platform/service/daemon_configuration.h"
+#include "support/temp_dir.h"
+
+namespace brivane::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using Status = DaemonServiceStatus;
+
+constexpr std::string_view kName = "com.brivane.performance.privileged-helper";
+constexpr std::string_view kProgram =
+    "Contents/Library/LaunchServices/com.brivane.performance.privileged-helper";
+
+// Records every request and answers as the test says; nothing is started.
+class ScriptedRunner final : public ProcessRunner {
+  public:
+    std::function<ProcessResult(const ProcessRequest&)> answer = [](const ProcessRequest&) {
+        ProcessResult result;
+        result.outcome = ProcessOutcome::exited;
+        result.exitStatus = 0;
+        return result;
+    };
+    std::vector<ProcessRequest> requests;
+
+    ProcessResult run(const ProcessRequest& request) override {
+        std::lock_guard lock(mutex_);
+        requests.push_back(request);
+        return answer(request);
+    }
+
+  private:
+    std::mutex mutex_;
+};
+
+ProcessResult exited(int status, std::string output = {}, std::string error = {}) {
+    ProcessResult result;
+    result.outcome = ProcessOutcome::exited;
+    result.exitStatus = status;
+    result.standardOutput = std::move(output);
+    result.standardError = std::move(error);
+    return result;
+}
+
+std::string readText(const std::string& path) {
+    return testing::readFile(path);
+}
+
+// A machine under a test root with systemd, systemctl and pkexec as files only, and an
+// application bundle made of the shipped daemon folder and a stand-in helper.
+class SystemdServiceManagerTest : public ::testing::Test {
+  protected:
+    SystemdServiceManagerTest() {
+        root_.mkdir("run/systemd/system");
+        systemctl_ = root_.writeExecutable("usr/bin/systemctl", "#!/bin/sh\nexit 0\n");
+        pkexec_ = root_.writeExecutable("usr/bin/pkexec", "#!/bin/sh\nexit 0\n");
+        const std::string shipped = std::string(std::getenv("BRIVANE_SOURCE_DIR")) +
+                                    "/resources/Contents/Library/LaunchDaemons";
+        fs::create_directories(bundle_ / "Contents/Library");
+        fs::copy(shipped, bundle_ / "Contents/Library/LaunchDaemons", fs::copy_options::recursive);
+        helper_ = bundle_.writeExecutable(kProgram, "#!/bin/sh\necho helper\n");
+        client_ = bundle_.writeExecutable("bin/brivane", "#!/bin/sh\necho app\n");
+    }
+
+    SystemdServiceManager::Options options() {
+        SystemdServiceManager::Options options;
+        options.runner = &runner_;
+        options.systemdRunFolder = root_ / "run/systemd/system";
+        options.systemctl = systemctl_;
+        options.pkexec = pkexec_;
+        options.layout = {root_ / "usr/local/libexec/brivane", root_ / "etc/systemd/system",
+                          root_ / "etc/brivane"};
+        options.clientUid = 501;
+        options.clientExecutable = client_;
+        return options;
+    }
+
+    DaemonService service() const { return {bundle_.path(), std::string(kName) + ".plist"}; }
+
+    std::string failureOf(const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const ServiceManagementError& error) {
+            return error.description();
+        }
+        return "no error";
+    }
+
+    testing::TempDir root_;
+    testing::TempDir bundle_;
+    std::string systemctl_;
+    std::string pkexec_;
+    std::string helper_;
+    std::string client_;
+    ScriptedRunner runner_;
+};
+
+TEST_F(SystemdServiceManagerTest, StatusSaysPlainlyWhatThisMachineLacks) {
+    const std::string unit =
+        root_ / "etc/systemd/system/com.brivane.performance.privileged-helper.service";
+    struct Case {
+        const char* name;
+        std::function<void(SystemdServiceManager::Options&)> change;
+        std::string isEnabled;  // what systemctl answers, for an installed unit
+        DaemonServiceState expected;
+    };
+    const Case cases[] = {
+        {"noSystemd",
+         [](auto& o) { o.systemdRunFolder += "-gone"; },
+         "",
+         {Status::unavailable,
+          "systemd is not running on this machine, so the helper cannot run as a service."}},
+        {"noSystemctl",
+         [](auto& o) { o.systemctl += "-gone"; },
+         "",
+         {Status::unavailable,
+          "systemctl is not installed, so the helper cannot run as a service."}},
+        {"noPkexec",
+         [](auto& o) { o.pkexec += "-gone"; },
+         "",
+         {Status::unavailable,
+          "pkexec is not installed, so the helper cannot be installed as root."}},
+        {"notRegistered", [](auto&) {}, "", {Status::notRegistered, {}}},
+        {"enabled", [](auto&) {}, "enabled\n", {Status::enabled, {}}},
+        {"disabled", [](auto&) {}, "disabled\n", {Status::notRegistered, {}}},
+        {"masked",
+         [](auto&) {},
+         "masked\n",
+         {Status::unavailable,
+          "The unit com.brivane.performance.privileged-helper.service is masked, so systemd will "
+          "not start the helper."}},
+        {"odd",
+         [](auto&) {},
+         "linked\n",
+         {Status::unavailable,
+          "systemctl reports the unit "
+          "com.brivane.performance.privileged-helper.service as \"linked\"."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(unit);
+        if (!c.isEnabled.empty())
+            root_.write("etc/systemd/system/com.brivane.performance.privileged-helper.service", "");
+        runner_.answer = [&](const ProcessRequest&) { return exited(1, c.isEnabled); };
+        auto o = options();
+        c.change(o);
+        EXPECT_EQ(SystemdServiceManager(o).status(service()), c.expected);
+    }
+    // What systemctl was asked, unprivileged.
+    ASSERT_FALSE(runner_.requests.empty());
+    EXPECT_EQ(runner_.requests.back().executable, systemctl_);
+    EXPECT_EQ(runner_.requests.back().arguments,
+              (std::vector<std::string>{"is-enabled",
+                                        "com.brivane.performance.privileged-helper.service"}));
+
+    // A bundle without the daemon's plist does not describe it.
+    fs::remove(unit);
+    fs::remove(service().plistPath());
+    EXPECT_EQ(SystemdServiceManager(options()).status(service()).status, Status::notFound);
+    EXPECT_EQ(SystemdServiceManager(options()).status({bundle_.path(), "../x.plist"}).status,
+              Status::unavailable);
+}
+
+TEST_F(SystemdServiceManagerTest, RegistrationHandsPkexecAFixedScriptAndEveryValueApart) {
+    SystemdServiceManager(options()).registerDaemon(service());
+    ASSERT_EQ(runner_.requests.size(), 1u);
+    const ProcessRequest& request = runner_.requests.front();
+    EXPECT_EQ(request.executable, pkexec_);
+    const std::vector<std::string>& a = request.arguments;
+    ASSERT_EQ(a.size(), 15u);
+    EXPECT_EQ(a[0], "/bin/sh");
+    EXPECT_EQ(a[1], "-c");
+    EXPECT_EQ(a[2], SystemdServiceManager::kRegisterScript);
+    EXPECT_EQ(a[4], helper_);
+    EXPECT_EQ(a[5], toHex(*sha256OfFile(helper_).digest));
+    const std::string installed =
+        root_ / "usr/local/libexec/brivane/com.brivane.performance.privileged-helper";
+    EXPECT_EQ(a[7], installed);
+    EXPECT_NE(a[8].find("\nExecStart=" + installed + "\n"), std::string::npos) << a[8];
+    EXPECT_EQ(a[8].find('@'), std::string::npos) << a[8];
+    EXPECT_EQ(a[9], root_ / "etc/systemd/system/com.brivane.performance.privileged-helper.service");
+    // Who may connect: the registering user, running the registering executable.
+    const auto configuration = DaemonConfiguration::parse(a[10]);
+    ASSERT_TRUE(configuration.clientRequirement);
+    EXPECT_EQ(PeerRequirement::parse(*configuration.clientRequirement),
+              (PeerRequirement{
+                  {501},
+                  std::nullopt,
+                  PeerRequirement::Executable{client_, toHex(*sha256OfFile(client_).digest)}}));
+    EXPECT_EQ(a[12], root_ / "etc/brivane/com.brivane.performance.privileged-helper.conf");
+    EXPECT_EQ(a[13], "com.brivane.performance.privileged-helper.service");
+    EXPECT_EQ(a[14], systemctl_);
+}
+
+TEST_F(SystemdServiceManagerTest, RegistrationFailuresSayWhy) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::string error;
+        bool ranPkexec;
+    };
+    // Each case breaks something checked earlier than the one before.
+    const Case cases[] = {
+        {"dismissed", [&] { runner_.answer = [](const auto&) { return exited(126); }; },
+         "The administrator's authorisation was dismissed.", true},
+        {"refused",
+         [&] {
+             runner_.answer = [](const auto&) {
+                 return exited(
+                     127, "",
+                     "Error executing command as another user: No authentication agent found.\n");
+             };
+         },
+         "The administrator's authorisation was refused: Error executing command as another "
+         "user: No authentication agent found.",
+         true},
+        {"scriptFailed",
+         [&] {
+             runner_.answer = [](const auto&) {
+                 return exited(
+                     65, "",
+                     "The helper changed while it was being installed; nothing was installed.\n");
+             };
+         },
+         "Installing the helper failed (status 65): The helper changed while it was being "
+         "installed; nothing was installed.",
+         true},
+        {"noUnit",
+         [&] {
+             fs::remove(bundle_ /
+                        "Contents/Library/LaunchDaemons/"
+                        "com.brivane.performance.privileged-helper.service");
+         },
+         "The bundle has no systemd unit at " + bundle_.path() +
+             "/Contents/Library/LaunchDaemons/com.brivane.performance.privileged-helper.service.",
+         false},
+        {"helperMissing", [&] { ::chmod(helper_.c_str(), 0644); },
+         "The bundle has no executable helper at " + std::string(kProgram) + ".", false},
+        {"programOutside",
+         [&] {
+             bundle_.write(
+                 std::string("Contents/Library/LaunchDaemons/") + std::string(kName) + ".plist",
+                 "<plist><dict><key>Label</key><string>com.brivane.performance.privileged-"
+                 "helper</string><key>BundleProgram</key><string>../../bin/sh</string>"
+                 "</dict></plist>");
+         },
+         "The daemon property list " + service().plistPath() +
+             " names no program inside the bundle.",
+         false},
+        {"noPkexec", [&] { fs::remove(pkexec_); },
+         "pkexec is not installed, so the helper cannot be installed as root.", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        runner_.requests.clear();
+        c.arrange();
+        EXPECT_EQ(failureOf([&] { SystemdServiceManager(options()).registerDaemon(service()); }),
+                  c.error);
+        EXPECT_EQ(runner_.requests.size(), c.ranPkexec ? 1u : 0u);
+    }
+}
+
+// pkexec replaced by running its command directly: the scripts themselves, as root.
+class WithoutPkexec final : public ProcessRunner {
+  public:
+    ProcessResult run(const ProcessRequest& request) override {
+        ProcessRequest direct = request;
+        direct.executable = request.arguments.front();
+        direct.arguments.erase(direct.arguments.begin());
+        direct.timeout = std::chrono::seconds(30);
+        return PosixProcessRunner().run(direct);
+    }
+};
+
+TEST_F(SystemdServiceManagerTest, TheScriptsInstallOnlyTheCheckedHelperAndRemoveWhatTheyInstalled) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the scripts give their files to root";
+    WithoutPkexec runner;
+    const std::string calls = root_ / "systemctl.calls";
+    systemctl_ =
+        root_.writeExecutable("usr/bin/systemctl", "#!/bin/sh\necho \"$*\" >> '" + calls + "'\n");
+    auto o = options();
+    o.runner = &runner;
+    SystemdServiceManager(o).registerDaemon(service());
+
+    const std::string installed =
+        root_ / "usr/local/libexec/brivane/com.brivane.performance.privileged-helper";
+    const std::string unit =
+        root_ / "etc/systemd/system/com.brivane.performance.privileged-helper.service";
+    const std::string configuration =
+        root_ / "etc/brivane/com.brivane.performance.privileged-helper.conf";
+    EXPECT_EQ(readText(installed), readText(helper_));
+    struct stat info {};
+    ASSERT_EQ(::stat(installed.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 0u);
+    EXPECT_EQ(info.st_mode & 07777, 0755u);
+    ASSERT_EQ(::stat(configuration.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
+    EXPECT_NE(readText(unit).find("ExecStart=" + installed + "\n"), std::string::npos);
+    // The helper reads what was written, under the same rules.
+    const std::string previousRoot = systemRoot();
+    setSystemRoot(root_.path());
+    const auto read = readDaemonConfiguration(configuration);
+    setSystemRoot(previousRoot);
+    ASSERT_TRUE(read);
+    EXPECT_NE(read->clientRequirement->find("uid=501 "), std::string::npos);
+    EXPECT_EQ(readText(calls),
+              "daemon-reload\nenable com.brivane.performance.privileged-helper.service\n"
+              "restart com.brivane.performance.privileged-helper.service\n");
+
+    SystemdServiceManager(o).unregisterDaemon(service());
+    EXPECT_FALSE(fs::exists(installed) || fs::exists(unit) || fs::exists(configuration));
+    EXPECT_NE(
+        readText(calls).find("disable --now com.brivane.performance.privileged-helper.service\n"
+                             "daemon-reload\n"),
+        std::string::npos);
+}
+
+TEST_F(SystemdServiceManagerTest, AHelperSwappedAfterItWasExaminedIsNotInstalled) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the scripts give their files to root";
+    // The swap happens between the digest and the copy: in the runner, just before the
+    // script starts.
+    class SwappingRunner final : public ProcessRunner {
+      public:
+        explicit SwappingRunner(std::string helper) : helper_(std::move(helper)) {}
+        ProcessResult run(const ProcessRequest& request) override {
+            std::ofstream(helper_, std::ios::trunc) << "#!/bin/sh\necho swapped\n";
+            return WithoutPkexec().run(request);
+        }
+
+      private:
+        std::string helper_;
+    } runner(helper_);
+    auto o = options();
+    o.runner = &runner;
+    EXPECT_EQ(failureOf([&] { SystemdServiceManager(o).registerDaemon(service()); }),
+              "Installing the helper failed (status 65): The helper changed while it was being "
+              "installed; nothing was installed.");
+    EXPECT_FALSE(
+        fs::exists(root_ / "usr/local/libexec/brivane/com.brivane.performance.privileged-helper"));
+    EXPECT_FALSE(fs::exists(
+        root_ / "usr/local/libexec/brivane/com.brivane.performance.privileged-helper.new"));
+    EXPECT_FALSE(
+        fs::exists(root_ / "etc/systemd/system/com.brivane.performance.privileged-helper.service"));
+}
+
+}  // namespace
+}  // namespace brivane::platform
