@@ -6,7 +6,9 @@
 // user can write) into root-owned places, and the copy is checked against the digest
 // taken of the file the application examined before anything is enabled. The
 // configuration names who may connect: the registering user, running the registering
-// executable, with that file's digest.
+// executable, with that file's digest. There is no approval step after registration
+// here (pkexec asks before anything changes), so this manager never reports
+// requiresApproval.
 #pragma once
 
 #include <sys/types.h>

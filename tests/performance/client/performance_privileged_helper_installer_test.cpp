@@ -8,6 +8,7 @@
 #include "client_test_support.h"
 #include "performance/client/performance_privileged_helper_configuration.h"
 #include "performance/client/performance_privileged_helper_preparation.h"
+#include "platform/core/bundle.h"
 #include "platform/plist/plist.h"
 #include "support/temp_dir.h"
 
@@ -90,14 +91,21 @@ TEST_F(InstallerTest, TheLaunchdDictionaryRoutesBothServicesAndTheBundleShipsIt)
                                          {"com.brivane.performance.privileged-helper", true}}));
 
     // What the application bundle carries is this same dictionary.
-    const std::string shipped =
-        std::string(std::getenv("BRIVANE_SOURCE_DIR")) + "/resources/" + kPlist;
+    const std::string shipped = platform::Bundle::main().resourcesPath() + "/" + kPlist;
     EXPECT_EQ(platform::readPropertyListFile(shipped), dictionary);
 
     // With a requirement, the daemon gets it in its environment.
     manifest.clientRequirement = "uid=501";
     EXPECT_EQ(*manifest.launchdPlistDictionary().dictionaryForKey("EnvironmentVariables"),
               (platform::PlistDictionary{{"BRIVANE_HELPER_CLIENT_REQUIREMENT", "uid=501"}}));
+}
+
+TEST_F(InstallerTest, TheApplicationAsBuiltCarriesTheHelperWhereItsPlistSaysSo) {
+    const std::string bundle = platform::runningApplicationBundlePath();
+    EXPECT_TRUE(PerformancePrivilegedHelperBundleManifest::standard().validate(bundle).empty())
+        << bundle;
+    EXPECT_EQ(platform::readPropertyListFile(bundle + "/" + kPlist).stringForKey("BundleProgram"),
+              kProgram);
 }
 
 TEST_F(InstallerTest, StatusesReadInTheHelpersWords) {

@@ -17,6 +17,7 @@
 #include "performance/client/performance_privileged_helper_command_runner.h"
 #include "performance/client/performance_privileged_helper_diagnostics.h"
 #include "performance/client/performance_privileged_helper_monitor.h"
+#include "platform/core/bundle.h"
 #include "platform/ipc_test_support.h"
 #include "platform/service/daemon_configuration.h"
 #include "support/temp_dir.h"
@@ -132,8 +133,8 @@ class HelperRoundTripTest : public ::testing::Test {
     }
 
     void writeConfiguration(const std::string& requirement) const {
-        const std::string shipped = std::string(std::getenv("BRIVANE_SOURCE_DIR")) +
-                                    "/resources/Contents/Library/LaunchDaemons/"
+        const std::string shipped = platform::Bundle::main().resourcesPath() +
+                                    "/Contents/Library/LaunchDaemons/"
                                     "com.brivane.performance.privileged-helper.conf";
         root_.dir().write(
             "etc/brivane/com.brivane.performance.privileged-helper.conf",

@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 
+#include "platform/core/bundle.h"
 #include "platform/core/digest.h"
 #include "platform/core/locations.h"
 #include "platform/ipc/peer_requirement.h"
@@ -67,8 +68,8 @@ class SystemdServiceManagerTest : public ::testing::Test {
         root_.mkdir("run/systemd/system");
         systemctl_ = root_.writeExecutable("usr/bin/systemctl", "#!/bin/sh\nexit 0\n");
         pkexec_ = root_.writeExecutable("usr/bin/pkexec", "#!/bin/sh\nexit 0\n");
-        const std::string shipped = std::string(std::getenv("BRIVANE_SOURCE_DIR")) +
-                                    "/resources/Contents/Library/LaunchDaemons";
+        const std::string shipped =
+            platform::Bundle::main().resourcesPath() + "/Contents/Library/LaunchDaemons";
         fs::create_directories(bundle_ / "Contents/Library");
         fs::copy(shipped, bundle_ / "Contents/Library/LaunchDaemons", fs::copy_options::recursive);
         helper_ = bundle_.writeExecutable(kProgram, "#!/bin/sh\necho helper\n");
