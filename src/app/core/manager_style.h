@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "app/core/font_spec.h"
+#include "app/core/font_style.h"
 #include "app/core/material.h"
 #include "app/core/theme_color.h"
 
@@ -30,12 +30,12 @@ struct ManagerStyle {
     double contentPadding = 28;
     double paneCornerRadius = 14;
     double pillCornerRadius = 10;
-    FontSpec titleFont = {14, FontWeight::semibold};
-    FontSpec bodyFont = {14, FontWeight::medium};
-    FontSpec bodyFontBold = {14, FontWeight::bold};
-    FontSpec labelFont = {13, FontWeight::medium};
-    FontSpec smallFont = {11, FontWeight::semibold};
-    FontSpec primaryButtonFont = {14, FontWeight::bold};
+    FontStyle titleFont = {14, FontWeight::semibold};
+    FontStyle bodyFont = {14, FontWeight::medium};
+    FontStyle bodyFontBold = {14, FontWeight::bold};
+    FontStyle labelFont = {13, FontWeight::medium};
+    FontStyle smallFont = {11, FontWeight::semibold};
+    FontStyle primaryButtonFont = {14, FontWeight::bold};
 };
 
 }  // namespace brivane

@@ -46,7 +46,7 @@ QFont systemFont(double pixelSize, FontWeight weight, FontDesign design) {
     return font;
 }
 
-QFont toQFont(const FontSpec& spec) {
+QFont toQFont(const FontStyle& spec) {
     return systemFont(spec.size, spec.weight, spec.design);
 }
 

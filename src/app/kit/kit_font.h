@@ -5,13 +5,13 @@
 #include <QFont>
 #include <QString>
 
-#include "app/core/font_spec.h"
+#include "app/core/font_style.h"
 
 namespace brivane::kit {
 
 QFont systemFont(double pixelSize, FontWeight weight = FontWeight::regular,
                  FontDesign design = FontDesign::standard);
-QFont toQFont(const FontSpec& spec);
+QFont toQFont(const FontStyle& spec);
 
 // The text shortened in the middle with an ellipsis to fit `width` pixels.
 QString elidedMiddle(const QString& text, const QFont& font, int width);

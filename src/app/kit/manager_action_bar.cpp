@@ -11,7 +11,7 @@ namespace brivane::kit {
 
 namespace {
 
-QLabel* summaryLabel(QWidget* parent, const FontSpec& font, const Color& color) {
+QLabel* summaryLabel(QWidget* parent, const FontStyle& font, const Color& color) {
     auto* label = new QLabel(parent);
     label->setFont(toQFont(font));
     QPalette palette = label->palette();

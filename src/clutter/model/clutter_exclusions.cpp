@@ -9,6 +9,7 @@
 
 #include "clutter/model/clutter_scan_scope.h"
 #include "platform/core/locations.h"
+#include "platform/fs/trash.h"
 #include "platform/text/text.h"
 #include "scan/scan_exclusions.h"
 
@@ -16,10 +17,10 @@ namespace brivane {
 
 namespace {
 
-constexpr std::array<std::string_view, 21> kHomeSuffixes = {
-    "/Library", "/.Trash",  "/fvm",    "/.fvm",    "/.pub-cache", "/.dart_tool", "/.cargo",
-    "/.rustup", "/.gradle", "/.m2",    "/.npm",    "/.yarn",      "/.nvm",       "/.pnpm-store",
-    "/.bun",    "/.rbenv",  "/.pyenv", "/.ollama", "/.docker",    "/.cache",     "/go/pkg",
+constexpr std::array<std::string_view, 20> kHomeSuffixes = {
+    "/Library", "/fvm",    "/.fvm",    "/.pub-cache", "/.dart_tool", "/.cargo",      "/.rustup",
+    "/.gradle", "/.m2",    "/.npm",    "/.yarn",      "/.nvm",       "/.pnpm-store", "/.bun",
+    "/.rbenv",  "/.pyenv", "/.ollama", "/.docker",    "/.cache",     "/go/pkg",
 };
 
 constexpr std::array<std::string_view, 6> kSystemPrefixes = {
@@ -45,6 +46,8 @@ const std::vector<std::string>& clutterExcludedPathPrefixes() {
         prefixes->home = home;
         for (const std::string_view suffix : kHomeSuffixes)
             prefixes->paths.push_back(home + std::string(suffix));
+        // What the user threw away is not clutter.
+        prefixes->paths.push_back(platform::homeTrash().folder);
         for (const std::string_view path : kSystemPrefixes)
             prefixes->paths.push_back(platform::systemPath(path));
         built.push_back(std::move(prefixes));

@@ -25,7 +25,7 @@ TEST(ManagerStyle, DimsTheAccentUnlessGivenADimColour) {
     EXPECT_EQ(plain.topBarHeight, 50);
     EXPECT_EQ(plain.categoryRailWidth, 220);
     EXPECT_EQ(plain.actionBarHeight, 64);
-    EXPECT_EQ(plain.smallFont, (FontSpec{11, FontWeight::semibold}));
+    EXPECT_EQ(plain.smallFont, (FontStyle{11, FontWeight::semibold}));
 }
 
 TEST(ManagerSearchField, FoldsOnlyWhenFocusLeavesAnEmptyField) {

@@ -7,12 +7,12 @@ namespace brivane {
 enum class FontWeight { ultraLight, thin, light, regular, medium, semibold, bold, heavy, black };
 enum class FontDesign { standard, rounded, monospaced };
 
-struct FontSpec {
+struct FontStyle {
     double size = 13;
     FontWeight weight = FontWeight::regular;
     FontDesign design = FontDesign::standard;
 
-    bool operator==(const FontSpec&) const = default;
+    bool operator==(const FontStyle&) const = default;
 };
 
 }  // namespace brivane
