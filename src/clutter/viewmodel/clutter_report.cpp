@@ -1,0 +1,122 @@
+#include "clutter/viewmodel/clutter_report.h"
+
+#include <unordered_set>
+
+#include "clutter/duplicates/duplicate_retention_rank.h"
+#include "clutter/viewmodel/clutter_selection.h"
+#include "platform/text/localization.h"
+#include "scan/byte_count_format.h"
+
+namespace brivane {
+
+namespace {
+
+std::string standardizedPath(const platform::FileURL& url) {
+    return platform::standardizePath(url.path());
+}
+
+std::vector<ClutterFileItem> without(const std::vector<ClutterFileItem>& items,
+                                     const std::unordered_set<std::string>& paths) {
+    std::vector<ClutterFileItem> kept;
+    kept.reserve(items.size());
+    for (const ClutterFileItem& item : items) {
+        if (!paths.contains(standardizedPath(item.url)))
+            kept.push_back(item);
+    }
+    return kept;
+}
+
+}  // namespace
+
+const ClutterReport& ClutterReport::empty() {
+    static const ClutterReport report;
+    return report;
+}
+
+ClutterReport ClutterReport::fromOutput(const ClutterScanOutput& output) {
+    ClutterReport report;
+    report.generatedAt = output.generatedAt;
+    report.largeOldFiles = output.largeOldFiles;
+    report.duplicates = output.duplicates;
+    report.similarImages = output.similarImages;
+    report.downloads = output.downloads;
+    report.wasTruncated = output.wasTruncated;
+    return report;
+}
+
+const std::vector<ClutterFileItem>& ClutterReport::items(ClutterManagerCategory category) const {
+    switch (category) {
+        case ClutterManagerCategory::largeOldFiles:
+            return largeOldFiles;
+        case ClutterManagerCategory::duplicates:
+            return duplicates;
+        case ClutterManagerCategory::similarImages:
+            return similarImages;
+        case ClutterManagerCategory::downloads:
+            break;
+    }
+    return downloads;
+}
+
+std::vector<ClutterFileItem> ClutterReport::allItems() const {
+    std::vector<ClutterFileItem> all;
+    std::unordered_set<std::string> seen;
+    for (const auto* list : {&largeOldFiles, &duplicates, &similarImages, &downloads}) {
+        for (const ClutterFileItem& item : *list) {
+            if (seen.insert(standardizedPath(item.url)).second)
+                all.push_back(item);
+        }
+    }
+    return all;
+}
+
+std::int64_t ClutterReport::totalSize(ClutterManagerCategory category) const {
+    std::int64_t total = 0;
+    for (const ClutterFileItem& item : items(category))
+        total += item.size;
+    return total;
+}
+
+ClutterReport ClutterReport::removing(const std::set<platform::FileURL>& urls) const {
+    const std::vector<std::string> list = standardizedPaths(urls);
+    const std::unordered_set<std::string> paths(list.begin(), list.end());
+    ClutterReport copy;
+    copy.generatedAt = generatedAt;
+    copy.wasTruncated = wasTruncated;
+    copy.largeOldFiles = without(largeOldFiles, paths);
+    copy.duplicates = without(duplicates, paths);
+    copy.similarImages = without(similarImages, paths);
+    copy.downloads = without(downloads, paths);
+    return copy;
+}
+
+std::int64_t ClutterReport::removableDuplicateBytes() const {
+    std::int64_t total = 0;
+    for (const auto& [key, group] : groupItemsByKey(duplicates)) {
+        if (group.size() < 2)
+            continue;
+        std::vector<ClutterDuplicateItem> members;
+        for (const ClutterFileItem& item : group) {
+            const platform::FileURL url(platform::standardizePath(item.url.path()));
+            members.push_back(ClutterDuplicateItem{url, url, item.size, item.modifiedAt, {}, {}});
+        }
+        const platform::FileURL kept = retainedDuplicateURL(members);
+        bool keptSkipped = false;
+        for (const ClutterDuplicateItem& member : members) {
+            if (!keptSkipped && member.url == kept) {
+                keptSkipped = true;
+                continue;
+            }
+            total += member.size;
+        }
+    }
+    return total;
+}
+
+std::string duplicatesFoundSubtitle(const ClutterReport& report) {
+    return platform::Lf("clutter.review.duplicates.found_subtitle",
+                        "Remove %@ of unneeded file copies to save space.",
+                        formatByteCount(report.removableDuplicateBytes()));
+}
+
+}  // namespace brivane

@@ -1,0 +1,82 @@
+// The result of one clutter scan as the clutter screens hold it, and the view model's
+// scan state.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "clutter/model/clutter_file_item.h"
+#include "clutter/viewmodel/clutter_vocabulary.h"
+#include "platform/core/clock.h"
+#include "platform/core/file_url.h"
+
+namespace brivane {
+
+struct ClutterReport {
+    platform::WallTime generatedAt = platform::WallTime::min();
+    std::vector<ClutterFileItem> largeOldFiles;
+    std::vector<ClutterFileItem> duplicates;
+    std::vector<ClutterFileItem> similarImages;
+    std::vector<ClutterFileItem> downloads;
+    bool wasTruncated = false;
+
+    static const ClutterReport& empty();
+    static ClutterReport fromOutput(const ClutterScanOutput& output);
+
+    const std::vector<ClutterFileItem>& items(ClutterManagerCategory category) const;
+    // The four lists in order, each standardised path once (its first occurrence).
+    std::vector<ClutterFileItem> allItems() const;
+    std::int64_t totalSize(ClutterManagerCategory category) const;
+    // A copy without the items whose standardised path is among those of `urls`.
+    ClutterReport removing(const std::set<platform::FileURL>& urls) const;
+    // What removing the duplicates would free: in every group of copies, each copy but
+    // the one kept. A copy listed alone frees nothing, since it is the only one.
+    std::int64_t removableDuplicateBytes() const;
+
+    bool operator==(const ClutterReport&) const = default;
+};
+
+// "Remove %@ of unneeded file copies to save space." with removableDuplicateBytes().
+std::string duplicatesFoundSubtitle(const ClutterReport& report);
+
+struct ClutterState {
+    struct Idle {
+        bool operator==(const Idle&) const = default;
+    };
+    struct Preparing {
+        bool operator==(const Preparing&) const = default;
+    };
+    struct Scanning {
+        std::string activePath;
+        bool operator==(const Scanning&) const = default;
+    };
+    struct Review {
+        bool operator==(const Review&) const = default;
+    };
+    struct Failed {
+        std::string message;
+        bool operator==(const Failed&) const = default;
+    };
+    struct Cancelled {
+        bool operator==(const Cancelled&) const = default;
+    };
+    std::variant<Idle, Preparing, Scanning, Review, Failed, Cancelled> value;
+
+    static ClutterState idle() { return {Idle{}}; }
+    static ClutterState preparing() { return {Preparing{}}; }
+    static ClutterState scanning(std::string path) { return {Scanning{std::move(path)}}; }
+    static ClutterState review() { return {Review{}}; }
+    static ClutterState failed(std::string message) { return {Failed{std::move(message)}}; }
+    static ClutterState cancelled() { return {Cancelled{}}; }
+
+    template <class Case>
+    bool is() const {
+        return std::holds_alternative<Case>(value);
+    }
+    bool operator==(const ClutterState&) const = default;
+};
+
+}  // namespace brivane

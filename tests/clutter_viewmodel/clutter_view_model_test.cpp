@@ -1,0 +1,331 @@
+#include "clutter/viewmodel/clutter_view_model.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+
+#include "clutter/model/cancellation_error.h"
+#include "clutter_viewmodel/clutter_test_items.h"
+#include "scan/execution_mode.h"
+#include "scan/file_size.h"
+#include "support/manual_scheduler.h"
+#include "support/temp_dir.h"
+
+namespace brivane {
+namespace {
+
+using testing::clutterItem;
+using testing::ManualScheduler;
+using Phase = ClutterCleanupPresentation::Phase;
+
+struct ScanFixture : ::testing::Test {
+    std::shared_ptr<ManualScheduler> scheduler = std::make_shared<ManualScheduler>();
+    int engineRuns = 0;
+    bool honourToken = true;
+    bool tickDuringRun = false;
+    std::function<ClutterScanOutput()> output = [] { return ClutterScanOutput{}; };
+
+    std::shared_ptr<ClutterViewModel> makeViewModel() {
+        ClutterViewModel::Dependencies deps;
+        deps.scheduler = scheduler;
+        deps.runScan = [this](ClutterScanProfile profile, const ClutterScanScope&,
+                              const ClutterCancellationTokenPtr& token, const ScanProgress& progress) {
+            EXPECT_EQ(profile, ClutterScanProfile::standalone);
+            ++engineRuns;
+            progress("/scanned/path");
+            if (tickDuringRun)
+                scheduler->advance(ClutterViewModel::kPathRefreshInterval);
+            if (honourToken)
+                token->throwIfCancelled();
+            return output();
+        };
+        return ClutterViewModel::make(std::move(deps));
+    }
+};
+
+TEST_F(ScanFixture, CancelBeforeTheStartDelayNeverRunsTheEngine) {
+    auto vm = makeViewModel();
+    vm->startScan();
+    EXPECT_EQ(vm->state(), ClutterState::preparing());
+    EXPECT_EQ(vm->screen(), ClutterScreen::scanning);
+    scheduler->advance(std::chrono::milliseconds(200));
+    vm->cancelScan();
+    scheduler->advanceSeconds(1);
+    scheduler->drain();
+    EXPECT_EQ(engineRuns, 0);
+    EXPECT_EQ(vm->state(), ClutterState::idle());
+    EXPECT_EQ(vm->screen(), ClutterScreen::idle);
+}
+
+TEST_F(ScanFixture, AResultSelectsTheDefaultsOfAllItemsOnce) {
+    output = [] {
+        ClutterScanOutput out;
+        auto dup = clutterItem("/d/a.zip");
+        dup.isDefaultSelected = true;
+        auto download = clutterItem("/d/a.zip", 1000, ClutterFileKind::download);
+        download.isDefaultSelected = false;
+        auto other = clutterItem("/d/b.zip", 1000, ClutterFileKind::download);
+        other.isDefaultSelected = true;
+        out.duplicates = {dup};
+        out.downloads = {download, other};
+        return out;
+    };
+    auto vm = makeViewModel();
+    vm->startScan();
+    scheduler->advance(ClutterViewModel::kScanStartDelay);
+    scheduler->drain();
+    EXPECT_EQ(engineRuns, 1);
+    EXPECT_EQ(vm->state(), ClutterState::review());
+    EXPECT_EQ(vm->selectedItemURLs(),
+              (std::set<platform::FileURL>{platform::FileURL("/d/a.zip"), platform::FileURL("/d/b.zip")}));
+    EXPECT_FALSE(vm->isOutsideReviewAndManager());
+    vm->openManager(ClutterManagerCategory::downloads);
+    EXPECT_EQ(vm->screen(), ClutterScreen::detail);
+}
+
+TEST_F(ScanFixture, AStaleGenerationIsDropped) {
+    // An engine that finishes without noticing its token: the generation still fences it.
+    honourToken = false;
+    output = [this] {
+        ClutterScanOutput out;
+        out.downloads = {clutterItem(engineRuns == 1 ? "/old" : "/new", 1, ClutterFileKind::download)};
+        return out;
+    };
+    auto vm = makeViewModel();
+    vm->startScan();
+    scheduler->advance(ClutterViewModel::kScanStartDelay);
+    ASSERT_EQ(scheduler->pendingBackground(), 1u);  // the first engine job waits
+    vm->startScan();
+    scheduler->advance(ClutterViewModel::kScanStartDelay);
+    ASSERT_EQ(scheduler->pendingBackground(), 2u);
+    scheduler->runOneBackground();  // the old job: its token was cancelled
+    scheduler->runDue();
+    EXPECT_EQ(vm->state(), ClutterState::preparing());
+    EXPECT_TRUE(vm->report().downloads.empty());
+    scheduler->drain();
+    EXPECT_EQ(vm->state(), ClutterState::review());
+    ASSERT_EQ(vm->report().downloads.size(), 1u);
+    EXPECT_EQ(vm->report().downloads[0].url.path(), "/new");
+}
+
+TEST_F(ScanFixture, FailuresAndTheLivePath) {
+    output = []() -> ClutterScanOutput { throw Error("disk on fire"); };
+    tickDuringRun = true;
+    auto vm = makeViewModel();
+    std::vector<ClutterState> states;
+    auto connection = vm->changed.connect([&](ClutterViewModel::Property p) {
+        if (p == ClutterViewModel::Property::state)
+            states.push_back(vm->state());
+    });
+    vm->startScan();
+    // Ticks before the engine has pushed a path change nothing.
+    scheduler->advance(std::chrono::milliseconds(200));
+    EXPECT_EQ(vm->currentDisplayPath(), "");
+    scheduler->advance(std::chrono::milliseconds(20));
+    scheduler->drain();
+    // The timer showed the newest path the engine pushed while it ran.
+    EXPECT_EQ(states, (std::vector<ClutterState>{ClutterState::preparing(),
+                                                 ClutterState::scanning("/scanned/path"),
+                                                 ClutterState::failed("disk on fire")}));
+    connection.disconnect();
+    tickDuringRun = false;
+    EXPECT_EQ(vm->state(), ClutterState::failed("disk on fire"));
+    EXPECT_EQ(vm->screen(), ClutterScreen::review);
+    EXPECT_TRUE(vm->isOutsideReviewAndManager());
+    // The timer is gone.
+    const auto pending = scheduler->pendingMain();
+    scheduler->advanceSeconds(1);
+    EXPECT_LE(scheduler->pendingMain(), pending);
+
+    output = []() -> ClutterScanOutput { throw CancellationError(); };
+    vm->startScan();
+    scheduler->advance(ClutterViewModel::kScanStartDelay);
+    scheduler->drain();
+    EXPECT_EQ(vm->state(), ClutterState::review());
+}
+
+TEST_F(ScanFixture, ResetKeepsTheScope) {
+    auto vm = makeViewModel();
+    const ClutterScanScope scope{platform::FileURL("/somewhere"), true};
+    vm->setSelectedScope(scope);
+    vm->startScan();
+    vm->resetScan();
+    EXPECT_EQ(vm->selectedScope(), scope);
+    EXPECT_EQ(vm->state(), ClutterState::idle());
+}
+
+// ---- The removal run, on files in a home of its own.
+
+struct CleanupFixture : ::testing::Test {
+    testing::ScopedHome home;
+    std::shared_ptr<ManualScheduler> scheduler = std::make_shared<ManualScheduler>();
+    std::vector<std::string> moved;
+    std::shared_ptr<ClutterViewModel> vm;
+
+    void SetUp() override {
+        ClutterViewModel::Dependencies deps;
+        deps.scheduler = scheduler;
+        deps.moveToTrash = [this](const std::string& path) {
+            moved.push_back(path);
+            return platform::moveToTrash(path);
+        };
+        vm = ClutterViewModel::make(std::move(deps));
+    }
+
+    ClutterFileItem file(const std::string& name, std::string_view contents = "contents") {
+        const std::string path = home.dir().write("Downloads/" + name, contents);
+        ClutterFileItem item = clutterItem(path, 0, ClutterFileKind::download);
+        item.size = allocatedFileSize(item.url);
+        item.isDefaultSelected = true;
+        return item;
+    }
+
+    void load(std::vector<ClutterFileItem> items) {
+        ClutterReport report;
+        report.downloads = items;
+        vm->setReport(report);
+        std::set<platform::FileURL> selection;
+        for (const auto& item : items)
+            selection.insert(item.url);
+        vm->setSelectedItemURLs(selection);
+    }
+
+    const ClutterCleanupPresentation& presentation() { return *vm->cleanupPresentation(); }
+};
+
+TEST_F(CleanupFixture, CountsDownThenMovesEachFile) {
+    const auto a = file("a.zip"), b = file("b.zip");
+    load({a, b});
+    vm->removeSelected(ClutterManagerCategory::downloads);
+    ASSERT_TRUE(vm->cleanupPresentation());
+    EXPECT_EQ(vm->screen(), ClutterScreen::execution);
+    EXPECT_EQ(presentation().phase, Phase::preparing(3));
+    EXPECT_EQ(presentation().currentItemName, "a.zip");
+    scheduler->advanceSeconds(1);
+    EXPECT_EQ(presentation().phase, Phase::preparing(2));
+    scheduler->advanceSeconds(1);
+    EXPECT_EQ(presentation().phase, Phase::preparing(1));
+    EXPECT_TRUE(moved.empty());
+    scheduler->advanceSeconds(1);
+    EXPECT_EQ(presentation().phase, Phase::running());
+    scheduler->drain();
+    EXPECT_EQ(presentation().phase, Phase::completed());
+    EXPECT_EQ(presentation().removedCount(), 2);
+    EXPECT_EQ(presentation().processedBytes, a.size + b.size);
+    EXPECT_FALSE(std::filesystem::exists(a.url.path()));
+    EXPECT_TRUE(vm->report().downloads.empty());
+    EXPECT_TRUE(vm->selectedItemURLs().empty());
+    vm->cancelCleanup();
+    EXPECT_FALSE(vm->cleanupCancellation());
+}
+
+TEST_F(CleanupFixture, CancelDuringTheCountdownLeavesEverything) {
+    const auto a = file("a.zip");
+    load({a});
+    vm->removeSelected(ClutterManagerCategory::downloads);
+    scheduler->advanceSeconds(1.5);
+    vm->cancelCleanup();
+    scheduler->advanceSeconds(1);
+    scheduler->drain();
+    EXPECT_FALSE(vm->cleanupPresentation());
+    EXPECT_TRUE(moved.empty());
+    EXPECT_TRUE(std::filesystem::exists(a.url.path()));
+    EXPECT_EQ(vm->report().downloads.size(), 1u);
+    EXPECT_EQ(vm->selectedItemURLs().size(), 1u);
+}
+
+TEST_F(CleanupFixture, CancelWhileTheSecondOfThreeIsInFlight) {
+    const auto a = file("a.zip"), b = file("b.zip"), c = file("c.zip");
+    load({a, b, c});
+    vm->removeSelected(ClutterManagerCategory::downloads);
+    scheduler->advanceSeconds(3);
+    ASSERT_TRUE(scheduler->runOneBackground());  // item 1
+    scheduler->runDue();
+    ASSERT_EQ(scheduler->pendingBackground(), 1u);  // item 2 in flight
+    vm->cancelCleanup();
+    scheduler->drain();
+    EXPECT_EQ(presentation().phase, Phase::completed());
+    EXPECT_EQ(presentation().processedItems, 2);
+    EXPECT_EQ(presentation().totalItems, 3);
+    EXPECT_EQ(moved.size(), 2u);
+    EXPECT_TRUE(std::filesystem::exists(c.url.path()));
+    ASSERT_EQ(vm->report().downloads.size(), 1u);
+    EXPECT_EQ(vm->report().downloads[0].url, c.url);
+}
+
+TEST_F(CleanupFixture, DryRunPrunesWithoutMoving) {
+    ScopedExecutionMode dryRun(ExecutionMode::dryRun);
+    const auto a = file("a.zip");
+    load({a});
+    vm->removeSelected(ClutterManagerCategory::downloads);
+    scheduler->advanceSeconds(3);
+    scheduler->drain();
+    EXPECT_EQ(presentation().phase, Phase::completed());
+    EXPECT_TRUE(moved.empty());
+    EXPECT_TRUE(std::filesystem::exists(a.url.path()));
+    EXPECT_TRUE(vm->report().downloads.empty());
+}
+
+TEST_F(CleanupFixture, ProtectedSwappedAndLinkedFilesStay) {
+    const auto safe = file("safe.zip");
+    const auto disk = file("machine.vmdk");
+    const auto swapped = file("swapped.zip", "the original");
+    const auto linked = file("linked.zip");
+    const auto later = file("later.zip");
+    load({safe, disk, swapped, linked, later});
+    vm->removeSelected(ClutterManagerCategory::downloads);
+
+    // After the confirmation, three files are changed under the run.
+    // Same name and size, another file: made before the old one goes, so a new inode.
+    std::filesystem::rename(home.dir().write("Downloads/new.tmp", "the original"),
+                            swapped.url.path());
+    std::filesystem::remove(linked.url.path());
+    std::filesystem::create_symlink(safe.url.path(), linked.url.path());
+    scheduler->advanceSeconds(3);
+    scheduler->drain();
+
+    EXPECT_EQ(presentation().phase, Phase::completedWithErrors());
+    ASSERT_EQ(presentation().outcomes.size(), 5u);
+    EXPECT_TRUE(presentation().outcomes[0].success);
+    EXPECT_EQ(presentation().outcomes[1].error, std::string(kClutterProtectedSkipText));
+    EXPECT_FALSE(presentation().outcomes[2].success);
+    EXPECT_FALSE(presentation().outcomes[3].success);
+    EXPECT_TRUE(presentation().outcomes[4].success);
+    EXPECT_EQ(moved.size(), 2u);
+    EXPECT_TRUE(std::filesystem::exists(swapped.url.path()));
+    EXPECT_TRUE(std::filesystem::is_symlink(linked.url.path()));
+    EXPECT_EQ(vm->report().downloads.size(), 3u);
+    EXPECT_EQ(presentation().processedBytes, safe.size + later.size);
+}
+
+TEST_F(CleanupFixture, AFileOutsideTheScannedFolderIsRefused) {
+    const auto inside = file("inside.zip");
+    load({inside});
+    const std::optional<ClutterFileIdentity> identity = readClutterFileIdentity(inside.url);
+    const auto outcome = trashClutterItem(inside, identity, platform::FileURL(home.path() + "/Documents"),
+                                          [](const std::string&) -> platform::TrashResult {
+                                              ADD_FAILURE() << "must not move";
+                                              return {};
+                                          });
+    EXPECT_FALSE(outcome.success);
+    EXPECT_TRUE(std::filesystem::exists(inside.url.path()));
+    const auto inScope = trashClutterItem(inside, identity, platform::FileURL(home.path()),
+                                          [](const std::string&) { return platform::TrashResult{}; });
+    EXPECT_TRUE(inScope.success);
+}
+
+TEST_F(CleanupFixture, NothingSelectedOrARunShownChangesNothing) {
+    load({});
+    vm->removeSelected(ClutterManagerCategory::downloads);
+    EXPECT_FALSE(vm->cleanupPresentation());
+    const auto a = file("a.zip");
+    load({a});
+    vm->removeSelected(ClutterManagerCategory::downloads);
+    const auto first = *vm->cleanupPresentation();
+    vm->removeSelected(ClutterManagerCategory::downloads);
+    EXPECT_EQ(*vm->cleanupPresentation(), first);
+}
+
+}  // namespace
+}  // namespace brivane

@@ -1,0 +1,88 @@
+// A scheduler on a virtual clock for view-model tests: main-thread work runs when the
+// test advances the clock, background work when the test lets it (or at once, on the
+// test's thread, with runBackgroundInline).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <utility>
+
+#include "platform/dispatch/scheduler.h"
+
+namespace brivane::testing {
+
+class ManualScheduler final : public platform::Scheduler {
+  public:
+    void onMainAfter(std::chrono::nanoseconds delay, platform::DispatchTask task) override {
+        if (delay < std::chrono::nanoseconds::zero())
+            delay = std::chrono::nanoseconds::zero();
+        main_.emplace(Key{now_ + delay, next_++}, std::move(task));
+    }
+    void inBackground(platform::QualityOfService, platform::DispatchTask task) override {
+        if (runBackgroundInline) {
+            task();
+            return;
+        }
+        background_.push_back(std::move(task));
+    }
+    double nowSeconds() const override {
+        return std::chrono::duration<double>(now_).count();
+    }
+
+    // Runs every main task due by now + `by`, in due order, moving the clock to each.
+    void advance(std::chrono::nanoseconds by) {
+        const auto end = now_ + by;
+        while (!main_.empty() && main_.begin()->first.due <= end) {
+            auto node = main_.extract(main_.begin());
+            now_ = node.key().due;
+            node.mapped()();
+        }
+        now_ = end;
+    }
+    void advanceSeconds(double seconds) {
+        advance(std::chrono::duration_cast<std::chrono::nanoseconds>(
+            std::chrono::duration<double>(seconds)));
+    }
+    // The main tasks due now (and those they post for now).
+    void runDue() { advance(std::chrono::nanoseconds::zero()); }
+    // Runs the oldest background task; false when there is none.
+    bool runOneBackground() {
+        if (background_.empty())
+            return false;
+        auto task = std::move(background_.front());
+        background_.pop_front();
+        task();
+        return true;
+    }
+    // Background and due main work until neither has anything left.
+    void drain() {
+        do {
+            while (runOneBackground()) {
+            }
+            runDue();
+        } while (!background_.empty());
+    }
+
+    std::size_t pendingBackground() const { return background_.size(); }
+    std::size_t pendingMain() const { return main_.size(); }
+
+    bool runBackgroundInline = false;
+
+  private:
+    struct Key {
+        std::chrono::nanoseconds due;
+        std::uint64_t sequence;
+        bool operator<(const Key& other) const {
+            return due != other.due ? due < other.due : sequence < other.sequence;
+        }
+    };
+    std::chrono::nanoseconds now_{0};
+    std::uint64_t next_ = 0;
+    std::map<Key, platform::DispatchTask> main_;
+    std::deque<platform::DispatchTask> background_;
+};
+
+}  // namespace brivane::testing
