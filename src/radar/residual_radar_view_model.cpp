@@ -1,0 +1,545 @@
+#include "radar/residual_radar_view_model.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "applications/inventory/application_bundle_reader.h"
+#include "applications/inventory/application_discovery_coordinator.h"
+#include "applications/leftovers/default_app_resource_fetchers.h"
+#include "applications/leftovers/fetcher_context.h"
+#include "applications/leftovers/fetcher_dispatcher.h"
+#include "platform/core/trace.h"
+#include "platform/fs/directory_listing.h"
+#include "platform/process/running_applications.h"
+#include "platform/text/localization.h"
+#include "platform/text/text.h"
+#include "scan/execution_mode.h"
+#include "scan/file_size.h"
+#include "scan/knowledge_base.h"
+#include "scan/scan_exclusions.h"
+
+namespace brivane {
+
+namespace {
+
+using platform::L;
+
+std::string stageParsing() {
+    return L("residual.scan.stage.parsing_app_info", "Reading application information...");
+}
+std::string stageFetching() {
+    return L("residual.scan.stage.fetching_related_files", "Scanning related files with 22 fetchers...");
+}
+std::string stageExpanding() {
+    return L("residual.scan.stage.expanding_directories", "Expanding directory structure...");
+}
+
+// Sizes what the fetchers left unmeasured: a folder by walking it, a file by its blocks.
+class RadarResourceSizeProvider final : public ResourceSizeProvider {
+  public:
+    RadarResourceSizeProvider() : ResourceSizeProvider(kDefaultPerResourceDeadline) {}
+    std::vector<AppResource> sizeResources(const std::vector<AppResource>& resources,
+                                           const std::function<bool()>& isCancelled) const override {
+        std::vector<AppResource> sized = resources;
+        for (AppResource& resource : sized) {
+            if (resource.size >= 1)
+                continue;
+            if (isCancelled && isCancelled())
+                break;
+            resource.size = directoryExists(resource.url.path()) && !isSymbolicLink(resource.url.path())
+                                ? legacyDirectorySize(resource.url.path())
+                                : allocatedFileSize(resource.url);
+        }
+        return sized;
+    }
+};
+
+std::optional<ApplicationModel> defaultReadApplication(const platform::FileURL& bundle) {
+    auto [running, index] = indexSpotlightRecordsByPath(runningApplicationBundleIDs(), {});
+    return buildApplicationModel(bundle, false, running, index);
+}
+
+ApplicationModel defaultFetchResources(const ApplicationModel& application) {
+    const FetcherContext context(KnowledgeBase::shared(), {application}, detectFullDiskAccess(),
+                                 std::make_shared<RadarResourceSizeProvider>(), {});
+    FetcherDispatcher dispatcher;
+    dispatcher.fetchers = defaultAppResourceFetchers();
+    dispatcher.queueLabel = FetcherDispatcher::kDefaultQueueLabel;
+    std::vector<ApplicationModel> found = dispatcher.run({application}, context);
+    return found.empty() ? application : found.front();
+}
+
+bool defaultIsApplicationRunning(const ApplicationModel& application) {
+    if (application.isRunning)
+        return true;
+    if (!application.bundleID.empty() && runningApplicationBundleIDs().contains(application.bundleID))
+        return true;
+    // Here a running program has no bundle identifier: look for one started from inside.
+    const std::string bundle = platform::standardizePath(application.url.path());
+    for (const platform::RunningProcess& process : platform::readRunningProcesses()) {
+        if (!process.executablePath.empty() &&
+            platform::isPathAtOrBelow(platform::standardizePath(process.executablePath), bundle))
+            return true;
+    }
+    return false;
+}
+
+bool isAtOrBelowBundle(const platform::FileURL& url, const platform::FileURL& bundle) {
+    if (bundle.isEmpty())
+        return false;
+    if (platform::isPathAtOrBelow(url.path(), bundle.path()))
+        return true;
+    const auto resolved = url.resolvingSymlinksInPath();
+    const auto resolvedBundle = bundle.resolvingSymlinksInPath();
+    return platform::isPathAtOrBelow(resolved.path(), resolvedBundle.path());
+}
+
+}  // namespace
+
+bool isRadarResourceProtected(const platform::FileURL& url) {
+    const std::string standardized = platform::standardizePath(url.path());
+    const std::optional<platform::FileURL> resolved = url.resolvingSymlinksInPathStrictly();
+    if (!resolved)
+        return true;  // where it leads cannot be told, so it could be anything
+    std::vector<std::string> forms{standardized};
+    for (const std::string& form : {resolved->path(), platform::normalizeNFC(standardized),
+                                    platform::normalizeNFC(resolved->path())}) {
+        if (std::find(forms.begin(), forms.end(), form) == forms.end())
+            forms.push_back(form);
+    }
+    const KnowledgeBase& knowledge = KnowledgeBase::shared();
+    return std::any_of(forms.begin(), forms.end(), [&](const std::string& form) {
+        return isProtectedContent(platform::FileURL(form)) || matchesProtectedPathRegex(form) ||
+               knowledge.isProtectedPath(form);
+    });
+}
+
+std::shared_ptr<ResidualRadarViewModel> ResidualRadarViewModel::make(Dependencies dependencies) {
+    return std::shared_ptr<ResidualRadarViewModel>(new ResidualRadarViewModel(std::move(dependencies)));
+}
+
+ResidualRadarViewModel::ResidualRadarViewModel(Dependencies dependencies)
+    : deps_(std::move(dependencies)) {
+    if (!deps_.scheduler)
+        deps_.scheduler = platform::defaultScheduler();
+    if (!deps_.readApplication)
+        deps_.readApplication = defaultReadApplication;
+    if (!deps_.fetchResources)
+        deps_.fetchResources = defaultFetchResources;
+    if (!deps_.buildParticles)
+        deps_.buildParticles = buildParticleSystem;
+    if (!deps_.isApplicationRunning)
+        deps_.isApplicationRunning = defaultIsApplicationRunning;
+    if (!deps_.isProtectedFromRemoval)
+        deps_.isProtectedFromRemoval = isRadarResourceProtected;
+    if (!deps_.moveToTrash)
+        deps_.moveToTrash = [](const std::string& path) { return platform::moveToTrash(path); };
+    random_.seed(deps_.layoutSeed ? *deps_.layoutSeed : std::random_device{}());
+}
+
+ResidualRadarViewModel::~ResidualRadarViewModel() {
+    if (currentScanTask_)
+        currentScanTask_->cancelled = true;
+}
+
+void ResidualRadarViewModel::setState(RadarState state) {
+    state_ = std::move(state);
+    notify(Property::state);
+}
+
+void ResidualRadarViewModel::setSelectedID(std::optional<platform::Uuid> id) {
+    selectedID_ = id;
+    notify(Property::selectedID);
+}
+
+void ResidualRadarViewModel::setHoveredID(std::optional<platform::Uuid> id) {
+    hoveredID_ = id;
+    notify(Property::hoveredID);
+}
+
+void ResidualRadarViewModel::setShowEdgeLabels(bool show) {
+    showEdgeLabels_ = show;
+    notify(Property::showEdgeLabels);
+}
+
+// ---- Drop and scan
+
+void ResidualRadarViewModel::handleDrop(const std::vector<platform::FileURL>& urls) {
+    const auto bundle = std::find_if(urls.begin(), urls.end(), [](const platform::FileURL& url) {
+        return platform::lowercased(url.pathExtension()) == "app";
+    });
+    if (bundle == urls.end()) {
+        setState(RadarState::failed(
+            L("residual.drop.failure.no_app_bundle", "Drop a .app application bundle.")));
+        return;
+    }
+    const platform::FileURL infoPlist =
+        bundle->appendingPathComponent("Contents").appendingPathComponent("Info.plist");
+    if (!platform::itemExists(infoPlist.path())) {
+        setState(RadarState::failed(L("residual.drop.failure.missing_info_plist",
+                                      "This .app cannot be identified because Info.plist is missing.")));
+        return;
+    }
+    startScan(*bundle);
+}
+
+void ResidualRadarViewModel::startScan(const platform::FileURL& bundle) {
+    if (currentScanTask_)
+        currentScanTask_->cancelled = true;
+    ++graphGeneration_;
+    droppedBundle_ = bundle;
+    scannedApplication_.reset();
+    droppedAppName_ = bundle.deletingPathExtension().lastPathComponent();
+    droppedAppIcon_ = RadarIcon{bundle.path()};
+    notify(Property::droppedApp);
+    setSelectedID(std::nullopt);
+    setHoveredID(std::nullopt);
+    lastCleanedCount_ = 0;
+    notify(Property::lastCleanedCount);
+    setState(RadarState::scanning(stageParsing()));
+
+    auto task = std::make_shared<ScanTask>();
+    currentScanTask_ = task;
+    const std::weak_ptr<ResidualRadarViewModel> weak = weak_from_this();
+    deps_.scheduler->onMain([weak, task, bundle] { runStage1(weak, task, bundle); });
+}
+
+void ResidualRadarViewModel::runStage1(const std::weak_ptr<ResidualRadarViewModel>& weak,
+                                       const std::shared_ptr<ScanTask>& task,
+                                       const platform::FileURL& bundle) {
+    const auto vm = weak.lock();
+    if (!vm || task->cancelled)
+        return;
+    const Dependencies deps = vm->deps_;
+    const auto scheduler = deps.scheduler;
+    const platform::MonotonicTime start = platform::monotonicNow();
+    scheduler->inBackground(platform::QualityOfService::userInitiated, [=] {
+        std::optional<ApplicationModel> model = deps.readApplication(bundle);
+        scheduler->onMain([=] {
+            const auto vm = weak.lock();
+            // A reset or a newer drop while the stage ran: nothing of it is shown.
+            if (!vm || task->cancelled)
+                return;
+            if (!model) {
+                vm->setState(RadarState::failed(
+                    L("residual.scan.failure.unreadable_app_metadata",
+                      "Could not read this app's Info.plist or signing information.")));
+                return;
+            }
+            vm->setState(RadarState::scanning(stageFetching()));
+            scheduler->inBackground(platform::QualityOfService::userInitiated, [=] {
+                ApplicationModel filled = deps.fetchResources(*model);
+                scheduler->onMain([=] {
+                    const auto vm = weak.lock();
+                    if (!vm || task->cancelled)
+                        return;
+                    vm->setState(RadarState::scanning(stageExpanding()));
+                    scheduler->inBackground(platform::QualityOfService::userInitiated, [=] {
+                        ParticleBuild build = deps.buildParticles(filled);
+                        scheduler->onMain([=] {
+                            const auto vm = weak.lock();
+                            if (!vm || task->cancelled)
+                                return;
+                            MotionState motion = prebakeMotionState(
+                                build.particles, build.links, kLayoutWidth, kLayoutHeight, vm->random_);
+                            vm->scannedApplication_ = filled;
+                            vm->prebakedMotion_ = std::move(motion);
+                            vm->applyScanResult(build.particles, build.links, build.icons);
+                            vm->setState(RadarState::review());
+                            platform::emitTrace(platform::TraceLine("radar.scan.done")
+                                                    .add("particles", build.particles.size())
+                                                    .addDuration("total", platform::secondsSince(start)));
+                        });
+                    });
+                });
+            });
+        });
+    });
+}
+
+void ResidualRadarViewModel::applyScanResult(std::vector<Particle> particles,
+                                             std::vector<ParticleSystem::Link> links,
+                                             RadarIconCache icons) {
+    system_ = ParticleSystem{std::move(particles), std::move(links)};
+    notify(Property::system);
+    iconCache_ = std::move(icons);
+    notify(Property::iconCache);
+    std::unordered_set<int> kinds;
+    fileCount_ = resourceCount_ = cleanCount_ = reviewCount_ = keepCount_ = 0;
+    totalBytes_ = cleanableBytes_ = 0;
+    for (const Particle& particle : system_.particles) {
+        if (const auto* category = std::get_if<Particle::CategoryPayload>(&particle.kind)) {
+            kinds.insert(static_cast<int>(category->kind));
+        } else if (const auto* resource = particle.resource()) {
+            ++resourceCount_;
+            totalBytes_ += resource->size;
+            switch (particle.recommend) {
+                case RadarRecommendation::clean:
+                    ++cleanCount_;
+                    if (!resource->requiresPrivilege)
+                        cleanableBytes_ += resource->size;
+                    break;
+                case RadarRecommendation::review:
+                    ++reviewCount_;
+                    break;
+                case RadarRecommendation::keep:
+                    ++keepCount_;
+                    break;
+            }
+        } else if (const auto* file = particle.file()) {
+            if (file->isReal)
+                ++fileCount_;
+        }
+    }
+    categoryCount_ = static_cast<std::int64_t>(kinds.size());
+    notify(Property::counters);
+}
+
+void ResidualRadarViewModel::resetToIdle() {
+    if (currentScanTask_) {
+        currentScanTask_->cancelled = true;
+        currentScanTask_.reset();
+    }
+    ++graphGeneration_;
+    prebakedMotion_.reset();
+    scannedApplication_.reset();
+    droppedBundle_ = {};
+    setState(RadarState::idle());
+    system_ = ParticleSystem::empty();
+    notify(Property::system);
+    iconCache_.clear();
+    notify(Property::iconCache);
+    setSelectedID(std::nullopt);
+    setHoveredID(std::nullopt);
+    droppedAppName_.reset();
+    droppedAppIcon_.reset();
+    notify(Property::droppedApp);
+    fileCount_ = resourceCount_ = categoryCount_ = cleanCount_ = reviewCount_ = keepCount_ = 0;
+    totalBytes_ = cleanableBytes_ = lastCleanedCount_ = 0;
+    notify(Property::counters);
+    notify(Property::lastCleanedCount);
+    trashConfirmation_.reset();
+    notify(Property::trashConfirmation);
+    trashNotice_.clear();
+    notify(Property::trashNotice);
+    lastTrashFailures_.clear();
+    notify(Property::trashFailures);
+}
+
+// ---- Move to the Trash
+
+std::vector<ResidualRadarViewModel::Candidate> ResidualRadarViewModel::candidates() const {
+    std::vector<Candidate> list;
+    for (const Particle& particle : system_.particles) {
+        const auto* resource = particle.resource();
+        if (!resource || particle.recommend != RadarRecommendation::clean || resource->requiresPrivilege)
+            continue;
+        // A Dock tile or login item names the Dock's preferences or the application
+        // itself: removing that file is not removing a leftover.
+        if (isRegistration(resource->kind) || resource->kind == AppResource::Kind::binary)
+            continue;
+        if (isAtOrBelowBundle(resource->url, droppedBundle_))
+            continue;
+        if (deps_.isProtectedFromRemoval(resource->url))
+            continue;
+        list.push_back({particle.id, resource->url, resource->displayName});
+    }
+    return list;
+}
+
+std::vector<platform::Uuid> ResidualRadarViewModel::trashCandidateIDs() const {
+    std::vector<platform::Uuid> ids;
+    for (const Candidate& candidate : candidates())
+        ids.push_back(candidate.id);
+    return ids;
+}
+
+void ResidualRadarViewModel::moveRecommendedToTrash() {
+    if (trashProgress_ || !state_.is<RadarState::Review>())
+        return;
+    if (scannedApplication_ && deps_.isApplicationRunning(*scannedApplication_)) {
+        trashNotice_ = platform::Lf("residual.clean.app_running",
+                                    "Quit %@ before moving its files to the Trash.",
+                                    droppedAppName_.value_or(std::string()));
+        notify(Property::trashNotice);
+        return;
+    }
+    const std::vector<Candidate> list = candidates();
+    if (list.empty())
+        return;
+    std::unordered_map<platform::Uuid, std::int64_t> sizes;
+    for (const Particle& particle : system_.particles) {
+        if (const auto* resource = particle.resource())
+            sizes.emplace(particle.id, resource->size);
+    }
+    RadarTrashConfirmation confirmation;
+    confirmation.count = static_cast<std::int64_t>(list.size());
+    for (const Candidate& candidate : list)
+        confirmation.bytes += sizes[candidate.id];
+    trashNotice_.clear();
+    notify(Property::trashNotice);
+    trashConfirmation_ = confirmation;
+    notify(Property::trashConfirmation);
+}
+
+void ResidualRadarViewModel::dismissMoveToTrash() {
+    trashConfirmation_.reset();
+    notify(Property::trashConfirmation);
+}
+
+void ResidualRadarViewModel::confirmMoveToTrash() {
+    if (!trashConfirmation_ || trashProgress_)
+        return;
+    trashConfirmation_.reset();
+    notify(Property::trashConfirmation);
+    const std::vector<Candidate> list = candidates();
+    if (list.empty())
+        return;
+    trashProgress_ = RadarTrashProgress{static_cast<std::int64_t>(list.size()), 0, list.front().name};
+    notify(Property::trashProgress);
+
+    const std::weak_ptr<ResidualRadarViewModel> weak = weak_from_this();
+    const auto scheduler = deps_.scheduler;
+    const Dependencies deps = deps_;
+    const std::optional<ApplicationModel> application = scannedApplication_;
+    const std::int64_t generation = graphGeneration_;
+    const bool dryRun = isDryRun();
+    scheduler->inBackground(platform::QualityOfService::userInitiated, [=] {
+        TrashOutcome outcome;
+        // Checked again as the run starts: the application may have been opened since.
+        const bool running = application && deps.isApplicationRunning(*application);
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const Candidate& candidate = list[i];
+            if (running) {
+                outcome.failures.push_back(
+                    {candidate.url, L("residual.clean.failure.app_running",
+                                      "The application is running.")});
+            } else if (deps.isProtectedFromRemoval(candidate.url)) {
+                platform::emitTrace(platform::TraceLine("radar.bulk.trash.blocked")
+                                        .add("path", candidate.url.path())
+                                        .add("reason", "nonRegenerableData"));
+                outcome.failures.push_back(
+                    {candidate.url, L("residual.clean.failure.protected",
+                                      "Protected data; left in place.")});
+            } else if (dryRun) {
+                platform::emitTrace(
+                    platform::TraceLine("radar.bulk.trash.dryrun").add("path", candidate.url.path()));
+                outcome.moved.push_back(candidate.id);
+            } else {
+                platform::TrashResult result;
+                try {
+                    result = deps.moveToTrash(candidate.url.path());
+                } catch (const std::exception& error) {
+                    result.error = error.what();
+                }
+                if (result.succeeded()) {
+                    outcome.moved.push_back(candidate.id);
+                } else {
+                    outcome.failures.push_back({candidate.url, result.error});
+                }
+            }
+            const std::string next = i + 1 < list.size() ? list[i + 1].name : std::string();
+            scheduler->onMain([weak, processed = static_cast<std::int64_t>(i + 1), next] {
+                const auto vm = weak.lock();
+                if (!vm || !vm->trashProgress_)
+                    return;
+                vm->trashProgress_->processed = processed;
+                vm->trashProgress_->currentName = next;
+                vm->notify(Property::trashProgress);
+            });
+        }
+        scheduler->onMain([weak, outcome, generation] {
+            const auto vm = weak.lock();
+            if (!vm)
+                return;
+            vm->trashProgress_.reset();
+            vm->notify(Property::trashProgress);
+            vm->lastTrashFailures_ = outcome.failures;
+            vm->notify(Property::trashFailures);
+            if (generation == vm->graphGeneration_)
+                vm->publishTrashOutcome(outcome);
+        });
+    });
+}
+
+void ResidualRadarViewModel::publishTrashOutcome(const TrashOutcome& outcome) {
+    const std::vector<Particle>& old = system_.particles;
+    const std::unordered_set<platform::Uuid> removedResources(outcome.moved.begin(), outcome.moved.end());
+    std::int64_t freed = 0;
+    for (const Particle& particle : old) {
+        if (const auto* resource = particle.resource(); resource && removedResources.contains(particle.id))
+            freed += resource->size;
+    }
+    std::unordered_set<platform::Uuid> removedAll = removedResources;
+    for (const Particle& particle : old) {
+        if (!particle.file() || !particle.parentIndex)
+            continue;
+        const std::int64_t parent = *particle.parentIndex;
+        if (parent >= 0 && parent < static_cast<std::int64_t>(old.size()) &&
+            removedResources.contains(old[static_cast<std::size_t>(parent)].id))
+            removedAll.insert(particle.id);
+    }
+
+    std::vector<Particle> kept;
+    std::vector<std::int64_t> keptOldIndices;
+    std::unordered_map<platform::Uuid, std::int64_t> newIndex;
+    for (std::size_t i = 0; i < old.size(); ++i) {
+        if (removedAll.contains(old[i].id))
+            continue;
+        newIndex.emplace(old[i].id, static_cast<std::int64_t>(kept.size()));
+        keptOldIndices.push_back(static_cast<std::int64_t>(i));
+        kept.push_back(old[i]);
+    }
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const Particle& original = old[static_cast<std::size_t>(keptOldIndices[i])];
+        std::optional<std::int64_t> parent;
+        if (original.parentIndex && *original.parentIndex >= 0 &&
+            *original.parentIndex < static_cast<std::int64_t>(old.size())) {
+            const auto found = newIndex.find(old[static_cast<std::size_t>(*original.parentIndex)].id);
+            if (found != newIndex.end())
+                parent = found->second;
+        }
+        kept[i].parentIndex = parent;
+    }
+    std::vector<ParticleSystem::Link> links;
+    const auto idAt = [&old](std::int64_t index) -> std::optional<platform::Uuid> {
+        if (index < 0 || index >= static_cast<std::int64_t>(old.size()))
+            return std::nullopt;
+        return old[static_cast<std::size_t>(index)].id;
+    };
+    for (const ParticleSystem::Link& link : system_.links) {
+        const auto source = idAt(link.source);
+        const auto target = idAt(link.target);
+        if (!source || !target)
+            continue;
+        const auto s = newIndex.find(*source);
+        const auto t = newIndex.find(*target);
+        if (s != newIndex.end() && t != newIndex.end())
+            links.push_back({s->second, t->second});
+    }
+
+    // The layout follows the smaller graph, so the canvas keeps drawing its links and
+    // leaves (a layout of another size draws none).
+    if (prebakedMotion_ && prebakedMotion_->positions.size() == old.size()) {
+        prebakedMotion_ = remapMotionState(*prebakedMotion_, keptOldIndices, links);
+    } else {
+        prebakedMotion_ = prebakeMotionState(kept, links, kLayoutWidth, kLayoutHeight, random_);
+    }
+
+    const auto removedCount = static_cast<std::int64_t>(removedResources.size());
+    system_ = ParticleSystem{std::move(kept), std::move(links)};
+    notify(Property::system);
+    graphPruned.send(keptOldIndices);
+    resourceCount_ = std::max<std::int64_t>(0, resourceCount_ - removedCount);
+    cleanCount_ = std::max<std::int64_t>(0, cleanCount_ - removedCount);
+    totalBytes_ = std::max<std::int64_t>(0, totalBytes_ - freed);
+    cleanableBytes_ = std::max<std::int64_t>(0, cleanableBytes_ - freed);
+    notify(Property::counters);
+    lastCleanedCount_ = removedCount;
+    notify(Property::lastCleanedCount);
+    if (selectedID_ && removedAll.contains(*selectedID_))
+        setSelectedID(std::nullopt);
+}
+
+}  // namespace brivane
