@@ -1,0 +1,295 @@
+#include "radar/residual_radar_view_model.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/fs/trash.h"
+#include "scan/execution_mode.h"
+#include "support/fixture_tree.h"
+#include "support/manual_scheduler.h"
+#include "support/temp_dir.h"
+
+namespace brivane {
+namespace {
+
+using Kind = AppResource::Kind;
+using testing::ManualScheduler;
+using Property = ResidualRadarViewModel::Property;
+
+struct RadarFixture : ::testing::Test {
+    testing::ScopedHome home;
+    std::shared_ptr<ManualScheduler> scheduler = std::make_shared<ManualScheduler>();
+    std::string bundle;
+    std::vector<AppResource> resources;
+    bool running = false;
+    std::vector<std::string> moved;
+    std::set<std::string> failMoves;
+    int fetches = 0;
+
+    void SetUp() override {
+        bundle = home.dir().write("Applications/Tool.app/Contents/Info.plist", "<plist/>");
+        bundle = home.path() + "/Applications/Tool.app";
+    }
+
+    std::shared_ptr<ResidualRadarViewModel> make(std::optional<ApplicationModel> model = {}) {
+        ResidualRadarViewModel::Dependencies deps;
+        deps.scheduler = scheduler;
+        const bool identified = !model || !model->bundleID.empty();
+        deps.readApplication = [this, identified](const platform::FileURL& url) -> std::optional<ApplicationModel> {
+            if (!identified)
+                return std::nullopt;
+            ApplicationModel app;
+            app.bundleID = "com.example.tool";
+            app.displayName = "Tool";
+            app.url = url;
+            return app;
+        };
+        deps.fetchResources = [this](const ApplicationModel& app) {
+            ++fetches;
+            ApplicationModel filled = app;
+            filled.resources = resources;
+            return filled;
+        };
+        deps.isApplicationRunning = [this](const ApplicationModel&) { return running; };
+        deps.moveToTrash = [this](const std::string& path) {
+            moved.push_back(path);
+            if (failMoves.contains(path))
+                return platform::TrashResult{{}, {}, "Permission denied", 13};
+            return platform::moveToTrash(path);
+        };
+        deps.layoutSeed = 1234;
+        return ResidualRadarViewModel::make(std::move(deps));
+    }
+
+    AppResource add(const std::string& path, Kind kind, std::int64_t size, bool privileged = false) {
+        AppResource r = AppResource::make(platform::FileURL(path), kind, ApplicationGroupType::other, size,
+                                          AppResource::Source::fts(), std::nullopt);
+        r.requiresPrivilege = privileged;
+        resources.push_back(r);
+        return r;
+    }
+
+    void scanToReview(const std::shared_ptr<ResidualRadarViewModel>& vm) {
+        vm->handleDrop({platform::FileURL(bundle)});
+        scheduler->drain();
+        ASSERT_EQ(vm->state(), RadarState::review());
+    }
+};
+
+TEST_F(RadarFixture, DropTable) {
+    home.dir().write("Applications/NoInfo.app/readme", "x");
+    struct Case {
+        std::vector<std::string> urls;
+        RadarState state;
+    };
+    const RadarState noApp = RadarState::failed("Drop a .app application bundle.");
+    const RadarState noInfo =
+        RadarState::failed("This .app cannot be identified because Info.plist is missing.");
+    const RadarState scanning = RadarState::scanning("Reading application information...");
+    for (const Case& c : {Case{{home.path() + "/notes.txt"}, noApp}, Case{{}, noApp},
+                          Case{{home.path() + "/Applications/NoInfo.app"}, noInfo},
+                          Case{{bundle}, scanning},
+                          Case{{home.path() + "/a.txt", bundle, home.path() + "/Applications/NoInfo.app"},
+                               scanning}}) {
+        auto vm = make();
+        std::vector<platform::FileURL> urls;
+        for (const auto& u : c.urls)
+            urls.emplace_back(u);
+        vm->handleDrop(urls);
+        EXPECT_EQ(vm->state(), c.state) << (c.urls.empty() ? "(none)" : c.urls.front());
+        if (c.state == scanning) {
+            EXPECT_EQ(vm->droppedAppName(), "Tool");
+        }
+    }
+}
+
+TEST_F(RadarFixture, AResetMidStagePublishesNothing) {
+    add(home.dir().write("Library/Caches/com.example.tool/a", "aaaa"), Kind::cache, 4);
+    auto vm = make();
+    vm->handleDrop({platform::FileURL(bundle)});
+    scheduler->runDue();
+    ASSERT_TRUE(scheduler->runOneBackground());  // stage 1 done, its result waits for main
+    vm->resetToIdle();
+    std::vector<Property> after;
+    auto connection = vm->changed.connect([&](Property p) { after.push_back(p); });
+    scheduler->drain();
+    EXPECT_TRUE(after.empty());
+    EXPECT_EQ(vm->state(), RadarState::idle());
+    EXPECT_EQ(fetches, 0);
+    EXPECT_TRUE(vm->system().particles.empty());
+    connection.disconnect();
+}
+
+TEST_F(RadarFixture, AnUnidentifiableBundleFails) {
+    ApplicationModel unknown;  // no bundle identifier: the reader gives nothing
+    auto vm = make(unknown);
+    vm->handleDrop({platform::FileURL(bundle)});
+    scheduler->drain();
+    EXPECT_EQ(vm->state(),
+              RadarState::failed("Could not read this app's Info.plist or signing information."));
+}
+
+TEST_F(RadarFixture, AScanPublishesTheGraphTheLayoutAndTheCounters) {
+    testing::FixtureTree tree(home.dir());
+    tree.file("Library/Caches/com.example.tool/one").size(3000);
+    tree.file("Library/Caches/com.example.tool/two").size(1000);
+    add(home.path() + "/Library/Caches/com.example.tool", Kind::cache, 4000);
+    add(home.path() + "/Library/Preferences/com.example.tool.plist", Kind::preference, 100);
+    add("/Library/LaunchDaemons/com.example.tool.plist", Kind::launchDaemon, 50, true);
+    add(bundle, Kind::binary, 9000);
+    auto vm = make();
+    std::vector<RadarState> states;
+    auto connection = vm->changed.connect([&](Property p) {
+        if (p == Property::state)
+            states.push_back(vm->state());
+        if (p == Property::system && vm->state().is<RadarState::Scanning>()) {
+            EXPECT_TRUE(vm->prebakedMotion());  // the layout is ready before the graph shows
+        }
+    });
+    scanToReview(vm);
+    EXPECT_EQ(states, (std::vector<RadarState>{
+                          RadarState::scanning("Reading application information..."),
+                          RadarState::scanning("Scanning related files with 22 fetchers..."),
+                          RadarState::scanning("Expanding directory structure..."),
+                          RadarState::review()}));
+    EXPECT_EQ(vm->categoryCount(), 3);
+    EXPECT_EQ(vm->resourceCount(), 3);
+    EXPECT_EQ(vm->fileCount(), 2);
+    EXPECT_EQ(vm->cleanCount(), 2);
+    EXPECT_EQ(vm->reviewCount(), 1);
+    EXPECT_EQ(vm->keepCount(), 0);
+    EXPECT_EQ(vm->totalBytes(), 4150);
+    EXPECT_EQ(vm->cleanableBytes(), 4000);
+    EXPECT_EQ(vm->system().links.size(), vm->system().particles.size() - 1);
+    EXPECT_EQ(vm->prebakedMotion()->positions.size(), vm->system().particles.size());
+    EXPECT_EQ(vm->iconCache().size(), 1u);
+
+    vm->setShowEdgeLabels(true);
+    vm->resetToIdle();
+    EXPECT_EQ(vm->state(), RadarState::idle());
+    EXPECT_TRUE(vm->showEdgeLabels());
+    EXPECT_EQ(vm->resourceCount(), 0);
+    EXPECT_FALSE(vm->prebakedMotion());
+    connection.disconnect();
+}
+
+TEST_F(RadarFixture, BulkTrashMovesOnlyTrueLeftoversAfterAsking) {
+    testing::FixtureTree tree(home.dir());
+    tree.file("Library/Caches/com.example.tool/one").size(3000);
+    tree.file("Library/Caches/com.example.tool/two").size(1000);
+    tree.file("Library/Logs/Tool/run.log").size(500);
+    tree.file("Library/Caches/com.example.tool.vmdk").size(700);
+    tree.file("Library/Preferences/com.apple.dock.plist").size(80);
+    tree.file("Library/Preferences/com.example.tool.plist").size(90);
+    tree.file("Applications/Tool.app/Contents/Library/Caches/inner").size(60);
+    const std::string cache = home.path() + "/Library/Caches/com.example.tool";
+    const std::string log = home.path() + "/Library/Logs/Tool/run.log";
+    add(cache, Kind::cache, 4000);
+    add(log, Kind::log, 500);
+    add(home.path() + "/Library/Caches/com.example.tool.vmdk", Kind::cache, 700);  // protected
+    add(home.path() + "/Library/Preferences/com.apple.dock.plist", Kind::dockEntry, 80);
+    add(bundle, Kind::loginItem, 1);
+    add(bundle + "/Contents/Library/Caches", Kind::cache, 60);
+    add(home.path() + "/Library/Preferences/com.example.tool.plist", Kind::preference, 90);
+    auto vm = make();
+    scanToReview(vm);
+    const std::size_t before = vm->system().particles.size();
+
+    vm->moveRecommendedToTrash();
+    ASSERT_TRUE(vm->trashConfirmation());
+    EXPECT_EQ(*vm->trashConfirmation(), (RadarTrashConfirmation{2, 4500}));
+    EXPECT_TRUE(moved.empty());  // nothing moves on the first press
+    vm->confirmMoveToTrash();
+    ASSERT_TRUE(vm->trashProgress());
+    EXPECT_EQ(vm->trashProgress()->total, 2);
+    EXPECT_EQ(scheduler->pendingBackground(), 1u);  // the moves run off the main thread
+    scheduler->drain();
+    EXPECT_FALSE(vm->trashProgress());
+
+    EXPECT_EQ(moved, (std::vector<std::string>{cache, log}));
+    EXPECT_FALSE(std::filesystem::exists(cache));
+    EXPECT_TRUE(std::filesystem::exists(platform::homeTrash().files + "/com.example.tool"));
+    for (const char* stays : {"Library/Caches/com.example.tool.vmdk", "Library/Preferences/com.apple.dock.plist",
+                              "Applications/Tool.app/Contents/Info.plist",
+                              "Applications/Tool.app/Contents/Library/Caches/inner"}) {
+        EXPECT_TRUE(std::filesystem::exists(home.path() + "/" + stays)) << stays;
+    }
+    EXPECT_EQ(vm->lastCleanedCount(), 2);
+    EXPECT_TRUE(vm->lastTrashFailures().empty());
+    // The cache folder took its two leaves with it.
+    EXPECT_EQ(vm->system().particles.size(), before - 4);
+    EXPECT_EQ(vm->system().links.size(), vm->system().particles.size() - 1);
+    for (std::size_t i = 0; i < vm->system().links.size(); ++i) {
+        const auto& link = vm->system().links[i];
+        EXPECT_EQ(vm->system().particles[static_cast<std::size_t>(link.target)].parentIndex,
+                  std::optional<std::int64_t>(link.source));
+    }
+    // The layout follows the smaller graph.
+    ASSERT_TRUE(vm->prebakedMotion());
+    EXPECT_EQ(vm->prebakedMotion()->positions.size(), vm->system().particles.size());
+    EXPECT_EQ(vm->prebakedMotion()->links.size(), vm->system().links.size());
+    EXPECT_EQ(vm->resourceCount(), 5);
+    EXPECT_EQ(vm->cleanCount(), 4);
+    EXPECT_EQ(vm->totalBytes(), 4500 + 700 + 80 + 1 + 60 + 90 - 4500);
+}
+
+TEST_F(RadarFixture, ARunningApplicationIsLeftAloneAndFailuresAreKept) {
+    testing::FixtureTree tree(home.dir());
+    tree.file("Library/Logs/Tool/a.log").size(500);
+    tree.file("Library/Logs/Tool/b.log").size(500);
+    tree.file("Library/Logs/Tool/c.log").size(500);
+    const std::string a = home.path() + "/Library/Logs/Tool/a.log";
+    const std::string b = home.path() + "/Library/Logs/Tool/b.log";
+    add(a, Kind::log, 500);
+    add(b, Kind::log, 400);
+    add(home.path() + "/Library/Logs/Tool/c.log", Kind::log, 300);
+    auto vm = make();
+    scanToReview(vm);
+    running = true;
+    vm->moveRecommendedToTrash();
+    EXPECT_FALSE(vm->trashConfirmation());
+    EXPECT_EQ(vm->trashNotice(), "Quit Tool before moving its files to the Trash.");
+
+    running = false;
+    failMoves.insert(b);
+    vm->moveRecommendedToTrash();
+    ASSERT_TRUE(vm->trashConfirmation());
+    vm->confirmMoveToTrash();
+    scheduler->drain();
+    EXPECT_EQ(vm->lastCleanedCount(), 2);
+    ASSERT_EQ(vm->lastTrashFailures().size(), 1u);
+    EXPECT_EQ(vm->lastTrashFailures()[0].url.path(), b);
+    EXPECT_EQ(vm->lastTrashFailures()[0].reason, "Permission denied");
+    EXPECT_TRUE(std::filesystem::exists(b));
+    EXPECT_EQ(vm->trashCandidateIDs().size(), 1u);  // the failed one is offered again
+}
+
+TEST_F(RadarFixture, DryRunPrunesTheGraphWithoutMoving) {
+    ScopedExecutionMode dryRun(ExecutionMode::dryRun);
+    testing::FixtureTree tree(home.dir());
+    tree.file("Library/Logs/Tool/a.log").size(500);
+    add(home.path() + "/Library/Logs/Tool/a.log", Kind::log, 500);
+    auto vm = make();
+    scanToReview(vm);
+    vm->moveRecommendedToTrash();
+    vm->confirmMoveToTrash();
+    scheduler->drain();
+    EXPECT_TRUE(moved.empty());
+    EXPECT_TRUE(std::filesystem::exists(home.path() + "/Library/Logs/Tool/a.log"));
+    EXPECT_EQ(vm->lastCleanedCount(), 1);
+    EXPECT_EQ(vm->resourceCount(), 0);
+    EXPECT_EQ(vm->system().particles.size(), 2u);  // the application and the category stay
+}
+
+TEST_F(RadarFixture, NothingToCleanChangesNothing) {
+    add(home.path() + "/Library/Preferences/com.example.tool.plist", Kind::preference, 90);
+    auto vm = make();
+    scanToReview(vm);
+    vm->moveRecommendedToTrash();
+    EXPECT_FALSE(vm->trashConfirmation());
+    EXPECT_EQ(vm->lastCleanedCount(), 0);
+}
+
+}  // namespace
+}  // namespace brivane
