@@ -225,7 +225,8 @@ void stepSimulation(MotionState& state, double t) {
     state.alpha = state.alpha + (kAlphaTarget - state.alpha) * kAlphaRate;
 }
 
-MotionState remapMotionState(const MotionState& state, const std::vector<std::int64_t>& keptOldIndices,
+MotionState remapMotionState(const MotionState& state,
+                             const std::vector<std::int64_t>& keptOldIndices,
                              const std::vector<ParticleSystem::Link>& newLinks) {
     MotionState mapped;
     mapped.alpha = state.alpha;
@@ -240,7 +241,8 @@ MotionState remapMotionState(const MotionState& state, const std::vector<std::in
         const std::int64_t old = keptOldIndices[i];
         const auto o = static_cast<std::size_t>(old);
         mapped.positions.push_back(state.positions[o]);
-        mapped.velocities.push_back(o < state.velocities.size() ? state.velocities[o] : RadarVector{});
+        mapped.velocities.push_back(o < state.velocities.size() ? state.velocities[o]
+                                                                : RadarVector{});
         mapped.targetRadius.push_back(state.targetRadius[o]);
         mapped.radialStrength.push_back(state.radialStrength[o]);
         mapped.nodeMass.push_back(state.nodeMass[o]);

@@ -53,7 +53,8 @@ void stepSimulation(MotionState& state, double t);
 // gives, for each new index, the particle's old index. Parents and links are renumbered,
 // and the ones that lead to a removed particle are dropped. An index the state does not
 // hold gives an empty state.
-MotionState remapMotionState(const MotionState& state, const std::vector<std::int64_t>& keptOldIndices,
+MotionState remapMotionState(const MotionState& state,
+                             const std::vector<std::int64_t>& keptOldIndices,
                              const std::vector<ParticleSystem::Link>& newLinks);
 
 }  // namespace brivane

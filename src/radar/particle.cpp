@@ -58,7 +58,8 @@ void sortResourcesBySizeDescending(std::vector<AppResource>& resources) {
                      [](const AppResource& a, const AppResource& b) { return a.size > b.size; });
 }
 
-void sortChildrenBySizeDescending(std::vector<std::pair<platform::FileURL, std::int64_t>>& children) {
+void sortChildrenBySizeDescending(
+    std::vector<std::pair<platform::FileURL, std::int64_t>>& children) {
     std::stable_sort(children.begin(), children.end(),
                      [](const auto& a, const auto& b) { return a.second > b.second; });
 }
@@ -111,6 +112,7 @@ std::size_t std::hash<brivane::Particle>::operator()(const brivane::Particle& p)
 std::size_t std::hash<brivane::ParticleSystem::Link>::operator()(
     const brivane::ParticleSystem::Link& link) const noexcept {
     std::size_t seed = std::hash<std::int64_t>{}(link.source);
-    seed ^= std::hash<std::int64_t>{}(link.target) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+    seed ^=
+        std::hash<std::int64_t>{}(link.target) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
     return seed;
 }

@@ -99,7 +99,8 @@ using ResourceKindGroup = std::pair<AppResource::Kind, std::vector<AppResource>>
 // Stable orderings of the build, largest first.
 void sortKindGroupsByTotalSize(std::vector<ResourceKindGroup>& groups);
 void sortResourcesBySizeDescending(std::vector<AppResource>& resources);
-void sortChildrenBySizeDescending(std::vector<std::pair<platform::FileURL, std::int64_t>>& children);
+void sortChildrenBySizeDescending(
+    std::vector<std::pair<platform::FileURL, std::int64_t>>& children);
 
 }  // namespace brivane
 

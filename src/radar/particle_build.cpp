@@ -31,7 +31,8 @@ std::int64_t childFileSize(const platform::FileURL& url) {
     return static_cast<std::int64_t>(status.st_blocks) * 512;
 }
 
-std::vector<platform::FileURL> largestChildren(const platform::FileURL& folder, std::int64_t limit) {
+std::vector<platform::FileURL> largestChildren(const platform::FileURL& folder,
+                                               std::int64_t limit) {
     if (!platform::folderExists(folder.path()))
         return {};
     const platform::MonotonicTime start = platform::monotonicNow();
@@ -145,9 +146,12 @@ ParticleBuild buildParticleSystem(const ApplicationModel& application) {
 
             Particle particle;
             particle.id = platform::Uuid::random();
-            particle.kind = Particle::ResourcePayload{
-                resource.url,     displayName, resource.kind, resource.size, resource.requiresPrivilege,
-                static_cast<std::int64_t>(children.size())};
+            particle.kind = Particle::ResourcePayload{resource.url,
+                                                      displayName,
+                                                      resource.kind,
+                                                      resource.size,
+                                                      resource.requiresPrivilege,
+                                                      static_cast<std::int64_t>(children.size())};
             particle.depth = 2;
             particle.parentIndex = categoryIndex;
             particle.visualRadius = resourceRadius(resource.size);
@@ -159,9 +163,8 @@ ParticleBuild buildParticleSystem(const ApplicationModel& application) {
 
             if (budget <= 0 || children.empty())
                 continue;
-            const std::int64_t cap =
-                std::min<std::int64_t>(kRadarChildrenPerResource,
-                                       budget / std::max<std::int64_t>(1, resourceCount) + 4);
+            const std::int64_t cap = std::min<std::int64_t>(
+                kRadarChildrenPerResource, budget / std::max<std::int64_t>(1, resourceCount) + 4);
             const std::int64_t take =
                 std::min({static_cast<std::int64_t>(children.size()), cap, budget});
             for (std::int64_t k = 0; k < take; ++k) {
@@ -169,8 +172,8 @@ ParticleBuild buildParticleSystem(const ApplicationModel& application) {
                 const std::int64_t size = childFileSize(child);
                 Particle leaf;
                 leaf.id = platform::Uuid::random();
-                leaf.kind = Particle::FilePayload{child, child.lastPathComponent(), resource.kind,
-                                                  size, resource.requiresPrivilege, true};
+                leaf.kind = Particle::FilePayload{child, child.lastPathComponent(),  resource.kind,
+                                                  size,  resource.requiresPrivilege, true};
                 leaf.depth = 3;
                 leaf.parentIndex = resourceIndex;
                 leaf.visualRadius = leafRadius(size);

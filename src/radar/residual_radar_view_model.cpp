@@ -29,7 +29,8 @@ std::string stageParsing() {
     return L("residual.scan.stage.parsing_app_info", "Reading application information...");
 }
 std::string stageFetching() {
-    return L("residual.scan.stage.fetching_related_files", "Scanning related files with 22 fetchers...");
+    return L("residual.scan.stage.fetching_related_files",
+             "Scanning related files with 22 fetchers...");
 }
 std::string stageExpanding() {
     return L("residual.scan.stage.expanding_directories", "Expanding directory structure...");
@@ -39,17 +40,19 @@ std::string stageExpanding() {
 class RadarResourceSizeProvider final : public ResourceSizeProvider {
   public:
     RadarResourceSizeProvider() : ResourceSizeProvider(kDefaultPerResourceDeadline) {}
-    std::vector<AppResource> sizeResources(const std::vector<AppResource>& resources,
-                                           const std::function<bool()>& isCancelled) const override {
+    std::vector<AppResource> sizeResources(
+        const std::vector<AppResource>& resources,
+        const std::function<bool()>& isCancelled) const override {
         std::vector<AppResource> sized = resources;
         for (AppResource& resource : sized) {
             if (resource.size >= 1)
                 continue;
             if (isCancelled && isCancelled())
                 break;
-            resource.size = directoryExists(resource.url.path()) && !isSymbolicLink(resource.url.path())
-                                ? legacyDirectorySize(resource.url.path())
-                                : allocatedFileSize(resource.url);
+            resource.size =
+                directoryExists(resource.url.path()) && !isSymbolicLink(resource.url.path())
+                    ? legacyDirectorySize(resource.url.path())
+                    : allocatedFileSize(resource.url);
         }
         return sized;
     }
@@ -73,7 +76,8 @@ ApplicationModel defaultFetchResources(const ApplicationModel& application) {
 bool defaultIsApplicationRunning(const ApplicationModel& application) {
     if (application.isRunning)
         return true;
-    if (!application.bundleID.empty() && runningApplicationBundleIDs().contains(application.bundleID))
+    if (!application.bundleID.empty() &&
+        runningApplicationBundleIDs().contains(application.bundleID))
         return true;
     // Here a running program has no bundle identifier: look for one started from inside.
     const std::string bundle = platform::standardizePath(application.url.path());
@@ -116,7 +120,8 @@ bool isRadarResourceProtected(const platform::FileURL& url) {
 }
 
 std::shared_ptr<ResidualRadarViewModel> ResidualRadarViewModel::make(Dependencies dependencies) {
-    return std::shared_ptr<ResidualRadarViewModel>(new ResidualRadarViewModel(std::move(dependencies)));
+    return std::shared_ptr<ResidualRadarViewModel>(
+        new ResidualRadarViewModel(std::move(dependencies)));
 }
 
 ResidualRadarViewModel::ResidualRadarViewModel(Dependencies dependencies)
@@ -177,8 +182,9 @@ void ResidualRadarViewModel::handleDrop(const std::vector<platform::FileURL>& ur
     const platform::FileURL infoPlist =
         bundle->appendingPathComponent("Contents").appendingPathComponent("Info.plist");
     if (!platform::itemExists(infoPlist.path())) {
-        setState(RadarState::failed(L("residual.drop.failure.missing_info_plist",
-                                      "This .app cannot be identified because Info.plist is missing.")));
+        setState(
+            RadarState::failed(L("residual.drop.failure.missing_info_plist",
+                                 "This .app cannot be identified because Info.plist is missing.")));
         return;
     }
     startScan(*bundle);
@@ -241,15 +247,17 @@ void ResidualRadarViewModel::runStage1(const std::weak_ptr<ResidualRadarViewMode
                             const auto vm = weak.lock();
                             if (!vm || task->cancelled)
                                 return;
-                            MotionState motion = prebakeMotionState(
-                                build.particles, build.links, kLayoutWidth, kLayoutHeight, vm->random_);
+                            MotionState motion =
+                                prebakeMotionState(build.particles, build.links, kLayoutWidth,
+                                                   kLayoutHeight, vm->random_);
                             vm->scannedApplication_ = filled;
                             vm->prebakedMotion_ = std::move(motion);
                             vm->applyScanResult(build.particles, build.links, build.icons);
                             vm->setState(RadarState::review());
-                            platform::emitTrace(platform::TraceLine("radar.scan.done")
-                                                    .add("particles", build.particles.size())
-                                                    .addDuration("total", platform::secondsSince(start)));
+                            platform::emitTrace(
+                                platform::TraceLine("radar.scan.done")
+                                    .add("particles", build.particles.size())
+                                    .addDuration("total", platform::secondsSince(start)));
                         });
                     });
                 });
@@ -333,7 +341,8 @@ std::vector<ResidualRadarViewModel::Candidate> ResidualRadarViewModel::candidate
     std::vector<Candidate> list;
     for (const Particle& particle : system_.particles) {
         const auto* resource = particle.resource();
-        if (!resource || particle.recommend != RadarRecommendation::clean || resource->requiresPrivilege)
+        if (!resource || particle.recommend != RadarRecommendation::clean ||
+            resource->requiresPrivilege)
             continue;
         // A Dock tile or login item names the Dock's preferences or the application
         // itself: removing that file is not removing a leftover.
@@ -396,7 +405,8 @@ void ResidualRadarViewModel::confirmMoveToTrash() {
     const std::vector<Candidate> list = candidates();
     if (list.empty())
         return;
-    trashProgress_ = RadarTrashProgress{static_cast<std::int64_t>(list.size()), 0, list.front().name};
+    trashProgress_ =
+        RadarTrashProgress{static_cast<std::int64_t>(list.size()), 0, list.front().name};
     notify(Property::trashProgress);
 
     const std::weak_ptr<ResidualRadarViewModel> weak = weak_from_this();
@@ -412,19 +422,17 @@ void ResidualRadarViewModel::confirmMoveToTrash() {
         for (std::size_t i = 0; i < list.size(); ++i) {
             const Candidate& candidate = list[i];
             if (running) {
-                outcome.failures.push_back(
-                    {candidate.url, L("residual.clean.failure.app_running",
-                                      "The application is running.")});
+                outcome.failures.push_back({candidate.url, L("residual.clean.failure.app_running",
+                                                             "The application is running.")});
             } else if (deps.isProtectedFromRemoval(candidate.url)) {
                 platform::emitTrace(platform::TraceLine("radar.bulk.trash.blocked")
                                         .add("path", candidate.url.path())
                                         .add("reason", "nonRegenerableData"));
-                outcome.failures.push_back(
-                    {candidate.url, L("residual.clean.failure.protected",
-                                      "Protected data; left in place.")});
+                outcome.failures.push_back({candidate.url, L("residual.clean.failure.protected",
+                                                             "Protected data; left in place.")});
             } else if (dryRun) {
-                platform::emitTrace(
-                    platform::TraceLine("radar.bulk.trash.dryrun").add("path", candidate.url.path()));
+                platform::emitTrace(platform::TraceLine("radar.bulk.trash.dryrun")
+                                        .add("path", candidate.url.path()));
                 outcome.moved.push_back(candidate.id);
             } else {
                 platform::TrashResult result;
@@ -465,10 +473,12 @@ void ResidualRadarViewModel::confirmMoveToTrash() {
 
 void ResidualRadarViewModel::publishTrashOutcome(const TrashOutcome& outcome) {
     const std::vector<Particle>& old = system_.particles;
-    const std::unordered_set<platform::Uuid> removedResources(outcome.moved.begin(), outcome.moved.end());
+    const std::unordered_set<platform::Uuid> removedResources(outcome.moved.begin(),
+                                                              outcome.moved.end());
     std::int64_t freed = 0;
     for (const Particle& particle : old) {
-        if (const auto* resource = particle.resource(); resource && removedResources.contains(particle.id))
+        if (const auto* resource = particle.resource();
+            resource && removedResources.contains(particle.id))
             freed += resource->size;
     }
     std::unordered_set<platform::Uuid> removedAll = removedResources;
@@ -496,7 +506,8 @@ void ResidualRadarViewModel::publishTrashOutcome(const TrashOutcome& outcome) {
         std::optional<std::int64_t> parent;
         if (original.parentIndex && *original.parentIndex >= 0 &&
             *original.parentIndex < static_cast<std::int64_t>(old.size())) {
-            const auto found = newIndex.find(old[static_cast<std::size_t>(*original.parentIndex)].id);
+            const auto found =
+                newIndex.find(old[static_cast<std::size_t>(*original.parentIndex)].id);
             if (found != newIndex.end())
                 parent = found->second;
         }

@@ -97,7 +97,8 @@ class ResidualRadarViewModel : public std::enable_shared_from_this<ResidualRadar
     struct Dependencies {
         std::shared_ptr<platform::Scheduler> scheduler;
         // Stage 1: the bundle's model; none when it cannot be identified.
-        std::function<std::optional<ApplicationModel>(const platform::FileURL& bundle)> readApplication;
+        std::function<std::optional<ApplicationModel>(const platform::FileURL& bundle)>
+            readApplication;
         // Stage 2: the model with its resources found and sized.
         std::function<ApplicationModel(const ApplicationModel&)> fetchResources;
         // Stage 3.
@@ -145,7 +146,9 @@ class ResidualRadarViewModel : public std::enable_shared_from_this<ResidualRadar
     std::int64_t cleanableBytes() const { return cleanableBytes_; }
     std::int64_t lastCleanedCount() const { return lastCleanedCount_; }
 
-    const std::optional<RadarTrashConfirmation>& trashConfirmation() const { return trashConfirmation_; }
+    const std::optional<RadarTrashConfirmation>& trashConfirmation() const {
+        return trashConfirmation_;
+    }
     const std::optional<RadarTrashProgress>& trashProgress() const { return trashProgress_; }
     const std::vector<RadarTrashFailure>& lastTrashFailures() const { return lastTrashFailures_; }
     // Why the clean cannot run now (the application is running); empty otherwise.

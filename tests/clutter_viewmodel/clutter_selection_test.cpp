@@ -25,12 +25,12 @@ TEST(ClutterSelection, NameKeysStripOneCopyMarkOfEachKindInOrder) {
         const char* name;
         const char* key;
     };
-    for (const Case& c : {Case{"Report (2).pdf", "report.pdf"}, Case{"report copy.PDF", "report.pdf"},
-                          Case{"Report 3.pdf", "report.pdf"}, Case{"report-4.pdf", "report.pdf"},
-                          Case{"Report 副本.pdf", "report.pdf"},
-                          Case{"Report copy (2).pdf", "report.pdf"},
-                          Case{"Report (2) copy.pdf", "report (2).pdf"},
-                          Case{"Invoice 2024.pdf", "invoice.pdf"}, Case{"README copy", "readme."}}) {
+    for (const Case& c :
+         {Case{"Report (2).pdf", "report.pdf"}, Case{"report copy.PDF", "report.pdf"},
+          Case{"Report 3.pdf", "report.pdf"}, Case{"report-4.pdf", "report.pdf"},
+          Case{"Report 副本.pdf", "report.pdf"}, Case{"Report copy (2).pdf", "report.pdf"},
+          Case{"Report (2) copy.pdf", "report (2).pdf"}, Case{"Invoice 2024.pdf", "invoice.pdf"},
+          Case{"README copy", "readme."}}) {
         EXPECT_EQ(groupKey(clutterItem(std::string("/d/") + c.name)), c.key) << c.name;
     }
 }
@@ -133,7 +133,8 @@ TEST(ClutterSelection, SelectedItemsIgnoreUrlsOutsideTheCategory) {
     report.duplicates = {clutterItem("/a"), clutterItem("/b")};
     report.downloads = {clutterItem("/c", 1, ClutterFileKind::download)};
     vm->setReport(report);
-    vm->setSelectedItemURLs({platform::FileURL("/b"), platform::FileURL("/c"), platform::FileURL("/z")});
+    vm->setSelectedItemURLs(
+        {platform::FileURL("/b"), platform::FileURL("/c"), platform::FileURL("/z")});
     const auto selected = vm->selectedItems(ClutterManagerCategory::duplicates);
     ASSERT_EQ(selected.size(), 1u);
     EXPECT_EQ(selected[0].url.path(), "/b");
@@ -147,13 +148,15 @@ TEST(ClutterReportTest, RemovableDuplicateBytesLeaveOutTheCopyKept) {
         clutterItem("/d/c.pdf", 100, ClutterFileKind::duplicate, dayNumber(3), "e_1"),
         clutterItem("/d/lonely.zip", 999, ClutterFileKind::duplicate, dayNumber(3), "e_2")};
     EXPECT_EQ(report.removableDuplicateBytes(), 200);
-    EXPECT_EQ(duplicatesFoundSubtitle(report), "Remove 200 B of unneeded file copies to save space.");
+    EXPECT_EQ(duplicatesFoundSubtitle(report),
+              "Remove 200 B of unneeded file copies to save space.");
 }
 
 TEST(ClutterReportTest, AllItemsAndRemovingCompareStandardizedPaths) {
     ClutterReport report;
     report.duplicates = {clutterItem("/d/a.zip")};
-    report.downloads = {clutterItem("/d/a.zip", 5, ClutterFileKind::download), clutterItem("/d/b.zip")};
+    report.downloads = {clutterItem("/d/a.zip", 5, ClutterFileKind::download),
+                        clutterItem("/d/b.zip")};
     const auto all = report.allItems();
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0].kind, ClutterFileKind::duplicate);

@@ -30,7 +30,8 @@ struct ScanFixture : ::testing::Test {
         ClutterViewModel::Dependencies deps;
         deps.scheduler = scheduler;
         deps.runScan = [this](ClutterScanProfile profile, const ClutterScanScope&,
-                              const ClutterCancellationTokenPtr& token, const ScanProgress& progress) {
+                              const ClutterCancellationTokenPtr& token,
+                              const ScanProgress& progress) {
             EXPECT_EQ(profile, ClutterScanProfile::standalone);
             ++engineRuns;
             progress("/scanned/path");
@@ -77,8 +78,8 @@ TEST_F(ScanFixture, AResultSelectsTheDefaultsOfAllItemsOnce) {
     scheduler->drain();
     EXPECT_EQ(engineRuns, 1);
     EXPECT_EQ(vm->state(), ClutterState::review());
-    EXPECT_EQ(vm->selectedItemURLs(),
-              (std::set<platform::FileURL>{platform::FileURL("/d/a.zip"), platform::FileURL("/d/b.zip")}));
+    EXPECT_EQ(vm->selectedItemURLs(), (std::set<platform::FileURL>{platform::FileURL("/d/a.zip"),
+                                                                   platform::FileURL("/d/b.zip")}));
     EXPECT_FALSE(vm->isOutsideReviewAndManager());
     vm->openManager(ClutterManagerCategory::downloads);
     EXPECT_EQ(vm->screen(), ClutterScreen::detail);
@@ -89,7 +90,8 @@ TEST_F(ScanFixture, AStaleGenerationIsDropped) {
     honourToken = false;
     output = [this] {
         ClutterScanOutput out;
-        out.downloads = {clutterItem(engineRuns == 1 ? "/old" : "/new", 1, ClutterFileKind::download)};
+        out.downloads = {
+            clutterItem(engineRuns == 1 ? "/old" : "/new", 1, ClutterFileKind::download)};
         return out;
     };
     auto vm = makeViewModel();
@@ -303,15 +305,17 @@ TEST_F(CleanupFixture, AFileOutsideTheScannedFolderIsRefused) {
     const auto inside = file("inside.zip");
     load({inside});
     const std::optional<ClutterFileIdentity> identity = readClutterFileIdentity(inside.url);
-    const auto outcome = trashClutterItem(inside, identity, platform::FileURL(home.path() + "/Documents"),
-                                          [](const std::string&) -> platform::TrashResult {
-                                              ADD_FAILURE() << "must not move";
-                                              return {};
-                                          });
+    const auto outcome =
+        trashClutterItem(inside, identity, platform::FileURL(home.path() + "/Documents"),
+                         [](const std::string&) -> platform::TrashResult {
+                             ADD_FAILURE() << "must not move";
+                             return {};
+                         });
     EXPECT_FALSE(outcome.success);
     EXPECT_TRUE(std::filesystem::exists(inside.url.path()));
-    const auto inScope = trashClutterItem(inside, identity, platform::FileURL(home.path()),
-                                          [](const std::string&) { return platform::TrashResult{}; });
+    const auto inScope =
+        trashClutterItem(inside, identity, platform::FileURL(home.path()),
+                         [](const std::string&) { return platform::TrashResult{}; });
     EXPECT_TRUE(inScope.success);
 }
 

@@ -14,10 +14,11 @@ TEST(ClutterVocabulary, SizeBucketEdges) {
         std::int64_t size;
         ClutterSizeBucket bucket;
     };
-    for (const Case& c : {Case{0, ClutterSizeBucket::small}, Case{99'999'999, ClutterSizeBucket::small},
-                          Case{100'000'000, ClutterSizeBucket::medium},
-                          Case{999'999'999, ClutterSizeBucket::medium},
-                          Case{1'000'000'000, ClutterSizeBucket::huge}}) {
+    for (const Case& c :
+         {Case{0, ClutterSizeBucket::small}, Case{99'999'999, ClutterSizeBucket::small},
+          Case{100'000'000, ClutterSizeBucket::medium},
+          Case{999'999'999, ClutterSizeBucket::medium},
+          Case{1'000'000'000, ClutterSizeBucket::huge}}) {
         const ClutterFileItem item = clutterItem("/f", c.size);
         int matched = 0;
         for (ClutterSizeBucket bucket : kAllClutterSizeBuckets) {
@@ -37,13 +38,14 @@ TEST(ClutterVocabulary, DateBucketEdgesFallInExactlyOneBucket) {
         ClutterDateBucket bucket;
     };
     using std::chrono::hours;
-    for (const Case& c : {Case{now - hours(24 * 30), ClutterDateBucket::recent},
-                          Case{now - hours(24 * 30) - std::chrono::seconds(1), ClutterDateBucket::month},
-                          Case{now - hours(24 * 180), ClutterDateBucket::month},
-                          Case{now - hours(24 * 365), ClutterDateBucket::sixMonths},
-                          Case{now - hours(24 * 366), ClutterDateBucket::year},
-                          Case{now + hours(5), ClutterDateBucket::recent},
-                          Case{std::nullopt, ClutterDateBucket::recent}}) {
+    for (const Case& c :
+         {Case{now - hours(24 * 30), ClutterDateBucket::recent},
+          Case{now - hours(24 * 30) - std::chrono::seconds(1), ClutterDateBucket::month},
+          Case{now - hours(24 * 180), ClutterDateBucket::month},
+          Case{now - hours(24 * 365), ClutterDateBucket::sixMonths},
+          Case{now - hours(24 * 366), ClutterDateBucket::year},
+          Case{now + hours(5), ClutterDateBucket::recent},
+          Case{std::nullopt, ClutterDateBucket::recent}}) {
         const ClutterFileItem item = clutterItem("/f", 1, ClutterFileKind::largeOld, c.date);
         int matched = 0;
         for (ClutterDateBucket bucket : kAllClutterDateBuckets) {
@@ -104,9 +106,8 @@ TEST(ClutterVocabulary, StandardizedPathsDropDotSegments) {
 
 TEST(ClutterVocabulary, SortByModificationDateIsStableWithUndatedAsDistantPast) {
     std::vector<ClutterFileItem> items = {
-        clutterItem("/a", 1, ClutterFileKind::duplicate, testing::dayNumber(1)),
-        clutterItem("/b"), clutterItem("/c", 1, ClutterFileKind::duplicate, testing::dayNumber(1)),
-        clutterItem("/d")};
+        clutterItem("/a", 1, ClutterFileKind::duplicate, testing::dayNumber(1)), clutterItem("/b"),
+        clutterItem("/c", 1, ClutterFileKind::duplicate, testing::dayNumber(1)), clutterItem("/d")};
     sortByModificationDate(items, false);
     std::vector<std::string> order;
     for (const auto& item : items)

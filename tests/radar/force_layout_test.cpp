@@ -9,7 +9,8 @@
 namespace brivane {
 namespace {
 
-Particle particle(std::int64_t depth, std::optional<std::int64_t> parent, double bornAt, double radius) {
+Particle particle(std::int64_t depth, std::optional<std::int64_t> parent, double bornAt,
+                  double radius) {
     Particle p;
     p.id = platform::Uuid::random();
     p.kind = Particle::CategoryPayload{};
@@ -50,7 +51,8 @@ TEST(ForceLayout, PrebakeScalesRingsAndJittersAroundParents) {
     EXPECT_EQ(state.fixedSet, (std::set<std::int64_t>{0}));
     EXPECT_EQ(state.alpha, 1.0);
     for (std::size_t i = 1; i < particles.size(); ++i) {
-        const RadarVector& parent = state.positions[static_cast<std::size_t>(*particles[i].parentIndex)];
+        const RadarVector& parent =
+            state.positions[static_cast<std::size_t>(*particles[i].parentIndex)];
         EXPECT_LE(std::abs(state.positions[i].x - parent.x), 0.6);
         EXPECT_LE(std::abs(state.positions[i].y - parent.y), 0.6);
         EXPECT_DOUBLE_EQ(state.nodeRadius[i], particles[i].visualRadius + 1.6);
@@ -87,7 +89,8 @@ TEST(ForceLayout, AtTimeZeroOnlyTheApplicationIsActive) {
 }
 
 TEST(ForceLayout, ANewbornCategoryLandsAtTheApplicationsEdge) {
-    const std::vector<Particle> particles = {particle(0, std::nullopt, 0, 36), particle(1, 0, 0.18, 14)};
+    const std::vector<Particle> particles = {particle(0, std::nullopt, 0, 36),
+                                             particle(1, 0, 0.18, 14)};
     std::mt19937 random(5);
     MotionState state = prebakeMotionState(particles, linksOf(particles), 1000, 640, random);
     state.positions[1] = {0, 0};
@@ -98,7 +101,8 @@ TEST(ForceLayout, ANewbornCategoryLandsAtTheApplicationsEdge) {
 }
 
 TEST(ForceLayout, AStepMovesAtMostTwelvePoints) {
-    const std::vector<Particle> particles = {particle(0, std::nullopt, 0, 36), particle(1, 0, 0, 1)};
+    const std::vector<Particle> particles = {particle(0, std::nullopt, 0, 36),
+                                             particle(1, 0, 0, 1)};
     std::mt19937 random(5);
     MotionState state = prebakeMotionState(particles, linksOf(particles), 1000, 640, random);
     state.positions[1] = {500, 0};

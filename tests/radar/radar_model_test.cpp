@@ -13,9 +13,10 @@ namespace {
 
 using Kind = AppResource::Kind;
 
-AppResource resource(const std::string& path, Kind kind, std::int64_t size, bool privileged = false) {
-    AppResource r = AppResource::make(platform::FileURL(path), kind, ApplicationGroupType::other, size,
-                                      AppResource::Source::fts(), std::nullopt);
+AppResource resource(const std::string& path, Kind kind, std::int64_t size,
+                     bool privileged = false) {
+    AppResource r = AppResource::make(platform::FileURL(path), kind, ApplicationGroupType::other,
+                                      size, AppResource::Source::fts(), std::nullopt);
     r.requiresPrivilege = privileged;
     return r;
 }
@@ -39,7 +40,8 @@ void expectWellFormed(const ParticleBuild& build) {
         ASSERT_TRUE(p.parentIndex);
         ASSERT_LT(*p.parentIndex, static_cast<std::int64_t>(i));
         EXPECT_EQ(build.particles[static_cast<std::size_t>(*p.parentIndex)].depth + 1, p.depth);
-        EXPECT_EQ(build.links[i - 1], (ParticleSystem::Link{*p.parentIndex, static_cast<std::int64_t>(i)}));
+        EXPECT_EQ(build.links[i - 1],
+                  (ParticleSystem::Link{*p.parentIndex, static_cast<std::int64_t>(i)}));
     }
 }
 
@@ -66,7 +68,8 @@ TEST(RadarVocabulary, RecommendationTableAndTexts) {
 }
 
 TEST(ParticleBuildTest, TheBundleAloneIsOneParticle) {
-    const ParticleBuild build = buildParticleSystem(application({resource("/Applications/Tool.app", Kind::binary, 5000)}));
+    const ParticleBuild build =
+        buildParticleSystem(application({resource("/Applications/Tool.app", Kind::binary, 5000)}));
     ASSERT_EQ(build.particles.size(), 1u);
     EXPECT_TRUE(build.links.empty());
     EXPECT_EQ(std::get<Particle::AppPayload>(build.particles[0].kind).totalSize, 5000);
@@ -108,9 +111,9 @@ TEST(ParticleBuildTest, Radii) {
         double resource;
         double leaf;
     };
-    for (const Case& c : {Case{0, 4.5232, 2}, Case{1, 4.5232, 2}, Case{1024, 4.5232, 3.6724},
-                          Case{1 << 20, 11.2963, 5.3448}, Case{1'000'000'000, 18, 7},
-                          Case{5'000'000'000, 18, 7}}) {
+    for (const Case& c :
+         {Case{0, 4.5232, 2}, Case{1, 4.5232, 2}, Case{1024, 4.5232, 3.6724},
+          Case{1 << 20, 11.2963, 5.3448}, Case{1'000'000'000, 18, 7}, Case{5'000'000'000, 18, 7}}) {
         EXPECT_NEAR(resourceRadius(c.size), c.resource, 1e-4) << c.size;
         EXPECT_NEAR(leafRadius(c.size), c.leaf, 1e-4) << c.size;
     }
@@ -174,7 +177,8 @@ TEST(ParticleModel, EqualityAndHashSeeEveryField) {
     EXPECT_TRUE(ParticleSystem::empty().particles.empty());
     EXPECT_TRUE(ParticleSystem::empty().links.empty());
 
-    std::vector<AppResource> equal = {resource("/a", Kind::cache, 5), resource("/b", Kind::cache, 5),
+    std::vector<AppResource> equal = {resource("/a", Kind::cache, 5),
+                                      resource("/b", Kind::cache, 5),
                                       resource("/c", Kind::cache, 9)};
     sortResourcesBySizeDescending(equal);
     EXPECT_EQ(equal[0].url.path(), "/c");

@@ -6,6 +6,7 @@
 
 #include "platform/fs/trash.h"
 #include "scan/execution_mode.h"
+#include "support/app_bundle_fixture.h"
 #include "support/fixture_tree.h"
 #include "support/manual_scheduler.h"
 #include "support/temp_dir.h"
@@ -36,7 +37,8 @@ struct RadarFixture : ::testing::Test {
         ResidualRadarViewModel::Dependencies deps;
         deps.scheduler = scheduler;
         const bool identified = !model || !model->bundleID.empty();
-        deps.readApplication = [this, identified](const platform::FileURL& url) -> std::optional<ApplicationModel> {
+        deps.readApplication =
+            [this, identified](const platform::FileURL& url) -> std::optional<ApplicationModel> {
             if (!identified)
                 return std::nullopt;
             ApplicationModel app;
@@ -62,9 +64,11 @@ struct RadarFixture : ::testing::Test {
         return ResidualRadarViewModel::make(std::move(deps));
     }
 
-    AppResource add(const std::string& path, Kind kind, std::int64_t size, bool privileged = false) {
-        AppResource r = AppResource::make(platform::FileURL(path), kind, ApplicationGroupType::other, size,
-                                          AppResource::Source::fts(), std::nullopt);
+    AppResource add(const std::string& path, Kind kind, std::int64_t size,
+                    bool privileged = false) {
+        AppResource r =
+            AppResource::make(platform::FileURL(path), kind, ApplicationGroupType::other, size,
+                              AppResource::Source::fts(), std::nullopt);
         r.requiresPrivilege = privileged;
         resources.push_back(r);
         return r;
@@ -87,11 +91,11 @@ TEST_F(RadarFixture, DropTable) {
     const RadarState noInfo =
         RadarState::failed("This .app cannot be identified because Info.plist is missing.");
     const RadarState scanning = RadarState::scanning("Reading application information...");
-    for (const Case& c : {Case{{home.path() + "/notes.txt"}, noApp}, Case{{}, noApp},
-                          Case{{home.path() + "/Applications/NoInfo.app"}, noInfo},
-                          Case{{bundle}, scanning},
-                          Case{{home.path() + "/a.txt", bundle, home.path() + "/Applications/NoInfo.app"},
-                               scanning}}) {
+    for (const Case& c :
+         {Case{{home.path() + "/notes.txt"}, noApp}, Case{{}, noApp},
+          Case{{home.path() + "/Applications/NoInfo.app"}, noInfo}, Case{{bundle}, scanning},
+          Case{{home.path() + "/a.txt", bundle, home.path() + "/Applications/NoInfo.app"},
+               scanning}}) {
         auto vm = make();
         std::vector<platform::FileURL> urls;
         for (const auto& u : c.urls)
@@ -148,11 +152,11 @@ TEST_F(RadarFixture, AScanPublishesTheGraphTheLayoutAndTheCounters) {
         }
     });
     scanToReview(vm);
-    EXPECT_EQ(states, (std::vector<RadarState>{
-                          RadarState::scanning("Reading application information..."),
-                          RadarState::scanning("Scanning related files with 22 fetchers..."),
-                          RadarState::scanning("Expanding directory structure..."),
-                          RadarState::review()}));
+    EXPECT_EQ(states,
+              (std::vector<RadarState>{
+                  RadarState::scanning("Reading application information..."),
+                  RadarState::scanning("Scanning related files with 22 fetchers..."),
+                  RadarState::scanning("Expanding directory structure..."), RadarState::review()}));
     EXPECT_EQ(vm->categoryCount(), 3);
     EXPECT_EQ(vm->resourceCount(), 3);
     EXPECT_EQ(vm->fileCount(), 2);
@@ -192,6 +196,7 @@ TEST_F(RadarFixture, BulkTrashMovesOnlyTrueLeftoversAfterAsking) {
     add(bundle, Kind::loginItem, 1);
     add(bundle + "/Contents/Library/Caches", Kind::cache, 60);
     add(home.path() + "/Library/Preferences/com.example.tool.plist", Kind::preference, 90);
+    add("/usr/share/com.example.tool", Kind::cache, 30);  // the knowledge base protects it
     auto vm = make();
     scanToReview(vm);
     const std::size_t before = vm->system().particles.size();
@@ -210,9 +215,10 @@ TEST_F(RadarFixture, BulkTrashMovesOnlyTrueLeftoversAfterAsking) {
     EXPECT_EQ(moved, (std::vector<std::string>{cache, log}));
     EXPECT_FALSE(std::filesystem::exists(cache));
     EXPECT_TRUE(std::filesystem::exists(platform::homeTrash().files + "/com.example.tool"));
-    for (const char* stays : {"Library/Caches/com.example.tool.vmdk", "Library/Preferences/com.apple.dock.plist",
-                              "Applications/Tool.app/Contents/Info.plist",
-                              "Applications/Tool.app/Contents/Library/Caches/inner"}) {
+    for (const char* stays :
+         {"Library/Caches/com.example.tool.vmdk", "Library/Preferences/com.apple.dock.plist",
+          "Applications/Tool.app/Contents/Info.plist",
+          "Applications/Tool.app/Contents/Library/Caches/inner"}) {
         EXPECT_TRUE(std::filesystem::exists(home.path() + "/" + stays)) << stays;
     }
     EXPECT_EQ(vm->lastCleanedCount(), 2);
@@ -229,9 +235,9 @@ TEST_F(RadarFixture, BulkTrashMovesOnlyTrueLeftoversAfterAsking) {
     ASSERT_TRUE(vm->prebakedMotion());
     EXPECT_EQ(vm->prebakedMotion()->positions.size(), vm->system().particles.size());
     EXPECT_EQ(vm->prebakedMotion()->links.size(), vm->system().links.size());
-    EXPECT_EQ(vm->resourceCount(), 5);
-    EXPECT_EQ(vm->cleanCount(), 4);
-    EXPECT_EQ(vm->totalBytes(), 4500 + 700 + 80 + 1 + 60 + 90 - 4500);
+    EXPECT_EQ(vm->resourceCount(), 6);
+    EXPECT_EQ(vm->cleanCount(), 5);
+    EXPECT_EQ(vm->totalBytes(), 4500 + 700 + 80 + 1 + 60 + 90 + 30 - 4500);
 }
 
 TEST_F(RadarFixture, ARunningApplicationIsLeftAloneAndFailuresAreKept) {
@@ -280,6 +286,24 @@ TEST_F(RadarFixture, DryRunPrunesTheGraphWithoutMoving) {
     EXPECT_EQ(vm->lastCleanedCount(), 1);
     EXPECT_EQ(vm->resourceCount(), 0);
     EXPECT_EQ(vm->system().particles.size(), 2u);  // the application and the category stay
+}
+
+TEST_F(RadarFixture, TheProductStagesScanARealBundle) {
+    const std::string app =
+        testing::writeAppBundle(home.path() + "/Applications", "Real.app",
+                                testing::infoWithIdentifier("com.example.real", "Real"));
+    testing::FixtureTree tree(home.dir());
+    tree.file("Library/Caches/com.example.real/blob").size(2048);
+    ResidualRadarViewModel::Dependencies deps;
+    deps.scheduler = scheduler;
+    deps.layoutSeed = 1;
+    auto vm = ResidualRadarViewModel::make(std::move(deps));
+    vm->handleDrop({platform::FileURL(app)});
+    scheduler->drain();
+    ASSERT_EQ(vm->state(), RadarState::review());
+    EXPECT_EQ(vm->droppedAppName(), "Real");
+    EXPECT_GE(vm->resourceCount(), 1);
+    EXPECT_EQ(vm->system().links.size(), vm->system().particles.size() - 1);
 }
 
 TEST_F(RadarFixture, NothingToCleanChangesNothing) {

@@ -28,9 +28,7 @@ class ManualScheduler final : public platform::Scheduler {
         }
         background_.push_back(std::move(task));
     }
-    double nowSeconds() const override {
-        return std::chrono::duration<double>(now_).count();
-    }
+    double nowSeconds() const override { return std::chrono::duration<double>(now_).count(); }
 
     // Runs every main task due by now + `by`, in due order, moving the clock to each.
     void advance(std::chrono::nanoseconds by) {

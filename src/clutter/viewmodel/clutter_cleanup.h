@@ -33,7 +33,8 @@ struct ClutterCleanupPresentation {
             return kind == Kind::completed || kind == Kind::completedWithErrors;
         }
         bool operator==(const Phase& other) const {
-            return kind == other.kind && (kind != Kind::preparing || secondsLeft == other.secondsLeft);
+            return kind == other.kind &&
+                   (kind != Kind::preparing || secondsLeft == other.secondsLeft);
         }
     };
 
@@ -62,8 +63,7 @@ struct ClutterCleanupPresentation {
 };
 
 // The error of a finding skipped as non-regenerable data; fixed, never translated.
-inline constexpr std::string_view kClutterProtectedSkipText =
-    "受保护:不可再生数据,已跳过";
+inline constexpr std::string_view kClutterProtectedSkipText = "受保护:不可再生数据,已跳过";
 
 // What a file was when the user started the removal: the run moves it only while it
 // is still that file.

@@ -42,8 +42,9 @@ bool isEngineGroup(const ClutterFileItem& item) {
 }
 
 bool sizesAllEqual(const std::vector<ClutterFileItem>& items) {
-    return std::all_of(items.begin(), items.end(),
-                       [&](const ClutterFileItem& item) { return item.size == items.front().size; });
+    return std::all_of(items.begin(), items.end(), [&](const ClutterFileItem& item) {
+        return item.size == items.front().size;
+    });
 }
 
 }  // namespace

@@ -146,9 +146,9 @@ void ClutterViewModel::startScan() {
             platform::QualityOfService::userInitiated,
             [weak, generation, scope, token, task, scheduler, runner, buffer] {
                 try {
-                    const ClutterScanOutput output = runner(
-                        ClutterScanProfile::standalone, scope, token,
-                        [buffer](const std::string& path) { buffer->push(path); });
+                    const ClutterScanOutput output =
+                        runner(ClutterScanProfile::standalone, scope, token,
+                               [buffer](const std::string& path) { buffer->push(path); });
                     ClutterReport report = ClutterReport::fromOutput(output);
                     scheduler->onMain([weak, generation, task, scope, report = std::move(report)] {
                         if (const auto vm = weak.lock())
@@ -343,7 +343,8 @@ void ClutterViewModel::applyAutoSelectionAll(ClutterAutoSelectionRule rule,
     addToSelection(collected);
 }
 
-std::vector<ClutterFileItem> ClutterViewModel::selectedItems(ClutterManagerCategory category) const {
+std::vector<ClutterFileItem> ClutterViewModel::selectedItems(
+    ClutterManagerCategory category) const {
     std::vector<ClutterFileItem> selected;
     for (const ClutterFileItem& item : report_.items(category)) {
         if (selectedItemURLs_.contains(item.url))
@@ -431,8 +432,8 @@ void ClutterViewModel::cleanupNextItem(const std::shared_ptr<CleanupRun>& run) {
     vm.cleanupPresentation_->currentItemName = item.url.lastPathComponent();
     vm.notify(Property::cleanupPresentation);
     run->scheduler->inBackground(platform::QualityOfService::userInitiated, [run, index] {
-        auto outcome = trashClutterItem(run->items[index], run->identities[index],
-                                        run->scopeRoot, run->mover);
+        auto outcome =
+            trashClutterItem(run->items[index], run->identities[index], run->scopeRoot, run->mover);
         run->scheduler->onMain([run, index, outcome = std::move(outcome)] {
             ClutterViewModel& vm = *run->vm;
             if (!vm.cleanupPresentation_)

@@ -41,9 +41,9 @@ class ClutterViewModel : public std::enable_shared_from_this<ClutterViewModel> {
         all,
     };
 
-    using ScanRunner = std::function<ClutterScanOutput(
-        ClutterScanProfile, const ClutterScanScope&, const ClutterCancellationTokenPtr&,
-        const ScanProgress&)>;
+    using ScanRunner =
+        std::function<ClutterScanOutput(ClutterScanProfile, const ClutterScanScope&,
+                                        const ClutterCancellationTokenPtr&, const ScanProgress&)>;
 
     struct Dependencies {
         std::shared_ptr<platform::Scheduler> scheduler;  // the product's when null
@@ -66,7 +66,9 @@ class ClutterViewModel : public std::enable_shared_from_this<ClutterViewModel> {
     const ClutterReport& report() const { return report_; }
     void setReport(ClutterReport report);
     const std::string& currentDisplayPath() const { return currentDisplayPath_; }
-    const std::optional<ClutterManagerCategory>& managerCategory() const { return managerCategory_; }
+    const std::optional<ClutterManagerCategory>& managerCategory() const {
+        return managerCategory_;
+    }
     void setManagerCategory(std::optional<ClutterManagerCategory> category);
     const std::set<platform::FileURL>& selectedItemURLs() const { return selectedItemURLs_; }
     void setSelectedItemURLs(std::set<platform::FileURL> urls);
@@ -98,11 +100,14 @@ class ClutterViewModel : public std::enable_shared_from_this<ClutterViewModel> {
     // Selection. Each operation notifies at most twice.
     void toggleSelection(const ClutterFileItem& item);
     void setGroupSelection(const std::vector<ClutterFileItem>& items, bool selected);
-    void applyAutoSelection(ClutterAutoSelectionRule rule, const std::vector<ClutterFileItem>& items);
+    void applyAutoSelection(ClutterAutoSelectionRule rule,
+                            const std::vector<ClutterFileItem>& items);
     void applyAutoSelectionAll(ClutterAutoSelectionRule rule,
                                const std::vector<ClutterFileItem>& items);
     std::vector<ClutterFileItem> selectedItems(ClutterManagerCategory category) const;
-    bool isSelected(const ClutterFileItem& item) const { return selectedItemURLs_.contains(item.url); }
+    bool isSelected(const ClutterFileItem& item) const {
+        return selectedItemURLs_.contains(item.url);
+    }
 
     // Removal.
     void removeSelected(ClutterManagerCategory category);

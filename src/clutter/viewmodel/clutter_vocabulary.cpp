@@ -235,8 +235,8 @@ bool matches(ClutterDupKindFilter filter, const ClutterFileItem& item) {
 }
 
 const std::set<std::string>& clutterImageExtensions() {
-    static const std::set<std::string> set = {"jpg",  "jpeg", "png", "heic", "heif",
-                                              "gif",  "webp", "tiff", "tif", "bmp"};
+    static const std::set<std::string> set = {"jpg", "jpeg", "png",  "heic", "heif",
+                                              "gif", "webp", "tiff", "tif",  "bmp"};
     return set;
 }
 
@@ -246,14 +246,14 @@ const std::set<std::string>& clutterApplicationExtensions() {
 }
 
 const std::set<std::string>& clutterDocumentExtensions() {
-    static const std::set<std::string> set = {"pdf",  "doc",     "docx", "txt", "md",   "rtf",
-                                              "pages", "key",    "numbers", "xlsx", "xls",
-                                              "csv",  "tsv",     "epub", "json", "yaml", "yml"};
+    static const std::set<std::string> set = {"pdf",   "doc",  "docx",    "txt",  "md",  "rtf",
+                                              "pages", "key",  "numbers", "xlsx", "xls", "csv",
+                                              "tsv",   "epub", "json",    "yaml", "yml"};
     return set;
 }
 
 const std::set<std::string>& clutterMediaExtensions() {
-    static const std::set<std::string> set = {"mp4", "mov", "mkv", "avi", "m4v", "webm", "flv",
+    static const std::set<std::string> set = {"mp4", "mov", "mkv", "avi",  "m4v", "webm", "flv",
                                               "mp3", "m4a", "wav", "flac", "aac", "ogg"};
     return set;
 }

@@ -21,7 +21,9 @@ class Scheduler {
     // The monotonic clock the delays are measured on, in seconds.
     virtual double nowSeconds() const = 0;
 
-    void onMain(DispatchTask task) { onMainAfter(std::chrono::nanoseconds::zero(), std::move(task)); }
+    void onMain(DispatchTask task) {
+        onMainAfter(std::chrono::nanoseconds::zero(), std::move(task));
+    }
 };
 
 // The main queue and the global queues, on the platform's monotonic clock.
