@@ -175,6 +175,13 @@ struct CleanupFixture : ::testing::Test {
         vm = ClutterViewModel::make(std::move(deps));
     }
 
+    // A run holds the view model until it ends; let every run end.
+    void TearDown() override {
+        vm->cancelCleanup();
+        scheduler->advanceSeconds(5);
+        scheduler->drain();
+    }
+
     ClutterFileItem file(const std::string& name, std::string_view contents = "contents") {
         const std::string path = home.dir().write("Downloads/" + name, contents);
         ClutterFileItem item = clutterItem(path, 0, ClutterFileKind::download);
