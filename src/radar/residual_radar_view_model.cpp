@@ -14,6 +14,7 @@
 #include "platform/process/running_applications.h"
 #include "platform/text/localization.h"
 #include "platform/text/text.h"
+#include "scan/byte_count_format.h"
 #include "scan/execution_mode.h"
 #include "scan/file_size.h"
 #include "scan/knowledge_base.h"
@@ -100,6 +101,11 @@ bool isAtOrBelowBundle(const platform::FileURL& url, const platform::FileURL& bu
 }
 
 }  // namespace
+
+std::string RadarTrashConfirmation::question() const {
+    return platform::Lf("residual.clean.confirm.message", "Move %lld items (%@) to the Trash?",
+                        static_cast<long long>(count), formatByteCount(bytes));
+}
 
 bool isRadarResourceProtected(const platform::FileURL& url) {
     const std::string standardized = platform::standardizePath(url.path());

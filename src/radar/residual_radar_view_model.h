@@ -58,6 +58,9 @@ struct RadarState {
 struct RadarTrashConfirmation {
     std::int64_t count = 0;
     std::int64_t bytes = 0;
+
+    // "Move 2 items (4 KB) to the Trash?"
+    std::string question() const;
     bool operator==(const RadarTrashConfirmation&) const = default;
 };
 

@@ -121,3 +121,21 @@ TEST(ClutterVocabulary, SortByModificationDateIsStableWithUndatedAsDistantPast) 
 
 }  // namespace
 }  // namespace brivane
+
+namespace brivane {
+namespace {
+
+TEST(ClutterVocabulary, FiltersCompareAndHashByCaseAndPayload) {
+    const std::hash<ClutterManagerFilter> hash;
+    EXPECT_EQ(ClutterManagerFilter::type("Images"), ClutterManagerFilter::type("Images"));
+    EXPECT_NE(ClutterManagerFilter::type("Images"), ClutterManagerFilter::type("Video"));
+    EXPECT_NE(ClutterManagerFilter::all(), ClutterManagerFilter::selected());
+    EXPECT_NE(ClutterManagerFilter::size(ClutterSizeBucket::huge),
+              ClutterManagerFilter::size(ClutterSizeBucket::small));
+    EXPECT_EQ(hash(ClutterManagerFilter::date(ClutterDateBucket::year)),
+              hash(ClutterManagerFilter::date(ClutterDateBucket::year)));
+    EXPECT_NE(hash(ClutterManagerFilter::all()), hash(ClutterManagerFilter::selected()));
+}
+
+}  // namespace
+}  // namespace brivane

@@ -204,6 +204,7 @@ TEST_F(RadarFixture, BulkTrashMovesOnlyTrueLeftoversAfterAsking) {
     vm->moveRecommendedToTrash();
     ASSERT_TRUE(vm->trashConfirmation());
     EXPECT_EQ(*vm->trashConfirmation(), (RadarTrashConfirmation{2, 4500}));
+    EXPECT_EQ(vm->trashConfirmation()->question(), "Move 2 items (4 KB) to the Trash?");
     EXPECT_TRUE(moved.empty());  // nothing moves on the first press
     vm->confirmMoveToTrash();
     ASSERT_TRUE(vm->trashProgress());

@@ -431,10 +431,13 @@ void ClutterViewModel::cleanupNextItem(const std::shared_ptr<CleanupRun>& run) {
     const ClutterFileItem& item = run->items[index];
     vm.cleanupPresentation_->currentItemName = item.url.lastPathComponent();
     vm.notify(Property::cleanupPresentation);
-    run->scheduler->inBackground(platform::QualityOfService::userInitiated, [run, index] {
+    // The worker hands its hold on the run to the main thread, so the view model the run
+    // holds is never let go on the worker.
+    run->scheduler->inBackground(platform::QualityOfService::userInitiated, [run, index]() mutable {
         auto outcome =
             trashClutterItem(run->items[index], run->identities[index], run->scopeRoot, run->mover);
-        run->scheduler->onMain([run, index, outcome = std::move(outcome)] {
+        const auto scheduler = run->scheduler;
+        scheduler->onMain([run = std::move(run), index, outcome = std::move(outcome)] {
             ClutterViewModel& vm = *run->vm;
             if (!vm.cleanupPresentation_)
                 return;  // cleared while the item was in flight: the run ends here

@@ -336,3 +336,20 @@ void sortItems(std::vector<ClutterFileItem>& items,
 }
 
 }  // namespace brivane
+
+std::size_t std::hash<brivane::ClutterManagerFilter>::operator()(
+    const brivane::ClutterManagerFilter& filter) const noexcept {
+    using namespace brivane;
+    std::size_t seed = filter.value.index();
+    const auto mix = [&seed](std::string_view text) {
+        seed ^=
+            std::hash<std::string_view>{}(text) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+    };
+    if (const auto* type = std::get_if<ClutterManagerFilter::Type>(&filter.value))
+        mix(type->label);
+    else if (const auto* size = std::get_if<ClutterSizeBucket>(&filter.value))
+        mix(rawValue(*size));
+    else if (const auto* date = std::get_if<ClutterDateBucket>(&filter.value))
+        mix(rawValue(*date));
+    return seed;
+}

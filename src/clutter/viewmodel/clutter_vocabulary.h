@@ -132,3 +132,9 @@ void sortItems(std::vector<ClutterFileItem>& items,
                const std::function<bool(const ClutterFileItem&, const ClutterFileItem&)>& before);
 
 }  // namespace brivane
+
+template <>
+struct std::hash<brivane::ClutterManagerFilter> {
+    // The case, then its payload; a bucket by its raw value.
+    std::size_t operator()(const brivane::ClutterManagerFilter& filter) const noexcept;
+};
