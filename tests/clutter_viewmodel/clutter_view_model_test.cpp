@@ -308,6 +308,20 @@ TEST_F(CleanupFixture, ProtectedSwappedAndLinkedFilesStay) {
     EXPECT_EQ(presentation().processedBytes, safe.size + later.size);
 }
 
+TEST_F(CleanupFixture, AFileOfAnotherSizeThanScannedIsRefused) {
+    auto grown = file("grown.zip", "now longer than it was");
+    const auto identity = readClutterFileIdentity(grown.url);
+    ASSERT_TRUE(identity);
+    const auto mover = [](const std::string&) { return platform::TrashResult{}; };
+    const platform::FileURL scope(home.path());
+    grown.size = identity->byteSize;  // a scan that measured the length
+    EXPECT_TRUE(trashClutterItem(grown, identity, scope, mover).success);
+    grown.size = identity->allocatedSize + 1;  // neither measure agrees any more
+    const auto outcome = trashClutterItem(grown, identity, scope, mover);
+    EXPECT_FALSE(outcome.success);
+    EXPECT_EQ(outcome.error, "The file changed since the scan and was left in place.");
+}
+
 TEST_F(CleanupFixture, AFileOutsideTheScannedFolderIsRefused) {
     const auto inside = file("inside.zip");
     load({inside});

@@ -52,7 +52,10 @@ std::optional<std::string> recheckRefusal(const ClutterFileItem& item,
         return platform::L("clutter.cleanup.error.link",
                            "The file was replaced by a link and was left in place.");
     }
-    if (!(*now == *expected) || expected->allocatedSize != item.size) {
+    // The scan measured either the bytes on disk or the length; one must still agree.
+    const bool sizeAsScanned =
+        expected->allocatedSize == item.size || expected->byteSize == item.size;
+    if (!(*now == *expected) || !sizeAsScanned) {
         return platform::L("clutter.cleanup.error.changed",
                            "The file changed since the scan and was left in place.");
     }

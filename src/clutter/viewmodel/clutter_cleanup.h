@@ -84,7 +84,7 @@ using ClutterTrashMover = std::function<platform::TrashResult(const std::string&
 // Moves one finding to the Trash, from any thread; never throws. Refuses protected
 // content, and (before a dry run reports success or a move happens) anything that is
 // not still the file `expected` describes — same device, inode and size, not a link,
-// of the size the scan found — or that no longer lies inside `scopeRoot`.
+// of a size the scan found — or that no longer lies inside `scopeRoot`.
 ClutterCleanupPresentation::Outcome trashClutterItem(
     const ClutterFileItem& item, const std::optional<ClutterFileIdentity>& expected,
     const platform::FileURL& scopeRoot, const ClutterTrashMover& mover);
