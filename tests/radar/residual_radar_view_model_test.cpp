@@ -201,6 +201,19 @@ TEST_F(RadarFixture, BulkTrashMovesOnlyTrueLeftoversAfterAsking) {
     scanToReview(vm);
     const std::size_t before = vm->system().particles.size();
 
+    // The pointer rests on a leaf of the cache folder, which is also selected.
+    std::optional<platform::Uuid> leaf;
+    for (const Particle& p : vm->system().particles) {
+        if (p.file() && p.file()->url.path().starts_with(cache))
+            leaf = p.id;
+    }
+    ASSERT_TRUE(leaf);
+    vm->setSelectedID(leaf);
+    vm->setHoveredID(leaf);
+    std::vector<std::int64_t> keptIndices;
+    auto pruned =
+        vm->graphPruned.connect([&](const std::vector<std::int64_t>& kept) { keptIndices = kept; });
+
     vm->moveRecommendedToTrash();
     ASSERT_TRUE(vm->trashConfirmation());
     EXPECT_EQ(*vm->trashConfirmation(), (RadarTrashConfirmation{2, 4500}));
@@ -224,6 +237,10 @@ TEST_F(RadarFixture, BulkTrashMovesOnlyTrueLeftoversAfterAsking) {
     }
     EXPECT_EQ(vm->lastCleanedCount(), 2);
     EXPECT_TRUE(vm->lastTrashFailures().empty());
+    EXPECT_FALSE(vm->selectedID());
+    EXPECT_EQ(vm->hoveredID(), leaf);
+    EXPECT_EQ(keptIndices.size(), vm->system().particles.size());
+    pruned.disconnect();
     // The cache folder took its two leaves with it.
     EXPECT_EQ(vm->system().particles.size(), before - 4);
     EXPECT_EQ(vm->system().links.size(), vm->system().particles.size() - 1);

@@ -139,33 +139,42 @@ void ClutterViewModel::startScan() {
         const auto vm = weak.lock();
         if (!vm || generation != vm->scanGeneration_ || task->cancelled)
             return;
-        const auto scheduler = vm->scheduler_;
-        const ScanRunner runner = vm->runScan_;
-        const auto buffer = vm->pathBuffer_;
-        scheduler->inBackground(
-            platform::QualityOfService::userInitiated,
-            [weak, generation, scope, token, task, scheduler, runner, buffer] {
-                try {
-                    const ClutterScanOutput output =
-                        runner(ClutterScanProfile::standalone, scope, token,
-                               [buffer](const std::string& path) { buffer->push(path); });
-                    ClutterReport report = ClutterReport::fromOutput(output);
-                    scheduler->onMain([weak, generation, task, scope, report = std::move(report)] {
-                        if (const auto vm = weak.lock())
-                            vm->applyResult(generation, task, report, scope);
-                    });
-                } catch (const CancellationError&) {
-                    scheduler->onMain([weak, generation] {
-                        if (const auto vm = weak.lock())
-                            vm->applyFailure(generation, true, {});
-                    });
-                } catch (const std::exception& error) {
-                    scheduler->onMain([weak, generation, message = std::string(error.what())] {
-                        if (const auto vm = weak.lock())
-                            vm->applyFailure(generation, false, message);
-                    });
+        vm->runStandaloneScan(
+            generation, scope, token, [weak, generation, task, scope](ScanOutcome outcome) {
+                const auto vm = weak.lock();
+                if (!vm)
+                    return;
+                if (outcome.report) {
+                    vm->applyResult(generation, task, std::move(*outcome.report), scope);
+                } else {
+                    vm->applyFailure(generation, outcome.cancelled, outcome.error);
                 }
             });
+    });
+}
+
+void ClutterViewModel::runStandaloneScan(std::int64_t /*generation*/, const ClutterScanScope& scope,
+                                         const ClutterCancellationTokenPtr& token,
+                                         std::function<void(ScanOutcome)> completion) {
+    const auto scheduler = scheduler_;
+    const ScanRunner runner = runScan_;
+    const auto buffer = pathBuffer_;
+    scheduler->inBackground(platform::QualityOfService::userInitiated, [=] {
+        ScanOutcome outcome;
+        try {
+            // A new engine for every run; its progress only feeds the path ring.
+            const ClutterScanOutput output =
+                runner(ClutterScanProfile::standalone, scope, token,
+                       [buffer](const std::string& path) { buffer->push(path); });
+            outcome.report = ClutterReport::fromOutput(output);
+        } catch (const CancellationError&) {
+            outcome.cancelled = true;
+        } catch (const std::exception& error) {
+            outcome.error = error.what();
+        }
+        scheduler->onMain([completion, outcome = std::move(outcome)]() mutable {
+            completion(std::move(outcome));
+        });
     });
 }
 

@@ -90,8 +90,20 @@ class ClutterViewModel : public std::enable_shared_from_this<ClutterViewModel> {
     ClutterScreen screen() const;
     bool isOutsideReviewAndManager() const;
 
+    // What one scan gave: a report, a cancellation, or an error's text.
+    struct ScanOutcome {
+        std::optional<ClutterReport> report;
+        bool cancelled = false;
+        std::string error;
+    };
+
     // Scan lifecycle.
     void startScan();
+    // Runs the engine off the main thread and hands the outcome to `completion` on the
+    // main thread; the generation is only carried along, the caller checks it.
+    void runStandaloneScan(std::int64_t generation, const ClutterScanScope& scope,
+                           const ClutterCancellationTokenPtr& token,
+                           std::function<void(ScanOutcome)> completion);
     void cancelScan();
     void resetScan();
     void openManager(ClutterManagerCategory category);
