@@ -17,6 +17,7 @@
 #include "scan/byte_count_format.h"
 #include "scan/execution_mode.h"
 #include "scan/file_size.h"
+#include "scan/filesystem_adapter.h"
 #include "scan/knowledge_base.h"
 #include "scan/scan_exclusions.h"
 
@@ -37,7 +38,8 @@ std::string stageExpanding() {
     return L("residual.scan.stage.expanding_directories", "Expanding directory structure...");
 }
 
-// Sizes what the fetchers left unmeasured: a folder by walking it, a file by its blocks.
+// Sizes what the fetchers left unmeasured: a folder by a walk that stops at the
+// per-resource deadline (keeping what it counted), a file by its blocks.
 class RadarResourceSizeProvider final : public ResourceSizeProvider {
   public:
     RadarResourceSizeProvider() : ResourceSizeProvider(kDefaultPerResourceDeadline) {}
@@ -50,10 +52,17 @@ class RadarResourceSizeProvider final : public ResourceSizeProvider {
                 continue;
             if (isCancelled && isCancelled())
                 break;
-            resource.size =
-                directoryExists(resource.url.path()) && !isSymbolicLink(resource.url.path())
-                    ? legacyDirectorySize(resource.url.path())
-                    : allocatedFileSize(resource.url);
+            const std::string& path = resource.url.path();
+            if (!directoryExists(path) || isSymbolicLink(path)) {
+                resource.size = allocatedFileSize(resource.url);
+                continue;
+            }
+            const auto deadline =
+                platform::monotonicNow() + std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                               std::chrono::duration<double>(perResourceDeadline));
+            resource.size = DefaultFilesystemAdapter::shared()
+                                .measureSize(path, ScanOptions::allocatedSize, deadline)
+                                .bytes;
         }
         return sized;
     }
