@@ -284,6 +284,7 @@ TEST_F(CleanupFixture, ProtectedSwappedAndLinkedFilesStay) {
     const auto later = file("later.zip");
     load({safe, disk, swapped, linked, later});
     vm->removeSelected(ClutterManagerCategory::downloads);
+    vm->cleanupOutcomeRows().enableAudit();
 
     // After the confirmation, three files are changed under the run.
     // Same name and size, another file: made before the old one goes, so a new inode.
@@ -306,6 +307,15 @@ TEST_F(CleanupFixture, ProtectedSwappedAndLinkedFilesStay) {
     EXPECT_TRUE(std::filesystem::is_symlink(linked.url.path()));
     EXPECT_EQ(vm->report().downloads.size(), 3u);
     EXPECT_EQ(presentation().processedBytes, safe.size + later.size);
+    // The card's log shows the same outcomes as rows, announced one by one.
+    ClutterCleanupOutcomeList& rows = vm->cleanupOutcomeRows();
+    EXPECT_EQ(rows.checkConsistency(), "");
+    ASSERT_EQ(rows.size(), 5);
+    EXPECT_EQ(rows.cell(rows.idAt(1), ClutterCleanupOutcomeList::resultColumn).text,
+              std::string(kClutterProtectedSkipText));
+    EXPECT_EQ(rows.cell(rows.idAt(0), ClutterCleanupOutcomeList::nameColumn).text, "safe.zip");
+    vm->setCleanupPresentation(std::nullopt);
+    EXPECT_EQ(rows.size(), 0);
 }
 
 TEST_F(CleanupFixture, AFileOfAnotherSizeThanScannedIsRefused) {

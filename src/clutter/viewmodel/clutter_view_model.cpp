@@ -80,7 +80,15 @@ void ClutterViewModel::setSelectedItemURLs(std::set<platform::FileURL> urls) {
 
 void ClutterViewModel::setCleanupPresentation(
     std::optional<ClutterCleanupPresentation> presentation) {
+    const bool replaced = !presentation || !cleanupPresentation_ ||
+                          presentation->outcomes.size() < cleanupPresentation_->outcomes.size();
     cleanupPresentation_ = std::move(presentation);
+    if (replaced) {
+        std::vector<ClutterCleanupPresentation::Outcome> rows;
+        if (cleanupPresentation_)
+            rows = cleanupPresentation_->outcomes;
+        cleanupOutcomeRows_.assign(std::move(rows));
+    }
     notify(Property::cleanupPresentation);
 }
 
@@ -451,6 +459,7 @@ void ClutterViewModel::cleanupNextItem(const std::shared_ptr<CleanupRun>& run) {
             if (!vm.cleanupPresentation_)
                 return;  // cleared while the item was in flight: the run ends here
             vm.cleanupPresentation_->outcomes.push_back(outcome);
+            vm.cleanupOutcomeRows_.append(outcome);
             vm.notify(Property::cleanupPresentation);
             ++vm.cleanupPresentation_->processedItems;
             vm.notify(Property::cleanupPresentation);

@@ -16,6 +16,7 @@
 #include "clutter/model/clutter_file_item.h"
 #include "clutter/model/clutter_scan_scope.h"
 #include "clutter/viewmodel/clutter_cleanup.h"
+#include "clutter/viewmodel/clutter_cleanup_outcome_list.h"
 #include "clutter/viewmodel/clutter_report.h"
 #include "clutter/viewmodel/clutter_selection.h"
 #include "clutter/viewmodel/clutter_vocabulary.h"
@@ -78,6 +79,8 @@ class ClutterViewModel : public std::enable_shared_from_this<ClutterViewModel> {
     // The cleanup card's done action clears it.
     void setCleanupPresentation(std::optional<ClutterCleanupPresentation> presentation);
     bool cleanupCancellation() const { return cleanupCancellation_; }
+    // The presentation's outcomes as rows; emptied with the presentation.
+    ClutterCleanupOutcomeList& cleanupOutcomeRows() { return cleanupOutcomeRows_; }
     const ClutterScanScope& selectedScope() const { return selectedScope_; }
     void setSelectedScope(ClutterScanScope scope);
     bool isRestartConfirmationPresented() const { return isRestartConfirmationPresented_; }
@@ -160,6 +163,7 @@ class ClutterViewModel : public std::enable_shared_from_this<ClutterViewModel> {
     std::optional<ClutterManagerCategory> managerCategory_;
     std::set<platform::FileURL> selectedItemURLs_;
     std::optional<ClutterCleanupPresentation> cleanupPresentation_;
+    ClutterCleanupOutcomeList cleanupOutcomeRows_;
     bool cleanupCancellation_ = false;
     ClutterScanScope selectedScope_ = ClutterScanScope::home();
     ClutterScanScope reportScope_ = ClutterScanScope::home();
