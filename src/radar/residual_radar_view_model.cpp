@@ -111,6 +111,13 @@ bool isAtOrBelowBundle(const platform::FileURL& url, const platform::FileURL& bu
 
 }  // namespace
 
+platform::RowCell RadarTrashFailureList::describe(const RadarTrashFailure& failure,
+                                                  int column) const {
+    if (column == nameColumn)
+        return {.text = failure.url.lastPathComponent(), .toolTip = failure.url.path()};
+    return {.text = failure.reason, .symbol = "exclamationmark.triangle.fill"};
+}
+
 std::string RadarTrashConfirmation::question() const {
     return platform::Lf("residual.clean.confirm.message", "Move %lld items (%@) to the Trash?",
                         static_cast<long long>(count), formatByteCount(bytes));
@@ -347,6 +354,7 @@ void ResidualRadarViewModel::resetToIdle() {
     trashNotice_.clear();
     notify(Property::trashNotice);
     lastTrashFailures_.clear();
+    trashFailureRows_.clear();
     notify(Property::trashFailures);
 }
 
@@ -479,6 +487,7 @@ void ResidualRadarViewModel::confirmMoveToTrash() {
             vm->trashProgress_.reset();
             vm->notify(Property::trashProgress);
             vm->lastTrashFailures_ = outcome.failures;
+            vm->trashFailureRows_.assign(outcome.failures);
             vm->notify(Property::trashFailures);
             if (generation == vm->graphGeneration_)
                 vm->publishTrashOutcome(outcome);

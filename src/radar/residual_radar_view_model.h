@@ -20,6 +20,7 @@
 #include "platform/core/uuid.h"
 #include "platform/dispatch/scheduler.h"
 #include "platform/fs/trash.h"
+#include "platform/observe/list_model.h"
 #include "radar/force_layout.h"
 #include "radar/particle.h"
 #include "radar/particle_build.h"
@@ -75,6 +76,16 @@ struct RadarTrashFailure {
     platform::FileURL url;
     std::string reason;
     bool operator==(const RadarTrashFailure&) const = default;
+};
+
+// What the last clean could not move, as rows the side panel shows: the item and why.
+class RadarTrashFailureList final : public platform::ListModel<RadarTrashFailure> {
+  public:
+    enum Column { nameColumn = 0, reasonColumn = 1 };
+    int columnCount() const override { return 2; }
+
+  protected:
+    platform::RowCell describe(const RadarTrashFailure& failure, int column) const override;
 };
 
 class ResidualRadarViewModel : public std::enable_shared_from_this<ResidualRadarViewModel> {
@@ -154,6 +165,7 @@ class ResidualRadarViewModel : public std::enable_shared_from_this<ResidualRadar
     }
     const std::optional<RadarTrashProgress>& trashProgress() const { return trashProgress_; }
     const std::vector<RadarTrashFailure>& lastTrashFailures() const { return lastTrashFailures_; }
+    RadarTrashFailureList& trashFailureRows() { return trashFailureRows_; }
     // Why the clean cannot run now (the application is running); empty otherwise.
     const std::string& trashNotice() const { return trashNotice_; }
 
@@ -223,6 +235,7 @@ class ResidualRadarViewModel : public std::enable_shared_from_this<ResidualRadar
     std::optional<RadarTrashConfirmation> trashConfirmation_;
     std::optional<RadarTrashProgress> trashProgress_;
     std::vector<RadarTrashFailure> lastTrashFailures_;
+    RadarTrashFailureList trashFailureRows_;
     std::string trashNotice_;
     // Bumped by every scan start and reset, so a clean that ends after either publishes
     // nothing into the new graph.

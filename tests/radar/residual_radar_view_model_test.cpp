@@ -285,6 +285,12 @@ TEST_F(RadarFixture, ARunningApplicationIsLeftAloneAndFailuresAreKept) {
     ASSERT_EQ(vm->lastTrashFailures().size(), 1u);
     EXPECT_EQ(vm->lastTrashFailures()[0].url.path(), b);
     EXPECT_EQ(vm->lastTrashFailures()[0].reason, "Permission denied");
+    RadarTrashFailureList& rows = vm->trashFailureRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.cell(rows.idAt(0), RadarTrashFailureList::nameColumn).text, "b.log");
+    EXPECT_EQ(rows.cell(rows.idAt(0), RadarTrashFailureList::reasonColumn).text,
+              "Permission denied");
+    EXPECT_EQ(rows.checkConsistency(), "");
     EXPECT_TRUE(std::filesystem::exists(b));
     EXPECT_EQ(vm->trashCandidateIDs().size(), 1u);  // the failed one is offered again
 }
