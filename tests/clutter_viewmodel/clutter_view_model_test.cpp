@@ -147,6 +147,17 @@ TEST_F(ScanFixture, FailuresAndTheLivePath) {
     EXPECT_EQ(vm->state(), ClutterState::review());
 }
 
+TEST_F(ScanFixture, AnEmptyReportStillOpensTheReview) {
+    auto vm = makeViewModel();
+    vm->startScan();
+    scheduler->advance(ClutterViewModel::kScanStartDelay);
+    scheduler->drain();
+    EXPECT_EQ(vm->state(), ClutterState::review());
+    EXPECT_TRUE(vm->selectedItemURLs().empty());
+    EXPECT_TRUE(vm->report().allItems().empty());
+    EXPECT_EQ(vm->screen(), ClutterScreen::review);
+}
+
 TEST_F(ScanFixture, ResetKeepsTheScope) {
     auto vm = makeViewModel();
     const ClutterScanScope scope{platform::FileURL("/somewhere"), true};
@@ -227,6 +238,23 @@ TEST_F(CleanupFixture, CountsDownThenMovesEachFile) {
     EXPECT_TRUE(vm->selectedItemURLs().empty());
     vm->cancelCleanup();
     EXPECT_FALSE(vm->cleanupCancellation());
+}
+
+TEST_F(CleanupFixture, AFileListedTwiceLeavesBothLists) {
+    const auto a = file("a.zip");
+    ClutterFileItem asDuplicate = a;
+    asDuplicate.kind = ClutterFileKind::duplicate;
+    ClutterReport report;
+    report.duplicates = {asDuplicate};
+    report.downloads = {a, file("b.zip")};
+    vm->setReport(report);
+    vm->setSelectedItemURLs({a.url});
+    vm->removeSelected(ClutterManagerCategory::duplicates);
+    scheduler->advanceSeconds(3);
+    scheduler->drain();
+    EXPECT_TRUE(vm->report().duplicates.empty());
+    ASSERT_EQ(vm->report().downloads.size(), 1u);
+    EXPECT_EQ(vm->report().downloads[0].url.lastPathComponent(), "b.zip");
 }
 
 TEST_F(CleanupFixture, CancelDuringTheCountdownLeavesEverything) {

@@ -330,6 +330,17 @@ TEST_F(RadarFixture, TheProductStagesScanARealBundle) {
     EXPECT_EQ(vm->system().links.size(), vm->system().particles.size() - 1);
 }
 
+TEST_F(RadarFixture, NothingFoundStillOpensTheReview) {
+    auto vm = make();
+    scanToReview(vm);
+    ASSERT_EQ(vm->system().particles.size(), 1u);
+    EXPECT_TRUE(vm->system().links.empty());
+    EXPECT_EQ(vm->resourceCount(), 0);
+    EXPECT_EQ(vm->categoryCount(), 0);
+    EXPECT_EQ(vm->fileCount(), 0);
+    EXPECT_EQ(vm->totalBytes(), 0);
+}
+
 TEST_F(RadarFixture, NothingToCleanChangesNothing) {
     add(home.path() + "/Library/Preferences/com.example.tool.plist", Kind::preference, 90);
     auto vm = make();
