@@ -139,3 +139,27 @@ TEST(ClutterVocabulary, FiltersCompareAndHashByCaseAndPayload) {
 
 }  // namespace
 }  // namespace brivane
+
+#include "app/core/manager_category.h"
+
+namespace brivane {
+namespace {
+
+static_assert(ManagerCategoryRepresentable<ClutterManagerCategory>);
+
+TEST(ClutterVocabulary, CategoriesListOnTheRailByTitleAlone) {
+    const std::vector<ClutterManagerCategory> all(kAllClutterManagerCategories.begin(),
+                                                  kAllClutterManagerCategories.end());
+    const auto rows = managerCategoryRows(all);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].title, "Large & Old Files");
+    EXPECT_EQ(rows[1].title, "Duplicates");
+    EXPECT_EQ(rows[3].title, "Downloads");
+    EXPECT_FALSE(rows[2].subtitle);
+    EXPECT_EQ(managerCategorySelectedRow(all, ClutterManagerCategory::similarImages), 2);
+    EXPECT_TRUE(
+        ClutterManagerCategory::downloads.summary().starts_with("This collects installers"));
+}
+
+}  // namespace
+}  // namespace brivane

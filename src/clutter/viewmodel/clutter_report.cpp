@@ -45,14 +45,14 @@ ClutterReport ClutterReport::fromOutput(const ClutterScanOutput& output) {
 }
 
 const std::vector<ClutterFileItem>& ClutterReport::items(ClutterManagerCategory category) const {
-    switch (category) {
-        case ClutterManagerCategory::largeOldFiles:
+    switch (category.value) {
+        case ClutterManagerCategory::Case::largeOldFiles:
             return largeOldFiles;
-        case ClutterManagerCategory::duplicates:
+        case ClutterManagerCategory::Case::duplicates:
             return duplicates;
-        case ClutterManagerCategory::similarImages:
+        case ClutterManagerCategory::Case::similarImages:
             return similarImages;
-        case ClutterManagerCategory::downloads:
+        case ClutterManagerCategory::Case::downloads:
             break;
     }
     return downloads;

@@ -39,36 +39,36 @@ std::optional<ClutterScreen> clutterScreenFromRawValue(std::string_view raw) {
     return platform::enumFromName<ClutterScreen>(kScreenNames, raw);
 }
 
-std::string title(ClutterManagerCategory category) {
-    switch (category) {
-        case ClutterManagerCategory::largeOldFiles:
+std::string ClutterManagerCategory::title() const {
+    switch (value) {
+        case Case::largeOldFiles:
             return L("clutter.category.large_old_files.title", "Large & Old Files");
-        case ClutterManagerCategory::duplicates:
+        case Case::duplicates:
             return L("clutter.category.duplicates.title", "Duplicates");
-        case ClutterManagerCategory::similarImages:
+        case Case::similarImages:
             return L("clutter.category.similar_images.title", "Similar Photos");
-        case ClutterManagerCategory::downloads:
+        case Case::downloads:
             return L("clutter.category.downloads.title", "Downloads");
     }
     return {};
 }
 
-std::string summary(ClutterManagerCategory category) {
-    switch (category) {
-        case ClutterManagerCategory::largeOldFiles:
+std::string ClutterManagerCategory::summary() const {
+    switch (value) {
+        case Case::largeOldFiles:
             return L("clutter.category.large_old_files.subtitle",
                      "This category contains your files. Most are large and may no longer be "
                      "needed because you have not opened them in a while.");
-        case ClutterManagerCategory::duplicates:
+        case Case::duplicates:
             return L("clutter.category.duplicates.subtitle",
                      "These items appear to be duplicate downloads or similarly named file "
                      "copies. Keep the original and remove only copies you confirm are no "
                      "longer needed.");
-        case ClutterManagerCategory::similarImages:
+        case Case::similarImages:
             return L("clutter.category.similar_images.subtitle",
                      "Similar photos are grouped by visual content and should be reviewed "
                      "manually before removal.");
-        case ClutterManagerCategory::downloads:
+        case Case::downloads:
             return L("clutter.category.downloads.subtitle",
                      "This collects installers, archives, and downloaded files in Downloads "
                      "that may no longer be needed.");

@@ -25,12 +25,38 @@ std::string_view rawValue(ClutterScreen screen);
 // Exactly a raw value, letter case included.
 std::optional<ClutterScreen> clutterScreenFromRawValue(std::string_view raw);
 
-enum class ClutterManagerCategory { largeOldFiles, duplicates, similarImages, downloads };
+// The four result lists of a scan. A value with a title, so the manager's category rail
+// can list it; the rail's subtitle is left at its default (none).
+struct ClutterManagerCategory {
+    enum class Case { largeOldFiles, duplicates, similarImages, downloads };
+    Case value = Case::largeOldFiles;
+
+    static const ClutterManagerCategory largeOldFiles;
+    static const ClutterManagerCategory duplicates;
+    static const ClutterManagerCategory similarImages;
+    static const ClutterManagerCategory downloads;
+
+    // The rail's title and the description under it in the manager's panes.
+    std::string title() const;
+    std::string summary() const;
+
+    constexpr bool operator==(const ClutterManagerCategory&) const = default;
+};
+
+inline constexpr ClutterManagerCategory ClutterManagerCategory::largeOldFiles{Case::largeOldFiles};
+inline constexpr ClutterManagerCategory ClutterManagerCategory::duplicates{Case::duplicates};
+inline constexpr ClutterManagerCategory ClutterManagerCategory::similarImages{Case::similarImages};
+inline constexpr ClutterManagerCategory ClutterManagerCategory::downloads{Case::downloads};
+
 inline constexpr std::array<ClutterManagerCategory, 4> kAllClutterManagerCategories = {
     ClutterManagerCategory::largeOldFiles, ClutterManagerCategory::duplicates,
     ClutterManagerCategory::similarImages, ClutterManagerCategory::downloads};
-std::string title(ClutterManagerCategory category);
-std::string summary(ClutterManagerCategory category);
+inline std::string title(ClutterManagerCategory category) {
+    return category.title();
+}
+inline std::string summary(ClutterManagerCategory category) {
+    return category.summary();
+}
 
 enum class ClutterAutoSelectionRule { smart, latest, oldest, none };
 inline constexpr std::array<ClutterAutoSelectionRule, 4> kAllClutterAutoSelectionRules = {
