@@ -168,6 +168,7 @@ Tier2DiagnosticsPreviewSheet::Tier2DiagnosticsPreviewSheet(const DiagnosticsPrev
         report_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         report_->setFont(kit::systemFont(11, FontWeight::regular, FontDesign::monospaced));
         report_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        useDarkScrollBars(report_);
         QPalette palette = report_->palette();
         palette.setColor(QPalette::Base, Qt::transparent);
         palette.setColor(QPalette::Text, kit::toQColor(secondaryTextColor()));
@@ -250,6 +251,8 @@ void Tier2DiagnosticsPreviewSheet::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds(rect());
     const QPainterPath shape = kit::continuousRoundedRect(bounds, kSheetRadius);
+    // A sheet has a window of its own behind it: nothing of the page shows through.
+    painter.fillPath(shape, kit::toQColor(nightPurpleColor()));
     kit::paintMaterial(painter, shape, Material::ultraThin);
     painter.fillPath(shape, kit::toQColor(deepPurpleColor().withOpacity(0.5)));
     kit::strokeContinuousOutline(painter, bounds, kSheetRadius, kit::toQColor(glassStrokeColor()));

@@ -94,7 +94,7 @@ PreferencesView::PreferencesView(PreferencesPageServices services, QWidget* pare
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    useDarkScrollBars(scroll);
     scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll);
 
@@ -107,9 +107,10 @@ PreferencesView::PreferencesView(PreferencesPageServices services, QWidget* pare
     auto* column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(18);
-    pageLayout->addWidget(holder, 1, Qt::AlignLeft | Qt::AlignTop);
+    pageLayout->addWidget(holder, 1, Qt::AlignTop);
     pageLayout->addStretch(0);
     scroll->setWidget(page);
+    page->setAutoFillBackground(false);  // the scroll area turns it on
 
     auto* header = new QVBoxLayout();
     header->setSpacing(10);

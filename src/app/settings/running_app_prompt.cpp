@@ -137,13 +137,10 @@ void RunningAppOwnerRow::setStatus(Status status, bool quitEnabled) {
 }
 
 RunningAppCleanupModal::RunningAppCleanupModal(RunningAppPromptActions actions, QWidget* parent)
-    : QWidget(parent), actions_(std::move(actions)) {
+    : ModalCardFrame(parent), actions_(std::move(actions)) {
     setObjectName(QStringLiteral("runningAppCleanupModal"));
     setFixedWidth(kWidth);
-    auto* frame = new ModalCardFrame(this);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(frame);
+    QWidget* frame = this;
 
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(24, 24, 24, 24);
@@ -173,13 +170,14 @@ RunningAppCleanupModal::RunningAppCleanupModal(RunningAppPromptActions actions, 
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    useDarkScrollBars(scroll_);
     list_ = new QWidget();
     list_->setAutoFillBackground(false);
     listLayout_ = new QVBoxLayout(list_);
     listLayout_->setContentsMargins(10, 10, 10, 10);
     listLayout_->setSpacing(8);
     scroll_->setWidget(list_);
+    list_->setAutoFillBackground(false);  // the scroll area turns it on
     panelLayout->addWidget(scroll_);
     column->addWidget(panel);
 
@@ -213,7 +211,7 @@ RunningAppCleanupModal::RunningAppCleanupModal(RunningAppPromptActions actions, 
         text("running_apps.safety_quit",
              "Quitting is graceful \u2014 apps with unsaved work will ask you to save first. Apps "
              "that don't quit are skipped, not force-closed."),
-        12, FontWeight::medium, secondaryTextColor(), answerFooter_));
+        12, FontWeight::medium, secondaryTextColor(), answerFooter_), 1, Qt::AlignTop);
     answers->addLayout(safety);
 
     auto* buttons = new QHBoxLayout();

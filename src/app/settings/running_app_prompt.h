@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/settings/running_app_prompt_model.h"
+#include "app/settings/settings_widgets.h"
 
 class QScrollArea;
 class QVBoxLayout;
@@ -23,11 +24,9 @@ class OverlayHost;
 
 namespace brivane::settings {
 
-class CheckBox;
-class ModalButton;
 class RunningAppOwnerRow;
 
-class RunningAppCleanupModal : public QWidget {
+class RunningAppCleanupModal : public ModalCardFrame {
     Q_OBJECT
   public:
     static constexpr int kWidth = 560;

@@ -29,6 +29,7 @@ QLabel* wrappingLabel(const QString& text, double size, FontWeight weight, const
                       QWidget* parent) {
     QLabel* label = textLabel(text, size, weight, color, parent);
     label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     return label;
 }
@@ -38,6 +39,17 @@ void setLabelColor(QLabel* label, const Color& color) {
     palette.setColor(QPalette::WindowText, toQColor(color));
     palette.setColor(QPalette::Text, toQColor(color));
     label->setPalette(palette);
+}
+
+void useDarkScrollBars(QWidget* scrollArea) {
+    scrollArea->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
+                       "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 64);"
+                       " border-radius: 2px; min-height: 24px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical"
+                       " { height: 0px; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical"
+                       " { background: transparent; }"));
 }
 
 SymbolView::SymbolView(std::string symbol, double pixelSize, const Color& color, QSize box,

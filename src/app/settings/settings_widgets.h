@@ -21,6 +21,9 @@ QLabel* wrappingLabel(const QString& text, double size, FontWeight weight, const
                       QWidget* parent = nullptr);
 void setLabelColor(QLabel* label, const Color& color);
 
+// Thin light scroll bars on a transparent track, as on the dark window.
+void useDarkScrollBars(QWidget* scrollArea);
+
 // One symbol, centred in a fixed box.
 class SymbolView : public QWidget {
     Q_OBJECT
