@@ -126,7 +126,7 @@ PreferencesView::PreferencesView(PreferencesPageServices services, QWidget* pare
     if (services_.updater != nullptr) {
         selfUpdateCard_ = new SelfUpdateSettingsCard(
             std::make_unique<CheckForUpdatesViewModel>(*services_.updater), *services_.updater,
-            services_.updater->automaticallyChecksForUpdates(), holder);
+            services_.updater->automaticallyChecksForUpdates(), services_.defaults, holder);
         column->addWidget(selfUpdateCard_);
     }
     column->addWidget(buildFeedbackCard());

@@ -21,6 +21,10 @@ namespace brivane::kit {
 class OverlayHost;
 }
 
+namespace brivane::platform {
+class UserDefaults;
+}
+
 namespace brivane::settings {
 
 class IconCircle;
@@ -37,6 +41,8 @@ struct PreferencesPageServices {
     SavePathProvider savePath = {};
     // Where the preview sheet shows; an overlay over the page when null.
     kit::OverlayHost* sheetHost = nullptr;
+    // Where the automatic-checks choice is saved; the standard defaults when null.
+    platform::UserDefaults* defaults = nullptr;
 };
 
 class PreferencesView : public QWidget {

@@ -8,8 +8,10 @@
 #include "app/kit/kit_color.h"
 #include "app/kit/pill_button.h"
 #include "app/preferences/app_version.h"
+#include "app/preferences/automatic_update_checks.h"
 #include "app/preferences/check_for_updates_view_model.h"
 #include "app/settings/settings_widgets.h"
+#include "platform/plist/user_defaults.h"
 #include "platform/text/localization.h"
 
 namespace brivane::settings {
@@ -23,8 +25,12 @@ QString text(std::string_view key, std::string_view english) {
 }  // namespace
 
 SelfUpdateSettingsCard::SelfUpdateSettingsCard(std::unique_ptr<CheckForUpdatesViewModel> viewModel,
-                                               Updater& updater, bool autoCheck, QWidget* parent)
-    : kit::GlassCard(16, parent), viewModel_(std::move(viewModel)), updater_(updater) {
+                                               Updater& updater, bool autoCheck,
+                                               platform::UserDefaults* defaults, QWidget* parent)
+    : kit::GlassCard(16, parent),
+      viewModel_(std::move(viewModel)),
+      updater_(updater),
+      defaults_(defaults != nullptr ? defaults : &platform::UserDefaults::standard()) {
     setObjectName(QStringLiteral("selfUpdateSettingsCard"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(22, 22, 22, 22);
@@ -61,7 +67,7 @@ SelfUpdateSettingsCard::SelfUpdateSettingsCard(std::unique_ptr<CheckForUpdatesVi
     autoCheck_->setChecked(autoCheck);
     // Connected after seeding, so showing the card writes nothing.
     connect(autoCheck_, &QAbstractButton::toggled, this,
-            [this](bool on) { updater_.setAutomaticallyChecksForUpdates(on); });
+            [this](bool on) { setAutomaticUpdateChecks(updater_, on, *defaults_); });
     column->addWidget(autoCheck_, 0, Qt::AlignLeft);
 
     viewModel_->canCheckForUpdatesChanged.connect([this](bool can) { followCanCheck(can); });

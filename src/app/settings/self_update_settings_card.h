@@ -16,6 +16,10 @@ namespace brivane::kit {
 class PillButton;
 }
 
+namespace brivane::platform {
+class UserDefaults;
+}
+
 namespace brivane::settings {
 
 class ToggleSwitch;
@@ -24,8 +28,10 @@ class SelfUpdateSettingsCard : public kit::GlassCard {
     Q_OBJECT
   public:
     // The switch starts at `autoCheck`; the preferences page passes the updater's setting.
+    // Each change is also saved in `defaults` (the standard ones when null).
     SelfUpdateSettingsCard(std::unique_ptr<CheckForUpdatesViewModel> viewModel, Updater& updater,
-                           bool autoCheck, QWidget* parent = nullptr);
+                           bool autoCheck, platform::UserDefaults* defaults = nullptr,
+                           QWidget* parent = nullptr);
     ~SelfUpdateSettingsCard() override;
 
     kit::PillButton* checkButton() const { return checkButton_; }
@@ -36,6 +42,7 @@ class SelfUpdateSettingsCard : public kit::GlassCard {
 
     std::unique_ptr<CheckForUpdatesViewModel> viewModel_;
     Updater& updater_;
+    platform::UserDefaults* defaults_;
     kit::PillButton* checkButton_ = nullptr;
     ToggleSwitch* autoCheck_ = nullptr;
 };

@@ -146,6 +146,10 @@ TEST_F(PreferencesViewModelTest, ALaterPressSupersedesABuildStillRunning) {
 
 TEST_F(PreferencesViewModelTest, ClearedIsShownOnlyWhenTheFilesAreGone) {
     PreferencesViewModel model(environment());
+    // With nothing stored the purge is done at once, and says so.
+    model.purgeDiagnosticsData();
+    EXPECT_TRUE(model.didClearDiagnostics());
+    timers_.fireFirst();
     writeSession();
     model.purgeDiagnosticsData();
     EXPECT_TRUE(model.didClearDiagnostics());

@@ -2,10 +2,12 @@
 
 #include "app/core/self_updater.h"
 #include "app/preferences/app_version.h"
+#include "app/preferences/automatic_update_checks.h"
 #include "app/preferences/check_for_updates_view_model.h"
 #include "app/preferences/support_mail.h"
 #include "platform/core/bundle.h"
 #include "platform/dispatch/main_queue.h"
+#include "platform/plist/user_defaults.h"
 #include "support/temp_dir.h"
 
 namespace brivane {
@@ -70,6 +72,32 @@ TEST(CheckForUpdatesViewModel, FollowsTheUpdaterFromItsCurrentValue) {
     ASSERT_TRUE(platform::runMainQueueUntil([&] { return model.canCheckForUpdates(); }, 10s));
     EXPECT_EQ(seen, (std::vector<bool>{false, true}));
     watching.disconnect();
+}
+
+}  // namespace
+}  // namespace brivane
+
+namespace brivane {
+namespace {
+
+TEST(AutomaticUpdateChecks, TheSavedChoiceOutlivesTheLaunch) {
+    testing::TempDir dir;
+    const std::string file = dir / "defaults.plist";
+    {
+        platform::UserDefaults defaults(file);
+        Updater updater(nullptr);
+        updater.setAutomaticallyChecksForUpdates(true);
+        // Nothing saved yet: the updater keeps its own value.
+        restoreAutomaticUpdateChecks(updater, defaults);
+        EXPECT_TRUE(updater.automaticallyChecksForUpdates());
+        EXPECT_TRUE(setAutomaticUpdateChecks(updater, false, defaults));
+        EXPECT_FALSE(updater.automaticallyChecksForUpdates());
+    }
+    platform::UserDefaults reopened(file);
+    Updater next(nullptr);
+    next.setAutomaticallyChecksForUpdates(true);
+    restoreAutomaticUpdateChecks(next, reopened);
+    EXPECT_FALSE(next.automaticallyChecksForUpdates());
 }
 
 }  // namespace

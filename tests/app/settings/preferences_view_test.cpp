@@ -20,7 +20,9 @@
 #include "app/settings/diagnostics_preview_sheet.h"
 #include "app/settings/self_update_settings_card.h"
 #include "app/settings/settings_widgets.h"
+#include "app/preferences/automatic_update_checks.h"
 #include "junk/diagnostics/junk_diagnostics_recorder.h"
+#include "platform/plist/user_defaults.h"
 #include "junk/diagnostics/tier2_diagnostics_store.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/system/privacy_gate.h"
@@ -243,6 +245,8 @@ TEST_F(PreferencesViewTest, TheUpdateCardFollowsTheUpdaterAndWritesTheSwitchThro
 
     PreferencesPageServices s = services(granted_);
     s.updater = &updater;
+    platform::UserDefaults defaults(dir_ / "defaults.plist");
+    s.defaults = &defaults;
     testing::Stage stage(QSize(1000, 900));
     PreferencesView page(std::move(s));
     show(page);
@@ -274,8 +278,10 @@ TEST_F(PreferencesViewTest, TheUpdateCardFollowsTheUpdaterAndWritesTheSwitchThro
     EXPECT_DOUBLE_EQ(
         static_cast<QGraphicsOpacityEffect*>(card->checkButton()->graphicsEffect())->opacity(), 1.0);
 
+    EXPECT_FALSE(defaults.hasValueForKey(kAutomaticUpdateChecksKey));
     QTest::mouseClick(card->autoCheckSwitch(), Qt::LeftButton);
     EXPECT_TRUE(updater.automaticallyChecksForUpdates());
+    EXPECT_TRUE(platform::UserDefaults(dir_ / "defaults.plist").boolForKey(kAutomaticUpdateChecksKey));
 
     QMenu noUpdater;
     EXPECT_FALSE(addCheckForUpdatesItem(&noUpdater, nullptr)->isEnabled());
