@@ -14,7 +14,8 @@ TEST(OperatingSystemVersion, NamesTheDistributionAndTheKernel) {
     } cases[] = {
         {"NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n", "Linux",
          "6.1.0-18-amd64", "Debian GNU/Linux 12 (bookworm), Linux 6.1.0-18-amd64"},
-        {"# comment\nNAME=Fedora\nVERSION='39 (Workstation)'\n", "Linux", "6.5", "Fedora 39 (Workstation), Linux 6.5"},
+        {"# comment\nNAME=Fedora\nVERSION='39 (Workstation)'\n", "Linux", "6.5",
+         "Fedora 39 (Workstation), Linux 6.5"},
         {"", "Linux", "6.5", "Linux 6.5"},
         {"PRETTY_NAME=\"Quoted \\\"name\\\"\"", "", "", "Quoted \"name\""},
     };

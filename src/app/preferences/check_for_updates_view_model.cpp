@@ -3,7 +3,8 @@
 namespace brivane {
 
 CheckForUpdatesViewModel::CheckForUpdatesViewModel(Updater& updater) {
-    subscription_ = updater.canCheckForUpdatesChanged.connect([this](bool value) { assign(value); });
+    subscription_ =
+        updater.canCheckForUpdatesChanged.connect([this](bool value) { assign(value); });
     assign(updater.canCheckForUpdates());
 }
 

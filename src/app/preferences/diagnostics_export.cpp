@@ -96,7 +96,8 @@ DiagnosticsPreviewPayload buildDiagnosticsPreview(const DiagnosticsSources& sour
     DiagnosticsPreviewPayload payload;
     payload.id = platform::Uuid::random();
     const std::vector<JunkRemovalExecutionReport> reports = sources.recorder->sessionReports();
-    const std::string generatedAt = platform::formatISO8601(now, platform::Iso8601Precision::seconds);
+    const std::string generatedAt =
+        platform::formatISO8601(now, platform::Iso8601Precision::seconds);
 
     if (!reports.empty()) {
         const std::string summary =

@@ -112,23 +112,22 @@ void PreferencesViewModel::buildDiagnosticsPreview() {
     notify();
     // The access flag as last published, read here on the main thread.
     const bool access = hasFullDiskAccess();
-    environment_.reportQueue->async([alive = std::weak_ptr<bool>(alive_), this, generation, access,
-                                     build = environment_.buildReport,
-                                     sources = environment_.diagnostics,
-                                     version = environment_.appVersion,
-                                     system = environment_.systemVersion] {
-        const DiagnosticsContext context = diagnosticsContext(version(), system(), access);
-        DiagnosticsPreviewPayload payload = build(sources, context, platform::wallNow());
-        platform::mainQueue().async([alive, this, generation, payload = std::move(payload)] {
-            if (alive.expired() || generation != buildGeneration_) {
-                return;  // the page is gone, or a newer press supersedes this build
-            }
-            building_ = false;
-            payload_ = payload;
-            saveFailure_.reset();
-            notify();
+    environment_.reportQueue->async(
+        [alive = std::weak_ptr<bool>(alive_), this, generation, access,
+         build = environment_.buildReport, sources = environment_.diagnostics,
+         version = environment_.appVersion, system = environment_.systemVersion] {
+            const DiagnosticsContext context = diagnosticsContext(version(), system(), access);
+            DiagnosticsPreviewPayload payload = build(sources, context, platform::wallNow());
+            platform::mainQueue().async([alive, this, generation, payload = std::move(payload)] {
+                if (alive.expired() || generation != buildGeneration_) {
+                    return;  // the page is gone, or a newer press supersedes this build
+                }
+                building_ = false;
+                payload_ = payload;
+                saveFailure_.reset();
+                notify();
+            });
         });
-    });
 }
 
 void PreferencesViewModel::closeDiagnosticsPreview() {
@@ -157,9 +156,9 @@ void PreferencesViewModel::saveDiagnosticsReport(const std::string& path) {
     }
     const DiagnosticsPurgeResult purge = brivane::purgeDiagnosticsData(environment_.diagnostics);
     if (!purge.succeeded()) {
-        purgeFailure_ = platform::Lf("commerce.preferences.diagnostics.purge.failed",
-                                     "Couldn't remove the diagnostic data: %@",
-                                     joined(purge.failures, "; "));
+        purgeFailure_ =
+            platform::Lf("commerce.preferences.diagnostics.purge.failed",
+                         "Couldn't remove the diagnostic data: %@", joined(purge.failures, "; "));
     }
     payload_.reset();
     saveFailure_.reset();
@@ -173,9 +172,9 @@ void PreferencesViewModel::purgeDiagnosticsData() {
         showConfirmation(didClearDiagnostics_);
     } else {
         didClearDiagnostics_ = false;
-        purgeFailure_ = platform::Lf("commerce.preferences.diagnostics.purge.failed",
-                                     "Couldn't remove the diagnostic data: %@",
-                                     joined(purge.failures, "; "));
+        purgeFailure_ =
+            platform::Lf("commerce.preferences.diagnostics.purge.failed",
+                         "Couldn't remove the diagnostic data: %@", joined(purge.failures, "; "));
     }
     notify();
 }

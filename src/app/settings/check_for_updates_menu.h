@@ -19,7 +19,6 @@ namespace brivane::settings {
 QAction* addCheckForUpdatesItem(QMenu* menu, Updater* updater);
 
 // "Brivane" with "About Brivane" (calling `showAbout`) and, after it, the check item.
-QMenu* installApplicationMenu(QMenuBar* menuBar, Updater* updater,
-                              std::function<void()> showAbout);
+QMenu* installApplicationMenu(QMenuBar* menuBar, Updater* updater, std::function<void()> showAbout);
 
 }  // namespace brivane::settings

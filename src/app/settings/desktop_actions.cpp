@@ -26,9 +26,9 @@ void revealInFileManager(const std::string& path) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected() && bus.interface() != nullptr &&
         bus.interface()->isServiceRegistered(service).value()) {
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            service, QStringLiteral("/org/freedesktop/FileManager1"), service,
-            QStringLiteral("ShowItems"));
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/FileManager1"),
+                                           service, QStringLiteral("ShowItems"));
         call << QStringList{QUrl::fromLocalFile(file).toString()} << QString();
         if (bus.call(call, QDBus::Block, 3000).type() != QDBusMessage::ErrorMessage) {
             return;
@@ -48,12 +48,11 @@ SavePathProvider fileDialogSavePathProvider() {
         dialog->setLabelText(QFileDialog::FileName, QStringLiteral("Save As:"));
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         auto answered = std::make_shared<bool>(false);
-        QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
-                         [chosen, answered](const QString& file) {
-                             *answered = true;
-                             chosen(file.isEmpty() ? std::nullopt
-                                                   : std::optional(file.toStdString()));
-                         });
+        QObject::connect(
+            dialog, &QFileDialog::fileSelected, dialog, [chosen, answered](const QString& file) {
+                *answered = true;
+                chosen(file.isEmpty() ? std::nullopt : std::optional(file.toStdString()));
+            });
         QObject::connect(dialog, &QDialog::rejected, dialog, [chosen, answered] {
             if (!*answered) {
                 *answered = true;

@@ -36,8 +36,8 @@ class Chip final : public QWidget {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(12, 7, 12, 7);
         row->setSpacing(6);
-        row->addWidget(
-            textLabel(value, 18, FontWeight::bold, primaryTextColor(), this, FontDesign::monospaced));
+        row->addWidget(textLabel(value, 18, FontWeight::bold, primaryTextColor(), this,
+                                 FontDesign::monospaced));
         row->addWidget(textLabel(label, 12, FontWeight::medium, tertiaryTextColor(), this));
     }
 
@@ -114,19 +114,16 @@ Tier2DiagnosticsPreviewSheet::Tier2DiagnosticsPreviewSheet(const DiagnosticsPrev
     if (full_) {
         auto* chips = new QHBoxLayout();
         chips->setSpacing(14);
-        chips->addWidget(new Chip(QString::number(payload.notableCount),
-                                  text("commerce.preferences.diagnostics.preview.notable",
-                                       "need attention"),
-                                  this));
-        chips->addWidget(new Chip(QString::number(payload.totalCount),
-                                  text("commerce.preferences.diagnostics.preview.total",
-                                       "items total"),
-                                  this));
+        chips->addWidget(new Chip(
+            QString::number(payload.notableCount),
+            text("commerce.preferences.diagnostics.preview.notable", "need attention"), this));
+        chips->addWidget(
+            new Chip(QString::number(payload.totalCount),
+                     text("commerce.preferences.diagnostics.preview.total", "items total"), this));
         if (!payload.fileSizeText.empty()) {
-            chips->addWidget(new Chip(qtText(payload.fileSizeText),
-                                      text("commerce.preferences.diagnostics.preview.size",
-                                           "file size"),
-                                      this));
+            chips->addWidget(
+                new Chip(qtText(payload.fileSizeText),
+                         text("commerce.preferences.diagnostics.preview.size", "file size"), this));
         }
         chips->addStretch(1);
         column->addLayout(chips);
@@ -145,15 +142,15 @@ Tier2DiagnosticsPreviewSheet::Tier2DiagnosticsPreviewSheet(const DiagnosticsPrev
                       this),
             1, Qt::AlignTop);
         lists->addWidget(
-            entryList(text("commerce.preferences.diagnostics.preview.excludes", "Does NOT include"),
-                      "xmark.circle.fill", tertiaryTextColor(),
-                      {text("commerce.preferences.diagnostics.preview.exc.contents",
-                            "Contents of any file"),
-                       text("commerce.preferences.diagnostics.preview.exc.accounts",
-                            "Accounts or passwords"),
-                       text("commerce.preferences.diagnostics.preview.exc.other",
-                            "Other apps' data")},
-                      this),
+            entryList(
+                text("commerce.preferences.diagnostics.preview.excludes", "Does NOT include"),
+                "xmark.circle.fill", tertiaryTextColor(),
+                {text("commerce.preferences.diagnostics.preview.exc.contents",
+                      "Contents of any file"),
+                 text("commerce.preferences.diagnostics.preview.exc.accounts",
+                      "Accounts or passwords"),
+                 text("commerce.preferences.diagnostics.preview.exc.other", "Other apps' data")},
+                this),
             1, Qt::AlignTop);
         column->addLayout(lists);
 
@@ -177,8 +174,8 @@ Tier2DiagnosticsPreviewSheet::Tier2DiagnosticsPreviewSheet(const DiagnosticsPrev
         report_->setPlainText(reportText);
         const int lineHeight = QFontMetrics(report_->font()).lineSpacing();
         const int lines = report_->document()->blockCount();
-        frame->setFixedHeight(std::clamp(lines * lineHeight + 24 + 8, kReportMinHeight,
-                                         kReportMaxHeight));
+        frame->setFixedHeight(
+            std::clamp(lines * lineHeight + 24 + 8, kReportMinHeight, kReportMaxHeight));
         frameLayout->addWidget(report_);
         column->addWidget(frame);
 
@@ -198,7 +195,8 @@ Tier2DiagnosticsPreviewSheet::Tier2DiagnosticsPreviewSheet(const DiagnosticsPrev
         emptyColumn->addWidget(
             new SymbolView("tray", 30, tertiaryTextColor(), QSize(36, 36), empty), 0,
             Qt::AlignHCenter);
-        QLabel* message = wrappingLabel(reportText, 13, FontWeight::medium, secondaryTextColor(), empty);
+        QLabel* message =
+            wrappingLabel(reportText, 13, FontWeight::medium, secondaryTextColor(), empty);
         message->setObjectName(QStringLiteral("emptyMessage"));
         message->setAlignment(Qt::AlignHCenter);
         message->setMaximumWidth(360);
@@ -216,8 +214,8 @@ Tier2DiagnosticsPreviewSheet::Tier2DiagnosticsPreviewSheet(const DiagnosticsPrev
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(12);
     buttons->addStretch(1);
-    notNow_ = new TextButton(text("commerce.preferences.diagnostics.preview.not_now", "Not now"), 13,
-                             FontWeight::semibold, secondaryTextColor(), this);
+    notNow_ = new TextButton(text("commerce.preferences.diagnostics.preview.not_now", "Not now"),
+                             13, FontWeight::semibold, secondaryTextColor(), this);
     notNow_->setObjectName(QStringLiteral("notNow"));
     notNow_->setInsets(14, 9);
     connect(notNow_, &QAbstractButton::clicked, this, [onClose = std::move(onClose)] {

@@ -175,7 +175,8 @@ QWidget* PreferencesView::buildFullDiskAccessCard() {
     auto* recheck = new TextButton(text("commerce.preferences.full_disk_access.recheck", "Recheck"),
                                    12, FontWeight::semibold, tertiaryTextColor(), glass);
     recheck->setObjectName(QStringLiteral("recheck"));
-    connect(recheck, &QAbstractButton::clicked, this, [this] { viewModel_->checkFullDiskAccess(); });
+    connect(recheck, &QAbstractButton::clicked, this,
+            [this] { viewModel_->checkFullDiskAccess(); });
     buttons->addWidget(settings, 0, Qt::AlignRight);
     buttons->addWidget(recheck, 0, Qt::AlignRight);
     row->addLayout(buttons);
@@ -207,8 +208,8 @@ QWidget* PreferencesView::buildFeedbackCard() {
     heading->addWidget(new IconCircle("envelope.fill", primaryTextColor(), glass));
     auto* texts = new QVBoxLayout();
     texts->setSpacing(5);
-    texts->addWidget(textLabel(text("commerce.preferences.feedback.title", "Feedback & Contact"), 18,
-                               FontWeight::semibold, primaryTextColor(), glass));
+    texts->addWidget(textLabel(text("commerce.preferences.feedback.title", "Feedback & Contact"),
+                               18, FontWeight::semibold, primaryTextColor(), glass));
     texts->addWidget(wrappingLabel(
         text("commerce.preferences.feedback.description",
              "If something is not working or you want a feature, email us. The email "
@@ -233,14 +234,15 @@ QWidget* PreferencesView::buildFeedbackCard() {
     copyButton_ = new TextButton(text("common.copy", "Copy"), 12, FontWeight::semibold,
                                  tertiaryTextColor(), glass);
     copyButton_->setObjectName(QStringLiteral("copyAddress"));
-    connect(copyButton_, &QAbstractButton::clicked, this, [this] { viewModel_->copySupportAddress(); });
+    connect(copyButton_, &QAbstractButton::clicked, this,
+            [this] { viewModel_->copySupportAddress(); });
     address->addWidget(copyButton_);
     address->addStretch(1);
     column->addLayout(address);
 
-    reviewButton_ = new TextButton(
-        text("commerce.preferences.feedback.diagnostics.review", "Review & Export"), 12,
-        FontWeight::semibold, tertiaryTextColor(), glass);
+    reviewButton_ =
+        new TextButton(text("commerce.preferences.feedback.diagnostics.review", "Review & Export"),
+                       12, FontWeight::semibold, tertiaryTextColor(), glass);
     reviewButton_->setObjectName(QStringLiteral("reviewAndExport"));
     connect(reviewButton_, &QAbstractButton::clicked, this,
             [this] { viewModel_->buildDiagnosticsPreview(); });

@@ -87,18 +87,18 @@ RunningAppOwnerRow::RunningAppOwnerRow(const RunningAppOwner& owner, const QStri
     row->setSpacing(10);
     QFileIconProvider icons;
     genericIcon_ = iconPath.isEmpty() || !QFileInfo::exists(iconPath);
-    row->addWidget(new AppIcon(genericIcon_ ? icons.icon(QFileIconProvider::File)
-                                            : icons.icon(QFileInfo(iconPath)),
-                               this));
+    row->addWidget(new AppIcon(
+        genericIcon_ ? icons.icon(QFileIconProvider::File) : icons.icon(QFileInfo(iconPath)),
+        this));
     // The name as the system gives it, not looked up.
-    QLabel* name = textLabel(qtText(owner.displayName), 13, FontWeight::medium,
-                             paletteWhite(0.88), this);
+    QLabel* name =
+        textLabel(qtText(owner.displayName), 13, FontWeight::medium, paletteWhite(0.88), this);
     name->setObjectName(QStringLiteral("ownerName"));
     row->addWidget(name);
     row->addStretch(1);
 
-    auto* quit = new ModalButton(text("running_apps.quit_one", "Quit"),
-                                 ModalButton::Kind::secondary, this);
+    auto* quit =
+        new ModalButton(text("running_apps.quit_one", "Quit"), ModalButton::Kind::secondary, this);
     quit->setFont(kit::systemFont(12, FontWeight::bold));
     connect(quit, &QAbstractButton::clicked, this, [onQuit = std::move(onQuit)] {
         if (onQuit) {
@@ -116,8 +116,8 @@ RunningAppOwnerRow::RunningAppOwnerRow(const RunningAppOwner& owner, const QStri
     auto* doneRow = new QHBoxLayout(done_);
     doneRow->setContentsMargins(0, 0, 0, 0);
     doneRow->setSpacing(4);
-    doneRow->addWidget(new SymbolView("checkmark.circle.fill", 11, colorFromHex("4DFFA1"),
-                                      QSize(12, 12), done_));
+    doneRow->addWidget(
+        new SymbolView("checkmark.circle.fill", 11, colorFromHex("4DFFA1"), QSize(12, 12), done_));
     doneRow->addWidget(textLabel(text("running_apps.quit_done", "Quit"), 11, FontWeight::medium,
                                  paletteWhite(0.6), done_));
     row->addWidget(done_);
@@ -186,8 +186,9 @@ RunningAppCleanupModal::RunningAppCleanupModal(RunningAppPromptActions actions, 
     progress->setContentsMargins(0, 0, 0, 0);
     progress->setSpacing(10);
     progress->addWidget(new Spinner(progressFooter_));
-    progress->addWidget(textLabel(text("running_apps.quitting_all", "Quitting apps, then cleaning\u2026"),
-                                  12, FontWeight::medium, paletteWhite(0.7), progressFooter_));
+    progress->addWidget(
+        textLabel(text("running_apps.quitting_all", "Quitting apps, then cleaning\u2026"), 12,
+                  FontWeight::medium, paletteWhite(0.7), progressFooter_));
     progress->addStretch(1);
     column->addWidget(progressFooter_);
 
@@ -195,23 +196,24 @@ RunningAppCleanupModal::RunningAppCleanupModal(RunningAppPromptActions actions, 
     auto* answers = new QVBoxLayout(answerFooter_);
     answers->setContentsMargins(0, 0, 0, 0);
     answers->setSpacing(18);
-    relaunch_ = new CheckBox(text("running_apps.relaunch_after_clean",
-                                  "Reopen these apps after cleaning"),
-                             answerFooter_);
+    relaunch_ =
+        new CheckBox(text("running_apps.relaunch_after_clean", "Reopen these apps after cleaning"),
+                     answerFooter_);
     relaunch_->setObjectName(QStringLiteral("relaunchAfterClean"));
     relaunch_->setChecked(true);
     answers->addWidget(relaunch_, 0, Qt::AlignLeft);
 
     auto* safety = new QHBoxLayout();
     safety->setSpacing(8);
-    safety->addWidget(new SymbolView("checkmark.shield", 13, secondaryTextColor(), QSize(16, 16),
-                                     answerFooter_),
-                      0, Qt::AlignTop);
-    safety->addWidget(wrappingLabel(
-        text("running_apps.safety_quit",
-             "Quitting is graceful \u2014 apps with unsaved work will ask you to save first. Apps "
-             "that don't quit are skipped, not force-closed."),
-        12, FontWeight::medium, secondaryTextColor(), answerFooter_), 1, Qt::AlignTop);
+    safety->addWidget(
+        new SymbolView("checkmark.shield", 13, secondaryTextColor(), QSize(16, 16), answerFooter_),
+        0, Qt::AlignTop);
+    safety->addWidget(wrappingLabel(text("running_apps.safety_quit",
+                                         "Quitting is graceful \u2014 apps with unsaved work will "
+                                         "ask you to save first. Apps "
+                                         "that don't quit are skipped, not force-closed."),
+                                    12, FontWeight::medium, secondaryTextColor(), answerFooter_),
+                      1, Qt::AlignTop);
     answers->addLayout(safety);
 
     auto* buttons = new QHBoxLayout();
@@ -227,7 +229,8 @@ RunningAppCleanupModal::RunningAppCleanupModal(RunningAppPromptActions actions, 
     auto* cancel = new ModalButton(text("common.cancel", "Cancel"), ModalButton::Kind::secondary,
                                    answerFooter_);
     cancel->setObjectName(QStringLiteral("cancel"));
-    connect(cancel, &QAbstractButton::clicked, this, decide(RunningAppPromptDecision::Kind::cancel));
+    connect(cancel, &QAbstractButton::clicked, this,
+            decide(RunningAppPromptDecision::Kind::cancel));
     auto* skip = new ModalButton(text("running_apps.skip", "Skip Running"),
                                  ModalButton::Kind::secondary, answerFooter_);
     skip->setObjectName(QStringLiteral("skip"));
@@ -283,13 +286,14 @@ void RunningAppCleanupModal::rebuildRows() {
     }
     for (const RunningAppOwner& owner : state_.owners) {
         const std::string path = actions_.bundlePath ? actions_.bundlePath(owner.bundleID) : "";
-        auto* row = new RunningAppOwnerRow(owner, qtText(path),
-                                           [this, owner] {
-                                               if (actions_.onQuitSingle) {
-                                                   actions_.onQuitSingle(owner);
-                                               }
-                                           },
-                                           list_);
+        auto* row = new RunningAppOwnerRow(
+            owner, qtText(path),
+            [this, owner] {
+                if (actions_.onQuitSingle) {
+                    actions_.onQuitSingle(owner);
+                }
+            },
+            list_);
         listLayout_->addWidget(row);
         rows_.push_back(row);
     }
@@ -299,9 +303,10 @@ void RunningAppCleanupModal::rebuildRows() {
 void RunningAppCleanupModal::applyState() {
     for (RunningAppOwnerRow* row : rows_) {
         const std::string& id = row->owner().bundleID;
-        const auto status = state_.quitted.count(id) != 0       ? RunningAppOwnerRow::Status::quit
-                            : state_.quitPending.count(id) != 0 ? RunningAppOwnerRow::Status::pending
-                                                                : RunningAppOwnerRow::Status::running;
+        const auto status = state_.quitted.count(id) != 0 ? RunningAppOwnerRow::Status::quit
+                            : state_.quitPending.count(id) != 0
+                                ? RunningAppOwnerRow::Status::pending
+                                : RunningAppOwnerRow::Status::running;
         row->setStatus(status, !state_.isQuittingAll);
     }
     if (listScrolls()) {
@@ -376,7 +381,8 @@ void RunningAppGateOverlay::setPrompt(const std::optional<RunningAppPromptState>
     showing_ = true;
     if (appearing) {
         disableContent();
-        overlayHost->present(card_, QColor(0, 0, 0, static_cast<int>(kBackdropOpacity * 255 + 0.5)));
+        overlayHost->present(card_,
+                             QColor(0, 0, 0, static_cast<int>(kBackdropOpacity * 255 + 0.5)));
         opacity_->animateTo(1, Animation::easeInOut(kFadeDuration));
     }
 }

@@ -26,8 +26,8 @@ struct RunningAppPromptDecision {
 // The pending question and the gate's quit state of its owners.
 struct RunningAppPromptState {
     std::vector<RunningAppOwner> owners = {};  // shown in this order
-    std::set<std::string> quitted = {};         // bundle IDs seen gone
-    std::set<std::string> quitPending = {};     // bundle IDs asked to quit, not yet gone
+    std::set<std::string> quitted = {};        // bundle IDs seen gone
+    std::set<std::string> quitPending = {};    // bundle IDs asked to quit, not yet gone
     bool isQuittingAll = false;
 
     bool operator==(const RunningAppPromptState&) const = default;

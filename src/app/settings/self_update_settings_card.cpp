@@ -43,17 +43,17 @@ SelfUpdateSettingsCard::SelfUpdateSettingsCard(std::unique_ptr<CheckForUpdatesVi
     texts->setSpacing(5);
     texts->addWidget(textLabel(text("commerce.preferences.update.title", "Software Update"), 18,
                                FontWeight::semibold, primaryTextColor(), this));
-    QLabel* version = textLabel(
-        text("commerce.preferences.update.current_version_label", "Current version") + " " +
-            kit::qtText(appVersionText()),
-        13, FontWeight::medium, secondaryTextColor(), this, FontDesign::rounded);
+    QLabel* version =
+        textLabel(text("commerce.preferences.update.current_version_label", "Current version") +
+                      " " + kit::qtText(appVersionText()),
+                  13, FontWeight::medium, secondaryTextColor(), this, FontDesign::rounded);
     version->setObjectName(QStringLiteral("currentVersion"));
     texts->addWidget(version);
     header->addLayout(texts);
     header->addStretch(1);
     checkButton_ = new kit::PillButton(
-        "arrow.down.circle.fill", text("commerce.preferences.update.check_now", "Check for Updates"),
-        this);
+        "arrow.down.circle.fill",
+        text("commerce.preferences.update.check_now", "Check for Updates"), this);
     checkButton_->setObjectName(QStringLiteral("checkNow"));
     checkButton_->setGraphicsEffect(new QGraphicsOpacityEffect(checkButton_));
     connect(checkButton_, &QAbstractButton::clicked, this, [this] { updater_.checkForUpdates(); });

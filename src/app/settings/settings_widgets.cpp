@@ -143,8 +143,9 @@ ToggleSwitch::ToggleSwitch(const QString& label, const Color& tint, QWidget* par
 
 QSize ToggleSwitch::sizeHint() const {
     const QFontMetricsF metrics(font());
-    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()) + kLabelGap + kTrackWidth)),
-            static_cast<int>(std::max(kTrackHeight, metrics.height()))};
+    return {
+        static_cast<int>(std::ceil(metrics.horizontalAdvance(text()) + kLabelGap + kTrackWidth)),
+        static_cast<int>(std::max(kTrackHeight, metrics.height()))};
 }
 
 void ToggleSwitch::paintEvent(QPaintEvent*) {

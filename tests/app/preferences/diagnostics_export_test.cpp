@@ -223,7 +223,8 @@ TEST(WholeDaysSince, TruncatesAndNeverGoesBelowZero) {
     const struct {
         std::chrono::seconds elapsed;
         std::int64_t days;
-    } cases[] = {{-86'400s, 0}, {0s, 0}, {86'399s, 0}, {86'400s, 1}, {336'960s, 3}, {20 * 86'400s, 20}};
+    } cases[] = {{-86'400s, 0}, {0s, 0},       {86'399s, 0},
+                 {86'400s, 1},  {336'960s, 3}, {20 * 86'400s, 20}};
     for (const auto& c : cases) {
         EXPECT_EQ(wholeDaysSince(kNow - c.elapsed, kNow), c.days) << c.elapsed.count();
     }

@@ -55,13 +55,14 @@ class PreferencesViewModelTest : public ::testing::Test {
         return e;
     }
     void waitUntilBuilt(PreferencesViewModel& model) {
-        ASSERT_TRUE(platform::runMainQueueUntil([&] { return !model.isBuildingDiagnostics(); }, 10s));
+        ASSERT_TRUE(
+            platform::runMainQueueUntil([&] { return !model.isBuildingDiagnostics(); }, 10s));
     }
     void writeSession() {
         fs::create_directories(store_.folderPath());
-        std::ofstream(store_.sessionFilePath())
-            << "schemaVersion=1\nwrittenAt=" << "2020-01-01T00:00:00Z"
-            << "\nnotableCount=1\ntotalCount=2\n\nbody";
+        std::ofstream(store_.sessionFilePath()) << "schemaVersion=1\nwrittenAt="
+                                                << "2020-01-01T00:00:00Z"
+                                                << "\nnotableCount=1\ntotalCount=2\n\nbody";
     }
 
     testing::TempDir dir_;

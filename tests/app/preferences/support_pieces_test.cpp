@@ -26,13 +26,15 @@ TEST(AppVersion, ReadsTheInformationDictionaryWithQuestionMarksForGaps) {
         std::string contents;
         std::string text;
     } cases[] = {
-        {"both", plist("<key>CFBundleShortVersionString</key><string>1.4.2</string>"
-                       "<key>CFBundleVersion</key><string>87</string>"),
+        {"both",
+         plist("<key>CFBundleShortVersionString</key><string>1.4.2</string>"
+               "<key>CFBundleVersion</key><string>87</string>"),
          "1.4.2 (87)"},
         {"no build", plist("<key>CFBundleShortVersionString</key><string>1.4.2</string>"),
          "1.4.2 (?)"},
-        {"not texts", plist("<key>CFBundleShortVersionString</key><integer>3</integer>"
-                            "<key>CFBundleVersion</key><true/>"),
+        {"not texts",
+         plist("<key>CFBundleShortVersionString</key><integer>3</integer>"
+               "<key>CFBundleVersion</key><true/>"),
          "? (?)"},
         {"unreadable", "garbage", "? (?)"},
     };
@@ -57,7 +59,8 @@ TEST(MailtoURL, EncodesEveryValueSoNoneEndsEarly) {
 }
 
 TEST(CheckForUpdatesViewModel, FollowsTheUpdaterFromItsCurrentValue) {
-    EXPECT_FALSE(CheckForUpdatesViewModel(*std::make_unique<Updater>(nullptr)).canCheckForUpdates());
+    EXPECT_FALSE(
+        CheckForUpdatesViewModel(*std::make_unique<Updater>(nullptr)).canCheckForUpdates());
 
     platform::DispatchQueue work("com.brivane.test.updates");
     Updater updater([] { return std::optional<AvailableRelease>(); }, work,

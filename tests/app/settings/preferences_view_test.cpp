@@ -16,15 +16,15 @@
 #include "app/kit/frame_clock.h"
 #include "app/kit/overlay_host.h"
 #include "app/kit/pill_button.h"
+#include "app/preferences/automatic_update_checks.h"
 #include "app/settings/check_for_updates_menu.h"
 #include "app/settings/diagnostics_preview_sheet.h"
 #include "app/settings/self_update_settings_card.h"
 #include "app/settings/settings_widgets.h"
-#include "app/preferences/automatic_update_checks.h"
 #include "junk/diagnostics/junk_diagnostics_recorder.h"
-#include "platform/plist/user_defaults.h"
 #include "junk/diagnostics/tier2_diagnostics_store.h"
 #include "platform/dispatch/main_queue.h"
+#include "platform/plist/user_defaults.h"
 #include "platform/system/privacy_gate.h"
 #include "scan/permission_manager.h"
 #include "settings_test_support.h"
@@ -64,7 +64,8 @@ class PreferencesViewTest : public ::testing::Test {
     PreferencesPageServices services(PermissionManager& permissions) {
         PreferencesPageServices s;
         s.environment.supportAddress = "help@example.com";
-        s.environment.diagnostics = {&recorder_, &store_, dir_ / "Logs/junk-removal-audit.jsonl", ""};
+        s.environment.diagnostics = {&recorder_, &store_, dir_ / "Logs/junk-removal-audit.jsonl",
+                                     ""};
         s.environment.permissions = &permissions;
         s.environment.after = [this](std::chrono::nanoseconds, std::function<void()> work) {
             timers_.push_back(std::move(work));
@@ -159,7 +160,8 @@ TEST_F(PreferencesViewTest, ClearedShowsOnlyWhenTheDataIsGoneElseTheError) {
     QTest::mouseClick(purge, Qt::LeftButton);
     EXPECT_EQ(purge->text(), QStringLiteral("Clear diagnostic data now"));
     EXPECT_TRUE(failure->isVisible());
-    EXPECT_TRUE(failure->text().startsWith(QStringLiteral("Couldn't remove the diagnostic data: ")));
+    EXPECT_TRUE(
+        failure->text().startsWith(QStringLiteral("Couldn't remove the diagnostic data: ")));
     EXPECT_TRUE(timers_.empty());
 
     fs::remove_all(store_.sessionFilePath());
@@ -270,18 +272,21 @@ TEST_F(PreferencesViewTest, TheUpdateCardFollowsTheUpdaterAndWritesTheSwitchThro
     QTest::mouseClick(card->checkButton(), Qt::LeftButton);
     EXPECT_FALSE(card->checkButton()->isEnabled());
     EXPECT_DOUBLE_EQ(
-        static_cast<QGraphicsOpacityEffect*>(card->checkButton()->graphicsEffect())->opacity(), 0.5);
+        static_cast<QGraphicsOpacityEffect*>(card->checkButton()->graphicsEffect())->opacity(),
+        0.5);
     EXPECT_FALSE(item->isEnabled());
     release.release();
     ASSERT_TRUE(platform::runMainQueueUntil([&] { return card->checkButton()->isEnabled(); }, 10s));
     EXPECT_TRUE(item->isEnabled());
     EXPECT_DOUBLE_EQ(
-        static_cast<QGraphicsOpacityEffect*>(card->checkButton()->graphicsEffect())->opacity(), 1.0);
+        static_cast<QGraphicsOpacityEffect*>(card->checkButton()->graphicsEffect())->opacity(),
+        1.0);
 
     EXPECT_FALSE(defaults.hasValueForKey(kAutomaticUpdateChecksKey));
     QTest::mouseClick(card->autoCheckSwitch(), Qt::LeftButton);
     EXPECT_TRUE(updater.automaticallyChecksForUpdates());
-    EXPECT_TRUE(platform::UserDefaults(dir_ / "defaults.plist").boolForKey(kAutomaticUpdateChecksKey));
+    EXPECT_TRUE(
+        platform::UserDefaults(dir_ / "defaults.plist").boolForKey(kAutomaticUpdateChecksKey));
 
     QMenu noUpdater;
     EXPECT_FALSE(addCheckForUpdatesItem(&noUpdater, nullptr)->isEnabled());

@@ -20,8 +20,8 @@ namespace {
 using Kind = RunningAppPromptDecision::Kind;
 
 std::vector<RunningAppOwner> owners(int count) {
-    const char* names[] = {"Arc", "Blender", "Calendar", "Discord", "Figma", "Notes", "Slack",
-                           "Spotify"};
+    const char* names[] = {"Arc",   "Blender", "Calendar", "Discord",
+                           "Figma", "Notes",   "Slack",    "Spotify"};
     std::vector<RunningAppOwner> list;
     for (int i = 0; i < count; ++i) {
         list.push_back({std::string("com.example.") + names[i], names[i]});
@@ -120,7 +120,8 @@ TEST_F(PromptTest, SevenOwnersScrollSixDoNot) {
     finishFade();
     EXPECT_FALSE(card().listScrolls());
     EXPECT_EQ(card().ownerScrollArea()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    EXPECT_LT(card().ownerScrollArea()->height(), RunningAppCleanupModal::kScrollingListHeight + 60);
+    EXPECT_LT(card().ownerScrollArea()->height(),
+              RunningAppCleanupModal::kScrollingListHeight + 60);
     EXPECT_EQ(card().rows().size(), 6u);
 
     RunningAppPromptState seven{owners(7)};
@@ -146,11 +147,10 @@ TEST_F(PromptTest, TheButtonsAnswerAndTheBoxSetsTheReopen) {
     QTest::mouseClick(button("quitAllAndClean"), Qt::LeftButton);
     QTest::mouseClick(button("skip"), Qt::LeftButton);
     QTest::mouseClick(button("cancel"), Qt::LeftButton);
-    EXPECT_EQ(decisions_, (std::vector<RunningAppPromptDecision>{
-                              {Kind::quitAndClean, true},
-                              {Kind::quitAndClean, false},
-                              {Kind::skip, false},
-                              {Kind::cancel, false}}));
+    EXPECT_EQ(decisions_, (std::vector<RunningAppPromptDecision>{{Kind::quitAndClean, true},
+                                                                 {Kind::quitAndClean, false},
+                                                                 {Kind::skip, false},
+                                                                 {Kind::cancel, false}}));
 
     QTest::mouseClick(card().rows()[1]->quitButton(), Qt::LeftButton);
     EXPECT_EQ(quits_, std::vector<std::string>{"com.example.Blender"});
@@ -178,7 +178,8 @@ TEST_F(PromptTest, WhileEverythingQuitsOnlyTheSpinnerShows) {
     EXPECT_FALSE(button("relaunchAfterClean")->isVisible());
     bool footer = false;
     for (QLabel* label : card().findChildren<QLabel*>()) {
-        footer |= label->isVisible() && label->text() == QStringLiteral("Quitting apps, then cleaning\u2026");
+        footer |= label->isVisible() &&
+                  label->text() == QStringLiteral("Quitting apps, then cleaning\u2026");
     }
     EXPECT_TRUE(footer);
     testing::saveArtifact(window_.grab().toImage(), "running_app_prompt_quitting_all");
