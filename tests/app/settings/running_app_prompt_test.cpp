@@ -96,6 +96,14 @@ TEST_F(PromptTest, TheContentIsDisabledAndFocusStaysInTheCard) {
     EXPECT_GE(visited.size(), 6u);  // three Quit buttons, the box and three answers
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     EXPECT_TRUE(card().isAncestorOf(QApplication::focusWidget()));
+    // Neither a click beside the card nor Escape answers or closes it.
+    QWidget* backdrop = host_->childAt(20, 20);
+    ASSERT_NE(backdrop, nullptr);
+    QTest::mouseClick(backdrop, Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(decisions_.empty());
+    EXPECT_TRUE(overlay_->isShowing());
+    EXPECT_TRUE(card().isVisible());
     // Typing does not reach the field under it.
     QTest::keyClicks(QApplication::focusWidget(), "abc");
     EXPECT_TRUE(field_->text().isEmpty());
