@@ -68,7 +68,7 @@ SelfUpdateSettingsCard::SelfUpdateSettingsCard(std::unique_ptr<CheckForUpdatesVi
     // Connected after seeding, so showing the card writes nothing.
     connect(autoCheck_, &QAbstractButton::toggled, this,
             [this](bool on) { setAutomaticUpdateChecks(updater_, on, *defaults_); });
-    column->addWidget(autoCheck_, 0, Qt::AlignLeft);
+    column->addWidget(autoCheck_);
 
     viewModel_->canCheckForUpdatesChanged.connect([this](bool can) { followCanCheck(can); });
     followCanCheck(viewModel_->canCheckForUpdates());

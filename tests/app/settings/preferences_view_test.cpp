@@ -254,6 +254,11 @@ TEST_F(PreferencesViewTest, TheUpdateCardFollowsTheUpdaterAndWritesTheSwitchThro
     show(page);
     SelfUpdateSettingsCard* card = page.selfUpdateCard();
     ASSERT_NE(card, nullptr);
+    page.setParent(&stage);
+    stage.show();
+    page.show();
+    QApplication::processEvents();
+    testing::saveArtifact(stage.grab().toImage(), "preferences_with_updates");
     EXPECT_TRUE(card->checkButton()->isEnabled());
     EXPECT_FALSE(card->autoCheckSwitch()->isChecked());
     EXPECT_FALSE(updater.automaticallyChecksForUpdates());
