@@ -33,7 +33,6 @@ std::vector<RunningAppOwner> owners(int count) {
 class PromptTest : public ::testing::Test {
   protected:
     PromptTest() {
-        testing::application();
         kit::FrameClock::shared().freeze(0);
         window_.resize(1200, 740);
         pages_->setGeometry(0, 0, 1200, 740);
@@ -61,6 +60,7 @@ class PromptTest : public ::testing::Test {
         return card().findChild<QAbstractButton*>(QString::fromLatin1(name));
     }
 
+    QApplication& application_ = testing::application();  // before any widget
     testing::Stage window_{QSize(1200, 740)};
     QWidget* pages_ = new QWidget(&window_);
     QPushButton* button_ = new QPushButton("content", pages_);
