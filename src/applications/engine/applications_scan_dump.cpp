@@ -17,8 +17,8 @@ namespace brivane {
 namespace {
 
 std::string cell(std::string text) {
-    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; },
-                    ' ');
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
     return text;
 }
 
@@ -84,12 +84,31 @@ std::vector<std::string> appRow(const ApplicationModel& app) {
             app.url.path()};
 }
 
-const std::vector<std::string> kAppHeader = {
-    "displayName",   "name",          "bundleID",        "version",         "vendor",
-    "store",         "isSandboxed",   "isFromAppStore",  "isSystemApp",     "isRestricted",
-    "isRunning",     "isInLoginItems", "is32BitsOnly",   "lastUsedDate",    "daysSinceLastUse",
-    "isUnused",      "bundleSizeBytes", "bundleSizeHuman", "resourcesCount", "resourcesBytes",
-    "resourcesHuman", "totalBytes",   "totalHuman",      "appGroupIDs",     "url"};
+const std::vector<std::string> kAppHeader = {"displayName",
+                                             "name",
+                                             "bundleID",
+                                             "version",
+                                             "vendor",
+                                             "store",
+                                             "isSandboxed",
+                                             "isFromAppStore",
+                                             "isSystemApp",
+                                             "isRestricted",
+                                             "isRunning",
+                                             "isInLoginItems",
+                                             "is32BitsOnly",
+                                             "lastUsedDate",
+                                             "daysSinceLastUse",
+                                             "isUnused",
+                                             "bundleSizeBytes",
+                                             "bundleSizeHuman",
+                                             "resourcesCount",
+                                             "resourcesBytes",
+                                             "resourcesHuman",
+                                             "totalBytes",
+                                             "totalHuman",
+                                             "appGroupIDs",
+                                             "url"};
 
 struct VendorGroup {
     std::string name;
@@ -110,7 +129,8 @@ std::vector<VendorGroup> vendorGroups(const std::vector<ApplicationModel>& appli
             found = groups.end() - 1;
         }
         found->apps.push_back(&app);
-        found->bytes = addSaturating(found->bytes, addSaturating(app.bundleSize, resourcesBytes(app)));
+        found->bytes =
+            addSaturating(found->bytes, addSaturating(app.bundleSize, resourcesBytes(app)));
     }
     std::stable_sort(groups.begin(), groups.end(),
                      [](const auto& a, const auto& b) { return a.apps.size() > b.apps.size(); });
@@ -150,9 +170,10 @@ std::string summary(const ApplicationsReport& report) {
     line("");
     line("Store breakdown (compare with QVX Store sidebar)");
     line(std::string(70, '-'));
-    for (const auto store : {ApplicationModel::Store::macAppStore, ApplicationModel::Store::developerID,
-                             ApplicationModel::Store::apple, ApplicationModel::Store::unsignedStore,
-                             ApplicationModel::Store::unknown}) {
+    for (const auto store :
+         {ApplicationModel::Store::macAppStore, ApplicationModel::Store::developerID,
+          ApplicationModel::Store::apple, ApplicationModel::Store::unsignedStore,
+          ApplicationModel::Store::unknown}) {
         const auto count = std::count_if(report.applications.begin(), report.applications.end(),
                                          [&](const auto& app) { return app.store == store; });
         if (count > 0)
@@ -216,11 +237,11 @@ std::vector<std::pair<std::string, std::string>> applicationsScanDumpFiles(
                         update.updateSizeBytes ? formatByteCount(*update.updateSizeBytes) : "",
                         update.releaseNotesURL.value_or("")});
     }
-    files.emplace_back("updates.tsv",
-                       table({"displayName", "bundleID", "currentVersion", "availableVersion",
-                              "source", "releasedAt", "updateSizeBytes", "updateSizeHuman",
-                              "releaseNotesURL"},
-                             rows));
+    files.emplace_back(
+        "updates.tsv",
+        table({"displayName", "bundleID", "currentVersion", "availableVersion", "source",
+               "releasedAt", "updateSizeBytes", "updateSizeHuman", "releaseNotesURL"},
+              rows));
 
     rows.clear();
     for (const auto& group : report.orphanLeftovers) {
@@ -230,10 +251,9 @@ std::vector<std::pair<std::string, std::string>> applicationsScanDumpFiles(
         rows.push_back({group.id, std::to_string(group.totalSize), formatByteCount(group.totalSize),
                         std::to_string(group.resourceURLs.size()), urls});
     }
-    files.emplace_back("leftovers.tsv",
-                       table({"bundleID/folder", "totalBytes", "totalHuman", "resourceCount",
-                              "resourceURLs"},
-                             rows));
+    files.emplace_back("leftovers.tsv", table({"bundleID/folder", "totalBytes", "totalHuman",
+                                               "resourceCount", "resourceURLs"},
+                                              rows));
 
     rows.clear();
     for (const auto& installer : report.installers) {
@@ -256,9 +276,10 @@ std::vector<std::pair<std::string, std::string>> applicationsScanDumpFiles(
                        table({"vendor", "count", "totalBytes", "totalHuman", "bundleIDs"}, rows));
 
     rows.clear();
-    for (const auto store : {ApplicationModel::Store::macAppStore, ApplicationModel::Store::developerID,
-                             ApplicationModel::Store::apple, ApplicationModel::Store::unsignedStore,
-                             ApplicationModel::Store::unknown}) {
+    for (const auto store :
+         {ApplicationModel::Store::macAppStore, ApplicationModel::Store::developerID,
+          ApplicationModel::Store::apple, ApplicationModel::Store::unsignedStore,
+          ApplicationModel::Store::unknown}) {
         std::int64_t count = 0;
         std::int64_t bytes = 0;
         for (const auto& app : report.applications) {

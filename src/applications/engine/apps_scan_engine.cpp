@@ -191,7 +191,8 @@ std::vector<ApplicationModel> AppsScanEngine::unusedApplications(
             continue;
         ApplicationModel copy = application;
         if (copy.bundleSize < 1)
-            copy.bundleSize = stages_.measureUnusedBundle ? stages_.measureUnusedBundle(copy.url.path()) : 0;
+            copy.bundleSize =
+                stages_.measureUnusedBundle ? stages_.measureUnusedBundle(copy.url.path()) : 0;
         unused.push_back(std::move(copy));
     }
     return unused;
@@ -239,7 +240,8 @@ ApplicationsScanOutput AppsScanEngine::drive(const ScanProgress& sink, PathRingB
     checkpoint();
 
     heartbeat.setPhase("applications.scan.phase.analyzing_app_resources");
-    const std::vector<ApplicationModel> a1 = stages_.fetchResources ? stages_.fetchResources(a0, sink) : a0;
+    const std::vector<ApplicationModel> a1 =
+        stages_.fetchResources ? stages_.fetchResources(a0, sink) : a0;
     ApplicationsScanOutput output;
     for (const ApplicationModel& application : a1)
         output.totalResourcesBeforeDedup += static_cast<std::int64_t>(application.resources.size());
@@ -275,8 +277,8 @@ ApplicationsScanOutput AppsScanEngine::drive(const ScanProgress& sink, PathRingB
     for (const std::string& claim : claims)
         claimPieces.push_back(bundleIDPieces(claim));
     for (OrphanLeftoverGroup& group : output.orphanLeftovers) {
-        group.isPreselectable = !discovered.reachedLimits &&
-                                !matchInstalledBundleID(group.id, claims, claimPieces);
+        group.isPreselectable =
+            !discovered.reachedLimits && !matchInstalledBundleID(group.id, claims, claimPieces);
     }
 
     heartbeat.setPhase("applications.scan.phase.checking_updates_network");

@@ -109,10 +109,10 @@ std::vector<InstallerArtifact> InstallerDiscovery::runInstallerMetadataQuery() c
         request.alternatives = {{std::string(platform::kMDItemContentTypeTree),
                                  std::string(platform::kInstallerPackageContentType)}};
         request.searchScopes = {std::string(platform::kMetadataQueryUserHomeScope)};
-        request.valueListAttributes = {
-            std::string(platform::kMDItemPath), std::string(platform::kMDItemFSSize),
-            std::string(platform::kMDItemFSCreationDate),
-            std::string(platform::kMDItemFSContentChangeDate)};
+        request.valueListAttributes = {std::string(platform::kMDItemPath),
+                                       std::string(platform::kMDItemFSSize),
+                                       std::string(platform::kMDItemFSCreationDate),
+                                       std::string(platform::kMDItemFSContentChangeDate)};
         request.resultLimit = 100'000;
         request.timeLimit = wait;
         state->query = platform::makeMetadataQuery(request);

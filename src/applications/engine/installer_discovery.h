@@ -3,9 +3,9 @@
 // with the top level of Downloads, each at least 1,000,000 bytes. Removes nothing.
 #pragma once
 
+#include <sys/stat.h>
 #include <chrono>
 #include <optional>
-#include <sys/stat.h>
 #include <vector>
 
 #include "applications/engine/applications_report.h"

@@ -27,12 +27,19 @@ constexpr std::array<std::string_view, 6> kRemovedExtensions = {
     "plist", "binarycookies", "savedstate", "app", "lockfile", "lock"};
 
 constexpr std::array<std::string_view, 2> kNamespaceSuffixes = {".imagecache", ".shareddata"};
-constexpr std::array<std::string_view, 13> kNamespacePrefixes = {
-    "com.tencent.inputmethod", "com.tencent.bugly",       "com.sogou.inputmethod",
-    "com.baidu.inputmethod",   "com.electron.",           "com.onevcat.",
-    "com.adobe.adobeipcbroker", "com.adobe.crashreporter", "com.crashlytics.",
-    "com.firebase.",           "io.sentry.",              "org.swift.swiftpm",
-    "org.swift."};
+constexpr std::array<std::string_view, 13> kNamespacePrefixes = {"com.tencent.inputmethod",
+                                                                 "com.tencent.bugly",
+                                                                 "com.sogou.inputmethod",
+                                                                 "com.baidu.inputmethod",
+                                                                 "com.electron.",
+                                                                 "com.onevcat.",
+                                                                 "com.adobe.adobeipcbroker",
+                                                                 "com.adobe.crashreporter",
+                                                                 "com.crashlytics.",
+                                                                 "com.firebase.",
+                                                                 "io.sentry.",
+                                                                 "org.swift.swiftpm",
+                                                                 "org.swift."};
 
 std::string lower(std::string_view text) {
     std::string result(text);
@@ -60,7 +67,8 @@ struct Group {
     std::int64_t total = 0;
 };
 
-std::vector<OrphanLeftoverGroup> makeOrphanLeftoverGroups(const std::map<std::string, Group>& groups) {
+std::vector<OrphanLeftoverGroup> makeOrphanLeftoverGroups(
+    const std::map<std::string, Group>& groups) {
     std::vector<OrphanLeftoverGroup> result;
     for (const auto& [name, group] : groups) {
         OrphanLeftoverGroup made;
@@ -126,7 +134,7 @@ std::vector<OrphanLeftoverGroup> scan(const std::set<std::string>& installedBund
                           .measureSize(platform::expandingTilde(entry.path), ScanOptions(kOptions))
                           .bytes
                     : allocatedFileSize(platform::FileURL(entry.path));
-            if (size <= kTooSmall)
+            if (isOrphanEntryTooSmall(size))
                 continue;
             // One group per name whatever its letter case; the first spelling names it.
             Group& group = groups[folded];
@@ -197,6 +205,10 @@ bool isLibraryNamespace(std::string_view candidate) {
     return false;
 }
 
+bool isOrphanEntryTooSmall(std::int64_t measuredSize) {
+    return measuredSize <= kTooSmall;
+}
+
 std::optional<platform::WallTime> fileModificationDate(const platform::FileURL& url) {
     struct stat status {};
     if (::lstat(url.path().c_str(), &status) != 0)
@@ -206,8 +218,8 @@ std::optional<platform::WallTime> fileModificationDate(const platform::FileURL& 
         std::chrono::nanoseconds(status.st_mtim.tv_nsec)));
 }
 
-std::vector<OrphanLeftoverGroup> scanOrphanLeftovers(const std::set<std::string>& installedBundleIDs,
-                                                     const ScanProgress& progress) {
+std::vector<OrphanLeftoverGroup> scanOrphanLeftovers(
+    const std::set<std::string>& installedBundleIDs, const ScanProgress& progress) {
     return scan(installedBundleIDs, progress);
 }
 

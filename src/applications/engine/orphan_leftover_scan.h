@@ -42,10 +42,13 @@ bool isLibraryNamespace(std::string_view candidate);
 
 std::optional<platform::WallTime> fileModificationDate(const platform::FileURL& url);
 
+// An entry whose measured (allocated) size is 4095 bytes or less is no leftover worth offering.
+bool isOrphanEntryTooSmall(std::int64_t measuredSize);
+
 // Synchronous; never throws. A cancelled scan token on the calling thread stops the walk
 // and the groups found so far come back. Every group comes back not preselected.
-std::vector<OrphanLeftoverGroup> scanOrphanLeftovers(const std::set<std::string>& installedBundleIDs,
-                                                     const ScanProgress& progress);
+std::vector<OrphanLeftoverGroup> scanOrphanLeftovers(
+    const std::set<std::string>& installedBundleIDs, const ScanProgress& progress);
 std::vector<OrphanLeftoverGroup> scanOrphanLeftoversSpecialized(
     const std::set<std::string>& installedBundleIDs, PathRingBuffer& ring);
 

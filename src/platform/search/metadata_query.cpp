@@ -74,7 +74,8 @@ WalkTargets targetsOf(const MetadataQueryRequest& request) {
         if (predicate.attribute == kMDItemContentType &&
             predicate.value == kApplicationBundleContentType)
             targets.bundles = true;
-        if (predicate.attribute == kMDItemContentTypeTree && predicate.value == kDiskImageContentType)
+        if (predicate.attribute == kMDItemContentTypeTree &&
+            predicate.value == kDiskImageContentType)
             targets.diskImages = true;
         if (predicate.attribute == kMDItemContentTypeTree &&
             predicate.value == kInstallerPackageContentType)
@@ -96,9 +97,12 @@ std::string lowerExtension(const std::string& name) {
 PlistValue installerItem(const std::string& path, const struct stat& info) {
     PlistDictionary item;
     item[std::string(kMDItemPath)] = path;
-    item[std::string(kMDItemFSSize)] = PlistInteger::fromSigned(static_cast<std::int64_t>(info.st_size));
-    item[std::string(kMDItemFSContentChangeDate)] = PlistDate(std::chrono::duration_cast<PlistDate::duration>(
-        std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
+    item[std::string(kMDItemFSSize)] =
+        PlistInteger::fromSigned(static_cast<std::int64_t>(info.st_size));
+    item[std::string(kMDItemFSContentChangeDate)] =
+        PlistDate(std::chrono::duration_cast<PlistDate::duration>(
+            std::chrono::seconds(info.st_mtim.tv_sec) +
+            std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
     struct statx extended {};
     if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &extended) == 0 &&
         (extended.stx_mask & STATX_BTIME) != 0) {
