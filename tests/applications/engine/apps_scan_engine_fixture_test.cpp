@@ -27,7 +27,8 @@ using namespace std::chrono_literals;
 // A Developer ID signature naming a vendor for the bundles below a folder.
 class VendorSigning final : public platform::StaticCodeSigning {
   public:
-    explicit VendorSigning(std::map<std::string, std::string> vendors) : vendors_(std::move(vendors)) {}
+    explicit VendorSigning(std::map<std::string, std::string> vendors)
+        : vendors_(std::move(vendors)) {}
     std::optional<platform::StaticCode> staticCode(const std::string& path) const override {
         for (const auto& [bundle, vendor] : vendors_) {
             if (path == bundle) {
@@ -60,7 +61,8 @@ class FixedUpdates final : public ApplicationsUpdateScanner {
     std::size_t seen = 0;
 };
 
-const platform::WallTime kNow = platform::WallTime{} + std::chrono::seconds(1'767'225'600);  // 2026-01-01
+const platform::WallTime kNow =
+    platform::WallTime{} + std::chrono::seconds(1'767'225'600);  // 2026-01-01
 
 class AppsScanFixtureTest : public ::testing::Test {
   protected:
@@ -110,7 +112,8 @@ class AppsScanFixtureTest : public ::testing::Test {
         return AppsScanEngine(std::move(stages));
     }
 
-    ApplicationsScanOutput scan(const AppsScanEngine& engine, std::vector<std::string>* progress = nullptr) {
+    ApplicationsScanOutput scan(const AppsScanEngine& engine,
+                                std::vector<std::string>* progress = nullptr) {
         ApplicationsScanOutput output;
         std::mutex lock;
         testing::runOffMainThread([&] {
@@ -129,10 +132,11 @@ class AppsScanFixtureTest : public ::testing::Test {
     testing::FixtureTree home_{scopedHome_.path()};
     testing::FixtureTree system_{root_.path()};
     platform::ClockOverride clock_{[] { return kNow; }, {}};
-    platform::ScopedStaticCodeSigning signing_{std::make_shared<VendorSigning>(std::map<std::string, std::string>{
-        {root_.path() + "/Applications/Alpha.app", "Example Corp"},
-        {root_.path() + "/Applications/Beta.app", "Example Corp"},
-        {scopedHome_.path() + "/Applications/Gamma.app", "Other Co"}})};
+    platform::ScopedStaticCodeSigning signing_{
+        std::make_shared<VendorSigning>(std::map<std::string, std::string>{
+            {root_.path() + "/Applications/Alpha.app", "Example Corp"},
+            {root_.path() + "/Applications/Beta.app", "Example Corp"},
+            {scopedHome_.path() + "/Applications/Gamma.app", "Other Co"}})};
     std::string alpha_;
     std::string beta_;
     std::string gamma_;
@@ -151,8 +155,9 @@ TEST_F(AppsScanFixtureTest, TheScanFindsTheApplicationsTheirFilesAndWhatIsLeftOv
     std::vector<std::string> progress;
     const ApplicationsScanOutput output = scan(engine(updates), &progress);
 
-    EXPECT_EQ(bundleIDs(output.applications),
-              (std::vector<std::string>{"com.example.alpha", "com.example.beta", "com.other.gamma"}));
+    EXPECT_EQ(
+        bundleIDs(output.applications),
+        (std::vector<std::string>{"com.example.alpha", "com.example.beta", "com.other.gamma"}));
     EXPECT_EQ(bundleIDs(output.unusedApps),
               (std::vector<std::string>{"com.example.beta", "com.other.gamma"}));
     EXPECT_GT(output.unusedApps[0].bundleSize, 12288 - 1);
@@ -164,11 +169,13 @@ TEST_F(AppsScanFixtureTest, TheScanFindsTheApplicationsTheirFilesAndWhatIsLeftOv
         leftovers[group.id] = group.totalSize;
         preselected[group.id] = group.isPreselectable;
     }
-    EXPECT_EQ(leftovers, (std::map<std::string, std::int64_t>{
-                             {"com.claimed.tool", 8192}, {"com.gone.tool", 20480}, {"org.left.over", 8192}}));
+    EXPECT_EQ(leftovers,
+              (std::map<std::string, std::int64_t>{
+                  {"com.claimed.tool", 8192}, {"com.gone.tool", 20480}, {"org.left.over", 8192}}));
     // A bundle the metadata search names outside the application folders still claims its name.
-    EXPECT_EQ(preselected, (std::map<std::string, bool>{
-                               {"com.claimed.tool", false}, {"com.gone.tool", true}, {"org.left.over", true}}));
+    EXPECT_EQ(preselected,
+              (std::map<std::string, bool>{
+                  {"com.claimed.tool", false}, {"com.gone.tool", true}, {"org.left.over", true}}));
     ASSERT_EQ(output.installers.size(), 2u);
     EXPECT_EQ(output.installers[0].url.lastPathComponent(), "Tool.pkg");
     EXPECT_EQ(output.installers[1].url.lastPathComponent(), "Setup.dmg");
@@ -181,8 +188,9 @@ TEST_F(AppsScanFixtureTest, TheScanFindsTheApplicationsTheirFilesAndWhatIsLeftOv
     EXPECT_EQ(progress.front().rfind("Starting scan...", 0) == 0 ||
                   progress.front() == "Finding installed applications...",
               true);
-    EXPECT_NE(std::find(progress.begin(), progress.end(), "Analyzing app usage and leftover files..."),
-              progress.end());
+    EXPECT_NE(
+        std::find(progress.begin(), progress.end(), "Analyzing app usage and leftover files..."),
+        progress.end());
 
     // The scan engine form: one item per resource, leftover file and installer.
     const ScanEngineResult result = AppsScanEngine::mapScanOutput(output);
@@ -207,8 +215,10 @@ TEST_F(AppsScanFixtureTest, TheScanFindsTheApplicationsTheirFilesAndWhatIsLeftOv
 
 // Each dump file with the fixture's folders named by fixed marks.
 std::string normalized(std::string text, const std::string& home, const std::string& root) {
-    for (const auto& [from, to] : {std::pair{home, std::string("$HOME")}, std::pair{root, std::string("$ROOT")}}) {
-        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    for (const auto& [from, to] :
+         {std::pair{home, std::string("$HOME")}, std::pair{root, std::string("$ROOT")}}) {
+        for (std::size_t at = text.find(from); at != std::string::npos;
+             at = text.find(from, at + to.size()))
             text.replace(at, from.size(), to);
     }
     return text;
@@ -230,12 +240,13 @@ TEST_F(AppsScanFixtureTest, TheDumpMatchesTheGoldenCopy) {
               [](const auto& a, const auto& b) { return a.bundleID < b.bundleID; });
     const auto folder = writeApplicationsScanDump(report);
     ASSERT_TRUE(folder);
-    EXPECT_EQ(*folder, scopedHome_.path() + "/Library/Caches/com.brivane.mac/scan-dump/2026-01-01T00-00-00Z");
-    const std::string golden = testing::fixturePath("applications/engine", "scan-dump");
+    EXPECT_EQ(*folder, scopedHome_.path() +
+                           "/Library/Caches/com.brivane.mac/scan-dump/2026-01-01T00-00-00Z");
+    const std::string golden = std::string(BRIVANE_ENGINE_FIXTURES) + "/scan-dump";
     const bool update = std::getenv("BRIVANE_UPDATE_GOLDEN") != nullptr;
-    for (const char* name : {"summary.txt", "apps.tsv", "unused.tsv", "updates.tsv", "leftovers.tsv",
-                             "installers.tsv", "vendors.tsv", "stores.tsv"}) {
-        SCOPED_TRACE(name);
+    for (const char* name : {"summary.txt", "apps.tsv", "unused.tsv", "updates.tsv",
+                             "leftovers.tsv", "installers.tsv", "vendors.tsv", "stores.tsv"}) {
+        SCOPED_TRACE(golden + "/" + name);
         const std::string written =
             normalized(testing::readFile(*folder + "/" + name), fs::canonical(scopedHome_.path()),
                        fs::canonical(root_.path()));
