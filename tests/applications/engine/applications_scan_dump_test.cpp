@@ -42,7 +42,7 @@ class ScanDumpTest : public ::testing::Test {
 TEST_F(ScanDumpTest, OnlyTheSingleCharacterOneSwitchesItOn) {
     ApplicationsReport report;
     report.generatedAt = kAt;
-    for (const std::optional<std::string> value :
+    for (const std::optional<std::string>& value :
          {std::optional<std::string>(), std::optional<std::string>(""),
           std::optional<std::string>("true"), std::optional<std::string>("01"),
           std::optional<std::string>("1 ")}) {

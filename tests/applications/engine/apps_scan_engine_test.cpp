@@ -107,8 +107,9 @@ TEST(AppsScanEngineTest, UnusedMeansLastUsedMoreThan180WholeDaysAgo) {
         const AppsScanEngine engine(quietStages({}));
         const auto unused = engine.unusedApplications({model});
         ASSERT_EQ(unused.size(), c.unused ? 1u : 0u);
-        if (c.unused)
+        if (c.unused) {
             EXPECT_EQ(unused[0].bundleSize, 4242);  // measured, the listed entry keeps 0
+        }
     }
     ApplicationModel sized = app("com.example.a", "/Applications/A.app");
     sized.lastUsedDate = daysAgo(400);
