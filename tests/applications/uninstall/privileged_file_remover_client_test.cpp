@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <mutex>
 
 #include "applications/uninstall/off_main_thread.h"
 #include "helper/daemon/privileged_helper_daemon.h"
@@ -271,6 +272,54 @@ TEST_F(PrivilegedClientTest, NoHelperGivesNoVersionAtOnce) {
         const auto began = std::chrono::steady_clock::now();
         EXPECT_EQ(client.queryHelperVersion(), std::nullopt);
         EXPECT_LT(std::chrono::steady_clock::now() - began, 3s);
+    });
+}
+
+// Takes every request and never answers.
+class SilentService final : public platform::IpcService {
+  public:
+    bool exportsMethod(IpcMethod) const override { return true; }
+    void handle(IpcMethod, platform::IpcBytes, const platform::IpcPeer&,
+                platform::IpcReplySender reply) override {
+        std::lock_guard guard(lock_);
+        held_.push_back(std::move(reply));
+    }
+
+  private:
+    std::mutex lock_;
+    std::vector<platform::IpcReplySender> held_;
+};
+
+TEST_F(PrivilegedClientTest, ASilentHelperTimesOutAtTheTrashWait) {
+    testing::offMainThread([&] {
+        const std::string target = tree_.path("Library/LaunchAgents/com.example.tool.plist");
+        tree_.file("Library/LaunchAgents/com.example.tool.plist").size(10);
+        const testing::TempDir run;
+        ::chmod(run.path().c_str(), 0755);
+        auto configuration =
+            platform::ipc_test::configurationFor(run.path(), platform::ipc_test::selfRequirement());
+        configuration.serviceName = std::string(AppsPrivilegedOperationXPC::serviceName);
+        platform::IpcListener listener(configuration, std::make_shared<SilentService>());
+        listener.resume();
+        AppsHelperWaits waits;
+        waits.trash = 300ms;
+        waits.version = 300ms;
+        const PrivilegedFileRemoverClient client(
+            10, appsHelperSocketTransport({run.path(), ::geteuid()}), waits);
+        const auto began = std::chrono::steady_clock::now();
+        const UninstallationOutcome outcome = client.trashResource(resourceAt(target));
+        const auto waited = std::chrono::steady_clock::now() - began;
+        EXPECT_EQ(outcome.result, Result::requiresPrivilege());
+        EXPECT_EQ(outcome.detail, "Helper timed out after 0.3s.");
+        EXPECT_GE(waited, 300ms);
+        EXPECT_LT(waited, 3s);
+        EXPECT_EQ(client.queryHelperVersion(), std::nullopt);
+        EXPECT_EQ(PrivilegedFileRemoverClient::makeOutcome(
+                      resourceAt(target),
+                      {PrivilegedFileRemoverClient::SendResult::Case::timeout, {}, {}})
+                      .detail,
+                  "Helper timed out after 10.0s.");
+        listener.invalidate();
     });
 }
 

@@ -288,6 +288,23 @@ TEST_F(UninstallExecutorTest, GoneProtectedAndUnresolvablePathsAreToldApart) {
     });
 }
 
+TEST_F(UninstallExecutorTest, ABundleAmongProtectedContentStays) {
+    testing::offMainThread([&] {
+        // The user's documents are protected, whatever lies there.
+        const std::string documents =
+            testing::writeAppBundle(scopedHome_.path(), "Documents/Kept.app",
+                                    testing::infoWithIdentifier("com.example.kept"));
+        ApplicationModel kept = app_;
+        kept.url = platform::FileURL(documents, true);
+        kept.resources.clear();
+        const auto report = executor().run(kept, UninstallationIntent::uninstall(), {});
+        ASSERT_EQ(report.outcomes.size(), 1u);
+        EXPECT_EQ(report.outcomes[0].result, Result::skippedSoftReject());
+        EXPECT_EQ(report.bytesReclaimed, 0);
+        EXPECT_TRUE(fs::exists(documents));
+    });
+}
+
 TEST_F(UninstallExecutorTest, AResetTouchesOnlyItsKindsAndNeverTheBundle) {
     testing::offMainThread([&] {
         app_.resources.push_back(
