@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <mutex>
 #include <vector>
 
+#include "performance/memory/performance_ram_release_system_allocator.h"
 #include "performance_memory/ram_release_doubles.h"
 
 namespace brivane {
@@ -212,6 +215,36 @@ TEST(PerformanceRAMReleaseOperationTest, AThrowingProgressCallbackLeavesNoChunkB
         nullptr, [](const PerformanceRAMReleaseProgress&) { throw std::runtime_error("ui"); });
     EXPECT_EQ(report.outcome, PerformanceRAMReleaseOutcome::completed);
     expectEverythingReturned(report, *f.allocator);
+}
+
+TEST(PerformanceRAMReleaseSystemRunTest, TheSystemAllocatorGivesBackEveryChunkItWasGiven) {
+    const std::uint64_t page = static_cast<std::uint64_t>(::getpagesize());
+    auto allocator = std::make_shared<PerformanceRAMReleaseSystemAllocator>(16 * page, 64 * page);
+    auto clock = std::make_shared<SteppedClock>();
+    const PerformanceRAMReleaseOperation operation{
+        PerformanceRAMReleasePreflight{plan(40 * page, 7 * page, 0.5)},
+        allocator,
+        [] { return std::optional(ram_test::relaxedSnapshot()); },
+        std::make_shared<FixedMemoryPressureMonitor>(),
+        [] { return std::optional<platform::WallTime>(); },
+        [clock] { return clock->now(); },
+        2,
+        [clock](double seconds) { clock->advance(seconds); }};
+    const auto report = operation.run(nullptr, {});
+    EXPECT_EQ(report.outcome, PerformanceRAMReleaseOutcome::completed);
+    EXPECT_EQ(report.allocatedBytes, 40 * page);
+    EXPECT_EQ(report.releasedBytes, report.allocatedBytes);
+    EXPECT_EQ(report.chunkCount, 6);
+    EXPECT_EQ(allocator->outstandingBytes(), 0u);
+    EXPECT_EQ(allocator->liveAllocationCount(), 0u);
+}
+
+TEST(PerformanceRAMReleaseSystemRunTest, AnOperationWithoutAnAllocatorFailsCleanly) {
+    PerformanceRAMReleaseOperation operation{PerformanceRAMReleasePreflight{plan(1000, 100)}, nullptr,
+                                             [] { return std::optional(ram_test::relaxedSnapshot()); },
+                                             nullptr, {}};
+    operation.sleep = [](double) {};
+    EXPECT_EQ(operation.run(nullptr, {}).outcome, PerformanceRAMReleaseOutcome::failed);
 }
 
 }  // namespace

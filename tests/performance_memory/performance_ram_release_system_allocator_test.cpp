@@ -79,22 +79,30 @@ TEST(PerformanceRAMReleaseSystemAllocatorTest, TouchingSmallOrNoRecordsIsHarmles
     EXPECT_EQ(allocator.outstandingBytes(), kPage + 3);
 }
 
-TEST(PerformanceRAMReleaseSystemAllocatorTest, TheDefaultNeverHoldsMoreThanTheSafeShare) {
-    const platform::MemoryAvailability memory{64ull << 30, 2ull << 30};
-    const auto allocator = std::dynamic_pointer_cast<Allocator>(Allocator::makeDefault(memory));
+TEST(PerformanceRAMReleaseSystemAllocatorTest, HoldsNoMoreThanTheSafeShareOfAvailableMemory) {
+    // The kernel reports 8 pages available less what is held: half of 8 may be taken.
+    Allocator* self = nullptr;
+    Allocator allocator(4 * kPage, 64 * kPage, [&self]() {
+        return std::optional(platform::MemoryAvailability{0, 8 * kPage - self->outstandingBytes()});
+    });
+    self = &allocator;
+    allocator.allocate(chunk(2 * kPage));
+    allocator.allocate(chunk(2 * kPage));
+    EXPECT_EQ(refusal(allocator, kPage), Case::outstandingLimitExceeded);
+    EXPECT_EQ(allocator.outstandingBytes(), 4 * kPage);
+
+    // Unknown availability allows nothing.
+    Allocator blind(4 * kPage, 64 * kPage, [] { return std::optional<platform::MemoryAvailability>(); });
+    EXPECT_EQ(refusal(blind, kPage), Case::outstandingLimitExceeded);
+    EXPECT_EQ(blind.outstandingBytes(), 0u);
+}
+
+TEST(PerformanceRAMReleaseSystemAllocatorTest, TheDefaultsCeilings) {
+    const auto allocator = std::dynamic_pointer_cast<Allocator>(Allocator::makeDefault());
     ASSERT_TRUE(allocator);
     EXPECT_EQ(allocator->maximumChunkBytes(), 268'435'456u);
-    EXPECT_EQ(allocator->maximumOutstandingBytes(), 1ull << 30);
-
-    const auto unknown = std::dynamic_pointer_cast<Allocator>(Allocator::makeDefault(std::nullopt));
-    EXPECT_EQ(unknown->maximumOutstandingBytes(), 0u);
-    EXPECT_EQ(refusal(*unknown, kPage), Case::outstandingLimitExceeded);
-
-    // Plenty available: the ceiling is the larger of physical memory and 1.5 GiB.
-    const platform::MemoryAvailability plenty{0, UINT64_MAX / 2};
-    const auto roomy = std::dynamic_pointer_cast<Allocator>(Allocator::makeDefault(plenty));
-    EXPECT_EQ(roomy->maximumOutstandingBytes(), PerformanceRAMReleaseSafety::uncappedMaximumBytes());
-    EXPECT_GE(roomy->maximumOutstandingBytes(), 1'610'612'736u);
+    EXPECT_EQ(allocator->maximumOutstandingBytes(), PerformanceRAMReleaseSafety::uncappedMaximumBytes());
+    EXPECT_GE(allocator->maximumOutstandingBytes(), 1'610'612'736u);
 }
 
 }  // namespace

@@ -129,6 +129,8 @@ PerformanceRAMReleaseOperationReport PerformanceRAMReleaseOperation::run(
 
     const auto worker = [&, state] {
         std::uint64_t done = 0;
+        if (!allocator)
+            return state->stop("alloc.limit");
         try {
             while (done < share) {
                 if (isCancelled())
@@ -215,7 +217,7 @@ PerformanceRAMReleaseOperationReport PerformanceRAMReleaseOperation::run(
                 break;
             }
             const MemoryPressureLevel current = level();
-            if (current != MemoryPressureLevel::critical) {
+            if (current != MemoryPressureLevel::critical && allocator) {
                 try {
                     allocator->touchLiveAllocations();
                 } catch (...) {
@@ -231,7 +233,8 @@ PerformanceRAMReleaseOperationReport PerformanceRAMReleaseOperation::run(
     std::uint64_t releasedBytes = 0;
     for (auto chunk = chunks.rbegin(); chunk != chunks.rend(); ++chunk) {
         try {
-            allocator->release(*chunk);
+            if (allocator)
+                allocator->release(*chunk);
         } catch (...) {
         }
         releasedBytes += chunk->bytes;

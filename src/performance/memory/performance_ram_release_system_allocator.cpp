@@ -76,8 +76,11 @@ PerformanceRAMReleaseSystemAllocator::AllocationError::AllocationError(Case erro
     : Error(std::string(describe(errorCase))), case_(errorCase) {}
 
 PerformanceRAMReleaseSystemAllocator::PerformanceRAMReleaseSystemAllocator(
-    std::uint64_t maximumChunkBytes, std::uint64_t maximumOutstandingBytes)
-    : maximumChunkBytes_(maximumChunkBytes), maximumOutstandingBytes_(maximumOutstandingBytes) {}
+    std::uint64_t maximumChunkBytes, std::uint64_t maximumOutstandingBytes,
+    AvailabilityProvider availability)
+    : maximumChunkBytes_(maximumChunkBytes),
+      maximumOutstandingBytes_(maximumOutstandingBytes),
+      availability_(std::move(availability)) {}
 
 PerformanceRAMReleaseSystemAllocator::~PerformanceRAMReleaseSystemAllocator() {
     std::vector<Allocation> remaining;
@@ -93,11 +96,10 @@ PerformanceRAMReleaseSystemAllocator::~PerformanceRAMReleaseSystemAllocator() {
 }
 
 std::shared_ptr<PerformanceRAMReleaseChunkAllocating> PerformanceRAMReleaseSystemAllocator::makeDefault(
-    const std::optional<platform::MemoryAvailability>& memory) {
+    AvailabilityProvider availability) {
     return std::make_shared<PerformanceRAMReleaseSystemAllocator>(
         PerformanceRAMReleaseSafety::kMaximumChunkBytes,
-        PerformanceRAMReleaseSafety::capped(PerformanceRAMReleaseSafety::uncappedMaximumBytes(),
-                                            memory));
+        PerformanceRAMReleaseSafety::uncappedMaximumBytes(), std::move(availability));
 }
 
 void PerformanceRAMReleaseSystemAllocator::allocate(const PerformanceRAMReleaseChunk& chunk) {
@@ -106,9 +108,23 @@ void PerformanceRAMReleaseSystemAllocator::allocate(const PerformanceRAMReleaseC
         throw AllocationError(AllocationError::Case::chunkTooLarge);
     if (bytes > maximumOutstandingBytes_)
         throw AllocationError(AllocationError::Case::outstandingLimitExceeded);
+    std::optional<platform::MemoryAvailability> memory;
+    if (availability_) {
+        try {
+            memory = availability_();
+        } catch (...) {
+        }
+    }
     {
         std::lock_guard guard(lock_);
-        if (outstandingBytes_ + bytes > maximumOutstandingBytes_)
+        std::uint64_t limit = maximumOutstandingBytes_;
+        if (availability_) {
+            // Unknown availability allows nothing.
+            if (memory)
+                memory->availableBytes += std::min(outstandingBytes_, UINT64_MAX - memory->availableBytes);
+            limit = std::min(limit, PerformanceRAMReleaseSafety::safeBytes(memory));
+        }
+        if (outstandingBytes_ + bytes > limit)
             throw AllocationError(AllocationError::Case::outstandingLimitExceeded);
         outstandingBytes_ += bytes;
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -29,8 +30,16 @@ class PerformanceRAMReleaseSystemAllocator final : public PerformanceRAMReleaseC
         Case case_;
     };
 
+    // What the kernel could hand out now; none when it cannot be read.
+    using AvailabilityProvider = std::function<std::optional<platform::MemoryAvailability>()>;
+
+    // With `availability`, every allocation must also keep everything held within the
+    // safe share of the memory available plus what this allocator already holds (its own
+    // pages no longer count as available), so memory that other programs take during a
+    // release lowers the ceiling at once.
     PerformanceRAMReleaseSystemAllocator(std::uint64_t maximumChunkBytes,
-                                         std::uint64_t maximumOutstandingBytes);
+                                         std::uint64_t maximumOutstandingBytes,
+                                         AvailabilityProvider availability = {});
     // Gives back every mapping still recorded.
     ~PerformanceRAMReleaseSystemAllocator() override;
     PerformanceRAMReleaseSystemAllocator(const PerformanceRAMReleaseSystemAllocator&) = delete;
@@ -38,10 +47,10 @@ class PerformanceRAMReleaseSystemAllocator final : public PerformanceRAMReleaseC
         delete;
 
     // 256 MiB chunks; everything held at once at most the larger of physical memory and
-    // 1.5 GiB, and never more than the safe share of the memory available now.
+    // 1.5 GiB, and never more than the safe share of the memory available (read from
+    // /proc/meminfo at each allocation).
     static std::shared_ptr<PerformanceRAMReleaseChunkAllocating> makeDefault(
-        const std::optional<platform::MemoryAvailability>& memory =
-            platform::memoryAvailability());
+        AvailabilityProvider availability = [] { return platform::memoryAvailability(); });
 
     void allocate(const PerformanceRAMReleaseChunk& chunk) override;
     void release(const PerformanceRAMReleaseChunk& chunk) override;
@@ -62,6 +71,7 @@ class PerformanceRAMReleaseSystemAllocator final : public PerformanceRAMReleaseC
 
     const std::uint64_t maximumChunkBytes_;
     const std::uint64_t maximumOutstandingBytes_;
+    const AvailabilityProvider availability_;
     mutable std::mutex lock_;
     std::unordered_map<platform::Uuid, Allocation> allocations_;
     std::uint64_t outstandingBytes_ = 0;
