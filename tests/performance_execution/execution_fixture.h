@@ -61,7 +61,9 @@ struct LoginItemDouble {
                 whileRunning();
             return outcome;
         };
-        s.bundleIdentifier = [](const std::string&) { return std::optional<std::string>("com.example.app"); };
+        s.bundleIdentifier = [](const std::string&) {
+            return std::optional<std::string>("com.example.app");
+        };
         return s;
     }
 };
@@ -71,9 +73,12 @@ class ExecutionFixture : public ::testing::Test {
     testing::ScopedHome home;
     HelperDouble helper;
     LoginItemDouble loginItems;
-    platform::FileURL auditRoot{home.path() + "/Library/Application Support/Brivane/Performance Audit", true};
-    platform::FileURL backupRoot{home.path() + "/Library/Application Support/Brivane/Disabled Launch Items", true};
-    platform::FileURL loginRoot{home.path() + "/Library/Application Support/Brivane/Disabled Login Items", true};
+    platform::FileURL auditRoot{
+        home.path() + "/Library/Application Support/Brivane/Performance Audit", true};
+    platform::FileURL backupRoot{
+        home.path() + "/Library/Application Support/Brivane/Disabled Launch Items", true};
+    platform::FileURL loginRoot{
+        home.path() + "/Library/Application Support/Brivane/Disabled Login Items", true};
     std::vector<double> sleeps;
 
     PerformanceExecutionCoordinator coordinator() {
@@ -91,10 +96,11 @@ class ExecutionFixture : public ::testing::Test {
 
     // A launch agent plist in the test home.
     std::string agentPlist(const std::string& label = "com.example.updater") {
-        return home.dir().write("Library/LaunchAgents/" + label + ".plist",
-                                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">"
-                                "<dict><key>Label</key><string>" + label +
-                                    "</string></dict></plist>\n");
+        return home.dir().write(
+            "Library/LaunchAgents/" + label + ".plist",
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">"
+            "<dict><key>Label</key><string>" +
+                label + "</string></dict></plist>\n");
     }
 
     static std::size_t filesIn(const platform::FileURL& folder) {
@@ -120,11 +126,11 @@ class ExecutionFixture : public ::testing::Test {
     }
 };
 
-inline PerformanceTask task(PerformanceTaskKind kind, std::string title = "Task",
-                            std::string target = "/",
-                            PerformanceSafetyDecision decision = PerformanceSafetyDecision::allowManual(),
-                            std::optional<LoginItemOrigin> origin = std::nullopt,
-                            std::optional<PerformanceCommandDescriptor> command = std::nullopt) {
+inline PerformanceTask task(
+    PerformanceTaskKind kind, std::string title = "Task", std::string target = "/",
+    PerformanceSafetyDecision decision = PerformanceSafetyDecision::allowManual(),
+    std::optional<LoginItemOrigin> origin = std::nullopt,
+    std::optional<PerformanceCommandDescriptor> command = std::nullopt) {
     PerformanceTask::Parameters p;
     p.kind = kind;
     p.title = std::move(title);
@@ -137,8 +143,8 @@ inline PerformanceTask task(PerformanceTaskKind kind, std::string title = "Task"
 
 inline PerformanceTask loginItemTask(std::string name = "Notes Helper",
                                      std::string path = "/Applications/Notes Helper.app") {
-    return task(PerformanceTaskKind::loginItem, name, path, PerformanceSafetyDecision::allowManual(),
-                LoginItemOrigin::appleScript(name, path));
+    return task(PerformanceTaskKind::loginItem, name, path,
+                PerformanceSafetyDecision::allowManual(), LoginItemOrigin::appleScript(name, path));
 }
 
 }  // namespace brivane::execution_test

@@ -27,8 +27,10 @@ TEST_F(LoginItemRemovalTest, AnItemKnownOnlyFromTheBackgroundRecordsIsBlocked) {
                                     PerformanceSafetyDecision::allowManual(),
                                     LoginItemOrigin::btmOnly("id", "x-apple://")));
     EXPECT_EQ(result.outcome, Outcome::blocked);
-    EXPECT_EQ(result.message, "Turn this Login Item off in System Settings > General > Login Items.");
-    EXPECT_EQ(result.auditMetadata, (std::map<std::string, std::string>{{"loginItem.origin", "btmOnly"}}));
+    EXPECT_EQ(result.message,
+              "Turn this Login Item off in System Settings > General > Login Items.");
+    EXPECT_EQ(result.auditMetadata,
+              (std::map<std::string, std::string>{{"loginItem.origin", "btmOnly"}}));
     EXPECT_TRUE(loginItems.terminated.empty());
     EXPECT_TRUE(loginItems.scriptRuns.empty());
 }
@@ -56,18 +58,22 @@ TEST_F(LoginItemRemovalTest, OnlyTheScriptsWordThatItRemovedTheItemCountsAsARemo
          "> Login Items.",
          "ambiguous-name", ""},
         {RunOutcome::ok(""), Outcome::failed,
-         "System Events did not confirm that \u201CNotes Helper\u201D was removed from Login Items.",
+         "System Events did not confirm that \u201CNotes Helper\u201D was removed from Login "
+         "Items.",
          "unknown:", "unconfirmed"},
         {RunOutcome::ok("done"), Outcome::failed,
-         "System Events did not confirm that \u201CNotes Helper\u201D was removed from Login Items.",
+         "System Events did not confirm that \u201CNotes Helper\u201D was removed from Login "
+         "Items.",
          "unknown:done", "unconfirmed"},
         {RunOutcome::nonZero(1, "execution error: Not authorised to send Apple events (-1743)"),
          Outcome::failed,
          "Brivane does not have permission to control System Events. In System Settings > Privacy "
          "& Security > Automation, enable Brivane's access to System Events.",
          "", "tcc-denied"},
-        {RunOutcome::nonZero(1, ""), Outcome::failed, "AppleScript failed (status 1).", "", "osascript-1"},
-        {RunOutcome::nonZero(2, "syntax error"), Outcome::failed, "syntax error", "", "osascript-2"},
+        {RunOutcome::nonZero(1, ""), Outcome::failed, "AppleScript failed (status 1).", "",
+         "osascript-1"},
+        {RunOutcome::nonZero(2, "syntax error"), Outcome::failed, "syntax error", "",
+         "osascript-2"},
         {RunOutcome::launchFailed("No such file or directory"), Outcome::failed,
          "Could not start osascript: No such file or directory", "", "launch-failed"},
         {RunOutcome::timeout(), Outcome::failed,
@@ -117,7 +123,9 @@ TEST_F(LoginItemRemovalTest, ARecordThatCannotBeWrittenStopsBeforeAnythingIsTouc
     home.dir().write("Library/Application Support/Brivane/Disabled Login Items", "a file");
     const auto result = remove();
     EXPECT_EQ(result.outcome, Outcome::failed);
-    EXPECT_EQ(result.message.rfind("Could not save a record of this Login Item, so it was not removed: ", 0), 0u);
+    EXPECT_EQ(result.message.rfind(
+                  "Could not save a record of this Login Item, so it was not removed: ", 0),
+              0u);
     EXPECT_EQ(result.auditMetadata.count("loginItem.manifestError"), 1u);
     EXPECT_FALSE(result.manifestPath);
     EXPECT_TRUE(loginItems.terminated.empty());

@@ -41,15 +41,17 @@ TEST(PerformanceActionResultTextsTest, PurgeableSpaceComparesTheEstimates) {
 TEST(PerformanceActionResultTextsTest, SuccessTextsByAction) {
     EXPECT_EQ(Texts::successMessage(plan(PerformanceActionKind::disableLaunchdItem), {}),
               "Disabled and backed up. You can restore it from Disabled Items.");
-    EXPECT_EQ(Texts::successMessage(plan(PerformanceActionKind::reindexSpotlight), {0, " \n\t", "", {}}),
-              "Spotlight reindexing has started. macOS will continue indexing in the background; "
-              "completion time depends on disk contents.");
+    EXPECT_EQ(
+        Texts::successMessage(plan(PerformanceActionKind::reindexSpotlight), {0, " \n\t", "", {}}),
+        "Spotlight reindexing has started. macOS will continue indexing in the background; "
+        "completion time depends on disk contents.");
     EXPECT_EQ(Texts::successMessage(plan(PerformanceActionKind::reindexSpotlight),
                                     {0, "/:\n\tIndexing enabled.\n", "", {}}),
               "Spotlight reindexing has started. macOS will continue indexing in the background. "
               "mdutil output: /:\n\tIndexing enabled.");
-    EXPECT_EQ(Texts::successMessage(plan(PerformanceActionKind::clearFontCaches), {0, "reset\n", "", {}}),
-              "reset\n");
+    EXPECT_EQ(
+        Texts::successMessage(plan(PerformanceActionKind::clearFontCaches), {0, "reset\n", "", {}}),
+        "reset\n");
     EXPECT_EQ(Texts::successMessage(plan(PerformanceActionKind::flushDNS), {}),
               "Command completed successfully.");
 }

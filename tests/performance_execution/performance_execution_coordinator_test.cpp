@@ -57,7 +57,7 @@ TEST_F(CoordinatorTest, UnderTheProcessDryRunTheLiveEntriesRehearseToo) {
     std::vector<Event::Case> events;
     const auto report = c.executeLiveWithEvents(
         {task(PerformanceTaskKind::backgroundItem, "Updater", plist), loginItemTask(),
-         task(PerformanceTaskKind::flushDNS, "Flush DNS",  "/",
+         task(PerformanceTaskKind::flushDNS, "Flush DNS", "/",
               PerformanceSafetyDecision::requiresConfirmation("Sure?"))},
         true, {}, [&](const Event& e) { events.push_back(e.kind); }, nullptr);
     EXPECT_EQ(report.mode, PerformanceExecutionMode::dryRun);
@@ -83,8 +83,8 @@ TEST_F(CoordinatorTest, BootoutStatusesBecomeOutcomesAndDecideTheBackup) {
         bool backupKept;
     };
     const Row rows[] = {
-        {0, "", Outcome::executed, "Disabled and backed up. You can restore it from Disabled Items.",
-         true},
+        {0, "", Outcome::executed,
+         "Disabled and backed up. You can restore it from Disabled Items.", true},
         {79, "Operation not permitted", Outcome::partiallyExecuted,
          "Stopped the item, but could not remove its plist: Operation not permitted. It will load "
          "again after restart. Restore it from Disabled Items, then remove it manually.",
@@ -104,12 +104,12 @@ TEST_F(CoordinatorTest, BootoutStatusesBecomeOutcomesAndDecideTheBackup) {
         helper.answers["launchctlBootout"] = {row.status, "", row.standardError, std::nullopt};
         bool backupExistedAtCall = false;
         helper.before = [&](const PerformanceCommandRequest& request) {
-            backupExistedAtCall = request.backupID &&
-                                  fs::exists(backupRoot.path() + "/" + request.backupID->string() +
-                                             "/manifest.json");
+            backupExistedAtCall =
+                request.backupID &&
+                fs::exists(backupRoot.path() + "/" + request.backupID->string() + "/manifest.json");
         };
-        const auto report =
-            coordinator().executeLive({task(PerformanceTaskKind::backgroundItem, "Updater", plist)});
+        const auto report = coordinator().executeLive(
+            {task(PerformanceTaskKind::backgroundItem, "Updater", plist)});
         ASSERT_EQ(report.results.size(), 1u);
         const auto& result = report.results[0];
         EXPECT_EQ(result.outcome(), row.outcome);
@@ -133,7 +133,8 @@ TEST_F(CoordinatorTest, ARefusedHelperIsDeniedAndLeavesTheBackupInPlace) {
     const std::string plist = agentPlist();
     auto c = coordinator();
     c.commandRunner = [](const PerformanceCommandRequest&) -> PerformanceCommandResult {
-        throw PerformancePrivilegedClientError::helperUnavailable("Privileged helper is not installed.");
+        throw PerformancePrivilegedClientError::helperUnavailable(
+            "Privileged helper is not installed.");
     };
     const auto result =
         c.executeLive({task(PerformanceTaskKind::backgroundItem, "Updater", plist)}).results[0];
@@ -143,7 +144,8 @@ TEST_F(CoordinatorTest, ARefusedHelperIsDeniedAndLeavesTheBackupInPlace) {
     EXPECT_FALSE(result.backupManifestURL());
 
     c.commandRunner = [](const PerformanceCommandRequest&) -> PerformanceCommandResult {
-        throw PerformancePrivilegedClientError::timeout("Privileged helper timed out after 30.0 seconds.");
+        throw PerformancePrivilegedClientError::timeout(
+            "Privileged helper timed out after 30.0 seconds.");
     };
     const auto timedOut = c.executeLive({task(PerformanceTaskKind::flushDNS)}).results[0];
     EXPECT_EQ(timedOut.outcome(), Outcome::failed);
@@ -187,13 +189,14 @@ TEST_F(CoordinatorTest, AnAlreadyCancelledBatchSkipsEverythingAndAuditsNothing) 
     const auto report = coordinator().executeLiveWithEvents(
         tasks, true, {}, [&](const Event& e) { events.push_back(e); }, token);
     EXPECT_TRUE(report.results.empty());
-    EXPECT_EQ(events, (std::vector<Event>{Event::skipped(tasks[0].id()), Event::skipped(tasks[1].id())}));
+    EXPECT_EQ(events,
+              (std::vector<Event>{Event::skipped(tasks[0].id()), Event::skipped(tasks[1].id())}));
     EXPECT_FALSE(fs::exists(auditRoot.path()));
 
     std::vector<Event> none;
     EXPECT_TRUE(coordinator()
-                    .executeLiveWithEvents({}, false, {}, [&](const Event& e) { none.push_back(e); },
-                                           nullptr)
+                    .executeLiveWithEvents(
+                        {}, false, {}, [&](const Event& e) { none.push_back(e); }, nullptr)
                     .results.empty());
     EXPECT_TRUE(none.empty());
 }
@@ -202,9 +205,10 @@ TEST_F(CoordinatorTest, EachEntryPointTreatsEachDecisionAsItShould) {
     const auto confirm = PerformanceSafetyDecision::requiresConfirmation("Confirm first.");
     const auto admin = PerformanceSafetyDecision::requiresAdminAuthorization("Needs an admin.");
     const auto blocked = PerformanceSafetyDecision::blocked("Never.");
-    const std::vector<PerformanceTask> tasks = {task(PerformanceTaskKind::flushDNS, "a", "/", confirm),
-                                                task(PerformanceTaskKind::flushDNS, "b", "/", admin),
-                                                task(PerformanceTaskKind::flushDNS, "c", "/", blocked)};
+    const std::vector<PerformanceTask> tasks = {
+        task(PerformanceTaskKind::flushDNS, "a", "/", confirm),
+        task(PerformanceTaskKind::flushDNS, "b", "/", admin),
+        task(PerformanceTaskKind::flushDNS, "c", "/", blocked)};
     auto live = coordinator().executeLive(tasks);
     EXPECT_EQ(live.results[0].outcome(), Outcome::requiresConfirmation);
     EXPECT_EQ(live.results[0].message(), "Confirm first.");
@@ -231,9 +235,9 @@ TEST_F(CoordinatorTest, PlansTakeTheTasksCommandOrTheBuiltInOne) {
     const auto c = coordinator();
     EXPECT_EQ(c.makePlan(task(PerformanceTaskKind::reindexSpotlight)).arguments(),
               (std::vector<std::string>{"-E", "/"}));
-    const auto custom = c.makePlan(task(PerformanceTaskKind::reindexSpotlight, "S", "/",
-                                        PerformanceSafetyDecision::allowAuto(), std::nullopt,
-                                        PerformanceCommandDescriptor{"/usr/bin/mdutil", {"-E", "/Volumes/Data"}}));
+    const auto custom = c.makePlan(task(
+        PerformanceTaskKind::reindexSpotlight, "S", "/", PerformanceSafetyDecision::allowAuto(),
+        std::nullopt, PerformanceCommandDescriptor{"/usr/bin/mdutil", {"-E", "/Volumes/Data"}}));
     EXPECT_EQ(custom.arguments(), (std::vector<std::string>{"-E", "/Volumes/Data"}));
     EXPECT_FALSE(c.makePlan(task(PerformanceTaskKind::maintenance)).commandPath());
     EXPECT_EQ(c.makePlan(task(PerformanceTaskKind::repairDiskPermissions)).action(),
@@ -250,8 +254,10 @@ TEST_F(CoordinatorTest, PlansTakeTheTasksCommandOrTheBuiltInOne) {
 
     const std::string gui = "gui/" + std::to_string(::getuid());
     EXPECT_EQ(PerformanceExecutionCoordinator::launchdDomain("/Library/LaunchAgents/a.plist"), gui);
-    EXPECT_EQ(PerformanceExecutionCoordinator::launchdDomain("~/Library/LaunchAgents/a.plist"), gui);
-    EXPECT_EQ(PerformanceExecutionCoordinator::launchdDomain("/Library/LaunchDaemons/a.plist"), "system");
+    EXPECT_EQ(PerformanceExecutionCoordinator::launchdDomain("~/Library/LaunchAgents/a.plist"),
+              gui);
+    EXPECT_EQ(PerformanceExecutionCoordinator::launchdDomain("/Library/LaunchDaemons/a.plist"),
+              "system");
     EXPECT_EQ(PerformanceExecutionCoordinator::performanceLogPath(),
               platform::homeDirectory() + "/Library/Logs/Brivane/performance.log");
 }
@@ -269,17 +275,18 @@ TEST_F(CoordinatorTest, TheDisabledRunnerDeniesCommandsButNotLoginItems) {
 
 TEST_F(CoordinatorTest, PlansThePolicyRefusesFailOnlyWhenRun) {
     const auto c = coordinator();
-    const auto blockedAction = c.executeAction(c.makePlan(task(PerformanceTaskKind::repairDiskPermissions)),
-                                               std::nullopt, {});
+    const auto blockedAction = c.executeAction(
+        c.makePlan(task(PerformanceTaskKind::repairDiskPermissions)), std::nullopt, {});
     EXPECT_EQ(blockedAction.outcome, Outcome::failed);
     EXPECT_EQ(blockedAction.message, "Missing command path.");
-    const auto mail = c.executeAction(
-        c.makePlan(task(PerformanceTaskKind::speedUpMail, "Mail", "/",
-                        PerformanceSafetyDecision::allowManual(), std::nullopt,
-                        PerformanceCommandDescriptor{"/usr/bin/sqlite3", {}})),
-        std::nullopt, {});
+    const auto mail =
+        c.executeAction(c.makePlan(task(PerformanceTaskKind::speedUpMail, "Mail", "/",
+                                        PerformanceSafetyDecision::allowManual(), std::nullopt,
+                                        PerformanceCommandDescriptor{"/usr/bin/sqlite3", {}})),
+                        std::nullopt, {});
     EXPECT_EQ(mail.outcome, Outcome::failed);
-    EXPECT_EQ(mail.message, "Action vacuumMailIndex is not supported by the privileged command policy.");
+    EXPECT_EQ(mail.message,
+              "Action vacuumMailIndex is not supported by the privileged command policy.");
     EXPECT_TRUE(helper.requests.empty());
 }
 
@@ -306,10 +313,11 @@ TEST_F(CoordinatorTest, ReleasingPurgeableSpaceComparesTheVolumeBeforeAndAfter) 
         s.importantUsageAvailableBytes = probes == 1 ? 6'000'000'000 : 1'000'000'000;
         return std::optional(s);
     };
-    const auto purgeable = task(PerformanceTaskKind::releasePurgeableSpace, "Purgeable", "/",
-                                PerformanceSafetyDecision::allowManual(), std::nullopt,
-                                PerformanceCommandDescriptor{"/usr/bin/tmutil",
-                                                             {"thinlocalsnapshots", "/", "5000000000", "4"}});
+    const auto purgeable =
+        task(PerformanceTaskKind::releasePurgeableSpace, "Purgeable", "/",
+             PerformanceSafetyDecision::allowManual(), std::nullopt,
+             PerformanceCommandDescriptor{"/usr/bin/tmutil",
+                                          {"thinlocalsnapshots", "/", "5000000000", "4"}});
     const auto result = c.executeLive({purgeable}).results[0];
     EXPECT_EQ(result.outcome(), Outcome::executed);
     EXPECT_EQ(result.message(), "Released about 5 GB (5 GB \u2192 0 MB).");

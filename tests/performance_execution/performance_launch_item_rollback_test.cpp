@@ -16,11 +16,12 @@ class RollbackTest : public ExecutionFixture {
     // Disables the agent as the helper would (the plist goes), and returns its manifest.
     std::string disable(const std::string& plist) {
         helper.before = [](const PerformanceCommandRequest& request) {
-            if (const auto* bootout = request.operation.get<PerformancePrivilegedOperation::LaunchctlBootout>())
+            if (const auto* bootout =
+                    request.operation.get<PerformancePrivilegedOperation::LaunchctlBootout>())
                 fs::remove(bootout->plistPath);
         };
-        const auto report =
-            coordinator().executeLive({task(PerformanceTaskKind::backgroundItem, "Updater", plist)});
+        const auto report = coordinator().executeLive(
+            {task(PerformanceTaskKind::backgroundItem, "Updater", plist)});
         helper.before = nullptr;
         helper.requests.clear();
         EXPECT_EQ(report.results[0].outcome(), PerformanceExecutionOutcome::executed);
@@ -52,7 +53,8 @@ TEST_F(RollbackTest, RestoresADisabledItemFromItsBackup) {
 
     // The helper double puts the backup back, as the helper does.
     helper.before = [](const PerformanceCommandRequest& request) {
-        if (const auto* restore = request.operation.get<PerformancePrivilegedOperation::RestoreLaunchdItem>())
+        if (const auto* restore =
+                request.operation.get<PerformancePrivilegedOperation::RestoreLaunchdItem>())
             fs::copy_file(restore->backupPath, restore->originalPath);
     };
     const auto result = coordinator().rollback(manifest);
@@ -60,7 +62,8 @@ TEST_F(RollbackTest, RestoresADisabledItemFromItsBackup) {
     EXPECT_EQ(result.message, "Launch item restored.");
     ASSERT_EQ(helper.requests.size(), 1u);
     const auto& request = helper.requests[0];
-    EXPECT_EQ(request.arguments, (std::vector<std::string>{"bootstrap", "gui/" + std::to_string(::getuid()), plist}));
+    EXPECT_EQ(request.arguments,
+              (std::vector<std::string>{"bootstrap", "gui/" + std::to_string(::getuid()), plist}));
     EXPECT_FALSE(request.requiresAdminAuthorization);
     EXPECT_EQ(request.backupID, result.manifest->id);
     std::ifstream in(plist);
@@ -75,12 +78,14 @@ TEST_F(RollbackTest, RestoresADisabledItemFromItsBackup) {
 
 TEST_F(RollbackTest, ATamperedBackupIsRefusedWithAnAuditRecord) {
     const std::string manifest = disable(agentPlist());
-    const auto listed = DisabledItemBackupStore(backupRoot).readManifest(platform::FileURL(manifest));
+    const auto listed =
+        DisabledItemBackupStore(backupRoot).readManifest(platform::FileURL(manifest));
     std::ofstream(listed.backupPath, std::ios::app) << "<!-- changed -->";
 
     const auto result = coordinator().rollback(manifest);
     EXPECT_EQ(result.outcome, Rollback::invalidBackup);
-    EXPECT_EQ(result.message, "Backup payload is missing or its sha256 does not match the manifest.");
+    EXPECT_EQ(result.message,
+              "Backup payload is missing or its sha256 does not match the manifest.");
     EXPECT_TRUE(helper.requests.empty());
     ASSERT_TRUE(result.auditRecord);
     EXPECT_EQ(result.auditRecord->outcome, "invalidBackup");
@@ -144,7 +149,8 @@ TEST_F(RollbackTest, RefusalsAndTheSystemDomain) {
     system.originalPath = platform::systemPath("/Library/LaunchDaemons/com.example.d.plist");
     system.backupPath = backupRoot.path() + "/x/com.example.d.plist";
     system.launchdDomain = "system";
-    EXPECT_TRUE(PerformancePrivilegedOperationPolicy::rollbackRequest(system).requiresAdminAuthorization);
+    EXPECT_TRUE(
+        PerformancePrivilegedOperationPolicy::rollbackRequest(system).requiresAdminAuthorization);
 
     // Dry run: checked, nothing sent, nothing written.
     c = coordinator();

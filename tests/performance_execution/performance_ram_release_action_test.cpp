@@ -28,7 +28,8 @@ class RAMReleaseActionTest : public ExecutionFixture {
     PerformanceExecutionCoordinator withRunner(PerformanceRAMReleaseOperationReport report) {
         auto c = coordinator();
         c.ramReleaseRunner = [report](const auto&, const auto&) { return report; };
-        c.environment.memoryPressure = [this]() -> std::optional<PerformanceMemoryPressureSnapshot> {
+        c.environment.memoryPressure =
+            [this]() -> std::optional<PerformanceMemoryPressureSnapshot> {
             return nextSnapshot < snapshots.size() ? snapshots[nextSnapshot++] : std::nullopt;
         };
         c.environment.physicalMemoryBytes = [] { return std::uint64_t{8} << 30; };
@@ -77,7 +78,8 @@ TEST_F(RAMReleaseActionTest, AFailingPurgeFailsTheAction) {
     EXPECT_EQ(result.message(), "RAM release failed (status 3).");
     EXPECT_EQ(result.auditMetadata().at("ram.commandStatus"), "3");
     EXPECT_EQ(result.auditMetadata().at("ram.purge.commandStatus"), "3");
-    EXPECT_EQ(result.auditMetadata().at("ram.primitive"), "vm_allocate+madvise+vm_deallocate+purge");
+    EXPECT_EQ(result.auditMetadata().at("ram.primitive"),
+              "vm_allocate+madvise+vm_deallocate+purge");
     ASSERT_EQ(helper.requests.size(), 1u);
     EXPECT_EQ(helper.requests[0].commandPath, "/usr/sbin/purge");
 }
@@ -113,9 +115,9 @@ TEST_F(RAMReleaseActionTest, ProgressGoesToTheBatchCallback) {
     snapshots = {ram_test::relaxedSnapshot(), ram_test::relaxedSnapshot()};
     auto c = withRunner(runnerReport(PerformanceRAMReleaseOutcome::completed));
     std::vector<Phase> phases;
-    c.executeLiveWithEvents({task(PerformanceTaskKind::releaseRAM)}, false,
-                            [&](const PerformanceRAMReleaseProgress& p) { phases.push_back(p.phase); },
-                            {}, nullptr);
+    c.executeLiveWithEvents(
+        {task(PerformanceTaskKind::releaseRAM)}, false,
+        [&](const PerformanceRAMReleaseProgress& p) { phases.push_back(p.phase); }, {}, nullptr);
     EXPECT_EQ(phases, (std::vector<Phase>{Phase::preflight, Phase::releasing, Phase::finished}));
 }
 
@@ -133,9 +135,9 @@ TEST_F(RAMReleaseActionTest, AnEnabledGateRunsTheRealOperationWithItsAllocator) 
     c.ramReleaseRunner =
         PerformanceRAMReleaseProductGatePolicy{
             PerformanceRAMReleaseProductGateState::enabled({4096, 1024, 0, 0.95, 10, 30, 0, 0})}
-            .makeRunner(c.auditStore, allocator,
-                        [] { return std::optional(ram_test::relaxedSnapshot()); }, platform::wallNow,
-                        environment);
+            .makeRunner(
+                c.auditStore, allocator, [] { return std::optional(ram_test::relaxedSnapshot()); },
+                platform::wallNow, environment);
     const auto first = release(c);
     EXPECT_EQ(first.outcome(), Outcome::executed);
     EXPECT_EQ(first.auditMetadata().at("ram.allocatedBytes"), "4096");

@@ -96,8 +96,9 @@ TEST(PerformanceRAMReleaseOperationTest, SharesAreSplitIntoChunksAndTheRemainder
 
 TEST(PerformanceRAMReleaseOperationTest, ATargetBelowTheWorkerCountAllocatesNothingButHolds) {
     Fixture f;
-    const auto report = f.operation(plan(2, 1), 3).run(
-        std::make_shared<PerformanceRAMReleaseCancellationToken>(), f.recorder());
+    const auto report =
+        f.operation(plan(2, 1), 3)
+            .run(std::make_shared<PerformanceRAMReleaseCancellationToken>(), f.recorder());
     EXPECT_EQ(report.outcome, PerformanceRAMReleaseOutcome::completed);
     EXPECT_EQ(report.allocatedBytes, 0u);
     EXPECT_EQ(f.allocator->calls(), 0);
@@ -114,8 +115,8 @@ TEST(PerformanceRAMReleaseOperationTest, ABlockedPreflightAllocatesNothing) {
     EXPECT_EQ(report.message,
               "Brivane couldn't read current memory pressure, so it will not release RAM.");
     EXPECT_EQ(f.allocator->calls(), 0);
-    EXPECT_EQ(f.progress, (std::vector<PerformanceRAMReleaseProgress>{
-                              {Phase::preflight, 0, 0, 0}, {Phase::finished, 0, 0, 0}}));
+    EXPECT_EQ(f.progress, (std::vector<PerformanceRAMReleaseProgress>{{Phase::preflight, 0, 0, 0},
+                                                                      {Phase::finished, 0, 0, 0}}));
 }
 
 TEST(PerformanceRAMReleaseOperationTest, ACancelledTokenStopsEveryWorkerBeforeItsFirstChunk) {
@@ -134,13 +135,13 @@ TEST(PerformanceRAMReleaseOperationTest, CancellingDuringTheHoldEndsItAndRelease
     Fixture f;
     const auto token = std::make_shared<PerformanceRAMReleaseCancellationToken>();
     int touchesWhenCancelled = -1;
-    const auto report = f.operation(plan(3000, 500, 12)).run(
-        token, f.recorder([&](const PerformanceRAMReleaseProgress& p) {
-            if (p.phase == Phase::holding) {
-                touchesWhenCancelled = f.allocator->touches();
-                token->cancel();
-            }
-        }));
+    const auto report = f.operation(plan(3000, 500, 12))
+                            .run(token, f.recorder([&](const PerformanceRAMReleaseProgress& p) {
+                                if (p.phase == Phase::holding) {
+                                    touchesWhenCancelled = f.allocator->touches();
+                                    token->cancel();
+                                }
+                            }));
     EXPECT_EQ(report.outcome, PerformanceRAMReleaseOutcome::cancelled);
     EXPECT_EQ(report.allocatedBytes, 3000u);
     EXPECT_EQ(f.allocator->touches(), touchesWhenCancelled);
@@ -150,8 +151,9 @@ TEST(PerformanceRAMReleaseOperationTest, CancellingDuringTheHoldEndsItAndRelease
 TEST(PerformanceRAMReleaseOperationTest, AnAllocatorRefusalFailsTheRunAfterReleasingEverything) {
     Fixture f;
     f.allocator->failOnCall = 3;
-    const auto report = f.operation(plan(3000, 250)).run(
-        std::make_shared<PerformanceRAMReleaseCancellationToken>(), f.recorder());
+    const auto report =
+        f.operation(plan(3000, 250))
+            .run(std::make_shared<PerformanceRAMReleaseCancellationToken>(), f.recorder());
     EXPECT_EQ(report.outcome, PerformanceRAMReleaseOutcome::failed);
     EXPECT_EQ(report.message,
               "RAM release allocation failed, and the temporary memory chunks were cleaned up.");
@@ -167,8 +169,9 @@ TEST(PerformanceRAMReleaseOperationTest, AnAllocatorRefusalFailsTheRunAfterRelea
 TEST(PerformanceRAMReleaseOperationTest, CriticalKernelPressureStopsAllocationButStillHolds) {
     Fixture f;
     f.monitor->set(MemoryPressureLevel::critical);
-    const auto report = f.operation(plan(1000, 256)).run(
-        std::make_shared<PerformanceRAMReleaseCancellationToken>(), f.recorder());
+    const auto report =
+        f.operation(plan(1000, 256))
+            .run(std::make_shared<PerformanceRAMReleaseCancellationToken>(), f.recorder());
     EXPECT_EQ(report.outcome, PerformanceRAMReleaseOutcome::completed);
     EXPECT_EQ(report.allocatedBytes, 0u);
     EXPECT_EQ(f.allocator->touches(), 0);
@@ -211,8 +214,10 @@ TEST(PerformanceRAMReleaseOperationTest, TheTimeoutCountsFromTheStartAndSkipsThe
 
 TEST(PerformanceRAMReleaseOperationTest, AThrowingProgressCallbackLeavesNoChunkBehind) {
     Fixture f;
-    const auto report = f.operation(plan(1000, 100)).run(
-        nullptr, [](const PerformanceRAMReleaseProgress&) { throw std::runtime_error("ui"); });
+    const auto report =
+        f.operation(plan(1000, 100)).run(nullptr, [](const PerformanceRAMReleaseProgress&) {
+            throw std::runtime_error("ui");
+        });
     EXPECT_EQ(report.outcome, PerformanceRAMReleaseOutcome::completed);
     expectEverythingReturned(report, *f.allocator);
 }
@@ -240,9 +245,12 @@ TEST(PerformanceRAMReleaseSystemRunTest, TheSystemAllocatorGivesBackEveryChunkIt
 }
 
 TEST(PerformanceRAMReleaseSystemRunTest, AnOperationWithoutAnAllocatorFailsCleanly) {
-    PerformanceRAMReleaseOperation operation{PerformanceRAMReleasePreflight{plan(1000, 100)}, nullptr,
-                                             [] { return std::optional(ram_test::relaxedSnapshot()); },
-                                             nullptr, {}};
+    PerformanceRAMReleaseOperation operation{
+        PerformanceRAMReleasePreflight{plan(1000, 100)},
+        nullptr,
+        [] { return std::optional(ram_test::relaxedSnapshot()); },
+        nullptr,
+        {}};
     operation.sleep = [](double) {};
     EXPECT_EQ(operation.run(nullptr, {}).outcome, PerformanceRAMReleaseOutcome::failed);
 }

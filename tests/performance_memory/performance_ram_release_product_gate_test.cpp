@@ -40,8 +40,9 @@ struct GateFixture {
     PerformanceRAMReleaseRunner runner(PerformanceRAMReleasePlan plan = smallPlan()) {
         return PerformanceRAMReleaseProductGatePolicy{
             PerformanceRAMReleaseProductGateState::enabled(plan)}
-            .makeRunner(audit, allocator, [] { return std::optional(ram_test::relaxedSnapshot()); },
-                        [clock = clock] { return clock->now(); }, environment());
+            .makeRunner(
+                audit, allocator, [] { return std::optional(ram_test::relaxedSnapshot()); },
+                [clock = clock] { return clock->now(); }, environment());
     }
 
     void auditRelease(PerformanceExecutionOutcome outcome) {
@@ -50,7 +51,8 @@ struct GateFixture {
         parameters.action = PerformanceActionKind::releaseMemory;
         PerformanceDryRunResult::Parameters result{PerformanceActionPlan(parameters)};
         result.outcome = outcome;
-        audit.write(audit.makeRecord(PerformanceDryRunResult(result), PerformanceExecutionMode::live));
+        audit.write(
+            audit.makeRecord(PerformanceDryRunResult(result), PerformanceExecutionMode::live));
     }
 };
 

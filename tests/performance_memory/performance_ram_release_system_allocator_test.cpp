@@ -58,7 +58,7 @@ TEST(PerformanceRAMReleaseSystemAllocatorTest, TheOutstandingLimitHoldsAndFreesO
     EXPECT_EQ(allocator.outstandingBytes(), 24 * kPage);
 
     allocator.release(chunks.front());
-    allocator.release(chunks.front());  // twice: nothing more
+    allocator.release(chunks.front());    // twice: nothing more
     allocator.release(chunk(4 * kPage));  // never recorded
     EXPECT_EQ(allocator.outstandingBytes(), 20 * kPage);
     allocator.allocate(chunk(4 * kPage));
@@ -92,7 +92,8 @@ TEST(PerformanceRAMReleaseSystemAllocatorTest, HoldsNoMoreThanTheSafeShareOfAvai
     EXPECT_EQ(allocator.outstandingBytes(), 4 * kPage);
 
     // Unknown availability allows nothing.
-    Allocator blind(4 * kPage, 64 * kPage, [] { return std::optional<platform::MemoryAvailability>(); });
+    Allocator blind(4 * kPage, 64 * kPage,
+                    [] { return std::optional<platform::MemoryAvailability>(); });
     EXPECT_EQ(refusal(blind, kPage), Case::outstandingLimitExceeded);
     EXPECT_EQ(blind.outstandingBytes(), 0u);
 }
@@ -101,7 +102,8 @@ TEST(PerformanceRAMReleaseSystemAllocatorTest, TheDefaultsCeilings) {
     const auto allocator = std::dynamic_pointer_cast<Allocator>(Allocator::makeDefault());
     ASSERT_TRUE(allocator);
     EXPECT_EQ(allocator->maximumChunkBytes(), 268'435'456u);
-    EXPECT_EQ(allocator->maximumOutstandingBytes(), PerformanceRAMReleaseSafety::uncappedMaximumBytes());
+    EXPECT_EQ(allocator->maximumOutstandingBytes(),
+              PerformanceRAMReleaseSafety::uncappedMaximumBytes());
     EXPECT_GE(allocator->maximumOutstandingBytes(), 1'610'612'736u);
 }
 

@@ -71,14 +71,11 @@ class RecordingAllocator final : public PerformanceRAMReleaseChunkAllocating {
 // Wall time that moves only when told to; safe from several threads.
 class SteppedClock {
   public:
-    explicit SteppedClock(platform::WallTime start = platform::WallTime{} + std::chrono::hours(1000))
+    explicit SteppedClock(platform::WallTime start = platform::WallTime{} +
+                                                     std::chrono::hours(1000))
         : start_(start) {}
-    platform::WallTime now() const {
-        return start_ + std::chrono::nanoseconds(offset_.load());
-    }
-    void advance(double seconds) {
-        offset_ += static_cast<std::int64_t>(seconds * 1e9);
-    }
+    platform::WallTime now() const { return start_ + std::chrono::nanoseconds(offset_.load()); }
+    void advance(double seconds) { offset_ += static_cast<std::int64_t>(seconds * 1e9); }
 
   private:
     platform::WallTime start_;

@@ -38,8 +38,9 @@ LoginItemRemovalResult LoginItemRemoval::remove(const PerformanceActionPlan& pla
                                                 const LoginItemRemovalServices& services) {
     LoginItemRemovalResult result;
     const LoginItemOrigin::AppleScript* origin =
-        plan.loginItemOrigin() ? std::get_if<LoginItemOrigin::AppleScript>(&plan.loginItemOrigin()->value)
-                               : nullptr;
+        plan.loginItemOrigin()
+            ? std::get_if<LoginItemOrigin::AppleScript>(&plan.loginItemOrigin()->value)
+            : nullptr;
     if (!origin) {
         result.outcome = PerformanceExecutionOutcome::blocked;
         result.message = systemSettingsRequiredText();
@@ -94,10 +95,10 @@ LoginItemRemovalResult LoginItemRemoval::remove(const PerformanceActionPlan& pla
 
     int remaining = 0;
     try {
-        remaining = services.terminateApps
-                        ? services.terminateApps(path, kTerminateTimeoutSeconds)
-                        : terminateRunningAppsAtPath(path, kTerminateTimeoutSeconds,
-                                                     ExecutionMode::live);
+        remaining =
+            services.terminateApps
+                ? services.terminateApps(path, kTerminateTimeoutSeconds)
+                : terminateRunningAppsAtPath(path, kTerminateTimeoutSeconds, ExecutionMode::live);
     } catch (...) {
     }
     result.auditMetadata[kRemaining] = std::to_string(remaining);

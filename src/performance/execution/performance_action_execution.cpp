@@ -107,18 +107,19 @@ PerformanceActionExecutionResult PerformanceExecutionCoordinator::executeAction(
                     const auto after = environment.volumeCapacity
                                            ? environment.volumeCapacity(plan.targetPath())
                                            : std::nullopt;
-                    result.message = PerformanceActionResultTexts::purgeableSpaceMessage(*before, after);
+                    result.message =
+                        PerformanceActionResultTexts::purgeableSpaceMessage(*before, after);
                 } else {
                     result.message = PerformanceActionResultTexts::successMessage(plan, command);
                 }
-                result.backupManifestPath = manifestURL ? std::optional(manifestURL->path())
-                                                        : std::nullopt;
+                result.backupManifestPath =
+                    manifestURL ? std::optional(manifestURL->path()) : std::nullopt;
                 break;
             case 79:
                 result.outcome = PerformanceExecutionOutcome::partiallyExecuted;
                 result.message = partialDisableText(command.standardError);
-                result.backupManifestPath = manifestURL ? std::optional(manifestURL->path())
-                                                        : std::nullopt;
+                result.backupManifestPath =
+                    manifestURL ? std::optional(manifestURL->path()) : std::nullopt;
                 break;
             case 81:
                 result.outcome = PerformanceExecutionOutcome::targetReverted;

@@ -40,7 +40,7 @@ std::string trimmedWhitespace(const std::string& text) {
 }  // namespace
 
 std::string PerformanceActionResultTexts::formatMegabytesGigabytes(std::int64_t bytes,
-                                                                    CountStyle style) {
+                                                                   CountStyle style) {
     const double unit = style == CountStyle::file ? 1000.0 : 1024.0;
     const double value = static_cast<double>(bytes);
     const double gigabyte = unit * unit * unit;
@@ -90,7 +90,8 @@ std::string PerformanceActionResultTexts::purgeableSpaceMessage(
             "Mac > Storage.",
             size(requested));
     }
-    const std::int64_t afterEstimate = PerformanceVolumeCapacitySnapshot::estimatedPurgeableBytes(*after);
+    const std::int64_t afterEstimate =
+        PerformanceVolumeCapacitySnapshot::estimatedPurgeableBytes(*after);
     const std::int64_t remaining = atLeastZero(afterEstimate);
     const std::int64_t released = requested - remaining;
     if (released < 1) {

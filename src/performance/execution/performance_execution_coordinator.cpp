@@ -99,7 +99,8 @@ PerformanceActionPlan PerformanceExecutionCoordinator::makePlan(const Performanc
 
     const PerformanceSafetyDecision& decision = task.safetyDecision();
     p.requiresAdminAuthorization = decision.kind() == Decision::requiresAdminAuthorization;
-    p.wouldExecute = decision.kind() == Decision::allowAuto || decision.kind() == Decision::allowManual;
+    p.wouldExecute =
+        decision.kind() == Decision::allowAuto || decision.kind() == Decision::allowManual;
     if (decision.kind() == Decision::blocked)
         p.blockedReason = decision.message();
 
@@ -112,7 +113,8 @@ PerformanceActionPlan PerformanceExecutionCoordinator::makePlan(const Performanc
             break;
         case PerformanceTaskKind::loginItem:
             p.backupPlan = "Record original login item reference before disabling.";
-            p.rollbackPlan = "Recreate or re-enable login item from saved reference when supported.";
+            p.rollbackPlan =
+                "Recreate or re-enable login item from saved reference when supported.";
             break;
         case PerformanceTaskKind::backgroundItem:
             p.backupPlan =
@@ -167,8 +169,8 @@ PerformanceExecutionReport PerformanceExecutionCoordinator::runBatch(
     const auto clock = [this] { return environment.now ? environment.now() : platform::wallNow(); };
 
     PerformanceExecutionReport report;
-    report.mode = run == Run::dryRun ? PerformanceExecutionMode::dryRun
-                                     : PerformanceExecutionMode::live;
+    report.mode =
+        run == Run::dryRun ? PerformanceExecutionMode::dryRun : PerformanceExecutionMode::live;
     for (std::size_t index = 0; index < tasks.size(); ++index) {
         if (cancellationToken && cancellationToken->isCancelled()) {
             for (std::size_t rest = index; rest < tasks.size(); ++rest)
@@ -192,7 +194,8 @@ PerformanceDryRunResult PerformanceExecutionCoordinator::runTask(
     const PerformanceTask& task, Run run, const PerformanceRAMReleaseProgressCallback& ramProgress,
     std::optional<std::string>& auditWriteError) const {
     const PerformanceActionPlan plan = makePlan(task);
-    const std::optional<DisabledLaunchItemBackupManifest> preview = backupStore.prepareManifest(plan);
+    const std::optional<DisabledLaunchItemBackupManifest> preview =
+        backupStore.prepareManifest(plan);
     const PerformanceSafetyDecision& decision = plan.safetyDecision();
     const std::string reason = decision.message().value_or("");
 

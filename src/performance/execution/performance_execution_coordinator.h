@@ -43,9 +43,8 @@ namespace brivane {
 // has the system's own as its default, and a test or the self-test replaces them.
 struct PerformanceExecutionEnvironment {
     std::function<std::optional<PerformanceVolumeCapacitySnapshot>(const std::string& path)>
-        volumeCapacity = [](const std::string& path) {
-            return PerformanceVolumeCapacitySnapshot::probe(path);
-        };
+        volumeCapacity =
+            [](const std::string& path) { return PerformanceVolumeCapacitySnapshot::probe(path); };
     PerformanceMemoryPressureProvider memoryPressure = [] {
         return PerformanceMemoryPressureSnapshot::probe();
     };
@@ -82,7 +81,8 @@ struct PerformanceExecutionCoordinator {
     // Runs what its decision allows without confirmation.
     PerformanceExecutionReport executeLive(const std::vector<PerformanceTask>& tasks) const;
     // Runs confirmation and administrator decisions too; never a blocked one.
-    PerformanceExecutionReport executeLiveConfirmed(const std::vector<PerformanceTask>& tasks) const;
+    PerformanceExecutionReport executeLiveConfirmed(
+        const std::vector<PerformanceTask>& tasks) const;
     // The view model's batch: events per task, cancellation between tasks.
     PerformanceExecutionReport executeLiveWithEvents(
         const std::vector<PerformanceTask>& tasks, bool confirmed,

@@ -85,10 +85,10 @@ PerformanceRollbackResult PerformanceExecutionCoordinator::rollback(
                                       "was cancelled to avoid overwriting it.");
             } else {
                 result.outcome = PerformanceRollbackOutcome::failed;
-                result.message = !command.standardError.empty()
-                                     ? command.standardError
-                                     : "Rollback command failed with status " +
-                                           std::to_string(status) + ".";
+                result.message =
+                    !command.standardError.empty()
+                        ? command.standardError
+                        : "Rollback command failed with status " + std::to_string(status) + ".";
             }
         } catch (const PerformanceLiveExecutionError& error) {
             result.outcome = PerformanceRollbackOutcome::denied;

@@ -66,7 +66,8 @@ std::map<std::string, std::string> PerformanceExecutionCoordinator::ramReleaseAu
     return metadata;
 }
 
-std::map<std::string, std::string> PerformanceExecutionCoordinator::ramReleaseAuditMetadataWithPurge(
+std::map<std::string, std::string>
+PerformanceExecutionCoordinator::ramReleaseAuditMetadataWithPurge(
     const PerformanceRAMReleaseOperationReport& report, const PerformanceCommandResult& purge) {
     std::map<std::string, std::string> metadata = ramReleaseAuditMetadata(report);
     metadata["ram.primitive"] = "vm_allocate+madvise+vm_deallocate+purge";
@@ -151,11 +152,11 @@ PerformanceActionExecutionResult PerformanceExecutionCoordinator::releaseMemory(
             PerformanceActionResultTexts::CountStyle::memory);
     };
     if (purge.terminationStatus != 0) {
-        combined.message = !purge.standardError.empty()
-                               ? purge.standardError
-                               : platform::Lf("performance.execution.ram.failed_status",
-                                              "RAM release failed (status %d).",
-                                              purge.terminationStatus);
+        combined.message =
+            !purge.standardError.empty()
+                ? purge.standardError
+                : platform::Lf("performance.execution.ram.failed_status",
+                               "RAM release failed (status %d).", purge.terminationStatus);
     } else if (!before || !after) {
         combined.message =
             platform::L("performance.execution.ram.completed", "RAM release completed.");
@@ -164,10 +165,10 @@ PerformanceActionExecutionResult PerformanceExecutionCoordinator::releaseMemory(
         const std::uint64_t usedAfter = usedBytes(*after, physical);
         if (usedAfter < usedBefore) {
             combined.releasedBytes = usedBefore - usedAfter;
-            combined.message = platform::Lf(
-                "performance.execution.ram.released_delta",
-                "Released %1$@ \u00B7 Used %2$@ \u2192 %3$@", memorySize(combined.releasedBytes),
-                memorySize(usedBefore), memorySize(usedAfter));
+            combined.message = platform::Lf("performance.execution.ram.released_delta",
+                                            "Released %1$@ \u00B7 Used %2$@ \u2192 %3$@",
+                                            memorySize(combined.releasedBytes),
+                                            memorySize(usedBefore), memorySize(usedAfter));
         } else {
             combined.message =
                 platform::L("performance.execution.ram.already_optimized",

@@ -1,7 +1,9 @@
 // One allocation of a memory release, and the token that stops a release.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 #include "platform/core/uuid.h"
@@ -33,3 +35,8 @@ class PerformanceRAMReleaseCancellationToken {
 };
 
 }  // namespace brivane
+
+template <>
+struct std::hash<brivane::PerformanceRAMReleaseChunk> {
+    std::size_t operator()(const brivane::PerformanceRAMReleaseChunk& chunk) const noexcept;
+};

@@ -2,7 +2,9 @@
 // for the user and the memory snapshots around it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,3 +40,9 @@ struct PerformanceRAMReleaseOperationReport {
 };
 
 }  // namespace brivane
+
+template <>
+struct std::hash<brivane::PerformanceRAMReleaseOperationReport> {
+    std::size_t operator()(
+        const brivane::PerformanceRAMReleaseOperationReport& report) const noexcept;
+};

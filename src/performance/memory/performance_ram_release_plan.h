@@ -13,7 +13,7 @@ struct PerformanceRAMReleasePlan {
     std::uint64_t chunkBytes = 0;
     std::uint64_t minimumReclaimableBytes = 0;
     double maximumPressureScore = 0;
-    double timeout = 0;  // seconds of allocation, counted from the start of the run
+    double timeout = 0;   // seconds of allocation, counted from the start of the run
     double cooldown = 0;  // seconds after the last successful release
     double interChunkDelay = 0;
     double holdDuration = 0;

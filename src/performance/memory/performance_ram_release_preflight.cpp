@@ -51,8 +51,7 @@ PerformanceRAMReleasePreflightDecision PerformanceRAMReleasePreflight::evaluate(
         return PerformanceRAMReleasePreflightDecision::blocked(highPressureText());
     }
     if (input.lastRunAt) {
-        const double elapsed =
-            std::chrono::duration<double>(input.now - *input.lastRunAt).count();
+        const double elapsed = std::chrono::duration<double>(input.now - *input.lastRunAt).count();
         // A last run in the future gives a negative time, which every cool-down exceeds.
         if (plan.cooldown > elapsed || elapsed < 0)
             return PerformanceRAMReleasePreflightDecision::blocked(cooldownText());
@@ -61,8 +60,9 @@ PerformanceRAMReleasePreflightDecision PerformanceRAMReleasePreflight::evaluate(
 }
 
 std::string PerformanceRAMReleasePreflight::unreadablePressureText() {
-    return platform::L("performance.capability.release_ram.preflight.blocked.unreadable_pressure",
-                       "Brivane couldn't read current memory pressure, so it will not release RAM.");
+    return platform::L(
+        "performance.capability.release_ram.preflight.blocked.unreadable_pressure",
+        "Brivane couldn't read current memory pressure, so it will not release RAM.");
 }
 
 std::string PerformanceRAMReleasePreflight::lowReclaimableText() {

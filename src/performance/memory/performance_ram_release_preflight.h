@@ -3,6 +3,8 @@
 // successful release must be past its cool-down. Normalises the requested plan.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -62,3 +64,9 @@ struct PerformanceRAMReleasePreflight {
 };
 
 }  // namespace brivane
+
+template <>
+struct std::hash<brivane::PerformanceRAMReleasePreflightDecision> {
+    std::size_t operator()(
+        const brivane::PerformanceRAMReleasePreflightDecision& decision) const noexcept;
+};

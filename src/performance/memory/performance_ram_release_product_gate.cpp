@@ -37,8 +37,9 @@ PerformanceRAMReleaseRunner PerformanceRAMReleaseProductGatePolicy::makeRunner(
             [auditStore] { return auditStore.latestSuccessfulRAMReleaseTimestamp(); },
             clock ? clock : PerformanceRAMReleaseClock(platform::wallNow),
             environment.workerCount,
-            environment.sleep ? environment.sleep
-                              : PerformanceRAMReleaseSleeper(PerformanceRAMReleaseOperation::sleepSeconds)};
+            environment.sleep
+                ? environment.sleep
+                : PerformanceRAMReleaseSleeper(PerformanceRAMReleaseOperation::sleepSeconds)};
         return operation.run(token, progress);
     };
 }
@@ -46,8 +47,8 @@ PerformanceRAMReleaseRunner PerformanceRAMReleaseProductGatePolicy::makeRunner(
 PerformanceRAMReleasePlan PerformanceRAMReleaseProductGatePolicy::defaultPlan(
     const std::optional<platform::MemoryAvailability>& memory) {
     PerformanceRAMReleasePlan plan;
-    plan.maximumBytes =
-        PerformanceRAMReleaseSafety::capped(PerformanceRAMReleaseSafety::uncappedMaximumBytes(), memory);
+    plan.maximumBytes = PerformanceRAMReleaseSafety::capped(
+        PerformanceRAMReleaseSafety::uncappedMaximumBytes(), memory);
     plan.chunkBytes = 268'435'456;
     plan.minimumReclaimableBytes = 268'435'456;
     plan.maximumPressureScore = 0.95;

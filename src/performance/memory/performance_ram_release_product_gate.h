@@ -98,8 +98,7 @@ struct PerformanceRAMReleaseProductGatePolicy {
     // reclaimable at least, pressure at most 0.95, 120 s, 30 s cool-down, 0.18 s
     // between chunks, a 12 s hold.
     static PerformanceRAMReleasePlan defaultPlan(
-        const std::optional<platform::MemoryAvailability>& memory =
-            platform::memoryAvailability());
+        const std::optional<platform::MemoryAvailability>& memory = platform::memoryAvailability());
 
     // The process-wide runner of a closed gate, made on first use.
     static const PerformanceRAMReleaseRunner& disabledRunner();
@@ -109,3 +108,9 @@ struct PerformanceRAMReleaseProductGatePolicy {
 };
 
 }  // namespace brivane
+
+template <>
+struct std::hash<brivane::PerformanceRAMReleaseProductGateState> {
+    std::size_t operator()(
+        const brivane::PerformanceRAMReleaseProductGateState& state) const noexcept;
+};

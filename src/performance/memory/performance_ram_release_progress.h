@@ -27,3 +27,8 @@ using PerformanceRAMReleaseProgressCallback =
     std::function<void(const PerformanceRAMReleaseProgress&)>;
 
 }  // namespace brivane
+
+template <>
+struct std::hash<brivane::PerformanceRAMReleaseProgress> {
+    std::size_t operator()(const brivane::PerformanceRAMReleaseProgress& progress) const noexcept;
+};

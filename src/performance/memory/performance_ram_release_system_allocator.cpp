@@ -95,8 +95,8 @@ PerformanceRAMReleaseSystemAllocator::~PerformanceRAMReleaseSystemAllocator() {
         giveBack(allocation);
 }
 
-std::shared_ptr<PerformanceRAMReleaseChunkAllocating> PerformanceRAMReleaseSystemAllocator::makeDefault(
-    AvailabilityProvider availability) {
+std::shared_ptr<PerformanceRAMReleaseChunkAllocating>
+PerformanceRAMReleaseSystemAllocator::makeDefault(AvailabilityProvider availability) {
     return std::make_shared<PerformanceRAMReleaseSystemAllocator>(
         PerformanceRAMReleaseSafety::kMaximumChunkBytes,
         PerformanceRAMReleaseSafety::uncappedMaximumBytes(), std::move(availability));
@@ -121,15 +121,16 @@ void PerformanceRAMReleaseSystemAllocator::allocate(const PerformanceRAMReleaseC
         if (availability_) {
             // Unknown availability allows nothing.
             if (memory)
-                memory->availableBytes += std::min(outstandingBytes_, UINT64_MAX - memory->availableBytes);
+                memory->availableBytes +=
+                    std::min(outstandingBytes_, UINT64_MAX - memory->availableBytes);
             limit = std::min(limit, PerformanceRAMReleaseSafety::safeBytes(memory));
         }
         if (outstandingBytes_ + bytes > limit)
             throw AllocationError(AllocationError::Case::outstandingLimitExceeded);
         outstandingBytes_ += bytes;
     }
-    void* region = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                          -1, 0);
+    void* region =
+        ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (region == MAP_FAILED || region == nullptr) {
         std::lock_guard guard(lock_);
         outstandingBytes_ = outstandingBytes_ >= bytes ? outstandingBytes_ - bytes : 0;

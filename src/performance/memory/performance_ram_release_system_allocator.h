@@ -22,7 +22,11 @@ class PerformanceRAMReleaseSystemAllocator final : public PerformanceRAMReleaseC
   public:
     class AllocationError : public Error {
       public:
-        enum class Case : std::uint8_t { chunkTooLarge, outstandingLimitExceeded, allocationFailed };
+        enum class Case : std::uint8_t {
+            chunkTooLarge,
+            outstandingLimitExceeded,
+            allocationFailed
+        };
         explicit AllocationError(Case errorCase);
         Case errorCase() const { return case_; }
 
