@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "performance_execution/execution_fixture.h"
 
 namespace brivane {
@@ -146,6 +148,53 @@ TEST_F(LoginItemRemovalTest, TheScriptRemovesByNameOnlyWhenTheNameIsUnique) {
     EXPECT_NE(script.find("if matchCount is 1 then"), std::string::npos);
     EXPECT_NE(script.find("return \"ambiguous-name\""), std::string::npos);
     EXPECT_LT(script.find("removed-by-path"), script.find("removed-by-name"));
+}
+
+}  // namespace
+}  // namespace brivane
+
+namespace brivane {
+namespace {
+
+using namespace execution_test;
+
+class LoginItemScriptRunnerTest : public ExecutionFixture {
+  protected:
+    testing::ScopedSystemRoot root;
+
+    LoginItemRemovalResult removeWithTheSystemRunner() {
+        auto c = coordinator();
+        c.environment.loginItems.runScript = nullptr;
+        return c.removeLoginItem(c.makePlan(loginItemTask()));
+    }
+};
+
+TEST_F(LoginItemScriptRunnerTest, WithoutTheScriptToolNothingIsRemovedOrRecorded) {
+    const auto result = removeWithTheSystemRunner();
+    EXPECT_EQ(result.outcome, PerformanceExecutionOutcome::failed);
+    EXPECT_EQ(result.message.rfind("Could not start osascript: ", 0), 0u) << result.message;
+    EXPECT_EQ(result.auditMetadata.at("loginItem.failure"), "launch-failed");
+    EXPECT_TRUE(DisabledLoginItemStore(loginRoot).listManifests().empty());
+}
+
+TEST_F(LoginItemScriptRunnerTest, TheToolGetsTheScriptOnItsInputAndPathThenName) {
+    const std::string seen = home.path() + "/seen";
+    const std::string body =
+        "#!/bin/sh\n"
+        "printf '%s|%s|%s\\n' \"$1\" \"$2\" \"$3\" > '" +
+        seen +
+        "'\n"
+        "grep -c 'matchCount is 1' >> '" +
+        seen +
+        "'\n"
+        "echo removed-by-path\n";
+    root.dir().writeExecutable("usr/bin/osascript", body);
+    const auto result = removeWithTheSystemRunner();
+    EXPECT_EQ(result.outcome, PerformanceExecutionOutcome::executed);
+    EXPECT_EQ(result.auditMetadata.at("loginItem.match"), "path");
+    std::ifstream in(seen);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text, "-|/Applications/Notes Helper.app|Notes Helper\n1\n");
 }
 
 }  // namespace
