@@ -4,6 +4,7 @@
 
 #include "helper/model/performance_privileged_operation_policy.h"
 #include "helper/model/performance_tool_paths.h"
+#include "performance/execution/performance_action_result_texts.h"
 #include "performance/execution/performance_live_execution_error.h"
 #include "platform/core/locations.h"
 
@@ -270,6 +271,17 @@ PerformanceRAMReleaseRunner PerformanceExecutionCoordinator::defaultRAMReleaseRu
 
 std::string PerformanceExecutionCoordinator::performanceLogPath() {
     return platform::homePath("Library/Logs/Brivane/performance.log");
+}
+
+std::string PerformanceExecutionCoordinator::successMessage(
+    const PerformanceActionPlan& plan, const PerformanceCommandResult& result) {
+    return PerformanceActionResultTexts::successMessage(plan, result);
+}
+
+std::string PerformanceExecutionCoordinator::purgeableSpaceMessage(
+    const PerformanceVolumeCapacitySnapshot& before,
+    const std::optional<PerformanceVolumeCapacitySnapshot>& after) {
+    return PerformanceActionResultTexts::purgeableSpaceMessage(before, after);
 }
 
 LoginItemRemovalResult PerformanceExecutionCoordinator::removeLoginItem(

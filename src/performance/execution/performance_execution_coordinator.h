@@ -116,6 +116,13 @@ struct PerformanceExecutionCoordinator {
     // ~/Library/Logs/Brivane/performance.log: shown and opened, never written.
     static std::string performanceLogPath();
 
+    // The result texts of a command that succeeded (see PerformanceActionResultTexts).
+    static std::string successMessage(const PerformanceActionPlan& plan,
+                                      const PerformanceCommandResult& result);
+    static std::string purgeableSpaceMessage(
+        const PerformanceVolumeCapacitySnapshot& before,
+        const std::optional<PerformanceVolumeCapacitySnapshot>& after);
+
     static std::map<std::string, std::string> ramReleaseAuditMetadata(
         const PerformanceRAMReleaseOperationReport& report);
     static std::map<std::string, std::string> ramReleaseAuditMetadataWithPurge(
