@@ -164,5 +164,17 @@ TEST_F(RollbackTest, RefusalsAndTheSystemDomain) {
     EXPECT_EQ(filesIn(auditRoot), before);
 }
 
+TEST_F(RollbackTest, AFailedAuditWriteIsReportedWithTheRestore) {
+    const std::string manifest = disable(agentPlist());
+    fs::remove_all(auditRoot.path());
+    home.dir().write("Library/Application Support/Brivane/Performance Audit", "not a folder");
+    const auto result = coordinator().rollback(manifest);
+    EXPECT_EQ(result.outcome, Rollback::restored);
+    EXPECT_TRUE(result.auditRecord);
+    EXPECT_FALSE(result.auditRecordURL);
+    ASSERT_TRUE(result.auditWriteError);
+    EXPECT_FALSE(result.auditWriteError->empty());
+}
+
 }  // namespace
 }  // namespace brivane
