@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "platform/process/oom_score_adjustment.h"
 #include "support/temp_dir.h"
 
@@ -58,6 +60,18 @@ TEST(OomScoreAdjustmentTest, RaisesForItsLifeAndRestoresAfter) {
         EXPECT_EQ(ScopedOomScoreAdjustment::read(path), 1000);
     }
     EXPECT_EQ(ScopedOomScoreAdjustment::read(path), -100);
+}
+
+TEST(OomScoreAdjustmentTest, OverlappingHoldersRestoreOnlyWhenTheLastGoes) {
+    testing::TempDir dir;
+    const std::string path = dir.write("oom_score_adj", "0\n");
+    auto first = std::make_unique<ScopedOomScoreAdjustment>(1000, path);
+    auto second = std::make_unique<ScopedOomScoreAdjustment>(1000, path);
+    EXPECT_EQ(second->previousValue(), 0);
+    first.reset();
+    EXPECT_EQ(ScopedOomScoreAdjustment::read(path), 1000);
+    second.reset();
+    EXPECT_EQ(ScopedOomScoreAdjustment::read(path), 0);
 }
 
 TEST(OomScoreAdjustmentTest, LeavesAHigherValueAndAMissingFileAlone) {

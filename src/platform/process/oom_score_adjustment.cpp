@@ -5,19 +5,60 @@
 
 #include <cerrno>
 #include <charconv>
+#include <map>
+#include <mutex>
 #include <string_view>
 
 namespace brivane::platform {
 
+namespace {
+
+// Overlapping holders of one file share a single raise: the value found by the first is
+// written back when the last one goes, not while another still relies on it.
+struct SharedRaise {
+    int holders = 0;
+    int original = 0;
+};
+
+std::mutex& raisesLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::map<std::string, SharedRaise>& raises() {
+    static std::map<std::string, SharedRaise> byPath;
+    return byPath;
+}
+
+}  // namespace
+
 ScopedOomScoreAdjustment::ScopedOomScoreAdjustment(int raisedValue, std::string path)
-    : path_(std::move(path)), previous_(read(path_)) {
-    if (previous_ && raisedValue > *previous_)
-        raised_ = write(path_, raisedValue);
+    : path_(std::move(path)) {
+    std::lock_guard guard(raisesLock());
+    auto& all = raises();
+    if (const auto held = all.find(path_); held != all.end()) {
+        previous_ = held->second.original;
+        ++held->second.holders;
+        raised_ = true;
+        return;
+    }
+    previous_ = read(path_);
+    if (previous_ && raisedValue > *previous_ && write(path_, raisedValue)) {
+        all[path_] = SharedRaise{1, *previous_};
+        raised_ = true;
+    }
 }
 
 ScopedOomScoreAdjustment::~ScopedOomScoreAdjustment() {
-    if (raised_)
-        write(path_, *previous_);
+    if (!raised_)
+        return;
+    std::lock_guard guard(raisesLock());
+    auto& all = raises();
+    const auto held = all.find(path_);
+    if (held == all.end() || --held->second.holders > 0)
+        return;
+    write(path_, held->second.original);
+    all.erase(held);
 }
 
 std::optional<int> ScopedOomScoreAdjustment::read(const std::string& path) {

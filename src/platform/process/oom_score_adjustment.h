@@ -17,7 +17,8 @@ class ScopedOomScoreAdjustment {
     // Reads the current value from `path` and writes `raisedValue` there when it is
     // higher. Nothing happens where the file cannot be read or written.
     explicit ScopedOomScoreAdjustment(int raisedValue = kMaximum, std::string path = kSelfPath);
-    // Writes the value read at construction back, when it was raised.
+    // Writes the value read at construction back, when it was raised and no other
+    // holder of the same file is still alive.
     ~ScopedOomScoreAdjustment();
     ScopedOomScoreAdjustment(const ScopedOomScoreAdjustment&) = delete;
     ScopedOomScoreAdjustment& operator=(const ScopedOomScoreAdjustment&) = delete;
