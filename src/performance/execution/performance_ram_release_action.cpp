@@ -1,6 +1,9 @@
 // The coordinator's memory-release action: the in-process release through the runner,
 // then the purge through the helper, judged by the used memory before and after.
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <map>
 
 #include "helper/model/performance_privileged_operation_policy.h"
 #include "performance/execution/performance_action_result_texts.h"

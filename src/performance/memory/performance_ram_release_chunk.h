@@ -1,10 +1,9 @@
-// One allocation of a memory release, and the token that stops a release.
+// One allocation of a memory release.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 
 #include "platform/core/uuid.h"
 
@@ -15,23 +14,6 @@ struct PerformanceRAMReleaseChunk {
     std::uint64_t bytes = 0;
 
     bool operator==(const PerformanceRAMReleaseChunk&) const = default;
-};
-
-// Shared by whoever may stop a release and the release itself; once cancelled, it stays so.
-class PerformanceRAMReleaseCancellationToken {
-  public:
-    void cancel() {
-        std::lock_guard guard(lock_);
-        cancelled_ = true;
-    }
-    bool isCancelled() const {
-        std::lock_guard guard(lock_);
-        return cancelled_;
-    }
-
-  private:
-    mutable std::mutex lock_;
-    bool cancelled_ = false;
 };
 
 }  // namespace brivane

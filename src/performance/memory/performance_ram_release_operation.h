@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "performance/memory/performance_ram_release_cancellation_token.h"
 #include "performance/memory/performance_ram_release_chunk.h"
 #include "performance/memory/performance_ram_release_chunk_allocating.h"
 #include "performance/memory/performance_ram_release_operation_report.h"

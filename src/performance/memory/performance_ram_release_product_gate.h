@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "helper/stores/performance_audit_store.h"
+#include "performance/memory/performance_ram_release_cancellation_token.h"
 #include "performance/memory/performance_ram_release_chunk.h"
 #include "performance/memory/performance_ram_release_chunk_allocating.h"
 #include "performance/memory/performance_ram_release_operation.h"
