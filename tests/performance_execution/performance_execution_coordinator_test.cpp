@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include "performance/execution/performance_live_execution_error.h"
 #include "performance_execution/execution_fixture.h"
 #include "platform/core/locations.h"
 
@@ -126,6 +127,42 @@ TEST_F(CoordinatorTest, BootoutStatusesBecomeOutcomesAndDecideTheBackup) {
         EXPECT_EQ(result.auditRecord()->outcome, std::string(caseName(row.outcome)));
         EXPECT_EQ(result.auditRecord()->mode, "live");
         EXPECT_TRUE(report.isAuditComplete());
+    }
+}
+
+TEST_F(CoordinatorTest, ANewBackupOfAPlistIsTheOneListedAndAFailedOneLeavesTheEarlier) {
+    platform::ManualClock clock(platform::wallNow());
+    const platform::ClockOverride override([&] { return clock.wall(); }, {});
+    const std::string plist = agentPlist();
+    coordinator().executeLive({task(PerformanceTaskKind::backgroundItem, "Updater", plist)});
+    clock.advance(std::chrono::seconds(1));
+    agentPlist();
+    const auto second =
+        coordinator().executeLive({task(PerformanceTaskKind::backgroundItem, "Updater", plist)});
+    const DisabledItemBackupStore store(backupRoot);
+    ASSERT_EQ(store.listManifests().size(), 1u);
+    EXPECT_EQ(store.listManifests()[0].manifestURL.path(), *second.results[0].backupManifestURL());
+
+    // A disable that fails removes its own bundle; the earlier one is listed again.
+    clock.advance(std::chrono::seconds(1));
+    agentPlist();
+    helper.answers["launchctlBootout"] = {3, "", "", std::nullopt};
+    coordinator().executeLive({task(PerformanceTaskKind::backgroundItem, "Updater", plist)});
+    ASSERT_EQ(store.listManifests().size(), 1u);
+    EXPECT_EQ(store.listManifests()[0].manifestURL.path(), *second.results[0].backupManifestURL());
+}
+
+TEST_F(CoordinatorTest, RefusalsPrintAsTheirCase) {
+    try {
+        PerformanceExecutionCoordinator::disabledCommandRunner()(
+            PerformancePrivilegedOperationPolicy::canonicalRequest(
+                PerformancePrivilegedOperation::flushDNS()));
+        FAIL();
+    } catch (const PerformanceLiveExecutionError& error) {
+        EXPECT_EQ(error.debugDescription(),
+                  "liveExecutionDisabled(\"Live execution is disabled until the privileged XPC "
+                  "helper is installed and validated. capability=flushDNS "
+                  "command=/usr/bin/dscacheutil\")");
     }
 }
 

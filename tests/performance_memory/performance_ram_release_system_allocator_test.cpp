@@ -44,6 +44,8 @@ TEST(PerformanceRAMReleaseSystemAllocatorTest, ChunkSizeLimits) {
               "RAM release outstanding allocation would exceed the configured safety limit.");
     EXPECT_EQ(std::string(Allocator::AllocationError(Case::allocationFailed).what()),
               "RAM release allocation failed.");
+    EXPECT_EQ(Allocator::AllocationError(Case::outstandingLimitExceeded).debugDescription(),
+              "outstandingLimitExceeded");
 }
 
 TEST(PerformanceRAMReleaseSystemAllocatorTest, TheOutstandingLimitHoldsAndFreesOnRelease) {

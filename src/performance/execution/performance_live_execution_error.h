@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "helper/model/debug_text.h"
 #include "platform/core/error.h"
 
 namespace brivane {
@@ -13,6 +14,10 @@ class PerformanceLiveExecutionError : public Error {
         return PerformanceLiveExecutionError(reason);
     }
     const std::string& reason() const { return reason_; }
+    // liveExecutionDisabled("…"), as the value prints.
+    std::string debugDescription() const {
+        return "liveExecutionDisabled(" + debugQuoted(reason_) + ")";
+    }
 
   private:
     explicit PerformanceLiveExecutionError(const std::string& reason)

@@ -10,6 +10,7 @@
 #include <string>
 #include <variant>
 
+#include "helper/model/debug_text.h"
 #include "helper/stores/performance_audit_store.h"
 #include "performance/memory/performance_ram_release_cancellation_token.h"
 #include "performance/memory/performance_ram_release_chunk.h"
@@ -56,6 +57,10 @@ class PerformanceRAMReleaseLiveGateError : public Error {
         return PerformanceRAMReleaseLiveGateError(reason);
     }
     const std::string& reason() const { return reason_; }
+    // liveExecutionDisabled("…"), as the value prints.
+    std::string debugDescription() const {
+        return "liveExecutionDisabled(" + debugQuoted(reason_) + ")";
+    }
 
   private:
     explicit PerformanceRAMReleaseLiveGateError(const std::string& reason)

@@ -75,6 +75,18 @@ std::string_view describe(PerformanceRAMReleaseSystemAllocator::AllocationError:
 PerformanceRAMReleaseSystemAllocator::AllocationError::AllocationError(Case errorCase)
     : Error(std::string(describe(errorCase))), case_(errorCase) {}
 
+std::string PerformanceRAMReleaseSystemAllocator::AllocationError::debugDescription() const {
+    switch (case_) {
+        case Case::chunkTooLarge:
+            return "chunkTooLarge";
+        case Case::outstandingLimitExceeded:
+            return "outstandingLimitExceeded";
+        case Case::allocationFailed:
+            return "allocationFailed";
+    }
+    return "allocationFailed";
+}
+
 PerformanceRAMReleaseSystemAllocator::PerformanceRAMReleaseSystemAllocator(
     std::uint64_t maximumChunkBytes, std::uint64_t maximumOutstandingBytes,
     AvailabilityProvider availability)

@@ -29,6 +29,8 @@ class PerformanceRAMReleaseSystemAllocator final : public PerformanceRAMReleaseC
         };
         explicit AllocationError(Case errorCase);
         Case errorCase() const { return case_; }
+        // The case name: chunkTooLarge, outstandingLimitExceeded, allocationFailed.
+        std::string debugDescription() const;
 
       private:
         Case case_;
