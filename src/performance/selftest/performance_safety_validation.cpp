@@ -226,6 +226,13 @@ PerformanceSafetyValidation::Failures PerformanceSafetyValidation::validateExecu
         return failures;
     }
     const FixtureEnvironment& env = *environment;
+    const auto append = [&](Failures more) {
+        failures.insert(failures.end(), std::make_move_iterator(more.begin()),
+                        std::make_move_iterator(more.end()));
+    };
+
+    const PerformanceExecutionCoordinator coordinator = makeSelfTestCoordinator();
+    const PerformanceExecutionReport dryRun = validateDryRunFixtures(coordinator, failures);
 
     // The capability groups; a capability that must build a task and builds none ends
     // the run.
@@ -235,19 +242,23 @@ PerformanceSafetyValidation::Failures PerformanceSafetyValidation::validateExecu
         return failures;
     run(validatePeriodicCapability);
     if (!run(validateSpotlightCapability) || !run(validatePurgeableCapability) ||
-        !run(validatePurgeableTimeout) || !run(validateRAMCapability))
+        !run(validatePurgeableTimeout))
         return failures;
+    validatePurgeablePlanFixture(coordinator, failures);
+    if (!run(validateRAMCapability))
+        return failures;
+    append(validateRAMReleaseFixtures());
     if (!run(validateMailCapability))
         return failures;
     run(validateMailTimeout);
     run(validateMailRunning);
     run(validateMailWriteAheadLog);
+    validateLaunchItemBackupFixtures(dryRun, failures);
 
-    const auto append = [&](Failures more) {
-        failures.insert(failures.end(), std::make_move_iterator(more.begin()),
-                        std::make_move_iterator(more.end()));
-    };
+    append(validateExecutionIOFixtures());
+    append(validateLiveExecutionFixtures());
     append(validateXPCCodecFixtures());
+    append(validateXPCTransportFixtures());
     append(validatePrivilegedServiceCoreFixture(env));
     append(validateHelperInstallerFixtures());
     append(validateHelperDiagnosticsFixtures());

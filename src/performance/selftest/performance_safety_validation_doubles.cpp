@@ -105,6 +105,67 @@ std::vector<CommandRecorder::Call> CommandRecorder::values() const {
     return values_;
 }
 
+FixtureRAMAllocator::FixtureRAMAllocator(
+    std::optional<int> failAfterCount, std::optional<int> cancelAfterCount,
+    std::shared_ptr<PerformanceRAMReleaseCancellationToken> token)
+    : failAfterCount_(failAfterCount), cancelAfterCount_(cancelAfterCount), token_(std::move(token)) {}
+
+void FixtureRAMAllocator::allocate(const PerformanceRAMReleaseChunk& chunk) {
+    std::lock_guard guard(lock_);
+    const auto active = static_cast<int>(activeChunks_.size());
+    if (failAfterCount_ && active >= *failAfterCount_)
+        throw Error("fixture allocation failed");
+    activeChunks_.push_back(chunk);
+    totalAllocatedBytes_ += chunk.bytes;
+    // Allocator's lock, then the token's: always in this order.
+    if (cancelAfterCount_ && active + 1 >= *cancelAfterCount_ && token_)
+        token_->cancel();
+}
+
+void FixtureRAMAllocator::release(const PerformanceRAMReleaseChunk& chunk) {
+    std::lock_guard guard(lock_);
+    std::erase_if(activeChunks_, [&](const auto& held) { return held.id == chunk.id; });
+    totalReleasedBytes_ += chunk.bytes;
+}
+
+std::vector<PerformanceRAMReleaseChunk> FixtureRAMAllocator::activeChunks() const {
+    std::lock_guard guard(lock_);
+    return activeChunks_;
+}
+
+std::uint64_t FixtureRAMAllocator::totalAllocatedBytes() const {
+    std::lock_guard guard(lock_);
+    return totalAllocatedBytes_;
+}
+
+std::uint64_t FixtureRAMAllocator::totalReleasedBytes() const {
+    std::lock_guard guard(lock_);
+    return totalReleasedBytes_;
+}
+
+void FixtureRAMProgressRecorder::record(const PerformanceRAMReleaseProgress& progress) {
+    std::lock_guard guard(lock_);
+    events_.push_back(progress);
+}
+
+std::vector<PerformanceRAMReleaseProgress> FixtureRAMProgressRecorder::events() const {
+    std::lock_guard guard(lock_);
+    return events_;
+}
+
+PerformanceMemoryPressureSnapshot fixtureMemoryPressureSnapshot() {
+    PerformanceMemoryPressureSnapshot snapshot;
+    snapshot.pageSize = 4096;
+    snapshot.freePages = 10000;
+    snapshot.activePages = 100;
+    snapshot.inactivePages = 200000;
+    snapshot.speculativePages = 50000;
+    snapshot.wiredPages = 1000;
+    snapshot.compressedPages = 1000;
+    snapshot.purgeablePages = 20000;
+    return snapshot;
+}
+
 PerformancePrivilegedHelperMetadata fixtureHelperMetadata(std::int64_t protocolVersion,
                                                           std::uint32_t uid) {
     PerformancePrivilegedHelperMetadata metadata;

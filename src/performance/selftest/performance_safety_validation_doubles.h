@@ -17,6 +17,10 @@
 #include "performance/client/performance_privileged_helper_installing.h"
 #include "performance/client/performance_privileged_helper_monitor_snapshot.h"
 #include "performance/client/performance_privileged_operation_client.h"
+#include "performance/memory/performance_ram_release_chunk.h"
+#include "performance/memory/performance_ram_release_chunk_allocating.h"
+#include "performance/memory/performance_ram_release_progress.h"
+#include "performance/scan/performance_memory_pressure_snapshot.h"
 #include "platform/core/error.h"
 
 namespace brivane::performance_selftest {
@@ -113,6 +117,46 @@ class CommandRecorder {
     mutable std::mutex lock_;
     std::vector<Call> values_;
 };
+
+// Keeps accounts of chunks without reserving memory; fails or cancels the run's token
+// once a given number of chunks is active.
+class FixtureRAMAllocator final : public PerformanceRAMReleaseChunkAllocating {
+  public:
+    FixtureRAMAllocator(std::optional<int> failAfterCount = std::nullopt,
+                        std::optional<int> cancelAfterCount = std::nullopt,
+                        std::shared_ptr<PerformanceRAMReleaseCancellationToken> token = nullptr);
+
+    // Throws "fixture allocation failed" when failAfterCount chunks are active.
+    void allocate(const PerformanceRAMReleaseChunk& chunk) override;
+    void release(const PerformanceRAMReleaseChunk& chunk) override;
+    void touchLiveAllocations() override {}
+
+    std::vector<PerformanceRAMReleaseChunk> activeChunks() const;
+    std::uint64_t totalAllocatedBytes() const;
+    std::uint64_t totalReleasedBytes() const;
+
+  private:
+    mutable std::mutex lock_;
+    const std::optional<int> failAfterCount_;
+    const std::optional<int> cancelAfterCount_;
+    const std::shared_ptr<PerformanceRAMReleaseCancellationToken> token_;
+    std::vector<PerformanceRAMReleaseChunk> activeChunks_;
+    std::uint64_t totalAllocatedBytes_ = 0;
+    std::uint64_t totalReleasedBytes_ = 0;
+};
+
+class FixtureRAMProgressRecorder {
+  public:
+    void record(const PerformanceRAMReleaseProgress& progress);
+    std::vector<PerformanceRAMReleaseProgress> events() const;
+
+  private:
+    mutable std::mutex lock_;
+    std::vector<PerformanceRAMReleaseProgress> events_;
+};
+
+// The memory pressure of the release fixtures: plenty reclaimable, almost no pressure.
+PerformanceMemoryPressureSnapshot fixtureMemoryPressureSnapshot();
 
 // The fixture helper's metadata with this protocol version, uid and pid of this process.
 PerformancePrivilegedHelperMetadata fixtureHelperMetadata(std::int64_t protocolVersion,

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "performance/execution/performance_execution_coordinator.h"
 #include "performance/selftest/performance_safety_validation.h"
 
 namespace brivane::performance_selftest {
@@ -81,7 +82,24 @@ GroupVerdict validateMailRunning(const FixtureEnvironment& environment, Failures
 GroupVerdict validateMailWriteAheadLog(const FixtureEnvironment& environment,
                                        Failures& failures);
 
+// The coordinator of the plan fixtures: the feature's own stores (under the run's
+// home), the helper's runner and the closed memory gate. Only planned and dry-run.
+PerformanceExecutionCoordinator makeSelfTestCoordinator();
+std::string flushDNSTitle();
+// Four tasks dry-run; the report is kept for the launch-item backup checks.
+PerformanceExecutionReport validateDryRunFixtures(const PerformanceExecutionCoordinator& coordinator,
+                                                  Failures& failures);
+void validatePurgeablePlanFixture(const PerformanceExecutionCoordinator& coordinator,
+                                  Failures& failures);
+void validateLaunchItemBackupFixtures(const PerformanceExecutionReport& report,
+                                      Failures& failures);
+
 // Sub-validations, each returning its own list.
+Failures validateRAMReleaseFixtures();
+Failures validateExecutionIOFixtures();
+Failures validateRollbackFixture(const std::string& folder);
+Failures validateLiveExecutionFixtures();
+Failures validateXPCTransportFixtures();
 Failures validateXPCCodecFixtures();
 Failures validatePrivilegedServiceCoreFixture(const FixtureEnvironment& environment);
 Failures validatePrivilegedServiceCoreRestoreFixture(const FixtureEnvironment& environment);
