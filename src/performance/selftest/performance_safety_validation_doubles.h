@@ -17,6 +17,7 @@
 #include "performance/client/performance_privileged_helper_installing.h"
 #include "performance/client/performance_privileged_helper_monitor_snapshot.h"
 #include "performance/client/performance_privileged_operation_client.h"
+#include "performance/memory/performance_ram_release_cancellation_token.h"
 #include "performance/memory/performance_ram_release_chunk.h"
 #include "performance/memory/performance_ram_release_chunk_allocating.h"
 #include "performance/memory/performance_ram_release_progress.h"
