@@ -80,8 +80,8 @@ class ScopedEnvironmentVariable {
 
 std::string readFile(const std::string& path);
 
-// The source tree CTest names in BRIVANE_SOURCE_DIR or, run by hand, the tree the tests
-// were configured from (never __FILE__, which a compiler cache may make relative).
+// BRIVANE_SOURCE_DIR when set, else the tree the tests were configured from (never
+// __FILE__, which a compiler cache may make relative).
 std::string sourceTree();
 
 // A fixture shipped with the tests: tests/<testFolder>/fixtures/<name> of sourceTree().
