@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "junk/binaries/universal_binary_validation.h"
 #include "junk/diagnostics/tier2_diagnostics_store.h"
 #include "junk/journal/junk_journal_crash_simulation.h"
 #include "junk/journal/junk_removal_audit_reconciler.h"
@@ -33,8 +34,9 @@ AppServices builtInAppServices() {
     // Kills the process once its events are written; it returns only when it could not
     // write them, with the status to end on.
     services.selfTests.simulateJunkWalCrash = [] { std::exit(runJunkJournalCrashSimulation()); };
-    // Still to come with their features: the universal-binary self-test, the Trash
-    // watcher, the helper's installer and client, and the release feed.
+    services.selfTests.universalBinaryValidation = [] { return universalBinaryValidationFailures(); };
+    // Still to come with their features: the Trash watcher, the helper's installer and
+    // client, and the release feed.
     return services;
 }
 
