@@ -63,7 +63,7 @@ TEST_F(SimctlRunnerTest, ChildIgnoringTermIsKilledAndStillTimesOut) {
 
 TEST_F(SimctlRunnerTest, GrandchildHoldingThePipesDoesNotHoldTheRunner) {
     // The grandchild leaves the process group and keeps standard output open.
-    xcrun("setsid sh -c 'trap \"\" TERM; sleep 30' &\nexit 0\n");
+    xcrun("setsid sh -c 'trap \"\" TERM; sleep 4' &\nexit 0\n");
     const auto start = std::chrono::steady_clock::now();
     const SimctlResult result = run({"help"}, 20);
     EXPECT_EQ(result.exitCode, 0);
@@ -74,6 +74,36 @@ TEST_F(SimctlRunnerTest, OutputBeyondTheLimitIsDropped) {
     options.outputLimit = 1000;
     xcrun("head -c 5000 /dev/zero | tr '\\0' 'a'\n");
     EXPECT_EQ(run({"help"}, 8).standardOutput, std::string(1000, 'a'));
+}
+
+// Answers every run with a time-out, as the real runner reports one.
+class TimedOutRunner : public platform::ProcessRunner {
+  public:
+    platform::ProcessResult run(const platform::ProcessRequest& request) override {
+        seen = request;
+        platform::ProcessResult result;
+        result.outcome = platform::ProcessOutcome::timedOut;
+        result.standardOutput = "out\n";
+        result.standardError = stderrText;
+        return result;
+    }
+    platform::ProcessRequest seen;
+    std::string stderrText;
+};
+
+TEST_F(SimctlRunnerTest, TimeOutMessageTruncatesTheSecondsAndTheStopSequenceIsPassedOn) {
+    xcrun("exit 0\n");
+    TimedOutRunner runner;
+    const SimctlResult result = runSimctl({"help"}, 8.9, SimctlRunnerOptions{}, runner);
+    EXPECT_EQ(result, (SimctlResult{124, "out\n", "simctl timed out after 8s"}));
+    EXPECT_EQ(runner.seen.timeout, std::chrono::milliseconds(8900));
+    EXPECT_EQ(runner.seen.terminationGrace, std::chrono::seconds(5));
+    EXPECT_EQ(runner.seen.drainLimit, std::chrono::seconds(2));
+    EXPECT_EQ(runner.seen.outputLimit, 16u * 1024 * 1024);
+    EXPECT_TRUE(runner.seen.endLeftovers);
+    EXPECT_EQ(runner.seen.arguments, (std::vector<std::string>{"simctl", "help"}));
+    EXPECT_EQ(runSimctl({"help"}, 20, SimctlRunnerOptions{}, runner).standardError,
+              "simctl timed out after 20s");
 }
 
 TEST(SimulatorBoundedCapture, KeepsTheFirstLimitBytesAndRepairsInvalidText) {

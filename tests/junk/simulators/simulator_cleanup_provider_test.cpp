@@ -195,6 +195,13 @@ TEST_F(SimulatorProviderTest, ScreeningHoldsBackGoneBootedUndeletableAndParents)
 }
 
 TEST_F(SimulatorProviderTest, SelectingParentAndChildDeletesBoth) {
+    std::vector<std::string> progress;
+    SimulatorCleanupProvider::deleteRuntimes(
+        {"ios16", "child"}, fake.runner(), {}, false, 60, 20,
+        [&](int position, int count, const std::string& name) {
+            progress.push_back(std::to_string(position) + "/" + std::to_string(count) + " " + name);
+        });
+    EXPECT_EQ(progress, (std::vector<std::string>{"1/2 16.4 (20E247)", "2/2 child"}));
     const auto report = remove({"ios16", "child"}, false);
     EXPECT_EQ(report.deletedCount(), 2);
     EXPECT_EQ(report.estimatedFreedBytes, 503);
