@@ -34,7 +34,9 @@ AppServices builtInAppServices() {
     // Kills the process once its events are written; it returns only when it could not
     // write them, with the status to end on.
     services.selfTests.simulateJunkWalCrash = [] { std::exit(runJunkJournalCrashSimulation()); };
-    services.selfTests.universalBinaryValidation = [] { return universalBinaryValidationFailures(); };
+    services.selfTests.universalBinaryValidation = [] {
+        return universalBinaryValidationFailures();
+    };
     // Still to come with their features: the Trash watcher, the helper's installer and
     // client, and the release feed.
     return services;

@@ -20,7 +20,8 @@ std::atomic<int> machineOverride{-1};
 
 UniversalBinaryArchitecture systemKeptArchitecture() {
     if (const auto value = platform::systemInt32Value("hw.optional.arm64"))
-        return *value == 1 ? UniversalBinaryArchitecture::arm64 : UniversalBinaryArchitecture::x86_64;
+        return *value == 1 ? UniversalBinaryArchitecture::arm64
+                           : UniversalBinaryArchitecture::x86_64;
     struct utsname names {};
     if (::uname(&names) == 0) {
         const std::string_view machine = names.machine;

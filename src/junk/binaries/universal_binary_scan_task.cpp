@@ -21,9 +21,9 @@ namespace brivane {
 
 namespace {
 
-constexpr const char* kCodeFolders[] = {"Contents/MacOS",       "Contents/Frameworks",
-                                        "Contents/PlugIns",     "Contents/XPCServices",
-                                        "Contents/Helpers",     "Contents/Library"};
+constexpr const char* kCodeFolders[] = {"Contents/MacOS",   "Contents/Frameworks",
+                                        "Contents/PlugIns", "Contents/XPCServices",
+                                        "Contents/Helpers", "Contents/Library"};
 
 void throwIfCancelled() {
     if (isCurrentScanCancelled())
@@ -37,7 +37,8 @@ std::string resolvedPath(const platform::FileURL& url) {
 // The bundle this program runs from, if it runs from one.
 const std::optional<std::string>& ownBundlePath() {
     static const std::optional<std::string> path = []() -> std::optional<std::string> {
-        const std::string executable = platform::FileURL("/proc/self/exe").resolvingSymlinksInPath().path();
+        const std::string executable =
+            platform::FileURL("/proc/self/exe").resolvingSymlinksInPath().path();
         const auto bundle = platform::outermostAppBundlePath(executable);
         if (!bundle)
             return std::nullopt;
@@ -167,8 +168,7 @@ std::vector<ScanItem> UniversalBinaryScanTask::scanApplication(const platform::F
         item.subCategory = displayName;
         item.isDefaultSelected = false;
         item.predicateResult = PredicateResult::accept;
-        item.displayName =
-            binaryLabel(url, relative) + " \u00B7 " + std::string(rawValue(removed));
+        item.displayName = binaryLabel(url, relative) + " \u00B7 " + std::string(rawValue(removed));
         item.containerURL = app;
         items.push_back(std::move(item));
     }

@@ -128,10 +128,9 @@ UniversalBinaryThinningError UniversalBinaryThinningError::missingBackup(const s
 }
 
 UniversalBinaryThinningError UniversalBinaryThinningError::hardLinked(const std::string& path) {
-    return {Kind::hardLinked,
-            platform::L("junk.universal.thinning_error.hard_linked",
-                        "This file has hard links, so thinning was skipped: ") +
-                path};
+    return {Kind::hardLinked, platform::L("junk.universal.thinning_error.hard_linked",
+                                          "This file has hard links, so thinning was skipped: ") +
+                                  path};
 }
 
 UniversalBinaryThinningError UniversalBinaryThinningError::notThinnable(const std::string& path) {
@@ -141,9 +140,8 @@ UniversalBinaryThinningError UniversalBinaryThinningError::notThinnable(const st
                 path};
 }
 
-UniversalBinaryThinningError UniversalBinaryThinningError::processFailed(const std::string& command,
-                                                                         int status,
-                                                                         const std::string& output) {
+UniversalBinaryThinningError UniversalBinaryThinningError::processFailed(
+    const std::string& command, int status, const std::string& output) {
     return {Kind::processFailed,
             platform::Lf("junk.universal.thinning_error.process_failed", "%@ failed (%d): %@",
                          command, status, output),
@@ -221,7 +219,8 @@ void UniversalBinaryThinner::checkLocation(const std::string& binaryPath,
         throw UniversalBinaryThinningError::untrustedLocation(binaryPath);
     }
     const std::string resolvedApp = resolved(app);
-    const std::string resolvedParent = resolved(platform::FileURL(binary).deletingLastPathComponent().path());
+    const std::string resolvedParent =
+        resolved(platform::FileURL(binary).deletingLastPathComponent().path());
     if (!platform::isPathAtOrBelow(resolvedParent, resolvedApp))
         throw UniversalBinaryThinningError::untrustedLocation(binaryPath);
     for (const std::string& root : applicationRoots_) {
@@ -234,7 +233,8 @@ void UniversalBinaryThinner::checkLocation(const std::string& binaryPath,
 std::string UniversalBinaryThinner::checkedBackupPath(
     const UniversalBinaryThinningReceipt& receipt) const {
     const std::string folder = backupFolder(receipt.id);
-    const std::string name = platform::FileURL(platform::standardizePath(receipt.binaryPath)).lastPathComponent();
+    const std::string name =
+        platform::FileURL(platform::standardizePath(receipt.binaryPath)).lastPathComponent();
     const std::string expected = folder + "/" + name + ".original";
     if (name.empty() || name == "/" || platform::standardizePath(receipt.backupPath) != expected ||
         !isRealDirectory(folder)) {
@@ -266,7 +266,8 @@ std::string UniversalBinaryThinner::runTool(const std::string& displayPath,
         command += " " + argument;
     if (result.outcome == platform::ProcessOutcome::timedOut ||
         result.outcome == platform::ProcessOutcome::cancelled) {
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(tools_.timeout).count();
+        const auto seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(tools_.timeout).count();
         output += (output.empty() ? "" : "\n") + std::string("timed out after ") +
                   std::to_string(seconds) + "s";
         throw UniversalBinaryThinningError::processFailed(command, kTimedOutStatus, output);
@@ -368,8 +369,8 @@ UniversalBinaryThinningReceipt UniversalBinaryThinner::thinBinary(
     }
     const std::string name = binary.lastPathComponent();
     const std::string backup = folder + "/" + name + ".original";
-    const std::string temporary =
-        binary.deletingLastPathComponent().path() + "/." + name + ".brivane-" + id.string() + ".thin";
+    const std::string temporary = binary.deletingLastPathComponent().path() + "/." + name +
+                                  ".brivane-" + id.string() + ".thin";
     const std::string receiptPath = folder + "/" + kReceiptName;
     const std::string pendingPath = folder + "/" + kPendingReceiptName;
     receipt.backupPath = backup;
@@ -448,8 +449,8 @@ void UniversalBinaryThinner::restoreBinary(const UniversalBinaryThinningReceipt&
     }
     const std::string binaryPath = platform::standardizePath(receipt.binaryPath);
     const std::string folder = backupFolder(receipt.id);
-    const std::string setAside =
-        folder + "/" + platform::FileURL(binaryPath).lastPathComponent() + ".current-before-restore";
+    const std::string setAside = folder + "/" + platform::FileURL(binaryPath).lastPathComponent() +
+                                 ".current-before-restore";
     if (existsAsEntry(setAside) && ::unlink(setAside.c_str()) != 0)
         throw Error(systemErrorText("Cannot remove", setAside, errno));
     bool setAsideDone = false;
@@ -467,7 +468,8 @@ void UniversalBinaryThinner::restoreBinary(const UniversalBinaryThinningReceipt&
             if (setAsideDone)
                 moveFile(setAside, binaryPath);
         } catch (const std::exception& rollbackError) {
-            throw UniversalBinaryThinningError::rollbackFailed(original.what(), rollbackError.what());
+            throw UniversalBinaryThinningError::rollbackFailed(original.what(),
+                                                               rollbackError.what());
         }
         throw;
     }

@@ -83,10 +83,11 @@ class UniversalBinaryThinner {
     // "/Applications" under the system root and "~/Applications".
     static std::vector<std::string> defaultApplicationRoots();
 
-    explicit UniversalBinaryThinner(platform::FileURL backupRoot = defaultBackupRoot(),
-                                    std::vector<std::string> applicationRoots = defaultApplicationRoots(),
-                                    UniversalBinaryTools tools = UniversalBinaryTools::standard(),
-                                    platform::ProcessRunner* runner = nullptr);
+    explicit UniversalBinaryThinner(
+        platform::FileURL backupRoot = defaultBackupRoot(),
+        std::vector<std::string> applicationRoots = defaultApplicationRoots(),
+        UniversalBinaryTools tools = UniversalBinaryTools::standard(),
+        platform::ProcessRunner* runner = nullptr);
 
     // Throws UniversalBinaryThinningError or Error. In dry run nothing is made and no
     // tool runs: the receipt is a preview with no backup and no hashes.
@@ -112,7 +113,8 @@ class UniversalBinaryThinner {
     std::string runTool(const std::string& displayPath, const std::string& executable,
                         const std::vector<std::string>& arguments) const;
     // Exits with status 0; false also when it cannot be started.
-    bool toolSucceeds(const std::string& executable, const std::vector<std::string>& arguments) const;
+    bool toolSucceeds(const std::string& executable,
+                      const std::vector<std::string>& arguments) const;
     void verifyCodeSignature(const platform::FileURL& app) const;
 
     static std::int64_t fileSize(const platform::FileURL& file);

@@ -86,13 +86,11 @@ std::string detail(UniversalBinaryBackupRetention retention) {
                 "junk.universal.backup_retention.immediate.description",
                 "Delete the backup after processing. It cannot be restored manually.");
         case UniversalBinaryBackupRetention::keepSevenDays:
-            return platform::L(
-                "junk.universal.backup_retention.seven_days.description",
-                "Keep for one week so it can be restored from the recovery entry.");
+            return platform::L("junk.universal.backup_retention.seven_days.description",
+                               "Keep for one week so it can be restored from the recovery entry.");
         case UniversalBinaryBackupRetention::keepThirtyDays:
-            return platform::L(
-                "junk.universal.backup_retention.thirty_days.description",
-                "Keep for one month while checking app update compatibility.");
+            return platform::L("junk.universal.backup_retention.thirty_days.description",
+                               "Keep for one month while checking app update compatibility.");
     }
     return {};
 }
@@ -136,8 +134,7 @@ std::optional<UniversalBinaryThinningReceipt> decodeReceipt(std::string_view tex
         const auto found = json.find(key);
         if (found == json.end() || !found->is_number_integer())
             return std::nullopt;
-        if (found->is_number_unsigned() &&
-            found->get<std::uint64_t>() > std::uint64_t(INT64_MAX)) {
+        if (found->is_number_unsigned() && found->get<std::uint64_t>() > std::uint64_t(INT64_MAX)) {
             return std::nullopt;
         }
         return found->get<std::int64_t>();
@@ -145,8 +142,8 @@ std::optional<UniversalBinaryThinningReceipt> decodeReceipt(std::string_view tex
     UniversalBinaryThinningReceipt receipt;
     const auto id = string("id");
     const auto parsedId = id ? platform::Uuid::parse(*id) : std::nullopt;
-    const auto created = json.contains("createdAt") ? wholeSecondDate(json["createdAt"])
-                                                    : std::nullopt;
+    const auto created =
+        json.contains("createdAt") ? wholeSecondDate(json["createdAt"]) : std::nullopt;
     const auto appPath = string("appPath");
     const auto binaryPath = string("binaryPath");
     const auto backupPath = string("backupPath");
@@ -160,8 +157,7 @@ std::optional<UniversalBinaryThinningReceipt> decodeReceipt(std::string_view tex
         !originalSize || !thinnedSize || !originalHash || !thinnedHash) {
         return std::nullopt;
     }
-    if (const auto found = json.find("backupRetention");
-        found != json.end() && !found->is_null()) {
+    if (const auto found = json.find("backupRetention"); found != json.end() && !found->is_null()) {
         if (!found->is_string())
             return std::nullopt;
         receipt.backupRetention =

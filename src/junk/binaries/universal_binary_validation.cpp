@@ -50,7 +50,8 @@ UniversalBinaryValidationTools UniversalBinaryValidationTools::standard() {
 std::vector<std::string> universalBinaryValidationFailures(
     const UniversalBinaryValidationTools& tools) {
     std::vector<std::string> failures;
-    const std::string root = platform::temporaryDirectory() + "/brivane-universal-binary-validation-" +
+    const std::string root = platform::temporaryDirectory() +
+                             "/brivane-universal-binary-validation-" +
                              platform::Uuid::random().string();
     const std::string app = root + "/Fixture.app";
     const std::string macOS = app + "/Contents/MacOS";
@@ -80,7 +81,8 @@ std::vector<std::string> universalBinaryValidationFailures(
         if (error)
             throw Error("Cannot create " + macOS + ": " + error.message());
         platform::writeFileAtomically(source, std::string_view(kFixtureSource));
-        platform::writeFileAtomically(app + "/Contents/Info.plist", std::string_view(kFixtureInfoPlist));
+        platform::writeFileAtomically(app + "/Contents/Info.plist",
+                                      std::string_view(kFixtureInfoPlist));
         thinner.runTool("/usr/bin/xcrun", tools.xcrunPath,
                         {"-sdk", "macosx", "clang", "-arch", "x86_64", "-arch", "arm64", source,
                          "-o", executable});
@@ -97,7 +99,8 @@ std::vector<std::string> universalBinaryValidationFailures(
             failures.push_back("hardLinkGuard: expected hard-linked binary to be rejected");
         } catch (const UniversalBinaryThinningError& thinningError) {
             if (thinningError.kind() != UniversalBinaryThinningError::Kind::hardLinked)
-                failures.push_back("hardLinkGuard: unexpected error " + thinningError.description());
+                failures.push_back("hardLinkGuard: unexpected error " +
+                                   thinningError.description());
         } catch (const std::exception& other) {
             failures.push_back(std::string("hardLinkGuard: unexpected error ") + other.what());
         }

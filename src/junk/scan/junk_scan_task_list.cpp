@@ -47,8 +47,8 @@ std::vector<std::shared_ptr<ScanTask>> makeJunkScanTasks(const JunkScanContext& 
         std::make_shared<BrowserCacheScanTask>(BrowserCacheScanTask::defaultBrowsers(), adapter));
     tasks.push_back(std::make_shared<LogScanTask>(*context.knowledgeBase));
     tasks.push_back(std::make_shared<XcodeScanTask>(XcodeScanTask::defaultTargets(), adapter));
-    tasks.push_back(std::make_shared<SimulatorRuntimeScanTask>(
-        SimulatorCleanupProvider(context.simctlRunner)));
+    tasks.push_back(
+        std::make_shared<SimulatorRuntimeScanTask>(SimulatorCleanupProvider(context.simctlRunner)));
     tasks.push_back(std::make_shared<UniversalBinaryScanTask>(
         true, UniversalBinaryScanTask::kDefaultMinimumRemovableSize,
         std::vector<std::string>{platform::systemPath("/Applications"),

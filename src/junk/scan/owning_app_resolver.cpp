@@ -51,10 +51,10 @@ std::set<std::string> owningBundleIDs(std::string_view path, const std::vector<E
     for (const Entry& entry : entries) {
         const std::string& prefix = entry.pathPrefix;
         const bool equal = prefix == key;
-        const bool ancestor = key.size() > prefix.size() && key.starts_with(prefix) &&
-                              key[prefix.size()] == '/';
-        const bool descendant = prefix.size() > key.size() && prefix.starts_with(key) &&
-                                prefix[key.size()] == '/';
+        const bool ancestor =
+            key.size() > prefix.size() && key.starts_with(prefix) && key[prefix.size()] == '/';
+        const bool descendant =
+            prefix.size() > key.size() && prefix.starts_with(key) && prefix[key.size()] == '/';
         if (equal || ancestor || descendant)
             owners.insert(entry.bundleID);
     }
@@ -62,7 +62,8 @@ std::set<std::string> owningBundleIDs(std::string_view path, const std::vector<E
 }
 
 void installAsOwningBundleIDsLookup() {
-    setOwningBundleIDsLookup([](std::string_view path) { return owningBundleIDs(path, entries()); });
+    setOwningBundleIDsLookup(
+        [](std::string_view path) { return owningBundleIDs(path, entries()); });
 }
 
 }  // namespace brivane::OwningAppResolver

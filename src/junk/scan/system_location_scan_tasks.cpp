@@ -31,14 +31,15 @@ std::vector<platform::DirectoryListingEntry> entriesOf(const std::string& folder
         .value_or(std::vector<platform::DirectoryListingEntry>{});
 }
 
-RemovalClassification classification(RemovalContentClass contentClass, Recoverability recoverability,
-                                     RemovalReason reason) {
+RemovalClassification classification(RemovalContentClass contentClass,
+                                     Recoverability recoverability, RemovalReason reason) {
     return {contentClass, recoverability, reason, ClassificationConfidence::high};
 }
 
 }  // namespace
 
-MobileBackupsScanTask::MobileBackupsScanTask(bool isResultAutoselectable, FilesystemAdapter& adapter)
+MobileBackupsScanTask::MobileBackupsScanTask(bool isResultAutoselectable,
+                                             FilesystemAdapter& adapter)
     : isResultAutoselectable_(isResultAutoselectable), adapter_(adapter) {}
 
 std::string MobileBackupsScanTask::name() const {
@@ -70,10 +71,10 @@ std::vector<ScanItem> MobileBackupsScanTask::scan(const ScanProgress& progress) 
         const std::int64_t size = measureJunkFolder(adapter_, entry.path, progress);
         if (size < 1)
             continue;
-        ScanItem item = makeJunkItem(entry.path, true, size, category,
-                                     classification(RemovalContentClass::userData,
-                                                    Recoverability::userMustReacquire,
-                                                    RemovalReason::iosMobileBackup));
+        ScanItem item = makeJunkItem(
+            entry.path, true, size, category,
+            classification(RemovalContentClass::userData, Recoverability::userMustReacquire,
+                           RemovalReason::iosMobileBackup));
         item.displayName = shown;
         item.isDefaultSelected = false;
         items.push_back(std::move(item));
@@ -93,7 +94,8 @@ std::vector<ScanItem> SandboxContainerCachesScanTask::scan(const ScanProgress& p
     if (!directoryExists(containersRoot))
         return {};
     const auto containers = entriesOf(containersRoot, true);
-    platform::emitTrace(platform::TraceLine("task.sandbox.start").add("containers", containers.size()));
+    platform::emitTrace(
+        platform::TraceLine("task.sandbox.start").add("containers", containers.size()));
     const std::string category = name();
     std::vector<ScanItem> items;
     for (const auto& container : containers) {
@@ -113,9 +115,9 @@ std::vector<ScanItem> SandboxContainerCachesScanTask::scan(const ScanProgress& p
                 continue;
             const auto presentation = UserCacheScanTask::cachePresentation(
                 platform::FileURL(entry.path, isFolder), std::nullopt, KnowledgeBase::shared());
-            ScanItem item = makeJunkItem(
-                entry.path, isFolder, size, category,
-                regenerableJunkClassification(RemovalReason::sandboxContainerCache));
+            ScanItem item =
+                makeJunkItem(entry.path, isFolder, size, category,
+                             regenerableJunkClassification(RemovalReason::sandboxContainerCache));
             item.subCategory = presentation.subCategory.value_or(container.name);
             item.displayName = presentation.displayName;
             item.containerURL =
@@ -128,24 +130,28 @@ std::vector<ScanItem> SandboxContainerCachesScanTask::scan(const ScanProgress& p
     return items;
 }
 
-PrivilegedDirectoryInspection unavailablePrivilegedInspection(const std::string&, const std::string&) {
+PrivilegedDirectoryInspection unavailablePrivilegedInspection(const std::string&,
+                                                              const std::string&) {
     return {0, 0, true};
 }
 
 SystemCacheScanTask::SystemCacheScanTask(PrivilegedDirectoryInspector inspector,
                                          FilesystemAdapter& adapter, ReadabilityCheck isReadable)
-    : inspector_(inspector ? std::move(inspector) : PrivilegedDirectoryInspector(unavailablePrivilegedInspection)),
+    : inspector_(inspector ? std::move(inspector)
+                           : PrivilegedDirectoryInspector(unavailablePrivilegedInspection)),
       adapter_(adapter),
-      isReadable_(isReadable ? std::move(isReadable) : ReadabilityCheck([](const std::string& path) {
-          return ::access(path.c_str(), R_OK) == 0;
-      })) {}
+      isReadable_(isReadable ? std::move(isReadable)
+                             : ReadabilityCheck([](const std::string& path) {
+                                   return ::access(path.c_str(), R_OK) == 0;
+                               })) {}
 
 const std::vector<SystemCacheScanTask::Target>& SystemCacheScanTask::targets() {
     static const std::vector<Target> table{
-        {"/Library/Caches", false,
-         "用户级系统缓存根,子项绝大多数可再生(iconservices 图标缓存等)"},
+        {"/Library/Caches", false, "用户级系统缓存根,子项绝大多数可再生(iconservices 图标缓存等)"},
         {"/System/Library/Caches/com.apple.coresymbolicationd", true,
-         "符号化缓存(崩溃/调试符号),可再生;⚠️ 在 /System 上仅 size 可读,SIP-on 机器删不掉(SIP 保护 "
+         "符号化缓存(崩溃/调试符号),可再生;⚠️ 在 /System 上仅 size 可读,SIP-on "
+         "机器删不掉(SIP "
+         "保护 "
          "/System),清理策略待定"},
     };
     return table;
@@ -233,7 +239,8 @@ std::vector<ScanItem> SystemCacheScanTask::scan(const ScanProgress& progress) {
             if (!directoryExists(candidate.path())) {
                 const std::int64_t size = allocatedFileSize(candidate);
                 if (size >= 1)
-                    items.push_back(makeItem(platform::FileURL(candidate.path(), false), size, false));
+                    items.push_back(
+                        makeItem(platform::FileURL(candidate.path(), false), size, false));
                 continue;
             }
             const bool readable = isReadable_(candidate.path());
@@ -274,10 +281,10 @@ std::vector<ScanItem> TrashScanTask::scanTrashFolder(const std::string& folder,
         const std::int64_t size = measureJunkEntry(adapter_, entry.path, progress, isFolder);
         if (size <= 0)
             continue;
-        ScanItem item = makeJunkItem(entry.path, isFolder, size, category,
-                                     classification(RemovalContentClass::userDiscarded,
-                                                    Recoverability::userMustReacquire,
-                                                    RemovalReason::userTrash));
+        ScanItem item = makeJunkItem(
+            entry.path, isFolder, size, category,
+            classification(RemovalContentClass::userDiscarded, Recoverability::userMustReacquire,
+                           RemovalReason::userTrash));
         item.group = name();
         item.isDefaultSelected = isDefaultSelectablePath(entry.path);
         items.push_back(std::move(item));

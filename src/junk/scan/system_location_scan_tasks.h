@@ -55,8 +55,8 @@ struct PrivilegedDirectoryInspection {
     bool helperUnavailable = false;
 };
 // The helper's inspection of a path, with the reason it is asked for.
-using PrivilegedDirectoryInspector =
-    std::function<PrivilegedDirectoryInspection(const std::string& path, const std::string& reason)>;
+using PrivilegedDirectoryInspector = std::function<PrivilegedDirectoryInspection(
+    const std::string& path, const std::string& reason)>;
 // Until the applications' privileged client is plugged in: the helper is unavailable.
 PrivilegedDirectoryInspection unavailablePrivilegedInspection(const std::string& path,
                                                               const std::string& reason);
@@ -76,9 +76,10 @@ class SystemCacheScanTask : public ScanTask {
 
     static constexpr std::chrono::seconds kFolderDeadline{10};
 
-    explicit SystemCacheScanTask(PrivilegedDirectoryInspector inspector = unavailablePrivilegedInspection,
-                                 FilesystemAdapter& adapter = DefaultFilesystemAdapter::shared(),
-                                 ReadabilityCheck isReadable = {});
+    explicit SystemCacheScanTask(
+        PrivilegedDirectoryInspector inspector = unavailablePrivilegedInspection,
+        FilesystemAdapter& adapter = DefaultFilesystemAdapter::shared(),
+        ReadabilityCheck isReadable = {});
 
     static const std::vector<Target>& targets();
     static const std::vector<SensitivePrefix>& sensitivePrefixes();

@@ -71,8 +71,7 @@ std::int64_t countSelected(const std::vector<ScanItem>& items) {
 }  // namespace
 
 UserCacheScanTask::UserCacheScanTask(bool isResultAutoselectable,
-                                     const KnowledgeBase& knowledgeBase,
-                                     FilesystemAdapter& adapter)
+                                     const KnowledgeBase& knowledgeBase, FilesystemAdapter& adapter)
     : isResultAutoselectable_(isResultAutoselectable),
       knowledgeBase_(knowledgeBase),
       adapter_(adapter) {}
@@ -116,8 +115,8 @@ UserCacheScanTask::CachePresentation UserCacheScanTask::cachePresentation(
         const std::string cacheName =
             rule->cacheName ? platform::trimmingWhitespace(*rule->cacheName) : std::string();
         presentation.displayName = cacheName.empty() ? name : cacheName;
-        presentation.containerURL =
-            containerRoot(folder).value_or(platform::FileURL(folder.deletingLastPathComponent().path(), true));
+        presentation.containerURL = containerRoot(folder).value_or(
+            platform::FileURL(folder.deletingLastPathComponent().path(), true));
         return presentation;
     }
     const std::string owner = ownerName(folder, std::nullopt, knowledgeBase);
@@ -144,12 +143,14 @@ bool UserCacheScanTask::isBetterPresented(const ScanItem& candidate, const ScanI
     return length(candidate) > length(incumbent);
 }
 
-std::vector<ScanItem> UserCacheScanTask::conservativeDeduplicate(const std::vector<ScanItem>& items) {
+std::vector<ScanItem> UserCacheScanTask::conservativeDeduplicate(
+    const std::vector<ScanItem>& items) {
     std::vector<ScanItem> output;
     std::map<std::string, std::size_t> positions;
     std::int64_t lost = 0;
     for (const ScanItem& candidate : items) {
-        const std::string key = platform::standardizePath(platform::expandingTilde(candidate.url.path()));
+        const std::string key =
+            platform::standardizePath(platform::expandingTilde(candidate.url.path()));
         const auto [found, inserted] = positions.emplace(key, output.size());
         if (inserted) {
             output.push_back(candidate);
@@ -182,9 +183,10 @@ std::vector<ScanItem> UserCacheScanTask::conservativeDeduplicate(const std::vect
         }
         if (eitherSelected && !selected) {
             ++lost;
-            platform::emitTrace(platform::TraceLine("task.dedup.conservativeDeselect")
-                                    .add("path", candidate.url.path())
-                                    .add("mergedClass", std::string(rawValue(merged->contentClass))));
+            platform::emitTrace(
+                platform::TraceLine("task.dedup.conservativeDeselect")
+                    .add("path", candidate.url.path())
+                    .add("mergedClass", std::string(rawValue(merged->contentClass))));
         }
         ScanItem survivor = isBetterPresented(candidate, incumbent) ? candidate : incumbent;
         survivor.isDefaultSelected = selected;
@@ -283,7 +285,8 @@ std::vector<ScanItem> UserCacheScanTask::scan(const ScanProgress& progress) {
             const std::string pattern = platform::expandingTilde(rule.path);
             const std::vector<std::string> matches = resolveGlob(rule.path);
             if (matches.empty()) {
-                platform::emitTrace(platform::TraceLine("task.targeted.miss").add("pattern", pattern));
+                platform::emitTrace(
+                    platform::TraceLine("task.targeted.miss").add("pattern", pattern));
                 continue;
             }
             if (matches.size() != 1) {
@@ -314,8 +317,8 @@ std::vector<ScanItem> UserCacheScanTask::scan(const ScanProgress& progress) {
                                         .add("declared", rule.defaultSelected)
                                         .add("resolved", selected)
                                         .add("path", match));
-                items.push_back(
-                    makeItem(path, size, cachePresentation(platform::FileURL(path, true), rule), selected));
+                items.push_back(makeItem(
+                    path, size, cachePresentation(platform::FileURL(path, true), rule), selected));
             }
         }
         platform::emitTrace(platform::TraceLine("task.phase.finish")

@@ -68,7 +68,8 @@ std::vector<XcodeScanTask::Target> XcodeScanTask::defaultTargets() {
         target("~/Library/Developer/Xcode/DerivedData/ModuleCache.noindex", "Module Cache", true),
         target("~/Library/Developer/Xcode/DerivedData/SDKStatCaches.noindex", xcodeCache(), true),
         target("~/Library/Developer/Xcode/DerivedData/SymbolCache.noindex", xcodeCache(), true),
-        target("~/Library/Developer/Xcode/DerivedData/CompilationCache.noindex", xcodeCache(), true),
+        target("~/Library/Developer/Xcode/DerivedData/CompilationCache.noindex", xcodeCache(),
+               true),
         target("~/Library/Developer/Xcode/DocumentationCache",
                platform::L("junk.scan_task.xcode.category.documentation_cache",
                            "Xcode Documentation Cache"),
@@ -88,9 +89,10 @@ std::optional<std::vector<std::string>> XcodeScanTask::urlsForTarget(const Targe
                             .add("mode", rawValue(target.mode))
                             .add("path", folder));
     const auto entries = platform::listDirectory(folder, true);
-    platform::emitTrace(platform::TraceLine("xcode.urlsForTarget.direct")
-                            .add("path", folder)
-                            .add("count", entries ? static_cast<long long>(entries->size()) : -1LL));
+    platform::emitTrace(
+        platform::TraceLine("xcode.urlsForTarget.direct")
+            .add("path", folder)
+            .add("count", entries ? static_cast<long long>(entries->size()) : -1LL));
     if (!entries)
         return std::nullopt;
     std::vector<std::string> paths;
@@ -139,10 +141,11 @@ std::vector<ScanItem> XcodeScanTask::scan(const ScanProgress& progress) {
             continue;
         }
         const auto children = urlsForTarget(target, folder);
-        platform::emitTrace(platform::TraceLine("xcode.target.children")
-                                .add("category", target.category)
-                                .add("path", folder)
-                                .add("count", children ? static_cast<long long>(children->size()) : -1LL));
+        platform::emitTrace(
+            platform::TraceLine("xcode.target.children")
+                .add("category", target.category)
+                .add("path", folder)
+                .add("count", children ? static_cast<long long>(children->size()) : -1LL));
         for (const std::string& child : children.value_or(std::vector<std::string>{})) {
             throwIfScanCancelled();
             const platform::FileURL url(child);

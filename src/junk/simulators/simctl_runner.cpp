@@ -99,10 +99,12 @@ SimctlResult runSimctl(const std::vector<std::string>& arguments, double timeout
     }
     // A child ended by a signal reports the signal number, as the tool's own status
     // would read; never 0, so it can never pass for success.
-    const std::int32_t status = result.outcome == platform::ProcessOutcome::exited
-                                    ? result.exitStatus
-                                    : (result.terminationSignal != 0 ? result.terminationSignal : 1);
-    return {status, platform::trimmingWhitespace(output.text()), platform::trimmingWhitespace(error.text())};
+    const std::int32_t status =
+        result.outcome == platform::ProcessOutcome::exited
+            ? result.exitStatus
+            : (result.terminationSignal != 0 ? result.terminationSignal : 1);
+    return {status, platform::trimmingWhitespace(output.text()),
+            platform::trimmingWhitespace(error.text())};
 }
 
 SimctlResult runSimctl(const std::vector<std::string>& arguments, double timeoutSeconds) {

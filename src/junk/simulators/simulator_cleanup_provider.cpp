@@ -297,7 +297,8 @@ SimulatorCleanupProvider::splitBlockedParents(const std::vector<SimRuntime>& can
 SimulatorScreening SimulatorCleanupProvider::screenSelection(
     const std::vector<std::string>& identifiers, const SimctlRunner& runner,
     double listTimeoutSeconds) {
-    const SimRuntimeListing listing = SimulatorCleanupProvider(runner).listRuntimes(listTimeoutSeconds);
+    const SimRuntimeListing listing =
+        SimulatorCleanupProvider(runner).listRuntimes(listTimeoutSeconds);
     std::map<std::string, const SimRuntime*> byIdentifier;
     for (const SimRuntime& runtime : listing.all)
         byIdentifier.emplace(runtime.identifier, &runtime);
@@ -392,12 +393,12 @@ SimulatorRuntimeRemovalReport SimulatorCleanupProvider::deleteRuntimes(
     const std::optional<std::int64_t> after = capacity ? capacity() : std::nullopt;
     if (deleted > 0 && before && after && !dryRun && *after >= *before)
         report.measuredFreedBytes = *after - *before;
-    platform::emitTrace(
-        platform::TraceLine("sim.delete.finish")
-            .add("deleted", deleted)
-            .add("estFreed", report.estimatedFreedBytes)
-            .add("measured", report.measuredFreedBytes ? std::to_string(*report.measuredFreedBytes)
-                                                       : std::string("nil")));
+    platform::emitTrace(platform::TraceLine("sim.delete.finish")
+                            .add("deleted", deleted)
+                            .add("estFreed", report.estimatedFreedBytes)
+                            .add("measured", report.measuredFreedBytes
+                                                 ? std::to_string(*report.measuredFreedBytes)
+                                                 : std::string("nil")));
     return report;
 }
 

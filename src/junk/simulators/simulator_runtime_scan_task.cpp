@@ -58,7 +58,8 @@ std::vector<ScanItem> SimulatorRuntimeScanTask::makeItems(const std::vector<SimR
                                                           const std::string& subCategory) {
     std::vector<ScanItem> items;
     const std::string group = platform::L("junk.cleanup.category.system_junk.title", "System Junk");
-    const std::string category = platform::L("junk.cleanup.category.xcode_junk.title", "Xcode Junk");
+    const std::string category =
+        platform::L("junk.cleanup.category.xcode_junk.title", "Xcode Junk");
     for (const SimRuntime& runtime : runtimes) {
         if (!runtime.sizeBytes || *runtime.sizeBytes < 1 || runtime.identifier.empty())
             continue;
@@ -97,8 +98,8 @@ std::vector<ScanItem> SimulatorRuntimeScanTask::scan(const ScanProgress& progres
     return items;
 }
 
-std::vector<ScanItem> SimulatorRuntimeScanTask::scanApplyingPredicates(
-    const ScanProgress& progress, const ScanPredicates&) {
+std::vector<ScanItem> SimulatorRuntimeScanTask::scanApplyingPredicates(const ScanProgress& progress,
+                                                                       const ScanPredicates&) {
     return scan(progress);
 }
 

@@ -16,7 +16,8 @@ inline constexpr const char* kSimulatorRuntimeSemanticCategory = "simulator.runt
 
 class SimulatorRuntimeScanTask : public ScanTask {
   public:
-    explicit SimulatorRuntimeScanTask(SimulatorCleanupProvider provider = SimulatorCleanupProvider());
+    explicit SimulatorRuntimeScanTask(
+        SimulatorCleanupProvider provider = SimulatorCleanupProvider());
 
     std::string name() const override;
     std::vector<ScanItem> scan(const ScanProgress& progress) override;

@@ -115,7 +115,8 @@ TEST_F(UniversalBinaryScanTest, OffersOnlyTheUniversalBundle) {
     const std::string universal = app(applications, "Universal", "com.example.universal");
     FixtureTree tree(universal);
     tree.folder("Contents/MacOS");
-    writeUniversalFile(universal + "/Contents/MacOS/Universal", {{kCpuX86_64, 5000}, {kCpuArm64, 3000}});
+    writeUniversalFile(universal + "/Contents/MacOS/Universal",
+                       {{kCpuX86_64, 5000}, {kCpuArm64, 3000}});
     tree.folder("Contents/Frameworks/K.framework/Versions/A");
     writeUniversalFile(universal + "/Contents/Frameworks/K.framework/Versions/A/K",
                        {{kCpuX86_64, 5000}, {kCpuArm64, 999}});
@@ -124,7 +125,8 @@ TEST_F(UniversalBinaryScanTest, OffersOnlyTheUniversalBundle) {
 
     const std::string linked = app(applications, "HardLinked", "com.example.linked");
     FixtureTree(linked).folder("Contents/MacOS");
-    writeUniversalFile(linked + "/Contents/MacOS/HardLinked", {{kCpuX86_64, 5000}, {kCpuArm64, 3000}});
+    writeUniversalFile(linked + "/Contents/MacOS/HardLinked",
+                       {{kCpuX86_64, 5000}, {kCpuArm64, 3000}});
     FixtureTree(linked).hardLink("Contents/MacOS/Again", "Contents/MacOS/HardLinked");
 
     const std::string apple = app(applications, "Safari", "com.apple.Safari");
@@ -141,7 +143,8 @@ TEST_F(UniversalBinaryScanTest, OffersOnlyTheUniversalBundle) {
 
     const std::vector<ScanItem> items = scan();
     ASSERT_EQ(items.size(), 2u);
-    EXPECT_EQ(items[0].url.path(), platform::standardizePath(universal + "/Contents/MacOS/Universal"));
+    EXPECT_EQ(items[0].url.path(),
+              platform::standardizePath(universal + "/Contents/MacOS/Universal"));
     EXPECT_EQ(items[0].size, 3000);
     EXPECT_EQ(items[0].displayName, "Universal \u00B7 arm64");
     EXPECT_EQ(items[0].subCategory, "Universal");
@@ -184,8 +187,8 @@ TEST_F(UniversalBinaryScanTest, CancellationThrowsAndMissingRootsAreNoError) {
 
 TEST(BinaryLabel, NamesTheFileWithItsFolderOutsideMacOS) {
     const platform::FileURL app("/A/Foo.app", true);
-    EXPECT_EQ(UniversalBinaryScanTask::binaryLabel(platform::FileURL("/A/Foo.app/Contents/MacOS/Foo"),
-                                                   "Contents/MacOS/Foo"),
+    EXPECT_EQ(UniversalBinaryScanTask::binaryLabel(
+                  platform::FileURL("/A/Foo.app/Contents/MacOS/Foo"), "Contents/MacOS/Foo"),
               "Foo");
     EXPECT_EQ(UniversalBinaryScanTask::binaryLabel(
                   platform::FileURL("/A/Foo.app/Contents/Frameworks/K.framework/Versions/A/K"),

@@ -9,8 +9,8 @@
 #include <fstream>
 
 #include "platform/core/locations.h"
-#include "platform/text/iso8601.h"
 #include "platform/fs/directory_listing.h"
+#include "platform/text/iso8601.h"
 #include "support/fixture_tree.h"
 #include "support/temp_dir.h"
 #include "universal_fixture.h"
@@ -42,7 +42,8 @@ class ThinnerTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!llvmLipo() || !clangForMachO())
-            GTEST_SKIP() << "clang and llvm-lipo are not installed (scripts/bootstrap installs them)";
+            GTEST_SKIP()
+                << "clang and llvm-lipo are not installed (scripts/bootstrap installs them)";
         app = root.dir().mkdir("Applications/Tool.app");
         root.dir().mkdir("Applications/Tool.app/Contents/MacOS");
         binary = app + "/Contents/MacOS/Tool";
@@ -50,8 +51,9 @@ class ThinnerTest : public ::testing::Test {
         ::chmod(binary.c_str(), 0751);
         hashBefore = hashOf(binary);
         root.dir().writeExecutable("usr/bin/codesign",
-                                   "#!/bin/sh\n[ -e '" + work.path() + "/fail-codesign' ] && "
-                                   "{ echo 'invalid signature' >&2; exit 1; }\nexit 0\n");
+                                   "#!/bin/sh\n[ -e '" + work.path() +
+                                       "/fail-codesign' ] && "
+                                       "{ echo 'invalid signature' >&2; exit 1; }\nexit 0\n");
         tools.lipoPath = *llvmLipo();
         tools.codesignPath = root.path() + "/usr/bin/codesign";
         backups = work.path() + "/Backups";
@@ -63,7 +65,8 @@ class ThinnerTest : public ::testing::Test {
         return made;
     }
     UniversalBinaryThinningReceipt thin(Retention retention = Retention::keepSevenDays) {
-        return thinner().thinBinary(platform::FileURL(binary), platform::FileURL(app, true), retention);
+        return thinner().thinBinary(platform::FileURL(binary), platform::FileURL(app, true),
+                                    retention);
     }
     void failCodesign(bool fail) {
         if (fail)
@@ -122,7 +125,8 @@ TEST_F(ThinnerTest, FailedSignatureCheckPutsTheOriginalBackAndLeavesNoFolder) {
         FAIL() << "thinning passed a failing signature check";
     } catch (const UniversalBinaryThinningError& error) {
         EXPECT_EQ(error.kind(), Kind::processFailed);
-        EXPECT_TRUE(error.description().starts_with("/usr/bin/codesign --verify --deep --strict " + app))
+        EXPECT_TRUE(
+            error.description().starts_with("/usr/bin/codesign --verify --deep --strict " + app))
             << error.description();
         EXPECT_NE(error.description().find("invalid signature"), std::string::npos);
     }
@@ -163,7 +167,8 @@ TEST_F(ThinnerTest, ApplicationsOutsideTheRootsAreNotChanged) {
               }),
               Kind::untrustedLocation);
     EXPECT_EQ(kindOf([&] {
-                  thinner().thinBinary(platform::FileURL(binary), platform::FileURL(root.path() + "/Applications", true),
+                  thinner().thinBinary(platform::FileURL(binary),
+                                       platform::FileURL(root.path() + "/Applications", true),
                                        Retention::keepSevenDays);
               }),
               Kind::untrustedLocation);
@@ -174,8 +179,8 @@ TEST_F(ThinnerTest, DryRunMakesNothingAndRunsNoTool) {
     tools.lipoPath = "/nonexistent/lipo";
     auto dry = thinner();
     dry.executionMode = ExecutionMode::dryRun;
-    const auto preview =
-        dry.thinBinary(platform::FileURL(binary), platform::FileURL(app, true), Retention::keepSevenDays);
+    const auto preview = dry.thinBinary(platform::FileURL(binary), platform::FileURL(app, true),
+                                        Retention::keepSevenDays);
     EXPECT_TRUE(preview.backupPath.empty());
     EXPECT_TRUE(preview.originalSHA256.empty());
     EXPECT_TRUE(preview.thinnedSHA256.empty());
@@ -353,7 +358,8 @@ TEST(ThinningReceipt, RoundTripsAndRejectsWhatIsMalformed) {
     EXPECT_EQ(bare.find("backupRetention"), std::string::npos);
     EXPECT_EQ(decodeReceipt(bare), withoutOptionals);
 
-    const std::string created = platform::formatISO8601(receipt.createdAt, platform::Iso8601Precision::seconds);
+    const std::string created =
+        platform::formatISO8601(receipt.createdAt, platform::Iso8601Precision::seconds);
     const struct {
         std::string from, to;
     } edits[] = {

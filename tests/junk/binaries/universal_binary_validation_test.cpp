@@ -20,20 +20,24 @@ class ValidationTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!llvmLipo() || !clangForMachO())
-            GTEST_SKIP() << "clang and llvm-lipo are not installed (scripts/bootstrap installs them)";
+            GTEST_SKIP()
+                << "clang and llvm-lipo are not installed (scripts/bootstrap installs them)";
         const std::string clang = *clangForMachO();
         const std::string lipo = *llvmLipo();
         tools.xcrunPath = root.dir().writeExecutable(
             "usr/bin/xcrun",
             "#!/bin/sh\n"
             "out=\"${10}\"; dir=$(dirname \"$8\")\n"
-            "echo 'int fixture_main(void) { return 0; }' > \"$dir/stub.c\"\n"
-            + clang + " -target x86_64-apple-macos11 -c \"$dir/stub.c\" -o \"$dir/x.o\" || exit 1\n"
-            + clang + " -target arm64-apple-macos11 -c \"$dir/stub.c\" -o \"$dir/a.o\" || exit 1\n"
-            + lipo + " -create \"$dir/x.o\" \"$dir/a.o\" -output \"$out\"\n");
+            "echo 'int fixture_main(void) { return 0; }' > \"$dir/stub.c\"\n" +
+                clang +
+                " -target x86_64-apple-macos11 -c \"$dir/stub.c\" -o \"$dir/x.o\" || exit 1\n" +
+                clang +
+                " -target arm64-apple-macos11 -c \"$dir/stub.c\" -o \"$dir/a.o\" || exit 1\n" +
+                lipo + " -create \"$dir/x.o\" \"$dir/a.o\" -output \"$out\"\n");
         tools.thinning.lipoPath = lipo;
         tools.thinning.codesignPath = root.dir().writeExecutable(
-            "usr/bin/codesign", "#!/bin/sh\n[ \"$1\" = --verify ] && [ -e '" + flags.path() + "/fail' ] && exit 1\nexit 0\n");
+            "usr/bin/codesign", "#!/bin/sh\n[ \"$1\" = --verify ] && [ -e '" + flags.path() +
+                                    "/fail' ] && exit 1\nexit 0\n");
     }
     std::vector<std::string> leftovers() const {
         return platform::directoryEntryNames(temporary.path()).value_or(std::vector<std::string>{});

@@ -21,8 +21,8 @@ struct FatEntry {
 };
 
 struct FatLayout {
-    bool wide = false;          // 64-bit entries
-    bool littleEndian = false;  // the byte-swapped magics
+    bool wide = false;                           // 64-bit entries
+    bool littleEndian = false;                   // the byte-swapped magics
     std::optional<std::uint32_t> declaredCount;  // the entry count written; else the real one
 };
 

@@ -15,9 +15,10 @@ TEST(OwningAppResolver, MatchesAtComponentBoundariesInEitherDirection) {
     testing::ScopedHome home;
     testing::TempDir empty;
     KnowledgeBase kb{platform::Bundle(empty.path())};
-    kb.appCacheRules = {{"Tool", std::nullopt, "/var/tool/cache", std::string("com.example.tool"), true},
-                        {"NoID", std::nullopt, "~/Library/Caches/noid", std::nullopt, true},
-                        {"Glob", std::nullopt, "~/Library/Caches/g*", std::string("com.example.g"), true}};
+    kb.appCacheRules = {
+        {"Tool", std::nullopt, "/var/tool/cache", std::string("com.example.tool"), true},
+        {"NoID", std::nullopt, "~/Library/Caches/noid", std::nullopt, true},
+        {"Glob", std::nullopt, "~/Library/Caches/g*", std::string("com.example.g"), true}};
     const auto entries = OwningAppResolver::buildEntries(kb);
     ASSERT_EQ(entries.size(), 18u);  // 16 browser paths and two rules with identifiers
     const auto owners = [&](const std::string& path) {

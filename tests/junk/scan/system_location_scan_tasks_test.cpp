@@ -102,9 +102,9 @@ TEST_F(SystemLocationScanTest, SystemCachesUseTheHelperForWhatCannotBeRead) {
     EXPECT_FALSE(locked->isDefaultSelected);
     EXPECT_TRUE(find(items, systemPath("System/Library/Caches/com.apple.coresymbolicationd")));
     EXPECT_THAT(asked, Contains("systemcache:com.example.locked"));
-    EXPECT_THAT(trace.lines(), Contains("systemCache.item.privileged path=" +
-                                        systemPath("Library/Caches/com.example.locked") +
-                                        " size=5000 n=3"));
+    EXPECT_THAT(trace.lines(),
+                Contains("systemCache.item.privileged path=" +
+                         systemPath("Library/Caches/com.example.locked") + " size=5000 n=3"));
 }
 
 TEST_F(SystemLocationScanTest, AMissingHelperIsAskedOnce) {

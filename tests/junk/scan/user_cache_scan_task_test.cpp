@@ -23,7 +23,9 @@ class UserCacheScanTest : public testing::JunkScanTest {
         knowledgeBase.appCacheRules.clear();
         knowledgeBase.appCacheOwnerAliases.clear();
     }
-    std::vector<ScanItem> scan() { return UserCacheScanTask(true, knowledgeBase, adapter).scan({}); }
+    std::vector<ScanItem> scan() {
+        return UserCacheScanTask(true, knowledgeBase, adapter).scan({});
+    }
     void fill(std::string_view relative) {
         homeTree.file(std::string(relative) + "/data").size(4096);
     }
@@ -57,7 +59,8 @@ TEST_F(UserCacheScanTest, CacheEntriesAreMeasuredAndPresentedByTheirOwner) {
     const ScanItem* aliased = find(items, homePath("Library/Caches/com.example.aliased"));
     ASSERT_TRUE(aliased);
     EXPECT_EQ(aliased->subCategory, "Aliased App");
-    EXPECT_EQ(aliased->containerURL, platform::FileURL(homePath("Library/Caches/com.example.aliased")));
+    EXPECT_EQ(aliased->containerURL,
+              platform::FileURL(homePath("Library/Caches/com.example.aliased")));
 }
 
 TEST_F(UserCacheScanTest, KnowledgeBasePathsSkipTheScopeTest) {
@@ -96,10 +99,12 @@ TEST_F(UserCacheScanTest, RulesResolveWildcardsAndNeedACacheShapedDeclaration) {
     const auto lines = trace.lines();
     EXPECT_THAT(lines, Contains("task.targeted.miss pattern=" +
                                 homePath("Library/Application Support/Nothing/Cache")));
-    EXPECT_THAT(lines, Contains("task.targeted.glob pattern=" +
-                                homePath("Library/Application Support/Tool/Cache/*") + " matches=3"));
-    EXPECT_THAT(lines, Contains("task.targeted.resolve rule=Other declared=true resolved=false path=" +
-                                homePath("Library/Application Support/Other/Blobs")));
+    EXPECT_THAT(lines,
+                Contains("task.targeted.glob pattern=" +
+                         homePath("Library/Application Support/Tool/Cache/*") + " matches=3"));
+    EXPECT_THAT(lines,
+                Contains("task.targeted.resolve rule=Other declared=true resolved=false path=" +
+                         homePath("Library/Application Support/Other/Blobs")));
     EXPECT_THAT(lines, Not(Contains(HasSubstr("task.dedup.summary"))));
 }
 
@@ -123,16 +128,17 @@ TEST_F(UserCacheScanTest, CancellationReturnsNothing) {
     EXPECT_THROW(scan(), CancellationError);
 }
 
-ScanItem classified(std::string path, bool selected, std::optional<RemovalContentClass> contentClass,
+ScanItem classified(std::string path, bool selected,
+                    std::optional<RemovalContentClass> contentClass,
                     std::optional<std::string> subCategory = std::nullopt) {
     ScanItem item;
     item.url = platform::FileURL(path, true);
     item.isDefaultSelected = selected;
     item.subCategory = std::move(subCategory);
     if (contentClass) {
-        item.classification = RemovalClassification{*contentClass, Recoverability::systemRegenerates,
-                                                    RemovalReason::userCache,
-                                                    ClassificationConfidence::high};
+        item.classification =
+            RemovalClassification{*contentClass, Recoverability::systemRegenerates,
+                                  RemovalReason::userCache, ClassificationConfidence::high};
     }
     return item;
 }
@@ -148,10 +154,12 @@ TEST(ConservativeDeduplicate, TheMoreConservativeClassDecidesTheSelection) {
         bool selected;
         bool lost;
     } cases[] = {
-        {C::regenerableJunk, true, C::reclaimableArtifact, false, C::reclaimableArtifact, false, true},
+        {C::regenerableJunk, true, C::reclaimableArtifact, false, C::reclaimableArtifact, false,
+         true},
         {C::regenerableJunk, false, C::regenerableJunk, true, C::regenerableJunk, true, false},
         {C::userData, true, C::userData, true, C::userData, false, true},
-        {C::reclaimableArtifact, true, C::reclaimableArtifact, true, C::reclaimableArtifact, true, false},
+        {C::reclaimableArtifact, true, C::reclaimableArtifact, true, C::reclaimableArtifact, true,
+         false},
         {std::nullopt, true, std::nullopt, false, std::nullopt, true, false},
         {C::userDiscarded, false, std::nullopt, true, C::userDiscarded, true, false},
         {std::nullopt, true, C::unknown, false, C::unknown, false, true},
@@ -159,14 +167,16 @@ TEST(ConservativeDeduplicate, TheMoreConservativeClassDecidesTheSelection) {
     for (const auto& c : cases) {
         platform::ScopedTraceCapture trace;
         const auto out = UserCacheScanTask::conservativeDeduplicate(
-            {classified("/c/x", c.firstSelected, c.first), classified("/c/./y/../x", c.secondSelected, c.second)});
+            {classified("/c/x", c.firstSelected, c.first),
+             classified("/c/./y/../x", c.secondSelected, c.second)});
         ASSERT_EQ(out.size(), 1u);
         EXPECT_EQ(out[0].classification ? std::optional<C>(out[0].classification->contentClass)
                                         : std::nullopt,
                   c.merged);
         EXPECT_EQ(out[0].isDefaultSelected, c.selected);
-        const bool traced = !trace.lines().empty() &&
-                            trace.lines().back().starts_with("task.dedup.summary lostDefaultSelections=1");
+        const bool traced =
+            !trace.lines().empty() &&
+            trace.lines().back().starts_with("task.dedup.summary lostDefaultSelections=1");
         EXPECT_EQ(traced, c.lost);
     }
 }

@@ -9,8 +9,8 @@
 namespace brivane {
 namespace {
 
-using testing::daysAgo;
 using ::testing::Contains;
+using testing::daysAgo;
 
 class XcodeScanTest : public testing::JunkScanTest {};
 

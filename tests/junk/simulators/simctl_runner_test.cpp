@@ -115,8 +115,12 @@ TEST(SimulatorBoundedCapture, KeepsTheFirstLimitBytesAndRepairsInvalidText) {
     EXPECT_EQ(capture.text(), "abcde");
 
     SimulatorBoundedCapture invalid;
-    invalid.append("a\xff" "b");
-    EXPECT_EQ(invalid.text(), "a\xEF\xBF\xBD" "b");
+    invalid.append(
+        "a\xff"
+        "b");
+    EXPECT_EQ(invalid.text(),
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(SimulatorBoundedCapture().limit, 16u * 1024 * 1024);
 }
 

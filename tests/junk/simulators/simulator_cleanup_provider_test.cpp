@@ -155,8 +155,9 @@ TEST_F(SimulatorProviderTest, ListingFailuresGiveNothing) {
     platform::ScopedTraceCapture trace;
     fake.answers["runtime list -j"] = {124, "", "simctl timed out after 20s"};
     EXPECT_TRUE(SimulatorCleanupProvider(fake.runner()).listRuntimes(20).all.empty());
-    EXPECT_EQ(trace.lines(),
-              (std::vector<std::string>{"sim.list.fail exit=124 stderr=simctl timed out after 20s"}));
+    EXPECT_EQ(
+        trace.lines(),
+        (std::vector<std::string>{"sim.list.fail exit=124 stderr=simctl timed out after 20s"}));
 
     fake.answers["help"] = {1, "", ""};
     fake.calls.clear();
@@ -181,14 +182,14 @@ TEST_F(SimulatorProviderTest, ScreeningHoldsBackGoneBootedUndeletableAndParents)
         kinds.emplace_back(outcome.identifier, outcome.kind);
     using K = SimulatorRuntimeRemovalKind;
     EXPECT_EQ(kinds, (std::vector<std::pair<std::string, K>>{{"gone", K::skippedGone},
-                                                            {"booted", K::skippedBooted},
-                                                            {"kept", K::skippedNotDeletable},
-                                                            {"ios16", K::blockedParent},
-                                                            {"ios17", K::deleted}}));
+                                                             {"booted", K::skippedBooted},
+                                                             {"kept", K::skippedNotDeletable},
+                                                             {"ios16", K::blockedParent},
+                                                             {"ios17", K::deleted}}));
     EXPECT_EQ(report.outcomes[3].detail,
               "被其它未选中 runtime 作底层镜像引用,删它会损坏那些 —— 拦下");
-    EXPECT_EQ(deleteCalls(), (std::vector<std::string>{"runtime delete ios17 --dry-run",
-                                                       "runtime delete ios17"}));
+    EXPECT_EQ(deleteCalls(),
+              (std::vector<std::string>{"runtime delete ios17 --dry-run", "runtime delete ios17"}));
     EXPECT_EQ(report.deletedCount(), 1);
     EXPECT_EQ(report.estimatedFreedBytes, 1000);
     EXPECT_EQ(report.measuredFreedBytes, 1400);
@@ -245,11 +246,10 @@ TEST_F(SimulatorProviderTest, EmptySelectionRunsNothing) {
 }
 
 TEST_F(SimulatorProviderTest, BootedChildBlocksItsSelectedParent) {
-    fake.answers["runtime list -j"] = {
-        0,
-        R"([{"identifier": "base", "deletable": true},
+    fake.answers["runtime list -j"] = {0,
+                                       R"([{"identifier": "base", "deletable": true},
             {"identifier": "top", "deletable": true, "state": "Booted", "parentIdentifier": "base"}])",
-        ""};
+                                       ""};
     const auto report = remove({"base", "top"}, false);
     ASSERT_EQ(report.outcomes.size(), 2u);
     EXPECT_EQ(report.outcomes[0].kind, SimulatorRuntimeRemovalKind::skippedBooted);
@@ -271,14 +271,16 @@ class SimulatorStubXcrunTest : public ::testing::Test {
     void xcrunListing(const std::string& json) {
         root.dir().write("listing.json", json);
         root.dir().writeExecutable(
-            "usr/bin/xcrun",
-            "#!/bin/sh\necho \"$*\" >> '" + root.path() + "/calls'\n"
-            "case \"$*\" in\n"
-            "  'simctl help') exit 0;;\n"
-            "  'simctl runtime list -j') cat '" + root.path() + "/listing.json';;\n"
-            "  *--dry-run) exit 0;;\n"
-            "  'simctl runtime delete bad') echo 'cannot' >&2; exit 4;;\n"
-            "esac\n");
+            "usr/bin/xcrun", "#!/bin/sh\necho \"$*\" >> '" + root.path() +
+                                 "/calls'\n"
+                                 "case \"$*\" in\n"
+                                 "  'simctl help') exit 0;;\n"
+                                 "  'simctl runtime list -j') cat '" +
+                                 root.path() +
+                                 "/listing.json';;\n"
+                                 "  *--dry-run) exit 0;;\n"
+                                 "  'simctl runtime delete bad') echo 'cannot' >&2; exit 4;;\n"
+                                 "esac\n");
     }
     ScopedSystemRoot root;
     ScopedHome home;
