@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <system_error>
 
 #include "platform/core/digest.h"
@@ -112,6 +114,45 @@ bool liesBelow(const std::string& path, const std::string& folder) {
 std::string resolved(const std::string& path) {
     return platform::FileURL(path).resolvingSymlinksInPath().path();
 }
+
+// The thinnings running in this process: their pending receipts are theirs to finish,
+// not for a listing on another thread to settle.
+class InFlightThinnings {
+  public:
+    static InFlightThinnings& shared() {
+        static InFlightThinnings registry;
+        return registry;
+    }
+    void insert(const std::string& folder) {
+        const std::lock_guard guard(lock_);
+        folders_.insert(folder);
+    }
+    void erase(const std::string& folder) {
+        const std::lock_guard guard(lock_);
+        folders_.erase(folder);
+    }
+    bool contains(const std::string& folder) const {
+        const std::lock_guard guard(lock_);
+        return folders_.contains(folder);
+    }
+
+  private:
+    mutable std::mutex lock_;
+    std::set<std::string> folders_;
+};
+
+class InFlightScope {
+  public:
+    explicit InFlightScope(std::string folder) : folder_(std::move(folder)) {
+        InFlightThinnings::shared().insert(folder_);
+    }
+    ~InFlightScope() { InFlightThinnings::shared().erase(folder_); }
+    InFlightScope(const InFlightScope&) = delete;
+    InFlightScope& operator=(const InFlightScope&) = delete;
+
+  private:
+    std::string folder_;
+};
 
 }  // namespace
 
@@ -361,6 +402,7 @@ UniversalBinaryThinningReceipt UniversalBinaryThinner::thinBinary(
 
     checkLocation(binaryPath, app.path());
     const std::string folder = backupFolder(id);
+    const InFlightScope inFlight(folder);
     {
         std::error_code error;
         fs::create_directories(folder, error);
@@ -384,6 +426,11 @@ UniversalBinaryThinningReceipt UniversalBinaryThinner::thinBinary(
         // The backup is what a restore trusts; it must be the original byte for byte.
         if (sha256Hex(platform::FileURL(backup)) != receipt.originalSHA256)
             throw Error("The backup copy does not match " + binaryPath);
+        // Pending from before the temporary copy exists, so a thinning cut off anywhere
+        // from here on is found again, its temporary removed and its binary settled.
+        receipt.createdAt = nowInWholeSeconds();
+        receipt.backupExpiresAt = receipt.createdAt + expiryInterval(retention);
+        platform::writeFileAtomically(pendingPath, encodeReceipt(receipt));
         runTool(kLipoDisplayPath, tools_.lipoPath,
                 {binaryPath, "-thin", receipt.keptArchitecture, "-output", temporary});
         runTool(kLipoDisplayPath, tools_.lipoPath,
@@ -553,8 +600,13 @@ int UniversalBinaryThinner::reconcilePendingThinnings() {
     for (const auto& entry : *entries) {
         if (!platform::Uuid::parse(entry.name) || !isRealDirectory(entry.path))
             continue;
-        if (existsAsEntry(entry.path + "/" + kReceiptName) ||
-            !existsAsEntry(entry.path + "/" + kPendingReceiptName)) {
+        if (!existsAsEntry(entry.path + "/" + kPendingReceiptName) ||
+            InFlightThinnings::shared().contains(entry.path)) {
+            continue;
+        }
+        if (existsAsEntry(entry.path + "/" + kReceiptName)) {
+            // Cut off just after the receipt was written: the thinning is complete.
+            removeQuietly(entry.path + "/" + kPendingReceiptName);
             continue;
         }
         settled += settlePending(entry.path) ? 1 : 0;

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <thread>
 
 #include "platform/core/locations.h"
 #include "platform/fs/directory_listing.h"
@@ -302,6 +304,61 @@ TEST_F(ThinnerTest, PendingThinningsAreSettledByTheNextListing) {
     EXPECT_EQ(thinner().reconcilePendingThinnings(), 1);
     EXPECT_FALSE(exists(second));
     EXPECT_EQ(hashOf(binary), hashBefore);
+}
+
+TEST_F(ThinnerTest, AThinningCutOffDuringLipoLeavesNothingBehindOnceSettled) {
+    const auto receipt = thin();
+    const std::string folder = backups + "/" + receipt.id.string();
+    thinner().restoreBinary(receipt);
+    ASSERT_EQ(hashOf(binary), hashBefore);
+
+    // Re-create what a crash during lipo leaves: the backup, the first pending receipt
+    // (no thinned hash yet) and a partial temporary beside the binary.
+    fs::create_directories(folder);
+    fs::copy_file(binary, receipt.backupPath);
+    auto pending = receipt;
+    pending.thinnedSHA256.clear();
+    work.write("Backups/" + receipt.id.string() + "/receipt.pending.json", encodeReceipt(pending));
+    const std::string temporary =
+        app + "/Contents/MacOS/.Tool.brivane-" + receipt.id.string() + ".thin";
+    { std::ofstream(temporary) << "partial"; }
+
+    EXPECT_TRUE(thinner().loadReceipts().empty());
+    EXPECT_FALSE(exists(folder));
+    EXPECT_FALSE(exists(temporary));
+    EXPECT_EQ(hashOf(binary), hashBefore);
+}
+
+TEST_F(ThinnerTest, AListingDuringAThinningLeavesItsPendingReceiptAlone) {
+    // lipo waits on two pipes, so the listing runs while the thinning is in its middle.
+    const std::string started = work.path() + "/started";
+    const std::string go = work.path() + "/go";
+    ASSERT_EQ(::mkfifo(started.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(go.c_str(), 0600), 0);
+    tools.lipoPath = root.dir().writeExecutable(
+        "usr/bin/lipo", "#!/bin/sh\necho x > '" + started + "'\nread line < '" + go + "'\nexec " +
+                            *llvmLipo() + " \"$@\"\n");
+    std::optional<UniversalBinaryThinningReceipt> receipt;
+    std::thread thinning([&] { receipt = thin(); });
+    {
+        std::ifstream wait(started);  // opens once lipo is running
+        std::string line;
+        std::getline(wait, line);
+    }
+    EXPECT_TRUE(thinner().loadReceipts().empty());
+    EXPECT_EQ(folderNames(backups).size(), 1u);
+    { std::ofstream(go) << "go\n"; }
+    // The second lipo run (-verify_arch) waits on the pipes as well.
+    {
+        std::ifstream wait(started);
+        std::string line;
+        std::getline(wait, line);
+    }
+    { std::ofstream(go) << "go\n"; }
+    thinning.join();
+    ASSERT_TRUE(receipt);
+    ASSERT_EQ(thinner().loadReceipts().size(), 1u);
+    EXPECT_EQ(hashOf(receipt->backupPath), hashBefore);
 }
 
 TEST_F(ThinnerTest, ToolsHaveADeadlineAndAMissingToolSaysSo) {
