@@ -289,7 +289,6 @@ std::string UniversalBinaryThinner::runTool(const std::string& displayPath,
                                             const std::vector<std::string>& arguments) const {
     platform::ProcessRequest request;
     request.executable = executable;
-    request.argv0 = displayPath;
     request.arguments = arguments;
     request.environment = userEnvironment();
     request.timeout = tools_.timeout;

@@ -68,7 +68,6 @@ SimctlResult runSimctl(const std::vector<std::string>& arguments, double timeout
 
     platform::ProcessRequest request;
     request.executable = xcrun;
-    request.argv0 = std::string(kXcrunPath);
     request.arguments.push_back("simctl");
     request.arguments.insert(request.arguments.end(), arguments.begin(), arguments.end());
     request.environment = userEnvironment();
