@@ -50,9 +50,11 @@ UniversalBinaryValidationTools UniversalBinaryValidationTools::standard() {
 std::vector<std::string> universalBinaryValidationFailures(
     const UniversalBinaryValidationTools& tools) {
     std::vector<std::string> failures;
-    const std::string root = platform::temporaryDirectory() +
-                             "/brivane-universal-binary-validation-" +
-                             platform::Uuid::random().string();
+    bool madeRoot = false;
+    // The user's own temporary folder where there is one; a fresh folder either way.
+    const std::string root =
+        platform::perUserTemporaryDirectory().value_or(platform::temporaryDirectory()) +
+        "/brivane-universal-binary-validation-" + platform::Uuid::random().string();
     const std::string app = root + "/Fixture.app";
     const std::string macOS = app + "/Contents/MacOS";
     const std::string executable = macOS + "/Fixture";
@@ -77,6 +79,9 @@ std::vector<std::string> universalBinaryValidationFailures(
 
     try {
         std::error_code error;
+        madeRoot = fs::create_directory(root, error);
+        if (!madeRoot)
+            throw Error("Cannot create " + root + ": " + (error ? error.message() : "it exists"));
         fs::create_directories(macOS, error);
         if (error)
             throw Error("Cannot create " + macOS + ": " + error.message());
@@ -155,7 +160,8 @@ std::vector<std::string> universalBinaryValidationFailures(
     }
 
     std::error_code ignored;
-    fs::remove_all(root, ignored);
+    if (madeRoot)
+        fs::remove_all(root, ignored);
     return failures;
 }
 
