@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -257,33 +258,28 @@ inline SleepAwaiter sleepFor(std::chrono::nanoseconds duration) {
     return awaiter;
 }
 
-// Runs `work` on a background worker and resumes the task on the main thread with its
-// value or its error. The work does not learn about the task's cancellation.
+// Runs `work` on a background worker; awaiting the result resumes the task on the main
+// thread with its value or its error. The work does not learn about the task's
+// cancellation. A plain function, so the work is handed over before any suspension.
 template <class Work>
-auto onBackground(platform::QualityOfService qos, Work work) -> Async<decltype(work())> {
+auto onBackground(platform::QualityOfService qos, Work work) {
     using R = decltype(work());
-    if constexpr (std::is_void_v<R>) {
-        auto box = std::make_shared<OneShot<bool>>();
-        currentTask()->scheduler().postBackground(qos, [box, work = std::move(work)]() mutable {
-            try {
-                work();
+    using Value = std::conditional_t<std::is_void_v<R>, bool, R>;
+    auto box = std::make_shared<OneShot<Value>>();
+    auto shared = std::make_shared<Work>(std::move(work));
+    currentTask()->scheduler().postBackground(qos, [box, shared] {
+        try {
+            if constexpr (std::is_void_v<R>) {
+                (*shared)();
                 box->deliver(true);
-            } catch (...) {
-                box->fail(std::current_exception());
+            } else {
+                box->deliver((*shared)());
             }
-        });
-        co_await awaitOneShot(box);
-    } else {
-        auto box = std::make_shared<OneShot<R>>();
-        currentTask()->scheduler().postBackground(qos, [box, work = std::move(work)]() mutable {
-            try {
-                box->deliver(work());
-            } catch (...) {
-                box->fail(std::current_exception());
-            }
-        });
-        co_return co_await awaitOneShot(box);
-    }
+        } catch (...) {
+            box->fail(std::current_exception());
+        }
+    });
+    return awaitOneShot(std::move(box));
 }
 
 // Waits until another task has finished.

@@ -1,0 +1,68 @@
+// Runs Smart Care coroutines to their end on a virtual clock, and builds findings.
+#pragma once
+
+#include <chrono>
+#include <exception>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include <gtest/gtest.h>
+
+#include "platform/dispatch/scheduler.h"
+#include "scan/scan_item.h"
+#include "smartcare/async_task.h"
+
+namespace brivane::testing {
+
+template <class T>
+struct Finished {
+    std::optional<T> value;
+    std::exception_ptr error;
+    std::chrono::nanoseconds took{};
+};
+
+template <class T>
+Async<void> capture(Async<T> body, Finished<T>& into) {
+    try {
+        into.value = co_await std::move(body);
+    } catch (...) {
+        into.error = std::current_exception();
+    }
+}
+
+// Runs `body` as a task, advancing the clock until it ends (at most `limit`).
+template <class T>
+Finished<T> runToEnd(platform::VirtualScheduler& scheduler, Async<T> body,
+                     std::chrono::nanoseconds limit = std::chrono::hours(1)) {
+    Finished<T> finished;
+    const auto start = scheduler.now();
+    auto task = spawnTask(scheduler, capture(std::move(body), finished));
+    EXPECT_TRUE(scheduler.advanceUntil([&] { return task->isFinished(); }, limit));
+    finished.took = scheduler.now() - start;
+    return finished;
+}
+
+inline bool isCancellation(const std::exception_ptr& error) {
+    if (!error) return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const CancellationError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+inline ScanItem makeItem(const std::string& path, std::int64_t size, bool selected = true,
+                         std::string category = "C") {
+    ScanItem item;
+    item.url = platform::FileURL(path);
+    item.size = size;
+    item.group = "G";
+    item.category = std::move(category);
+    item.isDefaultSelected = selected;
+    return item;
+}
+
+}  // namespace brivane::testing
