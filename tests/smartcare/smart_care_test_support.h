@@ -66,3 +66,62 @@ inline ScanItem makeItem(const std::string& path, std::int64_t size, bool select
 }
 
 }  // namespace brivane::testing
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+#include "scan/scan_cancellation_token.h"
+#include "scan/scan_engine_result.h"
+#include "scan/scan_task.h"
+#include "scan/scan_tree_builder.h"
+
+namespace brivane::testing {
+
+// An engine that answers what the test scripted, and notes the token it ran under.
+class ScriptedEngine final : public ScanEngine {
+  public:
+    std::string name() const override { return "Scripted"; }
+    ScanEngineResult scan(const ScanProgress& progress) override {
+        std::function<ScanEngineResult(const ScanProgress&)> script;
+        {
+            std::lock_guard lock(mutex);
+            ++calls;
+            token = ScanCancellationToken::current();
+            sawCancelledToken = token && token->isCancelled();
+            script = next;
+        }
+        if (!script) return ScanEngineResult{};
+        return script(progress);
+    }
+
+    void answer(ScanEngineResult result) {
+        std::lock_guard lock(mutex);
+        next = [result](const ScanProgress&) { return result; };
+    }
+    void answer(std::function<ScanEngineResult(const ScanProgress&)> script) {
+        std::lock_guard lock(mutex);
+        next = std::move(script);
+    }
+
+    std::mutex mutex;
+    std::function<ScanEngineResult(const ScanProgress&)> next;
+    int calls = 0;
+    std::shared_ptr<ScanCancellationToken> token;
+    bool sawCancelledToken = false;
+};
+
+inline ScanEngineResult resultOf(std::vector<ScanItem> items, bool withTree = true,
+                                 std::string line1 = "L1", std::string line2 = "L2") {
+    ScanEngineResult r;
+    std::int64_t total = 0;
+    for (const auto& i : items) total += i.size;
+    if (withTree) r.rootNodes = buildScanTree(items);
+    r.items = std::move(items);
+    r.totalSize = total;
+    r.summaryLine1 = std::move(line1);
+    r.summaryLine2 = std::move(line2);
+    return r;
+}
+
+}  // namespace brivane::testing

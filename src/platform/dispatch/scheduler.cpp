@@ -111,10 +111,6 @@ void VirtualScheduler::advance(std::chrono::nanoseconds by) {
             timer = std::move(*next);
             timers_.erase(next);
             now_ = std::max(now_, timer.due);
-            if (timer.background && backgroundHeld_) {
-                held_.push_back(std::move(timer.task));
-                continue;
-            }
         }
         detail::runReportingErrors("the virtual scheduler", timer.task);
         runUntilIdle();

@@ -57,7 +57,8 @@ class VirtualScheduler final : public Scheduler {
     // has passed; returns done().
     bool advanceUntil(const std::function<bool()>& done, std::chrono::nanoseconds limit);
 
-    // While held, background work waits in its own list instead of running.
+    // While held, background work waits in its own list instead of running; timers of
+    // the background queues still fire at their time.
     void setBackgroundHeld(bool held);
     std::size_t heldBackgroundCount() const;
     // Runs the oldest held job (on the calling thread); false when there is none.
