@@ -37,6 +37,13 @@ class ModuleTest : public ::testing::Test {
         return std::make_shared<BaseScanModule>(std::move(c));
     }
 
+    void TearDown() override {
+        scheduler_.setBackgroundHeld(false);
+        while (scheduler_.runOneHeldBackground()) {
+        }
+        scheduler_.advance(std::chrono::hours(1));
+    }
+
     // Starts a scan as a task; the engine waits (held) until the test lets it run.
     testing::Finished<bool>* startScan(const std::shared_ptr<BaseScanModule>& module) {
         finished_.emplace_back();

@@ -165,6 +165,21 @@ bool VirtualScheduler::runOneHeldBackground() {
     return true;
 }
 
+bool VirtualScheduler::runNewestHeldBackground() {
+    DispatchTask task;
+    {
+        std::lock_guard lock(mutex_);
+        if (held_.empty()) {
+            return false;
+        }
+        task = std::move(held_.back());
+        held_.pop_back();
+    }
+    detail::runReportingErrors("the virtual scheduler", task);
+    runUntilIdle();
+    return true;
+}
+
 std::size_t VirtualScheduler::pendingTimerCount() const {
     std::lock_guard lock(mutex_);
     return timers_.size();

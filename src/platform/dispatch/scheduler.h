@@ -63,6 +63,8 @@ class VirtualScheduler final : public Scheduler {
     std::size_t heldBackgroundCount() const;
     // Runs the oldest held job (on the calling thread); false when there is none.
     bool runOneHeldBackground();
+    // The same for the newest held job.
+    bool runNewestHeldBackground();
 
     std::size_t pendingTimerCount() const;
 
