@@ -27,39 +27,6 @@ RemovalClassification junkClass() {
     return c;
 }
 
-// Owners of nothing; the gate never really quits anything here.
-class FakeControl final : public RunningAppControl {
-  public:
-    std::vector<RunningAppInstance> instances(const std::string& id) override {
-        return running.count(id) ? std::vector<RunningAppInstance>{running[id]}
-                                 : std::vector<RunningAppInstance>{};
-    }
-    void requestQuit(const RunningAppInstance& instance) override {
-        asked.push_back(instance.bundlePath);
-        if (obeys.count(instance.bundlePath)) {
-            for (auto it = running.begin(); it != running.end(); ++it) {
-                if (it->second.bundlePath == instance.bundlePath) {
-                    running.erase(it);
-                    break;
-                }
-            }
-        }
-    }
-    bool isTerminated(const RunningAppInstance& instance) override {
-        for (const auto& [id, i] : running) {
-            if (i.pid == instance.pid) return false;
-        }
-        return true;
-    }
-    void openInBackground(const RunningAppInstance& instance) override {
-        opened.push_back(instance.bundlePath);
-    }
-    std::map<std::string, RunningAppInstance> running;
-    std::set<std::string> obeys;
-    std::vector<std::string> asked;
-    std::vector<std::string> opened;
-};
-
 class PerformanceRecorder final : public PerformanceTaskExecutor {
   public:
     PerformanceTaskOutcome execute(const PerformanceTask& task, ExecutionMode,
@@ -198,7 +165,7 @@ class ScannerTest : public ::testing::Test {
     std::vector<RunningAppOwner> owners_;
     std::vector<std::string> lookedUp_;
     platform::VirtualScheduler scheduler_;
-    FakeControl control_;
+    testing::FakeAppControl control_;
     std::shared_ptr<RunningAppGate> gate_;
     std::shared_ptr<SmartCareActionServices> services_;
     std::shared_ptr<PerformanceRecorder> performance_ = std::make_shared<PerformanceRecorder>();

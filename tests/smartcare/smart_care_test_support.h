@@ -125,3 +125,54 @@ inline ScanEngineResult resultOf(std::vector<ScanItem> items, bool withTree = tr
 }
 
 }  // namespace brivane::testing
+
+#include <map>
+#include <set>
+
+#include "smartcare/running_app_control.h"
+
+namespace brivane::testing {
+
+// A scripted process table: copies of applications by bundle id; those listed in `obeys`
+// end when asked to quit.
+class FakeAppControl final : public RunningAppControl {
+  public:
+    std::vector<RunningAppInstance> instances(const std::string& id) override {
+        auto found = running.find(id);
+        return found == running.end() ? std::vector<RunningAppInstance>{} : found->second;
+    }
+    void requestQuit(const RunningAppInstance& instance) override {
+        asked.push_back(instance.pid);
+        if (!obeys.count(instance.bundlePath)) return;
+        end(instance.pid);
+    }
+    bool isTerminated(const RunningAppInstance& instance) override {
+        for (const auto& [id, copies] : running) {
+            for (const auto& copy : copies) {
+                if (copy.pid == instance.pid) return false;
+            }
+        }
+        return true;
+    }
+    void openInBackground(const RunningAppInstance& instance) override {
+        opened.push_back(instance.bundlePath);
+    }
+    void end(pid_t pid) {
+        for (auto& [id, copies] : running) {
+            std::erase_if(copies, [pid](const RunningAppInstance& c) { return c.pid == pid; });
+        }
+        std::erase_if(running, [](const auto& entry) { return entry.second.empty(); });
+    }
+    void add(const std::string& id, pid_t pid, bool obeysQuit = true) {
+        const std::string bundle = "/Applications/" + id + ".app";
+        running[id].push_back({pid, bundle + "/Contents/MacOS/app", bundle});
+        if (obeysQuit) obeys.insert(bundle);
+    }
+
+    std::map<std::string, std::vector<RunningAppInstance>> running;
+    std::set<std::string> obeys;
+    std::vector<pid_t> asked;
+    std::vector<std::string> opened;
+};
+
+}  // namespace brivane::testing
