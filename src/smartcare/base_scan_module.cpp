@@ -110,7 +110,10 @@ Async<void> BaseScanModule::startScan() {
     scheduler.postBackground(platform::QualityOfService::userInitiated, [engine, token, ring, box] {
         ScopedScanCancellationToken installed(token);
         try {
-            box->deliver(engine->scan([ring](const std::string& path) { ring->push(path); }));
+            // An abandoned scan no longer writes to the shared ring.
+            box->deliver(engine->scan([ring, token](const std::string& path) {
+                if (!token->isCancelled()) ring->push(path);
+            }));
         } catch (...) {
             box->fail(std::current_exception());
         }
