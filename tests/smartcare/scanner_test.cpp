@@ -520,3 +520,79 @@ TEST_F(ScannerTest, AStateChangeDuringTheOwnerLookupDropsIt) {
 
 }  // namespace
 }  // namespace brivane
+
+namespace brivane {
+namespace {
+
+TEST_F(ScannerTest, StopAndCancelInTheOtherPhases) {
+    makeScanner();
+    scriptFindings();
+    // While preparing: the stop is confirmed first; with nothing found yet it goes idle.
+    scanner_->startScan();
+    scanner_->requestStop();
+    EXPECT_TRUE(scanner_->pendingStopConfirmation());
+    scanner_->setPendingStopConfirmation(false);
+    scanner_->cancelScan();
+    EXPECT_EQ(scanner_->state(), SmartCareState::idle());
+    scheduler_.advance(1min);
+    EXPECT_EQ(scanner_->state(), SmartCareState::idle());
+
+    // In review a stop needs no confirmation and keeps the findings.
+    scanToReview();
+    scanner_->requestStop();
+    EXPECT_FALSE(scanner_->pendingStopConfirmation());
+    EXPECT_EQ(scanner_->state(), SmartCareState::reviewing());
+
+    // When done, the hero button asks for a reset.
+    scanner_->runSelectedActions();
+    ASSERT_TRUE(scheduler_.advanceUntil([&] { return scanner_->state() == SmartCareState::done(); }, 1h));
+    scanner_->requestReset();
+    EXPECT_TRUE(scanner_->pendingResetConfirmation());
+    scanner_->reset();
+    EXPECT_EQ(scanner_->state(), SmartCareState::idle());
+    scheduler_.runUntilIdle();  // the cards follow their modules one turn later
+    for (const auto& m : scanner_->modules()) {
+        EXPECT_EQ(m->status(), ModuleStatus::pending());
+        EXPECT_TRUE(m->cleaningLog().empty());
+    }
+}
+
+TEST_F(ScannerTest, AJunkRemovalStoppedEarlyEndsTheClean) {
+    makeScanner();
+    scriptFindings();
+    scanToReview();
+    const auto live = environment_.performRemoval;
+    environment_.performRemoval = [this, live](const platform::FileURL& url, RemovalMode mode,
+                                               const std::optional<RemovalFileIdentity>& id) {
+        // The executor's own stop: later items do not start.
+        if (auto token = module("junk")->module()->activeActionToken()) token->cancel();
+        live(url, mode, id);
+    };
+    states_.clear();
+    scanner_->runSelectedActions();
+    ASSERT_TRUE(scheduler_.advanceUntil([&] { return scanner_->state() == SmartCareState::done(); }, 1h));
+    EXPECT_EQ(states_, (std::vector<std::string>{"cleaning(junk)", "done"}));
+    EXPECT_TRUE(performance_->ran.empty());
+    EXPECT_TRUE(fs::exists(dup_));
+    EXPECT_EQ(module("apps")->status().kind, ModuleStatus::Case::finished);
+}
+
+TEST_F(ScannerTest, AnAbandonedEngineWritesNoMorePathsToTheRing) {
+    makeScanner();
+    std::shared_ptr<ScanCancellationToken> seen;
+    junk_->answer([&](const ScanProgress& progress) {
+        progress("/Users/a/first");
+        seen = ScanCancellationToken::current();
+        scanner_->reset();  // abandoned while it runs
+        progress("/Users/a/late");
+        return ScanEngineResult{};
+    });
+    scanner_->startScan();
+    scheduler_.advance(750ms);
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(seen->isCancelled());
+    EXPECT_EQ(ring_->pop(), "/Users/a/first");  // "late" never arrived
+}
+
+}  // namespace
+}  // namespace brivane
