@@ -8,17 +8,21 @@
 namespace brivane {
 namespace {
 
-std::string skippedText() { return platform::L("smart_care.status.skipped", "Skipped"); }
+std::string skippedText() {
+    return platform::L("smart_care.status.skipped", "Skipped");
+}
 
 void applySelection(const ScanNodePtr& node, const std::set<std::string>& paths) {
     const auto& children = node->children();
     if (children && !children->empty()) {
-        for (const auto& child : *children) applySelection(child, paths);
+        for (const auto& child : *children)
+            applySelection(child, paths);
         return;
     }
     if (node->path()) {
         const bool keep = paths.count(platform::standardizePath(*node->path())) != 0;
-        if (node->isSelected() != keep) node->setIsSelected(keep);
+        if (node->isSelected() != keep)
+            node->setIsSelected(keep);
     } else if (node->isSelected()) {
         node->setIsSelected(false);
     }
@@ -29,21 +33,24 @@ void applySelection(const ScanNodePtr& node, const std::set<std::string>& paths)
 SummaryLines smartCareSummaryLines(const std::string& id, std::int64_t count, std::int64_t size) {
     if (id == "junk") {
         if (count < 1 && size < 1) {
-            return {platform::L("smart_care.junk.empty.summary", "No junk to clean"), skippedText()};
+            return {platform::L("smart_care.junk.empty.summary", "No junk to clean"),
+                    skippedText()};
         }
         return {platform::Lf("smart_care.junk.cleanable_size", "%@ of junk", formatByteCount(size)),
                 platform::L("smart_care.junk.cleanable_status", "Cleanable")};
     }
     if (id == "performance") {
         if (count < 1) {
-            return {platform::L("smart_care.performance.empty.status", "No tasks to run"), skippedText()};
+            return {platform::L("smart_care.performance.empty.status", "No tasks to run"),
+                    skippedText()};
         }
         return {platform::Lf("smart_care.performance.task_count", "%lld tasks", count),
                 platform::L("smart_care.performance.run_status", "Ready to run")};
     }
     if (id == "apps") {
         if (count < 1) {
-            return {platform::L("smart_care.apps.empty.status", "No updates needed"), skippedText()};
+            return {platform::L("smart_care.apps.empty.status", "No updates needed"),
+                    skippedText()};
         }
         return {platform::Lf("smart_care.apps.update_count", "%lld important updates", count),
                 platform::L("smart_care.apps.manual_update_status", "Manual update required")};
@@ -58,7 +65,8 @@ SummaryLines smartCareSummaryLines(const std::string& id, std::int64_t count, st
                 platform::L("smart_care.clutter.removable_status", "Removable")};
     }
     if (count < 1 && size < 1) {
-        return {platform::L("smart_care.generic.empty.summary", "No actionable items"), skippedText()};
+        return {platform::L("smart_care.generic.empty.summary", "No actionable items"),
+                skippedText()};
     }
     return {platform::Lf("smart_care.generic.item_count", "%lld items", count),
             platform::L("smart_care.generic.processable_status", "Ready")};
@@ -69,11 +77,12 @@ std::shared_ptr<AnyScannerModule> AnyScannerModule::wrap(std::shared_ptr<BaseSca
     std::weak_ptr<AnyScannerModule> weakWrapper = wrapper;
     std::weak_ptr<BaseScanModule> weakModule = wrapper->module_;
     platform::Scheduler* scheduler = &wrapper->module_->scheduler();
-    wrapper->subscription_ = wrapper->module_->objectWillChange().connect(
-        [weakWrapper, weakModule, scheduler] {
+    wrapper->subscription_ =
+        wrapper->module_->objectWillChange().connect([weakWrapper, weakModule, scheduler] {
             auto w = weakWrapper.lock();
             auto m = weakModule.lock();
-            if (!w || !m) return;
+            if (!w || !m)
+                return;
             // After the module has applied its change.
             scheduler->postMain([w, m] { w->mirror(); });
         });
@@ -93,11 +102,13 @@ AnyScannerModule::AnyScannerModule(std::shared_ptr<BaseScanModule> module)
       module_(std::move(module)) {}
 
 void AnyScannerModule::mirror() {
-    if (status_ != module_->status()) publish(status_, module_->status());
+    if (status_ != module_->status())
+        publish(status_, module_->status());
     if (cleaningProgress_ != module_->cleaningProgress()) {
         publish(cleaningProgress_, module_->cleaningProgress());
     }
-    if (cleaningLog_ != module_->cleaningLog()) publish(cleaningLog_, module_->cleaningLog());
+    if (cleaningLog_ != module_->cleaningLog())
+        publish(cleaningLog_, module_->cleaningLog());
     if (isSelectedForClean_ != module_->isSelectedForClean()) {
         publish(isSelectedForClean_, module_->isSelectedForClean());
     }
@@ -122,14 +133,22 @@ void AnyScannerModule::syncFinalState() {
 }
 
 void AnyScannerModule::setSelectedByUser(bool selected) {
-    if (isSelectedForClean_ != selected) publish(isSelectedForClean_, selected);
-    if (selected) module_->setWasUserCancelled(false);
+    if (isSelectedForClean_ != selected)
+        publish(isSelectedForClean_, selected);
+    if (selected)
+        module_->setWasUserCancelled(false);
     module_->setSelectedForClean(selected);
 }
 
-void AnyScannerModule::cancelOngoingScan() { module_->cancelOngoingScan(); }
-void AnyScannerModule::cancelOngoingAction() { module_->cancelOngoingAction(); }
-void AnyScannerModule::invalidateInFlightScan() { module_->invalidateInFlightScan(); }
+void AnyScannerModule::cancelOngoingScan() {
+    module_->cancelOngoingScan();
+}
+void AnyScannerModule::cancelOngoingAction() {
+    module_->cancelOngoingAction();
+}
+void AnyScannerModule::invalidateInFlightScan() {
+    module_->invalidateInFlightScan();
+}
 
 void AnyScannerModule::markNotRunAfterCancellation() {
     objectWillChange_.send();
@@ -143,9 +162,11 @@ void AnyScannerModule::markNotRunAfterCancellation() {
 }
 
 bool AnyScannerModule::isResultEmpty() const {
-    if (!scanResult_) return true;
+    if (!scanResult_)
+        return true;
     const ScanEngineResult& r = *scanResult_;
-    return r.items.empty() && r.totalSize <= 0 && selectedLeafNodes(r).empty() && selectedSize(r) <= 0;
+    return r.items.empty() && r.totalSize <= 0 && selectedLeafNodes(r).empty() &&
+           selectedSize(r) <= 0;
 }
 
 bool AnyScannerModule::hasSelectedActionableItems() const {
@@ -153,7 +174,8 @@ bool AnyScannerModule::hasSelectedActionableItems() const {
 }
 
 void AnyScannerModule::refreshResultSummary() {
-    if (!scanResult_) return;
+    if (!scanResult_)
+        return;
     const ScanEngineResult& r = *scanResult_;
     std::int64_t count = 0;
     if (!r.items.empty()) {
@@ -168,15 +190,17 @@ void AnyScannerModule::refreshResultSummary() {
     if (id_ == "clutter") {
         std::set<std::string> groups;
         for (const auto& item : r.items) {
-            if (item.subCategory && item.subCategory->rfind("s_", 0) != 0) groups.insert(*item.subCategory);
+            if (item.subCategory && item.subCategory->rfind("s_", 0) != 0)
+                groups.insert(*item.subCategory);
         }
-        lines.line1 = groups.empty()
-                          ? platform::L("smart_care.clutter.empty.summary", "No duplicate downloads")
-                          : platform::Lf("smart_care.clutter.duplicate_group_count",
-                                         "%lld duplicate download groups",
-                                         static_cast<std::int64_t>(groups.size()));
+        lines.line1 = groups.empty() ? platform::L("smart_care.clutter.empty.summary",
+                                                   "No duplicate downloads")
+                                     : platform::Lf("smart_care.clutter.duplicate_group_count",
+                                                    "%lld duplicate download groups",
+                                                    static_cast<std::int64_t>(groups.size()));
     }
-    if (size == r.totalSize && lines.line1 == r.summaryLine1 && lines.line2 == r.summaryLine2) return;
+    if (size == r.totalSize && lines.line1 == r.summaryLine1 && lines.line2 == r.summaryLine2)
+        return;
     ScanEngineResult updated = r;
     updated.totalSize = size;
     updated.summaryLine1 = lines.line1;
@@ -189,8 +213,10 @@ void AnyScannerModule::refreshResultSummary() {
 }
 
 void AnyScannerModule::applyEditedSelection(const std::set<std::string>& paths) {
-    if (!scanResult_) return;
-    for (const auto& root : scanResult_->rootNodes) applySelection(root, paths);
+    if (!scanResult_)
+        return;
+    for (const auto& root : scanResult_->rootNodes)
+        applySelection(root, paths);
     refreshResultSummary();
 }
 

@@ -47,8 +47,12 @@ class AnyScannerModule : public std::enable_shared_from_this<AnyScannerModule> {
     bool showsNotRunAfterCancellation() const { return showsNotRunAfterCancellation_; }
     void setStatus(ModuleStatus status) { publish(status_, std::move(status)); }
     void setSelectedForClean(bool selected) { publish(isSelectedForClean_, selected); }
-    void setScanResult(std::optional<ScanEngineResult> result) { publish(scanResult_, std::move(result)); }
-    void setShowsNotRunAfterCancellation(bool value) { publish(showsNotRunAfterCancellation_, value); }
+    void setScanResult(std::optional<ScanEngineResult> result) {
+        publish(scanResult_, std::move(result));
+    }
+    void setShowsNotRunAfterCancellation(bool value) {
+        publish(showsNotRunAfterCancellation_, value);
+    }
 
     Async<void> startScan();
     Async<SmartCareRunResult> runSelectedAction(RunningAppStance stance);

@@ -41,7 +41,9 @@ void resumeInTask(const TaskStatePtr& task, std::coroutine_handle<> handle) {
 
 }  // namespace detail
 
-TaskStatePtr currentTask() { return detail::currentTaskSlot(); }
+TaskStatePtr currentTask() {
+    return detail::currentTaskSlot();
+}
 
 bool isCurrentTaskCancelled() {
     const TaskStatePtr& task = detail::currentTaskSlot();
@@ -99,13 +101,15 @@ bool SleepAwaiter::await_suspend(std::coroutine_handle<> handle) {
     auto state = shared;
     TaskStatePtr owner = task;
     task->setWake([state, owner, handle] {
-        if (state->fired) return;
+        if (state->fired)
+            return;
         state->fired = true;
         state->interrupted = true;
         owner->scheduler().postMain([owner, handle] { detail::resumeInTask(owner, handle); });
     });
     task->scheduler().postMainAfter(duration, [state, owner, handle] {
-        if (state->fired) return;
+        if (state->fired)
+            return;
         state->fired = true;
         detail::resumeInTask(owner, handle);
     });
@@ -113,7 +117,8 @@ bool SleepAwaiter::await_suspend(std::coroutine_handle<> handle) {
 }
 
 void SleepAwaiter::await_resume() {
-    if (task) task->clearWake();
+    if (task)
+        task->clearWake();
     if (shared->interrupted) {
         throw CancellationError();
     }

@@ -91,7 +91,8 @@ class [[nodiscard]] Async {
     Async(Async&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
     Async& operator=(Async&&) = delete;
     ~Async() {
-        if (handle_) handle_.destroy();
+        if (handle_)
+            handle_.destroy();
     }
 
     bool await_ready() const noexcept { return false; }
@@ -101,7 +102,8 @@ class [[nodiscard]] Async {
     }
     T await_resume() {
         auto& result = handle_.promise().result;
-        if (result.index() == 2) std::rethrow_exception(std::get<2>(result));
+        if (result.index() == 2)
+            std::rethrow_exception(std::get<2>(result));
         return std::move(std::get<1>(result));
     }
 
@@ -137,7 +139,8 @@ class [[nodiscard]] Async<void> {
     Async(Async&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
     Async& operator=(Async&&) = delete;
     ~Async() {
-        if (handle_) handle_.destroy();
+        if (handle_)
+            handle_.destroy();
     }
 
     bool await_ready() const noexcept { return false; }
@@ -146,7 +149,8 @@ class [[nodiscard]] Async<void> {
         return handle_;
     }
     void await_resume() {
-        if (handle_.promise().failure) std::rethrow_exception(handle_.promise().failure);
+        if (handle_.promise().failure)
+            std::rethrow_exception(handle_.promise().failure);
     }
 
   private:
@@ -194,14 +198,16 @@ class OneShot {
         bool await_ready() const { return box->isSettled(); }
         bool await_suspend(std::coroutine_handle<> handle) {
             std::lock_guard lock(box->mutex_);
-            if (box->outcome_.index() != 0) return false;
+            if (box->outcome_.index() != 0)
+                return false;
             box->waiter_ = handle;
             box->task_ = currentTask();
             return true;
         }
         T await_resume() {
             std::lock_guard lock(box->mutex_);
-            if (box->outcome_.index() == 2) std::rethrow_exception(std::get<2>(box->outcome_));
+            if (box->outcome_.index() == 2)
+                std::rethrow_exception(std::get<2>(box->outcome_));
             return std::move(std::get<1>(box->outcome_));
         }
     };
@@ -214,7 +220,8 @@ class OneShot {
         TaskStatePtr task;
         {
             std::lock_guard lock(mutex_);
-            if (outcome_.index() != 0) return false;
+            if (outcome_.index() != 0)
+                return false;
             outcome_ = std::move(outcome);
             waiter = std::exchange(waiter_, {});
             task = std::move(task_);

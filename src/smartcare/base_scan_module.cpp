@@ -29,7 +29,9 @@ bool isCancellationError(const std::exception_ptr& error) {
     }
 }
 
-std::string joinedSummary(const ScanEngineResult& r) { return r.summaryLine1 + "\n" + r.summaryLine2; }
+std::string joinedSummary(const ScanEngineResult& r) {
+    return r.summaryLine1 + "\n" + r.summaryLine2;
+}
 
 Async<void> pumpProgress(std::weak_ptr<BaseScanModule> weak, SharedProgressBox box) {
     while (!isCurrentTaskCancelled()) {
@@ -39,24 +41,33 @@ Async<void> pumpProgress(std::weak_ptr<BaseScanModule> weak, SharedProgressBox b
             co_return;
         }
         auto module = weak.lock();
-        if (!module) co_return;
-        if (auto pending = box->takePending()) module->setCleaningProgress(std::move(*pending));
+        if (!module)
+            co_return;
+        if (auto pending = box->takePending())
+            module->setCleaningProgress(std::move(*pending));
     }
 }
 
 }  // namespace
 
 bool hasActionableItems(const std::string& moduleID, const ScanEngineResult& result) {
-    if (moduleID != "performance" && moduleID != "apps" && selectedSize(result) > 0) return true;
-    if (!result.items.empty()) return !selectedItems(result).empty();
-    if (result.rootNodes.empty() && result.totalSize > 0) return true;
+    if (moduleID != "performance" && moduleID != "apps" && selectedSize(result) > 0)
+        return true;
+    if (!result.items.empty())
+        return !selectedItems(result).empty();
+    if (result.rootNodes.empty() && result.totalSize > 0)
+        return true;
     return !selectedLeafNodes(result).empty();
 }
 
 BaseScanModule::BaseScanModule(Configuration configuration) : config_(std::move(configuration)) {}
 
-void BaseScanModule::setStatus(ModuleStatus status) { publish(status_, std::move(status)); }
-void BaseScanModule::setSelectedForClean(bool selected) { publish(isSelectedForClean_, selected); }
+void BaseScanModule::setStatus(ModuleStatus status) {
+    publish(status_, std::move(status));
+}
+void BaseScanModule::setSelectedForClean(bool selected) {
+    publish(isSelectedForClean_, selected);
+}
 void BaseScanModule::setScanResult(std::optional<ScanEngineResult> result) {
     publish(scanResult_, std::move(result));
 }
@@ -74,7 +85,8 @@ std::shared_ptr<ScanCancellationToken> BaseScanModule::activeScanToken() const {
 
 void BaseScanModule::clearActiveScanToken(const std::shared_ptr<ScanCancellationToken>& token) {
     std::lock_guard lock(activeScanTokenLock_);
-    if (activeScanToken_ == token) activeScanToken_.reset();
+    if (activeScanToken_ == token)
+        activeScanToken_.reset();
 }
 
 Async<void> BaseScanModule::startScan() {
@@ -87,7 +99,8 @@ Async<void> BaseScanModule::startScan() {
     {
         std::lock_guard lock(activeScanTokenLock_);
         // An older scan still running is abandoned: its engine stops.
-        if (activeScanToken_) activeScanToken_->cancel();
+        if (activeScanToken_)
+            activeScanToken_->cancel();
         activeScanToken_ = token;
     }
     auto engine = config_.engine;
@@ -100,19 +113,20 @@ Async<void> BaseScanModule::startScan() {
 
     scheduler.postBackgroundAfter(
         platform::QualityOfService::utility, timeout, [&scheduler, grace, box, token, name] {
-            scheduler.postBackgroundAfter(platform::QualityOfService::utility, grace,
-                                          [box, token, name] {
-                                              box->fail(std::make_exception_ptr(ScanTimeoutError(name)));
-                                              // Given up: the engine is told to stop.
-                                              token->cancel();
-                                          });
+            scheduler.postBackgroundAfter(
+                platform::QualityOfService::utility, grace, [box, token, name] {
+                    box->fail(std::make_exception_ptr(ScanTimeoutError(name)));
+                    // Given up: the engine is told to stop.
+                    token->cancel();
+                });
         });
     scheduler.postBackground(platform::QualityOfService::userInitiated, [engine, token, ring, box] {
         ScopedScanCancellationToken installed(token);
         try {
             // An abandoned scan no longer writes to the shared ring.
             box->deliver(engine->scan([ring, token](const std::string& path) {
-                if (!token->isCancelled()) ring->push(path);
+                if (!token->isCancelled())
+                    ring->push(path);
             }));
         } catch (...) {
             box->fail(std::current_exception());
@@ -129,10 +143,12 @@ Async<void> BaseScanModule::startScan() {
     clearActiveScanToken(token);
     const bool current = epoch == scanEpoch_;
     if (result) {
-        if (current) applyResult(std::move(*result));
+        if (current)
+            applyResult(std::move(*result));
         co_return;
     }
-    if (!current) co_return;
+    if (!current)
+        co_return;
     if (isCancellationError(failure)) {
         setStatus(ModuleStatus::skipped());
         throw CancellationError();
@@ -164,11 +180,13 @@ void BaseScanModule::applyResult(ScanEngineResult r) {
 
 void BaseScanModule::cancelOngoingScan() {
     wasUserCancelled_ = true;
-    if (auto token = activeScanToken()) token->cancel();
+    if (auto token = activeScanToken())
+        token->cancel();
 }
 
 void BaseScanModule::cancelOngoingAction() {
-    if (activeActionToken_) activeActionToken_->cancel();
+    if (activeActionToken_)
+        activeActionToken_->cancel();
 }
 
 void BaseScanModule::invalidateInFlightScan() {
@@ -189,7 +207,8 @@ void BaseScanModule::invalidateInFlightScan() {
 
 Async<SmartCareRunResult> BaseScanModule::runSelectedAction(RunningAppStance stance) {
     auto self = shared_from_this();
-    if (wasUserCancelled_ && !isSelectedForClean_) co_return SmartCareRunResult::emptyCompleted();
+    if (wasUserCancelled_ && !isSelectedForClean_)
+        co_return SmartCareRunResult::emptyCompleted();
     setCleaningProgress(CleaningProgress::idle());
     setCleaningLog({});
     auto token = ScanCancellationToken::make();
@@ -208,17 +227,20 @@ Async<SmartCareRunResult> BaseScanModule::runSelectedAction(RunningAppStance sta
     pump->cancel();
     if (failure) {
         setCleaningProgress(CleaningProgress::idle());
-        if (activeActionToken_ == token) activeActionToken_.reset();
+        if (activeActionToken_ == token)
+            activeActionToken_.reset();
         std::rethrow_exception(failure);
     }
-    if (auto pending = box->takePending()) setCleaningProgress(std::move(*pending));
+    if (auto pending = box->takePending())
+        setCleaningProgress(std::move(*pending));
     setCleaningProgress(CleaningProgress::completed());
     setCleaningLog(run->rows);
     const SmartCareRunResult& rr = run->result;
     if (scanResult_) {
         ScanEngineResult s = *scanResult_;
         using C = SmartCareModuleAction::Case;
-        if (config_.action.kind == C::markDone || config_.action.kind == C::prepareUpdateChecklist) {
+        if (config_.action.kind == C::markDone ||
+            config_.action.kind == C::prepareUpdateChecklist) {
             s.summaryLine2 = rr.resultLine2;
         } else {
             s.summaryLine1 = formatByteCount(rr.processedSize);
@@ -229,7 +251,8 @@ Async<SmartCareRunResult> BaseScanModule::runSelectedAction(RunningAppStance sta
         setScanResult(std::move(s));
         setStatus(ModuleStatus::finished(summary));
     }
-    if (activeActionToken_ == token) activeActionToken_.reset();
+    if (activeActionToken_ == token)
+        activeActionToken_.reset();
     co_return rr;
 }
 

@@ -20,7 +20,8 @@ std::optional<std::string> bundleIdentifierOf(const std::string& bundlePath) {
         const platform::PlistValue info =
             platform::readPropertyListFile(bundlePath + "/Contents/Info.plist");
         auto id = info.stringForKey("CFBundleIdentifier");
-        if (id && !id->empty()) return *id;
+        if (id && !id->empty())
+            return *id;
     } catch (const std::exception&) {
     }
     return std::nullopt;
@@ -33,8 +34,10 @@ bool RunningAppControl::waitForTermination(const RunningAppInstance& instance,
                                            std::chrono::nanoseconds interval) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        if (isTerminated(instance)) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
+        if (isTerminated(instance))
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
         std::this_thread::sleep_for(interval);
     }
 }
@@ -62,12 +65,15 @@ std::vector<RunningAppInstance> ProcRunningAppControl::instances(const std::stri
     std::vector<RunningAppInstance> found;
     const uid_t user = ::getuid();
     for (const auto& process : processes_()) {
-        if (process.uid != user || !process.hasCommandLine || process.executablePath.empty()) continue;
-        if (process.pid == ::getpid()) continue;
+        if (process.uid != user || !process.hasCommandLine || process.executablePath.empty())
+            continue;
+        if (process.pid == ::getpid())
+            continue;
         const std::string executable = platform::standardizePath(process.executablePath);
         const std::string folder = executable.substr(0, executable.rfind('/'));
         const auto bundle = platform::outermostAppBundlePath(folder);
-        if (!bundle || bundleIdentifierOf(*bundle) != bundleID) continue;
+        if (!bundle || bundleIdentifierOf(*bundle) != bundleID)
+            continue;
         found.push_back({process.pid, executable, *bundle});
     }
     return found;
@@ -85,7 +91,8 @@ bool ProcRunningAppControl::isTerminated(const RunningAppInstance& instance) {
 
 void ProcRunningAppControl::openInBackground(const RunningAppInstance& instance) {
     posix_spawnattr_t attributes;
-    if (posix_spawnattr_init(&attributes) != 0) return;
+    if (posix_spawnattr_init(&attributes) != 0)
+        return;
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     std::string program = instance.executablePath;
     char* argv[] = {program.data(), nullptr};

@@ -44,8 +44,9 @@ class RunningAppControl {
 class ProcRunningAppControl final : public RunningAppControl {
   public:
     using ProcessSource = std::vector<platform::RunningProcess> (*)();
-    explicit ProcRunningAppControl(ProcessSource processes = &platform::runningProcesses,
-                                   platform::ProcessSignals& signals = platform::defaultProcessSignals());
+    explicit ProcRunningAppControl(
+        ProcessSource processes = &platform::runningProcesses,
+        platform::ProcessSignals& signals = platform::defaultProcessSignals());
 
     std::vector<RunningAppInstance> instances(const std::string& bundleID) override;
     void requestQuit(const RunningAppInstance& instance) override;

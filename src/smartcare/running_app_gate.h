@@ -63,7 +63,9 @@ class RunningAppGate : public std::enable_shared_from_this<RunningAppGate> {
     const std::set<std::string>& quitted() const { return quitted_; }
     const std::set<std::string>& quitPending() const { return quitPending_; }
     bool isQuittingAll() const { return isQuittingAll_; }
-    const std::map<std::string, RunningAppInstance>& quittedInstances() const { return quittedURLs_; }
+    const std::map<std::string, RunningAppInstance>& quittedInstances() const {
+        return quittedURLs_;
+    }
 
     void ask(std::vector<RunningAppOwner> owners, std::function<void(RunningAppDecision)> resolve);
     void resolve(RunningAppDecision decision);

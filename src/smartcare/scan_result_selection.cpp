@@ -10,7 +10,8 @@ namespace brivane {
 namespace {
 
 void collectSelectedLeaves(const ScanNodePtr& node, ScanNodeList& into) {
-    if (!node) return;
+    if (!node)
+        return;
     const auto& children = node->children();
     if (children && !children->empty()) {
         for (const auto& child : *children) {
@@ -26,7 +27,8 @@ void collectSelectedLeaves(const ScanNodePtr& node, ScanNodeList& into) {
 std::vector<ScanItem> defaultSelected(const std::vector<ScanItem>& items) {
     std::vector<ScanItem> selected;
     for (const auto& item : items) {
-        if (item.isDefaultSelected) selected.push_back(item);
+        if (item.isDefaultSelected)
+            selected.push_back(item);
     }
     return selected;
 }
@@ -55,9 +57,11 @@ SelectedItems resolveSelectedItems(const ScanEngineResult& result) {
     }
     std::set<std::string> paths;
     for (const auto& leaf : selectedLeafNodes(result)) {
-        if (leaf->path()) paths.insert(platform::standardizePath(*leaf->path()));
+        if (leaf->path())
+            paths.insert(platform::standardizePath(*leaf->path()));
     }
-    if (paths.empty()) return resolved;
+    if (paths.empty())
+        return resolved;
     for (const auto& item : result.items) {
         if (paths.count(platform::standardizePath(item.url.path())) != 0) {
             resolved.items.push_back(item);
@@ -80,12 +84,15 @@ std::vector<ScanItem> selectedItems(const ScanEngineResult& result) {
 std::int64_t selectedSize(const ScanEngineResult& result) {
     if (!result.items.empty()) {
         std::int64_t total = 0;
-        for (const auto& item : resolveSelectedItems(result).items) total += item.size;
+        for (const auto& item : resolveSelectedItems(result).items)
+            total += item.size;
         return total;
     }
-    if (result.rootNodes.empty()) return result.totalSize;
+    if (result.rootNodes.empty())
+        return result.totalSize;
     std::int64_t total = 0;
-    for (const auto& root : result.rootNodes) total += root->selectedSize();
+    for (const auto& root : result.rootNodes)
+        total += root->selectedSize();
     return total;
 }
 

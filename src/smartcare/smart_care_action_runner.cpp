@@ -8,7 +8,9 @@
 namespace brivane {
 namespace {
 
-std::string byteText(std::int64_t bytes) { return bytes >= 1 ? formatByteCount(bytes) : std::string(); }
+std::string byteText(std::int64_t bytes) {
+    return bytes >= 1 ? formatByteCount(bytes) : std::string();
+}
 
 CleaningLogEntry summaryRow(const char* asset, const std::string& name, std::string detail,
                             CleaningOutcome outcome) {
@@ -21,7 +23,8 @@ CleaningLogEntry summaryRow(const char* asset, const std::string& name, std::str
 }
 
 CleaningIconHint performanceIcon(const std::string& title) {
-    if (auto kind = performanceTaskKindForTitle(title)) return TaskKindIcon{*kind};
+    if (auto kind = performanceTaskKindForTitle(title))
+        return TaskKindIcon{*kind};
     return SymbolIcon{performanceSymbolForTitle(title)};
 }
 
@@ -61,12 +64,14 @@ Async<SmartCareActionRun> runPerformanceTasks(std::vector<ScanItem> items, Share
     }
     const ExecutionMode mode = services->isDryRun() ? ExecutionMode::dryRun : ExecutionMode::live;
     for (const auto& item : items) {
-        if (isStopRequested(token)) throw CancellationError();
+        if (isStopRequested(token))
+            throw CancellationError();
         const std::string title = item.category;
         const CleaningIconHint icon = performanceIcon(title);
         box->post(CleaningProgress::working(title, 0, icon));
         co_await sleepFor(kPerformanceTaskPace);
-        if (isStopRequested(token)) throw CancellationError();
+        if (isStopRequested(token))
+            throw CancellationError();
         std::optional<PerformanceTask> task;
         if (item.semanticCategory == std::optional<std::string>(kPerformanceTaskSemanticCategory) &&
             item.semanticValue) {
@@ -78,8 +83,8 @@ Async<SmartCareActionRun> runPerformanceTasks(std::vector<ScanItem> items, Share
             auto work = [services, shared, mode, token] {
                 return services->performanceExecutor->execute(*shared, mode, token);
             };
-            outcome = co_await onBackground(platform::QualityOfService::userInitiated,
-                                            std::move(work));
+            outcome =
+                co_await onBackground(platform::QualityOfService::userInitiated, std::move(work));
         } else {
             outcome = {PerformanceExecutionOutcome::failed,
                        platform::L("smart_care.performance.task_missing",
@@ -92,9 +97,15 @@ Async<SmartCareActionRun> runPerformanceTasks(std::vector<ScanItem> items, Share
         row.outcome = verdict.outcome;
         run.rows.push_back(std::move(row));
         switch (verdict.tally) {
-            case RowVerdict::processed: run.result.processedCount += 1; break;
-            case RowVerdict::failed: run.result.failedCount += 1; break;
-            case RowVerdict::skipped: run.result.skippedCount += 1; break;
+            case RowVerdict::processed:
+                run.result.processedCount += 1;
+                break;
+            case RowVerdict::failed:
+                run.result.failedCount += 1;
+                break;
+            case RowVerdict::skipped:
+                run.result.skippedCount += 1;
+                break;
         }
     }
     box->post(CleaningProgress::completed());
@@ -114,7 +125,8 @@ Async<std::vector<CleaningLogEntry>> buildUpdateChecklist(std::vector<ScanItem> 
         SymbolIcon{"list.bullet.rectangle"}));
     co_await sleepFor(kUpdateChecklistPause);
     for (const auto& item : items) {
-        if (isStopRequested(token)) throw CancellationError();
+        if (isStopRequested(token))
+            throw CancellationError();
         const SmartCareUpdateMetadata metadata = decodeUpdateMetadata(item.displayName);
         CleaningLogEntry row;
         row.iconHint = FileIcon{item.url};
@@ -147,14 +159,16 @@ std::string summaryRowDetail(std::int64_t count, std::int64_t bytes, bool hasWor
         return platform::L("smart_care.cleaning_log.no_actionable_items", "No actionable items");
     }
     const std::string size = byteText(bytes);
-    if (size.empty()) return itemCountPhrase(count);
+    if (size.empty())
+        return itemCountPhrase(count);
     return platform::Lf("smart_care.cleaning_log.size_and_item_count", "%@ · %@", size,
                         itemCountPhrase(count));
 }
 
 std::string cleanResultSubtitle(const SmartCareRunResult& r) {
     if (r.failedCount > 0 && r.processedCount != 0) {
-        return platform::Lf("smart_care.clean_result.partial", "Cleaned · %lld failed", r.failedCount);
+        return platform::Lf("smart_care.clean_result.partial", "Cleaned · %lld failed",
+                            r.failedCount);
     }
     if (r.failedCount > 0) {
         return platform::L("smart_care.clean_result.all_failed",
@@ -168,7 +182,8 @@ std::string cleanResultSubtitle(const SmartCareRunResult& r) {
 }
 
 std::optional<PerformanceTaskKind> performanceTaskKindForTitle(const std::string& title) {
-    if (title.find("DNS") != std::string::npos) return PerformanceTaskKind::flushDNS;
+    if (title.find("DNS") != std::string::npos)
+        return PerformanceTaskKind::flushDNS;
     struct Test {
         const char* key;
         const char* english;
@@ -177,15 +192,18 @@ std::optional<PerformanceTaskKind> performanceTaskKindForTitle(const std::string
     static const Test tests[] = {
         {"performance.capability.purgeable_space.title", "Release Purgeable Space",
          PerformanceTaskKind::releasePurgeableSpace},
-        {"performance.capability.release_ram.title", "Release RAM", PerformanceTaskKind::releaseRAM},
+        {"performance.capability.release_ram.title", "Release RAM",
+         PerformanceTaskKind::releaseRAM},
         {"performance.capability.repair_disk_permissions.title", "Repair Disk Permissions",
          PerformanceTaskKind::repairDiskPermissions},
-        {"performance.capability.speed_up_mail.title", "Speed Up Mail", PerformanceTaskKind::speedUpMail},
+        {"performance.capability.speed_up_mail.title", "Speed Up Mail",
+         PerformanceTaskKind::speedUpMail},
         {"performance.capability.spotlight.title", "Reindex Spotlight",
          PerformanceTaskKind::reindexSpotlight},
         {"performance.capability.font_caches.title", "Clear Font Caches",
          PerformanceTaskKind::clearFontCaches},
-        {"performance.detail.category.login_items.title", "Login Items", PerformanceTaskKind::loginItem},
+        {"performance.detail.category.login_items.title", "Login Items",
+         PerformanceTaskKind::loginItem},
         {"performance.detail.category.background_items.title", "Background Items",
          PerformanceTaskKind::backgroundItem},
         {"performance.capability.maintenance.title", "Run System Maintenance Scripts",
@@ -193,16 +211,21 @@ std::optional<PerformanceTaskKind> performanceTaskKindForTitle(const std::string
     };
     for (const auto& test : tests) {
         const std::string localized = platform::L(test.key, test.english);
-        if (!localized.empty() && platform::caseInsensitiveContains(title, localized)) return test.kind;
+        if (!localized.empty() && platform::caseInsensitiveContains(title, localized))
+            return test.kind;
     }
     return std::nullopt;
 }
 
 std::string performanceSymbolForTitle(const std::string& title) {
-    if (title.find("DNS") != std::string::npos) return "network";
-    if (platform::caseInsensitiveContains(title, "Purgeable")) return "internaldrive";
-    if (platform::caseInsensitiveContains(title, "RAM")) return "memorychip";
-    if (platform::caseInsensitiveContains(title, "Login")) return "person.badge.key";
+    if (title.find("DNS") != std::string::npos)
+        return "network";
+    if (platform::caseInsensitiveContains(title, "Purgeable"))
+        return "internaldrive";
+    if (platform::caseInsensitiveContains(title, "RAM"))
+        return "memorychip";
+    if (platform::caseInsensitiveContains(title, "Login"))
+        return "person.badge.key";
     return "bolt.fill";
 }
 
@@ -212,8 +235,10 @@ Async<SmartCareActionRun> runSmartCareAction(SmartCareModuleAction action,
                                              SharedToken token, SharedProgressBox box,
                                              RunningAppStance stance, SharedServices services) {
     std::vector<ScanItem> items;
-    if (scanResult) items = selectedItems(*scanResult);
-    if (isStopRequested(token)) throw CancellationError();
+    if (scanResult)
+        items = selectedItems(*scanResult);
+    if (isStopRequested(token))
+        throw CancellationError();
 
     SmartCareActionRun run;
     using C = SmartCareModuleAction::Case;
@@ -223,7 +248,8 @@ Async<SmartCareActionRun> runSmartCareAction(SmartCareModuleAction action,
                 std::move(items), moduleID, moduleName, token, box, services);
             run.result.processedCount = totals.count;
             run.result.processedSize = totals.bytes;
-            if (totals.cancelled) run.result.terminationReason = JunkRemovalTerminationReason::cancelled;
+            if (totals.cancelled)
+                run.result.terminationReason = JunkRemovalTerminationReason::cancelled;
             run.rows.push_back(summaryRow(
                 "Clutter_FilesFolder", moduleName,
                 summaryRowDetail(totals.count, totals.bytes, totals.count != 0),
@@ -236,8 +262,9 @@ Async<SmartCareActionRun> runSmartCareAction(SmartCareModuleAction action,
             const auto& t = outcome.totals;
             std::int64_t protectedCount = 0;
             if (outcome.report) {
-                protectedCount = static_cast<std::int64_t>(outcome.report->protectedItems().size()) +
-                                 outcome.report->plan.blockedCount();
+                protectedCount =
+                    static_cast<std::int64_t>(outcome.report->protectedItems().size()) +
+                    outcome.report->plan.blockedCount();
                 run.result.terminationReason = outcome.report->terminationReason;
             }
             run.result.processedCount = t.processedCount;
@@ -256,11 +283,11 @@ Async<SmartCareActionRun> runSmartCareAction(SmartCareModuleAction action,
             } else if (t.processedCount != 0) {
                 verdict = CleaningOutcome::success();
             }
-            run.rows.push_back(summaryRow(
-                "Trash_Can", moduleName,
-                summaryRowDetail(t.processedCount, t.processedSize,
-                                 t.processedCount != 0 || t.failedCount != 0),
-                std::move(verdict)));
+            run.rows.push_back(
+                summaryRow("Trash_Can", moduleName,
+                           summaryRowDetail(t.processedCount, t.processedSize,
+                                            t.processedCount != 0 || t.failedCount != 0),
+                           std::move(verdict)));
             run.rows.insert(run.rows.end(), t.itemRows.begin(), t.itemRows.end());
             break;
         }

@@ -24,13 +24,14 @@ void PerformanceTaskRegistry::replace(const std::vector<PerformanceTask>& tasks)
 std::optional<PerformanceTask> PerformanceTaskRegistry::find(const std::string& id) const {
     std::lock_guard lock(mutex_);
     const auto found = tasks_.find(id);
-    if (found == tasks_.end()) return std::nullopt;
+    if (found == tasks_.end())
+        return std::nullopt;
     return found->second;
 }
 
 std::shared_ptr<const SmartCareActionServices> SmartCareActionServices::live() {
     auto services = std::make_shared<SmartCareActionServices>();
-    services->junkRecorder = [] () -> JunkDiagnosticsRecorder& {
+    services->junkRecorder = []() -> JunkDiagnosticsRecorder& {
         return JunkDiagnosticsRecorder::shared();
     };
     services->clutterScope = [] { return platform::homeDirectory() + "/Downloads"; };

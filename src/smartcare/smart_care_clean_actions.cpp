@@ -22,10 +22,12 @@ bool isRuntimeItem(const ScanItem& item) {
     return item.semanticCategory && *item.semanticCategory == kSimulatorRuntimeCategory;
 }
 
-std::string failedReason() { return platform::L("smart_care.cleaning_log.failed", "Failed"); }
+std::string failedReason() {
+    return platform::L("smart_care.cleaning_log.failed", "Failed");
+}
 
-CleaningLogEntry fileRow(const platform::FileURL& url, const std::string& name,
-                         std::string detail, CleaningOutcome outcome) {
+CleaningLogEntry fileRow(const platform::FileURL& url, const std::string& name, std::string detail,
+                         CleaningOutcome outcome) {
     CleaningLogEntry row;
     row.iconHint = FileIcon{url};
     row.name = name;
@@ -38,7 +40,8 @@ CleaningLogEntry fileRow(const platform::FileURL& url, const std::string& name,
 std::string resolvedParentPath(const std::string& path) {
     const platform::FileURL url(path);
     const auto parent = url.deletingLastPathComponent().resolvingSymlinksInPathStrictly();
-    if (!parent) return {};
+    if (!parent)
+        return {};
     return parent->appendingPathComponent(url.lastPathComponent()).path();
 }
 
@@ -49,15 +52,18 @@ bool isStopRequested(const SharedToken& token) {
 }
 
 Async<void> emptyActionPause(SharedToken token) {
-    if (isStopRequested(token)) throw CancellationError();
+    if (isStopRequested(token))
+        throw CancellationError();
     co_await sleepFor(kEmptyActionPause);
-    if (isStopRequested(token)) throw CancellationError();
+    if (isStopRequested(token))
+        throw CancellationError();
 }
 
 std::vector<CleaningLogEntry> junkRemovalLogRows(const JunkRemovalExecutionReport& report) {
     std::vector<CleaningLogEntry> rows;
     auto add = [&rows](CleaningLogEntry row) {
-        if (rows.size() < kJunkLogRowLimit) rows.push_back(std::move(row));
+        if (rows.size() < kJunkLogRowLimit)
+            rows.push_back(std::move(row));
     };
     for (const auto& skipped : report.plan.skippedItems) {
         if (skipped.reason == JunkRemovalSkipReason::coversRejectedDescendant) {
@@ -67,16 +73,16 @@ std::vector<CleaningLogEntry> junkRemovalLogRows(const JunkRemovalExecutionRepor
     }
     for (const auto& failure : report.userVisibleFailures()) {
         add(fileRow(failure.url, failure.displayName,
-                    failure.message.value_or(platform::L("smart_care.cleaning_log.delete_failed",
-                                                         "Deletion failed")),
+                    failure.message.value_or(
+                        platform::L("smart_care.cleaning_log.delete_failed", "Deletion failed")),
                     CleaningOutcome::failed(failedReason())));
     }
     for (const auto& kept : report.protectedItems()) {
-        add(fileRow(kept.url, kept.displayName,
-                    kept.message.value_or(platform::L(
-                        "smart_care.cleaning_log.protected_detail",
-                        "Protected — Brivane skipped this item for safety.")),
-                    CleaningOutcome::skipped()));
+        add(fileRow(
+            kept.url, kept.displayName,
+            kept.message.value_or(platform::L("smart_care.cleaning_log.protected_detail",
+                                              "Protected — Brivane skipped this item for safety.")),
+            CleaningOutcome::skipped()));
     }
     for (const auto& skipped : report.plan.skippedItems) {
         if (skipped.reason == JunkRemovalSkipReason::safetyRejected) {
@@ -90,10 +96,10 @@ std::vector<CleaningLogEntry> junkRemovalLogRows(const JunkRemovalExecutionRepor
 JunkActionOutcome planAndExecuteJunkRemoval(const std::vector<ScanItem>& fileItems,
                                             std::int64_t runtimeCount, std::int64_t runtimeBytes,
                                             const std::string& moduleID, RunningAppStance stance,
-                                            const SharedToken& token,
-                                            const SharedProgressBox& box,
+                                            const SharedToken& token, const SharedProgressBox& box,
                                             const SmartCareActionServices& services) {
-    if (token && token->isCancelled()) throw CancellationError();
+    if (token && token->isCancelled())
+        throw CancellationError();
     const JunkRemovalPlan plan = JunkRemovalPlanner::buildFromScanItems(fileItems);
     const JunkRemovalExecutionReport report = JunkRemovalExecutor::run(
         plan, "smartcare." + moduleID, RemovalMode::permanent, stance,
@@ -104,7 +110,8 @@ JunkActionOutcome planAndExecuteJunkRemoval(const std::vector<ScanItem>& fileIte
         },
         services.junkDryRunPause);
     box->post(CleaningProgress::completed());
-    if (services.junkRecorder) services.junkRecorder().record(report);
+    if (services.junkRecorder)
+        services.junkRecorder().record(report);
 
     JunkActionOutcome outcome;
     outcome.totals.processedCount =
@@ -118,9 +125,8 @@ JunkActionOutcome planAndExecuteJunkRemoval(const std::vector<ScanItem>& fileIte
 }
 
 Async<JunkActionOutcome> removeJunkItems(std::vector<ScanItem> items, std::string moduleID,
-                                         std::string, RunningAppStance stance,
-                                         SharedToken token, SharedProgressBox box,
-                                         SharedServices services) {
+                                         std::string, RunningAppStance stance, SharedToken token,
+                                         SharedProgressBox box, SharedServices services) {
     std::vector<ScanItem> runtimeItems;
     std::vector<ScanItem> fileItems;
     for (auto& item : items) {
@@ -131,7 +137,8 @@ Async<JunkActionOutcome> removeJunkItems(std::vector<ScanItem> items, std::strin
     if (!runtimeItems.empty()) {
         std::vector<std::string> identifiers;
         for (const auto& item : runtimeItems) {
-            if (item.semanticValue) identifiers.push_back(*item.semanticValue);
+            if (item.semanticValue)
+                identifiers.push_back(*item.semanticValue);
         }
         const bool dryRun = services->isDryRun();
         auto ids = std::make_shared<std::vector<std::string>>(std::move(identifiers));
@@ -169,7 +176,8 @@ Async<JunkActionOutcome> removeJunkItems(std::vector<ScanItem> items, std::strin
 
 std::optional<std::string> clutterFileIdentity(const std::string& path) {
     struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
     return std::to_string(static_cast<unsigned long long>(status.st_dev)) + ":" +
            std::to_string(static_cast<unsigned long long>(status.st_ino)) + ":" +
            std::to_string(static_cast<long long>(status.st_size));
@@ -182,8 +190,10 @@ bool clutterFileStillMatches(const ScanItem& item, const std::string& scope) {
     }
     const std::string path = item.url.path();
     const auto identity = clutterFileIdentity(path);
-    if (!identity || *identity != *item.semanticValue) return false;
-    if (scope.empty()) return false;
+    if (!identity || *identity != *item.semanticValue)
+        return false;
+    if (scope.empty())
+        return false;
     const auto resolvedScope = platform::FileURL(scope).resolvingSymlinksInPathStrictly();
     const std::string resolved = resolvedParentPath(path);
     return resolvedScope && !resolved.empty() && resolved != resolvedScope->path() &&
@@ -197,24 +207,32 @@ ClutterTrashTotals trashClutterItemsNow(const std::vector<ScanItem>& items,
     const std::string scope = services.clutterScope ? services.clutterScope() : std::string();
     ClutterTrashTotals totals;
     auto stopped = [&] {
-        if (totals.count == 0) throw CancellationError();
+        if (totals.count == 0)
+            throw CancellationError();
         totals.cancelled = true;
         return totals;
     };
     for (const auto& item : items) {
-        if (token && token->isCancelled()) return stopped();
+        if (token && token->isCancelled())
+            return stopped();
         std::string name = item.displayName.value_or("");
-        if (name.empty()) name = item.subCategory.value_or("");
-        if (name.empty()) name = item.url.lastPathComponent();
+        if (name.empty())
+            name = item.subCategory.value_or("");
+        if (name.empty())
+            name = item.url.lastPathComponent();
         box->post(CleaningProgress::working(name, item.size, FileIcon{item.url}));
-        if (isProtectedContent(item.url)) continue;
-        if (matchesProtectedPathRegex(item.url.path())) continue;
-        if (!clutterFileStillMatches(item, scope)) continue;
+        if (isProtectedContent(item.url))
+            continue;
+        if (matchesProtectedPathRegex(item.url.path()))
+            continue;
+        if (!clutterFileStillMatches(item, scope))
+            continue;
         if (dryRun) {
             if (services.clutterDryRunPause.count() > 0) {
                 std::this_thread::sleep_for(services.clutterDryRunPause);
             }
-            if (token && token->isCancelled()) return stopped();
+            if (token && token->isCancelled())
+                return stopped();
             totals.count += 1;
             totals.bytes += item.size;
             continue;
@@ -225,14 +243,15 @@ ClutterTrashTotals trashClutterItemsNow(const std::vector<ScanItem>& items,
             totals.bytes += item.size;
         }
     }
-    if (token && token->isCancelled()) return stopped();
+    if (token && token->isCancelled())
+        return stopped();
     box->post(CleaningProgress::completed());
     return totals;
 }
 
-Async<ClutterTrashTotals> trashClutterItems(std::vector<ScanItem> items, std::string,
-                                            std::string, SharedToken token,
-                                            SharedProgressBox box, SharedServices services) {
+Async<ClutterTrashTotals> trashClutterItems(std::vector<ScanItem> items, std::string, std::string,
+                                            SharedToken token, SharedProgressBox box,
+                                            SharedServices services) {
     if (items.empty()) {
         co_await emptyActionPause(token);
         co_return ClutterTrashTotals{};
@@ -249,21 +268,20 @@ std::string updateHandoffDetail(const SmartCareUpdateSource& source,
     using K = SmartCareUpdateSource::Kind;
     switch (source.kind) {
         case K::sparkle:
-            return platform::L("smart_care.update_handoff.sparkle", "Open the app's built-in updater");
+            return platform::L("smart_care.update_handoff.sparkle",
+                               "Open the app's built-in updater");
         case K::macAppStore:
             return platform::L("smart_care.update_handoff.app_store", "Update in the App Store");
         case K::vendorManifest:
-            return releaseNotesURL
-                       ? platform::L("smart_care.update_handoff.open_release_page",
-                                     "Open the release page in Review")
-                       : platform::L("smart_care.update_handoff.confirm_update_entry",
-                                     "Confirm the update entry point in Review");
+            return releaseNotesURL ? platform::L("smart_care.update_handoff.open_release_page",
+                                                 "Open the release page in Review")
+                                   : platform::L("smart_care.update_handoff.confirm_update_entry",
+                                                 "Confirm the update entry point in Review");
         case K::unknown:
-            return releaseNotesURL
-                       ? platform::L("smart_care.update_handoff.open_release_page",
-                                     "Open the release page in Review")
-                       : platform::L("smart_care.update_handoff.unknown_update_entry",
-                                     "Update entry point unavailable");
+            return releaseNotesURL ? platform::L("smart_care.update_handoff.open_release_page",
+                                                 "Open the release page in Review")
+                                   : platform::L("smart_care.update_handoff.unknown_update_entry",
+                                                 "Update entry point unavailable");
     }
     return {};
 }

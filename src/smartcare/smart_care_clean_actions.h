@@ -66,8 +66,7 @@ Async<void> emptyActionPause(SharedToken token);
 JunkActionOutcome planAndExecuteJunkRemoval(const std::vector<ScanItem>& fileItems,
                                             std::int64_t runtimeCount, std::int64_t runtimeBytes,
                                             const std::string& moduleID, RunningAppStance stance,
-                                            const SharedToken& token,
-                                            const SharedProgressBox& box,
+                                            const SharedToken& token, const SharedProgressBox& box,
                                             const SmartCareActionServices& services);
 std::vector<CleaningLogEntry> junkRemovalLogRows(const JunkRemovalExecutionReport& report);
 // The trash loop, blocking.

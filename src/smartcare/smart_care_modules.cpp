@@ -30,15 +30,16 @@ std::shared_ptr<BaseScanModule> make(const SmartCareModuleParts& parts, std::str
 
 }  // namespace
 
-SmartCareModuleParts SmartCareModuleParts::live(std::shared_ptr<ApplicationUpdateChecker> updates,
-                                                std::shared_ptr<PerformanceTaskExecutor> performance) {
+SmartCareModuleParts SmartCareModuleParts::live(
+    std::shared_ptr<ApplicationUpdateChecker> updates,
+    std::shared_ptr<PerformanceTaskExecutor> performance) {
     SmartCareModuleParts parts;
     auto services = std::make_shared<SmartCareActionServices>(*SmartCareActionServices::live());
     services->performanceExecutor = std::move(performance);
     parts.services = services;
     parts.junkEngine = std::make_shared<JunkScanEngine>();
     parts.performanceEngine = std::make_shared<SmartCarePerformanceScanEngine>(
-        PerformanceOptimizationScanner{}, services->performanceTasks);
+        PerformanceOptimizationScanner(), services->performanceTasks);
     parts.appsEngine = std::make_shared<SmartCareAppsScanEngine>(std::move(updates));
     parts.clutterEngine =
         std::make_shared<SmartCareClutterScanEngine>(std::make_shared<ClutterScanEngine>());

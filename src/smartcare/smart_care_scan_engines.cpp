@@ -56,9 +56,11 @@ ScanEngineResult SmartCarePerformanceScanEngine::scan(const ScanProgress& progre
             kept.push_back(task);
         }
     }
-    if (registry_) registry_->replace(kept);
+    if (registry_)
+        registry_->replace(kept);
     ScanEngineResult result;
-    for (const auto& task : kept) result.items.push_back(makePerformanceTaskItem(task));
+    for (const auto& task : kept)
+        result.items.push_back(makePerformanceTaskItem(task));
     if (!result.items.empty()) {
         result.rootNodes = buildScanTree(result.items);
         result.summaryLine1 = platform::Lf("smart_care.performance.task_count", "%lld tasks",
@@ -112,14 +114,19 @@ SmartCareAppsScanEngine::SmartCareAppsScanEngine(Discovery discovery,
 
 ScanEngineResult SmartCareAppsScanEngine::scan(const ScanProgress& progress) {
     auto report = [&progress](const std::string& text) {
-        if (progress) progress(text);
+        if (progress)
+            progress(text);
     };
-    report(platform::L("smart_care.apps.progress.discovering", "Finding installed applications..."));
+    report(
+        platform::L("smart_care.apps.progress.discovering", "Finding installed applications..."));
     const std::vector<ApplicationModel> applications = discovery_(progress);
-    report(platform::L("smart_care.apps.progress.checking_updates", "Checking important updates..."));
-    if (isCurrentScanCancelled()) throw CancellationError();
+    report(
+        platform::L("smart_care.apps.progress.checking_updates", "Checking important updates..."));
+    if (isCurrentScanCancelled())
+        throw CancellationError();
     const std::vector<SmartCareApplicationUpdate> updates = checker_->check(applications, progress);
-    if (isCurrentScanCancelled()) throw CancellationError();
+    if (isCurrentScanCancelled())
+        throw CancellationError();
 
     ScanEngineResult result;
     for (const auto& update : updates) {
@@ -160,8 +167,10 @@ ScanEngineResult SmartCareClutterScanEngine::resultFromDuplicates(
         // What the clean re-checks before it moves the file.
         item.semanticCategory = kClutterFileSemanticCategory;
         item.semanticValue = clutterFileIdentity(duplicate.url.path());
-        if (item.isDefaultSelected) result.totalSize += item.size;
-        if (item.subCategory && item.subCategory->rfind("s_", 0) != 0) groups.insert(*item.subCategory);
+        if (item.isDefaultSelected)
+            result.totalSize += item.size;
+        if (item.subCategory && item.subCategory->rfind("s_", 0) != 0)
+            groups.insert(*item.subCategory);
         result.items.push_back(std::move(item));
     }
     if (!result.items.empty()) {
@@ -171,7 +180,8 @@ ScanEngineResult SmartCareClutterScanEngine::resultFromDuplicates(
                                            static_cast<std::int64_t>(groups.size()));
         result.summaryLine2 = platform::L("smart_care.clutter.removable_status", "Removable");
     } else {
-        result.summaryLine1 = platform::L("smart_care.clutter.empty.summary", "No duplicate downloads");
+        result.summaryLine1 =
+            platform::L("smart_care.clutter.empty.summary", "No duplicate downloads");
         result.summaryLine2 = platform::L("smart_care.clutter.empty.status", "Nothing to remove");
     }
     return result;
@@ -180,7 +190,8 @@ ScanEngineResult SmartCareClutterScanEngine::resultFromDuplicates(
 ScanEngineResult SmartCareClutterScanEngine::scan(const ScanProgress& progress) {
     std::shared_ptr<ScanCancellationToken> scanToken = ScanCancellationToken::current();
     ClutterCancellationToken::ExternalCheck check;
-    if (scanToken) check = [scanToken] { return scanToken->isCancelled(); };
+    if (scanToken)
+        check = [scanToken] { return scanToken->isCancelled(); };
     auto token = ClutterCancellationToken::make(std::move(check));
     const ClutterScanOutput output =
         engine_->run(ClutterScanProfile::smartCare, ClutterScanScope::home(), token, progress);

@@ -6,6 +6,7 @@
 #include "scan/execution_mode.h"
 #include "scan/permission_manager.h"
 #include "smartcare/scan_result_selection.h"
+#include "smartcare/smart_care_modules.h"
 
 namespace brivane {
 namespace {
@@ -62,6 +63,10 @@ std::shared_ptr<SmartCareScanner> SmartCareScanner::make(std::vector<AnyScannerM
         new SmartCareScanner(std::move(modules), std::move(dependencies)));
 }
 
+std::shared_ptr<SmartCareScanner> SmartCareScanner::makeDefault() {
+    return make(defaultModules(SmartCareModuleParts::live()), Dependencies::live());
+}
+
 SmartCareScanner::SmartCareScanner(std::vector<AnyScannerModulePtr> modules,
                                    Dependencies dependencies)
     : deps_(std::move(dependencies)), modules_(std::move(modules)) {}
@@ -113,9 +118,11 @@ Async<void> SmartCareScanner::scanLoop(std::uint64_t generation) {
     } catch (const CancellationError&) {
     }
     for (const auto& module : modules_) {
-        if (generation != lifecycleGeneration_) co_return;
+        if (generation != lifecycleGeneration_)
+            co_return;
         if (isCurrentTaskCancelled()) {
-            if (module->status().is(ModuleStatus::Case::pending)) module->setStatus(ModuleStatus::skipped());
+            if (module->status().is(ModuleStatus::Case::pending))
+                module->setStatus(ModuleStatus::skipped());
             continue;
         }
         setState(SmartCareState::scanning(module->id()), kScanningAnimation);
@@ -127,7 +134,8 @@ Async<void> SmartCareScanner::scanLoop(std::uint64_t generation) {
             failure = std::current_exception();
         }
         if (!failure) {
-            if (generation != lifecycleGeneration_) co_return;
+            if (generation != lifecycleGeneration_)
+                co_return;
             module->syncFinalState();
         } else if (isCancellation(failure)) {
             module->setStatus(ModuleStatus::skipped());
@@ -136,7 +144,8 @@ Async<void> SmartCareScanner::scanLoop(std::uint64_t generation) {
         } else {
             module->setStatus(ModuleStatus::error(describeError(failure)));
             module->syncFinalState();
-            if (generation != lifecycleGeneration_) co_return;
+            if (generation != lifecycleGeneration_)
+                co_return;
         }
         const auto elapsed = scheduler.now() - start;
         if (elapsed < minimumModuleDuration) {
@@ -147,7 +156,8 @@ Async<void> SmartCareScanner::scanLoop(std::uint64_t generation) {
             }
         }
     }
-    if (generation != lifecycleGeneration_) co_return;
+    if (generation != lifecycleGeneration_)
+        co_return;
     stopPathTicker();
     publish(currentDisplayPath_, std::string());
     if (!isCurrentTaskCancelled()) {
@@ -160,7 +170,8 @@ Async<void> SmartCareScanner::scanLoop(std::uint64_t generation) {
 }
 
 void SmartCareScanner::requestStop() {
-    if (pendingStopConfirmation_) return;
+    if (pendingStopConfirmation_)
+        return;
     switch (state_.kind) {
         case SmartCareState::Case::preparing:
         case SmartCareState::Case::scanning:
@@ -179,14 +190,16 @@ void SmartCareScanner::cancelScan() {
         scanTask_->cancel();
         scanTask_.reset();
     }
-    if (wasCleaning) ++lifecycleGeneration_;
+    if (wasCleaning)
+        ++lifecycleGeneration_;
     stopPathTicker();
     publish(pendingStopConfirmation_, false);
     for (const auto& module : modules_) {
         module->cancelOngoingScan();
         module->cancelOngoingAction();
     }
-    for (const auto& module : modules_) module->syncFinalState();
+    for (const auto& module : modules_)
+        module->syncFinalState();
     if (wasCleaning) {
         finishCancelledRun();
         return;
@@ -205,7 +218,8 @@ void SmartCareScanner::cancelScan() {
 }
 
 void SmartCareScanner::requestReset() {
-    if (!pendingResetConfirmation_) publish(pendingResetConfirmation_, true);
+    if (!pendingResetConfirmation_)
+        publish(pendingResetConfirmation_, true);
 }
 
 void SmartCareScanner::reset() {
@@ -224,7 +238,8 @@ void SmartCareScanner::reset() {
 
 bool SmartCareScanner::hasActionableResults() const {
     for (const auto& module : modules_) {
-        if (module->isSelectedForClean() && module->hasSelectedActionableItems()) return true;
+        if (module->isSelectedForClean() && module->hasSelectedActionableItems())
+            return true;
     }
     return false;
 }
@@ -251,7 +266,8 @@ void SmartCareScanner::startPathTicker() {
     auto tick = std::make_shared<std::function<void()>>();
     *tick = [weak, ticker, scheduler, interval, self = std::weak_ptr<std::function<void()>>(tick)] {
         auto scanner = weak.lock();
-        if (!scanner || scanner->tickerGeneration_ != ticker) return;
+        if (!scanner || scanner->tickerGeneration_ != ticker)
+            return;
         if (auto path = scanner->deps_.pathRing->pop()) {
             const std::string text = shortDisplayPath(*path);
             scheduler->postMain([weak, ticker, text] {
@@ -261,16 +277,20 @@ void SmartCareScanner::startPathTicker() {
                 }
             });
         }
-        if (auto next = self.lock()) scheduler->postMainAfter(interval, [next] { (*next)(); });
+        if (auto next = self.lock())
+            scheduler->postMainAfter(interval, [next] { (*next)(); });
     };
     scheduler->postMainAfter(interval, [tick] { (*tick)(); });
 }
 
-void SmartCareScanner::stopPathTicker() { tickerGeneration_ = 0; }
+void SmartCareScanner::stopPathTicker() {
+    tickerGeneration_ = 0;
+}
 
 std::vector<std::string> SmartCareScanner::selectedJunkItemsForRunningAppCheck() const {
     for (const auto& module : modules_) {
-        if (module->id() != "junk") continue;
+        if (module->id() != "junk")
+            continue;
         if (!module->isSelectedForClean() || !module->hasSelectedActionableItems() ||
             !module->scanResult()) {
             return {};
@@ -285,7 +305,8 @@ std::vector<std::string> SmartCareScanner::selectedJunkItemsForRunningAppCheck()
 }
 
 void SmartCareScanner::runSelectedActions() {
-    if (!state_.is(SmartCareState::Case::reviewing)) return;
+    if (!state_.is(SmartCareState::Case::reviewing))
+        return;
     std::vector<std::string> paths = selectedJunkItemsForRunningAppCheck();
     if (paths.empty()) {
         runCleaning(RunningAppStance::skipRunningThirdPartyApps);
@@ -303,14 +324,16 @@ Async<void> SmartCareScanner::lookUpOwnersThenClean(std::vector<std::string> pat
     };
     std::vector<RunningAppOwner> owners =
         co_await onBackground(platform::QualityOfService::userInitiated, std::move(work));
-    if (!state_.is(SmartCareState::Case::reviewing)) co_return;
+    if (!state_.is(SmartCareState::Case::reviewing))
+        co_return;
     if (owners.empty() || !deps_.gate) {
         runCleaning(RunningAppStance::skipRunningThirdPartyApps);
         co_return;
     }
     std::weak_ptr<SmartCareScanner> weak = weak_from_this();
     deps_.gate->ask(owners, [weak, owners](RunningAppDecision decision) {
-        if (auto scanner = weak.lock()) scanner->onDecision(owners, decision);
+        if (auto scanner = weak.lock())
+            scanner->onDecision(owners, decision);
     });
 }
 
@@ -318,7 +341,8 @@ namespace {
 
 Async<void> cleanAfterQuitting(std::weak_ptr<SmartCareScanner> weak, bool dryRun) {
     auto scanner = weak.lock();
-    if (!scanner || !scanner->state().is(SmartCareState::Case::reviewing)) co_return;
+    if (!scanner || !scanner->state().is(SmartCareState::Case::reviewing))
+        co_return;
     scanner->runCleaning(dryRun ? RunningAppStance::qvxParityDeleteAnyway
                                 : RunningAppStance::skipRunningThirdPartyApps);
     TaskHandlePtr clean = scanner->scanTask();
@@ -347,8 +371,10 @@ void SmartCareScanner::onDecision(const std::vector<RunningAppOwner>& owners,
 }
 
 void SmartCareScanner::runCleaning(RunningAppStance stance) {
-    if (scanTask_) scanTask_->cancel();
-    if (deps_.beginJunkDiagnosticsSession) deps_.beginJunkDiagnosticsSession();
+    if (scanTask_)
+        scanTask_->cancel();
+    if (deps_.beginJunkDiagnosticsSession)
+        deps_.beginJunkDiagnosticsSession();
     const std::uint64_t generation = ++lifecycleGeneration_;
     for (const auto& module : modules_) {
         module->cancelOngoingAction();
@@ -361,7 +387,8 @@ Async<void> SmartCareScanner::cleanLoop(std::uint64_t generation, RunningAppStan
     auto self = shared_from_this();
     std::vector<AnyScannerModulePtr> toRun;
     for (const auto& module : modules_) {
-        if (module->isResultEmpty()) continue;
+        if (module->isResultEmpty())
+            continue;
         if (module->isSelectedForClean() && module->hasSelectedActionableItems()) {
             toRun.push_back(module);
         } else {
@@ -376,8 +403,10 @@ Async<void> SmartCareScanner::cleanLoop(std::uint64_t generation, RunningAppStan
         co_return;
     }
     for (const auto& module : toRun) {
-        if (generation != lifecycleGeneration_) co_return;
-        if (isCurrentTaskCancelled()) break;
+        if (generation != lifecycleGeneration_)
+            co_return;
+        if (isCurrentTaskCancelled())
+            break;
         setState(SmartCareState::cleaning(module->id()), kCleaningAnimation);
         std::optional<SmartCareRunResult> result;
         std::exception_ptr failure;
@@ -387,9 +416,11 @@ Async<void> SmartCareScanner::cleanLoop(std::uint64_t generation, RunningAppStan
             failure = std::current_exception();
         }
         if (result) {
-            if (generation != lifecycleGeneration_) co_return;
+            if (generation != lifecycleGeneration_)
+                co_return;
             module->syncFinalState();
-            if (result->terminationReason == JunkRemovalTerminationReason::cancelled) break;
+            if (result->terminationReason == JunkRemovalTerminationReason::cancelled)
+                break;
         } else if (isCancellation(failure)) {
             break;
         } else {

@@ -51,6 +51,8 @@ class SmartCareScanner : public std::enable_shared_from_this<SmartCareScanner> {
 
     static std::shared_ptr<SmartCareScanner> make(std::vector<AnyScannerModulePtr> modules,
                                                   Dependencies dependencies);
+    // The window's scanner: the default modules over the live parts, the live dependencies.
+    static std::shared_ptr<SmartCareScanner> makeDefault();
     SmartCareScanner(const SmartCareScanner&) = delete;
     SmartCareScanner& operator=(const SmartCareScanner&) = delete;
 

@@ -20,8 +20,12 @@ struct SmartCareState {
     Case kind = Case::idle;
     std::string text;
 
-    static SmartCareState scanning(std::string moduleID) { return {Case::scanning, std::move(moduleID)}; }
-    static SmartCareState cleaning(std::string moduleID) { return {Case::cleaning, std::move(moduleID)}; }
+    static SmartCareState scanning(std::string moduleID) {
+        return {Case::scanning, std::move(moduleID)};
+    }
+    static SmartCareState cleaning(std::string moduleID) {
+        return {Case::cleaning, std::move(moduleID)};
+    }
     static SmartCareState error(std::string message) { return {Case::error, std::move(message)}; }
     static SmartCareState idle() { return {Case::idle, {}}; }
     static SmartCareState preparing() { return {Case::preparing, {}}; }
@@ -48,7 +52,9 @@ struct ModuleStatus {
     std::string text;
 
     static ModuleStatus scanning(std::string path) { return {Case::scanning, std::move(path)}; }
-    static ModuleStatus finished(std::string summary) { return {Case::finished, std::move(summary)}; }
+    static ModuleStatus finished(std::string summary) {
+        return {Case::finished, std::move(summary)};
+    }
     static ModuleStatus error(std::string message) { return {Case::error, std::move(message)}; }
     static ModuleStatus pending() { return {Case::pending, {}}; }
     static ModuleStatus skipped() { return {Case::skipped, {}}; }

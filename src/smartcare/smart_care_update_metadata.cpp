@@ -7,10 +7,14 @@ namespace {
 
 const char* kindName(SmartCareUpdateSource::Kind kind) {
     switch (kind) {
-        case SmartCareUpdateSource::Kind::sparkle: return "sparkle";
-        case SmartCareUpdateSource::Kind::vendorManifest: return "vendorManifest";
-        case SmartCareUpdateSource::Kind::macAppStore: return "macAppStore";
-        case SmartCareUpdateSource::Kind::unknown: return "unknown";
+        case SmartCareUpdateSource::Kind::sparkle:
+            return "sparkle";
+        case SmartCareUpdateSource::Kind::vendorManifest:
+            return "vendorManifest";
+        case SmartCareUpdateSource::Kind::macAppStore:
+            return "macAppStore";
+        case SmartCareUpdateSource::Kind::unknown:
+            return "unknown";
     }
     return "unknown";
 }
@@ -23,8 +27,8 @@ std::optional<std::string> encodeUpdateMetadata(const SmartCareUpdateMetadata& m
         object["sourceKind"] = kindName(metadata.source.kind);
         const bool hasAddress = metadata.source.kind == SmartCareUpdateSource::Kind::sparkle ||
                                 metadata.source.kind == SmartCareUpdateSource::Kind::vendorManifest;
-        object["sourceURL"] = hasAddress ? platform::Json(metadata.source.address)
-                                         : platform::Json(nullptr);
+        object["sourceURL"] =
+            hasAddress ? platform::Json(metadata.source.address) : platform::Json(nullptr);
         object["releaseNotesURL"] = platform::optionalToJson(metadata.releaseNotesURL);
         object["releaseNotesText"] = platform::optionalToJson(metadata.releaseNotesText);
         return platform::jsonText(object, platform::JsonStyle::compact);
@@ -35,14 +39,16 @@ std::optional<std::string> encodeUpdateMetadata(const SmartCareUpdateMetadata& m
 
 SmartCareUpdateMetadata decodeUpdateMetadata(const std::optional<std::string>& text) {
     SmartCareUpdateMetadata metadata;
-    if (!text) return metadata;
+    if (!text)
+        return metadata;
     platform::Json object;
     try {
         object = platform::parseJson(*text);
     } catch (const std::exception&) {
         return metadata;
     }
-    if (!object.is_object()) return metadata;
+    if (!object.is_object())
+        return metadata;
     const auto kind = platform::optionalString(object, "sourceKind");
     const auto address = platform::optionalString(object, "sourceURL");
     if (kind == "sparkle" && address) {

@@ -66,14 +66,13 @@ class SmartCareActionsTest : public ::testing::Test {
         item.semanticValue = clutterFileIdentity(path);
         return item;
     }
-    testing::Finished<SmartCareActionRun> run(SmartCareModuleAction action,
-                                              std::vector<ScanItem> items,
-                                              std::shared_ptr<ScanCancellationToken> token =
-                                                  ScanCancellationToken::make()) {
+    testing::Finished<SmartCareActionRun> run(
+        SmartCareModuleAction action, std::vector<ScanItem> items,
+        std::shared_ptr<ScanCancellationToken> token = ScanCancellationToken::make()) {
         ScanEngineResult result{std::move(items), {}, 0, "", ""};
-        return runToEnd(scheduler_, runSmartCareAction(action, result, "junk", "Clean", token,
-                                                       box_, RunningAppStance::skipRunningThirdPartyApps,
-                                                       services_));
+        return runToEnd(scheduler_,
+                        runSmartCareAction(action, result, "junk", "Clean", token, box_,
+                                           RunningAppStance::skipRunningThirdPartyApps, services_));
     }
 
     ScopedHome home_;
@@ -87,7 +86,8 @@ class SmartCareActionsTest : public ::testing::Test {
     platform::VirtualScheduler scheduler_;
 };
 
-const SmartCareModuleAction kJunk{SmartCareModuleAction::Case::removeDefaultSelectedFiles, "Cleaned"};
+const SmartCareModuleAction kJunk{SmartCareModuleAction::Case::removeDefaultSelectedFiles,
+                                  "Cleaned"};
 const SmartCareModuleAction kClutter{SmartCareModuleAction::Case::trashDefaultSelectedFiles,
                                      "Moved to Trash"};
 
@@ -135,12 +135,14 @@ TEST_F(SmartCareActionsTest, JunkSummaryRowsFollowTheOutcomes) {
     for (int i = 0; i < 7; ++i) {
         const std::string path = cacheFile("f" + std::to_string(i));
         items.push_back(junkItem(path, 10));
-        if (i >= 5) failing.insert(platform::standardizePath(path));
+        if (i >= 5)
+            failing.insert(platform::standardizePath(path));
     }
     const auto live = environment_.performRemoval;
     environment_.performRemoval = [&, live](const platform::FileURL& url, RemovalMode mode,
-                                             const std::optional<RemovalFileIdentity>& id) {
-        if (failing.count(url.path())) throw RemovalError("test", 1, "refused");
+                                            const std::optional<RemovalFileIdentity>& id) {
+        if (failing.count(url.path()))
+            throw RemovalError("test", 1, "refused");
         live(url, mode, id);
     };
     auto finished = run(kJunk, items);
@@ -152,7 +154,8 @@ TEST_F(SmartCareActionsTest, JunkSummaryRowsFollowTheOutcomes) {
     EXPECT_EQ(cleanResultSubtitle(finished.value->result), "Cleaned · 2 failed");
 
     failing.clear();
-    for (const auto& item : items) failing.insert(item.url.path());
+    for (const auto& item : items)
+        failing.insert(item.url.path());
     std::vector<ScanItem> again;
     for (int i = 0; i < 2; ++i) {
         const std::string path = cacheFile("g" + std::to_string(i));
@@ -182,10 +185,10 @@ TEST(JunkLogRowsTest, AtMostTwelveRowsInPassOrder) {
         return JunkRemovalSkippedItem{platform::FileURL("/x/" + name), name, 0, reason, "d"};
     };
     for (int i = 0; i < 4; ++i) {
-        report.plan.skippedItems.push_back(skipped("safety" + std::to_string(i),
-                                                   JunkRemovalSkipReason::safetyRejected));
-        report.plan.skippedItems.push_back(skipped("covers" + std::to_string(i),
-                                                   JunkRemovalSkipReason::coversRejectedDescendant));
+        report.plan.skippedItems.push_back(
+            skipped("safety" + std::to_string(i), JunkRemovalSkipReason::safetyRejected));
+        report.plan.skippedItems.push_back(
+            skipped("covers" + std::to_string(i), JunkRemovalSkipReason::coversRejectedDescendant));
         report.plan.skippedItems.push_back(
             skipped("covered" + std::to_string(i), JunkRemovalSkipReason::coveredByPlannedParent));
     }
@@ -228,7 +231,8 @@ TEST_F(SmartCareActionsTest, SimulatorRuntimesGoThroughTheRemover) {
     auto remover = std::make_shared<RecordingRemover>();
     services_->simulatorRuntimes = remover;
     dryRun_ = true;
-    ScanItem runtime = makeItem("/Library/Developer/CoreSimulator/Profiles/Runtimes/iOS.simruntime", 5000);
+    ScanItem runtime =
+        makeItem("/Library/Developer/CoreSimulator/Profiles/Runtimes/iOS.simruntime", 5000);
     runtime.semanticCategory = "simulator.runtime";
     runtime.semanticValue = "com.apple.CoreSimulator.SimRuntime.iOS-17-0";
     ScanItem nameless = runtime;
@@ -333,8 +337,8 @@ TEST_F(SmartCareActionsTest, PerformanceStepRunsTheTasksAndReportsTheirRealOutco
     std::vector<PerformanceTask> tasks;
     std::vector<ScanItem> items;
     for (const std::string title : {"Flush DNS Cache", "Release Purgeable Space"}) {
-        PerformanceTask task(PerformanceTask::Parameters{.kind = PerformanceTaskKind::flushDNS,
-                                                         .title = title});
+        PerformanceTask task(
+            PerformanceTask::Parameters{.kind = PerformanceTaskKind::flushDNS, .title = title});
         ScanItem item = makeItem("/" + title, 0, true, title);
         item.semanticCategory = kPerformanceTaskSemanticCategory;
         item.semanticValue = task.id().string();
@@ -350,7 +354,8 @@ TEST_F(SmartCareActionsTest, PerformanceStepRunsTheTasksAndReportsTheirRealOutco
     auto finished = run({SmartCareModuleAction::Case::markDone, "Completed"}, items);
     ASSERT_FALSE(finished.error);
     EXPECT_EQ(finished.took, 1800ms);
-    EXPECT_EQ(executor->ran, (std::vector<std::string>{"Flush DNS Cache", "Release Purgeable Space"}));
+    EXPECT_EQ(executor->ran,
+              (std::vector<std::string>{"Flush DNS Cache", "Release Purgeable Space"}));
     EXPECT_EQ(executor->modes[0], ExecutionMode::live);
     const auto& rows = finished.value->rows;
     ASSERT_EQ(rows.size(), 3u);
@@ -379,8 +384,12 @@ TEST_F(SmartCareActionsTest, WithoutAnExecutorNothingIsShownDone) {
 TEST_F(SmartCareActionsTest, UpdateChecklistPausesOnceAndListsEachUpdate) {
     std::vector<ScanItem> items;
     const std::vector<SmartCareUpdateMetadata> metadata = {
-        {{SmartCareUpdateSource::Kind::sparkle, "https://e.x/appcast.xml"}, std::nullopt, std::nullopt},
-        {{SmartCareUpdateSource::Kind::vendorManifest, "https://e.x/v"}, std::nullopt, std::nullopt},
+        {{SmartCareUpdateSource::Kind::sparkle, "https://e.x/appcast.xml"},
+         std::nullopt,
+         std::nullopt},
+        {{SmartCareUpdateSource::Kind::vendorManifest, "https://e.x/v"},
+         std::nullopt,
+         std::nullopt},
         {{SmartCareUpdateSource::Kind::unknown, ""}, std::nullopt, std::nullopt},
     };
     for (std::size_t i = 0; i < metadata.size(); ++i) {
@@ -390,7 +399,8 @@ TEST_F(SmartCareActionsTest, UpdateChecklistPausesOnceAndListsEachUpdate) {
         items.push_back(item);
     }
     items[2].displayName = "not json";
-    auto finished = run({SmartCareModuleAction::Case::prepareUpdateChecklist, "Checklist ready"}, items);
+    auto finished =
+        run({SmartCareModuleAction::Case::prepareUpdateChecklist, "Checklist ready"}, items);
     ASSERT_FALSE(finished.error);
     EXPECT_EQ(finished.took, 350ms);
     const auto& rows = finished.value->rows;
@@ -404,8 +414,8 @@ TEST_F(SmartCareActionsTest, UpdateChecklistPausesOnceAndListsEachUpdate) {
 }
 
 TEST(UpdateMetadataTest, RoundTripsAndFallsBackToUnknown) {
-    SmartCareUpdateMetadata m{{SmartCareUpdateSource::Kind::vendorManifest, "https://v"},
-                              "https://notes", "text"};
+    SmartCareUpdateMetadata m{
+        {SmartCareUpdateSource::Kind::vendorManifest, "https://v"}, "https://notes", "text"};
     EXPECT_EQ(decodeUpdateMetadata(encodeUpdateMetadata(m)), m);
     EXPECT_EQ(decodeUpdateMetadata(std::nullopt).source.kind, SmartCareUpdateSource::Kind::unknown);
     EXPECT_EQ(decodeUpdateMetadata("{\"sourceKind\":\"other\"}").source.kind,

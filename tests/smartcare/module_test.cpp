@@ -126,7 +126,8 @@ TEST_F(ModuleTest, OutcomesAfterAUserCancel) {
         bool throws;
     };
     const std::vector<Case> cases = {
-        {"empty result", [] { return ScanEngineResult{}; }, ModuleStatus::Case::skipped, false, false},
+        {"empty result", [] { return ScanEngineResult{}; }, ModuleStatus::Case::skipped, false,
+         false},
         {"items, none selected",
          [] {
              auto r = resultOf({makeItem("/a", 5, false)}, false);
@@ -143,7 +144,8 @@ TEST_F(ModuleTest, OutcomesAfterAUserCancel) {
         if (c.result) {
             engine_->answer(c.result());
         } else {
-            engine_->answer([](const ScanProgress&) -> ScanEngineResult { throw CancellationError(); });
+            engine_->answer(
+                [](const ScanProgress&) -> ScanEngineResult { throw CancellationError(); });
         }
         scheduler_.setBackgroundHeld(true);
         auto* outcome = startScan(module);
@@ -194,8 +196,8 @@ TEST_F(ModuleTest, CleanActionAfterAUserCancelWithoutReselectionIsRefused) {
     module->cancelOngoingScan();
     scheduler_.runOneHeldBackground();
     ASSERT_FALSE(module->isSelectedForClean());
-    testing::Finished<SmartCareRunResult> run =
-        testing::runToEnd(scheduler_, module->runSelectedAction(RunningAppStance::skipRunningThirdPartyApps));
+    testing::Finished<SmartCareRunResult> run = testing::runToEnd(
+        scheduler_, module->runSelectedAction(RunningAppStance::skipRunningThirdPartyApps));
     ASSERT_TRUE(run.value);
     EXPECT_EQ(*run.value, SmartCareRunResult::emptyCompleted());
     EXPECT_EQ(module->cleaningProgress(), CleaningProgress::idle());
@@ -220,12 +222,13 @@ TEST_F(ModuleTest, CleanPublishesCoalescedProgressAndNewSummaryLines) {
     int workingPublications = 0;
     auto connection = module->objectWillChange().connect([&] {});
     std::vector<CleaningProgress> seen;
-    platform::ScopedConnection watch = module->objectWillChange().connect([&] {
-        scheduler_.postMain([&] { seen.push_back(module->cleaningProgress()); });
-    });
-    auto run = testing::runToEnd(scheduler_, module->runSelectedAction(RunningAppStance::skipRunningThirdPartyApps));
+    platform::ScopedConnection watch = module->objectWillChange().connect(
+        [&] { scheduler_.postMain([&] { seen.push_back(module->cleaningProgress()); }); });
+    auto run = testing::runToEnd(
+        scheduler_, module->runSelectedAction(RunningAppStance::skipRunningThirdPartyApps));
     ASSERT_TRUE(run.value);
-    for (const auto& p : seen) workingPublications += p.kind == CleaningProgress::Case::working;
+    for (const auto& p : seen)
+        workingPublications += p.kind == CleaningProgress::Case::working;
     EXPECT_LE(workingPublications, 1);
     EXPECT_EQ(module->cleaningProgress(), CleaningProgress::completed());
     EXPECT_EQ(module->cleaningLog().size(), 1u);
@@ -241,7 +244,8 @@ TEST_F(WrapperTest, MirrorsTheModuleOneTurnLaterWithoutRepublishingEqualValues) 
     auto module = makeModule("junk");
     auto wrapper = AnyScannerModule::wrap(module);
     int announcements = 0;
-    platform::ScopedConnection watch = wrapper->objectWillChange().connect([&] { ++announcements; });
+    platform::ScopedConnection watch =
+        wrapper->objectWillChange().connect([&] { ++announcements; });
     module->setStatus(ModuleStatus::skipped());
     EXPECT_EQ(wrapper->status(), ModuleStatus::pending());
     scheduler_.runUntilIdle();
@@ -267,7 +271,8 @@ TEST_F(WrapperTest, SummaryLinesFollowTheSelection) {
     wrapper->refreshResultSummary();
     EXPECT_EQ(wrapper->scanResult()->summaryLine1, "5 KB of junk");
     int announcements = 0;
-    platform::ScopedConnection watch = wrapper->objectWillChange().connect([&] { ++announcements; });
+    platform::ScopedConnection watch =
+        wrapper->objectWillChange().connect([&] { ++announcements; });
     wrapper->refreshResultSummary();
     EXPECT_EQ(announcements, 0);
     wrapper->applyEditedSelection({"/h/a"});  // the standardised form of a dotted leaf path
@@ -287,7 +292,8 @@ TEST(SummaryLinesTest, Table) {
               (SummaryLines{"2 important updates", "Manual update required"}));
     EXPECT_EQ(smartCareSummaryLines("clutter", 3, 10),
               (SummaryLines{"3 duplicate downloaded files", "Removable"}));
-    EXPECT_EQ(smartCareSummaryLines("other", 0, 0), (SummaryLines{"No actionable items", "Skipped"}));
+    EXPECT_EQ(smartCareSummaryLines("other", 0, 0),
+              (SummaryLines{"No actionable items", "Skipped"}));
     EXPECT_EQ(smartCareSummaryLines("other", 4, 0), (SummaryLines{"4 items", "Ready"}));
 }
 

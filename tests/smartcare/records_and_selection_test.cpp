@@ -19,7 +19,8 @@ ScanItem item(const std::string& path, std::int64_t size, bool selected) {
 
 std::vector<std::string> paths(const std::vector<ScanItem>& items) {
     std::vector<std::string> out;
-    for (const auto& i : items) out.push_back(i.url.path());
+    for (const auto& i : items)
+        out.push_back(i.url.path());
     return out;
 }
 
@@ -35,46 +36,69 @@ TEST(ScanResultSelectionTest, SelectionTable) {
                                          item("/h/c", 30, true)};
     const std::vector<Case> cases = {
         {"no tree: the default selection, whatever else",
-         [&] { return ScanEngineResult{items, {}, 60, "", ""}; },
-         {"/h/a", "/h/c"}, 40, false},
+         [&] {
+             return ScanEngineResult{items, {}, 60, "", ""};
+         },
+         {"/h/a", "/h/c"},
+         40,
+         false},
         {"tree with the user's edits",
          [&] {
              ScanEngineResult r{items, buildScanTree(items), 60, "", ""};
-             for (const auto& leaf : selectedLeafNodes(r)) leaf->setIsSelected(false);
+             for (const auto& leaf : selectedLeafNodes(r))
+                 leaf->setIsSelected(false);
              r.rootNodes.front()->children()->front()->children()->back()->setIsSelected(true);
              return r;
          },
-         {}, -1, false},
+         {},
+         -1,
+         false},
         {"all deselected: nothing, size 0",
          [&] {
              ScanEngineResult r{items, buildScanTree(items), 60, "", ""};
-             for (const auto& root : r.rootNodes) root->setIsSelected(false);
+             for (const auto& root : r.rootNodes)
+                 root->setIsSelected(false);
              return r;
          },
-         {}, 0, false},
+         {},
+         0,
+         false},
         {"leaf paths with dot segments still match",
          [&] {
-             std::vector<ScanItem> dotted = {item("/h/x/../a", 10, false), item("/h/./b", 20, false)};
+             std::vector<ScanItem> dotted = {item("/h/x/../a", 10, false),
+                                             item("/h/./b", 20, false)};
              ScanEngineResult r{items, buildScanTree(dotted), 60, "", ""};
-             for (const auto& root : r.rootNodes) root->setIsSelected(true);
+             for (const auto& root : r.rootNodes)
+                 root->setIsSelected(true);
              return r;
          },
-         {"/h/a", "/h/b"}, 30, false},
+         {"/h/a", "/h/b"},
+         30,
+         false},
         {"selected leaves naming no item: empty, never the default selection",
          [&] {
              std::vector<ScanItem> other = {item("/elsewhere/z", 5, true)};
              ScanEngineResult r{items, buildScanTree(other), 60, "", ""};
              return r;
          },
-         {}, 0, true},
+         {},
+         0,
+         true},
         {"neither items nor tree: size is the total",
-         [&] { return ScanEngineResult{{}, {}, 77, "", ""}; }, {}, 77, false},
+         [&] {
+             return ScanEngineResult{{}, {}, 77, "", ""};
+         },
+         {},
+         77,
+         false},
         {"tree without items: the nodes' selected size",
          [&] {
              ScanEngineResult r{{}, buildScanTree(items), 60, "", ""};
              return r;
          },
-         {}, 40, false},
+         {},
+         40,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,7 +114,10 @@ TEST(ScanResultSelectionTest, SelectionTable) {
 
 TEST(ScanResultSelectionTest, InnerNodeWithUnselectedChildrenGivesNoLeafAndEmptyChildrenIsALeaf) {
     auto leafA = makeScanNode({.name = "a", .path = "/h/a", .size = 1, .isDefaultSelected = false});
-    auto empty = makeScanNode({.name = "e", .path = "/h/e", .size = 1, .isDefaultSelected = true,
+    auto empty = makeScanNode({.name = "e",
+                               .path = "/h/e",
+                               .size = 1,
+                               .isDefaultSelected = true,
                                .children = ScanNodeList{}});
     auto inner = makeScanNode({.name = "in", .children = ScanNodeList{leafA}});
     EXPECT_TRUE(selectedLeaves(inner).empty());
@@ -109,7 +136,9 @@ TEST(CleaningRecordsTest, BoxKeepsOnlyTheNewestPost) {
 }
 
 TEST(CleaningRecordsTest, EqualityRules) {
-    CleaningLogEntry a{.iconHint = SymbolIcon{"s"}, .name = "n", .detail = "d",
+    CleaningLogEntry a{.iconHint = SymbolIcon{"s"},
+                       .name = "n",
+                       .detail = "d",
                        .outcome = CleaningOutcome::success()};
     CleaningLogEntry b = a;
     EXPECT_EQ(a, b);
@@ -117,7 +146,8 @@ TEST(CleaningRecordsTest, EqualityRules) {
     EXPECT_NE(a, b);
     EXPECT_NE(CleaningOutcome::skipped(), CleaningOutcome::skipped(std::string()));
     EXPECT_NE(CleaningIconHint(SymbolIcon{"x"}), CleaningIconHint(ModuleAssetIcon{"x"}));
-    EXPECT_EQ(ScanTimeoutError("Clutter").description(), "Clutter scan timed out. Try again later.");
+    EXPECT_EQ(ScanTimeoutError("Clutter").description(),
+              "Clutter scan timed out. Try again later.");
     EXPECT_EQ(SmartCareRunResult::emptyCompleted().resultLine2, "Completed");
 }
 

@@ -39,8 +39,8 @@ class GateTest : public ::testing::Test {
     platform::VirtualScheduler scheduler_;
     testing::FakeAppControl control_;
     bool dryRun_ = false;
-    std::shared_ptr<RunningAppGate> gate_ =
-        std::make_shared<RunningAppGate>(scheduler_, control_, [this] { return dryRun_; }, quickTiming());
+    std::shared_ptr<RunningAppGate> gate_ = std::make_shared<RunningAppGate>(
+        scheduler_, control_, [this] { return dryRun_; }, quickTiming());
     const RunningAppOwner a_{"com.a", "A"};
     const RunningAppOwner b_{"com.b", "B"};
     const RunningAppOwner c_{"com.c", "C"};
@@ -99,7 +99,8 @@ TEST_F(GateTest, QuitOneThenQuitAllReopensEachEndedAppOnce) {
     // A quit from its row and B quit by quit-all; C refused and keeps running, never reopened.
     std::vector<std::string> opened = control_.opened;
     std::sort(opened.begin(), opened.end());
-    EXPECT_EQ(opened, (std::vector<std::string>{"/Applications/com.a.app", "/Applications/com.b.app"}));
+    EXPECT_EQ(opened,
+              (std::vector<std::string>{"/Applications/com.a.app", "/Applications/com.b.app"}));
     EXPECT_FALSE(control_.instances("com.c").empty());
 }
 
@@ -153,11 +154,13 @@ class RealProcessGateTest : public ::testing::Test {
         pid_t pid = 0;
     };
 
-    std::string makeBundle(const std::string& name, const std::string& id, const std::string& tool) {
+    std::string makeBundle(const std::string& name, const std::string& id,
+                           const std::string& tool) {
         const std::string bundle = dir_.path() + "/" + name + ".app";
         dir_.write(name + ".app/Contents/Info.plist",
                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                   "<key>CFBundleIdentifier</key><string>" + id + "</string></dict></plist>\n");
+                   "<key>CFBundleIdentifier</key><string>" +
+                       id + "</string></dict></plist>\n");
         fs::create_directories(bundle + "/Contents/MacOS");
         const std::string program = bundle + "/Contents/MacOS/" + name;
         fs::copy_file(tool, program);
@@ -168,7 +171,8 @@ class RealProcessGateTest : public ::testing::Test {
     pid_t spawn(const std::string& program, std::vector<std::string> args) {
         std::vector<char*> argv;
         args.insert(args.begin(), program);
-        for (auto& a : args) argv.push_back(a.data());
+        for (auto& a : args)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
         pid_t pid = 0;
         EXPECT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
@@ -190,7 +194,9 @@ class RealProcessGateTest : public ::testing::Test {
 // Records reopening instead of starting programs.
 class RecordingControl final : public RunningAppControl {
   public:
-    std::vector<RunningAppInstance> instances(const std::string& id) override { return real.instances(id); }
+    std::vector<RunningAppInstance> instances(const std::string& id) override {
+        return real.instances(id);
+    }
     void requestQuit(const RunningAppInstance& i) override { real.requestQuit(i); }
     bool isTerminated(const RunningAppInstance& i) override { return real.isTerminated(i); }
     void openInBackground(const RunningAppInstance& i) override { opened.push_back(i.bundlePath); }
@@ -214,7 +220,8 @@ TEST_F(RealProcessGateTest, OneThatObeysQuitsAndOneThatIgnoresTermIsLeftRunning)
     ASSERT_EQ(control.instances("com.example.stubborn").size(), 1u);
 
     platform::VirtualScheduler scheduler;
-    auto gate = std::make_shared<RunningAppGate>(scheduler, control, [] { return false; }, quickTiming());
+    auto gate = std::make_shared<RunningAppGate>(
+        scheduler, control, [] { return false; }, quickTiming());
     const std::vector<RunningAppOwner> owners = {{"com.example.obeys", "Obeys"},
                                                  {"com.example.stubborn", "Stubborn"}};
     gate->ask(owners, [](Decision) {});
@@ -230,7 +237,9 @@ TEST_F(RealProcessGateTest, OneThatObeysQuitsAndOneThatIgnoresTermIsLeftRunning)
     EXPECT_EQ(::waitpid(obeysPid, &status, WNOHANG), obeysPid);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
     EXPECT_EQ(::waitpid(stubbornPid, &status, WNOHANG), 0);  // still running, never forced
-    EXPECT_EQ(control.opened, (std::vector<std::string>{fs::path(obeying).parent_path().parent_path().parent_path().string()}));
+    EXPECT_EQ(control.opened,
+              (std::vector<std::string>{
+                  fs::path(obeying).parent_path().parent_path().parent_path().string()}));
     scheduler.advance(1h);
 }
 

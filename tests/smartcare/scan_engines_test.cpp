@@ -11,11 +11,13 @@ using namespace std::chrono_literals;
 
 using testing::makeItem;
 
-PerformanceTask task(PerformanceTaskKind kind, std::string title, std::string target,
-                     PerformanceTaskAvailability availability = PerformanceTaskAvailability::available()) {
-    return PerformanceTask(PerformanceTask::Parameters{
-        .kind = kind, .title = std::move(title), .targetPath = std::move(target),
-        .availability = std::move(availability)});
+PerformanceTask task(
+    PerformanceTaskKind kind, std::string title, std::string target,
+    PerformanceTaskAvailability availability = PerformanceTaskAvailability::available()) {
+    return PerformanceTask(PerformanceTask::Parameters{.kind = kind,
+                                                       .title = std::move(title),
+                                                       .targetPath = std::move(target),
+                                                       .availability = std::move(availability)});
 }
 
 TEST(PerformanceAdapterTest, KeepsOnlyTheAvailableDnsAndPurgeableTasksInReportOrder) {
@@ -70,10 +72,22 @@ class ScriptedUpdates final : public ApplicationUpdateChecker {
 TEST(AppsAdapterTest, UpdatesBecomeItemsWithVersionsSizesAndMetadata) {
     auto checker = std::make_shared<ScriptedUpdates>();
     checker->updates = {
-        {platform::FileURL("/Applications/A.app"), "A", "1.2", "1.3", 1000,
-         {SmartCareUpdateSource::Kind::sparkle, "https://a/appcast.xml"}, std::nullopt, std::nullopt},
-        {platform::FileURL("/Applications/B.app"), "B", "5", "6", std::nullopt,
-         {SmartCareUpdateSource::Kind::macAppStore, ""}, std::nullopt, std::nullopt},
+        {platform::FileURL("/Applications/A.app"),
+         "A",
+         "1.2",
+         "1.3",
+         1000,
+         {SmartCareUpdateSource::Kind::sparkle, "https://a/appcast.xml"},
+         std::nullopt,
+         std::nullopt},
+        {platform::FileURL("/Applications/B.app"),
+         "B",
+         "5",
+         "6",
+         std::nullopt,
+         {SmartCareUpdateSource::Kind::macAppStore, ""},
+         std::nullopt,
+         std::nullopt},
     };
     std::vector<std::string> progress;
     SmartCareAppsScanEngine engine(
@@ -108,8 +122,9 @@ TEST(AppsAdapterTest, ACancelDuringDiscoveryEndsTheScanWithoutCheckingUpdates) {
 }
 
 TEST(AppsAdapterTest, WithoutUpdateSourcesTheScanFailsInsteadOfSayingUpToDate) {
-    SmartCareAppsScanEngine engine([](const ScanProgress&) { return std::vector<ApplicationModel>(); },
-                                   std::make_shared<UnavailableApplicationUpdateChecker>());
+    SmartCareAppsScanEngine engine(
+        [](const ScanProgress&) { return std::vector<ApplicationModel>(); },
+        std::make_shared<UnavailableApplicationUpdateChecker>());
     EXPECT_THROW(engine.scan({}), Error);
 }
 

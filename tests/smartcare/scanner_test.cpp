@@ -32,7 +32,8 @@ class PerformanceRecorder final : public PerformanceTaskExecutor {
     PerformanceTaskOutcome execute(const PerformanceTask& task, ExecutionMode,
                                    const std::shared_ptr<ScanCancellationToken>&) override {
         ran.push_back(task.title());
-        if (throws) throw Error("executor crashed");
+        if (throws)
+            throw Error("executor crashed");
         return {PerformanceExecutionOutcome::executed, std::nullopt};
     }
     std::vector<std::string> ran;
@@ -67,7 +68,8 @@ class ScannerTest : public ::testing::Test {
 
     // Lets every task still waiting run to its end, so no coroutine outlives the test.
     void TearDown() override {
-        if (scanner_) scanner_->reset();
+        if (scanner_)
+            scanner_->reset();
         gate_->dismiss();
         scheduler_.setBackgroundHeld(false);
         while (scheduler_.runOneHeldBackground()) {
@@ -95,9 +97,8 @@ class ScannerTest : public ::testing::Test {
         deps.isDryRun = [this] { return dryRun_; };
         deps.beginJunkDiagnosticsSession = [this] { ++diagnosticsSessions_; };
         deps.pathRing = ring_;
-        scanner_ = SmartCareScanner::make(withModules ? defaultModules(parts)
-                                                      : std::vector<AnyScannerModulePtr>{},
-                                          deps);
+        scanner_ = SmartCareScanner::make(
+            withModules ? defaultModules(parts) : std::vector<AnyScannerModulePtr>{}, deps);
         watch_ = scanner_->stateChanged().connect(
             [this](const SmartCareState& s) { states_.push_back(describe(s)); });
     }
@@ -115,11 +116,17 @@ class ScannerTest : public ::testing::Test {
         }
         junk_->answer(resultOf(junkItems));
         PerformanceOptimizationReport report;
-        report.maintenanceTasks.push_back(PerformanceTask(
-            PerformanceTask::Parameters{.kind = PerformanceTaskKind::flushDNS, .title = "Flush DNS Cache"}));
+        report.maintenanceTasks.push_back(PerformanceTask(PerformanceTask::Parameters{
+            .kind = PerformanceTaskKind::flushDNS, .title = "Flush DNS Cache"}));
         performanceReport_ = report;
-        updates_->updates = {{platform::FileURL("/Applications/A.app"), "A", "1.2", "1.3", 100,
-                              {SmartCareUpdateSource::Kind::macAppStore, ""}, std::nullopt, std::nullopt}};
+        updates_->updates = {{platform::FileURL("/Applications/A.app"),
+                              "A",
+                              "1.2",
+                              "1.3",
+                              100,
+                              {SmartCareUpdateSource::Kind::macAppStore, ""},
+                              std::nullopt,
+                              std::nullopt}};
         dup_ = home_.dir().write("Downloads/copy (1).bin", "duplicate");
         ClutterFileItem duplicate;
         duplicate.id = duplicate.url = platform::FileURL(dup_);
@@ -133,15 +140,15 @@ class ScannerTest : public ::testing::Test {
 
     AnyScannerModulePtr module(const std::string& id) const {
         for (const auto& m : scanner_->modules()) {
-            if (m->id() == id) return m;
+            if (m->id() == id)
+                return m;
         }
         return nullptr;
     }
 
     void scanToReview() {
         scanner_->startScan();
-        ASSERT_TRUE(scheduler_.advanceUntil(
-            [&] { return !scanner_->scanTask(); }, 1h));
+        ASSERT_TRUE(scheduler_.advanceUntil([&] { return !scanner_->scanTask(); }, 1h));
     }
 
     class UpdatesDouble final : public ApplicationUpdateChecker {
@@ -172,9 +179,10 @@ class ScannerTest : public ::testing::Test {
     std::shared_ptr<PathRingBuffer> ring_ = std::make_shared<PathRingBuffer>();
     std::shared_ptr<ScriptedEngine> junk_ = std::make_shared<ScriptedEngine>();
     PerformanceOptimizationReport performanceReport_;
-    std::shared_ptr<ScanEngine> performanceEngine_ = std::make_shared<SmartCarePerformanceScanEngine>(
-        [this](const PerformanceCapabilityProgress&) { return performanceReport_; },
-        services_ ? services_->performanceTasks : nullptr);
+    std::shared_ptr<ScanEngine> performanceEngine_ =
+        std::make_shared<SmartCarePerformanceScanEngine>(
+            [this](const PerformanceCapabilityProgress&) { return performanceReport_; },
+            services_ ? services_->performanceTasks : nullptr);
     std::shared_ptr<UpdatesDouble> updates_ = std::make_shared<UpdatesDouble>();
     std::shared_ptr<ScanEngine> apps_ = std::make_shared<SmartCareAppsScanEngine>(
         [](const ScanProgress&) { return std::vector<ApplicationModel>(1); }, updates_);
@@ -196,9 +204,9 @@ TEST_F(ScannerTest, AWholeRunOnTheVirtualClock) {
     const auto start = scheduler_.now();
     scanToReview();
     EXPECT_EQ(scheduler_.now() - start, 750ms + 4 * 1800ms);
-    EXPECT_EQ(states_, (std::vector<std::string>{"preparing", "scanning(junk)",
-                                                 "scanning(performance)", "scanning(apps)",
-                                                 "scanning(clutter)", "reviewing"}));
+    EXPECT_EQ(states_,
+              (std::vector<std::string>{"preparing", "scanning(junk)", "scanning(performance)",
+                                        "scanning(apps)", "scanning(clutter)", "reviewing"}));
     EXPECT_EQ(module("junk")->status(), ModuleStatus::finished("L1\nL2"));
     EXPECT_EQ(module("performance")->status(), ModuleStatus::finished("1 tasks\nReady to run"));
     EXPECT_EQ(module("apps")->status(),
@@ -208,8 +216,25 @@ TEST_F(ScannerTest, AWholeRunOnTheVirtualClock) {
     EXPECT_FALSE(scanner_->isPathTickerRunning());
 
     states_.clear();
+    std::vector<CleaningProgress> performanceProgress;
+    platform::ScopedConnection progressWatch =
+        module("performance")->objectWillChange().connect([&] {
+            scheduler_.postMain([&] {
+                const auto& p = module("performance")->cleaningProgress();
+                if (performanceProgress.empty() || performanceProgress.back() != p) {
+                    performanceProgress.push_back(p);
+                }
+            });
+        });
     scanner_->runSelectedActions();
-    ASSERT_TRUE(scheduler_.advanceUntil([&] { return scanner_->state() == SmartCareState::done(); }, 1h));
+    ASSERT_TRUE(
+        scheduler_.advanceUntil([&] { return scanner_->state() == SmartCareState::done(); }, 1h));
+    EXPECT_EQ(performanceProgress,
+              (std::vector<CleaningProgress>{
+                  CleaningProgress::idle(),
+                  CleaningProgress::working("Flush DNS Cache", 0,
+                                            TaskKindIcon{PerformanceTaskKind::flushDNS}),
+                  CleaningProgress::completed()}));
     EXPECT_EQ(states_, (std::vector<std::string>{"cleaning(junk)", "cleaning(performance)",
                                                  "cleaning(apps)", "cleaning(clutter)", "done"}));
     EXPECT_EQ(lookedUp_.size(), 2u);
@@ -285,7 +310,8 @@ TEST_F(ScannerTest, ATimedOutModuleShowsItsErrorAndTheNextStillRuns) {
     scheduler_.advance(750ms);
     // The junk engine never answers: after 300 s and the grace, its card shows the error.
     scheduler_.advance(330s);
-    EXPECT_EQ(module("junk")->status(), ModuleStatus::error("Clean scan timed out. Try again later."));
+    EXPECT_EQ(module("junk")->status(),
+              ModuleStatus::error("Clean scan timed out. Try again later."));
     EXPECT_EQ(scanner_->state(), SmartCareState::scanning("performance"));
     // The later engines answer at once; the stuck junk engine stays held.
     scheduler_.setBackgroundHeld(false);
@@ -340,7 +366,8 @@ TEST_F(ScannerTest, CancelWithNothingActionableGoesIdleAndDropsTheLateResult) {
     scheduler_.runOneHeldBackground();
     scheduler_.advance(10s);
     EXPECT_EQ(scanner_->state(), SmartCareState::idle());
-    for (const auto& m : scanner_->modules()) EXPECT_EQ(m->status(), ModuleStatus::pending());
+    for (const auto& m : scanner_->modules())
+        EXPECT_EQ(m->status(), ModuleStatus::pending());
 }
 
 TEST_F(ScannerTest, StartScanAgainStopsTheOldEngineAndStartsFresh) {
@@ -392,7 +419,8 @@ TEST_F(ScannerTest, StartScanDuringCleaningSupersedesTheClean) {
     states_.clear();
     scanner_->startScan();
     ASSERT_TRUE(scheduler_.advanceUntil([&] { return !scanner_->scanTask(); }, 1h));
-    for (const auto& s : states_) EXPECT_EQ(s.rfind("cleaning", 0), std::string::npos) << s;
+    for (const auto& s : states_)
+        EXPECT_EQ(s.rfind("cleaning", 0), std::string::npos) << s;
     EXPECT_TRUE(fs::exists(dup_));
 }
 
@@ -434,11 +462,13 @@ TEST_F(ScannerTest, OnlySelectedModulesAreCleanedAndTheOthersSkipped) {
     scriptFindings();
     scanToReview();
     module("junk")->setSelectedByUser(false);
-    for (const auto& root : module("performance")->scanResult()->rootNodes) root->setIsSelected(false);
+    for (const auto& root : module("performance")->scanResult()->rootNodes)
+        root->setIsSelected(false);
     module("apps")->setSelectedByUser(false);
     states_.clear();
     scanner_->runSelectedActions();
-    ASSERT_TRUE(scheduler_.advanceUntil([&] { return scanner_->state() == SmartCareState::done(); }, 1h));
+    ASSERT_TRUE(
+        scheduler_.advanceUntil([&] { return scanner_->state() == SmartCareState::done(); }, 1h));
     EXPECT_EQ(states_, (std::vector<std::string>{"cleaning(clutter)", "done"}));
     EXPECT_TRUE(lookedUp_.empty());  // no junk selected: no owner lookup
     EXPECT_EQ(module("junk")->status(), ModuleStatus::skipped());
@@ -457,7 +487,8 @@ TEST_F(ScannerTest, AFailingActionShowsItsErrorAndTheCleanGoesOn) {
     makeScanner();
     scanToReview();
     scanner_->runSelectedActions();
-    ASSERT_TRUE(scheduler_.advanceUntil([&] { return scanner_->state() == SmartCareState::done(); }, 1h));
+    ASSERT_TRUE(
+        scheduler_.advanceUntil([&] { return scanner_->state() == SmartCareState::done(); }, 1h));
     EXPECT_EQ(module("performance")->status().kind, ModuleStatus::Case::error);
     EXPECT_FALSE(fs::exists(dup_));
 }
@@ -484,7 +515,8 @@ TEST_F(ScannerTest, RunningOwnersGoThroughTheGate) {
     scheduler_.runUntilIdle();
     ASSERT_TRUE(gate_->prompt());
     gate_->resolve(RunningAppDecision::quitAndClean(true));
-    ASSERT_TRUE(scheduler_.advanceUntil([&] { return scanner_->state() == SmartCareState::done(); }, 1h));
+    ASSERT_TRUE(
+        scheduler_.advanceUntil([&] { return scanner_->state() == SmartCareState::done(); }, 1h));
     EXPECT_EQ(ownerChecks_, 0);
     EXPECT_FALSE(gate_->prompt());
     EXPECT_TRUE(control_.opened.empty());
@@ -499,7 +531,8 @@ TEST_F(ScannerTest, SkipCleansWithProtection) {
     scanner_->runSelectedActions();
     scheduler_.runUntilIdle();
     gate_->resolve(RunningAppDecision::skip());
-    ASSERT_TRUE(scheduler_.advanceUntil([&] { return scanner_->state() == SmartCareState::done(); }, 1h));
+    ASSERT_TRUE(
+        scheduler_.advanceUntil([&] { return scanner_->state() == SmartCareState::done(); }, 1h));
     EXPECT_GT(ownerChecks_, 0);
 }
 
@@ -545,7 +578,8 @@ TEST_F(ScannerTest, StopAndCancelInTheOtherPhases) {
 
     // When done, the hero button asks for a reset.
     scanner_->runSelectedActions();
-    ASSERT_TRUE(scheduler_.advanceUntil([&] { return scanner_->state() == SmartCareState::done(); }, 1h));
+    ASSERT_TRUE(
+        scheduler_.advanceUntil([&] { return scanner_->state() == SmartCareState::done(); }, 1h));
     scanner_->requestReset();
     EXPECT_TRUE(scanner_->pendingResetConfirmation());
     scanner_->reset();
@@ -565,12 +599,14 @@ TEST_F(ScannerTest, AJunkRemovalStoppedEarlyEndsTheClean) {
     environment_.performRemoval = [this, live](const platform::FileURL& url, RemovalMode mode,
                                                const std::optional<RemovalFileIdentity>& id) {
         // The executor's own stop: later items do not start.
-        if (auto token = module("junk")->module()->activeActionToken()) token->cancel();
+        if (auto token = module("junk")->module()->activeActionToken())
+            token->cancel();
         live(url, mode, id);
     };
     states_.clear();
     scanner_->runSelectedActions();
-    ASSERT_TRUE(scheduler_.advanceUntil([&] { return scanner_->state() == SmartCareState::done(); }, 1h));
+    ASSERT_TRUE(
+        scheduler_.advanceUntil([&] { return scanner_->state() == SmartCareState::done(); }, 1h));
     EXPECT_EQ(states_, (std::vector<std::string>{"cleaning(junk)", "done"}));
     EXPECT_TRUE(performance_->ran.empty());
     EXPECT_TRUE(fs::exists(dup_));

@@ -44,7 +44,8 @@ Finished<T> runToEnd(platform::VirtualScheduler& scheduler, Async<T> body,
 }
 
 inline bool isCancellation(const std::exception_ptr& error) {
-    if (!error) return false;
+    if (!error)
+        return false;
     try {
         std::rethrow_exception(error);
     } catch (const CancellationError&) {
@@ -91,7 +92,8 @@ class ScriptedEngine final : public ScanEngine {
             sawCancelledToken = token && token->isCancelled();
             script = next;
         }
-        if (!script) return ScanEngineResult{};
+        if (!script)
+            return ScanEngineResult{};
         return script(progress);
     }
 
@@ -115,8 +117,10 @@ inline ScanEngineResult resultOf(std::vector<ScanItem> items, bool withTree = tr
                                  std::string line1 = "L1", std::string line2 = "L2") {
     ScanEngineResult r;
     std::int64_t total = 0;
-    for (const auto& i : items) total += i.size;
-    if (withTree) r.rootNodes = buildScanTree(items);
+    for (const auto& i : items)
+        total += i.size;
+    if (withTree)
+        r.rootNodes = buildScanTree(items);
     r.items = std::move(items);
     r.totalSize = total;
     r.summaryLine1 = std::move(line1);
@@ -143,13 +147,15 @@ class FakeAppControl final : public RunningAppControl {
     }
     void requestQuit(const RunningAppInstance& instance) override {
         asked.push_back(instance.pid);
-        if (!obeys.count(instance.bundlePath)) return;
+        if (!obeys.count(instance.bundlePath))
+            return;
         end(instance.pid);
     }
     bool isTerminated(const RunningAppInstance& instance) override {
         for (const auto& [id, copies] : running) {
             for (const auto& copy : copies) {
-                if (copy.pid == instance.pid) return false;
+                if (copy.pid == instance.pid)
+                    return false;
             }
         }
         return true;
@@ -166,7 +172,8 @@ class FakeAppControl final : public RunningAppControl {
     void add(const std::string& id, pid_t pid, bool obeysQuit = true) {
         const std::string bundle = "/Applications/" + id + ".app";
         running[id].push_back({pid, bundle + "/Contents/MacOS/app", bundle});
-        if (obeysQuit) obeys.insert(bundle);
+        if (obeysQuit)
+            obeys.insert(bundle);
     }
 
     std::map<std::string, std::vector<RunningAppInstance>> running;

@@ -46,8 +46,8 @@ void VirtualScheduler::postMain(DispatchTask task) {
 
 void VirtualScheduler::postMainAfter(std::chrono::nanoseconds delay, DispatchTask task) {
     std::lock_guard lock(mutex_);
-    timers_.push_back(Timer{now_ + std::max(delay, std::chrono::nanoseconds::zero()),
-                            ++sequence_, false, std::move(task)});
+    timers_.push_back(Timer{now_ + std::max(delay, std::chrono::nanoseconds::zero()), ++sequence_,
+                            false, std::move(task)});
 }
 
 void VirtualScheduler::postBackground(QualityOfService, DispatchTask task) {
@@ -62,8 +62,8 @@ void VirtualScheduler::postBackground(QualityOfService, DispatchTask task) {
 void VirtualScheduler::postBackgroundAfter(QualityOfService, std::chrono::nanoseconds delay,
                                            DispatchTask task) {
     std::lock_guard lock(mutex_);
-    timers_.push_back(Timer{now_ + std::max(delay, std::chrono::nanoseconds::zero()),
-                            ++sequence_, true, std::move(task)});
+    timers_.push_back(Timer{now_ + std::max(delay, std::chrono::nanoseconds::zero()), ++sequence_,
+                            true, std::move(task)});
 }
 
 bool VirtualScheduler::runOneReady() {
@@ -99,11 +99,10 @@ void VirtualScheduler::advance(std::chrono::nanoseconds by) {
         Timer timer;
         {
             std::lock_guard lock(mutex_);
-            auto next = std::min_element(timers_.begin(), timers_.end(),
-                                         [](const Timer& a, const Timer& b) {
-                                             return a.due != b.due ? a.due < b.due
-                                                                   : a.sequence < b.sequence;
-                                         });
+            auto next = std::min_element(
+                timers_.begin(), timers_.end(), [](const Timer& a, const Timer& b) {
+                    return a.due != b.due ? a.due < b.due : a.sequence < b.sequence;
+                });
             if (next == timers_.end() || next->due > target) {
                 now_ = target;
                 break;
