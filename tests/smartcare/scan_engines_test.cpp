@@ -4,6 +4,8 @@
 #include "smartcare/smart_care_modules.h"
 #include "support/temp_dir.h"
 
+#include <filesystem>
+
 namespace brivane {
 namespace {
 
@@ -201,6 +203,18 @@ TEST(ModuleListTest, FourFreshModulesInOrder) {
     }
     EXPECT_EQ(modules[0]->iconName(), "Trash_Can");
     EXPECT_EQ(modules[3]->themeColor(), (SmartCareColor{0.7, 0.2, 0.9}));
+}
+
+}  // namespace
+}  // namespace brivane
+
+namespace brivane {
+namespace {
+
+TEST(ModuleListTest, TheLogPathIsUnderTheHomeAndNeverWritten) {
+    testing::ScopedHome home;
+    EXPECT_EQ(smartCareLogPath(), home.path() + "/Library/Logs/Brivane/smartcare.log");
+    EXPECT_FALSE(std::filesystem::exists(smartCareLogPath()));
 }
 
 }  // namespace
