@@ -25,7 +25,7 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-cmake --preset default >/dev/null
+cmake --preset default -DBRIVANE_BUILD_BENCH=ON >/dev/null
 cmake --build --preset default -j3 --target clutter_duplicates_bench clutter_duplicates_corpus >/dev/null
 bin="$source_dir/build/default/bin"
 

@@ -16,7 +16,7 @@ endfunction()
 # One test executable per test folder: brivane_tests(<name> DEPS ...) builds every
 # *_test.cpp in the folder and registers each GoogleTest case with CTest.
 function(brivane_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
@@ -24,10 +24,12 @@ function(brivane_tests name)
   target_compile_options(${name} PRIVATE ${BRIVANE_TEST_COMPILE_OPTIONS})
   add_dependencies(${name} brivane_resources)
   _brivane_precompile(${name} tests "${sources}" ${ARG_DEPS})
+  # One environment entry only: in this discovery mode a second one would be read as a
+  # property name. The tests find their fixtures from the configured source tree.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;BRIVANE_SOURCE_DIR=${CMAKE_SOURCE_DIR};${ARG_ENV}")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 # Precompiled headers (BRIVANE_PCH). The third-party headers that cost most to parse are

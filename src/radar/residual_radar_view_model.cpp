@@ -230,7 +230,7 @@ void ResidualRadarViewModel::startScan(const platform::FileURL& bundle) {
     auto task = std::make_shared<ScanTask>();
     currentScanTask_ = task;
     const std::weak_ptr<ResidualRadarViewModel> weak = weak_from_this();
-    deps_.scheduler->onMain([weak, task, bundle] { runStage1(weak, task, bundle); });
+    deps_.scheduler->postMain([weak, task, bundle] { runStage1(weak, task, bundle); });
 }
 
 void ResidualRadarViewModel::runStage1(const std::weak_ptr<ResidualRadarViewModel>& weak,
@@ -242,9 +242,9 @@ void ResidualRadarViewModel::runStage1(const std::weak_ptr<ResidualRadarViewMode
     const Dependencies deps = vm->deps_;
     const auto scheduler = deps.scheduler;
     const platform::MonotonicTime start = platform::monotonicNow();
-    scheduler->inBackground(platform::QualityOfService::userInitiated, [=] {
+    scheduler->postBackground(platform::QualityOfService::userInitiated, [=] {
         std::optional<ApplicationModel> model = deps.readApplication(bundle);
-        scheduler->onMain([=] {
+        scheduler->postMain([=] {
             const auto vm = weak.lock();
             // A reset or a newer drop while the stage ran: nothing of it is shown.
             if (!vm || task->cancelled)
@@ -256,16 +256,16 @@ void ResidualRadarViewModel::runStage1(const std::weak_ptr<ResidualRadarViewMode
                 return;
             }
             vm->setState(RadarState::scanning(stageFetching()));
-            scheduler->inBackground(platform::QualityOfService::userInitiated, [=] {
+            scheduler->postBackground(platform::QualityOfService::userInitiated, [=] {
                 ApplicationModel filled = deps.fetchResources(*model);
-                scheduler->onMain([=] {
+                scheduler->postMain([=] {
                     const auto vm = weak.lock();
                     if (!vm || task->cancelled)
                         return;
                     vm->setState(RadarState::scanning(stageExpanding()));
-                    scheduler->inBackground(platform::QualityOfService::userInitiated, [=] {
+                    scheduler->postBackground(platform::QualityOfService::userInitiated, [=] {
                         ParticleBuild build = deps.buildParticles(filled);
-                        scheduler->onMain([=] {
+                        scheduler->postMain([=] {
                             const auto vm = weak.lock();
                             if (!vm || task->cancelled)
                                 return;
@@ -438,7 +438,7 @@ void ResidualRadarViewModel::confirmMoveToTrash() {
     const std::optional<ApplicationModel> application = scannedApplication_;
     const std::int64_t generation = graphGeneration_;
     const bool dryRun = isDryRun();
-    scheduler->inBackground(platform::QualityOfService::userInitiated, [=] {
+    scheduler->postBackground(platform::QualityOfService::userInitiated, [=] {
         TrashOutcome outcome;
         // Checked again as the run starts: the application may have been opened since.
         const bool running = application && deps.isApplicationRunning(*application);
@@ -471,7 +471,7 @@ void ResidualRadarViewModel::confirmMoveToTrash() {
                 }
             }
             const std::string next = i + 1 < list.size() ? list[i + 1].name : std::string();
-            scheduler->onMain([weak, processed = static_cast<std::int64_t>(i + 1), next] {
+            scheduler->postMain([weak, processed = static_cast<std::int64_t>(i + 1), next] {
                 const auto vm = weak.lock();
                 if (!vm || !vm->trashProgress_)
                     return;
@@ -480,7 +480,7 @@ void ResidualRadarViewModel::confirmMoveToTrash() {
                 vm->notify(Property::trashProgress);
             });
         }
-        scheduler->onMain([weak, outcome, generation] {
+        scheduler->postMain([weak, outcome, generation] {
             const auto vm = weak.lock();
             if (!vm)
                 return;

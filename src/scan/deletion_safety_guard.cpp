@@ -177,28 +177,62 @@ bool DeletionSafetyGuard::isWithinSafeBoundary(const platform::FileURL& url) {
     return isWithinSafeBoundary(url, KnowledgeBase::shared());
 }
 
-bool DeletionSafetyGuard::isWithinSafeBoundary(const platform::FileURL& url,
-                                               const KnowledgeBase& knowledge) {
-    const std::string standardized = platform::standardizePath(url.path());
+namespace {
+
+struct ProtectionVerdict {
+    bool refused = true;
+    // An allowed system cache, which the knowledge base's substrings would otherwise name.
+    bool allowedSystemCache = false;
+    std::string standardized;
+    std::string resolved;
+};
+
+ProtectionVerdict protectionVerdict(const platform::FileURL& url, const KnowledgeBase& knowledge) {
+    ProtectionVerdict verdict;
+    verdict.standardized = platform::standardizePath(url.path());
     // A path that cannot be resolved (a link too long to follow, a loop, a link on the
     // way that leads nowhere) could lead anywhere once removed: it is not safe.
     const std::optional<platform::FileURL> resolvedURL = url.resolvingSymlinksInPathStrictly();
     if (!resolvedURL)
-        return false;
-    const std::string resolved = resolvedURL->path();
+        return verdict;
+    verdict.resolved = resolvedURL->path();
 
-    for (const std::string& form : refusalForms(standardized, resolved)) {
-        if (isTrashPath(form))
+    for (const std::string& form : refusalForms(verdict.standardized, verdict.resolved)) {
+        if (DeletionSafetyGuard::isTrashPath(form))
             continue;
         if (isProtectedContent(platform::FileURL(form)) || matchesProtectedPathRegex(form))
-            return false;
+            return verdict;
     }
     // Before the knowledge base, whose protected substrings name the symbol cache.
-    if (isAllowedSystemCache(standardized) && isAllowedSystemCache(resolved))
-        return true;
-    if (knowledge.isProtectedPath(standardized) || knowledge.isProtectedPath(resolved))
+    if (DeletionSafetyGuard::isAllowedSystemCache(verdict.standardized) &&
+        DeletionSafetyGuard::isAllowedSystemCache(verdict.resolved)) {
+        verdict.refused = false;
+        verdict.allowedSystemCache = true;
+        return verdict;
+    }
+    if (knowledge.isProtectedPath(verdict.standardized) ||
+        knowledge.isProtectedPath(verdict.resolved))
+        return verdict;
+    verdict.refused = false;
+    return verdict;
+}
+
+}  // namespace
+
+bool DeletionSafetyGuard::isFreeOfProtectedContent(const platform::FileURL& url,
+                                                   const KnowledgeBase& knowledge) {
+    return !protectionVerdict(url, knowledge).refused;
+}
+
+bool DeletionSafetyGuard::isWithinSafeBoundary(const platform::FileURL& url,
+                                               const KnowledgeBase& knowledge) {
+    const ProtectionVerdict verdict = protectionVerdict(url, knowledge);
+    if (verdict.refused)
         return false;
-    return isInsideAllowedDeletionRoot(standardized) && isInsideAllowedDeletionRoot(resolved);
+    if (verdict.allowedSystemCache)
+        return true;
+    return isInsideAllowedDeletionRoot(verdict.standardized) &&
+           isInsideAllowedDeletionRoot(verdict.resolved);
 }
 
 DeletionSafetyGuard::Partition DeletionSafetyGuard::partitionSafeURLs(

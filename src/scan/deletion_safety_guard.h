@@ -31,6 +31,14 @@ class DeletionSafetyGuard {
     // at or below a never-deletable folder nor holding one.
     static bool isInsideAllowedDeletionRoot(std::string_view path);
 
+    // The protection half of the boundary verdict: no protected content, no protected
+    // path pattern and no knowledge-base protected path, on the path as written and
+    // resolved; the allowed deletion area is not asked. For removals that lie outside
+    // the junk cleaner's area by nature (an application and its own files). A path
+    // whose links cannot be resolved is refused.
+    static bool isFreeOfProtectedContent(const platform::FileURL& url,
+                                         const KnowledgeBase& knowledge);
+
     // The full boundary verdict, with the shared knowledge base. A path whose links
     // cannot be resolved is refused.
     static bool isWithinSafeBoundary(const platform::FileURL& url);

@@ -53,30 +53,41 @@ TEST(LaunchSwitchProcess, EachSwitchEndsTheProcessWithItsLines) {
     const struct {
         std::vector<std::string> arguments;
         std::string firstLine;
+        int exitStatus;
+        std::size_t lineCount;
     } cases[] = {
+        // The performance self-test passes on a clean machine: exactly its PASS line.
         {{"--brivane-performance-safety-validation"},
-         "brivane-performance-safety-validation: FAIL"},
-        {{"--brivane-universal-binary-validation"}, "brivane-universal-binary-validation: FAIL"},
+         "brivane-performance-safety-validation: PASS", 0, 1},
+        // Not built into this program yet: a plain failure, never a pass.
+        {{"--brivane-universal-binary-validation"}, "brivane-universal-binary-validation: FAIL",
+         1, 2},
         // Several: only the first in the order performance, universal binary, crash.
         {{"--brivane-junk-wal-crashsim", "--brivane-universal-binary-validation"},
-         "brivane-universal-binary-validation: FAIL"},
+         "brivane-universal-binary-validation: FAIL", 1, 2},
         {{"--brivane-universal-binary-validation", "--brivane-performance-safety-validation",
           "--brivane-junk-wal-crashsim"},
-         "brivane-performance-safety-validation: FAIL"},
+         "brivane-performance-safety-validation: PASS", 0, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.firstLine);
+        const auto start = std::chrono::steady_clock::now();
         const auto result = launch(home.path(), c.arguments);
-        // Not built into this program yet: a plain failure, never a pass. (The crash
-        // simulation is; the junk journal's tests run it.)
-        EXPECT_TRUE(result.exitedWith(1)) << result.standardError;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 60s);
+        EXPECT_TRUE(result.exitedWith(c.exitStatus)) << result.standardError;
         const auto printed = lines(result.standardOutput);
-        ASSERT_EQ(printed.size(), 2u) << result.standardOutput;
+        ASSERT_EQ(printed.size(), c.lineCount) << result.standardOutput;
         EXPECT_EQ(printed[0], c.firstLine);
     }
     // The store is made before any switch is looked at.
     EXPECT_TRUE(std::filesystem::exists(home.path() +
                                         "/Library/Application Support/Brivane/default.store"));
+    // The self-test works in folders of its own: it leaves nothing in the home but the store.
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path()))
+        if (entry.is_regular_file())
+            left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"default.store"});
 }
 
 TEST(LaunchSwitchProcess, ASwitchWithAValueAppendedTriggersNothing) {

@@ -20,10 +20,8 @@ namespace fs = std::filesystem;
 using platform::Bundle;
 using platform::FileURL;
 
-const std::string kFixtureBundle =
-    (fs::path(__FILE__).parent_path() / "fixtures" / "knowledge_base").string();
-const std::string kShippedResources =
-    (fs::path(__FILE__).parent_path().parent_path().parent_path() / "resources").string();
+const std::string kFixtureBundle = testing::fixturePath("scan", "knowledge_base");
+const std::string kShippedResources = (fs::path(testing::sourceTree()) / "resources").string();
 
 std::string writeInfoPlist(const testing::TempDir& dir, const std::string& bundle,
                            const std::string& identifier) {

@@ -16,19 +16,29 @@ namespace brivane::testing {
 
 class ManualScheduler final : public platform::Scheduler {
   public:
-    void onMainAfter(std::chrono::nanoseconds delay, platform::DispatchTask task) override {
+    platform::MonotonicTime now() const override { return platform::MonotonicTime{} + now_; }
+    void postMain(platform::DispatchTask task) override {
+        postMainAfter(std::chrono::nanoseconds::zero(), std::move(task));
+    }
+    void postMainAfter(std::chrono::nanoseconds delay, platform::DispatchTask task) override {
         if (delay < std::chrono::nanoseconds::zero())
             delay = std::chrono::nanoseconds::zero();
         main_.emplace(Key{now_ + delay, next_++}, std::move(task));
     }
-    void inBackground(platform::QualityOfService, platform::DispatchTask task) override {
+    void postBackground(platform::QualityOfService, platform::DispatchTask task) override {
         if (runBackgroundInline) {
             task();
             return;
         }
         background_.push_back(std::move(task));
     }
-    double nowSeconds() const override { return std::chrono::duration<double>(now_).count(); }
+    // Becomes background work when its time comes on the virtual clock.
+    void postBackgroundAfter(platform::QualityOfService qos, std::chrono::nanoseconds delay,
+                             platform::DispatchTask task) override {
+        postMainAfter(delay, [this, qos, task = std::move(task)]() mutable {
+            postBackground(qos, std::move(task));
+        });
+    }
 
     // Runs every main task due by now + `by`, in due order, moving the clock to each.
     void advance(std::chrono::nanoseconds by) {

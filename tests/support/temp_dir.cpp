@@ -125,11 +125,13 @@ std::string readFile(const std::string& path) {
     return ss.str();
 }
 
-std::string fixturePath(std::string_view testFolder, std::string_view name) {
+std::string sourceTree() {
     const char* source = std::getenv("BRIVANE_SOURCE_DIR");
-    const fs::path tests = source != nullptr ? fs::path(source) / "tests"
-                                             : fs::path(__FILE__).parent_path().parent_path();
-    return (tests / testFolder / "fixtures" / name).string();
+    return source != nullptr ? std::string(source) : std::string(BRIVANE_CONFIGURED_SOURCE_DIR);
+}
+
+std::string fixturePath(std::string_view testFolder, std::string_view name) {
+    return (fs::path(sourceTree()) / "tests" / testFolder / "fixtures" / name).string();
 }
 
 }  // namespace brivane::testing

@@ -80,8 +80,11 @@ class ScopedEnvironmentVariable {
 
 std::string readFile(const std::string& path);
 
-// A fixture shipped with the tests: tests/<testFolder>/fixtures/<name> of the source tree
-// CTest names in BRIVANE_SOURCE_DIR (or, run by hand, the tree this file was built from).
+// BRIVANE_SOURCE_DIR when set, else the tree the tests were configured from (never
+// __FILE__, which a compiler cache may make relative).
+std::string sourceTree();
+
+// A fixture shipped with the tests: tests/<testFolder>/fixtures/<name> of sourceTree().
 std::string fixturePath(std::string_view testFolder, std::string_view name);
 
 }  // namespace brivane::testing

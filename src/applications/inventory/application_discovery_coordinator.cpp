@@ -75,6 +75,12 @@ ApplicationDiscoveryCoordinator::Result ApplicationDiscoveryCoordinator::discove
     const std::vector<Record> spotlightRecords = spotlight.run(applicationBundlePredicate());
     result.spotlightHits = static_cast<std::int64_t>(spotlightRecords.size());
     result.spotlightDurationMs = millisecondsSince(start);
+    for (const Record& record : spotlightRecords)
+        result.spotlightRecordURLs.push_back(record.url);
+    // An empty answer after the whole wait is a time-out, not an empty machine.
+    if (result.spotlightHits >= spotlight.maxResults ||
+        result.spotlightDurationMs >= static_cast<std::int64_t>(spotlight.timeout * 1000))
+        result.reachedLimits = true;
 
     // Folder stage.
     const platform::MonotonicTime folderStart = platform::monotonicNow();
@@ -83,6 +89,8 @@ ApplicationDiscoveryCoordinator::Result ApplicationDiscoveryCoordinator::discove
     const auto folderRecords = filesystem.run();
     result.filesystemHits = static_cast<std::int64_t>(folderRecords.size());
     result.filesystemDurationMs = millisecondsSince(folderStart);
+    if (result.filesystemHits >= filesystem.maxResults)
+        result.reachedLimits = true;
 
     std::vector<std::string> roots;
     for (const CanonicalApplicationRoot& root : canonicalApplicationRoots())
@@ -197,6 +205,8 @@ ApplicationDiscoveryCoordinator::Result ApplicationDiscoveryCoordinator::discove
                 .add("elapsed", std::to_string(millisecondsSince(loaderRun)) + "ms"));
     }
 
+    if (cancelled || isCurrentScanCancelled())
+        result.reachedLimits = true;
     result.applications = std::move(built);
     for (ApplicationModel& model : added)
         result.applications.push_back(std::move(model));

@@ -33,6 +33,11 @@ struct ApplicationDiscoveryCoordinator {
         std::int64_t filesystemHits = 0;
         std::int64_t loaderHits = 0;
         std::int64_t unionSize = 0;
+        // Every bundle the metadata search named, inside the canonical roots or not.
+        std::vector<platform::FileURL> spotlightRecordURLs;
+        // A search or walk stopped at its result cap or time limit, or the build was
+        // cancelled: the list may lack installed applications.
+        bool reachedLimits = false;
     };
 
     SpotlightApplicationDiscovery spotlight;

@@ -143,7 +143,7 @@ void ClutterViewModel::startScan() {
     auto task = std::make_shared<TaskHandle>();
     scanTask_ = task;
     const std::weak_ptr<ClutterViewModel> weak = weak_from_this();
-    scheduler_->onMainAfter(kScanStartDelay, [weak, generation, scope, token, task] {
+    scheduler_->postMainAfter(kScanStartDelay, [weak, generation, scope, token, task] {
         const auto vm = weak.lock();
         if (!vm || generation != vm->scanGeneration_ || task->cancelled)
             return;
@@ -167,7 +167,7 @@ void ClutterViewModel::runStandaloneScan(std::int64_t /*generation*/, const Clut
     const auto scheduler = scheduler_;
     const ScanRunner runner = runScan_;
     const auto buffer = pathBuffer_;
-    scheduler->inBackground(platform::QualityOfService::userInitiated, [=] {
+    scheduler->postBackground(platform::QualityOfService::userInitiated, [=] {
         ScanOutcome outcome;
         try {
             // A new engine for every run; its progress only feeds the path ring.
@@ -180,7 +180,7 @@ void ClutterViewModel::runStandaloneScan(std::int64_t /*generation*/, const Clut
         } catch (const std::exception& error) {
             outcome.error = error.what();
         }
-        scheduler->onMain([completion, outcome = std::move(outcome)]() mutable {
+        scheduler->postMain([completion, outcome = std::move(outcome)]() mutable {
             completion(std::move(outcome));
         });
     });
@@ -271,7 +271,7 @@ void ClutterViewModel::startPathTimer() {
 
 void ClutterViewModel::schedulePathTick(std::shared_ptr<bool> alive) {
     const std::weak_ptr<ClutterViewModel> weak = weak_from_this();
-    scheduler_->onMainAfter(kPathRefreshInterval, [weak, alive] {
+    scheduler_->postMainAfter(kPathRefreshInterval, [weak, alive] {
         if (!*alive)
             return;
         const auto vm = weak.lock();
@@ -398,11 +398,11 @@ void ClutterViewModel::removeSelected(ClutterManagerCategory category) {
         run->identities.push_back(readClutterFileIdentity(item.url));
     run->items = std::move(items);
     run->scopeRoot = reportScope_.root;
-    scheduler_->onMain([run] {
+    scheduler_->postMain([run] {
         run->vm = run->weak.lock();
         if (!run->vm)
             return;
-        run->scheduler->onMainAfter(std::chrono::seconds(1), [run] { cleanupTick(run); });
+        run->scheduler->postMainAfter(std::chrono::seconds(1), [run] { cleanupTick(run); });
     });
 }
 
@@ -419,7 +419,7 @@ void ClutterViewModel::cleanupTick(const std::shared_ptr<CleanupRun>& run) {
         vm.cleanupPresentation_->phase =
             ClutterCleanupPresentation::Phase::preparing(run->secondsLeft);
         vm.notify(Property::cleanupPresentation);
-        run->scheduler->onMainAfter(std::chrono::seconds(1), [run] { cleanupTick(run); });
+        run->scheduler->postMainAfter(std::chrono::seconds(1), [run] { cleanupTick(run); });
         return;
     }
     cleanupStartItems(run);
@@ -450,11 +450,11 @@ void ClutterViewModel::cleanupNextItem(const std::shared_ptr<CleanupRun>& run) {
     vm.notify(Property::cleanupPresentation);
     // The worker hands its hold on the run to the main thread, so the view model the run
     // holds is never let go on the worker.
-    run->scheduler->inBackground(platform::QualityOfService::userInitiated, [run, index]() mutable {
+    run->scheduler->postBackground(platform::QualityOfService::userInitiated, [run, index]() mutable {
         auto outcome =
             trashClutterItem(run->items[index], run->identities[index], run->scopeRoot, run->mover);
         const auto scheduler = run->scheduler;
-        scheduler->onMain([run = std::move(run), index, outcome = std::move(outcome)] {
+        scheduler->postMain([run = std::move(run), index, outcome = std::move(outcome)] {
             ClutterViewModel& vm = *run->vm;
             if (!vm.cleanupPresentation_)
                 return;  // cleared while the item was in flight: the run ends here

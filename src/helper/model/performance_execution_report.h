@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "helper/model/performance_dry_run_result.h"
 #include "helper/model/performance_execution_mode.h"
 #include "platform/core/clock.h"
+#include "platform/core/uuid.h"
 
 namespace brivane {
 
@@ -16,8 +18,12 @@ struct PerformanceExecutionReport {
     platform::WallTime generatedAt{};
     PerformanceExecutionMode mode = PerformanceExecutionMode::dryRun;
     std::vector<PerformanceDryRunResult> results{};
+    // The tasks of a live run whose audit record could not be written, by task id, with
+    // why: such a run is not a clean success even where every action executed.
+    std::map<platform::Uuid, std::string> auditWriteErrors{};
 
     bool isDryRun() const { return mode == PerformanceExecutionMode::dryRun; }
+    bool isAuditComplete() const { return auditWriteErrors.empty(); }
 
     std::size_t wouldExecuteCount() const;
     std::size_t executedCount() const;

@@ -19,6 +19,8 @@ struct PerformanceRollbackResult {
     std::string message{};
     std::optional<PerformanceAuditRecord> auditRecord{};
     std::optional<std::string> auditRecordURL{};
+    // Why the audit record could not be written, when it could not.
+    std::optional<std::string> auditWriteError{};
 
     bool operator==(const PerformanceRollbackResult&) const = default;
 };

@@ -151,7 +151,8 @@ Core::PerformancePrivilegedOperationServiceCore(Configuration configuration)
     : configuration_(std::move(configuration)),
       records_(configuration_.disabledItemRecordsPath
                    ? *configuration_.disabledItemRecordsPath
-                   : PrivilegedDisabledItemRecordStore::defaultFolderPath()) {
+                   : PrivilegedDisabledItemRecordStore::defaultFolderPath(),
+               configuration_.disabledItemRecordsTrustedBase) {
     if (!configuration_.commandExecutor)
         configuration_.commandExecutor = processExecutor();
     if (!configuration_.sleep)

@@ -58,6 +58,9 @@ class PerformancePrivilegedOperationServiceCore {
         PerformanceHelperBundle bundle;
         // No value: PrivilegedDisabledItemRecordStore::defaultFolderPath().
         std::optional<std::string> disabledItemRecordsPath;
+        // Where the record folder's chain starts to be checked (no value: the system
+        // root); the process's own choice for a record folder of its own, never a peer's.
+        std::optional<std::string> disabledItemRecordsTrustedBase;
         // Who a peer is: its home and whether it is an administrator.
         PeerAuthoritySettings authority;
     };

@@ -24,8 +24,10 @@ std::string contentDigest(std::string_view content) {
     return platform::toHex(platform::sha256(content));
 }
 
-platform::NoFollowFolder openStore(const std::string& folderPath) {
+platform::NoFollowFolder openStore(const std::string& folderPath,
+                                   const std::optional<std::string>& trustedBase) {
     platform::NoFollowFolder::Options options;
+    options.trustedBase = trustedBase;
     options.create = platform::NoFollowFolder::Creation{0755, ::geteuid(), ::getegid()};
     options.requireTrustedChain = true;
     platform::NoFollowFolder folder = platform::NoFollowFolder::open(folderPath, options);
@@ -59,7 +61,7 @@ PrivilegedDisabledItemRecord PrivilegedDisabledItemRecordStore::makeRecord(
 void PrivilegedDisabledItemRecordStore::write(const PrivilegedDisabledItemRecord& record) const {
     if (record.content.size() > maxContentBytes)
         throw Error("The plist at " + record.originalPath + " is too large to record.");
-    const platform::NoFollowFolder folder = openStore(folderPath_);
+    const platform::NoFollowFolder folder = openStore(folderPath_, trustedBase_);
     const std::string key = recordKey(record.originalPath);
 
     platform::Json metadata = {
@@ -79,7 +81,7 @@ void PrivilegedDisabledItemRecordStore::write(const PrivilegedDisabledItemRecord
 
 std::optional<PrivilegedDisabledItemRecord> PrivilegedDisabledItemRecordStore::find(
     std::string_view originalPath) const {
-    const platform::NoFollowFolder folder = openStore(folderPath_);
+    const platform::NoFollowFolder folder = openStore(folderPath_, trustedBase_);
     const std::string key = recordKey(originalPath);
     if (!folder.entryStatus(key + ".json"))
         return std::nullopt;
@@ -117,7 +119,7 @@ std::optional<PrivilegedDisabledItemRecord> PrivilegedDisabledItemRecordStore::f
 
 void PrivilegedDisabledItemRecordStore::remove(std::string_view originalPath) const noexcept {
     try {
-        const platform::NoFollowFolder folder = openStore(folderPath_);
+        const platform::NoFollowFolder folder = openStore(folderPath_, trustedBase_);
         const std::string key = recordKey(originalPath);
         folder.removeFileIfPresent(key + ".json");
         folder.removeFileIfPresent(key + ".plist");

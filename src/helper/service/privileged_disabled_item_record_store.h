@@ -32,8 +32,11 @@ class PrivilegedDisabledItemRecordStore {
     // "/var/db/brivane/disabled-launch-items" under the system root.
     static std::string defaultFolderPath();
 
-    explicit PrivilegedDisabledItemRecordStore(std::string folderPath = defaultFolderPath())
-        : folderPath_(std::move(folderPath)) {}
+    // Every folder on the way to the record folder must be one only root or this user
+    // can change, from `trustedBase` down (no value: the system root).
+    explicit PrivilegedDisabledItemRecordStore(std::string folderPath = defaultFolderPath(),
+                                               std::optional<std::string> trustedBase = {})
+        : folderPath_(std::move(folderPath)), trustedBase_(std::move(trustedBase)) {}
 
     const std::string& folderPath() const { return folderPath_; }
 
@@ -57,6 +60,7 @@ class PrivilegedDisabledItemRecordStore {
 
   private:
     std::string folderPath_;
+    std::optional<std::string> trustedBase_;
 };
 
 }  // namespace brivane

@@ -1,10 +1,12 @@
 #include "junk/scan/junk_scan_engine.h"
 
 #include <algorithm>
+#include <mutex>
 #include <unordered_map>
 #include <utility>
 
 #include "junk/scan/junk_scan_task_list.h"
+#include "junk/scan/owning_app_resolver.h"
 #include "platform/dispatch/concurrent_perform.h"
 #include "platform/text/localization.h"
 #include "platform/text/text.h"
@@ -75,7 +77,12 @@ std::vector<ScanItem> deduplicateByPath(std::vector<ScanItem> items) {
     return unique;
 }
 
-JunkScanEngine::JunkScanEngine() : JunkScanEngine([] { return makeJunkScanTasks(); }) {}
+JunkScanEngine::JunkScanEngine() : JunkScanEngine([] { return makeJunkScanTasks(); }) {
+    // The removal of what the product's scans find checks running owners against the
+    // owning-application table.
+    static std::once_flag installed;
+    std::call_once(installed, OwningAppResolver::installAsOwningBundleIDsLookup);
+}
 
 JunkScanEngine::JunkScanEngine(TaskListFactory makeTasks, JunkDeliverabilityPolicy policy,
                                PredicateFactory makePredicates, int maxConcurrentTasks)

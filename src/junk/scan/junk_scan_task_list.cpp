@@ -1,5 +1,6 @@
 #include "junk/scan/junk_scan_task_list.h"
 
+#include "junk/binaries/universal_binary_scan_task.h"
 #include "junk/scan/application_cache_scan_tasks.h"
 #include "junk/scan/broken_launch_items_scan_tasks.h"
 #include "junk/scan/browser_cache_scan_task.h"
@@ -9,6 +10,10 @@
 #include "junk/scan/electron_apps_cache_scan_task.h"
 #include "junk/scan/log_scan_task.h"
 #include "junk/scan/mail_scan_tasks.h"
+#include "junk/scan/system_location_scan_tasks.h"
+#include "junk/scan/user_cache_scan_task.h"
+#include "junk/scan/xcode_scan_task.h"
+#include "junk/simulators/simulator_runtime_scan_task.h"
 
 namespace brivane {
 
@@ -19,7 +24,9 @@ std::vector<std::shared_ptr<ScanTask>> makeJunkScanTasks(const JunkScanContext& 
     const platform::FileURL homeURL(home, true);
 
     std::vector<std::shared_ptr<ScanTask>> tasks;
-    // The user cache and sandbox container cache tasks come first once they exist.
+    tasks.push_back(std::make_shared<UserCacheScanTask>(true, *context.knowledgeBase, adapter));
+    tasks.push_back(std::make_shared<SandboxContainerCachesScanTask>(
+        homeURL.appendingPathComponent("Library/Containers", true).path(), adapter));
     tasks.push_back(std::make_shared<ElectronAppsCacheScanTask>(
         std::vector<platform::FileURL>{
             platform::FileURL(platform::systemPath("/Applications"), true),
@@ -34,11 +41,19 @@ std::vector<std::shared_ptr<ScanTask>> makeJunkScanTasks(const JunkScanContext& 
         std::make_shared<AppStoreDownloadsCacheScanTask>(home, std::nullopt, adapter, budget));
     tasks.push_back(
         std::make_shared<CoreSymbolicationdCacheScanTask>(std::nullopt, adapter, budget));
-    // The system cache task goes here once it exists.
+    tasks.push_back(std::make_shared<SystemCacheScanTask>(context.privilegedInspector, adapter,
+                                                          context.isReadable));
     tasks.push_back(
         std::make_shared<BrowserCacheScanTask>(BrowserCacheScanTask::defaultBrowsers(), adapter));
     tasks.push_back(std::make_shared<LogScanTask>(*context.knowledgeBase));
-    // Then the Xcode, simulator runtime and universal-binary tasks, once they exist.
+    tasks.push_back(std::make_shared<XcodeScanTask>(XcodeScanTask::defaultTargets(), adapter));
+    tasks.push_back(
+        std::make_shared<SimulatorRuntimeScanTask>(SimulatorCleanupProvider(context.simctlRunner)));
+    tasks.push_back(std::make_shared<UniversalBinaryScanTask>(
+        true, UniversalBinaryScanTask::kDefaultMinimumRemovableSize,
+        std::vector<std::string>{platform::systemPath("/Applications"),
+                                 homeURL.appendingPathComponent("Applications", true).path()},
+        adapter));
     tasks.push_back(std::make_shared<BrokenLaunchdAgentsItemsScanTask>(
         BrokenLaunchdAgentsItemsScanTask::defaultScanRoots()));
     tasks.push_back(std::make_shared<BrokenStartupItemsScanTask>(
@@ -51,10 +66,10 @@ std::vector<std::shared_ptr<ScanTask>> makeJunkScanTasks(const JunkScanContext& 
     tasks.push_back(std::make_shared<DocumentVersionsScanTask>(adapter));
     tasks.push_back(std::make_shared<DeletedUsersScanTask>(context.accounts, std::nullopt,
                                                            context.accountQueryTimeout, adapter));
-    // The mobile backups task goes here once it exists.
+    tasks.push_back(std::make_shared<MobileBackupsScanTask>(false, adapter));
     tasks.push_back(std::make_shared<MailAttachmentsScanTask>(adapter));
     tasks.push_back(std::make_shared<MailDownloadsScanTask>(adapter));
-    // The Trash task goes here once it exists.
+    tasks.push_back(std::make_shared<TrashScanTask>(adapter));
     tasks.push_back(std::make_shared<MailTrashScanTask>(adapter));
     return tasks;
 }

@@ -10,6 +10,8 @@
 #include "junk/scan/broken_prefs_scan_task.h"
 #include "junk/scan/deleted_users_scan_task.h"
 #include "junk/scan/junk_directory_candidate_scan.h"
+#include "junk/scan/system_location_scan_tasks.h"
+#include "junk/simulators/simctl_runner.h"
 #include "platform/core/locations.h"
 #include "platform/system/account_database.h"
 #include "scan/filesystem_adapter.h"
@@ -29,6 +31,12 @@ struct JunkScanContext {
     std::chrono::milliseconds accountQueryTimeout =
         DeletedUsersScanTask::kDefaultAccountQueryTimeout;
     std::chrono::milliseconds preferencesRereadDelay = BrokenPrefsScanTask::kDefaultRereadDelay;
+    // How root-owned system caches are measured: the privileged helper's inspection,
+    // unavailable until the applications' privileged client is plugged in here.
+    PrivilegedDirectoryInspector privilegedInspector = unavailablePrivilegedInspection;
+    // Whether this user can read a folder; empty for the system's own answer.
+    SystemCacheScanTask::ReadabilityCheck isReadable;
+    SimctlRunner simctlRunner = defaultSimctlRunner();
 };
 
 std::vector<std::shared_ptr<ScanTask>> makeJunkScanTasks(const JunkScanContext& context);

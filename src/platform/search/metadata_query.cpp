@@ -1,5 +1,6 @@
 #include "platform/search/metadata_query.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -57,13 +58,68 @@ PlistValue applicationItem(const std::string& path, const std::string& name) {
     return PlistValue(std::move(item));
 }
 
+// What a walk looks for: bundles, or installer files by extension.
+struct WalkTargets {
+    bool bundles = false;
+    bool diskImages = false;
+    bool packages = false;
+    bool any() const { return bundles || diskImages || packages; }
+};
+
+WalkTargets targetsOf(const MetadataQueryRequest& request) {
+    WalkTargets targets;
+    std::vector<MetadataPredicate> predicates{request.predicate};
+    predicates.insert(predicates.end(), request.alternatives.begin(), request.alternatives.end());
+    for (const MetadataPredicate& predicate : predicates) {
+        if (predicate.attribute == kMDItemContentType &&
+            predicate.value == kApplicationBundleContentType)
+            targets.bundles = true;
+        if (predicate.attribute == kMDItemContentTypeTree &&
+            predicate.value == kDiskImageContentType)
+            targets.diskImages = true;
+        if (predicate.attribute == kMDItemContentTypeTree &&
+            predicate.value == kInstallerPackageContentType)
+            targets.packages = true;
+    }
+    return targets;
+}
+
+std::string lowerExtension(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+        return {};
+    std::string extension = name.substr(dot + 1);
+    for (char& c : extension)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return extension;
+}
+
+PlistValue installerItem(const std::string& path, const struct stat& info) {
+    PlistDictionary item;
+    item[std::string(kMDItemPath)] = path;
+    item[std::string(kMDItemFSSize)] =
+        PlistInteger::fromSigned(static_cast<std::int64_t>(info.st_size));
+    item[std::string(kMDItemFSContentChangeDate)] =
+        PlistDate(std::chrono::duration_cast<PlistDate::duration>(
+            std::chrono::seconds(info.st_mtim.tv_sec) +
+            std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
+    struct statx extended {};
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &extended) == 0 &&
+        (extended.stx_mask & STATX_BTIME) != 0) {
+        item[std::string(kMDItemFSCreationDate)] =
+            PlistDate(std::chrono::duration_cast<PlistDate::duration>(
+                std::chrono::seconds(extended.stx_btime.tv_sec) +
+                std::chrono::nanoseconds(extended.stx_btime.tv_nsec)));
+    }
+    return PlistValue(std::move(item));
+}
+
 // Breadth first, so the bundles nearest a scope's top are found before a limit is hit.
 void walk(WalkState& state) {
     const MetadataQueryRequest& request = state.request;
-    if (request.predicate.attribute != kMDItemContentType ||
-        request.predicate.value != kApplicationBundleContentType) {
+    const WalkTargets targets = targetsOf(request);
+    if (!targets.any())
         return;
-    }
     const MonotonicTime deadline = monotonicNow() + request.timeLimit;
     std::vector<std::string> scopes = request.searchScopes;
     if (scopes.empty())
@@ -89,11 +145,25 @@ void walk(WalkState& state) {
                     continue;
                 const std::string path = childPath(folder, name);
                 struct stat info {};
-                if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
-                    info.st_dev != rootInfo.st_dev) {
+                if (::lstat(path.c_str(), &info) != 0 || info.st_dev != rootInfo.st_dev)
+                    continue;
+                if (S_ISREG(info.st_mode)) {
+                    const std::string extension = lowerExtension(name);
+                    if ((targets.diskImages && extension == "dmg") ||
+                        (targets.packages && extension == "pkg")) {
+                        if (found >= request.resultLimit)
+                            return;
+                        std::lock_guard lock(state.mutex);
+                        state.results.push_back(installerItem(path, info));
+                        ++found;
+                    }
                     continue;
                 }
+                if (!S_ISDIR(info.st_mode))
+                    continue;
                 if (name.size() > kBundleSuffix.size() && name.ends_with(kBundleSuffix)) {
+                    if (!targets.bundles)
+                        continue;
                     if (found >= request.resultLimit)
                         return;
                     std::lock_guard lock(state.mutex);

@@ -29,9 +29,16 @@ inline constexpr std::string_view kMDItemDisplayName = "kMDItemDisplayName";
 inline constexpr std::string_view kMDItemContentType = "kMDItemContentType";
 inline constexpr std::string_view kMDItemLastUsedDate = "kMDItemLastUsedDate";
 inline constexpr std::string_view kMDItemUsedDates = "kMDItemUsedDates";
+inline constexpr std::string_view kMDItemContentTypeTree = "kMDItemContentTypeTree";
+inline constexpr std::string_view kMDItemFSSize = "kMDItemFSSize";
+inline constexpr std::string_view kMDItemFSCreationDate = "kMDItemFSCreationDate";
+inline constexpr std::string_view kMDItemFSContentChangeDate = "kMDItemFSContentChangeDate";
 
 // The content type of application bundles.
 inline constexpr std::string_view kApplicationBundleContentType = "com.apple.application-bundle";
+// The content types (in a content type tree) of disk images and installer packages.
+inline constexpr std::string_view kDiskImageContentType = "com.apple.disk-image";
+inline constexpr std::string_view kInstallerPackageContentType = "com.apple.installer-package";
 
 // "attribute == value".
 struct MetadataPredicate {
@@ -45,6 +52,8 @@ struct MetadataPredicate {
 
 struct MetadataQueryRequest {
     MetadataPredicate predicate;
+    // Further predicates, any of which may match instead ("a OR b").
+    std::vector<MetadataPredicate> alternatives;
     // Empty: the whole computer, then the home folder.
     std::vector<std::string> searchScopes;
     std::vector<std::string> valueListAttributes;
@@ -80,7 +89,9 @@ using MetadataQueryFactory =
 std::unique_ptr<MetadataQuery> makeMetadataQuery(const MetadataQueryRequest& request);
 
 // The walking query. It answers the application-bundle content type (folders named
-// "*.app", never entered) and finds nothing for any other predicate. It does not follow
+// "*.app", never entered), and the disk-image and installer-package content type trees
+// (regular files named "*.dmg" and "*.pkg", letter case ignored, with their size and
+// dates); it finds nothing for any other predicate. It does not follow
 // links, leave the volume a scope starts on, or enter hidden folders.
 std::unique_ptr<MetadataQuery> makeWalkingMetadataQuery(const MetadataQueryRequest& request);
 

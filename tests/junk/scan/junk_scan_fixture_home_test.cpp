@@ -86,6 +86,10 @@ class JunkScanFixtureHomeTest : public testing::JunkScanTest {
              homeSize("Library/Caches/com.apple.Safari/WebKitCache/blob")},
             {homePath("Library/Caches/Google/Chrome"), junk, "Chrome Cache", true,
              homeSize("Library/Caches/Google/Chrome/Default/c")},
+            // The user cache task reports the folder above it as well; the removal plan
+            // keeps the parent alone.
+            {homePath("Library/Caches/Google"), junk, "User Cache Files", true,
+             homeSize("Library/Caches/Google/Chrome/Default/c")},
             {homePath("Library/Logs/old.log"), junk, "User Log Files", true,
              homeSize("Library/Logs/old.log")},
             {systemPath("Library/Logs/Sys"), junk, "System Log Files", true,

@@ -1,0 +1,259 @@
+#include "app/settings/diagnostics_preview_sheet.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/kit/kit_color.h"
+#include "app/kit/kit_font.h"
+#include "app/kit/painting.h"
+#include "app/kit/pill_button.h"
+#include "app/settings/settings_widgets.h"
+#include "platform/text/localization.h"
+
+namespace brivane::settings {
+
+namespace {
+
+using kit::qtText;
+
+QString text(std::string_view key, std::string_view english) {
+    return qtText(platform::L(key, english));
+}
+
+constexpr double kSheetRadius = 16;
+constexpr int kReportMinHeight = 180;
+constexpr int kReportMaxHeight = 320;
+
+// A value with its label on the glass fill.
+class Chip final : public QWidget {
+  public:
+    Chip(const QString& value, const QString& label, QWidget* parent) : QWidget(parent) {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(12, 7, 12, 7);
+        row->setSpacing(6);
+        row->addWidget(textLabel(value, 18, FontWeight::bold, primaryTextColor(), this,
+                                 FontDesign::monospaced));
+        row->addWidget(textLabel(label, 12, FontWeight::medium, tertiaryTextColor(), this));
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(kit::continuousRoundedRect(QRectF(rect()), 10),
+                         kit::toQColor(glassFillColor()));
+    }
+};
+
+// The dark rounded box behind the report text.
+class ReportFrame final : public QWidget {
+  public:
+    explicit ReportFrame(QWidget* parent) : QWidget(parent) {}
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF bounds(rect());
+        painter.fillPath(kit::continuousRoundedRect(bounds, 10), QColor(0, 0, 0, 46));
+        kit::strokeContinuousOutline(painter, bounds, 10, kit::toQColor(glassStrokeColor()));
+    }
+};
+
+QWidget* entryList(const QString& header, const char* symbol, const Color& symbolColor,
+                   const std::vector<QString>& entries, QWidget* parent) {
+    auto* column = new QWidget(parent);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(textLabel(header, 12, FontWeight::semibold, secondaryTextColor(), column));
+    for (const QString& entry : entries) {
+        auto* row = new QHBoxLayout();
+        row->setSpacing(6);
+        row->addWidget(new SymbolView(symbol, 11, symbolColor, QSize(13, 15), column), 0,
+                       Qt::AlignTop);
+        row->addWidget(wrappingLabel(entry, 12, FontWeight::regular, secondaryTextColor(), column));
+        layout->addLayout(row);
+    }
+    layout->addStretch(1);
+    return column;
+}
+
+}  // namespace
+
+Tier2DiagnosticsPreviewSheet::Tier2DiagnosticsPreviewSheet(const DiagnosticsPreviewPayload& payload,
+                                                           const std::string& supportAddress,
+                                                           std::function<void()> onSave,
+                                                           std::function<void()> onClose,
+                                                           QWidget* parent)
+    : QWidget(parent), payloadID_(payload.id), full_(payload.totalCount >= 1) {
+    setObjectName(QStringLiteral("diagnosticsPreviewSheet"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFixedWidth(kWidth);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(16);
+
+    column->addWidget(textLabel(text("commerce.preferences.diagnostics.preview.title",
+                                     "Export this cleanup's detailed report"),
+                                18, FontWeight::semibold, primaryTextColor(), this));
+    column->addWidget(wrappingLabel(
+        text("commerce.preferences.diagnostics.preview.body",
+             "This report records every item from the cleanup just now: its real path, why it "
+             "was cleaned or skipped, plus your Mac's version and disk-access state. It's "
+             "generated only on this Mac \u2014 you decide whether to send it after reviewing. We "
+             "never collect anything automatically."),
+        13, FontWeight::medium, secondaryTextColor(), this));
+
+    const QString reportText = qtText(payload.reportText);
+    if (full_) {
+        auto* chips = new QHBoxLayout();
+        chips->setSpacing(14);
+        chips->addWidget(new Chip(
+            QString::number(payload.notableCount),
+            text("commerce.preferences.diagnostics.preview.notable", "need attention"), this));
+        chips->addWidget(
+            new Chip(QString::number(payload.totalCount),
+                     text("commerce.preferences.diagnostics.preview.total", "items total"), this));
+        if (!payload.fileSizeText.empty()) {
+            chips->addWidget(
+                new Chip(qtText(payload.fileSizeText),
+                         text("commerce.preferences.diagnostics.preview.size", "file size"), this));
+        }
+        chips->addStretch(1);
+        column->addLayout(chips);
+
+        auto* lists = new QHBoxLayout();
+        lists->setSpacing(20);
+        lists->addWidget(
+            entryList(text("commerce.preferences.diagnostics.preview.includes", "Includes"),
+                      "checkmark.circle.fill", colorFromHex("4DFFA1"),
+                      {text("commerce.preferences.diagnostics.preview.inc.paths",
+                            "Real file paths of cleaned items"),
+                       text("commerce.preferences.diagnostics.preview.inc.reason",
+                            "Why each item was cleaned or skipped"),
+                       text("commerce.preferences.diagnostics.preview.inc.env",
+                            "Your macOS version & disk-access state")},
+                      this),
+            1, Qt::AlignTop);
+        lists->addWidget(
+            entryList(
+                text("commerce.preferences.diagnostics.preview.excludes", "Does NOT include"),
+                "xmark.circle.fill", tertiaryTextColor(),
+                {text("commerce.preferences.diagnostics.preview.exc.contents",
+                      "Contents of any file"),
+                 text("commerce.preferences.diagnostics.preview.exc.accounts",
+                      "Accounts or passwords"),
+                 text("commerce.preferences.diagnostics.preview.exc.other", "Other apps' data")},
+                this),
+            1, Qt::AlignTop);
+        column->addLayout(lists);
+
+        auto* frame = new ReportFrame(this);
+        auto* frameLayout = new QVBoxLayout(frame);
+        frameLayout->setContentsMargins(12, 12, 12, 12);
+        report_ = new QPlainTextEdit(frame);
+        report_->setObjectName(QStringLiteral("reportText"));
+        report_->setReadOnly(true);
+        report_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        report_->setFrameShape(QFrame::NoFrame);
+        report_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        report_->setFont(kit::systemFont(11, FontWeight::regular, FontDesign::monospaced));
+        report_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        useDarkScrollBars(report_);
+        QPalette palette = report_->palette();
+        palette.setColor(QPalette::Base, Qt::transparent);
+        palette.setColor(QPalette::Text, kit::toQColor(secondaryTextColor()));
+        report_->setPalette(palette);
+        report_->viewport()->setAutoFillBackground(false);
+        report_->setPlainText(reportText);
+        const int lineHeight = QFontMetrics(report_->font()).lineSpacing();
+        const int lines = report_->document()->blockCount();
+        frame->setFixedHeight(
+            std::clamp(lines * lineHeight + 24 + 8, kReportMinHeight, kReportMaxHeight));
+        frameLayout->addWidget(report_);
+        column->addWidget(frame);
+
+        column->addWidget(wrappingLabel(
+            qtText(platform::L("commerce.preferences.diagnostics.preview.privacy_note",
+                               "This file contains file paths from your Mac \u2014 please only "
+                               "send it to ") +
+                   supportAddress + "."),
+            11, FontWeight::medium, tertiaryTextColor(), this));
+    } else {
+        auto* empty = new QWidget(this);
+        empty->setMinimumHeight(140);
+        auto* emptyColumn = new QVBoxLayout(empty);
+        emptyColumn->setContentsMargins(0, 8, 0, 8);
+        emptyColumn->setSpacing(12);
+        emptyColumn->addStretch(1);
+        emptyColumn->addWidget(
+            new SymbolView("tray", 30, tertiaryTextColor(), QSize(36, 36), empty), 0,
+            Qt::AlignHCenter);
+        QLabel* message =
+            wrappingLabel(reportText, 13, FontWeight::medium, secondaryTextColor(), empty);
+        message->setObjectName(QStringLiteral("emptyMessage"));
+        message->setAlignment(Qt::AlignHCenter);
+        message->setMaximumWidth(360);
+        message->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        emptyColumn->addWidget(message, 0, Qt::AlignHCenter);
+        emptyColumn->addStretch(1);
+        column->addWidget(empty);
+    }
+
+    failure_ = wrappingLabel(QString(), 12, FontWeight::medium, Color{1.0, 0.58, 0.0, 1.0}, this);
+    failure_->setObjectName(QStringLiteral("saveFailure"));
+    failure_->hide();
+    column->addWidget(failure_);
+
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(12);
+    buttons->addStretch(1);
+    notNow_ = new TextButton(text("commerce.preferences.diagnostics.preview.not_now", "Not now"),
+                             13, FontWeight::semibold, secondaryTextColor(), this);
+    notNow_->setObjectName(QStringLiteral("notNow"));
+    notNow_->setInsets(14, 9);
+    connect(notNow_, &QAbstractButton::clicked, this, [onClose = std::move(onClose)] {
+        if (onClose) {
+            onClose();
+        }
+    });
+    buttons->addWidget(notNow_);
+    if (full_) {
+        save_ = new kit::PillButton(
+            "square.and.arrow.down",
+            text("commerce.preferences.diagnostics.preview.save", "Save Report\u2026"), this);
+        save_->setObjectName(QStringLiteral("saveReport"));
+        connect(save_, &QAbstractButton::clicked, this, [onSave = std::move(onSave)] {
+            if (onSave) {
+                onSave();
+            }
+        });
+        buttons->addWidget(save_);
+    }
+    column->addLayout(buttons);
+}
+
+void Tier2DiagnosticsPreviewSheet::setSaveFailure(const std::optional<std::string>& failure) {
+    failure_->setText(failure ? qtText(*failure) : QString());
+    failure_->setVisible(failure.has_value());
+}
+
+void Tier2DiagnosticsPreviewSheet::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds(rect());
+    const QPainterPath shape = kit::continuousRoundedRect(bounds, kSheetRadius);
+    // A sheet has a window of its own behind it: nothing of the page shows through.
+    painter.fillPath(shape, kit::toQColor(nightPurpleColor()));
+    kit::paintMaterial(painter, shape, Material::ultraThin);
+    painter.fillPath(shape, kit::toQColor(deepPurpleColor().withOpacity(0.5)));
+    kit::strokeContinuousOutline(painter, bounds, kSheetRadius, kit::toQColor(glassStrokeColor()));
+}
+
+}  // namespace brivane::settings

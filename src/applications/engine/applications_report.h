@@ -1,0 +1,73 @@
+// The records of one applications scan as the applications screens use them: installer
+// files, leftover groups of applications that are gone, available updates, and the
+// report with its derived totals.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "applications/model/application_model.h"
+#include "applications/model/extension_item.h"
+#include "platform/core/clock.h"
+#include "platform/core/file_url.h"
+
+namespace brivane {
+
+struct InstallerArtifact {
+    platform::FileURL id;  // the same as url
+    platform::FileURL url;
+    std::int64_t size = 0;
+    std::string kind;  // the lower-cased extension
+    std::optional<platform::WallTime> creationDate;
+
+    bool operator==(const InstallerArtifact&) const = default;
+};
+
+struct OrphanLeftoverGroup {
+    std::string id;  // the candidate name
+    std::string displayName;
+    std::vector<platform::FileURL> resourceURLs;
+    std::int64_t totalSize = 0;
+    std::optional<platform::WallTime> lastModified;
+    // Offered selected: nothing that discovery, the metadata search or the running
+    // applications know of claims the name, and discovery ran to the end.
+    bool isPreselectable = false;
+
+    bool operator==(const OrphanLeftoverGroup&) const = default;
+};
+
+// One available update, as the scan hands it on (the update checkers fill it).
+struct AvailableUpdate {
+    std::string displayName;  // of the application
+    std::string bundleID;
+    std::string currentVersion;
+    std::string availableVersion;
+    std::string sourceLabel;  // the source's localized label
+    std::optional<platform::WallTime> releasedAt;
+    std::optional<std::int64_t> updateSizeBytes;
+    std::optional<std::string> releaseNotesURL;  // absolute text
+
+    bool operator==(const AvailableUpdate&) const = default;
+};
+
+struct ApplicationsReport {
+    platform::WallTime generatedAt;
+    std::vector<ApplicationModel> applications;
+    std::vector<ApplicationModel> unusedApps;
+    std::vector<AvailableUpdate> updates;
+    std::vector<OrphanLeftoverGroup> orphanLeftovers;
+    std::vector<InstallerArtifact> installers;
+    std::vector<ExtensionItem> extensions;
+
+    // Without restricted applications, applications nested in another bundle and system
+    // applications that do not come from the App Store.
+    std::vector<ApplicationModel> manageableApps() const;
+    // Each unused application's bundle and resources.
+    std::int64_t unusedAppsSize() const;
+    // Unused applications, leftover groups, installers, and every application's resources.
+    std::int64_t totalSize() const;
+};
+
+}  // namespace brivane

@@ -1,0 +1,100 @@
+// A module as the Smart Care scanner and screens hold it: it republishes the module's
+// state on the main thread one turn after each change, forwards its operations, and
+// adds the "not run" mark after a stopped clean, the emptiness and actionability tests,
+// the per-module summary lines and taking back a selection edited in a detail view.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "smartcare/base_scan_module.h"
+
+namespace brivane {
+
+struct SummaryLines {
+    std::string line1;
+    std::string line2;
+    bool operator==(const SummaryLines&) const = default;
+};
+
+// The card's two lines for a module id, a selected count and a selected size.
+SummaryLines smartCareSummaryLines(const std::string& moduleID, std::int64_t count,
+                                   std::int64_t size);
+
+class AnyScannerModule : public std::enable_shared_from_this<AnyScannerModule> {
+  public:
+    // Builds the wrapper and starts following the module.
+    static std::shared_ptr<AnyScannerModule> wrap(std::shared_ptr<BaseScanModule> module);
+    AnyScannerModule(const AnyScannerModule&) = delete;
+    AnyScannerModule& operator=(const AnyScannerModule&) = delete;
+
+    const std::string& id() const { return id_; }
+    const std::string& name() const { return name_; }
+    const std::string& iconName() const { return iconName_; }
+    const SmartCareColor& themeColor() const { return themeColor_; }
+    const std::shared_ptr<BaseScanModule>& module() const { return module_; }
+
+    platform::Signal<>& objectWillChange() { return objectWillChange_; }
+    const ModuleStatus& status() const { return status_; }
+    bool isSelectedForClean() const { return isSelectedForClean_; }
+    const std::optional<ScanEngineResult>& scanResult() const { return scanResult_; }
+    const CleaningProgress& cleaningProgress() const { return cleaningProgress_; }
+    const std::vector<CleaningLogEntry>& cleaningLog() const { return cleaningLog_; }
+    bool showsNotRunAfterCancellation() const { return showsNotRunAfterCancellation_; }
+    void setStatus(ModuleStatus status) { publish(status_, std::move(status)); }
+    void setSelectedForClean(bool selected) { publish(isSelectedForClean_, selected); }
+    void setScanResult(std::optional<ScanEngineResult> result) {
+        publish(scanResult_, std::move(result));
+    }
+    void setShowsNotRunAfterCancellation(bool value) {
+        publish(showsNotRunAfterCancellation_, value);
+    }
+
+    Async<void> startScan();
+    Async<SmartCareRunResult> runSelectedAction(RunningAppStance stance);
+    // Takes the module's final status, result, selection, progress and log at once.
+    void syncFinalState();
+    // The card's toggle.
+    void setSelectedByUser(bool selected);
+    void cancelOngoingScan();
+    void cancelOngoingAction();
+    void invalidateInFlightScan();
+    void markNotRunAfterCancellation();
+
+    bool isResultEmpty() const;
+    bool hasSelectedActionableItems() const;
+    void refreshResultSummary();
+    // `paths` are standardised paths the user kept selected.
+    void applyEditedSelection(const std::set<std::string>& paths);
+
+  private:
+    explicit AnyScannerModule(std::shared_ptr<BaseScanModule> module);
+    template <class T>
+    void publish(T& field, T value) {
+        objectWillChange_.send();
+        field = std::move(value);
+    }
+    void mirror();
+
+    std::string id_;
+    std::string name_;
+    std::string iconName_;
+    SmartCareColor themeColor_;
+    platform::Signal<> objectWillChange_;
+    ModuleStatus status_;
+    bool isSelectedForClean_ = true;
+    std::optional<ScanEngineResult> scanResult_;
+    CleaningProgress cleaningProgress_;
+    std::vector<CleaningLogEntry> cleaningLog_;
+    bool showsNotRunAfterCancellation_ = false;
+    std::shared_ptr<BaseScanModule> module_;
+    platform::ScopedConnection subscription_;
+};
+
+using AnyScannerModulePtr = std::shared_ptr<AnyScannerModule>;
+
+}  // namespace brivane

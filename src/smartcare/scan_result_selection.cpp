@@ -1,0 +1,99 @@
+#include "smartcare/scan_result_selection.h"
+
+#include <set>
+#include <string>
+
+#include "platform/core/file_url.h"
+#include "platform/core/trace.h"
+
+namespace brivane {
+namespace {
+
+void collectSelectedLeaves(const ScanNodePtr& node, ScanNodeList& into) {
+    if (!node)
+        return;
+    const auto& children = node->children();
+    if (children && !children->empty()) {
+        for (const auto& child : *children) {
+            collectSelectedLeaves(child, into);
+        }
+        return;
+    }
+    if (node->selectionState() != NodeSelectionState::unselected) {
+        into.push_back(node);
+    }
+}
+
+std::vector<ScanItem> defaultSelected(const std::vector<ScanItem>& items) {
+    std::vector<ScanItem> selected;
+    for (const auto& item : items) {
+        if (item.isDefaultSelected)
+            selected.push_back(item);
+    }
+    return selected;
+}
+
+}  // namespace
+
+ScanNodeList selectedLeaves(const ScanNodePtr& node) {
+    ScanNodeList leaves;
+    collectSelectedLeaves(node, leaves);
+    return leaves;
+}
+
+ScanNodeList selectedLeafNodes(const ScanEngineResult& result) {
+    ScanNodeList leaves;
+    for (const auto& root : result.rootNodes) {
+        collectSelectedLeaves(root, leaves);
+    }
+    return leaves;
+}
+
+SelectedItems resolveSelectedItems(const ScanEngineResult& result) {
+    SelectedItems resolved;
+    if (result.rootNodes.empty()) {
+        resolved.items = defaultSelected(result.items);
+        return resolved;
+    }
+    std::set<std::string> paths;
+    for (const auto& leaf : selectedLeafNodes(result)) {
+        if (leaf->path())
+            paths.insert(platform::standardizePath(*leaf->path()));
+    }
+    if (paths.empty())
+        return resolved;
+    for (const auto& item : result.items) {
+        if (paths.count(platform::standardizePath(item.url.path())) != 0) {
+            resolved.items.push_back(item);
+        }
+    }
+    resolved.selectionMatchedNoItem = resolved.items.empty() && !result.items.empty();
+    return resolved;
+}
+
+std::vector<ScanItem> selectedItems(const ScanEngineResult& result) {
+    SelectedItems resolved = resolveSelectedItems(result);
+    if (resolved.selectionMatchedNoItem) {
+        platform::emitTrace(platform::TraceLine("smartcare.selection.mismatch")
+                                .add("items", result.items.size())
+                                .add("selectedLeaves", selectedLeafNodes(result).size()));
+    }
+    return std::move(resolved.items);
+}
+
+std::int64_t selectedSize(const ScanEngineResult& result) {
+    if (!result.items.empty()) {
+        std::int64_t total = 0;
+        for (const auto& item : resolveSelectedItems(result).items)
+            total += item.size;
+        return total;
+    }
+    if (result.rootNodes.empty())
+        return result.totalSize;
+    std::int64_t total = 0;
+    for (const auto& root : result.rootNodes)
+        total += root->selectedSize();
+    return total;
+}
+
+}  // namespace brivane

@@ -1,0 +1,33 @@
+// What counts as selected in a scan result, for the flat findings and for the tree the
+// user edits: the one answer the modules, the clean actions and the detail screens use.
+// Read-only; main thread, since the tree's selection lives there.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "scan/scan_engine_result.h"
+#include "scan/scan_node.h"
+
+namespace brivane {
+
+// The selected leaves at and below the node, in tree order. A node with an empty
+// children list is a leaf.
+ScanNodeList selectedLeaves(const ScanNodePtr& node);
+ScanNodeList selectedLeafNodes(const ScanEngineResult& result);
+
+struct SelectedItems {
+    std::vector<ScanItem> items;
+    // The tree has selected leaves, but none names an item: nothing is taken then, not
+    // the default selection, since the items may be removed for good.
+    bool selectionMatchedNoItem = false;
+};
+
+// Without a tree: the default-selected items. With one: the items whose standardised
+// path is a selected leaf's, in item order.
+SelectedItems resolveSelectedItems(const ScanEngineResult& result);
+// The same items; a mismatch is written to the trace.
+std::vector<ScanItem> selectedItems(const ScanEngineResult& result);
+std::int64_t selectedSize(const ScanEngineResult& result);
+
+}  // namespace brivane

@@ -1,0 +1,315 @@
+#include "smartcare/smart_care_action_runner.h"
+
+#include "platform/text/localization.h"
+#include "platform/text/text.h"
+#include "scan/byte_count_format.h"
+#include "smartcare/scan_result_selection.h"
+
+namespace brivane {
+namespace {
+
+std::string byteText(std::int64_t bytes) {
+    return bytes >= 1 ? formatByteCount(bytes) : std::string();
+}
+
+CleaningLogEntry summaryRow(const char* asset, const std::string& name, std::string detail,
+                            CleaningOutcome outcome) {
+    CleaningLogEntry row;
+    row.iconHint = ModuleAssetIcon{asset};
+    row.name = name;
+    row.detail = std::move(detail);
+    row.outcome = std::move(outcome);
+    return row;
+}
+
+CleaningIconHint performanceIcon(const std::string& title) {
+    if (auto kind = performanceTaskKindForTitle(title))
+        return TaskKindIcon{*kind};
+    return SymbolIcon{performanceSymbolForTitle(title)};
+}
+
+struct RowVerdict {
+    CleaningOutcome outcome;
+    enum { processed, failed, skipped } tally;
+};
+
+RowVerdict verdictFor(const PerformanceTaskOutcome& outcome) {
+    using O = PerformanceExecutionOutcome;
+    const std::string failed = platform::L("smart_care.cleaning_log.failed", "Failed");
+    switch (outcome.outcome) {
+        case O::executed:
+        case O::wouldExecute:
+        case O::partiallyExecuted:
+            return {CleaningOutcome::success(), RowVerdict::processed};
+        case O::denied:
+        case O::failed:
+        case O::targetReverted:
+            return {CleaningOutcome::failed(outcome.message.value_or(failed)), RowVerdict::failed};
+        case O::requiresConfirmation:
+        case O::requiresAdminAuthorization:
+        case O::blocked:
+            return {CleaningOutcome::skipped(outcome.message), RowVerdict::skipped};
+    }
+    return {CleaningOutcome::failed(failed), RowVerdict::failed};
+}
+
+// Runs each selected task through the executor, one after another, and logs how each
+// really went.
+Async<SmartCareActionRun> runPerformanceTasks(std::vector<ScanItem> items, SharedToken token,
+                                              SharedProgressBox box, SharedServices services) {
+    SmartCareActionRun run;
+    if (items.empty()) {
+        box->post(CleaningProgress::completed());
+        co_return run;
+    }
+    const ExecutionMode mode = services->isDryRun() ? ExecutionMode::dryRun : ExecutionMode::live;
+    for (const auto& item : items) {
+        if (isStopRequested(token))
+            throw CancellationError();
+        const std::string title = item.category;
+        const CleaningIconHint icon = performanceIcon(title);
+        box->post(CleaningProgress::working(title, 0, icon));
+        co_await sleepFor(kPerformanceTaskPace);
+        if (isStopRequested(token))
+            throw CancellationError();
+        std::optional<PerformanceTask> task;
+        if (item.semanticCategory == std::optional<std::string>(kPerformanceTaskSemanticCategory) &&
+            item.semanticValue) {
+            task = services->performanceTasks->find(*item.semanticValue);
+        }
+        PerformanceTaskOutcome outcome;
+        if (task) {
+            auto shared = std::make_shared<PerformanceTask>(*task);
+            auto work = [services, shared, mode, token] {
+                return services->performanceExecutor->execute(*shared, mode, token);
+            };
+            outcome =
+                co_await onBackground(platform::QualityOfService::userInitiated, std::move(work));
+        } else {
+            outcome = {PerformanceExecutionOutcome::failed,
+                       platform::L("smart_care.performance.task_missing",
+                                   "This task is no longer available. Scan again.")};
+        }
+        const RowVerdict verdict = verdictFor(outcome);
+        CleaningLogEntry row;
+        row.iconHint = icon;
+        row.name = title;
+        row.outcome = verdict.outcome;
+        run.rows.push_back(std::move(row));
+        switch (verdict.tally) {
+            case RowVerdict::processed:
+                run.result.processedCount += 1;
+                break;
+            case RowVerdict::failed:
+                run.result.failedCount += 1;
+                break;
+            case RowVerdict::skipped:
+                run.result.skippedCount += 1;
+                break;
+        }
+    }
+    box->post(CleaningProgress::completed());
+    co_return run;
+}
+
+Async<std::vector<CleaningLogEntry>> buildUpdateChecklist(std::vector<ScanItem> items,
+                                                          SharedToken token,
+                                                          SharedProgressBox box) {
+    std::vector<CleaningLogEntry> rows;
+    if (items.empty()) {
+        box->post(CleaningProgress::completed());
+        co_return rows;
+    }
+    box->post(CleaningProgress::working(
+        platform::L("smart_care.update_checklist.progress_name", "Update Checklist"), 0,
+        SymbolIcon{"list.bullet.rectangle"}));
+    co_await sleepFor(kUpdateChecklistPause);
+    for (const auto& item : items) {
+        if (isStopRequested(token))
+            throw CancellationError();
+        const SmartCareUpdateMetadata metadata = decodeUpdateMetadata(item.displayName);
+        CleaningLogEntry row;
+        row.iconHint = FileIcon{item.url};
+        row.name = item.category;
+        row.detail = updateHandoffDetail(metadata.source, metadata.releaseNotesURL);
+        row.outcome = CleaningOutcome::info();
+        rows.push_back(std::move(row));
+    }
+    box->post(CleaningProgress::completed());
+    co_return rows;
+}
+
+}  // namespace
+
+std::string successCountPhrase(std::int64_t count) {
+    return platform::Lf("smart_care.cleaning_log.success_count", "%lld succeeded", count);
+}
+std::string failureCountPhrase(std::int64_t count) {
+    return platform::Lf("smart_care.cleaning_log.failure_count", "%lld failed", count);
+}
+std::string protectedCountPhrase(std::int64_t count) {
+    return platform::Lf("smart_care.cleaning_log.protected_count", "%lld protected", count);
+}
+std::string itemCountPhrase(std::int64_t count) {
+    return platform::Lf("smart_care.cleaning_log.item_count", "%lld items", count);
+}
+
+std::string summaryRowDetail(std::int64_t count, std::int64_t bytes, bool hasWork) {
+    if (!hasWork) {
+        return platform::L("smart_care.cleaning_log.no_actionable_items", "No actionable items");
+    }
+    const std::string size = byteText(bytes);
+    if (size.empty())
+        return itemCountPhrase(count);
+    return platform::Lf("smart_care.cleaning_log.size_and_item_count", "%@ · %@", size,
+                        itemCountPhrase(count));
+}
+
+std::string cleanResultSubtitle(const SmartCareRunResult& r) {
+    if (r.failedCount > 0 && r.processedCount != 0) {
+        return platform::Lf("smart_care.clean_result.partial", "Cleaned · %lld failed",
+                            r.failedCount);
+    }
+    if (r.failedCount > 0) {
+        return platform::L("smart_care.clean_result.all_failed",
+                           "Couldn't clean — quit the related apps and retry");
+    }
+    if (r.skippedCount >= 1) {
+        return platform::Lf("smart_care.clean_result.protected", "Done · %lld protected",
+                            r.skippedCount);
+    }
+    return r.resultLine2;
+}
+
+std::optional<PerformanceTaskKind> performanceTaskKindForTitle(const std::string& title) {
+    if (title.find("DNS") != std::string::npos)
+        return PerformanceTaskKind::flushDNS;
+    struct Test {
+        const char* key;
+        const char* english;
+        PerformanceTaskKind kind;
+    };
+    static const Test tests[] = {
+        {"performance.capability.purgeable_space.title", "Release Purgeable Space",
+         PerformanceTaskKind::releasePurgeableSpace},
+        {"performance.capability.release_ram.title", "Release RAM",
+         PerformanceTaskKind::releaseRAM},
+        {"performance.capability.repair_disk_permissions.title", "Repair Disk Permissions",
+         PerformanceTaskKind::repairDiskPermissions},
+        {"performance.capability.speed_up_mail.title", "Speed Up Mail",
+         PerformanceTaskKind::speedUpMail},
+        {"performance.capability.spotlight.title", "Reindex Spotlight",
+         PerformanceTaskKind::reindexSpotlight},
+        {"performance.capability.font_caches.title", "Clear Font Caches",
+         PerformanceTaskKind::clearFontCaches},
+        {"performance.detail.category.login_items.title", "Login Items",
+         PerformanceTaskKind::loginItem},
+        {"performance.detail.category.background_items.title", "Background Items",
+         PerformanceTaskKind::backgroundItem},
+        {"performance.capability.maintenance.title", "Run System Maintenance Scripts",
+         PerformanceTaskKind::maintenance},
+    };
+    for (const auto& test : tests) {
+        const std::string localized = platform::L(test.key, test.english);
+        if (!localized.empty() && platform::caseInsensitiveContains(title, localized))
+            return test.kind;
+    }
+    return std::nullopt;
+}
+
+std::string performanceSymbolForTitle(const std::string& title) {
+    if (title.find("DNS") != std::string::npos)
+        return "network";
+    if (platform::caseInsensitiveContains(title, "Purgeable"))
+        return "internaldrive";
+    if (platform::caseInsensitiveContains(title, "RAM"))
+        return "memorychip";
+    if (platform::caseInsensitiveContains(title, "Login"))
+        return "person.badge.key";
+    return "bolt.fill";
+}
+
+Async<SmartCareActionRun> runSmartCareAction(SmartCareModuleAction action,
+                                             std::optional<ScanEngineResult> scanResult,
+                                             std::string moduleID, std::string moduleName,
+                                             SharedToken token, SharedProgressBox box,
+                                             RunningAppStance stance, SharedServices services) {
+    std::vector<ScanItem> items;
+    if (scanResult)
+        items = selectedItems(*scanResult);
+    if (isStopRequested(token))
+        throw CancellationError();
+
+    SmartCareActionRun run;
+    using C = SmartCareModuleAction::Case;
+    switch (action.kind) {
+        case C::trashDefaultSelectedFiles: {
+            const ClutterTrashTotals totals = co_await trashClutterItems(
+                std::move(items), moduleID, moduleName, token, box, services);
+            run.result.processedCount = totals.count;
+            run.result.processedSize = totals.bytes;
+            if (totals.cancelled)
+                run.result.terminationReason = JunkRemovalTerminationReason::cancelled;
+            run.rows.push_back(summaryRow(
+                "Clutter_FilesFolder", moduleName,
+                summaryRowDetail(totals.count, totals.bytes, totals.count != 0),
+                totals.count != 0 ? CleaningOutcome::success() : CleaningOutcome::skipped()));
+            break;
+        }
+        case C::removeDefaultSelectedFiles: {
+            const JunkActionOutcome outcome = co_await removeJunkItems(
+                std::move(items), moduleID, moduleName, stance, token, box, services);
+            const auto& t = outcome.totals;
+            std::int64_t protectedCount = 0;
+            if (outcome.report) {
+                protectedCount =
+                    static_cast<std::int64_t>(outcome.report->protectedItems().size()) +
+                    outcome.report->plan.blockedCount();
+                run.result.terminationReason = outcome.report->terminationReason;
+            }
+            run.result.processedCount = t.processedCount;
+            run.result.processedSize = t.processedSize;
+            run.result.failedCount = t.failedCount;
+            run.result.skippedCount = protectedCount;
+            CleaningOutcome verdict = CleaningOutcome::skipped();
+            if (t.failedCount > 0 && t.processedCount != 0) {
+                verdict = CleaningOutcome::failed(platform::Lf(
+                    "smart_care.cleaning_log.success_failure_summary", "%@ / %@",
+                    successCountPhrase(t.processedCount), failureCountPhrase(t.failedCount)));
+            } else if (t.failedCount > 0) {
+                verdict = CleaningOutcome::failed(failureCountPhrase(t.failedCount));
+            } else if (protectedCount >= 1) {
+                verdict = CleaningOutcome::skipped(protectedCountPhrase(protectedCount));
+            } else if (t.processedCount != 0) {
+                verdict = CleaningOutcome::success();
+            }
+            run.rows.push_back(
+                summaryRow("Trash_Can", moduleName,
+                           summaryRowDetail(t.processedCount, t.processedSize,
+                                            t.processedCount != 0 || t.failedCount != 0),
+                           std::move(verdict)));
+            run.rows.insert(run.rows.end(), t.itemRows.begin(), t.itemRows.end());
+            break;
+        }
+        case C::markDone: {
+            SmartCareActionRun tasks =
+                co_await runPerformanceTasks(std::move(items), token, box, services);
+            run.rows = std::move(tasks.rows);
+            run.result = tasks.result;
+            break;
+        }
+        case C::prepareUpdateChecklist: {
+            run.result.processedCount = static_cast<std::int64_t>(items.size());
+            run.rows = co_await buildUpdateChecklist(std::move(items), token, box);
+            break;
+        }
+    }
+    run.result.resultLine2 = action.resultLine2;
+    if (action.kind == C::markDone) {
+        // What the card says after the tasks ran: their real outcome, not a plain "done".
+        run.result.resultLine2 = cleanResultSubtitle(run.result);
+    }
+    co_return run;
+}
+
+}  // namespace brivane

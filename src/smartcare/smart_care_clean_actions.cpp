@@ -1,0 +1,289 @@
+#include "smartcare/smart_care_clean_actions.h"
+
+#include <sys/stat.h>
+
+#include <thread>
+
+#include "junk/diagnostics/junk_diagnostics_recorder.h"
+#include "junk/removal/junk_removal_executor.h"
+#include "junk/removal/junk_removal_planner.h"
+#include "platform/core/file_url.h"
+#include "platform/text/localization.h"
+#include "scan/scan_exclusions.h"
+
+namespace brivane {
+namespace {
+
+constexpr const char* kSimulatorRuntimeCategory = "simulator.runtime";
+constexpr auto kSimctlCommandTimeout = std::chrono::seconds(60);
+constexpr auto kSimctlListingTimeout = std::chrono::seconds(20);
+
+bool isRuntimeItem(const ScanItem& item) {
+    return item.semanticCategory && *item.semanticCategory == kSimulatorRuntimeCategory;
+}
+
+std::string failedReason() {
+    return platform::L("smart_care.cleaning_log.failed", "Failed");
+}
+
+CleaningLogEntry fileRow(const platform::FileURL& url, const std::string& name, std::string detail,
+                         CleaningOutcome outcome) {
+    CleaningLogEntry row;
+    row.iconHint = FileIcon{url};
+    row.name = name;
+    row.detail = std::move(detail);
+    row.outcome = std::move(outcome);
+    return row;
+}
+
+// The path with its folders' links resolved, so a link on the way cannot lead outside.
+std::string resolvedParentPath(const std::string& path) {
+    const platform::FileURL url(path);
+    const auto parent = url.deletingLastPathComponent().resolvingSymlinksInPathStrictly();
+    if (!parent)
+        return {};
+    return parent->appendingPathComponent(url.lastPathComponent()).path();
+}
+
+}  // namespace
+
+bool isStopRequested(const SharedToken& token) {
+    return (token && token->isCancelled()) || isCurrentTaskCancelled();
+}
+
+Async<void> emptyActionPause(SharedToken token) {
+    if (isStopRequested(token))
+        throw CancellationError();
+    co_await sleepFor(kEmptyActionPause);
+    if (isStopRequested(token))
+        throw CancellationError();
+}
+
+std::vector<CleaningLogEntry> junkRemovalLogRows(const JunkRemovalExecutionReport& report) {
+    std::vector<CleaningLogEntry> rows;
+    auto add = [&rows](CleaningLogEntry row) {
+        if (rows.size() < kJunkLogRowLimit)
+            rows.push_back(std::move(row));
+    };
+    for (const auto& skipped : report.plan.skippedItems) {
+        if (skipped.reason == JunkRemovalSkipReason::coversRejectedDescendant) {
+            add(fileRow(skipped.url, skipped.displayName, skipped.detail,
+                        CleaningOutcome::failed(failedReason())));
+        }
+    }
+    for (const auto& failure : report.userVisibleFailures()) {
+        add(fileRow(failure.url, failure.displayName,
+                    failure.message.value_or(
+                        platform::L("smart_care.cleaning_log.delete_failed", "Deletion failed")),
+                    CleaningOutcome::failed(failedReason())));
+    }
+    for (const auto& kept : report.protectedItems()) {
+        add(fileRow(
+            kept.url, kept.displayName,
+            kept.message.value_or(platform::L("smart_care.cleaning_log.protected_detail",
+                                              "Protected — Brivane skipped this item for safety.")),
+            CleaningOutcome::skipped()));
+    }
+    for (const auto& skipped : report.plan.skippedItems) {
+        if (skipped.reason == JunkRemovalSkipReason::safetyRejected) {
+            add(fileRow(skipped.url, skipped.displayName, skipped.detail,
+                        CleaningOutcome::skipped()));
+        }
+    }
+    return rows;
+}
+
+JunkActionOutcome planAndExecuteJunkRemoval(const std::vector<ScanItem>& fileItems,
+                                            std::int64_t runtimeCount, std::int64_t runtimeBytes,
+                                            const std::string& moduleID, RunningAppStance stance,
+                                            const SharedToken& token, const SharedProgressBox& box,
+                                            const SmartCareActionServices& services) {
+    if (token && token->isCancelled())
+        throw CancellationError();
+    const JunkRemovalPlan plan = JunkRemovalPlanner::buildFromScanItems(fileItems);
+    const JunkRemovalExecutionReport report = JunkRemovalExecutor::run(
+        plan, "smartcare." + moduleID, RemovalMode::permanent, stance,
+        kSmartCareMaxConcurrentRemovals, token, services.junkEnvironment(),
+        [box](std::size_t, const JunkRemovalPlanItem& item) {
+            box->post(CleaningProgress::working(item.displayName, item.estimatedBytes,
+                                                FileIcon{item.url}));
+        },
+        services.junkDryRunPause);
+    box->post(CleaningProgress::completed());
+    if (services.junkRecorder)
+        services.junkRecorder().record(report);
+
+    JunkActionOutcome outcome;
+    outcome.totals.processedCount =
+        static_cast<std::int64_t>(report.successfulItems().size()) + runtimeCount;
+    outcome.totals.processedSize = report.estimatedRemovedBytes() + runtimeBytes;
+    outcome.totals.failedCount = static_cast<std::int64_t>(report.userVisibleFailures().size()) +
+                                 plan.coversRejectedDescendantCount();
+    outcome.totals.itemRows = junkRemovalLogRows(report);
+    outcome.report = report;
+    return outcome;
+}
+
+Async<JunkActionOutcome> removeJunkItems(std::vector<ScanItem> items, std::string moduleID,
+                                         std::string, RunningAppStance stance, SharedToken token,
+                                         SharedProgressBox box, SharedServices services) {
+    std::vector<ScanItem> runtimeItems;
+    std::vector<ScanItem> fileItems;
+    for (auto& item : items) {
+        (isRuntimeItem(item) ? runtimeItems : fileItems).push_back(std::move(item));
+    }
+    std::int64_t runtimeCount = 0;
+    std::int64_t runtimeBytes = 0;
+    if (!runtimeItems.empty()) {
+        std::vector<std::string> identifiers;
+        for (const auto& item : runtimeItems) {
+            if (item.semanticValue)
+                identifiers.push_back(*item.semanticValue);
+        }
+        const bool dryRun = services->isDryRun();
+        auto ids = std::make_shared<std::vector<std::string>>(std::move(identifiers));
+        // Named before the await: the work must not be a temporary of the await.
+        auto work = [services, ids, dryRun] {
+            return services->simulatorRuntimes->deleteRuntimes(*ids, dryRun, kSimctlCommandTimeout,
+                                                               kSimctlListingTimeout);
+        };
+        const SimulatorRuntimeRemovalSummary summary =
+            co_await onBackground(platform::QualityOfService::userInitiated, std::move(work));
+        runtimeCount = summary.deletedCount;
+        runtimeBytes = summary.measuredFreedBytes.value_or(summary.estimatedFreedBytes);
+    }
+    if (!fileItems.empty()) {
+        struct Request {
+            std::vector<ScanItem> items;
+            std::string moduleID;
+        };
+        auto request = std::make_shared<Request>(Request{std::move(fileItems), moduleID});
+        auto work = [request, runtimeCount, runtimeBytes, stance, token, box, services] {
+            return planAndExecuteJunkRemoval(request->items, runtimeCount, runtimeBytes,
+                                             request->moduleID, stance, token, box, *services);
+        };
+        co_return co_await onBackground(platform::QualityOfService::userInitiated, std::move(work));
+    }
+    if (!runtimeItems.empty()) {
+        JunkActionOutcome outcome;
+        outcome.totals.processedCount = runtimeCount;
+        outcome.totals.processedSize = runtimeBytes;
+        co_return outcome;
+    }
+    co_await emptyActionPause(token);
+    co_return JunkActionOutcome{};
+}
+
+std::optional<std::string> clutterFileIdentity(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return std::to_string(static_cast<unsigned long long>(status.st_dev)) + ":" +
+           std::to_string(static_cast<unsigned long long>(status.st_ino)) + ":" +
+           std::to_string(static_cast<long long>(status.st_size));
+}
+
+bool clutterFileStillMatches(const ScanItem& item, const std::string& scope) {
+    if (!item.semanticCategory || *item.semanticCategory != kClutterFileSemanticCategory ||
+        !item.semanticValue) {
+        return false;
+    }
+    const std::string path = item.url.path();
+    const auto identity = clutterFileIdentity(path);
+    if (!identity || *identity != *item.semanticValue)
+        return false;
+    if (scope.empty())
+        return false;
+    const auto resolvedScope = platform::FileURL(scope).resolvingSymlinksInPathStrictly();
+    const std::string resolved = resolvedParentPath(path);
+    return resolvedScope && !resolved.empty() && resolved != resolvedScope->path() &&
+           platform::isPathAtOrBelow(resolved, resolvedScope->path());
+}
+
+ClutterTrashTotals trashClutterItemsNow(const std::vector<ScanItem>& items,
+                                        const SharedToken& token, const SharedProgressBox& box,
+                                        const SmartCareActionServices& services) {
+    const bool dryRun = services.isDryRun();
+    const std::string scope = services.clutterScope ? services.clutterScope() : std::string();
+    ClutterTrashTotals totals;
+    auto stopped = [&] {
+        if (totals.count == 0)
+            throw CancellationError();
+        totals.cancelled = true;
+        return totals;
+    };
+    for (const auto& item : items) {
+        if (token && token->isCancelled())
+            return stopped();
+        std::string name = item.displayName.value_or("");
+        if (name.empty())
+            name = item.subCategory.value_or("");
+        if (name.empty())
+            name = item.url.lastPathComponent();
+        box->post(CleaningProgress::working(name, item.size, FileIcon{item.url}));
+        if (isProtectedContent(item.url))
+            continue;
+        if (matchesProtectedPathRegex(item.url.path()))
+            continue;
+        if (!clutterFileStillMatches(item, scope))
+            continue;
+        if (dryRun) {
+            if (services.clutterDryRunPause.count() > 0) {
+                std::this_thread::sleep_for(services.clutterDryRunPause);
+            }
+            if (token && token->isCancelled())
+                return stopped();
+            totals.count += 1;
+            totals.bytes += item.size;
+            continue;
+        }
+        if (services.moveToTrash(item.url.path()).succeeded()) {
+            // Once in the Trash it counts, even when a stop came meanwhile.
+            totals.count += 1;
+            totals.bytes += item.size;
+        }
+    }
+    if (token && token->isCancelled())
+        return stopped();
+    box->post(CleaningProgress::completed());
+    return totals;
+}
+
+Async<ClutterTrashTotals> trashClutterItems(std::vector<ScanItem> items, std::string, std::string,
+                                            SharedToken token, SharedProgressBox box,
+                                            SharedServices services) {
+    if (items.empty()) {
+        co_await emptyActionPause(token);
+        co_return ClutterTrashTotals{};
+    }
+    auto shared = std::make_shared<std::vector<ScanItem>>(std::move(items));
+    auto work = [shared, token, box, services] {
+        return trashClutterItemsNow(*shared, token, box, *services);
+    };
+    co_return co_await onBackground(platform::QualityOfService::userInitiated, std::move(work));
+}
+
+std::string updateHandoffDetail(const SmartCareUpdateSource& source,
+                                const std::optional<std::string>& releaseNotesURL) {
+    using K = SmartCareUpdateSource::Kind;
+    switch (source.kind) {
+        case K::sparkle:
+            return platform::L("smart_care.update_handoff.sparkle",
+                               "Open the app's built-in updater");
+        case K::macAppStore:
+            return platform::L("smart_care.update_handoff.app_store", "Update in the App Store");
+        case K::vendorManifest:
+            return releaseNotesURL ? platform::L("smart_care.update_handoff.open_release_page",
+                                                 "Open the release page in Review")
+                                   : platform::L("smart_care.update_handoff.confirm_update_entry",
+                                                 "Confirm the update entry point in Review");
+        case K::unknown:
+            return releaseNotesURL ? platform::L("smart_care.update_handoff.open_release_page",
+                                                 "Open the release page in Review")
+                                   : platform::L("smart_care.update_handoff.unknown_update_entry",
+                                                 "Update entry point unavailable");
+    }
+    return {};
+}
+
+}  // namespace brivane

@@ -1,0 +1,87 @@
+// The two Smart Care clean actions that touch files: the junk removal (permanent, through
+// the removal planner, executor and journal, plus simulator runtimes) and the clutter
+// move to the Trash, with the junk item rows of the cleaning log, the pause of an action
+// with nothing to do and the detail text of an update-checklist entry.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "junk/model/junk_removal_execution_report.h"
+#include "junk/model/removal_mode.h"
+#include "scan/scan_cancellation_token.h"
+#include "scan/scan_item.h"
+#include "smartcare/async_task.h"
+#include "smartcare/cleaning_records.h"
+#include "smartcare/smart_care_action_services.h"
+#include "smartcare/smart_care_update_metadata.h"
+
+namespace brivane {
+
+inline constexpr std::size_t kJunkLogRowLimit = 12;
+inline constexpr std::chrono::milliseconds kEmptyActionPause{850};
+inline constexpr int kSmartCareMaxConcurrentRemovals = 6;
+
+struct JunkActionTotals {
+    std::int64_t processedCount = 0;
+    std::int64_t processedSize = 0;
+    std::int64_t failedCount = 0;
+    std::vector<CleaningLogEntry> itemRows;
+};
+
+struct JunkActionOutcome {
+    JunkActionTotals totals;
+    std::optional<JunkRemovalExecutionReport> report;
+};
+
+struct ClutterTrashTotals {
+    std::int64_t count = 0;
+    std::int64_t bytes = 0;
+    // A stop came after some items were already in the Trash; they are counted.
+    bool cancelled = false;
+};
+
+using SharedToken = std::shared_ptr<ScanCancellationToken>;
+using SharedServices = std::shared_ptr<const SmartCareActionServices>;
+using SharedProgressBox = std::shared_ptr<SmartCareProgressBox>;
+
+// The token is cancelled or the running task is.
+bool isStopRequested(const SharedToken& token);
+
+// Fails with CancellationError when stopped. Main thread, inside a task.
+Async<JunkActionOutcome> removeJunkItems(std::vector<ScanItem> items, std::string moduleID,
+                                         std::string moduleName, RunningAppStance stance,
+                                         SharedToken token, SharedProgressBox box,
+                                         SharedServices services);
+Async<ClutterTrashTotals> trashClutterItems(std::vector<ScanItem> items, std::string moduleID,
+                                            std::string moduleName, SharedToken token,
+                                            SharedProgressBox box, SharedServices services);
+Async<void> emptyActionPause(SharedToken token);
+
+// The removal itself, blocking: plan, execute, record, rows.
+JunkActionOutcome planAndExecuteJunkRemoval(const std::vector<ScanItem>& fileItems,
+                                            std::int64_t runtimeCount, std::int64_t runtimeBytes,
+                                            const std::string& moduleID, RunningAppStance stance,
+                                            const SharedToken& token, const SharedProgressBox& box,
+                                            const SmartCareActionServices& services);
+std::vector<CleaningLogEntry> junkRemovalLogRows(const JunkRemovalExecutionReport& report);
+// The trash loop, blocking.
+ClutterTrashTotals trashClutterItemsNow(const std::vector<ScanItem>& items,
+                                        const SharedToken& token, const SharedProgressBox& box,
+                                        const SmartCareActionServices& services);
+
+// The identity a clutter finding is re-checked against before it moves: device, inode
+// and size as the scan saw them, as "dev:ino:size".
+std::optional<std::string> clutterFileIdentity(const std::string& path);
+// The file is still the one scanned: the same identity, a regular file and not a link,
+// inside the scanned folder.
+bool clutterFileStillMatches(const ScanItem& item, const std::string& scope);
+
+std::string updateHandoffDetail(const SmartCareUpdateSource& source,
+                                const std::optional<std::string>& releaseNotesURL);
+
+}  // namespace brivane

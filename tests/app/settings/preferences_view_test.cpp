@@ -1,0 +1,301 @@
+#include "app/settings/preferences_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "app/core/self_updater.h"
+#include "app/kit/frame_clock.h"
+#include "app/kit/overlay_host.h"
+#include "app/kit/pill_button.h"
+#include "app/preferences/automatic_update_checks.h"
+#include "app/settings/check_for_updates_menu.h"
+#include "app/settings/diagnostics_preview_sheet.h"
+#include "app/settings/self_update_settings_card.h"
+#include "app/settings/settings_widgets.h"
+#include "junk/diagnostics/junk_diagnostics_recorder.h"
+#include "junk/diagnostics/tier2_diagnostics_store.h"
+#include "platform/dispatch/main_queue.h"
+#include "platform/plist/user_defaults.h"
+#include "platform/system/privacy_gate.h"
+#include "scan/permission_manager.h"
+#include "settings_test_support.h"
+#include "support/temp_dir.h"
+
+namespace brivane::settings {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct GuardingGate : platform::PrivacyGate {
+    bool guardsProtectedFolders() const override { return true; }
+};
+
+JunkRemovalExecutionReport reportWithFailure() {
+    JunkRemovalExecutionReport report;
+    JunkRemovalExecutionItem removed;
+    removed.url = platform::FileURL("/home/u/Library/Caches/com.example.a");
+    removed.kind = JunkRemovalOutcomeKind::removed;
+    JunkRemovalExecutionItem failed = removed;
+    failed.url = platform::FileURL("/home/u/Library/Caches/com.example.b");
+    failed.kind = JunkRemovalOutcomeKind::failed;
+    failed.message = "Operation not permitted";
+    report.itemOutcomes = {removed, removed, failed};
+    return report;
+}
+
+class PreferencesViewTest : public ::testing::Test {
+  protected:
+    PreferencesViewTest() {
+        testing::application();
+        kit::FrameClock::shared().freeze(0);
+    }
+    ~PreferencesViewTest() override { kit::FrameClock::shared().unfreeze(); }
+
+    PreferencesPageServices services(PermissionManager& permissions) {
+        PreferencesPageServices s;
+        s.environment.supportAddress = "help@example.com";
+        s.environment.diagnostics = {&recorder_, &store_, dir_ / "Logs/junk-removal-audit.jsonl",
+                                     ""};
+        s.environment.permissions = &permissions;
+        s.environment.after = [this](std::chrono::nanoseconds, std::function<void()> work) {
+            timers_.push_back(std::move(work));
+        };
+        s.environment.openURL = [this](const std::string& url) {
+            opened_.push_back(url);
+            return true;
+        };
+        s.environment.copyText = [this](const std::string& text) { copied_.push_back(text); };
+        s.environment.revealFile = [this](const std::string& path) { revealed_.push_back(path); };
+        s.environment.appVersion = [] { return AppVersion{"1.4.2", "87"}; };
+        s.environment.systemVersion = [] { return std::string("Debian GNU/Linux 12"); };
+        s.savePath = [this](QWidget*, const SavePanelRequest& request,
+                            std::function<void(std::optional<std::string>)> chosen) {
+            requests_.push_back(request);
+            chosen(chosenPath_);
+        };
+        return s;
+    }
+    QAbstractButton* button(QWidget& root, const char* name) {
+        return root.findChild<QAbstractButton*>(QString::fromLatin1(name));
+    }
+    void show(QWidget& page) {
+        page.resize(1000, 900);
+        page.show();
+        QApplication::processEvents();
+    }
+
+    brivane::testing::TempDir dir_;
+    Tier2DiagnosticsStore store_{dir_ / "Diagnostics"};
+    JunkDiagnosticsRecorder recorder_{store_};
+    PermissionManager granted_{[](const std::string&) { return true; }};
+    std::vector<std::function<void()>> timers_;
+    std::vector<std::string> opened_;
+    std::vector<std::string> copied_;
+    std::vector<std::string> revealed_;
+    std::vector<SavePanelRequest> requests_;
+    std::optional<std::string> chosenPath_;
+};
+
+TEST_F(PreferencesViewTest, AccessGrantedHidesTheStepAndAPageWithoutUpdaterHasNoUpdateCard) {
+    testing::Stage stage(QSize(1000, 900));
+    PreferencesView page(services(granted_));
+    show(page);
+    EXPECT_EQ(page.findChild<QLabel*>(QStringLiteral("accessTitle"))->text(),
+              QStringLiteral("Full Disk Access Enabled"));
+    EXPECT_FALSE(page.findChild<QWidget*>(QStringLiteral("accessInstructions"))->isVisible());
+    EXPECT_TRUE(button(page, "openSystemSettings")->isVisible());
+    EXPECT_TRUE(button(page, "recheck")->isVisible());
+    EXPECT_EQ(page.selfUpdateCard(), nullptr);
+    EXPECT_EQ(page.findChild<SelfUpdateSettingsCard*>(), nullptr);
+    page.setParent(&stage);
+    page.show();
+    stage.show();
+    QApplication::processEvents();
+    testing::saveArtifact(stage.grab().toImage(), "preferences");
+}
+
+TEST_F(PreferencesViewTest, WithoutAccessTheStepShowsAndRecheckProbesAgain) {
+    platform::ScopedPrivacyGate gate(std::make_shared<GuardingGate>());
+    brivane::testing::ScopedHome home;
+    home.dir().mkdir("Library/Mail");
+    bool listable = false;
+    PermissionManager permissions([&](const std::string&) { return listable; });
+    testing::Stage stage(QSize(1000, 900));
+    PreferencesView page(services(permissions));
+    show(page);
+    EXPECT_EQ(page.findChild<QLabel*>(QStringLiteral("accessTitle"))->text(),
+              QStringLiteral("Enable Full Disk Access"));
+    EXPECT_TRUE(page.findChild<QWidget*>(QStringLiteral("accessInstructions"))->isVisible());
+    page.setParent(&stage);
+    stage.show();
+    page.show();
+    QApplication::processEvents();
+    testing::saveArtifact(stage.grab().toImage(), "preferences_without_access");
+
+    listable = true;
+    QTest::mouseClick(button(page, "recheck"), Qt::LeftButton);
+    EXPECT_EQ(page.findChild<QLabel*>(QStringLiteral("accessTitle"))->text(),
+              QStringLiteral("Full Disk Access Enabled"));
+    EXPECT_FALSE(page.findChild<QWidget*>(QStringLiteral("accessInstructions"))->isVisible());
+}
+
+TEST_F(PreferencesViewTest, ClearedShowsOnlyWhenTheDataIsGoneElseTheError) {
+    testing::Stage stage(QSize(1000, 900));
+    PreferencesView page(services(granted_));
+    show(page);
+    auto* purge = static_cast<TextButton*>(button(page, "purgeDiagnostics"));
+    auto* failure = page.findChild<QLabel*>(QStringLiteral("purgeFailure"));
+
+    fs::create_directories(store_.sessionFilePath() + "/inside");
+    QTest::mouseClick(purge, Qt::LeftButton);
+    EXPECT_EQ(purge->text(), QStringLiteral("Clear diagnostic data now"));
+    EXPECT_TRUE(failure->isVisible());
+    EXPECT_TRUE(
+        failure->text().startsWith(QStringLiteral("Couldn't remove the diagnostic data: ")));
+    EXPECT_TRUE(timers_.empty());
+
+    fs::remove_all(store_.sessionFilePath());
+    QTest::mouseClick(purge, Qt::LeftButton);
+    EXPECT_EQ(purge->text(), QStringLiteral("Cleared"));
+    EXPECT_FALSE(failure->isVisible());
+    ASSERT_EQ(timers_.size(), 1u);
+    timers_[0]();
+    EXPECT_EQ(purge->text(), QStringLiteral("Clear diagnostic data now"));
+
+    QTest::mouseClick(button(page, "copyAddress"), Qt::LeftButton);
+    EXPECT_EQ(copied_, std::vector<std::string>{"help@example.com"});
+    EXPECT_EQ(button(page, "copyAddress")->text(), QStringLiteral("Copied"));
+}
+
+TEST_F(PreferencesViewTest, ReviewAndExportPreviewsSavesAndClosesTheSheet) {
+    recorder_.record(reportWithFailure());
+    recorder_.waitUntilPersisted();
+    testing::Stage stage(QSize(1000, 900));
+    PreferencesView page(services(granted_));
+    show(page);
+
+    QTest::mouseClick(button(page, "reviewAndExport"), Qt::LeftButton);
+    EXPECT_FALSE(button(page, "reviewAndExport")->isEnabled());
+    ASSERT_TRUE(platform::runMainQueueUntil([&] { return page.sheet() != nullptr; }, 10s));
+    Tier2DiagnosticsPreviewSheet* sheet = page.sheet();
+    EXPECT_TRUE(sheet->showsFullLayout());
+    EXPECT_TRUE(page.sheetHost()->isPresenting());
+    EXPECT_NE(sheet->reportBox()->toPlainText().indexOf(
+                  QStringLiteral("/home/u/Library/Caches/com.example.b")),
+              -1);
+    bool notable = false;
+    for (QLabel* label : sheet->findChildren<QLabel*>()) {
+        notable |= label->text() == QStringLiteral("need attention");
+    }
+    EXPECT_TRUE(notable);
+    page.setParent(&stage);
+    stage.show();
+    page.show();
+    QApplication::processEvents();
+    testing::saveArtifact(stage.grab().toImage(), "preferences_diagnostics_export");
+
+    // A cancelled panel leaves the sheet as it was.
+    QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+    ASSERT_EQ(requests_.size(), 1u);
+    EXPECT_EQ(requests_[0].suggestedFileName, QStringLiteral("brivane-diagnostics.txt"));
+    EXPECT_EQ(page.sheet(), sheet);
+
+    chosenPath_ = dir_ / "saved.txt";
+    QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(fs::exists(*chosenPath_));
+    EXPECT_EQ(revealed_, std::vector<std::string>{*chosenPath_});
+    EXPECT_EQ(page.sheet(), nullptr);
+    EXPECT_FALSE(page.sheetHost()->isPresenting());
+    EXPECT_TRUE(recorder_.sessionReports().empty());
+
+    // The next export has nothing to save: the message alone, and Not now closes it.
+    QTest::mouseClick(button(page, "reviewAndExport"), Qt::LeftButton);
+    ASSERT_TRUE(platform::runMainQueueUntil([&] { return page.sheet() != nullptr; }, 10s));
+    EXPECT_FALSE(page.sheet()->showsFullLayout());
+    EXPECT_EQ(page.sheet()->saveButton(), nullptr);
+    EXPECT_EQ(page.sheet()->findChild<QLabel*>(QStringLiteral("emptyMessage"))->text(),
+              QString::fromStdString(emptyDiagnosticsMessage()));
+    page.show();
+    QApplication::processEvents();
+    testing::saveArtifact(stage.grab().toImage(), "preferences_diagnostics_empty");
+    QTest::mouseClick(page.sheet()->notNowButton(), Qt::LeftButton);
+    EXPECT_EQ(page.sheet(), nullptr);
+}
+
+TEST_F(PreferencesViewTest, TheUpdateCardFollowsTheUpdaterAndWritesTheSwitchThrough) {
+    std::optional<std::function<void()>> finish;
+    platform::DispatchQueue work("com.brivane.test.settings.updates");
+    std::binary_semaphore release(0);
+    Updater updater(
+        [&] {
+            release.acquire();
+            return std::optional<AvailableRelease>();
+        },
+        work, [](const std::string&) { return true; });
+    updater.setAutomaticallyChecksForUpdates(false);
+
+    PreferencesPageServices s = services(granted_);
+    s.updater = &updater;
+    platform::UserDefaults defaults(dir_ / "defaults.plist");
+    s.defaults = &defaults;
+    testing::Stage stage(QSize(1000, 900));
+    PreferencesView page(std::move(s));
+    show(page);
+    SelfUpdateSettingsCard* card = page.selfUpdateCard();
+    ASSERT_NE(card, nullptr);
+    page.setParent(&stage);
+    stage.show();
+    page.show();
+    QApplication::processEvents();
+    testing::saveArtifact(stage.grab().toImage(), "preferences_with_updates");
+    EXPECT_TRUE(card->checkButton()->isEnabled());
+    EXPECT_FALSE(card->autoCheckSwitch()->isChecked());
+    EXPECT_FALSE(updater.automaticallyChecksForUpdates());
+    EXPECT_NE(card->findChild<QLabel*>(QStringLiteral("currentVersion"))
+                  ->text()
+                  .indexOf(QStringLiteral("Current version ")),
+              -1);
+
+    QMenuBar bar;
+    QMenu* menu = installApplicationMenu(&bar, &updater, {});
+    QAction* item = menu->findChild<QAction*>(QStringLiteral("checkForUpdates"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), QStringLiteral("Check for Updates..."));
+    EXPECT_TRUE(item->isEnabled());
+
+    QTest::mouseClick(card->checkButton(), Qt::LeftButton);
+    EXPECT_FALSE(card->checkButton()->isEnabled());
+    EXPECT_DOUBLE_EQ(
+        static_cast<QGraphicsOpacityEffect*>(card->checkButton()->graphicsEffect())->opacity(),
+        0.5);
+    EXPECT_FALSE(item->isEnabled());
+    release.release();
+    ASSERT_TRUE(platform::runMainQueueUntil([&] { return card->checkButton()->isEnabled(); }, 10s));
+    EXPECT_TRUE(item->isEnabled());
+    EXPECT_DOUBLE_EQ(
+        static_cast<QGraphicsOpacityEffect*>(card->checkButton()->graphicsEffect())->opacity(),
+        1.0);
+
+    EXPECT_FALSE(defaults.hasValueForKey(kAutomaticUpdateChecksKey));
+    QTest::mouseClick(card->autoCheckSwitch(), Qt::LeftButton);
+    EXPECT_TRUE(updater.automaticallyChecksForUpdates());
+    EXPECT_TRUE(
+        platform::UserDefaults(dir_ / "defaults.plist").boolForKey(kAutomaticUpdateChecksKey));
+
+    QMenu noUpdater;
+    EXPECT_FALSE(addCheckForUpdatesItem(&noUpdater, nullptr)->isEnabled());
+}
+
+}  // namespace
+}  // namespace brivane::settings

@@ -1,0 +1,343 @@
+#include "applications/uninstall/uninstall_executor.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+
+#include "applications/uninstall/off_main_thread.h"
+#include "helper/daemon/privileged_helper_daemon.h"
+#include "platform/core/bundle.h"
+#include "platform/ipc_test_support.h"
+#include "scan/execution_mode.h"
+#include "scan/knowledge_base.h"
+#include "scan/scan_cancellation_token.h"
+#include "support/app_bundle_fixture.h"
+#include "support/fixture_tree.h"
+#include "support/temp_dir.h"
+
+namespace brivane {
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = AppResource::Kind;
+using Result = UninstallationOutcome::ResourceResult;
+
+// Counts the listings, so a test sees whether anything was quit; runs `onList` first.
+class CountingSource final : public RunningInstanceSource {
+  public:
+    RunningInstances list(const std::string&, const std::string&) override {
+        ++lists;
+        if (onList)
+            onList();
+        return {};
+    }
+    int lists = 0;
+    std::function<void()> onList;
+};
+
+// Everything below a folder: each entry's kind, and a file's bytes or a link's target.
+std::map<std::string, std::string> snapshot(const std::string& root) {
+    std::map<std::string, std::string> entries;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+         ++it) {
+        const fs::path& path = it->path();
+        if (it->is_symlink())
+            entries[path] = "link:" + fs::read_symlink(path).string();
+        else if (it->is_directory())
+            entries[path] = "dir";
+        else
+            entries[path] = "file:" + testing::readFile(path);
+    }
+    return entries;
+}
+
+class UninstallExecutorTest : public ::testing::Test {
+  protected:
+    UninstallExecutorTest() {
+        bundle_ =
+            testing::writeAppBundle(root_.path(), "Applications/Fixture.app",
+                                    testing::infoWithIdentifier("com.example.fixture", "Fixture"));
+        home_.file("Library/Caches/com.example.fixture/data").size(4096);
+        home_.file("Library/Preferences/com.example.fixture.plist").contents("prefs");
+        home_.file("Library/Group Containers/group.com.example.shared/data").size(100);
+        home_.file("Library/Application Support/Fixture/state").size(2000);
+        system_.file("Library/LaunchAgents/com.example.fixture.agent.plist").contents("agent");
+
+        app_.bundleID = "com.example.fixture";
+        app_.url = platform::FileURL(bundle_, true);
+        app_.displayName = "Fixture";
+        app_.bundleSize = 1000;
+        app_.securityApplicationGroupIdentifiers = {"group.com.example.shared"};
+        app_.resources = {
+            resource(home_.path("Library/Caches/com.example.fixture"), Kind::cache, 4096),
+            resource(home_.path("Library/Preferences/com.example.fixture.plist"), Kind::preference,
+                     5),
+            resource(home_.path("Library/Group Containers/group.com.example.shared"),
+                     Kind::groupContainer, 100),
+            resource(home_.path("Library/Application Support/Fixture"), Kind::applicationSupport,
+                     2000),
+            resource(system_.path("Library/LaunchAgents/com.example.fixture.agent.plist"),
+                     Kind::launchAgent, 5),
+        };
+        other_.bundleID = "com.example.other";
+        other_.url = platform::FileURL(root_.path() + "/Applications/Other.app", true);
+        other_.securityApplicationGroupIdentifiers = {"group.com.example.shared", "group.other"};
+    }
+
+    AppResource resource(const std::string& path, Kind kind, std::int64_t size) {
+        return AppResource::make(platform::FileURL(path), kind, ApplicationGroupType::other, size,
+                                 AppResource::Source::bundleIDMatch(), "com.example.fixture");
+    }
+
+    UninstallExecutor executor(AppsHelperTransport transport = {}) {
+        ProcessTerminator terminator;
+        terminator.source = source_;
+        return UninstallExecutor(
+            {}, std::make_shared<PrivilegedFileRemoverClient>(10, std::move(transport)), terminator,
+            AppGroupConflictResolver({app_, other_}), kb_);
+    }
+
+    testing::ScopedHome scopedHome_;
+    testing::ScopedSystemRoot root_;
+    testing::FixtureTree home_{scopedHome_.path()};
+    testing::FixtureTree system_{root_.path()};
+    const KnowledgeBase kb_{platform::Bundle::main()};
+    std::shared_ptr<CountingSource> source_ = std::make_shared<CountingSource>();
+    std::string bundle_;
+    ApplicationModel app_;
+    ApplicationModel other_;
+};
+
+TEST_F(UninstallExecutorTest, AnUninstallTrashesWhatIsItsOwnAndKeepsTheSharedGroup) {
+    testing::offMainThread([&] {
+        // The root-owned agent goes through the real helper when this test may run it.
+        std::unique_ptr<PrivilegedHelperDaemon> daemon;
+        const testing::TempDir run;
+        AppsHelperTransport transport;
+        const bool helper = ::geteuid() == 0;
+        if (helper) {
+            ::chmod(run.path().c_str(), 0755);
+            PrivilegedHelperOptions options;
+            options.clientRequirement = platform::ipc_test::selfRequirement().text();
+            options.runDirectory = run.path();
+            options.runDirectoryOwner = ::geteuid();
+            options.createRunDirectory = false;
+            AppsPrivilegedOperationService::Dependencies dependencies;
+            dependencies.audit = [](std::string_view) {};
+            options.appsService = std::make_shared<AppsPrivilegedOperationService>(dependencies);
+            daemon = std::make_unique<PrivilegedHelperDaemon>(options);
+            ASSERT_FALSE(daemon->configure());
+            daemon->resume();
+            transport = appsHelperSocketTransport({run.path(), ::geteuid()});
+        }
+        std::vector<std::string> progress;
+        const UninstallationReport report =
+            executor(transport).run(app_, UninstallationIntent::uninstall(), {},
+                                    [&](const std::string& text) { progress.push_back(text); });
+
+        ASSERT_EQ(report.outcomes.size(), 6u);
+        EXPECT_EQ(report.outcomes[0].result, Result::removed());
+        EXPECT_TRUE(report.outcomes[0].detail->starts_with("Moved to: "));
+        EXPECT_EQ(report.outcomes[1].result, Result::removed());
+        EXPECT_EQ(report.outcomes[2].result, Result::skippedShared());
+        EXPECT_EQ(report.outcomes[2].detail,
+                  "Group Container is still shared by: com.example.other");
+        EXPECT_EQ(report.outcomes[3].result, Result::removed());
+        EXPECT_EQ(report.outcomes[5].resource.url.path(), bundle_);
+        EXPECT_EQ(report.outcomes[5].resource.kind, Kind::binary);
+        EXPECT_EQ(report.outcomes[5].result, Result::removed());
+        EXPECT_FALSE(fs::exists(bundle_));
+        EXPECT_FALSE(fs::exists(home_.path("Library/Preferences/com.example.fixture.plist")));
+        EXPECT_TRUE(
+            fs::exists(home_.path("Library/Group Containers/group.com.example.shared/data")));
+        const std::string agent =
+            system_.path("Library/LaunchAgents/com.example.fixture.agent.plist");
+        if (helper) {
+            EXPECT_EQ(report.outcomes[4].result, Result::removed());
+            EXPECT_TRUE(report.outcomes[4].detail->starts_with("Trashed at "));
+            EXPECT_FALSE(fs::exists(agent));
+            EXPECT_EQ(report.bytesReclaimed, 4096 + 5 + 2000 + 5 + 1000);
+        } else {
+            EXPECT_EQ(report.outcomes[4].result, Result::requiresPrivilege());
+            EXPECT_EQ(report.bytesReclaimed, 4096 + 5 + 2000 + 1000);
+        }
+        EXPECT_EQ(progress.front(), "Quitting com.example.fixture...");
+        EXPECT_EQ(progress.back(), bundle_);
+        EXPECT_EQ(source_->lists, 1);
+        EXPECT_LE(report.startedAt, report.finishedAt);
+    });
+}
+
+TEST_F(UninstallExecutorTest, AnAppleApplicationIsRefusedWithoutQuittingOrRemoving) {
+    testing::offMainThread([&] {
+        for (const std::string id :
+             {"com.apple.Safari", "com.brivane.mac", "com.tarnwick.cleaner"}) {
+            ApplicationModel apple = app_;
+            apple.bundleID = id;
+            const auto before = snapshot(scopedHome_.path());
+            std::vector<std::string> progress;
+            const UninstallationReport report =
+                executor().run(apple, UninstallationIntent::uninstall(), {},
+                               [&](const std::string& t) { progress.push_back(t); });
+            ASSERT_EQ(report.outcomes.size(), 5u);
+            for (const auto& outcome : report.outcomes) {
+                EXPECT_EQ(outcome.result, Result::skippedProtected());
+                EXPECT_EQ(outcome.detail, "App is system-protected; refusing to uninstall.");
+            }
+            EXPECT_EQ(report.bytesReclaimed, 0);
+            EXPECT_TRUE(progress.empty());
+            EXPECT_EQ(snapshot(scopedHome_.path()), before);
+        }
+        ApplicationModel system = app_;
+        system.isSystemApp = true;
+        EXPECT_EQ(
+            executor().run(system, UninstallationIntent::uninstall(), {}).outcomes.front().result,
+            Result::skippedProtected());
+        EXPECT_EQ(source_->lists, 0);
+        EXPECT_TRUE(fs::exists(bundle_));
+    });
+}
+
+TEST_F(UninstallExecutorTest, CancellingWhileQuittingGivesNoOutcomes) {
+    testing::offMainThread([&] {
+        const auto token = ScanCancellationToken::make();
+        const ScopedScanCancellationToken installed(token);
+        source_->onList = [&] { token->cancel(); };
+        const auto before = snapshot(scopedHome_.path());
+        const UninstallationReport report =
+            executor().run(app_, UninstallationIntent::uninstall(), {});
+        EXPECT_TRUE(report.outcomes.empty());
+        EXPECT_EQ(report.bytesReclaimed, 0);
+        EXPECT_EQ(snapshot(scopedHome_.path()), before);
+        EXPECT_TRUE(fs::exists(bundle_));
+    });
+}
+
+TEST_F(UninstallExecutorTest, DryRunLeavesTheTreeAsItWasAndQuitsNothing) {
+    testing::offMainThread([&] {
+        const ScopedExecutionMode dryRun(ExecutionMode::dryRun);
+        home_.symlink("Library/Caches/dangling", "/nonexistent/target");
+        app_.resources.push_back(resource(home_.path("Library/Caches/dangling"), Kind::cache, 77));
+        const auto homeBefore = snapshot(scopedHome_.path());
+        const auto rootBefore = snapshot(root_.path());
+        int helperCalls = 0;
+        const UninstallationReport report =
+            executor([&](auto, const auto&, auto) -> platform::IpcReply {
+                ++helperCalls;
+                return platform::IpcBytes{};
+            }).run(app_, UninstallationIntent::uninstall(), {});
+        EXPECT_EQ(snapshot(scopedHome_.path()), homeBefore);
+        EXPECT_EQ(snapshot(root_.path()), rootBefore);
+        EXPECT_EQ(source_->lists, 0);
+        EXPECT_EQ(helperCalls, 0);
+        ASSERT_EQ(report.outcomes.size(), 7u);
+        for (const std::size_t i : {0u, 1u, 3u, 4u, 6u}) {
+            EXPECT_EQ(report.outcomes[i].result, Result::removed()) << i;
+            EXPECT_EQ(report.outcomes[i].detail, "DRY-RUN: validated, not actually trashed.") << i;
+        }
+        // The dangling link was gone already: it frees nothing.
+        EXPECT_EQ(report.outcomes[5].detail, "Path no longer exists; treating as already removed.");
+        EXPECT_EQ(report.bytesReclaimed, 4096 + 5 + 2000 + 5 + 1000);
+    });
+}
+
+TEST_F(UninstallExecutorTest, RegistrationsStayAndAreReportedKept) {
+    testing::offMainThread([&] {
+        home_.file("Library/Preferences/com.apple.dock.plist").contents("dock");
+        app_.resources = {
+            resource(home_.path("Library/Preferences/com.apple.dock.plist"), Kind::dockEntry, 10),
+            resource(bundle_, Kind::loginItem, 10)};
+        const UninstallationReport report =
+            executor().run(app_, UninstallationIntent::uninstall(), {});
+        ASSERT_EQ(report.outcomes.size(), 3u);
+        for (const std::size_t i : {0u, 1u}) {
+            EXPECT_EQ(report.outcomes[i].result, Result::skippedSoftReject());
+            ASSERT_TRUE(report.outcomes[i].detail);
+            EXPECT_NE(report.outcomes[i].detail->find("kept"), std::string::npos);
+        }
+        EXPECT_TRUE(fs::exists(home_.path("Library/Preferences/com.apple.dock.plist")));
+        // The bundle itself goes as the uninstall's last step, not as the login item.
+        EXPECT_EQ(report.outcomes[2].resource.kind, Kind::binary);
+        EXPECT_EQ(report.bytesReclaimed, 1000);
+    });
+}
+
+TEST_F(UninstallExecutorTest, GoneProtectedAndUnresolvablePathsAreToldApart) {
+    testing::offMainThread([&] {
+        home_.file("Library/Application Support/Fixture/disk.vmwarevm/disk.vmdk").size(10);
+        home_.symlink("Library/Caches/loop", home_.path("Library/Caches/loop"));
+        app_.resources = {
+            resource(home_.path("Library/Caches/com.example.fixture.missing"), Kind::cache, 300),
+            resource(home_.path("Library/Application Support/Fixture/disk.vmwarevm"),
+                     Kind::applicationSupport, 10),
+            resource(home_.path("Library/Caches/loop/inner"), Kind::cache, 20),
+        };
+        const UninstallationReport report =
+            executor().run(app_, UninstallationIntent::uninstall(), {bundle_});
+        ASSERT_EQ(report.outcomes.size(), 3u);
+        EXPECT_EQ(report.outcomes[0].result, Result::removed());
+        EXPECT_EQ(report.outcomes[0].detail, "Path no longer exists; treating as already removed.");
+        EXPECT_EQ(report.outcomes[1].result, Result::skippedSoftReject());
+        EXPECT_TRUE(
+            fs::exists(home_.path("Library/Application Support/Fixture/disk.vmwarevm/disk.vmdk")));
+        EXPECT_EQ(report.outcomes[2].result.kind, Result::Case::failed);
+        EXPECT_EQ(report.bytesReclaimed, 0);
+    });
+}
+
+TEST_F(UninstallExecutorTest, ABundleAmongProtectedContentStays) {
+    testing::offMainThread([&] {
+        // The user's documents are protected, whatever lies there.
+        const std::string documents =
+            testing::writeAppBundle(scopedHome_.path(), "Documents/Kept.app",
+                                    testing::infoWithIdentifier("com.example.kept"));
+        ApplicationModel kept = app_;
+        kept.url = platform::FileURL(documents, true);
+        kept.resources.clear();
+        const auto report = executor().run(kept, UninstallationIntent::uninstall(), {});
+        ASSERT_EQ(report.outcomes.size(), 1u);
+        EXPECT_EQ(report.outcomes[0].result, Result::skippedSoftReject());
+        EXPECT_EQ(report.bytesReclaimed, 0);
+        EXPECT_TRUE(fs::exists(documents));
+    });
+}
+
+TEST_F(UninstallExecutorTest, AResetTouchesOnlyItsKindsAndNeverTheBundle) {
+    testing::offMainThread([&] {
+        app_.resources.push_back(
+            resource(home_.path("Library/Caches/com.example.fixture.tmp"), Kind::temp, 1));
+        home_.file("Library/Caches/com.example.fixture.tmp").size(1);
+        const UninstallationReport report = executor().run(
+            app_, UninstallationIntent::reset(UninstallationIntent::ResetScope::cachesOnly), {});
+        ASSERT_EQ(report.outcomes.size(), 2u);
+        EXPECT_EQ(report.outcomes[0].resource.kind, Kind::cache);
+        EXPECT_EQ(report.outcomes[1].resource.kind, Kind::temp);
+        EXPECT_TRUE(fs::exists(bundle_));
+        EXPECT_TRUE(fs::exists(home_.path("Library/Preferences/com.example.fixture.plist")));
+
+        ApplicationModel bare = app_;
+        bare.resources.clear();
+        const auto onlyBundle = executor().run(bare, UninstallationIntent::uninstall(), {});
+        ASSERT_EQ(onlyBundle.outcomes.size(), 1u);
+        EXPECT_EQ(onlyBundle.outcomes[0].resource.url.path(), bundle_);
+    });
+}
+
+TEST_F(UninstallExecutorTest, ExcludedPathsAreLeftAlone) {
+    testing::offMainThread([&] {
+        const std::string prefs = home_.path("Library/Preferences/com.example.fixture.plist");
+        const auto report =
+            executor().run(app_, UninstallationIntent::uninstall(), {prefs, bundle_});
+        ASSERT_EQ(report.outcomes.size(), 4u);
+        for (const auto& outcome : report.outcomes)
+            EXPECT_NE(outcome.resource.url.path(), prefs);
+        EXPECT_TRUE(fs::exists(prefs));
+        EXPECT_TRUE(fs::exists(bundle_));
+    });
+}
+
+}  // namespace
+}  // namespace brivane

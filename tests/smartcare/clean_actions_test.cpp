@@ -1,0 +1,437 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "junk/journal/junk_removal_audit_reconciler.h"
+#include "junk/journal/junk_removal_audit_store.h"
+#include "junk/removal/junk_removal_error.h"
+#include "platform/fs/trash.h"
+#include "smart_care_test_support.h"
+#include "smartcare/smart_care_action_runner.h"
+#include "support/temp_dir.h"
+
+namespace brivane {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::makeItem;
+using testing::runToEnd;
+using testing::ScopedHome;
+using testing::TempDir;
+
+RemovalClassification junkClass() {
+    RemovalClassification c;
+    c.contentClass = RemovalContentClass::regenerableJunk;
+    c.recoverability = Recoverability::systemRegenerates;
+    c.reason = RemovalReason::userCache;
+    c.confidence = ClassificationConfidence::high;
+    return c;
+}
+
+class SmartCareActionsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        environment_ = JunkRemovalExecutorEnvironment::live();
+        environment_.executionMode = ExecutionMode::live;
+        environment_.auditSink = store_;
+        environment_.owningAppIsRunning = [](const platform::FileURL&) { return false; };
+        environment_.capacityProvider = [](const platform::FileURL&) {
+            return std::optional<std::int64_t>();
+        };
+        auto services = std::make_shared<SmartCareActionServices>();
+        services->isDryRun = [this] { return dryRun_; };
+        services->junkEnvironment = [this]() -> const JunkRemovalExecutorEnvironment& {
+            return environment_;
+        };
+        services->clutterScope = [this] { return home_.path() + "/Downloads"; };
+        services->clutterDryRunPause = 0ns;
+        services->junkDryRunPause = 0ns;
+        services_ = services;
+    }
+
+    std::string cacheFile(const std::string& name, const std::string& contents = "0123456789") {
+        return home_.dir().write("Library/Caches/com.example.app/" + name, contents);
+    }
+    ScanItem junkItem(const std::string& path, std::int64_t size) {
+        ScanItem item = makeItem(path, size);
+        item.classification = junkClass();
+        item.displayName = fs::path(path).filename().string();
+        return item;
+    }
+    ScanItem clutterItem(const std::string& path) {
+        ScanItem item = makeItem(path, static_cast<std::int64_t>(fs::file_size(path)));
+        item.semanticCategory = kClutterFileSemanticCategory;
+        item.semanticValue = clutterFileIdentity(path);
+        return item;
+    }
+    testing::Finished<SmartCareActionRun> run(
+        SmartCareModuleAction action, std::vector<ScanItem> items,
+        std::shared_ptr<ScanCancellationToken> token = ScanCancellationToken::make()) {
+        ScanEngineResult result{std::move(items), {}, 0, "", ""};
+        return runToEnd(scheduler_,
+                        runSmartCareAction(action, result, "junk", "Clean", token, box_,
+                                           RunningAppStance::skipRunningThirdPartyApps, services_));
+    }
+
+    ScopedHome home_;
+    TempDir journalDir_;
+    std::shared_ptr<JunkRemovalAuditStore> store_ = std::make_shared<JunkRemovalAuditStore>(
+        journalDir_.path() + "/audit.jsonl", [] { return std::string("salt"); });
+    JunkRemovalExecutorEnvironment environment_;
+    bool dryRun_ = false;
+    std::shared_ptr<SmartCareActionServices> services_;
+    std::shared_ptr<SmartCareProgressBox> box_ = std::make_shared<SmartCareProgressBox>();
+    platform::VirtualScheduler scheduler_;
+};
+
+const SmartCareModuleAction kJunk{SmartCareModuleAction::Case::removeDefaultSelectedFiles,
+                                  "Cleaned"};
+const SmartCareModuleAction kClutter{SmartCareModuleAction::Case::trashDefaultSelectedFiles,
+                                     "Moved to Trash"};
+
+TEST_F(SmartCareActionsTest, LiveJunkCleanRemovesThroughTheExecutorAndJournal) {
+    const std::string a = cacheFile("a.db");
+    const std::string b = cacheFile("b.db");
+    auto finished = run(kJunk, {junkItem(a, 10), junkItem(b, 10)});
+    ASSERT_FALSE(finished.error);
+    EXPECT_FALSE(fs::exists(a));
+    EXPECT_FALSE(fs::exists(b));
+    const auto& r = finished.value->result;
+    EXPECT_EQ(r.processedCount, 2);
+    EXPECT_EQ(r.terminationReason, JunkRemovalTerminationReason::completed);
+    ASSERT_EQ(finished.value->rows.size(), 1u);
+    EXPECT_EQ(finished.value->rows[0].outcome, CleaningOutcome::success());
+    EXPECT_EQ(finished.value->rows[0].name, "Clean");
+    // The run's start and summary are in the journal.
+    const auto events = JunkRemovalAuditReconciler::readAuditEvents(store_->filePath());
+    EXPECT_FALSE(events.empty());
+    EXPECT_TRUE(JunkRemovalAuditReconciler::interruptedRuns(events, {}).empty());
+    EXPECT_EQ(box_->takePending(), CleaningProgress::completed());
+}
+
+TEST_F(SmartCareActionsTest, DryRunsChangeNothingOnDisk) {
+    dryRun_ = true;
+    environment_.executionMode = ExecutionMode::dryRun;
+    const std::string a = cacheFile("a.db");
+    auto junk = run(kJunk, {junkItem(a, 10)});
+    ASSERT_FALSE(junk.error);
+    EXPECT_TRUE(fs::exists(a));
+    EXPECT_EQ(junk.value->result.processedCount, 1);  // counted as would-be removed
+
+    const std::string d = home_.dir().write("Downloads/copy.bin", "dup");
+    auto clutter = run(kClutter, {clutterItem(d)});
+    ASSERT_FALSE(clutter.error);
+    EXPECT_TRUE(fs::exists(d));
+    EXPECT_EQ(clutter.value->result.processedCount, 1);
+    EXPECT_TRUE(fs::is_empty(home_.path()) || !fs::exists(platform::homeTrash().files) ||
+                fs::is_empty(platform::homeTrash().files));
+}
+
+TEST_F(SmartCareActionsTest, JunkSummaryRowsFollowTheOutcomes) {
+    std::vector<ScanItem> items;
+    std::set<std::string> failing;
+    for (int i = 0; i < 7; ++i) {
+        const std::string path = cacheFile("f" + std::to_string(i));
+        items.push_back(junkItem(path, 10));
+        if (i >= 5)
+            failing.insert(platform::standardizePath(path));
+    }
+    const auto live = environment_.performRemoval;
+    environment_.performRemoval = [&, live](const platform::FileURL& url, RemovalMode mode,
+                                            const std::optional<RemovalFileIdentity>& id) {
+        if (failing.count(url.path()))
+            throw RemovalError("test", 1, "refused");
+        live(url, mode, id);
+    };
+    auto finished = run(kJunk, items);
+    ASSERT_FALSE(finished.error);
+    const auto& rows = finished.value->rows;
+    ASSERT_EQ(rows.size(), 3u);  // summary + two failures
+    EXPECT_EQ(rows[0].outcome, CleaningOutcome::failed("5 succeeded / 2 failed"));
+    EXPECT_EQ(rows[1].outcome, CleaningOutcome::failed("Failed"));
+    EXPECT_EQ(cleanResultSubtitle(finished.value->result), "Cleaned · 2 failed");
+
+    failing.clear();
+    for (const auto& item : items)
+        failing.insert(item.url.path());
+    std::vector<ScanItem> again;
+    for (int i = 0; i < 2; ++i) {
+        const std::string path = cacheFile("g" + std::to_string(i));
+        again.push_back(junkItem(path, 10));
+        failing.insert(platform::standardizePath(path));
+    }
+    auto allFailed = run(kJunk, again);
+    EXPECT_EQ(allFailed.value->rows[0].detail, "0 items");
+    EXPECT_EQ(allFailed.value->rows[0].outcome, CleaningOutcome::failed("2 failed"));
+    EXPECT_EQ(cleanResultSubtitle(allFailed.value->result),
+              "Couldn't clean — quit the related apps and retry");
+}
+
+TEST_F(SmartCareActionsTest, RunningAppItemsAreProtectedNotFailed) {
+    const std::string a = cacheFile("a.db");
+    environment_.owningAppIsRunning = [](const platform::FileURL&) { return true; };
+    auto finished = run(kJunk, {junkItem(a, 10)});
+    ASSERT_FALSE(finished.error);
+    EXPECT_TRUE(fs::exists(a));
+    EXPECT_EQ(finished.value->rows[0].outcome, CleaningOutcome::skipped("1 protected"));
+    EXPECT_EQ(cleanResultSubtitle(finished.value->result), "Done · 1 protected");
+}
+
+TEST(JunkLogRowsTest, AtMostTwelveRowsInPassOrder) {
+    JunkRemovalExecutionReport report;
+    auto skipped = [](const std::string& name, JunkRemovalSkipReason reason) {
+        return JunkRemovalSkippedItem{platform::FileURL("/x/" + name), name, 0, reason, "d"};
+    };
+    for (int i = 0; i < 4; ++i) {
+        report.plan.skippedItems.push_back(
+            skipped("safety" + std::to_string(i), JunkRemovalSkipReason::safetyRejected));
+        report.plan.skippedItems.push_back(
+            skipped("covers" + std::to_string(i), JunkRemovalSkipReason::coversRejectedDescendant));
+        report.plan.skippedItems.push_back(
+            skipped("covered" + std::to_string(i), JunkRemovalSkipReason::coveredByPlannedParent));
+    }
+    for (int i = 0; i < 5; ++i) {
+        JunkRemovalExecutionItem failed;
+        failed.displayName = "failed" + std::to_string(i);
+        failed.kind = JunkRemovalOutcomeKind::failed;
+        report.itemOutcomes.push_back(failed);
+        JunkRemovalExecutionItem kept;
+        kept.displayName = "kept" + std::to_string(i);
+        kept.kind = JunkRemovalOutcomeKind::runningAppProtected;
+        report.itemOutcomes.push_back(kept);
+    }
+    const auto rows = junkRemovalLogRows(report);
+    ASSERT_EQ(rows.size(), 12u);
+    EXPECT_EQ(rows[0].name, "covers0");
+    EXPECT_EQ(rows[4].name, "failed0");
+    EXPECT_EQ(rows[4].detail, "Deletion failed");
+    EXPECT_EQ(rows[9].name, "kept0");
+    EXPECT_EQ(rows[9].outcome, CleaningOutcome::skipped());
+    EXPECT_EQ(rows[11].name, "kept2");
+}
+
+class RecordingRemover final : public SimulatorRuntimeRemover {
+  public:
+    SimulatorRuntimeRemovalSummary deleteRuntimes(const std::vector<std::string>& ids, bool dryRun,
+                                                  std::chrono::seconds perCommand,
+                                                  std::chrono::seconds listing) override {
+        calls.push_back(ids);
+        sawDryRun = dryRun;
+        EXPECT_EQ(perCommand, std::chrono::seconds(60));
+        EXPECT_EQ(listing, std::chrono::seconds(20));
+        return {dryRun ? 0 : static_cast<std::int64_t>(ids.size()), 5000, std::nullopt};
+    }
+    std::vector<std::vector<std::string>> calls;
+    bool sawDryRun = false;
+};
+
+TEST_F(SmartCareActionsTest, SimulatorRuntimesGoThroughTheRemover) {
+    auto remover = std::make_shared<RecordingRemover>();
+    services_->simulatorRuntimes = remover;
+    dryRun_ = true;
+    ScanItem runtime =
+        makeItem("/Library/Developer/CoreSimulator/Profiles/Runtimes/iOS.simruntime", 5000);
+    runtime.semanticCategory = "simulator.runtime";
+    runtime.semanticValue = "com.apple.CoreSimulator.SimRuntime.iOS-17-0";
+    ScanItem nameless = runtime;
+    nameless.url = platform::FileURL("/Library/Developer/CoreSimulator/x.simruntime");
+    nameless.semanticValue.reset();
+    auto finished = run(kJunk, {runtime, nameless});
+    ASSERT_FALSE(finished.error);
+    ASSERT_EQ(remover->calls.size(), 1u);
+    EXPECT_EQ(remover->calls[0], (std::vector<std::string>{*runtime.semanticValue}));
+    EXPECT_TRUE(remover->sawDryRun);
+    EXPECT_EQ(finished.value->result.processedCount, 0);
+    EXPECT_EQ(finished.value->result.processedSize, 5000);
+    EXPECT_EQ(finished.value->rows.size(), 1u);
+}
+
+TEST_F(SmartCareActionsTest, NothingSelectedWaitsThenLogsNoActionableItems) {
+    for (const auto& action : {kJunk, kClutter}) {
+        auto finished = run(action, {});
+        ASSERT_FALSE(finished.error);
+        EXPECT_EQ(finished.took, 850ms);
+        ASSERT_EQ(finished.value->rows.size(), 1u);
+        EXPECT_EQ(finished.value->rows[0].detail, "No actionable items");
+        EXPECT_EQ(finished.value->rows[0].outcome, CleaningOutcome::skipped());
+    }
+}
+
+TEST_F(SmartCareActionsTest, ClutterMovesOnlyFilesThatAreStillTheOnesScanned) {
+    const std::string keep = home_.dir().write("Downloads/a.bin", "aaaa");
+    const std::string changed = home_.dir().write("Downloads/b.bin", "bbbb");
+    const std::string replaced = home_.dir().write("Downloads/c.bin", "cccc");
+    const std::string outside = home_.dir().write("Documents/d.bin", "dddd");
+    const std::string linked = home_.dir().write("Documents/e.bin", "eeee");
+    std::vector<ScanItem> items = {clutterItem(keep), clutterItem(changed), clutterItem(replaced),
+                                   clutterItem(outside)};
+    fs::create_symlink(linked, home_.path() + "/Downloads/link.bin");
+    ScanItem link = clutterItem(linked);
+    link.url = platform::FileURL(home_.path() + "/Downloads/link.bin");
+    items.push_back(link);
+    { std::ofstream(changed, std::ios::app) << "more"; }
+    // Another file of the same size takes its name (both exist at once, so the inode differs).
+    fs::rename(home_.dir().write("Downloads/other.bin", "cccc"), replaced);
+
+    auto finished = run(kClutter, items);
+    ASSERT_FALSE(finished.error);
+    EXPECT_FALSE(fs::exists(keep));
+    EXPECT_TRUE(fs::exists(changed));
+    EXPECT_TRUE(fs::exists(replaced));
+    EXPECT_TRUE(fs::exists(outside));
+    EXPECT_TRUE(fs::is_symlink(home_.path() + "/Downloads/link.bin"));
+    EXPECT_EQ(finished.value->result.processedCount, 1);
+    EXPECT_EQ(finished.value->result.processedSize, 4);
+    EXPECT_EQ(finished.value->rows[0].detail, "4 B · 1 items");
+    EXPECT_TRUE(fs::exists(platform::homeTrash().files + "/a.bin"));
+}
+
+TEST_F(SmartCareActionsTest, ClutterItemMovedBeforeAStopIsCounted) {
+    const std::string a = home_.dir().write("Downloads/a.bin", "aa");
+    const std::string b = home_.dir().write("Downloads/b.bin", "bb");
+    auto token = ScanCancellationToken::make();
+    services_->moveToTrash = [token](const std::string& path) {
+        auto result = platform::moveToTrash(path);
+        token->cancel();
+        return result;
+    };
+    auto finished = run(kClutter, {clutterItem(a), clutterItem(b)}, token);
+    ASSERT_FALSE(finished.error);
+    EXPECT_FALSE(fs::exists(a));
+    EXPECT_TRUE(fs::exists(b));
+    EXPECT_EQ(finished.value->result.processedCount, 1);
+    EXPECT_EQ(finished.value->result.terminationReason, JunkRemovalTerminationReason::cancelled);
+}
+
+TEST_F(SmartCareActionsTest, StopBeforeTheRunFailsAtOnce) {
+    auto token = ScanCancellationToken::make();
+    token->cancel();
+    auto finished = run(kClutter, {}, token);
+    EXPECT_TRUE(testing::isCancellation(finished.error));
+    EXPECT_FALSE(box_->takePending());
+}
+
+class ScriptedPerformanceExecutor final : public PerformanceTaskExecutor {
+  public:
+    PerformanceTaskOutcome execute(const PerformanceTask& task, ExecutionMode mode,
+                                   const std::shared_ptr<ScanCancellationToken>&) override {
+        ran.push_back(task.title());
+        modes.push_back(mode);
+        return outcomes.at(task.title());
+    }
+    std::map<std::string, PerformanceTaskOutcome> outcomes;
+    std::vector<std::string> ran;
+    std::vector<ExecutionMode> modes;
+};
+
+TEST_F(SmartCareActionsTest, PerformanceStepRunsTheTasksAndReportsTheirRealOutcomes) {
+    auto executor = std::make_shared<ScriptedPerformanceExecutor>();
+    executor->outcomes = {
+        {"Flush DNS Cache", {PerformanceExecutionOutcome::executed, std::nullopt}},
+        {"Release Purgeable Space", {PerformanceExecutionOutcome::failed, "tmutil failed"}},
+        {"Gone", {PerformanceExecutionOutcome::executed, std::nullopt}},
+    };
+    services_->performanceExecutor = executor;
+    std::vector<PerformanceTask> tasks;
+    std::vector<ScanItem> items;
+    for (const std::string title : {"Flush DNS Cache", "Release Purgeable Space"}) {
+        PerformanceTask task(
+            PerformanceTask::Parameters{.kind = PerformanceTaskKind::flushDNS, .title = title});
+        ScanItem item = makeItem("/" + title, 0, true, title);
+        item.semanticCategory = kPerformanceTaskSemanticCategory;
+        item.semanticValue = task.id().string();
+        tasks.push_back(task);
+        items.push_back(item);
+    }
+    services_->performanceTasks->replace(tasks);
+    ScanItem stale = makeItem("/Gone", 0, true, "Gone");
+    stale.semanticCategory = kPerformanceTaskSemanticCategory;
+    stale.semanticValue = platform::Uuid::random().string();
+    items.push_back(stale);
+
+    auto finished = run({SmartCareModuleAction::Case::markDone, "Completed"}, items);
+    ASSERT_FALSE(finished.error);
+    EXPECT_EQ(finished.took, 1800ms);
+    EXPECT_EQ(executor->ran,
+              (std::vector<std::string>{"Flush DNS Cache", "Release Purgeable Space"}));
+    EXPECT_EQ(executor->modes[0], ExecutionMode::live);
+    const auto& rows = finished.value->rows;
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].outcome, CleaningOutcome::success());
+    EXPECT_EQ(rows[0].iconHint, CleaningIconHint(TaskKindIcon{PerformanceTaskKind::flushDNS}));
+    EXPECT_EQ(rows[1].outcome, CleaningOutcome::failed("tmutil failed"));
+    EXPECT_EQ(rows[2].outcome.kind, CleaningOutcome::Case::failed);
+    EXPECT_EQ(finished.value->result.processedCount, 1);
+    EXPECT_EQ(finished.value->result.failedCount, 2);
+    EXPECT_EQ(finished.value->result.resultLine2, "Cleaned · 2 failed");
+}
+
+TEST_F(SmartCareActionsTest, WithoutAnExecutorNothingIsShownDone) {
+    PerformanceTask task(PerformanceTask::Parameters{.kind = PerformanceTaskKind::flushDNS,
+                                                     .title = "Flush DNS Cache"});
+    services_->performanceTasks->replace({task});
+    ScanItem item = makeItem("/dns", 0, true, "Flush DNS Cache");
+    item.semanticCategory = kPerformanceTaskSemanticCategory;
+    item.semanticValue = task.id().string();
+    auto finished = run({SmartCareModuleAction::Case::markDone, "Completed"}, {item});
+    EXPECT_EQ(finished.value->result.processedCount, 0);
+    EXPECT_EQ(finished.value->result.failedCount, 1);
+    EXPECT_NE(finished.value->result.resultLine2, "Completed");
+}
+
+TEST_F(SmartCareActionsTest, UpdateChecklistPausesOnceAndListsEachUpdate) {
+    std::vector<ScanItem> items;
+    const std::vector<SmartCareUpdateMetadata> metadata = {
+        {{SmartCareUpdateSource::Kind::sparkle, "https://e.x/appcast.xml"},
+         std::nullopt,
+         std::nullopt},
+        {{SmartCareUpdateSource::Kind::vendorManifest, "https://e.x/v"},
+         std::nullopt,
+         std::nullopt},
+        {{SmartCareUpdateSource::Kind::unknown, ""}, std::nullopt, std::nullopt},
+    };
+    for (std::size_t i = 0; i < metadata.size(); ++i) {
+        ScanItem item = makeItem("/Applications/A" + std::to_string(i) + ".app", 0, true,
+                                 "App " + std::to_string(i));
+        item.displayName = encodeUpdateMetadata(metadata[i]);
+        items.push_back(item);
+    }
+    items[2].displayName = "not json";
+    auto finished =
+        run({SmartCareModuleAction::Case::prepareUpdateChecklist, "Checklist ready"}, items);
+    ASSERT_FALSE(finished.error);
+    EXPECT_EQ(finished.took, 350ms);
+    const auto& rows = finished.value->rows;
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].detail, "Open the app's built-in updater");
+    EXPECT_EQ(rows[1].detail, "Confirm the update entry point in Review");
+    EXPECT_EQ(rows[2].detail, "Update entry point unavailable");
+    EXPECT_EQ(rows[0].outcome, CleaningOutcome::info());
+    EXPECT_EQ(finished.value->result.processedCount, 3);
+    EXPECT_EQ(finished.value->result.resultLine2, "Checklist ready");
+}
+
+TEST(UpdateMetadataTest, RoundTripsAndFallsBackToUnknown) {
+    SmartCareUpdateMetadata m{
+        {SmartCareUpdateSource::Kind::vendorManifest, "https://v"}, "https://notes", "text"};
+    EXPECT_EQ(decodeUpdateMetadata(encodeUpdateMetadata(m)), m);
+    EXPECT_EQ(decodeUpdateMetadata(std::nullopt).source.kind, SmartCareUpdateSource::Kind::unknown);
+    EXPECT_EQ(decodeUpdateMetadata("{\"sourceKind\":\"other\"}").source.kind,
+              SmartCareUpdateSource::Kind::unknown);
+    EXPECT_EQ(updateHandoffDetail({SmartCareUpdateSource::Kind::unknown, ""}, "https://n"),
+              "Open the release page in Review");
+}
+
+TEST(PerformanceIconTest, DnsAlwaysWinsAndOthersFallBackToSymbols) {
+    EXPECT_EQ(performanceTaskKindForTitle("Flush DNS"), PerformanceTaskKind::flushDNS);
+    EXPECT_EQ(performanceTaskKindForTitle("release purgeable space now"),
+              PerformanceTaskKind::releasePurgeableSpace);
+    EXPECT_FALSE(performanceTaskKindForTitle("Something"));
+    EXPECT_EQ(performanceSymbolForTitle("Login stuff"), "person.badge.key");
+    EXPECT_EQ(performanceSymbolForTitle("x"), "bolt.fill");
+}
+
+}  // namespace
+}  // namespace brivane
