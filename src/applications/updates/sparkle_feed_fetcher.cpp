@@ -1,0 +1,207 @@
+#include "applications/updates/sparkle_feed_fetcher.h"
+
+#include <ctime>
+
+#include "applications/updates/update_check_support.h"
+#include "applications/updates/version_comparison.h"
+#include "platform/text/text.h"
+#include "platform/text/utf8.h"
+
+namespace brivane {
+namespace {
+
+int monthIndex(std::string_view name) {
+    static constexpr std::string_view months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    for (int i = 0; i < 12; ++i)
+        if (name == months[i])
+            return i;
+    return -1;
+}
+
+bool isWeekday(std::string_view name) {
+    for (std::string_view day : {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"})
+        if (name == day)
+            return true;
+    return false;
+}
+
+// Reads exactly `count` digits (at least `minimum`) at `position`.
+std::optional<int> digits(std::string_view text, std::size_t& position, std::size_t minimum,
+                          std::size_t maximum) {
+    std::size_t length = 0;
+    int value = 0;
+    while (position + length < text.size() && length < maximum && text[position + length] >= '0' &&
+           text[position + length] <= '9') {
+        value = value * 10 + (text[position + length] - '0');
+        ++length;
+    }
+    if (length < minimum)
+        return std::nullopt;
+    position += length;
+    return value;
+}
+
+bool expect(std::string_view text, std::size_t& position, char c) {
+    if (position >= text.size() || text[position] != c)
+        return false;
+    ++position;
+    return true;
+}
+
+}  // namespace
+
+std::optional<platform::WallTime> SparkleAppcastParserDelegate::parsePubDate(
+    const std::optional<std::string>& raw) {
+    if (!raw)
+        return std::nullopt;
+    const std::string_view text = *raw;
+    std::size_t p = 0;
+    if (text.size() < 5 || !isWeekday(text.substr(0, 3)))
+        return std::nullopt;
+    p = 3;
+    if (!expect(text, p, ',') || !expect(text, p, ' '))
+        return std::nullopt;
+    const auto day = digits(text, p, 1, 2);
+    if (!day || !expect(text, p, ' ') || p + 3 > text.size())
+        return std::nullopt;
+    const int month = monthIndex(text.substr(p, 3));
+    p += 3;
+    if (month < 0 || !expect(text, p, ' '))
+        return std::nullopt;
+    const auto year = digits(text, p, 4, 4);
+    if (!year || !expect(text, p, ' '))
+        return std::nullopt;
+    const auto hour = digits(text, p, 2, 2);
+    if (!hour || !expect(text, p, ':'))
+        return std::nullopt;
+    const auto minute = digits(text, p, 2, 2);
+    if (!minute || !expect(text, p, ':'))
+        return std::nullopt;
+    const auto second = digits(text, p, 2, 2);
+    if (!second || !expect(text, p, ' '))
+        return std::nullopt;
+    int offsetMinutes = 0;
+    const std::string_view zone = text.substr(p);
+    if (zone == "GMT" || zone == "UTC" || zone == "Z") {
+        offsetMinutes = 0;
+    } else if (zone.size() == 5 && (zone[0] == '+' || zone[0] == '-')) {
+        std::size_t q = 1;
+        const auto hours = digits(zone, q, 2, 2);
+        const auto minutes = digits(zone, q, 2, 2);
+        if (!hours || !minutes || q != zone.size() || *hours > 23 || *minutes > 59)
+            return std::nullopt;
+        offsetMinutes = (*hours * 60 + *minutes) * (zone[0] == '-' ? -1 : 1);
+    } else {
+        return std::nullopt;
+    }
+    static constexpr int daysIn[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (*year % 4 == 0 && *year % 100 != 0) || *year % 400 == 0;
+    if (*day < 1 || *day > daysIn[month] || (month == 1 && *day == 29 && !leap) || *hour > 23 ||
+        *minute > 59 || *second > 59)
+        return std::nullopt;
+    std::tm parts{};
+    parts.tm_year = *year - 1900;
+    parts.tm_mon = month;
+    parts.tm_mday = *day;
+    parts.tm_hour = *hour;
+    parts.tm_min = *minute;
+    parts.tm_sec = *second;
+    const std::time_t utc = timegm(&parts);
+    return std::chrono::system_clock::from_time_t(utc) - std::chrono::minutes(offsetMinutes);
+}
+
+void SparkleAppcastParserDelegate::startElement(std::string_view name,
+                                                const platform::XmlAttributes& attributes) {
+    if (name == "item") {
+        currentItem_ = ItemInProgress{};
+    } else if (name == "enclosure" && currentItem_ && !attributes.empty()) {
+        if (const auto a = attributes.find("sparkle:shortVersionString"); a != attributes.end())
+            currentItem_->shortVersion = a->second;
+        if (const auto a = attributes.find("sparkle:version"); a != attributes.end())
+            currentItem_->build = a->second;
+        if (const auto a = attributes.find("length"); a != attributes.end() && !a->second.empty())
+            if (const auto length = parseDecimalInt64(a->second))
+                currentItem_->enclosureLength = length;
+        if (const auto a = attributes.find("url"); a != attributes.end())
+            if (auto url = platform::WebURL::parse(a->second))
+                currentItem_->releaseNotesURL = std::move(url);
+    }
+    currentText_.clear();
+}
+
+void SparkleAppcastParserDelegate::characters(std::string_view text) {
+    currentText_ += text;
+}
+
+void SparkleAppcastParserDelegate::cdataBlock(std::string_view bytes) {
+    if (platform::isValidUtf8(bytes))
+        currentText_ += bytes;
+}
+
+void SparkleAppcastParserDelegate::endElement(std::string_view name) {
+    if (currentItem_) {
+        const std::string text = platform::trimmingWhitespace(currentText_);
+        if (name == "sparkle:shortVersionString") {
+            currentItem_->shortVersion = text;
+        } else if (name == "sparkle:version") {
+            currentItem_->build = text;
+        } else if (name == "pubDate") {
+            currentItem_->pubDateRaw = text;
+        } else if (name == "sparkle:channel") {
+            currentItem_->channel = platform::lowercased(text);
+        } else if (name == "description") {
+            currentItem_->releaseNotesText = text;
+        } else if (name == "sparkle:releaseNotesLink") {
+            if (auto url = platform::WebURL::parse(text))
+                currentItem_->releaseNotesURL = std::move(url);
+        } else if (name == "item") {
+            commitItem();
+            currentItem_.reset();
+        }
+    }
+    currentText_.clear();
+}
+
+void SparkleAppcastParserDelegate::commitItem() {
+    const ItemInProgress& item = *currentItem_;
+    if (item.channel && !item.channel->empty() && *item.channel != "stable")
+        return;
+    const std::optional<std::string>& version = item.shortVersion ? item.shortVersion : item.build;
+    if (!version || version->empty())
+        return;
+    SparkleLatestRelease release{*version,
+                                 item.build,
+                                 parsePubDate(item.pubDateRaw),
+                                 item.enclosureLength,
+                                 item.releaseNotesURL,
+                                 item.releaseNotesText};
+    if (!latest_ || compareVersions(release.shortVersionString, latest_->shortVersionString) == 1)
+        latest_ = std::move(release);
+}
+
+std::optional<SparkleLatestRelease> parseAppcast(std::string_view document) {
+    SparkleAppcastParserDelegate delegate;
+    platform::parseXml(document, delegate);
+    return delegate.latest();
+}
+
+SparkleFeedFetcher SparkleFeedFetcher::standard() {
+    SparkleFeedFetcher fetcher;
+    fetcher.session = makeUpdateSession(4, 5);
+    return fetcher;
+}
+
+std::optional<SparkleLatestRelease> SparkleFeedFetcher::fetchLatestRelease(
+    const platform::WebURL& feedURL) const {
+    if (!session || !feedURL.isHTTPS())
+        return std::nullopt;
+    const auto result = requestWaiting(
+        *session, feedURL, {{"User-Agent", std::string(kAppcastUserAgent)}}, timeout);
+    // The status is not looked at: an error page holds no items.
+    if (!result || result->error || !result->body)
+        return std::nullopt;
+    return parseAppcast(*result->body);
+}
+
+}  // namespace brivane

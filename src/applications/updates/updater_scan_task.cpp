@@ -1,0 +1,234 @@
+#include "applications/updates/updater_scan_task.h"
+
+#include <map>
+
+#include "applications/inventory/application_discovery_coordinator.h"
+#include "applications/updates/version_comparison.h"
+#include "applications/vendors/default_application_loaders.h"
+#include "platform/text/localization.h"
+#include "platform/text/text.h"
+#include "scan/byte_count_format.h"
+#include "scan/cancellation_error.h"
+#include "scan/knowledge_base.h"
+
+namespace brivane {
+namespace {
+
+bool cancelled(const std::shared_ptr<ScanCancellationToken>& token) {
+    return (token && token->isCancelled()) || isCurrentScanCancelled();
+}
+
+void throwIfCancelled(const std::shared_ptr<ScanCancellationToken>& token) {
+    if (cancelled(token))
+        throw CancellationError();
+}
+
+std::vector<ApplicationModel> discoverInstalledApplications(const ScanProgress& progress) {
+    ApplicationDiscoveryCoordinator coordinator{SpotlightApplicationDiscovery{5000, 5.0},
+                                                FilesystemApplicationDiscovery{true, 5000},
+                                                defaultApplicationLoaders()};
+    return coordinator.discover(progress).applications;
+}
+
+}  // namespace
+
+bool isUnstableVersion(const std::string& version) {
+    const std::string lower = platform::lowercased(version);
+    for (std::string_view marker :
+         {"demo", "beta", "alpha", "rc", "dev", "preview", "nightly", "snapshot"}) {
+        const std::string m(marker);
+        if (lower.find("-" + m) != std::string::npos || lower.find("." + m) != std::string::npos)
+            return true;
+        if (lower.size() >= m.size() && lower.compare(lower.size() - m.size(), m.size(), m) == 0)
+            return true;
+    }
+    return false;
+}
+
+std::shared_ptr<UpdaterScanTask> UpdaterScanTask::standard(
+    std::optional<std::vector<ApplicationModel>> applications, const UpdateEndpoints& endpoints) {
+    auto task = std::make_shared<UpdaterScanTask>();
+    task->installedApplications = std::move(applications);
+    task->feedFetcher = SparkleFeedFetcher::standard();
+    task->masChecker = MASUpdateChecker::standard(endpoints);
+    task->githubChecker = GitHubReleasesUpdateChecker::standard(endpoints);
+    // The built-in checkers are made once; other endpoints get checkers of their own.
+    const UpdateEndpoints current = UpdateEndpoints::current();
+    const bool sameEndpoints =
+        endpoints.zoomDownloadBase == current.zoomDownloadBase &&
+        endpoints.chromeReleaseDashboardBase == current.chromeReleaseDashboardBase &&
+        endpoints.firefoxProductDetailsBase == current.firefoxProductDetailsBase &&
+        endpoints.caFile == current.caFile;
+    task->vendorRegistry.checkers = sameEndpoints ? defaultCheckers() : makeDefaultCheckers(endpoints);
+    return task;
+}
+
+std::string UpdaterScanTask::name() const {
+    return platform::L("applications.scan_task.updater.name", "Updates");
+}
+
+std::vector<ApplicationUpdate> UpdaterScanTask::lastReport() const {
+    std::lock_guard guard(lock_);
+    return lastReport_;
+}
+
+std::vector<ScanItem> UpdaterScanTask::scanSpecialized(PathRingBuffer& ring) {
+    return scan([&ring](const std::string& text) { ring.push(text); });
+}
+
+std::vector<ScanItem> UpdaterScanTask::scan(const ScanProgress& progress) {
+    const auto token = ScanCancellationToken::current();
+    const auto send = [&progress](const std::string& text) {
+        if (progress)
+            progress(text);
+    };
+
+    std::vector<ApplicationModel> applications;
+    if (installedApplications) {
+        applications = *installedApplications;
+    } else {
+        send(platform::L("applications.update.progress.discovering_installed_apps",
+                         "Finding installed applications..."));
+        applications = discovery ? discovery(progress) : discoverInstalledApplications(progress);
+    }
+    throwIfCancelled(token);
+
+    // Partition: the first rule that matches decides.
+    std::vector<AppcastCandidate> appcastCandidates;
+    std::vector<ApplicationModel> storeCandidates;
+    std::vector<ApplicationModel> codeHostCandidates;
+    std::map<std::string, std::vector<ApplicationModel>> vendorBuckets;
+    std::int64_t vendorTotal = 0;
+    for (const auto& app : applications) {
+        throwIfCancelled(token);
+        if (isProtectedFromUpdateChecks(app.bundleID))
+            continue;
+        if (app.isSystemApp || app.isRestricted)
+            continue;
+        if (app.isFromAppStore) {
+            storeCandidates.push_back(app);
+            continue;
+        }
+        if (const auto checker = vendorRegistry.checkerFor(app.bundleID)) {
+            vendorBuckets[checker->vendorName()].push_back(app);
+            ++vendorTotal;
+            continue;
+        }
+        if (KnowledgeBase::vendorUpdaterName(app.bundleID))
+            continue;
+        if (auto manifest = validator.manifest(app)) {
+            appcastCandidates.emplace_back(app, std::move(*manifest));
+            continue;
+        }
+        if (repositoryFromBundleID(app.bundleID))
+            codeHostCandidates.push_back(app);
+    }
+    send(localizedFoundUpdateCandidatesProgress(
+        static_cast<std::int64_t>(appcastCandidates.size()),
+        static_cast<std::int64_t>(storeCandidates.size()),
+        static_cast<std::int64_t>(codeHostCandidates.size()), vendorTotal));
+
+    auto merged = checkAppcastFeeds(appcastCandidates, progress, token);
+    auto store = masChecker.checkForUpdates(storeCandidates, progress);
+    std::vector<ApplicationUpdate> codeHost;
+    if (githubChecker)
+        codeHost = githubChecker->checkForUpdates(codeHostCandidates, progress);
+    std::vector<ApplicationUpdate> vendor;
+    for (const auto& checker : vendorRegistry.checkers) {
+        if (!checker)
+            continue;
+        const auto bucket = vendorBuckets.find(checker->vendorName());
+        if (bucket == vendorBuckets.end() || bucket->second.empty())
+            continue;
+        auto found = checker->checkForUpdates(bucket->second, progress);
+        vendor.insert(vendor.end(), found.begin(), found.end());
+    }
+    throwIfCancelled(token);
+
+    merged.insert(merged.end(), store.begin(), store.end());
+    merged.insert(merged.end(), codeHost.begin(), codeHost.end());
+    merged.insert(merged.end(), vendor.begin(), vendor.end());
+    {
+        std::lock_guard guard(lock_);
+        lastReport_ = merged;
+    }
+
+    const std::string group = name();
+    std::vector<ScanItem> items;
+    items.reserve(merged.size());
+    for (const auto& update : merged) {
+        throwIfCancelled(token);
+        ScanItem item;
+        item.url = update.app.url;
+        item.size = update.updateSizeBytes.value_or(0);
+        item.group = group;
+        item.category = update.app.displayName;
+        item.subCategory = update.currentVersion + " \u2192 " + update.availableVersion;
+        item.isDefaultSelected = false;
+        item.predicateResult = PredicateResult::accept;
+        item.requiresPrivilegedRemoval = false;
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+std::vector<ApplicationUpdate> UpdaterScanTask::checkAppcastFeeds(
+    const std::vector<AppcastCandidate>& candidates, const ScanProgress& progress,
+    const std::shared_ptr<ScanCancellationToken>& token) const {
+    if (candidates.empty())
+        return {};
+    if (progress)
+        progress(localizedCheckingSourceCountProgress(
+            static_cast<std::int64_t>(candidates.size()), "Sparkle"));
+
+    struct Shared {
+        std::mutex lock;
+        std::vector<ApplicationUpdate> updates;
+    };
+    auto shared = std::make_shared<Shared>();
+    const auto fetcher = std::make_shared<SparkleFeedFetcher>(feedFetcher);
+    DeadlineFanOut fanOut("com.brivane.apps.updater.feeds", maxConcurrentFeeds, aggregateTimeout);
+    for (const auto& candidate : candidates) {
+        if (fanOut.deadlinePassed() || cancelled(token))
+            continue;
+        fanOut.submit([fetcher, shared, candidate, progress, token,
+                       deadline = fanOut.deadline()] {
+            if (platform::monotonicNow() > deadline || (token && token->isCancelled()))
+                return;
+            const auto& [app, manifest] = candidate;
+            if (progress)
+                progress("Sparkle: " + app.displayName);
+            const auto release = fetcher->fetchLatestRelease(manifest.feedURL);
+            if (!release)
+                return;
+            const auto installed = installedVersion(app);
+            if (!installed || compareVersions(release->shortVersionString, *installed) != 1)
+                return;
+            if (isUnstableVersion(release->shortVersionString))
+                return;
+            ApplicationUpdate update{app.bundleID,
+                                     app,
+                                     ApplicationUpdate::UpdateSource::sparkle(manifest.feedURL),
+                                     *installed,
+                                     release->shortVersionString,
+                                     release->releasedAt,
+                                     release->updateSizeBytes,
+                                     httpsLinkOnly(release->releaseNotesURL),
+                                     release->releaseNotesText};
+            std::lock_guard guard(shared->lock);
+            shared->updates.push_back(std::move(update));
+        });
+    }
+    fanOut.wait();
+    std::lock_guard guard(shared->lock);
+    return shared->updates;
+}
+
+std::vector<ApplicationUpdate> checkForApplicationUpdates(
+    const std::vector<ApplicationModel>& applications, const ScanProgress& progress) {
+    auto task = UpdaterScanTask::standard(applications);
+    task->scan(progress);
+    return task->lastReport();
+}
+
+}  // namespace brivane
