@@ -104,7 +104,7 @@ std::vector<ApplicationUpdate> ChromeUpdateChecker::checkForUpdates(
     for (const auto& [channel, apps] : groups) {
         if (fanOut.deadlinePassed())
             break;
-        fanOut.submit([self, shared, channel = channel, progress, deadline = fanOut.deadline()] {
+        fanOut.submit([self, shared, channel = channel, progress = fanOut.guarded(progress), deadline = fanOut.deadline()] {
             if (platform::monotonicNow() > deadline)
                 return;
             if (progress)

@@ -102,7 +102,7 @@ std::vector<ApplicationUpdate> GitHubReleasesUpdateChecker::checkForUpdates(
     for (const auto& candidate : candidates) {
         if (fanOut.deadlinePassed())
             continue;
-        fanOut.submit([self, shared, candidate, progress, deadline = fanOut.deadline()] {
+        fanOut.submit([self, shared, candidate, progress = fanOut.guarded(progress), deadline = fanOut.deadline()] {
             if (platform::monotonicNow() > deadline)
                 return;
             if (progress)

@@ -70,7 +70,7 @@ std::vector<ApplicationUpdate> MASUpdateChecker::checkForUpdates(
     for (const auto& app : candidates) {
         if (fanOut.deadlinePassed())
             continue;
-        fanOut.submit([self, shared, app, progress, deadline = fanOut.deadline()] {
+        fanOut.submit([self, shared, app, progress = fanOut.guarded(progress), deadline = fanOut.deadline()] {
             if (platform::monotonicNow() > deadline)
                 return;
             if (progress)

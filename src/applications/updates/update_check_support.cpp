@@ -50,6 +50,8 @@ DeadlineFanOut::DeadlineFanOut(std::string label, int maxConcurrent, double time
 
 DeadlineFanOut::~DeadlineFanOut() {
     queue_->cancelAllOperations();
+    std::lock_guard guard(gate_->lock);
+    gate_->open = false;
 }
 
 bool DeadlineFanOut::deadlinePassed() const {
@@ -72,7 +74,19 @@ bool DeadlineFanOut::wait() {
     const auto left = deadline_ - platform::monotonicNow();
     const bool finished = group_.wait(left.count() > 0 ? left : std::chrono::nanoseconds(0));
     queue_->cancelAllOperations();
+    std::lock_guard guard(gate_->lock);
+    gate_->open = false;
     return finished;
+}
+
+UpdateProgress DeadlineFanOut::guarded(const UpdateProgress& progress) const {
+    if (!progress)
+        return {};
+    return [gate = gate_, progress](const std::string& text) {
+        std::lock_guard guard(gate->lock);
+        if (gate->open)
+            progress(text);
+    };
 }
 
 }  // namespace brivane

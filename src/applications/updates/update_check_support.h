@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,8 +57,18 @@ class DeadlineFanOut {
     // Waits for every item or the deadline. False when the deadline came first.
     bool wait();
 
+    // Forwards to `progress` until the phase stops waiting, then to nothing: an abandoned
+    // item never calls into a caller that has moved on.
+    UpdateProgress guarded(const UpdateProgress& progress) const;
+
   private:
+    struct ProgressGate {
+        std::mutex lock;
+        bool open = true;
+    };
+
     std::shared_ptr<platform::OperationQueue> queue_;
+    std::shared_ptr<ProgressGate> gate_ = std::make_shared<ProgressGate>();
     platform::DispatchGroup group_;
     platform::MonotonicTime deadline_;
 };

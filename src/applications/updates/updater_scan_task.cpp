@@ -191,7 +191,7 @@ std::vector<ApplicationUpdate> UpdaterScanTask::checkAppcastFeeds(
     for (const auto& candidate : candidates) {
         if (fanOut.deadlinePassed() || cancelled(token))
             continue;
-        fanOut.submit([fetcher, shared, candidate, progress, token,
+        fanOut.submit([fetcher, shared, candidate, progress = fanOut.guarded(progress), token,
                        deadline = fanOut.deadline()] {
             if (platform::monotonicNow() > deadline || (token && token->isCancelled()))
                 return;
