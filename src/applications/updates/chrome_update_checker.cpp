@@ -12,7 +12,7 @@ namespace brivane {
 
 ChromeUpdateChecker ChromeUpdateChecker::standard(const UpdateEndpoints& endpoints) {
     ChromeUpdateChecker checker;
-    checker.session = makeUpdateSession(4, 5);
+    checker.session = makeUpdateSession(endpoints.caFile, 4, 5);
     checker.dashboardURL = endpoints.chromeReleaseDashboardURL();
     checker.releaseNotesURL = platform::WebURL::parse(endpoints.chromeReleaseNotes);
     return checker;

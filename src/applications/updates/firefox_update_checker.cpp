@@ -9,7 +9,7 @@ namespace brivane {
 
 FirefoxUpdateChecker FirefoxUpdateChecker::standard(const UpdateEndpoints& endpoints) {
     FirefoxUpdateChecker checker;
-    checker.session = makeUpdateSession(4, 5);
+    checker.session = makeUpdateSession(endpoints.caFile, 4, 5);
     checker.endpointURL = endpoints.firefoxProductDetailsURL();
     checker.releaseNotesURL = platform::WebURL::parse(endpoints.firefoxReleaseNotes);
     return checker;

@@ -67,7 +67,7 @@ std::optional<std::pair<std::string, std::string>> repositoryFromBundleID(
 std::shared_ptr<GitHubReleasesUpdateChecker> GitHubReleasesUpdateChecker::standard(
     const UpdateEndpoints& endpoints) {
     auto checker = std::make_shared<GitHubReleasesUpdateChecker>();
-    checker->session = makeUpdateSession(5, 6, 4);
+    checker->session = makeUpdateSession(endpoints.caFile, 5, 6, 4);
     checker->apiBase = endpoints.codeHostAPIURL();
     return checker;
 }

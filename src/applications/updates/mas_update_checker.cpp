@@ -43,7 +43,7 @@ std::optional<platform::WallTime> internetDate(const platform::Json& value) {
 
 MASUpdateChecker MASUpdateChecker::standard(const UpdateEndpoints& endpoints) {
     MASUpdateChecker checker;
-    checker.session = makeUpdateSession(4, 5);
+    checker.session = makeUpdateSession(endpoints.caFile, 4, 5);
     checker.endpoint = endpoints.appStoreLookupURL();
     return checker;
 }

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "applications/updates/update_check_support.h"
+#include "applications/updates/update_endpoints.h"
 #include "applications/updates/version_comparison.h"
 #include "platform/text/text.h"
 #include "platform/text/utf8.h"
@@ -186,9 +187,9 @@ std::optional<SparkleLatestRelease> parseAppcast(std::string_view document) {
     return delegate.latest();
 }
 
-SparkleFeedFetcher SparkleFeedFetcher::standard() {
+SparkleFeedFetcher SparkleFeedFetcher::standard(const UpdateEndpoints& endpoints) {
     SparkleFeedFetcher fetcher;
-    fetcher.session = makeUpdateSession(4, 5);
+    fetcher.session = makeUpdateSession(endpoints.caFile, 4, 5);
     return fetcher;
 }
 

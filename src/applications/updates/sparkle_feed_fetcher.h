@@ -13,6 +13,8 @@
 
 namespace brivane {
 
+struct UpdateEndpoints;
+
 struct SparkleLatestRelease {
     // The item's short version, else its build; never empty.
     std::string shortVersionString;
@@ -69,7 +71,7 @@ struct SparkleFeedFetcher {
     std::shared_ptr<platform::HttpTransport> session;
 
     // 4 s a request, 5 s in all.
-    static SparkleFeedFetcher standard();
+    static SparkleFeedFetcher standard(const UpdateEndpoints& endpoints);
 
     // Blocks for at most `timeout` + 0.5 s. Only https feeds are asked.
     std::optional<LatestRelease> fetchLatestRelease(const platform::WebURL& feedURL) const;

@@ -1,6 +1,5 @@
 #include "applications/updates/update_check_support.h"
 
-#include "applications/updates/update_endpoints.h"
 #include "scan/knowledge_base.h"
 
 namespace brivane {
@@ -12,7 +11,8 @@ bool isProtectedFromUpdateChecks(const std::string& bundleID) {
     return KnowledgeBase::shared().protectedBundleIDs.count(bundleID) > 0;
 }
 
-std::shared_ptr<platform::HttpTransport> makeUpdateSession(double requestTimeout,
+std::shared_ptr<platform::HttpTransport> makeUpdateSession(const std::optional<std::string>& caFile,
+                                                           double requestTimeout,
                                                            double resourceTimeout,
                                                            long maxConnectionsPerHost,
                                                            bool followsRedirects) {
@@ -22,7 +22,7 @@ std::shared_ptr<platform::HttpTransport> makeUpdateSession(double requestTimeout
     configuration.maxConnectionsPerHost = maxConnectionsPerHost;
     configuration.followsRedirects = followsRedirects;
     configuration.maxBodyBytes = 4u << 20;
-    configuration.caFile = UpdateEndpoints::current().caFile;
+    configuration.caFile = caFile;
     configuration.callbackQueueLabel = "com.brivane.apps.updates.session";
     return std::make_shared<platform::CurlHttpSession>(std::move(configuration));
 }

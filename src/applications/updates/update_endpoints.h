@@ -35,6 +35,8 @@ struct UpdateEndpoints {
     std::optional<platform::WebURL> firefoxProductDetailsURL() const;
     std::optional<platform::WebURL> zoomLatestPackageURL() const;
 
+    friend bool operator==(const UpdateEndpoints&, const UpdateEndpoints&) = default;
+
     // The process-wide settings.
     static UpdateEndpoints current();
     static void setCurrent(UpdateEndpoints endpoints);

@@ -49,17 +49,10 @@ std::shared_ptr<UpdaterScanTask> UpdaterScanTask::standard(
     std::optional<std::vector<ApplicationModel>> applications, const UpdateEndpoints& endpoints) {
     auto task = std::make_shared<UpdaterScanTask>();
     task->installedApplications = std::move(applications);
-    task->feedFetcher = SparkleFeedFetcher::standard();
+    task->feedFetcher = SparkleFeedFetcher::standard(endpoints);
     task->masChecker = MASUpdateChecker::standard(endpoints);
     task->githubChecker = GitHubReleasesUpdateChecker::standard(endpoints);
-    // The built-in checkers are made once; other endpoints get checkers of their own.
-    const UpdateEndpoints current = UpdateEndpoints::current();
-    const bool sameEndpoints =
-        endpoints.zoomDownloadBase == current.zoomDownloadBase &&
-        endpoints.chromeReleaseDashboardBase == current.chromeReleaseDashboardBase &&
-        endpoints.firefoxProductDetailsBase == current.firefoxProductDetailsBase &&
-        endpoints.caFile == current.caFile;
-    task->vendorRegistry.checkers = sameEndpoints ? defaultCheckers() : makeDefaultCheckers(endpoints);
+    task->vendorRegistry.checkers = vendorCheckersFor(endpoints);
     return task;
 }
 

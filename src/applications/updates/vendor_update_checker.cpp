@@ -26,9 +26,28 @@ VendorUpdateCheckers makeDefaultCheckers(const UpdateEndpoints& endpoints) {
     return checkers;
 }
 
+namespace {
+
+struct SharedCheckers {
+    UpdateEndpoints endpoints = UpdateEndpoints::current();
+    VendorUpdateCheckers checkers = makeDefaultCheckers(endpoints);
+};
+
+const SharedCheckers& sharedCheckers() {
+    static const SharedCheckers shared;
+    return shared;
+}
+
+}  // namespace
+
 const VendorUpdateCheckers& defaultCheckers() {
-    static const VendorUpdateCheckers checkers = makeDefaultCheckers(UpdateEndpoints::current());
-    return checkers;
+    return sharedCheckers().checkers;
+}
+
+VendorUpdateCheckers vendorCheckersFor(const UpdateEndpoints& endpoints) {
+    if (sharedCheckers().endpoints == endpoints)
+        return sharedCheckers().checkers;
+    return makeDefaultCheckers(endpoints);
 }
 
 std::optional<ApplicationUpdate> evaluateVendorCandidate(

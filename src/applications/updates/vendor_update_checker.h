@@ -41,6 +41,8 @@ struct VendorUpdateCheckerRegistry {
 VendorUpdateCheckers makeDefaultCheckers(const UpdateEndpoints& endpoints);
 // The built-in list, made on first use from the process-wide endpoints and shared.
 const VendorUpdateCheckers& defaultCheckers();
+// The shared list when it was made from these endpoints, else a list of their own.
+VendorUpdateCheckers vendorCheckersFor(const UpdateEndpoints& endpoints);
 
 // Compares one candidate with the vendor's latest version: an update when the latest is
 // newer than the installed one.

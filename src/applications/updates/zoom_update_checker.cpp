@@ -9,7 +9,7 @@ namespace brivane {
 
 ZoomUpdateChecker ZoomUpdateChecker::standard(const UpdateEndpoints& endpoints) {
     ZoomUpdateChecker checker;
-    checker.session = makeUpdateSession(4, 5, 6, false);
+    checker.session = makeUpdateSession(endpoints.caFile, 4, 5, 6, false);
     checker.endpointURL = endpoints.zoomLatestPackageURL();
     checker.releaseNotesURL = platform::WebURL::parse(endpoints.zoomReleaseNotes);
     return checker;

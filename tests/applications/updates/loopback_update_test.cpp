@@ -56,8 +56,7 @@ LoopbackResponse answer(const LoopbackRequest& request, const std::string& plain
 class LoopbackUpdateTest : public ::testing::Test {
   protected:
     LoopbackUpdateTest()
-        : previous(UpdateEndpoints::current()),
-          server([this](const LoopbackRequest& request) {
+        : server([this](const LoopbackRequest& request) {
               std::lock_guard guard(lock);
               return answer(request, plainBase);
           }) {
@@ -68,13 +67,10 @@ class LoopbackUpdateTest : public ::testing::Test {
         endpoints.appStoreLookupBase = server.baseURL();
         endpoints.codeHostAPIBase = server.baseURL();
         endpoints.caFile = server.caFile();
-        UpdateEndpoints::setCurrent(endpoints);
     }
-    ~LoopbackUpdateTest() override { UpdateEndpoints::setCurrent(previous); }
 
     platform::WebURL at(const std::string& path) { return webURL(server.baseURL() + path); }
 
-    UpdateEndpoints previous;
     std::mutex lock;
     std::string plainBase;
     LoopbackHttpsServer server;
@@ -82,7 +78,7 @@ class LoopbackUpdateTest : public ::testing::Test {
 };
 
 TEST_F(LoopbackUpdateTest, FeedsAreReadOverHttpsAndHostileOnesGiveNothing) {
-    const SparkleFeedFetcher fetcher = SparkleFeedFetcher::standard();
+    const SparkleFeedFetcher fetcher = SparkleFeedFetcher::standard(endpoints);
     const auto release = fetcher.fetchLatestRelease(at("/feed.xml"));
     ASSERT_TRUE(release);
     EXPECT_EQ(release->shortVersionString, "2.0");
@@ -95,7 +91,7 @@ TEST_F(LoopbackUpdateTest, FeedsAreReadOverHttpsAndHostileOnesGiveNothing) {
 }
 
 TEST_F(LoopbackUpdateTest, ARedirectToThePlainSchemeIsRefused) {
-    const SparkleFeedFetcher fetcher = SparkleFeedFetcher::standard();
+    const SparkleFeedFetcher fetcher = SparkleFeedFetcher::standard(endpoints);
     EXPECT_FALSE(fetcher.fetchLatestRelease(at("/downgrade.xml")));
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -103,7 +99,7 @@ TEST_F(LoopbackUpdateTest, ARedirectToThePlainSchemeIsRefused) {
 }
 
 TEST_F(LoopbackUpdateTest, AHangingServerGivesNoResultWithinTheDeadlinePlusHalfASecond) {
-    SparkleFeedFetcher fetcher = SparkleFeedFetcher::standard();
+    SparkleFeedFetcher fetcher = SparkleFeedFetcher::standard(endpoints);
     fetcher.timeout = 0.4;
     auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(fetcher.fetchLatestRelease(at("/hang.xml")));
