@@ -7,6 +7,7 @@
 
 #include "applications/updates/update_endpoints.h"
 #include "applications/updates/version_comparison.h"
+#include "platform/core/trace.h"
 #include "platform/text/json.h"
 #include "platform/text/text.h"
 #include "scan/byte_count_format.h"
@@ -95,25 +96,52 @@ std::vector<ApplicationUpdate> GitHubReleasesUpdateChecker::checkForUpdates(
     struct Shared {
         std::mutex lock;
         std::vector<ApplicationUpdate> updates;
+        int found = 0, alreadyLatest = 0, notFound = 0, rateLimited = 0, unreachable = 0,
+            skipped = 0;
     };
     auto shared = std::make_shared<Shared>();
+    const auto count = [shared](int Shared::*counter) {
+        std::lock_guard guard(shared->lock);
+        ++(shared.get()->*counter);
+    };
     const auto self = std::make_shared<GitHubReleasesUpdateChecker>(*this);
+    const auto start = platform::monotonicNow();
+    platform::emitTrace(platform::TraceLine("apps.ghCheck.start")
+                            .add("candidates", candidates.size())
+                            .add("timeout", formatSeconds(aggregateTimeout)));
     DeadlineFanOut fanOut("com.brivane.apps.ghCheck", maxConcurrentLookups, aggregateTimeout);
     for (const auto& candidate : candidates) {
-        if (fanOut.deadlinePassed())
+        if (fanOut.deadlinePassed()) {
+            count(&Shared::skipped);
             continue;
-        fanOut.submit([self, shared, candidate, progress = fanOut.guarded(progress), deadline = fanOut.deadline()] {
-            if (platform::monotonicNow() > deadline)
+        }
+        fanOut.submit([self, shared, count, candidate, progress = fanOut.guarded(progress),
+                       deadline = fanOut.deadline()] {
+            if (platform::monotonicNow() > deadline) {
+                count(&Shared::skipped);
                 return;
+            }
             if (progress)
                 progress("GitHub: " + candidate.app.displayName);
             const auto outcome = self->lookup(candidate.owner, candidate.repo);
             const auto* found = std::get_if<LookupResult>(&outcome);
+            if (std::holds_alternative<NotFound>(outcome))
+                count(&Shared::notFound);
+            else if (std::holds_alternative<RateLimited>(outcome))
+                count(&Shared::rateLimited);
+            else if (std::holds_alternative<Unreachable>(outcome))
+                count(&Shared::unreachable);
             if (found == nullptr)
                 return;
             const auto installed = installedVersion(candidate.app);
-            if (!installed || compareVersions(found->latestVersion, *installed) != 1)
+            if (!installed) {
+                count(&Shared::unreachable);
                 return;
+            }
+            if (compareVersions(found->latestVersion, *installed) != 1) {
+                count(&Shared::alreadyLatest);
+                return;
+            }
             ApplicationUpdate update{candidate.app.bundleID,
                                      candidate.app,
                                      ApplicationUpdate::UpdateSource::vendorManifest(found->htmlURL),
@@ -125,10 +153,20 @@ std::vector<ApplicationUpdate> GitHubReleasesUpdateChecker::checkForUpdates(
                                      found->body};
             std::lock_guard guard(shared->lock);
             shared->updates.push_back(std::move(update));
+            ++shared->found;
         });
     }
-    fanOut.wait();
+    const bool completed = fanOut.wait();
     std::lock_guard guard(shared->lock);
+    platform::emitTrace(platform::TraceLine("apps.ghCheck.finish")
+                            .add("updates", shared->found)
+                            .add("alreadyLatest", shared->alreadyLatest)
+                            .add("notFound", shared->notFound)
+                            .add("rateLimited", shared->rateLimited)
+                            .add("unreachable", shared->unreachable)
+                            .add("skipped", shared->skipped)
+                            .add("outcome", completed ? "completed" : "globalTimeout")
+                            .add("elapsed", formatSeconds(platform::secondsSince(start))));
     return shared->updates;
 }
 

@@ -1,8 +1,16 @@
 #include "applications/updates/update_check_support.h"
 
+#include <cstdio>
+
 #include "scan/knowledge_base.h"
 
 namespace brivane {
+
+std::string formatSeconds(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2fs", seconds);
+    return text;
+}
 
 bool isProtectedFromUpdateChecks(const std::string& bundleID) {
     for (std::string_view prefix : {"com.apple.", "com.brivane.", "com.tarnwick."})

@@ -26,6 +26,9 @@ inline constexpr std::string_view kAppcastUserAgent = "Brivane/1.0 Sparkle/2.0";
 // Progress from several threads at once.
 using UpdateProgress = std::function<void(const std::string&)>;
 
+// Seconds with two decimals and a unit, "6.00s", for trace lines.
+std::string formatSeconds(double seconds);
+
 // Identifiers of Apple, of this application and of its maker, and the knowledge base's
 // protected identifiers, are never checked.
 bool isProtectedFromUpdateChecks(const std::string& bundleID);

@@ -5,6 +5,7 @@
 #include "applications/inventory/application_discovery_coordinator.h"
 #include "applications/updates/version_comparison.h"
 #include "applications/vendors/default_application_loaders.h"
+#include "platform/core/trace.h"
 #include "platform/text/localization.h"
 #include "platform/text/text.h"
 #include "scan/byte_count_format.h"
@@ -177,28 +178,45 @@ std::vector<ApplicationUpdate> UpdaterScanTask::checkAppcastFeeds(
     struct Shared {
         std::mutex lock;
         std::vector<ApplicationUpdate> updates;
+        int found = 0, alreadyLatest = 0, unreachable = 0, skipped = 0;
     };
     auto shared = std::make_shared<Shared>();
+    const auto count = [shared](int Shared::*counter) {
+        std::lock_guard guard(shared->lock);
+        ++(shared.get()->*counter);
+    };
     const auto fetcher = std::make_shared<SparkleFeedFetcher>(feedFetcher);
+    const auto start = platform::monotonicNow();
+    platform::emitTrace(platform::TraceLine("apps.updater.feeds.start")
+                            .add("candidates", candidates.size())
+                            .add("perFeedTimeout", formatSeconds(perFeedTimeout))
+                            .add("globalTimeout", formatSeconds(aggregateTimeout)));
     DeadlineFanOut fanOut("com.brivane.apps.updater.feeds", maxConcurrentFeeds, aggregateTimeout);
     for (const auto& candidate : candidates) {
-        if (fanOut.deadlinePassed() || cancelled(token))
+        if (fanOut.deadlinePassed() || cancelled(token)) {
+            count(&Shared::skipped);
             continue;
-        fanOut.submit([fetcher, shared, candidate, progress = fanOut.guarded(progress), token,
+        }
+        fanOut.submit([fetcher, shared, count, candidate, progress = fanOut.guarded(progress), token,
                        deadline = fanOut.deadline()] {
-            if (platform::monotonicNow() > deadline || (token && token->isCancelled()))
+            if (platform::monotonicNow() > deadline || (token && token->isCancelled())) {
+                count(&Shared::skipped);
                 return;
+            }
             const auto& [app, manifest] = candidate;
             if (progress)
                 progress("Sparkle: " + app.displayName);
             const auto release = fetcher->fetchLatestRelease(manifest.feedURL);
-            if (!release)
-                return;
             const auto installed = installedVersion(app);
-            if (!installed || compareVersions(release->shortVersionString, *installed) != 1)
+            if (!release || !installed) {
+                count(&Shared::unreachable);
                 return;
-            if (isUnstableVersion(release->shortVersionString))
+            }
+            if (compareVersions(release->shortVersionString, *installed) != 1 ||
+                isUnstableVersion(release->shortVersionString)) {
+                count(&Shared::alreadyLatest);
                 return;
+            }
             ApplicationUpdate update{app.bundleID,
                                      app,
                                      ApplicationUpdate::UpdateSource::sparkle(manifest.feedURL),
@@ -210,10 +228,18 @@ std::vector<ApplicationUpdate> UpdaterScanTask::checkAppcastFeeds(
                                      release->releaseNotesText};
             std::lock_guard guard(shared->lock);
             shared->updates.push_back(std::move(update));
+            ++shared->found;
         });
     }
-    fanOut.wait();
+    const bool completed = fanOut.wait();
     std::lock_guard guard(shared->lock);
+    platform::emitTrace(platform::TraceLine("apps.updater.feeds.finish")
+                            .add("updates", shared->found)
+                            .add("alreadyLatest", shared->alreadyLatest)
+                            .add("unreachable", shared->unreachable)
+                            .add("skipped", shared->skipped)
+                            .add("outcome", completed ? "completed" : "globalTimeout")
+                            .add("elapsed", formatSeconds(platform::secondsSince(start))));
     return shared->updates;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "applications/updates/update_test_support.h"
+#include "platform/core/trace.h"
 
 namespace brivane {
 namespace {
@@ -135,8 +136,17 @@ TEST(GitHubReleasesUpdateCheckerTest, ChecksCandidatesAndBuildsUpdatesFromTheRel
         makeApp("io.github.someone.limited", "1"),  makeApp("io.github.someone.gone", "1"),
         makeApp("io.github.someone.none"),          restricted,
         makeApp("com.example.notgithub", "1")};
+    platform::ScopedTraceCapture traces;
     const auto updates = checkerOver(transport).checkForUpdates(apps, {});
     ASSERT_EQ(updates.size(), 1u);
+    const auto lines = traces.lines();
+    ASSERT_FALSE(lines.empty());
+    // Rate limiting is an outcome of its own, not an unreachable host.
+    EXPECT_EQ(lines.back().rfind("apps.ghCheck.finish updates=1 alreadyLatest=1 notFound=2 "
+                                 "rateLimited=1 unreachable=0 skipped=0 outcome=completed",
+                                 0),
+              0u)
+        << lines.back();
     const auto page = webURL("https://code.example/someone/tool/releases/v2.0.0");
     EXPECT_EQ(updates[0].source, ApplicationUpdate::UpdateSource::vendorManifest(page));
     EXPECT_EQ(updates[0].releaseNotesURL, page);

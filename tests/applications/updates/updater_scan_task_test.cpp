@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "applications/updates/update_test_support.h"
+#include "platform/core/trace.h"
 #include "scan/byte_count_format.h"
 #include "scan/cancellation_error.h"
 #include "scan/knowledge_base.h"
@@ -262,10 +263,19 @@ TEST_F(UpdaterScanTaskTest, ASlowFeedIsAbandonedAtThePhaseDeadline) {
     task.maxConcurrentFeeds = 2;
     const std::vector<ApplicationModel> apps{app("com.example.slow", "1.0", true, "slow"),
                                              app("com.example.fast", "1.0", true, "fast")};
+    platform::ScopedTraceCapture traces;
     const auto start = std::chrono::steady_clock::now();
     scanCollecting(apps);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_LT(elapsed, std::chrono::milliseconds(1500));
+    bool finished = false;
+    for (const auto& line : traces.lines())
+        if (line.rfind("apps.updater.feeds.finish ", 0) == 0) {
+            finished = true;
+            EXPECT_NE(line.find("updates=1 "), std::string::npos) << line;
+            EXPECT_NE(line.find("outcome=globalTimeout"), std::string::npos) << line;
+        }
+    EXPECT_TRUE(finished);
     const auto report = task.lastReport();
     ASSERT_EQ(report.size(), 1u);
     EXPECT_EQ(report[0].app.bundleID, "com.example.fast");
