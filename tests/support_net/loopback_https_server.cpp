@@ -99,27 +99,28 @@ std::string trim(const std::string& text) {
 
 const char* reasonPhrase(int status) {
     switch (status) {
-    case 200:
-        return "OK";
-    case 301:
-        return "Moved Permanently";
-    case 302:
-        return "Found";
-    case 403:
-        return "Forbidden";
-    case 404:
-        return "Not Found";
-    case 503:
-        return "Service Unavailable";
-    default:
-        return "Status";
+        case 200:
+            return "OK";
+        case 301:
+            return "Moved Permanently";
+        case 302:
+            return "Found";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 503:
+            return "Service Unavailable";
+        default:
+            return "Status";
     }
 }
 
 bool writeAll(SSL* ssl, const std::string& data) {
     std::size_t written = 0;
     while (written < data.size()) {
-        const int n = SSL_write(ssl, data.data() + written, static_cast<int>(data.size() - written));
+        const int n =
+            SSL_write(ssl, data.data() + written, static_cast<int>(data.size() - written));
         if (n <= 0)
             return false;
         written += static_cast<std::size_t>(n);

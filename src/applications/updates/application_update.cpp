@@ -20,14 +20,14 @@ void combineOptional(std::size_t& seed, const std::optional<T>& value) {
 
 std::string ApplicationUpdate::UpdateSource::localizedLabel() const {
     switch (kind) {
-    case Kind::sparkle:
-        return platform::L("applications.update.source.sparkle", "Built-in Updater");
-    case Kind::macAppStore:
-        return "App Store";
-    case Kind::vendorManifest:
-        return platform::L("applications.update.source.vendor_manifest", "Vendor Release");
-    case Kind::unknown:
-        break;
+        case Kind::sparkle:
+            return platform::L("applications.update.source.sparkle", "Built-in Updater");
+        case Kind::macAppStore:
+            return "App Store";
+        case Kind::vendorManifest:
+            return platform::L("applications.update.source.vendor_manifest", "Vendor Release");
+        case Kind::unknown:
+            break;
     }
     return platform::L("common.unknown", "Unknown");
 }

@@ -67,10 +67,10 @@ std::optional<std::string> ChromeUpdateChecker::fetchLatestVersion(
     const auto url = releaseDashboardURL(channel);
     if (!url || !session)
         return std::nullopt;
-    const auto result = requestWaiting(*session, *url,
-                                       {{"User-Agent", std::string(kUpdateUserAgent)},
-                                        {"Accept", "application/json"}},
-                                       perRequestTimeout);
+    const auto result = requestWaiting(
+        *session, *url,
+        {{"User-Agent", std::string(kUpdateUserAgent)}, {"Accept", "application/json"}},
+        perRequestTimeout);
     if (!result)
         return std::nullopt;
     return latestVersionFromResponse(*result);
@@ -90,8 +90,8 @@ std::vector<ApplicationUpdate> ChromeUpdateChecker::checkForUpdates(
     if (kept == 0)
         return {};
     if (progress)
-        progress(localizedCheckingSourceCountProgress(static_cast<std::int64_t>(kept),
-                                                      kVendorName));
+        progress(
+            localizedCheckingSourceCountProgress(static_cast<std::int64_t>(kept), kVendorName));
 
     struct Shared {
         std::mutex lock;
@@ -104,7 +104,8 @@ std::vector<ApplicationUpdate> ChromeUpdateChecker::checkForUpdates(
     for (const auto& [channel, apps] : groups) {
         if (fanOut.deadlinePassed())
             break;
-        fanOut.submit([self, shared, channel = channel, progress = fanOut.guarded(progress), deadline = fanOut.deadline()] {
+        fanOut.submit([self, shared, channel = channel, progress = fanOut.guarded(progress),
+                       deadline = fanOut.deadline()] {
             if (platform::monotonicNow() > deadline)
                 return;
             if (progress)
@@ -128,8 +129,8 @@ std::vector<ApplicationUpdate> ChromeUpdateChecker::checkForUpdates(
         if (version == latest.end() || !endpoint)
             continue;
         for (const auto& app : apps)
-            if (auto update = evaluateVendorCandidate(app, version->second, *endpoint,
-                                                      releaseNotesURL))
+            if (auto update =
+                    evaluateVendorCandidate(app, version->second, *endpoint, releaseNotesURL))
                 updates.push_back(std::move(*update));
     }
     return updates;

@@ -43,10 +43,10 @@ std::vector<ApplicationUpdate> FirefoxUpdateChecker::checkForUpdates(
     }
     if (!endpointURL || !session)
         return {};
-    const auto result = requestWaiting(*session, *endpointURL,
-                                       {{"User-Agent", std::string(kUpdateUserAgent)},
-                                        {"Accept", "application/json"}},
-                                       perRequestTimeout);
+    const auto result = requestWaiting(
+        *session, *endpointURL,
+        {{"User-Agent", std::string(kUpdateUserAgent)}, {"Accept", "application/json"}},
+        perRequestTimeout);
     if (!result || result->error || !result->response || !result->body ||
         result->response->statusCode < 200 || result->response->statusCode > 299)
         return {};

@@ -90,8 +90,8 @@ std::vector<ApplicationUpdate> GitHubReleasesUpdateChecker::checkForUpdates(
     if (candidates.empty())
         return {};
     if (progress)
-        progress(localizedCheckingSourceCountProgress(
-            static_cast<std::int64_t>(candidates.size()), "GitHub"));
+        progress(localizedCheckingSourceCountProgress(static_cast<std::int64_t>(candidates.size()),
+                                                      "GitHub"));
 
     struct Shared {
         std::mutex lock;
@@ -142,15 +142,16 @@ std::vector<ApplicationUpdate> GitHubReleasesUpdateChecker::checkForUpdates(
                 count(&Shared::alreadyLatest);
                 return;
             }
-            ApplicationUpdate update{candidate.app.bundleID,
-                                     candidate.app,
-                                     ApplicationUpdate::UpdateSource::vendorManifest(found->htmlURL),
-                                     *installed,
-                                     found->latestVersion,
-                                     found->publishedAt,
-                                     found->largestAssetSize,
-                                     httpsLinkOnly(found->htmlURL),
-                                     found->body};
+            ApplicationUpdate update{
+                candidate.app.bundleID,
+                candidate.app,
+                ApplicationUpdate::UpdateSource::vendorManifest(found->htmlURL),
+                *installed,
+                found->latestVersion,
+                found->publishedAt,
+                found->largestAssetSize,
+                httpsLinkOnly(found->htmlURL),
+                found->body};
             std::lock_guard guard(shared->lock);
             shared->updates.push_back(std::move(update));
             ++shared->found;
@@ -174,9 +175,9 @@ GitHubReleasesUpdateChecker::LookupOutcome GitHubReleasesUpdateChecker::lookup(
     const std::string& owner, const std::string& repo) const {
     if (!apiBase || !session)
         return Unreachable{"invalidURL"};
-    const auto url = apiBase->appendingPath("/repos/" + platform::percentEncodedPathSegment(owner) +
-                                            "/" + platform::percentEncodedPathSegment(repo) +
-                                            "/releases/latest");
+    const auto url =
+        apiBase->appendingPath("/repos/" + platform::percentEncodedPathSegment(owner) + "/" +
+                               platform::percentEncodedPathSegment(repo) + "/releases/latest");
     if (!url)
         return Unreachable{"invalidURL"};
     const auto result = requestWaiting(*session, *url,

@@ -57,8 +57,8 @@ std::vector<ApplicationUpdate> MASUpdateChecker::checkForUpdates(
     if (candidates.empty())
         return {};
     if (progress)
-        progress(localizedCheckingSourceCountProgress(
-            static_cast<std::int64_t>(candidates.size()), "App Store"));
+        progress(localizedCheckingSourceCountProgress(static_cast<std::int64_t>(candidates.size()),
+                                                      "App Store"));
 
     struct Shared {
         std::mutex lock;
@@ -70,30 +70,31 @@ std::vector<ApplicationUpdate> MASUpdateChecker::checkForUpdates(
     for (const auto& app : candidates) {
         if (fanOut.deadlinePassed())
             continue;
-        fanOut.submit([self, shared, app, progress = fanOut.guarded(progress), deadline = fanOut.deadline()] {
-            if (platform::monotonicNow() > deadline)
-                return;
-            if (progress)
-                progress("App Store: " + app.displayName);
-            const auto outcome = self->lookup(app.bundleID);
-            const auto* found = std::get_if<LookupResult>(&outcome);
-            if (found == nullptr)
-                return;
-            const auto installed = installedVersion(app);
-            if (!installed || compareVersions(found->latestVersion, *installed) != 1)
-                return;
-            ApplicationUpdate update{app.bundleID,
-                                     app,
-                                     ApplicationUpdate::UpdateSource::macAppStore(),
-                                     *installed,
-                                     found->latestVersion,
-                                     found->currentVersionReleaseDate,
-                                     found->fileSizeBytes,
-                                     httpsLinkOnly(found->trackViewURL),
-                                     found->releaseNotes};
-            std::lock_guard guard(shared->lock);
-            shared->updates.push_back(std::move(update));
-        });
+        fanOut.submit(
+            [self, shared, app, progress = fanOut.guarded(progress), deadline = fanOut.deadline()] {
+                if (platform::monotonicNow() > deadline)
+                    return;
+                if (progress)
+                    progress("App Store: " + app.displayName);
+                const auto outcome = self->lookup(app.bundleID);
+                const auto* found = std::get_if<LookupResult>(&outcome);
+                if (found == nullptr)
+                    return;
+                const auto installed = installedVersion(app);
+                if (!installed || compareVersions(found->latestVersion, *installed) != 1)
+                    return;
+                ApplicationUpdate update{app.bundleID,
+                                         app,
+                                         ApplicationUpdate::UpdateSource::macAppStore(),
+                                         *installed,
+                                         found->latestVersion,
+                                         found->currentVersionReleaseDate,
+                                         found->fileSizeBytes,
+                                         httpsLinkOnly(found->trackViewURL),
+                                         found->releaseNotes};
+                std::lock_guard guard(shared->lock);
+                shared->updates.push_back(std::move(update));
+            });
     }
     fanOut.wait();
     std::lock_guard guard(shared->lock);
@@ -107,8 +108,8 @@ MASUpdateChecker::LookupOutcome MASUpdateChecker::lookup(const std::string& bund
         {{"bundleId", bundleID}, {"country", country}, {"entity", "macSoftware"}});
     if (!url)
         return Unreachable{"urlBuildFailed"};
-    const auto result = requestWaiting(*session, *url, {{"User-Agent", std::string(kUpdateUserAgent)}},
-                                       perRequestTimeout);
+    const auto result = requestWaiting(
+        *session, *url, {{"User-Agent", std::string(kUpdateUserAgent)}}, perRequestTimeout);
     if (!result)
         return Unreachable{"perRequestTimeout"};
     return classifyResponse(*result);

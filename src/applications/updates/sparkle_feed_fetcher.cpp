@@ -197,8 +197,8 @@ std::optional<SparkleLatestRelease> SparkleFeedFetcher::fetchLatestRelease(
     const platform::WebURL& feedURL) const {
     if (!session || !feedURL.isHTTPS())
         return std::nullopt;
-    const auto result = requestWaiting(
-        *session, feedURL, {{"User-Agent", std::string(kAppcastUserAgent)}}, timeout);
+    const auto result = requestWaiting(*session, feedURL,
+                                       {{"User-Agent", std::string(kAppcastUserAgent)}}, timeout);
     // The status is not looked at: an error page holds no items.
     if (!result || result->error || !result->body)
         return std::nullopt;

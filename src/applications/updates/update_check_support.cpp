@@ -38,8 +38,7 @@ std::shared_ptr<platform::HttpTransport> makeUpdateSession(const std::optional<s
 std::optional<platform::HttpResult> requestWaiting(platform::HttpTransport& transport,
                                                    const platform::WebURL& url,
                                                    platform::HttpHeaders headers,
-                                                   double perRequestTimeout,
-                                                   std::string method) {
+                                                   double perRequestTimeout, std::string method) {
     platform::HttpRequest request;
     request.method = std::move(method);
     request.url = url;
@@ -52,9 +51,8 @@ std::optional<platform::HttpResult> requestWaiting(platform::HttpTransport& tran
 DeadlineFanOut::DeadlineFanOut(std::string label, int maxConcurrent, double timeoutSeconds)
     : queue_(std::make_shared<platform::OperationQueue>(std::move(label),
                                                         maxConcurrent < 1 ? 1 : maxConcurrent)),
-      deadline_(platform::monotonicNow() +
-                std::chrono::duration_cast<std::chrono::nanoseconds>(
-                    std::chrono::duration<double>(timeoutSeconds))) {}
+      deadline_(platform::monotonicNow() + std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                               std::chrono::duration<double>(timeoutSeconds))) {}
 
 DeadlineFanOut::~DeadlineFanOut() {
     queue_->cancelAllOperations();

@@ -35,9 +35,11 @@ bool isProtectedFromUpdateChecks(const std::string& bundleID);
 
 // The session of one source: ephemeral, https only, capped bodies (4 MiB).
 // `caFile`: certificates trusted in place of the system's (UpdateEndpoints::caFile).
-std::shared_ptr<platform::HttpTransport> makeUpdateSession(
-    const std::optional<std::string>& caFile, double requestTimeout, double resourceTimeout,
-    long maxConnectionsPerHost = 6, bool followsRedirects = true);
+std::shared_ptr<platform::HttpTransport> makeUpdateSession(const std::optional<std::string>& caFile,
+                                                           double requestTimeout,
+                                                           double resourceTimeout,
+                                                           long maxConnectionsPerHost = 6,
+                                                           bool followsRedirects = true);
 
 // GET (or `method`) with the given headers, idle time-out `perRequestTimeout`, waited for
 // until that time-out plus 0.5 s; none when the wait ran out (the request is cancelled).

@@ -172,8 +172,8 @@ std::vector<ApplicationUpdate> UpdaterScanTask::checkAppcastFeeds(
     if (candidates.empty())
         return {};
     if (progress)
-        progress(localizedCheckingSourceCountProgress(
-            static_cast<std::int64_t>(candidates.size()), "Sparkle"));
+        progress(localizedCheckingSourceCountProgress(static_cast<std::int64_t>(candidates.size()),
+                                                      "Sparkle"));
 
     struct Shared {
         std::mutex lock;
@@ -197,8 +197,8 @@ std::vector<ApplicationUpdate> UpdaterScanTask::checkAppcastFeeds(
             count(&Shared::skipped);
             continue;
         }
-        fanOut.submit([fetcher, shared, count, candidate, progress = fanOut.guarded(progress), token,
-                       deadline = fanOut.deadline()] {
+        fanOut.submit([fetcher, shared, count, candidate, progress = fanOut.guarded(progress),
+                       token, deadline = fanOut.deadline()] {
             if (platform::monotonicNow() > deadline || (token && token->isCancelled())) {
                 count(&Shared::skipped);
                 return;

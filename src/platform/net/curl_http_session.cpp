@@ -39,51 +39,51 @@ std::string trimmed(std::string_view text) {
 HttpError errorFor(CURLcode code, bool bodyTooLarge, const char* detail) {
     HttpErrorCode mapped = HttpErrorCode::unknown;
     switch (code) {
-    case CURLE_OPERATION_TIMEDOUT:
-        mapped = HttpErrorCode::timedOut;
-        break;
-    case CURLE_UNSUPPORTED_PROTOCOL:
-        mapped = HttpErrorCode::unsupportedURL;
-        break;
-    case CURLE_URL_MALFORMAT:
-        mapped = HttpErrorCode::badURL;
-        break;
-    case CURLE_COULDNT_RESOLVE_HOST:
-        mapped = HttpErrorCode::cannotFindHost;
-        break;
-    case CURLE_COULDNT_CONNECT:
-        mapped = HttpErrorCode::cannotConnectToHost;
-        break;
-    case CURLE_GOT_NOTHING:
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR:
-    case CURLE_PARTIAL_FILE:
-        mapped = HttpErrorCode::networkConnectionLost;
-        break;
-    case CURLE_TOO_MANY_REDIRECTS:
-        mapped = HttpErrorCode::tooManyRedirects;
-        break;
-    case CURLE_FILESIZE_EXCEEDED:
-        mapped = HttpErrorCode::dataLengthExceedsMaximum;
-        break;
-    case CURLE_WRITE_ERROR:
-        mapped = bodyTooLarge ? HttpErrorCode::dataLengthExceedsMaximum
-                              : HttpErrorCode::unknown;
-        break;
-    case CURLE_PEER_FAILED_VERIFICATION:
-        mapped = HttpErrorCode::serverCertificateUntrusted;
-        break;
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
-        mapped = HttpErrorCode::secureConnectionFailed;
-        break;
-    case CURLE_WEIRD_SERVER_REPLY:
-        mapped = HttpErrorCode::badServerResponse;
-        break;
-    default:
-        break;
+        case CURLE_OPERATION_TIMEDOUT:
+            mapped = HttpErrorCode::timedOut;
+            break;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            mapped = HttpErrorCode::unsupportedURL;
+            break;
+        case CURLE_URL_MALFORMAT:
+            mapped = HttpErrorCode::badURL;
+            break;
+        case CURLE_COULDNT_RESOLVE_HOST:
+            mapped = HttpErrorCode::cannotFindHost;
+            break;
+        case CURLE_COULDNT_CONNECT:
+            mapped = HttpErrorCode::cannotConnectToHost;
+            break;
+        case CURLE_GOT_NOTHING:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_PARTIAL_FILE:
+            mapped = HttpErrorCode::networkConnectionLost;
+            break;
+        case CURLE_TOO_MANY_REDIRECTS:
+            mapped = HttpErrorCode::tooManyRedirects;
+            break;
+        case CURLE_FILESIZE_EXCEEDED:
+            mapped = HttpErrorCode::dataLengthExceedsMaximum;
+            break;
+        case CURLE_WRITE_ERROR:
+            mapped =
+                bodyTooLarge ? HttpErrorCode::dataLengthExceedsMaximum : HttpErrorCode::unknown;
+            break;
+        case CURLE_PEER_FAILED_VERIFICATION:
+            mapped = HttpErrorCode::serverCertificateUntrusted;
+            break;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+            mapped = HttpErrorCode::secureConnectionFailed;
+            break;
+        case CURLE_WEIRD_SERVER_REPLY:
+            mapped = HttpErrorCode::badServerResponse;
+            break;
+        default:
+            break;
     }
     std::string description = curl_easy_strerror(code);
     if (detail != nullptr && detail[0] != '\0')
@@ -140,10 +140,10 @@ struct CurlHttpSession::State : std::enable_shared_from_this<CurlHttpSession::St
             return;
         auto completion = std::move(transfer->completion);
         transfer->completion = nullptr;
-        callbackQueue.async([completion = std::move(completion),
-                             result = std::move(result)]() mutable {
-            completion(std::move(result));
-        });
+        callbackQueue.async(
+            [completion = std::move(completion), result = std::move(result)]() mutable {
+                completion(std::move(result));
+            });
     }
 
     void wake() {
@@ -190,9 +190,9 @@ struct CurlHttpSession::State : std::enable_shared_from_this<CurlHttpSession::St
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorBuffer);
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
         curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION,
-                         request.followRedirects.value_or(configuration.followsRedirects) ? 1L
-                                                                                          : 0L);
+        curl_easy_setopt(
+            easy, CURLOPT_FOLLOWLOCATION,
+            request.followRedirects.value_or(configuration.followsRedirects) ? 1L : 0L);
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 16L);
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, milliseconds(idle));
         // No bytes for the idle time: the request has timed out.
@@ -408,9 +408,8 @@ std::shared_ptr<HttpTask> CurlHttpSession::start(HttpRequest request, HttpComple
     {
         std::lock_guard guard(state_->lock);
         if (state_->stopping) {
-            state_->deliver(transfer,
-                            HttpResult{HttpError{HttpErrorCode::cancelled, "cancelled"},
-                                       std::nullopt, std::nullopt});
+            state_->deliver(transfer, HttpResult{HttpError{HttpErrorCode::cancelled, "cancelled"},
+                                                 std::nullopt, std::nullopt});
             return task;
         }
         state_->toAdd.push_back(transfer);

@@ -43,8 +43,8 @@ std::optional<HttpResult> performWaiting(HttpTransport& transport, HttpRequest r
         }
         done.signal();
     });
-    const auto timeout = std::chrono::duration_cast<std::chrono::nanoseconds>(
-        wait.count() > 0 ? wait : Seconds(0));
+    const auto timeout =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(wait.count() > 0 ? wait : Seconds(0));
     if (!done.wait(timeout)) {
         if (task)
             task->cancel();

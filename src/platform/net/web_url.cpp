@@ -87,7 +87,8 @@ std::optional<WebURL> WebURL::parse(std::string_view text) {
         std::string lower = *host;
         for (char& c : lower)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (lower != *host && curl_url_set(handle.get(), CURLUPART_HOST, lower.c_str(), 0) != CURLUE_OK)
+        if (lower != *host &&
+            curl_url_set(handle.get(), CURLUPART_HOST, lower.c_str(), 0) != CURLUE_OK)
             return std::nullopt;
     }
     auto full = part(handle.get(), CURLUPART_URL);
@@ -113,8 +114,8 @@ std::vector<std::string> WebURL::pathComponents() const {
         const std::size_t slash = path_.find('/', start);
         const std::size_t end = slash == std::string::npos ? path_.size() : slash;
         if (end > start)
-            components.push_back(percentDecodedLeniently(
-                std::string_view(path_).substr(start, end - start)));
+            components.push_back(
+                percentDecodedLeniently(std::string_view(path_).substr(start, end - start)));
         if (slash == std::string::npos)
             break;
         start = slash + 1;

@@ -32,9 +32,11 @@ TEST(AppcastParserTest, SelectionRules) {
     };
     const Case cases[] = {
         {"channels are lower-cased and 10 > 9",
-         "<item><sparkle:version>2.0</sparkle:version><sparkle:channel>beta</sparkle:channel></item>"
+         "<item><sparkle:version>2.0</sparkle:version><sparkle:channel>beta</sparkle:channel></"
+         "item>"
          "<item><sparkle:version>1.9</sparkle:version></item>"
-         "<item><sparkle:version>1.10</sparkle:version><sparkle:channel>Stable</sparkle:channel></item>",
+         "<item><sparkle:version>1.10</sparkle:version><sparkle:channel>Stable</sparkle:channel></"
+         "item>",
          "1.10"},
         {"an empty channel counts as stable",
          "<item><sparkle:version>3.0</sparkle:version><sparkle:channel> </sparkle:channel></item>",
@@ -46,10 +48,12 @@ TEST(AppcastParserTest, SelectionRules) {
          R"(<item><enclosure url="https://e.com/a.zip" sparkle:version="1234"/></item>)", "1234"},
         {"no version at all", "<item><title>Nothing</title></item>", std::nullopt},
         {"an item still open is replaced by the next start",
-         "<item><sparkle:version>5.0</sparkle:version><item><sparkle:version>4.0</sparkle:version></item>",
+         "<item><sparkle:version>5.0</sparkle:version><item><sparkle:version>4.0</"
+         "sparkle:version></item>",
          "4.0"},
         {"the channel's own elements outside items are ignored",
-         "<sparkle:version>9.9</sparkle:version><item><sparkle:version>1.0</sparkle:version></item>",
+         "<sparkle:version>9.9</sparkle:version><item><sparkle:version>1.0</sparkle:version></"
+         "item>",
          "1.0"},
         {"a later element replaces the enclosure's attribute",
          R"(<item><enclosure url="https://e.com/a.zip" sparkle:shortVersionString="1.0"/>)"
@@ -109,8 +113,9 @@ TEST(AppcastParserTest, LengthsLinksAndDates) {
          R"(<enclosure url="https://e.com/a.zip" sparkle:version="2"/>)"
          "<sparkle:releaseNotesLink>https://e.com/notes</sparkle:releaseNotesLink>",
          std::nullopt, "https://e.com/notes", false},
-        {"a year-month-day date", "<sparkle:version>2</sparkle:version><pubDate>2024-03-05</pubDate>",
-         std::nullopt, std::nullopt, false},
+        {"a year-month-day date",
+         "<sparkle:version>2</sparkle:version><pubDate>2024-03-05</pubDate>", std::nullopt,
+         std::nullopt, false},
         {"an RFC 822 date with an offset",
          "<sparkle:version>2</sparkle:version><pubDate>Fri, 01 Mar 2024 23:30:00 -0130</pubDate>",
          std::nullopt, std::nullopt, true},
@@ -206,7 +211,8 @@ TEST_F(SparkleAppValidatorTest, FeedKeysAndTheirForms) {
         {"an upper-case scheme", {{"SUFeedURL", "HTTPS://e.com/a.xml"}}, "https://e.com/a.xml"},
         {"the plain scheme", {{"SUFeedURL", "http://e.com/a.xml"}}, std::nullopt},
         {"a feed text with a space", {{"SUFeedURL", " https://e.com/a.xml"}}, std::nullopt},
-        {"a one-element list", {{"SUFeedURLs", PlistArray{PlistValue("https://e.com/l.xml")}}},
+        {"a one-element list",
+         {{"SUFeedURLs", PlistArray{PlistValue("https://e.com/l.xml")}}},
          "https://e.com/l.xml"},
         {"an empty list", {{"SUFeedURLs", PlistArray{}}}, std::nullopt},
         {"a dictionary of texts",

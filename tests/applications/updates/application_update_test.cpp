@@ -13,16 +13,16 @@ using testing::makeApp;
 using testing::webURL;
 
 ApplicationUpdate sampleUpdate() {
-    return ApplicationUpdate{"com.example.editor",
-                             makeApp("com.example.editor", "1.0"),
-                             ApplicationUpdate::UpdateSource::sparkle(
-                                 webURL("https://example.com/appcast.xml")),
-                             "1.0",
-                             "1.1",
-                             std::nullopt,
-                             1234,
-                             webURL("https://example.com/notes"),
-                             "notes"};
+    return ApplicationUpdate{
+        "com.example.editor",
+        makeApp("com.example.editor", "1.0"),
+        ApplicationUpdate::UpdateSource::sparkle(webURL("https://example.com/appcast.xml")),
+        "1.0",
+        "1.1",
+        std::nullopt,
+        1234,
+        webURL("https://example.com/notes"),
+        "notes"};
 }
 
 TEST(ApplicationUpdateTest, EveryFieldTakesPartInEquality) {
@@ -48,10 +48,10 @@ TEST(ApplicationUpdateTest, SourcesWithTheSameAddressButAnotherKindDiffer) {
               ApplicationUpdate::UpdateSource::vendorManifest(url));
     EXPECT_EQ(ApplicationUpdate::UpdateSource::vendorManifest(url),
               ApplicationUpdate::UpdateSource::vendorManifest(url));
-    EXPECT_NE(std::hash<ApplicationUpdate::UpdateSource>{}(
-                  ApplicationUpdate::UpdateSource::sparkle(url)),
-              std::hash<ApplicationUpdate::UpdateSource>{}(
-                  ApplicationUpdate::UpdateSource::vendorManifest(url)));
+    EXPECT_NE(
+        std::hash<ApplicationUpdate::UpdateSource>{}(ApplicationUpdate::UpdateSource::sparkle(url)),
+        std::hash<ApplicationUpdate::UpdateSource>{}(
+            ApplicationUpdate::UpdateSource::vendorManifest(url)));
 }
 
 TEST(ApplicationUpdateTest, LabelsOfTheSources) {

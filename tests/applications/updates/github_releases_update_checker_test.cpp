@@ -96,8 +96,8 @@ TEST(GitHubReleasesUpdateCheckerTest, ReleaseFieldsAndTheirFailures) {
 TEST(GitHubReleasesUpdateCheckerTest, StatusClassification) {
     const auto classify = [](int status, platform::HttpHeaders headers, std::string body = "") {
         platform::HttpResult result;
-        result.response = platform::HttpResponse{status, std::move(headers),
-                                                 webURL("https://api.code.example/")};
+        result.response =
+            platform::HttpResponse{status, std::move(headers), webURL("https://api.code.example/")};
         result.body = std::move(body);
         return outcomeName(Checker::classify(result));
     };
@@ -132,9 +132,9 @@ TEST(GitHubReleasesUpdateCheckerTest, ChecksCandidatesAndBuildsUpdatesFromTheRel
     ApplicationModel restricted = makeApp("io.github.someone.restricted", "1");
     restricted.isRestricted = true;
     const std::vector<ApplicationModel> apps{
-        makeApp("io.github.someone.tool", "1.9"),   makeApp("com.github.someone.same", "1.4"),
-        makeApp("io.github.someone.limited", "1"),  makeApp("io.github.someone.gone", "1"),
-        makeApp("io.github.someone.none"),          restricted,
+        makeApp("io.github.someone.tool", "1.9"),  makeApp("com.github.someone.same", "1.4"),
+        makeApp("io.github.someone.limited", "1"), makeApp("io.github.someone.gone", "1"),
+        makeApp("io.github.someone.none"),         restricted,
         makeApp("com.example.notgithub", "1")};
     platform::ScopedTraceCapture traces;
     const auto updates = checkerOver(transport).checkForUpdates(apps, {});

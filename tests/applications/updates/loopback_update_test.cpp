@@ -39,17 +39,22 @@ LoopbackResponse answer(const LoopbackRequest& request, const std::string& plain
         return {200, {}, body, true, false};
     }
     if (target == "/laughs.xml")
-        return {200, {},
+        return {200,
+                {},
                 "<?xml version=\"1.0\"?><!DOCTYPE rss [<!ENTITY a \"aaaaaaaaaaaaaaaa\">"
                 "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
                 "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
                 "<rss><item><sparkle:version>&c;</sparkle:version></item></rss>",
-                false, false};
+                false,
+                false};
     if (target == "/repos/owner/limited/releases/latest")
         return {403, {{"X-RateLimit-Remaining", "0"}}, R"({"message":"rate limit"})", false, false};
     if (target == "/repos/owner/tool/releases/latest")
-        return {200, {}, R"({"tag_name":"v2.0","html_url":"https://code.example/owner/tool"})",
-                false, false};
+        return {200,
+                {},
+                R"({"tag_name":"v2.0","html_url":"https://code.example/owner/tool"})",
+                false,
+                false};
     return {404, {}, "{}", false, false};
 }
 

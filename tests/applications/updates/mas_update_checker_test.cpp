@@ -40,8 +40,9 @@ std::string queryValue(const platform::HttpRequest& request, const std::string& 
     if (start == std::string::npos)
         return {};
     const auto end = text.find('&', start);
-    return text.substr(start + name.size() + 1,
-                       end == std::string::npos ? std::string::npos : end - start - name.size() - 1);
+    return text.substr(start + name.size() + 1, end == std::string::npos
+                                                    ? std::string::npos
+                                                    : end - start - name.size() - 1);
 }
 
 TEST(MASUpdateCheckerTest, NewerStoreVersionsBecomeUpdatesWithTheirFields) {
@@ -70,8 +71,7 @@ TEST(MASUpdateCheckerTest, NewerStoreVersionsBecomeUpdatesWithTheirFields) {
         progress.push_back(t);
     });
     ASSERT_EQ(updates.size(), 2u);
-    const ApplicationUpdate& notes =
-        updates[0].id == "com.example.notes" ? updates[0] : updates[1];
+    const ApplicationUpdate& notes = updates[0].id == "com.example.notes" ? updates[0] : updates[1];
     const ApplicationUpdate& http = updates[0].id == "com.example.http" ? updates[0] : updates[1];
     EXPECT_EQ(notes.source, ApplicationUpdate::UpdateSource::macAppStore());
     EXPECT_EQ(notes.currentVersion, "1.9");
@@ -112,7 +112,9 @@ TEST(MASUpdateCheckerTest, CandidatesNeedTheStoreAndNoRestrictionAndAVersion) {
     EXPECT_FALSE(progressed);
     EXPECT_TRUE(transport->requests().empty());
 
-    EXPECT_TRUE(checkerOver(transport).checkForUpdates({storeApp("com.example.noversion", std::nullopt)}, {}).empty());
+    EXPECT_TRUE(checkerOver(transport)
+                    .checkForUpdates({storeApp("com.example.noversion", std::nullopt)}, {})
+                    .empty());
     EXPECT_EQ(transport->requests().size(), 1u);
 }
 
@@ -149,9 +151,10 @@ TEST(MASUpdateCheckerTest, ReplyClassification) {
     unavailable.body.reset();
     EXPECT_EQ(reason(MASUpdateChecker::classifyResponse(unavailable)), "noData");
 
-    const auto result = std::get<MASUpdateChecker::LookupResult>(MASUpdateChecker::parseLookupResponse(
-        lookupBody(R"({"version":"3","trackId":12.0,"fileSizeBytes":"12x",)"
-                   R"("currentVersionReleaseDate":"2024-03-05T10:00:00.5Z"})")));
+    const auto result =
+        std::get<MASUpdateChecker::LookupResult>(MASUpdateChecker::parseLookupResponse(
+            lookupBody(R"({"version":"3","trackId":12.0,"fileSizeBytes":"12x",)"
+                       R"("currentVersionReleaseDate":"2024-03-05T10:00:00.5Z"})")));
     EXPECT_EQ(result.trackID, 12);
     EXPECT_FALSE(result.fileSizeBytes);
     EXPECT_FALSE(result.currentVersionReleaseDate);

@@ -73,9 +73,8 @@ std::shared_ptr<platform::HttpTask> ScriptedTransport::start(platform::HttpReque
                                                  reply.finalURL.value_or(request.url)};
         result.body = reply.body;
     }
-    callbacks_.async([completion = std::move(completion), result = std::move(result)] {
-        completion(result);
-    });
+    callbacks_.async(
+        [completion = std::move(completion), result = std::move(result)] { completion(result); });
     return std::make_shared<CompletedTask>();
 }
 

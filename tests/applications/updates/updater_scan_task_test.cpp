@@ -184,12 +184,14 @@ TEST_F(UpdaterScanTaskTest, EachApplicationGoesToAtMostOneSource) {
     // The feed of each appcast candidate, and no other feed, was asked.
     auto feedURLs = feeds->requestedURLs();
     std::sort(feedURLs.begin(), feedURLs.end());
-    EXPECT_EQ(feedURLs, (std::vector<std::string>{"https://feeds.example/com.example.editor.xml",
-                                                  "https://feeds.example/io.github.owner.both.xml"}));
+    EXPECT_EQ(feedURLs,
+              (std::vector<std::string>{"https://feeds.example/com.example.editor.xml",
+                                        "https://feeds.example/io.github.owner.both.xml"}));
     ASSERT_EQ(store->requests().size(), 1u);
     EXPECT_NE(store->requestedURLs()[0].find("bundleId=us.zoom.xos"), std::string::npos);
-    EXPECT_EQ(codeHost->requestedURLs(),
-              std::vector<std::string>{"https://api.code.example/repos/owner/tool/releases/latest"});
+    EXPECT_EQ(
+        codeHost->requestedURLs(),
+        std::vector<std::string>{"https://api.code.example/repos/owner/tool/releases/latest"});
     EXPECT_EQ(vendor->seen(), std::vector<std::string>{"us.zoom.xos"});
     EXPECT_EQ(unused->calls(), 0);
 
@@ -217,15 +219,16 @@ TEST_F(UpdaterScanTaskTest, EachApplicationGoesToAtMostOneSource) {
 TEST_F(UpdaterScanTaskTest, AnEmptyListSendsOnlyTheCandidateCounts) {
     std::vector<ScanItem> items;
     const auto progress = scanCollecting({}, &items);
-    EXPECT_EQ(progress, std::vector<std::string>{localizedFoundUpdateCandidatesProgress(0, 0, 0, 0)});
+    EXPECT_EQ(progress,
+              std::vector<std::string>{localizedFoundUpdateCandidatesProgress(0, 0, 0, 0)});
     EXPECT_TRUE(items.empty());
     EXPECT_TRUE(task.lastReport().empty());
     EXPECT_EQ(vendor->calls(), 0);
 }
 
 TEST(UnstableVersionTest, PreReleaseMarkers) {
-    for (const char* version : {"2.0-beta.1", "2.0.rc1", "2.0rc", "1.0-arc", "3.0-Preview", "5.nightly",
-                                "1.0.0-SNAPSHOT", "2.0-dev", "4.0 demo"})
+    for (const char* version : {"2.0-beta.1", "2.0.rc1", "2.0rc", "1.0-arc", "3.0-Preview",
+                                "5.nightly", "1.0.0-SNAPSHOT", "2.0-dev", "4.0 demo"})
         EXPECT_TRUE(isUnstableVersion(version)) << version;
     for (const char* version : {"2.0 Beta 3", "2.0", "1.0.1", "2024.1 build 5"})
         EXPECT_FALSE(isUnstableVersion(version)) << version;
@@ -239,11 +242,10 @@ TEST_F(UpdaterScanTaskTest, FeedsOfferingNothingNewerOrUnstableGiveNoUpdate) {
     html.status = 404;
     html.body = "<html><body>Not Found</body></html>";
     serveFeed("d", html);
-    const std::vector<ApplicationModel> apps{app("com.example.a", "1.0", true, "a"),
-                                             app("com.example.b", "1.0", true, "b"),
-                                             app("com.example.c", "1.0", true, "c"),
-                                             app("com.example.c", "1.0", true, "c"),
-                                             app("com.example.d", "1.0", true, "d")};
+    const std::vector<ApplicationModel> apps{
+        app("com.example.a", "1.0", true, "a"), app("com.example.b", "1.0", true, "b"),
+        app("com.example.c", "1.0", true, "c"), app("com.example.c", "1.0", true, "c"),
+        app("com.example.d", "1.0", true, "d")};
     scanCollecting(apps);
     const auto report = task.lastReport();
     // Two copies of one application with one feed give two updates.
@@ -285,8 +287,8 @@ TEST_F(UpdaterScanTaskTest, ManyFeedsRunOnABoundedPool) {
     std::vector<ApplicationModel> apps;
     for (int i = 0; i < 6; ++i) {
         serveFeed("hang" + std::to_string(i), testing::hangingReply());
-        apps.push_back(app("com.example.hang" + std::to_string(i), "1.0", true,
-                           "hang" + std::to_string(i)));
+        apps.push_back(
+            app("com.example.hang" + std::to_string(i), "1.0", true, "hang" + std::to_string(i)));
     }
     task.feedFetcher.timeout = 5;
     task.aggregateTimeout = 0.4;
@@ -333,9 +335,10 @@ TEST_F(UpdaterScanTaskTest, WithoutAListTheApplicationsAreDiscovered) {
 }
 
 TEST_F(UpdaterScanTaskTest, ReleaseNotesLinksFromFeedsAreKeptOnlyWhenHttps) {
-    serveFeed("plain", jsonReply("<rss><item><sparkle:version>2.0</sparkle:version>"
-                                 "<sparkle:releaseNotesLink>http://e.com/notes</sparkle:releaseNotesLink>"
-                                 "<description>&lt;script&gt;</description></item></rss>"));
+    serveFeed("plain",
+              jsonReply("<rss><item><sparkle:version>2.0</sparkle:version>"
+                        "<sparkle:releaseNotesLink>http://e.com/notes</sparkle:releaseNotesLink>"
+                        "<description>&lt;script&gt;</description></item></rss>"));
     scanCollecting({app("com.example.plain", "1.0", true, "plain")});
     const auto report = task.lastReport();
     ASSERT_EQ(report.size(), 1u);

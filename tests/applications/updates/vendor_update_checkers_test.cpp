@@ -19,7 +19,8 @@ using testing::ScriptedTransport;
 using testing::webURL;
 
 std::shared_ptr<ScriptedTransport> replying(ScriptedReply reply) {
-    return std::make_shared<ScriptedTransport>([reply](const platform::HttpRequest&) { return reply; });
+    return std::make_shared<ScriptedTransport>(
+        [reply](const platform::HttpRequest&) { return reply; });
 }
 
 TEST(VendorUpdateCheckerRegistryTest, FindsTheCheckerOfAnIdentifierWithoutCase) {
@@ -59,9 +60,12 @@ TEST(FirefoxUpdateCheckerTest, EachEditionIsReadUnderItsKeyFromOneRequest) {
     auto transport = replying(jsonReply(
         R"({"LATEST_FIREFOX_VERSION":"128.0","FIREFOX_DEVEDITION":"129.0b2","FIREFOX_NIGHTLY":""})"));
     const std::vector<ApplicationModel> candidates{
-        makeApp("org.mozilla.firefox", "127.0.2"), makeApp("org.mozilla.firefoxdeveloperedition", "129.0b2"),
-        makeApp("org.mozilla.nightly", "130.0a1"), makeApp("org.mozilla.firefox", std::nullopt, "126.0"),
-        makeApp("org.mozilla.firefox"), makeApp("com.example.other", "1")};
+        makeApp("org.mozilla.firefox", "127.0.2"),
+        makeApp("org.mozilla.firefoxdeveloperedition", "129.0b2"),
+        makeApp("org.mozilla.nightly", "130.0a1"),
+        makeApp("org.mozilla.firefox", std::nullopt, "126.0"),
+        makeApp("org.mozilla.firefox"),
+        makeApp("com.example.other", "1")};
     std::vector<std::string> progress;
     const auto updates = firefoxOver(transport).checkForUpdates(
         candidates, [&](const std::string& text) { progress.push_back(text); });
@@ -127,8 +131,8 @@ TEST(ZoomUpdateCheckerTest, TheVersionComesFromTheRedirectTarget) {
          redirect("https://cdn.zoom.example/prod/6.1.0.12345/Zoom.pkg"), "6.1.0.12345"},
         {"the file name in capitals", redirect("https://cdn.zoom.example/prod/6.1.1/ZOOM.PKG"),
          "6.1.1"},
-        {"a component that is not numeric", redirect("https://cdn.zoom.example/prod/latest/Zoom.pkg"),
-         std::nullopt},
+        {"a component that is not numeric",
+         redirect("https://cdn.zoom.example/prod/latest/Zoom.pkg"), std::nullopt},
         {"no package name", redirect("https://cdn.zoom.example/prod/6.1.0/zoom.dmg"), std::nullopt},
         {"a relative location", redirect("/prod/6.1.0/Zoom.pkg"), std::nullopt},
         {"a redirect to the plain scheme", redirect("http://cdn.zoom.example/prod/6.1.0/Zoom.pkg"),
@@ -184,16 +188,16 @@ TEST(ChromeUpdateCheckerTest, OneRequestPerChannelAndEachCandidateAgainstItsChan
         return jsonReply(R"({"version":"122.0"})");
     });
     const std::vector<ApplicationModel> candidates{
-        makeApp("com.google.Chrome", "119.0.6045.199"), makeApp("com.google.chrome", "120.0.6099.71"),
-        makeApp("com.google.chrome.beta", "1"), makeApp("com.google.chrome.dev", "1"),
-        makeApp("com.google.chrome.canary", "1")};
+        makeApp("com.google.Chrome", "119.0.6045.199"),
+        makeApp("com.google.chrome", "120.0.6099.71"), makeApp("com.google.chrome.beta", "1"),
+        makeApp("com.google.chrome.dev", "1"), makeApp("com.google.chrome.canary", "1")};
     const auto updates = chromeOver(transport).checkForUpdates(candidates, {});
     ASSERT_EQ(updates.size(), 1u);
     EXPECT_EQ(updates[0].app.bundleID, "com.google.Chrome");
     EXPECT_EQ(updates[0].availableVersion, "120.0.6099.71");
     EXPECT_EQ(updates[0].source,
-              ApplicationUpdate::UpdateSource::vendorManifest(webURL(
-                  "https://dash.example/fetch_releases?channel=Stable&platform=Mac&num=1")));
+              ApplicationUpdate::UpdateSource::vendorManifest(
+                  webURL("https://dash.example/fetch_releases?channel=Stable&platform=Mac&num=1")));
     EXPECT_EQ(transport->requests().size(), 4u);
     for (const auto& request : transport->requests())
         EXPECT_EQ(request.headers, (platform::HttpHeaders{{"User-Agent", "Brivane/1.0"},

@@ -47,11 +47,12 @@ TEST(WebURLTest, PathComponentsStartWithTheRootAndAreDecoded) {
 
 TEST(WebURLTest, QueryItemsKeepTheirOrderAndAreEncoded) {
     const auto base = WebURL::parse("https://dash.example/fetch_releases");
-    const auto url = base->appendingQueryItems({{"channel", "Stable"}, {"platform", "Mac"},
-                                                {"num", "1"}, {"q", "a&b=c d"}});
+    const auto url = base->appendingQueryItems(
+        {{"channel", "Stable"}, {"platform", "Mac"}, {"num", "1"}, {"q", "a&b=c d"}});
     ASSERT_TRUE(url);
-    EXPECT_EQ(url->absoluteString(),
-              "https://dash.example/fetch_releases?channel=Stable&platform=Mac&num=1&q=a%26b%3dc%20d");
+    EXPECT_EQ(
+        url->absoluteString(),
+        "https://dash.example/fetch_releases?channel=Stable&platform=Mac&num=1&q=a%26b%3dc%20d");
 }
 
 TEST(WebURLTest, AppendingPathJoinsWithOneSlash) {

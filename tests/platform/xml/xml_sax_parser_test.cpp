@@ -40,20 +40,20 @@ class Recorder : public XmlSaxHandler {
 
 TEST(XmlSaxParserTest, NamesKeepTheirPrefixAndTextIsDecoded) {
     Recorder recorder;
-    const auto result = parseXml(
-        R"(<rss xmlns:sparkle="http://www.andymatuschak.org/xml-namespaces/sparkle">)"
-        R"(<item><sparkle:version>1&amp;2</sparkle:version>)"
-        R"(<enclosure sparkle:shortVersionString="1.0" length="5"/>)"
-        R"(<description><![CDATA[<b>notes</b>]]></description></item></rss>)",
-        recorder);
+    const auto result =
+        parseXml(R"(<rss xmlns:sparkle="http://www.andymatuschak.org/xml-namespaces/sparkle">)"
+                 R"(<item><sparkle:version>1&amp;2</sparkle:version>)"
+                 R"(<enclosure sparkle:shortVersionString="1.0" length="5"/>)"
+                 R"(<description><![CDATA[<b>notes</b>]]></description></item></rss>)",
+                 recorder);
     EXPECT_TRUE(result.succeeded) << result.error;
-    EXPECT_EQ(recorder.events,
-              (std::vector<std::string>{
-                  "start rss xmlns:sparkle=http://www.andymatuschak.org/xml-namespaces/sparkle",
-                  "start item", "start sparkle:version", "text 1&2", "end sparkle:version",
-                  "start enclosure length=5 sparkle:shortVersionString=1.0", "end enclosure",
-                  "start description", "cdata <b>notes</b>", "end description", "end item",
-                  "end rss"}));
+    EXPECT_EQ(
+        recorder.events,
+        (std::vector<std::string>{
+            "start rss xmlns:sparkle=http://www.andymatuschak.org/xml-namespaces/sparkle",
+            "start item", "start sparkle:version", "text 1&2", "end sparkle:version",
+            "start enclosure length=5 sparkle:shortVersionString=1.0", "end enclosure",
+            "start description", "cdata <b>notes</b>", "end description", "end item", "end rss"}));
 }
 
 TEST(XmlSaxParserTest, HostileDocumentsStopWithoutExpandingAnything) {
