@@ -71,6 +71,9 @@ class LoopbackUpdateTest : public ::testing::Test {
         }
         endpoints.appStoreLookupBase = server.baseURL();
         endpoints.codeHostAPIBase = server.baseURL();
+        endpoints.chromeReleaseDashboardBase = server.baseURL();
+        endpoints.firefoxProductDetailsBase = server.baseURL();
+        endpoints.zoomDownloadBase = server.baseURL();
         endpoints.caFile = server.caFile();
     }
 
