@@ -93,12 +93,19 @@ std::vector<ScanItem> UpdaterScanTask::scan(const ScanProgress& progress) {
     std::vector<ApplicationModel> codeHostCandidates;
     std::map<std::string, std::vector<ApplicationModel>> vendorBuckets;
     std::int64_t vendorTotal = 0;
+    int skippedProtected = 0, skippedSystem = 0, skippedManaged = 0, skippedNoSource = 0;
+    std::map<std::string, int> managedByUpdater;
+    const auto partitionStart = platform::monotonicNow();
     for (const auto& app : applications) {
         throwIfCancelled(token);
-        if (isProtectedFromUpdateChecks(app.bundleID))
+        if (isProtectedFromUpdateChecks(app.bundleID)) {
+            ++skippedProtected;
             continue;
-        if (app.isSystemApp || app.isRestricted)
+        }
+        if (app.isSystemApp || app.isRestricted) {
+            ++skippedSystem;
             continue;
+        }
         if (app.isFromAppStore) {
             storeCandidates.push_back(app);
             continue;
@@ -108,15 +115,46 @@ std::vector<ScanItem> UpdaterScanTask::scan(const ScanProgress& progress) {
             ++vendorTotal;
             continue;
         }
-        if (KnowledgeBase::vendorUpdaterName(app.bundleID))
+        if (const auto updater = KnowledgeBase::vendorUpdaterName(app.bundleID)) {
+            ++skippedManaged;
+            ++managedByUpdater[*updater];
             continue;
+        }
         if (auto manifest = validator.manifest(app)) {
             appcastCandidates.emplace_back(app, std::move(*manifest));
             continue;
         }
         if (repositoryFromBundleID(app.bundleID))
             codeHostCandidates.push_back(app);
+        else
+            ++skippedNoSource;
     }
+    // "[name=count,...]" sorted by name.
+    const auto pairs = [](const std::map<std::string, int>& counts) {
+        std::string text = "[";
+        for (const auto& [name, count] : counts)
+            text += (text.size() > 1 ? "," : "") + name + "=" + std::to_string(count);
+        return text + "]";
+    };
+    std::map<std::string, int> vendorCounts;
+    for (const auto& [name, bucket] : vendorBuckets)
+        vendorCounts[name] = static_cast<int>(bucket.size());
+    platform::emitTrace(
+        platform::TraceLine("apps.updater.partition")
+            .add("apps", applications.size())
+            .add("sparkleCandidates", appcastCandidates.size())
+            .add("masCandidates", storeCandidates.size())
+            .add("githubCandidates", codeHostCandidates.size())
+            .add("vendorTotal", vendorTotal)
+            .add("skipped", "[protected=" + std::to_string(skippedProtected) +
+                                " system=" + std::to_string(skippedSystem) +
+                                " managedUpdater=" + std::to_string(skippedManaged) +
+                                " noSparkle=" + std::to_string(skippedNoSource) + "]")
+            .add("elapsed", std::to_string(static_cast<long long>(
+                                platform::secondsSince(partitionStart) * 1000)) +
+                                "ms")
+            .add("managedUpdaterByVendor", pairs(managedByUpdater))
+            .add("vendorCandidates", pairs(vendorCounts)));
     send(localizedFoundUpdateCandidatesProgress(
         static_cast<std::int64_t>(appcastCandidates.size()),
         static_cast<std::int64_t>(storeCandidates.size()),

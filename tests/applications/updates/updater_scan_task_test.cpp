@@ -175,8 +175,21 @@ TEST_F(UpdaterScanTaskTest, EachApplicationGoesToAtMostOneSource) {
         app("com.example.plain", "1.0", false),
     };
     std::vector<ScanItem> items;
+    platform::ScopedTraceCapture traces;
     const auto progress = scanCollecting(apps, &items);
 
+    ASSERT_FALSE(traces.lines().empty());
+    const std::string partition = traces.lines().front();
+    EXPECT_EQ(partition.rfind("apps.updater.partition apps=12 sparkleCandidates=2 masCandidates=1 "
+                              "githubCandidates=1 vendorTotal=1 skipped=[protected=4 system=1 "
+                              "managedUpdater=1 noSparkle=1]",
+                              0),
+              0u)
+        << partition;
+    EXPECT_NE(
+        partition.find("managedUpdaterByVendor=[Microsoft AutoUpdate=1] vendorCandidates=[Zoom=1]"),
+        std::string::npos)
+        << partition;
     EXPECT_EQ(progress.front(), localizedFoundUpdateCandidatesProgress(2, 1, 1, 1));
     EXPECT_EQ(progress.front(),
               "Found 2 Sparkle apps, 1 App Store apps, 1 GitHub apps, and 1 Vendor Channel apps to "
