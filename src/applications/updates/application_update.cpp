@@ -1,22 +1,9 @@
 #include "applications/updates/application_update.h"
 
+#include "applications/updates/value_hash.h"
 #include "platform/text/localization.h"
 
 namespace brivane {
-namespace {
-
-void combine(std::size_t& seed, std::size_t value) {
-    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-}
-
-template <typename T>
-void combineOptional(std::size_t& seed, const std::optional<T>& value) {
-    combine(seed, value.has_value() ? 1 : 0);
-    if (value)
-        combine(seed, std::hash<T>{}(*value));
-}
-
-}  // namespace
 
 std::string ApplicationUpdate::UpdateSource::localizedLabel() const {
     switch (kind) {
@@ -48,25 +35,12 @@ std::optional<platform::WebURL> httpsLinkOnly(std::optional<platform::WebURL> ur
 
 std::size_t std::hash<brivane::ApplicationUpdate::UpdateSource>::operator()(
     const brivane::ApplicationUpdate::UpdateSource& source) const noexcept {
-    std::size_t seed = static_cast<std::size_t>(source.kind);
-    if (source.url)
-        brivane::combine(seed, std::hash<brivane::platform::WebURL>{}(*source.url));
-    return seed;
+    return brivane::detail::hashFields(static_cast<int>(source.kind), source.url);
 }
 
 std::size_t std::hash<brivane::ApplicationUpdate>::operator()(
     const brivane::ApplicationUpdate& update) const noexcept {
-    using namespace brivane;
-    std::size_t seed = std::hash<std::string>{}(update.id);
-    combine(seed, std::hash<ApplicationModel>{}(update.app));
-    combine(seed, std::hash<ApplicationUpdate::UpdateSource>{}(update.source));
-    combine(seed, std::hash<std::string>{}(update.currentVersion));
-    combine(seed, std::hash<std::string>{}(update.availableVersion));
-    combine(seed, update.releasedAt.has_value() ? 1 : 0);
-    if (update.releasedAt)
-        combine(seed, std::hash<long long>{}(update.releasedAt->time_since_epoch().count()));
-    combineOptional(seed, update.updateSizeBytes);
-    combineOptional(seed, update.releaseNotesURL);
-    combineOptional(seed, update.releaseNotesText);
-    return seed;
+    return brivane::detail::hashFields(
+        update.id, update.app, update.source, update.currentVersion, update.availableVersion,
+        update.releasedAt, update.updateSizeBytes, update.releaseNotesURL, update.releaseNotesText);
 }

@@ -12,6 +12,7 @@
 #include "applications/model/application_model.h"
 #include "applications/updates/application_update.h"
 #include "applications/updates/update_check_support.h"
+#include "applications/updates/value_hash.h"
 #include "platform/net/http_transport.h"
 
 namespace brivane {
@@ -59,3 +60,12 @@ struct MASUpdateChecker {
 };
 
 }  // namespace brivane
+
+template <>
+struct std::hash<brivane::MASUpdateChecker::LookupResult> {
+    std::size_t operator()(const brivane::MASUpdateChecker::LookupResult& r) const noexcept {
+        return brivane::detail::hashFields(r.bundleID, r.trackID, r.latestVersion,
+                                           r.currentVersionReleaseDate, r.fileSizeBytes,
+                                           r.releaseNotes, r.trackViewURL);
+    }
+};

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "applications/model/application_model.h"
+#include "applications/updates/value_hash.h"
 #include "platform/net/web_url.h"
 
 namespace brivane {
@@ -27,3 +28,11 @@ struct SparkleAppValidator {
 };
 
 }  // namespace brivane
+
+template <>
+struct std::hash<brivane::SparkleManifest> {
+    std::size_t operator()(const brivane::SparkleManifest& m) const noexcept {
+        return brivane::detail::hashFields(m.feedURL, m.allowsAutomaticUpdates, m.edPublicKey,
+                                           m.dsaPublicKeyFile);
+    }
+};

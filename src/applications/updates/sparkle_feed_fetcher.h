@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "applications/updates/value_hash.h"
 #include "platform/core/clock.h"
 #include "platform/net/http_transport.h"
 #include "platform/xml/xml_sax_parser.h"
@@ -78,3 +79,12 @@ struct SparkleFeedFetcher {
 };
 
 }  // namespace brivane
+
+template <>
+struct std::hash<brivane::SparkleLatestRelease> {
+    std::size_t operator()(const brivane::SparkleLatestRelease& r) const noexcept {
+        return brivane::detail::hashFields(r.shortVersionString, r.buildVersion, r.releasedAt,
+                                           r.updateSizeBytes, r.releaseNotesURL,
+                                           r.releaseNotesText);
+    }
+};

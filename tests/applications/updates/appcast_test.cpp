@@ -90,6 +90,12 @@ TEST(AppcastParserTest, EqualVersionsKeepTheFirstItemAndFieldsComeFromIt) {
     EXPECT_EQ(release->releaseNotesText, "Fixes.");
     ASSERT_TRUE(release->releasedAt);
     EXPECT_EQ(std::chrono::system_clock::to_time_t(*release->releasedAt), 1709632800);
+
+    SparkleLatestRelease other = *release;
+    EXPECT_EQ(std::hash<SparkleLatestRelease>{}(other), std::hash<SparkleLatestRelease>{}(*release));
+    other.releaseNotesText.reset();
+    EXPECT_NE(other, *release);
+    EXPECT_NE(std::hash<SparkleLatestRelease>{}(other), std::hash<SparkleLatestRelease>{}(*release));
 }
 
 TEST(AppcastParserTest, LengthsLinksAndDates) {
