@@ -1,0 +1,339 @@
+#include "app/shell/hero_action_controller.h"
+
+#include "app/shell/animation_transaction.h"
+#include "platform/text/localization.h"
+
+namespace brivane::shell {
+
+namespace {
+
+Color hex(std::string_view text) {
+    return colorFromHex(text);
+}
+
+bool isScanningOrPreparing(ModuleState state) {
+    return state == ModuleState::scanning || state == ModuleState::preparing;
+}
+
+}  // namespace
+
+HeroPalette heroPalette(ThemeColor theme) {
+    switch (theme) {
+        case ThemeColor::smartCare:
+            return {{accentMagentaColor(), hex("9A00D5"), hex("4B007E")},
+                    {hex("F7B4FF"), hex("E244E7"), hex("9A00D5"), hex("7C13B5"), hex("C94EFF")},
+                    {hex("9500C8"), hex("B600DA"), hex("F43CFF")}};
+        case ThemeColor::systemJunk:
+            return {{hex("4DFFA1"), hex("00A83E"), hex("003B1A")},
+                    {hex("D6FFE8"), hex("4DFFA1"), hex("00D88A"), hex("94FF3D"), hex("38FFE0")},
+                    {hex("00A85A"), hex("00D57A"), hex("66FFB2")}};
+        case ThemeColor::performance:
+            return {{hex("FF9A1A"), hex("EF4A16"), hex("7D1700")},
+                    {hex("FFE18A"), hex("FFB02E"), hex("FF7A18"), hex("EF4A16"), hex("FFD35A")},
+                    {hex("D84A12"), hex("F66A16"), hex("FFB238")}};
+        case ThemeColor::archive:
+            return {{hex("00CCFF"), hex("6633E6"), hex("001933")},
+                    {hex("BFF6FF"), hex("00CCFF"), hex("4A7DFF"), hex("6633E6"), hex("2BF4D8")},
+                    {hex("3655D9"), hex("497DFF"), hex("42D8FF")}};
+        case ThemeColor::applications:
+            return {{hex("5BB6FF"), hex("6B5BFF"), hex("0F1B66")},
+                    {hex("D5F0FF"), hex("5BB6FF"), hex("3D7DFF"), hex("6B5BFF"), hex("30F0FF")},
+                    {hex("4668F2"), hex("567DFF"), hex("73C8FF")}};
+        case ThemeColor::clutter:
+            return {{hex("9D5BFF"), hex("D17BFF"), hex("0F0024")},
+                    {hex("F3C8FF"), hex("D17BFF"), hex("9D5BFF"), hex("B935FF"), hex("FF6AD5")},
+                    {hex("7C22D6"), hex("9D5BFF"), hex("D17BFF")}};
+        case ThemeColor::radar:
+            return {{hex("5EEAD4"), hex("22D3EE"), hex("02161E")},
+                    {hex("C9FFF7"), hex("5EEAD4"), hex("22D3EE"), hex("3B82F6"), hex("87FCE8")},
+                    {hex("0DAFC4"), hex("22D3EE"), hex("87FCE8")}};
+    }
+    return heroPalette(ThemeColor::smartCare);
+}
+
+std::string scanConflictTitle() {
+    return platform::L("scan.conflict.title", "Another scan is already running.");
+}
+
+std::string scanConflictMessage(ScanConflictRequest::Kind kind) {
+    switch (kind) {
+        case ScanConflictRequest::Kind::stopSmartCare:
+            return platform::L("scan.conflict.stop_smartcare.message",
+                               "Stop the Smart Care scan and continue here?");
+        case ScanConflictRequest::Kind::stopOthers:
+            return platform::L("scan.conflict.stop_others.message",
+                               "Stop the other module\u2019s scan and continue with Smart Care?");
+    }
+    return {};
+}
+
+std::string scanConflictCancelText() {
+    return platform::L("common.cancel", "Cancel");
+}
+
+std::string scanConflictConfirmText() {
+    return platform::L("scan.conflict.confirm", "Stop Current Scan");
+}
+
+HeroActionController::HeroActionController(AppRouter& router, ShellModules modules)
+    : router_(router), modules_(std::move(modules)) {}
+
+bool HeroActionController::scannerIdle() const {
+    return modules_.scanner->state() == SmartCarePhase::idle;
+}
+
+FeatureModule* HeroActionController::pageModule() const {
+    switch (router_.currentState()) {
+        case AppState::junkCleanup:
+            return modules_.junk.get();
+        case AppState::performanceOptimization:
+            return modules_.performance.get();
+        case AppState::applications:
+            return modules_.applications.get();
+        case AppState::clutter:
+            return modules_.clutter.get();
+        default:
+            return nullptr;
+    }
+}
+
+FeatureModule* HeroActionController::selectedModule() const {
+    switch (router_.selectedSidebarItem()) {
+        case AppSidebarItem::systemJunk:
+            return modules_.junk.get();
+        case AppSidebarItem::performance:
+            return modules_.performance.get();
+        case AppSidebarItem::applications:
+            return modules_.applications.get();
+        case AppSidebarItem::clutter:
+            return modules_.clutter.get();
+        default:
+            return nullptr;
+    }
+}
+
+std::string HeroActionController::heroTitle() const {
+    const SmartCarePhase scanner = modules_.scanner->state();
+    switch (router_.currentState()) {
+        case AppState::dashboard:
+        case AppState::onboarding:
+            if (router_.selectedSidebarItem() != AppSidebarItem::smartCare) {
+                return platform::L("app.hero.action.run", "Run");
+            }
+            return scanner == SmartCarePhase::idle ? platform::L("app.hero.action.scan", "Scan")
+                                                   : platform::L("common.view", "View");
+        case AppState::scanning:
+            switch (scanner) {
+                case SmartCarePhase::reviewing:
+                    return platform::L("app.hero.action.run", "Run");
+                case SmartCarePhase::done:
+                    return platform::L("common.restart", "Restart");
+                case SmartCarePhase::cleaning:
+                    return platform::L("smart_care.hero.cleaning", "Cleaning\u2026");
+                default:
+                    return platform::L("common.stop", "Stop");
+            }
+        case AppState::junkCleanup:
+        case AppState::performanceOptimization:
+        case AppState::applications:
+        case AppState::clutter:
+            return isScanningOrPreparing(pageModule()->state())
+                       ? platform::L("common.stop", "Stop")
+                       : platform::L("app.hero.action.run", "Run");
+        case AppState::residualRadar:
+        case AppState::preferences:
+            return platform::L("app.hero.action.run", "Run");
+    }
+    return {};
+}
+
+bool HeroActionController::heroIsActive() const {
+    const SmartCarePhase scanner = modules_.scanner->state();
+    switch (router_.currentState()) {
+        case AppState::dashboard:
+            return router_.selectedSidebarItem() == AppSidebarItem::smartCare &&
+                   (scanner == SmartCarePhase::preparing || scanner == SmartCarePhase::scanning ||
+                    scanner == SmartCarePhase::cleaning);
+        case AppState::scanning:
+            return scanner == SmartCarePhase::preparing || scanner == SmartCarePhase::scanning;
+        case AppState::junkCleanup:
+        case AppState::performanceOptimization:
+        case AppState::applications:
+        case AppState::clutter:
+            return isScanningOrPreparing(pageModule()->state());
+        default:
+            return false;
+    }
+}
+
+HeroPalette HeroActionController::palette() const {
+    return heroPalette(router_.currentTheme());
+}
+
+bool HeroActionController::isActionAvailable() const {
+    switch (router_.currentState()) {
+        case AppState::dashboard:
+            if (FeatureModule* module = selectedModule()) {
+                return module->isAvailable();
+            }
+            return modules_.scanner->isAvailable();
+        case AppState::scanning:
+            return modules_.scanner->isAvailable();
+        case AppState::junkCleanup:
+        case AppState::performanceOptimization:
+        case AppState::applications:
+        case AppState::clutter:
+            return pageModule()->isAvailable();
+        default:
+            return true;
+    }
+}
+
+bool HeroActionController::isEnabled() const {
+    return modules_.scanner->state() != SmartCarePhase::cleaning && isActionAvailable();
+}
+
+double HeroActionController::opacity() const {
+    return isEnabled() ? 1.0 : 0.55;
+}
+
+bool HeroActionController::isAnyModuleBusy() const {
+    return modules_.junk->hasActiveSession() || modules_.performance->hasActiveSession() ||
+           modules_.applications->hasActiveSession() || modules_.clutter->hasActiveSession();
+}
+
+void HeroActionController::resetBusyModules() {
+    for (FeatureModule* module : {modules_.junk.get(), modules_.performance.get(),
+                                  modules_.applications.get(), modules_.clutter.get()}) {
+        if (module->hasActiveSession()) {
+            module->resetToIdle();
+        }
+    }
+}
+
+void HeroActionController::ask(ScanConflictRequest::Kind kind, std::function<void()> onConfirm) {
+    pending_ = ScanConflictRequest{kind, std::move(onConfirm)};
+    pendingScanConflictChanged.send();
+}
+
+void HeroActionController::startModule(FeatureModule& module, AppState page) {
+    withAnimation(animations::startSpring(), [&] {
+        module.startScan();
+        router_.setCurrentState(page);
+    });
+}
+
+void HeroActionController::startSmartCare() {
+    withAnimation(Animation::easeInOut(0.45), [&] {
+        router_.setDetailModule(nullptr);
+        router_.setCurrentState(AppState::scanning);
+    });
+    modules_.scanner->startScan();
+}
+
+void HeroActionController::handleTap() {
+    if (!isEnabled()) {
+        return;
+    }
+    const AppState state = router_.currentState();
+    if (state == AppState::dashboard) {
+        if (FeatureModule* module = selectedModule()) {
+            static constexpr AppState pages[] = {AppState::junkCleanup,
+                                                 AppState::performanceOptimization,
+                                                 AppState::applications, AppState::clutter};
+            const AppState page = pages[static_cast<int>(module->kind())];
+            if (module->kind() == ModuleKind::performance && module->hasActiveSession()) {
+                withAnimation(animations::startSpring(), [&] { router_.setCurrentState(page); });
+                return;
+            }
+            if (scannerIdle()) {
+                startModule(*module, page);
+                return;
+            }
+            ask(ScanConflictRequest::Kind::stopSmartCare, [this, module, page] {
+                modules_.scanner->reset();
+                startModule(*module, page);
+            });
+            return;
+        }
+        if (!scannerIdle()) {
+            withAnimation(Animation::easeInOut(0.3), [&] { router_.returnToSmartCare(false); });
+            return;
+        }
+        if (!isAnyModuleBusy()) {
+            startSmartCare();
+            return;
+        }
+        ask(ScanConflictRequest::Kind::stopOthers, [this] {
+            resetBusyModules();
+            startSmartCare();
+        });
+        return;
+    }
+    if (state == AppState::scanning) {
+        switch (modules_.scanner->state()) {
+            case SmartCarePhase::reviewing:
+                modules_.scanner->runSelectedActions();
+                break;
+            case SmartCarePhase::done:
+                modules_.scanner->requestReset();
+                break;
+            default:
+                modules_.scanner->requestStop();
+                break;
+        }
+        return;
+    }
+    FeatureModule* module = pageModule();
+    if (module == nullptr) {
+        return;  // onboarding, Residual Radar, preferences
+    }
+    if (isScanningOrPreparing(module->state())) {
+        module->stopScan();
+        // The junk page stays; the others return to their dashboard card.
+        if (module->kind() != ModuleKind::junk) {
+            withAnimation(animations::backSpring(),
+                          [&] { router_.setCurrentState(AppState::dashboard); });
+        }
+        return;
+    }
+    if (module->kind() == ModuleKind::performance && module->hasActiveSession()) {
+        return;
+    }
+    if (scannerIdle()) {
+        module->startScan();
+        return;
+    }
+    ask(ScanConflictRequest::Kind::stopSmartCare, [this, module] {
+        modules_.scanner->reset();
+        module->startScan();
+    });
+}
+
+void HeroActionController::cancelScanConflict() {
+    if (!pending_) {
+        return;
+    }
+    pending_.reset();
+    pendingScanConflictChanged.send();
+}
+
+void HeroActionController::confirmScanConflict() {
+    if (!pending_) {
+        return;
+    }
+    const ScanConflictRequest request = std::move(*pending_);
+    pending_.reset();
+    pendingScanConflictChanged.send();
+    if (request.onConfirm) {
+        request.onConfirm();
+    }
+}
+
+void HeroActionController::setScanConflictPresented(bool presented) {
+    if (!presented) {
+        cancelScanConflict();
+    }
+}
+
+}  // namespace brivane::shell

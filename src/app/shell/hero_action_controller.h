@@ -1,0 +1,96 @@
+// The hero button's rules: its title, how lively it looks and its colours for the page on
+// show, and what a tap does, including the confirmation asked for when a tap would start
+// Smart Care while a module holds a session, or a module while Smart Care is busy. The
+// confirm action acts on the objects as they are when the user confirms. Main thread
+// only; the button re-reads it on every change.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/core/app_router.h"
+#include "app/core/theme_color.h"
+#include "app/shell/shell_modules.h"
+#include "platform/core/signal.h"
+
+namespace brivane::shell {
+
+struct HeroAccent {
+    Color primary;
+    Color secondary;
+    Color dark;
+    bool operator==(const HeroAccent&) const = default;
+};
+
+struct HeroCoreColors {
+    Color center;
+    Color mid;
+    Color edge;
+    bool operator==(const HeroCoreColors&) const = default;
+};
+
+struct HeroPalette {
+    HeroAccent accent;
+    std::vector<Color> auraColors;
+    HeroCoreColors coreColors;
+};
+
+HeroPalette heroPalette(ThemeColor theme);
+
+struct ScanConflictRequest {
+    enum class Kind { stopSmartCare, stopOthers };
+    Kind kind = Kind::stopSmartCare;
+    std::function<void()> onConfirm;
+};
+
+std::string scanConflictTitle();
+std::string scanConflictMessage(ScanConflictRequest::Kind kind);
+std::string scanConflictCancelText();
+std::string scanConflictConfirmText();
+
+class HeroActionController {
+  public:
+    HeroActionController(AppRouter& router, ShellModules modules);
+
+    std::string heroTitle() const;
+    bool heroIsActive() const;
+    HeroPalette palette() const;
+
+    // Disabled while Smart Care cleans, and while the feature the tap would drive has not
+    // landed.
+    bool isEnabled() const;
+    // 0.55 while Smart Care cleans or the feature is not there, 1 otherwise.
+    double opacity() const;
+    // Whether the feature the tap would drive is there.
+    bool isActionAvailable() const;
+
+    bool isAnyModuleBusy() const;
+    void resetBusyModules();
+
+    void handleTap();
+
+    const std::optional<ScanConflictRequest>& pendingScanConflict() const { return pending_; }
+    // The confirmation's buttons, and its dismissal by other means.
+    void cancelScanConflict();
+    void confirmScanConflict();
+    void setScanConflictPresented(bool presented);
+
+    // Sent when the pending conflict is filled or emptied.
+    platform::Signal<> pendingScanConflictChanged;
+
+  private:
+    FeatureModule* pageModule() const;
+    FeatureModule* selectedModule() const;
+    bool scannerIdle() const;
+    void startModule(FeatureModule& module, AppState page);
+    void startSmartCare();
+    void ask(ScanConflictRequest::Kind kind, std::function<void()> onConfirm);
+
+    AppRouter& router_;
+    ShellModules modules_;
+    std::optional<ScanConflictRequest> pending_;
+};
+
+}  // namespace brivane::shell
