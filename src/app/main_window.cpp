@@ -2,21 +2,130 @@
 
 #include <QAction>
 #include <QMenuBar>
+#include <QResizeEvent>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include "app/core/launch_options.h"
-#include "app/dashboard_frame.h"
 #include "app/kit/alert.h"
+#include "app/kit/kit_color.h"
 #include "app/kit/overlay_host.h"
 #include "app/kit/page_stack.h"
 #include "app/launch_focus_clearer.h"
+#include "app/shell/animation_transaction.h"
+#include "app/shell/dashboard_pages.h"
+#include "app/shell/feature_module.h"
+#include "app/shell/ui/ambient_background_view.h"
+#include "app/shell/ui/dashboard_pager_view.h"
+#include "app/shell/ui/feature_dashboard_content_view.h"
+#include "app/shell/ui/hero_action_button.h"
+#include "app/shell/ui/onboarding_view.h"
+#include "app/shell/ui/permission_guide.h"
+#include "app/shell/ui/shell_widgets.h"
+#include "app/shell/ui/sidebar_view.h"
+#include "app/shell/ui/top_bar_view.h"
 #include "app/window_chrome.h"
 #include "platform/core/process_arguments.h"
 #include "platform/text/localization.h"
+#include "scan/execution_mode.h"
+#include "scan/permission_manager.h"
 
 namespace brivane::app {
+
+using shell::ShellPage;
+
+namespace {
+
+// Layers above the content, back to front.
+constexpr int kPromptLayer = 10;
+constexpr int kCleaningLogLayer = 20;
+constexpr int kDiagnosticsLayer = 30;
+// The guide lies above pages moving in or out.
+constexpr int kGuideLayer = 100;
+
+// The page of a feature whose screens have not landed: its landing page, or for a page
+// without one its title, saying it is not available yet.
+QWidget* unavailablePage(std::optional<AppSidebarItem> landing, const std::string& title) {
+    if (landing) {
+        return new shell::ui::FeatureDashboardContentView(shell::dashboardContent(*landing),
+                                                          nullptr, false);
+    }
+    auto* page = new QWidget();
+    page->setAttribute(Qt::WA_TranslucentBackground);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 64);
+    column->setSpacing(14);
+    column->addStretch(1);
+    column->addWidget(shell::ui::makeLabel(kit::qtText(title), 36, FontWeight::medium,
+                                           kit::toQColor(primaryTextColor()), page),
+                      0, Qt::AlignHCenter);
+    auto* note = shell::ui::makeLabel(kit::qtText(shell::notAvailableYetText()), 13,
+                                      FontWeight::semibold, kit::toQColor(tertiaryTextColor()),
+                                      page);
+    note->setObjectName(QStringLiteral("notAvailableYet"));
+    column->addWidget(note, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return page;
+}
+
+kit::PageTransition transitionFor(ShellPage page, const std::optional<Animation>& animation) {
+    if (!animation) {
+        return kit::PageTransition::none();
+    }
+    switch (page) {
+        case ShellPage::dashboard:
+            // The pager comes back rising from the bottom, as its forward slide does.
+            return kit::PageTransition::moveAndFade(Qt::BottomEdge, Qt::TopEdge, *animation);
+        case ShellPage::onboarding:
+            return kit::PageTransition::none();
+        default:
+            break;
+    }
+    switch (shell::pageTransition(page)) {
+        case shell::ShellPageTransition::moveFromTrailingAndFade:
+            return kit::PageTransition::moveAndFade(Qt::RightEdge, Qt::RightEdge, *animation);
+        case shell::ShellPageTransition::scaleAndFade:
+            return kit::PageTransition::scaleAndFade(0.985, *animation);
+        case shell::ShellPageTransition::fade:
+            return kit::PageTransition::fade(*animation);
+        case shell::ShellPageTransition::none:
+            break;
+    }
+    return kit::PageTransition::none();
+}
+
+}  // namespace
+
+// The content's own layout: the background and the sidebar row fill it, the onboarding
+// page replaces the row, and the hero button floats at the bottom, 36 right of the centre
+// line.
+class MainWindow::Content final : public QWidget {
+  public:
+    explicit Content(MainWindow& window) : QWidget(nullptr), window_(window) {
+        setObjectName(QStringLiteral("shellContent"));
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        const QRect all = rect();
+        for (QWidget* layer : {static_cast<QWidget*>(window_.background_), window_.row_,
+                               static_cast<QWidget*>(window_.onboarding_)}) {
+            if (layer != nullptr) {
+                layer->setGeometry(all);
+            }
+        }
+        if (auto* hero = window_.heroButton_) {
+            const int centre = all.width() / 2 + 36;
+            hero->move(centre - hero->width() / 2, all.height() - hero->height());
+        }
+    }
+
+  private:
+    MainWindow& window_;
+};
 
 MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     : QMainWindow(parent), services_(std::move(services)) {
@@ -26,22 +135,291 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     if (!services_.router) {
         services_.router = std::make_shared<AppRouter>(services_.arguments);
     }
+    permissions_ =
+        services_.permissions != nullptr ? services_.permissions : &PermissionManager::shared();
     setWindowTitle(QStringLiteral("Brivane"));
 
-    auto* content = new QWidget(this);
-    content->setObjectName(QStringLiteral("mainContent"));
-    content->setMinimumSize(kMinimumContentWidth, kMinimumContentHeight);
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    pages_ = new kit::PageStack(content);
-    pages_->addPage(new DashboardFrame(*services_.router));
-    layout->addWidget(pages_);
-    overlays_ = new kit::OverlayHost(content);
-    new LaunchFocusClearer(content);
-    setCentralWidget(content);
+    shell::ShellModules modules = shell::ShellModules::make(services_.modules);
+    shell::MainWindowView::Services viewServices;
+    viewServices.refreshPerformanceHelper = services_.refreshPerformanceHelper;
+    view_ = std::make_unique<shell::MainWindowView>(*services_.router, modules, *permissions_,
+                                                    services_.arguments,
+                                                    shell::ShellScheduler::dispatch(),
+                                                    std::move(viewServices));
+    hero_ = std::make_unique<shell::HeroActionController>(*services_.router, modules);
 
+    buildContent();
     buildMenus();
     resize(kDefaultWindowWidth, kDefaultWindowHeight);
+
+    AppRouter& router = *services_.router;
+    connections_.emplace_back(router.changed.connect([this](AppRouter::Property) { refresh(); }));
+    connections_.emplace_back(modules.scanner->stateChanged.connect([this](shell::SmartCarePhase state) {
+        view_->returnToDashboardWhenScannerIdles(state);
+        refresh();
+    }));
+    connections_.emplace_back(modules.scanner->changed.connect([this] { refresh(); }));
+    for (auto* module : {modules.junk.get(), modules.performance.get(), modules.applications.get(),
+                         modules.clutter.get(), modules.residualRadar.get()}) {
+        connections_.emplace_back(module->changed.connect([this] { refresh(); }));
+    }
+    refresh();
+    if (services_.windowCreated) {
+        services_.windowCreated(*this);
+    }
+}
+
+QWidget* MainWindow::content() const {
+    return content_;
+}
+
+MainWindow::~MainWindow() {
+    connections_.clear();
+}
+
+void MainWindow::buildContent() {
+    auto* root = new QWidget(this);
+    root->setObjectName(QStringLiteral("mainContent"));
+    root->setMinimumSize(kMinimumContentWidth, kMinimumContentHeight);
+    auto* rootLayout = new QVBoxLayout(root);
+    rootLayout->setContentsMargins(0, 0, 0, 0);
+    content_ = new Content(*this);
+    rootLayout->addWidget(content_);
+
+    AppRouter& router = *services_.router;
+    background_ = new shell::ui::AmbientBackgroundView(router, content_);
+
+    row_ = new QWidget(content_);
+    row_->setObjectName(QStringLiteral("mainRow"));
+    auto* row = new QHBoxLayout(row_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    sidebar_ = new shell::ui::SidebarView(
+        router, [this](AppSidebarItem item) { view_->chooseSidebarItem(item); },
+        [this] { view_->choosePreferences(); }, row_);
+    row->addWidget(sidebar_);
+    auto* column = new QVBoxLayout();
+    column->setSpacing(0);
+    topBar_ = new shell::ui::TopBarView(router, isDryRun(), row_);
+    column->addWidget(topBar_);
+    pageArea_ = new QWidget(row_);
+    pageArea_->setObjectName(QStringLiteral("pageArea"));
+    auto* pageLayout = new QVBoxLayout(pageArea_);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pages_ = new kit::PageStack(pageArea_);
+    pageLayout->addWidget(pages_);
+    guideHost_ = new kit::OverlayHost(pageArea_);
+    column->addWidget(pageArea_, 1);
+    row->addLayout(column, 1);
+
+    onboarding_ = new shell::ui::OnboardingView(router, content_);
+    onboarding_->hide();
+    heroButton_ = new shell::ui::HeroActionButton(*hero_, content_);
+    heroButton_->raise();
+
+    overlays_ = new kit::OverlayHost(root);
+    connect(overlays_, &kit::OverlayHost::backdropClicked, this, [this](QWidget* card) {
+        if (card != nullptr && card == cleaningLog_) {
+            view_->closeCleaningLog();
+        }
+    });
+    new LaunchFocusClearer(root);
+    setCentralWidget(root);
+
+    // The first page, made at once so the window opens on it.
+    syncPage();
+}
+
+QWidget* MainWindow::pageWidget(ShellPage page) const {
+    const auto found = pageWidgets_.find(page);
+    return found == pageWidgets_.end() ? nullptr : found->second;
+}
+
+QWidget* MainWindow::makePage(ShellPage page) {
+    const ShellPageFactories& f = services_.pages;
+    const shell::ShellModules& modules = view_->modules();
+    const auto make = [&](const ShellPageFactories::Page& factory, bool available,
+                          std::optional<AppSidebarItem> landing, AppSidebarItem item) -> QWidget* {
+        if (factory && available) {
+            if (QWidget* widget = factory(*view_)) {
+                return widget;
+            }
+        }
+        return unavailablePage(landing, navigationTitle(item));
+    };
+    switch (page) {
+        case ShellPage::onboarding:
+        case ShellPage::dashboard: {
+            shell::ui::DashboardPagerView::Options options;
+            options.isAvailable = [this](AppSidebarItem item) {
+                const shell::ShellModules& m = view_->modules();
+                switch (item) {
+                    case AppSidebarItem::systemJunk:
+                        return m.junk->isAvailable();
+                    case AppSidebarItem::performance:
+                        return m.performance->isAvailable();
+                    case AppSidebarItem::applications:
+                        return m.applications->isAvailable();
+                    case AppSidebarItem::clutter:
+                        return m.clutter->isAvailable();
+                    default:
+                        return m.scanner->isAvailable();
+                }
+            };
+            if (services_.pages.clutterScopePicker && modules.clutter->isAvailable()) {
+                options.makeClutterScopePicker = [this] {
+                    return services_.pages.clutterScopePicker(*view_);
+                };
+            }
+            return new shell::ui::DashboardPagerView(*services_.router, std::move(options));
+        }
+        case ShellPage::smartCare:
+            return make(f.smartCare, modules.scanner->isAvailable(), AppSidebarItem::smartCare,
+                        AppSidebarItem::smartCare);
+        case ShellPage::smartCareDetail:
+            if (f.smartCareDetail && modules.scanner->isAvailable()) {
+                if (QWidget* widget = f.smartCareDetail(*view_, services_.router->detailModule())) {
+                    return widget;
+                }
+            }
+            return unavailablePage(AppSidebarItem::smartCare, navigationTitle(AppSidebarItem::smartCare));
+        case ShellPage::junkCleanup:
+            return make(f.junkCleanup, modules.junk->isAvailable(), AppSidebarItem::systemJunk,
+                        AppSidebarItem::systemJunk);
+        case ShellPage::performanceOptimization:
+            return make(f.performanceOptimization, modules.performance->isAvailable(),
+                        AppSidebarItem::performance, AppSidebarItem::performance);
+        case ShellPage::applications:
+            return make(f.applications, modules.applications->isAvailable(),
+                        AppSidebarItem::applications, AppSidebarItem::applications);
+        case ShellPage::clutter:
+            return make(f.clutter, modules.clutter->isAvailable(), AppSidebarItem::clutter,
+                        AppSidebarItem::clutter);
+        case ShellPage::residualRadar:
+            return make(f.residualRadar, modules.residualRadar->isAvailable(), std::nullopt,
+                        AppSidebarItem::residualRadar);
+        case ShellPage::preferences:
+            // Preferences has no module of its own: its screen is there once it is given.
+            return make(f.preferences, true, std::nullopt, AppSidebarItem::preferences);
+    }
+    return nullptr;
+}
+
+void MainWindow::syncPage() {
+    ShellPage page = view_->page();
+    if (page == ShellPage::onboarding) {
+        page = ShellPage::dashboard;  // behind the onboarding page, which covers the row
+    }
+    QWidget* widget = nullptr;
+    if (page == ShellPage::smartCareDetail) {
+        // A detail is made for its module, and made again for another one.
+        auto found = pageWidgets_.find(page);
+        if (found != pageWidgets_.end() && detailShown_ != services_.router->detailModule()) {
+            if (pages_->currentPage() != found->second) {
+                found->second->deleteLater();
+                pageWidgets_.erase(found);
+            }
+        }
+        detailShown_ = services_.router->detailModule();
+    }
+    auto found = pageWidgets_.find(page);
+    if (found == pageWidgets_.end()) {
+        widget = makePage(page);
+        widget->setObjectName(widget->objectName().isEmpty()
+                                  ? QStringLiteral("page%1").arg(static_cast<int>(page))
+                                  : widget->objectName());
+        pages_->addPage(widget);
+        pageWidgets_[page] = widget;
+    } else {
+        widget = found->second;
+    }
+    pages_->setCurrentPage(widget, transitionFor(page, shell::currentAnimation()));
+}
+
+void MainWindow::syncGuide() {
+    const bool visible = view_->isPermissionModalVisible();
+    if (visible && guide_ == nullptr) {
+        guide_ = new shell::ui::PermissionGuideOverlay(
+            *permissions_, [this] { view_->dismissPermissionModal(); },
+            [this] { view_->recheckFullDiskAccess(); });
+        guideHost_->present(guide_, QColor(0, 0, 0, 107), kGuideLayer);
+    } else if (!visible && guide_ != nullptr) {
+        auto* guide = guide_;
+        guide_ = nullptr;
+        guideHost_->dismiss(guide);
+        guide->deleteLater();
+    }
+}
+
+void MainWindow::syncCleaningLog() {
+    const bool shown = view_->modules().scanner->showCleaningLog();
+    if (shown && cleaningLog_ == nullptr && services_.pages.cleaningLog) {
+        cleaningLog_ = services_.pages.cleaningLog(*view_);
+        if (cleaningLog_ != nullptr) {
+            overlays_->present(cleaningLog_, QColor(0, 0, 0, 115), kCleaningLogLayer);
+        }
+    } else if (!shown && cleaningLog_ != nullptr) {
+        QWidget* log = cleaningLog_;
+        cleaningLog_ = nullptr;
+        overlays_->dismiss(log);
+        log->deleteLater();
+    }
+}
+
+void MainWindow::refresh() {
+    if (view_ == nullptr || pages_ == nullptr) {
+        return;
+    }
+    const bool onboarding = view_->page() == ShellPage::onboarding;
+    onboarding_->setVisible(onboarding);
+    row_->setVisible(!onboarding);
+    if (onboarding) {
+        onboarding_->raise();
+    }
+    syncPage();
+    syncGuide();
+    syncCleaningLog();
+    heroButton_->setVisible(!onboarding && view_->showsHeroButton());
+    heroButton_->raise();
+    heroButton_->refresh();
+}
+
+void MainWindow::showRunningAppPrompt(QWidget* card) {
+    if (card == nullptr) {
+        return;
+    }
+    if (prompt_ != nullptr && prompt_ != card) {
+        hideRunningAppPrompt();
+    }
+    prompt_ = card;
+    content_->setEnabled(false);
+    overlays_->present(card, QColor(0, 0, 0, 0), kPromptLayer);
+}
+
+void MainWindow::hideRunningAppPrompt() {
+    if (prompt_ != nullptr) {
+        overlays_->dismiss(prompt_);
+    }
+    prompt_ = nullptr;
+    content_->setEnabled(true);
+}
+
+void MainWindow::showDiagnosticsPanel(QWidget* panel) {
+    if (panel == nullptr) {
+        return;
+    }
+    if (diagnostics_ != nullptr && diagnostics_ != panel) {
+        hideDiagnosticsPanel();
+    }
+    diagnostics_ = panel;
+    overlays_->present(panel, QColor(0, 0, 0, 0), kDiagnosticsLayer);
+}
+
+void MainWindow::hideDiagnosticsPanel() {
+    if (diagnostics_ != nullptr) {
+        overlays_->dismiss(diagnostics_);
+    }
+    diagnostics_ = nullptr;
 }
 
 void MainWindow::buildMenus() {
@@ -65,12 +443,17 @@ void MainWindow::buildMenus() {
             });
         connect(check, &QObject::destroyed, [connection]() mutable { connection.disconnect(); });
     }
+    if (services_.extendAppMenu) {
+        services_.extendAppMenu(*menu);
+    }
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!event->spontaneous()) {
         onRootAppear();
+        // The content's start-up step, on the next turn of the main thread.
+        QTimer::singleShot(0, this, [this] { view_->runPerformanceHelperValidationLaunch(); });
     }
 }
 

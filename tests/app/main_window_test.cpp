@@ -38,7 +38,7 @@ class CountingRegistration : public HelperRegistration {
     std::optional<std::int64_t> queryHelperVersion() override { return 2; }
 };
 
-TEST(MainWindow, OpensAtItsDefaultSizeOnTheDashboardFrame) {
+TEST(MainWindow, OpensAtItsDefaultSizeOnTheDashboard) {
     application();
     kit::FrameClock::shared().freeze(0);
     MainWindow window({{"brivane"}});
@@ -57,7 +57,7 @@ TEST(MainWindow, OpensAtItsDefaultSizeOnTheDashboardFrame) {
     const QImage image = picture.toImage();
     const QColor corner = image.pixel(10, 10);
     EXPECT_LT(corner.lightness(), 60);
-    const QColor far = image.pixel(image.width() - 10, image.height() - 10);
+    const QColor far = image.pixel(image.width() - 10, image.height() / 2);
     EXPECT_GT(far.blue(), far.green());
     EXPECT_GT(far.red(), far.green());
 

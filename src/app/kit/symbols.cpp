@@ -150,6 +150,7 @@ constexpr std::array kSymbols = {
     SymbolGlyph{"trash.fill", 0xe872},                                // delete
     SymbolGlyph{"tray", 0xe156},                                      // inbox
     SymbolGlyph{"tray.full", 0xe97f},                                 // all_inbox
+    SymbolGlyph{"wand.and.stars.inverse", 0xe663},                    // auto_fix_high
     SymbolGlyph{"waveform", 0xe1b8},                                  // graphic_eq
     SymbolGlyph{"waveform.path.ecg", 0xeaa2},                         // monitor_heart
     SymbolGlyph{"wrench.and.screwdriver.fill", 0xf10b},               // handyman

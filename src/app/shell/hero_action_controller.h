@@ -54,6 +54,8 @@ class HeroActionController {
   public:
     HeroActionController(AppRouter& router, ShellModules modules);
 
+    AppRouter& router() const { return router_; }
+
     std::string heroTitle() const;
     bool heroIsActive() const;
     HeroPalette palette() const;

@@ -1,0 +1,28 @@
+// One landing page of the dashboard laid out from plain data: the illustration beside
+// the title, the subtitle and the list of capabilities on their tiles. A feature that has
+// not landed says so below its capabilities.
+#pragma once
+
+#include <QWidget>
+
+#include "app/shell/dashboard_pages.h"
+
+namespace brivane::shell::ui {
+
+class FeatureDashboardContentView final : public QWidget {
+    Q_OBJECT
+  public:
+    // `titleAccessory` (may be null) sits right of the title; `available` false adds the
+    // "not available yet" line.
+    FeatureDashboardContentView(FeatureDashboardContent content, QWidget* titleAccessory,
+                                bool available, QWidget* parent = nullptr);
+
+    const FeatureDashboardContent& content() const { return content_; }
+    QWidget* illustration() const { return illustration_; }
+
+  private:
+    FeatureDashboardContent content_;
+    QWidget* illustration_ = nullptr;
+};
+
+}  // namespace brivane::shell::ui

@@ -1,0 +1,60 @@
+// The floating round action button of the window: the title of the page's main action on
+// a glowing animated core, drawn frame by frame from the frame clock. Taps and the
+// scan-conflict confirmation go to the hero controller.
+#pragma once
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <cstdint>
+
+#include "app/shell/hero_action_controller.h"
+#include "platform/core/signal.h"
+
+#include <QMessageBox>
+
+namespace brivane::kit {
+class AnimatedValue;
+}
+
+namespace brivane::shell::ui {
+
+class HeroActionButton final : public QAbstractButton {
+    Q_OBJECT
+  public:
+    // The drawn frame; the widget is larger, so the glow is not cut at the frame's edge.
+    static constexpr int kFrameWidth = 198;
+    static constexpr int kFrameHeight = 156;
+    static constexpr int kWidth = 320;
+    static constexpr int kHeight = 250;
+
+    HeroActionButton(HeroActionController& controller, QWidget* parent = nullptr);
+    ~HeroActionButton() override;
+
+    HeroActionController& controller() const { return controller_; }
+    // The frame in the widget, bottom-aligned.
+    QRectF frameRect() const;
+    bool isHovering() const { return hovering_; }
+    // The alert shown while a scan conflict is pending, if any.
+    QMessageBox* conflictAlert() const { return alert_; }
+
+    // Re-reads the controller: title, enabled state.
+    void refresh();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool hitButton(const QPoint& pos) const override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+  private:
+    void conflictChanged();
+
+    HeroActionController& controller_;
+    bool hovering_ = false;
+    kit::AnimatedValue* hover_;
+    std::uint64_t frames_ = 0;
+    QPointer<QMessageBox> alert_;
+    platform::ScopedConnection conflictChanges_;
+};
+
+}  // namespace brivane::shell::ui

@@ -1,0 +1,22 @@
+// Small pieces the window's widgets share: a text label in the screens' fonts and colours,
+// and the feature illustrations by their asset names.
+#pragma once
+
+#include <QLabel>
+#include <QPixmap>
+#include <QSize>
+#include <string>
+
+#include "app/core/font_style.h"
+#include "app/core/theme_color.h"
+
+namespace brivane::shell::ui {
+
+QLabel* makeLabel(const QString& text, double size, FontWeight weight, QColor color,
+                  QWidget* parent, FontDesign design = FontDesign::standard);
+
+// The illustration named `imageName` at `size`: drawn once per name and size. Unknown
+// names give a plain glass tile.
+QPixmap illustration(const std::string& imageName, QSize size);
+
+}  // namespace brivane::shell::ui

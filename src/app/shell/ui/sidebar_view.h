@@ -1,0 +1,51 @@
+// The narrow icon column at the window's leading edge: one entry per feature, Preferences
+// at the bottom, the selected entry on its tile in the item's accent pair. Labels are
+// tooltips only.
+#pragma once
+
+#include <QAbstractButton>
+#include <QWidget>
+#include <functional>
+#include <map>
+
+#include "app/core/app_router.h"
+#include "platform/core/signal.h"
+
+namespace brivane::shell::ui {
+
+class SidebarItemButton final : public QAbstractButton {
+    Q_OBJECT
+  public:
+    SidebarItemButton(AppRouter& router, AppSidebarItem item, QWidget* parent = nullptr);
+
+    AppSidebarItem item() const { return item_; }
+    bool isSelectedItem() const;
+    QSize sizeHint() const override { return {64, 64}; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    AppRouter& router_;
+    AppSidebarItem item_;
+};
+
+class SidebarView final : public QWidget {
+    Q_OBJECT
+  public:
+    // `onChoose` runs for a list entry (the window's sidebar action), `onPreferences` for
+    // the Preferences entry.
+    SidebarView(AppRouter& router, std::function<void(AppSidebarItem)> onChoose,
+                std::function<void()> onPreferences, QWidget* parent = nullptr);
+
+    SidebarItemButton* button(AppSidebarItem item) const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    std::map<AppSidebarItem, SidebarItemButton*> buttons_;
+    platform::ScopedConnection routerChanges_;
+};
+
+}  // namespace brivane::shell::ui

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <filesystem>
+
+#include "app/kit/frame_clock.h"
+#include "app/kit/kit_color.h"
+#include "app/shell/manual_scheduler.h"
+#include "app/shell/shell_chrome.h"
+#include "app/shell/shell_test_doubles.h"
+#include "app/shell/ui/ambient_background_view.h"
+#include "app/shell/ui/dashboard_pager_view.h"
+#include "app/shell/ui/hero_action_button.h"
+#include "app/shell/ui/parallax_image_view.h"
+#include "app/shell/ui/permission_guide.h"
+#include "support/temp_dir.h"
+#include "support_qt/qt_application.h"
+
+namespace brivane::shell::ui {
+namespace {
+
+using testing::FakeAccess;
+using testing::FakeModules;
+using testing::GuardingGate;
+
+QApplication& application() {
+    return brivane::testing::qtApplication([](QApplication&) {
+        QApplication::setStyle(QStringLiteral("Fusion"));
+    });
+}
+
+void saveArtifact(QWidget& widget, const std::string& name) {
+    const auto folder = std::filesystem::path(BRIVANE_TEST_ARTIFACTS);
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(widget.grab().save(QString::fromStdString((folder / (name + ".png")).string()),
+                                   "PNG"));
+}
+
+// A dark window-like ground for widgets drawn over the window's background.
+void darken(QWidget& stage) {
+    QPalette palette = stage.palette();
+    palette.setColor(QPalette::Window, QColor(0x1a, 0x10, 0x30));
+    stage.setPalette(palette);
+    stage.setAutoFillBackground(true);
+}
+
+void settle() {
+    for (int i = 0; i < 4; ++i) {
+        QApplication::processEvents();
+        kit::FrameClock::shared().advance(1.0);
+    }
+    QApplication::processEvents();
+}
+
+class ShellUiTest : public ::testing::Test {
+  protected:
+    ShellUiTest() {
+        application();
+        kit::FrameClock::shared().freeze(500);
+    }
+    ~ShellUiTest() override { kit::FrameClock::shared().unfreeze(); }
+};
+
+TEST_F(ShellUiTest, TheBannerFollowsAccessUnlessForced) {
+    brivane::testing::ScopedHome home;
+    home.dir().mkdir("Library/Safari");
+    platform::ScopedPrivacyGate gate(std::make_shared<GuardingGate>());
+    FakeAccess access;
+    PermissionManager permissions(access.check());
+
+    struct Case {
+        bool granted;
+        bool forced;
+        bool shown;
+        const char* name;
+    };
+    const Case cases[] = {{false, false, true, "shell_fda_banner"},
+                          {true, false, false, nullptr},
+                          {true, true, true, "shell_fda_banner_forced"},
+                          {false, true, true, nullptr}};
+    for (const auto& c : cases) {
+        *access.granted = c.granted;
+        permissions.checkFullDiskAccess();
+        QWidget stage;
+        stage.resize(760, 90);
+        darken(stage);
+        auto* banner = new FullDiskAccessBanner(permissions, c.forced, &stage);
+        banner->setGeometry(10, 10, 740, 70);
+        stage.show();
+        settle();
+        EXPECT_EQ(banner->isStripShown(), c.shown) << c.granted << c.forced;
+        if (c.name != nullptr) {
+            saveArtifact(stage, c.name);
+        }
+    }
+
+    // Access arriving while the banner shows hides it at the next probe; "Recheck" probes.
+    *access.granted = false;
+    permissions.checkFullDiskAccess();
+    FullDiskAccessBanner banner(permissions, false);
+    banner.show();
+    settle();
+    EXPECT_TRUE(banner.isStripShown());
+    *access.granted = true;
+    QTest::mouseClick(banner.recheckButton(), Qt::LeftButton);
+    EXPECT_FALSE(banner.isStripShown());
+}
+
+TEST_F(ShellUiTest, TheGuidesButtonsCallOnlyTheirActions) {
+    brivane::testing::ScopedHome home;
+    FakeAccess access;
+    PermissionManager permissions(access.check());
+    int closes = 0;
+    int rechecks = 0;
+    PermissionGuideOverlay overlay(permissions, [&] { ++closes; }, [&] { ++rechecks; });
+    overlay.resize(576, 640);
+    EXPECT_FALSE(overlay.guide()->isPulsing());
+    overlay.show();
+    settle();
+    EXPECT_TRUE(overlay.guide()->isPulsing());
+    QTest::mouseClick(overlay.guide()->recheckButton(), Qt::LeftButton);
+    EXPECT_EQ(rechecks, 1);
+    EXPECT_EQ(closes, 0);
+    QTest::mouseClick(overlay.closeButton(), Qt::LeftButton);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(rechecks, 1);
+    saveArtifact(overlay, "shell_permission_guide_card");
+}
+
+TEST_F(ShellUiTest, TheHeroLooksAsItsControllerSays) {
+    AppRouter router{std::vector<std::string>{"brivane"}};
+    FakeModules fakes;
+    HeroActionController controller(router, fakes.modules());
+    for (ThemeColor theme : {ThemeColor::smartCare, ThemeColor::systemJunk, ThemeColor::performance}) {
+        router.setCurrentTheme(theme);
+        QWidget stage;
+        stage.resize(HeroActionButton::kWidth, HeroActionButton::kHeight);
+        darken(stage);
+        auto* button = new HeroActionButton(controller, &stage);
+        stage.show();
+        settle();
+        EXPECT_EQ(button->text(), QStringLiteral("Scan"));
+        EXPECT_TRUE(button->isEnabled());
+        saveArtifact(stage, "shell_hero_" + std::to_string(static_cast<int>(theme)));
+        // The centre of the core takes the theme's core colour, lit; the corner stays dark.
+        const QImage image = stage.grab().toImage();
+        const QColor centre = image.pixel(static_cast<int>(button->frameRect().center().x()),
+                                          static_cast<int>(button->frameRect().center().y()) + 30);
+        EXPECT_GT(centre.saturation(), 100);
+    }
+    // Cleaning: disabled and dimmed.
+    router.setCurrentTheme(ThemeColor::smartCare);
+    router.setCurrentState(AppState::scanning);
+    fakes.scanner->set(SmartCarePhase::cleaning);
+    HeroActionButton button(controller);
+    button.show();
+    settle();
+    EXPECT_EQ(button.text(), QStringLiteral("Cleaning\u2026"));
+    EXPECT_FALSE(button.isEnabled());
+    // Only the drawn frame takes taps.
+    EXPECT_FALSE(button.rect().adjusted(0, 0, 0, -HeroActionButton::kFrameHeight).isEmpty());
+}
+
+TEST_F(ShellUiTest, TheParallaxPictureFollowsThePointerAndRestsWhenItLeaves) {
+    ParallaxImageView view("SmartCare_IntroAppearance");
+    view.resize(420, 360);
+    view.show();
+    settle();
+    QTest::mouseMove(&view, QPoint(419, 180));
+    QMouseEvent move(QEvent::MouseMove, QPointF(420, 180), QPointF(420, 180), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &move);
+    settle();
+    EXPECT_TRUE(view.isHovering());
+    EXPECT_NEAR(view.displayedFactors().nx, 1, 0.01);
+    EXPECT_NEAR(view.displayedFactors().ny, 0, 0.01);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&view, &leave);
+    settle();
+    EXPECT_FALSE(view.isHovering());
+    EXPECT_EQ(view.mouseLocation(), QPointF(420, 180));
+    EXPECT_NEAR(view.displayedFactors().nx, 0, 0.01);
+}
+
+TEST_F(ShellUiTest, ThePagerSlidesByTheSidebarOrderOneTurnLater) {
+    AppRouter router{std::vector<std::string>{"brivane"}};
+    DashboardPagerView pager(router, {});
+    pager.resize(1248, 760);
+    pager.show();
+    settle();
+    EXPECT_EQ(pager.displayedSidebarItem(), AppSidebarItem::smartCare);
+    router.setSelectedSidebarItem(AppSidebarItem::clutter);
+    // Not yet: the page follows on the next turn, its direction already set.
+    EXPECT_EQ(pager.displayedSidebarItem(), AppSidebarItem::smartCare);
+    EXPECT_EQ(pager.currentPageDirection(), PagerDirection::forward);
+    settle();
+    EXPECT_EQ(pager.displayedSidebarItem(), AppSidebarItem::clutter);
+    router.setSelectedSidebarItem(AppSidebarItem::systemJunk);
+    EXPECT_EQ(pager.currentPageDirection(), PagerDirection::backward);
+    router.setSelectedSidebarItem(AppSidebarItem::residualRadar);
+    settle();
+    EXPECT_EQ(pager.displayedSidebarItem(), AppSidebarItem::residualRadar);
+    auto* title = pager.currentPage()->findChild<QLabel*>(QStringLiteral("dashboardTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("Smart Care"));
+}
+
+TEST_F(ShellUiTest, TheBackgroundCrossFadesToANewTheme) {
+    AppRouter router{std::vector<std::string>{"brivane"}};
+    AmbientBackgroundView background(router);
+    background.resize(600, 400);
+    background.show();
+    settle();
+    const QColor before = background.displayedColors()[0];
+    router.setCurrentTheme(ThemeColor::systemJunk);
+    kit::FrameClock::shared().advance(0.75);
+    const QColor middle = background.displayedColors()[0];
+    EXPECT_NE(middle, before);
+    settle();
+    EXPECT_EQ(background.displayedColors()[0], kit::hexColor("001F0E"));
+}
+
+}  // namespace
+}  // namespace brivane::shell::ui

@@ -1,0 +1,334 @@
+// The real window driven through doubles of the scanner and the feature view models, with
+// a picture of each state saved among the test artifacts.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+
+#include "app/kit/frame_clock.h"
+#include "app/kit/overlay_host.h"
+#include "app/kit/page_stack.h"
+#include "app/main_window.h"
+#include "app/shell/manual_scheduler.h"
+#include "app/shell/shell_test_doubles.h"
+#include "app/shell/ui/dashboard_pager_view.h"
+#include "app/shell/ui/hero_action_button.h"
+#include "app/shell/ui/onboarding_view.h"
+#include "app/shell/ui/permission_guide.h"
+#include "app/shell/ui/sidebar_view.h"
+#include "app/shell/ui/top_bar_view.h"
+#include "app_test_application.h"
+#include "scan/execution_mode.h"
+#include "support/temp_dir.h"
+
+namespace brivane::app {
+namespace {
+
+using shell::ModuleState;
+using shell::ShellPage;
+using shell::SmartCarePhase;
+using shell::testing::FakeAccess;
+using shell::testing::FakeModules;
+using shell::testing::GuardingGate;
+using testing::application;
+
+void saveArtifact(QWidget& widget, const std::string& name) {
+    const auto folder = std::filesystem::path(BRIVANE_TEST_ARTIFACTS);
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(widget.grab().save(QString::fromStdString((folder / (name + ".png")).string()),
+                                   "PNG"));
+}
+
+// Lets queued work run and animations reach their end on the frozen clock.
+void settle() {
+    for (int i = 0; i < 4; ++i) {
+        QApplication::processEvents();
+        kit::FrameClock::shared().advance(1.0);
+    }
+    QApplication::processEvents();
+}
+
+// A page for a feature that has landed, so the tests see their pages being hosted.
+QWidget* namedPage(const QString& name) {
+    auto* page = new QLabel(name);
+    page->setObjectName(name);
+    page->setAlignment(Qt::AlignCenter);
+    return page;
+}
+
+class ShellWindowTest : public ::testing::Test {
+  protected:
+    ShellWindowTest() : gate(std::make_shared<GuardingGate>()), permissions(access.check()) {
+        application();
+        home.dir().mkdir("Library/Safari");
+        kit::FrameClock::shared().freeze(1000);
+    }
+    ~ShellWindowTest() override { kit::FrameClock::shared().unfreeze(); }
+
+    MainWindowServices services(std::vector<std::string> arguments = {"brivane"}) {
+        MainWindowServices s;
+        s.arguments = std::move(arguments);
+        s.modules = fakes.factories();
+        s.permissions = &permissions;
+        s.pages.junkCleanup = [](shell::MainWindowView&) { return namedPage("junkScreens"); };
+        s.pages.applications = [](shell::MainWindowView&) { return namedPage("applicationsScreens"); };
+        s.pages.clutter = [](shell::MainWindowView&) { return namedPage("clutterScreens"); };
+        return s;
+    }
+
+    std::unique_ptr<MainWindow> open(MainWindowServices s) {
+        auto window = std::make_unique<MainWindow>(std::move(s));
+        window->show();
+        settle();
+        return window;
+    }
+
+    brivane::testing::ScopedHome home;
+    platform::ScopedPrivacyGate gate;
+    FakeAccess access;
+    PermissionManager permissions;
+    FakeModules fakes;
+};
+
+TEST_F(ShellWindowTest, OpensOnTheSmartCareDashboard) {
+    auto window = open(services());
+    EXPECT_EQ(window->size(), QSize(kDefaultWindowWidth, kDefaultWindowHeight));
+    EXPECT_EQ(window->centralWidget()->minimumSize(),
+              QSize(kMinimumContentWidth, kMinimumContentHeight));
+    auto* pager = qobject_cast<shell::ui::DashboardPagerView*>(
+        window->pageWidget(ShellPage::dashboard));
+    ASSERT_NE(pager, nullptr);
+    EXPECT_EQ(window->pages()->currentPage(), pager);
+    EXPECT_EQ(pager->displayedSidebarItem(), AppSidebarItem::smartCare);
+    EXPECT_TRUE(window->heroButton()->isVisible());
+    EXPECT_EQ(window->heroButton()->text(), QStringLiteral("Scan"));
+    EXPECT_EQ(window->topBar()->titleText(), QStringLiteral("Smart Care"));
+    EXPECT_EQ(window->topBar()->dryRunBadge(), nullptr);
+    EXPECT_TRUE(window->sidebar()->button(AppSidebarItem::smartCare)->isSelectedItem());
+    // The hero sits at the bottom, 36 right of the centre line.
+    const QRect hero = window->heroButton()->geometry();
+    EXPECT_EQ(hero.bottom() + 1, window->content()->height());
+    EXPECT_EQ(hero.center().x() + 1, window->content()->width() / 2 + 36);
+    saveArtifact(*window->centralWidget(), "shell_dashboard");
+
+    const QImage image = window->centralWidget()->grab().toImage();
+    // Dark, with the Smart Care purple glowing through.
+    const QColor corner = image.pixel(image.width() - 6, 6);
+    EXPECT_LT(corner.lightness(), 120);
+}
+
+TEST_F(ShellWindowTest, InDryRunTheTopBarShowsTheBadge) {
+    ScopedExecutionMode dryRun(ExecutionMode::dryRun);
+    auto window = open(services({"brivane", "--brivane-dry-run"}));
+    ASSERT_NE(window->topBar()->dryRunBadge(), nullptr);
+    EXPECT_EQ(window->topBar()->dryRunBadge()->text(), QStringLiteral("DRY-RUN · 不会真删"));
+    EXPECT_TRUE(window->topBar()->dryRunBadge()->isVisible());
+    saveArtifact(*window->centralWidget(), "shell_dashboard_dry_run");
+}
+
+TEST_F(ShellWindowTest, ClickingEachSidebarItemSwitchesThePage) {
+    auto window = open(services());
+    struct Case {
+        AppSidebarItem item;
+        const char* title;
+        const char* name;
+    };
+    const Case cases[] = {
+        {AppSidebarItem::systemJunk, "Junk Cleanup", "shell_sidebar_junk"},
+        {AppSidebarItem::performance, "Performance Optimization", "shell_sidebar_performance"},
+        {AppSidebarItem::applications, "Applications", "shell_sidebar_applications"},
+        {AppSidebarItem::clutter, "Clutter", "shell_sidebar_clutter"},
+        {AppSidebarItem::smartCare, "Smart Care", "shell_sidebar_smart_care"},
+    };
+    auto* pager = qobject_cast<shell::ui::DashboardPagerView*>(
+        window->pageWidget(ShellPage::dashboard));
+    ASSERT_NE(pager, nullptr);
+    for (const auto& c : cases) {
+        QTest::mouseClick(window->sidebar()->button(c.item), Qt::LeftButton);
+        settle();
+        EXPECT_EQ(window->router().selectedSidebarItem(), c.item);
+        EXPECT_EQ(window->router().currentState(), AppState::dashboard);
+        EXPECT_EQ(pager->displayedSidebarItem(), c.item);
+        EXPECT_EQ(window->topBar()->titleText(), QString::fromUtf8(c.title));
+        EXPECT_TRUE(window->sidebar()->button(c.item)->isSelectedItem());
+        EXPECT_EQ(window->heroButton()->text(),
+                  c.item == AppSidebarItem::smartCare ? QStringLiteral("Scan") : QStringLiteral("Run"));
+        saveArtifact(*window->centralWidget(), c.name);
+    }
+    // With a junk review under way, the junk item opens the junk screens.
+    fakes.junk->set(ModuleState::review);
+    QTest::mouseClick(window->sidebar()->button(AppSidebarItem::systemJunk), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(window->router().currentState(), AppState::junkCleanup);
+    EXPECT_EQ(window->pages()->currentPage()->objectName(), QStringLiteral("junkScreens"));
+    // Review hides the hero on the junk page.
+    EXPECT_FALSE(window->heroButton()->isVisible());
+
+    // Preferences: its page (not there yet) and no hero; the theme stays junk's.
+    QTest::mouseClick(window->sidebar()->button(AppSidebarItem::preferences), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(window->router().currentState(), AppState::preferences);
+    EXPECT_EQ(window->router().currentTheme(), ThemeColor::systemJunk);
+    EXPECT_FALSE(window->heroButton()->isVisible());
+    EXPECT_NE(window->pages()->currentPage()->findChild<QLabel*>(QStringLiteral("notAvailableYet")),
+              nullptr);
+    saveArtifact(*window->centralWidget(), "shell_preferences");
+}
+
+TEST_F(ShellWindowTest, AFeatureNotYetThereSaysSoAndItsHeroIsDisabled) {
+    MainWindowServices s = services();
+    s.modules.performance = nullptr;  // its stand-in
+    auto window = open(std::move(s));
+    QTest::mouseClick(window->sidebar()->button(AppSidebarItem::performance), Qt::LeftButton);
+    settle();
+    auto* pager = qobject_cast<shell::ui::DashboardPagerView*>(window->pageWidget(ShellPage::dashboard));
+    ASSERT_NE(pager, nullptr);
+    QWidget* page = pager->currentPage();
+    ASSERT_NE(page, nullptr);
+    auto* note = page->findChild<QLabel*>(QStringLiteral("notAvailableYet"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), QStringLiteral("Not available yet"));
+    EXPECT_FALSE(window->heroButton()->isEnabled());
+    QTest::mouseClick(window->heroButton(), Qt::LeftButton,
+                      {}, window->heroButton()->frameRect().center().toPoint());
+    settle();
+    EXPECT_EQ(window->router().currentState(), AppState::dashboard);
+    saveArtifact(*window->centralWidget(), "shell_feature_not_available");
+
+    // A landed feature starts from its dashboard card and opens its page.
+    QTest::mouseClick(window->sidebar()->button(AppSidebarItem::clutter), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(window->heroButton()->isEnabled());
+    QTest::mouseClick(window->heroButton(), Qt::LeftButton, {},
+                      window->heroButton()->frameRect().center().toPoint());
+    settle();
+    EXPECT_EQ(fakes.clutter->state(), ModuleState::preparing);
+    EXPECT_EQ(window->router().currentState(), AppState::clutter);
+    EXPECT_EQ(window->pages()->currentPage()->objectName(), QStringLiteral("clutterScreens"));
+    EXPECT_EQ(window->heroButton()->text(), QStringLiteral("Stop"));
+}
+
+TEST_F(ShellWindowTest, TheGuideCoversTheSmartCarePageAndHidesTheHero) {
+    auto window = open(services());
+    window->router().setCurrentState(AppState::scanning);
+    fakes.scanner->set(SmartCarePhase::permissionRequired);
+    settle();
+    ASSERT_NE(window->permissionGuide(), nullptr);
+    EXPECT_TRUE(window->permissionGuide()->isVisible());
+    EXPECT_FALSE(window->heroButton()->isVisible());
+    EXPECT_TRUE(window->permissionGuide()->guide()->isPulsing());
+    saveArtifact(*window->centralWidget(), "shell_permission_guide");
+
+    // Recheck without access: it stays.
+    QTest::mouseClick(window->permissionGuide()->guide()->recheckButton(), Qt::LeftButton);
+    settle();
+    ASSERT_NE(window->permissionGuide(), nullptr);
+    // Close: the scanner resets and the window is back on the dashboard.
+    QTest::mouseClick(window->permissionGuide()->closeButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(window->permissionGuide(), nullptr);
+    EXPECT_EQ(fakes.scanner->state(), SmartCarePhase::idle);
+    EXPECT_EQ(window->router().currentState(), AppState::dashboard);
+    EXPECT_TRUE(window->heroButton()->isVisible());
+
+    // On the junk page a granted recheck resets junk and the guide goes.
+    window->router().setCurrentState(AppState::junkCleanup);
+    fakes.junk->set(ModuleState::permissionRequired);
+    settle();
+    ASSERT_NE(window->permissionGuide(), nullptr);
+    *access.granted = true;
+    QTest::mouseClick(window->permissionGuide()->guide()->recheckButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(window->permissionGuide(), nullptr);
+    EXPECT_EQ(fakes.junk->state(), ModuleState::idle);
+    EXPECT_EQ(window->router().currentState(), AppState::junkCleanup);
+}
+
+TEST_F(ShellWindowTest, OnboardingShowsOnlyTheBackgroundAndItsPage) {
+    auto window = open(services());
+    window->router().setSelectedSidebarItem(AppSidebarItem::clutter);
+    window->router().setCurrentTheme(ThemeColor::clutter);
+    window->router().setCurrentState(AppState::onboarding);
+    settle();
+    EXPECT_TRUE(window->onboarding()->isVisible());
+    EXPECT_FALSE(window->sidebar()->isVisible());
+    EXPECT_FALSE(window->topBar()->isVisible());
+    EXPECT_FALSE(window->heroButton()->isVisible());
+    saveArtifact(*window->centralWidget(), "shell_onboarding");
+    QTest::mouseClick(window->onboarding()->startButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(window->router().currentState(), AppState::dashboard);
+    EXPECT_EQ(window->router().selectedSidebarItem(), AppSidebarItem::clutter);
+    EXPECT_EQ(window->router().currentTheme(), ThemeColor::clutter);
+    EXPECT_TRUE(window->sidebar()->isVisible());
+}
+
+TEST_F(ShellWindowTest, ThePromptDisablesTheContentAndKeepsFocusInItsCard) {
+    auto window = open(services());
+    auto* card = new QWidget();
+    card->setFixedSize(420, 200);
+    auto* field = new QLineEdit(card);
+    field->setObjectName(QStringLiteral("promptField"));
+    auto* button = new QPushButton(QStringLiteral("Quit"), card);
+    button->move(0, 60);
+    window->showRunningAppPrompt(card);
+    settle();
+    EXPECT_TRUE(window->isRunningAppPromptShown());
+    EXPECT_FALSE(window->content()->isEnabled());
+    EXPECT_FALSE(window->sidebar()->isEnabled());
+    EXPECT_TRUE(card->isEnabled());
+    field->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(card->isAncestorOf(QApplication::focusWidget()));
+    // A click on the sidebar reaches nothing.
+    QTest::mouseClick(window->sidebar()->button(AppSidebarItem::clutter), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(window->router().selectedSidebarItem(), AppSidebarItem::smartCare);
+    window->hideRunningAppPrompt();
+    EXPECT_TRUE(window->content()->isEnabled());
+    delete card;  // handed back to its owner
+}
+
+TEST_F(ShellWindowTest, TheConflictAlertAsksBeforeStoppingSmartCare) {
+    auto window = open(services());
+    fakes.scanner->set(SmartCarePhase::reviewing);
+    window->router().setSelectedSidebarItem(AppSidebarItem::applications);
+    settle();
+    QTest::mouseClick(window->heroButton(), Qt::LeftButton, {},
+                      window->heroButton()->frameRect().center().toPoint());
+    settle();
+    QMessageBox* alert = window->heroButton()->conflictAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), QStringLiteral("Another scan is already running."));
+    EXPECT_EQ(alert->informativeText(),
+              QStringLiteral("Stop the Smart Care scan and continue here?"));
+    QAbstractButton* confirm = nullptr;
+    for (QAbstractButton* b : alert->buttons()) {
+        if (b->text() == QStringLiteral("Stop Current Scan")) {
+            confirm = b;
+        }
+    }
+    ASSERT_NE(confirm, nullptr);
+    confirm->click();
+    settle();
+    EXPECT_EQ(*fakes.log, (std::vector<std::string>{"scanner.reset", "applications.startScan"}));
+    EXPECT_EQ(window->router().currentState(), AppState::applications);
+    EXPECT_FALSE(window->heroController().pendingScanConflict());
+}
+
+TEST_F(ShellWindowTest, TheValidationSwitchOpensThePerformancePage) {
+    auto window = open(services({"brivane", "--brivane-performance-helper-validation"}));
+    settle();
+    EXPECT_EQ(window->router().currentState(), AppState::performanceOptimization);
+    EXPECT_EQ(window->topBar()->titleText(), QStringLiteral("Performance Optimization"));
+}
+
+}  // namespace
+}  // namespace brivane::app
