@@ -9,6 +9,7 @@
 #include "app/core/launch_options.h"
 #include "app/core/model_container.h"
 #include "app/main_window.h"
+#include "app/performance_helper_refresh.h"
 #include "platform/core/process_arguments.h"
 #include "platform/qt/qt_image_decoder.h"
 #include "platform/qt/qt_main_executor.h"
@@ -65,6 +66,7 @@ int runApplication(int argc, char** argv) {
     windowServices.startTrashWatcher = services.startTrashWatcher;
     windowServices.helperBootstrap = std::make_shared<HelperBootstrap>(
         services.helperRegistration, hasLaunchOption(arguments, kHelperReregisterOption));
+    windowServices.refreshPerformanceHelper = refreshPerformanceHelper;
     MainWindow window(std::move(windowServices));
     window.show();
     return application.exec();

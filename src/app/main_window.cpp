@@ -311,14 +311,13 @@ void MainWindow::syncPage() {
         page = ShellPage::dashboard;  // behind the onboarding page, which covers the row
     }
     QWidget* widget = nullptr;
-    if (page == ShellPage::smartCareDetail) {
+    QPointer<QWidget> staleDetail;
+    if (page == ShellPage::smartCareDetail && detailShown_ != services_.router->detailModule()) {
         // A detail is made for its module, and made again for another one.
-        auto found = pageWidgets_.find(page);
-        if (found != pageWidgets_.end() && detailShown_ != services_.router->detailModule()) {
-            if (pages_->currentPage() != found->second) {
-                found->second->deleteLater();
-                pageWidgets_.erase(found);
-            }
+        auto stale = pageWidgets_.find(page);
+        if (stale != pageWidgets_.end()) {
+            staleDetail = stale->second;
+            pageWidgets_.erase(stale);
         }
         detailShown_ = services_.router->detailModule();
     }
@@ -334,6 +333,9 @@ void MainWindow::syncPage() {
         widget = found->second;
     }
     pages_->setCurrentPage(widget, transitionFor(page, shell::currentAnimation()));
+    if (staleDetail != nullptr) {
+        staleDetail->deleteLater();  // its picture, if a transition needs one, is taken
+    }
 }
 
 void MainWindow::syncGuide() {
@@ -379,7 +381,7 @@ void MainWindow::refresh() {
     syncPage();
     syncGuide();
     syncCleaningLog();
-    heroButton_->setVisible(!onboarding && view_->showsHeroButton());
+    heroButton_->setPresented(!onboarding && view_->showsHeroButton(), shell::currentAnimation());
     heroButton_->raise();
     heroButton_->refresh();
 }

@@ -323,6 +323,61 @@ TEST_F(ShellWindowTest, TheConflictAlertAsksBeforeStoppingSmartCare) {
     EXPECT_FALSE(window->heroController().pendingScanConflict());
 }
 
+std::shared_ptr<AnyScannerModule> moduleHandle() {
+    auto owner = std::make_shared<int>(0);
+    return {owner, reinterpret_cast<AnyScannerModule*>(owner.get())};
+}
+
+TEST_F(ShellWindowTest, SmartCarePagesDetailsAndTheCleaningLogAreHosted) {
+    MainWindowServices s = services();
+    std::vector<const AnyScannerModule*> detailsMade;
+    s.pages.smartCare = [](shell::MainWindowView&) { return namedPage("smartCareScreens"); };
+    s.pages.smartCareDetail = [&](shell::MainWindowView&,
+                                  const std::shared_ptr<AnyScannerModule>& module) {
+        detailsMade.push_back(module.get());
+        return namedPage("smartCareDetail");
+    };
+    s.pages.cleaningLog = [](shell::MainWindowView&) {
+        auto* log = namedPage("cleaningLog");
+        log->setFixedSize(400, 300);
+        return log;
+    };
+    auto window = open(std::move(s));
+    QTest::mouseClick(window->heroButton(), Qt::LeftButton, {},
+                      window->heroButton()->frameRect().center().toPoint());
+    settle();
+    EXPECT_EQ(window->router().currentState(), AppState::scanning);
+    EXPECT_EQ(window->pages()->currentPage()->objectName(), QStringLiteral("smartCareScreens"));
+    EXPECT_EQ(window->heroButton()->text(), QStringLiteral("Stop"));
+
+    fakes.scanner->set(SmartCarePhase::reviewing);
+    const auto junk = moduleHandle();
+    const auto clutter = moduleHandle();
+    fakes.scanner->modulesWithResults = {junk.get(), clutter.get()};
+    window->shellView().openModuleDetails(junk);
+    settle();
+    EXPECT_EQ(window->pages()->currentPage()->objectName(), QStringLiteral("smartCareDetail"));
+    EXPECT_FALSE(window->heroButton()->isVisible());
+    window->shellView().closeSmartCareDetail();
+    window->shellView().openModuleDetails(clutter);
+    settle();
+    EXPECT_EQ(detailsMade, (std::vector<const AnyScannerModule*>{junk.get(), clutter.get()}));
+    window->shellView().closeSmartCareDetail();
+    settle();
+    EXPECT_TRUE(window->heroButton()->isVisible());
+
+    // The log: over the content while its flag holds; a click on its backdrop closes it.
+    fakes.scanner->setShowCleaningLog(true);
+    settle();
+    QWidget* log = window->overlays()->topCard();
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log->objectName(), QStringLiteral("cleaningLog"));
+    QTest::mouseClick(log->parentWidget(), Qt::LeftButton, {}, QPoint(5, 5));
+    settle();
+    EXPECT_FALSE(fakes.scanner->showCleaningLog());
+    EXPECT_EQ(window->overlays()->topCard(), nullptr);
+}
+
 TEST_F(ShellWindowTest, TheValidationSwitchOpensThePerformancePage) {
     auto window = open(services({"brivane", "--brivane-performance-helper-validation"}));
     settle();

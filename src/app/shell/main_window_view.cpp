@@ -190,6 +190,11 @@ void MainWindowView::openModuleDetail(const std::shared_ptr<AnyScannerModule>& m
     router_.setDetailModule(module);
 }
 
+void MainWindowView::closeSmartCareDetail() {
+    router_.setDetailModule(nullptr);
+    router_.setCurrentState(AppState::scanning);
+}
+
 void MainWindowView::dismissPermissionModal() {
     switch (page()) {
         case ShellPage::smartCare:

@@ -82,6 +82,8 @@ class MainWindowView {
     // Opens the module's detail when it has a scan result; otherwise nothing.
     void openModuleDetails(const std::shared_ptr<AnyScannerModule>& module);
     void openModuleDetail(const std::shared_ptr<AnyScannerModule>& module);
+    // The detail's back action: closes it and shows the Smart Care page again.
+    void closeSmartCareDetail();
 
     // The guide's close and recheck actions.
     void dismissPermissionModal();

@@ -156,6 +156,11 @@ TEST_F(MainWindowViewTest, ADetailOpensOnlyForAModuleWithAScanResult) {
     EXPECT_EQ(animation, animations::detailOpening());
     EXPECT_EQ(view.page(), ShellPage::smartCareDetail);
     EXPECT_FALSE(view.showsHeroButton());
+
+    view.closeSmartCareDetail();
+    EXPECT_EQ(router.detailModule(), nullptr);
+    EXPECT_EQ(view.page(), ShellPage::smartCare);
+    EXPECT_TRUE(view.showsHeroButton());
 }
 
 TEST_F(MainWindowViewTest, TheGuideCoversOnlyTheSmartCarePageWithoutADetailAndTheJunkPage) {

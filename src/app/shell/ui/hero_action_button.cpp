@@ -161,7 +161,10 @@ void drawCentred(QPainter& painter, const QImage& image, const QPointF& centre, 
 }  // namespace
 
 HeroActionButton::HeroActionButton(HeroActionController& controller, QWidget* parent)
-    : QAbstractButton(parent), controller_(controller), hover_(new kit::AnimatedValue(this, 0)) {
+    : QAbstractButton(parent),
+      controller_(controller),
+      hover_(new kit::AnimatedValue(this, 0)),
+      presence_(new kit::AnimatedValue(this, 1)) {
     setObjectName(QStringLiteral("heroActionButton"));
     setFixedSize(kWidth, kHeight);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -173,6 +176,12 @@ HeroActionButton::HeroActionButton(HeroActionController& controller, QWidget* pa
         refresh();
     });
     connect(hover_, &kit::AnimatedValue::changed, this, qOverload<>(&QWidget::update));
+    connect(presence_, &kit::AnimatedValue::changed, this, [this] {
+        update();
+        if (!presented_ && !presence_->isAnimating()) {
+            hide();
+        }
+    });
     frames_ = kit::FrameClock::shared().subscribe(this, [this](double) { refresh(); });
     conflictChanges_ = controller_.pendingScanConflictChanged.connect([this] { conflictChanged(); });
     refresh();
@@ -207,6 +216,26 @@ void HeroActionButton::refresh() {
         setToolTip({});
     }
     update();
+}
+
+void HeroActionButton::setPresented(bool presented, const std::optional<Animation>& animation) {
+    if (presented == presented_) {
+        return;
+    }
+    presented_ = presented;
+    if (presented) {
+        if (isHidden()) {
+            presence_->setValue(0);
+        }
+        show();
+        presence_->animateTo(1, animation);
+    } else if (animation && isVisible()) {
+        presence_->animateTo(0, animation);
+    } else {
+        presence_->setValue(0);
+        hide();
+    }
+    setAttribute(Qt::WA_TransparentForMouseEvents, !presented);
 }
 
 bool HeroActionButton::hitButton(const QPoint& pos) const {
@@ -258,14 +287,15 @@ void HeroActionButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setOpacity(controller_.opacity());
+    const double presence = std::clamp(presence_->value(), 0.0, 1.0);
+    painter.setOpacity(controller_.opacity() * presence);
 
     const double t = kit::FrameClock::shared().now();
     const bool active = controller_.heroIsActive();
     const HeroPalette palette = controller_.palette();
     const double amplitude = active ? 0.018 : 0.01;
     const double pulse = 1 + amplitude * (std::sin(1.35 * t) + 1) / 2;
-    const double scale = pulse * (1 + 0.035 * hover_->value());
+    const double scale = pulse * (1 + 0.035 * hover_->value()) * (0.96 + 0.04 * presence);
 
     const QRectF frame = frameRect();
     const QPointF centre = frame.center();

@@ -6,6 +6,9 @@
 #include <QAbstractButton>
 #include <QPointer>
 #include <cstdint>
+#include <optional>
+
+#include "app/core/animation.h"
 
 #include "app/shell/hero_action_controller.h"
 #include "platform/core/signal.h"
@@ -39,6 +42,9 @@ class HeroActionButton final : public QAbstractButton {
 
     // Re-reads the controller: title, enabled state.
     void refresh();
+    // Shows or hides the button; inside an animation it scales from 0.96 and fades.
+    void setPresented(bool presented, const std::optional<Animation>& animation);
+    bool isPresented() const { return presented_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -51,7 +57,9 @@ class HeroActionButton final : public QAbstractButton {
 
     HeroActionController& controller_;
     bool hovering_ = false;
+    bool presented_ = true;
     kit::AnimatedValue* hover_;
+    kit::AnimatedValue* presence_;
     std::uint64_t frames_ = 0;
     QPointer<QMessageBox> alert_;
     platform::ScopedConnection conflictChanges_;
