@@ -118,12 +118,13 @@ FeatureDashboardContentView::FeatureDashboardContentView(FeatureDashboardContent
     auto* title = makeLabel(qtText(content_.title), 36, FontWeight::medium,
                             toQColor(primaryTextColor()), column);
     title->setObjectName(QStringLiteral("dashboardTitle"));
-    titleRow->addWidget(title, 0, Qt::AlignVCenter);
+    // A long title wraps within the column rather than being cut.
+    title->setWordWrap(true);
+    titleRow->addWidget(title, 1, Qt::AlignVCenter);
     if (titleAccessory != nullptr) {
         titleAccessory->setParent(column);
         titleRow->addWidget(titleAccessory, 0, Qt::AlignVCenter);
     }
-    titleRow->addStretch(1);
     text->addLayout(titleRow);
     text->addSpacing(12);
 

@@ -16,6 +16,7 @@
 #include "app/shell/ui/hero_action_button.h"
 #include "app/shell/ui/parallax_image_view.h"
 #include "app/shell/ui/permission_guide.h"
+#include "platform/process/workspace.h"
 #include "support/temp_dir.h"
 #include "support_qt/qt_application.h"
 
@@ -125,6 +126,20 @@ TEST_F(ShellUiTest, TheGuidesButtonsCallOnlyTheirActions) {
     EXPECT_EQ(rechecks, 1);
     EXPECT_EQ(closes, 0);
     QTest::mouseClick(overlay.closeButton(), Qt::LeftButton);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(rechecks, 1);
+    // The settings button opens the pane and nothing else.
+    std::vector<std::string> opened;
+    platform::ScopedURLOpener opener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    QTest::mouseClick(overlay.guide()->openSettingsButton(), Qt::LeftButton);
+    FullDiskAccessBanner banner(permissions, true);
+    banner.show();
+    settle();
+    QTest::mouseClick(banner.grantButton(), Qt::LeftButton);
+    EXPECT_EQ(opened, (std::vector<std::string>(2, PermissionManager::fullDiskAccessSettingsURL)));
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(rechecks, 1);
     saveArtifact(overlay, "shell_permission_guide_card");
