@@ -145,6 +145,7 @@ constexpr std::string_view kScreenSymbols[] = {
     "trash.fill",
     "tray",
     "tray.full",
+    "wand.and.stars.inverse",
     "waveform",
     "waveform.path.ecg",
     "wrench.and.screwdriver.fill",
