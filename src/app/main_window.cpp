@@ -21,6 +21,7 @@
 #include "app/shell/ui/dashboard_pager_view.h"
 #include "app/shell/ui/feature_dashboard_content_view.h"
 #include "app/shell/ui/hero_action_button.h"
+#include "app/shell/ui/hero_link_registry.h"
 #include "app/shell/ui/onboarding_view.h"
 #include "app/shell/ui/permission_guide.h"
 #include "app/shell/ui/shell_widgets.h"
@@ -147,6 +148,7 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
                                                     shell::ShellScheduler::dispatch(),
                                                     std::move(viewServices));
     hero_ = std::make_unique<shell::HeroActionController>(*services_.router, modules);
+    heroLinks_ = new shell::ui::HeroLinkRegistry(this);
 
     buildContent();
     buildMenus();
@@ -241,7 +243,7 @@ QWidget* MainWindow::makePage(ShellPage page) {
     const auto make = [&](const ShellPageFactories::Page& factory, bool available,
                           std::optional<AppSidebarItem> landing, AppSidebarItem item) -> QWidget* {
         if (factory && available) {
-            if (QWidget* widget = factory(*view_)) {
+            if (QWidget* widget = factory(*this)) {
                 return widget;
             }
         }
@@ -268,9 +270,10 @@ QWidget* MainWindow::makePage(ShellPage page) {
             };
             if (services_.pages.clutterScopePicker && modules.clutter->isAvailable()) {
                 options.makeClutterScopePicker = [this] {
-                    return services_.pages.clutterScopePicker(*view_);
+                    return services_.pages.clutterScopePicker(*this);
                 };
             }
+            options.heroLinks = heroLinks_;
             return new shell::ui::DashboardPagerView(*services_.router, std::move(options));
         }
         case ShellPage::smartCare:
@@ -278,7 +281,7 @@ QWidget* MainWindow::makePage(ShellPage page) {
                         AppSidebarItem::smartCare);
         case ShellPage::smartCareDetail:
             if (f.smartCareDetail && modules.scanner->isAvailable()) {
-                if (QWidget* widget = f.smartCareDetail(*view_, services_.router->detailModule())) {
+                if (QWidget* widget = f.smartCareDetail(*this, services_.router->detailModule())) {
                     return widget;
                 }
             }
@@ -332,7 +335,23 @@ void MainWindow::syncPage() {
     } else {
         widget = found->second;
     }
-    pages_->setCurrentPage(widget, transitionFor(page, shell::currentAnimation()));
+    QWidget* previous = pages_->currentPage();
+    const auto animation = shell::currentAnimation();
+    pages_->setCurrentPage(widget, transitionFor(page, animation));
+    // Leaving the dashboard for a feature's page, the landing picture flies onto it.
+    const bool toFeature = page == ShellPage::junkCleanup ||
+                           page == ShellPage::performanceOptimization ||
+                           page == ShellPage::applications || page == ShellPage::clutter;
+    if (animation && toFeature && previous != widget && previous != nullptr &&
+        previous == pageWidget(ShellPage::dashboard)) {
+        const shell::FeatureDashboardContent content =
+            shell::dashboardContent(services_.router->selectedSidebarItem());
+        if (content.usesMatchedHero) {
+            heroLinks_->fly(content.heroNamespace, kit::qtText(content.heroNamespaceID), content_,
+                            *animation);
+            heroButton_->raise();
+        }
+    }
     if (staleDetail != nullptr) {
         staleDetail->deleteLater();  // its picture, if a transition needs one, is taken
     }
@@ -356,7 +375,7 @@ void MainWindow::syncGuide() {
 void MainWindow::syncCleaningLog() {
     const bool shown = view_->modules().scanner->showCleaningLog();
     if (shown && cleaningLog_ == nullptr && services_.pages.cleaningLog) {
-        cleaningLog_ = services_.pages.cleaningLog(*view_);
+        cleaningLog_ = services_.pages.cleaningLog(*this);
         if (cleaningLog_ != nullptr) {
             overlays_->present(cleaningLog_, QColor(0, 0, 0, 115), kCleaningLogLayer);
         }

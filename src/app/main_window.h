@@ -41,6 +41,7 @@ class AmbientBackgroundView;
 class DashboardPagerView;
 class HeroActionButton;
 class OnboardingView;
+class HeroLinkRegistry;
 class PermissionGuideOverlay;
 class SidebarView;
 class TopBarView;
@@ -54,14 +55,18 @@ inline constexpr int kMinimumContentWidth = 1200;
 inline constexpr int kMinimumContentHeight = 740;
 
 // The screens of each feature, made once the first time their page shows. A factory left
-// empty gives the feature's landing page with "not available yet".
+// empty gives the feature's landing page with "not available yet". Pages leave their
+// background unpainted (Qt::WA_TranslucentBackground): the window's shows through, also in
+// the pictures of a page transition.
+class MainWindow;
+
 struct ShellPageFactories {
-    using Page = std::function<QWidget*(shell::MainWindowView& window)>;
-    // The Smart Care page; its module cards call window.openModuleDetails.
+    // Given the window: its rules (shellView), its hero links and its overlay slots.
+    using Page = std::function<QWidget*(MainWindow& window)>;
+    // The Smart Care page; its module cards call window.shellView().openModuleDetails.
     Page smartCare;
     // A Smart Care module's findings, made each time a detail opens.
-    std::function<QWidget*(shell::MainWindowView& window,
-                           const std::shared_ptr<AnyScannerModule>& module)>
+    std::function<QWidget*(MainWindow& window, const std::shared_ptr<AnyScannerModule>& module)>
         smartCareDetail;
     Page junkCleanup;
     Page performanceOptimization;
@@ -73,6 +78,9 @@ struct ShellPageFactories {
     Page cleaningLog;
     // The clutter landing page's scan-scope chooser.
     Page clutterScopePicker;
+    // A feature's scanning page registers its picture with heroLinks().setTarget under
+    // the identity its landing illustration has (junkHeroIcon, ...), so the picture flies
+    // from the dashboard onto the page.
 };
 
 // Every member has a default, so callers name only what they give.
@@ -116,6 +124,7 @@ class MainWindow : public QMainWindow {
     shell::ui::HeroActionButton* heroButton() const { return heroButton_; }
     shell::ui::OnboardingView* onboarding() const { return onboarding_; }
     shell::ui::PermissionGuideOverlay* permissionGuide() const { return guide_; }
+    shell::ui::HeroLinkRegistry& heroLinks() const { return *heroLinks_; }
     // The page widget shown for a page, once made.
     QWidget* pageWidget(shell::ShellPage page) const;
 
@@ -149,6 +158,7 @@ class MainWindow : public QMainWindow {
     PermissionManager* permissions_ = nullptr;
     std::unique_ptr<shell::MainWindowView> view_;
     std::unique_ptr<shell::HeroActionController> hero_;
+    shell::ui::HeroLinkRegistry* heroLinks_ = nullptr;
 
     Content* content_ = nullptr;
     shell::ui::AmbientBackgroundView* background_ = nullptr;

@@ -18,6 +18,7 @@
 #include "app/shell/shell_test_doubles.h"
 #include "app/shell/ui/dashboard_pager_view.h"
 #include "app/shell/ui/hero_action_button.h"
+#include "app/shell/ui/hero_link_registry.h"
 #include "app/shell/ui/onboarding_view.h"
 #include "app/shell/ui/permission_guide.h"
 #include "app/shell/ui/sidebar_view.h"
@@ -51,6 +52,7 @@ void settle() {
         kit::FrameClock::shared().advance(1.0);
     }
     QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // A page for a feature that has landed, so the tests see their pages being hosted.
@@ -75,9 +77,9 @@ class ShellWindowTest : public ::testing::Test {
         s.arguments = std::move(arguments);
         s.modules = fakes.factories();
         s.permissions = &permissions;
-        s.pages.junkCleanup = [](shell::MainWindowView&) { return namedPage("junkScreens"); };
-        s.pages.applications = [](shell::MainWindowView&) { return namedPage("applicationsScreens"); };
-        s.pages.clutter = [](shell::MainWindowView&) { return namedPage("clutterScreens"); };
+        s.pages.junkCleanup = [](MainWindow&) { return namedPage("junkScreens"); };
+        s.pages.applications = [](MainWindow&) { return namedPage("applicationsScreens"); };
+        s.pages.clutter = [](MainWindow&) { return namedPage("clutterScreens"); };
         return s;
     }
 
@@ -331,13 +333,13 @@ std::shared_ptr<AnyScannerModule> moduleHandle() {
 TEST_F(ShellWindowTest, SmartCarePagesDetailsAndTheCleaningLogAreHosted) {
     MainWindowServices s = services();
     std::vector<const AnyScannerModule*> detailsMade;
-    s.pages.smartCare = [](shell::MainWindowView&) { return namedPage("smartCareScreens"); };
-    s.pages.smartCareDetail = [&](shell::MainWindowView&,
+    s.pages.smartCare = [](MainWindow&) { return namedPage("smartCareScreens"); };
+    s.pages.smartCareDetail = [&](MainWindow&,
                                   const std::shared_ptr<AnyScannerModule>& module) {
         detailsMade.push_back(module.get());
         return namedPage("smartCareDetail");
     };
-    s.pages.cleaningLog = [](shell::MainWindowView&) {
+    s.pages.cleaningLog = [](MainWindow&) {
         auto* log = namedPage("cleaningLog");
         log->setFixedSize(400, 300);
         return log;
@@ -376,6 +378,40 @@ TEST_F(ShellWindowTest, SmartCarePagesDetailsAndTheCleaningLogAreHosted) {
     settle();
     EXPECT_FALSE(fakes.scanner->showCleaningLog());
     EXPECT_EQ(window->overlays()->topCard(), nullptr);
+}
+
+TEST_F(ShellWindowTest, TheLandingPictureFliesOntoTheScanningPage) {
+    MainWindowServices s = services();
+    QPointer<QWidget> target;
+    s.pages.junkCleanup = [&](MainWindow& window) {
+        auto* page = new QWidget();
+        page->setAttribute(Qt::WA_TranslucentBackground);
+        page->setObjectName(QStringLiteral("junkScreens"));
+        target = new QWidget(page);
+        target->setGeometry(100, 80, 210, 180);
+        window.heroLinks().setTarget(shell::HeroNamespace::junk, QStringLiteral("junkHeroIcon"),
+                                     target);
+        return page;
+    };
+    auto window = open(std::move(s));
+    QTest::mouseClick(window->sidebar()->button(AppSidebarItem::systemJunk), Qt::LeftButton);
+    settle();
+    QWidget* source =
+        window->heroLinks().source(shell::HeroNamespace::junk, QStringLiteral("junkHeroIcon"));
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->size(), QSize(420, 360));
+    QTest::mouseClick(window->heroButton(), Qt::LeftButton, {},
+                      window->heroButton()->frameRect().center().toPoint());
+    QApplication::processEvents();
+    EXPECT_EQ(window->router().currentState(), AppState::junkCleanup);
+    ASSERT_NE(target, nullptr);
+    EXPECT_NE(window->heroLinks().flight(), nullptr);
+    kit::FrameClock::shared().advance(0.25);
+    QApplication::processEvents();
+    saveArtifact(*window->centralWidget(), "shell_hero_flight");
+    settle();
+    EXPECT_EQ(window->heroLinks().flight(), nullptr);  // landed
+    EXPECT_EQ(window->pages()->currentPage()->objectName(), QStringLiteral("junkScreens"));
 }
 
 TEST_F(ShellWindowTest, TheValidationSwitchOpensThePerformancePage) {

@@ -17,6 +17,8 @@ class PageStack;
 
 namespace brivane::shell::ui {
 
+class HeroLinkRegistry;
+
 class DashboardPagerView final : public QWidget {
     Q_OBJECT
   public:
@@ -26,6 +28,8 @@ class DashboardPagerView final : public QWidget {
         // The clutter page's title accessory (the scan-scope chooser); none until the
         // clutter screens give one.
         std::function<QWidget*()> makeClutterScopePicker;
+        // Where the landing illustrations register for their flight to the scanning pages.
+        HeroLinkRegistry* heroLinks = nullptr;
     };
 
     DashboardPagerView(AppRouter& router, Options options, QWidget* parent = nullptr);

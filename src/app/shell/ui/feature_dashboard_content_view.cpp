@@ -10,6 +10,7 @@
 #include "app/kit/shadow_caster.h"
 #include "app/kit/symbols.h"
 #include "app/shell/feature_module.h"
+#include "app/shell/ui/hero_link_registry.h"
 #include "app/shell/ui/parallax_image_view.h"
 #include "app/shell/ui/shell_widgets.h"
 
@@ -89,6 +90,7 @@ class CapabilityTile final : public QWidget {
 
 FeatureDashboardContentView::FeatureDashboardContentView(FeatureDashboardContent content,
                                                          QWidget* titleAccessory, bool available,
+                                                         HeroLinkRegistry* heroLinks,
                                                          QWidget* parent)
     : QWidget(parent), content_(std::move(content)) {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -99,6 +101,10 @@ FeatureDashboardContentView::FeatureDashboardContentView(FeatureDashboardContent
 
     if (content_.usesMatchedHero) {
         illustration_ = new MatchedIllustration(content_, this);
+        if (heroLinks != nullptr) {
+            heroLinks->setSource(content_.heroNamespace, qtText(content_.heroNamespaceID),
+                                 illustration_);
+        }
     } else {
         illustration_ = new ParallaxImageView(content_.imageName, this);
     }

@@ -9,13 +9,17 @@
 
 namespace brivane::shell::ui {
 
+class HeroLinkRegistry;
+
 class FeatureDashboardContentView final : public QWidget {
     Q_OBJECT
   public:
     // `titleAccessory` (may be null) sits right of the title; `available` false adds the
-    // "not available yet" line.
+    // "not available yet" line. A matched illustration registers as its identity's source
+    // in `heroLinks` (may be null).
     FeatureDashboardContentView(FeatureDashboardContent content, QWidget* titleAccessory,
-                                bool available, QWidget* parent = nullptr);
+                                bool available, HeroLinkRegistry* heroLinks = nullptr,
+                                QWidget* parent = nullptr);
 
     const FeatureDashboardContent& content() const { return content_; }
     QWidget* illustration() const { return illustration_; }
