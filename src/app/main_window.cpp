@@ -62,9 +62,9 @@ QWidget* unavailablePage(std::optional<AppSidebarItem> landing, const std::strin
     column->addWidget(shell::ui::makeLabel(kit::qtText(title), 36, FontWeight::medium,
                                            kit::toQColor(primaryTextColor()), page),
                       0, Qt::AlignHCenter);
-    auto* note = shell::ui::makeLabel(kit::qtText(shell::notAvailableYetText()), 13,
-                                      FontWeight::semibold, kit::toQColor(tertiaryTextColor()),
-                                      page);
+    auto* note =
+        shell::ui::makeLabel(kit::qtText(shell::notAvailableYetText()), 13, FontWeight::semibold,
+                             kit::toQColor(tertiaryTextColor()), page);
     note->setObjectName(QStringLiteral("notAvailableYet"));
     column->addWidget(note, 0, Qt::AlignHCenter);
     column->addStretch(1);
@@ -143,10 +143,9 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
     shell::ShellModules modules = shell::ShellModules::make(services_.modules);
     shell::MainWindowView::Services viewServices;
     viewServices.refreshPerformanceHelper = services_.refreshPerformanceHelper;
-    view_ = std::make_unique<shell::MainWindowView>(*services_.router, modules, *permissions_,
-                                                    services_.arguments,
-                                                    shell::ShellScheduler::dispatch(),
-                                                    std::move(viewServices));
+    view_ = std::make_unique<shell::MainWindowView>(
+        *services_.router, modules, *permissions_, services_.arguments,
+        shell::ShellScheduler::dispatch(), std::move(viewServices));
     hero_ = std::make_unique<shell::HeroActionController>(*services_.router, modules);
     heroLinks_ = new shell::ui::HeroLinkRegistry(this);
 
@@ -156,10 +155,11 @@ MainWindow::MainWindow(MainWindowServices services, QWidget* parent)
 
     AppRouter& router = *services_.router;
     connections_.emplace_back(router.changed.connect([this](AppRouter::Property) { refresh(); }));
-    connections_.emplace_back(modules.scanner->stateChanged.connect([this](shell::SmartCarePhase state) {
-        view_->returnToDashboardWhenScannerIdles(state);
-        refresh();
-    }));
+    connections_.emplace_back(
+        modules.scanner->stateChanged.connect([this](shell::SmartCarePhase state) {
+            view_->returnToDashboardWhenScannerIdles(state);
+            refresh();
+        }));
     connections_.emplace_back(modules.scanner->changed.connect([this] { refresh(); }));
     for (auto* module : {modules.junk.get(), modules.performance.get(), modules.applications.get(),
                          modules.clutter.get(), modules.residualRadar.get()}) {
@@ -285,7 +285,8 @@ QWidget* MainWindow::makePage(ShellPage page) {
                     return widget;
                 }
             }
-            return unavailablePage(AppSidebarItem::smartCare, navigationTitle(AppSidebarItem::smartCare));
+            return unavailablePage(AppSidebarItem::smartCare,
+                                   navigationTitle(AppSidebarItem::smartCare));
         case ShellPage::junkCleanup:
             return make(f.junkCleanup, modules.junk->isAvailable(), AppSidebarItem::systemJunk,
                         AppSidebarItem::systemJunk);

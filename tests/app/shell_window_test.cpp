@@ -41,8 +41,8 @@ using testing::application;
 void saveArtifact(QWidget& widget, const std::string& name) {
     const auto folder = std::filesystem::path(BRIVANE_TEST_ARTIFACTS);
     std::filesystem::create_directories(folder);
-    EXPECT_TRUE(widget.grab().save(QString::fromStdString((folder / (name + ".png")).string()),
-                                   "PNG"));
+    EXPECT_TRUE(
+        widget.grab().save(QString::fromStdString((folder / (name + ".png")).string()), "PNG"));
 }
 
 // Lets queued work run and animations reach their end on the frozen clock.
@@ -102,8 +102,8 @@ TEST_F(ShellWindowTest, OpensOnTheSmartCareDashboard) {
     EXPECT_EQ(window->size(), QSize(kDefaultWindowWidth, kDefaultWindowHeight));
     EXPECT_EQ(window->centralWidget()->minimumSize(),
               QSize(kMinimumContentWidth, kMinimumContentHeight));
-    auto* pager = qobject_cast<shell::ui::DashboardPagerView*>(
-        window->pageWidget(ShellPage::dashboard));
+    auto* pager =
+        qobject_cast<shell::ui::DashboardPagerView*>(window->pageWidget(ShellPage::dashboard));
     ASSERT_NE(pager, nullptr);
     EXPECT_EQ(window->pages()->currentPage(), pager);
     EXPECT_EQ(pager->displayedSidebarItem(), AppSidebarItem::smartCare);
@@ -147,8 +147,8 @@ TEST_F(ShellWindowTest, ClickingEachSidebarItemSwitchesThePage) {
         {AppSidebarItem::clutter, "Clutter", "shell_sidebar_clutter"},
         {AppSidebarItem::smartCare, "Smart Care", "shell_sidebar_smart_care"},
     };
-    auto* pager = qobject_cast<shell::ui::DashboardPagerView*>(
-        window->pageWidget(ShellPage::dashboard));
+    auto* pager =
+        qobject_cast<shell::ui::DashboardPagerView*>(window->pageWidget(ShellPage::dashboard));
     ASSERT_NE(pager, nullptr);
     for (const auto& c : cases) {
         QTest::mouseClick(window->sidebar()->button(c.item), Qt::LeftButton);
@@ -158,8 +158,9 @@ TEST_F(ShellWindowTest, ClickingEachSidebarItemSwitchesThePage) {
         EXPECT_EQ(pager->displayedSidebarItem(), c.item);
         EXPECT_EQ(window->topBar()->titleText(), QString::fromUtf8(c.title));
         EXPECT_TRUE(window->sidebar()->button(c.item)->isSelectedItem());
-        EXPECT_EQ(window->heroButton()->text(),
-                  c.item == AppSidebarItem::smartCare ? QStringLiteral("Scan") : QStringLiteral("Run"));
+        EXPECT_EQ(window->heroButton()->text(), c.item == AppSidebarItem::smartCare
+                                                    ? QStringLiteral("Scan")
+                                                    : QStringLiteral("Run"));
         saveArtifact(*window->centralWidget(), c.name);
     }
     // With a junk review under way, the junk item opens the junk screens.
@@ -188,7 +189,8 @@ TEST_F(ShellWindowTest, AFeatureNotYetThereSaysSoAndItsHeroIsDisabled) {
     auto window = open(std::move(s));
     QTest::mouseClick(window->sidebar()->button(AppSidebarItem::performance), Qt::LeftButton);
     settle();
-    auto* pager = qobject_cast<shell::ui::DashboardPagerView*>(window->pageWidget(ShellPage::dashboard));
+    auto* pager =
+        qobject_cast<shell::ui::DashboardPagerView*>(window->pageWidget(ShellPage::dashboard));
     ASSERT_NE(pager, nullptr);
     QWidget* page = pager->currentPage();
     ASSERT_NE(page, nullptr);
@@ -196,8 +198,8 @@ TEST_F(ShellWindowTest, AFeatureNotYetThereSaysSoAndItsHeroIsDisabled) {
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->text(), QStringLiteral("Not available yet"));
     EXPECT_FALSE(window->heroButton()->isEnabled());
-    QTest::mouseClick(window->heroButton(), Qt::LeftButton,
-                      {}, window->heroButton()->frameRect().center().toPoint());
+    QTest::mouseClick(window->heroButton(), Qt::LeftButton, {},
+                      window->heroButton()->frameRect().center().toPoint());
     settle();
     EXPECT_EQ(window->router().currentState(), AppState::dashboard);
     saveArtifact(*window->centralWidget(), "shell_feature_not_available");
@@ -334,8 +336,7 @@ TEST_F(ShellWindowTest, SmartCarePagesDetailsAndTheCleaningLogAreHosted) {
     MainWindowServices s = services();
     std::vector<const AnyScannerModule*> detailsMade;
     s.pages.smartCare = [](MainWindow&) { return namedPage("smartCareScreens"); };
-    s.pages.smartCareDetail = [&](MainWindow&,
-                                  const std::shared_ptr<AnyScannerModule>& module) {
+    s.pages.smartCareDetail = [&](MainWindow&, const std::shared_ptr<AnyScannerModule>& module) {
         detailsMade.push_back(module.get());
         return namedPage("smartCareDetail");
     };

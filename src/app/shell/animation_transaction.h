@@ -40,15 +40,31 @@ void withoutAnimation(Body&& body) {
 // The animations the shell names.
 namespace animations {
 // Closing the cleaning log and the diagnostics panel.
-inline Animation overlaySpring() { return Animation::springWith(0.4, 0.85); }
-inline Animation detailOpening() { return Animation::easeInOut(0.3); }
-inline Animation themeChange() { return Animation::easeInOut(1.5); }
-inline Animation sidebarSelection() { return Animation::easeInOut(0.6); }
+inline Animation overlaySpring() {
+    return Animation::springWith(0.4, 0.85);
+}
+inline Animation detailOpening() {
+    return Animation::easeInOut(0.3);
+}
+inline Animation themeChange() {
+    return Animation::easeInOut(1.5);
+}
+inline Animation sidebarSelection() {
+    return Animation::easeInOut(0.6);
+}
 // The hero button's start and back springs.
-inline Animation startSpring() { return Animation::springWith(0.92, 0.88); }
-inline Animation backSpring() { return Animation::springWith(0.6, 0.86); }
-inline Animation pagerSpring() { return Animation::springWith(0.7, 0.86); }
-inline Animation onboardingSpring() { return Animation::springWith(0.6, 0.8); }
+inline Animation startSpring() {
+    return Animation::springWith(0.92, 0.88);
+}
+inline Animation backSpring() {
+    return Animation::springWith(0.6, 0.86);
+}
+inline Animation pagerSpring() {
+    return Animation::springWith(0.7, 0.86);
+}
+inline Animation onboardingSpring() {
+    return Animation::springWith(0.6, 0.8);
+}
 }  // namespace animations
 
 }  // namespace brivane::shell

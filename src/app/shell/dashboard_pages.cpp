@@ -67,7 +67,8 @@ FeatureDashboardContent dashboardContent(AppSidebarItem item) {
             content.heroNamespaceID = "applicationsHeroIcon";
             content.usesMatchedHero = true;
             content.capabilities = {
-                {"trash.fill", L("app.dashboard.applications.capability.uninstall", "Uninstall Apps")},
+                {"trash.fill",
+                 L("app.dashboard.applications.capability.uninstall", "Uninstall Apps")},
                 {"clock.arrow.circlepath",
                  L("app.dashboard.applications.capability.unused", "Find Unused Apps")},
                 {"arrow.triangle.2.circlepath",

@@ -263,7 +263,8 @@ void MainWindowView::runPerformanceHelperValidationLaunch() {
 }
 
 void MainWindowView::closeCleaningLog() {
-    withAnimation(animations::overlaySpring(), [&] { modules_.scanner->setShowCleaningLog(false); });
+    withAnimation(animations::overlaySpring(),
+                  [&] { modules_.scanner->setShowCleaningLog(false); });
 }
 
 }  // namespace brivane::shell

@@ -68,7 +68,8 @@ std::string onboardingTitle() {
 }
 
 std::string onboardingSubtitle() {
-    return L("app.onboarding.subtitle", "Deep cleanup, automatic organization, and a smoother Mac.");
+    return L("app.onboarding.subtitle",
+             "Deep cleanup, automatic organization, and a smoother Mac.");
 }
 
 std::string onboardingStartText() {

@@ -14,7 +14,7 @@ namespace brivane::shell {
 // The sidebar's list, top to bottom; Preferences sits apart at the bottom and Residual
 // Radar has no entry.
 inline constexpr AppSidebarItem kSidebarListItems[] = {
-    AppSidebarItem::smartCare, AppSidebarItem::systemJunk, AppSidebarItem::performance,
+    AppSidebarItem::smartCare,    AppSidebarItem::systemJunk, AppSidebarItem::performance,
     AppSidebarItem::applications, AppSidebarItem::clutter,
 };
 

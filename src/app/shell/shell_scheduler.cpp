@@ -9,7 +9,9 @@ namespace brivane::shell {
 
 ShellScheduler ShellScheduler::dispatch() {
     ShellScheduler scheduler;
-    scheduler.post = [](std::function<void()> task) { platform::mainQueue().async(std::move(task)); };
+    scheduler.post = [](std::function<void()> task) {
+        platform::mainQueue().async(std::move(task));
+    };
     scheduler.runDetached = [](std::function<void()> work, std::function<void()> done) {
         platform::globalQueue(platform::QualityOfService::userInitiated)
             .async([work = std::move(work), done = std::move(done)]() mutable {
@@ -18,10 +20,9 @@ ShellScheduler ShellScheduler::dispatch() {
             });
     };
     scheduler.after = [](double seconds, std::function<void()> task) {
-        platform::mainQueue().asyncAfter(
-            std::chrono::duration_cast<std::chrono::nanoseconds>(
-                std::chrono::duration<double>(seconds)),
-            std::move(task));
+        platform::mainQueue().asyncAfter(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                             std::chrono::duration<double>(seconds)),
+                                         std::move(task));
     };
     return scheduler;
 }

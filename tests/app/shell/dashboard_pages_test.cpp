@@ -46,11 +46,15 @@ TEST(DashboardPages, EachItemHasItsLandingPage) {
         double columnWidth;
     };
     const Case cases[] = {
-        {Item::smartCare, "SmartCare_IntroAppearance", "Smart Care", "performanceHeroIcon", false, 2, 260},
-        {Item::residualRadar, "SmartCare_IntroAppearance", "Smart Care", "performanceHeroIcon", false, 2, 260},
-        {Item::preferences, "SmartCare_IntroAppearance", "Smart Care", "performanceHeroIcon", false, 2, 260},
+        {Item::smartCare, "SmartCare_IntroAppearance", "Smart Care", "performanceHeroIcon", false,
+         2, 260},
+        {Item::residualRadar, "SmartCare_IntroAppearance", "Smart Care", "performanceHeroIcon",
+         false, 2, 260},
+        {Item::preferences, "SmartCare_IntroAppearance", "Smart Care", "performanceHeroIcon", false,
+         2, 260},
         {Item::systemJunk, "Trash_Can", "Junk Cleanup", "junkHeroIcon", true, 3, 260},
-        {Item::performance, "Settings_MaintenanceWindow", "Performance Optimization", "performanceHeroIcon", true, 3, 260},
+        {Item::performance, "Settings_MaintenanceWindow", "Performance Optimization",
+         "performanceHeroIcon", true, 3, 260},
         {Item::applications, "Apps_AppGrid", "Applications", "applicationsHeroIcon", true, 4, 260},
         {Item::clutter, "Clutter_FilesFolder", "Clutter", "clutterHeroIcon", true, 4, 360},
     };
@@ -78,11 +82,11 @@ TEST(Parallax, ThePointerTiltsAndSlidesThePictureAwayFromIt) {
         ParallaxFactors factors;
     };
     const Case cases[] = {
-        {210, 180, 420, 360, true, {0, 0}},    // the centre: at rest
-        {420, 180, 420, 360, true, {1, 0}},    // the right edge
-        {210, 360, 420, 360, true, {0, 1}},    // the bottom edge
+        {210, 180, 420, 360, true, {0, 0}},  // the centre: at rest
+        {420, 180, 420, 360, true, {1, 0}},  // the right edge
+        {210, 360, 420, 360, true, {0, 1}},  // the bottom edge
         {0, 0, 420, 360, true, {-1, -1}},
-        {420, 360, 420, 360, false, {0, 0}},   // away: at rest, wherever it last was
+        {420, 360, 420, 360, false, {0, 0}},           // away: at rest, wherever it last was
         {10, 10, 0, 360, true, {0, -1 + 20.0 / 360}},  // no width: no tilt along it
     };
     for (const auto& c : cases) {

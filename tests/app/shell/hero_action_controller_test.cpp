@@ -38,24 +38,33 @@ TEST_F(HeroActionControllerTest, TitleAndActivityFollowThePageAndTheScanners) {
         {AppState::dashboard, AppSidebarItem::smartCare, P::idle, none, S::idle, "Scan", false},
         {AppState::dashboard, AppSidebarItem::smartCare, P::scanning, none, S::idle, "View", true},
         {AppState::dashboard, AppSidebarItem::smartCare, P::cleaning, none, S::idle, "View", true},
-        {AppState::dashboard, AppSidebarItem::smartCare, P::reviewing, none, S::idle, "View", false},
+        {AppState::dashboard, AppSidebarItem::smartCare, P::reviewing, none, S::idle, "View",
+         false},
         {AppState::dashboard, AppSidebarItem::smartCare, P::done, none, S::idle, "View", false},
         {AppState::dashboard, AppSidebarItem::systemJunk, P::scanning, none, S::idle, "Run", false},
         {AppState::onboarding, AppSidebarItem::smartCare, P::idle, none, S::idle, "Scan", false},
         {AppState::scanning, AppSidebarItem::smartCare, P::reviewing, none, S::idle, "Run", false},
         {AppState::scanning, AppSidebarItem::smartCare, P::done, none, S::idle, "Restart", false},
-        {AppState::scanning, AppSidebarItem::smartCare, P::cleaning, none, S::idle, "Cleaning\u2026", false},
+        {AppState::scanning, AppSidebarItem::smartCare, P::cleaning, none, S::idle,
+         "Cleaning\u2026", false},
         {AppState::scanning, AppSidebarItem::smartCare, P::preparing, none, S::idle, "Stop", true},
         {AppState::scanning, AppSidebarItem::smartCare, P::scanning, none, S::idle, "Stop", true},
         {AppState::scanning, AppSidebarItem::smartCare, P::idle, none, S::idle, "Stop", false},
         {AppState::scanning, AppSidebarItem::smartCare, P::error, none, S::idle, "Stop", false},
-        {AppState::scanning, AppSidebarItem::smartCare, P::permissionRequired, none, S::idle, "Stop", false},
-        {AppState::junkCleanup, AppSidebarItem::systemJunk, P::idle, ModuleKind::junk, S::scanning, "Stop", true},
-        {AppState::junkCleanup, AppSidebarItem::systemJunk, P::idle, ModuleKind::junk, S::review, "Run", false},
-        {AppState::performanceOptimization, AppSidebarItem::performance, P::idle, ModuleKind::performance, S::preparing, "Stop", true},
-        {AppState::applications, AppSidebarItem::applications, P::idle, ModuleKind::applications, S::failed, "Run", false},
-        {AppState::clutter, AppSidebarItem::clutter, P::idle, ModuleKind::clutter, S::scanning, "Stop", true},
-        {AppState::residualRadar, AppSidebarItem::residualRadar, P::scanning, none, S::idle, "Run", false},
+        {AppState::scanning, AppSidebarItem::smartCare, P::permissionRequired, none, S::idle,
+         "Stop", false},
+        {AppState::junkCleanup, AppSidebarItem::systemJunk, P::idle, ModuleKind::junk, S::scanning,
+         "Stop", true},
+        {AppState::junkCleanup, AppSidebarItem::systemJunk, P::idle, ModuleKind::junk, S::review,
+         "Run", false},
+        {AppState::performanceOptimization, AppSidebarItem::performance, P::idle,
+         ModuleKind::performance, S::preparing, "Stop", true},
+        {AppState::applications, AppSidebarItem::applications, P::idle, ModuleKind::applications,
+         S::failed, "Run", false},
+        {AppState::clutter, AppSidebarItem::clutter, P::idle, ModuleKind::clutter, S::scanning,
+         "Stop", true},
+        {AppState::residualRadar, AppSidebarItem::residualRadar, P::scanning, none, S::idle, "Run",
+         false},
         {AppState::preferences, AppSidebarItem::preferences, P::idle, none, S::idle, "Run", false},
     };
     for (const auto& c : cases) {
@@ -105,7 +114,8 @@ TEST_F(HeroActionControllerTest, ThePaletteIsTheCurrentThemesRow) {
 TEST_F(HeroActionControllerTest, FromTheDashboardAModuleStartsAndItsPageOpens) {
     router.setSelectedSidebarItem(AppSidebarItem::applications);
     std::optional<Animation> animation;
-    auto connection = router.changed.connect([&](AppRouter::Property) { animation = currentAnimation(); });
+    auto connection =
+        router.changed.connect([&](AppRouter::Property) { animation = currentAnimation(); });
     hero.handleTap();
     EXPECT_EQ(*fakes.log, (Log{"applications.startScan"}));
     EXPECT_EQ(router.currentState(), AppState::applications);
@@ -261,8 +271,8 @@ TEST_F(HeroActionControllerTest, StoppingOnAModulePageReturnsToTheDashboardExcep
         controller.handleTap();
         ASSERT_TRUE(controller.pendingScanConflict());
         controller.confirmScanConflict();
-        EXPECT_EQ(*fresh.log, (Log{"scanner.reset", std::string(testing::kindName(c.module)) +
-                                                        ".startScan"}));
+        EXPECT_EQ(*fresh.log,
+                  (Log{"scanner.reset", std::string(testing::kindName(c.module)) + ".startScan"}));
     }
 }
 

@@ -52,25 +52,44 @@ struct RoutingCase {
 
 TEST_F(MainWindowViewTest, ASidebarChoiceReopensAModuleOnlyWithWorkOnScreen) {
     const RoutingCase cases[] = {
-        {AppSidebarItem::systemJunk, ModuleKind::junk, ModuleState::idle, false, AppState::dashboard},
-        {AppSidebarItem::systemJunk, ModuleKind::junk, ModuleState::review, false, AppState::junkCleanup},
-        {AppSidebarItem::systemJunk, ModuleKind::junk, ModuleState::idle, true, AppState::junkCleanup},
-        {AppSidebarItem::systemJunk, ModuleKind::junk, ModuleState::cancelled, false, AppState::junkCleanup},
-        {AppSidebarItem::systemJunk, ModuleKind::junk, ModuleState::permissionRequired, false, AppState::junkCleanup},
-        {AppSidebarItem::systemJunk, ModuleKind::junk, ModuleState::failed, false, AppState::dashboard},
-        {AppSidebarItem::performance, ModuleKind::performance, ModuleState::scanning, false, AppState::performanceOptimization},
-        {AppSidebarItem::performance, ModuleKind::performance, ModuleState::idle, true, AppState::performanceOptimization},
-        {AppSidebarItem::performance, ModuleKind::performance, ModuleState::review, false, AppState::dashboard},
-        {AppSidebarItem::performance, ModuleKind::performance, ModuleState::idle, false, AppState::dashboard},
-        {AppSidebarItem::applications, ModuleKind::applications, ModuleState::cancelled, false, AppState::dashboard},
-        {AppSidebarItem::applications, ModuleKind::applications, ModuleState::failed, false, AppState::dashboard},
-        {AppSidebarItem::applications, ModuleKind::applications, ModuleState::review, false, AppState::applications},
-        {AppSidebarItem::applications, ModuleKind::applications, ModuleState::preparing, false, AppState::applications},
-        {AppSidebarItem::applications, ModuleKind::applications, ModuleState::idle, true, AppState::applications},
-        {AppSidebarItem::clutter, ModuleKind::clutter, ModuleState::cancelled, false, AppState::dashboard},
-        {AppSidebarItem::clutter, ModuleKind::clutter, ModuleState::scanning, false, AppState::clutter},
-        {AppSidebarItem::clutter, ModuleKind::clutter, ModuleState::idle, false, AppState::dashboard},
-        {AppSidebarItem::residualRadar, std::nullopt, ModuleState::idle, false, AppState::residualRadar},
+        {AppSidebarItem::systemJunk, ModuleKind::junk, ModuleState::idle, false,
+         AppState::dashboard},
+        {AppSidebarItem::systemJunk, ModuleKind::junk, ModuleState::review, false,
+         AppState::junkCleanup},
+        {AppSidebarItem::systemJunk, ModuleKind::junk, ModuleState::idle, true,
+         AppState::junkCleanup},
+        {AppSidebarItem::systemJunk, ModuleKind::junk, ModuleState::cancelled, false,
+         AppState::junkCleanup},
+        {AppSidebarItem::systemJunk, ModuleKind::junk, ModuleState::permissionRequired, false,
+         AppState::junkCleanup},
+        {AppSidebarItem::systemJunk, ModuleKind::junk, ModuleState::failed, false,
+         AppState::dashboard},
+        {AppSidebarItem::performance, ModuleKind::performance, ModuleState::scanning, false,
+         AppState::performanceOptimization},
+        {AppSidebarItem::performance, ModuleKind::performance, ModuleState::idle, true,
+         AppState::performanceOptimization},
+        {AppSidebarItem::performance, ModuleKind::performance, ModuleState::review, false,
+         AppState::dashboard},
+        {AppSidebarItem::performance, ModuleKind::performance, ModuleState::idle, false,
+         AppState::dashboard},
+        {AppSidebarItem::applications, ModuleKind::applications, ModuleState::cancelled, false,
+         AppState::dashboard},
+        {AppSidebarItem::applications, ModuleKind::applications, ModuleState::failed, false,
+         AppState::dashboard},
+        {AppSidebarItem::applications, ModuleKind::applications, ModuleState::review, false,
+         AppState::applications},
+        {AppSidebarItem::applications, ModuleKind::applications, ModuleState::preparing, false,
+         AppState::applications},
+        {AppSidebarItem::applications, ModuleKind::applications, ModuleState::idle, true,
+         AppState::applications},
+        {AppSidebarItem::clutter, ModuleKind::clutter, ModuleState::cancelled, false,
+         AppState::dashboard},
+        {AppSidebarItem::clutter, ModuleKind::clutter, ModuleState::scanning, false,
+         AppState::clutter},
+        {AppSidebarItem::clutter, ModuleKind::clutter, ModuleState::idle, false,
+         AppState::dashboard},
+        {AppSidebarItem::residualRadar, std::nullopt, ModuleState::idle, false,
+         AppState::residualRadar},
     };
     for (const auto& c : cases) {
         FakeModules fresh;
@@ -150,7 +169,8 @@ TEST_F(MainWindowViewTest, ADetailOpensOnlyForAModuleWithAScanResult) {
     const auto with = moduleHandle();
     fakes.scanner->modulesWithResults.push_back(with.get());
     std::optional<Animation> animation;
-    auto connection = router.changed.connect([&](AppRouter::Property) { animation = currentAnimation(); });
+    auto connection =
+        router.changed.connect([&](AppRouter::Property) { animation = currentAnimation(); });
     view.openModuleDetails(with);
     EXPECT_EQ(router.detailModule(), with);
     EXPECT_EQ(animation, animations::detailOpening());
@@ -174,10 +194,13 @@ TEST_F(MainWindowViewTest, TheGuideCoversOnlyTheSmartCarePageWithoutADetailAndTh
     const Case cases[] = {
         {AppState::scanning, false, SmartCarePhase::permissionRequired, ModuleState::idle, true},
         {AppState::scanning, true, SmartCarePhase::permissionRequired, ModuleState::idle, false},
-        {AppState::scanning, false, SmartCarePhase::scanning, ModuleState::permissionRequired, false},
+        {AppState::scanning, false, SmartCarePhase::scanning, ModuleState::permissionRequired,
+         false},
         {AppState::junkCleanup, false, SmartCarePhase::idle, ModuleState::permissionRequired, true},
-        {AppState::junkCleanup, false, SmartCarePhase::permissionRequired, ModuleState::review, false},
-        {AppState::dashboard, false, SmartCarePhase::permissionRequired, ModuleState::permissionRequired, false},
+        {AppState::junkCleanup, false, SmartCarePhase::permissionRequired, ModuleState::review,
+         false},
+        {AppState::dashboard, false, SmartCarePhase::permissionRequired,
+         ModuleState::permissionRequired, false},
     };
     for (const auto& c : cases) {
         router.setCurrentState(c.page);
@@ -261,8 +284,10 @@ TEST_F(MainWindowViewTest, TheHeroButtonFollowsThePage) {
         {AppState::junkCleanup, ModuleKind::junk, ModuleState::scanning, false, true},
         {AppState::junkCleanup, ModuleKind::junk, ModuleState::review, false, false},
         {AppState::junkCleanup, ModuleKind::junk, ModuleState::idle, true, false},
-        {AppState::performanceOptimization, ModuleKind::performance, ModuleState::review, false, false},
-        {AppState::performanceOptimization, ModuleKind::performance, ModuleState::failed, false, true},
+        {AppState::performanceOptimization, ModuleKind::performance, ModuleState::review, false,
+         false},
+        {AppState::performanceOptimization, ModuleKind::performance, ModuleState::failed, false,
+         true},
         {AppState::applications, ModuleKind::applications, ModuleState::idle, true, false},
         {AppState::clutter, ModuleKind::clutter, ModuleState::cancelled, false, true},
         {AppState::clutter, ModuleKind::clutter, ModuleState::review, false, false},
@@ -343,10 +368,10 @@ TEST_F(MainWindowViewTest, TheValidationLaunchOpensPerformanceOnceAndRunsTheDiag
             ++refreshes;
             throw std::runtime_error("registration failed");
         };
-        MainWindowView both(router, fakes.modules(), permissions,
-                            {"brivane", kPerformanceHelperValidationOption,
-                             kPerformanceHelperRefreshOption},
-                            scheduler.scheduler(), services);
+        MainWindowView both(
+            router, fakes.modules(), permissions,
+            {"brivane", kPerformanceHelperValidationOption, kPerformanceHelperRefreshOption},
+            scheduler.scheduler(), services);
         both.runPerformanceHelperValidationLaunch();
     }
     scheduler.runOne();  // the main-thread task

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/shell/shell_modules.h"
-#include "scan/permission_manager.h"
 #include "platform/system/privacy_gate.h"
+#include "scan/permission_manager.h"
 
 namespace brivane::shell::testing {
 
@@ -42,8 +42,8 @@ class FakeModule final : public FeatureModule {
             case ModuleKind::junk:
                 return category_ || state_ == ModuleState::scanning ||
                        state_ == ModuleState::preparing ||
-                       state_ == ModuleState::permissionRequired ||
-                       state_ == ModuleState::review || state_ == ModuleState::cancelled;
+                       state_ == ModuleState::permissionRequired || state_ == ModuleState::review ||
+                       state_ == ModuleState::cancelled;
             case ModuleKind::performance:
                 return state_ == ModuleState::scanning || state_ == ModuleState::preparing ||
                        category_ || (state_ == ModuleState::review && reportHasTasks);
@@ -88,7 +88,9 @@ class FakeModule final : public FeatureModule {
     bool reportHasTasks = false;
 
   private:
-    void record(const std::string& call) { log_->push_back(std::string(kindName(kind_)) + "." + call); }
+    void record(const std::string& call) {
+        log_->push_back(std::string(kindName(kind_)) + "." + call);
+    }
 
     ModuleKind kind_;
     CallLog log_;
@@ -149,7 +151,8 @@ struct FakeModules {
     std::shared_ptr<FakeModule> applications =
         std::make_shared<FakeModule>(ModuleKind::applications, log);
     std::shared_ptr<FakeModule> clutter = std::make_shared<FakeModule>(ModuleKind::clutter, log);
-    std::shared_ptr<FakeModule> radar = std::make_shared<FakeModule>(ModuleKind::residualRadar, log);
+    std::shared_ptr<FakeModule> radar =
+        std::make_shared<FakeModule>(ModuleKind::residualRadar, log);
 
     ShellModules modules() const {
         return {scanner, junk, performance, applications, clutter, radar};

@@ -103,9 +103,11 @@ void AmbientBackgroundView::paintEvent(QPaintEvent*) {
     const double p3 = 0.15 * t;
     const QPointF middle(w / 2, h / 2);
     painter.setCompositionMode(QPainter::CompositionMode_Plus);
-    paintGlow(painter, middle + QPointF(w * (0.2 * std::cos(p1) - 0.1), h * (0.2 * std::sin(p1) - 0.1)),
+    paintGlow(painter,
+              middle + QPointF(w * (0.2 * std::cos(p1) - 0.1), h * (0.2 * std::sin(p1) - 0.1)),
               0.6 * w, 0.6 * h, c[1]);
-    paintGlow(painter, middle + QPointF(w * (0.2 - 0.3 * std::sin(p2)), h * (0.2 + 0.3 * std::cos(p2))),
+    paintGlow(painter,
+              middle + QPointF(w * (0.2 - 0.3 * std::sin(p2)), h * (0.2 + 0.3 * std::cos(p2))),
               0.5 * w, 0.5 * h, c[2]);
     const double diameter = std::min(0.6 * w, h);
     paintGlow(painter, middle + QPointF(0.3 * w * std::sin(p3), h * (0.2 - 0.3 * std::cos(p3))),

@@ -44,8 +44,7 @@ QWidget* DashboardPagerView::pageFor(AppSidebarItem item) {
         accessory = options_.makeClutterScopePicker();
     }
     const bool available = !options_.isAvailable || options_.isAvailable(item);
-    auto* page =
-        new FeatureDashboardContentView(content, accessory, available, options_.heroLinks);
+    auto* page = new FeatureDashboardContentView(content, accessory, available, options_.heroLinks);
     page->setObjectName(QStringLiteral("dashboardPage%1").arg(static_cast<int>(item)));
     stack_->addPage(page);
     pages_[item] = page;

@@ -38,8 +38,8 @@ QGradientStops ringStops(const HeroPalette& palette) {
     }
     QGradientStops stops;
     for (std::size_t i = 0; i < ring.size(); ++i) {
-        stops.append({static_cast<double>(i) / static_cast<double>(ring.size() - 1),
-                      toQColor(ring[i])});
+        stops.append(
+            {static_cast<double>(i) / static_cast<double>(ring.size() - 1), toQColor(ring[i])});
     }
     return stops;
 }
@@ -47,10 +47,10 @@ QGradientStops ringStops(const HeroPalette& palette) {
 // The blurred layers of the aura, drawn once per theme and then only turned, scaled and
 // faded per frame.
 struct AuraImages {
-    QImage glowRing;  // layer 2
+    QImage glowRing;    // layer 2
     QImage ringStroke;  // layer 3
-    QImage streaks;   // layer 4
-    QImage floor;     // layer 5, at full strength
+    QImage streaks;     // layer 4
+    QImage floor;       // layer 5, at full strength
 };
 
 QImage canvas(double side) {
@@ -107,9 +107,9 @@ AuraImages makeAura(const HeroPalette& palette) {
             QImage one = canvas(260);
             QPainter q(&one);
             q.setRenderHint(QPainter::Antialiasing);
-            const QRectF r(c + capsule.offset - QPointF(capsule.size.width() / 2,
-                                                        capsule.size.height() / 2),
-                           capsule.size);
+            const QRectF r(
+                c + capsule.offset - QPointF(capsule.size.width() / 2, capsule.size.height() / 2),
+                capsule.size);
             q.fillPath(kit::continuousRoundedRect(r, capsule.size.height() / 2),
                        alpha(capsule.color, capsule.opacity));
             q.end();
@@ -183,7 +183,8 @@ HeroActionButton::HeroActionButton(HeroActionController& controller, QWidget* pa
         }
     });
     frames_ = kit::FrameClock::shared().subscribe(this, [this](double) { refresh(); });
-    conflictChanges_ = controller_.pendingScanConflictChanged.connect([this] { conflictChanged(); });
+    conflictChanges_ =
+        controller_.pendingScanConflictChanged.connect([this] { conflictChanged(); });
     refresh();
 }
 
@@ -344,9 +345,11 @@ void HeroActionButton::paintEvent(QPaintEvent*) {
                                                   {0.5, toQColor(palette.coreColors.mid)},
                                                   {1, toQColor(palette.coreColors.edge)}}));
     kit::paintScreenBlended(painter, [&](QPainter& p) {
-        const QPointF highlight(core.left() + core.width() * 0.34, core.top() + core.height() * 0.24);
-        p.fillPath(circle, kit::radialGradient(highlight, 0, 64,
-                                               {{0, kit::white(0.08)}, {1, QColor(255, 255, 255, 0)}}));
+        const QPointF highlight(core.left() + core.width() * 0.34,
+                                core.top() + core.height() * 0.24);
+        p.fillPath(circle,
+                   kit::radialGradient(highlight, 0, 64,
+                                       {{0, kit::white(0.08)}, {1, QColor(255, 255, 255, 0)}}));
     });
     painter.setPen(QPen(kit::white(0.86), 2.8));
     painter.setBrush(Qt::NoBrush);

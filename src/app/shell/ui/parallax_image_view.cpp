@@ -68,9 +68,9 @@ void ParallaxImageView::paintEvent(QPaintEvent*) {
     transform.translate(-centre.x(), -centre.y());
     painter.setTransform(transform);
     QPainterPath outline;
-    outline.addRoundedRect(QRectF(box.width() * 0.16, box.height() * 0.16, box.width() * 0.68,
-                                  box.height() * 0.68),
-                           40, 40);
+    outline.addRoundedRect(
+        QRectF(box.width() * 0.16, box.height() * 0.16, box.width() * 0.68, box.height() * 0.68),
+        40, 40);
     kit::paintShadow(painter, outline, QColor(0, 0, 0, 102), 30, QPointF(0, 20));
     painter.drawPixmap(QPointF(0, 0), picture);
 }

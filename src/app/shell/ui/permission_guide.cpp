@@ -56,13 +56,14 @@ QSize textSize(const QString& text, const QFont& font, int padX, int padY) {
 }
 
 PaintedButton* textButton(const QString& text, const QFont& font, QColor color, QWidget* parent) {
-    return new PaintedButton(text, textSize(text, font, 2, 2),
-                             [font, color](QPainter& p, const QRectF& r, const QAbstractButton& b) {
-                                 p.setFont(font);
-                                 p.setPen(color);
-                                 p.drawText(r, Qt::AlignCenter, b.text());
-                             },
-                             parent);
+    return new PaintedButton(
+        text, textSize(text, font, 2, 2),
+        [font, color](QPainter& p, const QRectF& r, const QAbstractButton& b) {
+            p.setFont(font);
+            p.setPen(color);
+            p.drawText(r, Qt::AlignCenter, b.text());
+        },
+        parent);
 }
 
 }  // namespace
@@ -116,8 +117,8 @@ PermissionGuideView::PermissionGuideView(PermissionManager& permissions,
     lock_ = new PulsingLock(this);
     column->addWidget(lock_, 0, Qt::AlignHCenter);
 
-    auto* title = makeLabel(qtText(texts.title), 24, FontWeight::bold,
-                            toQColor(primaryTextColor()), this);
+    auto* title =
+        makeLabel(qtText(texts.title), 24, FontWeight::bold, toQColor(primaryTextColor()), this);
     column->addWidget(title, 0, Qt::AlignHCenter);
     auto* description = makeLabel(qtText(texts.description), 15, FontWeight::regular,
                                   toQColor(secondaryTextColor()), this);
@@ -269,22 +270,23 @@ FullDiskAccessBanner::FullDiskAccessBanner(PermissionManager& permissions, bool 
     row->addWidget(icon);
     auto* texts_column = new QVBoxLayout();
     texts_column->setSpacing(2);
-    texts_column->addWidget(makeLabel(qtText(texts.title), 14, FontWeight::bold, white(0.95), strip_));
+    texts_column->addWidget(
+        makeLabel(qtText(texts.title), 14, FontWeight::bold, white(0.95), strip_));
     texts_column->addWidget(
         makeLabel(qtText(texts.subtitle), 12, FontWeight::medium, white(0.62), strip_));
     row->addLayout(texts_column);
     row->addStretch(1);
     const QFont grantFont = kit::systemFont(13, FontWeight::semibold);
     const QString grantText = qtText(texts.grant);
-    grant_ = new PaintedButton(grantText, textSize(grantText, grantFont, 14, 7),
-                               [grantFont](QPainter& p, const QRectF& r, const QAbstractButton& b) {
-                                   p.fillPath(kit::continuousRoundedRect(r, r.height() / 2),
-                                              white(0.92));
-                                   p.setPen(hexColor("16111F"));
-                                   p.setFont(grantFont);
-                                   p.drawText(r, Qt::AlignCenter, b.text());
-                               },
-                               strip_);
+    grant_ = new PaintedButton(
+        grantText, textSize(grantText, grantFont, 14, 7),
+        [grantFont](QPainter& p, const QRectF& r, const QAbstractButton& b) {
+            p.fillPath(kit::continuousRoundedRect(r, r.height() / 2), white(0.92));
+            p.setPen(hexColor("16111F"));
+            p.setFont(grantFont);
+            p.drawText(r, Qt::AlignCenter, b.text());
+        },
+        strip_);
     grant_->setObjectName(QStringLiteral("grantAccess"));
     connect(grant_, &QAbstractButton::clicked, this,
             [this] { permissions_.openFullDiskAccessSettings(); });

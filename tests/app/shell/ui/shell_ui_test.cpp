@@ -28,16 +28,15 @@ using testing::FakeModules;
 using testing::GuardingGate;
 
 QApplication& application() {
-    return brivane::testing::qtApplication([](QApplication&) {
-        QApplication::setStyle(QStringLiteral("Fusion"));
-    });
+    return brivane::testing::qtApplication(
+        [](QApplication&) { QApplication::setStyle(QStringLiteral("Fusion")); });
 }
 
 void saveArtifact(QWidget& widget, const std::string& name) {
     const auto folder = std::filesystem::path(BRIVANE_TEST_ARTIFACTS);
     std::filesystem::create_directories(folder);
-    EXPECT_TRUE(widget.grab().save(QString::fromStdString((folder / (name + ".png")).string()),
-                                   "PNG"));
+    EXPECT_TRUE(
+        widget.grab().save(QString::fromStdString((folder / (name + ".png")).string()), "PNG"));
 }
 
 // A dark window-like ground for widgets drawn over the window's background.
@@ -116,7 +115,8 @@ TEST_F(ShellUiTest, TheGuidesButtonsCallOnlyTheirActions) {
     PermissionManager permissions(access.check());
     int closes = 0;
     int rechecks = 0;
-    PermissionGuideOverlay overlay(permissions, [&] { ++closes; }, [&] { ++rechecks; });
+    PermissionGuideOverlay overlay(
+        permissions, [&] { ++closes; }, [&] { ++rechecks; });
     overlay.resize(576, 640);
     EXPECT_FALSE(overlay.guide()->isPulsing());
     overlay.show();
@@ -149,7 +149,8 @@ TEST_F(ShellUiTest, TheHeroLooksAsItsControllerSays) {
     AppRouter router{std::vector<std::string>{"brivane"}};
     FakeModules fakes;
     HeroActionController controller(router, fakes.modules());
-    for (ThemeColor theme : {ThemeColor::smartCare, ThemeColor::systemJunk, ThemeColor::performance}) {
+    for (ThemeColor theme :
+         {ThemeColor::smartCare, ThemeColor::systemJunk, ThemeColor::performance}) {
         router.setCurrentTheme(theme);
         QWidget stage;
         stage.resize(HeroActionButton::kWidth, HeroActionButton::kHeight);
