@@ -177,6 +177,9 @@ QWidget* MainWindow::content() const {
 
 MainWindow::~MainWindow() {
     connections_.clear();
+    // The widgets go first: they observe the router, the rules and the view models, which
+    // are members and would be gone by the time the base class deletes its children.
+    delete takeCentralWidget();
 }
 
 void MainWindow::buildContent() {
