@@ -2,10 +2,13 @@
 
 #include <QAction>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include "app/core/launch_options.h"
@@ -43,8 +46,6 @@ namespace {
 constexpr int kPromptLayer = 10;
 constexpr int kCleaningLogLayer = 20;
 constexpr int kDiagnosticsLayer = 30;
-// The guide lies above pages moving in or out.
-constexpr int kGuideLayer = 100;
 
 // The page of a feature whose screens have not landed: its landing page, or for a page
 // without one its title, saying it is not available yet.
@@ -70,6 +71,41 @@ QWidget* unavailablePage(std::optional<AppSidebarItem> landing, const std::strin
     column->addStretch(1);
     return page;
 }
+
+// The guide's backdrop over the page area: it takes every click and wheel turn aimed at
+// the page and does nothing with them. It holds no keyboard focus of its own, so it never
+// competes with the prompt's card above the whole window.
+class PageModalLayer final : public QWidget {
+  public:
+    PageModalLayer(QWidget* area, QWidget* card) : QWidget(area), area_(area) {
+        setObjectName(QStringLiteral("permissionGuideBackdrop"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(card, 0, Qt::AlignCenter);
+        area->installEventFilter(this);
+        setGeometry(area->rect());
+        show();
+        raise();
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == area_ && event->type() == QEvent::Resize) {
+            setGeometry(area_->rect());
+        }
+        return false;
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(), QColor(0, 0, 0, 107));
+    }
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
+    void wheelEvent(QWheelEvent* event) override { event->accept(); }
+
+  private:
+    QWidget* area_;
+};
 
 kit::PageTransition transitionFor(ShellPage page, const std::optional<Animation>& animation) {
     if (!animation) {
@@ -213,7 +249,6 @@ void MainWindow::buildContent() {
     pageLayout->setContentsMargins(0, 0, 0, 0);
     pages_ = new kit::PageStack(pageArea_);
     pageLayout->addWidget(pages_);
-    guideHost_ = new kit::OverlayHost(pageArea_);
     column->addWidget(pageArea_, 1);
     row->addLayout(column, 1);
 
@@ -367,12 +402,16 @@ void MainWindow::syncGuide() {
         guide_ = new shell::ui::PermissionGuideOverlay(
             *permissions_, [this] { view_->dismissPermissionModal(); },
             [this] { view_->recheckFullDiskAccess(); });
-        guideHost_->present(guide_, QColor(0, 0, 0, 107), kGuideLayer);
+        guideLayer_ = new PageModalLayer(pageArea_, guide_);
     } else if (!visible && guide_ != nullptr) {
-        auto* guide = guide_;
         guide_ = nullptr;
-        guideHost_->dismiss(guide);
-        guide->deleteLater();
+        // Closed from its own button: it goes once that click is over.
+        guideLayer_->hide();
+        guideLayer_->deleteLater();
+        guideLayer_ = nullptr;
+    }
+    if (guideLayer_ != nullptr) {
+        guideLayer_->raise();  // above pages moving in or out
     }
 }
 

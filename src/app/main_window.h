@@ -167,7 +167,7 @@ class MainWindow : public QMainWindow {
     shell::ui::TopBarView* topBar_ = nullptr;
     QWidget* pageArea_ = nullptr;
     kit::PageStack* pages_ = nullptr;
-    kit::OverlayHost* guideHost_ = nullptr;
+    QWidget* guideLayer_ = nullptr;  // the guide's backdrop, above the pages
     shell::ui::PermissionGuideOverlay* guide_ = nullptr;
     shell::ui::HeroActionButton* heroButton_ = nullptr;
     shell::ui::OnboardingView* onboarding_ = nullptr;

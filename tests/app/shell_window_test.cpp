@@ -228,6 +228,32 @@ TEST_F(ShellWindowTest, TheGuideCoversTheSmartCarePageAndHidesTheHero) {
     EXPECT_TRUE(window->permissionGuide()->guide()->isPulsing());
     saveArtifact(*window->centralWidget(), "shell_permission_guide");
 
+    // A click on the backdrop does nothing and reaches nothing below.
+    QWidget* backdrop = window->permissionGuide()->parentWidget();
+    ASSERT_NE(backdrop, nullptr);
+    QTest::mouseClick(backdrop, Qt::LeftButton, {}, QPoint(4, 4));
+    settle();
+    ASSERT_NE(window->permissionGuide(), nullptr);
+    EXPECT_EQ(fakes.scanner->state(), SmartCarePhase::permissionRequired);
+
+    // A prompt over the guide keeps the keyboard in its card.
+    auto* card = new QWidget();
+    card->setFixedSize(300, 120);
+    auto* first = new QPushButton(QStringLiteral("Quit"), card);
+    auto* second = new QPushButton(QStringLiteral("Skip"), card);
+    second->move(0, 50);
+    window->showRunningAppPrompt(card);
+    settle();
+    first->setFocus();
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        settle();
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_TRUE(card->isAncestorOf(QApplication::focusWidget()));
+    }
+    window->hideRunningAppPrompt();
+    delete card;
+
     // Recheck without access: it stays.
     QTest::mouseClick(window->permissionGuide()->guide()->recheckButton(), Qt::LeftButton);
     settle();
