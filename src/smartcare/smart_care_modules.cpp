@@ -4,6 +4,7 @@
 #include "junk/scan/junk_scan_engine.h"
 #include "platform/core/locations.h"
 #include "platform/text/localization.h"
+#include "smartcare/smart_care_live_parts.h"
 
 namespace brivane {
 namespace {
@@ -33,6 +34,10 @@ std::shared_ptr<BaseScanModule> make(const SmartCareModuleParts& parts, std::str
 SmartCareModuleParts SmartCareModuleParts::live(
     std::shared_ptr<ApplicationUpdateChecker> updates,
     std::shared_ptr<PerformanceTaskExecutor> performance) {
+    if (!updates)
+        updates = std::make_shared<StandardApplicationUpdateChecker>();
+    if (!performance)
+        performance = std::make_shared<CoordinatorPerformanceTaskExecutor>();
     SmartCareModuleParts parts;
     auto services = std::make_shared<SmartCareActionServices>(*SmartCareActionServices::live());
     services->performanceExecutor = std::move(performance);

@@ -28,11 +28,11 @@ struct SmartCareModuleParts {
     std::chrono::nanoseconds gracePeriod = kScanGracePeriod;
 
     // The product's: the junk scan engine, the performance maintenance scan, the apps
-    // discovery with the update checker given, the clutter engine; the live services.
-    static SmartCareModuleParts live(std::shared_ptr<ApplicationUpdateChecker> updates =
-                                         std::make_shared<UnavailableApplicationUpdateChecker>(),
-                                     std::shared_ptr<PerformanceTaskExecutor> performance =
-                                         std::make_shared<UnavailablePerformanceTaskExecutor>());
+    // discovery with the update checker given, the clutter engine; the live services with
+    // the performance executor given. No value: the application update checkers and the
+    // performance execution coordinator.
+    static SmartCareModuleParts live(std::shared_ptr<ApplicationUpdateChecker> updates = nullptr,
+                                     std::shared_ptr<PerformanceTaskExecutor> performance = nullptr);
 };
 
 std::shared_ptr<BaseScanModule> makeJunkModule(const SmartCareModuleParts& parts);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "applications/engine/atomic_box.h"
+#include "applications/updates/updater_scan_task.h"
 #include "applications/engine/installer_discovery.h"
 #include "applications/engine/measuring_resource_size_provider.h"
 #include "applications/engine/orphan_leftover_scan.h"
@@ -131,11 +132,31 @@ std::vector<ApplicationModel> fetchLeftovers(const std::vector<ApplicationModel>
 
 }  // namespace
 
+std::vector<AvailableUpdate> StandardApplicationsUpdateScanner::scan(
+    const std::vector<ApplicationModel>& applications, const ScanProgress& progress) {
+    std::vector<AvailableUpdate> updates;
+    for (const ApplicationUpdate& update : checkForApplicationUpdates(applications, progress)) {
+        AvailableUpdate available;
+        available.displayName = update.app.displayName;
+        available.bundleID = update.id;
+        available.currentVersion = update.currentVersion;
+        available.availableVersion = update.availableVersion;
+        available.sourceLabel = update.source.localizedLabel();
+        available.releasedAt = update.releasedAt;
+        available.updateSizeBytes = update.updateSizeBytes;
+        if (update.releaseNotesURL)
+            available.releaseNotesURL = update.releaseNotesURL->absoluteString();
+        updates.push_back(std::move(available));
+    }
+    return updates;
+}
+
 AppsScanEngine::Stages AppsScanEngine::defaultStages() {
     Stages stages;
     stages.discover = discoverApplications;
     stages.fetchResources = fetchLeftovers;
     stages.findInstallers = [] { return InstallerDiscovery().findInstallerArtifacts(); };
+    stages.updates = std::make_shared<StandardApplicationsUpdateScanner>();
     stages.measureUnusedBundle = [](const std::string& path) {
         return DefaultFilesystemAdapter::shared()
             .measureSize(platform::expandingTilde(path), ScanOptions(kUnusedMeasureOptions))

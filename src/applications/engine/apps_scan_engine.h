@@ -51,6 +51,13 @@ class ApplicationsUpdateScanner {
                                               const ScanProgress& progress) = 0;
 };
 
+// The standard update sources (appcasts, the store, code hosts, vendors).
+class StandardApplicationsUpdateScanner final : public ApplicationsUpdateScanner {
+  public:
+    std::vector<AvailableUpdate> scan(const std::vector<ApplicationModel>& applications,
+                                      const ScanProgress& progress) override;
+};
+
 class AppsScanEngine final : public ScanEngine {
   public:
     struct Stages {
@@ -62,7 +69,7 @@ class AppsScanEngine final : public ScanEngine {
                                                     const ScanProgress&)>
             fetchResources;
         std::function<std::vector<InstallerArtifact>()> findInstallers;
-        // None: no update checking, no updates.
+        // None: no update checking, no updates. The product's: the standard sources.
         std::shared_ptr<ApplicationsUpdateScanner> updates;
         // Measures an unused application's bundle that has no size (no deadline).
         std::function<std::int64_t(const std::string& path)> measureUnusedBundle;
