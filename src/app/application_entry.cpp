@@ -10,7 +10,10 @@
 #include "app/core/model_container.h"
 #include "app/main_window.h"
 #include "app/performance_helper_refresh.h"
+#include "app/preferences/automatic_update_checks.h"
+#include "app/settings/preferences_view.h"
 #include "platform/core/process_arguments.h"
+#include "platform/plist/user_defaults.h"
 #include "platform/qt/qt_image_decoder.h"
 #include "platform/qt/qt_main_executor.h"
 #include "scan/execution_mode.h"
@@ -35,6 +38,8 @@ int runApplication(int argc, char** argv) {
     AppServices services = builtInAppServices();
 
     StandardUpdaterController updaterController(true, services.releaseLookup);
+    // The user's saved choice before the updater's first check.
+    restoreAutomaticUpdateChecks(updaterController.updater(), platform::UserDefaults::standard());
     std::shared_ptr<ModelContainer> container;
     try {
         container = makeSharedModelContainer();
@@ -67,6 +72,13 @@ int runApplication(int argc, char** argv) {
     windowServices.helperBootstrap = std::make_shared<HelperBootstrap>(
         services.helperRegistration, hasLaunchOption(arguments, kHelperReregisterOption));
     windowServices.refreshPerformanceHelper = refreshPerformanceHelper;
+    Updater* updater = &updaterController.updater();
+    windowServices.pages.preferences = [updater](MainWindow& window) {
+        settings::PreferencesPageServices preferences;
+        preferences.updater = updater;
+        preferences.sheetHost = window.overlays();
+        return settings::makePreferencesPage(std::move(preferences));
+    };
     MainWindow window(std::move(windowServices));
     window.show();
     return application.exec();

@@ -17,6 +17,7 @@
 #include "app/kit/overlay_host.h"
 #include "app/kit/page_stack.h"
 #include "app/launch_focus_clearer.h"
+#include "app/settings/check_for_updates_menu.h"
 #include "app/shell/animation_transaction.h"
 #include "app/shell/dashboard_pages.h"
 #include "app/shell/feature_module.h"
@@ -491,22 +492,7 @@ void MainWindow::buildMenus() {
     menu->addAction(QStringLiteral("About Brivane"), this, [this] {
         kit::openAlert(this, {"Brivane", "A maintenance utility.", {{"OK"}}}, {});
     });
-    auto* check = menu->addAction(QString::fromStdString(
-        platform::L("self_update.check_for_updates", "Check for Updates...")));
-    check->setObjectName(QStringLiteral("checkForUpdates"));
-    Updater* updater = services_.updater;
-    check->setEnabled(updater != nullptr && updater->canCheckForUpdates());
-    if (updater != nullptr) {
-        connect(check, &QAction::triggered, this, [updater] { updater->checkForUpdates(); });
-        // The connection lives as long as the action; the updater outlives the window.
-        auto connection = updater->canCheckForUpdatesChanged.connect(
-            [check = QPointer<QAction>(check)](bool can) {
-                if (check != nullptr) {
-                    check->setEnabled(can);
-                }
-            });
-        connect(check, &QObject::destroyed, [connection]() mutable { connection.disconnect(); });
-    }
+    settings::addCheckForUpdatesItem(menu, services_.updater);
     if (services_.extendAppMenu) {
         services_.extendAppMenu(*menu);
     }

@@ -354,6 +354,9 @@ void PreferencesView::askWhereToSave() {
                        });
 }
 
+// Out of line: the guarded pointer needs the sheet's whole type.
+Tier2DiagnosticsPreviewSheet* PreferencesView::sheet() const { return sheet_; }
+
 QWidget* makePreferencesPage(PreferencesPageServices services, QWidget* parent) {
     return new PreferencesView(std::move(services), parent);
 }

@@ -53,7 +53,7 @@ class PreferencesView : public QWidget {
 
     PreferencesViewModel& viewModel() { return *viewModel_; }
     SelfUpdateSettingsCard* selfUpdateCard() const { return selfUpdateCard_; }
-    Tier2DiagnosticsPreviewSheet* sheet() const { return sheet_; }
+    Tier2DiagnosticsPreviewSheet* sheet() const;
     kit::OverlayHost* sheetHost() const;
 
   protected:

@@ -10,6 +10,7 @@ namespace brivane {
 namespace {
 
 using ::testing::Contains;
+using ::testing::MatchesRegex;
 using testing::daysAgo;
 
 class XcodeScanTest : public testing::JunkScanTest {};
@@ -61,7 +62,9 @@ TEST_F(XcodeScanTest, NoTargetsPresentTracesOneSkipEach) {
     for (const auto& line : trace.lines())
         skips += line.starts_with("xcode.target.skip ") ? 1 : 0;
     EXPECT_EQ(skips, 15);
-    EXPECT_THAT(trace.lines(), Contains("xcode.scan.finish elapsed=0.00s items=0 bytes=0"));
+    // The time depends on the machine's load; the counts do not.
+    EXPECT_THAT(trace.lines(),
+                Contains(MatchesRegex("xcode\\.scan\\.finish elapsed=[0-9]+\\.[0-9]{2}s items=0 bytes=0")));
 }
 
 TEST(XcodeTargets, TheTableHasItsFifteenRowsInOrder) {
