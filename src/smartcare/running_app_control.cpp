@@ -85,7 +85,7 @@ void ProcRunningAppControl::requestQuit(const RunningAppInstance& instance) {
 
 bool ProcRunningAppControl::isTerminated(const RunningAppInstance& instance) {
     const std::string now =
-        platform::processExecutablePath("/proc/" + std::to_string(instance.pid));
+        platform::processExecutablePath(instance.pid);
     return now.empty() || platform::standardizePath(now) != instance.executablePath;
 }
 

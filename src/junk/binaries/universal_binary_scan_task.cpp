@@ -10,6 +10,7 @@
 #include "platform/fs/app_bundle_path.h"
 #include "platform/fs/directory_listing.h"
 #include "platform/plist/plist.h"
+#include "platform/process/running_applications.h"
 #include "platform/text/localization.h"
 #include "platform/text/text.h"
 #include "scan/cancellation_error.h"
@@ -38,7 +39,7 @@ std::string resolvedPath(const platform::FileURL& url) {
 const std::optional<std::string>& ownBundlePath() {
     static const std::optional<std::string> path = []() -> std::optional<std::string> {
         const std::string executable =
-            platform::FileURL("/proc/self/exe").resolvingSymlinksInPath().path();
+            platform::FileURL(platform::currentProcessExecutablePath()).resolvingSymlinksInPath().path();
         const auto bundle = platform::outermostAppBundlePath(executable);
         if (!bundle)
             return std::nullopt;

@@ -91,6 +91,12 @@ std::string processExecutablePath(const std::string& processFolder) {
     return buffer;
 }
 
+std::string processExecutablePath(pid_t pid) {
+    return processExecutablePath("/proc/" + std::to_string(pid));
+}
+
+std::string currentProcessExecutablePath() { return processExecutablePath("/proc/self"); }
+
 std::vector<RunningProcess> readRunningProcesses(const std::string& procRoot) {
     std::vector<RunningProcess> result;
     const std::unique_ptr<DIR, FolderCloser> dir(opendir(procRoot.c_str()));

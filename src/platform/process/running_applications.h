@@ -43,6 +43,9 @@ std::vector<RunningProcess> readRunningProcesses(const std::string& procRoot = "
 // the process list shows it: the target of its "exe" link without the mark the kernel adds
 // for a replaced or removed file. Empty when the link cannot be read.
 std::string processExecutablePath(const std::string& processFolder);
+// The same for a process by its id, and for this process.
+std::string processExecutablePath(pid_t pid);
+std::string currentProcessExecutablePath();
 
 // The processes of the current user that run a program (kernel threads left out), each
 // named after its executable's file name, or its short name when the executable
