@@ -72,47 +72,6 @@ RunOutcome run(const std::string& script, const std::vector<std::string>& argume
                const std::function<void()>& awaitingConsent = {}, const RunTimings& timings = {},
                platform::ProcessRunner& runner = platform::defaultProcessRunner());
 
-// Removes one login item from System Events, by path (argument 1) first, else the last
-// one with the name (argument 2). Prints "removed-by-path", "removed-by-name" or
-// "not-found".
-inline constexpr std::string_view removalScript = R"(on run argv
-    if (count of argv) < 2 then
-        return "not-found"
-    end if
-    set targetPath to item 1 of argv
-    set targetName to item 2 of argv
-    tell application "System Events"
-        set total to count of login items
-        -- Pass 1: exact path match.
-        repeat with i from total to 1 by -1
-            set li to login item i
-            set liPath to ""
-            try
-                set liPath to path of li
-            end try
-            if liPath is equal to targetPath then
-                delete login item i
-                return "removed-by-path"
-            end if
-        end repeat
-        -- Pass 2: name match. Recompute count — pass 1 may have run
-        -- without finding anything but a future iteration shouldn't
-        -- inherit a stale value if we ever extend this.
-        set total to count of login items
-        repeat with i from total to 1 by -1
-            set liName to ""
-            try
-                set liName to name of login item i
-            end try
-            if liName is equal to targetName then
-                delete login item i
-                return "removed-by-name"
-            end if
-        end repeat
-    end tell
-    return "not-found"
-end run)";
-
 // Adds the application at argument 1 as a login item. Prints "restored", or
 // "restore-failed:" and the reason.
 inline constexpr std::string_view restoreScript = R"(on run argv

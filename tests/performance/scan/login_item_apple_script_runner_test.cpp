@@ -206,7 +206,7 @@ TEST(LoginItemAppleScriptRunner, AMissingOrUnrunnableScriptRunnerFailsToLaunch) 
 }
 
 TEST(LoginItemAppleScriptRunner, SystemEventsScriptsAreHandedOverAsWritten) {
-    for (const std::string_view script : {Runner::removalScript, Runner::restoreScript}) {
+    for (const std::string_view script : {Runner::restoreScript}) {
         EXPECT_TRUE(script.starts_with("on run argv\n")) << script;
         EXPECT_TRUE(script.ends_with("\nend run"));  // no line end after the last line
         EXPECT_EQ(script.find('\r'), std::string_view::npos);
