@@ -1,25 +1,12 @@
 // Shared by the performance view model and one running batch: the view model cancels,
-// the batch reads it before each task. Once cancelled, it stays cancelled.
+// the batch reads it before each task. Once cancelled, it stays cancelled: the same
+// token a memory release reads.
 #pragma once
 
-#include <mutex>
+#include "performance/memory/performance_ram_release_cancellation_token.h"
 
 namespace brivane {
 
-class PerformanceBatchCancellationToken {
-  public:
-    void cancel() {
-        std::lock_guard guard(lock_);
-        cancelled_ = true;
-    }
-    bool isCancelled() const {
-        std::lock_guard guard(lock_);
-        return cancelled_;
-    }
-
-  private:
-    mutable std::mutex lock_;
-    bool cancelled_ = false;
-};
+using PerformanceBatchCancellationToken = PerformanceRAMReleaseCancellationToken;
 
 }  // namespace brivane

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <memory>
 
+#include "platform/core/hex_digit.h"
+
 namespace brivane::platform {
 namespace {
 
@@ -43,23 +45,13 @@ std::string percentEncoded(std::string_view text, std::string_view alsoAllowed) 
     return out;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // A malformed escape is kept as written.
 std::string percentDecodedLeniently(std::string_view text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = hexValue(text[i + 1]);
-            const int low = hexValue(text[i + 2]);
+            const int high = hexDigitValue(text[i + 1]);
+            const int low = hexDigitValue(text[i + 2]);
             if (high >= 0 && low >= 0) {
                 out += static_cast<char>(high * 16 + low);
                 i += 2;
