@@ -1,0 +1,364 @@
+#include "performance/viewmodel/performance_optimization_view_model.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "performance/viewmodel/performance_report_post_processing.h"
+#include "performance/viewmodel/performance_texts.h"
+#include "platform/core/process_arguments.h"
+#include "platform/text/localization.h"
+#include "platform/text/text.h"
+
+namespace brivane {
+
+namespace {
+
+using Case = PerformanceOptimizationState::Case;
+
+// The stale-backup sweep's once-per-process mark.
+std::atomic<bool> launchItemSweepStarted{false};
+
+}  // namespace
+
+std::shared_ptr<PerformanceOptimizationViewModel> PerformanceOptimizationViewModel::create(
+    PerformanceViewModelServices services) {
+    std::shared_ptr<PerformanceOptimizationViewModel> viewModel(
+        new PerformanceOptimizationViewModel(std::move(services)));
+    viewModel->construct();
+    return viewModel;
+}
+
+PerformanceOptimizationViewModel::PerformanceOptimizationViewModel(
+    PerformanceViewModelServices services)
+    : services_(std::move(services)), scheduler_(services_.scheduler) {
+    if (!services_.ramExecutionController)
+        services_.ramExecutionController =
+            std::make_shared<PerformanceRAMReleaseExecutionController>();
+}
+
+PerformanceOptimizationViewModel::~PerformanceOptimizationViewModel() = default;
+
+void PerformanceOptimizationViewModel::allowLaunchItemSweepAgainForTesting() {
+    launchItemSweepStarted = false;
+}
+
+void PerformanceOptimizationViewModel::construct() {
+    // The service manager may be slow to answer: the first snapshot is asked for off the
+    // main thread, and a snapshot assigned meanwhile wins.
+    helperMonitorSnapshot_.generatedAt = scheduler_->now();
+    const std::uint64_t epoch = helperSnapshotEpoch_;
+    scheduler_->runInBackground(platform::QualityOfService::utility,
+                                [weak = weakSelf(), source = services_.helperSnapshot,
+                                 scheduler = scheduler_, epoch] {
+                                    if (!source)
+                                        return;
+                                    auto snapshot = source();
+                                    scheduler->postToMain([weak, epoch, snapshot] {
+                                        auto self = weak.lock();
+                                        if (self && self->helperSnapshotEpoch_ == epoch)
+                                            self->setHelperSnapshot(snapshot);
+                                    });
+                                });
+
+    // Stale backups: only a backup whose plist is back byte for byte can go, and the
+    // sweep runs once for the whole process, away from the main thread.
+    if (!launchItemSweepStarted.exchange(true)) {
+        scheduler_->runInBackground(
+            platform::QualityOfService::utility,
+            [weak = weakSelf(), store = services_.backupStore, exists = services_.fileExists,
+             sha256 = services_.sha256, scheduler = scheduler_] {
+                int discarded = 0;
+                for (const auto& listed : store.listManifests()) {
+                    if (!exists(listed.manifest.originalPath))
+                        continue;
+                    if (!backupMatchesFileOnDisk(listed.manifest, sha256))
+                        continue;
+                    store.discardManifest(listed.manifestURL);
+                    ++discarded;
+                }
+                if (discarded > 0) {
+                    scheduler->postToMain([weak] {
+                        if (auto self = weak.lock())
+                            self->reloadDisabledLaunchItems();
+                    });
+                }
+            });
+    }
+    // Login-item records of missing applications stay: the application may be on a
+    // volume that is not mounted now, and the sheet shows such rows as blocked.
+    reloadDisabledLaunchItems();
+    reloadDisabledLoginItems();
+}
+
+void PerformanceOptimizationViewModel::setState(PerformanceOptimizationState state) {
+    state_ = std::move(state);
+    publish(PerformanceViewModelField::state);
+}
+
+void PerformanceOptimizationViewModel::setSelection(std::set<platform::Uuid> ids) {
+    selectedTaskIDs_ = std::move(ids);
+    publish(PerformanceViewModelField::selectedTaskIDs);
+}
+
+void PerformanceOptimizationViewModel::setHelperSnapshot(
+    PerformancePrivilegedHelperMonitorSnapshot snapshot) {
+    ++helperSnapshotEpoch_;
+    helperMonitorSnapshot_ = std::move(snapshot);
+    publish(PerformanceViewModelField::helperMonitorSnapshot);
+}
+
+void PerformanceOptimizationViewModel::setRestartConfirmationPresented(bool presented) {
+    isRestartConfirmationPresented_ = presented;
+    publish(PerformanceViewModelField::isRestartConfirmationPresented);
+}
+
+PerformanceOptimizationScreen PerformanceOptimizationViewModel::screen() const {
+    if (executionPresentation_)
+        return PerformanceOptimizationScreen::execution;
+    if (detailCategory_)
+        return PerformanceOptimizationScreen::detail;
+    switch (state_.kind) {
+        case Case::scanning:
+        case Case::preparing:
+            return PerformanceOptimizationScreen::scanning;
+        case Case::review:
+        case Case::cancelled:
+        case Case::failed:
+            return PerformanceOptimizationScreen::review;
+        case Case::idle:
+            break;
+    }
+    return PerformanceOptimizationScreen::idle;
+}
+
+bool PerformanceOptimizationViewModel::hasActiveSession() const {
+    if (state_.is(Case::scanning) || state_.is(Case::preparing))
+        return true;
+    if (detailCategory_)
+        return true;
+    return state_.is(Case::review) && !report_.allTasks().empty();
+}
+
+bool PerformanceOptimizationViewModel::showsHeroButton() const {
+    return !detailCategory_ && !state_.is(Case::review);
+}
+
+bool PerformanceOptimizationViewModel::isHelperStripForcedBy(
+    const std::vector<std::string>& arguments) {
+    return std::find(arguments.begin(), arguments.end(), kForceHelperStripOption) !=
+           arguments.end();
+}
+
+bool PerformanceOptimizationViewModel::isHelperStripForced() {
+    static const bool forced = isHelperStripForcedBy(platform::processArguments());
+    return forced;
+}
+
+void PerformanceOptimizationViewModel::presentReview(PerformanceOptimizationReport report,
+                                                     PerformanceDetailCategory category,
+                                                     std::set<platform::Uuid> selected) {
+    report_ = std::move(report);
+    publish(PerformanceViewModelField::report);
+    setState(PerformanceOptimizationState::review());
+    detailCategory_ = category;
+    publish(PerformanceViewModelField::detailCategory);
+    setSelection(std::move(selected));
+}
+
+// Helper monitoring.
+
+void PerformanceOptimizationViewModel::refreshHelperSnapshot() {
+    snapshotBeforeDiagnostic_.reset();
+    if (services_.helperSnapshot)
+        setHelperSnapshot(services_.helperSnapshot());
+}
+
+void PerformanceOptimizationViewModel::runHelperDiagnostic() {
+    if (isRunningHelperDiagnostic_)
+        return;
+    isRunningHelperDiagnostic_ = true;
+    publish(PerformanceViewModelField::isRunningHelperDiagnostic);
+    snapshotBeforeDiagnostic_ = helperMonitorSnapshot_;
+    PerformancePrivilegedHelperMonitorSnapshot running;
+    running.generatedAt = scheduler_->now();
+    running.phase = PerformancePrivilegedHelperMonitorPhase::runningHealthCheck;
+    running.connectionPlan = helperMonitorSnapshot_.connectionPlan;
+    running.diagnosticResult = helperMonitorSnapshot_.diagnosticResult;
+    running.message = platform::L("performance.helper.diagnostic.running",
+                                  "Checking performance optimization helper...");
+    setHelperSnapshot(std::move(running));
+    if (helperDiagnosticTask_)
+        helperDiagnosticTask_->cancel();
+    auto task = std::make_shared<PerformanceTaskHandle>();
+    helperDiagnosticTask_ = task;
+    scheduler_->runInBackground(
+        platform::QualityOfService::utility,
+        [weak = weakSelf(), diagnostic = services_.helperDiagnostic, scheduler = scheduler_, task] {
+            PerformancePrivilegedHelperMonitorSnapshot snapshot;
+            if (diagnostic)
+                snapshot = diagnostic(kHelperDiagnosticTimeout);
+            scheduler->postToMain([weak, task, snapshot] {
+                if (auto self = weak.lock())
+                    self->applyHelperDiagnosticResult(task, snapshot);
+            });
+        });
+}
+
+void PerformanceOptimizationViewModel::applyHelperDiagnosticResult(
+    const std::shared_ptr<PerformanceTaskHandle>& task,
+    PerformancePrivilegedHelperMonitorSnapshot snapshot) {
+    if (task->isCancelled())
+        return;
+    snapshotBeforeDiagnostic_.reset();
+    setHelperSnapshot(std::move(snapshot));
+    isRunningHelperDiagnostic_ = false;
+    publish(PerformanceViewModelField::isRunningHelperDiagnostic);
+    helperDiagnosticTask_.reset();
+}
+
+void PerformanceOptimizationViewModel::cancelHelperDiagnostic() {
+    if (helperDiagnosticTask_)
+        helperDiagnosticTask_->cancel();
+    helperDiagnosticTask_.reset();
+    if (isRunningHelperDiagnostic_) {
+        isRunningHelperDiagnostic_ = false;
+        publish(PerformanceViewModelField::isRunningHelperDiagnostic);
+    }
+}
+
+// Task lists and selection.
+
+bool PerformanceOptimizationViewModel::isSelectable(const PerformanceTask& task) {
+    return task.availability().isAvailable() && task.risk() != PerformanceRiskLevel::blocked;
+}
+
+std::vector<PerformanceTask> PerformanceOptimizationViewModel::visibleTasks(
+    PerformanceDetailCategory category) const {
+    switch (category) {
+        case PerformanceDetailCategory::maintenance:
+            return report_.maintenanceTasks;
+        case PerformanceDetailCategory::loginItems:
+        case PerformanceDetailCategory::backgroundItems: {
+            const auto& all = category == PerformanceDetailCategory::loginItems
+                                  ? report_.loginItems
+                                  : report_.backgroundItems;
+            std::vector<PerformanceTask> shown;
+            for (const auto& task : all) {
+                if (services_.fileExists && services_.fileExists(task.targetPath()))
+                    shown.push_back(task);
+            }
+            return shown;
+        }
+    }
+    return {};
+}
+
+std::vector<PerformanceTask> PerformanceOptimizationViewModel::selectedTasks(
+    PerformanceDetailCategory category) const {
+    std::vector<PerformanceTask> selected;
+    for (auto& task : visibleTasks(category)) {
+        if (selectedTaskIDs_.contains(task.id()))
+            selected.push_back(std::move(task));
+    }
+    return selected;
+}
+
+void PerformanceOptimizationViewModel::toggleTaskSelection(const PerformanceTask& task) {
+    if (!isSelectable(task))
+        return;
+    auto ids = selectedTaskIDs_;
+    if (!ids.erase(task.id()))
+        ids.insert(task.id());
+    setSelection(std::move(ids));
+}
+
+void PerformanceOptimizationViewModel::setAllTasksSelected(PerformanceDetailCategory category,
+                                                           bool selected) {
+    auto ids = selectedTaskIDs_;
+    for (const auto& task : visibleTasks(category)) {
+        if (!isSelectable(task))
+            continue;
+        if (selected)
+            ids.insert(task.id());
+        else
+            ids.erase(task.id());
+    }
+    setSelection(std::move(ids));
+}
+
+void PerformanceOptimizationViewModel::openDetail(PerformanceDetailCategory category) {
+    detailCategory_ = category;
+    publish(PerformanceViewModelField::detailCategory);
+}
+
+void PerformanceOptimizationViewModel::closeDetail() {
+    detailCategory_.reset();
+    publish(PerformanceViewModelField::detailCategory);
+}
+
+std::vector<PerformanceTask> PerformanceOptimizationViewModel::displayTasks(
+    PerformanceDetailCategory category, std::string_view searchText,
+    PerformanceSortDirection direction) const {
+    std::vector<PerformanceTask> tasks = visibleTasks(category);
+    if (!platform::trimmingWhitespace(searchText).empty()) {
+        std::erase_if(tasks, [searchText](const PerformanceTask& task) {
+            return !platform::caseInsensitiveContains(task.title(), searchText) &&
+                   !platform::caseInsensitiveContains(task.subtitle(), searchText) &&
+                   !platform::caseInsensitiveContains(task.targetPath(), searchText);
+        });
+    }
+    std::stable_sort(tasks.begin(), tasks.end(), [](const auto& a, const auto& b) {
+        return platform::finderCompare(a.title(), b.title()) < 0;
+    });
+    if (direction == PerformanceSortDirection::descending)
+        std::reverse(tasks.begin(), tasks.end());
+    return tasks;
+}
+
+std::string PerformanceOptimizationViewModel::selectionMenuValue(
+    PerformanceDetailCategory category, std::string_view searchText,
+    PerformanceSortDirection direction) const {
+    const auto shown = displayTasks(category, searchText, direction);
+    const auto selectedShown = std::count_if(shown.begin(), shown.end(), [this](const auto& task) {
+        return selectedTaskIDs_.contains(task.id());
+    });
+    return brivane::selectionMenuValue(static_cast<int>(selectedShown),
+                                       static_cast<int>(shown.size()));
+}
+
+void PerformanceOptimizationViewModel::showDetailRows(PerformanceDetailCategory category,
+                                                      std::string_view searchText,
+                                                      PerformanceSortDirection direction) {
+    std::vector<PerformanceTaskRow> rows;
+    for (auto& task : displayTasks(category, searchText, direction)) {
+        const bool selected = selectedTaskIDs_.contains(task.id());
+        const bool selectable = isSelectable(task);
+        rows.push_back({std::move(task), selected, selectable});
+    }
+    detailRows_.show(std::move(rows));
+}
+
+// Texts of the review cards.
+
+std::string PerformanceOptimizationViewModel::maintenanceCardTitle() const {
+    return brivane::maintenanceCardTitle(report_, maintenanceCompletionSummary_);
+}
+
+std::string PerformanceOptimizationViewModel::maintenanceCardSubtitle() const {
+    return brivane::maintenanceCardSubtitle(report_, maintenanceCompletionSummary_);
+}
+
+std::vector<PerformanceTask> PerformanceOptimizationViewModel::recommendedMaintenanceTasks() const {
+    return brivane::recommendedMaintenanceTasks(report_);
+}
+
+std::vector<PerformanceTask> PerformanceOptimizationViewModel::maintenancePreviewTasks() const {
+    return brivane::maintenancePreviewTasks(report_);
+}
+
+std::optional<std::string> PerformanceOptimizationViewModel::representativeLoginItemIconPath()
+    const {
+    return brivane::representativeLoginItemIconPath(report_, services_.fileExists);
+}
+
+}  // namespace brivane

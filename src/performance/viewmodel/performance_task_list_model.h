@@ -1,0 +1,36 @@
+// The rows of the detail manager's list: the shown tasks of one category in their
+// order, each with whether it is selected, on the shared row-model base.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "helper/model/performance_task.h"
+#include "platform/observe/list_model.h"
+
+namespace brivane {
+
+struct PerformanceTaskRow {
+    PerformanceTask task;
+    bool selected = false;
+    // Whether the user may change the check box.
+    bool selectable = false;
+
+    bool operator==(const PerformanceTaskRow&) const = default;
+};
+
+class PerformanceTaskListModel final : public platform::ListModel<PerformanceTaskRow> {
+  public:
+    enum Column { titleColumn = 0, subtitleColumn = 1 };
+
+    int columnCount() const override { return 2; }
+
+    // Replaces the rows; unchanged rows are kept, changed ones announced one by one when
+    // the tasks are the same in the same order.
+    void show(std::vector<PerformanceTaskRow> rows);
+
+  protected:
+    platform::RowCell describe(const PerformanceTaskRow& row, int column) const override;
+};
+
+}  // namespace brivane

@@ -1,0 +1,256 @@
+#include "performance/viewmodel/performance_texts.h"
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "view_model_fixture.h"
+
+namespace brivane::viewmodel_test {
+namespace {
+
+using Outcome = PerformanceExecutionOutcome;
+using RowState = PerformanceExecutionRowProgress::State;
+
+std::vector<PerformanceTask> titled(std::initializer_list<const char*> titles) {
+    std::vector<PerformanceTask> tasks;
+    for (const char* title : titles)
+        tasks.push_back(makeTask({.title = title}));
+    return tasks;
+}
+
+TEST(PerformanceConfirmationTexts, ListsFourTitlesAndCountsTheRest) {
+    struct Case {
+        PerformanceDetailCategory category;
+        std::vector<PerformanceTask> tasks;
+        std::string title;
+        std::string message;
+    };
+    const Case cases[] = {
+        {PerformanceDetailCategory::maintenance, {}, "Run 0 performance tasks?",
+         "These tasks include system operations that require confirmation or administrator "
+         "authorization: . Brivane will record an audit log; long tasks such as Spotlight "
+         "continue in the background through macOS."},
+        {PerformanceDetailCategory::maintenance, titled({"A", "B", "C", "D"}),
+         "Run 4 performance tasks?",
+         "These tasks include system operations that require confirmation or administrator "
+         "authorization: A, B, C, and D. Brivane will record an audit log; long tasks such as "
+         "Spotlight continue in the background through macOS."},
+        {PerformanceDetailCategory::maintenance, titled({"A", "B", "C", "D", "E"}),
+         "Run 5 performance tasks?",
+         "These tasks include system operations that require confirmation or administrator "
+         "authorization: A, B, C, and D, plus 1 more tasks. Brivane will record an audit log; "
+         "long tasks such as Spotlight continue in the background through macOS."},
+        {PerformanceDetailCategory::loginItems, titled({"Zoom", "Slack"}), "Remove 2 login items?",
+         "Brivane will remove these login items through System Events: Zoom and Slack. macOS "
+         "may request Automation permission the first time. You can restore them from Disabled "
+         "Items at any time."},
+        {PerformanceDetailCategory::backgroundItems, titled({"a", "b", "c", "d", "e", "f"}),
+         "Disable 6 background items?",
+         "Brivane will back up each plist to Disabled Items, then use launchctl to unload it "
+         "and move the original file: a, b, c, and d, plus 2 more items. You can restore them "
+         "from Disabled Items at any time."},
+    };
+    for (const auto& c : cases) {
+        const PerformanceExecutionConfirmation confirmation{platform::Uuid::random(), c.category,
+                                                             c.tasks};
+        EXPECT_EQ(title(confirmation), c.title);
+        EXPECT_EQ(message(confirmation), c.message);
+    }
+    EXPECT_EQ(confirmActionTitle({platform::Uuid::random(), PerformanceDetailCategory::loginItems, {}}),
+              "Remove and Back Up");
+    EXPECT_EQ(
+        confirmActionTitle({platform::Uuid::random(), PerformanceDetailCategory::backgroundItems, {}}),
+        "Disable and Back Up");
+}
+
+// A completed presentation of one task per outcome, rows set as the run sets them.
+PerformanceExecutionPresentation completedWith(const std::vector<Outcome>& outcomes,
+                                               int cancelledRows = 0) {
+    PerformanceExecutionPresentation presentation;
+    presentation.phase = PerformanceExecutionPresentation::Phase::completed;
+    PerformanceExecutionReport report;
+    report.mode = PerformanceExecutionMode::live;
+    for (Outcome outcome : outcomes) {
+        auto task = makeTask({.title = "T"});
+        report.results.push_back(makeResult(task, outcome));
+        presentation.taskProgresses.push_back(
+            {task.id(), task.title(), task.kind(), rowStateForOutcome(outcome), std::nullopt});
+        presentation.tasks.push_back(task);
+    }
+    for (int i = 0; i < cancelledRows; ++i) {
+        auto task = makeTask({.title = "C"});
+        presentation.tasks.push_back(task);
+        presentation.taskProgresses.push_back(
+            {task.id(), task.title(), task.kind(), RowState::cancelled, std::nullopt});
+    }
+    presentation.report = report;
+    return presentation;
+}
+
+TEST(PerformanceExecutionTexts, OutcomeTitlesSubtitlesAndStatusFollowWhatHappened) {
+    struct Case {
+        std::vector<Outcome> outcomes;
+        int cancelled;
+        std::string hero;
+        std::string subtitle;
+        std::string status;
+    };
+    const Case cases[] = {
+        {{Outcome::executed, Outcome::executed, Outcome::failed, Outcome::failed, Outcome::failed},
+         0, "Task completed!", "2 performance tasks completed successfully",
+         "2 succeeded \u00B7 3 failed"},
+        {{Outcome::denied, Outcome::denied}, 0, "Not run yet", "2 performance tasks processed",
+         "2 failed"},
+        {{Outcome::blocked}, 0, "Not run yet", "1 performance tasks blocked by safety policy",
+         "1 failed"},
+        {{Outcome::failed}, 0, "Task failed", "1 performance tasks failed", "1 failed"},
+        {{Outcome::executed, Outcome::executed, Outcome::executed}, 0, "Task completed!",
+         "3 performance tasks completed successfully", "All completed successfully"},
+        // A reverted target did not take: a failure, never a success.
+        {{Outcome::targetReverted}, 0, "Task failed", "1 performance tasks failed", "1 failed"},
+        // Partly done is not all done.
+        {{Outcome::executed, Outcome::partiallyExecuted}, 0, "Task completed!",
+         "1 performance tasks completed successfully", "1 succeeded \u00B7 1 partly completed"},
+        {{Outcome::executed}, 2, "Task completed!", "1 performance tasks completed successfully",
+         "1 succeeded \u00B7 2 cancelled"},
+        // Nothing ran at all is not a success either.
+        {{}, 0, "Task processed", "0 performance tasks processed", "0 performance tasks processed"},
+        {{Outcome::requiresConfirmation}, 0, "Task processed", "1 performance tasks processed",
+         "1 failed"},
+    };
+    for (const auto& c : cases) {
+        const auto presentation = completedWith(c.outcomes, c.cancelled);
+        EXPECT_EQ(heroTitle(presentation), c.hero) << c.status;
+        EXPECT_EQ(completionSubtitle(presentation), c.subtitle) << c.status;
+        EXPECT_EQ(multiTaskStatus(presentation), c.status);
+    }
+}
+
+TEST(PerformanceExecutionTexts, RunningTitleAndLiveSubtitle) {
+    PerformanceExecutionPresentation running;
+    EXPECT_EQ(heroTitle(running), "Running performance maintenance tasks...");
+    EXPECT_EQ(liveSubtitle(running), "0 performance tasks");
+
+    running.tasks = {makeTask({.kind = PerformanceTaskKind::releaseRAM})};
+    EXPECT_EQ(liveSubtitle(running), "Freeing available RAM...");
+    running.ramProgress = PerformanceRAMReleaseProgress{
+        PerformanceRAMReleaseProgress::Phase::allocating, 1536ull << 20, 4ull << 30, 6};
+    EXPECT_EQ(liveSubtitle(running), "Applying memory pressure \u00B7 allocated 1.5 GB");
+    running.ramProgress->allocatedBytes = 256ull << 20;
+    EXPECT_EQ(liveSubtitle(running), "Applying memory pressure \u00B7 allocated 256 MB");
+    running.ramProgress->phase = PerformanceRAMReleaseProgress::Phase::holding;
+    EXPECT_EQ(liveSubtitle(running), "Holding pressure so macOS can reclaim inactive memory...");
+
+    // RAM progress belongs to a RAM task only.
+    running.tasks = {makeTask({.kind = PerformanceTaskKind::flushDNS})};
+    EXPECT_EQ(liveSubtitle(running), "Refreshing DNS cache...");
+
+    PerformanceExecutionPresentation done;
+    done.phase = PerformanceExecutionPresentation::Phase::completed;
+    done.tasks = titled({"A", "B"});
+    EXPECT_EQ(heroTitle(done), "Task completed!");
+    EXPECT_EQ(completionSubtitle(done), "2 performance tasks completed");
+}
+
+TEST(PerformanceTaskKindTexts, HelpAndExplainersExistOnlyForSomeKinds) {
+    EXPECT_FALSE(helpText(PerformanceTaskKind::clearFontCaches));
+    EXPECT_FALSE(completionExplainer(PerformanceTaskKind::repairDiskPermissions));
+    EXPECT_TRUE(helpText(PerformanceTaskKind::releasePurgeableSpace));
+    EXPECT_NE(helpText(PerformanceTaskKind::releasePurgeableSpace)->find("\n\nDeleting"),
+              std::string::npos);
+    EXPECT_EQ(completionHeadline(PerformanceTaskKind::backgroundItem), "Background items disabled");
+    EXPECT_EQ(footerActionTitle(PerformanceDetailCategory::backgroundItems), "Remove");
+    EXPECT_EQ(footerActionTitle(PerformanceDetailCategory::maintenance), "Run");
+}
+
+TEST(PerformanceShortDisplayPath, AbsoluteStaysRelativeKeepsParentAndName) {
+    struct Case {
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"/usr/bin/tmutil", "/usr/bin/tmutil"},
+        {"Library/LaunchAgents/com.a.plist", "LaunchAgents/com.a.plist"},
+        {"a/b", "a/b"},
+        {"/", "/"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(shortDisplayPath(c.text), c.shown) << c.text;
+    // A bare label's parent is the current folder.
+    const std::string cwd = std::filesystem::current_path().filename().string();
+    EXPECT_EQ(shortDisplayPath("host_statistics64"),
+              cwd.empty() ? "host_statistics64" : cwd + "/host_statistics64");
+}
+
+TEST(PerformanceMaintenanceCard, TitlesPreviewAndRecommendation) {
+    PerformanceOptimizationReport report;
+    report.maintenanceTasks = {
+        makeTask({.kind = PerformanceTaskKind::flushDNS, .title = "first"}),
+        makeTask({.kind = PerformanceTaskKind::flushDNS, .title = "second"}),
+        makeTask({.kind = PerformanceTaskKind::releaseRAM}),
+        makeTask({.kind = PerformanceTaskKind::reindexSpotlight,
+                  .availability = PerformanceTaskAvailability::unavailable("no")}),
+        makeTask({.kind = PerformanceTaskKind::clearFontCaches,
+                  .decision = PerformanceSafetyDecision::blocked("no")}),
+        makeTask({.kind = PerformanceTaskKind::speedUpMail}),
+    };
+    const auto preview = maintenancePreviewTasks(report);
+    ASSERT_EQ(preview.size(), 3u);
+    EXPECT_EQ(preview[0].title(), "first");
+    EXPECT_EQ(preview[1].kind(), PerformanceTaskKind::reindexSpotlight);
+    EXPECT_EQ(preview[2].kind(), PerformanceTaskKind::clearFontCaches);
+
+    const auto recommended = recommendedMaintenanceTasks(report);
+    ASSERT_EQ(recommended.size(), 3u);  // both DNS tasks and Mail
+    EXPECT_EQ(recommended[2].kind(), PerformanceTaskKind::speedUpMail);
+
+    EXPECT_EQ(maintenanceCardTitle(report, std::nullopt), "6 suggested maintenance tasks");
+    EXPECT_EQ(maintenanceCardSubtitle(PerformanceOptimizationReport{}, std::nullopt),
+              "No maintenance tasks need to run immediately.");
+    const PerformanceMaintenanceCompletionSummary summary{3, 0, 0, 0, {}};
+    EXPECT_EQ(maintenanceCardTitle(report, summary), "3 completed maintenance tasks");
+    EXPECT_EQ(maintenanceCardSubtitle(report, summary), "Your Mac is in better shape now.");
+}
+
+TEST(PerformanceCompletionChip, WarnsUnlessEveryTaskFullyRan) {
+    struct Case {
+        int executed, failed, cancelled, partial;
+        bool warns;
+    };
+    const Case cases[] = {
+        {3, 0, 0, 0, false}, {0, 0, 0, 0, true}, {2, 1, 0, 0, true},
+        {2, 0, 1, 0, true},  {2, 0, 0, 1, true},
+    };
+    for (const auto& c : cases) {
+        const PerformanceMaintenanceCompletionSummary summary{c.executed, c.failed, c.cancelled,
+                                                              c.partial, {}};
+        EXPECT_EQ(summary.hasFailures(), c.warns);
+        EXPECT_EQ(completionChipLabel(summary), c.warns ? "Done with Failures" : "Done");
+    }
+}
+
+TEST(PerformanceSelectionMenuValue, ComparesTheSelectedRowsShown) {
+    EXPECT_EQ(selectionMenuValue(0, 3), "None");
+    EXPECT_EQ(selectionMenuValue(3, 3), "All");
+    EXPECT_EQ(selectionMenuValue(1, 3), "Manual");
+    EXPECT_EQ(selectionMenuValue(0, 0), "None");
+}
+
+TEST(PerformanceRepresentativeIcon, FirstExistingCandidate) {
+    testing::TempDir dir;
+    const std::string app = dir.mkdir("A.app");
+    PerformanceOptimizationReport report;
+    report.loginItems = {
+        makeTask({.kind = PerformanceTaskKind::loginItem, .targetPath = app,
+                  .iconPath = dir / "missing.icns"}),
+        makeTask({.kind = PerformanceTaskKind::loginItem, .targetPath = app}),
+    };
+    const auto exists = [](const std::string& path) { return std::filesystem::exists(path); };
+    EXPECT_EQ(representativeLoginItemIconPath(report, exists), app);
+    report.loginItems.pop_back();
+    EXPECT_EQ(representativeLoginItemIconPath(report, exists), std::nullopt);
+}
+
+}  // namespace
+}  // namespace brivane::viewmodel_test
