@@ -56,17 +56,27 @@ class ManualScheduler final : public PerformanceViewModelScheduler {
         while (runOneBackground()) {
         }
     }
-    // Moves the clock on, firing each timer at its moment and draining after it.
-    void advance(double seconds) {
+    // Moves the clock on, firing each timer at its moment and draining after it; with
+    // `background` false, background work stays queued for the test to run.
+    void advance(double seconds, bool background = true) {
         const platform::WallTime end = now_ + toDuration(seconds);
-        drain();
+        background ? drain() : runMain();
         while (!timers_.empty() && timers_.begin()->first.first <= end) {
             auto node = timers_.extract(timers_.begin());
             now_ = std::max(now_, node.key().first);
             node.mapped()();
-            drain();
+            background ? drain() : runMain();
         }
         now_ = end;
+    }
+    // Drops work never run; the work holds the scheduler, so it must go before it can.
+    void discardPending() {
+        auto main = std::move(main_);
+        auto background = std::move(background_);
+        auto timers = std::move(timers_);
+        main_.clear();
+        background_.clear();
+        timers_.clear();
     }
     std::size_t pendingBackground() const { return background_.size(); }
     std::size_t pendingTimers() const { return timers_.size(); }
@@ -187,6 +197,11 @@ class ViewModelFixture : public ::testing::Test {
             return openSucceeds;
         };
         services.userID = 501;
+    }
+
+    ~ViewModelFixture() override {
+        viewModel.reset();
+        scheduler->discardPending();
     }
 
     // The coordinator's contract: before each task the token is read; a cancelled

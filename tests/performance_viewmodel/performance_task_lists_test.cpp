@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include "view_model_fixture.h"
+
+namespace brivane::viewmodel_test {
+namespace {
+
+using Category = PerformanceDetailCategory;
+using Direction = PerformanceSortDirection;
+
+class PerformanceTaskLists : public ViewModelFixture {
+  protected:
+    std::vector<std::string> titles(const std::vector<PerformanceTask>& tasks) {
+        std::vector<std::string> out;
+        for (const auto& task : tasks)
+            out.push_back(task.title() + (task.subtitle().empty() ? "" : ":" + task.subtitle()));
+        return out;
+    }
+};
+
+TEST_F(PerformanceTaskLists, LoginAndBackgroundItemsShowWhileTheirFileExists) {
+    const std::string present = dir.write("LaunchAgents/a.plist", "x");
+    const std::string gone = dir.write("LaunchAgents/b.plist", "x");
+    PerformanceOptimizationReport report;
+    report.maintenanceTasks = {makeTask({.title = "M", .targetPath = "/nowhere"})};
+    report.backgroundItems = {
+        makeTask({.kind = PerformanceTaskKind::backgroundItem, .title = "A", .targetPath = present}),
+        makeTask({.kind = PerformanceTaskKind::backgroundItem, .title = "B", .targetPath = gone}),
+    };
+    report.quickActions = {makeTask({.kind = PerformanceTaskKind::releaseRAM})};
+    create();
+    viewModel->presentReview(report, Category::backgroundItems,
+                             {report.backgroundItems[1].id(), report.quickActions[0].id()});
+    EXPECT_EQ(viewModel->visibleTasks(Category::maintenance).size(), 1u);
+    EXPECT_EQ(viewModel->visibleTasks(Category::backgroundItems).size(), 2u);
+    EXPECT_EQ(viewModel->selectedTasks(Category::backgroundItems).size(), 1u);
+
+    std::filesystem::remove(gone);
+    EXPECT_EQ(titles(viewModel->visibleTasks(Category::backgroundItems)),
+              std::vector<std::string>{"A"});
+    EXPECT_TRUE(viewModel->selectedTasks(Category::backgroundItems).empty());
+    // The id stays in the set; the RAM action belongs to no category.
+    EXPECT_EQ(viewModel->selectedTaskIDs().size(), 2u);
+    EXPECT_TRUE(viewModel->selectedTasks(Category::maintenance).empty());
+}
+
+TEST_F(PerformanceTaskLists, OnlySelectableTasksToggleAndBulkSelectionKeepsOtherCategories) {
+    PerformanceOptimizationReport report;
+    const auto available = makeTask({.title = "ok"});
+    const auto preselectedBlocked =
+        makeTask({.title = "blocked", .decision = PerformanceSafetyDecision::blocked("no"),
+                  .selected = true});
+    report.maintenanceTasks = {available, preselectedBlocked};
+    for (auto availability :
+         {PerformanceTaskAvailability::blocked("b"), PerformanceTaskAvailability::unavailable("u"),
+          PerformanceTaskAvailability::alreadyOptimized("a"),
+          PerformanceTaskAvailability::scanTimedOut("t")})
+        report.maintenanceTasks.push_back(makeTask({.title = "n/a", .availability = availability}));
+    const std::string app = dir.mkdir("Z.app");
+    const auto login = makeTask({.kind = PerformanceTaskKind::loginItem, .title = "Z", .targetPath = app});
+    report.loginItems = {login};
+    create();
+    viewModel->presentReview(report, Category::maintenance,
+                             {preselectedBlocked.id(), login.id()});
+
+    for (std::size_t i = 1; i < report.maintenanceTasks.size(); ++i) {
+        viewModel->toggleTaskSelection(report.maintenanceTasks[i]);
+        EXPECT_EQ(viewModel->selectedTaskIDs().size(), 2u) << i;
+    }
+    viewModel->toggleTaskSelection(available);
+    EXPECT_TRUE(viewModel->selectedTaskIDs().contains(available.id()));
+    viewModel->toggleTaskSelection(available);
+    EXPECT_FALSE(viewModel->selectedTaskIDs().contains(available.id()));
+
+    viewModel->setAllTasksSelected(Category::maintenance, true);
+    EXPECT_EQ(viewModel->selectedTaskIDs(),
+              (std::set<platform::Uuid>{available.id(), preselectedBlocked.id(), login.id()}));
+    viewModel->setAllTasksSelected(Category::maintenance, false);
+    // The blocked task keeps the scan's default; the login item is untouched.
+    EXPECT_EQ(viewModel->selectedTaskIDs(),
+              (std::set<platform::Uuid>{preselectedBlocked.id(), login.id()}));
+}
+
+TEST_F(PerformanceTaskLists, SearchAndFinderOrderWithStableTies) {
+    PerformanceOptimizationReport report;
+    report.maintenanceTasks = {
+        makeTask({.title = "Item 10"}),
+        makeTask({.title = "Same", .subtitle = "A"}),
+        makeTask({.title = "Item 2"}),
+        makeTask({.title = "same", .subtitle = "B"}),
+        makeTask({.title = "Item2"}),
+        makeTask({.title = "Same", .subtitle = "C"}),
+        makeTask({.title = "Other", .subtitle = "mentions item 7"}),
+        makeTask({.title = "Path", .targetPath = "/x/ITEM 9"}),
+    };
+    create();
+    viewModel->presentReview(report, Category::maintenance, {});
+    struct Case {
+        std::string search;
+        Direction direction;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"Item 1", Direction::ascending, {"Item 10"}},
+        {"Item ", Direction::ascending, {"Item 2", "Item 10", "Other:mentions item 7", "Path"}},
+        {"Item ", Direction::descending, {"Path", "Other:mentions item 7", "Item 10", "Item 2"}},
+        {"sAmE", Direction::ascending, {"Same:A", "same:B", "Same:C"}},
+        {"same", Direction::descending, {"Same:C", "same:B", "Same:A"}},
+        {"  \n", Direction::ascending,
+         {"Item 2", "Item 10", "Item2", "Other:mentions item 7", "Path", "Same:A", "same:B",
+          "Same:C"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(titles(viewModel->displayTasks(Category::maintenance, c.search, c.direction)),
+                  c.shown)
+            << "[" << c.search << "]";
+}
+
+TEST_F(PerformanceTaskLists, SelectValueComparesTheSelectedRowsShown) {
+    PerformanceOptimizationReport report;
+    for (const char* title : {"alpha 1", "alpha 2", "alpha 3", "beta 1", "beta 2", "beta 3"})
+        report.maintenanceTasks.push_back(makeTask({.title = title}));
+    create();
+    std::set<platform::Uuid> betas;
+    for (int i = 3; i < 6; ++i)
+        betas.insert(report.maintenanceTasks[i].id());
+    viewModel->presentReview(report, Category::maintenance, betas);
+    // Three selected tasks, none of them shown: not "All".
+    EXPECT_EQ(viewModel->selectionMenuValue(Category::maintenance, "alpha", Direction::ascending),
+              "None");
+    EXPECT_EQ(viewModel->selectionMenuValue(Category::maintenance, "beta", Direction::ascending),
+              "All");
+    EXPECT_EQ(viewModel->selectionMenuValue(Category::maintenance, "", Direction::ascending),
+              "Manual");
+}
+
+TEST_F(PerformanceTaskLists, TheRowModelFollowsTheListAndTheSelection) {
+    PerformanceOptimizationReport report;
+    report.maintenanceTasks = {makeTask({.title = "b"}), makeTask({.title = "a"}),
+                               makeTask({.title = "c", .decision = PerformanceSafetyDecision::blocked("x")})};
+    create();
+    viewModel->presentReview(report, Category::maintenance, {});
+    auto& rows = viewModel->detailRows();
+    rows.enableAudit();
+    viewModel->showDetailRows(Category::maintenance, "", Direction::ascending);
+    EXPECT_EQ(rows.checkConsistency(), "");
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows.cell(rows.idAt(0), 0).text, "a");
+    EXPECT_FALSE(rows.cell(rows.idAt(2), 0).checkable);
+    const auto firstID = rows.idAt(0);
+    int changes = 0;
+    auto connection = rows.rowsChanged.connect([&](const platform::RowRange&) { ++changes; });
+    viewModel->toggleTaskSelection(report.maintenanceTasks[1]);
+    viewModel->showDetailRows(Category::maintenance, "", Direction::ascending);
+    EXPECT_EQ(rows.checkConsistency(), "");
+    EXPECT_EQ(rows.idAt(0), firstID);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(rows.cell(rows.idAt(0), 0).check, platform::RowCheckState::checked);
+    viewModel->showDetailRows(Category::maintenance, "b", Direction::ascending);
+    EXPECT_EQ(rows.checkConsistency(), "");
+    EXPECT_EQ(rows.size(), 1);
+}
+
+TEST_F(PerformanceTaskLists, OpenAndCloseDetailLeaveTheSelection) {
+    PerformanceOptimizationReport report;
+    report.maintenanceTasks = {makeTask({.title = "a"})};
+    create();
+    viewModel->presentReview(report, Category::maintenance, {report.maintenanceTasks[0].id()});
+    viewModel->closeDetail();
+    EXPECT_EQ(viewModel->screen(), PerformanceOptimizationScreen::review);
+    viewModel->openDetail(Category::loginItems);
+    EXPECT_EQ(viewModel->detailCategory(), Category::loginItems);
+    EXPECT_EQ(viewModel->selectedTaskIDs().size(), 1u);
+}
+
+}  // namespace
+}  // namespace brivane::viewmodel_test
