@@ -5,6 +5,7 @@
 #include <chrono>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -238,6 +239,43 @@ class ViewModelFixture : public ::testing::Test {
     std::shared_ptr<PerformanceOptimizationViewModel> create() {
         viewModel = PerformanceOptimizationViewModel::create(services);
         return viewModel;
+    }
+
+    // A disabled launch item as a run leaves it: the backup bundle in the store, and the
+    // plist gone from its place unless `keepOriginal`.
+    DisabledLaunchItemBackupManifest writeBackup(const std::string& originalPath,
+                                                 const std::string& contents,
+                                                 std::optional<std::string> label = std::nullopt,
+                                                 int ageSeconds = 0, bool keepOriginal = false) {
+        std::filesystem::create_directories(std::filesystem::path(originalPath).parent_path());
+        { std::ofstream(originalPath) << contents; }
+        DisabledLaunchItemBackupManifest manifest;
+        manifest.id = platform::Uuid::random();
+        manifest.createdAt = scheduler->now() - std::chrono::seconds(ageSeconds);
+        manifest.originalPath = originalPath;
+        manifest.backupPath = services.backupStore.rootURL()
+                                  .appendingPathComponent(manifest.id.string(), true)
+                                  .appendingPathComponent(
+                                      std::filesystem::path(originalPath).filename().string())
+                                  .path();
+        manifest.label = std::move(label);
+        manifest.launchdDomain = "gui/501";
+        manifest.sha256 = DisabledItemBackupStore::sha256(originalPath);
+        services.backupStore.writeBackup(manifest);
+        services.backupStore.writeManifest(manifest);
+        if (!keepOriginal)
+            std::filesystem::remove(originalPath);
+        return manifest;
+    }
+
+    DisabledLoginItemManifest writeLoginRecord(const std::string& name, const std::string& appPath) {
+        DisabledLoginItemManifest manifest;
+        manifest.id = platform::Uuid::random();
+        manifest.createdAt = scheduler->now();
+        manifest.name = name;
+        manifest.originalPath = appPath;
+        services.loginItemStore.writeManifest(manifest);
+        return manifest;
     }
 
     // A report whose tasks land in one phase each.
