@@ -17,9 +17,9 @@ class PerformanceExecution : public ViewModelFixture {
         scheduler->drain();
     }
 
-    std::vector<PerformanceTask> maintenance(std::initializer_list<const char*> titles,
-                                             PerformanceSafetyDecision decision =
-                                                 PerformanceSafetyDecision::allowAuto()) {
+    std::vector<PerformanceTask> maintenance(
+        std::initializer_list<const char*> titles,
+        PerformanceSafetyDecision decision = PerformanceSafetyDecision::allowAuto()) {
         std::vector<PerformanceTask> tasks;
         for (const char* title : titles)
             tasks.push_back(makeTask({.title = title, .decision = decision}));
@@ -55,9 +55,9 @@ TEST_F(PerformanceExecution, EachOutcomeGivesItsRowAndTheSummaryCountsWhatHappen
     scheduler->advance(1.5);
     const auto& presentation = *viewModel->executionPresentation();
     EXPECT_EQ(presentation.phase, Phase::completed);
-    EXPECT_EQ(rowStates(), (std::vector<RowState>{RowState::succeeded, RowState::partial,
-                                                  RowState::failed, RowState::failed,
-                                                  RowState::failed, RowState::failed}));
+    EXPECT_EQ(rowStates(),
+              (std::vector<RowState>{RowState::succeeded, RowState::partial, RowState::failed,
+                                     RowState::failed, RowState::failed, RowState::failed}));
     EXPECT_EQ(presentation.taskProgresses[1].reason, "2 of 3 caches");
     EXPECT_EQ(presentation.taskProgresses[2].reason, std::nullopt);
     EXPECT_EQ(presentation.taskProgresses[4].reason, "policy");
@@ -75,8 +75,8 @@ TEST_F(PerformanceExecution, StopDuringTheSecondOfFourTasksCancelsTheRest) {
         if (index == 1)
             viewModel->stopExecution();
     };
-    ASSERT_TRUE(viewModel->startExecution(Category::maintenance, maintenance({"a", "b", "c", "d"}),
-                                          false));
+    ASSERT_TRUE(
+        viewModel->startExecution(Category::maintenance, maintenance({"a", "b", "c", "d"}), false));
     scheduler->advance(2);
     EXPECT_EQ(rowStates(), (std::vector<RowState>{RowState::succeeded, RowState::succeeded,
                                                   RowState::cancelled, RowState::cancelled}));
@@ -187,11 +187,14 @@ TEST_F(PerformanceExecution, ConfirmationRules) {
     PerformanceOptimizationReport report;
     report.maintenanceTasks = {
         makeTask({.title = "auto"}),
-        makeTask({.title = "admin", .decision = PerformanceSafetyDecision::requiresAdminAuthorization("root")})};
+        makeTask({.title = "admin",
+                  .decision = PerformanceSafetyDecision::requiresAdminAuthorization("root")})};
     for (const char* name : {"x", "y", "z"})
-        report.loginItems.push_back(makeTask({.kind = PerformanceTaskKind::loginItem, .title = name,
-                                              .targetPath = app,
-                                              .decision = PerformanceSafetyDecision::allowManual()}));
+        report.loginItems.push_back(
+            makeTask({.kind = PerformanceTaskKind::loginItem,
+                      .title = name,
+                      .targetPath = app,
+                      .decision = PerformanceSafetyDecision::allowManual()}));
     std::set<platform::Uuid> all;
     for (const auto& task : report.allTasks())
         all.insert(task.id());
@@ -230,9 +233,9 @@ TEST_F(PerformanceExecution, ConfirmationRules) {
 
 TEST_F(PerformanceExecution, RunAllMaintenanceRunsTheRecommendedTasks) {
     PerformanceOptimizationReport report;
-    report.maintenanceTasks = {makeTask({.title = "dns"}),
-                               makeTask({.kind = PerformanceTaskKind::releaseRAM}),
-                               makeTask({.title = "n/a", .availability = PerformanceTaskAvailability::unavailable("x")})};
+    report.maintenanceTasks = {
+        makeTask({.title = "dns"}), makeTask({.kind = PerformanceTaskKind::releaseRAM}),
+        makeTask({.title = "n/a", .availability = PerformanceTaskAvailability::unavailable("x")})};
     viewModel->presentReview(report, Category::maintenance, {});
     viewModel->runAllMaintenance();
     scheduler->drain();
@@ -249,9 +252,9 @@ TEST_F(PerformanceExecution, FinishingLoginItemsRemovesWhatWasRemoved) {
         report.loginItems.push_back(
             makeTask({.kind = PerformanceTaskKind::loginItem, .title = name, .targetPath = app}));
     report.maintenanceTasks = {makeTask({.title = "m"})};
-    viewModel->presentReview(report, Category::loginItems,
-                             {report.loginItems[0].id(), report.loginItems[1].id(),
-                              report.maintenanceTasks[0].id()});
+    viewModel->presentReview(
+        report, Category::loginItems,
+        {report.loginItems[0].id(), report.loginItems[1].id(), report.maintenanceTasks[0].id()});
     outcomes = {{"stays", {Outcome::failed, "refused"}}};
     writeLoginRecord("gone", app);
     viewModel->requestExecution(Category::loginItems);
@@ -259,8 +262,9 @@ TEST_F(PerformanceExecution, FinishingLoginItemsRemovesWhatWasRemoved) {
     scheduler->advance(0.5);
     ASSERT_EQ(viewModel->report().loginItems.size(), 1u);
     EXPECT_EQ(viewModel->report().loginItems[0].title(), "stays");
-    EXPECT_EQ(viewModel->selectedTaskIDs(),
-              (std::set<platform::Uuid>{report.loginItems[1].id(), report.maintenanceTasks[0].id()}));
+    EXPECT_EQ(
+        viewModel->selectedTaskIDs(),
+        (std::set<platform::Uuid>{report.loginItems[1].id(), report.maintenanceTasks[0].id()}));
     EXPECT_EQ(viewModel->disabledLoginItems().size(), 1u);
 }
 
@@ -270,8 +274,10 @@ TEST_F(PerformanceExecution, FinishingBackgroundItemsDeselectsOnlyThoseNoLongerT
     const std::string app = dir.mkdir("A.app");
     PerformanceOptimizationReport report;
     report.backgroundItems = {
-        makeTask({.kind = PerformanceTaskKind::backgroundItem, .title = "moved", .targetPath = moved}),
-        makeTask({.kind = PerformanceTaskKind::backgroundItem, .title = "kept", .targetPath = kept})};
+        makeTask(
+            {.kind = PerformanceTaskKind::backgroundItem, .title = "moved", .targetPath = moved}),
+        makeTask(
+            {.kind = PerformanceTaskKind::backgroundItem, .title = "kept", .targetPath = kept})};
     report.maintenanceTasks = {makeTask({.title = "m"})};
     report.loginItems = {makeTask({.kind = PerformanceTaskKind::loginItem, .targetPath = app})};
     std::set<platform::Uuid> all;

@@ -24,14 +24,19 @@ BTMItem btmItem(std::string name, std::string type, std::optional<std::string> u
 
 PerformanceTask loginItem(const std::string& title, const std::string& path,
                           std::string subtitle = "") {
-    return makeTask({.kind = PerformanceTaskKind::loginItem, .title = title, .targetPath = path,
-                     .selected = true, .origin = LoginItemOrigin::appleScript(title, path),
+    return makeTask({.kind = PerformanceTaskKind::loginItem,
+                     .title = title,
+                     .targetPath = path,
+                     .selected = true,
+                     .origin = LoginItemOrigin::appleScript(title, path),
                      .subtitle = std::move(subtitle)});
 }
 
 PerformanceTask backgroundItem(const std::string& title, const std::string& path) {
-    return makeTask({.kind = PerformanceTaskKind::backgroundItem, .title = title,
-                     .targetPath = path, .selected = true});
+    return makeTask({.kind = PerformanceTaskKind::backgroundItem,
+                     .title = title,
+                     .targetPath = path,
+                     .selected = true});
 }
 
 TEST(PerformancePostProcessing, EmbeddedHelpersBecomeOneBlockedLoginItem) {
@@ -66,14 +71,13 @@ TEST(PerformancePostProcessing, EmbeddedHelpersBecomeOneBlockedLoginItem) {
 TEST(PerformancePostProcessing, ScriptedLoginItemsAreOverlaidKeepingTheirOrigin) {
     PerformanceOptimizationReport report;
     const auto zoom = loginItem("zoom", "/Applications/Zoom.app", "Opens at login");
-    const auto already = loginItem("Slack", "/Applications/Slack.app",
-                                   "Opens BTM: Turned off in System Settings");
+    const auto already =
+        loginItem("Slack", "/Applications/Slack.app", "Opens BTM: Turned off in System Settings");
     const auto untouched = loginItem("Other", "/Applications/None.app");
     report.loginItems = {zoom, already, untouched};
     BTMSnapshot snapshot;
     snapshot.items = {
-        btmItem("Zoom Workplace", "app", "file:///Applications/Zoom.app",
-                "[disabled, allowed]"),
+        btmItem("Zoom Workplace", "app", "file:///Applications/Zoom.app", "[disabled, allowed]"),
         btmItem("slack", "app", "file:///Applications/Slack.app", "[enabled, disallowed]")};
     const auto result = annotateLoginItems(report, snapshot);
     ASSERT_EQ(result.loginItems.size(), 3u);
@@ -94,9 +98,8 @@ TEST(PerformancePostProcessing, PresentableNames) {
         std::string name;
         bool presentable;
     };
-    const Case cases[] = {{"Dropbox", true}, {"dropbox", false}, {"my helper", true},
-                          {"  ", false},     {"(null)", false},  {"Élan", true},
-                          {"élan", false}};
+    const Case cases[] = {{"Dropbox", true}, {"dropbox", false}, {"my helper", true}, {"  ", false},
+                          {"(null)", false}, {"Élan", true},     {"élan", false}};
     for (const auto& c : cases)
         EXPECT_EQ(isPresentableBTMName(btmItem(c.name, "app", std::nullopt)), c.presentable)
             << c.name;
@@ -107,7 +110,8 @@ TEST(PerformancePostProcessing, AMatchedBackgroundItemLosesItsDefaultSelection) 
     const auto item = backgroundItem("com.x.agent", "/Library/LaunchAgents/com.x.agent.plist");
     report.backgroundItems = {item};
     BTMSnapshot snapshot;
-    snapshot.items = {btmItem("com.x.agent", "agent", "file:///Library/LaunchAgents/com.x.agent.plist")};
+    snapshot.items = {
+        btmItem("com.x.agent", "agent", "file:///Library/LaunchAgents/com.x.agent.plist")};
     const auto result = applyBTMEnrichment(report, snapshot);
     ASSERT_EQ(result.backgroundItems.size(), 1u);
     EXPECT_EQ(result.backgroundItems[0].title(), "com.x.agent");
@@ -130,11 +134,12 @@ TEST_F(PerformanceSelfHeal, OnlyAnIdenticalPlistLetsTheBackupGo) {
     PerformanceOptimizationReport report;
     report.backgroundItems = {backgroundItem("same", same), backgroundItem("changed", changed),
                               backgroundItem("free", dir / "LaunchAgents/free.plist")};
-    const auto outcome = applySelfHealedItems(report, services.backupStore.listManifests(),
-                                              services.sha256);
+    const auto outcome =
+        applySelfHealedItems(report, services.backupStore.listManifests(), services.sha256);
     ASSERT_EQ(outcome.discardable.size(), 1u);
     EXPECT_EQ(outcome.discardable[0].path(),
-              (services.backupStore.rootURL().appendingPathComponent(sameBackup.id.string(), true)
+              (services.backupStore.rootURL()
+                   .appendingPathComponent(sameBackup.id.string(), true)
                    .appendingPathComponent("manifest.json"))
                   .path());
     // Both come back blocked: disabling again would replace the kept backup.

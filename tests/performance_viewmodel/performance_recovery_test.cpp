@@ -57,7 +57,8 @@ TEST_F(PerformanceRecovery, EachRollbackOutcomeKeepsOrDropsTheRecordAndSaysSo) {
         services.rollback = [&](const std::string& manifestPath) {
             ++rollbacks;
             EXPECT_EQ(manifestPath, entry.manifestURL.path());
-            std::ofstream(plist) << (c.putsFileBack ? "<plist>agent</plist>" : "<plist>other</plist>");
+            std::ofstream(plist) << (c.putsFileBack ? "<plist>agent</plist>"
+                                                    : "<plist>other</plist>");
             return PerformanceRollbackResult{.outcome = c.outcome, .message = "why"};
         };
         viewModel = PerformanceOptimizationViewModel::create(services);
@@ -95,7 +96,8 @@ TEST_F(PerformanceRecovery, EachLoginRestoreOutcome) {
         {RunOutcome::ok("restored"), false, "Restored \u201CZoom\u201D"},
         {RunOutcome::ok("restore-failed:Not authorised"), true,
          "\u201CZoom\u201D restore failed: Not authorised"},
-        {RunOutcome::ok("restore-failed:"), true, "\u201CZoom\u201D restore failed: Unknown reason"},
+        {RunOutcome::ok("restore-failed:"), true,
+         "\u201CZoom\u201D restore failed: Unknown reason"},
         {RunOutcome::nonZero(1, "execution error"), true,
          "\u201CZoom\u201D restore failed (status 1): execution error"},
         {RunOutcome::launchFailed("No such file"), true, "Unable to start osascript: No such file"},

@@ -20,7 +20,8 @@ class PerformanceRestart : public ViewModelFixture {
     std::string plist(const std::string& name, const std::string& label) {
         return dir.write("LaunchAgents/" + name,
                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                         "<key>Label</key><string>" + label + "</string></dict></plist>\n");
+                         "<key>Label</key><string>" +
+                             label + "</string></dict></plist>\n");
     }
 
     std::vector<LaunchctlCommand> commands;
@@ -62,10 +63,12 @@ TEST_F(PerformanceRestart, EachOutcomeHasItsToast) {
         {std::nullopt, "Unable to start launchctl. Restart failed."},
         {LaunchctlKickstartResult{-1, "timeout"},
          "Restart sent \u00B7 Agent is reconnecting. Please wait."},
-        {LaunchctlKickstartResult{113, "Could not find service"}, "Restart failed \u00B7 exit code 113"},
+        {LaunchctlKickstartResult{113, "Could not find service"},
+         "Restart failed \u00B7 exit code 113"},
         {LaunchctlKickstartResult{0, ""}, "Restarted Agent"},
     };
-    const auto task = makeTask({.kind = PerformanceTaskKind::backgroundItem, .title = "Agent",
+    const auto task = makeTask({.kind = PerformanceTaskKind::backgroundItem,
+                                .title = "Agent",
                                 .targetPath = plist("agent.plist", "com.x.agent")});
     for (const auto& c : cases) {
         kickstartAnswer = c.answer;
@@ -105,8 +108,9 @@ TEST_F(PerformanceRestart, SettingsLinks) {
                           "x-apple.systempreferences:"}));
     opened.clear();
     viewModel->openAutomationSettings();
-    EXPECT_EQ(opened, std::vector<std::string>{
-                          "x-apple.systempreferences:com.apple.preference.security?Privacy_Automation"});
+    EXPECT_EQ(opened,
+              std::vector<std::string>{
+                  "x-apple.systempreferences:com.apple.preference.security?Privacy_Automation"});
 }
 
 }  // namespace

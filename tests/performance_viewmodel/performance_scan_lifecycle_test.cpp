@@ -15,14 +15,16 @@ class PerformanceScanLifecycle : public ViewModelFixture {
   protected:
     void SetUp() override {
         PerformanceOptimizationReport whole;
-        whole.quickActions = {makeTask({.kind = PerformanceTaskKind::releaseRAM, .selected = true})};
+        whole.quickActions = {
+            makeTask({.kind = PerformanceTaskKind::releaseRAM, .selected = true})};
         whole.maintenanceTasks = {makeTask({.title = "DNS", .selected = true}),
                                   makeTask({.title = "Mail"})};
         whole.loginItemsAutomationDenied = true;
         setPhases(whole);
         onPhase = [](Phase phase, std::weak_ptr<PerformanceScanReporting> sink,
                      std::uint64_t generation) {
-            reportingProgress(sink, generation)(std::string("/probe/") + std::string(rawValue(phase)));
+            reportingProgress(sink,
+                              generation)(std::string("/probe/") + std::string(rawValue(phase)));
         };
         create();
         scheduler->drain();
@@ -48,11 +50,11 @@ TEST_F(PerformanceScanLifecycle, WalksTheFourPhasesOnTheClockAndLandsOnTheReview
     EXPECT_EQ(viewModel->state(), State::scanning(Phase::maintenanceTasks));
     scheduler->advance(3 * 0.55);
     EXPECT_EQ(viewModel->state(), State::review());
-    EXPECT_EQ(states, (std::vector<State>{State::preparing(), State::scanning(Phase::systemProbe),
-                                          State::scanning(Phase::maintenanceTasks),
-                                          State::scanning(Phase::loginItems),
-                                          State::scanning(Phase::backgroundItems),
-                                          State::review()}));
+    EXPECT_EQ(states,
+              (std::vector<State>{State::preparing(), State::scanning(Phase::systemProbe),
+                                  State::scanning(Phase::maintenanceTasks),
+                                  State::scanning(Phase::loginItems),
+                                  State::scanning(Phase::backgroundItems), State::review()}));
     EXPECT_EQ(viewModel->report().quickActions.size(), 1u);
     EXPECT_EQ(viewModel->report().maintenanceTasks.size(), 2u);
     EXPECT_TRUE(viewModel->report().loginItemsAutomationDenied);
@@ -140,14 +142,15 @@ TEST_F(PerformanceScanLifecycle, TheBackgroundTaskSourceFollowsTheHelperAndTheSw
         int helper;
         int inProcess;
     };
-    const Case cases[] = {{true, true, 1, 0}, {true, false, 1, 0}, {false, true, 0, 1},
-                          {false, false, 0, 0}};
+    const Case cases[] = {
+        {true, true, 1, 0}, {true, false, 1, 0}, {false, true, 0, 1}, {false, false, 0, 0}};
     for (const auto& c : cases) {
         helperDumps = inProcessDumps = 0;
-        helperPlan = c.helperReady ? planSnapshot(PerformancePrivilegedHelperConnectionAction::connect,
-                                                  HelperPhase::readyForXPC, "ready")
-                                   : planSnapshot(PerformancePrivilegedHelperConnectionAction::unavailable,
-                                                  HelperPhase::unavailable, "no");
+        helperPlan = c.helperReady
+                         ? planSnapshot(PerformancePrivilegedHelperConnectionAction::connect,
+                                        HelperPhase::readyForXPC, "ready")
+                         : planSnapshot(PerformancePrivilegedHelperConnectionAction::unavailable,
+                                        HelperPhase::unavailable, "no");
         enrichmentEnabled = c.enrichment;
         viewModel->startScan();
         runWholeScan();

@@ -24,7 +24,8 @@ TEST_F(PerformanceTaskLists, LoginAndBackgroundItemsShowWhileTheirFileExists) {
     PerformanceOptimizationReport report;
     report.maintenanceTasks = {makeTask({.title = "M", .targetPath = "/nowhere"})};
     report.backgroundItems = {
-        makeTask({.kind = PerformanceTaskKind::backgroundItem, .title = "A", .targetPath = present}),
+        makeTask(
+            {.kind = PerformanceTaskKind::backgroundItem, .title = "A", .targetPath = present}),
         makeTask({.kind = PerformanceTaskKind::backgroundItem, .title = "B", .targetPath = gone}),
     };
     report.quickActions = {makeTask({.kind = PerformanceTaskKind::releaseRAM})};
@@ -47,9 +48,9 @@ TEST_F(PerformanceTaskLists, LoginAndBackgroundItemsShowWhileTheirFileExists) {
 TEST_F(PerformanceTaskLists, OnlySelectableTasksToggleAndBulkSelectionKeepsOtherCategories) {
     PerformanceOptimizationReport report;
     const auto available = makeTask({.title = "ok"});
-    const auto preselectedBlocked =
-        makeTask({.title = "blocked", .decision = PerformanceSafetyDecision::blocked("no"),
-                  .selected = true});
+    const auto preselectedBlocked = makeTask({.title = "blocked",
+                                              .decision = PerformanceSafetyDecision::blocked("no"),
+                                              .selected = true});
     report.maintenanceTasks = {available, preselectedBlocked};
     for (auto availability :
          {PerformanceTaskAvailability::blocked("b"), PerformanceTaskAvailability::unavailable("u"),
@@ -57,11 +58,11 @@ TEST_F(PerformanceTaskLists, OnlySelectableTasksToggleAndBulkSelectionKeepsOther
           PerformanceTaskAvailability::scanTimedOut("t")})
         report.maintenanceTasks.push_back(makeTask({.title = "n/a", .availability = availability}));
     const std::string app = dir.mkdir("Z.app");
-    const auto login = makeTask({.kind = PerformanceTaskKind::loginItem, .title = "Z", .targetPath = app});
+    const auto login =
+        makeTask({.kind = PerformanceTaskKind::loginItem, .title = "Z", .targetPath = app});
     report.loginItems = {login};
     create();
-    viewModel->presentReview(report, Category::maintenance,
-                             {preselectedBlocked.id(), login.id()});
+    viewModel->presentReview(report, Category::maintenance, {preselectedBlocked.id(), login.id()});
 
     for (std::size_t i = 1; i < report.maintenanceTasks.size(); ++i) {
         viewModel->toggleTaskSelection(report.maintenanceTasks[i]);
@@ -106,7 +107,8 @@ TEST_F(PerformanceTaskLists, SearchAndFinderOrderWithStableTies) {
         {"Item ", Direction::descending, {"Path", "Other:mentions item 7", "Item 10", "Item 2"}},
         {"sAmE", Direction::ascending, {"Same:A", "same:B", "Same:C"}},
         {"same", Direction::descending, {"Same:C", "same:B", "Same:A"}},
-        {"  \n", Direction::ascending,
+        {"  \n",
+         Direction::ascending,
          {"Item 2", "Item 10", "Item2", "Other:mentions item 7", "Path", "Same:A", "same:B",
           "Same:C"}},
     };
@@ -136,8 +138,9 @@ TEST_F(PerformanceTaskLists, SelectValueComparesTheSelectedRowsShown) {
 
 TEST_F(PerformanceTaskLists, TheRowModelFollowsTheListAndTheSelection) {
     PerformanceOptimizationReport report;
-    report.maintenanceTasks = {makeTask({.title = "b"}), makeTask({.title = "a"}),
-                               makeTask({.title = "c", .decision = PerformanceSafetyDecision::blocked("x")})};
+    report.maintenanceTasks = {
+        makeTask({.title = "b"}), makeTask({.title = "a"}),
+        makeTask({.title = "c", .decision = PerformanceSafetyDecision::blocked("x")})};
     create();
     viewModel->presentReview(report, Category::maintenance, {});
     auto& rows = viewModel->detailRows();

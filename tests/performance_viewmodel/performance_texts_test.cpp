@@ -27,7 +27,9 @@ TEST(PerformanceConfirmationTexts, ListsFourTitlesAndCountsTheRest) {
         std::string message;
     };
     const Case cases[] = {
-        {PerformanceDetailCategory::maintenance, {}, "Run 0 performance tasks?",
+        {PerformanceDetailCategory::maintenance,
+         {},
+         "Run 0 performance tasks?",
          "These tasks include system operations that require confirmation or administrator "
          "authorization: . Brivane will record an audit log; long tasks such as Spotlight "
          "continue in the background through macOS."},
@@ -53,15 +55,16 @@ TEST(PerformanceConfirmationTexts, ListsFourTitlesAndCountsTheRest) {
     };
     for (const auto& c : cases) {
         const PerformanceExecutionConfirmation confirmation{platform::Uuid::random(), c.category,
-                                                             c.tasks};
+                                                            c.tasks};
         EXPECT_EQ(title(confirmation), c.title);
         EXPECT_EQ(message(confirmation), c.message);
     }
-    EXPECT_EQ(confirmActionTitle({platform::Uuid::random(), PerformanceDetailCategory::loginItems, {}}),
-              "Remove and Back Up");
     EXPECT_EQ(
-        confirmActionTitle({platform::Uuid::random(), PerformanceDetailCategory::backgroundItems, {}}),
-        "Disable and Back Up");
+        confirmActionTitle({platform::Uuid::random(), PerformanceDetailCategory::loginItems, {}}),
+        "Remove and Back Up");
+    EXPECT_EQ(confirmActionTitle(
+                  {platform::Uuid::random(), PerformanceDetailCategory::backgroundItems, {}}),
+              "Disable and Back Up");
 }
 
 // A completed presentation of one task per outcome, rows set as the run sets them.
@@ -98,25 +101,45 @@ TEST(PerformanceExecutionTexts, OutcomeTitlesSubtitlesAndStatusFollowWhatHappene
     };
     const Case cases[] = {
         {{Outcome::executed, Outcome::executed, Outcome::failed, Outcome::failed, Outcome::failed},
-         0, "Task completed!", "2 performance tasks completed successfully",
+         0,
+         "Task completed!",
+         "2 performance tasks completed successfully",
          "2 succeeded \u00B7 3 failed"},
-        {{Outcome::denied, Outcome::denied}, 0, "Not run yet", "2 performance tasks processed",
+        {{Outcome::denied, Outcome::denied},
+         0,
+         "Not run yet",
+         "2 performance tasks processed",
          "2 failed"},
-        {{Outcome::blocked}, 0, "Not run yet", "1 performance tasks blocked by safety policy",
+        {{Outcome::blocked},
+         0,
+         "Not run yet",
+         "1 performance tasks blocked by safety policy",
          "1 failed"},
         {{Outcome::failed}, 0, "Task failed", "1 performance tasks failed", "1 failed"},
-        {{Outcome::executed, Outcome::executed, Outcome::executed}, 0, "Task completed!",
-         "3 performance tasks completed successfully", "All completed successfully"},
+        {{Outcome::executed, Outcome::executed, Outcome::executed},
+         0,
+         "Task completed!",
+         "3 performance tasks completed successfully",
+         "All completed successfully"},
         // A reverted target did not take: a failure, never a success.
         {{Outcome::targetReverted}, 0, "Task failed", "1 performance tasks failed", "1 failed"},
         // Partly done is not all done.
-        {{Outcome::executed, Outcome::partiallyExecuted}, 0, "Task completed!",
-         "1 performance tasks completed successfully", "1 succeeded \u00B7 1 partly completed"},
-        {{Outcome::executed}, 2, "Task completed!", "1 performance tasks completed successfully",
+        {{Outcome::executed, Outcome::partiallyExecuted},
+         0,
+         "Task completed!",
+         "1 performance tasks completed successfully",
+         "1 succeeded \u00B7 1 partly completed"},
+        {{Outcome::executed},
+         2,
+         "Task completed!",
+         "1 performance tasks completed successfully",
          "1 succeeded \u00B7 2 cancelled"},
         // Nothing ran at all is not a success either.
         {{}, 0, "Task processed", "0 performance tasks processed", "0 performance tasks processed"},
-        {{Outcome::requiresConfirmation}, 0, "Task processed", "1 performance tasks processed",
+        {{Outcome::requiresConfirmation},
+         0,
+         "Task processed",
+         "1 performance tasks processed",
          "1 failed"},
     };
     for (const auto& c : cases) {
@@ -223,8 +246,8 @@ TEST(PerformanceCompletionChip, WarnsUnlessEveryTaskFullyRan) {
         {2, 0, 1, 0, true},  {2, 0, 0, 1, true},
     };
     for (const auto& c : cases) {
-        const PerformanceMaintenanceCompletionSummary summary{c.executed, c.failed, c.cancelled,
-                                                              c.partial, {}};
+        const PerformanceMaintenanceCompletionSummary summary{
+            c.executed, c.failed, c.cancelled, c.partial, {}};
         EXPECT_EQ(summary.hasFailures(), c.warns);
         EXPECT_EQ(completionChipLabel(summary), c.warns ? "Done with Failures" : "Done");
     }
@@ -242,7 +265,8 @@ TEST(PerformanceRepresentativeIcon, FirstExistingCandidate) {
     const std::string app = dir.mkdir("A.app");
     PerformanceOptimizationReport report;
     report.loginItems = {
-        makeTask({.kind = PerformanceTaskKind::loginItem, .targetPath = app,
+        makeTask({.kind = PerformanceTaskKind::loginItem,
+                  .targetPath = app,
                   .iconPath = dir / "missing.icns"}),
         makeTask({.kind = PerformanceTaskKind::loginItem, .targetPath = app}),
     };

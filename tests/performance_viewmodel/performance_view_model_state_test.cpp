@@ -64,7 +64,8 @@ TEST_F(PerformanceViewModelState, ANewInstanceIsIdleAndAsksForTheHelperOffTheMai
     EXPECT_TRUE(viewModel->showsHeroButton());
     // Construction did not ask the service manager itself.
     EXPECT_EQ(snapshotRequests, 0);
-    EXPECT_EQ(viewModel->helperMonitorSnapshot().phase, PerformancePrivilegedHelperMonitorPhase::idle);
+    EXPECT_EQ(viewModel->helperMonitorSnapshot().phase,
+              PerformancePrivilegedHelperMonitorPhase::idle);
     scheduler->drain();
     EXPECT_EQ(snapshotRequests, 1);
     EXPECT_EQ(viewModel->helperMonitorSnapshot().phase,
@@ -91,8 +92,8 @@ TEST(PerformanceHelperStripOption, OnlyTheWholeArgumentCounts) {
 }
 
 TEST(PerformanceScreenRawValue, RoundTripsAndRejectsOthers) {
-    for (auto screen : {Screen::idle, Screen::scanning, Screen::review, Screen::detail,
-                        Screen::execution})
+    for (auto screen :
+         {Screen::idle, Screen::scanning, Screen::review, Screen::detail, Screen::execution})
         EXPECT_EQ(performanceOptimizationScreenFromRawValue(rawValue(screen)), screen);
     EXPECT_EQ(performanceOptimizationScreenFromRawValue("Review"), std::nullopt);
 }

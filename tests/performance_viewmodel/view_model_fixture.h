@@ -135,8 +135,8 @@ inline PerformanceDryRunResult makeResult(const PerformanceTask& task,
 }
 
 inline PerformancePrivilegedHelperMonitorSnapshot planSnapshot(
-    PerformancePrivilegedHelperConnectionAction action, PerformancePrivilegedHelperMonitorPhase phase,
-    std::string message) {
+    PerformancePrivilegedHelperConnectionAction action,
+    PerformancePrivilegedHelperMonitorPhase phase, std::string message) {
     PerformancePrivilegedHelperMonitorSnapshot snapshot;
     PerformancePrivilegedHelperConnectionPlan plan;
     plan.action = action;
@@ -158,7 +158,10 @@ class ViewModelFixture : public ::testing::Test {
         services.loginItemStore = DisabledLoginItemStore(platform::FileURL(dir / "login", true));
         services.ramExecutionController =
             std::make_shared<PerformanceRAMReleaseExecutionController>();
-        services.helperSnapshot = [this] { ++snapshotRequests; return helperPlan; };
+        services.helperSnapshot = [this] {
+            ++snapshotRequests;
+            return helperPlan;
+        };
         services.helperDiagnostic = [this](double) { return diagnosticAnswer; };
         services.runScanPhase = [this](PerformanceScanPhase phase,
                                        std::weak_ptr<PerformanceScanReporting> sink,
@@ -169,13 +172,20 @@ class ViewModelFixture : public ::testing::Test {
             auto found = phaseReports.find(phase);
             return found != phaseReports.end() ? found->second : PerformanceOptimizationReport{};
         };
-        services.fetchBTMViaHelper = [this] { ++helperDumps; return btm; };
-        services.fetchBTMInProcess = [this] { ++inProcessDumps; return btm; };
+        services.fetchBTMViaHelper = [this] {
+            ++helperDumps;
+            return btm;
+        };
+        services.fetchBTMInProcess = [this] {
+            ++inProcessDumps;
+            return btm;
+        };
         services.isBTMEnrichmentEnabled = [this] { return enrichmentEnabled; };
-        services.runBatch = [this](const std::vector<PerformanceTask>& tasks, bool confirmed,
-                                   const PerformanceRAMReleaseProgressCallback& progress,
-                                   const PerformanceTaskExecutionEventCallback& onEvent,
-                                   const std::shared_ptr<PerformanceBatchCancellationToken>& token) {
+        services.runBatch = [this](
+                                const std::vector<PerformanceTask>& tasks, bool confirmed,
+                                const PerformanceRAMReleaseProgressCallback& progress,
+                                const PerformanceTaskExecutionEventCallback& onEvent,
+                                const std::shared_ptr<PerformanceBatchCancellationToken>& token) {
             ++batchRuns;
             lastConfirmed = confirmed;
             lastBatch = tasks;
@@ -185,11 +195,14 @@ class ViewModelFixture : public ::testing::Test {
             std::error_code error;
             return !path.empty() && std::filesystem::exists(path, error);
         };
-        services.sha256 = [](const std::string& path) { return DisabledItemBackupStore::sha256(path); };
+        services.sha256 = [](const std::string& path) {
+            return DisabledItemBackupStore::sha256(path);
+        };
         services.moveToTrash = [this](const std::string& path) {
             trashed.push_back(path);
             std::error_code error;
-            std::filesystem::rename(path, dir / ("trashed-" + std::to_string(trashed.size())), error);
+            std::filesystem::rename(path, dir / ("trashed-" + std::to_string(trashed.size())),
+                                    error);
             return !error;
         };
         services.executionMode = [this] { return mode; };
@@ -209,7 +222,8 @@ class ViewModelFixture : public ::testing::Test {
     // batch skips the rest. Each task's outcome comes from `outcomes` (executed when
     // unset); `afterTask` runs after each task, as the user might meanwhile.
     PerformanceExecutionReport runFakeBatch(
-        const std::vector<PerformanceTask>& tasks, const PerformanceRAMReleaseProgressCallback& progress,
+        const std::vector<PerformanceTask>& tasks,
+        const PerformanceRAMReleaseProgressCallback& progress,
         const PerformanceTaskExecutionEventCallback& onEvent,
         const std::shared_ptr<PerformanceBatchCancellationToken>& token) {
         PerformanceExecutionReport report;
@@ -222,12 +236,14 @@ class ViewModelFixture : public ::testing::Test {
             }
             onEvent(PerformanceTaskExecutionEvent::started(tasks[i].id()));
             if (tasks[i].kind() == PerformanceTaskKind::releaseRAM && progress)
-                progress({PerformanceRAMReleaseProgress::Phase::allocating, 512ull << 20, 1ull << 30, 2});
+                progress({PerformanceRAMReleaseProgress::Phase::allocating, 512ull << 20,
+                          1ull << 30, 2});
             const auto found = outcomes.find(tasks[i].title());
-            auto result = makeResult(tasks[i],
-                                     found != outcomes.end() ? found->second.first
-                                                             : PerformanceExecutionOutcome::executed,
-                                     found != outcomes.end() ? found->second.second : "");
+            auto result =
+                makeResult(tasks[i],
+                           found != outcomes.end() ? found->second.first
+                                                   : PerformanceExecutionOutcome::executed,
+                           found != outcomes.end() ? found->second.second : "");
             onEvent(PerformanceTaskExecutionEvent::finished(tasks[i].id(), result));
             report.results.push_back(result);
             if (afterTask)
@@ -253,11 +269,11 @@ class ViewModelFixture : public ::testing::Test {
         manifest.id = platform::Uuid::random();
         manifest.createdAt = scheduler->now() - std::chrono::seconds(ageSeconds);
         manifest.originalPath = originalPath;
-        manifest.backupPath = services.backupStore.rootURL()
-                                  .appendingPathComponent(manifest.id.string(), true)
-                                  .appendingPathComponent(
-                                      std::filesystem::path(originalPath).filename().string())
-                                  .path();
+        manifest.backupPath =
+            services.backupStore.rootURL()
+                .appendingPathComponent(manifest.id.string(), true)
+                .appendingPathComponent(std::filesystem::path(originalPath).filename().string())
+                .path();
         manifest.label = std::move(label);
         manifest.launchdDomain = "gui/501";
         manifest.sha256 = DisabledItemBackupStore::sha256(originalPath);
@@ -268,7 +284,8 @@ class ViewModelFixture : public ::testing::Test {
         return manifest;
     }
 
-    DisabledLoginItemManifest writeLoginRecord(const std::string& name, const std::string& appPath) {
+    DisabledLoginItemManifest writeLoginRecord(const std::string& name,
+                                               const std::string& appPath) {
         DisabledLoginItemManifest manifest;
         manifest.id = platform::Uuid::random();
         manifest.createdAt = scheduler->now();
@@ -301,15 +318,16 @@ class ViewModelFixture : public ::testing::Test {
     PerformanceViewModelServices services;
     std::shared_ptr<PerformanceOptimizationViewModel> viewModel;
 
-    PerformancePrivilegedHelperMonitorSnapshot helperPlan = planSnapshot(
-        PerformancePrivilegedHelperConnectionAction::registerHelper,
-        PerformancePrivilegedHelperMonitorPhase::readyToRegister,
-        "Privileged helper is bundled and can be registered.");
+    PerformancePrivilegedHelperMonitorSnapshot helperPlan =
+        planSnapshot(PerformancePrivilegedHelperConnectionAction::registerHelper,
+                     PerformancePrivilegedHelperMonitorPhase::readyToRegister,
+                     "Privileged helper is bundled and can be registered.");
     PerformancePrivilegedHelperMonitorSnapshot diagnosticAnswer;
     int snapshotRequests = 0;
     std::map<PerformanceScanPhase, PerformanceOptimizationReport> phaseReports;
     std::map<PerformanceScanPhase, int> phaseRuns;
-    std::function<void(PerformanceScanPhase, std::weak_ptr<PerformanceScanReporting>, std::uint64_t)>
+    std::function<void(PerformanceScanPhase, std::weak_ptr<PerformanceScanReporting>,
+                       std::uint64_t)>
         onPhase;
     BTMSnapshot btm;
     bool enrichmentEnabled = false;

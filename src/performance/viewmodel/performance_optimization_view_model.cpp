@@ -47,18 +47,18 @@ void PerformanceOptimizationViewModel::construct() {
     // main thread, and a snapshot assigned meanwhile wins.
     helperMonitorSnapshot_.generatedAt = scheduler_->now();
     const std::uint64_t epoch = helperSnapshotEpoch_;
-    scheduler_->runInBackground(platform::QualityOfService::utility,
-                                [weak = weakSelf(), source = services_.helperSnapshot,
-                                 scheduler = scheduler_, epoch] {
-                                    if (!source)
-                                        return;
-                                    auto snapshot = source();
-                                    scheduler->postToMain([weak, epoch, snapshot] {
-                                        auto self = weak.lock();
-                                        if (self && self->helperSnapshotEpoch_ == epoch)
-                                            self->setHelperSnapshot(snapshot);
-                                    });
-                                });
+    scheduler_->runInBackground(
+        platform::QualityOfService::utility,
+        [weak = weakSelf(), source = services_.helperSnapshot, scheduler = scheduler_, epoch] {
+            if (!source)
+                return;
+            auto snapshot = source();
+            scheduler->postToMain([weak, epoch, snapshot] {
+                auto self = weak.lock();
+                if (self && self->helperSnapshotEpoch_ == epoch)
+                    self->setHelperSnapshot(snapshot);
+            });
+        });
 
     // Stale backups: only a backup whose plist is back byte for byte can go, and the
     // sweep runs once for the whole process, away from the main thread.

@@ -133,7 +133,9 @@ class PerformanceOptimizationViewModel final
     const std::vector<DisabledLoginItemRestoreEntry>& disabledLoginItems() const {
         return disabledLoginItems_;
     }
-    bool isDisabledLaunchItemsSheetPresented() const { return isDisabledLaunchItemsSheetPresented_; }
+    bool isDisabledLaunchItemsSheetPresented() const {
+        return isDisabledLaunchItemsSheetPresented_;
+    }
     const std::set<platform::Uuid>& disabledLaunchItemRestoreInFlight() const {
         return disabledLaunchItemRestoreInFlight_;
     }
@@ -275,7 +277,8 @@ class PerformanceOptimizationViewModel final
     void applyHelperDiagnosticResult(const std::shared_ptr<PerformanceTaskHandle>& task,
                                      PerformancePrivilegedHelperMonitorSnapshot snapshot);
 
-    void applyExecutionEvent(const platform::Uuid& runID, const PerformanceTaskExecutionEvent& event);
+    void applyExecutionEvent(const platform::Uuid& runID,
+                             const PerformanceTaskExecutionEvent& event);
     void applyRAMReleaseProgress(const platform::Uuid& runID,
                                  const PerformanceRAMReleaseProgress& progress);
     void finishExecution(const platform::Uuid& runID, PerformanceExecutionReport report);

@@ -70,7 +70,8 @@ void PerformanceOptimizationViewModel::runRAMRelease() {
     };
     auto found = std::find_if(report_.quickActions.begin(), report_.quickActions.end(), isRAM);
     if (found == report_.quickActions.end()) {
-        found = std::find_if(report_.maintenanceTasks.begin(), report_.maintenanceTasks.end(), isRAM);
+        found =
+            std::find_if(report_.maintenanceTasks.begin(), report_.maintenanceTasks.end(), isRAM);
         if (found == report_.maintenanceTasks.end())
             return;
     }
@@ -157,13 +158,13 @@ bool PerformanceOptimizationViewModel::startExecution(PerformanceDetailCategory 
 
     const auto weak = weakSelf();
     const auto scheduler = scheduler_;
-    PerformanceTaskExecutionEventCallback onEvent = [weak, scheduler,
-                                                     runID](const PerformanceTaskExecutionEvent& event) {
-        scheduler->postToMain([weak, runID, event] {
-            if (auto self = weak.lock())
-                self->applyExecutionEvent(runID, event);
-        });
-    };
+    PerformanceTaskExecutionEventCallback onEvent =
+        [weak, scheduler, runID](const PerformanceTaskExecutionEvent& event) {
+            scheduler->postToMain([weak, runID, event] {
+                if (auto self = weak.lock())
+                    self->applyExecutionEvent(runID, event);
+            });
+        };
     PerformanceRAMReleaseProgressCallback onProgress =
         [weak, scheduler, runID](const PerformanceRAMReleaseProgress& progress) {
             scheduler->postToMain([weak, runID, progress] {
@@ -191,8 +192,8 @@ bool PerformanceOptimizationViewModel::isActiveRun(const platform::Uuid& runID) 
     return activeRunID_ && *activeRunID_ == runID;
 }
 
-void PerformanceOptimizationViewModel::applyExecutionEvent(const platform::Uuid& runID,
-                                                           const PerformanceTaskExecutionEvent& event) {
+void PerformanceOptimizationViewModel::applyExecutionEvent(
+    const platform::Uuid& runID, const PerformanceTaskExecutionEvent& event) {
     if (!isActiveRun(runID) || !executionPresentation_)
         return;
     auto& rows = executionPresentation_->taskProgresses;

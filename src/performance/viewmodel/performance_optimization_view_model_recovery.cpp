@@ -26,7 +26,9 @@ constexpr const char* kSystemSettingsLink = "x-apple.systempreferences:";
 constexpr const char* kAutomationSettingsLink =
     "x-apple.systempreferences:com.apple.preference.security?Privacy_Automation";
 
-std::string dryRunToast() { return PerformanceExecutionCoordinator::kDryRunMessage; }
+std::string dryRunToast() {
+    return PerformanceExecutionCoordinator::kDryRunMessage;
+}
 
 }  // namespace
 
@@ -86,8 +88,8 @@ void PerformanceOptimizationViewModel::kickstartBackgroundItem(const Performance
                     text = Lf("performance.background_items.restart.failed_exit_code",
                               "Restart failed \u00B7 exit code %d", result->exitStatus);
                 else
-                    text = Lf("performance.background_items.restart.succeeded", "Restarted %@",
-                              title);
+                    text =
+                        Lf("performance.background_items.restart.succeeded", "Restarted %@", title);
                 self->showInlineToast(std::move(text), kInlineToastSeconds);
             });
         });
@@ -136,7 +138,8 @@ void PerformanceOptimizationViewModel::closeDisabledItemsSheet() {
     cancelPendingRecoveryAction();
 }
 
-bool PerformanceOptimizationViewModel::isBlocked(const DisabledLaunchItemRestoreEntry& entry) const {
+bool PerformanceOptimizationViewModel::isBlocked(
+    const DisabledLaunchItemRestoreEntry& entry) const {
     return services_.fileExists && services_.fileExists(entry.manifest.originalPath);
 }
 
@@ -184,10 +187,12 @@ bool PerformanceOptimizationViewModel::isDryRun() const {
 std::string PerformanceRecoveryConfirmation::title() const {
     switch (action) {
         case Action::discardLaunchItem:
-            return Lf("performance.recovery.confirm_remove.title", "Remove \u201C%@\u201D from the list?",
+            return Lf("performance.recovery.confirm_remove.title",
+                      "Remove \u201C%@\u201D from the list?",
                       launchItem ? launchItem->displayName() : std::string());
         case Action::discardLoginItem:
-            return Lf("performance.recovery.confirm_remove.title", "Remove \u201C%@\u201D from the list?",
+            return Lf("performance.recovery.confirm_remove.title",
+                      "Remove \u201C%@\u201D from the list?",
                       loginItem ? loginItem->manifest.name : std::string());
         case Action::clearLaunchItems:
             return Lf("performance.recovery.confirm_clear.title", "Clear %lld backups?",
@@ -203,9 +208,7 @@ std::string PerformanceRecoveryConfirmation::message() const {
                      "Brivane moves its backup copy of this plist to the Trash. After that, the "
                      "item can no longer be restored from Disabled Items.");
         case Action::discardLoginItem:
-            return L("performance.recovery.discard_login_item.help",
-                     "Only removes this record from the list. System Settings will not be "
-                     "changed.");
+            return discardLoginItemHelp();
         case Action::clearLaunchItems:
             return L("performance.recovery.confirm_clear.message",
                      "Brivane moves its backup copies of these plists to the Trash. After that, "
@@ -301,7 +304,8 @@ bool PerformanceOptimizationViewModel::removeBackupBundle(
     return !std::filesystem::exists(entry.manifestURL.path(), error) && !error;
 }
 
-void PerformanceOptimizationViewModel::discardLaunchItem(const DisabledLaunchItemRestoreEntry& entry) {
+void PerformanceOptimizationViewModel::discardLaunchItem(
+    const DisabledLaunchItemRestoreEntry& entry) {
     const bool removed = removeBackupBundle(entry);
     reloadDisabledLaunchItems();
     if (removed)
@@ -314,7 +318,8 @@ void PerformanceOptimizationViewModel::discardLaunchItem(const DisabledLaunchIte
                                  entry.displayName()));
 }
 
-void PerformanceOptimizationViewModel::discardLoginItem(const DisabledLoginItemRestoreEntry& entry) {
+void PerformanceOptimizationViewModel::discardLoginItem(
+    const DisabledLoginItemRestoreEntry& entry) {
     services_.loginItemStore.discardManifest(entry.manifest.id);
     reloadDisabledLoginItems();
     const bool stillListed =
@@ -338,8 +343,8 @@ void PerformanceOptimizationViewModel::clearLaunchItems() {
             ++removed;
     }
     reloadDisabledLaunchItems();
-    showDisabledItemToast(Lf("performance.recovery.toast.cleared_backups_count",
-                             "Cleared %lld backups.", removed));
+    showDisabledItemToast(
+        Lf("performance.recovery.toast.cleared_backups_count", "Cleared %lld backups.", removed));
 }
 
 // Restores.
@@ -374,24 +379,24 @@ void PerformanceOptimizationViewModel::restoreDisabledLaunchItem(
                         if (backupMatchesFileOnDisk(entry.manifest, self->services_.sha256))
                             self->services_.backupStore.discardManifest(entry.manifestURL);
                         self->reloadDisabledLaunchItems();
-                        self->showDisabledItemToast(
-                            Lf("performance.recovery.toast.restored", "Restored \u201C%@\u201D", name));
+                        self->showDisabledItemToast(Lf("performance.recovery.toast.restored",
+                                                       "Restored \u201C%@\u201D", name));
                         break;
                     case PerformanceRollbackOutcome::denied:
-                        self->showDisabledItemToast(
-                            Lf("performance.recovery.toast.helper_denied",
-                               "Insufficient permission or helper is not ready: %@",
-                               result.message));
+                        self->showDisabledItemToast(Lf(
+                            "performance.recovery.toast.helper_denied",
+                            "Insufficient permission or helper is not ready: %@", result.message));
                         break;
                     case PerformanceRollbackOutcome::failed:
-                        self->showDisabledItemToast(Lf("performance.recovery.toast.restore_failed_message",
-                                                       "Restore failed: %@", result.message));
+                        self->showDisabledItemToast(
+                            Lf("performance.recovery.toast.restore_failed_message",
+                               "Restore failed: %@", result.message));
                         break;
                     case PerformanceRollbackOutcome::invalidBackup:
-                        self->showDisabledItemToast(
-                            Lf("performance.recovery.toast.invalid_backup",
-                               "\u201C%@\u201D backup is damaged or missing and cannot be restored.",
-                               name));
+                        self->showDisabledItemToast(Lf(
+                            "performance.recovery.toast.invalid_backup",
+                            "\u201C%@\u201D backup is damaged or missing and cannot be restored.",
+                            name));
                         break;
                     case PerformanceRollbackOutcome::originalPathOccupied:
                         self->showDisabledItemToast(
@@ -403,11 +408,11 @@ void PerformanceOptimizationViewModel::restoreDisabledLaunchItem(
                     case PerformanceRollbackOutcome::invalidPlist:
                         // The placeholder at the original place is not the user's plist; the
                         // backup is, so it stays.
-                        self->showDisabledItemToast(
-                            Lf("performance.recovery.toast.invalid_plist_kept",
-                               "\u201C%@\u201D original plist is an invalid placeholder file, so it "
-                               "cannot be restored. The backup stays in the list.",
-                               name));
+                        self->showDisabledItemToast(Lf(
+                            "performance.recovery.toast.invalid_plist_kept",
+                            "\u201C%@\u201D original plist is an invalid placeholder file, so it "
+                            "cannot be restored. The backup stays in the list.",
+                            name));
                         break;
                 }
             });
@@ -428,9 +433,9 @@ void PerformanceOptimizationViewModel::restoreDisabledLoginItem(
     scheduler_->runInBackground(
         platform::QualityOfService::userInitiated,
         [weak = weakSelf(), scheduler = scheduler_, restore = services_.restoreLoginItem, entry] {
-            auto outcome = restore ? restore(entry.manifest.originalPath)
-                                   : LoginItemAppleScriptRunner::RunOutcome::launchFailed(
-                                         "No script runner");
+            auto outcome =
+                restore ? restore(entry.manifest.originalPath)
+                        : LoginItemAppleScriptRunner::RunOutcome::launchFailed("No script runner");
             scheduler->postToMain([weak, entry, outcome] {
                 auto self = weak.lock();
                 if (!self)
@@ -446,26 +451,29 @@ void PerformanceOptimizationViewModel::restoreDisabledLoginItem(
                         self->report_ = self->report_.splicingRestoredLoginItem(
                             entry.manifest.originalPath, name);
                         self->publish(PerformanceViewModelField::report);
-                        self->showDisabledItemToast(
-                            Lf("performance.recovery.toast.restored", "Restored \u201C%@\u201D", name));
+                        self->showDisabledItemToast(Lf("performance.recovery.toast.restored",
+                                                       "Restored \u201C%@\u201D", name));
                         return;
                     }
                     std::string reason = ok->standardOutput;
-                    for (std::size_t at; (at = reason.find("restore-failed:")) != std::string::npos;)
+                    for (std::size_t at;
+                         (at = reason.find("restore-failed:")) != std::string::npos;)
                         reason.erase(at, std::string_view("restore-failed:").size());
                     if (reason.empty())
                         reason = L("common.unknown_reason", "Unknown reason");
-                    self->showDisabledItemToast(Lf("performance.recovery.toast.restore_failed_reason",
-                                                   "\u201C%@\u201D restore failed: %@", name, reason));
+                    self->showDisabledItemToast(
+                        Lf("performance.recovery.toast.restore_failed_reason",
+                           "\u201C%@\u201D restore failed: %@", name, reason));
                 } else if (const auto* failed = std::get_if<Outcome::NonZero>(&outcome.value)) {
                     self->showDisabledItemToast(
                         Lf("performance.recovery.toast.login_restore_nonzero",
                            "\u201C%@\u201D restore failed (status %d): %@", name, failed->status,
                            failed->standardError));
-                } else if (const auto* launch = std::get_if<Outcome::LaunchFailed>(&outcome.value)) {
-                    self->showDisabledItemToast(Lf("performance.recovery.toast.osascript_launch_failed",
-                                                   "Unable to start osascript: %@",
-                                                   launch->description));
+                } else if (const auto* launch =
+                               std::get_if<Outcome::LaunchFailed>(&outcome.value)) {
+                    self->showDisabledItemToast(
+                        Lf("performance.recovery.toast.osascript_launch_failed",
+                           "Unable to start osascript: %@", launch->description));
                 } else {
                     self->showDisabledItemToast(
                         Lf("performance.recovery.toast.login_restore_timeout",

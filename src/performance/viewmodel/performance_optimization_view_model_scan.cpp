@@ -68,9 +68,8 @@ void PerformanceOptimizationViewModel::runNextPhase(const std::shared_ptr<ScanRu
     setState(PerformanceOptimizationState::scanning(phase));
     std::weak_ptr<PerformanceScanReporting> sink = weakSelf();
     scheduler_->runInBackground(
-        platform::QualityOfService::utility,
-        [weak = weakSelf(), work = services_.runScanPhase, scheduler = scheduler_, run, phase,
-         sink] {
+        platform::QualityOfService::utility, [weak = weakSelf(), work = services_.runScanPhase,
+                                              scheduler = scheduler_, run, phase, sink] {
             std::optional<PerformanceOptimizationReport> report;
             std::string failure;
             try {
@@ -117,18 +116,16 @@ void PerformanceOptimizationViewModel::applyScanResult(const std::shared_ptr<Sca
         });
     };
     if (helperMonitorSnapshot_.isReadyForXPC() && services_.fetchBTMViaHelper) {
-        scheduler_->runInBackground(platform::QualityOfService::userInitiated,
-                                    [fetch = services_.fetchBTMViaHelper, deliver] {
-                                        deliver(fetch());
-                                    });
+        scheduler_->runInBackground(
+            platform::QualityOfService::userInitiated,
+            [fetch = services_.fetchBTMViaHelper, deliver] { deliver(fetch()); });
         return;
     }
     if (services_.isBTMEnrichmentEnabled && services_.isBTMEnrichmentEnabled() &&
         services_.fetchBTMInProcess) {
-        scheduler_->runInBackground(platform::QualityOfService::userInitiated,
-                                    [fetch = services_.fetchBTMInProcess, deliver] {
-                                        deliver(fetch());
-                                    });
+        scheduler_->runInBackground(
+            platform::QualityOfService::userInitiated,
+            [fetch = services_.fetchBTMInProcess, deliver] { deliver(fetch()); });
         return;
     }
     finishScan(run, BTMSnapshot::empty());
@@ -139,8 +136,8 @@ PerformanceOptimizationReport PerformanceOptimizationViewModel::postProcess(
     PerformanceOptimizationReport result = applyEmbeddedItemDowngrade(report);
     result = applyBTMEnrichment(result, snapshot);
     result = annotateLoginItems(result, snapshot);
-    auto healed = applySelfHealedItems(result, services_.backupStore.listManifests(),
-                                       services_.sha256);
+    auto healed =
+        applySelfHealedItems(result, services_.backupStore.listManifests(), services_.sha256);
     for (const auto& manifestURL : healed.discardable)
         services_.backupStore.discardManifest(manifestURL);
     return std::move(healed.report);

@@ -24,8 +24,7 @@ std::string btmOnlyBlockedReason() {
 }
 
 // Title and subtitle from the registry item, as a rebuilt task (new id, unselected).
-PerformanceTask rebuiltFromBTM(const PerformanceTask& task, const BTMItem& item,
-                               bool keepOrigin) {
+PerformanceTask rebuiltFromBTM(const PerformanceTask& task, const BTMItem& item, bool keepOrigin) {
     PerformanceTask::Parameters p = parametersOf(task);
     if (auto vendor = LaunchdOwnershipResolver::vendorDisplayName(item.identifier))
         p.title = *vendor;
@@ -92,7 +91,8 @@ bool isPresentableBTMName(const BTMItem& item) {
     return first != platform::lowercased(first) && first == platform::uppercased(first);
 }
 
-PerformanceOptimizationReport applyEmbeddedItemDowngrade(const PerformanceOptimizationReport& report) {
+PerformanceOptimizationReport applyEmbeddedItemDowngrade(
+    const PerformanceOptimizationReport& report) {
     return downgradeEmbeddedLoginItems(report);
 }
 
@@ -175,10 +175,10 @@ PerformanceOptimizationReport annotateLoginItems(const PerformanceOptimizationRe
         p.targetPath = *path;
         p.iconPath = *path;
         p.appName = item.name;
-        p.ownership = PerformanceOwnership{item.name,          item.bundleIdentifier,
-                                           *path,              item.developerName,
-                                           kBTMOnlyConfidence, item.teamIdentifier,
-                                           item.developerName};
+        p.ownership =
+            PerformanceOwnership{item.name,          item.bundleIdentifier, *path,
+                                 item.developerName, kBTMOnlyConfidence,    item.teamIdentifier,
+                                 item.developerName};
         p.safetyDecision = PerformanceSafetyDecision::blocked(btmOnlyBlockedReason());
         p.availability = PerformanceTaskAvailability::available();
         p.risk = PerformanceRiskLevel::blocked;

@@ -29,7 +29,8 @@ std::optional<std::string> usableBTMPath(const BTMItem& item);
 bool isApplicationBTMItem(const BTMItem& item);
 bool isPresentableBTMName(const BTMItem& item);
 
-PerformanceOptimizationReport applyEmbeddedItemDowngrade(const PerformanceOptimizationReport& report);
+PerformanceOptimizationReport applyEmbeddedItemDowngrade(
+    const PerformanceOptimizationReport& report);
 
 PerformanceTask enrichBackgroundItem(const PerformanceTask& task, const BTMSnapshot& snapshot);
 PerformanceOptimizationReport applyBTMEnrichment(const PerformanceOptimizationReport& report,

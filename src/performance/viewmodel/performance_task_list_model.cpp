@@ -22,8 +22,8 @@ platform::RowCell PerformanceTaskListModel::describe(const PerformanceTaskRow& r
     platform::RowCell cell;
     if (column == titleColumn) {
         cell.text = row.task.title();
-        cell.check = row.selected ? platform::RowCheckState::checked
-                                  : platform::RowCheckState::unchecked;
+        cell.check =
+            row.selected ? platform::RowCheckState::checked : platform::RowCheckState::unchecked;
         cell.checkable = row.selectable;
     } else if (column == subtitleColumn) {
         cell.text = row.task.subtitle();

@@ -26,7 +26,9 @@ using platform::Lf;
 
 constexpr std::string_view kStatusSeparator = " \u00B7 ";
 
-long long asCount(std::size_t value) { return static_cast<long long>(value); }
+long long asCount(std::size_t value) {
+    return static_cast<long long>(value);
+}
 
 }  // namespace
 
@@ -326,7 +328,8 @@ std::string memoryByteCountText(std::uint64_t bytes) {
     constexpr double kGiB = kMiB * 1024.0;
     const double value = static_cast<double>(bytes);
     if (value < kGiB)
-        return platform::formatString("%lld MB", static_cast<long long>(std::llround(value / kMiB)));
+        return platform::formatString("%lld MB",
+                                      static_cast<long long>(std::llround(value / kMiB)));
     std::string number = platform::formatString("%.2f", value / kGiB);
     while (!number.empty() && number.back() == '0')
         number.pop_back();
@@ -371,7 +374,8 @@ std::string completionSubtitle(const PerformanceExecutionPresentation& presentat
                   "%lld performance tasks completed successfully", asCount(report.executedCount()));
     if (report.blockedCount() >= 1)
         return Lf("performance.execution.completion.tasks_blocked",
-                  "%lld performance tasks blocked by safety policy", asCount(report.blockedCount()));
+                  "%lld performance tasks blocked by safety policy",
+                  asCount(report.blockedCount()));
     if (failedLikeCount(report) >= 1)
         return Lf("performance.execution.completion.tasks_failed", "%lld performance tasks failed",
                   asCount(failedLikeCount(report)));
@@ -437,7 +441,8 @@ std::string maintenanceCardSubtitle(
              "No maintenance tasks need to run immediately.");
 }
 
-std::vector<PerformanceTask> recommendedMaintenanceTasks(const PerformanceOptimizationReport& report) {
+std::vector<PerformanceTask> recommendedMaintenanceTasks(
+    const PerformanceOptimizationReport& report) {
     std::vector<PerformanceTask> tasks;
     for (const auto& task : report.maintenanceTasks) {
         if (task.availability().isAvailable() && task.risk() != PerformanceRiskLevel::blocked &&
@@ -510,6 +515,31 @@ std::string selectionMenuValue(int selectedShown, int shownCount) {
     if (selectedShown == shownCount)
         return L("common.all", "All");
     return L("common.manual", "Manual");
+}
+
+std::string recoverySheetBody() {
+    return L("performance.recovery.sheet.body",
+             "Brivane lists items it disabled for you here. Restore puts an item back in its "
+             "original place. Removing a background item from the list moves Brivane’s "
+             "backup copy of its plist to the Trash, after which it can no longer be restored "
+             "from here.");
+}
+
+std::string discardBackgroundItemHelp() {
+    return L("performance.recovery.discard_background_item.help",
+             "Moves the backup copy of this plist to the Trash. The item can then no longer be "
+             "restored from Disabled Items.");
+}
+
+std::string discardLoginItemHelp() {
+    return L("performance.recovery.discard_login_item.help",
+             "Only removes this record from the list. System Settings will not be changed.");
+}
+
+std::string clearAllHelp() {
+    return L("performance.recovery.clear_all.help",
+             "Moves the backup copies of all disabled background items to the Trash. Login items "
+             "are not affected.");
 }
 
 std::string localizedList(const std::vector<std::string>& items) {

@@ -47,12 +47,14 @@ std::string multiTaskStatus(const PerformanceExecutionPresentation& presentation
 std::string memoryByteCountText(std::uint64_t bytes);
 
 // The review's maintenance card.
-std::string maintenanceCardTitle(const PerformanceOptimizationReport& report,
-                                 const std::optional<PerformanceMaintenanceCompletionSummary>& summary);
+std::string maintenanceCardTitle(
+    const PerformanceOptimizationReport& report,
+    const std::optional<PerformanceMaintenanceCompletionSummary>& summary);
 std::string maintenanceCardSubtitle(
     const PerformanceOptimizationReport& report,
     const std::optional<PerformanceMaintenanceCompletionSummary>& summary);
-std::vector<PerformanceTask> recommendedMaintenanceTasks(const PerformanceOptimizationReport& report);
+std::vector<PerformanceTask> recommendedMaintenanceTasks(
+    const PerformanceOptimizationReport& report);
 std::vector<PerformanceTask> maintenancePreviewTasks(const PerformanceOptimizationReport& report);
 std::optional<std::string> representativeLoginItemIconPath(
     const PerformanceOptimizationReport& report,
@@ -69,6 +71,13 @@ std::string ramCooldownToast(long long remainingSeconds);
 // The detail manager's Select value: "None", "All" when every shown row is selected,
 // else "Manual". `selectedShown` counts the selected rows among those shown.
 std::string selectionMenuValue(int selectedShown, int shownCount);
+
+// The recovery sheet's explanation and the tooltips of its removal buttons: they say
+// what becomes of the backup copies.
+std::string recoverySheetBody();
+std::string discardBackgroundItemHelp();
+std::string discardLoginItemHelp();
+std::string clearAllHelp();
 
 // Joins with the current locale's list form ("A, B, and C").
 std::string localizedList(const std::vector<std::string>& items);

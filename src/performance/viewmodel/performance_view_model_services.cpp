@@ -59,12 +59,14 @@ PerformanceViewModelServices PerformanceViewModelServices::live() {
     services.loginItemStore =
         DisabledLoginItemStore(PerformanceStorageDefaults::disabledLoginItemsRootURL());
 
-    const PerformanceRAMReleaseProductGatePolicy gate{PerformanceRAMReleaseProductGateState::enabled(
-        PerformanceRAMReleaseProductGatePolicy::defaultPlan())};
-    services.ramExecutionController = std::make_shared<PerformanceRAMReleaseExecutionController>(
-        gate.makeRunner(services.auditStore, PerformanceRAMReleaseSystemAllocator::makeDefault(),
-                        [] { return PerformanceMemoryPressureSnapshot::probe(); },
-                        [] { return platform::wallNow(); }));
+    const PerformanceRAMReleaseProductGatePolicy gate{
+        PerformanceRAMReleaseProductGateState::enabled(
+            PerformanceRAMReleaseProductGatePolicy::defaultPlan())};
+    services.ramExecutionController =
+        std::make_shared<PerformanceRAMReleaseExecutionController>(gate.makeRunner(
+            services.auditStore, PerformanceRAMReleaseSystemAllocator::makeDefault(),
+            [] { return PerformanceMemoryPressureSnapshot::probe(); },
+            [] { return platform::wallNow(); }));
 
     const PerformanceOptimizationScanner scanner;
     services.runScanPhase = [scanner](PerformanceScanPhase phase,
@@ -73,8 +75,8 @@ PerformanceViewModelServices PerformanceViewModelServices::live() {
         return runLivePhase(scanner, phase, std::move(sink), generation);
     };
 
-    const auto monitor =
-        std::make_shared<PerformancePrivilegedHelperMonitor>(PerformancePrivilegedHelperMonitor::standard());
+    const auto monitor = std::make_shared<PerformancePrivilegedHelperMonitor>(
+        PerformancePrivilegedHelperMonitor::standard());
     services.helperSnapshot = [monitor] {
         return monitor->currentSnapshot(platform::runningApplicationBundlePath());
     };
@@ -111,8 +113,8 @@ PerformanceViewModelServices PerformanceViewModelServices::live() {
         return shared->rollback(manifestPath);
     };
     services.restoreLoginItem = [](const std::string& path) {
-        return LoginItemAppleScriptRunner::run(std::string(LoginItemAppleScriptRunner::restoreScript),
-                                               {path});
+        return LoginItemAppleScriptRunner::run(
+            std::string(LoginItemAppleScriptRunner::restoreScript), {path});
     };
     services.kickstart = [](const LaunchctlCommand& command, double timeout) {
         return runLaunchctlKickstart(command.executablePath, command.arguments, timeout);

@@ -70,8 +70,7 @@ struct PerformanceViewModelServices {
     BatchRunner runBatch;
     std::function<PerformanceRollbackResult(const std::string& manifestPath)> rollback;
     // Adds the application at this path back as a login item; blocks.
-    std::function<LoginItemAppleScriptRunner::RunOutcome(const std::string& path)>
-        restoreLoginItem;
+    std::function<LoginItemAppleScriptRunner::RunOutcome(const std::string& path)> restoreLoginItem;
     // Runs launchctl with a time-out in seconds; blocks. None when it cannot start.
     std::function<std::optional<LaunchctlKickstartResult>(const LaunchctlCommand& command,
                                                           double timeout)>

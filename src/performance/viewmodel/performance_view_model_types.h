@@ -47,7 +47,13 @@ struct PerformanceOptimizationState {
     bool operator==(const PerformanceOptimizationState& other) const;
 };
 
-enum class PerformanceOptimizationScreen : std::uint8_t { idle, scanning, review, detail, execution };
+enum class PerformanceOptimizationScreen : std::uint8_t {
+    idle,
+    scanning,
+    review,
+    detail,
+    execution
+};
 std::string_view rawValue(PerformanceOptimizationScreen screen);
 std::optional<PerformanceOptimizationScreen> performanceOptimizationScreenFromRawValue(
     std::string_view raw);
