@@ -1,3 +1,5 @@
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "view_model_fixture.h"
@@ -82,6 +84,16 @@ TEST_F(PerformanceViewModelState, TheFirstSnapshotNeverReplacesANewerOne) {
     scheduler->runOneBackground();  // the sweep
     EXPECT_EQ(viewModel->helperMonitorSnapshot().phase,
               PerformancePrivilegedHelperMonitorPhase::runningHealthCheck);
+}
+
+TEST_F(PerformanceViewModelState, TheLastReferenceDroppedOffTheMainThreadTearsDownOnIt) {
+    create();
+    scheduler->drain();
+    std::thread worker([vm = std::move(viewModel)]() mutable { vm.reset(); });
+    worker.join();
+    EXPECT_EQ(scheduler->pendingMain(), 1u);
+    scheduler->runMain();
+    EXPECT_EQ(scheduler->pendingMain(), 0u);
 }
 
 TEST(PerformanceHelperStripOption, OnlyTheWholeArgumentCounts) {

@@ -79,6 +79,7 @@ class ManualScheduler final : public PerformanceViewModelScheduler {
         background_.clear();
         timers_.clear();
     }
+    std::size_t pendingMain() const { return main_.size(); }
     std::size_t pendingBackground() const { return background_.size(); }
     std::size_t pendingTimers() const { return timers_.size(); }
 

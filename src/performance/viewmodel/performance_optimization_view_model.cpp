@@ -6,6 +6,7 @@
 #include "performance/viewmodel/performance_report_post_processing.h"
 #include "performance/viewmodel/performance_texts.h"
 #include "platform/core/process_arguments.h"
+#include "platform/dispatch/main_queue.h"
 #include "platform/text/localization.h"
 #include "platform/text/text.h"
 
@@ -22,8 +23,17 @@ std::atomic<bool> launchItemSweepStarted{false};
 
 std::shared_ptr<PerformanceOptimizationViewModel> PerformanceOptimizationViewModel::create(
     PerformanceViewModelServices services) {
+    const auto scheduler = services.scheduler;
+    // Late work on a scanning thread may hold the last reference for a moment: the view
+    // model is still torn down on the main thread, where its state lives.
     std::shared_ptr<PerformanceOptimizationViewModel> viewModel(
-        new PerformanceOptimizationViewModel(std::move(services)));
+        new PerformanceOptimizationViewModel(std::move(services)),
+        [scheduler](PerformanceOptimizationViewModel* doomed) {
+            if (platform::isMainThread() || !scheduler)
+                delete doomed;
+            else
+                scheduler->postToMain([doomed] { delete doomed; });
+        });
     viewModel->construct();
     return viewModel;
 }
@@ -31,6 +41,8 @@ std::shared_ptr<PerformanceOptimizationViewModel> PerformanceOptimizationViewMod
 PerformanceOptimizationViewModel::PerformanceOptimizationViewModel(
     PerformanceViewModelServices services)
     : services_(std::move(services)), scheduler_(services_.scheduler) {
+    if (!scheduler_)
+        scheduler_ = services_.scheduler = PerformanceViewModelScheduler::system();
     if (!services_.ramExecutionController)
         services_.ramExecutionController =
             std::make_shared<PerformanceRAMReleaseExecutionController>();
