@@ -295,12 +295,13 @@ bool PerformanceOptimizationViewModel::removeBackupBundle(
     const DisabledLaunchItemRestoreEntry& entry) {
     const std::string folder = entry.folderPath();
     // Only a bundle folder directly in the store: a record never names anything else.
-    const std::filesystem::path root(services_.backupStore.rootURL().path());
-    if (std::filesystem::path(folder).parent_path() != root)
+    std::error_code error;
+    if (!std::filesystem::equivalent(std::filesystem::path(folder).parent_path(),
+                                     services_.backupStore.rootURL().path(), error) ||
+        error)
         return false;
     if (services_.moveToTrash)
         services_.moveToTrash(folder);
-    std::error_code error;
     return !std::filesystem::exists(entry.manifestURL.path(), error) && !error;
 }
 
