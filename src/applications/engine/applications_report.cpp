@@ -1,5 +1,8 @@
 #include "applications/engine/applications_report.h"
 
+#include <set>
+#include <string>
+
 #include "scan/file_size.h"
 
 namespace brivane {
@@ -35,13 +38,29 @@ std::int64_t ApplicationsReport::unusedAppsSize() const {
 }
 
 std::int64_t ApplicationsReport::totalSize() const {
-    std::int64_t total = unusedAppsSize();
-    for (const OrphanLeftoverGroup& group : orphanLeftovers)
-        total = addSaturating(total, group.totalSize);
-    for (const InstallerArtifact& installer : installers)
-        total = addSaturating(total, installer.size);
+    std::set<std::string> counted;
+    std::int64_t total = 0;
+    const auto add = [&](const platform::FileURL& url, std::int64_t size) {
+        if (counted.insert(url.path()).second)
+            total = addSaturating(total, size);
+    };
+    for (const ApplicationModel& app : unusedApps) {
+        add(app.url, app.bundleSize);
+        for (const AppResource& resource : app.resources)
+            add(resource.url, resource.size);
+    }
     for (const ApplicationModel& app : applications)
-        total = addSaturating(total, resourcesSize(app));
+        for (const AppResource& resource : app.resources)
+            add(resource.url, resource.size);
+    // A group's files carry no sizes of their own: the group counts whole, and its files
+    // are marked so an installer among them is not counted again.
+    for (const OrphanLeftoverGroup& group : orphanLeftovers) {
+        total = addSaturating(total, group.totalSize);
+        for (const platform::FileURL& url : group.resourceURLs)
+            counted.insert(url.path());
+    }
+    for (const InstallerArtifact& installer : installers)
+        add(installer.url, installer.size);
     return total;
 }
 

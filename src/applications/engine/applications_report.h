@@ -40,6 +40,16 @@ struct OrphanLeftoverGroup {
 
 // One available update, as the scan hands it on (the update checkers fill it).
 struct AvailableUpdate {
+    // Where the update comes from: an embedded feed (its URL), a vendor's endpoint (its
+    // URL), the App Store, or not known.
+    struct Source {
+        enum class Kind : std::uint8_t { sparkle, vendorManifest, macAppStore, unknown };
+        Kind kind = Kind::unknown;
+        std::string url;  // absolute text, for sparkle and vendorManifest
+
+        bool operator==(const Source&) const = default;
+    };
+
     std::string displayName;  // of the application
     std::string bundleID;
     std::string currentVersion;
@@ -48,6 +58,13 @@ struct AvailableUpdate {
     std::optional<platform::WallTime> releasedAt;
     std::optional<std::int64_t> updateSizeBytes;
     std::optional<std::string> releaseNotesURL;  // absolute text
+    Source source;
+    // The installed copy the update is for; empty when the checker did not say.
+    platform::FileURL appURL;
+    std::optional<std::string> releaseNotesText;
+
+    // Unique within a report: the installed copy's path, else the bundle identifier.
+    std::string id() const { return appURL.isEmpty() ? bundleID : appURL.path(); }
 
     bool operator==(const AvailableUpdate&) const = default;
 };
@@ -66,7 +83,9 @@ struct ApplicationsReport {
     std::vector<ApplicationModel> manageableApps() const;
     // Each unused application's bundle and resources.
     std::int64_t unusedAppsSize() const;
-    // Unused applications, leftover groups, installers, and every application's resources.
+    // Unused applications' bundles, leftover groups, installers, and every application's
+    // resources, each path counted once (an unused application is also installed, and an
+    // installer may be a file of a leftover group).
     std::int64_t totalSize() const;
 };
 

@@ -1,0 +1,52 @@
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+#include <mutex>
+
+#include "applications/viewmodel/applications_vocabulary.h"
+
+namespace brivane {
+
+namespace {
+
+// One collator for the process, frozen so threads may share it.
+const icu::Collator* collator() {
+    static const std::unique_ptr<icu::Collator> instance = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Collator> made(
+            icu::Collator::createInstance(icu::Locale::getDefault(), status));
+        if (U_FAILURE(status) || !made)
+            return std::unique_ptr<icu::Collator>();
+        made->setStrength(icu::Collator::TERTIARY);
+        return made;
+    }();
+    return instance.get();
+}
+
+}  // namespace
+
+int localizedCompare(std::string_view a, std::string_view b) {
+    const icu::Collator* coll = collator();
+    if (coll == nullptr)
+        return a < b ? -1 : (b < a ? 1 : 0);
+    UErrorCode status = U_ZERO_ERROR;
+    const auto result = coll->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+                                          icu::StringPiece(b.data(), static_cast<int32_t>(b.size())),
+                                          status);
+    if (U_FAILURE(status))
+        return a < b ? -1 : (b < a ? 1 : 0);
+    return result == UCOL_LESS ? -1 : (result == UCOL_GREATER ? 1 : 0);
+}
+
+const ApplicationsReport& emptyApplicationsReport() {
+    static const ApplicationsReport empty = [] {
+        ApplicationsReport report;
+        report.generatedAt = kDistantPast;
+        return report;
+    }();
+    return empty;
+}
+
+}  // namespace brivane

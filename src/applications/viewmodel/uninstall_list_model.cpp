@@ -1,0 +1,73 @@
+#include "applications/viewmodel/uninstall_list_model.h"
+
+#include "applications/viewmodel/applications_view_model.h"
+
+namespace brivane {
+
+namespace {
+
+platform::RowCheckState checkState(UninstallSelectionState state) {
+    switch (state) {
+        case UninstallSelectionState::selected: return platform::RowCheckState::checked;
+        case UninstallSelectionState::mixed: return platform::RowCheckState::mixed;
+        case UninstallSelectionState::unselected: return platform::RowCheckState::unchecked;
+    }
+    return platform::RowCheckState::unchecked;
+}
+
+}  // namespace
+
+std::string UninstallListModel::headerText(int column) const {
+    switch (column) {
+        case nameColumn: return title(UninstallSortOrder::name);
+        case sizeColumn: return title(UninstallSortOrder::size);
+        default: return {};
+    }
+}
+
+bool UninstallListModel::setCheck(platform::RowId row, int column, platform::RowCheckState) {
+    if (column != nameColumn || !contains(row))
+        return false;
+    const ApplicationModel app = value(row);
+    viewModel_.toggleAppSelection(app);
+    return true;
+}
+
+void UninstallListModel::refresh(const std::vector<ApplicationModel>& apps) {
+    std::vector<platform::RowCheckState> checks;
+    checks.reserve(apps.size());
+    for (const ApplicationModel& app : apps)
+        checks.push_back(checkState(viewModel_.appSelectionState(app)));
+    bool sameRows = static_cast<int>(apps.size()) == size();
+    for (int i = 0; sameRows && i < size(); ++i)
+        sameRows = at(i).url == apps[i].url;
+    if (!sameRows) {
+        checks_ = std::move(checks);
+        assign(apps);
+        return;
+    }
+    for (int i = 0; i < size(); ++i) {
+        if (!(at(i) == apps[i]) || at(i).displayName != apps[i].displayName ||
+            checks_[i] != checks[i]) {
+            checks_[i] = checks[i];
+            replaceAt(i, apps[i]);
+        }
+    }
+}
+
+platform::RowCell UninstallListModel::describe(const ApplicationModel& app, int column) const {
+    platform::RowCell cell;
+    switch (column) {
+        case nameColumn:
+            cell.text = app.displayName;
+            cell.toolTip = app.url.path();
+            cell.check = checkState(viewModel_.appSelectionState(app));
+            cell.checkable = true;
+            break;
+        case sizeColumn: cell.text = viewModel_.footprintText(app); break;
+        default: break;
+    }
+    return cell;
+}
+
+}  // namespace brivane
