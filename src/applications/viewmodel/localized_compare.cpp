@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 #include "applications/viewmodel/applications_vocabulary.h"
 
@@ -15,8 +16,13 @@ namespace {
 const icu::Collator* collator() {
     static const std::unique_ptr<icu::Collator> instance = [] {
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Collator> made(
-            icu::Collator::createInstance(icu::Locale::getDefault(), status));
+        // The C locale stands for no language at all: ICU would order it as ASCII
+        // ("Zeta" before "alpha"); the root order is what such a user expects.
+        icu::Locale locale = icu::Locale::getDefault();
+        if (std::string_view(locale.getVariant()) == "POSIX" ||
+            std::string_view(locale.getName()) == "c")
+            locale = icu::Locale::getRoot();
+        std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(locale, status));
         if (U_FAILURE(status) || !made)
             return std::unique_ptr<icu::Collator>();
         made->setStrength(icu::Collator::TERTIARY);
