@@ -146,6 +146,26 @@ std::vector<AvailableUpdate> StandardApplicationsUpdateScanner::scan(
         available.updateSizeBytes = update.updateSizeBytes;
         if (update.releaseNotesURL)
             available.releaseNotesURL = update.releaseNotesURL->absoluteString();
+        available.releaseNotesText = update.releaseNotesText;
+        available.appURL = update.app.url;
+        using Kind = ApplicationUpdate::UpdateSource::Kind;
+        using SourceKind = AvailableUpdate::Source::Kind;
+        switch (update.source.kind) {
+            case Kind::sparkle:
+                available.source.kind = SourceKind::sparkle;
+                break;
+            case Kind::vendorManifest:
+                available.source.kind = SourceKind::vendorManifest;
+                break;
+            case Kind::macAppStore:
+                available.source.kind = SourceKind::macAppStore;
+                break;
+            case Kind::unknown:
+                available.source.kind = SourceKind::unknown;
+                break;
+        }
+        if (update.source.url)
+            available.source.url = update.source.url->absoluteString();
         updates.push_back(std::move(available));
     }
     return updates;
