@@ -200,6 +200,7 @@ TEST(Plist, AcceptsTheLesserFormsOfEachFormat) {
 
 TEST(Plist, MalformedInputGivesAClearError) {
     const std::string binary = fixture("sample_binary.plist");
+    ASSERT_GT(binary.size(), 32u) << "the binary fixture did not load";
     std::string badTrailerSize = binary;
     badTrailerSize[binary.size() - 25] = 9;  // reference size
     std::string badOffset = binary;
