@@ -79,7 +79,7 @@ std::string title(UniversalBinaryBackupRetention retention) {
     return {};
 }
 
-std::string detail(UniversalBinaryBackupRetention retention) {
+std::string retentionDetail(UniversalBinaryBackupRetention retention) {
     switch (retention) {
         case UniversalBinaryBackupRetention::purgeImmediately:
             return platform::L(

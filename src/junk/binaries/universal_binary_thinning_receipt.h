@@ -27,7 +27,7 @@ std::optional<UniversalBinaryBackupRetention> universalBinaryBackupRetentionFrom
 std::chrono::seconds expiryInterval(UniversalBinaryBackupRetention retention);
 // The localized title and description shown with the choice.
 std::string title(UniversalBinaryBackupRetention retention);
-std::string detail(UniversalBinaryBackupRetention retention);
+std::string retentionDetail(UniversalBinaryBackupRetention retention);
 
 struct UniversalBinaryThinningReceipt {
     platform::Uuid id;

@@ -1,0 +1,82 @@
+#include "junk/viewmodel/junk_removal_history_texts.h"
+
+#include "junk/viewmodel/junk_list_format.h"
+#include "platform/text/localization.h"
+#include "scan/byte_count_format.h"
+
+namespace brivane {
+
+namespace {
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace
+
+std::string removalRunOriginLabel(std::string_view origin) {
+    if (startsWith(origin, "smartcare."))
+        return platform::L("junk.removal.recent_runs.origin.smartcare", "Smart Care");
+    if (startsWith(origin, "junk.")) {
+        std::string label = platform::L("junk.removal.recent_runs.origin.junk", "Cleanup");
+        const std::string_view rest = origin.substr(5);
+        if (!rest.empty())
+            label += " \u00B7 " + std::string(rest);
+        return label;
+    }
+    return std::string(origin);
+}
+
+std::string removalRunStatusText(const JunkRemovalRunDigest& digest) {
+    if (digest.terminationReason == "cancelled")
+        return platform::L("junk.removal.recent_runs.status.cancelled", "Stopped");
+    return platform::L("common.done", "Done");
+}
+
+std::string_view removalRunStatusColorHex(const JunkRemovalRunDigest& digest) {
+    return digest.terminationReason == "cancelled" ? "FFD166" : "B7FF8A";
+}
+
+std::string removalRunSummaryText(const JunkRemovalRunDigest& digest) {
+    return platform::Lf("junk.removal.recent_runs.summary",
+                        "Succeeded %@ \u00B7 Not removed %@ \u00B7 Estimated %@ \u00B7 Measured %@",
+                        localizedDecimal(digest.successCount),
+                        localizedDecimal(digest.userVisibleFailureCount),
+                        formatByteCount(digest.estimatedRemovedBytes),
+                        digest.measuredFreedBytes ? formatByteCount(*digest.measuredFreedBytes)
+                                                  : std::string("\u2014"));
+}
+
+std::string removalDiagnosticsTitle() {
+    return platform::L("junk.removal.diagnostics.title", "Cleanup Diagnostics");
+}
+
+std::string recentRunsTitle() {
+    return platform::L("junk.removal.recent_runs.title", "Recent Cleanup Runs");
+}
+
+std::string recentRunsEmptyText() {
+    return platform::L("junk.removal.recent_runs.empty", "No records yet");
+}
+
+std::string interruptedRunsTitle() {
+    return platform::L("junk.removal.interrupted.title",
+                       "Previous cleanup may have ended unexpectedly");
+}
+
+std::string interruptedRunsMessage(std::size_t count) {
+    return platform::Lf("junk.removal.interrupted.message",
+                        "Detected %lld removal runs that did not finish cleanly, possibly because "
+                        "of a crash or force quit. View diagnostics for details.",
+                        static_cast<std::int64_t>(count));
+}
+
+std::string exportedDiagnosticsText(std::string_view path) {
+    return platform::Lf("junk.removal.diagnostics.exported_path", "Exported: %@", path);
+}
+
+std::string exportDiagnosticsButtonTitle() {
+    return platform::L("junk.removal.diagnostics.export_button", "Export Diagnostics");
+}
+
+}  // namespace brivane

@@ -1,0 +1,32 @@
+// What one row of the removal history and the interrupted-runs notice say: pure
+// functions of a digest or a count, looked up in the localized table.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "junk/model/junk_removal_run_digest.h"
+
+namespace brivane {
+
+// "Smart Care" for "smartcare."..., "Cleanup" (with " · " and the rest) for "junk."...,
+// any other origin as it stands.
+std::string removalRunOriginLabel(std::string_view origin);
+// "Stopped" for a cancelled run, "Done" for any other.
+std::string removalRunStatusText(const JunkRemovalRunDigest& digest);
+// The status word's colour: amber for a cancelled run, green otherwise.
+std::string_view removalRunStatusColorHex(const JunkRemovalRunDigest& digest);
+// "Succeeded 1,234 · Not removed 2 · Estimated 5 MB · Measured —".
+std::string removalRunSummaryText(const JunkRemovalRunDigest& digest);
+
+// The diagnostics card's texts.
+std::string removalDiagnosticsTitle();
+std::string recentRunsTitle();
+std::string recentRunsEmptyText();
+std::string interruptedRunsTitle();
+std::string interruptedRunsMessage(std::size_t count);
+std::string exportedDiagnosticsText(std::string_view path);
+std::string exportDiagnosticsButtonTitle();
+
+}  // namespace brivane
