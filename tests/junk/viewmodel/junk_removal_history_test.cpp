@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+#include <unicode/locid.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "junk/journal/junk_removal_audit_event.h"
+#include "junk/journal/junk_removal_audit_store.h"
+#include "junk/viewmodel/junk_cleanup_view_model.h"
+#include "junk/viewmodel/junk_removal_history_texts.h"
+#include "junk_test_support.h"
+#include "support/fixture_tree.h"
+#include "support/temp_dir.h"
+
+namespace brivane {
+namespace {
+
+class JunkHistoryTest : public ::testing::Test {
+  protected:
+    JunkHistoryTest() {
+        auto services = testing::quietServices(scheduler_);
+        services.journalPath = [this] { return journal_; };
+        services.ackedRunsPath = [this] { return acked_; };
+        model_ = JunkCleanupViewModel::create(std::move(services));
+        testing::FixtureTree(home_.path()).folder("Library/Logs/Brivane");
+    }
+
+    JunkRemovalAuditEvent event(const platform::Uuid& run, const std::string& kind, int second) {
+        JunkRemovalAuditEvent e;
+        e.runID = run.string();
+        e.eventID = platform::Uuid::random().string();
+        e.origin = "junk.Caches";
+        char stamp[40];
+        std::snprintf(stamp, sizeof stamp, "2026-03-05T14:%02d:%02d.000Z", second / 60, second % 60);
+        e.timestamp = stamp;
+        e.kind = kind;
+        if (kind == "runSummary") {
+            e.summary = JunkRemovalRunSummaryPayload{};
+            e.summary->terminationReason = "completed";
+            e.summary->successCount = second;
+        }
+        return e;
+    }
+    void append(const std::string& path, const JunkRemovalAuditEvent& e) {
+        std::ofstream(path, std::ios::app) << *encodeAuditEvent(e) << "\n";
+    }
+    void reload() {
+        bool done = false;
+        model_->reloadRemovalHistory([&] { done = true; });
+        scheduler_->runUntilIdle();
+        ASSERT_TRUE(done);
+    }
+
+    testing::ScopedHome home_;
+    const std::string journal_ = home_.path() + "/Library/Logs/Brivane/junk-removal-audit.jsonl";
+    const std::string previous_ = previousGenerationPath(journal_);
+    const std::string acked_ = home_.path() + "/Library/Logs/Brivane/junk-removal-audit.acked";
+    std::shared_ptr<platform::VirtualScheduler> scheduler_ =
+        std::make_shared<platform::VirtualScheduler>();
+    std::shared_ptr<JunkCleanupViewModel> model_;
+};
+
+TEST_F(JunkHistoryTest, TwentyFiveRunsGiveTheTwentyNewestAndTheRotatedJournalCounts) {
+    reload();
+    EXPECT_TRUE(model_->recentRuns().empty());
+    EXPECT_TRUE(model_->pendingInterruptedRuns().empty());
+    for (int i = 0; i < 25; ++i) {
+        const auto run = platform::Uuid::random();
+        append(i < 3 ? previous_ : journal_, event(run, "runStarted", i));
+        append(i < 3 ? previous_ : journal_, event(run, "runSummary", i));
+    }
+    reload();
+    ASSERT_EQ(model_->recentRuns().size(), 20u);
+    EXPECT_EQ(model_->recentRuns().front().successCount, 24);
+    EXPECT_EQ(model_->recentRuns().back().successCount, 5);
+}
+
+TEST_F(JunkHistoryTest, AcknowledgedRunsLeaveTheListAndTheFileIsWrittenSorted) {
+    std::vector<platform::Uuid> runs;
+    for (int i = 0; i < 3; ++i) {
+        runs.push_back(platform::Uuid::random());
+        append(journal_, event(runs.back(), "runStarted", i));
+    }
+    reload();
+    ASSERT_EQ(model_->pendingInterruptedRuns().size(), 3u);
+    EXPECT_EQ(interruptedRunsMessage(model_->pendingInterruptedRuns().size()),
+              "Detected 3 removal runs that did not finish cleanly, possibly because of a crash "
+              "or force quit. View diagnostics for details.");
+
+    std::ofstream(acked_) << "ZZZ-EARLIER";
+    model_->acknowledgeInterruptedRuns();
+    EXPECT_TRUE(model_->pendingInterruptedRuns().empty());
+    scheduler_->runUntilIdle();
+    std::vector<std::string> lines;
+    std::ifstream in(acked_);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    std::vector<std::string> expected = {"ZZZ-EARLIER"};
+    for (const auto& run : runs)
+        expected.push_back(run.string());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(lines, expected);
+
+    reload();
+    EXPECT_TRUE(model_->pendingInterruptedRuns().empty());
+
+    // With nothing pending, nothing is written.
+    const auto before = std::filesystem::last_write_time(acked_);
+    model_->acknowledgeInterruptedRuns();
+    scheduler_->runUntilIdle();
+    EXPECT_EQ(std::filesystem::last_write_time(acked_), before);
+}
+
+TEST_F(JunkHistoryTest, TheExportRunsOffTheMainThreadAndHandsBackItsPath) {
+    std::optional<std::optional<std::string>> got;
+    std::string generatedAt;
+    auto services = testing::quietServices(scheduler_);
+    services.wallNow = [] {
+        return std::chrono::system_clock::time_point(std::chrono::seconds(1'772'719'629));
+    };
+    services.exportDiagnostics = [&](const std::string& at) {
+        generatedAt = at;
+        return std::optional<std::string>("/tmp/x.txt");
+    };
+    auto model = JunkCleanupViewModel::create(std::move(services));
+    scheduler_->setBackgroundHeld(true);
+    model->exportRemovalDiagnostics([&](std::optional<std::string> path) { got = path; });
+    EXPECT_FALSE(got);
+    EXPECT_EQ(scheduler_->heldBackgroundCount(), 1u);
+    scheduler_->setBackgroundHeld(false);
+    ASSERT_TRUE(scheduler_->runOneHeldBackground());
+    scheduler_->runUntilIdle();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(*got, std::optional<std::string>("/tmp/x.txt"));
+    EXPECT_EQ(generatedAt, "2026-03-05T14:07:09Z");
+}
+
+TEST(JunkHistoryTexts, RowTexts) {
+    struct Case {
+        std::string origin;
+        std::string label;
+    };
+    const std::vector<Case> origins = {
+        {"smartcare.junk", "Smart Care"},
+        {"junk.", "Cleanup"},
+        {"junk.System Junk", "Cleanup \u00B7 System Junk"},
+        {"Junk.x", "Junk.x"},
+        {"other", "other"},
+    };
+    for (const auto& c : origins)
+        EXPECT_EQ(removalRunOriginLabel(c.origin), c.label) << c.origin;
+
+    JunkRemovalRunDigest digest;
+    digest.terminationReason = "cancelled";
+    EXPECT_EQ(removalRunStatusText(digest), "Stopped");
+    EXPECT_EQ(removalRunStatusColorHex(digest), "FFD166");
+    digest.terminationReason = "";
+    EXPECT_EQ(removalRunStatusText(digest), "Done");
+    EXPECT_EQ(removalRunStatusColorHex(digest), "B7FF8A");
+
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale previous = icu::Locale::getDefault();
+    icu::Locale::setDefault(icu::Locale("en_US"), status);
+    digest.successCount = 1234;
+    digest.userVisibleFailureCount = 2;
+    digest.estimatedRemovedBytes = 5'000'000;
+    EXPECT_EQ(removalRunSummaryText(digest),
+              "Succeeded 1,234 \u00B7 Not removed 2 \u00B7 Estimated 5 MB \u00B7 Measured \u2014");
+    digest.measuredFreedBytes = 2000;
+    EXPECT_NE(removalRunSummaryText(digest).find("Measured 2 KB"), std::string::npos);
+    icu::Locale::setDefault(previous, status);
+}
+
+}  // namespace
+}  // namespace brivane
