@@ -24,7 +24,8 @@ JunkCleanupViewModel::JunkCleanupViewModel(JunkCleanupServices services)
     const std::shared_ptr<UniversalBinaryThinner> thinner =
         services_.makeThinner ? services_.makeThinner() : nullptr;
     backupLock_ = UniversalBinaryBackupLock::forRoot(
-        thinner ? thinner->backupRoot().path() : UniversalBinaryThinner::defaultBackupRoot().path());
+        thinner ? thinner->backupRoot().path()
+                : UniversalBinaryThinner::defaultBackupRoot().path());
 }
 
 JunkCleanupViewModel::~JunkCleanupViewModel() {

@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 
 #include "junk/viewmodel/junk_cleanup_view_model.h"
-#include "platform/text/localization.h"
 #include "junk/viewmodel/junk_list_format.h"
+#include "platform/text/localization.h"
 
 namespace brivane {
 
@@ -57,8 +57,8 @@ ReceiptLoad purgeExpiredAndLoad(UniversalBinaryThinner& thinner,
 
 }  // namespace
 
-void JunkCleanupViewModel::removeUniversalBinaries(std::vector<UniversalBinaryRemovalTarget> targets,
-                                                   UniversalBinaryBackupRetention retention) {
+void JunkCleanupViewModel::removeUniversalBinaries(
+    std::vector<UniversalBinaryRemovalTarget> targets, UniversalBinaryBackupRetention retention) {
     if (targets.empty() || binaryRun_)
         return;
     std::shared_ptr<Hold> hold = backupLock_->tryAcquire(Operation::thinning);
@@ -94,16 +94,16 @@ void JunkCleanupViewModel::removeUniversalBinaries(std::vector<UniversalBinaryRe
                         self->binaryProgress(id, total, index, name);
                 });
                 try {
-                    const UniversalBinaryThinningReceipt receipt = thinner->thinBinary(
-                        platform::FileURL(target.binaryPath),
-                        platform::FileURL(target.appPath, true), retention);
+                    const UniversalBinaryThinningReceipt receipt =
+                        thinner->thinBinary(platform::FileURL(target.binaryPath),
+                                            platform::FileURL(target.appPath, true), retention);
                     const std::int64_t freed = receipt.originalSize - receipt.thinnedSize;
                     const bool retained =
                         !receipt.backupPath.empty() && entryExists(receipt.backupPath);
-                    report.successes.push_back(
-                        {platform::Uuid::random(), target.displayName, target.appName,
-                         freed > 0 ? freed : 0, receipt.backupPath, retained,
-                         retained ? receipt.backupExpiresAt : std::nullopt});
+                    report.successes.push_back({platform::Uuid::random(), target.displayName,
+                                                target.appName, freed > 0 ? freed : 0,
+                                                receipt.backupPath, retained,
+                                                retained ? receipt.backupExpiresAt : std::nullopt});
                 } catch (const std::exception& error) {
                     report.failures.push_back({platform::Uuid::random(), target.displayName,
                                                target.appName, error.what()});
@@ -131,7 +131,8 @@ void JunkCleanupViewModel::finishThinning(std::uint64_t run, UniversalBinaryRemo
     const bool abandoned = binaryRun_->abandoned;
     binaryRun_.reset();
     if (!abandoned)
-        publish(universalBinaryRemovalState_, UniversalBinaryRemovalState::finished(std::move(report)));
+        publish(universalBinaryRemovalState_,
+                UniversalBinaryRemovalState::finished(std::move(report)));
 }
 
 void JunkCleanupViewModel::closeUniversalBinaryResult() {
@@ -164,7 +165,8 @@ void JunkCleanupViewModel::loadUniversalBinaryRecoveryReceipts(std::function<voi
             }
             scheduler->postMain([weak, load = std::move(load), done = std::move(done)]() mutable {
                 if (auto self = weak.lock(); self && load) {
-                    self->publish(self->universalBinaryRecoveryReceipts_, std::move(load->receipts));
+                    self->publish(self->universalBinaryRecoveryReceipts_,
+                                  std::move(load->receipts));
                     self->publish(self->expiredBackupsKeptInDryRun_, load->keptInDryRun);
                 }
                 if (done)
@@ -232,7 +234,8 @@ void JunkCleanupViewModel::restoreUniversalBinary(const UniversalBinaryThinningR
         });
 }
 
-void JunkCleanupViewModel::purgeUniversalBinaryBackup(const UniversalBinaryThinningReceipt& receipt) {
+void JunkCleanupViewModel::purgeUniversalBinaryBackup(
+    const UniversalBinaryThinningReceipt& receipt) {
     std::unique_ptr<Hold> uniqueHold;
     FamilyRun run;
     if (!beginBackupOperation(Operation::purge, receipt.id, uniqueHold, run))
@@ -314,9 +317,9 @@ void JunkCleanupViewModel::purgeAllUniversalBinaryBackups(
                     continue;
                 }
                 if (!isRealDirectory(folder)) {
-                    failures.push_back(binaryFileName(receipt) + ": " +
-                                       platform::L("junk.universal.backup.not_a_folder",
-                                                   "Not a backup folder"));
+                    failures.push_back(
+                        binaryFileName(receipt) + ": " +
+                        platform::L("junk.universal.backup.not_a_folder", "Not a backup folder"));
                     continue;
                 }
                 if (dryRun) {
@@ -361,10 +364,9 @@ void JunkCleanupViewModel::purgeAllUniversalBinaryBackups(
         });
 }
 
-void JunkCleanupViewModel::finishBackupOperation(std::uint64_t run,
-                                                 std::vector<UniversalBinaryThinningReceipt> receipts,
-                                                 UniversalBinaryRestoreMessageKind kind,
-                                                 std::string text) {
+void JunkCleanupViewModel::finishBackupOperation(
+    std::uint64_t run, std::vector<UniversalBinaryThinningReceipt> receipts,
+    UniversalBinaryRestoreMessageKind kind, std::string text) {
     if (!binaryRun_ || binaryRun_->id != run)
         return;
     const bool abandoned = binaryRun_->abandoned;
@@ -372,7 +374,8 @@ void JunkCleanupViewModel::finishBackupOperation(std::uint64_t run,
     if (abandoned)
         return;
     publish(universalBinaryRecoveryReceipts_, std::move(receipts));
-    publish(universalBinaryRestoreState_, UniversalBinaryRestoreState::message(kind, std::move(text)));
+    publish(universalBinaryRestoreState_,
+            UniversalBinaryRestoreState::message(kind, std::move(text)));
 }
 
 }  // namespace brivane

@@ -50,10 +50,10 @@ JunkFileRemovalReport userReport(const JunkRemovalExecutionReport& execution,
         }
     }
     for (const auto& outcome : execution.userVisibleFailures()) {
-        report.failures.push_back({platform::Uuid::random(), outcome.displayName,
-                                   outcome.url.path(),
-                                   messageOr(outcome.message, "junk.removal.execution.generic_failure",
-                                             "Deletion failed")});
+        report.failures.push_back(
+            {platform::Uuid::random(), outcome.displayName, outcome.url.path(),
+             messageOr(outcome.message, "junk.removal.execution.generic_failure",
+                       "Deletion failed")});
     }
     for (const auto& outcome : execution.protectedItems()) {
         report.protections.push_back(
@@ -111,7 +111,8 @@ void JunkCleanupViewModel::requestJunkRemoval(std::vector<JunkFileRemovalTarget>
         platform::QualityOfService::userInitiated,
         [weak, scheduler, lookup, paths = std::move(paths), targets = std::move(targets),
          category]() mutable {
-            std::vector<RunningAppOwner> owners = lookup ? lookup(paths) : std::vector<RunningAppOwner>{};
+            std::vector<RunningAppOwner> owners =
+                lookup ? lookup(paths) : std::vector<RunningAppOwner>{};
             scheduler->postMain([weak, owners = std::move(owners), targets = std::move(targets),
                                  category]() mutable {
                 auto self = weak.lock();
@@ -149,11 +150,12 @@ void JunkCleanupViewModel::presentOwnerPrompt(std::vector<RunningAppOwner> owner
                 return;
             case RunningAppDecision::Case::quitAndClean: {
                 if (self->junkExecutionFullScreen_ && !self->fileRemovalRun_) {
-                    self->publish(self->junkFileRemovalState_,
-                                  JunkFileRemovalState::running(
-                                      category, static_cast<int>(targets.size()), 0,
-                                      targets.empty() ? std::string() : targets.front().displayName),
-                                  kRemovalStartSpring);
+                    self->publish(
+                        self->junkFileRemovalState_,
+                        JunkFileRemovalState::running(
+                            category, static_cast<int>(targets.size()), 0,
+                            targets.empty() ? std::string() : targets.front().displayName),
+                        kRemovalStartSpring);
                 }
                 std::weak_ptr<JunkCleanupViewModel> weak = self;
                 auto isDryRun = self->services_.isDryRun;
@@ -218,9 +220,8 @@ void JunkCleanupViewModel::removeJunkFiles(std::vector<JunkFileRemovalTarget> ta
                 candidate.classification = target.classification;
                 candidates.push_back(std::move(candidate));
             }
-            const JunkRemovalPlan plan =
-                JunkRemovalPlanner::build(candidates, RemovalFileIdentity::capture, std::nullopt,
-                                          listDirectoryChildren);
+            const JunkRemovalPlan plan = JunkRemovalPlanner::build(
+                candidates, RemovalFileIdentity::capture, std::nullopt, listDirectoryChildren);
             const int total = std::max<int>(static_cast<int>(plan.plannedItems.size()), 1);
             const std::uint64_t id = run.id;
             const JunkRemovalExecutor::Progress progress =
@@ -306,14 +307,13 @@ void JunkCleanupViewModel::removeSimulatorRuntimes(
     scheduler_->postBackground(
         platform::QualityOfService::userInitiated,
         [weak, scheduler, deleteRuntimes, identifiers = std::move(identifiers), dryRun, id] {
-            const SimulatorRemovalProgress progress = [weak, scheduler, id](
-                                                          int ordinal, int count,
-                                                          const std::string& name) {
-                scheduler->postMain([weak, id, ordinal, count, name] {
-                    if (auto self = weak.lock())
-                        self->simulatorProgress(id, count, ordinal, name);
-                });
-            };
+            const SimulatorRemovalProgress progress =
+                [weak, scheduler, id](int ordinal, int count, const std::string& name) {
+                    scheduler->postMain([weak, id, ordinal, count, name] {
+                        if (auto self = weak.lock())
+                            self->simulatorProgress(id, count, ordinal, name);
+                    });
+                };
             SimulatorRuntimeRemovalReport report;
             if (deleteRuntimes)
                 report = deleteRuntimes(identifiers, dryRun, progress);

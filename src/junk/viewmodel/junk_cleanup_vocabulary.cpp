@@ -72,8 +72,8 @@ std::string JunkCleanupState::description() const {
 
 const std::vector<JunkCleanupManagerCategory>& allJunkCleanupManagerCategories() {
     static const std::vector<JunkCleanupManagerCategory> all = {
-        JunkCleanupManagerCategory::systemJunk,        JunkCleanupManagerCategory::mailAttachments,
-        JunkCleanupManagerCategory::trashBins,         JunkCleanupManagerCategory::universalBinaries,
+        JunkCleanupManagerCategory::systemJunk, JunkCleanupManagerCategory::mailAttachments,
+        JunkCleanupManagerCategory::trashBins,  JunkCleanupManagerCategory::universalBinaries,
         JunkCleanupManagerCategory::xcodeJunk,
     };
     return all;
@@ -128,8 +128,8 @@ std::string subtitle(JunkCleanupManagerCategory category) {
 }
 
 bool isUniversalBinaryRootName(std::string_view name) {
-    static const std::array<std::string_view, 3> names = {
-        "\u901A\u7528\u4E8C\u8FDB\u5236", "Universal Binary", "Universal Binaries"};
+    static const std::array<std::string_view, 3> names = {"\u901A\u7528\u4E8C\u8FDB\u5236",
+                                                          "Universal Binary", "Universal Binaries"};
     return std::any_of(names.begin(), names.end(), [&](std::string_view part) {
         return platform::caseInsensitiveContains(name, part);
     });
@@ -212,9 +212,9 @@ bool operator==(const SimulatorRuntimeRemovalUIState& a, const SimulatorRuntimeR
                                const std::optional<SimulatorRuntimeRemovalReport>& y) {
         if (x.has_value() != y.has_value())
             return false;
-        return !x || (x->outcomes == y->outcomes &&
-                      x->estimatedFreedBytes == y->estimatedFreedBytes &&
-                      x->measuredFreedBytes == y->measuredFreedBytes);
+        return !x ||
+               (x->outcomes == y->outcomes && x->estimatedFreedBytes == y->estimatedFreedBytes &&
+                x->measuredFreedBytes == y->measuredFreedBytes);
     };
     return a.kind == b.kind && a.total == b.total && a.completed == b.completed &&
            a.activeName == b.activeName && sameReport(a.report, b.report);

@@ -34,7 +34,9 @@ struct JunkCleanupState {
     }
     static JunkCleanupState review() { return {Case::review, {}}; }
     static JunkCleanupState cancelled() { return {Case::cancelled, {}}; }
-    static JunkCleanupState failed(std::string message) { return {Case::failed, std::move(message)}; }
+    static JunkCleanupState failed(std::string message) {
+        return {Case::failed, std::move(message)};
+    }
 
     // The case name, with the payload in parentheses for the two payload cases.
     std::string description() const;

@@ -138,8 +138,8 @@ std::vector<JunkFileRemovalTarget> junkFileRemovalTargets(const ScanNodeList& no
     for (const auto& leaf : leafNodes(nodes)) {
         if (leaf->simctlRuntimeID() || !leaf->path() || isUniversalBinaryLeaf(*leaf))
             continue;
-        targets.push_back({platform::Uuid::random(), *leaf->path(), leaf->name(),
-                           leaf->totalSize(), leaf->classification()});
+        targets.push_back({platform::Uuid::random(), *leaf->path(), leaf->name(), leaf->totalSize(),
+                           leaf->classification()});
     }
     return targets;
 }
@@ -156,8 +156,7 @@ std::vector<SimulatorRuntimeRemovalTarget> simulatorRuntimeRemovalTargets(
     return targets;
 }
 
-std::vector<UniversalBinaryRemovalTarget> universalBinaryRemovalTargets(
-    const ScanNodeList& nodes) {
+std::vector<UniversalBinaryRemovalTarget> universalBinaryRemovalTargets(const ScanNodeList& nodes) {
     std::vector<UniversalBinaryRemovalTarget> targets;
     for (const auto& leaf : leafNodes(nodes)) {
         if (!leaf->path() || leaf->simctlRuntimeID() || !isUniversalBinaryLeaf(*leaf))

@@ -37,8 +37,7 @@ std::vector<SimulatorRuntimeRemovalTarget> simulatorRuntimeRemovalTargets(
 // executable and the outermost application bundle it lies in. A leaf that is itself an
 // application bundle is thinned through the executable its Info.plist names; a bundle
 // without a usable one gives no target.
-std::vector<UniversalBinaryRemovalTarget> universalBinaryRemovalTargets(
-    const ScanNodeList& nodes);
+std::vector<UniversalBinaryRemovalTarget> universalBinaryRemovalTargets(const ScanNodeList& nodes);
 
 // Whether a leaf is a universal-binary finding (by its category).
 bool isUniversalBinaryLeaf(const ScanNode& node);

@@ -80,7 +80,8 @@ class JunkBinariesTest : public ::testing::Test {
     }
 
     testing::ScopedHome home_;
-    const std::string root_ = home_.path() + "/Library/Application Support/Brivane/BinaryThinningBackups";
+    const std::string root_ =
+        home_.path() + "/Library/Application Support/Brivane/BinaryThinningBackups";
     const std::string apps_ = home_.path() + "/Applications";
     std::shared_ptr<platform::VirtualScheduler> scheduler_ =
         std::make_shared<platform::VirtualScheduler>();
@@ -153,7 +154,8 @@ TEST_F(JunkBinariesTest, AReceiptThatPointsOutsideTheRootNeverDeletesAnything) {
     // A backup folder that is a link to another folder.
     UniversalBinaryThinningReceipt linked = receipt;
     linked.id = platform::Uuid::random();
-    fs::create_directory_symlink(home_.path() + "/Documents/linked", root_ + "/" + linked.id.string());
+    fs::create_directory_symlink(home_.path() + "/Documents/linked",
+                                 root_ + "/" + linked.id.string());
 
     load();
     model_->purgeUniversalBinaryBackup(receipt);
@@ -242,7 +244,8 @@ TEST_F(JunkBinariesTest, PurgeAllCountsGoneFoldersAndNamesOnlyTwoFailures) {
 
 TEST_F(JunkBinariesTest, AResetThinningStaysBusyAndPublishesNothing) {
     scheduler_->setBackgroundHeld(true);
-    model_->removeUniversalBinaries({target_, target_}, UniversalBinaryBackupRetention::keepSevenDays);
+    model_->removeUniversalBinaries({target_, target_},
+                                    UniversalBinaryBackupRetention::keepSevenDays);
     model_->startScan();
     EXPECT_EQ(model_->universalBinaryRemovalState().kind, ProgressCase::idle);
     EXPECT_TRUE(model_->isUniversalBinaryTaskBusy());
@@ -260,12 +263,14 @@ TEST_F(JunkBinariesTest, AResetThinningStaysBusyAndPublishesNothing) {
 TEST_F(JunkBinariesTest, AnApplicationLeafIsThinnedThroughItsBundleExecutable) {
     testing::FixtureTree apps(apps_);
     apps.file("Tool.app/Contents/Info.plist")
-        .contents("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                  "<key>CFBundleExecutable</key><string>ToolMain</string></dict></plist>\n");
+        .contents(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+            "<key>CFBundleExecutable</key><string>ToolMain</string></dict></plist>\n");
     apps.file("Tool.app/Contents/MacOS/ToolMain").size(10);
     apps.file("Bad.app/Contents/Info.plist")
-        .contents("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                  "<key>CFBundleExecutable</key><string>../../evil</string></dict></plist>\n");
+        .contents(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+            "<key>CFBundleExecutable</key><string>../../evil</string></dict></plist>\n");
     const auto leaf = [](const std::string& path) {
         return testing::junkLeaf(fs::path(path).filename(), 10, true, path, "Universal Binaries");
     };
@@ -299,9 +304,8 @@ class JunkRuntimesTest : public ::testing::Test {
             return report;
         };
         model_ = JunkCleanupViewModel::create(std::move(services));
-        watch_ = model_->objectWillChange().connect([this] {
-            seen_.push_back(model_->simulatorRuntimeRemovalState());
-        });
+        watch_ = model_->objectWillChange().connect(
+            [this] { seen_.push_back(model_->simulatorRuntimeRemovalState()); });
     }
     std::vector<SimulatorRuntimeRemovalTarget> targets(int count) const {
         std::vector<SimulatorRuntimeRemovalTarget> out;
@@ -346,13 +350,15 @@ TEST_F(JunkRuntimesTest, AResetRunStaysBusyAndItsReportIsDropped) {
     scheduler_->setBackgroundHeld(true);
     model_->removeSimulatorRuntimes(targets(2));
     model_->resetScan();
-    EXPECT_EQ(model_->simulatorRuntimeRemovalState().kind, SimulatorRuntimeRemovalUIState::Case::idle);
+    EXPECT_EQ(model_->simulatorRuntimeRemovalState().kind,
+              SimulatorRuntimeRemovalUIState::Case::idle);
     model_->removeSimulatorRuntimes(targets(1));
     EXPECT_EQ(scheduler_->heldBackgroundCount(), 1u) << "refused until the old run returns";
     scheduler_->setBackgroundHeld(false);
     ASSERT_TRUE(scheduler_->runOneHeldBackground());
     scheduler_->runUntilIdle();
-    EXPECT_EQ(model_->simulatorRuntimeRemovalState().kind, SimulatorRuntimeRemovalUIState::Case::idle);
+    EXPECT_EQ(model_->simulatorRuntimeRemovalState().kind,
+              SimulatorRuntimeRemovalUIState::Case::idle);
     model_->removeSimulatorRuntimes(targets(1));
     scheduler_->runUntilIdle();
     EXPECT_EQ(model_->simulatorRuntimeRemovalState().kind,

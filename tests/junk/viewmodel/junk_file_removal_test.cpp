@@ -284,11 +284,14 @@ TEST_F(JunkFileRemovalTest, EveryOutcomeKindLandsInItsGroup) {
     services.removalEnvironment = environment_;
     model_ = JunkCleanupViewModel::create(std::move(services));
 
-    auto outsideLeaf = makeScanNode({.name = "report", .path = outside, .size = 10,
-                                     .isDefaultSelected = true, .classification = kJunk});
-    auto targets = adopt({leafFor("removed"), leafFor("gone"), leafFor("failing"),
-                          leafFor("replaced"), leafFor("half"),
-                          leafFor("unclassified", 10, std::nullopt), outsideLeaf});
+    auto outsideLeaf = makeScanNode({.name = "report",
+                                     .path = outside,
+                                     .size = 10,
+                                     .isDefaultSelected = true,
+                                     .classification = kJunk});
+    auto targets =
+        adopt({leafFor("removed"), leafFor("gone"), leafFor("failing"), leafFor("replaced"),
+               leafFor("half"), leafFor("unclassified", 10, std::nullopt), outsideLeaf});
     model_->removeJunkFiles(targets, Category::systemJunk, RunningAppStance::qvxParityDeleteAnyway);
     settle();
     ASSERT_EQ(model_->junkFileRemovalState().kind, Kind::finished);
@@ -369,8 +372,10 @@ TEST_F(JunkFileRemovalTest, OneRejectedOfThreeShrinksTheTotalAndProgressNeverGoe
     tree_.file("a").size(10);
     tree_.file("b").size(10);
     testing::FixtureTree(home_.path()).file("Documents/keep.txt").size(10);
-    auto rejected = makeScanNode({.name = "keep", .path = home_.path() + "/Documents/keep.txt",
-                                  .size = 10, .isDefaultSelected = true,
+    auto rejected = makeScanNode({.name = "keep",
+                                  .path = home_.path() + "/Documents/keep.txt",
+                                  .size = 10,
+                                  .isDefaultSelected = true,
                                   .classification = kJunk});
     const auto targets = adopt({leafFor("a"), rejected, leafFor("b")});
     scheduler_->setBackgroundHeld(true);

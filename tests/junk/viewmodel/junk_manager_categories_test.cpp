@@ -33,7 +33,8 @@ class JunkManagerTest : public ::testing::Test {
                           {junkLeaf("bin", 30, false, std::nullopt, "Universal Binaries")}),
                 junkGroup("old xcode stuff", {emptyFolder("empty", 4096, true)}),
             });
-        auto trash = junkGroup("\u5E9F\u7EB8\u7BD3", {junkLeaf("t1", 5, true), junkLeaf("t2", 6, false)});
+        auto trash =
+            junkGroup("\u5E9F\u7EB8\u7BD3", {junkLeaf("t1", 5, true), junkLeaf("t2", 6, false)});
         auto mail = makeScanNode({.name = "mail attachments"});
         model_->adoptScanResult(testing::resultWith({systemJunk, trash, mail}));
     }

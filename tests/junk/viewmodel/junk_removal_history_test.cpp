@@ -33,7 +33,8 @@ class JunkHistoryTest : public ::testing::Test {
         e.eventID = platform::Uuid::random().string();
         e.origin = "junk.Caches";
         char stamp[40];
-        std::snprintf(stamp, sizeof stamp, "2026-03-05T14:%02d:%02d.000Z", second / 60, second % 60);
+        std::snprintf(stamp, sizeof stamp, "2026-03-05T14:%02d:%02d.000Z", second / 60,
+                      second % 60);
         e.timestamp = stamp;
         e.kind = kind;
         if (kind == "runSummary") {

@@ -46,8 +46,8 @@ struct FakeEngine {
 class JunkScanTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine_.found = testing::resultWith({testing::junkGroup(
-            "System Junk", {testing::junkLeaf("a", 10, true)})});
+        engine_.found = testing::resultWith(
+            {testing::junkGroup("System Junk", {testing::junkLeaf("a", 10, true)})});
         auto services = testing::quietServices(scheduler_);
         services.runFullScan = engine_.runner();
         services.checkFullDiskAccess = [this] { return access_; };

@@ -77,13 +77,21 @@ TEST(JunkVocabulary, SortsInFinderOrderAndKeepsTiesInInputOrder) {
     };
     const std::vector<Case> cases = {
         {JunkManagerSortOrder::size, {{"a10", 5}, {"A2", 5}, {"big", 9}}, {}, {"big", "A2", "a10"}},
-        {JunkManagerSortOrder::name, {{"b", 1}, {"Log 10", 1}, {"log 2", 1}}, {},
+        {JunkManagerSortOrder::name,
+         {{"b", 1}, {"Log 10", 1}, {"log 2", 1}},
+         {},
          {"b", "log 2", "Log 10"}},
-        {JunkManagerSortOrder::name, {{"same", 1}, {"SAME", 2}, {"Same", 3}}, {},
+        {JunkManagerSortOrder::name,
+         {{"same", 1}, {"SAME", 2}, {"Same", 3}},
+         {},
          {"same", "SAME", "Same"}},
-        {JunkManagerSortOrder::selected, {{"x", 5}, {"y", 5}, {"z", 9}}, {true, true, false},
+        {JunkManagerSortOrder::selected,
+         {{"x", 5}, {"y", 5}, {"z", 9}},
+         {true, true, false},
          {"x", "y", "z"}},
-        {JunkManagerSortOrder::selected, {{"x", 5}, {"y", 9}, {"z", 1}}, {false, false, true},
+        {JunkManagerSortOrder::selected,
+         {{"x", 5}, {"y", 9}, {"z", 1}},
+         {false, false, true},
          {"z", "y", "x"}},
         {JunkManagerSortOrder::size, {}, {}, {}},
         {JunkManagerSortOrder::name, {{"only", 1}}, {}, {"only"}},
@@ -137,8 +145,8 @@ TEST(JunkNodeQueries, RemovalTargetsEqualTheSelectedLeaves) {
         for (int g = 0; g < 3; ++g) {
             ScanNodeList children;
             for (int i = 0; i < 4; ++i) {
-                const std::string name = "n" + std::to_string(seed) + "-" + std::to_string(g) +
-                                         "-" + std::to_string(i);
+                const std::string name =
+                    "n" + std::to_string(seed) + "-" + std::to_string(g) + "-" + std::to_string(i);
                 const bool selected = next() % 2 == 0;
                 if (next() % 3 == 0)
                     children.push_back(emptyFolder(name, 1000 + next() % 100, selected));
@@ -170,8 +178,9 @@ TEST(JunkNodeQueries, RuntimesPathlessLeavesAndUniversalBinariesNeverBecomeFileT
     auto runtime = makeScanNode(
         {.name = "iOS 17", .size = 5, .isDefaultSelected = true, .simctlRuntimeID = "rt-1"});
     auto pathless = makeScanNode({.name = "no path", .size = 5, .isDefaultSelected = true});
-    auto binary = junkLeaf("Tool", 50, true, std::string("/Applications/Tool.app/Contents/MacOS/Tool"),
-                           "Universal Binaries");
+    auto binary =
+        junkLeaf("Tool", 50, true, std::string("/Applications/Tool.app/Contents/MacOS/Tool"),
+                 "Universal Binaries");
     auto file = junkLeaf("file", 1, true);
     const ScanNodeList nodes = {junkGroup("g", {runtime, pathless, binary, file})};
     const auto files = junkFileRemovalTargets(nodes);
