@@ -24,6 +24,7 @@
 #include "junk/model/removal_mode.h"
 #include "junk/viewmodel/junk_cleanup_services.h"
 #include "junk/viewmodel/junk_cleanup_vocabulary.h"
+#include "junk/viewmodel/junk_recent_runs_model.h"
 #include "junk/viewmodel/universal_binary_backup_lock.h"
 #include "platform/core/signal.h"
 #include "scan/path_ring_buffer.h"
@@ -79,6 +80,8 @@ class JunkCleanupViewModel : public std::enable_shared_from_this<JunkCleanupView
     const std::vector<JunkRemovalInterruptedRun>& pendingInterruptedRuns() const {
         return pendingInterruptedRuns_;
     }
+    // recentRuns as rows, replaced with it.
+    JunkRecentRunsModel& recentRunsModel() { return recentRunsModel_; }
     bool isDiagnosticsPresented() const { return isDiagnosticsPresented_; }
     bool isRestartConfirmationPresented() const { return isRestartConfirmationPresented_; }
 
@@ -218,6 +221,7 @@ class JunkCleanupViewModel : public std::enable_shared_from_this<JunkCleanupView
     int expiredBackupsKeptInDryRun_ = 0;
     std::vector<JunkRemovalRunDigest> recentRuns_;
     std::vector<JunkRemovalInterruptedRun> pendingInterruptedRuns_;
+    JunkRecentRunsModel recentRunsModel_;
     bool isDiagnosticsPresented_ = false;
     bool isRestartConfirmationPresented_ = false;
 

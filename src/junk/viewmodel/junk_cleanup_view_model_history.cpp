@@ -24,6 +24,7 @@ void JunkCleanupViewModel::reloadRemovalHistory(std::function<void()> done) {
                                  done = std::move(done)]() mutable {
                 if (auto self = weak.lock()) {
                     self->publish(self->recentRuns_, std::move(runs));
+                    self->recentRunsModel_.assign(self->recentRuns_);
                     self->publish(self->pendingInterruptedRuns_, std::move(interrupted));
                 }
                 if (done)

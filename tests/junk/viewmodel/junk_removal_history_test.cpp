@@ -76,6 +76,11 @@ TEST_F(JunkHistoryTest, TwentyFiveRunsGiveTheTwentyNewestAndTheRotatedJournalCou
     ASSERT_EQ(model_->recentRuns().size(), 20u);
     EXPECT_EQ(model_->recentRuns().front().successCount, 24);
     EXPECT_EQ(model_->recentRuns().back().successCount, 5);
+    auto& rows = model_->recentRunsModel();
+    ASSERT_EQ(rows.size(), 20);
+    EXPECT_EQ(rows.cell(rows.idAt(0), JunkRecentRunsModel::origin).text, "Cleanup \u00B7 Caches");
+    EXPECT_EQ(rows.cell(rows.idAt(0), JunkRecentRunsModel::status).text, "Done");
+    EXPECT_EQ(rows.checkConsistency(), "");
 }
 
 TEST_F(JunkHistoryTest, AcknowledgedRunsLeaveTheListAndTheFileIsWrittenSorted) {
