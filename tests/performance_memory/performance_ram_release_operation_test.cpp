@@ -131,6 +131,19 @@ TEST(PerformanceRAMReleaseOperationTest, ACancelledTokenStopsEveryWorkerBeforeIt
     EXPECT_EQ(f.allocator->touches(), 0);
 }
 
+TEST(PerformanceRAMReleaseOperationTest, ACancelAfterTheLastChunkStillEndsTheRunCancelled) {
+    // One chunk per worker: no worker looks at the token again after its chunk.
+    Fixture f;
+    const auto token = std::make_shared<PerformanceRAMReleaseCancellationToken>();
+    const auto report = f.operation(plan(1500, 500, 0))
+                            .run(token, f.recorder([&](const PerformanceRAMReleaseProgress& p) {
+                                if (p.phase == Phase::allocating && p.chunkCount == 3)
+                                    token->cancel();
+                            }));
+    EXPECT_EQ(report.outcome, PerformanceRAMReleaseOutcome::cancelled);
+    expectEverythingReturned(report, *f.allocator);
+}
+
 TEST(PerformanceRAMReleaseOperationTest, CancellingDuringTheHoldEndsItAndReleasesEverything) {
     Fixture f;
     const auto token = std::make_shared<PerformanceRAMReleaseCancellationToken>();

@@ -188,7 +188,10 @@ PerformanceRAMReleaseOperationReport PerformanceRAMReleaseOperation::run(
     const std::vector<PerformanceRAMReleaseChunk> chunks = std::move(state->chunks);
     const std::uint64_t allocatedBytes = state->allocatedBytes;
     const int chunkCount = static_cast<int>(chunks.size());
-    const std::string reason = state->stopReason.value_or("");
+    // A cancellation that came while the last chunks were being taken, after every worker
+    // had looked, still ends the run as cancelled.
+    const std::string reason =
+        state->stopReason.value_or(isCancelled() ? std::string("cancelled") : std::string());
 
     bool hold = true;
     result.outcome = PerformanceRAMReleaseOutcome::completed;
