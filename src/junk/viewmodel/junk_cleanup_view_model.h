@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/core/animation.h"
@@ -195,6 +196,15 @@ class JunkCleanupViewModel : public std::enable_shared_from_this<JunkCleanupView
     void finishBackupOperation(std::uint64_t run,
                                std::vector<UniversalBinaryThinningReceipt> receipts,
                                UniversalBinaryRestoreMessageKind kind, std::string text);
+    // Restore, purge and purge-all alike: the lock held from the request until the work
+    // and the expiry purge (which spares `spared`) returned off the main thread; the
+    // result published only by the run that is still current.
+    using BackupOutcome = std::pair<UniversalBinaryRestoreMessageKind, std::string>;
+    using BackupWork = std::function<BackupOutcome(UniversalBinaryThinner& thinner, bool dryRun)>;
+    void runBackupOperation(UniversalBinaryBackupLock::Operation operation,
+                            std::optional<platform::Uuid> receipt,
+                            UniversalBinaryRestoreState state, std::optional<platform::Uuid> spared,
+                            BackupWork work);
     // The shared start of restore, purge and purge-all.
     bool beginBackupOperation(UniversalBinaryBackupLock::Operation operation,
                               std::optional<platform::Uuid> receipt,

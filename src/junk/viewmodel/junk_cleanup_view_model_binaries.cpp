@@ -188,12 +188,16 @@ bool JunkCleanupViewModel::beginBackupOperation(Operation operation,
     return true;
 }
 
-void JunkCleanupViewModel::restoreUniversalBinary(const UniversalBinaryThinningReceipt& receipt) {
+void JunkCleanupViewModel::runBackupOperation(Operation operation,
+                                              std::optional<platform::Uuid> receipt,
+                                              UniversalBinaryRestoreState state,
+                                              std::optional<platform::Uuid> spared,
+                                              BackupWork work) {
     std::unique_ptr<Hold> uniqueHold;
     FamilyRun run;
-    if (!beginBackupOperation(Operation::restore, receipt.id, uniqueHold, run))
+    if (!beginBackupOperation(operation, receipt, uniqueHold, run))
         return;
-    publish(universalBinaryRestoreState_, UniversalBinaryRestoreState::restoring(receipt.id));
+    publish(universalBinaryRestoreState_, std::move(state));
     std::shared_ptr<Hold> hold = std::move(uniqueHold);
     std::weak_ptr<JunkCleanupViewModel> weak = weak_from_this();
     auto scheduler = scheduler_;
@@ -203,84 +207,72 @@ void JunkCleanupViewModel::restoreUniversalBinary(const UniversalBinaryThinningR
     const std::uint64_t id = run.id;
     scheduler_->postBackground(
         platform::QualityOfService::userInitiated,
-        [weak, scheduler, makeThinner, hold, dryRun, wallNow, id, receipt]() mutable {
+        [weak, scheduler, makeThinner, hold, dryRun, wallNow, id, spared,
+         work = std::move(work)]() mutable {
             const std::shared_ptr<UniversalBinaryThinner> thinner =
                 makeThinner ? makeThinner() : std::make_shared<UniversalBinaryThinner>();
-            UniversalBinaryRestoreMessageKind kind = UniversalBinaryRestoreMessageKind::restored;
-            std::string text;
-            if (dryRun) {
-                text = platform::Lf("junk.universal.restore.dry_run.message",
-                                    "Dry run: %@ would be restored. Nothing was changed.",
-                                    binaryFileName(receipt));
-            } else {
-                try {
-                    thinner->restoreBinary(receipt);
-                    text = platform::Lf("junk.universal.restore.success.message",
-                                        "Restored %@. Rescan to refresh the list.",
-                                        binaryFileName(receipt));
-                } catch (const std::exception& error) {
-                    kind = UniversalBinaryRestoreMessageKind::failed;
-                    text = platform::Lf("junk.universal.restore.failure.message",
-                                        "Restore failed: %@", std::string(error.what()));
-                }
-            }
+            auto [kind, text] = work(*thinner, dryRun);
             const auto now = wallNow ? wallNow() : std::chrono::system_clock::now();
-            ReceiptLoad load = purgeExpiredAndLoad(*thinner, now, dryRun, receipt.id);
+            ReceiptLoad load = purgeExpiredAndLoad(*thinner, now, dryRun, spared);
+            // The lock goes once the work and the expiry purge are done, before the
+            // main thread hears of it.
             hold.reset();
-            scheduler->postMain([weak, id, load = std::move(load), kind, text]() mutable {
+            scheduler->postMain([weak, id, load = std::move(load), kind = kind,
+                                 text = std::move(text)]() mutable {
                 if (auto self = weak.lock())
-                    self->finishBackupOperation(id, std::move(load.receipts), kind, text);
+                    self->finishBackupOperation(id, std::move(load.receipts), kind,
+                                                std::move(text));
             });
+        });
+}
+
+void JunkCleanupViewModel::restoreUniversalBinary(const UniversalBinaryThinningReceipt& receipt) {
+    runBackupOperation(
+        Operation::restore, receipt.id, UniversalBinaryRestoreState::restoring(receipt.id),
+        receipt.id, [receipt](UniversalBinaryThinner& thinner, bool dryRun) -> BackupOutcome {
+            if (dryRun)
+                return {UniversalBinaryRestoreMessageKind::restored,
+                        platform::Lf("junk.universal.restore.dry_run.message",
+                                     "Dry run: %@ would be restored. Nothing was changed.",
+                                     binaryFileName(receipt))};
+            try {
+                thinner.restoreBinary(receipt);
+                return {UniversalBinaryRestoreMessageKind::restored,
+                        platform::Lf("junk.universal.restore.success.message",
+                                     "Restored %@. Rescan to refresh the list.",
+                                     binaryFileName(receipt))};
+            } catch (const std::exception& error) {
+                return {UniversalBinaryRestoreMessageKind::failed,
+                        platform::Lf("junk.universal.restore.failure.message",
+                                     "Restore failed: %@", std::string(error.what()))};
+            }
         });
 }
 
 void JunkCleanupViewModel::purgeUniversalBinaryBackup(
     const UniversalBinaryThinningReceipt& receipt) {
-    std::unique_ptr<Hold> uniqueHold;
-    FamilyRun run;
-    if (!beginBackupOperation(Operation::purge, receipt.id, uniqueHold, run))
-        return;
-    publish(universalBinaryRestoreState_, UniversalBinaryRestoreState::purging(receipt.id));
-    std::shared_ptr<Hold> hold = std::move(uniqueHold);
-    std::weak_ptr<JunkCleanupViewModel> weak = weak_from_this();
-    auto scheduler = scheduler_;
-    auto makeThinner = services_.makeThinner;
-    const bool dryRun = services_.isDryRun && services_.isDryRun();
-    auto wallNow = services_.wallNow;
-    const std::uint64_t id = run.id;
-    scheduler_->postBackground(
-        platform::QualityOfService::userInitiated,
-        [weak, scheduler, makeThinner, hold, dryRun, wallNow, id, receipt]() mutable {
-            const std::shared_ptr<UniversalBinaryThinner> thinner =
-                makeThinner ? makeThinner() : std::make_shared<UniversalBinaryThinner>();
-            UniversalBinaryRestoreMessageKind kind = UniversalBinaryRestoreMessageKind::purged;
-            std::string text;
-            if (dryRun) {
-                text = platform::Lf("junk.universal.backup.purge.dry_run.message",
-                                    "Dry run: the backup for %@ would be permanently deleted. "
-                                    "Nothing was changed.",
-                                    binaryFileName(receipt));
-            } else {
-                try {
-                    thinner->purgeBackup(receipt);
-                    text = platform::Lf("junk.universal.backup.purge.success.message",
-                                        "Permanently deleted the backup for %@. This item can no "
-                                        "longer be restored from Brivane.",
-                                        binaryFileName(receipt));
-                } catch (const std::exception& error) {
-                    kind = UniversalBinaryRestoreMessageKind::failed;
-                    text = platform::Lf("junk.universal.backup.purge.failure.message",
-                                        "Failed to permanently delete backup: %@",
-                                        std::string(error.what()));
-                }
+    runBackupOperation(
+        Operation::purge, receipt.id, UniversalBinaryRestoreState::purging(receipt.id),
+        std::nullopt, [receipt](UniversalBinaryThinner& thinner, bool dryRun) -> BackupOutcome {
+            if (dryRun)
+                return {UniversalBinaryRestoreMessageKind::purged,
+                        platform::Lf("junk.universal.backup.purge.dry_run.message",
+                                     "Dry run: the backup for %@ would be permanently deleted. "
+                                     "Nothing was changed.",
+                                     binaryFileName(receipt))};
+            try {
+                thinner.purgeBackup(receipt);
+                return {UniversalBinaryRestoreMessageKind::purged,
+                        platform::Lf("junk.universal.backup.purge.success.message",
+                                     "Permanently deleted the backup for %@. This item can no "
+                                     "longer be restored from Brivane.",
+                                     binaryFileName(receipt))};
+            } catch (const std::exception& error) {
+                return {UniversalBinaryRestoreMessageKind::failed,
+                        platform::Lf("junk.universal.backup.purge.failure.message",
+                                     "Failed to permanently delete backup: %@",
+                                     std::string(error.what()))};
             }
-            const auto now = wallNow ? wallNow() : std::chrono::system_clock::now();
-            ReceiptLoad load = purgeExpiredAndLoad(*thinner, now, dryRun, std::nullopt);
-            hold.reset();
-            scheduler->postMain([weak, id, load = std::move(load), kind, text]() mutable {
-                if (auto self = weak.lock())
-                    self->finishBackupOperation(id, std::move(load.receipts), kind, text);
-            });
         });
 }
 
@@ -288,30 +280,16 @@ void JunkCleanupViewModel::purgeAllUniversalBinaryBackups(
     std::vector<UniversalBinaryThinningReceipt> receipts) {
     if (receipts.empty())
         return;
-    std::unique_ptr<Hold> uniqueHold;
-    FamilyRun run;
-    if (!beginBackupOperation(Operation::purgeAll, std::nullopt, uniqueHold, run))
-        return;
-    publish(universalBinaryRestoreState_, UniversalBinaryRestoreState::purgingAll());
-    std::shared_ptr<Hold> hold = std::move(uniqueHold);
-    std::weak_ptr<JunkCleanupViewModel> weak = weak_from_this();
-    auto scheduler = scheduler_;
-    auto makeThinner = services_.makeThinner;
-    const bool dryRun = services_.isDryRun && services_.isDryRun();
-    auto wallNow = services_.wallNow;
-    const std::uint64_t id = run.id;
-    scheduler_->postBackground(
-        platform::QualityOfService::userInitiated,
-        [weak, scheduler, makeThinner, hold, dryRun, wallNow, id,
-         receipts = std::move(receipts)]() mutable {
-            const std::shared_ptr<UniversalBinaryThinner> thinner =
-                makeThinner ? makeThinner() : std::make_shared<UniversalBinaryThinner>();
+    runBackupOperation(
+        Operation::purgeAll, std::nullopt, UniversalBinaryRestoreState::purgingAll(), std::nullopt,
+        [receipts = std::move(receipts)](UniversalBinaryThinner& thinner,
+                                         bool dryRun) -> BackupOutcome {
             std::int64_t deleted = 0;
             std::vector<std::string> failures;
             for (const auto& receipt : receipts) {
                 // The folder the receipt's identifier names directly below the backup root,
                 // whatever path the receipt itself gives.
-                const std::string folder = thinner->backupRoot().path() + "/" + receipt.id.string();
+                const std::string folder = thinner.backupRoot().path() + "/" + receipt.id.string();
                 if (!entryExists(folder)) {
                     ++deleted;
                     continue;
@@ -327,15 +305,12 @@ void JunkCleanupViewModel::purgeAllUniversalBinaryBackups(
                     continue;
                 }
                 try {
-                    thinner->purgeBackup(receipt);
+                    thinner.purgeBackup(receipt);
                     ++deleted;
                 } catch (const std::exception& error) {
                     failures.push_back(binaryFileName(receipt) + ": " + error.what());
                 }
             }
-            const auto now = wallNow ? wallNow() : std::chrono::system_clock::now();
-            ReceiptLoad load = purgeExpiredAndLoad(*thinner, now, dryRun, std::nullopt);
-            hold.reset();
             std::string text;
             if (dryRun) {
                 text = platform::Lf("junk.universal.backup.purge_all.dry_run.message",
@@ -356,11 +331,7 @@ void JunkCleanupViewModel::purgeAllUniversalBinaryBackups(
                                     localizedDecimal(static_cast<std::int64_t>(failures.size())),
                                     localizedList(named));
             }
-            scheduler->postMain([weak, id, load = std::move(load), text]() mutable {
-                if (auto self = weak.lock())
-                    self->finishBackupOperation(id, std::move(load.receipts),
-                                                UniversalBinaryRestoreMessageKind::purged, text);
-            });
+            return {UniversalBinaryRestoreMessageKind::purged, std::move(text)};
         });
 }
 
