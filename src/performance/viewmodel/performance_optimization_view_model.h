@@ -170,6 +170,7 @@ class PerformanceOptimizationViewModel final
     void cancelScan();
     void resetToIdle();
     void resetExecution();
+    void clearScanResults();
 
     // PerformanceScanReporting: the scanner's progress texts.
     void post(std::function<void()> work) override;

@@ -15,10 +15,9 @@ struct PerformanceOptimizationViewModel::ScanRun {
     std::size_t nextPhase = 0;
 };
 
-void PerformanceOptimizationViewModel::startScan() {
-    const std::uint64_t generation = ++scanGeneration_;
-    if (scanTask_)
-        scanTask_->cancel();
+// What a new scan and a reset both drop: the run, the helper diagnostic, the report, the
+// last execution and its summary, the path, the open category and the selection.
+void PerformanceOptimizationViewModel::clearScanResults() {
     resetExecution();
     cancelHelperDiagnostic();
     report_ = PerformanceOptimizationReport::empty();
@@ -33,6 +32,13 @@ void PerformanceOptimizationViewModel::startScan() {
     detailCategory_.reset();
     publish(PerformanceViewModelField::detailCategory);
     setSelection({});
+}
+
+void PerformanceOptimizationViewModel::startScan() {
+    const std::uint64_t generation = ++scanGeneration_;
+    if (scanTask_)
+        scanTask_->cancel();
+    clearScanResults();
     setState(PerformanceOptimizationState::preparing());
 
     scanTask_ = std::make_shared<PerformanceTaskHandle>();
@@ -209,21 +215,8 @@ void PerformanceOptimizationViewModel::resetToIdle() {
     ++scanGeneration_;
     if (scanTask_)
         scanTask_->cancel();
-    resetExecution();
     scanTask_.reset();
-    cancelHelperDiagnostic();
-    report_ = PerformanceOptimizationReport::empty();
-    publish(PerformanceViewModelField::report);
-    latestExecutionReport_.reset();
-    publish(PerformanceViewModelField::latestExecutionReport);
-    maintenanceCompletionSummary_.reset();
-    publish(PerformanceViewModelField::maintenanceCompletionSummary);
-    refreshHelperSnapshot();
-    currentDisplayPath_.clear();
-    publish(PerformanceViewModelField::currentDisplayPath);
-    detailCategory_.reset();
-    publish(PerformanceViewModelField::detailCategory);
-    setSelection({});
+    clearScanResults();
     setState(PerformanceOptimizationState::idle());
 }
 
