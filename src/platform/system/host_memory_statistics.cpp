@@ -64,30 +64,6 @@ void forEachLine(std::string_view text, Visit visit) {
     }
 }
 
-// The figure of meminfo's line "<key>: <n> kB" in bytes; none when the key is missing or
-// its line does not read as kB. The first line for a key counts.
-std::optional<std::uint64_t> meminfoBytes(std::string_view meminfo, std::string_view key) {
-    std::optional<std::uint64_t> found;
-    bool seen = false;
-    forEachLine(meminfo, [&](std::string_view line) {
-        if (seen)
-            return;
-        const std::size_t colon = line.find(':');
-        if (colon == std::string_view::npos || line.substr(0, colon) != key)
-            return;
-        seen = true;
-        std::string_view value = trimmed(line.substr(colon + 1));
-        constexpr std::string_view kUnit = "kB";
-        if (value.size() <= kUnit.size() || !value.ends_with(kUnit))
-            return;
-        value = trimmed(value.substr(0, value.size() - kUnit.size()));
-        const auto kilobytes = parseUnsigned(value);
-        std::uint64_t bytes = 0;
-        if (kilobytes && !__builtin_mul_overflow(*kilobytes, 1024u, &bytes))
-            found = bytes;
-    });
-    return found;
-}
 
 struct VmstatCounters {
     bool anyCounter = false;
@@ -117,7 +93,33 @@ std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) {
     return __builtin_add_overflow(a, b, &sum) ? UINT64_MAX : sum;
 }
 
-std::optional<std::string> readWholeFile(const std::string& path) {
+
+}  // namespace
+
+std::optional<std::uint64_t> meminfoBytes(std::string_view meminfo, std::string_view key) {
+    std::optional<std::uint64_t> found;
+    bool seen = false;
+    forEachLine(meminfo, [&](std::string_view line) {
+        if (seen)
+            return;
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos || line.substr(0, colon) != key)
+            return;
+        seen = true;
+        std::string_view value = trimmed(line.substr(colon + 1));
+        constexpr std::string_view kUnit = "kB";
+        if (value.size() <= kUnit.size() || !value.ends_with(kUnit))
+            return;
+        value = trimmed(value.substr(0, value.size() - kUnit.size()));
+        const auto kilobytes = parseUnsigned(value);
+        std::uint64_t bytes = 0;
+        if (kilobytes && !__builtin_mul_overflow(*kilobytes, 1024u, &bytes))
+            found = bytes;
+    });
+    return found;
+}
+
+std::optional<std::string> readProcFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return std::nullopt;
@@ -127,8 +129,6 @@ std::optional<std::string> readWholeFile(const std::string& path) {
         return std::nullopt;
     return text.str();
 }
-
-}  // namespace
 
 std::optional<HostMemoryStatistics> parseHostMemoryStatistics(std::string_view meminfo,
                                                               std::string_view vmstat,
@@ -164,8 +164,8 @@ std::optional<HostMemoryStatistics> hostMemoryStatistics(const std::string& proc
     const long pageSize = ::sysconf(_SC_PAGESIZE);
     if (pageSize <= 0)
         return std::nullopt;
-    const auto meminfo = readWholeFile(procRoot + "/meminfo");
-    const auto vmstat = readWholeFile(procRoot + "/vmstat");
+    const auto meminfo = readProcFile(procRoot + "/meminfo");
+    const auto vmstat = readProcFile(procRoot + "/vmstat");
     if (!meminfo || !vmstat)
         return std::nullopt;
     return parseHostMemoryStatistics(*meminfo, *vmstat, static_cast<std::uint64_t>(pageSize));

@@ -36,4 +36,11 @@ std::optional<HostMemoryStatistics> parseHostMemoryStatistics(std::string_view m
 // either file cannot be read or does not parse.
 std::optional<HostMemoryStatistics> hostMemoryStatistics(const std::string& procRoot = "/proc");
 
+// The figure of meminfo's line "<key>: <n> kB" in bytes; none when the key is missing or
+// its line does not read as kB. The first line for a key counts.
+std::optional<std::uint64_t> meminfoBytes(std::string_view meminfo, std::string_view key);
+
+// The whole text of a kernel file such as /proc/meminfo; none when it cannot be read.
+std::optional<std::string> readProcFile(const std::string& path);
+
 }  // namespace brivane::platform

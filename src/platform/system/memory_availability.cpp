@@ -3,32 +3,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+
+#include "platform/system/host_memory_statistics.h"
 
 namespace brivane::platform {
 
 namespace {
-
-std::optional<std::string> readWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    if (in.bad())
-        return std::nullopt;
-    return out.str();
-}
-
-std::string_view trimmed(std::string_view text) {
-    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-    while (!text.empty() && isSpace(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 std::optional<std::string_view> lineStartingWith(std::string_view text, std::string_view key) {
     while (!text.empty()) {
@@ -41,32 +21,6 @@ std::optional<std::string_view> lineStartingWith(std::string_view text, std::str
         text.remove_prefix(end + 1);
     }
     return std::nullopt;
-}
-
-std::optional<std::uint64_t> kilobytesAsBytes(std::string_view meminfo, std::string_view key) {
-    const auto rest = lineStartingWith(meminfo, std::string(key) + ":");
-    if (!rest)
-        return std::nullopt;
-    std::string_view value = trimmed(*rest);
-    constexpr std::string_view kUnit = "kB";
-    if (value.size() <= kUnit.size() || value.substr(value.size() - kUnit.size()) != kUnit)
-        return std::nullopt;
-    value = trimmed(value.substr(0, value.size() - kUnit.size()));
-    if (value.empty())
-        return std::nullopt;
-    std::uint64_t kilobytes = 0;
-    for (const char c : value) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        if (__builtin_mul_overflow(kilobytes, 10u, &kilobytes) ||
-            __builtin_add_overflow(kilobytes, static_cast<unsigned>(c - '0'), &kilobytes)) {
-            return std::nullopt;
-        }
-    }
-    std::uint64_t bytes = 0;
-    if (__builtin_mul_overflow(kilobytes, 1024u, &bytes))
-        return std::nullopt;
-    return bytes;
 }
 
 // "avg10=1.23" among the line's fields.
@@ -90,15 +44,15 @@ std::optional<double> average10(std::string_view fields) {
 }  // namespace
 
 std::optional<MemoryAvailability> parseMemoryAvailability(std::string_view meminfo) {
-    const auto total = kilobytesAsBytes(meminfo, "MemTotal");
-    const auto available = kilobytesAsBytes(meminfo, "MemAvailable");
+    const auto total = meminfoBytes(meminfo, "MemTotal");
+    const auto available = meminfoBytes(meminfo, "MemAvailable");
     if (!total || !available)
         return std::nullopt;
     return MemoryAvailability{*total, *available};
 }
 
 std::optional<MemoryAvailability> memoryAvailability(const std::string& procRoot) {
-    const auto text = readWhole(procRoot + "/meminfo");
+    const auto text = readProcFile(procRoot + "/meminfo");
     return text ? parseMemoryAvailability(*text) : std::nullopt;
 }
 
@@ -118,7 +72,7 @@ std::optional<MemoryPressureStall> parseMemoryPressureStall(std::string_view tex
 }
 
 std::optional<MemoryPressureStall> memoryPressureStall(const std::string& procRoot) {
-    const auto text = readWhole(procRoot + "/pressure/memory");
+    const auto text = readProcFile(procRoot + "/pressure/memory");
     return text ? parseMemoryPressureStall(*text) : std::nullopt;
 }
 
