@@ -211,6 +211,73 @@ TEST_F(IpcListenerTest, OneUserCannotTakeTheRoomOfAnother) {
     EXPECT_EQ(listener->counters().overLimit, 2u);
 }
 
+// Whether the server has closed its end: the client reads the end, or a reset.
+bool closedByServer(int fd) {
+    std::uint8_t byte = 0;
+    const ssize_t got = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+    return got == 0 || (got < 0 && errno == ECONNRESET);
+}
+
+TEST_F(IpcListenerTest, UsersHoldingEveryPlaceLockNobodyOut) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "connecting as another user needs root";
+    constexpr uid_t kFirst = 65534;
+    constexpr uid_t kSecond = 65533;
+    constexpr uid_t kThird = 65532;
+    constexpr uid_t kStranger = 65531;
+    IpcLimits limits;
+    limits.maxConnections = 4;
+    limits.maxConnectionsPerUser = 2;
+    // No deadline and no idle age comes into play: all follows from the order of arrival.
+    limits.readTimeout = 1h;
+    limits.idleEvictionAge = 1h;
+    PeerRequirement named;
+    named.uids = {::geteuid(), kFirst, kSecond, kThird};
+    const auto listener = start(named, limits);
+    const auto connect = [&](uid_t uid) {
+        return uid == ::geteuid() ? rawConnect(listener->socketPath())
+                                  : connectAsUser(listener->socketPath(), uid, uid);
+    };
+    const IpcBytes request = encodeIpcRequestFrame(1, IpcMethod::reportVersion, {});
+    const IpcBytes frameBegun(request.begin(), request.begin() + 2);
+
+    // Two users take every place, each connection with a frame begun and never finished.
+    std::vector<UniqueFd> held;
+    for (const uid_t uid : {kFirst, kFirst, kSecond, kSecond}) {
+        held.push_back(connect(uid));
+        ASSERT_TRUE(held.back());
+        ASSERT_EQ(::send(held.back().get(), frameBegun.data(), frameBegun.size(), MSG_NOSIGNAL), 2);
+    }
+
+    // A third user gets in and is answered; the first user, holding as many as the second
+    // but longer, loses its oldest connection.
+    const UniqueFd third = connect(kThird);
+    EXPECT_EQ(sendAndObserve(third.get(), request), "data");
+    EXPECT_TRUE(closedByServer(held[0].get()));
+    for (std::size_t i = 1; i < held.size(); ++i)
+        EXPECT_FALSE(closedByServer(held[i].get())) << i;
+
+    // Root as well, now at the cost of the second user, who holds the most.
+    const UniqueFd root = connect(::geteuid());
+    EXPECT_EQ(sendAndObserve(root.get(), request), "data");
+    EXPECT_TRUE(closedByServer(held[2].get()));
+    EXPECT_FALSE(closedByServer(held[1].get()));
+    EXPECT_FALSE(closedByServer(held[3].get()));
+    EXPECT_EQ(listener->counters().evicted, 2u);
+
+    // Neither holder can take a place back from a user holding as many as it does, and a
+    // peer the requirement does not name takes nobody's place.
+    for (const uid_t uid : {kFirst, kSecond, kStranger}) {
+        const UniqueFd again = connect(uid);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(sendAndObserve(again.get(), request), "reset") << uid;
+    }
+    EXPECT_EQ(listener->counters().evicted, 2u);
+    EXPECT_EQ(listener->counters().overLimit, 3u);
+    EXPECT_FALSE(closedByServer(third.get()));
+    EXPECT_FALSE(closedByServer(root.get()));
+}
+
 // Replies leave as they are ready, not in the order of the requests.
 TEST_F(IpcListenerTest, RepliesMayOvertakeEachOther) {
     class SlowFirst : public IpcService {

@@ -15,6 +15,7 @@
 #include <list>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/core/errno_text.h"
 #include "platform/ipc/ipc_frame.h"
@@ -164,6 +165,8 @@ struct IpcListener::Impl {
         std::shared_ptr<std::atomic<bool>> done;
         // The peer's uid as the kernel named it at accept; no value when it named none.
         std::optional<uid_t> uid;
+        // Order of acceptance: the lowest is the oldest.
+        std::uint64_t sequence = 0;
     };
 
     IpcListenerConfiguration configuration;
@@ -180,6 +183,7 @@ struct IpcListener::Impl {
 
     std::mutex mutex;
     std::list<Worker> workers;
+    std::uint64_t nextSequence = 0;
     bool resumed = false;
     bool invalidated = false;
     std::atomic<bool> stopping{false};
@@ -197,8 +201,10 @@ struct IpcListener::Impl {
     void openSocket();
     void acceptLoop();
     void reapFinishedLocked();
-    bool makeRoomLocked(const std::optional<uid_t>& uid);
-    bool evictIdleLocked(const std::optional<uid_t>& uid, bool sameUserOnly);
+    std::size_t liveConnectionsLocked(const std::optional<uid_t>& uid, bool sameUserOnly);
+    bool makeRoomLocked(const std::optional<uid_t>& uid, bool namedByRequirement);
+    bool evictFromLargestHolderLocked(const std::optional<uid_t>& uid);
+    bool evictIdleLocked(const std::optional<uid_t>& uid);
     void serve(const std::shared_ptr<IpcConnection>& connection);
     void serveAdmitted(const std::shared_ptr<IpcConnection>& connection, const IpcPeer& peer);
 };
@@ -273,31 +279,79 @@ void IpcListener::Impl::reapFinishedLocked() {
     }
 }
 
-// Room for one more connection of `uid`, within its own share and the total. An idle
-// connection gives up its place rather than lock a new client out.
-bool IpcListener::Impl::makeRoomLocked(const std::optional<uid_t>& uid) {
+std::size_t IpcListener::Impl::liveConnectionsLocked(const std::optional<uid_t>& uid,
+                                                     bool sameUserOnly) {
+    return static_cast<std::size_t>(std::count_if(workers.begin(), workers.end(), [&](Worker& w) {
+        return (!sameUserOnly || w.uid == uid) && w.connection->isLive();
+    }));
+}
+
+// Room for one more connection of `uid`, within its own share and the total. Within its
+// share, only its own idle connection gives up its place. When the listener is full, a
+// user the requirement names is let in at the cost of the user holding the most: always
+// when it holds none, and otherwise when that user holds at least two more (so two
+// users never take places from each other in turn). Failing that, its own idle
+// connection may make way. A peer the requirement does not name takes nobody's place.
+bool IpcListener::Impl::makeRoomLocked(const std::optional<uid_t>& uid, bool namedByRequirement) {
     const IpcLimits& limits = configuration.limits;
-    const auto live = [&](bool sameUserOnly) {
-        return static_cast<std::size_t>(std::count_if(
-            workers.begin(), workers.end(),
-            [&](Worker& w) { return (!sameUserOnly || w.uid == uid) && w.connection->isLive(); }));
+    if (liveConnectionsLocked(uid, true) >= limits.maxConnectionsPerUser && !evictIdleLocked(uid))
+        return false;
+    if (liveConnectionsLocked(uid, false) < limits.maxConnections)
+        return true;
+    if (namedByRequirement && evictFromLargestHolderLocked(uid))
+        return true;
+    return evictIdleLocked(uid);
+}
+
+// Closes the oldest connection, busy or not, of the user holding the most connections
+// (of two holding as many, the one whose oldest is older), when that is fair to `uid`.
+bool IpcListener::Impl::evictFromLargestHolderLocked(const std::optional<uid_t>& uid) {
+    struct Holding {
+        std::optional<uid_t> uid;
+        std::size_t count = 0;
+        Worker* oldest = nullptr;
     };
-    if (live(true) >= limits.maxConnectionsPerUser && !evictIdleLocked(uid, true))
+    std::vector<Holding> holdings;
+    for (Worker& worker : workers) {
+        if (!worker.connection->isLive())
+            continue;
+        auto it = std::find_if(holdings.begin(), holdings.end(),
+                               [&](const Holding& h) { return h.uid == worker.uid; });
+        if (it == holdings.end())
+            it = holdings.insert(holdings.end(), Holding{worker.uid, 0, &worker});
+        ++it->count;
+        if (worker.sequence < it->oldest->sequence)
+            it->oldest = &worker;
+    }
+    const Holding* largest = nullptr;
+    std::size_t own = 0;
+    for (const Holding& holding : holdings) {
+        if (holding.uid == uid)
+            own = holding.count;
+        if (largest == nullptr || holding.count > largest->count ||
+            (holding.count == largest->count &&
+             holding.oldest->sequence < largest->oldest->sequence)) {
+            largest = &holding;
+        }
+    }
+    if (largest == nullptr || largest->uid == uid)
         return false;
-    if (live(false) >= limits.maxConnections && !evictIdleLocked(uid, false))
+    if (own > 0 && largest->count < own + 2)
         return false;
+    largest->oldest->connection->breakConnection();
+    evicted.fetch_add(1);
     return true;
 }
 
-// Closes the longest idle connection (of `uid` only, or of anyone) that has been idle
-// for at least the eviction age.
-bool IpcListener::Impl::evictIdleLocked(const std::optional<uid_t>& uid, bool sameUserOnly) {
+// Closes the longest idle connection of `uid` that has been idle for at least the
+// eviction age.
+bool IpcListener::Impl::evictIdleLocked(const std::optional<uid_t>& uid) {
     const auto oldestAllowed = Clock::now() - configuration.limits.idleEvictionAge;
     for (;;) {
         IpcConnection* oldest = nullptr;
         Clock::time_point oldestSince = oldestAllowed;
         for (Worker& worker : workers) {
-            if (sameUserOnly && worker.uid != uid)
+            if (worker.uid != uid)
                 continue;
             const auto since = worker.connection->idleSince();
             if (since && *since <= oldestSince) {
@@ -331,13 +385,16 @@ void IpcListener::Impl::acceptLoop() {
             continue;
         }
         std::optional<uid_t> uid;
-        if (const auto credentials = peerCredentials(accepted.get()))
+        bool named = false;
+        if (const auto credentials = peerCredentials(accepted.get())) {
             uid = credentials->uid;
+            named = verifier.namesIdentity(*credentials);
+        }
         std::lock_guard lock(mutex);
         reapFinishedLocked();
         if (stopping.load())
             return;
-        if (!makeRoomLocked(uid)) {
+        if (!makeRoomLocked(uid, named)) {
             overLimit.fetch_add(1);
             continue;  // closed unread
         }
@@ -354,7 +411,7 @@ void IpcListener::Impl::acceptLoop() {
                 }
                 done->store(true);
             });
-            workers.push_back(Worker{std::move(thread), connection, done, uid});
+            workers.push_back(Worker{std::move(thread), connection, done, uid, nextSequence++});
         } catch (const std::system_error&) {
             // No thread to serve it: the connection closes unread.
         }

@@ -4,8 +4,10 @@
 // connections each get a thread of their own, which reads request frames in order and
 // hands them to the exported service; replies may come back from any thread, in any
 // order. Connections are capped in total and per peer uid; one that idles past the read
-// time-out is closed, and a new client that finds no room takes the place of the
-// longest idle one, so idle connections never lock a client out.
+// time-out is closed. A client over its own share takes the place of its own longest
+// idle connection. When the listener is full, a client of a user that holds no
+// connection always gets in: the user holding the most loses its oldest, busy or not,
+// so no group of users can lock another out.
 #pragma once
 
 #include <sys/types.h>
@@ -68,7 +70,7 @@ struct IpcListenerCounters {
     std::size_t admitted = 0;
     std::size_t refused = 0;
     std::size_t overLimit = 0;  // turned away: the listener, or the user's share, was full
-    std::size_t evicted = 0;    // idle connections closed to make room for a new one
+    std::size_t evicted = 0;    // connections closed to make room for a new one
     std::size_t bytesRead = 0;  // from every connection together
     std::size_t framesRead = 0;
 };

@@ -53,8 +53,8 @@ struct IpcLimits {
     // Time to receive one whole frame once it has begun, and the longest a connection
     // may sit idle with no reply outstanding.
     std::chrono::milliseconds readTimeout{10'000};
-    // A new client that finds no room takes the place of a connection that has been
-    // idle (no frame begun, no reply outstanding) for at least this long.
+    // A new client over its user's share takes the place of that user's connection
+    // that has been idle (no frame begun, no reply outstanding) for at least this long.
     std::chrono::milliseconds idleEvictionAge{200};
     // Time a reply may wait for the client to make room for it.
     std::chrono::milliseconds writeTimeout{10'000};

@@ -88,6 +88,11 @@ PeerVerifier::PeerVerifier(std::optional<PeerRequirement> requirement,
     : requirement_(std::move(requirement)),
       accounts_(accounts ? std::move(accounts) : systemAccountDatabase()) {}
 
+bool PeerVerifier::namesIdentity(const PeerCredentials& peer) const {
+    return requirement_ && requirement_->namesClients() &&
+           admitsByIdentity(*requirement_, peer, *accounts_);
+}
+
 PeerCheckResult PeerVerifier::check(int socketFd) const {
     PeerCheckResult result;
     if (!requirement_)

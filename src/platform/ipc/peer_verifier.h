@@ -62,6 +62,10 @@ class PeerVerifier {
 
     PeerCheckResult check(int socketFd) const;
 
+    // Whether the requirement names this peer by uid or group: the first half of check,
+    // without the executable, cheap enough to ask before a peer is given a thread.
+    bool namesIdentity(const PeerCredentials& peer) const;
+
     const std::optional<PeerRequirement>& requirement() const { return requirement_; }
 
   private:
