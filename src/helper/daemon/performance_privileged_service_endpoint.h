@@ -28,8 +28,9 @@ class PerformancePrivilegedServiceEndpoint {
     virtual ~PerformancePrivilegedServiceEndpoint() = default;
 
     // Returns at once: the request is handed to a worker of the global utility queue,
-    // requests are not serialized, and `reply` is called exactly once from that worker;
-    // a health check may be answered before this returns, on the calling thread.
+    // requests are not serialized (beyond a fair share of workers per user), and `reply`
+    // is called exactly once from that worker; a health check may be answered before
+    // this returns, on the calling thread.
     // Called on the connection's thread; several connections call it at the same time.
     // `peerUID` is the admitted client's user id, as the kernel named it.
     virtual void executePrivilegedOperation(std::vector<std::uint8_t> request,

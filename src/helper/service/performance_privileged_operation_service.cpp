@@ -3,7 +3,6 @@
 #include <string_view>
 
 #include "helper/model/performance_privileged_operation_xpc.h"
-#include "platform/dispatch/dispatch_queue.h"
 
 namespace brivane {
 
@@ -51,9 +50,8 @@ void PerformancePrivilegedOperationService::executePrivilegedOperation(
         deliver(reply, handleBytes(core_, request, peerUID));
         return;
     }
-    platform::globalQueue(platform::QualityOfService::utility)
-        .async([core = core_, request = std::move(request), peerUID,
-                reply = std::move(reply)]() mutable {
+    scheduler_.submit(
+        peerUID, [core = core_, request = std::move(request), peerUID, reply = std::move(reply)] {
             deliver(reply, handleBytes(core, request, peerUID));
         });
 }

@@ -1,8 +1,10 @@
 // The object the helper exports on every performance connection. It takes each
 // request off the connection's thread at once, hands it to a worker of the global
-// utility queue (requests are not serialized) and answers exactly once from there. A
-// health check, which starts no process, is answered at once on the calling thread
-// instead, so long commands holding every worker never delay it.
+// utility queue (requests are not serialized) and answers exactly once from there. The
+// workers are shared fairly between users: a few of one user's commands run at once,
+// the rest wait their turn in that user's own queue, and the users take turns, so one
+// user's long commands never delay another's. A health check, which starts no process,
+// is answered at once on the calling thread instead.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "helper/service/performance_privileged_operation_service_core.h"
+#include "helper/service/performance_request_scheduler.h"
 
 namespace brivane {
 
@@ -18,12 +21,14 @@ class PerformancePrivilegedOperationService {
     // The encoded reply; empty only when the reply could not be encoded.
     using Reply = std::function<void(std::vector<std::uint8_t> replyBytes)>;
 
-    explicit PerformancePrivilegedOperationService(PerformancePrivilegedOperationServiceCore core)
-        : core_(std::move(core)) {}
+    explicit PerformancePrivilegedOperationService(PerformancePrivilegedOperationServiceCore core,
+                                                   PerformanceRequestScheduler::Limits limits = {})
+        : core_(std::move(core)), scheduler_(limits) {}
     // The helper always says which core it serves with.
     PerformancePrivilegedOperationService() = delete;
 
     const PerformancePrivilegedOperationServiceCore& core() const { return core_; }
+    const PerformanceRequestScheduler::Limits& limits() const { return scheduler_.limits(); }
 
     // Returns at once (a health check has been answered by then). `peerUID` is the admitted
     // client's user id, from the connection's credentials, never from the request. Each work item
@@ -37,6 +42,7 @@ class PerformancePrivilegedOperationService {
 
   private:
     PerformancePrivilegedOperationServiceCore core_;
+    PerformanceRequestScheduler scheduler_;
 };
 
 }  // namespace brivane

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -114,6 +116,69 @@ TEST_F(ServiceTest, RequestsAreNotSerialized) {
                       .terminationStatus,
                   0);
     }
+}
+
+TEST_F(ServiceTest, OneUsersLongCommandsNeverDelayAnothers) {
+    // A user's long commands, each held until the test opens the gate.
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool open = false;
+        int running = 0;
+        int mostRunning = 0;
+    };
+    const auto gate = std::make_shared<Gate>();
+    script = [gate, periodic = at("/usr/sbin/periodic")](const testing::ExecutorCall& call) {
+        if (call.path == periodic) {
+            std::unique_lock guard(gate->lock);
+            gate->mostRunning = std::max(gate->mostRunning, ++gate->running);
+            gate->changed.notify_all();
+            gate->changed.wait(guard, [&] { return gate->open; });
+            --gate->running;
+        }
+        return PerformanceCommandResult{0, "", "", std::nullopt};
+    };
+    const PerformancePrivilegedOperationService service(core());
+    EXPECT_EQ(service.limits().maxRunningPerUser, 4u);
+    constexpr std::uint32_t kUser = 4242;
+    constexpr std::uint32_t kAdministrator = 0;
+    constexpr std::size_t kQueued = 12;
+    Replies queued;
+    Replies purge;
+    // However the test ends, the held commands are let go and answered first.
+    struct Release {
+        std::function<void()> release;
+        ~Release() { release(); }
+    } release{[&] {
+        {
+            std::lock_guard guard(gate->lock);
+            gate->open = true;
+        }
+        gate->changed.notify_all();
+        queued.waitFor(kQueued);
+        purge.waitFor(1);
+    }};
+
+    const std::string daily =
+        PerformancePrivilegedOperationXPC::encode(canonical(Op::runPeriodicScript("daily")));
+    for (std::size_t i = 0; i < kQueued; ++i)
+        service.executePrivilegedOperation(bytes(daily), kUser, queued.sink());
+    {
+        std::unique_lock guard(gate->lock);
+        ASSERT_TRUE(gate->changed.wait_for(guard, 20s, [&] { return gate->running >= 4; }));
+    }
+
+    // The administrator's purge is answered while every one of them still waits.
+    service.executePrivilegedOperation(
+        bytes(PerformancePrivilegedOperationXPC::encode(canonical(Op::purgeMemoryCache()))),
+        kAdministrator, purge.sink());
+    ASSERT_TRUE(purge.waitFor(1));
+    EXPECT_TRUE(queued.replies().empty());
+
+    release.release();
+    ASSERT_EQ(queued.replies().size(), kQueued);
+    std::lock_guard guard(gate->lock);
+    EXPECT_EQ(gate->mostRunning, 4);  // never more of one user's at once
 }
 
 }  // namespace
