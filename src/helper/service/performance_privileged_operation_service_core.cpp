@@ -152,7 +152,8 @@ Core::PerformancePrivilegedOperationServiceCore(Configuration configuration)
       records_(configuration_.disabledItemRecordsPath
                    ? *configuration_.disabledItemRecordsPath
                    : PrivilegedDisabledItemRecordStore::defaultFolderPath(),
-               configuration_.disabledItemRecordsTrustedBase) {
+               configuration_.disabledItemRecordsTrustedBase,
+               configuration_.disabledItemRecordLimits) {
     if (!configuration_.commandExecutor)
         configuration_.commandExecutor = processExecutor();
     if (!configuration_.sleep)
@@ -252,6 +253,9 @@ PerformanceCommandResult Core::disable(const PerformanceCommandRequest& request,
         requireRootOnlyPlist(path, "Refusing to boot out " + bootout.plistPath +
                                        " from the system domain: other users can change it.");
 
+    if (auto refusal = refuseUnrecordable(path, bootout.plistPath, bootout.domain, peer))
+        return *std::move(refusal);
+
     PerformanceCommandResult result = run(request.commandPath, {"bootout", bootout.domain, path});
     if (result.terminationStatus != 0 && result.terminationStatus != kBootoutNotLoaded)
         return result;
@@ -267,8 +271,10 @@ PerformanceCommandResult Core::disable(const PerformanceCommandRequest& request,
             const bool trusted =
                 folder.chainTrusted() && platform::NoFollowFolder::isTrustedStatus(status);
             std::optional<std::string> label = labelInPlistContent(content);
+            if (!label || label->empty())
+                throw Error("it is not a property list with a Label.");
             records_.write(PrivilegedDisabledItemRecordStore::makeRecord(
-                path, bootout.domain, std::move(label), trusted, std::move(content)));
+                path, bootout.domain, std::move(label), trusted, std::move(content), peer.uid()));
             folder.removeFile(parts.name, status);
         } catch (const std::exception& error) {
             return {partialDisableExitCode, result.standardOutput,
@@ -289,6 +295,48 @@ PerformanceCommandResult Core::disable(const PerformanceCommandRequest& request,
     if (result.terminationStatus == kBootoutNotLoaded)
         return {0, result.standardOutput, "", result.helperMetadata};
     return result;
+}
+
+// Only what can be put back is taken out: before anything is booted out, the plist must
+// be a property list with a Label that fits in the peer's share of the helper's
+// records. A file that cannot be read here is left to the removal step, which says why.
+std::optional<PerformanceCommandResult> Core::refuseUnrecordable(const std::string& path,
+                                                                 const std::string& requestedPath,
+                                                                 const std::string& domain,
+                                                                 const PeerAuthority& peer) const {
+    const std::string refusing = "Refusing to disable " + requestedPath + ": ";
+    std::string content;
+    try {
+        const platform::SplitPath parts = split(path);
+        const platform::NoFollowFolder folder = platform::NoFollowFolder::open(parts.parent);
+        const std::optional<struct stat> status = folder.entryStatus(parts.name);
+        if (!status || !S_ISREG(status->st_mode))
+            return std::nullopt;
+        if (static_cast<std::uint64_t>(status->st_size) >
+            PrivilegedDisabledItemRecordStore::maxContentBytes)
+            throw Error(refusing +
+                        "it is too large to be kept for a restore. Nothing was changed.");
+        content =
+            folder.readRegularFile(parts.name, PrivilegedDisabledItemRecordStore::maxContentBytes);
+    } catch (const platform::NoFollowError&) {
+        return std::nullopt;
+    }
+    std::optional<std::string> label = labelInPlistContent(content);
+    if (!label || label->empty()) {
+        return PerformanceCommandResult{
+            invalidPlistExitCode, "",
+            refusing +
+                "it is not a property list with a Label, so it could not be put back. Nothing "
+                "was changed.",
+            std::nullopt};
+    }
+    try {
+        records_.requireRoom(PrivilegedDisabledItemRecordStore::makeRecord(
+            path, domain, std::move(label), false, std::move(content), peer.uid()));
+    } catch (const Error& error) {
+        throw Error(refusing + error.description() + " Nothing was changed.");
+    }
+    return std::nullopt;
 }
 
 PerformanceCommandResult Core::restore(const PerformanceCommandRequest& request,

@@ -61,6 +61,8 @@ class PerformancePrivilegedOperationServiceCore {
         // Where the record folder's chain starts to be checked (no value: the system
         // root); the process's own choice for a record folder of its own, never a peer's.
         std::optional<std::string> disabledItemRecordsTrustedBase;
+        // How many records, and how many bytes of them, one user's bootouts may leave.
+        PrivilegedDisabledItemRecordLimits disabledItemRecordLimits;
         // Who a peer is: its home and whether it is an administrator.
         PeerAuthoritySettings authority;
     };
@@ -108,6 +110,10 @@ class PerformancePrivilegedOperationServiceCore {
                                  const std::vector<std::string>& arguments) const;
     PerformanceCommandResult disable(const PerformanceCommandRequest& request,
                                      const PeerAuthority& peer) const;
+    std::optional<PerformanceCommandResult> refuseUnrecordable(const std::string& path,
+                                                               const std::string& requestedPath,
+                                                               const std::string& domain,
+                                                               const PeerAuthority& peer) const;
     PerformanceCommandResult restore(const PerformanceCommandRequest& request,
                                      const PeerAuthority& peer) const;
     PerformanceCommandResult bootstrap(const PerformanceCommandRequest& request,

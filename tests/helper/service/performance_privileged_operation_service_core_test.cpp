@@ -288,7 +288,10 @@ TEST_F(ServiceCoreTest, BootoutOutcomes) {
     script = [](const ExecutorCall&) {
         return PerformanceCommandResult{0, "done", "", std::nullopt};
     };
-    duringSettle = [&] { file("/Library/LaunchDaemons/com.example.daemon.plist", "<plist/>"); };
+    duringSettle = [&] {
+        file("/Library/LaunchDaemons/com.example.daemon.plist",
+             plistWithLabel("com.example.daemon"));
+    };
     PerformancePrivilegedResponse reply = bootout("system", plist);
     EXPECT_EQ(reply.terminationStatus, 81);
     EXPECT_EQ(reply.standardOutput, "done");
@@ -296,7 +299,10 @@ TEST_F(ServiceCoreTest, BootoutOutcomes) {
     EXPECT_EQ(sleeps().size(), 1u);
 
     // A plist that was removed and put back by its owner during the wait: 81 as well.
-    duringSettle = [&] { file("/Library/LaunchDaemons/com.example.daemon.plist", "<plist/>"); };
+    duringSettle = [&] {
+        file("/Library/LaunchDaemons/com.example.daemon.plist",
+             plistWithLabel("com.example.daemon"));
+    };
     EXPECT_EQ(bootout("system", plist).terminationStatus, 81);
 
     // A failed bootout is answered as it is, and the plist is left alone.
@@ -366,6 +372,99 @@ TEST_F(ServiceCoreTest, BootoutNeverFollowsALinkToRemoveSomethingElse) {
                     at("/Library/LaunchAgents/com.example.folder.plist"));
     EXPECT_EQ(reply.terminationStatus, 79);
     EXPECT_TRUE(existsAt(at("/Library/LaunchAgents/com.example.folder.plist/inner")));
+}
+
+TEST_F(ServiceCoreTest, BootoutTakesOutOnlyWhatItCanKeep) {
+    if (!becomeNonAdministrator())
+        GTEST_SKIP() << "cannot give the peer's home to another user";
+    const std::string gui = "gui/" + std::to_string(peer);
+    std::mt19937 random(7);
+    std::string blob(1024 * 1024, '\0');
+    for (char& byte : blob)
+        byte = static_cast<char>(random());
+    const std::string emptyLabel =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>Label</key>"
+        "<string></string></dict></plist>\n";
+    const std::string tooLarge = plistWithLabel("large") + std::string(1024 * 1024, ' ');
+    const std::string notPutBack =
+        ": it is not a property list with a Label, so it could not be put back. Nothing was "
+        "changed.";
+    struct Case {
+        std::string content;
+        std::int32_t status;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {blob, 82, notPutBack},
+        {std::string(testing::kPlistWithoutLabel), 82, notPutBack},
+        {emptyLabel, 82, notPutBack},
+        {tooLarge, 78, ": it is too large to be kept for a restore. Nothing was changed."},
+    };
+    for (const Case& item : cases) {
+        const std::string plist =
+            userFile("Library/LaunchAgents/com.example.blob.plist", item.content);
+        const PerformancePrivilegedResponse reply = bootout(gui, plist);
+        EXPECT_EQ(reply.terminationStatus, item.status);
+        EXPECT_EQ(reply.standardError, "Refusing to disable " + plist + item.message);
+        EXPECT_EQ(readFile(plist), item.content);
+    }
+    // Nothing booted out, nothing recorded.
+    EXPECT_TRUE(calls().empty());
+    EXPECT_EQ(core().records().usage(peer), PrivilegedDisabledItemRecordStore::Usage{});
+}
+
+TEST_F(ServiceCoreTest, EachUsersRecordsAreCappedInCountAndBytes) {
+    if (!becomeNonAdministrator())
+        GTEST_SKIP() << "cannot give the peer's home to another user";
+    const std::string gui = "gui/" + std::to_string(peer);
+    const auto agentNamed = [&](int i) {
+        const std::string label = "com.example.agent" + std::to_string(i);
+        return userFile("Library/LaunchAgents/" + label + ".plist", plistWithLabel(label));
+    };
+    recordLimits.maxRecordsPerUser = 2;
+    const std::string first = agentNamed(1);
+    ASSERT_EQ(bootout(gui, first).terminationStatus, 0);
+    ASSERT_EQ(bootout(gui, agentNamed(2)).terminationStatus, 0);
+    const PrivilegedDisabledItemRecordStore::Usage full = core().records().usage(peer);
+    EXPECT_EQ(full.records, 2u);
+    const std::size_t callsBefore = calls().size();
+
+    // Over the count: refused before anything is run, the plist left as it was.
+    const std::string third = agentNamed(3);
+    PerformancePrivilegedResponse reply = bootout(gui, third);
+    EXPECT_EQ(reply.terminationStatus, 78);
+    EXPECT_EQ(reply.standardError,
+              "Refusing to disable " + third +
+                  ": The helper keeps at most 2 disabled items and 4194304 bytes for one user, "
+                  "and already keeps 2 items and " +
+                  std::to_string(full.bytes) + " bytes for user " + std::to_string(peer) +
+                  ". Restore some of them first. Nothing was changed.");
+    EXPECT_EQ(calls().size(), callsBefore);
+    EXPECT_EQ(readFile(third), plistWithLabel("com.example.agent3"));
+
+    // An item taken out again replaces its own record; a restore frees its place.
+    agentNamed(1);
+    EXPECT_EQ(bootout(gui, first).terminationStatus, 0);
+    EXPECT_EQ(core().records().usage(peer), full);
+    const std::string backup =
+        writeUserBackup("com.example.agent1.plist", plistWithLabel("com.example.agent1"));
+    ASSERT_EQ(restore(backup, first, gui).terminationStatus, 0);
+    EXPECT_EQ(bootout(gui, third).terminationStatus, 0);
+
+    // Over the bytes, and the count no matter: refused the same way.
+    recordLimits.maxRecordsPerUser = 100;
+    recordLimits.maxBytesPerUser = core().records().usage(peer).bytes + 10;
+    reply = bootout(gui, agentNamed(4));
+    EXPECT_EQ(reply.terminationStatus, 78);
+    EXPECT_TRUE(existsAt(agentNamed(4)));
+
+    // Another user's share is its own.
+    peer = static_cast<std::uint32_t>(::geteuid());
+    administrator = true;
+    const std::string plist =
+        file("/Library/LaunchDaemons/com.example.daemon.plist", plistWithLabel("daemon"));
+    EXPECT_EQ(bootout("system", plist).terminationStatus, 0);
+    EXPECT_FALSE(existsAt(plist));
 }
 
 TEST_F(ServiceCoreTest, UserPathsAreThePeersOwnHomeOnly) {
@@ -572,9 +671,11 @@ TEST_F(ServiceCoreTest, RestoreRefusals) {
 }
 
 TEST_F(ServiceCoreTest, RestoreOfAPlistWithoutLabelLeavesTheCopyAndLoadsNothing) {
-    const std::string plist =
-        file("/Library/LaunchDaemons/com.example.stub.plist", testing::kPlistWithoutLabel);
-    ASSERT_EQ(bootout("system", plist).terminationStatus, 0);
+    // Such a plist is no longer taken out; a record of one may still be there from before.
+    folder("/Library/LaunchDaemons");
+    const std::string plist = daemon("com.example.stub.plist");
+    core().records().write(PrivilegedDisabledItemRecordStore::makeRecord(
+        plist, "system", std::nullopt, true, std::string(testing::kPlistWithoutLabel)));
     const std::string backup =
         writeUserBackup("com.example.stub.plist", testing::kPlistWithoutLabel);
     const std::size_t callsBefore = calls().size();

@@ -61,6 +61,37 @@ TEST_F(RecordStoreTest, ContentThatNoLongerMatchesItsDigestIsRefused) {
     }
 }
 
+TEST_F(RecordStoreTest, EachUserHasAShareInCountAndBytes) {
+    const Store capped(store.folderPath(), std::nullopt, {2, 4096});
+    const auto record = [&](const std::string& name, std::optional<std::uint32_t> uid,
+                            std::size_t size = 10) {
+        return Store::makeRecord(path + name, "gui/501", "l", false, std::string(size, 'x'), uid);
+    };
+    capped.write(record(".a", 501));
+    capped.write(record(".b", 501));
+    // Records of other users, and those kept before shares were counted, are not its own.
+    capped.write(record(".c", 502));
+    capped.write(record(".d", std::nullopt));
+    capped.write(record(".e", std::nullopt));
+    const Store::Usage own = capped.usage(501);
+    EXPECT_EQ(own.records, 2u);
+    EXPECT_GT(own.bytes, 20u);
+    EXPECT_EQ(capped.usage(502).records, 1u);
+    EXPECT_EQ(capped.find(path + ".a")->peerUID, 501u);
+    EXPECT_EQ(capped.find(path + ".d")->peerUID, std::nullopt);
+
+    // A third is refused and nothing is written; a record replacing its own fits.
+    EXPECT_THROW(capped.requireRoom(record(".f", 501)), Error);
+    EXPECT_THROW(capped.write(record(".f", 501)), Error);
+    EXPECT_FALSE(capped.find(path + ".f"));
+    EXPECT_NO_THROW(capped.write(record(".a", 501, 20)));
+    EXPECT_EQ(capped.usage(501).records, 2u);
+    // So is one that takes the user past its bytes.
+    EXPECT_THROW(capped.write(record(".g", 502, 4000)), Error);
+    EXPECT_FALSE(capped.find(path + ".g"));
+    EXPECT_EQ(capped.usage(502).records, 1u);
+}
+
 TEST_F(RecordStoreTest, AFolderOthersCouldChangeIsNotUsed) {
     std::filesystem::create_directories(root.path() + "/var/db");
     ASSERT_EQ(::chmod((root.path() + "/var/db").c_str(), 0777), 0);

@@ -83,6 +83,7 @@ class ServiceCoreFixture {
     // Runs in place of the settle wait.
     std::function<void()> duringSettle;
     PerformanceHelperBundle bundle;
+    PrivilegedDisabledItemRecordLimits recordLimits;
 
     std::vector<ExecutorCall> calls() const {
         std::lock_guard guard(lock_);
@@ -113,6 +114,7 @@ class ServiceCoreFixture {
                 duringSettle();
         };
         configuration.bundle = bundle;
+        configuration.disabledItemRecordLimits = recordLimits;
         TestAccounts accounts;
         accounts.addUser("peer", peer, static_cast<gid_t>(peer), userHome());
         accounts.addGroup(
