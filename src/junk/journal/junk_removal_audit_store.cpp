@@ -163,18 +163,25 @@ bool JunkRemovalAuditStore::writeEvents(const std::vector<JunkRemovalAuditEvent>
     if (error)
         return failed(error.message());
 
+    // lstat: a link standing at the journal's name is never followed, not even to size it.
     struct stat status {};
-    bool newFile = ::stat(filePath_.c_str(), &status) != 0;
+    bool newFile = ::lstat(filePath_.c_str(), &status) != 0;
     if (!newFile && static_cast<std::uint64_t>(status.st_size) > maxAuditBytes_) {
         // One rename replaces the old generation: there is no moment without one.
         if (std::rename(filePath_.c_str(), previousGenerationPath(filePath_).c_str()) == 0)
             newFile = true;
     }
 
-    platform::UniqueFd file(
-        ::open(filePath_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0666));
-    if (!file)
-        return failed(platform::errnoText(errno));
+    // Whoever can write the journal's folder could plant a link at its name and have the
+    // events appended to a file of their choosing.
+    platform::UniqueFd file(::open(
+        filePath_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666));
+    if (!file) {
+        const int openError = errno;
+        if (openError == ELOOP)
+            return failed("the journal is a symbolic link; refusing to write through it");
+        return failed(platform::errnoText(openError));
+    }
     // What a crash left half written stays a line of its own, which readers skip.
     if (!endsWithLineFeed(file.get()))
         buffer.insert(buffer.begin(), '\n');

@@ -8,6 +8,7 @@
 
 #include "junk/journal/junk_removal_audit_reconciler.h"
 #include "platform/core/digest.h"
+#include "platform/core/trace.h"
 #include "platform/plist/user_defaults.h"
 #include "support/temp_dir.h"
 
@@ -118,6 +119,23 @@ TEST_F(JunkRemovalAuditStoreTest, ATornLastLineStaysALineOfItsOwn) {
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0], R"({"schemaVersion":1,"runID":"E6)");
     EXPECT_EQ(origins(), (std::vector<std::string>{"after the crash"}));
+}
+
+TEST_F(JunkRemovalAuditStoreTest, NeverWritesThroughALinkPlantedAtTheJournalsName) {
+    const std::string victim = dir_.write("victim.txt", "precious\n");
+    dir_.mkdir("Logs/Brivane");
+    fs::create_symlink(victim, journal_);
+    JunkRemovalAuditStore store(journal_, [] { return "salt"; });
+    platform::ScopedTraceCapture traces;
+
+    EXPECT_FALSE(store.appendEvent(event("planted"), Tier::critical));
+    EXPECT_FALSE(store.recordRunStart(runID_, "planted", 1, 1));
+
+    EXPECT_EQ(lines(victim), (std::vector<std::string>{"precious"}));
+    EXPECT_TRUE(fs::is_symlink(journal_));
+    ASSERT_FALSE(traces.lines().empty());
+    EXPECT_NE(traces.lines().front().find("symbolic link"), std::string::npos)
+        << traces.lines().front();
 }
 
 TEST_F(JunkRemovalAuditStoreTest, StoresOnTwoFilesKeepApart) {
