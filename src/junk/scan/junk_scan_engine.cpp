@@ -1,6 +1,7 @@
 #include "junk/scan/junk_scan_engine.h"
 
 #include <algorithm>
+#include <limits>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
@@ -77,6 +78,31 @@ std::vector<ScanItem> deduplicateByPath(std::vector<ScanItem> items) {
     return unique;
 }
 
+void resolveNestedFindings(std::vector<ScanItem>& items) {
+    std::unordered_map<std::string, std::size_t> positions;
+    positions.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        positions.emplace(items[i].url.path(), i);
+    std::vector<std::int64_t> nestedBytes(items.size(), 0);
+    for (const ScanItem& item : items) {
+        const std::string& path = item.url.path();
+        for (std::size_t slash = path.rfind('/'); slash != std::string::npos && slash > 0;
+             slash = path.rfind('/', slash - 1)) {
+            const auto enclosing = positions.find(path.substr(0, slash));
+            if (enclosing == positions.end())
+                continue;
+            std::int64_t& total = nestedBytes[enclosing->second];
+            if (__builtin_add_overflow(total, std::max<std::int64_t>(item.size, 0), &total))
+                total = std::numeric_limits<std::int64_t>::max();
+            break;
+        }
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (nestedBytes[i] > 0)
+            items[i].size = std::max<std::int64_t>(items[i].size - nestedBytes[i], 0);
+    }
+}
+
 JunkScanEngine::JunkScanEngine() : JunkScanEngine([] { return makeJunkScanTasks(); }) {
     // The removal of what the product's scans find checks running owners against the
     // owning-application table.
@@ -130,6 +156,7 @@ ScanEngineResult JunkScanEngine::runFullScan(const ScanProgress& progress,
 
     items = deduplicateByPath(std::move(items));
     std::erase_if(items, [](const ScanItem& item) { return isOutOfJunkScope(item.url.path()); });
+    resolveNestedFindings(items);
     // Each item is judged on its own, so large scans judge them in parallel.
     if (items.size() > kProtectedFilterSerialLimit) {
         platform::concurrentPerform(items.size(), [&](std::size_t index) {

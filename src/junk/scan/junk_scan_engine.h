@@ -1,5 +1,6 @@
 // The junk feature's scan engine: one call runs every junk task concurrently, merges
-// what they found (one finding per path), drops what is out of the junk scope, checks
+// what they found (one finding per path, each byte counted once), drops what is out of
+// the junk scope, checks
 // each default selection again and returns the findings tree with its summary lines.
 // The engine keeps nothing between scans; one instance serves any number of them.
 #pragma once
@@ -29,6 +30,12 @@ bool isPreferredDuplicate(const ScanItem& newcomer, const ScanItem& existing,
 // One item per standardised path, in first-seen order; a path stays selected by default
 // only when every task that found it selected it.
 std::vector<ScanItem> deduplicateByPath(std::vector<ScanItem> items);
+
+// A finding inside another keeps its size; the one around it (the nearest enclosing
+// finding) leaves out what the findings inside it report, never going below 0. So every
+// byte counts once in any sum of findings, whichever of them are selected. Paths as
+// de-duplication keys them; run it on unique paths.
+void resolveNestedFindings(std::vector<ScanItem>& items);
 
 class JunkScanEngine : public ScanEngine {
   public:

@@ -77,6 +77,63 @@ TEST(JunkScanDeduplicationTest, ALinkIsNotItsTarget) {
     EXPECT_EQ(deduplicateByPath({fakeItem("/c/target"), fakeItem("/c/link")}).size(), 2u);
 }
 
+TEST(JunkScanNestedFindingsTest, TheEnclosingFindingLeavesOutWhatItsNestedOnesReport) {
+    auto sized = [](const std::string& path, std::int64_t size, bool selected = true) {
+        ScanItem item = fakeItem(path, "Fake", selected);
+        item.size = size;
+        return item;
+    };
+    struct Case {
+        const char* title;
+        std::vector<ScanItem> items;
+        std::vector<std::int64_t> sizes;
+    };
+    const Case cases[] = {
+        {"a chain: each leaves out only its nearest nested one",
+         {sized("/c/a", 100), sized("/c/a/b", 50), sized("/c/a/b/c", 20)},
+         {50, 30, 20}},
+        {"an unselected nested finding counts too",
+         {sized("/c/a", 100), sized("/c/a/b", 40, false)},
+         {60, 40}},
+        {"nested below a folder that is no finding",
+         {sized("/c/a", 100), sized("/c/a/x/y", 30)},
+         {70, 30}},
+        {"siblings sharing a name prefix do not nest",
+         {sized("/c/a", 100), sized("/c/ab", 30), sized("/c/a-b/c", 30)},
+         {100, 30, 30}},
+        {"never below zero",
+         {sized("/c/a", 10), sized("/c/a/b", 30), sized("/c/a/c", 30)},
+         {0, 30, 30}},
+        {"the order does not matter", {sized("/c/a/b", 30), sized("/c/a", 100)}, {30, 70}},
+    };
+    for (const Case& c : cases) {
+        std::vector<ScanItem> items = c.items;
+        resolveNestedFindings(items);
+        ASSERT_EQ(items.size(), c.sizes.size()) << c.title;
+        for (std::size_t i = 0; i < items.size(); ++i)
+            EXPECT_EQ(items[i].size, c.sizes[i]) << c.title << ": " << items[i].url.path();
+    }
+}
+
+TEST(JunkScanEngineTest, AFindingInsideAnotherCountsOnceInTheTotal) {
+    const std::string google = "/h/Library/Caches/Google";
+    auto userCaches = std::make_shared<FakeScanTask>(
+        "user caches", std::vector<ScanItem>{fakeItem(google, "User Cache Files")});
+    ScanItem chrome = fakeItem(google + "/Chrome", "Chrome Cache");
+    chrome.size = 60;
+    auto browsers = std::make_shared<FakeScanTask>("browsers", std::vector<ScanItem>{chrome});
+
+    const ScanEngineResult result =
+        engineOver({userCaches, browsers}).runFullScan({}, ScanCancellationToken::make(), false);
+
+    EXPECT_EQ(result.totalSize, 100);
+    EXPECT_EQ(result.summaryLine1, "100 B of junk");
+    std::int64_t tree = 0;
+    for (const auto& root : result.rootNodes)
+        tree += root->totalSize();
+    EXPECT_EQ(tree, 100);
+}
+
 TEST(JunkScanEngineTest, MergesScopesPolicesAndTotalsTheFindings) {
     auto cache = std::make_shared<FakeScanTask>(
         "cache", std::vector<ScanItem>{fakeItem("/c/one", "User Cache Files"),
