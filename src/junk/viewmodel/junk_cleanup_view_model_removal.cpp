@@ -5,6 +5,7 @@
 #include "junk/removal/junk_removal_executor.h"
 #include "junk/removal/junk_removal_planner.h"
 #include "junk/viewmodel/junk_cleanup_view_model.h"
+#include "junk/viewmodel/junk_node_queries.h"
 #include "platform/text/localization.h"
 #include "smartcare/async_task.h"
 #include "smartcare/running_app_gate.h"
@@ -202,10 +203,13 @@ void JunkCleanupViewModel::removeJunkFiles(std::vector<JunkFileRemovalTarget> ta
     auto scheduler = scheduler_;
     auto record = services_.recordDiagnostics;
     const std::string categoryTitle = title(category);
+    // What the user left unticked stays, also inside a folder that goes.
+    std::vector<platform::FileURL> kept = unselectedFindingURLs(result_.rootNodes);
     scheduler_->postBackground(
         platform::QualityOfService::userInitiated,
         [weak, scheduler, record, environment = std::move(environment), run,
-         targets = std::move(targets), category, categoryTitle, stance, dryRun] {
+         targets = std::move(targets), kept = std::move(kept), category, categoryTitle, stance,
+         dryRun] {
             std::vector<JunkRemovalCandidate> candidates;
             candidates.reserve(targets.size());
             for (std::size_t index = 0; index < targets.size(); ++index) {
@@ -220,8 +224,9 @@ void JunkCleanupViewModel::removeJunkFiles(std::vector<JunkFileRemovalTarget> ta
                 candidate.classification = target.classification;
                 candidates.push_back(std::move(candidate));
             }
-            const JunkRemovalPlan plan = JunkRemovalPlanner::build(
-                candidates, RemovalFileIdentity::capture, std::nullopt, listDirectoryChildren);
+            const JunkRemovalPlan plan =
+                JunkRemovalPlanner::build(candidates, RemovalFileIdentity::capture, std::nullopt,
+                                          listDirectoryChildren, kept);
             const int total = std::max<int>(static_cast<int>(plan.plannedItems.size()), 1);
             const std::uint64_t id = run.id;
             const JunkRemovalExecutor::Progress progress =

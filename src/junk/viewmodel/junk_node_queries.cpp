@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <limits>
 
 #include "platform/core/file_url.h"
@@ -142,6 +143,23 @@ std::vector<JunkFileRemovalTarget> junkFileRemovalTargets(const ScanNodeList& no
                            leaf->classification()});
     }
     return targets;
+}
+
+std::vector<platform::FileURL> unselectedFindingURLs(const ScanNodeList& nodes) {
+    std::vector<platform::FileURL> urls;
+    const std::function<void(const ScanNodePtr&)> visit = [&](const ScanNodePtr& node) {
+        if (!node)
+            return;
+        if (!isJunkLeaf(*node)) {
+            for (const auto& child : *node->children())
+                visit(child);
+        } else if (!node->isSelected() && node->path()) {
+            urls.emplace_back(*node->path());
+        }
+    };
+    for (const auto& node : nodes)
+        visit(node);
+    return urls;
 }
 
 std::vector<SimulatorRuntimeRemovalTarget> simulatorRuntimeRemovalTargets(

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "junk/viewmodel/junk_cleanup_vocabulary.h"
+#include "platform/core/file_url.h"
 #include "scan/scan_node.h"
 
 namespace brivane {
@@ -30,6 +31,9 @@ std::int64_t selectedBytes(const ScanNode& node);
 // The file part of a removal request: every selected leaf with a path that is neither a
 // simulator runtime nor a universal binary (those go to their own removals).
 std::vector<JunkFileRemovalTarget> junkFileRemovalTargets(const ScanNodeList& nodes);
+// Every leaf with a path that is not selected: what a removal leaves in place, also
+// inside a selected folder.
+std::vector<platform::FileURL> unselectedFindingURLs(const ScanNodeList& nodes);
 // Every selected leaf that is a simulator runtime.
 std::vector<SimulatorRuntimeRemovalTarget> simulatorRuntimeRemovalTargets(
     const ScanNodeList& nodes);

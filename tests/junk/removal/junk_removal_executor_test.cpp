@@ -113,8 +113,10 @@ TEST_F(JunkRemovalExecutorTest, APlanOfTwentyRemovesOnlyWhatIsStillSafeAndJourna
     }
     tree_.file("folder/a").size(10);
     tree_.file("folder/sub/b").size(10);
-    candidates.push_back(candidate("folder", 20));
-    candidates.push_back(candidate("folder/sub", 10));  // absorbed by its parent
+    // As the scan reports them: the folder's estimate leaves out what its sub-folder
+    // reports, and gets it back when it absorbs it.
+    candidates.push_back(candidate("folder", 10));
+    candidates.push_back(candidate("folder/sub", 10));
     tree_.file("guarded/x/Spotify/PersistentCache/Storage/song.bin").size(10);
     candidates.push_back(candidate("guarded", 10));
     tree_.file("swapped.db").contents("planned");

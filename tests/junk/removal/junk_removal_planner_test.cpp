@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
+#include "support/fixture_tree.h"
 #include "support/temp_dir.h"
 
 namespace brivane {
@@ -45,6 +47,29 @@ class JunkRemovalPlannerTest : public ::testing::Test {
         return result;
     }
 
+    // A plan that leaves the unticked findings in place, each entry sized from the table.
+    JunkRemovalPlan planAround(const std::vector<JunkRemovalCandidate>& candidates,
+                               const std::vector<std::string>& unticked,
+                               std::map<std::string, std::int64_t> sizes = {}) const {
+        std::vector<platform::FileURL> kept;
+        for (const auto& relative : unticked)
+            kept.emplace_back(cache(relative));
+        const std::string prefix = cache("");
+        return JunkRemovalPlanner::build(
+            candidates, RemovalFileIdentity::capture, std::nullopt, listDirectoryChildren, kept,
+            [sizes, prefix](const platform::FileURL& url) {
+                const auto it = sizes.find(url.path().substr(prefix.size()));
+                return it == sizes.end() ? std::int64_t{0} : it->second;
+            });
+    }
+    static std::vector<std::pair<std::string, std::int64_t>> plannedBytes(
+        const JunkRemovalPlan& plan) {
+        std::vector<std::pair<std::string, std::int64_t>> result;
+        for (const auto& item : plan.plannedItems)
+            result.emplace_back(item.displayName, item.estimatedBytes);
+        return result;
+    }
+
     testing::ScopedHome home_;
     std::int64_t index_ = 0;
 };
@@ -70,6 +95,109 @@ TEST_F(JunkRemovalPlannerTest, APlannedFolderAbsorbsItsDescendantsAndItsDuplicat
     EXPECT_EQ(plan.skippedItems.front().detail,
               "Covered by a parent directory, preventing duplicate deletion and duplicate "
               "counting.");
+}
+
+TEST_F(JunkRemovalPlannerTest, APlannedFolderGathersTheEstimatesOfWhatItAbsorbs) {
+    make("app/a/file");
+    make("app/b/file");
+    // The scan's estimates: the folder's leaves out what the findings inside it report.
+    const JunkRemovalPlan plan =
+        JunkRemovalPlanner::build({candidate("app/a", 1), candidate("app", 100),
+                                   candidate("app/b", 2), candidate("app/./b/../b", 2)});
+    EXPECT_EQ(plannedBytes(plan),
+              (std::vector<std::pair<std::string, std::int64_t>>{{"app", 103}}));
+    EXPECT_EQ(plan.requestedBytes, 105);
+}
+
+TEST_F(JunkRemovalPlannerTest, AFolderHoldingAnUntickedFindingIsRemovedAroundIt) {
+    for (const char* name :
+         {"Google/Chrome/Default/c", "Google/Drive/sync.db", "Google/token.bin", "Google/.hidden"})
+        make(name);
+    JunkRemovalCandidate google = candidate("Google", 30);
+    google.sourceIndex = 4;
+    google.classification = RemovalClassification{
+        RemovalContentClass::regenerableJunk, Recoverability::systemRegenerates,
+        RemovalReason::userCache, ClassificationConfidence::high};
+
+    const JunkRemovalPlan plan =
+        planAround({google}, {"Google/Chrome"},
+                   {{"Google/Drive", 16}, {"Google/token.bin", 8}, {"Google/.hidden", 6}});
+
+    EXPECT_EQ(plannedBytes(plan), (std::vector<std::pair<std::string, std::int64_t>>{
+                                      {".hidden", 6}, {"Drive", 16}, {"token.bin", 8}}));
+    for (const auto& item : plan.plannedItems) {
+        EXPECT_EQ(item.url.path(), cache("Google/" + item.displayName));
+        EXPECT_EQ(item.sourceIndex, 4);
+        EXPECT_EQ(item.category, "Caches");
+        EXPECT_EQ(item.classification, google.classification);
+        EXPECT_TRUE(item.identity);
+    }
+    EXPECT_TRUE(plan.skippedItems.empty());
+    EXPECT_EQ(plan.requestedCount, 1);
+    EXPECT_EQ(plan.requestedBytes, 30);
+    // Ticked after all, the folder goes whole.
+    EXPECT_EQ(planned(planAround({google}, {})), (std::vector<std::string>{"Google"}));
+}
+
+TEST_F(JunkRemovalPlannerTest, AnUntickedFindingDeepDownKeepsTheFoldersAboveIt) {
+    for (const char* name :
+         {"p/a/b/kept/x/f", "p/a/b/kept/y", "p/a/b/other", "p/a/side", "p/top/inner/f"})
+        make(name);
+    const JunkRemovalPlan plan =
+        planAround({candidate("p", 100), candidate("p/a", 20), candidate("p/a/b/kept/x", 5),
+                    candidate("p/top/inner", 3)},
+                   {"p/a/b/kept"}, {{"p/a/b/other", 7}, {"p/a/side", 8}, {"p/top", 9}});
+
+    // p/top holds a selected finding: its estimate is its own bytes once it absorbed it.
+    // Inside the unticked folder, what the user ticked still goes.
+    EXPECT_EQ(plannedBytes(plan), (std::vector<std::pair<std::string, std::int64_t>>{
+                                      {"other", 7}, {"side", 8}, {"top", 9}, {"p/a/b/kept/x", 5}}));
+    // p/a would take the unticked folder along.
+    EXPECT_EQ(skipped(plan), (std::vector<std::pair<std::string, Reason>>{
+                                 {"p/a", Reason::coveredByPlannedParent},
+                                 {"p/top/inner", Reason::coveredByPlannedParent}}));
+}
+
+TEST_F(JunkRemovalPlannerTest, RemovingAroundAnUntickedFindingStaysSafe) {
+    make("viaLink/kept/f");
+    home_.dir().mkdir("Library/Caches/p");
+    fs::create_directory_symlink(cache("viaLink"), cache("p/link"));
+    make("p/file");
+    make("p/com.apple.finder/state");
+    make("both/com.apple.finder/state");
+    make("both/kept/f");
+    make("linked/kept/f");
+    fs::create_directory_symlink(cache("linked"), cache("alias"));
+
+    // A link on the way down stays whole, and what the guard refuses is skipped.
+    const JunkRemovalPlan plan = planAround({candidate("p")}, {"p/link/kept"});
+    EXPECT_EQ(planned(plan), (std::vector<std::string>{"file"}));
+    EXPECT_EQ(skipped(plan), (std::vector<std::pair<std::string, Reason>>{
+                                 {"com.apple.finder", Reason::safetyRejected}}));
+    // A folder holding a refused selected item is still not removed at all.
+    const JunkRemovalPlan refused =
+        planAround({candidate("both"), candidate("both/com.apple.finder")}, {"both/kept"});
+    EXPECT_TRUE(refused.plannedItems.empty());
+    // A selected link goes as the link; what lies behind it stays anyway.
+    EXPECT_EQ(planned(planAround({candidate("alias")}, {"alias/kept"})),
+              (std::vector<std::string>{"alias"}));
+    // A path both selected and unticked is selected.
+    EXPECT_EQ(planned(planAround({candidate("p/file")}, {"p/file"})),
+              (std::vector<std::string>{"p/file"}));
+}
+
+TEST(JunkRemovalEntrySize, MeasuresAsTheScanMeasuresACacheFolder) {
+    testing::TempDir dir;
+    testing::FixtureTree tree(dir.path());
+    tree.file("folder/a").size(5000);
+    tree.file("folder/sub/b").size(9000);
+    tree.file("loose").size(3000);
+    fs::create_symlink(dir / "loose", dir / "link");
+    EXPECT_EQ(measureRemovalEntry(platform::FileURL(dir / "folder")),
+              tree.allocatedSize("folder/a") + tree.allocatedSize("folder/sub/b"));
+    EXPECT_EQ(measureRemovalEntry(platform::FileURL(dir / "loose")), tree.allocatedSize("loose"));
+    EXPECT_EQ(measureRemovalEntry(platform::FileURL(dir / "link")), 0);
+    EXPECT_EQ(measureRemovalEntry(platform::FileURL(dir / "missing")), 0);
 }
 
 TEST_F(JunkRemovalPlannerTest, AFolderHoldingARefusedItemIsNotRemovedWhole) {

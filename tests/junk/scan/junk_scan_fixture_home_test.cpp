@@ -2,8 +2,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 
+#include "junk/journal/junk_removal_audit_store.h"
+#include "junk/removal/junk_removal_executor.h"
+#include "junk/removal/junk_removal_planner.h"
 #include "junk/scan/junk_scan_engine.h"
 #include "junk/scan/junk_scan_fixture.h"
 #include "junk/scan/junk_scan_task_list.h"
@@ -15,6 +19,7 @@
 namespace brivane {
 namespace {
 
+namespace fs = std::filesystem;
 using testing::daysAgo;
 using testing::itemPaths;
 using ::testing::UnorderedElementsAreArray;
@@ -41,6 +46,9 @@ class JunkScanFixtureHomeTest : public testing::JunkScanTest {
         // Browser caches: the outer Safari folder only.
         homeTree.file("Library/Caches/com.apple.Safari/WebKitCache/blob").size(8192);
         homeTree.file("Library/Caches/Google/Chrome/Default/c").size(4096);
+        // Beside Chrome's cache, the rest of the Google folder.
+        homeTree.file("Library/Caches/Google/Drive/sync.db").size(8192);
+        homeTree.file("Library/Caches/Google/token.bin").size(4096);
         // Logs, old and recent.
         homeTree.file("Library/Logs/old.log").size(4096).modified(daysAgo(3));
         homeTree.file("Library/Logs/new.log").size(4096).modified(daysAgo(0.05));
@@ -86,10 +94,11 @@ class JunkScanFixtureHomeTest : public testing::JunkScanTest {
              homeSize("Library/Caches/com.apple.Safari/WebKitCache/blob")},
             {homePath("Library/Caches/Google/Chrome"), junk, "Chrome Cache", true,
              homeSize("Library/Caches/Google/Chrome/Default/c")},
-            // The user cache task reports the folder above it as well; the removal plan
-            // keeps the parent alone.
+            // The user cache task reports the folder around it, with only what Chrome's
+            // cache leaves: each byte counts once.
             {homePath("Library/Caches/Google"), junk, "User Cache Files", true,
-             homeSize("Library/Caches/Google/Chrome/Default/c")},
+             homeSize("Library/Caches/Google/Drive/sync.db") +
+                 homeSize("Library/Caches/Google/token.bin")},
             {homePath("Library/Logs/old.log"), junk, "User Log Files", true,
              homeSize("Library/Logs/old.log")},
             {systemPath("Library/Logs/Sys"), junk, "System Log Files", true,
@@ -214,6 +223,81 @@ TEST_F(JunkScanFixtureHomeTest, FindsTheJunkOfAMacShapedHome) {
     EXPECT_GT(progressCalls.load(), 0);
     EXPECT_EQ(gauge->started.load(), static_cast<int>(observed.size()) - 1);
     EXPECT_LE(gauge->most.load(), 8);
+}
+
+// The selected file findings of a review, and the paths of the ones left unticked.
+struct Review {
+    std::vector<ScanItem> selected;
+    std::vector<platform::FileURL> unticked;
+    std::int64_t shownBytes = 0;
+};
+
+Review reviewOf(const std::vector<ScanItem>& items, const std::set<std::string>& untick = {}) {
+    Review review;
+    for (const ScanItem& item : items) {
+        if (item.isDefaultSelected && untick.count(item.url.path()) == 0) {
+            review.selected.push_back(item);
+            review.shownBytes += item.size;
+        } else {
+            review.unticked.push_back(item.url);
+        }
+    }
+    return review;
+}
+
+TEST_F(JunkScanFixtureHomeTest, ANestedFindingCountsOnceAndStaysWhenUntickedInsideItsParent) {
+    BRIVANE_SKIP_UNLESS_OWNERS_CAN_CHANGE();
+    buildMacShapedHome();
+    JunkScanEngine engine([this] { return tasks(); });
+    const ScanEngineResult result = engine.runFullScan({}, ScanCancellationToken::make(), false);
+    const std::string google = homePath("Library/Caches/Google");
+    const std::string chrome = homePath("Library/Caches/Google/Chrome");
+    ASSERT_TRUE(find(result.items, google) && find(result.items, chrome));
+
+    // Everything selected: the folder goes whole and the plan counts what was shown.
+    const Review all = reviewOf(result.items);
+    EXPECT_EQ(all.shownBytes, result.totalSize);
+    const JunkRemovalPlan whole =
+        JunkRemovalPlanner::buildFromScanItems(all.selected, all.unticked);
+    ASSERT_EQ(whole.blockedCount() + whole.coversRejectedDescendantCount(), 0);
+    EXPECT_EQ(whole.plannedBytes(), result.totalSize);
+    EXPECT_EQ(whole.coalescedCount(), 1);
+
+    // Chrome's cache unticked: the rest of Google goes, Chrome's cache stays.
+    const Review review = reviewOf(result.items, {chrome});
+    EXPECT_EQ(review.shownBytes, result.totalSize - find(result.items, chrome)->size);
+    const JunkRemovalPlan plan =
+        JunkRemovalPlanner::buildFromScanItems(review.selected, review.unticked);
+    ASSERT_EQ(plan.blockedCount() + plan.coversRejectedDescendantCount(), 0);
+    EXPECT_EQ(plan.plannedBytes(), review.shownBytes);
+
+    JunkRemovalExecutorEnvironment environment = JunkRemovalExecutorEnvironment::live();
+    environment.executionMode = ExecutionMode::live;
+    environment.auditSink = std::make_shared<JunkRemovalAuditStore>(
+        root.dir() / "journal/junk-removal-audit.jsonl", [] { return "salt"; });
+    environment.owningAppIsRunning = [](const platform::FileURL&) { return false; };
+    environment.capacityProvider = [](const platform::FileURL&) {
+        return std::optional<std::int64_t>();
+    };
+    const JunkRemovalExecutionReport report = JunkRemovalExecutor::run(
+        plan, "junk.test", RemovalMode::permanent, RunningAppStance::skipRunningThirdPartyApps, 6,
+        ScanCancellationToken::make(), environment);
+    EXPECT_TRUE(report.userVisibleFailures().empty());
+    // Only the symbolication cache of the made-up system root is kept back, by the
+    // removal's own protection check.
+    std::int64_t keptBack = 0;
+    for (const auto& outcome : report.itemOutcomes) {
+        if (outcome.kind != JunkRemovalOutcomeKind::removed) {
+            EXPECT_EQ(outcome.url.path(),
+                      systemPath("Library/Caches/com.apple.coresymbolicationd"));
+            keptBack += find(result.items, outcome.url.path())->size;
+        }
+    }
+    EXPECT_EQ(report.estimatedRemovedBytes() + keptBack, review.shownBytes);
+    EXPECT_TRUE(fs::exists(homePath("Library/Caches/Google/Chrome/Default/c")));
+    EXPECT_FALSE(fs::exists(homePath("Library/Caches/Google/Drive")));
+    EXPECT_FALSE(fs::exists(homePath("Library/Caches/Google/token.bin")));
+    EXPECT_FALSE(fs::exists(homePath("Library/Caches/com.apple.Safari")));
 }
 
 TEST_F(JunkScanFixtureHomeTest, ACancellationMidScanKeepsWhatFinishedTasksFound) {

@@ -6,9 +6,12 @@
 #include "junk/journal/junk_removal_audit_reconciler.h"
 #include "junk/journal/junk_removal_audit_store.h"
 #include "junk/removal/junk_removal_error.h"
+#include "junk/scan/fake_scan_task.h"
+#include "junk/scan/junk_scan_engine.h"
 #include "junk/viewmodel/junk_cleanup_view_model.h"
 #include "junk/viewmodel/junk_node_queries.h"
 #include "junk_test_support.h"
+#include "scan/scan_tree_builder.h"
 #include "smartcare/running_app_gate.h"
 #include "support/fixture_tree.h"
 #include "support/temp_dir.h"
@@ -188,6 +191,51 @@ TEST_F(JunkFileRemovalTest, WithoutRunningOwnersTheFilesGoAtOnceAndLeaveTheTree)
     EXPECT_EQ(model_->junkFileRemovalState().kind, Kind::idle);
     EXPECT_FALSE(model_->junkExecutionFullScreen());
     EXPECT_EQ(model_->state(), JunkCleanupState::review());
+}
+
+TEST_F(JunkFileRemovalTest, ANestedFindingCountsOnceAndStaysWhenUntickedInsideItsParent) {
+    tree_.file("Google/Chrome/Default/c").size(4096);
+    tree_.file("Google/Drive/sync.db").size(8192);
+    tree_.file("Google/token.bin").size(4096);
+    const std::int64_t chromeBytes = tree_.allocatedSize("Google/Chrome/Default/c");
+    const std::int64_t googleBytes = chromeBytes + tree_.allocatedSize("Google/Drive/sync.db") +
+                                     tree_.allocatedSize("Google/token.bin");
+    // What the scan reports: the user caches' folder and the browser's cache inside it.
+    const auto finding = [](const std::string& path, const char* category, std::int64_t size) {
+        ScanItem item = testing::fakeItem(path, category);
+        item.size = size;
+        item.classification = kJunk;
+        return item;
+    };
+    std::vector<ScanItem> items = {finding(cache("Google"), "User Cache Files", googleBytes),
+                                   finding(cache("Google/Chrome"), "Chrome Cache", chromeBytes)};
+    resolveNestedFindings(items);
+    ScanEngineResult result = ScanEngineResult::empty();
+    result.rootNodes = buildScanTree(items);
+    result.items = items;
+    model_->adoptScanResult(result);
+
+    EXPECT_EQ(model_->selectedSizeAllCategories(), googleBytes);
+    EXPECT_EQ(model_->totalSizeAllCategories(), googleBytes);
+    ScanNodePtr chrome;
+    for (const auto& leaf : leafNodes(model_->rootNodes(Category::systemJunk))) {
+        if (leaf->path() == cache("Google/Chrome"))
+            chrome = leaf;
+    }
+    ASSERT_TRUE(chrome);
+    chrome->setIsSelected(false);
+    const std::int64_t shown = model_->selectedSizeAllCategories();
+    EXPECT_EQ(shown, googleBytes - chromeBytes);
+
+    model_->requestJunkRemoval(junkFileRemovalTargets(model_->rootNodes(Category::systemJunk)),
+                               Category::systemJunk);
+    settle();
+    EXPECT_TRUE(exists("Google/Chrome/Default/c"));
+    EXPECT_FALSE(exists("Google/Drive"));
+    EXPECT_FALSE(exists("Google/token.bin"));
+    ASSERT_EQ(model_->junkFileRemovalState().kind, Kind::finished);
+    EXPECT_TRUE(report().failures.empty());
+    EXPECT_EQ(report().estimatedRemovedBytes, shown);
 }
 
 TEST_F(JunkFileRemovalTest, SkipKeepsTheRunningApplicationsFilesAsProtections) {
