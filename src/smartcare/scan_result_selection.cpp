@@ -81,6 +81,25 @@ std::vector<ScanItem> selectedItems(const ScanEngineResult& result) {
     return std::move(resolved.items);
 }
 
+std::vector<platform::FileURL> unselectedItemURLs(const ScanEngineResult& result) {
+    std::set<std::string> chosen;
+    if (!result.rootNodes.empty()) {
+        for (const auto& leaf : selectedLeafNodes(result)) {
+            if (leaf->path())
+                chosen.insert(platform::standardizePath(*leaf->path()));
+        }
+    }
+    std::vector<platform::FileURL> urls;
+    for (const auto& item : result.items) {
+        const bool selected = result.rootNodes.empty()
+                                  ? item.isDefaultSelected
+                                  : chosen.count(platform::standardizePath(item.url.path())) != 0;
+        if (!selected)
+            urls.push_back(item.url);
+    }
+    return urls;
+}
+
 std::int64_t selectedSize(const ScanEngineResult& result) {
     if (!result.items.empty()) {
         std::int64_t total = 0;

@@ -29,5 +29,8 @@ SelectedItems resolveSelectedItems(const ScanEngineResult& result);
 // The same items; a mismatch is written to the trace.
 std::vector<ScanItem> selectedItems(const ScanEngineResult& result);
 std::int64_t selectedSize(const ScanEngineResult& result);
+// The items the user left out (without a tree: those not selected by default). A removal
+// keeps them even where a selected folder holds them.
+std::vector<platform::FileURL> unselectedItemURLs(const ScanEngineResult& result);
 
 }  // namespace brivane

@@ -235,8 +235,11 @@ Async<SmartCareActionRun> runSmartCareAction(SmartCareModuleAction action,
                                              SharedToken token, SharedProgressBox box,
                                              RunningAppStance stance, SharedServices services) {
     std::vector<ScanItem> items;
-    if (scanResult)
+    std::vector<platform::FileURL> unselected;
+    if (scanResult) {
         items = selectedItems(*scanResult);
+        unselected = unselectedItemURLs(*scanResult);
+    }
     if (isStopRequested(token))
         throw CancellationError();
 
@@ -257,8 +260,9 @@ Async<SmartCareActionRun> runSmartCareAction(SmartCareModuleAction action,
             break;
         }
         case C::removeDefaultSelectedFiles: {
-            const JunkActionOutcome outcome = co_await removeJunkItems(
-                std::move(items), moduleID, moduleName, stance, token, box, services);
+            const JunkActionOutcome outcome =
+                co_await removeJunkItems(std::move(items), std::move(unselected), moduleID,
+                                         moduleName, stance, token, box, services);
             const auto& t = outcome.totals;
             std::int64_t protectedCount = 0;
             if (outcome.report) {

@@ -94,13 +94,14 @@ std::vector<CleaningLogEntry> junkRemovalLogRows(const JunkRemovalExecutionRepor
 }
 
 JunkActionOutcome planAndExecuteJunkRemoval(const std::vector<ScanItem>& fileItems,
+                                            const std::vector<platform::FileURL>& keptFindings,
                                             std::int64_t runtimeCount, std::int64_t runtimeBytes,
                                             const std::string& moduleID, RunningAppStance stance,
                                             const SharedToken& token, const SharedProgressBox& box,
                                             const SmartCareActionServices& services) {
     if (token && token->isCancelled())
         throw CancellationError();
-    const JunkRemovalPlan plan = JunkRemovalPlanner::buildFromScanItems(fileItems);
+    const JunkRemovalPlan plan = JunkRemovalPlanner::buildFromScanItems(fileItems, keptFindings);
     const JunkRemovalExecutionReport report = JunkRemovalExecutor::run(
         plan, "smartcare." + moduleID, RemovalMode::permanent, stance,
         kSmartCareMaxConcurrentRemovals, token, services.junkEnvironment(),
@@ -124,9 +125,11 @@ JunkActionOutcome planAndExecuteJunkRemoval(const std::vector<ScanItem>& fileIte
     return outcome;
 }
 
-Async<JunkActionOutcome> removeJunkItems(std::vector<ScanItem> items, std::string moduleID,
-                                         std::string, RunningAppStance stance, SharedToken token,
-                                         SharedProgressBox box, SharedServices services) {
+Async<JunkActionOutcome> removeJunkItems(std::vector<ScanItem> items,
+                                         std::vector<platform::FileURL> keptFindings,
+                                         std::string moduleID, std::string, RunningAppStance stance,
+                                         SharedToken token, SharedProgressBox box,
+                                         SharedServices services) {
     std::vector<ScanItem> runtimeItems;
     std::vector<ScanItem> fileItems;
     for (auto& item : items) {
@@ -155,12 +158,15 @@ Async<JunkActionOutcome> removeJunkItems(std::vector<ScanItem> items, std::strin
     if (!fileItems.empty()) {
         struct Request {
             std::vector<ScanItem> items;
+            std::vector<platform::FileURL> kept;
             std::string moduleID;
         };
-        auto request = std::make_shared<Request>(Request{std::move(fileItems), moduleID});
+        auto request = std::make_shared<Request>(
+            Request{std::move(fileItems), std::move(keptFindings), moduleID});
         auto work = [request, runtimeCount, runtimeBytes, stance, token, box, services] {
-            return planAndExecuteJunkRemoval(request->items, runtimeCount, runtimeBytes,
-                                             request->moduleID, stance, token, box, *services);
+            return planAndExecuteJunkRemoval(request->items, request->kept, runtimeCount,
+                                             runtimeBytes, request->moduleID, stance, token, box,
+                                             *services);
         };
         co_return co_await onBackground(platform::QualityOfService::userInitiated, std::move(work));
     }

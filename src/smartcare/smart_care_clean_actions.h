@@ -53,10 +53,13 @@ using SharedProgressBox = std::shared_ptr<SmartCareProgressBox>;
 bool isStopRequested(const SharedToken& token);
 
 // Fails with CancellationError when stopped. Main thread, inside a task.
-Async<JunkActionOutcome> removeJunkItems(std::vector<ScanItem> items, std::string moduleID,
-                                         std::string moduleName, RunningAppStance stance,
-                                         SharedToken token, SharedProgressBox box,
-                                         SharedServices services);
+// `keptFindings` are the findings left unticked: a selected folder holding one is removed
+// around it.
+Async<JunkActionOutcome> removeJunkItems(std::vector<ScanItem> items,
+                                         std::vector<platform::FileURL> keptFindings,
+                                         std::string moduleID, std::string moduleName,
+                                         RunningAppStance stance, SharedToken token,
+                                         SharedProgressBox box, SharedServices services);
 Async<ClutterTrashTotals> trashClutterItems(std::vector<ScanItem> items, std::string moduleID,
                                             std::string moduleName, SharedToken token,
                                             SharedProgressBox box, SharedServices services);
@@ -64,6 +67,7 @@ Async<void> emptyActionPause(SharedToken token);
 
 // The removal itself, blocking: plan, execute, record, rows.
 JunkActionOutcome planAndExecuteJunkRemoval(const std::vector<ScanItem>& fileItems,
+                                            const std::vector<platform::FileURL>& keptFindings,
                                             std::int64_t runtimeCount, std::int64_t runtimeBytes,
                                             const std::string& moduleID, RunningAppStance stance,
                                             const SharedToken& token, const SharedProgressBox& box,

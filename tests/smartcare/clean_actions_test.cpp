@@ -111,6 +111,19 @@ TEST_F(SmartCareActionsTest, LiveJunkCleanRemovesThroughTheExecutorAndJournal) {
     EXPECT_EQ(box_->takePending(), CleaningProgress::completed());
 }
 
+TEST_F(SmartCareActionsTest, AnUntickedFindingInsideASelectedFolderStays) {
+    const std::string chrome = home_.dir().write("Library/Caches/Google/Chrome/Cache/data", "c");
+    const std::string token = home_.dir().write("Library/Caches/Google/token.bin", "t");
+    const std::string google = home_.path() + "/Library/Caches/Google";
+    ScanItem folder = junkItem(google, 1);
+    ScanItem nested = junkItem(google + "/Chrome", 1);
+    nested.isDefaultSelected = false;
+    auto finished = run(kJunk, {folder, nested});
+    ASSERT_FALSE(finished.error);
+    EXPECT_TRUE(fs::exists(chrome));
+    EXPECT_FALSE(fs::exists(token));
+}
+
 TEST_F(SmartCareActionsTest, DryRunsChangeNothingOnDisk) {
     dryRun_ = true;
     environment_.executionMode = ExecutionMode::dryRun;
