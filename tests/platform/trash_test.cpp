@@ -1,13 +1,16 @@
 #include "platform/fs/trash.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "platform/core/clock.h"
 #include "support/temp_dir.h"
@@ -30,6 +33,12 @@ std::string localDate(WallTime when) {
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
     return text;
+}
+
+ExpectedEntry entryOf(const std::string& path) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return ExpectedEntry{status.st_dev, status.st_ino};
 }
 
 std::string ownVolumeTrash() {
@@ -138,6 +147,141 @@ TEST_F(TrashTest, RefusesWhatItCannotMoveSafelyAndLeavesTheItem) {
     ASSERT_TRUE(moved.succeeded()) << moved.error;
     EXPECT_FALSE(moveToTrash(moved.trashedPath).succeeded());
     EXPECT_TRUE(fs::exists(moved.trashedPath));
+}
+
+// A cache folder holding x.bin, and the user's own x.bin in Documents: what a folder
+// swapped for a link to Documents would send to the Trash in the cache file's place.
+class TrashSwapTest : public TrashTest {
+  protected:
+    void SetUp() override {
+        home_.dir().write("Documents/x.bin", "mine");
+        home_.dir().mkdir("Library/Caches/x");
+    }
+    std::string folder() const { return h() + "/Library/Caches/x"; }
+    std::string item() const { return folder() + "/x.bin"; }
+    std::string victim() const { return h() + "/Documents/x.bin"; }
+    bool victimStays() const {
+        return fs::exists(victim()) && testing::readFile(victim()) == "mine";
+    }
+    void swapFolderForLink() const {
+        fs::rename(folder(), folder() + ".away");
+        fs::create_directory_symlink(h() + "/Documents", folder());
+    }
+    void swapBack() const {
+        fs::remove(folder());
+        fs::rename(folder() + ".away", folder());
+    }
+};
+
+TEST_F(TrashSwapTest, AFolderSwappedForALinkAfterTheCheckSendsNothingElseToTheTrash) {
+    // Before the folder is opened: the link on the way is refused, with or without the
+    // checked identity.
+    for (const bool withIdentity : {true, false}) {
+        home_.dir().write("Library/Caches/x/x.bin", "junk");
+        const std::optional<ExpectedEntry> checked =
+            withIdentity ? std::optional(entryOf(item())) : std::nullopt;
+        TrashResult result;
+        {
+            const ScopedTrashMoveHook hook([&](TrashMoveStage stage, const std::string&) {
+                if (stage == TrashMoveStage::beforeOpeningFolder)
+                    swapFolderForLink();
+            });
+            result = moveToTrash(item(), checked);
+        }
+        EXPECT_FALSE(result.succeeded()) << withIdentity;
+        EXPECT_TRUE(result.changedAfterCheck) << result.error;
+        EXPECT_NE(result.error.find("changed after it was checked"), std::string::npos)
+            << result.error;
+        EXPECT_TRUE(victimStays()) << withIdentity;
+        swapBack();
+        EXPECT_EQ(testing::readFile(item()), "junk");
+        fs::remove(item());
+    }
+
+    // Once the folder is open the swap no longer reaches the move: the file that was
+    // checked goes, from the folder it was checked in.
+    home_.dir().write("Library/Caches/x/x.bin", "junk");
+    const ScopedTrashMoveHook hook([&](TrashMoveStage stage, const std::string&) {
+        if (stage == TrashMoveStage::beforeRename)
+            swapFolderForLink();
+    });
+    const TrashResult moved = moveToTrash(item(), entryOf(item()));
+    ASSERT_TRUE(moved.succeeded()) << moved.error;
+    EXPECT_EQ(testing::readFile(moved.trashedPath), "junk");
+    EXPECT_TRUE(victimStays());
+    EXPECT_FALSE(fs::exists(folder() + ".away/x.bin"));
+}
+
+TEST_F(TrashSwapTest, AnotherFileUnderTheCheckedNameIsRefused) {
+    // A real folder put where the checked one was: no link anywhere, so only the
+    // checked identity tells the user's file from the cache file.
+    home_.dir().write("Library/Caches/x/x.bin", "junk");
+    const ExpectedEntry checked = entryOf(item());
+    const ScopedTrashMoveHook hook([&](TrashMoveStage stage, const std::string&) {
+        if (stage == TrashMoveStage::beforeOpeningFolder) {
+            fs::rename(folder(), folder() + ".away");
+            fs::rename(h() + "/Documents", folder());
+        }
+    });
+    const TrashResult result = moveToTrash(item(), checked);
+    EXPECT_FALSE(result.succeeded());
+    EXPECT_TRUE(result.changedAfterCheck) << result.error;
+    EXPECT_EQ(testing::readFile(item()), "mine");
+    EXPECT_EQ(testing::readFile(folder() + ".away/x.bin"), "junk");
+    // Refused before the Trash was even made.
+    EXPECT_FALSE(fs::exists(trash()));
+}
+
+// No seam: a thread flips the folder between itself and a link to Documents while
+// moves run, in bounded rounds. Whatever the interleaving, only the checked cache file
+// may ever reach the Trash.
+TEST_F(TrashSwapTest, AFolderFlippingToALinkDuringMovesNeverMovesTheUsersFile) {
+    constexpr int kRounds = 2000;
+    // Follows the real folder wherever the flipping renames it.
+    const int real = ::open(folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(real, 0);
+    std::atomic<bool> stop{false};
+    std::thread flipper([&] {
+        while (!stop.load()) {
+            std::error_code ignored;
+            fs::rename(folder(), folder() + ".away", ignored);
+            fs::create_directory_symlink(h() + "/Documents", folder(), ignored);
+            fs::remove(folder(), ignored);
+            fs::rename(folder() + ".away", folder(), ignored);
+        }
+    });
+    int victimMoves = 0;
+    int moved = 0;
+    int wrongFileMoved = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const int made = ::openat(real, "x.bin", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(made, 0);
+        ASSERT_EQ(::write(made, "junk", 4), 4);
+        struct stat status {};
+        ASSERT_EQ(::fstat(made, &status), 0);
+        ::close(made);
+        const TrashResult result = moveToTrash(item(), ExpectedEntry{status.st_dev, status.st_ino});
+        if (result.succeeded()) {
+            ++moved;
+            if (testing::readFile(result.trashedPath) != "junk")
+                ++wrongFileMoved;
+            fs::remove(result.trashedPath);
+            fs::remove(result.infoPath);
+        }
+        if (!victimStays()) {
+            ++victimMoves;
+            home_.dir().write("Documents/x.bin", "mine");
+        }
+    }
+    stop = true;
+    flipper.join();
+    ::close(real);
+    EXPECT_EQ(victimMoves, 0) << "the user's file was moved in " << victimMoves << " of " << kRounds
+                              << " rounds";
+    EXPECT_EQ(wrongFileMoved, 0);
+    RecordProperty("rounds", kRounds);
+    RecordProperty("moved", moved);
+    RecordProperty("victimMoves", victimMoves);
 }
 
 TEST_F(TrashTest, AnItemOnAnotherVolumeGoesToThatVolumesTrash) {

@@ -30,6 +30,13 @@ class NoFollowError : public Error {
     int errorNumber_;
 };
 
+// The file a caller checked (device and inode, from lstat): what must still be at the
+// path when it is acted on.
+struct ExpectedEntry {
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
 // "/a/b/c" (or "/a/b/c/") -> {"/a/b", "c"}. No value for a path that is not absolute,
 // for "/", and for a last component that is "." or "..".
 struct SplitPath {

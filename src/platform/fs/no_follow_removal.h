@@ -16,12 +16,6 @@
 
 namespace brivane::platform {
 
-// The file the caller checked: what must still be at the path for it to be removed.
-struct ExpectedEntry {
-    dev_t device = 0;
-    ino_t inode = 0;
-};
-
 // The entry at the path is no longer the file that was checked; nothing was removed.
 class EntryChangedError : public NoFollowError {
   public:

@@ -41,6 +41,26 @@ std::optional<std::vector<std::string>>& volumeTopsOverride() {
     return tops;
 }
 
+std::mutex& moveHookMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::shared_ptr<const ScopedTrashMoveHook::Hook>& moveHook() {
+    static std::shared_ptr<const ScopedTrashMoveHook::Hook> hook;
+    return hook;
+}
+
+void runMoveHook(TrashMoveStage stage, const std::string& itemPath) {
+    std::shared_ptr<const ScopedTrashMoveHook::Hook> hook;
+    {
+        std::lock_guard lock(moveHookMutex());
+        hook = moveHook();
+    }
+    if (hook)
+        (*hook)(stage, itemPath);
+}
+
 // A mount point as the mount table writes it: space, tab, line feed and backslash
 // as three octal digits after a backslash.
 std::string decodeMountField(std::string_view field) {
@@ -118,6 +138,13 @@ TrashResult failure(std::string text, int errorNumber = 0) {
 
 TrashResult systemFailure(const std::string& what, int errorNumber) {
     return failure(what + ": " + errnoText(errorNumber) + ".", errorNumber);
+}
+
+TrashResult changedFailure(const std::string& item, const std::string& how) {
+    TrashResult result =
+        failure(item + " changed after it was checked (" + how + "); it was not moved.");
+    result.changedAfterCheck = true;
+    return result;
 }
 
 // One folder of a Trash, opened without following a link and made when missing. It
@@ -316,6 +343,17 @@ ScopedVolumeTops::~ScopedVolumeTops() {
     volumeTopsOverride() = std::move(previous_);
 }
 
+ScopedTrashMoveHook::ScopedTrashMoveHook(Hook hook) {
+    auto installed = std::make_shared<const Hook>(std::move(hook));
+    std::lock_guard lock(moveHookMutex());
+    previous_ = std::exchange(moveHook(), std::move(installed));
+}
+
+ScopedTrashMoveHook::~ScopedTrashMoveHook() {
+    std::lock_guard lock(moveHookMutex());
+    moveHook() = std::move(previous_);
+}
+
 std::optional<TrashLocation> trashFor(std::string_view path) {
     if (path.empty() || path.front() != '/')
         return std::nullopt;
@@ -377,26 +415,34 @@ bool isInTrash(std::string_view raw) {
     return false;
 }
 
-TrashResult moveToTrash(std::string_view path) {
+TrashResult moveToTrash(std::string_view path, const std::optional<ExpectedEntry>& expected) {
     const std::string written(path);
     if (path.empty() || path.front() != '/')
         return failure("Cannot move \"" + written + "\" to the Trash: it is not an absolute path.");
     const FileURL url(path);
     if (url.path() == "/")
         return failure("The root folder cannot be moved to the Trash.");
-    const std::string name = url.lastPathComponent();
-    const std::string parentPath = url.deletingLastPathComponent().path();
-    const std::unique_ptr<char, decltype(&free)> parent(realpath(parentPath.c_str(), nullptr),
-                                                        &free);
-    if (!parent)
-        return systemFailure("Cannot move " + url.path() + " to the Trash", errno);
-    const UniqueFd folder(::open(parent.get(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!folder)
-        return systemFailure("Cannot move " + url.path() + " to the Trash", errno);
-    return moveToTrash(folder.get(), name, joined(standardizePath(parent.get()), name));
+    const std::optional<SplitPath> split = splitParentPath(url.path());
+    if (!split)
+        return failure("Cannot move " + url.path() + " to the Trash: it is not a file name.");
+    runMoveHook(TrashMoveStage::beforeOpeningFolder, url.path());
+    // Resolving the folder (realpath) would follow a link put in since the check; the
+    // walk refuses one instead, and the descriptor keeps the folder that was walked.
+    std::optional<NoFollowFolder> folder;
+    try {
+        folder = NoFollowFolder::open(split->parent);
+    } catch (const NoFollowError& error) {
+        if (error.errorNumber() == ELOOP)
+            return changedFailure(url.path(), "a link is now on the way to it");
+        return systemFailure("Cannot move " + url.path() + " to the Trash",
+                             error.errorNumber() != 0 ? error.errorNumber() : EIO);
+    }
+    return moveToTrash(folder->descriptor(), split->name, joined(folder->path(), split->name),
+                       expected);
 }
 
-TrashResult moveToTrash(int parentFolder, std::string_view name, std::string_view itemPath) {
+TrashResult moveToTrash(int parentFolder, std::string_view name, std::string_view itemPath,
+                        const std::optional<ExpectedEntry>& expected) {
     const std::string item = standardizePath(itemPath);
     const std::string entry(name);
     if (entry.empty() || entry == "." || entry == ".." || entry.find('/') != std::string::npos)
@@ -404,6 +450,8 @@ TrashResult moveToTrash(int parentFolder, std::string_view name, std::string_vie
     struct stat status {};
     if (::fstatat(parentFolder, entry.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         return systemFailure("Cannot move " + item + " to the Trash", errno);
+    if (expected && (status.st_dev != expected->device || status.st_ino != expected->inode))
+        return changedFailure(item, "another file now has its name");
 
     const std::optional<TrashLocation> location = trashFor(item);
     if (!location)
@@ -425,6 +473,7 @@ TrashResult moveToTrash(int parentFolder, std::string_view name, std::string_vie
     }
 
     const std::string info = trashInfo(*location, item);
+    runMoveHook(TrashMoveStage::beforeRename, item);
     for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
         const std::string candidate = candidateName(entry, attempt);
         const std::string infoName = candidate + std::string(kInfoExtension);

@@ -10,12 +10,15 @@
 
 #include <sys/types.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/core/error.h"
+#include "platform/fs/no_follow_folder.h"
 
 namespace brivane::platform {
 
@@ -71,22 +74,50 @@ struct TrashResult {
     std::string infoPath;     // its info file
     std::string error;        // why it did not move; empty on success
     int errorNumber = 0;      // the system's error number where one caused it
+    // The item is no longer what the caller checked: a link is now on the way to it, or
+    // another file holds its name. Nothing moved; `error` says so.
+    bool changedAfterCheck = false;
 
     bool succeeded() const { return error.empty(); }
 };
 
-// Moves the item at this absolute path into its Trash (trashFor). The item itself is
-// moved, never what a link points to; its info file is written (exclusively) before
-// the move and removed again if the move fails. A clash of names gets "name 2.ext",
-// "name 3.ext", ...; nothing in the Trash is ever overwritten. A Trash that is missing
-// is made (0700); one that is a link, or not this user's private folder, is refused.
-// An item on a volume without a usable Trash is an error: it is never copied, nor
-// removed in place of a move.
-TrashResult moveToTrash(std::string_view path);
+// Moves the item at this absolute path into its Trash (trashFor). The item's folder is
+// opened one component at a time, refusing every link on the way, so a folder swapped
+// for a link after the caller's check cannot send the move anywhere else; the item
+// itself is moved, never what a link points to. With `expected` (the item as the
+// caller checked it, through lstat) the entry must still be that file. Either change
+// refuses the move with changedAfterCheck.
+// Its info file is written (exclusively) before the move and removed again if the move
+// fails. A clash of names gets "name 2.ext", "name 3.ext", ...; nothing in the Trash is
+// ever overwritten. A Trash that is missing is made (0700); one that is a link, or not
+// this user's private folder, is refused. An item on a volume without a usable Trash
+// is an error: it is never copied, nor removed in place of a move.
+TrashResult moveToTrash(std::string_view path,
+                        const std::optional<ExpectedEntry>& expected = std::nullopt);
 // The same for the entry `name` of an open folder (a descriptor the caller opened
 // without following links, as the privileged helper does); `itemPath` is its absolute
 // resolved path, which chooses the Trash and is recorded in the info file.
-TrashResult moveToTrash(int parentFolder, std::string_view name, std::string_view itemPath);
+TrashResult moveToTrash(int parentFolder, std::string_view name, std::string_view itemPath,
+                        const std::optional<ExpectedEntry>& expected = std::nullopt);
+
+// The moments of a move that a test can act at: before the item's folder is opened
+// (the caller's check lies behind it), and once the entry has been checked, just
+// before it is renamed into the Trash.
+enum class TrashMoveStage { beforeOpeningFolder, beforeRename };
+
+// Calls `hook` with the stage and the item's path at each stage of every move until
+// destroyed, so a test can change the disk exactly between a check and the move.
+class ScopedTrashMoveHook {
+  public:
+    using Hook = std::function<void(TrashMoveStage, const std::string& itemPath)>;
+    explicit ScopedTrashMoveHook(Hook hook);
+    ~ScopedTrashMoveHook();
+    ScopedTrashMoveHook(const ScopedTrashMoveHook&) = delete;
+    ScopedTrashMoveHook& operator=(const ScopedTrashMoveHook&) = delete;
+
+  private:
+    std::shared_ptr<const Hook> previous_;
+};
 
 class TrashError : public Error {
   public:
