@@ -133,7 +133,10 @@ class ItemRemoval {
           sink_(sink),
           target_(item.resolvedURL),
           path_(item.url.path()),
-          permanentLike_(isPermanentLike(mode)) {}
+          permanentLike_(isPermanentLike(mode)),
+          // A move to the Trash can be undone, but only for the file that was checked:
+          // whatever else lay at the path by then would be taken from its owner.
+          checksIdentity_(permanentLike_ || mode == RemovalMode::trash) {}
 
     std::optional<JunkRemovalExecutionItem> run(const std::function<bool()>& isCancelled,
                                                 std::chrono::nanoseconds dryRunPause);
@@ -199,6 +202,7 @@ class ItemRemoval {
     const FileURL& target_;
     const std::string& path_;
     const bool permanentLike_;
+    const bool checksIdentity_;
 };
 
 std::optional<JunkRemovalExecutionItem> ItemRemoval::run(const std::function<bool()>& isCancelled,
@@ -220,37 +224,34 @@ std::optional<JunkRemovalExecutionItem> ItemRemoval::run(const std::function<boo
         return outcome(JunkRemovalOutcomeKind::alreadyGone);
     }
 
-    if (permanentLike_) {
-        if (!item_.classification) {
-            if (env.reportInvariantViolation) {
-                env.reportInvariantViolation(
-                    "permanent removal of unclassified item \u2014 bypassed classification "
-                    "pipeline (doc 31): " +
-                    path_);
-            }
-            platform::emitTrace(TraceLine("junk.remove.classificationMissing").add("path", path_));
-            JunkRemovalExecutionItem result =
-                outcome(JunkRemovalOutcomeKind::classificationMissing);
-            result.message = classificationMessage();
-            return protect(std::move(result), "classification.missing");
+    if (permanentLike_ && !item_.classification) {
+        if (env.reportInvariantViolation) {
+            env.reportInvariantViolation(
+                "permanent removal of unclassified item \u2014 bypassed classification "
+                "pipeline (doc 31): " +
+                path_);
         }
-        if (item_.identity) {
-            const std::optional<RemovalFileIdentity> current = env.captureIdentity(target_);
-            if (!current) {
-                platform::emitTrace(TraceLine("junk.remove.alreadyGone")
-                                        .add("path", path_)
-                                        .add("reason", "identity_recapture_nil"));
-                return outcome(JunkRemovalOutcomeKind::alreadyGone);
-            }
-            if (*current != *item_.identity) {
-                platform::emitTrace(TraceLine("junk.remove.identityMismatch")
-                                        .add("path", path_)
-                                        .add("baseline", identityText(*item_.identity))
-                                        .add("current", identityText(*current)));
-                JunkRemovalExecutionItem result = outcome(JunkRemovalOutcomeKind::identityMismatch);
-                result.message = identityMessage();
-                return protect(std::move(result), "identity.mismatch");
-            }
+        platform::emitTrace(TraceLine("junk.remove.classificationMissing").add("path", path_));
+        JunkRemovalExecutionItem result = outcome(JunkRemovalOutcomeKind::classificationMissing);
+        result.message = classificationMessage();
+        return protect(std::move(result), "classification.missing");
+    }
+    if (checksIdentity_ && item_.identity) {
+        const std::optional<RemovalFileIdentity> current = env.captureIdentity(target_);
+        if (!current) {
+            platform::emitTrace(TraceLine("junk.remove.alreadyGone")
+                                    .add("path", path_)
+                                    .add("reason", "identity_recapture_nil"));
+            return outcome(JunkRemovalOutcomeKind::alreadyGone);
+        }
+        if (*current != *item_.identity) {
+            platform::emitTrace(TraceLine("junk.remove.identityMismatch")
+                                    .add("path", path_)
+                                    .add("baseline", identityText(*item_.identity))
+                                    .add("current", identityText(*current)));
+            JunkRemovalExecutionItem result = outcome(JunkRemovalOutcomeKind::identityMismatch);
+            result.message = identityMessage();
+            return protect(std::move(result), "identity.mismatch");
         }
     }
 
@@ -324,7 +325,7 @@ std::optional<JunkRemovalExecutionItem> ItemRemoval::run(const std::function<boo
 
     try {
         env.performRemoval(target_, mode_,
-                           permanentLike_ ? item_.identity : std::optional<RemovalFileIdentity>());
+                           checksIdentity_ ? item_.identity : std::optional<RemovalFileIdentity>());
     } catch (const RemovalError& error) {
         return removalFailed(error, isDirectory, attempt.eventID, tier);
     } catch (const std::exception& error) {

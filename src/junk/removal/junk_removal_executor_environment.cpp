@@ -28,15 +28,18 @@ std::optional<struct stat> entryStatus(const platform::FileURL& url) {
     return status;
 }
 
+std::optional<platform::ExpectedEntry> expectedEntry(
+    const std::optional<RemovalFileIdentity>& expected) {
+    if (!expected)
+        return std::nullopt;
+    return platform::ExpectedEntry{static_cast<dev_t>(expected->device),
+                                   static_cast<ino_t>(expected->inode)};
+}
+
 void removePermanently(const platform::FileURL& url,
                        const std::optional<RemovalFileIdentity>& expected) {
-    std::optional<platform::ExpectedEntry> entry;
-    if (expected) {
-        entry = platform::ExpectedEntry{static_cast<dev_t>(expected->device),
-                                        static_cast<ino_t>(expected->inode)};
-    }
     try {
-        platform::removeItemWithoutFollowingLinks(url.path(), entry);
+        platform::removeItemWithoutFollowingLinks(url.path(), expectedEntry(expected));
     } catch (const platform::EntryChangedError& error) {
         throw RemovalError::targetChanged(error.description());
     } catch (const platform::NoFollowError& error) {
@@ -45,8 +48,10 @@ void removePermanently(const platform::FileURL& url,
     }
 }
 
-void moveToTrash(const platform::FileURL& url) {
-    const platform::TrashResult result = platform::moveToTrash(url.path());
+void moveToTrash(const platform::FileURL& url, const std::optional<RemovalFileIdentity>& expected) {
+    const platform::TrashResult result = platform::moveToTrash(url.path(), expectedEntry(expected));
+    if (result.changedAfterCheck)
+        throw RemovalError::targetChanged(result.error);
     if (!result.succeeded())
         throw RemovalError::fromErrno(result.errorNumber != 0 ? result.errorNumber : EIO,
                                       result.error);
@@ -85,7 +90,7 @@ void performLiveRemoval(const platform::FileURL& url, RemovalMode mode,
             removePermanently(url, expected);
             return;
         case RemovalMode::trash:
-            moveToTrash(url);
+            moveToTrash(url, expected);
             return;
         case RemovalMode::shadowBin:
             moveToShadowBin(url);

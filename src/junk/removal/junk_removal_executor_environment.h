@@ -47,7 +47,9 @@ struct JunkRemovalExecutorEnvironment {
 };
 
 // The live removal by mode. Permanent: the item itself, a folder with all it holds,
-// through descriptors that never follow a link. Trash: moved to the desktop's Trash.
+// through descriptors that never follow a link. Trash: moved to the desktop's Trash,
+// its folder walked without following links. Both refuse, with a changed target, an
+// entry that is no longer `expected`.
 // ShadowBin: moved, under its own name, into a new folder
 // ~/Library/Application Support/Brivane/ShadowBin/<UUID>. Privileged: refused.
 void performLiveRemoval(const platform::FileURL& url, RemovalMode mode,

@@ -361,6 +361,9 @@ TEST_F(JunkRemovalExecutorTest, ACancelledDryRunPauseGivesNoOutcome) {
 }
 
 TEST_F(JunkRemovalExecutorTest, RecoverableModesSkipThePermanentOnlyChecks) {
+    // The Trash keeps the identity check: it must move only the file that was planned.
+    const std::map<RemovalMode, Kind> swappedOutcome = {
+        {RemovalMode::trash, Kind::identityMismatch}, {RemovalMode::shadowBin, Kind::removed}};
     for (const RemovalMode mode : {RemovalMode::trash, RemovalMode::shadowBin}) {
         const std::string tag(rawValue(mode));
         tree_.file(tag + "/unclassified");
@@ -374,12 +377,13 @@ TEST_F(JunkRemovalExecutorTest, RecoverableModesSkipThePermanentOnlyChecks) {
         fs::rename(cache(".new"), cache(tag + "/swapped"));
 
         const auto report = run(plan, mode);
-        EXPECT_EQ(report.count(Kind::removed), 4) << tag;
+        EXPECT_EQ(outcomeFor(report, tag + "/swapped").kind, swappedOutcome.at(mode)) << tag;
+        EXPECT_EQ(report.count(Kind::removed), mode == RemovalMode::trash ? 3 : 4) << tag;
         EXPECT_FALSE(exists(tag + "/guarded")) << tag;
     }
     const platform::TrashLocation trash = platform::homeTrash();
-    EXPECT_EQ(testing::readFile(trash.files + "/swapped"), "new");
-    EXPECT_TRUE(fs::exists(trash.info + "/swapped.trashinfo"));
+    EXPECT_EQ(testing::readFile(cache("trash/swapped")), "new");
+    EXPECT_FALSE(fs::exists(trash.files + "/swapped"));
     std::vector<std::string> shadowed;
     for (const auto& folder : fs::directory_iterator(shadowBinPath())) {
         ASSERT_TRUE(platform::Uuid::parse(folder.path().filename().string()));
@@ -389,6 +393,34 @@ TEST_F(JunkRemovalExecutorTest, RecoverableModesSkipThePermanentOnlyChecks) {
     std::sort(shadowed.begin(), shadowed.end());
     EXPECT_EQ(shadowed, (std::vector<std::string>{"com.example.editor", "guarded", "swapped",
                                                   "unclassified"}));
+}
+
+TEST_F(JunkRemovalExecutorTest, AFolderSwappedForALinkJustBeforeTheTrashMoveTakesNothingElse) {
+    tree_.file("app/data/a.cache").contents("junk");
+    tree_.file("app/data/b.cache").contents("junk");
+    home_.dir().write("Documents/data/thesis.tex", "mine");
+    const JunkRemovalPlan plan = JunkRemovalPlanner::build({candidate("app/data")});
+    ASSERT_EQ(plan.plannedItems.size(), 1u);
+    // The executor's own checks have passed when the move begins; the swap lands there.
+    const platform::ScopedTrashMoveHook hook(
+        [&](platform::TrashMoveStage stage, const std::string&) {
+            if (stage == platform::TrashMoveStage::beforeOpeningFolder) {
+                fs::rename(cache("app"), cache("app.away"));
+                fs::create_directory_symlink(home_.path() + "/Documents", cache("app"));
+            }
+        });
+    const auto report = run(plan, RemovalMode::trash);
+    const auto& outcome = outcomeFor(report, "app/data");
+    EXPECT_EQ(outcome.kind, Kind::identityMismatch);
+    EXPECT_EQ(outcome.estimatedRemovedBytes, 0);
+    EXPECT_EQ(testing::readFile(home_.path() + "/Documents/data/thesis.tex"), "mine");
+    EXPECT_TRUE(exists("app.away/data/a.cache"));
+    EXPECT_FALSE(fs::exists(platform::homeTrash().files + "/data"));
+    // Attempted, so journaled, and closed as the mismatch it was.
+    const auto journaled = events();
+    ASSERT_GE(journaled.size(), 2u);
+    EXPECT_EQ(journaled[journaled.size() - 2].outcomeKind,
+              std::optional<std::string>("identityMismatch"));
 }
 
 TEST_F(JunkRemovalExecutorTest, ALinkThatNowLeadsOutsideFailsTheRecheckWithoutAnEvent) {
