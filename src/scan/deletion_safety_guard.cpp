@@ -56,6 +56,19 @@ std::optional<std::string> temporaryCacheName(std::string_view standardized) {
     return std::nullopt;
 }
 
+// A Trash itself, or its "files" or "info" folder: what lies in a Trash may go, the
+// Trash stays. Only a path the platform counts as in a Trash needs the volume's Trash.
+bool isTrashFolderItself(const std::string& standardized) {
+    const auto isLayout = [&](const platform::TrashLocation& trash) {
+        return standardized == trash.folder || standardized == trash.files ||
+               standardized == trash.info;
+    };
+    if (isLayout(platform::homeTrash()))
+        return true;
+    return platform::isInTrash(standardized) &&
+           isLayout(platform::volumeTrash(platform::volumeTopOf(standardized)));
+}
+
 // The forms a refusal is tried on: as written, and composed, so a protected name
 // written in the other normalisation form is refused as well.
 std::vector<std::string> refusalForms(const std::string& standardized,
@@ -130,6 +143,10 @@ bool DeletionSafetyGuard::isInsideAllowedDeletionRoot(std::string_view path) {
         systemEntry("/private/var/folders"),
         systemEntry("/var/folders"),
     };
+    // A root itself stays: removed whole it would take everything of everyone below it,
+    // and the folder itself, which other software expects to be there.
+    if (std::find(roots.begin(), roots.end(), p) != roots.end() || isTrashFolderItself(p))
+        return false;
     if (isAtOrBelowAny(p, roots))
         return true;
 

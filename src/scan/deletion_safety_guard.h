@@ -27,8 +27,9 @@ class DeletionSafetyGuard {
     static bool isTrashPath(std::string_view path);
     // The symbol-cache and App Store cache folders, also in per-user temporary folders.
     static bool isAllowedSystemCache(std::string_view path);
-    // Below an allowed deletion root, or one of the further allowed cases, and neither
-    // at or below a never-deletable folder nor holding one.
+    // Below an allowed deletion root (never the root itself, nor a Trash's own
+    // folders), or one of the further allowed cases, and neither at or below a
+    // never-deletable folder nor holding one.
     static bool isInsideAllowedDeletionRoot(std::string_view path);
 
     // The protection half of the boundary verdict: no protected content, no protected

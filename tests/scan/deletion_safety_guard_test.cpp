@@ -72,6 +72,8 @@ class DeletionSafetyGuardTest : public ::testing::Test {
         fs::create_symlink(h() + "/Documents", h() + "/Library/Caches/docs-link");
         fs::create_symlink(h(), h() + "/Library/Caches/home-link");
         fs::create_symlink(h() + "/Library/Logs", h() + "/Library/Caches/logs-link");
+        home_.dir().mkdir("Library/Logs/app");
+        fs::create_symlink(h() + "/Library/Logs/app", h() + "/Library/Caches/app-logs-link");
         fs::create_symlink(h() + "/Library/Caches", h() + "/outside-link");
         root_.dir().mkdir("Library/LaunchAgents");
         root_.dir().mkdir("private/var/db");
@@ -120,6 +122,8 @@ TEST_F(DeletionSafetyGuardTest, RefusesPathTricks) {
         h() + "/Library/Caches/projects-link/App/build",
         // A path through a link that leads nowhere: it could lead anywhere later.
         h() + "/Library/Caches/dangling/x",
+        // A link whose target is an allowed root itself.
+        h() + "/Library/Caches/logs-link",
         // A widened entry: only the named build-tool folders are allowed.
         h() + "/.gradle",
         h() + "/.gradle/daemonX",
@@ -171,10 +175,9 @@ TEST_F(DeletionSafetyGuardTest, RefusesPathTricks) {
 TEST_F(DeletionSafetyGuardTest, AllowsTheAllowedArea) {
     const std::string allowed[] = {
         h() + "/Library/Caches/com.example/data",
-        h() + "/Library/Caches",
-        h() + "/Library/Caches/",
+        h() + "/Library/Caches/com.example",
         h() + "/Library/Caches/com.example/./data",
-        h() + "/Library/Caches/logs-link",  // both forms lie in allowed roots
+        h() + "/Library/Caches/app-logs-link",  // both forms lie in allowed roots
         h() + "/Library/Containers/com.other.app/Data/Library/Caches/x",
         h() + "/Library/Logs/x.log",
         h() + "/Library/Developer/Xcode/DerivedData/App-abc",
@@ -184,13 +187,12 @@ TEST_F(DeletionSafetyGuardTest, AllowsTheAllowedArea) {
         h() + "/Library/Caches/Mail/x",
         h() + "/Library/Caches/dangling",  // the link alone is removed
         h() + "/.gradle/daemon",
-        r() + "/var/folders",
+        r() + "/var/folders/ab",
         r() + "/Library/Caches/com.example",
         r() + "/Library/LaunchAgents/com.example.agent.plist",
         h() + "/Library/LaunchAgents/com.example.agent.plist",
         r() + "/Library/LaunchDaemons/com.example.daemon.plist",
         r() + "/Library/StartupItems/Tool",
-        trash(),
         trash() + "/files/x",
         trash() + "/info/x.trashinfo",
         trash() + "/files/Old.photoslibrary/database",
@@ -208,6 +210,39 @@ TEST_F(DeletionSafetyGuardTest, AllowsTheAllowedArea) {
     };
     for (const std::string& path : allowed)
         EXPECT_TRUE(safe(path)) << path;
+}
+
+TEST_F(DeletionSafetyGuardTest, AnAllowedRootStaysWhileWhatLiesBelowItMayGo) {
+    const std::string roots[] = {
+        trash(),
+        trash() + "/files",
+        trash() + "/info",
+        volumeTrash(),
+        volumeTrash() + "/files",
+        volumeTrash() + "/info",
+        h() + "/Library/Caches",
+        h() + "/Library/Containers",
+        h() + "/Library/Group Containers",
+        h() + "/Library/Logs",
+        h() + "/Library/Application Support",
+        h() + "/Library/Developer",
+        h() + "/Library/Mail Downloads",
+        h() + "/Library/Saved Application State",
+        h() + "/Library/WebKit",
+        r() + "/Library/Caches",
+        r() + "/Library/Logs",
+        r() + "/private/var/folders",
+        r() + "/var/folders",
+    };
+    for (const std::string& root : roots) {
+        fs::create_directories(root);
+        EXPECT_FALSE(DeletionSafetyGuard::isInsideAllowedDeletionRoot(root)) << root;
+        EXPECT_FALSE(DeletionSafetyGuard::isInsideAllowedDeletionRoot(root + "/")) << root;
+        EXPECT_FALSE(DeletionSafetyGuard::isInsideAllowedDeletionRoot(root + "/x/..")) << root;
+        EXPECT_FALSE(safe(root)) << root;
+        EXPECT_TRUE(DeletionSafetyGuard::isInsideAllowedDeletionRoot(root + "/item")) << root;
+        EXPECT_TRUE(safe(root + "/item")) << root;
+    }
 }
 
 TEST_F(DeletionSafetyGuardTest, NameInTheOtherNormalisationFormIsNoWayAround) {
