@@ -12,10 +12,29 @@ namespace brivane {
 
 namespace {
 
+bool isSeparator(char c) {
+    return c == ' ' || c == '-' || c == '.' || c == '_';
+}
+
 std::string normalized(std::string_view text) {
     std::string lowered = platform::lowercased(text);
-    std::erase_if(lowered, [](char c) { return c == ' ' || c == '-' || c == '.' || c == '_'; });
+    std::erase_if(lowered, isSeparator);
     return lowered;
+}
+
+// The lower-cased stem names the application the key stands for: the key's letters
+// (separators in the stem passed over) make the whole stem, or are followed by a
+// version or a separator. "Foo-2.1" and "foo_setup" are Foo's; "Foobar-2.0" is not.
+bool stemNamesKey(std::string_view stem, std::string_view key) {
+    std::size_t at = 0;
+    for (const char wanted : key) {
+        while (at < stem.size() && isSeparator(stem[at]))
+            ++at;
+        if (at == stem.size() || stem[at] != wanted)
+            return false;
+        ++at;
+    }
+    return at == stem.size() || isSeparator(stem[at]) || (stem[at] >= '0' && stem[at] <= '9');
 }
 
 }  // namespace
@@ -48,9 +67,10 @@ std::vector<AppResource> DownloadsFetcher::fetch(const ApplicationModel& applica
         const platform::FileURL url(entry.path);
         if (!installerExtensions().contains(platform::lowercased(url.pathExtension())))
             continue;
-        const std::string stem = normalized(url.deletingPathExtension().lastPathComponent());
+        const std::string stem =
+            platform::lowercased(url.deletingPathExtension().lastPathComponent());
         if (std::none_of(keys.begin(), keys.end(),
-                         [&](const std::string& key) { return stem.starts_with(key); })) {
+                         [&](const std::string& key) { return stemNamesKey(stem, key); })) {
             continue;
         }
         const std::int64_t size = allocatedFileSize(url);

@@ -1,4 +1,6 @@
-// Installer images and packages in Downloads named like the application.
+// Installer images and packages in Downloads named like the application: its name,
+// then nothing, a version or a separator, so another application whose name merely
+// begins the same way keeps its installers.
 #pragma once
 
 #include <set>

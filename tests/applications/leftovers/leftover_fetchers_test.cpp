@@ -258,14 +258,28 @@ TEST_F(LeftoverFetchersTest, SizesAndProgressAsFound) {
 }
 
 TEST_F(LeftoverFetchersTest, DownloadsMatchInstallersByNamePrefixOnly) {
+    // Another application's installers whose names only begin with Foo's.
+    user_.file("Downloads/Foobar-2.0.dmg").size(20);
+    user_.file("Downloads/FooBar.pkg").size(20);
+    user_.file("Downloads/Foo.dmg").size(20);
+    user_.file("Downloads/Foo2.dmg").size(20);
+    user_.file("Downloads/Foo Installer.pkg").size(20);
     const FetcherContext ctx = context({foo_});
     std::vector<Found> found = fetch(DownloadsFetcher("downloads"), foo_, ctx);
     std::sort(found.begin(), found.end(),
               [](const Found& a, const Found& b) { return a.path < b.path; });
-    EXPECT_EQ(found,
-              (std::vector<Found>{
-                  {"~/Downloads/Foo-2.1.dmg", Kind::savedDownload, Group::other, kFts, false},
-                  {"~/Downloads/foo_setup.PKG", Kind::savedDownload, Group::other, kFts, false}}));
+    const auto download = [](const std::string& name) {
+        return Found{"~/Downloads/" + name, Kind::savedDownload, Group::other, kFts, false};
+    };
+    EXPECT_EQ(found, (std::vector<Found>{download("Foo Installer.pkg"), download("Foo-2.1.dmg"),
+                                         download("Foo.dmg"), download("Foo2.dmg"),
+                                         download("foo_setup.PKG")}));
+    // A name of several words matches as written in the installer's name.
+    const ApplicationModel spaced = app("com.example.bar", "Visual Notes");
+    user_.file("Downloads/Visual Notes-1.4.dmg").size(20);
+    user_.file("Downloads/VisualNotesPro.dmg").size(20);
+    std::vector<Found> spacedFound = fetch(DownloadsFetcher("downloads"), spaced, ctx);
+    EXPECT_EQ(spacedFound, (std::vector<Found>{download("Visual Notes-1.4.dmg")}));
     ApplicationModel store = foo_;
     store.isFromAppStore = true;
     EXPECT_TRUE(DownloadsFetcher("downloads").fetch(store, ctx).empty());
