@@ -204,15 +204,31 @@ struct ProtectionVerdict {
     std::string resolved;
 };
 
-ProtectionVerdict protectionVerdict(const platform::FileURL& url, const KnowledgeBase& knowledge) {
+// The entry's resolved form: every link resolved, or, for an entry that is acted on as
+// itself (a link moved as the link), those of its folder only.
+std::optional<std::string> resolvedForm(const platform::FileURL& url, bool followFinalLink) {
+    if (followFinalLink) {
+        const std::optional<platform::FileURL> resolved = url.resolvingSymlinksInPathStrictly();
+        return resolved ? std::optional(resolved->path()) : std::nullopt;
+    }
+    const platform::FileURL standardized(platform::standardizePath(url.path()));
+    const std::optional<platform::FileURL> folder =
+        standardized.deletingLastPathComponent().resolvingSymlinksInPathStrictly();
+    if (!folder)
+        return std::nullopt;
+    return folder->appendingPathComponent(standardized.lastPathComponent()).path();
+}
+
+ProtectionVerdict protectionVerdict(const platform::FileURL& url, const KnowledgeBase& knowledge,
+                                    bool followFinalLink = true) {
     ProtectionVerdict verdict;
     verdict.standardized = platform::standardizePath(url.path());
     // A path that cannot be resolved (a link too long to follow, a loop, a link on the
     // way that leads nowhere) could lead anywhere once removed: it is not safe.
-    const std::optional<platform::FileURL> resolvedURL = url.resolvingSymlinksInPathStrictly();
-    if (!resolvedURL)
+    const std::optional<std::string> resolved = resolvedForm(url, followFinalLink);
+    if (!resolved)
         return verdict;
-    verdict.resolved = resolvedURL->path();
+    verdict.resolved = *resolved;
 
     for (const std::string& form : refusalForms(verdict.standardized, verdict.resolved)) {
         if (DeletionSafetyGuard::isTrashPath(form))
@@ -239,6 +255,11 @@ ProtectionVerdict protectionVerdict(const platform::FileURL& url, const Knowledg
 bool DeletionSafetyGuard::isFreeOfProtectedContent(const platform::FileURL& url,
                                                    const KnowledgeBase& knowledge) {
     return !protectionVerdict(url, knowledge).refused;
+}
+
+bool DeletionSafetyGuard::isLinkFreeOfProtectedContent(const platform::FileURL& url,
+                                                       const KnowledgeBase& knowledge) {
+    return !protectionVerdict(url, knowledge, false).refused;
 }
 
 bool DeletionSafetyGuard::isWithinSafeBoundary(const platform::FileURL& url,

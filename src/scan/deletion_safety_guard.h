@@ -39,6 +39,11 @@ class DeletionSafetyGuard {
     // whose links cannot be resolved is refused.
     static bool isFreeOfProtectedContent(const platform::FileURL& url,
                                          const KnowledgeBase& knowledge);
+    // The same for a symbolic link that is moved or removed as the link: it is judged
+    // where it lies (the links of its folder resolved), never where it points, since
+    // its target is not touched.
+    static bool isLinkFreeOfProtectedContent(const platform::FileURL& url,
+                                             const KnowledgeBase& knowledge);
 
     // The full boundary verdict, with the shared knowledge base. A path whose links
     // cannot be resolved is refused.

@@ -245,6 +245,22 @@ TEST_F(DeletionSafetyGuardTest, AnAllowedRootStaysWhileWhatLiesBelowItMayGo) {
     }
 }
 
+TEST_F(DeletionSafetyGuardTest, ALinkMovedAsItselfIsJudgedWhereItLies) {
+    const auto wholly = [&](const std::string& path) {
+        return DeletionSafetyGuard::isFreeOfProtectedContent(FileURL(path), *knowledge_);
+    };
+    const auto asLink = [&](const std::string& path) {
+        return DeletionSafetyGuard::isLinkFreeOfProtectedContent(FileURL(path), *knowledge_);
+    };
+    // Where it points is not touched when only the link goes.
+    EXPECT_FALSE(wholly(h() + "/Library/Caches/docs-link"));
+    EXPECT_TRUE(asLink(h() + "/Library/Caches/docs-link"));
+    // Its folder is still judged with its links resolved.
+    fs::create_symlink(h() + "/Library/Caches", h() + "/Documents/to-caches");
+    EXPECT_FALSE(asLink(h() + "/Documents/to-caches"));
+    EXPECT_FALSE(asLink(h() + "/Library/Caches/home-link/Documents/to-caches"));
+}
+
 TEST_F(DeletionSafetyGuardTest, NameInTheOtherNormalisationFormIsNoWayAround) {
     // The file system keeps names as written: the two forms are two folders.
     const std::string composed = h() + "/Zo\u00eb";

@@ -24,11 +24,11 @@ using Result = UninstallationOutcome::ResourceResult;
 
 enum class Presence { present, absent, unknown };
 
-// Links followed, as the file manager's existence test does: a dangling link is absent.
-// Only "no such file" means absent; any other failure leaves the question open.
-Presence presenceOf(const std::string& path, int& error) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) == 0)
+// The entry itself, links not followed: a link is moved as the link, so one that leads
+// nowhere is still there to move. Only "no such file" means absent; any other failure
+// leaves the question open. `status` receives the entry as found.
+Presence presenceOf(const std::string& path, int& error, struct stat& status) {
+    if (::lstat(path.c_str(), &status) == 0)
         return Presence::present;
     error = errno;
     return error == ENOENT ? Presence::absent : Presence::unknown;
@@ -49,7 +49,8 @@ std::optional<std::string> registrationDetail(AppResource::Kind kind) {
 
 }  // namespace
 
-UninstallationOutcome UserSpaceFileRemover::remove(const AppResource& resource) const {
+UninstallationOutcome UserSpaceFileRemover::remove(
+    const AppResource& resource, const std::optional<platform::ExpectedEntry>& checked) const {
     UninstallationOutcome outcome{resource, Result::removed(), std::nullopt};
     if (resource.requiresPrivilege) {
         outcome.result = Result::requiresPrivilege();
@@ -58,7 +59,8 @@ UninstallationOutcome UserSpaceFileRemover::remove(const AppResource& resource) 
     }
     const std::string path = resource.url.path();
     int error = 0;
-    switch (presenceOf(path, error)) {
+    struct stat status {};
+    switch (presenceOf(path, error, status)) {
         case Presence::absent:
             outcome.detail = "Path no longer exists; treating as already removed.";
             return outcome;
@@ -72,7 +74,7 @@ UninstallationOutcome UserSpaceFileRemover::remove(const AppResource& resource) 
         outcome.detail = "DRY-RUN: validated, not actually trashed.";
         return outcome;
     }
-    const platform::TrashResult moved = platform::moveToTrash(path);
+    const platform::TrashResult moved = platform::moveToTrash(path, checked);
     if (moved.succeeded()) {
         if (!moved.trashedPath.empty())
             outcome.detail = "Moved to: " + moved.trashedPath;
@@ -164,14 +166,21 @@ std::vector<AppResource> UninstallExecutor::selectResources(
 UninstallationOutcome UninstallExecutor::removeOne(const AppResource& resource,
                                                    bool privilegedRetry, bool& existed) const {
     int error = 0;
-    const Presence presence = presenceOf(resource.url.path(), error);
+    struct stat status {};
+    const Presence presence = presenceOf(resource.url.path(), error, status);
     existed = presence == Presence::present;
-    if (presence == Presence::present &&
-        !DeletionSafetyGuard::isFreeOfProtectedContent(resource.url, kb)) {
+    // A link goes to the Trash as the link, so where it points is not what is judged.
+    const bool isLink = existed && S_ISLNK(status.st_mode);
+    if (existed && !(isLink ? DeletionSafetyGuard::isLinkFreeOfProtectedContent(resource.url, kb)
+                            : DeletionSafetyGuard::isFreeOfProtectedContent(resource.url, kb))) {
         return {resource, Result::skippedSoftReject(),
                 "Protected content; left in place by the deletion safety rules."};
     }
-    UninstallationOutcome outcome = userRemover.remove(resource);
+    // The move takes only the entry that was judged here.
+    const std::optional<platform::ExpectedEntry> checked =
+        existed ? std::optional(platform::ExpectedEntry{status.st_dev, status.st_ino})
+                : std::nullopt;
+    UninstallationOutcome outcome = userRemover.remove(resource, checked);
     if (privilegedRetry && outcome.result.kind == Result::Case::requiresPrivilege) {
         if (privilegedClient)
             outcome = privilegedClient->trashResource(resource);

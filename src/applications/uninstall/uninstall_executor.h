@@ -21,14 +21,18 @@
 #include "applications/uninstall/privileged_file_remover_client.h"
 #include "applications/uninstall/process_terminator.h"
 #include "applications/uninstall/uninstallation_outcome.h"
+#include "platform/fs/no_follow_folder.h"
 
 namespace brivane {
 
 class KnowledgeBase;
 
-// Trashes one resource as the logged-in user.
+// Trashes one resource as the logged-in user; with `checked`, only while the entry is
+// still the file that was checked.
 struct UserSpaceFileRemover {
-    UninstallationOutcome remove(const AppResource& resource) const;
+    UninstallationOutcome remove(
+        const AppResource& resource,
+        const std::optional<platform::ExpectedEntry>& checked = std::nullopt) const;
 };
 
 // Which installed applications declare which application group, so a group container

@@ -10,6 +10,7 @@
 #include "applications/uninstall/off_main_thread.h"
 #include "helper/daemon/privileged_helper_daemon.h"
 #include "platform/core/bundle.h"
+#include "platform/fs/trash.h"
 #include "platform/ipc_test_support.h"
 #include "scan/execution_mode.h"
 #include "scan/knowledge_base.h"
@@ -234,13 +235,58 @@ TEST_F(UninstallExecutorTest, DryRunLeavesTheTreeAsItWasAndQuitsNothing) {
         EXPECT_EQ(source_->lists, 0);
         EXPECT_EQ(helperCalls, 0);
         ASSERT_EQ(report.outcomes.size(), 7u);
-        for (const std::size_t i : {0u, 1u, 3u, 4u, 6u}) {
+        // The dangling link is there to move as well.
+        for (const std::size_t i : {0u, 1u, 3u, 4u, 5u, 6u}) {
             EXPECT_EQ(report.outcomes[i].result, Result::removed()) << i;
             EXPECT_EQ(report.outcomes[i].detail, "DRY-RUN: validated, not actually trashed.") << i;
         }
-        // The dangling link was gone already: it frees nothing.
-        EXPECT_EQ(report.outcomes[5].detail, "Path no longer exists; treating as already removed.");
-        EXPECT_EQ(report.bytesReclaimed, 4096 + 5 + 2000 + 5 + 1000);
+        EXPECT_EQ(report.bytesReclaimed, 4096 + 5 + 2000 + 5 + 77 + 1000);
+    });
+}
+
+TEST_F(UninstallExecutorTest, LinksAreMovedAsLinksWhereverTheyLead) {
+    testing::offMainThread([&] {
+        home_.file("Documents/thesis.tex").contents("mine");
+        home_.symlink("Library/Caches/dangling", "/nonexistent/target");
+        home_.symlink("Library/Logs/com.example.fixture", home_.path("Documents"));
+        app_.resources = {
+            resource(home_.path("Library/Caches/dangling"), Kind::cache, 0),
+            resource(home_.path("Library/Logs/com.example.fixture"), Kind::log, 0),
+        };
+        const UninstallationReport report =
+            executor().run(app_, UninstallationIntent::uninstall(), {bundle_});
+        ASSERT_EQ(report.outcomes.size(), 2u);
+        for (const UninstallationOutcome& outcome : report.outcomes) {
+            const std::string path = outcome.resource.url.path();
+            EXPECT_EQ(outcome.result, Result::removed()) << path;
+            ASSERT_TRUE(outcome.detail) << path;
+            ASSERT_TRUE(outcome.detail->starts_with("Moved to: ")) << *outcome.detail;
+            EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << path;
+            EXPECT_TRUE(fs::is_symlink(outcome.detail->substr(std::string("Moved to: ").size())))
+                << path;
+        }
+        EXPECT_EQ(testing::readFile(home_.path("Documents/thesis.tex")), "mine");
+    });
+}
+
+TEST_F(UninstallExecutorTest, ALeftoverReplacedAfterItsCheckStays) {
+    testing::offMainThread([&] {
+        const std::string cache = home_.path("Library/Caches/com.example.fixture");
+        home_.file("Library/Caches/other/data").contents("someone else's");
+        app_.resources = {resource(cache, Kind::cache, 4096)};
+        const platform::ScopedTrashMoveHook hook(
+            [&](platform::TrashMoveStage stage, const std::string&) {
+                if (stage == platform::TrashMoveStage::beforeOpeningFolder) {
+                    fs::remove_all(cache);
+                    fs::rename(home_.path("Library/Caches/other"), cache);
+                }
+            });
+        const UninstallationReport report =
+            executor().run(app_, UninstallationIntent::uninstall(), {bundle_});
+        ASSERT_EQ(report.outcomes.size(), 1u);
+        EXPECT_EQ(report.outcomes[0].result.kind, Result::Case::failed);
+        EXPECT_EQ(report.bytesReclaimed, 0);
+        EXPECT_EQ(testing::readFile(cache + "/data"), "someone else's");
     });
 }
 
