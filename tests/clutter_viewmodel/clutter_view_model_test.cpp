@@ -179,9 +179,9 @@ struct CleanupFixture : ::testing::Test {
     void SetUp() override {
         ClutterViewModel::Dependencies deps;
         deps.scheduler = scheduler;
-        deps.moveToTrash = [this](const std::string& path) {
+        deps.moveToTrash = [this](const std::string& path, const platform::ExpectedEntry& checked) {
             moved.push_back(path);
-            return platform::moveToTrash(path);
+            return platform::moveToTrash(path, checked);
         };
         vm = ClutterViewModel::make(std::move(deps));
     }
@@ -350,7 +350,9 @@ TEST_F(CleanupFixture, AFileOfAnotherSizeThanScannedIsRefused) {
     auto grown = file("grown.zip", "now longer than it was");
     const auto identity = readClutterFileIdentity(grown.url);
     ASSERT_TRUE(identity);
-    const auto mover = [](const std::string&) { return platform::TrashResult{}; };
+    const auto mover = [](const std::string&, const platform::ExpectedEntry&) {
+        return platform::TrashResult{};
+    };
     const platform::FileURL scope(home.path());
     grown.size = identity->byteSize;  // a scan that measured the length
     EXPECT_TRUE(trashClutterItem(grown, identity, scope, mover).success);
@@ -360,21 +362,41 @@ TEST_F(CleanupFixture, AFileOfAnotherSizeThanScannedIsRefused) {
     EXPECT_EQ(outcome.error, "The file changed since the scan and was left in place.");
 }
 
+TEST_F(CleanupFixture, AFileReplacedAfterTheRecheckIsNotMoved) {
+    const auto checked = file("report.zip", "the scanned one");
+    const auto identity = readClutterFileIdentity(checked.url);
+    // Replaced once every check of the clean has passed, as the move begins.
+    const platform::ScopedTrashMoveHook hook(
+        [&](platform::TrashMoveStage stage, const std::string&) {
+            if (stage == platform::TrashMoveStage::beforeOpeningFolder) {
+                home.dir().write("Downloads/.other", "the user's new one");
+                std::filesystem::rename(home.path() + "/Downloads/.other", checked.url.path());
+            }
+        });
+    const auto outcome =
+        trashClutterItem(checked, identity, platform::FileURL(home.path()),
+                         [](const std::string& path, const platform::ExpectedEntry& expected) {
+                             return platform::moveToTrash(path, expected);
+                         });
+    EXPECT_FALSE(outcome.success);
+    EXPECT_EQ(testing::readFile(checked.url.path()), "the user's new one");
+}
+
 TEST_F(CleanupFixture, AFileOutsideTheScannedFolderIsRefused) {
     const auto inside = file("inside.zip");
     load({inside});
     const std::optional<ClutterFileIdentity> identity = readClutterFileIdentity(inside.url);
-    const auto outcome =
-        trashClutterItem(inside, identity, platform::FileURL(home.path() + "/Documents"),
-                         [](const std::string&) -> platform::TrashResult {
-                             ADD_FAILURE() << "must not move";
-                             return {};
-                         });
+    const auto outcome = trashClutterItem(
+        inside, identity, platform::FileURL(home.path() + "/Documents"),
+        [](const std::string&, const platform::ExpectedEntry&) -> platform::TrashResult {
+            ADD_FAILURE() << "must not move";
+            return {};
+        });
     EXPECT_FALSE(outcome.success);
     EXPECT_TRUE(std::filesystem::exists(inside.url.path()));
-    const auto inScope =
-        trashClutterItem(inside, identity, platform::FileURL(home.path()),
-                         [](const std::string&) { return platform::TrashResult{}; });
+    const auto inScope = trashClutterItem(
+        inside, identity, platform::FileURL(home.path()),
+        [](const std::string&, const platform::ExpectedEntry&) { return platform::TrashResult{}; });
     EXPECT_TRUE(inScope.success);
 }
 

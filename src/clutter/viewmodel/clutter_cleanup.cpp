@@ -91,7 +91,9 @@ ClutterCleanupPresentation::Outcome trashClutterItem(
         return outcome;
     }
     try {
-        const platform::TrashResult result = mover(item.url.path());
+        // The move itself takes the file only while it is still the one checked here.
+        const platform::TrashResult result =
+            mover(item.url.path(), platform::ExpectedEntry{expected->device, expected->inode});
         if (result.succeeded()) {
             outcome.success = true;
         } else {

@@ -79,7 +79,9 @@ struct ClutterFileIdentity {
 // The identity of the item at its path, links not followed; none when it cannot be read.
 std::optional<ClutterFileIdentity> readClutterFileIdentity(const platform::FileURL& url);
 
-using ClutterTrashMover = std::function<platform::TrashResult(const std::string& path)>;
+// Moves the file at the path to the Trash while it is still the entry `checked`.
+using ClutterTrashMover = std::function<platform::TrashResult(
+    const std::string& path, const platform::ExpectedEntry& checked)>;
 
 // Moves one finding to the Trash, from any thread; never throws. Refuses protected
 // content, and (before a dry run reports success or a move happens) anything that is

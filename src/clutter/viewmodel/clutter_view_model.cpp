@@ -21,7 +21,9 @@ ClutterViewModel::ScanRunner defaultScanRunner() {
 }
 
 ClutterTrashMover defaultTrashMover() {
-    return [](const std::string& path) { return platform::moveToTrash(path); };
+    return [](const std::string& path, const platform::ExpectedEntry& checked) {
+        return platform::moveToTrash(path, checked);
+    };
 }
 
 }  // namespace
@@ -450,35 +452,36 @@ void ClutterViewModel::cleanupNextItem(const std::shared_ptr<CleanupRun>& run) {
     vm.notify(Property::cleanupPresentation);
     // The worker hands its hold on the run to the main thread, so the view model the run
     // holds is never let go on the worker.
-    run->scheduler->postBackground(platform::QualityOfService::userInitiated, [run, index]() mutable {
-        auto outcome =
-            trashClutterItem(run->items[index], run->identities[index], run->scopeRoot, run->mover);
-        const auto scheduler = run->scheduler;
-        scheduler->postMain([run = std::move(run), index, outcome = std::move(outcome)] {
-            ClutterViewModel& vm = *run->vm;
-            if (!vm.cleanupPresentation_)
-                return;  // cleared while the item was in flight: the run ends here
-            vm.cleanupPresentation_->outcomes.push_back(outcome);
-            vm.cleanupOutcomeRows_.append(outcome);
-            vm.notify(Property::cleanupPresentation);
-            ++vm.cleanupPresentation_->processedItems;
-            vm.notify(Property::cleanupPresentation);
-            const ClutterFileItem& item = run->items[index];
-            if (outcome.success) {
-                run->bytes += item.size;
-                vm.cleanupPresentation_->processedBytes = run->bytes;
+    run->scheduler->postBackground(
+        platform::QualityOfService::userInitiated, [run, index]() mutable {
+            auto outcome = trashClutterItem(run->items[index], run->identities[index],
+                                            run->scopeRoot, run->mover);
+            const auto scheduler = run->scheduler;
+            scheduler->postMain([run = std::move(run), index, outcome = std::move(outcome)] {
+                ClutterViewModel& vm = *run->vm;
+                if (!vm.cleanupPresentation_)
+                    return;  // cleared while the item was in flight: the run ends here
+                vm.cleanupPresentation_->outcomes.push_back(outcome);
+                vm.cleanupOutcomeRows_.append(outcome);
                 vm.notify(Property::cleanupPresentation);
-                run->removed.push_back(item.url);
-            }
-            run->next = index + 1;
-            vm.cleanupPresentation_->currentItemName =
-                run->next < run->items.size()
-                    ? std::optional<std::string>(run->items[run->next].url.lastPathComponent())
-                    : std::nullopt;
-            vm.notify(Property::cleanupPresentation);
-            cleanupNextItem(run);
+                ++vm.cleanupPresentation_->processedItems;
+                vm.notify(Property::cleanupPresentation);
+                const ClutterFileItem& item = run->items[index];
+                if (outcome.success) {
+                    run->bytes += item.size;
+                    vm.cleanupPresentation_->processedBytes = run->bytes;
+                    vm.notify(Property::cleanupPresentation);
+                    run->removed.push_back(item.url);
+                }
+                run->next = index + 1;
+                vm.cleanupPresentation_->currentItemName =
+                    run->next < run->items.size()
+                        ? std::optional<std::string>(run->items[run->next].url.lastPathComponent())
+                        : std::nullopt;
+                vm.notify(Property::cleanupPresentation);
+                cleanupNextItem(run);
+            });
         });
-    });
 }
 
 void ClutterViewModel::cleanupFinish(const std::shared_ptr<CleanupRun>& run) {
