@@ -14,6 +14,7 @@
 #include "app/kit/kit_font.h"
 #include "app/kit/overlay_host.h"
 #include "app/kit/painting.h"
+#include "app/kit/spinner.h"
 #include "app/kit/symbols.h"
 #include "app/settings/settings_widgets.h"
 #include "platform/text/localization.h"
@@ -137,7 +138,7 @@ void RunningAppOwnerRow::setStatus(Status status, bool quitEnabled) {
 }
 
 RunningAppCleanupModal::RunningAppCleanupModal(RunningAppPromptActions actions, QWidget* parent)
-    : ModalCardFrame(parent), actions_(std::move(actions)) {
+    : kit::ModalCardFrame(parent), actions_(std::move(actions)) {
     setObjectName(QStringLiteral("runningAppCleanupModal"));
     setFixedWidth(kWidth);
     QWidget* frame = this;
@@ -185,7 +186,7 @@ RunningAppCleanupModal::RunningAppCleanupModal(RunningAppPromptActions actions, 
     auto* progress = new QHBoxLayout(progressFooter_);
     progress->setContentsMargins(0, 0, 0, 0);
     progress->setSpacing(10);
-    progress->addWidget(new Spinner(progressFooter_));
+    progress->addWidget(new kit::Spinner(progressFooter_));
     progress->addWidget(
         textLabel(text("running_apps.quitting_all", "Quitting apps, then cleaning\u2026"), 12,
                   FontWeight::medium, paletteWhite(0.7), progressFooter_));

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/kit/modal_card_frame.h"
 #include "app/settings/running_app_prompt_model.h"
 #include "app/settings/settings_widgets.h"
 
@@ -26,7 +27,7 @@ namespace brivane::settings {
 
 class RunningAppOwnerRow;
 
-class RunningAppCleanupModal : public ModalCardFrame {
+class RunningAppCleanupModal : public kit::ModalCardFrame {
     Q_OBJECT
   public:
     static constexpr int kWidth = 560;
