@@ -112,6 +112,66 @@ TEST(OverlayHost, StacksCardsByZ) {
     EXPECT_EQ(low.parentWidget(), nullptr);  // handed back
 }
 
+TEST(Alert, TheDefaultAndCancelButtonsFollowTheRoles) {
+    using Role = AlertButton::Role;
+    struct Case {
+        std::vector<AlertButton> buttons;
+        int defaultButton;
+        int cancelButton;
+    };
+    const Case cases[] = {
+        {{{"Cancel", Role::cancel}, {"Restart", Role::standard, true}}, 1, 0},
+        {{{"Cancel", Role::cancel}, {"Restart"}}, 1, 0},
+        // A destructive action is never the default unless asked: Return cancels.
+        {{{"Cancel", Role::cancel}, {"Delete", Role::destructive}}, 0, 0},
+        {{{"Delete", Role::destructive}, {"Cancel", Role::cancel}}, 1, 1},
+        {{{"Cancel", Role::cancel}, {"Delete", Role::destructive, true}}, 1, 0},
+        {{{"Keep"}, {"Delete", Role::destructive}}, 0, -1},
+        {{{"OK"}}, 0, 0},
+        {{{"Delete", Role::destructive}}, -1, -1},
+        {{}, -1, -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(alertDefaultButton(c.buttons), c.defaultButton) << c.buttons.size();
+        EXPECT_EQ(alertCancelButton(c.buttons), c.cancelButton) << c.buttons.size();
+    }
+}
+
+TEST(Alert, ReturnPressesTheDefaultAndEscapeTheCancelWhereverTheFocusIs) {
+    testing::application();
+    QWidget window;
+    window.show();
+    using Role = AlertButton::Role;
+    struct Case {
+        std::vector<AlertButton> buttons;
+        Qt::Key key;
+        int chosen;  // -2: still open
+    };
+    const Case cases[] = {
+        {{{"Cancel", Role::cancel}, {"Delete", Role::destructive}}, Qt::Key_Return, 0},
+        {{{"Cancel", Role::cancel}, {"Delete", Role::destructive}}, Qt::Key_Escape, 0},
+        {{{"Cancel", Role::cancel}, {"Restart", Role::standard, true}}, Qt::Key_Return, 1},
+        {{{"Cancel", Role::cancel}, {"Delete", Role::destructive, true}}, Qt::Key_Return, 1},
+        {{{"Delete", Role::destructive}}, Qt::Key_Return, -2},
+        {{{"Delete", Role::destructive}}, Qt::Key_Escape, -2},
+    };
+    for (const auto& c : cases) {
+        int chosen = -2;
+        const auto box =
+            openAlert(&window, {"Title", "Message", c.buttons}, [&](int index) { chosen = index; });
+        QApplication::processEvents();
+        // The focus on the last button (a destructive one in most cases) changes nothing.
+        box->buttons().back()->setFocus();
+        QTest::keyClick(box->buttons().back(), c.key);
+        QApplication::processEvents();
+        EXPECT_EQ(chosen, c.chosen) << c.buttons.size() << " " << c.key;
+        if (!box.isNull()) {
+            box->reject();
+            QApplication::processEvents();
+        }
+    }
+}
+
 TEST(Alert, OpensWithoutANestedLoopAndReportsTheChoice) {
     testing::application();
     QWidget window;

@@ -5,6 +5,7 @@
 #include <QTextDocument>
 
 #include "app/core/manager_style.h"
+#include "app/kit/alert.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/manager_action_bar.h"
@@ -70,6 +71,34 @@ TEST(PlainText, KitLabelsShowATaggedNameAsWritten) {
     EXPECT_EQ(paragraph->lines(400), QStringList{kTagged + QStringLiteral(" <img src=\"a.png\">")});
     EXPECT_GT(inkWidth(*paragraph),
               QFontMetrics(paragraph->font()).horizontalAdvance(kTagged) * 3 / 2);
+}
+
+TEST(PlainText, AnAlertShowsTitleAndMessageAsWritten) {
+    testing::application();
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+    const QString message =
+        QStringLiteral("<a href=\"https://example.invalid\">Open</a> %1").arg(kTagged);
+    const auto box = openAlert(
+        &window,
+        {kTagged.toStdString(), message.toStdString(), {{"Cancel", AlertButton::Role::cancel}}},
+        {});
+    ASSERT_FALSE(box.isNull());
+    QApplication::processEvents();
+    saveArtifact(box->grab().toImage(), "kit_alert_plain_text");
+    QStringList texts;
+    for (auto* label : box->findChildren<QLabel*>()) {
+        if (label->text().isEmpty()) {
+            continue;  // the icon
+        }
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        EXPECT_FALSE(label->openExternalLinks());
+        texts << label->text();
+    }
+    EXPECT_TRUE(texts.contains(kTagged));
+    EXPECT_TRUE(texts.contains(message));
+    box->reject();
 }
 
 TEST(PlainText, ToolTipsShowTheirTextAsWritten) {
