@@ -229,6 +229,7 @@ RunningAppCleanupModal::RunningAppCleanupModal(RunningAppPromptActions actions, 
     };
     auto* cancel = new ModalButton(text("common.cancel", "Cancel"), ModalButton::Kind::secondary,
                                    answerFooter_);
+    cancel_ = cancel;
     cancel->setObjectName(QStringLiteral("cancel"));
     connect(cancel, &QAbstractButton::clicked, this,
             decide(RunningAppPromptDecision::Kind::cancel));
@@ -382,8 +383,17 @@ void RunningAppGateOverlay::setPrompt(const std::optional<RunningAppPromptState>
     showing_ = true;
     if (appearing) {
         disableContent();
-        overlayHost->present(card_,
-                             QColor(0, 0, 0, static_cast<int>(kBackdropOpacity * 255 + 0.5)));
+        // Escape answers as Cancel does. Return has no default here: quitting applications
+        // is not something to do on a stray key, so it presses only the focused button.
+        kit::CardActions keys;
+        keys.cancel = [this] {
+            QAbstractButton* cancel = card_ != nullptr ? card_->cancelButton() : nullptr;
+            if (cancel != nullptr && cancel->isVisibleTo(card_) && cancel->isEnabled()) {
+                cancel->click();
+            }
+        };
+        overlayHost->present(card_, QColor(0, 0, 0, static_cast<int>(kBackdropOpacity * 255 + 0.5)),
+                             0, std::move(keys));
         opacity_->animateTo(1, Animation::easeInOut(kFadeDuration));
     }
 }

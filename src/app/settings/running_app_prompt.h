@@ -46,6 +46,8 @@ class RunningAppCleanupModal : public kit::ModalCardFrame {
     bool listScrolls() const;
     QScrollArea* ownerScrollArea() const { return scroll_; }
     std::vector<RunningAppOwnerRow*> rows() const;
+    // The answer footer's Cancel: Escape presses it while it is on the card.
+    QAbstractButton* cancelButton() const { return cancel_; }
 
   private:
     void rebuildRows();
@@ -60,6 +62,7 @@ class RunningAppCleanupModal : public kit::ModalCardFrame {
     QWidget* answerFooter_ = nullptr;
     QWidget* progressFooter_ = nullptr;
     CheckBox* relaunch_ = nullptr;
+    QAbstractButton* cancel_ = nullptr;
 };
 
 // One owner: its icon, its name as it stands, and its status (the Quit button,
