@@ -85,6 +85,9 @@ TEST(PlainText, AnAlertShowsTitleAndMessageAsWritten) {
         {kTagged.toStdString(), message.toStdString(), {{"Cancel", AlertButton::Role::cancel}}},
         {});
     ASSERT_FALSE(box.isNull());
+    QPalette dark = box->palette();  // the test's light text wants a dark box to be read
+    dark.setColor(QPalette::Window, QColor(40, 36, 52));
+    box->setPalette(dark);
     QApplication::processEvents();
     saveArtifact(box->grab().toImage(), "kit_alert_plain_text");
     QStringList texts;
