@@ -1,5 +1,7 @@
 #include "app/kit/kit_color.h"
 
+#include <QTextDocument>
+
 namespace brivane::kit {
 
 QColor toQColor(const Color& color) {
@@ -13,6 +15,10 @@ QColor hexColor(std::string_view hex, double opacity) {
 
 QColor white(double opacity) {
     return toQColor(paletteWhite(opacity));
+}
+
+QString plainToolTip(const QString& text) {
+    return text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
 }
 
 }  // namespace brivane::kit

@@ -19,4 +19,9 @@ inline QString qtText(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// A tool tip that shows `text` as written. Tool tips guess whether their text is rich, so
+// a name such as "<b>x</b>" would lose its tags: this one is rich text from the start,
+// with the text escaped inside it. Empty stays empty (no tip).
+QString plainToolTip(const QString& text);
+
 }  // namespace brivane::kit

@@ -13,6 +13,7 @@ namespace {
 
 QLabel* summaryLabel(QWidget* parent, const FontStyle& font, const Color& color) {
     auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
     label->setFont(toQFont(font));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, toQColor(color));

@@ -68,6 +68,7 @@ ManagerTopBar::ManagerTopBar(const ManagerStyle& style, const QString& title, QW
     row->setSpacing(0);
     row->addWidget(back_, 0, Qt::AlignVCenter);
     row->addStretch(1);
+    title_->setTextFormat(Qt::PlainText);
     title_->setFont(toQFont(style.titleFont));
     QPalette palette = title_->palette();
     palette.setColor(QPalette::WindowText, toQColor(style.textPrimary));

@@ -1,5 +1,6 @@
 #include "app/kit/overlay_host.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -13,8 +14,8 @@ namespace brivane::kit {
 // passes through to the content underneath.
 class OverlayHost::Layer final : public QWidget {
   public:
-    Layer(OverlayHost* host, QWidget* card, QColor backdrop, int z)
-        : QWidget(host), card(card), backdrop(backdrop), z(z) {
+    Layer(OverlayHost* host, QWidget* card, QColor backdrop, int z, CardActions actions)
+        : QWidget(host), card(card), backdrop(backdrop), z(z), actions(std::move(actions)) {
         setFocusPolicy(Qt::NoFocus);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -24,6 +25,9 @@ class OverlayHost::Layer final : public QWidget {
     QPointer<QWidget> card;
     QColor backdrop;
     int z;
+    CardActions actions;
+    bool cancelled = false;  // Escape has run the cancel action
+    bool defaulted = false;  // Return has run the default action
 
   protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), backdrop); }
@@ -57,7 +61,7 @@ QWidget* OverlayHost::topCard() const {
     return layers_.empty() ? nullptr : layers_.back()->card.data();
 }
 
-void OverlayHost::present(QWidget* card, QColor backdrop, int z) {
+void OverlayHost::present(QWidget* card, QColor backdrop, int z, CardActions actions) {
     if (card == nullptr) {
         return;
     }
@@ -65,7 +69,7 @@ void OverlayHost::present(QWidget* card, QColor backdrop, int z) {
     if (layers_.empty()) {
         qApp->installEventFilter(this);
     }
-    auto* layer = new Layer(this, card, backdrop, z);
+    auto* layer = new Layer(this, card, backdrop, z, std::move(actions));
     // Kept in z order; among equal z the newest is on top.
     const auto at = std::upper_bound(layers_.begin(), layers_.end(), z,
                                      [](int value, const Layer* l) { return value < l->z; });
@@ -147,6 +151,75 @@ void OverlayHost::moveFocus(QWidget* card, bool forward) {
     next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
 }
 
+namespace {
+
+enum class ActionKey { none, escape, enter };
+
+ActionKey actionKey(const QKeyEvent* key) {
+    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        return ActionKey::none;
+    }
+    switch (key->key()) {
+        case Qt::Key_Escape:
+            return ActionKey::escape;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return ActionKey::enter;
+        default:
+            return ActionKey::none;
+    }
+}
+
+// A widget that types Return itself: the line break belongs to the text.
+bool takesReturn(const QWidget* widget) {
+    return widget != nullptr &&
+           (widget->inherits("QPlainTextEdit") || widget->inherits("QTextEdit")) &&
+           !widget->property("readOnly").toBool();
+}
+
+}  // namespace
+
+bool OverlayHost::handleActionKey(Layer* layer, QKeyEvent* key, bool isPress) {
+    const ActionKey which = actionKey(key);
+    if (which == ActionKey::none) {
+        return false;
+    }
+    QWidget* card = layer->card;
+    QWidget* focus = QApplication::focusWidget();
+    const bool focusInCard = isInside(focus, card);
+    std::function<void()> action;
+    bool* once = nullptr;
+    if (which == ActionKey::escape) {
+        action = layer->actions.cancel;
+        once = &layer->cancelled;
+    } else {
+        if (focusInCard && takesReturn(focus)) {
+            return false;
+        }
+        action = layer->actions.defaultAction;
+        once = &layer->defaulted;
+        if (!action) {
+            // No default: Return presses the focused button, as Space does.
+            auto* button = focusInCard ? qobject_cast<QAbstractButton*>(focus) : nullptr;
+            if (button == nullptr) {
+                return !focusInCard;  // the focused widget may want it; the content may not
+            }
+            if (isPress && !key->isAutoRepeat() && button->isEnabled()) {
+                button->click();
+            }
+            return true;
+        }
+    }
+    if (!isPress) {
+        return true;  // the press was ours, so is its release
+    }
+    if (action && !*once && !key->isAutoRepeat() && card != nullptr && card->isEnabled()) {
+        *once = true;
+        action();  // may dismiss the card; the layer goes later
+    }
+    return true;
+}
+
 bool OverlayHost::eventFilter(QObject* watched, QEvent* event) {
     if (watched == content_ && event->type() == QEvent::Resize) {
         arrange();
@@ -164,10 +237,18 @@ bool OverlayHost::eventFilter(QObject* watched, QEvent* event) {
             if (target == nullptr || target->window() != window()) {
                 return false;  // another window's keys
             }
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (event->type() == QEvent::ShortcutOverride) {
+                if (actionKey(key) != ActionKey::none) {
+                    event->accept();  // delivered as a key press, not as a window shortcut
+                    return true;
+                }
+            } else if (handleActionKey(layers_.back(), key, event->type() == QEvent::KeyPress)) {
+                return true;
+            }
             if (!isInside(target, card)) {
                 return true;  // nothing reaches the content while a card is up
             }
-            const auto* key = static_cast<QKeyEvent*>(event);
             if (event->type() == QEvent::KeyPress &&
                 (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
                 moveFocus(card,

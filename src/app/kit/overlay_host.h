@@ -1,14 +1,27 @@
 // Cards shown over a window's content: each on a backdrop that covers the content and
 // takes every mouse, wheel and key event aimed past the card, while keyboard focus stays
 // inside the topmost card (Tab and Shift+Tab go round it). Layers stack by their z value.
+// Escape and Return act on the topmost card only, through the actions it was shown with.
 #pragma once
 
 #include <QColor>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
+
+class QKeyEvent;
 #include <vector>
 
 namespace brivane::kit {
+
+// What the keys do on a card. Escape runs `cancel` and Return (or Enter) runs
+// `defaultAction`, each at most once while the card is shown, and not while the card is
+// disabled. A card without a cancel action ignores Escape; without a default action,
+// Return presses the button that has the focus inside the card, if any.
+struct CardActions {
+    std::function<void()> cancel;
+    std::function<void()> defaultAction;
+};
 
 class OverlayHost : public QWidget {
     Q_OBJECT
@@ -19,8 +32,10 @@ class OverlayHost : public QWidget {
 
     // Shows the card centred over a backdrop of `backdrop` colour. A card already shown
     // moves to its new z value. While shown the card is a child of the host (and goes
-    // with it); dismiss hands it back without a parent.
-    void present(QWidget* card, QColor backdrop = QColor(0, 0, 0, 115), int z = 0);
+    // with it); dismiss hands it back without a parent. Presenting it again renews its
+    // actions.
+    void present(QWidget* card, QColor backdrop = QColor(0, 0, 0, 115), int z = 0,
+                 CardActions actions = {});
     void dismiss(QWidget* card);
     bool isPresenting() const { return !layers_.empty(); }
     QWidget* topCard() const;
@@ -39,6 +54,8 @@ class OverlayHost : public QWidget {
     void keepFocusInTopCard();
     bool isInside(QWidget* widget, QWidget* card) const;
     void moveFocus(QWidget* card, bool forward);
+    // Escape and Return on the top layer; true when the key was taken.
+    bool handleActionKey(Layer* layer, QKeyEvent* key, bool isPress);
 
     QPointer<QWidget> content_;
     std::vector<Layer*> layers_;

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "app/kit/kit_color.h"
 #include "app/kit/symbols.h"
 
 namespace brivane::kit {
@@ -118,7 +119,9 @@ QVariant RowItemModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole:
             return QString::fromStdString(cell.text);
         case Qt::ToolTipRole:
-            return cell.toolTip.empty() ? QVariant() : QString::fromStdString(cell.toolTip);
+            // Paths and names from disk: shown as written, never as rich text.
+            return cell.toolTip.empty() ? QVariant()
+                                        : plainToolTip(QString::fromStdString(cell.toolTip));
         case Qt::CheckStateRole:
             return cell.check ? QVariant(qtCheckState(*cell.check)) : QVariant();
         case Qt::DecorationRole:

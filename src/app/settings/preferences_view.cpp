@@ -329,7 +329,9 @@ void PreferencesView::refreshSheet() {
         sheet_ = new Tier2DiagnosticsPreviewSheet(
             *payload, viewModel_->supportAddress(), [this] { askWhereToSave(); },
             [this] { viewModel_->closeDiagnosticsPreview(); });
-        sheetHost_->present(sheet_, QColor(0, 0, 0, 90), 10);
+        // Escape dismisses the sheet, as "Not now" does.
+        sheetHost_->present(sheet_, QColor(0, 0, 0, 90), 10,
+                            {[this] { viewModel_->closeDiagnosticsPreview(); }, {}});
     }
     if (sheet_ != nullptr) {
         sheet_->setSaveFailure(viewModel_->saveFailure());
@@ -355,7 +357,9 @@ void PreferencesView::askWhereToSave() {
 }
 
 // Out of line: the guarded pointer needs the sheet's whole type.
-Tier2DiagnosticsPreviewSheet* PreferencesView::sheet() const { return sheet_; }
+Tier2DiagnosticsPreviewSheet* PreferencesView::sheet() const {
+    return sheet_;
+}
 
 QWidget* makePreferencesPage(PreferencesPageServices services, QWidget* parent) {
     return new PreferencesView(std::move(services), parent);

@@ -14,6 +14,7 @@
 #include "app/kit/kit_font.h"
 #include "app/kit/overlay_host.h"
 #include "app/kit/painting.h"
+#include "app/kit/spinner.h"
 #include "app/kit/symbols.h"
 #include "app/settings/settings_widgets.h"
 #include "platform/text/localization.h"
@@ -137,7 +138,7 @@ void RunningAppOwnerRow::setStatus(Status status, bool quitEnabled) {
 }
 
 RunningAppCleanupModal::RunningAppCleanupModal(RunningAppPromptActions actions, QWidget* parent)
-    : ModalCardFrame(parent), actions_(std::move(actions)) {
+    : kit::ModalCardFrame(parent), actions_(std::move(actions)) {
     setObjectName(QStringLiteral("runningAppCleanupModal"));
     setFixedWidth(kWidth);
     QWidget* frame = this;
@@ -185,7 +186,7 @@ RunningAppCleanupModal::RunningAppCleanupModal(RunningAppPromptActions actions, 
     auto* progress = new QHBoxLayout(progressFooter_);
     progress->setContentsMargins(0, 0, 0, 0);
     progress->setSpacing(10);
-    progress->addWidget(new Spinner(progressFooter_));
+    progress->addWidget(new kit::Spinner(progressFooter_));
     progress->addWidget(
         textLabel(text("running_apps.quitting_all", "Quitting apps, then cleaning\u2026"), 12,
                   FontWeight::medium, paletteWhite(0.7), progressFooter_));
@@ -228,6 +229,7 @@ RunningAppCleanupModal::RunningAppCleanupModal(RunningAppPromptActions actions, 
     };
     auto* cancel = new ModalButton(text("common.cancel", "Cancel"), ModalButton::Kind::secondary,
                                    answerFooter_);
+    cancel_ = cancel;
     cancel->setObjectName(QStringLiteral("cancel"));
     connect(cancel, &QAbstractButton::clicked, this,
             decide(RunningAppPromptDecision::Kind::cancel));
@@ -381,8 +383,17 @@ void RunningAppGateOverlay::setPrompt(const std::optional<RunningAppPromptState>
     showing_ = true;
     if (appearing) {
         disableContent();
-        overlayHost->present(card_,
-                             QColor(0, 0, 0, static_cast<int>(kBackdropOpacity * 255 + 0.5)));
+        // Escape answers as Cancel does. Return has no default here: quitting applications
+        // is not something to do on a stray key, so it presses only the focused button.
+        kit::CardActions keys;
+        keys.cancel = [this] {
+            QAbstractButton* cancel = card_ != nullptr ? card_->cancelButton() : nullptr;
+            if (cancel != nullptr && cancel->isVisibleTo(card_) && cancel->isEnabled()) {
+                cancel->click();
+            }
+        };
+        overlayHost->present(card_, QColor(0, 0, 0, static_cast<int>(kBackdropOpacity * 255 + 0.5)),
+                             0, std::move(keys));
         opacity_->animateTo(1, Animation::easeInOut(kFadeDuration));
     }
 }

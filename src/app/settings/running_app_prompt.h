@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/kit/modal_card_frame.h"
 #include "app/settings/running_app_prompt_model.h"
 #include "app/settings/settings_widgets.h"
 
@@ -26,7 +27,7 @@ namespace brivane::settings {
 
 class RunningAppOwnerRow;
 
-class RunningAppCleanupModal : public ModalCardFrame {
+class RunningAppCleanupModal : public kit::ModalCardFrame {
     Q_OBJECT
   public:
     static constexpr int kWidth = 560;
@@ -45,6 +46,8 @@ class RunningAppCleanupModal : public ModalCardFrame {
     bool listScrolls() const;
     QScrollArea* ownerScrollArea() const { return scroll_; }
     std::vector<RunningAppOwnerRow*> rows() const;
+    // The answer footer's Cancel: Escape presses it while it is on the card.
+    QAbstractButton* cancelButton() const { return cancel_; }
 
   private:
     void rebuildRows();
@@ -59,6 +62,7 @@ class RunningAppCleanupModal : public ModalCardFrame {
     QWidget* answerFooter_ = nullptr;
     QWidget* progressFooter_ = nullptr;
     CheckBox* relaunch_ = nullptr;
+    QAbstractButton* cancel_ = nullptr;
 };
 
 // One owner: its icon, its name as it stands, and its status (the Quit button,

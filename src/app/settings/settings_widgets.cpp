@@ -5,11 +5,9 @@
 #include <QPainterPath>
 #include <cmath>
 
-#include "app/kit/frame_clock.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/painting.h"
-#include "app/kit/shadow_caster.h"
 #include "app/kit/symbols.h"
 
 namespace brivane::settings {
@@ -261,46 +259,6 @@ void ModalButton::paintEvent(QPaintEvent*) {
     painter.setFont(font());
     painter.setPen(ink);
     painter.drawText(bounds, Qt::AlignCenter, text());
-}
-
-namespace {
-
-constexpr double kModalCornerRadius = 22;
-
-}  // namespace
-
-ModalCardFrame::ModalCardFrame(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_TranslucentBackground);
-    new kit::ShadowCaster(
-        this, [](const QRectF& r) { return kit::continuousRoundedRect(r, kModalCornerRadius); },
-        QColor(0, 0, 0, 89), 30, QPointF(0, 18));
-}
-
-void ModalCardFrame::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds(rect());
-    const QPainterPath shape = kit::continuousRoundedRect(bounds, kModalCornerRadius);
-    kit::paintMaterial(painter, shape, Material::ultraThin, 0.92);
-    kit::strokeContinuousOutline(painter, bounds, kModalCornerRadius, kit::white(0.16));
-}
-
-Spinner::Spinner(QWidget* parent) : QWidget(parent) {
-    setFixedSize(16, 16);
-    kit::FrameClock::shared().subscribe(this, [this](double now) {
-        phase_ = std::fmod(now, 1.0);
-        update();
-    });
-}
-
-void Spinner::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF ring = QRectF(rect()).adjusted(2, 2, -2, -2);
-    painter.setPen(QPen(kit::white(0.2), 2));
-    painter.drawEllipse(ring);
-    painter.setPen(QPen(kit::white(0.85), 2, Qt::SolidLine, Qt::RoundCap));
-    painter.drawArc(ring, static_cast<int>(-phase_ * 360 * 16), 100 * 16);
 }
 
 }  // namespace brivane::settings

@@ -1,7 +1,7 @@
 // The small pieces the preferences page, its cards and the running-application prompt
 // are made of: labels in the screens' fonts and colours, a symbol, the round icon badge,
-// plain text buttons, the switch and the check box, the modal card frame and its two
-// button faces, and a small spinner.
+// plain text buttons, the switch and the check box, and the two faces of the modal cards'
+// buttons. The modal card frame and the spinner are the kit's.
 #pragma once
 
 #include <QAbstractButton>
@@ -113,30 +113,6 @@ class ModalButton : public QAbstractButton {
 
   private:
     Kind kind_;
-};
-
-// The frame of a modal card over the dimmed window: corners of 22 on the translucent
-// material, a white hairline and a deep shadow below. It offers no way to close itself.
-class ModalCardFrame : public QWidget {
-    Q_OBJECT
-  public:
-    explicit ModalCardFrame(QWidget* parent = nullptr);
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-};
-
-// A small indeterminate spinner that turns on the frame clock.
-class Spinner : public QWidget {
-    Q_OBJECT
-  public:
-    explicit Spinner(QWidget* parent = nullptr);
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-
-  private:
-    double phase_ = 0;
 };
 
 }  // namespace brivane::settings

@@ -1,5 +1,7 @@
 #include "app/shell/dashboard_pages.h"
 
+#include <algorithm>
+#include <cmath>
 #include <iterator>
 
 #include "platform/text/localization.h"
@@ -118,6 +120,16 @@ FeatureDashboardContent dashboardContent(AppSidebarItem item) {
          L("app.dashboard.smart_care.capability.system_optimization", "System Optimization")},
     };
     return content;
+}
+
+double dashboardTextColumnWidth(double designedWidth,
+                                const std::vector<double>& capabilityTextWidths) {
+    double width = designedWidth;
+    for (const double text : capabilityTextWidths) {
+        // Whole pixels: a fraction short cuts the last letter.
+        width = std::max(width, kCapabilityTileSize + kCapabilityTextSpacing + std::ceil(text));
+    }
+    return width;
 }
 
 int dashboardPagePosition(AppSidebarItem item) {

@@ -39,6 +39,15 @@ struct FeatureDashboardContent {
 
 FeatureDashboardContent dashboardContent(AppSidebarItem item);
 
+// A capability row: its tile, then the text this far beside it.
+inline constexpr double kCapabilityTileSize = 30;
+inline constexpr double kCapabilityTextSpacing = 14;
+// The text column's width: `designedWidth`, or wider when a capability row would not fit
+// on one line in it. The widths given are the capability texts' in the font they are
+// drawn in, which may be wider than the one the column was measured for.
+double dashboardTextColumnWidth(double designedWidth,
+                                const std::vector<double>& capabilityTextWidths);
+
 // The pager's order; an item not in it counts as position 0.
 inline constexpr AppSidebarItem kDashboardPageOrder[] = {
     AppSidebarItem::smartCare,    AppSidebarItem::systemJunk, AppSidebarItem::performance,

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -110,6 +112,158 @@ TEST(OverlayHost, StacksCardsByZ) {
     EXPECT_EQ(host.topCard(), &low);
     host.dismiss(&low);
     EXPECT_EQ(low.parentWidget(), nullptr);  // handed back
+}
+
+TEST(OverlayHost, EscapeAndReturnActOnTheTopCardOnceEach) {
+    testing::application();
+    Content content;
+    OverlayHost host(&content.window);
+    QLineEdit* first = nullptr;
+    QLineEdit* second = nullptr;
+    std::unique_ptr<QWidget> low(cardWithTwoFields(first, second));
+    QLineEdit* third = nullptr;
+    QLineEdit* fourth = nullptr;
+    std::unique_ptr<QWidget> top(cardWithTwoFields(third, fourth));
+    int lowCancels = 0;
+    int topCancels = 0;
+    int topDefaults = 0;
+    host.present(low.get(), QColor(0, 0, 0, 100), 1, {[&] { ++lowCancels; }, {}});
+    host.present(top.get(), QColor(0, 0, 0, 100), 2,
+                 {[&] { ++topCancels; }, [&] { ++topDefaults; }});
+    QApplication::processEvents();
+    ASSERT_TRUE(top->isAncestorOf(QApplication::focusWidget()));
+
+    // Escape runs the top card's cancel once, however often it is pressed or repeated.
+    QTest::keyClick(third, Qt::Key_Escape);
+    QTest::keyClick(third, Qt::Key_Escape);
+    QKeyEvent repeated(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(third, &repeated);
+    EXPECT_EQ(topCancels, 1);
+    EXPECT_EQ(lowCancels, 0);
+    // Return (and the keypad's Enter) runs its default action once, from any control.
+    QTest::keyClick(fourth, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(third, Qt::Key_Return);
+    EXPECT_EQ(topDefaults, 1);
+    // A key aimed at the content counts for the top card too, and reaches nothing else.
+    QTest::keyClick(content.field, Qt::Key_Escape);
+    EXPECT_EQ(topCancels, 1);
+    EXPECT_EQ(content.field->text(), "");
+
+    // Shown again, the card's keys work again; a disabled card takes them and does nothing.
+    host.present(top.get(), QColor(0, 0, 0, 100), 2,
+                 {[&] { ++topCancels; }, [&] { ++topDefaults; }});
+    top->setEnabled(false);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(topCancels, 1);
+    EXPECT_EQ(lowCancels, 0);
+    top->setEnabled(true);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(topCancels, 2);
+
+    // Gone: the card below is the top one now.
+    host.dismiss(top.get());
+    QApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(lowCancels, 1);
+    EXPECT_EQ(topCancels, 2);
+    host.dismiss(low.get());
+}
+
+TEST(OverlayHost, WithoutActionsEscapeDoesNothingAndReturnPressesTheFocusedButton) {
+    testing::application();
+    Content content;
+    QAction shortcut(&content.window);  // a window-wide Escape must not fire under a card
+    shortcut.setShortcut(Qt::Key_Escape);
+    int shortcuts = 0;
+    QObject::connect(&shortcut, &QAction::triggered, [&] { ++shortcuts; });
+    content.window.addAction(&shortcut);
+    OverlayHost host(&content.window);
+    QWidget card;
+    card.setFixedSize(240, 120);
+    auto* column = new QVBoxLayout(&card);
+    auto* field = new QLineEdit(&card);
+    auto* button = new QPushButton("Go", &card);
+    column->addWidget(field);
+    column->addWidget(button);
+    int clicks = 0;
+    int returns = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    QObject::connect(field, &QLineEdit::returnPressed, [&] { ++returns; });
+    host.present(&card);
+    QApplication::processEvents();
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(shortcuts, 0);
+    EXPECT_TRUE(host.isPresenting());
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(returns, 1);  // the field keeps its own Return
+    EXPECT_EQ(clicks, 0);
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Return);
+    QTest::keyClick(button, Qt::Key_Return);
+    EXPECT_EQ(clicks, 2);  // a press each time, as Space gives
+    host.dismiss(&card);
+}
+
+TEST(Alert, TheDefaultAndCancelButtonsFollowTheRoles) {
+    using Role = AlertButton::Role;
+    struct Case {
+        std::vector<AlertButton> buttons;
+        int defaultButton;
+        int cancelButton;
+    };
+    const Case cases[] = {
+        {{{"Cancel", Role::cancel}, {"Restart", Role::standard, true}}, 1, 0},
+        {{{"Cancel", Role::cancel}, {"Restart"}}, 1, 0},
+        // A destructive action is never the default unless asked: Return cancels.
+        {{{"Cancel", Role::cancel}, {"Delete", Role::destructive}}, 0, 0},
+        {{{"Delete", Role::destructive}, {"Cancel", Role::cancel}}, 1, 1},
+        {{{"Cancel", Role::cancel}, {"Delete", Role::destructive, true}}, 1, 0},
+        {{{"Keep"}, {"Delete", Role::destructive}}, 0, -1},
+        {{{"OK"}}, 0, 0},
+        {{{"Delete", Role::destructive}}, -1, -1},
+        {{}, -1, -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(alertDefaultButton(c.buttons), c.defaultButton) << c.buttons.size();
+        EXPECT_EQ(alertCancelButton(c.buttons), c.cancelButton) << c.buttons.size();
+    }
+}
+
+TEST(Alert, ReturnPressesTheDefaultAndEscapeTheCancelWhereverTheFocusIs) {
+    testing::application();
+    QWidget window;
+    window.show();
+    using Role = AlertButton::Role;
+    struct Case {
+        std::vector<AlertButton> buttons;
+        Qt::Key key;
+        int chosen;  // -2: still open
+    };
+    const Case cases[] = {
+        {{{"Cancel", Role::cancel}, {"Delete", Role::destructive}}, Qt::Key_Return, 0},
+        {{{"Cancel", Role::cancel}, {"Delete", Role::destructive}}, Qt::Key_Escape, 0},
+        {{{"Cancel", Role::cancel}, {"Restart", Role::standard, true}}, Qt::Key_Return, 1},
+        {{{"Cancel", Role::cancel}, {"Delete", Role::destructive, true}}, Qt::Key_Return, 1},
+        {{{"Delete", Role::destructive}}, Qt::Key_Return, -2},
+        {{{"Delete", Role::destructive}}, Qt::Key_Escape, -2},
+    };
+    for (const auto& c : cases) {
+        int chosen = -2;
+        const auto box =
+            openAlert(&window, {"Title", "Message", c.buttons}, [&](int index) { chosen = index; });
+        QApplication::processEvents();
+        // The focus on the last button (a destructive one in most cases) changes nothing.
+        box->buttons().back()->setFocus();
+        QTest::keyClick(box->buttons().back(), c.key);
+        QApplication::processEvents();
+        EXPECT_EQ(chosen, c.chosen) << c.buttons.size() << " " << c.key;
+        if (!box.isNull()) {
+            box->reject();
+            QApplication::processEvents();
+        }
+    }
 }
 
 TEST(Alert, OpensWithoutANestedLoopAndReportsTheChoice) {

@@ -7,6 +7,7 @@
 #include <QTreeView>
 #include <string>
 
+#include "app/kit/kit_color.h"
 #include "kit_test_support.h"
 #include "platform/observe/list_model.h"
 #include "platform/observe/tree_model.h"
@@ -69,7 +70,7 @@ TEST(RowItemModel, FollowsEveryChangeOfTheRowModel) {
     EXPECT_EQ(model.parent(b), cachesIndex);
     EXPECT_EQ(model.rowId(b), caches[1]);
     EXPECT_EQ(model.indexOf(caches[1]), b);
-    EXPECT_EQ(model.data(b, Qt::ToolTipRole).toString(), "about b");
+    EXPECT_EQ(model.data(b, Qt::ToolTipRole).toString(), plainToolTip("about b"));
     EXPECT_EQ(model.data(model.index(1, 1, cachesIndex), RowItemModel::SymbolRole).toString(),
               "doc.fill");
     EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "Kind");

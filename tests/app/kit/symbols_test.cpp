@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <string_view>
+
+#include "app/kit/kit_font.h"
 
 #include "kit_test_support.h"
 
@@ -28,6 +31,7 @@ constexpr std::string_view kScreenSymbols[] = {
     "arrow.right",
     "arrow.triangle.2.circlepath",
     "arrow.up.forward.square",
+    "arrow.up.left.and.down.right.magnifyingglass",
     "arrow.up.right.square",
     "arrow.uturn.backward.circle",
     "bolt.fill",
@@ -132,6 +136,7 @@ constexpr std::string_view kScreenSymbols[] = {
     "shield.lefthalf.filled",
     "shippingbox",
     "shippingbox.fill",
+    "signature",
     "slider.horizontal.3",
     "sparkles",
     "square",
@@ -190,6 +195,49 @@ TEST(Symbols, DrawInTheBrushGivenCentredInTheirBox) {
     EXPECT_NEAR(sumX / lit, 19.5, 2.5);
     EXPECT_NEAR(sumY / lit, 19.5, 2.5);
     EXPECT_EQ(QColor(image.pixel(20, 2)).red(), 0);  // no colour but the brush's
+}
+
+// Every symbol with its name under it, in one picture to be checked by eye: each glyph
+// should read as the name says.
+TEST(Symbols, AllOfThemInOnePicture) {
+    testing::application();
+    const auto names = symbolNames();
+    constexpr int kColumns = 6;
+    constexpr int kCellWidth = 190;
+    constexpr int kCellHeight = 70;
+    const int rows = static_cast<int>((names.size() + kColumns - 1) / kColumns);
+    QImage image(kColumns * kCellWidth, rows * kCellHeight, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(28, 24, 40));
+    {
+        QPainter painter(&image);
+        const QFont caption = systemFont(10);
+        painter.setFont(caption);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const int x = static_cast<int>(i % kColumns) * kCellWidth;
+            const int y = static_cast<int>(i / kColumns) * kCellHeight;
+            const QRectF box(x + kCellWidth / 2.0 - 18, y + 6, 36, 36);
+            paintSymbol(painter, names[i], box, 30, QColor(242, 242, 245));
+            painter.setPen(QColor(190, 190, 200));
+            const QString name =
+                QString::fromUtf8(names[i].data(), static_cast<int>(names[i].size()));
+            painter.drawText(
+                QRectF(x + 2, y + 46, kCellWidth - 4, 20), Qt::AlignCenter,
+                QFontMetricsF(caption).elidedText(name, Qt::ElideMiddle, kCellWidth - 4));
+        }
+    }
+    testing::saveArtifact(image, "kit_symbols_all");
+    // Each cell holds ink: no name drew an empty glyph.
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const int x0 = static_cast<int>(i % kColumns) * kCellWidth + kCellWidth / 2 - 18;
+        const int y0 = static_cast<int>(i / kColumns) * kCellHeight + 6;
+        int lit = 0;
+        for (int y = y0; y < y0 + 36; ++y) {
+            for (int x = x0; x < x0 + 36; ++x) {
+                lit += QColor(image.pixel(x, y)).lightness() > 150 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(lit, 20) << names[i];
+    }
 }
 
 }  // namespace

@@ -231,6 +231,21 @@ TEST_F(PreferencesViewTest, ReviewAndExportPreviewsSavesAndClosesTheSheet) {
     testing::saveArtifact(stage.grab().toImage(), "preferences_diagnostics_empty");
     QTest::mouseClick(page.sheet()->notNowButton(), Qt::LeftButton);
     EXPECT_EQ(page.sheet(), nullptr);
+
+    // Escape closes the sheet as Not now does; every text on the page and sheet is plain.
+    QTest::mouseClick(button(page, "reviewAndExport"), Qt::LeftButton);
+    ASSERT_TRUE(platform::runMainQueueUntil([&] { return page.sheet() != nullptr; }, 10s));
+    QApplication::processEvents();
+    for (QLabel* label : page.findChildren<QLabel*>()) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+    }
+    for (QLabel* label : page.sheet()->findChildren<QLabel*>()) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+    }
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(page.sheet(), nullptr);
+    EXPECT_FALSE(page.sheetHost()->isPresenting());
 }
 
 TEST_F(PreferencesViewTest, TheUpdateCardFollowsTheUpdaterAndWritesTheSwitchThrough) {

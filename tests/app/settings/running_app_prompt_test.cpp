@@ -96,14 +96,30 @@ TEST_F(PromptTest, TheContentIsDisabledAndFocusStaysInTheCard) {
     EXPECT_GE(visited.size(), 6u);  // three Quit buttons, the box and three answers
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     EXPECT_TRUE(card().isAncestorOf(QApplication::focusWidget()));
-    // Neither a click beside the card nor Escape answers or closes it.
+    // A click beside the card neither answers nor closes it.
     QWidget* backdrop = host_->childAt(20, 20);
     ASSERT_NE(backdrop, nullptr);
     QTest::mouseClick(backdrop, Qt::LeftButton, {}, QPoint(20, 20));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_TRUE(decisions_.empty());
     EXPECT_TRUE(overlay_->isShowing());
     EXPECT_TRUE(card().isVisible());
+    // Escape answers as Cancel does, once; the card stays until the gate takes it away.
+    // Return on a focused answer presses it, as Space does: there is no default answer.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_EQ(decisions_.size(), 1u);
+    EXPECT_EQ(decisions_[0].kind, Kind::cancel);
+    EXPECT_TRUE(overlay_->isShowing());
+    button("skip")->setFocus();
+    QTest::keyClick(button("skip"), Qt::Key_Return);
+    ASSERT_EQ(decisions_.size(), 2u);
+    EXPECT_EQ(decisions_[1].kind, Kind::skip);
+    const bool reopen = card().relaunchAfterClean();
+    button("relaunchAfterClean")->setFocus();
+    QTest::keyClick(button("relaunchAfterClean"), Qt::Key_Return);
+    EXPECT_NE(card().relaunchAfterClean(), reopen);  // the box toggles; nothing answers
+    EXPECT_EQ(decisions_.size(), 2u);
+    decisions_.clear();
     // Typing does not reach the field under it.
     QTest::keyClicks(QApplication::focusWidget(), "abc");
     EXPECT_TRUE(field_->text().isEmpty());

@@ -128,5 +128,26 @@ TEST(ShellChrome, SidebarEntriesAndTheirAccents) {
     EXPECT_EQ(permissionGuideStepNumber(2), "2");
 }
 
+TEST(DashboardPages, TheTextColumnWidensOnlyForACapabilityThatWouldNotFit) {
+    struct Case {
+        const char* name;
+        double designed;
+        std::vector<double> texts;
+        double width;
+    };
+    const Case cases[] = {
+        {"all fit", 260, {120, 180.5, 216}, 260},
+        {"no capabilities", 360, {}, 360},
+        // 30 for the tile and 14 between: a 221.3 text takes 44 + 222 = 266.
+        {"one too wide", 260, {150, 221.3, 200}, 266},
+        {"the widest decides", 260, {230, 240}, 284},
+        {"exactly fits", 260, {216}, 260},
+        {"beside an accessory", 360, {300, 320}, 364},
+    };
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(dashboardTextColumnWidth(c.designed, c.texts), c.width) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace brivane::shell

@@ -1,12 +1,16 @@
 #include "app/shell/ui/feature_dashboard_content_view.h"
 
 #include <QBoxLayout>
+#include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <cmath>
+#include <vector>
 
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/painting.h"
+#include "app/kit/paragraph_label.h"
 #include "app/kit/shadow_caster.h"
 #include "app/kit/symbols.h"
 #include "app/shell/feature_module.h"
@@ -20,6 +24,8 @@ namespace {
 
 using kit::qtText;
 using kit::toQColor;
+
+constexpr double kCapabilityFontSize = 16;
 
 // The static illustration of a feature page: the picture with its coloured shadow. The
 // identity its scanning page matches is kept as properties, for the flight between them.
@@ -56,7 +62,7 @@ class CapabilityTile final : public QWidget {
   public:
     CapabilityTile(std::string icon, QColor first, QColor last, QWidget* parent)
         : QWidget(parent), icon_(std::move(icon)), first_(first), last_(last) {
-        setFixedSize(30, 30);
+        setFixedSize(static_cast<int>(kCapabilityTileSize), static_cast<int>(kCapabilityTileSize));
         QColor shadow = last_;
         shadow.setAlphaF(0.26f);
         new kit::ShadowCaster(
@@ -112,9 +118,20 @@ FeatureDashboardContentView::FeatureDashboardContentView(FeatureDashboardContent
     row->addWidget(illustration_, 0, Qt::AlignVCenter);
 
     auto* column = new QWidget(this);
+    // Each capability's text as laid out: the column is made wide enough for the widest.
+    std::vector<QLabel*> capabilityLabels;
+    std::vector<double> capabilityWidths;
+    for (const auto& capability : content_.capabilities) {
+        capabilityLabels.push_back(makeLabel(qtText(capability.text), kCapabilityFontSize,
+                                             FontWeight::semibold, toQColor(primaryTextColor()),
+                                             column));
+        capabilityWidths.push_back(capabilityLabels.back()->sizeHint().width());
+    }
     // The width follows the accessory really shown: the clutter page's scope chooser comes
     // with the clutter screens.
-    column->setFixedWidth(titleAccessory != nullptr ? 360 : 260);
+    const double designedWidth = titleAccessory != nullptr ? 360 : 260;
+    column->setFixedWidth(
+        static_cast<int>(std::ceil(dashboardTextColumnWidth(designedWidth, capabilityWidths))));
     auto* text = new QVBoxLayout(column);
     text->setContentsMargins(0, 0, 0, 0);
     text->setSpacing(0);
@@ -134,11 +151,10 @@ FeatureDashboardContentView::FeatureDashboardContentView(FeatureDashboardContent
     text->addLayout(titleRow);
     text->addSpacing(12);
 
-    auto* subtitle = makeLabel(QStringLiteral("<div style=\"line-height:120%\">%1</div>")
-                                   .arg(qtText(content_.subtitle).toHtmlEscaped()),
-                               16, FontWeight::medium, toQColor(secondaryTextColor()), column);
+    auto* subtitle =
+        new kit::ParagraphLabel(qtText(content_.subtitle), kit::systemFont(16, FontWeight::medium),
+                                toQColor(secondaryTextColor()), 4, column);
     subtitle->setObjectName(QStringLiteral("dashboardSubtitle"));
-    subtitle->setWordWrap(true);
     text->addWidget(subtitle);
     text->addSpacing(36);
 
@@ -150,12 +166,11 @@ FeatureDashboardContentView::FeatureDashboardContentView(FeatureDashboardContent
     }
     auto* capabilities = new QVBoxLayout();
     capabilities->setSpacing(16);
-    for (const auto& capability : content_.capabilities) {
+    for (std::size_t i = 0; i < content_.capabilities.size(); ++i) {
         auto* line = new QHBoxLayout();
-        line->setSpacing(14);
-        line->addWidget(new CapabilityTile(capability.icon, first, last, column));
-        line->addWidget(makeLabel(qtText(capability.text), 16, FontWeight::semibold,
-                                  toQColor(primaryTextColor()), column));
+        line->setSpacing(static_cast<int>(kCapabilityTextSpacing));
+        line->addWidget(new CapabilityTile(content_.capabilities[i].icon, first, last, column));
+        line->addWidget(capabilityLabels[i]);
         line->addStretch(1);
         capabilities->addLayout(line);
     }

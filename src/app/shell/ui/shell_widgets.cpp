@@ -17,7 +17,9 @@ using kit::white;
 
 QLabel* makeLabel(const QString& text, double size, FontWeight weight, QColor color,
                   QWidget* parent, FontDesign design) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);  // names and texts show as written
+    label->setText(text);
     label->setFont(kit::systemFont(size, weight, design));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);

@@ -12,6 +12,7 @@
 
 namespace brivane::shell::ui {
 
+// A plain-text label: its text is never read as rich text.
 QLabel* makeLabel(const QString& text, double size, FontWeight weight, QColor color,
                   QWidget* parent, FontDesign design = FontDesign::standard);
 

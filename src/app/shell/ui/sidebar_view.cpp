@@ -16,8 +16,9 @@ using kit::white;
 
 SidebarItemButton::SidebarItemButton(AppRouter& router, AppSidebarItem item, QWidget* parent)
     : QAbstractButton(parent), router_(router), item_(item) {
-    setToolTip(kit::qtText(navigationTitle(item)));
-    setAccessibleName(toolTip());
+    const QString title = kit::qtText(navigationTitle(item));
+    setToolTip(kit::plainToolTip(title));
+    setAccessibleName(title);
     setObjectName(QStringLiteral("sidebarItem%1").arg(static_cast<int>(item)));
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);

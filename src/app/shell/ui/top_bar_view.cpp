@@ -19,7 +19,7 @@ TopBarView::TopBarView(AppRouter& router, bool dryRun, QWidget* parent)
     if (dryRun) {
         badge_ = makeLabel(qtText(dryRunBadgeText()), 11, FontWeight::heavy, Qt::white, this);
         badge_->setObjectName(QStringLiteral("dryRunBadge"));
-        badge_->setToolTip(qtText(dryRunBadgeTooltip()));
+        badge_->setToolTip(kit::plainToolTip(qtText(dryRunBadgeTooltip())));
         badge_->setContentsMargins(10, 5, 10, 5);
         badge_->setStyleSheet(
             QStringLiteral("QLabel#dryRunBadge { background: #FF9500; border-radius: 6px; }"));

@@ -2,20 +2,24 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QTest>
 #include <filesystem>
 
 #include "app/kit/frame_clock.h"
 #include "app/kit/kit_color.h"
+#include "app/kit/paragraph_label.h"
 #include "app/shell/manual_scheduler.h"
 #include "app/shell/shell_chrome.h"
 #include "app/shell/shell_test_doubles.h"
 #include "app/shell/ui/ambient_background_view.h"
 #include "app/shell/ui/dashboard_pager_view.h"
+#include "app/shell/ui/feature_dashboard_content_view.h"
 #include "app/shell/ui/hero_action_button.h"
 #include "app/shell/ui/parallax_image_view.h"
 #include "app/shell/ui/permission_guide.h"
+#include "app/shell/ui/shell_widgets.h"
 #include "platform/process/workspace.h"
 #include "support/temp_dir.h"
 #include "support_qt/qt_application.h"
@@ -222,6 +226,69 @@ TEST_F(ShellUiTest, ThePagerSlidesByTheSidebarOrderOneTurnLater) {
     auto* title = pager.currentPage()->findChild<QLabel*>(QStringLiteral("dashboardTitle"));
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->text(), QStringLiteral("Smart Care"));
+}
+
+// A landing page on a dark, pager-sized stage, laid out.
+FeatureDashboardContentView* showLanding(QWidget& stage, const FeatureDashboardContent& content) {
+    stage.resize(1248, 760);
+    darken(stage);
+    auto* page = new FeatureDashboardContentView(content, nullptr, true, nullptr, &stage);
+    page->setGeometry(stage.rect());
+    stage.show();
+    settle();
+    return page;
+}
+
+TEST_F(ShellUiTest, LandingPagesShowEveryCapabilityWholeAndEveryTextAsWritten) {
+    for (AppSidebarItem item :
+         {AppSidebarItem::smartCare, AppSidebarItem::systemJunk, AppSidebarItem::performance,
+          AppSidebarItem::applications, AppSidebarItem::clutter}) {
+        const FeatureDashboardContent content = dashboardContent(item);
+        QWidget stage;
+        auto* page = showLanding(stage, content);
+        if (item == AppSidebarItem::applications) {
+            saveArtifact(stage, "shell_landing_applications");
+        }
+        for (const auto& capability : content.capabilities) {
+            QLabel* label = nullptr;
+            for (auto* candidate : page->findChildren<QLabel*>()) {
+                if (candidate->text() == QString::fromStdString(capability.text)) {
+                    label = candidate;
+                }
+            }
+            ASSERT_NE(label, nullptr) << capability.text;
+            // Nothing cut: the label has all the room its text needs.
+            EXPECT_GE(label->width(), label->sizeHint().width()) << capability.text;
+            EXPECT_GE(label->width(), QFontMetrics(label->font()).horizontalAdvance(label->text()))
+                << capability.text;
+        }
+        for (auto* label : page->findChildren<QLabel*>()) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+        }
+    }
+
+    // Texts that rich text would change show as they are written.
+    FeatureDashboardContent tagged = dashboardContent(AppSidebarItem::applications);
+    tagged.title = "<b>x</b>";
+    tagged.subtitle = "<i>y</i> & <img src=\"z.png\">";
+    tagged.capabilities = {{"app.fill", "<b>x</b>"}};
+    QWidget stage;
+    auto* page = showLanding(stage, tagged);
+    saveArtifact(stage, "shell_landing_plain_text");
+    auto* title = page->findChild<QLabel*>(QStringLiteral("dashboardTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("<b>x</b>"));
+    EXPECT_GE(title->width(), QFontMetrics(title->font()).horizontalAdvance(title->text()));
+    auto* subtitle = page->findChild<kit::ParagraphLabel*>(QStringLiteral("dashboardSubtitle"));
+    ASSERT_NE(subtitle, nullptr);
+    EXPECT_EQ(subtitle->lines(subtitle->width()).join(' '),
+              QStringLiteral("<i>y</i> & <img src=\"z.png\">"));
+    EXPECT_EQ(subtitle->lineSpacing(), 4);
+    QLabel* plain =
+        makeLabel(QStringLiteral("<b>x</b>"), 16, FontWeight::semibold, Qt::white, &stage);
+    EXPECT_EQ(plain->textFormat(), Qt::PlainText);
+    EXPECT_GE(plain->sizeHint().width(),
+              QFontMetrics(plain->font()).horizontalAdvance(QStringLiteral("<b>x</b>")));
 }
 
 TEST_F(ShellUiTest, TheBackgroundCrossFadesToANewTheme) {
