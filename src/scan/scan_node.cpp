@@ -12,8 +12,6 @@ namespace brivane {
 
 namespace {
 
-constexpr const char* kSelectionChangedNotification = "ScanNodeSelectionChanged";
-
 std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
     std::int64_t sum = 0;
     if (!__builtin_add_overflow(a, b, &sum))
@@ -93,21 +91,32 @@ ScanNode::~ScanNode() {
 }
 
 platform::Signal<>& ScanNode::objectWillChange() {
-    if (!objectWillChange_)
-        objectWillChange_ = std::make_unique<platform::Signal<>>();
-    return *objectWillChange_;
+    if (!observers_)
+        observers_ = std::make_unique<Observers>();
+    return observers_->willChange;
+}
+
+platform::ChangeNotice<>& ScanNode::objectDidChange() {
+    if (!observers_)
+        observers_ = std::make_unique<Observers>();
+    return observers_->didChange;
+}
+
+template <class Write>
+void ScanNode::announced(Write&& write) {
+    if (observers_)
+        observers_->willChange.send();
+    write();
+    if (observers_)
+        observers_->didChange.noteChange();
 }
 
 void ScanNode::storeIsSelected(bool value) {
-    if (objectWillChange_)
-        objectWillChange_->send();
-    isSelected_ = value;
+    announced([&] { isSelected_ = value; });
 }
 
 void ScanNode::storeSelectionState(NodeSelectionState state) {
-    if (objectWillChange_)
-        objectWillChange_->send();
-    selectionState_ = state;
+    announced([&] { selectionState_ = state; });
 }
 
 void ScanNode::setIsSelected(bool value) {
@@ -175,12 +184,11 @@ void ScanNode::updateSelectionFromChildren() {
 void ScanNode::notifySelectionChanged() {
     // Iterative walk: the announcement runs leaf to root, then the root posts once.
     for (ScanNode* node = this;; node = node->parent_) {
-        if (node->objectWillChange_)
-            node->objectWillChange_->send();
+        node->announced([] {});
         if (!node->parent_)
             break;
     }
-    platform::NotificationCenter::defaultCenter().post(kSelectionChangedNotification);
+    platform::NotificationCenter::defaultCenter().post(kScanNodeSelectionChangedNotification);
 }
 
 void ScanNode::setSelectionStateIfChanged(NodeSelectionState state) {

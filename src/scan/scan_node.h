@@ -14,9 +14,14 @@
 
 #include "platform/core/signal.h"
 #include "platform/core/uuid.h"
+#include "platform/observe/change_notice.h"
 #include "scan/removal_classification.h"
 
 namespace brivane {
+
+// Posted on the default notification centre once a selection edit has gone through a
+// tree (see ScanNode::notifySelectionChanged).
+inline constexpr const char kScanNodeSelectionChangedNotification[] = "ScanNodeSelectionChanged";
 
 enum class NodeSelectionState : std::uint8_t {
     unselected,
@@ -75,6 +80,8 @@ class ScanNode final {
     // Sent before a published value (children, isSelected, selectionState) is written,
     // and as the change announcement of notifySelectionChanged. Main thread only.
     platform::Signal<>& objectWillChange();
+    // The same changes, once written: one delivery per main-queue turn.
+    platform::ChangeNotice<>& objectDidChange();
 
     // The user's edit: stores the flag and, unless a selection walk is under way, pushes
     // it through the subtree, recomputes every ancestor and notifies. Storing the same
@@ -87,7 +94,7 @@ class ScanNode final {
     void propagateSelectionToChildren(bool value);
     void updateSelectionFromChildren();
     // Announces the change from this node up to the root, which posts
-    // "ScanNodeSelectionChanged" on the default notification centre.
+    // kScanNodeSelectionChangedNotification on the default notification centre.
     void notifySelectionChanged();
     void setSelectionStateIfChanged(NodeSelectionState state);
     NodeSelectionState recomputeSelectionState();
@@ -149,8 +156,15 @@ class ScanNode final {
     ScanNode* parent_ = nullptr;
     bool isUpdatingSelection_ = false;
     mutable std::optional<std::int64_t> cachedTotalSize_;
+    struct Observers {
+        platform::Signal<> willChange;
+        platform::ChangeNotice<> didChange;
+    };
+    // Sends both notices around a write.
+    template <class Write>
+    void announced(Write&& write);
     // Made on first use: most nodes of a large tree are never observed.
-    std::unique_ptr<platform::Signal<>> objectWillChange_;
+    std::unique_ptr<Observers> observers_;
 };
 
 // The only way to make a node. Children get this node as their parent, and an inner

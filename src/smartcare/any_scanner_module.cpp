@@ -94,6 +94,7 @@ AnyScannerModule::AnyScannerModule(std::shared_ptr<BaseScanModule> module)
       name_(module->name()),
       iconName_(module->iconName()),
       themeColor_(module->themeColor()),
+      objectDidChange_(module->scheduler()),
       status_(module->status()),
       isSelectedForClean_(module->isSelectedForClean()),
       scanResult_(module->scanResult()),
@@ -159,6 +160,7 @@ void AnyScannerModule::markNotRunAfterCancellation() {
     status_ = ModuleStatus::skipped();
     cleaningProgress_ = CleaningProgress::idle();
     cleaningLog_.clear();
+    objectDidChange_.noteChange();
 }
 
 bool AnyScannerModule::isResultEmpty() const {
@@ -210,6 +212,7 @@ void AnyScannerModule::refreshResultSummary() {
     if (status_.is(ModuleStatus::Case::finished)) {
         status_ = ModuleStatus::finished(lines.line1 + "\n" + lines.line2);
     }
+    objectDidChange_.noteChange();
 }
 
 void AnyScannerModule::applyEditedSelection(const std::set<std::string>& paths) {

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/observe/change_notice.h"
 #include "smartcare/base_scan_module.h"
 
 namespace brivane {
@@ -39,6 +40,8 @@ class AnyScannerModule : public std::enable_shared_from_this<AnyScannerModule> {
     const std::shared_ptr<BaseScanModule>& module() const { return module_; }
 
     platform::Signal<>& objectWillChange() { return objectWillChange_; }
+    // After the writes of a main-queue turn, once.
+    platform::ChangeNotice<>& objectDidChange() { return objectDidChange_; }
     const ModuleStatus& status() const { return status_; }
     bool isSelectedForClean() const { return isSelectedForClean_; }
     const std::optional<ScanEngineResult>& scanResult() const { return scanResult_; }
@@ -77,6 +80,7 @@ class AnyScannerModule : public std::enable_shared_from_this<AnyScannerModule> {
     void publish(T& field, T value) {
         objectWillChange_.send();
         field = std::move(value);
+        objectDidChange_.noteChange();
     }
     void mirror();
 
@@ -85,6 +89,7 @@ class AnyScannerModule : public std::enable_shared_from_this<AnyScannerModule> {
     std::string iconName_;
     SmartCareColor themeColor_;
     platform::Signal<> objectWillChange_;
+    platform::ChangeNotice<> objectDidChange_;
     ModuleStatus status_;
     bool isSelectedForClean_ = true;
     std::optional<ScanEngineResult> scanResult_;

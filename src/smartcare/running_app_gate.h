@@ -17,6 +17,7 @@
 #include "platform/core/signal.h"
 #include "platform/core/uuid.h"
 #include "platform/dispatch/scheduler.h"
+#include "platform/observe/change_notice.h"
 #include "smartcare/async_task.h"
 #include "smartcare/running_app_control.h"
 
@@ -59,6 +60,8 @@ class RunningAppGate : public std::enable_shared_from_this<RunningAppGate> {
     static const std::shared_ptr<RunningAppGate>& shared();
 
     platform::Signal<>& objectWillChange() { return objectWillChange_; }
+    // After the writes of a main-queue turn, once.
+    platform::ChangeNotice<>& objectDidChange() { return objectDidChange_; }
     const std::optional<Prompt>& prompt() const { return prompt_; }
     const std::set<std::string>& quitted() const { return quitted_; }
     const std::set<std::string>& quitPending() const { return quitPending_; }
@@ -95,6 +98,7 @@ class RunningAppGate : public std::enable_shared_from_this<RunningAppGate> {
     void publish(T& field, T value) {
         objectWillChange_.send();
         field = std::move(value);
+        objectDidChange_.noteChange();
     }
 
     platform::Scheduler& scheduler_;
@@ -102,6 +106,7 @@ class RunningAppGate : public std::enable_shared_from_this<RunningAppGate> {
     std::function<bool()> isDryRun_;
     Timing timing_;
     platform::Signal<> objectWillChange_;
+    platform::ChangeNotice<> objectDidChange_{scheduler_};
     std::optional<Prompt> prompt_;
     std::set<std::string> quitted_;
     std::set<std::string> quitPending_;

@@ -75,6 +75,8 @@ void SmartCareScanner::setState(SmartCareState state, StateAnimation animation) 
     objectWillChange_.send();
     state_ = std::move(state);
     stateAnimation_ = animation;
+    objectDidChange_.noteChange(
+        animation.kind == StateAnimation::Kind::none ? std::nullopt : std::optional(animation));
     stateChanged_.send(state_);
 }
 

@@ -14,6 +14,7 @@
 #include "junk/model/running_app_owner.h"
 #include "platform/core/signal.h"
 #include "platform/dispatch/scheduler.h"
+#include "platform/observe/change_notice.h"
 #include "scan/path_ring_buffer.h"
 #include "smartcare/any_scanner_module.h"
 #include "smartcare/async_task.h"
@@ -57,6 +58,9 @@ class SmartCareScanner : public std::enable_shared_from_this<SmartCareScanner> {
     SmartCareScanner& operator=(const SmartCareScanner&) = delete;
 
     platform::Signal<>& objectWillChange() { return objectWillChange_; }
+    // After the writes of a main-queue turn, once, with the animation of the last change
+    // of state in it that asked for one.
+    platform::ChangeNotice<StateAnimation>& objectDidChange() { return objectDidChange_; }
     // Sent after every change of state, with the new state.
     platform::Signal<const SmartCareState&>& stateChanged() { return stateChanged_; }
     const SmartCareState& state() const { return state_; }
@@ -98,6 +102,7 @@ class SmartCareScanner : public std::enable_shared_from_this<SmartCareScanner> {
     void publish(T& field, T value) {
         objectWillChange_.send();
         field = std::move(value);
+        objectDidChange_.noteChange();
     }
     void setState(SmartCareState state, StateAnimation animation = {});
     void stopPathTicker();
@@ -109,6 +114,7 @@ class SmartCareScanner : public std::enable_shared_from_this<SmartCareScanner> {
 
     Dependencies deps_;
     platform::Signal<> objectWillChange_;
+    platform::ChangeNotice<StateAnimation> objectDidChange_{*deps_.scheduler};
     platform::Signal<const SmartCareState&> stateChanged_;
     SmartCareState state_ = SmartCareState::idle();
     StateAnimation stateAnimation_;

@@ -40,12 +40,13 @@ ScanNodePtr inner(const std::string& name, ScanNodeList children) {
     return makeScanNode({.name = name, .category = "Inner", .children = std::move(children)});
 }
 
-// Counts "ScanNodeSelectionChanged" posts while it lives.
+// Counts the selection-changed posts while it lives.
 class SelectionChangedCounter {
   public:
     SelectionChangedCounter()
         : connection_(platform::NotificationCenter::defaultCenter().addObserver(
-              "ScanNodeSelectionChanged", [this](const platform::Notification& notification) {
+              kScanNodeSelectionChangedNotification,
+              [this](const platform::Notification& notification) {
                   ++count_;
                   EXPECT_EQ(notification.object, nullptr);
                   EXPECT_TRUE(notification.userInfo.empty());
@@ -114,6 +115,41 @@ TEST(ScanNode, OneClickOnALeafRecomputesEveryAncestorAndPostsOnce) {
     EXPECT_GE(rootAnnouncements, 1);
     tree.expectConsistent();
     EXPECT_EQ(tree.root->selectedSize(), 10 + 30 + 5 + 7);
+}
+
+// Runs the main queue until everything posted so far has run.
+void runPostedMainTasks() {
+    auto done = std::make_shared<bool>(false);
+    platform::mainQueue().async([done] { *done = true; });
+    ASSERT_TRUE(platform::runMainQueueUntil([&] { return *done; }, std::chrono::seconds(30)));
+}
+
+TEST(ScanNode, AfterAnEditEachObservedNodeHearsOnceAndReadsItsNewState) {
+    ThreeLevelTree tree;
+    tree.categoryB->setIsSelected(true);
+    std::vector<State> rootBefore, rootAfter, leafAfter;
+    platform::ScopedConnection willChange = tree.root->objectWillChange().connect(
+        [&] { rootBefore.push_back(tree.root->selectionState()); });
+    platform::ScopedConnection onRoot = tree.root->objectDidChange().connect(
+        [&] { rootAfter.push_back(tree.root->selectionState()); });
+    platform::ScopedConnection onLeaf =
+        tree.a2->objectDidChange().connect([&] { leafAfter.push_back(tree.a2->selectionState()); });
+
+    tree.a2->toggleSelection();  // several writes to each node on the way up
+    tree.a1->toggleSelection();
+    EXPECT_TRUE(rootAfter.empty());
+    ASSERT_FALSE(rootBefore.empty());
+    EXPECT_EQ(rootBefore.front(), State::selected);  // the notice before reads the old state
+    runPostedMainTasks();
+    EXPECT_EQ(rootAfter, (std::vector<State>{State::mixed}));
+    EXPECT_EQ(leafAfter, (std::vector<State>{State::unselected}));
+
+    // A bulk edit notes the nodes it rewrites and leaves those already as asked.
+    tree.root->setSelectedRecursively(false);
+    EXPECT_TRUE(tree.root->objectDidChange().isPending());
+    EXPECT_FALSE(tree.a2->objectDidChange().isPending());
+    runPostedMainTasks();
+    EXPECT_EQ(rootAfter, (std::vector<State>{State::mixed, State::unselected}));
 }
 
 TEST(ScanNode, TogglingAnInnerNodeRewritesItsSubtree) {

@@ -262,6 +262,27 @@ TEST_F(WrapperTest, MirrorsTheModuleOneTurnLaterWithoutRepublishingEqualValues) 
     EXPECT_TRUE(wrapper->scanResult());
 }
 
+TEST_F(WrapperTest, TheNoticeAfterAChangeReadsTheNewValuesOncePerTurn) {
+    auto module = makeModule("junk");
+    auto wrapper = AnyScannerModule::wrap(module);
+    std::vector<std::string> seen;
+    platform::ScopedConnection watch = wrapper->objectDidChange().connect([&] {
+        seen.push_back(describe(wrapper->status()) +
+                       (wrapper->isSelectedForClean() ? " on" : " off"));
+    });
+    wrapper->setStatus(ModuleStatus::skipped());
+    wrapper->setSelectedForClean(false);
+    EXPECT_TRUE(seen.empty());
+    scheduler_.runUntilIdle();
+    EXPECT_EQ(seen, (std::vector<std::string>{describe(ModuleStatus::skipped()) + " off"}));
+
+    // The mirror of the module's own change is a turn of its own.
+    module->setStatus(ModuleStatus::pending());
+    scheduler_.runUntilIdle();
+    EXPECT_EQ(seen, (std::vector<std::string>{describe(ModuleStatus::skipped()) + " off",
+                                              describe(ModuleStatus::pending()) + " on"}));
+}
+
 TEST_F(WrapperTest, SummaryLinesFollowTheSelection) {
     auto module = makeModule("junk");
     auto wrapper = AnyScannerModule::wrap(module);

@@ -53,6 +53,24 @@ TEST_F(GateTest, NoOwnersMeansSkipAtOnceWithoutAPrompt) {
     EXPECT_FALSE(gate_->prompt());
 }
 
+TEST_F(GateTest, TheNoticeAfterAChangeReadsTheNewPromptOncePerTurn) {
+    control_.add("com.a", 10);
+    std::vector<std::size_t> shownOwners;
+    platform::ScopedConnection onGate = gate_->objectDidChange().connect(
+        [&] { shownOwners.push_back(gate_->prompt() ? gate_->prompt()->owners.size() : 0); });
+    std::vector<Decision> decisions;
+    gate_->ask({a_, b_}, [&](Decision d) { decisions.push_back(d); });  // four writes
+    EXPECT_TRUE(shownOwners.empty());
+    scheduler_.runUntilIdle();
+    EXPECT_EQ(shownOwners, (std::vector<std::size_t>{2}));
+
+    gate_->ask({c_}, [&](Decision d) { decisions.push_back(d); });
+    gate_->dismiss();
+    scheduler_.runUntilIdle();
+    EXPECT_EQ(shownOwners, (std::vector<std::size_t>{2, 0}));
+    EXPECT_EQ(decisions.front(), Decision::cancel());
+}
+
 TEST_F(GateTest, ASecondRequestCancelsTheFirst) {
     control_.add("com.a", 10);
     std::vector<Decision> first, second;

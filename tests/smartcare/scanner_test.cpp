@@ -274,6 +274,39 @@ TEST_F(ScannerTest, WithoutFullDiskAccessNothingStarts) {
     }
 }
 
+TEST_F(ScannerTest, TheNoticeAfterAChangeReadsTheNewStateOncePerTurn) {
+    granted_ = false;
+    makeScanner();
+    std::vector<std::string> seen;
+    std::vector<std::optional<StateAnimation>> animations;
+    platform::ScopedConnection onScanner =
+        scanner_->objectDidChange().connect([&](const std::optional<StateAnimation>& animation) {
+            seen.push_back(describe(scanner_->state()) +
+                           (scanner_->showCleaningLog() ? " log" : "") +
+                           (scanner_->pendingResetConfirmation() ? " reset" : ""));
+            animations.push_back(animation);
+        });
+    std::vector<ModuleStatus> junkSeen;
+    platform::ScopedConnection onModule = module("junk")->objectDidChange().connect(
+        [&] { junkSeen.push_back(module("junk")->status()); });
+
+    // Preparing (animated), then permission required (not), in one turn.
+    scanner_->startScan();
+    EXPECT_TRUE(seen.empty());
+    scheduler_.runUntilIdle();
+    EXPECT_EQ(seen, (std::vector<std::string>{"permissionRequired"}));
+    EXPECT_EQ(animations, (std::vector<std::optional<StateAnimation>>{
+                              StateAnimation{StateAnimation::Kind::easeInOut, 0.45, 0}}));
+    EXPECT_EQ(junkSeen, (std::vector<ModuleStatus>{ModuleStatus::pending()}));
+
+    scanner_->setShowCleaningLog(true);
+    scanner_->setPendingResetConfirmation(true);
+    scheduler_.runUntilIdle();
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"permissionRequired", "permissionRequired log reset"}));
+    EXPECT_EQ(animations.back(), std::nullopt);
+}
+
 TEST_F(ScannerTest, AnEmptyModuleListIsDoneAfterThePreflight) {
     makeScanner(false);
     scanner_->startScan();

@@ -28,6 +28,7 @@
 #include "junk/viewmodel/junk_recent_runs_model.h"
 #include "junk/viewmodel/universal_binary_backup_lock.h"
 #include "platform/core/signal.h"
+#include "platform/observe/change_notice.h"
 #include "scan/path_ring_buffer.h"
 
 namespace brivane {
@@ -50,6 +51,9 @@ class JunkCleanupViewModel : public std::enable_shared_from_this<JunkCleanupView
 
     // Sent before any published value changes.
     platform::Signal<>& objectWillChange() { return objectWillChange_; }
+    // After the writes of a main-queue turn, once, with the last animation one of them
+    // asked for.
+    platform::ChangeNotice<Animation>& objectDidChange() { return objectDidChange_; }
     // The animation the latest change asked for; none for a change without one.
     const std::optional<Animation>& lastAnimation() const { return lastAnimation_; }
 
@@ -171,6 +175,7 @@ class JunkCleanupViewModel : public std::enable_shared_from_this<JunkCleanupView
         objectWillChange_.send();
         lastAnimation_ = animation;
         field = std::move(value);
+        objectDidChange_.noteChange(animation);
     }
 
     // Scan steps.
@@ -215,6 +220,7 @@ class JunkCleanupViewModel : public std::enable_shared_from_this<JunkCleanupView
     std::shared_ptr<platform::Scheduler> scheduler_;
     std::shared_ptr<UniversalBinaryBackupLock> backupLock_;
     platform::Signal<> objectWillChange_;
+    platform::ChangeNotice<Animation> objectDidChange_{*scheduler_};
     std::optional<Animation> lastAnimation_;
 
     JunkCleanupState state_;

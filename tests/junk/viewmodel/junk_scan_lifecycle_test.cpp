@@ -98,6 +98,24 @@ TEST_F(JunkScanTest, WithoutFullDiskAccessTheStateAsksForItAndNoTaskStarts) {
     EXPECT_EQ(model_->screen(), JunkCleanupScreen::idle);
 }
 
+TEST_F(JunkScanTest, TheNoticeAfterAChangeReadsTheNewStateOncePerTurnWithItsAnimation) {
+    std::vector<State> seen;
+    std::vector<std::optional<Animation>> animations;
+    platform::ScopedConnection watch =
+        model_->objectDidChange().connect([&](const std::optional<Animation>& animation) {
+            seen.push_back(model_->state());
+            animations.push_back(animation);
+        });
+    model_->openManager(JunkCleanupManagerCategory::trashBins);
+    model_->startScan();  // plain writes, then the animated state
+    EXPECT_TRUE(seen.empty());
+    scheduler_->runUntilIdle();
+    EXPECT_EQ(seen, (std::vector<State>{State::preparing()}));
+    EXPECT_EQ(animations,
+              (std::vector<std::optional<Animation>>{Animation::springWith(0.55, 0.85)}));
+    EXPECT_FALSE(model_->managerCategory());
+}
+
 TEST_F(JunkScanTest, AScanRunsAfterTheDelayShowsItsPathsAndEndsInReview) {
     startGatedScan();
     EXPECT_EQ(model_->state(), State::preparing());
