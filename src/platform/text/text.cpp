@@ -10,20 +10,14 @@
 
 #include <memory>
 
+#include "platform/text/icu_text.h"
+
 namespace brivane::platform {
 
 namespace {
 
-icu::UnicodeString fromUtf8(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(
-        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-}
-
-std::string toUtf8(const icu::UnicodeString& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
+using detail::fromUtf8;
+using detail::toUtf8;
 
 // Opening a collator loads and parses the locale's tailoring, so each kind is opened
 // once and every thread works on its own clone (compare keeps per-call state).
