@@ -1,16 +1,9 @@
 #include "app/settings/desktop_actions.h"
 
 #include <QClipboard>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGuiApplication>
-#include <QUrl>
-
-#include "platform/process/workspace.h"
 
 namespace brivane::settings {
 
@@ -18,23 +11,6 @@ void copyTextToClipboard(const std::string& text) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setText(QString::fromStdString(text));
-}
-
-void revealInFileManager(const std::string& path) {
-    const QString file = QString::fromStdString(path);
-    const QString service = QStringLiteral("org.freedesktop.FileManager1");
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected() && bus.interface() != nullptr &&
-        bus.interface()->isServiceRegistered(service).value()) {
-        QDBusMessage call =
-            QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/FileManager1"),
-                                           service, QStringLiteral("ShowItems"));
-        call << QStringList{QUrl::fromLocalFile(file).toString()} << QString();
-        if (bus.call(call, QDBus::Block, 3000).type() != QDBusMessage::ErrorMessage) {
-            return;
-        }
-    }
-    platform::openURL(QUrl::fromLocalFile(QFileInfo(file).absolutePath()).toString().toStdString());
 }
 
 SavePathProvider fileDialogSavePathProvider() {

@@ -8,15 +8,16 @@
 #include <optional>
 #include <string>
 
+#include "platform/qt/file_revealer.h"
+
 class QWidget;
 
 namespace brivane::settings {
 
 void copyTextToClipboard(const std::string& text);
 
-// The file manager's "show items" call on the session bus; without one, the folder
-// holding the file opens.
-void revealInFileManager(const std::string& path);
+// Showing a file in the file manager: the one asynchronous revealer of the platform.
+using platform::qt::revealInFileManager;
 
 struct SavePanelRequest {
     QString suggestedFileName;

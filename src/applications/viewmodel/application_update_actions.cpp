@@ -159,10 +159,6 @@ std::string openActionTitle(const AvailableUpdate& update) {
     return showInFinder();
 }
 
-void revealInFileManager(const platform::FileURL& url) {
-    platform::openURL(url.deletingLastPathComponent().absoluteString());
-}
-
 std::pair<bool, std::string> openAppStoreUpdatesPage() {
     if (platform::openURL(std::string(kAppStoreUpdatesPage)))
         return {true, L("applications.update.open_result.app_store_updates_opened",
@@ -171,14 +167,14 @@ std::pair<bool, std::string> openAppStoreUpdatesPage() {
                      "Unable to open the App Store updates page")};
 }
 
-std::pair<bool, std::string> openApplicationUpdate(const AvailableUpdate::Source& source,
-                                                   const platform::FileURL& appURL,
-                                                   const std::optional<std::string>& releaseNotesURL) {
+std::pair<bool, std::string> openApplicationUpdate(
+    const AvailableUpdate::Source& source, const platform::FileURL& appURL,
+    const std::optional<std::string>& releaseNotesURL, const ItemRevealer& reveal) {
     // Checked again here: a link may come from a scan item's metadata.
     const auto link = secureOrNone(releaseNotesURL);
     switch (source.kind) {
         case Kind::sparkle:
-            revealInFileManager(appURL);
+            reveal(appURL);
             return {true, L("applications.update.open_result.sparkle_finder_shown",
                             "Shown in Finder. Confirm the update inside the app.")};
         case Kind::vendorManifest:
@@ -190,7 +186,7 @@ std::pair<bool, std::string> openApplicationUpdate(const AvailableUpdate::Source
                 return {false, L("applications.update.open_result.release_page_failed",
                                  "Unable to open the release page")};
             }
-            revealInFileManager(appURL);
+            reveal(appURL);
             return {true, L("applications.update.open_result.finder_shown", "Shown in Finder")};
         case Kind::macAppStore: {
             const std::string host = link ? urlHost(*link) : std::string();

@@ -3,6 +3,7 @@
 // update is installed. Nothing is downloaded or installed here.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,14 +47,17 @@ std::string_view rawValue(AvailableUpdate::Source::Kind kind);
 // The title of the update's action button.
 std::string openActionTitle(const AvailableUpdate& update);
 
-// Opens the release page, the App Store or the file manager at the application; returns
-// whether it was opened and the status to show. A link that is not https is never
-// opened: the application is shown instead.
-std::pair<bool, std::string> openApplicationUpdate(const AvailableUpdate::Source& source,
-                                                   const platform::FileURL& appURL,
-                                                   const std::optional<std::string>& releaseNotesURL);
+// Shows one item selected in the file manager and returns without waiting for it. The
+// application hands in the desktop's (platform/qt/file_revealer.h); a reveal always
+// counts as done.
+using ItemRevealer = std::function<void(const platform::FileURL& item)>;
+
+// Opens the release page or the App Store, or reveals the application; returns whether
+// it was opened and the status to show. A link that is not https is never opened: the
+// application is shown instead.
+std::pair<bool, std::string> openApplicationUpdate(
+    const AvailableUpdate::Source& source, const platform::FileURL& appURL,
+    const std::optional<std::string>& releaseNotesURL, const ItemRevealer& reveal);
 std::pair<bool, std::string> openAppStoreUpdatesPage();
-// Opens the folder holding the item in the file manager; counts as done.
-void revealInFileManager(const platform::FileURL& url);
 
 }  // namespace brivane

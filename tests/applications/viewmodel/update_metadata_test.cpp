@@ -86,21 +86,23 @@ TEST(UpdateActionsTest, TitlesAndActionsBySource) {
         bool openerAnswer;
         const char* title;
         std::pair<bool, std::string> result;
-        const char* opened;  // what the workspace was handed
+        const char* opened;  // what the workspace was handed, or kRevealed
     };
+    // The bundle itself is shown selected, not its folder.
+    static constexpr const char* kRevealed = "reveal /Applications/Atlas.app";
     const Case cases[] = {
         {"sparkle", {Kind::sparkle, "https://f/"}, std::string("https://a.b/n"), true, "Show in Finder",
-         {true, "Shown in Finder. Confirm the update inside the app."}, "file:///Applications/"},
+         {true, "Shown in Finder. Confirm the update inside the app."}, kRevealed},
         {"vendor with a link", {Kind::vendorManifest, "https://e/"}, std::string("https://a.b/n"), true,
          "Open Release Page", {true, "Opened the release page"}, "https://a.b/n"},
         {"vendor, link refused", {Kind::vendorManifest, "https://e/"}, std::string("https://a.b/n"), false,
          "Open Release Page", {false, "Unable to open the release page"}, "https://a.b/n"},
         {"vendor without a link", {Kind::vendorManifest, "https://e/"}, std::nullopt, true,
-         "Open Release Page", {true, "Shown in Finder"}, "file:///Applications/"},
+         "Open Release Page", {true, "Shown in Finder"}, kRevealed},
         {"unknown without a link", {Kind::unknown, ""}, std::nullopt, true, "Show in Finder",
-         {true, "Shown in Finder"}, "file:///Applications/"},
+         {true, "Shown in Finder"}, kRevealed},
         {"unknown with a plain http link", {Kind::unknown, ""}, std::string("http://a.b/n"), true,
-         "Show in Finder", {true, "Shown in Finder"}, "file:///Applications/"},
+         "Show in Finder", {true, "Shown in Finder"}, kRevealed},
         {"unknown with a link", {Kind::unknown, ""}, std::string("https://a.b/n"), true,
          "Open Release Page", {true, "Opened the release page"}, "https://a.b/n"},
         {"store link", {Kind::macAppStore, ""}, std::string("https://apps.apple.com/app/id1"), true,
@@ -118,7 +120,11 @@ TEST(UpdateActionsTest, TitlesAndActionsBySource) {
         });
         const AvailableUpdate update = updateFrom(c.source, c.link);
         EXPECT_EQ(openActionTitle(update), c.title) << c.what;
-        EXPECT_EQ(openApplicationUpdate(update.source, update.appURL, update.releaseNotesURL), c.result)
+        const ItemRevealer reveal = [&](const platform::FileURL& item) {
+            opened.push_back("reveal " + item.path());
+        };
+        EXPECT_EQ(openApplicationUpdate(update.source, update.appURL, update.releaseNotesURL, reveal),
+                  c.result)
             << c.what;
         EXPECT_EQ(opened, std::vector<std::string>{c.opened}) << c.what;
     }
