@@ -19,6 +19,12 @@ function(brivane_tests name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
+  # Test files share most of their instantiations (GoogleTest, the standard library,
+  # the types under test); compiling a few as one unit generates that code once.
+  if(BRIVANE_TEST_UNITY_BATCH GREATER 1)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON
+      UNITY_BUILD_BATCH_SIZE ${BRIVANE_TEST_UNITY_BATCH})
+  endif()
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} brivane_testsupport GTest::gmock GTest::gtest_main)
   target_compile_options(${name} PRIVATE ${BRIVANE_TEST_COMPILE_OPTIONS})

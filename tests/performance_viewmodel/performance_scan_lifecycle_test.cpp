@@ -7,7 +7,7 @@
 namespace brivane::viewmodel_test {
 namespace {
 
-using Phase = PerformanceScanPhase;
+using ScanPhase = PerformanceScanPhase;
 using State = PerformanceOptimizationState;
 using HelperPhase = PerformancePrivilegedHelperMonitorPhase;
 
@@ -21,7 +21,7 @@ class PerformanceScanLifecycle : public ViewModelFixture {
                                   makeTask({.title = "Mail"})};
         whole.loginItemsAutomationDenied = true;
         setPhases(whole);
-        onPhase = [](Phase phase, std::weak_ptr<PerformanceScanReporting> sink,
+        onPhase = [](ScanPhase phase, std::weak_ptr<PerformanceScanReporting> sink,
                      std::uint64_t generation) {
             reportingProgress(sink,
                               generation)(std::string("/probe/") + std::string(rawValue(phase)));
@@ -42,19 +42,19 @@ TEST_F(PerformanceScanLifecycle, WalksTheFourPhasesOnTheClockAndLandsOnTheReview
     scheduler->advance(0.44);
     EXPECT_EQ(phaseRuns.size(), 0u);
     scheduler->advance(0.02);
-    EXPECT_EQ(phaseRuns[Phase::systemProbe], 1);
+    EXPECT_EQ(phaseRuns[ScanPhase::systemProbe], 1);
     EXPECT_EQ(viewModel->currentDisplayPath(), "/probe/systemProbe");
     scheduler->advance(0.50);
-    EXPECT_EQ(viewModel->state(), State::scanning(Phase::systemProbe));
+    EXPECT_EQ(viewModel->state(), State::scanning(ScanPhase::systemProbe));
     scheduler->advance(0.05);
-    EXPECT_EQ(viewModel->state(), State::scanning(Phase::maintenanceTasks));
+    EXPECT_EQ(viewModel->state(), State::scanning(ScanPhase::maintenanceTasks));
     scheduler->advance(3 * 0.55);
     EXPECT_EQ(viewModel->state(), State::review());
     EXPECT_EQ(states,
-              (std::vector<State>{State::preparing(), State::scanning(Phase::systemProbe),
-                                  State::scanning(Phase::maintenanceTasks),
-                                  State::scanning(Phase::loginItems),
-                                  State::scanning(Phase::backgroundItems), State::review()}));
+              (std::vector<State>{State::preparing(), State::scanning(ScanPhase::systemProbe),
+                                  State::scanning(ScanPhase::maintenanceTasks),
+                                  State::scanning(ScanPhase::loginItems),
+                                  State::scanning(ScanPhase::backgroundItems), State::review()}));
     EXPECT_EQ(viewModel->report().quickActions.size(), 1u);
     EXPECT_EQ(viewModel->report().maintenanceTasks.size(), 2u);
     EXPECT_TRUE(viewModel->report().loginItemsAutomationDenied);
@@ -78,8 +78,8 @@ TEST_F(PerformanceScanLifecycle, ASecondStartDropsTheFirstScanWholly) {
     runWholeScan();
     EXPECT_EQ(viewModel->state(), State::review());
     // The first scan stopped after its one phase; the second ran all four.
-    EXPECT_EQ(phaseRuns[Phase::systemProbe], 2);
-    EXPECT_EQ(phaseRuns[Phase::maintenanceTasks], 1);
+    EXPECT_EQ(phaseRuns[ScanPhase::systemProbe], 2);
+    EXPECT_EQ(phaseRuns[ScanPhase::maintenanceTasks], 1);
     EXPECT_EQ(viewModel->report().maintenanceTasks.size(), 2u);
 }
 
@@ -103,7 +103,7 @@ TEST_F(PerformanceScanLifecycle, CancelEarlyOrMidPhaseShowsTheEmptyReview) {
     EXPECT_EQ(viewModel->state(), State::review());
     EXPECT_EQ(viewModel->currentDisplayPath(), "");
     EXPECT_TRUE(viewModel->report().allTasks().empty());
-    EXPECT_EQ(phaseRuns[Phase::maintenanceTasks], 0);
+    EXPECT_EQ(phaseRuns[ScanPhase::maintenanceTasks], 0);
 }
 
 TEST_F(PerformanceScanLifecycle, ResetDuringAScanReturnsToIdleForGood) {
@@ -170,7 +170,7 @@ TEST_F(PerformanceScanLifecycle, TheScanWaitsOnTheDumpAtItsLastPhase) {
         scheduler->runOneBackground();
         scheduler->advance(0.55, /*background=*/false);
     }
-    EXPECT_EQ(viewModel->state(), State::scanning(Phase::backgroundItems));
+    EXPECT_EQ(viewModel->state(), State::scanning(ScanPhase::backgroundItems));
     EXPECT_EQ(helperDumps, 0);
     ASSERT_EQ(scheduler->pendingBackground(), 1u);
     scheduler->drain();
@@ -179,8 +179,8 @@ TEST_F(PerformanceScanLifecycle, TheScanWaitsOnTheDumpAtItsLastPhase) {
 }
 
 TEST_F(PerformanceScanLifecycle, APhaseThatThrowsEndsInFailed) {
-    onPhase = [](Phase phase, auto, auto) {
-        if (phase == Phase::loginItems)
+    onPhase = [](ScanPhase phase, auto, auto) {
+        if (phase == ScanPhase::loginItems)
             throw std::runtime_error("System Events vanished");
     };
     viewModel->startScan();

@@ -21,15 +21,6 @@ using testing::runToEnd;
 using testing::ScopedHome;
 using testing::TempDir;
 
-RemovalClassification junkClass() {
-    RemovalClassification c;
-    c.contentClass = RemovalContentClass::regenerableJunk;
-    c.recoverability = Recoverability::systemRegenerates;
-    c.reason = RemovalReason::userCache;
-    c.confidence = ClassificationConfidence::high;
-    return c;
-}
-
 class SmartCareActionsTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -56,7 +47,7 @@ class SmartCareActionsTest : public ::testing::Test {
     }
     ScanItem junkItem(const std::string& path, std::int64_t size) {
         ScanItem item = makeItem(path, size);
-        item.classification = junkClass();
+        item.classification = testing::junkClassification();
         item.displayName = fs::path(path).filename().string();
         return item;
     }

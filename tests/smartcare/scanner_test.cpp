@@ -18,15 +18,6 @@ using testing::makeItem;
 using testing::resultOf;
 using testing::ScriptedEngine;
 
-RemovalClassification junkClass() {
-    RemovalClassification c;
-    c.contentClass = RemovalContentClass::regenerableJunk;
-    c.recoverability = Recoverability::systemRegenerates;
-    c.reason = RemovalReason::userCache;
-    c.confidence = ClassificationConfidence::high;
-    return c;
-}
-
 class PerformanceRecorder final : public PerformanceTaskExecutor {
   public:
     PerformanceTaskOutcome execute(const PerformanceTask& task, ExecutionMode,
@@ -110,7 +101,7 @@ class ScannerTest : public ::testing::Test {
         std::vector<ScanItem> junkItems;
         for (const auto& path : {junkA_, junkB_}) {
             ScanItem item = makeItem(path, 10, true, "Caches");
-            item.classification = junkClass();
+            item.classification = testing::junkClassification();
             item.displayName = fs::path(path).filename().string();
             junkItems.push_back(item);
         }

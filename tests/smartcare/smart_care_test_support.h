@@ -15,6 +15,16 @@
 
 namespace brivane::testing {
 
+// A finding the scan would select: a regenerable user cache.
+inline RemovalClassification junkClassification() {
+    RemovalClassification c;
+    c.contentClass = RemovalContentClass::regenerableJunk;
+    c.recoverability = Recoverability::systemRegenerates;
+    c.reason = RemovalReason::userCache;
+    c.confidence = ClassificationConfidence::high;
+    return c;
+}
+
 template <class T>
 struct Finished {
     std::optional<T> value;

@@ -16,9 +16,9 @@ namespace {
 using namespace std::chrono_literals;
 using Kind = AppResource::Kind;
 
-const platform::WallTime kNow = platform::WallTime{} + std::chrono::seconds(1'767'225'600);
+const platform::WallTime kScanNow = platform::WallTime{} + std::chrono::seconds(1'767'225'600);
 
-ApplicationModel app(std::string id, std::string path) {
+ApplicationModel engineApp(std::string id, std::string path) {
     ApplicationModel model;
     model.bundleID = std::move(id);
     model.displayName = model.bundleID;
@@ -59,9 +59,9 @@ class ScanPredicateStub final : public ScanPredicate {
 };
 
 TEST(AppsScanEngineTest, UnusedMeansLastUsedMoreThan180WholeDaysAgo) {
-    const platform::ClockOverride clock([] { return kNow; }, {});
+    const platform::ClockOverride clock([] { return kScanNow; }, {});
     const auto daysAgo = [](double days) {
-        return kNow - std::chrono::duration_cast<platform::WallTime::duration>(
+        return kScanNow - std::chrono::duration_cast<platform::WallTime::duration>(
                           std::chrono::duration<double>(days * 86400));
     };
     struct Case {
@@ -102,7 +102,7 @@ TEST(AppsScanEngineTest, UnusedMeansLastUsedMoreThan180WholeDaysAgo) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ApplicationModel model = app("com.example.a", "/Applications/A.app");
+        ApplicationModel model = engineApp("com.example.a", "/Applications/A.app");
         c.shape(model);
         const AppsScanEngine engine(quietStages({}));
         const auto unused = engine.unusedApplications({model});
@@ -111,14 +111,14 @@ TEST(AppsScanEngineTest, UnusedMeansLastUsedMoreThan180WholeDaysAgo) {
             EXPECT_EQ(unused[0].bundleSize, 4242);  // measured, the listed entry keeps 0
         }
     }
-    ApplicationModel sized = app("com.example.a", "/Applications/A.app");
+    ApplicationModel sized = engineApp("com.example.a", "/Applications/A.app");
     sized.lastUsedDate = daysAgo(400);
     sized.bundleSize = 7;
     EXPECT_EQ(AppsScanEngine(quietStages({})).unusedApplications({sized})[0].bundleSize, 7);
 }
 
 TEST(AppsScanEngineTest, OnlyARejectDropsAResource) {
-    ApplicationModel model = app("com.example.a", "/Applications/A.app");
+    ApplicationModel model = engineApp("com.example.a", "/Applications/A.app");
     model.resources = {resource("/h/keep", Kind::cache, 1), resource("/h/soft", Kind::cache, 2),
                        resource("/h/drop", Kind::cache, 3),
                        resource("/h/soft-drop", Kind::cache, 4)};
@@ -141,7 +141,7 @@ TEST(AppsScanEngineTest, InstallersAreListedOncePerPathLargestFirst) {
         const platform::FileURL url(path);
         return InstallerArtifact{url, url, size, "dmg", std::nullopt};
     };
-    ApplicationModel model = app("com.example.a", "/Applications/A.app");
+    ApplicationModel model = engineApp("com.example.a", "/Applications/A.app");
     model.resources = {resource(download, Kind::savedDownload, 5'000'000),
                        resource("/h/Twice.dmg", Kind::savedDownload, 9),
                        resource("/h/cache", Kind::cache, 99'000'000),
@@ -168,7 +168,7 @@ TEST(AppsScanEngineTest, ItemsFollowTheirSource) {
     EXPECT_TRUE(AppsScanEngine::mapScanOutput({}).rootNodes.empty());
 
     ApplicationsScanOutput output;
-    ApplicationModel model = app("com.example.a", "/Applications/A.app");
+    ApplicationModel model = engineApp("com.example.a", "/Applications/A.app");
     model.displayName = "Alpha";
     model.resources = {resource("/h/Library/Caches/com.example.a", Kind::cache, 100)};
     output.applications = {model};
@@ -249,7 +249,7 @@ TEST(AppsScanEngineTest, ACancelledCheckpointGivesNoResult) {
         SCOPED_TRACE(stage);
         const auto token = ScanCancellationToken::make();
         const ScopedScanCancellationToken installed(token);
-        AppsScanEngine::Stages stages = quietStages({app("com.example.a", home.path() + "/A.app")});
+        AppsScanEngine::Stages stages = quietStages({engineApp("com.example.a", home.path() + "/A.app")});
         bool fetched = false;
         bool sized = false;
         const auto discover = stages.discover;

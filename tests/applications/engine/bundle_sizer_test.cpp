@@ -10,7 +10,7 @@
 namespace brivane {
 namespace {
 
-ApplicationModel app(std::string id, std::string path, std::int64_t size = 0) {
+ApplicationModel sizedApp(std::string id, std::string path, std::int64_t size = 0) {
     ApplicationModel model;
     model.bundleID = std::move(id);
     model.url = platform::FileURL(path, true);
@@ -39,12 +39,12 @@ TEST(BundleSizerTest, SizesBelongToTheCopyThatWasMeasured) {
     tree.file("Host.app/Contents/Helpers/Nested.app/Contents/x").size(4096);
     tree.symlink("Linked.app", tree.path("A/Tool.app"));
     std::vector<ApplicationModel> apps = {
-        app("com.example.tool", tree.path("A/Tool.app")),
-        app("com.example.tool", tree.path("B/Tool.app")),
-        app("com.example.tool", tree.path("C/Tool.app"), 77),  // sized already
-        app("com.example.nested", tree.path("Host.app/Contents/Helpers/Nested.app")),
-        app("com.example.linked", tree.path("Linked.app")),
-        app("com.example.restricted", tree.path("A/Tool.app")),
+        sizedApp("com.example.tool", tree.path("A/Tool.app")),
+        sizedApp("com.example.tool", tree.path("B/Tool.app")),
+        sizedApp("com.example.tool", tree.path("C/Tool.app"), 77),  // sized already
+        sizedApp("com.example.nested", tree.path("Host.app/Contents/Helpers/Nested.app")),
+        sizedApp("com.example.linked", tree.path("Linked.app")),
+        sizedApp("com.example.restricted", tree.path("A/Tool.app")),
     };
     apps[5].isRestricted = true;
     for (const int processors : {1, 5, 16}) {
@@ -68,8 +68,8 @@ TEST(BundleSizerTest, NothingToMeasureRunsNoMeasurement) {
         ++measured;
         return std::int64_t{1};
     };
-    std::vector<ApplicationModel> apps = {app("a.b.c", "/Applications/A.app", 5),
-                                          app("a.b.d", "/Applications/X.app/Contents/B.app")};
+    std::vector<ApplicationModel> apps = {sizedApp("a.b.c", "/Applications/A.app", 5),
+                                          sizedApp("a.b.d", "/Applications/X.app/Contents/B.app")};
     EXPECT_EQ(sizer.measureBundleSizes(apps), apps);
     EXPECT_EQ(measured.load(), 0);
 }
@@ -85,7 +85,7 @@ TEST(BundleSizerTest, EachBundleGetsItsOwnDeadline) {
         return std::int64_t{0};
     };
     const auto before = platform::monotonicNow();
-    const std::vector<ApplicationModel> apps = {app("a.b.c", "/A.app"), app("a.b.d", "/B.app")};
+    const std::vector<ApplicationModel> apps = {sizedApp("a.b.c", "/A.app"), sizedApp("a.b.d", "/B.app")};
     // A measurement that found nothing leaves the size at 0.
     EXPECT_EQ(sizer.measureBundleSizes(apps), apps);
     ASSERT_EQ(deadlines.size(), 2u);
@@ -100,7 +100,7 @@ TEST(BundleSizerTest, EachBundleGetsItsOwnDeadline) {
     tree.file("Slow.app/Contents/x").size(4096);
     BundleSizer expired;
     expired.perBundleDeadline = std::chrono::nanoseconds(0);
-    EXPECT_EQ(expired.measureBundleSizes({app("a.b.e", tree.path("Slow.app"))})[0].bundleSize, 0);
+    EXPECT_EQ(expired.measureBundleSizes({sizedApp("a.b.e", tree.path("Slow.app"))})[0].bundleSize, 0);
 }
 
 }  // namespace

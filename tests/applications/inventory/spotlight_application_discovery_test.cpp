@@ -12,15 +12,15 @@ namespace brivane {
 namespace {
 
 using namespace std::chrono_literals;
-using Record = SpotlightApplicationDiscovery::Record;
+using SpotlightRecord = SpotlightApplicationDiscovery::Record;
 using platform::FileURL;
 using testing::metadataItem;
 
 const platform::WallTime kEarly{std::chrono::hours(1000)};
 const platform::WallTime kLate{std::chrono::hours(2000)};
 
-std::vector<Record> runOffMain(const SpotlightApplicationDiscovery& discovery) {
-    std::vector<Record> records;
+std::vector<SpotlightRecord> runOffMain(const SpotlightApplicationDiscovery& discovery) {
+    std::vector<SpotlightRecord> records;
     testing::runOffMainThread([&] { records = discovery.run(applicationBundlePredicate()); });
     return records;
 }
@@ -44,7 +44,7 @@ TEST(SpotlightApplicationDiscovery, ReadsItemsMergedByPath) {
         metadataItem("/Applications/Sub/../A.app", kLate),
     }});
     const platform::ScopedTraceCapture traces;
-    const std::vector<Record> records = runOffMain({});
+    const std::vector<SpotlightRecord> records = runOffMain({});
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0].url, FileURL("/Applications/A.app"));
     EXPECT_EQ(records[0].lastUsedDate, kLate);  // the later of the two
@@ -95,16 +95,16 @@ TEST(SpotlightApplicationDiscovery, LimitsAndFailuresGiveFewerRecords) {
 }
 
 TEST(SpotlightApplicationDiscovery, PreferenceKeepsTheEarlierRecordOnEveryTie) {
-    const Record withDate{FileURL("/a"), kEarly, {}, {}};
-    const Record laterDate{FileURL("/b"), kLate, {}, {}};
-    const Record sameDate{FileURL("/c"), kEarly, {}, {}};
-    const Record manyDays{FileURL("/d"), std::nullopt, {kEarly, kLate, kLate}, {}};
-    const Record fewDays{FileURL("/e"), std::nullopt, {kEarly}, {}};
-    const Record otherFew{FileURL("/f"), std::nullopt, {kLate}, {}};
+    const SpotlightRecord withDate{FileURL("/a"), kEarly, {}, {}};
+    const SpotlightRecord laterDate{FileURL("/b"), kLate, {}, {}};
+    const SpotlightRecord sameDate{FileURL("/c"), kEarly, {}, {}};
+    const SpotlightRecord manyDays{FileURL("/d"), std::nullopt, {kEarly, kLate, kLate}, {}};
+    const SpotlightRecord fewDays{FileURL("/e"), std::nullopt, {kEarly}, {}};
+    const SpotlightRecord otherFew{FileURL("/f"), std::nullopt, {kLate}, {}};
     const struct {
-        const Record& first;
-        const Record& second;
-        const Record& kept;
+        const SpotlightRecord& first;
+        const SpotlightRecord& second;
+        const SpotlightRecord& kept;
     } cases[] = {
         {withDate, laterDate, laterDate}, {laterDate, withDate, laterDate},
         {withDate, sameDate, withDate},   {manyDays, withDate, withDate},
@@ -112,7 +112,7 @@ TEST(SpotlightApplicationDiscovery, PreferenceKeepsTheEarlierRecordOnEveryTie) {
         {fewDays, otherFew, fewDays},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(&Record::preferred(c.first, c.second), &c.kept) << c.first.url.path();
+        EXPECT_EQ(&SpotlightRecord::preferred(c.first, c.second), &c.kept) << c.first.url.path();
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace brivane {
 namespace {
 
 using namespace std::chrono_literals;
-using Outcome = ProcessTerminator::Outcome;
+using TerminationOutcome = ProcessTerminator::Outcome;
 
 // An instance that ends after so many quit or force requests, on a manual clock.
 class ScriptedInstance final : public RunningInstance {
@@ -75,24 +75,24 @@ TEST(ProcessTerminatorTest, OutcomesFollowHowTheInstancesEnd) {
     struct Case {
         const char* name;
         std::vector<std::pair<bool, bool>> instances;  // ends on term, ends on force
-        Outcome full;
-        Outcome graceful;
+        TerminationOutcome full;
+        TerminationOutcome graceful;
         std::vector<int> forces;
         std::chrono::seconds fullWaited;
     };
     const std::vector<Case> cases = {
-        {"none", {}, Outcome::notRunning, Outcome::notRunning, {}, 0s},
-        {"obeys", {{true, true}}, Outcome::quitGracefully, Outcome::quitGracefully, {0}, 0s},
+        {"none", {}, TerminationOutcome::notRunning, TerminationOutcome::notRunning, {}, 0s},
+        {"obeys", {{true, true}}, TerminationOutcome::quitGracefully, TerminationOutcome::quitGracefully, {0}, 0s},
         {"second ignores term",
          {{true, true}, {false, true}},
-         Outcome::quitForcefully,
-         Outcome::stillRunning,
+         TerminationOutcome::quitForcefully,
+         TerminationOutcome::stillRunning,
          {0, 1},
          4s},
         {"ignores everything",
          {{false, false}},
-         Outcome::stillRunning,
-         Outcome::stillRunning,
+         TerminationOutcome::stillRunning,
+         TerminationOutcome::stillRunning,
          {1},
          6s},
     };
@@ -105,7 +105,7 @@ TEST(ProcessTerminatorTest, OutcomesFollowHowTheInstancesEnd) {
                 source->instances.push_back(std::make_shared<ScriptedInstance>(onTerm, onForce));
             const ProcessTerminator terminator = time.terminator(source);
             const auto began = time.clock.monotonic();
-            const Outcome outcome =
+            const TerminationOutcome outcome =
                 graceful ? terminator.terminateGracefully("a.b", "/Applications/A.app")
                          : terminator.terminate("a.b", "/Applications/A.app");
             EXPECT_EQ(outcome, graceful ? c.graceful : c.full);
@@ -181,7 +181,7 @@ TEST_F(BundleChildTest, AChildThatObeysTermQuitsGracefully) {
     const pid_t child = spawn(false);
     const ProcessTerminator terminator;
     EXPECT_EQ(terminator.source->list("com.example.fixture", bundle_).size(), 1u);
-    EXPECT_EQ(terminator.terminate("com.example.fixture", bundle_), Outcome::quitGracefully);
+    EXPECT_EQ(terminator.terminate("com.example.fixture", bundle_), TerminationOutcome::quitGracefully);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     children_.clear();
@@ -192,7 +192,7 @@ TEST_F(BundleChildTest, AChildThatIgnoresTermIsForcedAfterTheGracefulWait) {
     const pid_t child = spawn(true);
     const ProcessTerminator terminator;
     const auto began = std::chrono::steady_clock::now();
-    EXPECT_EQ(terminator.terminate("com.example.fixture", bundle_), Outcome::quitForcefully);
+    EXPECT_EQ(terminator.terminate("com.example.fixture", bundle_), TerminationOutcome::quitForcefully);
     EXPECT_GE(std::chrono::steady_clock::now() - began, 4s);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -207,7 +207,7 @@ TEST_F(BundleChildTest, OnlyProcessesRunningFromInsideTheBundleAreTargeted) {
     const std::string sibling = dir_.mkdir("Fixture.app2");
     EXPECT_TRUE(terminator.source->list("com.example.fixture", sibling).empty());
     EXPECT_TRUE(terminator.source->list("com.example.fixture", dir_.path() + "/Other.app").empty());
-    EXPECT_EQ(terminator.terminateGracefully("x", dir_.path() + "/Other.app"), Outcome::notRunning);
+    EXPECT_EQ(terminator.terminateGracefully("x", dir_.path() + "/Other.app"), TerminationOutcome::notRunning);
     EXPECT_EQ(terminator.source->list("com.example.fixture", bundle_).size(), 1u);
 }
 

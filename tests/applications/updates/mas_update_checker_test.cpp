@@ -25,7 +25,7 @@ ApplicationModel storeApp(const std::string& bundleID, std::optional<std::string
     return app;
 }
 
-MASUpdateChecker checkerOver(std::shared_ptr<ScriptedTransport> transport) {
+MASUpdateChecker masCheckerOver(std::shared_ptr<ScriptedTransport> transport) {
     MASUpdateChecker checker;
     checker.perRequestTimeout = 0.2;
     checker.aggregateTimeout = 3;
@@ -66,7 +66,7 @@ TEST(MASUpdateCheckerTest, NewerStoreVersionsBecomeUpdatesWithTheirFields) {
         makeApp("com.example.notstore", "1")};
     std::mutex lock;
     std::vector<std::string> progress;
-    const auto updates = checkerOver(transport).checkForUpdates(apps, [&](const std::string& t) {
+    const auto updates = masCheckerOver(transport).checkForUpdates(apps, [&](const std::string& t) {
         std::lock_guard guard(lock);
         progress.push_back(t);
     });
@@ -105,14 +105,14 @@ TEST(MASUpdateCheckerTest, CandidatesNeedTheStoreAndNoRestrictionAndAVersion) {
     ApplicationModel system = storeApp("com.example.system", "1");
     system.isSystemApp = true;
     bool progressed = false;
-    EXPECT_TRUE(checkerOver(transport)
+    EXPECT_TRUE(masCheckerOver(transport)
                     .checkForUpdates({restricted, system, makeApp("com.example.direct", "1")},
                                      [&](const std::string&) { progressed = true; })
                     .empty());
     EXPECT_FALSE(progressed);
     EXPECT_TRUE(transport->requests().empty());
 
-    EXPECT_TRUE(checkerOver(transport)
+    EXPECT_TRUE(masCheckerOver(transport)
                     .checkForUpdates({storeApp("com.example.noversion", std::nullopt)}, {})
                     .empty());
     EXPECT_EQ(transport->requests().size(), 1u);
@@ -164,7 +164,7 @@ TEST(MASUpdateCheckerTest, ReplyClassification) {
 TEST(MASUpdateCheckerTest, AHangingLookupEndsByItsWaitAndTheCallByTheDeadline) {
     auto transport = std::make_shared<ScriptedTransport>(
         [](const platform::HttpRequest&) { return testing::hangingReply(); });
-    MASUpdateChecker checker = checkerOver(transport);
+    MASUpdateChecker checker = masCheckerOver(transport);
     checker.perRequestTimeout = 0.1;
     checker.aggregateTimeout = 1.0;
     checker.maxConcurrentLookups = 2;

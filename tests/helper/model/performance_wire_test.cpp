@@ -13,7 +13,7 @@ namespace {
 using platform::Uuid;
 using Op = PerformancePrivilegedOperation;
 using XPC = PerformancePrivilegedOperationXPC;
-using Kind = PerformanceDecodingError::Kind;
+using DecodingKind = PerformanceDecodingError::Kind;
 
 const Uuid kRequestID = *Uuid::parse("e621e1f8-c36c-495a-93fc-0c247a3e6e5f");
 const Uuid kAuditID = *Uuid::parse("00000000-0000-4000-8000-0000000000AA");
@@ -26,7 +26,7 @@ PerformanceDecodingError requestError(const std::string& text) {
         return e;
     }
     ADD_FAILURE() << "decoded: " << text;
-    return PerformanceDecodingError(Kind::dataCorrupted, {}, {});
+    return PerformanceDecodingError(DecodingKind::dataCorrupted, {}, {});
 }
 
 std::string requestWithOperation(const std::string& operation) {
@@ -98,25 +98,25 @@ TEST(PerformanceWire, OperationTextQuotesAndEscapesItsValues) {
 TEST(PerformanceWire, OperationObjectsMustNameExactlyOneCase) {
     struct Case {
         std::string operation;
-        Kind kind;
+        DecodingKind kind;
         std::string debugText;
     };
     const std::string oneKey = "Invalid number of keys found, expected one.";
     const Case failures[] = {
-        {R"({"flushDNS":{},"dumpBTM":{}})", Kind::typeMismatch, oneKey},
-        {R"({})", Kind::typeMismatch, oneKey},
-        {R"({"unknownCase":{}})", Kind::typeMismatch, oneKey},
-        {R"({"flushDNS":null})", Kind::typeMismatch,
+        {R"({"flushDNS":{},"dumpBTM":{}})", DecodingKind::typeMismatch, oneKey},
+        {R"({})", DecodingKind::typeMismatch, oneKey},
+        {R"({"unknownCase":{}})", DecodingKind::typeMismatch, oneKey},
+        {R"({"flushDNS":null})", DecodingKind::typeMismatch,
          "Expected to decode Dictionary<String, Any> but found null instead."},
-        {R"({"flushDNS":"x"})", Kind::typeMismatch,
+        {R"({"flushDNS":"x"})", DecodingKind::typeMismatch,
          "Expected to decode Dictionary<String, Any> but found a string instead."},
-        {R"({"flushDNS":[]})", Kind::typeMismatch,
+        {R"({"flushDNS":[]})", DecodingKind::typeMismatch,
          "Expected to decode Dictionary<String, Any> but found an array instead."},
-        {R"({"reindexSpotlight":{}})", Kind::keyNotFound,
+        {R"({"reindexSpotlight":{}})", DecodingKind::keyNotFound,
          "No value associated with key \"volumePath\"."},
-        {R"({"reindexSpotlight":{"volumePath":1}})", Kind::typeMismatch,
+        {R"({"reindexSpotlight":{"volumePath":1}})", DecodingKind::typeMismatch,
          "Expected to decode String but found a number instead."},
-        {R"("flushDNS")", Kind::typeMismatch,
+        {R"("flushDNS")", DecodingKind::typeMismatch,
          "Expected to decode Dictionary<String, Any> but found a string instead."},
     };
     for (const Case& c : failures) {
@@ -142,7 +142,7 @@ TEST(PerformanceWire, RequestFieldsAreRequiredAndOptionalsStayOut) {
     withoutAdmin.erase(withoutAdmin.find(R"(,"requiresAdminAuthorization":false)"),
                        std::string(R"(,"requiresAdminAuthorization":false)").size());
     const PerformanceDecodingError missing = requestError(withoutAdmin);
-    EXPECT_EQ(missing.kind(), Kind::keyNotFound);
+    EXPECT_EQ(missing.kind(), DecodingKind::keyNotFound);
     EXPECT_EQ(missing.debugDescription(),
               "No value associated with key \"requiresAdminAuthorization\".");
 
@@ -167,18 +167,18 @@ TEST(PerformanceWire, RequestFieldsAreRequiredAndOptionalsStayOut) {
 
     struct Case {
         std::string text;
-        Kind kind;
+        DecodingKind kind;
     };
     const Case failures[] = {
-        {"not json", Kind::dataCorrupted},
-        {"null", Kind::typeMismatch},
-        {"[]", Kind::typeMismatch},
-        {std::string(base).replace(base.find("E621"), 4, "X621"), Kind::dataCorrupted},
-        {std::string(base).replace(base.find("false"), 5, "0"), Kind::typeMismatch},
-        {std::string(base).replace(base.find("[]"), 2, "[1]"), Kind::typeMismatch},
-        {std::string(base).replace(base.find("[]"), 2, "null"), Kind::valueNotFound},
-        {std::string(base).insert(base.size() - 1, R"(,"auditID":5)"), Kind::typeMismatch},
-        {std::string(base).insert(base.size() - 1, R"(,"auditID":"nope")"), Kind::dataCorrupted},
+        {"not json", DecodingKind::dataCorrupted},
+        {"null", DecodingKind::typeMismatch},
+        {"[]", DecodingKind::typeMismatch},
+        {std::string(base).replace(base.find("E621"), 4, "X621"), DecodingKind::dataCorrupted},
+        {std::string(base).replace(base.find("false"), 5, "0"), DecodingKind::typeMismatch},
+        {std::string(base).replace(base.find("[]"), 2, "[1]"), DecodingKind::typeMismatch},
+        {std::string(base).replace(base.find("[]"), 2, "null"), DecodingKind::valueNotFound},
+        {std::string(base).insert(base.size() - 1, R"(,"auditID":5)"), DecodingKind::typeMismatch},
+        {std::string(base).insert(base.size() - 1, R"(,"auditID":"nope")"), DecodingKind::dataCorrupted},
     };
     for (const Case& c : failures)
         EXPECT_EQ(requestError(c.text).kind(), c.kind) << c.text;

@@ -15,7 +15,7 @@ namespace {
 using namespace std::chrono;
 using platform::Uuid;
 
-const platform::WallTime kBase = sys_days(year(2026) / 3 / 5) + hours(14);
+const platform::WallTime kAuditBase = sys_days(year(2026) / 3 / 5) + hours(14);
 
 PerformanceAuditRecord record(std::string action, std::string mode, std::string outcome,
                               platform::WallTime at) {
@@ -98,15 +98,15 @@ TEST(PerformanceAuditStore, LatestTimestampQueriesSkipWhatTheyCannotRead) {
     EXPECT_FALSE(store.latestRecordTimestamp("releaseMemory"));  // no folder yet
 
     // File names sort against the times inside, so name order cannot decide.
-    auto newest = record("releaseMemory", "live", "executed", kBase + minutes(3));
+    auto newest = record("releaseMemory", "live", "executed", kAuditBase + minutes(3));
     newest.id = *Uuid::parse("00000000-0000-4000-8000-000000000001");
     store.write(newest);
-    auto older = record("releaseMemory", "live", "executed", kBase + minutes(1));
+    auto older = record("releaseMemory", "live", "executed", kAuditBase + minutes(1));
     older.id = *Uuid::parse("FFFFFFFF-0000-4000-8000-000000000001");
     store.write(older);
-    store.write(record("releaseMemory", "dryRun", "wouldExecute", kBase + minutes(9)));
-    store.write(record("releaseMemory", "live", "failed", kBase + minutes(8)));
-    store.write(record("flushDNS", "live", "executed", kBase + minutes(7)));
+    store.write(record("releaseMemory", "dryRun", "wouldExecute", kAuditBase + minutes(9)));
+    store.write(record("releaseMemory", "live", "failed", kAuditBase + minutes(8)));
+    store.write(record("flushDNS", "live", "executed", kAuditBase + minutes(7)));
 
     dir.write(
         "audit/no-mode.json",
@@ -121,21 +121,21 @@ TEST(PerformanceAuditStore, LatestTimestampQueriesSkipWhatTheyCannotRead) {
     dir.write("audit/corrupt.json", R"({"action":"releaseMemory",)");
     dir.mkdir("audit/folder.json");
 
-    EXPECT_EQ(store.latestSuccessfulRAMReleaseTimestamp(), kBase + minutes(3));
+    EXPECT_EQ(store.latestSuccessfulRAMReleaseTimestamp(), kAuditBase + minutes(3));
     EXPECT_EQ(store.latestRecordTimestamp("releaseMemory", std::nullopt,
                                           PerformanceExecutionOutcome::executed),
-              kBase + minutes(5));  // the record without mode, read without fraction
-    EXPECT_EQ(store.latestRecordTimestamp("releaseMemory"), kBase + minutes(9));
+              kAuditBase + minutes(5));  // the record without mode, read without fraction
+    EXPECT_EQ(store.latestRecordTimestamp("releaseMemory"), kAuditBase + minutes(9));
     EXPECT_EQ(store.latestRecordTimestamp("flushDNS", PerformanceExecutionMode::live),
-              kBase + minutes(7));
+              kAuditBase + minutes(7));
     EXPECT_FALSE(store.latestRecordTimestamp("releasememory"));
 }
 
 TEST(PerformanceAuditStore, WritesAreUniquePerRecordAndFailuresAreThrown) {
     testing::TempDir dir;
     const PerformanceAuditStore store(platform::FileURL(dir / "a/b/audit", true));
-    const auto first = record("flushDNS", "live", "executed", kBase);
-    const auto second = record("flushDNS", "live", "executed", kBase);
+    const auto first = record("flushDNS", "live", "executed", kAuditBase);
+    const auto second = record("flushDNS", "live", "executed", kAuditBase);
     EXPECT_NE(store.write(first), store.write(second));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "a/b/audit"),
                             std::filesystem::directory_iterator()),

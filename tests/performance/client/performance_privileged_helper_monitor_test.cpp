@@ -17,7 +17,7 @@ using client_test::helperState;
 using Phase = PerformancePrivilegedHelperMonitorPhase;
 using Status = PerformancePrivilegedHelperStatus;
 
-const std::string kBundle = "/Applications/Brivane.app";
+const std::string kMonitorBundle = "/Applications/Brivane.app";
 
 PerformancePrivilegedHelperDiagnostics::ClientFactory healthyHelper() {
     return [](auto, const std::string&, double) {
@@ -73,16 +73,16 @@ TEST_F(MonitorTest, SnapshotsOfThePlan) {
          false},
     };
     for (const auto& c : cases) {
-        const auto snapshot = monitor(c.installer).currentSnapshot(kBundle);
+        const auto snapshot = monitor(c.installer).currentSnapshot(kMonitorBundle);
         EXPECT_EQ(snapshot.phase, c.phase);
         EXPECT_EQ(snapshot.isReadyForXPC(), c.ready);
         EXPECT_EQ(snapshot.message, snapshot.connectionPlan->message());
         EXPECT_FALSE(snapshot.diagnosticResult || snapshot.diagnosticEvidenceURL);
         EXPECT_EQ(c.installer->registerCalls, 0);
     }
-    EXPECT_EQ(monitor(cases[0].installer).currentSnapshot(kBundle).message,
+    EXPECT_EQ(monitor(cases[0].installer).currentSnapshot(kMonitorBundle).message,
               "Privileged helper is ready for XPC.");
-    EXPECT_NE(monitor(cases[3].installer).currentSnapshot(kBundle).message.find("missing helper"),
+    EXPECT_NE(monitor(cases[3].installer).currentSnapshot(kMonitorBundle).message.find("missing helper"),
               std::string::npos);
     EXPECT_TRUE(evidenceFiles().empty());
 }
@@ -91,7 +91,7 @@ TEST_F(MonitorTest, AHealthyDiagnosticWritesItsEvidenceWithSortedKeys) {
     const platform::ManualClock clock(platform::WallTime{std::chrono::milliseconds(1772719629042)});
     const platform::ClockOverride frozen([&] { return clock.wall(); }, nullptr);
     const auto snapshot = monitor(std::make_shared<FakeInstaller>(client_test::enabledState()))
-                              .runDiagnostic(kBundle + "/", 10);
+                              .runDiagnostic(kMonitorBundle + "/", 10);
     EXPECT_EQ(snapshot.phase, Phase::completed);
     EXPECT_TRUE(snapshot.isReadyForXPC());
     ASSERT_TRUE(snapshot.diagnosticEvidenceURL);
@@ -124,7 +124,7 @@ TEST_F(MonitorTest, AHealthyDiagnosticWritesItsEvidenceWithSortedKeys) {
     EXPECT_LT(text.find("\"responseTerminationStatus\""), text.find("\"serviceName\""));
     EXPECT_EQ(json["phase"], "completed");
     EXPECT_EQ(json["outcome"], "healthy");
-    EXPECT_EQ(json["appBundlePath"], kBundle);
+    EXPECT_EQ(json["appBundlePath"], kMonitorBundle);
     EXPECT_EQ(json["generatedAt"], "2026-03-05T14:07:09Z");
     EXPECT_EQ(json["initialAction"], "connect");
     EXPECT_EQ(json["finalStatus"], "enabled");
@@ -146,7 +146,7 @@ TEST_F(MonitorTest, FailuresStillLeaveEvidenceAndAFailedCheckIsNotReady) {
                             throw PerformancePrivilegedClientError::helperUnavailable("gone");
                         }};
                 });
-    const auto failed = failing.runDiagnostic(kBundle, 10);
+    const auto failed = failing.runDiagnostic(kMonitorBundle, 10);
     EXPECT_EQ(failed.phase, Phase::failed);
     EXPECT_EQ(failed.message, "gone");
     EXPECT_EQ(failed.connectionPlan->action, PerformancePrivilegedHelperConnectionAction::connect);
@@ -157,7 +157,7 @@ TEST_F(MonitorTest, FailuresStillLeaveEvidenceAndAFailedCheckIsNotReady) {
     const auto pending =
         monitor(std::make_shared<FakeInstaller>(helperState(Status::notRegistered, "n"),
                                                 helperState(Status::requiresApproval, "r")))
-            .runDiagnostic(kBundle, 10);
+            .runDiagnostic(kMonitorBundle, 10);
     EXPECT_EQ(pending.phase, Phase::requiresApproval);
     EXPECT_FALSE(pending.isReadyForXPC());
 
@@ -165,7 +165,7 @@ TEST_F(MonitorTest, FailuresStillLeaveEvidenceAndAFailedCheckIsNotReady) {
     const auto refused = monitor(std::make_shared<FakeInstaller>(
                                      helperState(Status::notRegistered, "n"), std::nullopt,
                                      "Privileged helper registration failed: denied"))
-                             .runDiagnostic(kBundle, 10);
+                             .runDiagnostic(kMonitorBundle, 10);
     EXPECT_EQ(refused.phase, Phase::failed);
     EXPECT_EQ(refused.message, "Privileged helper registration failed: denied");
     EXPECT_FALSE(refused.connectionPlan || refused.diagnosticResult);
@@ -181,7 +181,7 @@ TEST_F(MonitorTest, FailuresStillLeaveEvidenceAndAFailedCheckIsNotReady) {
 TEST_F(MonitorTest, EvidenceThatCannotBeWrittenLeavesTheAnswerAlone) {
     evidence_.write("Evidence", "a file where the folder should be");
     const auto snapshot = monitor(std::make_shared<FakeInstaller>(client_test::enabledState()))
-                              .runDiagnostic(kBundle, 10);
+                              .runDiagnostic(kMonitorBundle, 10);
     EXPECT_EQ(snapshot.phase, Phase::completed);
     EXPECT_EQ(snapshot.message, "helper-health-ok protocol=2");
     EXPECT_FALSE(snapshot.diagnosticEvidenceURL);
@@ -190,7 +190,7 @@ TEST_F(MonitorTest, EvidenceThatCannotBeWrittenLeavesTheAnswerAlone) {
 TEST_F(MonitorTest, TheBackgroundDiagnosticLeavesTheMainThread) {
     // Started from the main thread, it completes, since the work is done elsewhere.
     auto future = monitor(std::make_shared<FakeInstaller>(client_test::enabledState()))
-                      .runDiagnosticInBackground(kBundle, 10);
+                      .runDiagnosticInBackground(kMonitorBundle, 10);
     ASSERT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     const auto snapshot = future.get();
     EXPECT_EQ(snapshot.phase, Phase::completed);

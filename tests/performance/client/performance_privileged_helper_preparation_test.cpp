@@ -10,11 +10,11 @@ namespace {
 using client_test::FakeInstaller;
 using client_test::helperState;
 using Action = PerformancePrivilegedHelperConnectionAction;
-using Outcome = PerformancePrivilegedHelperPreparationOutcome;
+using PreparationOutcome = PerformancePrivilegedHelperPreparationOutcome;
 using Plan = PerformancePrivilegedHelperConnectionPlan;
 using Status = PerformancePrivilegedHelperStatus;
 
-const std::string kMissingHelper =
+const std::string kPreparationMissingHelper =
     "Missing executable helper at "
     "Contents/Library/LaunchServices/com.brivane.performance.privileged-helper.";
 
@@ -35,14 +35,14 @@ TEST(ConnectionPlanTest, TheBundleOutranksEveryStatusThenTheStatusDecides) {
          "Privileged helper requires approval in System Settings."},
         {Status::unavailable, true, Action::unavailable, "status text"},
         {Status::enabled, false, Action::repairBundle,
-         "status text Bundle validation failed: " + kMissingHelper},
+         "status text Bundle validation failed: " + kPreparationMissingHelper},
         {Status::requiresApproval, false, Action::repairBundle,
-         "status text Bundle validation failed: " + kMissingHelper},
+         "status text Bundle validation failed: " + kPreparationMissingHelper},
     };
     for (const auto& c : cases) {
         const FakeInstaller installer(
             helperState(c.status, "status text"), std::nullopt, std::nullopt,
-            c.bundleSound ? std::vector<std::string>{} : std::vector<std::string>{kMissingHelper});
+            c.bundleSound ? std::vector<std::string>{} : std::vector<std::string>{kPreparationMissingHelper});
         const Plan plan = Plan::make(installer, "/Applications/Brivane.app");
         SCOPED_TRACE(std::string(rawValue(c.status)));
         EXPECT_EQ(plan.action, c.action);
@@ -64,29 +64,29 @@ TEST(PreparationTest, RegistersOnlyWhenDueExactlyOnceAndPlansAgain) {
     struct Case {
         const char* name;
         FakeInstaller installer;
-        Outcome outcome;
+        PreparationOutcome outcome;
         Action initialAction;
         Action finalAction;
         int registerCalls;
     };
     Case cases[] = {
-        {"ready", FakeInstaller(client_test::enabledState()), Outcome::ready, Action::connect,
+        {"ready", FakeInstaller(client_test::enabledState()), PreparationOutcome::ready, Action::connect,
          Action::connect, 0},
-        {"register", FakeInstaller(notRegistered, approval), Outcome::registered,
+        {"register", FakeInstaller(notRegistered, approval), PreparationOutcome::registered,
          Action::registerHelper, Action::approveInSystemSettings, 1},
         {"notFound", FakeInstaller(helperState(Status::notFound, "not found"), approval),
-         Outcome::registered, Action::registerHelper, Action::approveInSystemSettings, 1},
+         PreparationOutcome::registered, Action::registerHelper, Action::approveInSystemSettings, 1},
         {"registersEnabled", FakeInstaller(notRegistered, client_test::enabledState()),
-         Outcome::ready, Action::registerHelper, Action::connect, 1},
+         PreparationOutcome::ready, Action::registerHelper, Action::connect, 1},
         {"deniedPending", FakeInstaller(notRegistered, approval, "Operation not permitted"),
-         Outcome::registered, Action::registerHelper, Action::approveInSystemSettings, 1},
-        {"approval", FakeInstaller(approval), Outcome::requiresApproval,
+         PreparationOutcome::registered, Action::registerHelper, Action::approveInSystemSettings, 1},
+        {"approval", FakeInstaller(approval), PreparationOutcome::requiresApproval,
          Action::approveInSystemSettings, Action::approveInSystemSettings, 0},
         {"invalidBundle",
-         FakeInstaller(client_test::enabledState(), std::nullopt, std::nullopt, {kMissingHelper}),
-         Outcome::invalidBundle, Action::repairBundle, Action::repairBundle, 0},
+         FakeInstaller(client_test::enabledState(), std::nullopt, std::nullopt, {kPreparationMissingHelper}),
+         PreparationOutcome::invalidBundle, Action::repairBundle, Action::repairBundle, 0},
         {"unavailable", FakeInstaller(helperState(Status::unavailable, "unavailable")),
-         Outcome::unavailable, Action::unavailable, Action::unavailable, 0},
+         PreparationOutcome::unavailable, Action::unavailable, Action::unavailable, 0},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);

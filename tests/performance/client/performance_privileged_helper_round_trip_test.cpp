@@ -2,6 +2,7 @@
 // this test's folders.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -22,7 +23,6 @@
 #include "platform/service/daemon_configuration.h"
 #include "support/temp_dir.h"
 
-extern char** environ;
 
 namespace brivane {
 namespace {
@@ -38,7 +38,7 @@ class Helper {
     Helper(const std::string& root, const std::string& runFolder, const std::string& errors,
            std::optional<std::string> requirement) {
         std::vector<std::string> environment;
-        for (char** entry = environ; *entry != nullptr; ++entry) {
+        for (char** entry = ::environ; *entry != nullptr; ++entry) {
             if (!std::string_view(*entry).starts_with(std::string(kRequirementVariable) + "="))
                 environment.emplace_back(*entry);
         }

@@ -9,6 +9,7 @@
 
 #include "helper/model/performance_privileged_operation_policy.h"
 #include "platform/core/trace.h"
+#include "performance/scan/scan_test_helpers.h"
 #include "support/temp_dir.h"
 
 namespace brivane {
@@ -16,12 +17,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string fixturePath(const std::string& name) {
-    return testing::fixturePath("performance/scan", name);
-}
-
 std::string dumpFixture() {
-    return testing::readFile(fixturePath("btm_dumpbtm.txt"));
+    return testing::readFile(testing::performanceScanFixture("btm_dumpbtm.txt"));
 }
 
 BTMItem item(std::string uuid, std::string name, std::string type, std::string disposition,
@@ -221,7 +218,7 @@ class InProcessFetch : public ::testing::Test {
 
 TEST_F(InProcessFetch, RunsTheDumpToolAndParsesItsOutput) {
     installTool("[ \"$1\" = dumpbtm ] || exit 64\necho noise >&2\ncat '" +
-                fixturePath("btm_dumpbtm.txt") + "'\n");
+                testing::performanceScanFixture("btm_dumpbtm.txt") + "'\n");
     const BTMSnapshot snapshot = BTMSnapshot::fetchInProcess();
     EXPECT_EQ(snapshot, BTMSnapshot::parse(dumpFixture()));
     EXPECT_TRUE(anyLineStartsWith(trace_.lines(), "btm.fetch.ok mode=in-process items=6"));
@@ -232,7 +229,7 @@ TEST_F(InProcessFetch, EveryFailureGivesTheEmptySnapshot) {
     EXPECT_EQ(BTMSnapshot::fetchInProcess(), BTMSnapshot::empty());
     EXPECT_TRUE(anyLineStartsWith(trace_.lines(), "btm.fetch.error"));
 
-    installTool("cat '" + fixturePath("btm_dumpbtm.txt") + "'\nexit 3\n");
+    installTool("cat '" + testing::performanceScanFixture("btm_dumpbtm.txt") + "'\nexit 3\n");
     EXPECT_EQ(BTMSnapshot::fetchInProcess(), BTMSnapshot::empty());
     EXPECT_TRUE(anyLineStartsWith(trace_.lines(), "btm.fetch.failure status=3"));
 
@@ -254,7 +251,7 @@ TEST_F(InProcessFetch, StuckOrRunawayToolIsCutOffAndNotTrusted) {
     EXPECT_TRUE(anyLineStartsWith(trace_.lines(), "btm.fetch.timeout"));
 
     // A dump beyond the cap may end inside a record, so none of it is used.
-    installTool("cat '" + fixturePath("btm_dumpbtm.txt") + "'\n");
+    installTool("cat '" + testing::performanceScanFixture("btm_dumpbtm.txt") + "'\n");
     limits.timeout = 20s;
     limits.outputLimit = 2048;
     EXPECT_EQ(BTMSnapshot::fetchInProcess(platform::defaultProcessRunner(), limits),

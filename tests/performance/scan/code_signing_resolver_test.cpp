@@ -11,6 +11,7 @@
 
 #include "platform/core/locations.h"
 #include "platform/core/trace.h"
+#include "performance/scan/scan_test_helpers.h"
 #include "support/temp_dir.h"
 
 namespace brivane {
@@ -19,12 +20,8 @@ namespace {
 using namespace std::chrono_literals;
 using Info = CodeSigningResolver::Info;
 
-std::string fixturePath(const std::string& name) {
-    return testing::fixturePath("performance/scan", name);
-}
-
 std::string fixture(const std::string& name) {
-    return testing::readFile(fixturePath(name));
+    return testing::readFile(testing::performanceScanFixture(name));
 }
 
 Info info(std::optional<std::string> team, std::optional<std::string> developer) {
@@ -42,7 +39,7 @@ class CodesignStub {
             "usr/bin/codesign", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + logPath() + "'\n" + body);
     }
     void installPrinting(const std::string& fixtureName) const {
-        install("echo 'not the display' ; cat '" + fixturePath(fixtureName) + "' >&2\n");
+        install("echo 'not the display' ; cat '" + testing::performanceScanFixture(fixtureName) + "' >&2\n");
     }
 
     std::string logPath() const { return root_.dir() / "codesign-runs.log"; }
@@ -226,7 +223,7 @@ TEST_F(CodeSigningRun, FailuresOfTheToolGiveAbsent) {
 
 TEST_F(CodeSigningRun, StuckToolIsStoppedAtItsDeadline) {
     const std::string app = makeApp("Example.app");
-    stub.install("cat '" + fixturePath("codesign_developer_id.txt") + "' >&2\nexec sleep 30\n");
+    stub.install("cat '" + testing::performanceScanFixture("codesign_developer_id.txt") + "' >&2\nexec sleep 30\n");
     CodeSigningResolver quick(platform::defaultProcessRunner(), cache, 200ms, 200ms);
     platform::ScopedTraceCapture traces;
 

@@ -10,6 +10,7 @@
 
 #include "platform/core/locations.h"
 #include "platform/core/trace.h"
+#include "performance/scan/scan_test_helpers.h"
 #include "support/temp_dir.h"
 
 namespace brivane {
@@ -18,10 +19,6 @@ namespace {
 using namespace std::chrono_literals;
 using Snapshot = LaunchdRuntimeProbe::Snapshot;
 using Entry = Snapshot::Entry;
-
-std::string fixturePath(const std::string& name) {
-    return testing::fixturePath("performance/scan", name);
-}
 
 Entry running(std::int64_t pid, std::int64_t status = 0) {
     return Entry{pid, status};
@@ -36,7 +33,7 @@ std::string installTool(const testing::ScopedSystemRoot& root, const std::string
 
 TEST(LaunchdRuntimeProbe, ParsesFixtureListing) {
     const Snapshot parsed =
-        LaunchdRuntimeProbe::parse(testing::readFile(fixturePath("launchctl_list.txt")));
+        LaunchdRuntimeProbe::parse(testing::readFile(testing::performanceScanFixture("launchctl_list.txt")));
     const std::map<std::string, Entry> expected = {
         {"com.apple.SafariHistoryServiceAgent", idle(0)},
         {"com.apple.Finder", running(612)},
@@ -73,7 +70,7 @@ TEST(LaunchdRuntimeProbe, ParsesLineShapes) {
 }
 
 TEST(LaunchdRuntimeProbe, TruncatedOrGarbledListingNeverCrashes) {
-    const std::string full = testing::readFile(fixturePath("launchctl_list.txt"));
+    const std::string full = testing::readFile(testing::performanceScanFixture("launchctl_list.txt"));
     const auto complete = LaunchdRuntimeProbe::parse(full).entries;
     for (std::size_t length = 0; length <= full.size(); ++length) {
         const auto entries = LaunchdRuntimeProbe::parse(full.substr(0, length)).entries;
@@ -99,12 +96,12 @@ class LaunchdCapture : public ::testing::Test {
 TEST_F(LaunchdCapture, CapturesTheListingOnStandardOutput) {
     const std::string args = root.dir() / "args";
     installTool(root, "printf '%s\\n' \"$*\" > '" + args + "'\necho 'noise on stderr' >&2\ncat '" +
-                          fixturePath("launchctl_list.txt") + "'\n");
+                          testing::performanceScanFixture("launchctl_list.txt") + "'\n");
     platform::ScopedTraceCapture traces;
     const auto snapshot = probe.capture();
     ASSERT_TRUE(snapshot.has_value());
     EXPECT_EQ(*snapshot,
-              LaunchdRuntimeProbe::parse(testing::readFile(fixturePath("launchctl_list.txt"))));
+              LaunchdRuntimeProbe::parse(testing::readFile(testing::performanceScanFixture("launchctl_list.txt"))));
     EXPECT_EQ(testing::readFile(args), "list\n");
     EXPECT_EQ(traces.lines(), std::vector<std::string>{"launchctl.list.ok entries=9"});
 }
@@ -113,7 +110,7 @@ TEST_F(LaunchdCapture, ReportsNoListingRatherThanNoJobsWhenItFails) {
     // No tool at all.
     EXPECT_EQ(probe.capture(), std::nullopt);
 
-    const std::string listing = "cat '" + fixturePath("launchctl_list.txt") + "'\n";
+    const std::string listing = "cat '" + testing::performanceScanFixture("launchctl_list.txt") + "'\n";
     const struct {
         const char* name;
         std::string body;

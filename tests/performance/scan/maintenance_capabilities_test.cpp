@@ -9,6 +9,7 @@
 
 #include "helper/model/performance_action_plan.h"
 #include "helper/model/performance_privileged_operation_policy.h"
+#include "performance/scan/scan_test_helpers.h"
 #include "support/temp_dir.h"
 
 namespace brivane {
@@ -20,13 +21,6 @@ PerformanceScanContext contextWith(std::set<std::string> executables) {
         return executables.count(path) > 0;
     };
     return context;
-}
-
-std::vector<std::string> keysOf(const PerformanceTask& task) {
-    std::vector<std::string> keys;
-    for (const auto& e : task.evidence())
-        keys.push_back(e.key);
-    return keys;
 }
 
 std::string evidenceValue(const PerformanceTask& task, const std::string& key) {
@@ -60,7 +54,7 @@ void expectCommonShape(const PerformanceTask& task) {
     EXPECT_EQ(task.runtimeState(), LaunchdRuntimeState::unknown());
     EXPECT_EQ(task.risk(), task.safetyDecision().risk());
     ASSERT_TRUE(task.defaultSelectionReason());
-    const auto keys = keysOf(task);
+    const auto keys = testing::evidenceKeys(task);
     EXPECT_NE(std::find(keys.begin(), keys.end(), *task.defaultSelectionReason()->evidenceKey),
               keys.end());
 }
@@ -85,7 +79,7 @@ TEST(MaintenanceCapabilities, RepairDiskPermissionsIsAlwaysBlocked) {
     EXPECT_EQ(task.safetyDecision(), PerformanceSafetyDecision::blocked(reason));
     EXPECT_EQ(task.risk(), PerformanceRiskLevel::blocked);
     EXPECT_FALSE(task.executionCommand());
-    EXPECT_EQ(keysOf(task),
+    EXPECT_EQ(testing::evidenceKeys(task),
               (std::vector<std::string>{"platform.supported", "qvx.static", "brivane.policy"}));
     EXPECT_EQ(task.evidence()[0].confidence, 0.9);
     EXPECT_EQ(task.evidence()[1].confidence, 0.78);
@@ -111,7 +105,7 @@ TEST(MaintenanceCapabilities, DNSFlushNeedsBothCommands) {
               "space.");
     EXPECT_EQ(ready.title(), "Flush DNS Cache");
     EXPECT_EQ(ready.targetPath(), "/usr/bin/dscacheutil");
-    EXPECT_EQ(keysOf(ready), (std::vector<std::string>{
+    EXPECT_EQ(testing::evidenceKeys(ready), (std::vector<std::string>{
                                  "command.path", "command.executable", "responder.command.path",
                                  "responder.command.executable", "qvx.dynamic", "qvx.static"}));
     EXPECT_EQ(ready.defaultSelectionReason()->evidenceKey, "qvx.dynamic");
@@ -149,7 +143,7 @@ TEST(MaintenanceCapabilities, FontCachesAndSpotlight) {
     EXPECT_EQ(font.risk(), PerformanceRiskLevel::low);
     EXPECT_EQ(font.executionCommand(),
               (PerformanceCommandDescriptor{"/usr/bin/atsutil", {"databases", "-remove"}}));
-    EXPECT_EQ(keysOf(font), (std::vector<std::string>{"command.path", "command.executable",
+    EXPECT_EQ(testing::evidenceKeys(font), (std::vector<std::string>{"command.path", "command.executable",
                                                       "competitor.sorvix", "rebuild.semantics"}));
     EXPECT_EQ(evidenceValue(font, "rebuild.semantics"),
               "atsutil rebuilds the DB lazily, triggered by the next font query.");
@@ -176,7 +170,7 @@ TEST(MaintenanceCapabilities, FontCachesAndSpotlight) {
     EXPECT_EQ(index.targetPath(), "/");
     EXPECT_EQ(index.executionCommand(),
               (PerformanceCommandDescriptor{"/usr/bin/mdutil", {"-E", "/"}}));
-    EXPECT_EQ(keysOf(index),
+    EXPECT_EQ(testing::evidenceKeys(index),
               (std::vector<std::string>{"command.path", "command.arguments", "command.executable",
                                         "qvx.static", "qvx.dynamic"}));
     EXPECT_EQ(evidenceValue(index, "command.arguments"), "-E /");
@@ -201,7 +195,7 @@ TEST(MaintenanceCapabilities, PeriodicScriptsOneTaskEach) {
     EXPECT_EQ(tasks[0].targetPath(), "/etc/periodic/daily");
     EXPECT_EQ(tasks[0].executionCommand(),
               (PerformanceCommandDescriptor{"/usr/sbin/periodic", {"daily"}}));
-    EXPECT_EQ(keysOf(tasks[0]),
+    EXPECT_EQ(testing::evidenceKeys(tasks[0]),
               (std::vector<std::string>{"command.path", "command.arguments", "command.executable",
                                         "periodic.script.path", "periodic.script.executable",
                                         "qvx.static"}));

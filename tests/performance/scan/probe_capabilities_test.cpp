@@ -12,6 +12,8 @@
 #include "helper/model/performance_action_plan.h"
 #include "helper/model/performance_privileged_operation_policy.h"
 
+#include "performance/scan/scan_test_helpers.h"
+
 namespace brivane {
 namespace {
 
@@ -19,13 +21,6 @@ using namespace std::chrono_literals;
 using Case = PerformanceTaskAvailability::Case;
 
 constexpr std::uint64_t kPage = 16384;
-
-std::vector<std::string> keysOf(const PerformanceTask& task) {
-    std::vector<std::string> keys;
-    for (const auto& e : task.evidence())
-        keys.push_back(e.key);
-    return keys;
-}
 
 const PerformanceTaskEvidence& evidenceFor(const PerformanceTask& task, const std::string& key) {
     for (const auto& e : task.evidence()) {
@@ -164,7 +159,7 @@ TEST(RAMRelease, AvailableTaskAndItsEvidenceInOrder) {
     EXPECT_EQ(task.subtitle(),
               "The system reports about 256 MB of inactive, speculative, or purgeable memory "
               "pages. Brivane will try to release memory within a safe limit.");
-    EXPECT_EQ(keysOf(task),
+    EXPECT_EQ(testing::evidenceKeys(task),
               (std::vector<std::string>{
                   "memory.reclaimableBytes", "qvx.static", "qvx.dynamic", "brivane.policy",
                   "brivane.ram.maxBytes", "brivane.ram.cooldownSeconds", "memory.pageSize",
@@ -191,7 +186,7 @@ TEST(RAMRelease, WithoutStatisticsNothingIsClaimed) {
               PerformanceTaskAvailability::unavailable(
                   "Brivane couldn't read current memory pressure, so it won't show an unverified "
                   "RAM release recommendation."));
-    EXPECT_EQ(keysOf(task),
+    EXPECT_EQ(testing::evidenceKeys(task),
               (std::vector<std::string>{"memory.reclaimableBytes", "qvx.static", "qvx.dynamic",
                                         "brivane.policy", "brivane.ram.maxBytes",
                                         "brivane.ram.cooldownSeconds"}));
@@ -258,7 +253,7 @@ TEST(PurgeableSpace, AvailableTaskCarriesTheThinningCommand) {
     EXPECT_EQ(task.executionCommand(),
               (PerformanceCommandDescriptor{"/usr/bin/tmutil",
                                             {"thinlocalsnapshots", "/", "5000000000", "4"}}));
-    EXPECT_EQ(keysOf(task), (std::vector<std::string>{
+    EXPECT_EQ(testing::evidenceKeys(task), (std::vector<std::string>{
                                 "command.path", "command.executable", "volume.path",
                                 "volume.estimatedPurgeableBytes", "qvx.static",
                                 "volume.availableBytes", "volume.importantUsageAvailableBytes"}));
@@ -275,7 +270,7 @@ TEST(PurgeableSpace, AvailableTaskCarriesTheThinningCommand) {
 
     const PerformanceTask both =
         purgeableTask(volumeContext(volume(1'000'000, 2'000'000, 2'500'000)));
-    EXPECT_EQ(keysOf(both).back(), "volume.opportunisticUsageAvailableBytes");
+    EXPECT_EQ(testing::evidenceKeys(both).back(), "volume.opportunisticUsageAvailableBytes");
     EXPECT_NE(both.subtitle().find("about 1.5 MB of"), std::string::npos);
 }
 
@@ -303,7 +298,7 @@ TEST(PurgeableSpace, SlowProbeTimesOutEvenWithoutTmutil) {
     EXPECT_EQ(task.safetyDecision(),
               PerformanceSafetyDecision::blocked(*task.availability().message()));
     EXPECT_FALSE(task.executionCommand());
-    EXPECT_EQ(keysOf(task), (std::vector<std::string>{
+    EXPECT_EQ(testing::evidenceKeys(task), (std::vector<std::string>{
                                 "command.path", "command.executable", "volume.path",
                                 "volume.estimatedPurgeableBytes", "qvx.static", "probe.timeout",
                                 "probe.timeoutSeconds", "qvx.dynamic.scan"}));
@@ -319,7 +314,7 @@ TEST(PurgeableSpace, FailedProbeIsUnavailable) {
               PerformanceTaskAvailability::unavailable(
                   "Brivane couldn't read current volume capacity, so it won't show unverified "
                   "purgeable space."));
-    EXPECT_EQ(keysOf(task).back(), "probe.unavailable");
+    EXPECT_EQ(testing::evidenceKeys(task).back(), "probe.unavailable");
     EXPECT_EQ(evidenceFor(task, "probe.unavailable").value, "volumeCapacity");
     EXPECT_EQ(evidenceFor(task, "probe.unavailable").confidence, 0.9);
 }
@@ -355,7 +350,7 @@ TEST(MailSpeedUp, PreflightDecidesButNeverRuns) {
         EXPECT_EQ(task.risk(), PerformanceRiskLevel::blocked) << c.name;
         EXPECT_FALSE(task.executionCommand()) << c.name;
         EXPECT_EQ(task.appName(), "Mail");
-        EXPECT_EQ(keysOf(task), (std::vector<std::string>{
+        EXPECT_EQ(testing::evidenceKeys(task), (std::vector<std::string>{
                                     "mail.database.path", "mail.database.bytes", "qvx.static",
                                     "mail.running", "mail.hasWal", "mail.hasShm"}))
             << c.name;
@@ -393,7 +388,7 @@ TEST(MailSpeedUp, ProbeFailuresAddTheirEvidence) {
               PerformanceTaskAvailability::unavailable(
                   "Brivane couldn't read the Mail data directory, so it won't try to optimize the "
                   "Mail database."));
-    EXPECT_EQ(keysOf(unreadable),
+    EXPECT_EQ(testing::evidenceKeys(unreadable),
               (std::vector<std::string>{"mail.database.path", "mail.database.bytes", "qvx.static",
                                         "probe.unavailable"}));
     EXPECT_EQ(evidenceFor(unreadable, "probe.unavailable").value, "mailSnapshot");
@@ -412,7 +407,7 @@ TEST(MailSpeedUp, ProbeFailuresAddTheirEvidence) {
     EXPECT_EQ(slow.subtitle(),
               "Mail preflight timed out. Brivane skipped Mail database probing so a large "
               "directory enumeration doesn't block the entire performance scan.");
-    EXPECT_EQ(keysOf(slow),
+    EXPECT_EQ(testing::evidenceKeys(slow),
               (std::vector<std::string>{"mail.database.path", "mail.database.bytes", "qvx.static",
                                         "probe.timeout", "probe.timeoutSeconds", "probe.name"}));
     EXPECT_EQ(evidenceFor(slow, "probe.timeoutSeconds").value, "0.05");

@@ -13,6 +13,7 @@
 #include "performance/scan/performance_scan_context.h"
 #include "performance/scan/performance_volume_capacity_snapshot.h"
 #include "platform/process/running_applications.h"
+#include "performance/scan/scan_test_helpers.h"
 #include "support/temp_dir.h"
 
 namespace brivane {
@@ -23,10 +24,6 @@ using Memory = PerformanceMemoryPressureSnapshot;
 using Mail = PerformanceMailPreflightSnapshot;
 
 constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
-
-std::string fixturePath(const std::string& name) {
-    return testing::fixturePath("performance/scan", name);
-}
 
 std::uint64_t pages(std::uint64_t kilobytes) {
     return kilobytes * 1024 / static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
@@ -78,7 +75,7 @@ TEST(PerformanceVolumeCapacitySnapshot, EstimateIsTheLargerExcessFlooredAtZero) 
 }
 
 TEST(PerformanceMemoryPressureSnapshot, FixtureStatisticsGiveTheDocumentedSnapshot) {
-    const auto snapshot = Memory::probe(fixturePath("proc"));
+    const auto snapshot = Memory::probe(testing::performanceScanFixture("proc"));
     ASSERT_TRUE(snapshot);
     EXPECT_EQ(*snapshot, (Memory{
                              static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)),

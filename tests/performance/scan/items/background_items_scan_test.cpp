@@ -11,6 +11,8 @@
 #include "platform/core/clock.h"
 #include "scan/scan_cancellation_token.h"
 
+#include "performance/scan/scan_test_helpers.h"
+
 namespace brivane {
 namespace {
 
@@ -26,13 +28,6 @@ std::string systemAgent(const std::string& file) {
 std::string writeAgent(const std::string& path, const std::string& label,
                        const std::vector<std::string>& arguments = {}) {
     return PerformanceMachine::writePlist(path, PerformanceMachine::launchdPlist(label, arguments));
-}
-
-std::vector<std::string> targets(const std::vector<PerformanceTask>& tasks) {
-    std::vector<std::string> paths;
-    for (const PerformanceTask& task : tasks)
-        paths.push_back(task.targetPath());
-    return paths;
 }
 
 class BackgroundItemsScan : public ::testing::Test {
@@ -76,7 +71,7 @@ TEST_F(BackgroundItemsScan, ReadsTheRootsInOrderAndTheirPlistsSorted) {
                                         systemAgent("com.a.plist"), systemAgent("com.b.plist"),
                                         systemAgent("Com.c.plist"),
                                         PerformanceMachine::system("/Library/LaunchDaemons")}));
-    EXPECT_EQ(targets(report.backgroundItems),
+    EXPECT_EQ(testing::targetPaths(report.backgroundItems),
               (std::vector<std::string>{systemAgent("com.a.plist"), systemAgent("com.b.plist"),
                                         systemAgent("Com.c.plist")}));
     EXPECT_TRUE(report.loginItems.empty() && report.maintenanceTasks.empty() &&
@@ -95,7 +90,7 @@ TEST_F(BackgroundItemsScan, CapsPerRootAndInAllAndLeavesBlockedItemsOut) {
     writeAgent(systemAgent("org.more.plist"), "org.more");
 
     services_.backgroundLimits.plistsPerRoot = 3;
-    const std::vector<std::string> uncapped = targets(scan().backgroundItems);
+    const std::vector<std::string> uncapped = testing::targetPaths(scan().backgroundItems);
     EXPECT_EQ(uncapped, (std::vector<std::string>{
                             PerformanceMachine::inHome("Library/LaunchAgents/a1.plist"),
                             PerformanceMachine::inHome("Library/LaunchAgents/a2.plist"),
@@ -103,7 +98,7 @@ TEST_F(BackgroundItemsScan, CapsPerRootAndInAllAndLeavesBlockedItemsOut) {
                             systemAgent("org.kept.plist"), systemAgent("org.more.plist")}));
 
     services_.backgroundLimits.maximumItems = 4;
-    EXPECT_EQ(targets(scan().backgroundItems),
+    EXPECT_EQ(testing::targetPaths(scan().backgroundItems),
               std::vector<std::string>(uncapped.begin(), uncapped.begin() + 4));
 }
 
@@ -120,7 +115,7 @@ TEST_F(BackgroundItemsScan, ABudgetSpentPartWayKeepsWhatWasFound) {
             clock.advance(5s);
     };
     const PerformanceOptimizationReport report = scan();
-    EXPECT_EQ(targets(report.backgroundItems),
+    EXPECT_EQ(testing::targetPaths(report.backgroundItems),
               std::vector<std::string>{systemAgent("org.early.plist")});
     EXPECT_EQ(std::count(labels_.begin(), labels_.end(), kTimeLimit), 1);
     EXPECT_EQ(labels_.back(), kTimeLimit);  // nothing of the applications after it
@@ -163,7 +158,7 @@ TEST_F(BackgroundItemsScan, CancelledStopsAtTheNextCheck) {
         if (label == systemAgent("org.a.plist"))
             token->cancel();
     };
-    EXPECT_EQ(targets(scan().backgroundItems),
+    EXPECT_EQ(testing::targetPaths(scan().backgroundItems),
               std::vector<std::string>{systemAgent("org.a.plist")});
     EXPECT_EQ(labels_.back(), systemAgent("org.a.plist"));
 }

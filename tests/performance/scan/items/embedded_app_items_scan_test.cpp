@@ -13,21 +13,16 @@
 #include "performance/scan/items/folder_entries.h"
 #include "performance/scan/performance_machine.h"
 
+#include "performance/scan/scan_test_helpers.h"
+
 namespace brivane {
 namespace {
 
 using namespace std::chrono_literals;
 using testing::PerformanceMachine;
 
-std::string writeAgent(const std::string& path, const std::string& label) {
+std::string writeEmbeddedAgent(const std::string& path, const std::string& label) {
     return PerformanceMachine::writePlist(path, PerformanceMachine::launchdPlist(label));
-}
-
-std::vector<std::string> targets(const std::vector<PerformanceTask>& tasks) {
-    std::vector<std::string> paths;
-    for (const PerformanceTask& task : tasks)
-        paths.push_back(task.targetPath());
-    return paths;
 }
 
 // The plist a test puts directly in Contents/Helpers of "<root>/<L>.app": "org.<L>.plist".
@@ -37,7 +32,7 @@ std::string helperPlist(const std::string& app) {
 
 std::string writeHelper(const std::string& app) {
     const std::string plist = helperPlist(app);
-    return writeAgent(plist, "org." + app.substr(app.rfind('/') + 1, 1));
+    return writeEmbeddedAgent(plist, "org." + app.substr(app.rfind('/') + 1, 1));
 }
 
 // The applications of a root in the order the file system lists them.
@@ -79,22 +74,22 @@ class EmbeddedAppItemsScan : public ::testing::Test {
 TEST_F(EmbeddedAppItemsScan, LooksIntoTheFourFoldersOfEachBundle) {
     const std::string app = PerformanceMachine::system("/Applications/Tool.app");
     const std::string login =
-        writeAgent(app + "/Contents/Library/LoginItems/org.login.plist", "org.login");
-    writeAgent(app + "/Contents/Library/LaunchAgents/com.apple.private.plist", "com.apple.private");
+        writeEmbeddedAgent(app + "/Contents/Library/LoginItems/org.login.plist", "org.login");
+    writeEmbeddedAgent(app + "/Contents/Library/LaunchAgents/com.apple.private.plist", "com.apple.private");
     const std::string agent =
-        writeAgent(app + "/Contents/Library/LaunchAgents/org.agent.plist", "org.agent");
+        writeEmbeddedAgent(app + "/Contents/Library/LaunchAgents/org.agent.plist", "org.agent");
     const std::string daemon =
-        writeAgent(app + "/Contents/Library/LaunchDaemons/org.daemon.plist", "org.daemon");
-    const std::string helper = writeAgent(app + "/Contents/Helpers/org.helper.plist", "org.helper");
-    writeAgent(app + "/Contents/Helpers/Nested/org.nested.plist", "org.nested");
-    writeAgent(app +
+        writeEmbeddedAgent(app + "/Contents/Library/LaunchDaemons/org.daemon.plist", "org.daemon");
+    const std::string helper = writeEmbeddedAgent(app + "/Contents/Helpers/org.helper.plist", "org.helper");
+    writeEmbeddedAgent(app + "/Contents/Helpers/Nested/org.nested.plist", "org.nested");
+    writeEmbeddedAgent(app +
                    "/Contents/Library/LoginItems/Inner.app/Contents/Library/LaunchAgents/"
                    "org.inner.plist",
                "org.inner");
     PerformanceMachine::writeFile(app + "/Contents/Helpers/readme.txt", "text");
 
     const auto tasks = scan();
-    const std::vector<std::string> found = targets(tasks);
+    const std::vector<std::string> found = testing::targetPaths(tasks);
     EXPECT_EQ(found, (std::vector<std::string>{login, agent, daemon, helper}));
     EXPECT_EQ(labels_,
               (std::vector<std::string>{
@@ -130,7 +125,7 @@ TEST_F(EmbeddedAppItemsScan, TheResultFollowsTheApplicationsNotTheWorkers) {
     };
     const auto tasks = scan();
     EXPECT_TRUE(firstWaitedForSecond);
-    EXPECT_EQ(targets(tasks),
+    EXPECT_EQ(testing::targetPaths(tasks),
               (std::vector<std::string>{helperPlist(apps[0]), helperPlist(apps[1])}));
 }
 
@@ -143,7 +138,7 @@ TEST_F(EmbeddedAppItemsScan, TakenPathsAreDroppedAndTheApplicationCapHolds) {
 
     services_.backgroundLimits.maximumApplications = 2;
     taken_ = {helperPlist(apps[0])};
-    EXPECT_EQ(targets(scan()), std::vector<std::string>{helperPlist(apps[1])});
+    EXPECT_EQ(testing::targetPaths(scan()), std::vector<std::string>{helperPlist(apps[1])});
     EXPECT_EQ(taken_, (std::set<std::string>{helperPlist(apps[0]), helperPlist(apps[1])}));
 }
 

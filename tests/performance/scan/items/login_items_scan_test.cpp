@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 using testing::PerformanceMachine;
 using Entry = LoginItemListingEntry;
 
-const std::string kDefaultSubtitle = "This app opens automatically when you log in.";
+const std::string kLoginItemSubtitle = "This app opens automatically when you log in.";
 
 // The listing as the osascript run prints it: name and path of each item.
 std::string listing(const std::vector<Entry>& entries) {
@@ -217,7 +217,7 @@ TEST_F(LoginItemsScan, DecisionsAndSubtitles) {
     const auto items = scan().loginItems;
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].safetyDecision(), PerformanceSafetyDecision::allowManual());
-    EXPECT_EQ(items[0].subtitle(), kDefaultSubtitle);
+    EXPECT_EQ(items[0].subtitle(), kLoginItemSubtitle);
     EXPECT_EQ(items[0].risk(), PerformanceRiskLevel::low);
     EXPECT_EQ(items[1].safetyDecision().kind(),
               PerformanceSafetyDecision::Case::requiresConfirmation);
