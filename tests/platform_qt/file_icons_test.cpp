@@ -16,13 +16,10 @@
 #include "platform/plist/plist.h"
 #include "support/app_bundle_fixture.h"
 #include "support/temp_dir.h"
+#include "qt_test_arguments.h"
 
 namespace brivane::platform::qt {
 namespace {
-
-int argc = 1;
-char name[] = "platform_qt_tests";
-char* argv[] = {name, nullptr};
 
 // An icon theme of its own, with only the icons named here, and a folder of files,
 // folders and bundles to look at.
@@ -71,7 +68,7 @@ class FileIconsTest : public ::testing::Test {
         return icon.name().toStdString();
     }
 
-    QGuiApplication app_{argc, argv};
+    QGuiApplication app_{testing::qtArgc, testing::qtArgv};
     testing::TempDir theme_;
     testing::TempDir files_;
     QStringList savedSearchPaths_;

@@ -15,15 +15,12 @@
 #include "platform/process/workspace.h"
 #include "platform/qt/qt_main_executor.h"
 #include "support/temp_dir.h"
+#include "qt_test_arguments.h"
 
 namespace brivane::platform::qt {
 namespace {
 
 using namespace std::chrono_literals;
-
-int argc = 1;
-char name[] = "platform_qt_tests";
-char* argv[] = {name, nullptr};
 
 // A file manager that answers when the test says so.
 class FakeFileManagerBus final : public FileManagerBus {
@@ -46,7 +43,7 @@ class FileRevealerTest : public ::testing::Test {
         return [this](const std::string& folder) { opened.push_back(folder); };
     }
 
-    QCoreApplication app{argc, argv};
+    QCoreApplication app{testing::qtArgc, testing::qtArgv};
     std::vector<std::string> opened;
 };
 

@@ -13,6 +13,8 @@
 #include "platform/dispatch/main_queue.h"
 #include "support/main_queue_checks.h"
 
+#include "qt_test_arguments.h"
+
 namespace brivane::platform::qt {
 namespace {
 
@@ -20,16 +22,12 @@ using namespace std::chrono_literals;
 
 constexpr auto kPatience = 20s;
 
-int argc = 1;
-char name[] = "platform_qt_tests";
-char* argv[] = {name, nullptr};
-
 class QtMainExecutorTest : public ::testing::Test {
   protected:
     void SetUp() override { installQtMainExecutor(); }
     void TearDown() override { setMainExecutor(nullptr); }
 
-    QCoreApplication app{argc, argv};
+    QCoreApplication app{testing::qtArgc, testing::qtArgv};
 };
 
 TEST_F(QtMainExecutorTest, WorkFromEightThreadsRunsOnTheMainThreadInOrderPerPoster) {
@@ -61,7 +59,7 @@ TEST_F(QtMainExecutorTest, RunUntilTimesOutWhenThePredicateNeverHolds) {
 TEST(QtMainExecutor, NeedsAnApplicationAndStepsAsideWhenItIsDestroyed) {
     EXPECT_THROW(installQtMainExecutor(), std::logic_error);
     {
-        QCoreApplication app(argc, argv);
+        QCoreApplication app(testing::qtArgc, testing::qtArgv);
         installQtMainExecutor();
         EXPECT_NE(std::dynamic_pointer_cast<QtMainExecutor>(mainExecutor()), nullptr);
     }

@@ -1,6 +1,7 @@
 #include "helper/service/performance_request_scheduler.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -23,7 +24,10 @@ struct PerformanceRequestScheduler::State : std::enable_shared_from_this<State> 
 
     Limits limits;
     Launch launch;
+    bool ownsThreads = false;
     std::mutex mutex;
+    std::condition_variable idle;
+    bool closed = false;
     std::map<std::uint32_t, User> users;  // those with jobs waiting or running
     std::size_t running = 0;
     std::uint64_t clock = 0;
@@ -79,8 +83,10 @@ struct PerformanceRequestScheduler::State : std::enable_shared_from_this<State> 
                 if (it->second.running == 0 && it->second.waiting.empty())
                     users.erase(it);
             }
-            startable = takeStartableLocked();
+            if (!closed)
+                startable = takeStartableLocked();
         }
+        idle.notify_all();
         start(std::move(startable));
     }
 };
@@ -90,15 +96,34 @@ PerformanceRequestScheduler::PerformanceRequestScheduler(Limits limits, Launch l
     state_->limits = limits;
     state_->limits.maxRunningPerUser = std::max<std::size_t>(1, limits.maxRunningPerUser);
     state_->limits.maxRunning = std::max<std::size_t>(1, limits.maxRunning);
+    state_->ownsThreads = !launch;
     state_->launch = launch ? std::move(launch) : [](Job job) {
         platform::globalQueue(platform::QualityOfService::utility).async(std::move(job));
     };
+}
+
+PerformanceRequestScheduler::~PerformanceRequestScheduler() {
+    std::deque<Job> dropped;
+    std::unique_lock lock(state_->mutex);
+    state_->closed = true;
+    for (auto& [id, user] : state_->users) {
+        for (auto& job : user.waiting)
+            dropped.push_back(std::move(job));
+        user.waiting.clear();
+    }
+    if (state_->ownsThreads)
+        state_->idle.wait(lock, [this] { return state_->running == 0; });
+    lock.unlock();
+    // Their captures (replies among them) go outside the lock.
+    dropped.clear();
 }
 
 void PerformanceRequestScheduler::submit(std::uint32_t user, Job job) const {
     std::vector<std::pair<std::uint32_t, Job>> startable;
     {
         std::lock_guard lock(state_->mutex);
+        if (state_->closed)
+            return;
         State::User& entry = state_->users[user];
         if (entry.waiting.empty())
             entry.waitingSince = ++state_->clock;

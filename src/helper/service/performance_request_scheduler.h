@@ -25,6 +25,11 @@ class PerformanceRequestScheduler {
     using Launch = std::function<void(Job)>;
 
     explicit PerformanceRequestScheduler(Limits limits = {}, Launch launch = {});
+    // Drops the jobs still waiting and, when it launched them on its own threads, waits
+    // for the running ones: nothing it started outlives what the jobs refer to.
+    ~PerformanceRequestScheduler();
+    PerformanceRequestScheduler(const PerformanceRequestScheduler&) = delete;
+    PerformanceRequestScheduler& operator=(const PerformanceRequestScheduler&) = delete;
 
     // Runs `job` for `user` as soon as the limits and the users ahead of it allow. A job
     // that throws counts as finished. Safe from any thread.
