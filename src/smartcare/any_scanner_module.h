@@ -53,6 +53,11 @@ class AnyScannerModule : public std::enable_shared_from_this<AnyScannerModule> {
     void setScanResult(std::optional<ScanEngineResult> result) {
         publish(scanResult_, std::move(result));
     }
+    void clearScanResult() {
+        objectWillChange_.send();
+        scanResult_.reset();
+        objectDidChange_.noteChange();
+    }
     void setShowsNotRunAfterCancellation(bool value) {
         publish(showsNotRunAfterCancellation_, value);
     }

@@ -86,7 +86,7 @@ void SmartCareScanner::resetModules() {
         module->setShowsNotRunAfterCancellation(false);
         module->setStatus(ModuleStatus::pending());
         module->setSelectedForClean(true);
-        module->setScanResult(std::nullopt);
+        module->clearScanResult();
         // Also stops the engine of a scan still in flight.
         module->invalidateInFlightScan();
     }
