@@ -2,7 +2,9 @@
 // developer caches, logs, Mail, Electron applications: over 100,000 files), then runs
 // the whole junk scan over it and, in the same run, `du -s` over the same top folders,
 // and prints both wall times and their ratio. Everything lives in a temporary folder
-// that is removed afterwards.
+// that is removed afterwards. Then it plans the removal of what the scan selected, and
+// removes it once with Chrome's cache unticked, to show each byte is counted once and an
+// unticked finding inside a selected folder survives.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "junk/removal/junk_removal_executor.h"
+#include "junk/removal/junk_removal_planner.h"
 #include "junk/scan/junk_scan_engine.h"
 #include "junk/scan/junk_scan_task_list.h"
 #include "platform/core/bundle.h"
@@ -89,6 +93,7 @@ class Generator {
 int generateHome(Generator& home, Generator& system) {
     home.files("Library/Caches/com.apple.Safari/WebKitCache/Records", 20000, 500);
     home.files("Library/Caches/Google/Chrome/Default/Cache", 4000, 400);
+    home.files("Library/Caches/Google/Drive/cache", 300, 100);
     home.files("Library/Application Support/Google/Chrome/Default/Cache/Cache_Data", 12000, 1000);
     home.files("Library/Application Support/Google/Chrome/Default/Code Cache/js", 4000, 500);
     home.files("Library/Caches/Firefox/Profiles/p/cache2/entries", 8000, 1000);
@@ -189,6 +194,53 @@ ScanRun runScan(const brivane::KnowledgeBase& knowledgeBase) {
     return run;
 }
 
+// Shown against planned with everything the scan selected, then a live removal with
+// Chrome's cache unticked inside the selected Google folder. False when a check fails.
+bool checkNestedFindings(const brivane::ScanEngineResult& result, const std::string& home) {
+    const std::string chrome = home + "/Library/Caches/Google/Chrome";
+    std::vector<brivane::ScanItem> selected;
+    std::int64_t shown = 0;
+    bool chromeFound = false;
+    for (const auto& item : result.items) {
+        chromeFound = chromeFound || item.url.path() == chrome;
+        if (item.isDefaultSelected) {
+            selected.push_back(item);
+            shown += item.size;
+        }
+    }
+    const auto plan = brivane::JunkRemovalPlanner::buildFromScanItems(selected);
+    std::printf("all selected: %zu items, %lld bytes shown, %lld bytes planned\n", selected.size(),
+                static_cast<long long>(shown), static_cast<long long>(plan.plannedBytes()));
+    if (!chromeFound) {
+        std::fprintf(stderr, "no Chrome cache finding\n");
+        return false;
+    }
+    std::vector<brivane::ScanItem> kept;
+    std::int64_t shownWithoutChrome = 0;
+    for (const auto& item : selected) {
+        if (item.url.path() != chrome) {
+            kept.push_back(item);
+            shownWithoutChrome += item.size;
+        }
+    }
+    const auto partial =
+        brivane::JunkRemovalPlanner::buildFromScanItems(kept, {brivane::platform::FileURL(chrome)});
+    const auto report = brivane::JunkRemovalExecutor::run(
+        partial, "bench", brivane::RemovalMode::permanent,
+        brivane::RunningAppStance::skipRunningThirdPartyApps, 4,
+        brivane::ScanCancellationToken::make(), brivane::JunkRemovalExecutorEnvironment::live());
+    const bool chromeStays = fs::exists(chrome + "/Default/Cache");
+    const bool driveGone = !fs::exists(home + "/Library/Caches/Google/Drive");
+    std::printf(
+        "Chrome Cache unticked: %lld bytes shown, %lld bytes planned, %zu removed; Chrome's "
+        "cache %s, the rest of Google %s\n",
+        static_cast<long long>(shownWithoutChrome), static_cast<long long>(partial.plannedBytes()),
+        report.successfulItems().size(), chromeStays ? "stays" : "GONE",
+        driveGone ? "removed" : "STILL THERE");
+    return shown == plan.plannedBytes() && shownWithoutChrome == partial.plannedBytes() &&
+           chromeStays && driveGone;
+}
+
 }  // namespace
 
 int main() {
@@ -252,5 +304,5 @@ int main() {
     std::printf("slowest tasks (last round):");
     for (std::size_t i = 0; i < std::min<std::size_t>(4, slowest.size()); ++i)
         std::printf(" %s %.3fs%s", slowest[i].second.c_str(), slowest[i].first, i < 3 ? "," : "\n");
-    return 0;
+    return checkNestedFindings(warm.result, home) ? 0 : 1;
 }
