@@ -95,6 +95,26 @@ TEST_F(TrashTest, MoveRecordsWhereTheItemCameFromAndNeverOverwrites) {
     EXPECT_FALSE(fs::exists(trash() + "/info/r\u00e9sum\u00e9 100% 3.txt.trashinfo"));
 }
 
+TEST_F(TrashTest, AHomeReachedThroughALinkStillHasItsFilesMoved) {
+    // As where /home leads to /var/home: the link is on the way to the home, not in it.
+    const std::string real = home_.dir().mkdir("var/home/user");
+    const std::string linked = h() + "/user";
+    fs::create_symlink(real, linked);
+    setenv("HOME", linked.c_str(), 1);
+    const std::string item = home_.dir().write("var/home/user/Library/Caches/x.bin", "x");
+    const TrashResult moved = moveToTrash(linked + "/Library/Caches/x.bin", entryOf(item));
+    ASSERT_TRUE(moved.succeeded()) << moved.error;
+    EXPECT_FALSE(fs::exists(item));
+    EXPECT_EQ(testing::readFile(real + "/.local/share/Trash/files/x.bin"), "x");
+    // Below the home, a link is still refused.
+    fs::create_directories(real + "/Library/Caches/folder");
+    home_.dir().write("var/home/user/Documents/y.bin", "y");
+    fs::remove_all(real + "/Library/Caches/folder");
+    fs::create_symlink(real + "/Documents", real + "/Library/Caches/folder");
+    EXPECT_FALSE(moveToTrash(linked + "/Library/Caches/folder/y.bin").succeeded());
+    EXPECT_TRUE(fs::exists(real + "/Documents/y.bin"));
+}
+
 TEST_F(TrashTest, LinksAreMovedThemselvesAndLongNamesAreCutToFit) {
     const std::string target = home_.dir().write("Documents/keep.txt", "k");
     fs::create_symlink(target, h() + "/link");

@@ -89,6 +89,20 @@ UniqueFd openStep(int parent, const std::string& part, const std::string& walked
     return next;
 }
 
+// Where the process was told to work: the home folder for a path in it, else the system
+// root. A home reached through a link (/home leading to /var/home) is still walked.
+std::string defaultTrustedBase(std::string_view path) {
+    std::vector<std::string> homes{homeDirectory()};
+    // Paths from outside (a dropped file, say) may name the home as HOME writes it.
+    if (const char* written = std::getenv("HOME"); written != nullptr && *written == '/')
+        homes.push_back(standardizePath(written));
+    for (const std::string& home : homes) {
+        if (home.size() > 1 && isPathAtOrBelow(path, home))
+            return home;
+    }
+    return systemRoot();
+}
+
 }  // namespace
 
 std::optional<SplitPath> splitParentPath(std::string_view absolutePath) {
@@ -120,7 +134,7 @@ NoFollowFolder NoFollowFolder::open(std::string_view absolutePath, const Options
     // taken on trust.
     std::string base = "/";
     std::string_view rest = absolutePath;
-    std::string trusted = options.trustedBase.value_or(systemRoot());
+    std::string trusted = options.trustedBase.value_or(defaultTrustedBase(absolutePath));
     while (trusted.size() > 1 && trusted.back() == '/')
         trusted.pop_back();
     if (trusted != "/" && isPathAtOrBelow(absolutePath, trusted)) {

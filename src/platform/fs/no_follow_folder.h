@@ -59,8 +59,8 @@ class NoFollowFolder {
         // Refuse a folder on the way that is not trusted (see chainTrusted).
         bool requireTrustedChain = false;
         // A folder the process chose itself (never a request): a path at or below it
-        // takes its components as they stand, links included. The system root by
-        // default.
+        // takes its components as they stand, links included. By default the home
+        // folder for a path in it, else the system root.
         std::optional<std::string> trustedBase;
     };
 
