@@ -135,6 +135,38 @@ bool isUniversalBinaryRootName(std::string_view name) {
     });
 }
 
+std::string_view categoryAccentHex(JunkCleanupManagerCategory category) {
+    switch (category) {
+        case JunkCleanupManagerCategory::systemJunk:
+            return "70E86D";
+        case JunkCleanupManagerCategory::mailAttachments:
+            return "B8F1A6";
+        case JunkCleanupManagerCategory::trashBins:
+            return "9BE875";
+        case JunkCleanupManagerCategory::universalBinaries:
+            return "5DD2FF";
+        case JunkCleanupManagerCategory::xcodeJunk:
+            return "64D96D";
+    }
+    return {};
+}
+
+std::string_view categoryGlyphName(JunkCleanupManagerCategory category) {
+    switch (category) {
+        case JunkCleanupManagerCategory::systemJunk:
+            return "archivebox.fill";
+        case JunkCleanupManagerCategory::mailAttachments:
+            return "envelope.fill";
+        case JunkCleanupManagerCategory::trashBins:
+            return "trash.fill";
+        case JunkCleanupManagerCategory::universalBinaries:
+            return "circle.grid.cross.fill";
+        case JunkCleanupManagerCategory::xcodeJunk:
+            return "hammer.fill";
+    }
+    return {};
+}
+
 bool matchesRootNodeName(JunkCleanupManagerCategory category, std::string_view name) {
     const std::string trimmed = platform::trimmingWhitespace(name);
     if (trimmed == title(category))

@@ -63,6 +63,9 @@ std::string subtitle(JunkCleanupManagerCategory category);
 bool matchesRootNodeName(JunkCleanupManagerCategory category, std::string_view name);
 // Whether a name denotes the universal-binary group: a case-insensitive containment test.
 bool isUniversalBinaryRootName(std::string_view name);
+// The category's accent, six hex digits, and its symbol name, as the cards draw them.
+std::string_view categoryAccentHex(JunkCleanupManagerCategory category);
+std::string_view categoryGlyphName(JunkCleanupManagerCategory category);
 
 enum class JunkManagerSortOrder { size, name, selected };
 
