@@ -1,5 +1,6 @@
 #include "junk/viewmodel/junk_cleanup_view_model.h"
 
+#include "junk/viewmodel/junk_cleanup_pages.h"
 #include "junk/viewmodel/junk_node_queries.h"
 #include "platform/core/trace.h"
 #include "scan/cancellation_error.h"
@@ -255,20 +256,8 @@ bool JunkCleanupViewModel::showsHeroButton() const {
 }
 
 JunkCleanupScreen JunkCleanupViewModel::screen() const {
-    if (junkExecutionFullScreen_ && junkFileRemovalState_.kind != JunkFileRemovalState::Case::idle)
-        return JunkCleanupScreen::execution;
-    if (managerCategory_)
-        return JunkCleanupScreen::detail;
-    switch (state_.kind) {
-        case JunkCleanupState::Case::idle:
-        case JunkCleanupState::Case::permissionRequired:
-            return JunkCleanupScreen::idle;
-        case JunkCleanupState::Case::preparing:
-        case JunkCleanupState::Case::scanning:
-            return JunkCleanupScreen::scanning;
-        default:
-            return JunkCleanupScreen::review;
-    }
+    return junkCleanupScreen(junkExecutionFullScreen_, junkFileRemovalState_.kind,
+                             managerCategory_.has_value(), state_.kind);
 }
 
 // ---- manager ----
