@@ -12,39 +12,39 @@ namespace brivane {
 namespace {
 
 using Screen = JunkCleanupScreen;
-using Removal = JunkFileRemovalState::Case;
-using State = JunkCleanupState::Case;
-constexpr double pi = std::numbers::pi;
+using RemovalCase = JunkFileRemovalState::Case;
+using ScanCase = JunkCleanupState::Case;
+constexpr double kPi = std::numbers::pi;
 
 TEST(JunkCleanupPages, ScreenValueExecutionThenManagerThenTheScanState) {
     struct Case {
         bool fullScreen;
-        Removal removal;
+        RemovalCase removal;
         bool manager;
-        State state;
+        ScanCase state;
         Screen screen;
     };
     const std::vector<Case> cases = {
-        {false, Removal::idle, false, State::idle, Screen::idle},
-        {false, Removal::idle, false, State::permissionRequired, Screen::idle},
-        {false, Removal::idle, false, State::preparing, Screen::scanning},
-        {false, Removal::idle, false, State::scanning, Screen::scanning},
-        {false, Removal::idle, false, State::review, Screen::review},
-        {false, Removal::idle, false, State::cancelled, Screen::review},
-        {false, Removal::idle, false, State::failed, Screen::review},
+        {false, RemovalCase::idle, false, ScanCase::idle, Screen::idle},
+        {false, RemovalCase::idle, false, ScanCase::permissionRequired, Screen::idle},
+        {false, RemovalCase::idle, false, ScanCase::preparing, Screen::scanning},
+        {false, RemovalCase::idle, false, ScanCase::scanning, Screen::scanning},
+        {false, RemovalCase::idle, false, ScanCase::review, Screen::review},
+        {false, RemovalCase::idle, false, ScanCase::cancelled, Screen::review},
+        {false, RemovalCase::idle, false, ScanCase::failed, Screen::review},
         // A category open over a running scan shows the manager.
-        {false, Removal::idle, true, State::scanning, Screen::detail},
+        {false, RemovalCase::idle, true, ScanCase::scanning, Screen::detail},
         // The flag alone is not enough: an idle removal leaves the other rules.
-        {true, Removal::idle, true, State::review, Screen::detail},
-        {true, Removal::idle, false, State::review, Screen::review},
-        {true, Removal::idle, false, State::idle, Screen::idle},
+        {true, RemovalCase::idle, true, ScanCase::review, Screen::detail},
+        {true, RemovalCase::idle, false, ScanCase::review, Screen::review},
+        {true, RemovalCase::idle, false, ScanCase::idle, Screen::idle},
         // A removal without the flag is followed over the manager, not full screen.
-        {false, Removal::running, true, State::review, Screen::detail},
-        {false, Removal::finished, false, State::review, Screen::review},
+        {false, RemovalCase::running, true, ScanCase::review, Screen::detail},
+        {false, RemovalCase::finished, false, ScanCase::review, Screen::review},
         // The execution page covers the manager while it runs or shows its result.
-        {true, Removal::running, true, State::review, Screen::execution},
-        {true, Removal::finished, true, State::review, Screen::execution},
-        {true, Removal::finished, false, State::idle, Screen::execution},
+        {true, RemovalCase::running, true, ScanCase::review, Screen::execution},
+        {true, RemovalCase::finished, true, ScanCase::review, Screen::execution},
+        {true, RemovalCase::finished, false, ScanCase::idle, Screen::execution},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(junkCleanupScreen(c.fullScreen, c.removal, c.manager, c.state), c.screen)
@@ -75,7 +75,7 @@ TEST(JunkCleanupPages, ScanningPathFallsBackToTheHomeFolder) {
 
 TEST(JunkCleanupMotion, ScanningHeroFloatsFivePointsWithAPeriodOfPi) {
     const std::vector<std::pair<double, double>> moments = {
-        {0, 0}, {pi / 4, 5}, {pi / 2, 0}, {3 * pi / 4, -5}, {pi + pi / 4, 5}};
+        {0, 0}, {kPi / 4, 5}, {kPi / 2, 0}, {3 * kPi / 4, -5}, {kPi + kPi / 4, 5}};
     for (const auto& [t, offset] : moments) {
         EXPECT_NEAR(scanningHeroOffsetY(t), offset, 1e-9) << t;
     }
@@ -89,11 +89,11 @@ TEST(JunkCleanupMotion, ExecutionHeroBreathesWhileRunningAndRestsWhenFinished) {
     };
     const std::vector<Case> cases = {
         {0, 0, {0.82, 0, 0}},
-        {0, pi / 5, {0.84, 0, 6 * std::sin(1.5 * pi / 5)}},          // 2.5t = pi/2: widest
-        {0, 3 * pi / 5, {0.80, 0, 6 * std::sin(1.5 * 3 * pi / 5)}},  // narrowest
-        {0, pi / 3, {0.82 + 0.02 * std::sin(2.5 * pi / 3), 0, 6}},   // 1.5t = pi/2: lowest
+        {0, kPi / 5, {0.84, 0, 6 * std::sin(1.5 * kPi / 5)}},          // 2.5t = kPi/2: widest
+        {0, 3 * kPi / 5, {0.80, 0, 6 * std::sin(1.5 * 3 * kPi / 5)}},  // narrowest
+        {0, kPi / 3, {0.82 + 0.02 * std::sin(2.5 * kPi / 3), 0, 6}},   // 1.5t = kPi/2: lowest
         {1, 0, {1.12, -20, 0}},
-        {1, pi / 3, {1.12, -20, 0}},  // at rest: no breathing, no float
+        {1, kPi / 3, {1.12, -20, 0}},  // at rest: no breathing, no float
         {0.5, 0, {0.97, -10, 0}},
     };
     for (const auto& c : cases) {
