@@ -10,9 +10,11 @@ namespace {
 
 // Breaks `text` into lines of `width`, `spacing` apart, and returns the height they take.
 // A word longer than the width is broken inside, so nothing runs past the edge.
-double layOut(QTextLayout& layout, double width, double spacing) {
+double layOut(QTextLayout& layout, double width, double spacing,
+              Qt::Alignment alignment = Qt::AlignLeft) {
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setAlignment(alignment);
     layout.setTextOption(option);
     layout.beginLayout();
     double y = 0;
@@ -50,6 +52,11 @@ void ParagraphLabel::setText(const QString& text) {
     }
     text_ = text;
     updateGeometry();
+    update();
+}
+
+void ParagraphLabel::setAlignment(Qt::Alignment alignment) {
+    alignment_ = alignment;
     update();
 }
 
@@ -93,7 +100,7 @@ void ParagraphLabel::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(color_);
     QTextLayout layout(withLineSeparators(text_), font());
-    layOut(layout, width(), lineSpacing_);
+    layOut(layout, width(), lineSpacing_, alignment_);
     layout.draw(&painter, QPointF(0, 0));
 }
 

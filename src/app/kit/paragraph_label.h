@@ -17,6 +17,8 @@ class ParagraphLabel final : public QWidget {
 
     void setText(const QString& text);
     const QString& text() const { return text_; }
+    // Left by default; the lines of a centred paragraph are each centred in its width.
+    void setAlignment(Qt::Alignment alignment);
     double lineSpacing() const { return lineSpacing_; }
     // The lines the text takes at `width`, each as it is drawn.
     QStringList lines(int width) const;
@@ -31,6 +33,7 @@ class ParagraphLabel final : public QWidget {
 
   private:
     QString text_;
+    Qt::Alignment alignment_ = Qt::AlignLeft;
     QColor color_;
     double lineSpacing_;
 };

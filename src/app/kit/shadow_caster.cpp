@@ -21,6 +21,14 @@ ShadowCaster::ShadowCaster(QWidget* widget, Shape shape, QColor color, double ra
     watchParent();
 }
 
+void ShadowCaster::setColor(QColor color) {
+    if (color == color_) {
+        return;
+    }
+    color_ = color;
+    repaintParent();
+}
+
 void ShadowCaster::watchParent() {
     if (parent_ != nullptr) {
         parent_->removeEventFilter(this);

@@ -20,6 +20,9 @@ class ShadowCaster final : public QObject {
 
     ShadowCaster(QWidget* widget, Shape shape, QColor color, double radius, QPointF offset);
 
+    // For a shadow that changes with its widget's state (a pressed button's is lighter).
+    void setColor(QColor color);
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -39,17 +39,6 @@ void setLabelColor(QLabel* label, const Color& color) {
     label->setPalette(palette);
 }
 
-void useDarkScrollBars(QWidget* scrollArea) {
-    scrollArea->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
-                       "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 64);"
-                       " border-radius: 2px; min-height: 24px; }"
-                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical"
-                       " { height: 0px; }"
-                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical"
-                       " { background: transparent; }"));
-}
-
 SymbolView::SymbolView(std::string symbol, double pixelSize, const Color& color, QSize box,
                        QWidget* parent)
     : QWidget(parent), symbol_(std::move(symbol)), pixelSize_(pixelSize), color_(color) {

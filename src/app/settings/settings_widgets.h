@@ -11,6 +11,7 @@
 
 #include "app/core/font_style.h"
 #include "app/core/theme_color.h"
+#include "app/kit/scroll_bars.h"
 
 namespace brivane::settings {
 
@@ -20,9 +21,7 @@ QLabel* textLabel(const QString& text, double size, FontWeight weight, const Col
 QLabel* wrappingLabel(const QString& text, double size, FontWeight weight, const Color& color,
                       QWidget* parent = nullptr);
 void setLabelColor(QLabel* label, const Color& color);
-
-// Thin light scroll bars on a transparent track, as on the dark window.
-void useDarkScrollBars(QWidget* scrollArea);
+using kit::useDarkScrollBars;
 
 // One symbol, centred in a fixed box.
 class SymbolView : public QWidget {
