@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "junk/viewmodel/junk_safety_tier.h"
+#include "junk_test_support.h"
 
 namespace brivane {
 namespace {
@@ -150,23 +151,7 @@ TEST(JunkReviewTexts, CardBlockIsClampedAndSplitIntoItsFourCards) {
 JunkFileRemovalReport reportWith(
     int successes, int failures, int protections,
     JunkRemovalTerminationReason reason = JunkRemovalTerminationReason::completed) {
-    JunkFileRemovalReport report;
-    report.category = Category::trashBins;
-    for (int i = 0; i < successes; ++i) {
-        report.successes.push_back({platform::Uuid::random(), "ok" + std::to_string(i),
-                                    "/t/ok" + std::to_string(i), 1'000'000, std::nullopt});
-    }
-    for (int i = 0; i < failures; ++i) {
-        report.failures.push_back({platform::Uuid::random(), "bad" + std::to_string(i),
-                                   "/t/bad" + std::to_string(i), "In use"});
-    }
-    for (int i = 0; i < protections; ++i) {
-        report.protections.push_back({platform::Uuid::random(), "kept" + std::to_string(i),
-                                      "/t/kept" + std::to_string(i), "Protected"});
-    }
-    report.terminationReason = reason;
-    report.estimatedRemovedBytes = 9'000'000;
-    return report;
+    return testing::removalReport(Category::trashBins, successes, failures, protections, reason);
 }
 
 TEST(JunkExecutionTexts, TitleSecondaryLineAndBadgeOfEveryKindOfRun) {
@@ -227,12 +212,12 @@ TEST(JunkExecutionTexts, LogListsFortyTwentyAndTwentyRowsInGroupOrder) {
         const Kind expected = i < 40 ? Kind::success : i < 60 ? Kind::failure : Kind::protection;
         EXPECT_EQ(rows[i].kind, expected) << i;
     }
-    EXPECT_EQ(rows[0].text, "ok0");
-    EXPECT_EQ(rows[0].path, "/t/ok0");
-    EXPECT_EQ(rows[39].text, "ok39");
-    EXPECT_EQ(rows[40].text, "bad0 \u2014 In use");
+    EXPECT_EQ(rows[0].text, "ok-0");
+    EXPECT_EQ(rows[0].path, "/t/ok-0");
+    EXPECT_EQ(rows[39].text, "ok-39");
+    EXPECT_EQ(rows[40].text, "bad-0 \u2014 In use");
     EXPECT_EQ(rows[40].symbol, "xmark");
-    EXPECT_EQ(rows[79].text, "kept19 \u2014 Protected");
+    EXPECT_EQ(rows[79].text, "kept-19 \u2014 Protected");
     EXPECT_EQ(rows[79].symbol, "shield.lefthalf.filled");
     EXPECT_DOUBLE_EQ(rows[79].symbolOpacity, 0.45);
 

@@ -43,6 +43,32 @@ inline ScanEngineResult resultWith(ScanNodeList roots) {
     return result;
 }
 
+// A finished removal's report: `successes` items of `freedEach` bytes named ok-0, ok-1, ...,
+// `failures` named bad-N ("In use") and `protections` named kept-N ("Protected").
+inline JunkFileRemovalReport removalReport(
+    JunkCleanupManagerCategory category, int successes, int failures, int protections,
+    JunkRemovalTerminationReason reason = JunkRemovalTerminationReason::completed,
+    std::int64_t freedEach = 1'000'000, std::int64_t estimated = 9'000'000) {
+    JunkFileRemovalReport report;
+    report.category = category;
+    const auto numbered = [](const char* stem, int i) { return stem + std::to_string(i); };
+    for (int i = 0; i < successes; ++i) {
+        report.successes.push_back({platform::Uuid::random(), numbered("ok-", i),
+                                    "/t/" + numbered("ok-", i), freedEach, std::nullopt});
+    }
+    for (int i = 0; i < failures; ++i) {
+        report.failures.push_back(
+            {platform::Uuid::random(), numbered("bad-", i), "/t/" + numbered("bad-", i), "In use"});
+    }
+    for (int i = 0; i < protections; ++i) {
+        report.protections.push_back({platform::Uuid::random(), numbered("kept-", i),
+                                      "/t/" + numbered("kept-", i), "Protected"});
+    }
+    report.terminationReason = reason;
+    report.estimatedRemovedBytes = estimated;
+    return report;
+}
+
 // Services whose every outside call is a harmless double; tests replace what they use.
 inline JunkCleanupServices quietServices(std::shared_ptr<platform::VirtualScheduler> scheduler) {
     JunkCleanupServices services;

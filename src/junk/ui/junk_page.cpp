@@ -1,0 +1,1 @@
+#include "junk/ui/junk_page.h"

@@ -1,0 +1,502 @@
+// The junk pages as real widgets over the real view model, its outside world replaced by
+// doubles, on the frozen frame clock, with a picture of each state among the artifacts.
+#include <gtest/gtest.h>
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <future>
+#include <thread>
+
+#include "app/kit/overlay_host.h"
+#include "app/kit/page_stack.h"
+#include "app/kit/paragraph_label.h"
+#include "junk/ui/junk_cleanup_view.h"
+#include "junk/ui/junk_execution_view.h"
+#include "junk/ui/junk_review_cards.h"
+#include "junk/ui/junk_review_view.h"
+#include "junk/ui/junk_scan_pages.h"
+#include "junk/ui/junk_shared_widgets.h"
+#include "junk/viewmodel/junk_cleanup_view_model.h"
+#include "junk/viewmodel/junk_review_controller.h"
+#include "junk/viewmodel/junk_test_support.h"
+#include "junk_ui_test_support.h"
+#include "scan/cancellation_error.h"
+#include "support/temp_dir.h"
+
+namespace brivane::junk::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using Category = JunkCleanupManagerCategory;
+using Screen = JunkCleanupScreen;
+using brivane::testing::junkGroup;
+using brivane::testing::junkLeaf;
+using testing::settle;
+
+constexpr std::int64_t MB = 1'000'000;
+
+// The findings of a typical scan: every category with something in it.
+ScanEngineResult typicalFindings() {
+    ScanEngineResult result = brivane::testing::resultWith({
+        junkGroup("System Junk",
+                  {junkGroup("User Caches", {junkLeaf("com.apple.Safari", 1200 * MB, true),
+                                             junkLeaf("Google", 300 * MB, true),
+                                             junkLeaf("Chat", 45 * MB, false)}),
+                   junkGroup("Logs", {junkLeaf("old.log", 2 * MB, true)}),
+                   junkGroup("Xcode", {junkLeaf("DerivedData", 3500 * MB, true),
+                                       junkLeaf("Archives", 1000 * MB, false)}),
+                   junkGroup("Universal Binaries", {junkLeaf("Tool.app", 80 * MB, false)})}),
+        junkGroup("Trash", {junkLeaf("old.zip", 250 * MB, true)}),
+        junkGroup("Mail Attachments", {junkLeaf("invoice.pdf", 4 * MB, false)}),
+    });
+    result.totalSize = 6381 * MB;
+    return result;
+}
+
+class JunkScreensTest : public ::testing::Test {
+  protected:
+    JunkScreensTest() {
+        testing::application();
+        kit::FrameClock::shared().freeze(1000);
+        auto services = brivane::testing::quietServices(scheduler_);
+        services.runFullScan = [this](const ScanProgress& progress,
+                                      const std::shared_ptr<ScanCancellationToken>&) {
+            if (engineGate_) {
+                progress(enginePath_);
+                engineEntered_.set_value();
+                engineGate_->wait();
+            }
+            if (engineFailure_)
+                throw Error(*engineFailure_);
+            return engineResult_;
+        };
+        // A removal that starts anyway finds nothing to remove.
+        services.removalEnvironment.fileExists = [](const platform::FileURL&) { return false; };
+        model_ = JunkCleanupViewModel::create(std::move(services));
+    }
+    ~JunkScreensTest() override {
+        stage_.reset();
+        if (worker_.joinable()) {
+            model_->resetScan();
+            scheduler_->runUntilIdle();
+            engineRelease_.set_value();
+            worker_.join();
+        }
+        kit::FrameClock::shared().unfreeze();
+    }
+
+    // The junk root on a stage the size of the window's page area.
+    JunkCleanupView& root() {
+        if (!stage_) {
+            stage_ = std::make_unique<testing::Stage>(QSize(1248, 760));
+            root_ = new JunkCleanupView(model_, nullptr, stage_.get());
+            root_->setGeometry(stage_->rect());
+            stage_->show();
+            settle(scheduler_.get());
+        }
+        return *root_;
+    }
+    template <class Page>
+    Page* page() {
+        return qobject_cast<Page*>(root().currentPage());
+    }
+    void review(ScanEngineResult result) {
+        model_->adoptScanResult(std::move(result));
+        settle(scheduler_.get());
+    }
+    // A scan that ends on its own: in review, stopped by the user, or failed.
+    void finishScan(ScanEngineResult result, bool stop, std::optional<std::string> failure = {}) {
+        engineResult_ = std::move(result);
+        engineFailure_ = std::move(failure);
+        scheduler_->setBackgroundHeld(true);
+        model_->startScan();
+        scheduler_->advance(300ms);
+        if (stop)
+            model_->cancelScan();
+        scheduler_->runOneHeldBackground();
+        scheduler_->setBackgroundHeld(false);
+        settle(scheduler_.get());
+    }
+    std::string picture(const std::string& name) { return testing::savePicture(*stage_, name); }
+
+    brivane::testing::ScopedHome home_;
+    std::shared_ptr<platform::VirtualScheduler> scheduler_ =
+        std::make_shared<platform::VirtualScheduler>();
+    std::shared_ptr<JunkCleanupViewModel> model_;
+    std::unique_ptr<testing::Stage> stage_;
+    JunkCleanupView* root_ = nullptr;
+
+    ScanEngineResult engineResult_ = ScanEngineResult::empty();
+    std::optional<std::string> engineFailure_;
+    std::string enginePath_;
+    std::optional<std::shared_future<void>> engineGate_;
+    std::promise<void> engineEntered_;
+    std::promise<void> engineRelease_;
+    std::thread worker_;
+};
+
+TEST_F(JunkScreensTest, AFreshModelShowsTheLandingPage) {
+    EXPECT_EQ(root().screen(), Screen::idle);
+    ASSERT_NE(root().currentPage(), nullptr);
+    EXPECT_EQ(root().currentPage()->objectName(), QStringLiteral("junkLandingPage"));
+    auto* title = root().findChild<QLabel*>(QStringLiteral("dashboardTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("Junk Cleanup"));
+    picture("landing");
+}
+
+TEST_F(JunkScreensTest, ScanningShowsTheHomeFolderUntilAPathArrivesThenElidesItInTheMiddle) {
+    scheduler_->setBackgroundHeld(true);
+    model_->startScan();
+    settle(scheduler_.get());
+    ASSERT_EQ(model_->state(), JunkCleanupState::preparing());
+    auto* scanning = page<JunkCleanupScanningView>();
+    ASSERT_NE(scanning, nullptr);
+    EXPECT_EQ(scanning->pathText().toStdString(), home_.path());
+    EXPECT_EQ(scanning->pathLabel()->text().toStdString(), home_.path());
+    picture("scanning_preparing");
+
+    // A path of 300 characters stays on one line, cut in the middle, within 760.
+    std::string longPath = home_.path() + "/Library/Caches";
+    while (longPath.size() < 300)
+        longPath += "/deeply-nested-folder";
+    longPath.resize(300);
+    enginePath_ = longPath;
+    std::promise<void> release;
+    engineRelease_ = std::move(release);
+    engineGate_ = engineRelease_.get_future().share();
+    scheduler_->advance(300ms);
+    ASSERT_EQ(scheduler_->heldBackgroundCount(), 1u);
+    worker_ = std::thread([this] { scheduler_->runOneHeldBackground(); });
+    engineEntered_.get_future().wait();
+    scheduler_->advance(40ms);
+    settle(scheduler_.get());
+    ASSERT_EQ(model_->currentDisplayPath(), longPath);
+    EXPECT_EQ(root().currentPage(), scanning) << "the same page follows the path";
+    EXPECT_EQ(scanning->pathText().toStdString(), longPath);
+    const QString shown = scanning->pathLabel()->text();
+    const QString full = QString::fromStdString(longPath);
+    EXPECT_TRUE(shown.contains(QChar(0x2026)));
+    EXPECT_TRUE(shown.startsWith(full.left(10)));
+    EXPECT_TRUE(shown.endsWith(full.right(5)));
+    EXPECT_LE(scanning->pathLabel()->fontMetrics().horizontalAdvance(shown), 760);
+    picture("scanning_long_path");
+}
+
+TEST_F(JunkScreensTest, ReviewHeadlinesSubtitlesAndViewAllForEachOutcome) {
+    struct Case {
+        std::string name;
+        std::function<void()> reach;
+        std::string headline;
+        bool stopped;
+        bool viewAll;
+    };
+    ScanEngineResult empty = ScanEngineResult::empty();
+    const std::vector<Case> cases = {
+        {"review_found", [&] { review(typicalFindings()); }, "Your Mac has 6.4 GB of junk files.",
+         false, true},
+        {"review_empty", [&] { review(empty); }, "No junk files need cleaning.", false, false},
+        {"review_stopped_empty", [&] { finishScan(empty, true); }, "No results", true, false},
+        {"review_stopped_found", [&] { finishScan(typicalFindings(), true); },
+         "Your Mac has 6.4 GB of junk files.", true, true},
+        {"review_failed", [&] { finishScan(typicalFindings(), false, "The disk went away."); },
+         "Junk scan did not finish.\nThe disk went away.", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        model_->resetScan();
+        root();
+        settle(scheduler_.get());
+        c.reach();
+        auto* reviewPage = page<JunkCleanupReviewView>();
+        ASSERT_NE(reviewPage, nullptr);
+        EXPECT_EQ(reviewPage->headline()->text().toStdString(), c.headline);
+        EXPECT_EQ(reviewPage->subtitle()->isVisible(), c.stopped);
+        EXPECT_EQ(reviewPage->viewAllButton()->isEnabled(), c.viewAll);
+        picture(c.name);
+    }
+}
+
+TEST_F(JunkScreensTest, CardsShowTheirSizesAndCleanOnlyWithASelection) {
+    review(typicalFindings());
+    auto* reviewPage = page<JunkCleanupReviewView>();
+    ASSERT_NE(reviewPage, nullptr);
+    // System Junk: 1,200 + 300 + 45 + 2 MB, three selected.
+    JunkSystemCard* system = reviewPage->systemCard();
+    EXPECT_TRUE(system->checkButton()->isEnabled());
+    EXPECT_TRUE(system->cleanButton()->isVisible());
+    EXPECT_TRUE(reviewPage->trashCard()->cleanButton()->isVisible());
+    testing::savePictureOf(*stage_, *system, "card_system_found");
+    testing::savePictureOf(*stage_, *reviewPage->trashCard(), "card_trash_found");
+    testing::savePictureOf(*stage_, *reviewPage->xcodeCard(), "card_small_found");
+
+    // 0 B in System Junk with a selected item: the empty texts, Check off, Clean there.
+    ScanEngineResult zero = brivane::testing::resultWith(
+        {junkGroup("System Junk", {junkGroup("Caches", {junkLeaf("empty.cache", 0, true)})}),
+         junkGroup("Trash", {})});
+    review(zero);
+    reviewPage = page<JunkCleanupReviewView>();
+    ASSERT_NE(reviewPage, nullptr);
+    system = reviewPage->systemCard();
+    EXPECT_FALSE(system->checkButton()->isEnabled());
+    EXPECT_TRUE(system->cleanButton()->isVisible());
+    EXPECT_FALSE(reviewPage->trashCard()->cleanButton()->isVisible());
+    EXPECT_FALSE(reviewPage->trashCard()->checkButton()->isEnabled());
+    testing::savePictureOf(*stage_, *system, "card_system_zero_selected");
+    testing::savePictureOf(*stage_, *reviewPage->trashCard(), "card_trash_empty");
+    testing::savePictureOf(*stage_, *reviewPage->xcodeCard(), "card_small_empty");
+}
+
+TEST_F(JunkScreensTest, CleanComesAndGoesWithTheSelectionBySpring) {
+    ScanEngineResult result = typicalFindings();
+    ScanNodePtr trash = result.rootNodes[1];
+    review(result);
+    JunkWideCard* card = page<JunkCleanupReviewView>()->trashCard();
+    JunkButton* clean = card->cleanButton();
+    ASSERT_TRUE(clean->isVisible());
+    (*trash->children())[0]->setIsSelected(false);
+    settle(scheduler_.get());
+    EXPECT_FALSE(clean->isVisible());
+    (*trash->children())[0]->setIsSelected(true);
+    scheduler_->runUntilIdle();
+    QApplication::processEvents();
+    EXPECT_TRUE(clean->isVisible());
+    EXPECT_LT(clean->presence(), 0.01);
+    kit::FrameClock::shared().advance(0.1);
+    EXPECT_GT(clean->presence(), 0.2);
+    EXPECT_LT(clean->presence(), 1.0);
+    settle(scheduler_.get());
+    EXPECT_NEAR(clean->presence(), 1.0, 1e-3);
+}
+
+TEST_F(JunkScreensTest, APageComesByItsTransitionAndIsBuiltAnewEachTime) {
+    review(typicalFindings());
+    QPointer<JunkPage> first = root().currentPage();
+    QTest::mouseClick(page<JunkCleanupReviewView>()->trashCard()->checkButton(), Qt::LeftButton);
+    EXPECT_EQ(root().screen(), Screen::detail);
+    EXPECT_TRUE(root().pageStack()->isTransitioning()) << "moving in from the trailing edge";
+    settle(scheduler_.get());
+    EXPECT_FALSE(root().pageStack()->isTransitioning());
+    EXPECT_TRUE(first.isNull()) << "the page that left is gone";
+    auto* back = root().currentPage()->findChild<JunkButton*>();
+    ASSERT_NE(back, nullptr);
+    QTest::mouseClick(back, Qt::LeftButton);
+    settle(scheduler_.get());
+    EXPECT_EQ(root().screen(), Screen::review);
+    EXPECT_NE(root().currentPage(), nullptr);
+    EXPECT_FALSE(model_->managerCategory());
+}
+
+JunkFileRemovalReport reportOf(
+    int successes, int failures, int protections,
+    JunkRemovalTerminationReason reason = JunkRemovalTerminationReason::completed) {
+    return brivane::testing::removalReport(Category::systemJunk, successes, failures, protections,
+                                           reason, 2 * MB, 64 * MB);
+}
+
+TEST_F(JunkScreensTest, ExecutionPageRunningAndEveryKindOfResult) {
+    JunkReviewController controller(*model_);
+    testing::Stage stage(QSize(1248, 760));
+    auto* view = new JunkExecutionView(
+        {*model_, controller, [](const auto&, const std::function<void()>& action) { action(); }},
+        &stage);
+    view->setGeometry(stage.rect());
+    stage.show();
+    settle();
+
+    view->present(JunkFileRemovalState::running(Category::systemJunk, 0, 0, ""), false);
+    settle();
+    EXPECT_EQ(view->runningTitle()->text(), QStringLiteral("Cleaning System Junk\u2026"));
+    EXPECT_FALSE(view->countLabel()->isVisible());
+    EXPECT_NEAR(view->hero()->finishedAmount(), 0, 1e-9);
+    testing::savePicture(stage, "execution_running_total_0");
+
+    view->present(JunkFileRemovalState::running(Category::trashBins, 7, 3, "Old Backups.zip"),
+                  false);
+    settle();
+    EXPECT_EQ(view->countLabel()->text(), QStringLiteral("3/7"));
+    EXPECT_TRUE(view->countLabel()->isVisible());
+    testing::savePicture(stage, "execution_running_3_of_7");
+
+    struct Case {
+        std::string name;
+        JunkFileRemovalReport report;
+        bool dryRun;
+        std::string title;
+        std::string primary;
+        std::string secondary;
+    };
+    const std::vector<Case> cases = {
+        {"execution_clean", reportOf(12, 0, 0), false, "Cleanup Complete",
+         "24 MB of System Junk junk", "Cleaned successfully"},
+        {"execution_partial", reportOf(12, 3, 1), false, "Some Items Were Not Removed",
+         "24 MB of System Junk junk", "Cleaned 12, 3 not removed"},
+        {"execution_stopped", reportOf(5, 0, 0, JunkRemovalTerminationReason::cancelled), false,
+         "Stopped", "10 MB of System Junk junk", "Cleaned 5 before stopping"},
+        {"execution_dry_run", reportOf(12, 0, 0), true, "Dry Run \u00B7 Nothing Deleted",
+         "64 MB of System Junk junk", "Dry-run test mode: nothing was actually deleted."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->present(JunkFileRemovalState::finished(c.report), c.dryRun);
+        settle();
+        EXPECT_EQ(view->resultTitle()->text().toStdString(), c.title);
+        EXPECT_EQ(view->primaryLine()->text().toStdString(), c.primary);
+        EXPECT_EQ(view->secondaryLine()->text().toStdString(), c.secondary);
+        EXPECT_NEAR(view->hero()->finishedAmount(), 1, 1e-3);
+        testing::savePicture(stage, c.name);
+    }
+
+    // The log lists 40, 20 and 20 of 100, 30 and 30.
+    view->present(JunkFileRemovalState::finished(reportOf(100, 30, 30)), false);
+    EXPECT_TRUE(view->logRows().empty());
+    QTest::mouseClick(view->viewLogButton(), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(view->showsLog());
+    const QStringList rows = view->logRows();
+    ASSERT_EQ(rows.size(), 80);
+    EXPECT_EQ(rows[39], QStringLiteral("ok-39"));
+    EXPECT_EQ(rows[40], QStringLiteral("bad-0 \u2014 In use"));
+    EXPECT_TRUE(rows[79].startsWith(QStringLiteral("kept-19 \u2014 ")));
+    EXPECT_EQ(view->viewLogButton()->text(), QStringLiteral("View Log"));
+    testing::savePicture(stage, "execution_log_open");
+}
+
+TEST_F(JunkScreensTest, RestartAlertCancelsOnEscapeAndReturnAndRestartsOnItsButton) {
+    review(typicalFindings());
+    auto* reviewPage = page<JunkCleanupReviewView>();
+    ASSERT_NE(reviewPage, nullptr);
+    for (const int key : {Qt::Key_Escape, Qt::Key_Return}) {
+        QTest::mouseClick(reviewPage->restartButton(), Qt::LeftButton);
+        settle(scheduler_.get());
+        QMessageBox* alert = root().restartAlert();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->text(), QStringLiteral("Reset the current scan results and restart?"));
+        if (key == Qt::Key_Escape)
+            testing::savePicture(*alert, "restart_alert");
+        QTest::keyClick(alert, static_cast<Qt::Key>(key));
+        settle(scheduler_.get());
+        EXPECT_FALSE(model_->isRestartConfirmationPresented());
+        EXPECT_EQ(model_->state(), JunkCleanupState::review());
+        EXPECT_EQ(root().restartAlert(), nullptr);
+    }
+    QTest::mouseClick(reviewPage->restartButton(), Qt::LeftButton);
+    settle(scheduler_.get());
+    QMessageBox* alert = root().restartAlert();
+    ASSERT_NE(alert, nullptr);
+    QAbstractButton* restart = nullptr;
+    for (QAbstractButton* button : alert->buttons()) {
+        if (button->text() == QStringLiteral("Restart"))
+            restart = button;
+    }
+    ASSERT_NE(restart, nullptr);
+    QTest::mouseClick(restart, Qt::LeftButton);
+    settle(scheduler_.get());
+    EXPECT_FALSE(model_->isRestartConfirmationPresented());
+    EXPECT_EQ(model_->state(), JunkCleanupState::idle());
+    EXPECT_EQ(root().screen(), Screen::idle);
+}
+
+TEST_F(JunkScreensTest, TrashCleanAsksThroughAnAlertThatReturnCancels) {
+    review(typicalFindings());
+    JunkWideCard* trash = page<JunkCleanupReviewView>()->trashCard();
+    QTest::mouseClick(trash->cleanButton(), Qt::LeftButton);
+    settle(scheduler_.get());
+    QMessageBox* alert = root().cleanAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), QStringLiteral("Remove Trash"));
+    testing::savePicture(*alert, "trash_clean_alert");
+    QTest::keyClick(alert, Qt::Key_Return);  // the destructive button is never the default
+    settle(scheduler_.get());
+    EXPECT_EQ(root().cleanAlert(), nullptr);
+    EXPECT_FALSE(model_->junkExecutionFullScreen());
+    EXPECT_EQ(root().screen(), Screen::review);
+
+    // Permanently Delete requests the removal; it is held here and never runs.
+    scheduler_->setBackgroundHeld(true);
+    QTest::mouseClick(trash->cleanButton(), Qt::LeftButton);
+    settle(scheduler_.get());
+    alert = root().cleanAlert();
+    ASSERT_NE(alert, nullptr);
+    QAbstractButton* confirm = nullptr;
+    for (QAbstractButton* button : alert->buttons()) {
+        if (button->text() == QStringLiteral("Permanently Delete"))
+            confirm = button;
+    }
+    ASSERT_NE(confirm, nullptr);
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    settle(scheduler_.get());
+    EXPECT_TRUE(model_->junkExecutionFullScreen());
+    EXPECT_EQ(scheduler_->heldBackgroundCount(), 1u) << "the running-application lookup";
+    model_->resetScan();
+    while (scheduler_->runOneHeldBackground()) {
+    }
+}
+
+TEST_F(JunkScreensTest, SharedPiecesBadgesMetricSafetyLineEmptyViewsAndTheBackdrop) {
+    testing::Stage stage(QSize(640, 420));
+    auto* column = new QVBoxLayout(&stage);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(14);
+    auto* badges = new QHBoxLayout();
+    for (const JunkSafetyTier tier : allJunkSafetyTiers())
+        badges->addWidget(new JunkSafetyBadge(tier, &stage));
+    badges->addStretch(1);
+    column->addLayout(badges);
+    auto* metrics = new QHBoxLayout();
+    auto* overlong = new JunkRemovalMetric(
+        QStringLiteral("Estimated release"),
+        QStringLiteral("123,456,789,012 items across every selected folder"), &stage);
+    overlong->setFixedWidth(190);
+    metrics->addWidget(overlong);
+    metrics->addWidget(new JunkRemovalMetric(QStringLiteral("Method"),
+                                             QStringLiteral("Permanent delete"), &stage));
+    column->addLayout(metrics);
+    column->addWidget(new UniversalBinarySafetyLine(
+        "checkmark.shield",
+        QStringLiteral("Brivane rechecks running apps before removal and skips items that may be "
+                       "in use, and this line goes on long enough to wrap onto a second line."),
+        &stage));
+    auto* empties = new QHBoxLayout();
+    empties->addWidget(new JunkEmptyDetailView(QStringLiteral("Nothing to show here"), &stage));
+    empties->addWidget(new JunkInlineEmptyView(QStringLiteral("No matching items"), &stage));
+    column->addLayout(empties, 1);
+    stage.show();
+    settle();
+    // The value shrinks, down to 72 % of 15, before it is cut.
+    JunkFittingLabel* value = overlong->valueLabel();
+    EXPECT_LT(value->drawnPixelSize(), 15);
+    EXPECT_GE(value->drawnPixelSize(), 11);
+    EXPECT_TRUE(value->drawnText().endsWith(QChar(0x2026)));
+    // A badge keeps its whole text.
+    auto* badge = stage.findChild<JunkSafetyBadge*>();
+    EXPECT_GE(badge->width(), badge->fontMetrics().horizontalAdvance(QStringLiteral("Rec")));
+    testing::savePicture(stage, "shared_pieces");
+
+    // The modal card over the dimmed window.
+    testing::Stage window(QSize(720, 480));
+    auto* host = new kit::OverlayHost(&window);
+    auto* content = new QWidget();
+    content->setFixedSize(420, 200);
+    auto* inside = new QVBoxLayout(content);
+    inside->setContentsMargins(24, 24, 24, 24);
+    inside->addWidget(new UniversalBinarySafetyLine(
+        "folder.badge.minus", QStringLiteral("Only selected files go."), content));
+    inside->addStretch(1);
+    inside->addWidget(new JunkButton(QStringLiteral("Cancel"), JunkButtonStyle::secondary, content),
+                      0, Qt::AlignLeft);
+    QWidget* card = junkModalCard(content);
+    window.show();
+    host->present(card, junkModalBackdropColor());
+    settle();
+    testing::savePicture(window, "backdrop");
+    host->dismiss(card);
+    delete card;
+}
+
+}  // namespace
+}  // namespace brivane::junk::ui
