@@ -1,6 +1,7 @@
 #include "app/application_entry.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <cstdio>
 #include <cstdlib>
 
@@ -12,6 +13,9 @@
 #include "app/performance_helper_refresh.h"
 #include "app/preferences/automatic_update_checks.h"
 #include "app/settings/preferences_view.h"
+#include "junk/ui/junk_cleanup_view.h"
+#include "junk/ui/junk_feature_module.h"
+#include "junk/viewmodel/junk_cleanup_view_model.h"
 #include "platform/core/process_arguments.h"
 #include "platform/plist/user_defaults.h"
 #include "platform/qt/qt_image_decoder.h"
@@ -31,6 +35,30 @@ namespace {
 }
 
 }  // namespace
+
+void plugInJunkCleanup(MainWindowServices& services,
+                       std::function<JunkCleanupServices()> makeServices) {
+    services.modules.junk = [makeServices = std::move(makeServices)] {
+        return std::make_shared<junk::ui::JunkFeatureModule>(
+            JunkCleanupViewModel::create(makeServices()));
+    };
+    services.pages.junkCleanup = [](MainWindow& window) -> QWidget* {
+        const auto module = std::dynamic_pointer_cast<junk::ui::JunkFeatureModule>(
+            window.shellView().modules().junk);
+        if (!module) {
+            return nullptr;
+        }
+        auto* view = new junk::ui::JunkCleanupView(module->model(), &window.heroLinks());
+        // The window takes the page's picture right after the hero button's operation.
+        QPointer<junk::ui::JunkCleanupView> page = view;
+        module->operated.connect([page] {
+            if (page != nullptr) {
+                page->sync();
+            }
+        });
+        return view;
+    };
+}
 
 int runApplication(int argc, char** argv) {
     platform::setProcessArguments(argc, argv);
@@ -72,6 +100,7 @@ int runApplication(int argc, char** argv) {
     windowServices.helperBootstrap = std::make_shared<HelperBootstrap>(
         services.helperRegistration, hasLaunchOption(arguments, kHelperReregisterOption));
     windowServices.refreshPerformanceHelper = refreshPerformanceHelper;
+    plugInJunkCleanup(windowServices, [] { return JunkCleanupServices::live(); });
     Updater* updater = &updaterController.updater();
     windowServices.pages.preferences = [updater](MainWindow& window) {
         settings::PreferencesPageServices preferences;

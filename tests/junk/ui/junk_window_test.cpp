@@ -1,0 +1,261 @@
+// The junk module in the real window, plugged in as the application plugs it in, over a
+// fixture home and system root: the real scan engine finds the junk, the real removal
+// removes it, and the user gets there by clicks and keys alone.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTest>
+#include <filesystem>
+#include <set>
+
+#include "app/application_entry.h"
+#include "app/main_window.h"
+#include "app/shell/shell_test_doubles.h"
+#include "app/shell/ui/hero_action_button.h"
+#include "app/shell/ui/hero_link_registry.h"
+#include "app/shell/ui/sidebar_view.h"
+#include "junk/journal/junk_removal_audit_store.h"
+#include "junk/scan/junk_scan_engine.h"
+#include "junk/scan/junk_scan_task_list.h"
+#include "junk/ui/junk_cleanup_view.h"
+#include "junk/ui/junk_execution_view.h"
+#include "junk/ui/junk_review_cards.h"
+#include "junk/ui/junk_review_view.h"
+#include "junk/ui/junk_scan_pages.h"
+#include "junk/viewmodel/junk_cleanup_view_model.h"
+#include "junk/viewmodel/junk_test_support.h"
+#include "junk_ui_test_support.h"
+#include "platform/core/bundle.h"
+#include "platform/system/account_database.h"
+#include "scan/execution_mode.h"
+#include "scan/filesystem_adapter.h"
+#include "scan/knowledge_base.h"
+#include "scan/path_size_cache.h"
+#include "support/fixture_tree.h"
+#include "support/temp_dir.h"
+
+namespace brivane::junk::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using app::MainWindow;
+using app::MainWindowServices;
+
+class JunkWindowTest : public ::testing::Test {
+  protected:
+    JunkWindowTest() : permissions_(access_.check()) {
+        testing::application();
+        *access_.granted = true;
+        kit::FrameClock::shared().freeze(1000);
+        // Junk the scan selects by default, and a finding it leaves unticked.
+        homeTree_.file("Library/Caches/com.apple.Safari/WebKitCache/blob").size(8192);
+        homeTree_.file(".npm/_cacache/index/x").size(4096);
+        homeTree_.file("Library/Logs/old.log").size(4096).modified(brivane::testing::daysAgo(3));
+        homeTree_.file(".DocumentRevisions-V100/db-V1/db.sqlite").size(4096);
+        const std::string passwd =
+            root_.dir().write("etc-fixture/passwd", "root:x:0:0:root:/root:/bin/sh\n");
+        const std::string group = root_.dir().write("etc-fixture/group", "wheel:x:0:\n");
+        accounts_ = std::make_shared<platform::FileAccountDatabase>(passwd, group);
+    }
+    ~JunkWindowTest() override {
+        window_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        kit::FrameClock::shared().unfreeze();
+    }
+
+    // The product's junk services over the fixture: the real engine and removal, with the
+    // journal in the fixture home and no running applications.
+    JunkCleanupServices junkServices() {
+        JunkCleanupServices services = brivane::testing::quietServices(scheduler_);
+        auto engine = std::make_shared<JunkScanEngine>([this] {
+            JunkScanContext context;
+            context.home = home_.path();
+            context.knowledgeBase = &knowledgeBase_;
+            context.adapter = &adapter_;
+            context.accounts = accounts_;
+            context.preferencesRereadDelay = 0ms;
+            return makeJunkScanTasks(context);
+        });
+        services.runFullScan = [engine](const ScanProgress& progress,
+                                        const std::shared_ptr<ScanCancellationToken>& token) {
+            return engine->runFullScan(progress, token, true);
+        };
+        services.isDryRun = [] { return isDryRun(); };
+        JunkRemovalExecutorEnvironment environment = JunkRemovalExecutorEnvironment::live();
+        environment.auditSink = std::make_shared<JunkRemovalAuditStore>(
+            home_.path() + "/Library/Logs/Brivane/junk-removal-audit.jsonl", [] { return "salt"; });
+        environment.owningAppIsRunning = [](const platform::FileURL&) { return false; };
+        services.removalEnvironment = environment;
+        return services;
+    }
+
+    MainWindow& open(std::vector<std::string> arguments) {
+        MainWindowServices services;
+        services.arguments = std::move(arguments);
+        services.permissions = &permissions_;
+        app::plugInJunkCleanup(services, [this] { return junkServices(); });
+        window_ = std::make_unique<MainWindow>(std::move(services));
+        window_->show();
+        settle();
+        return *window_;
+    }
+    void settle() { testing::settle(scheduler_.get()); }
+    void click(QWidget* widget) {
+        ASSERT_NE(widget, nullptr);
+        ASSERT_TRUE(widget->isVisible());
+        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+        settle();
+    }
+    JunkCleanupView* junkPage() const {
+        return qobject_cast<JunkCleanupView*>(window_->pageWidget(shell::ShellPage::junkCleanup));
+    }
+    template <class Page>
+    Page* current() const {
+        return junkPage() != nullptr ? qobject_cast<Page*>(junkPage()->currentPage()) : nullptr;
+    }
+    bool exists(const std::string& relative) const {
+        return fs::exists(fs::symlink_status(home_.path() + "/" + relative));
+    }
+
+    // From the dashboard's junk page to the review of a finished scan.
+    void scanFromTheDashboard() {
+        click(window_->sidebar()->button(AppSidebarItem::systemJunk));
+        EXPECT_EQ(window_->router().currentState(), AppState::dashboard);
+        click(window_->heroButton());
+        EXPECT_EQ(window_->router().currentState(), AppState::junkCleanup);
+        ASSERT_NE(junkPage(), nullptr);
+        EXPECT_EQ(junkPage()->screen(), JunkCleanupScreen::scanning);
+        // The scanning picture is where the dashboard's picture flies to.
+        auto* scanning = current<JunkCleanupScanningView>();
+        ASSERT_NE(scanning, nullptr);
+        EXPECT_EQ(
+            window_->heroLinks().target(shell::HeroNamespace::junk, QStringLiteral("junkHeroIcon")),
+            scanning->hero());
+        testing::savePicture(*window_->centralWidget(), "window_scanning");
+        scheduler_->advance(300ms);  // the scan starts after its short delay, and runs
+        settle();
+        ASSERT_EQ(junkPage()->screen(), JunkCleanupScreen::review);
+    }
+    // Clean on the System Junk card, then the execution page's result.
+    JunkExecutionView* cleanSystemJunk() {
+        auto* review = current<JunkCleanupReviewView>();
+        EXPECT_NE(review, nullptr);
+        if (review == nullptr)
+            return nullptr;
+        EXPECT_TRUE(review->systemCard()->cleanButton()->isVisible());
+        click(review->systemCard()->cleanButton());
+        EXPECT_EQ(junkPage()->screen(), JunkCleanupScreen::execution);
+        return current<JunkExecutionView>();
+    }
+
+    brivane::testing::ScopedHome home_;
+    brivane::testing::ScopedSystemRoot root_;
+    brivane::testing::FixtureTree homeTree_{home_.path()};
+    KnowledgeBase knowledgeBase_{platform::Bundle::main()};
+    PathSizeCache cache_;
+    DefaultFilesystemAdapter adapter_{cache_};
+    std::shared_ptr<const platform::AccountDatabase> accounts_;
+    shell::testing::FakeAccess access_;
+    PermissionManager permissions_;
+    std::shared_ptr<platform::VirtualScheduler> scheduler_ =
+        std::make_shared<platform::VirtualScheduler>();
+    std::unique_ptr<MainWindow> window_;
+};
+
+TEST_F(JunkWindowTest, ScanCleanSystemJunkAndRestartByClicks) {
+    open({"brivane"});
+    scanFromTheDashboard();
+    testing::savePicture(*window_->centralWidget(), "window_review");
+
+    JunkExecutionView* execution = cleanSystemJunk();
+    ASSERT_NE(execution, nullptr);
+    EXPECT_EQ(execution->resultTitle()->text(), QStringLiteral("Cleanup Complete"));
+    testing::savePicture(*window_->centralWidget(), "window_execution");
+    // Removed for good: nothing went to the Trash.
+    EXPECT_FALSE(exists("Library/Caches/com.apple.Safari"));
+    EXPECT_FALSE(exists(".npm/_cacache"));
+    EXPECT_FALSE(exists("Library/Logs/old.log"));
+    EXPECT_TRUE(exists(".DocumentRevisions-V100/db-V1/db.sqlite"));
+    EXPECT_FALSE(exists(".local/share/Trash/files/com.apple.Safari"));
+
+    click(execution->doneButton());
+    ASSERT_EQ(junkPage()->screen(), JunkCleanupScreen::review);
+    auto* review = current<JunkCleanupReviewView>();
+    ASSERT_NE(review, nullptr);
+    EXPECT_FALSE(review->systemCard()->cleanButton()->isVisible());
+
+    click(review->restartButton());
+    QMessageBox* alert = junkPage()->restartAlert();
+    ASSERT_NE(alert, nullptr);
+    QAbstractButton* restart = nullptr;
+    for (QAbstractButton* button : alert->buttons()) {
+        if (button->text() == QStringLiteral("Restart"))
+            restart = button;
+    }
+    click(restart);
+    EXPECT_EQ(junkPage()->screen(), JunkCleanupScreen::idle);
+    EXPECT_TRUE(window_->heroButton()->isVisible());
+    testing::savePicture(*window_->centralWidget(), "window_after_restart");
+}
+
+TEST_F(JunkWindowTest, InDryRunEverythingStaysAndThePageSaysSo) {
+    ScopedExecutionMode dryRun(ExecutionMode::dryRun);
+    open({"brivane", "--brivane-dry-run"});
+    scanFromTheDashboard();
+    JunkExecutionView* execution = cleanSystemJunk();
+    ASSERT_NE(execution, nullptr);
+    EXPECT_EQ(execution->resultTitle()->text(), QStringLiteral("Dry Run \u00B7 Nothing Deleted"));
+    EXPECT_EQ(execution->secondaryLine()->text(),
+              QStringLiteral("Dry-run test mode: nothing was actually deleted."));
+    testing::savePicture(*window_->centralWidget(), "window_execution_dry_run");
+    EXPECT_TRUE(exists("Library/Caches/com.apple.Safari/WebKitCache/blob"));
+    EXPECT_TRUE(exists(".npm/_cacache/index/x"));
+    EXPECT_TRUE(exists("Library/Logs/old.log"));
+    EXPECT_TRUE(exists(".DocumentRevisions-V100/db-V1/db.sqlite"));
+}
+
+// Tab from the first button onwards until it comes round; the names of the buttons passed.
+std::set<QString> tabRound(QWidget* first) {
+    std::set<QString> seen;
+    first->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 80; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus == nullptr)
+            break;
+        if (auto* button = qobject_cast<QAbstractButton*>(focus))
+            seen.insert(button->text());
+        QTest::keyClick(focus, Qt::Key_Tab);
+        if (QApplication::focusWidget() == first)
+            break;
+    }
+    return seen;
+}
+
+TEST_F(JunkWindowTest, TabReachesEveryButtonAndReturnIsDone) {
+    open({"brivane"});
+    scanFromTheDashboard();
+    auto* review = current<JunkCleanupReviewView>();
+    ASSERT_NE(review, nullptr);
+    const std::set<QString> onReview = tabRound(review->restartButton());
+    for (const char* name : {"Restart", "View All Junk Files", "Check", "Clean"}) {
+        EXPECT_TRUE(onReview.count(QString::fromUtf8(name))) << name;
+    }
+
+    JunkExecutionView* execution = cleanSystemJunk();
+    ASSERT_NE(execution, nullptr);
+    const std::set<QString> onExecution = tabRound(execution->viewLogButton());
+    for (const char* name : {"View Log", "Done"}) {
+        EXPECT_TRUE(onExecution.count(QString::fromUtf8(name))) << name;
+    }
+    // Return on the page presses Done, wherever the focus is inside it.
+    execution->viewLogButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(execution->viewLogButton(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(junkPage()->screen(), JunkCleanupScreen::review);
+}
+
+}  // namespace
+}  // namespace brivane::junk::ui
