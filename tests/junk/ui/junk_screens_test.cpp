@@ -14,12 +14,14 @@
 #include "app/kit/overlay_host.h"
 #include "app/kit/page_stack.h"
 #include "app/kit/paragraph_label.h"
+#include "app/kit/symbols.h"
 #include "junk/ui/junk_cleanup_view.h"
 #include "junk/ui/junk_execution_view.h"
 #include "junk/ui/junk_review_cards.h"
 #include "junk/ui/junk_review_view.h"
 #include "junk/ui/junk_scan_pages.h"
 #include "junk/ui/junk_shared_widgets.h"
+#include "junk/viewmodel/junk_cleanup_pages.h"
 #include "junk/viewmodel/junk_cleanup_view_model.h"
 #include "junk/viewmodel/junk_review_controller.h"
 #include "junk/viewmodel/junk_test_support.h"
@@ -138,6 +140,27 @@ class JunkScreensTest : public ::testing::Test {
     std::promise<void> engineRelease_;
     std::thread worker_;
 };
+
+TEST(JunkScreenSymbols, EverySymbolTheJunkScreensDrawHasAGlyph) {
+    testing::application();
+    std::vector<std::string_view> names = {"checkmark.seal.fill",
+                                           "checkmark.circle.fill",
+                                           "doc.fill",
+                                           "arrow.counterclockwise",
+                                           "exclamationmark.triangle.fill",
+                                           "checkmark",
+                                           "xmark",
+                                           "shield.lefthalf.filled",
+                                           "checkmark.seal",
+                                           "magnifyingglass"};
+    for (const Category category : allJunkCleanupManagerCategories())
+        names.push_back(categoryGlyphName(category));
+    for (const JunkLandingCapability& capability : junkLandingCapabilities())
+        names.push_back(capability.symbol);
+    for (const std::string_view name : names) {
+        EXPECT_TRUE(kit::symbolHasGlyph(name)) << name;
+    }
+}
 
 TEST_F(JunkScreensTest, AFreshModelShowsTheLandingPage) {
     EXPECT_EQ(root().screen(), Screen::idle);
