@@ -17,6 +17,34 @@ struct KindEntry {
 };
 
 // In the kind's case order.
+constexpr std::array<const char*, 24> kKindSymbols = {
+    "app",                                 // binary
+    "tray.full",                           // cache
+    "gearshape",                           // preference
+    "doc.text",                            // log
+    "exclamationmark.triangle",            // crashLog
+    "macwindow.on.rectangle",              // savedState
+    "shippingbox",                         // container
+    "square.stack.3d.up",                  // groupContainer
+    "folder",                              // applicationSupport
+    "circle.hexagongrid",                  // cookie
+    "play.circle",                         // launchAgent
+    "play.square",                         // launchDaemon
+    "person.crop.circle.badge.checkmark",  // loginItem
+    "dock.rectangle",                      // dockEntry
+    "questionmark.circle",                 // helpFile
+    "arrow.down.app",                      // savedDownload
+    "puzzlepiece.extension",               // pluginEntry
+    "scroll",                              // scriptingAddition
+    "slider.horizontal.3",                 // prefPane
+    "waveform",                            // audioPlugin
+    "doc.richtext",                        // pdfService
+    "clock.arrow.circlepath",              // temp
+    "doc.plaintext",                       // receipt
+    "questionmark.app",                    // other
+};
+
+// In the kind's case order.
 constexpr std::array<KindEntry, 24> kKinds = {{
     {RadarRecommendation::keep, "App", "The app bundle itself."},
     {RadarRecommendation::clean, "Cache",
@@ -81,6 +109,10 @@ std::string label(RadarRecommendation recommendation) {
 
 RadarRecommendation radarRecommendation(Kind kind) {
     return entry(kind).recommendation;
+}
+
+std::string radarSymbolName(Kind kind) {
+    return kKindSymbols[static_cast<std::size_t>(kind)];
 }
 
 std::string radarKindKeyStem(Kind kind) {

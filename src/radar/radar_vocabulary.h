@@ -21,6 +21,8 @@ RadarRecommendation radarRecommendation(AppResource::Kind kind);
 // "residual.resource_kind.<stem>.name" and ".explanation", read at every call.
 std::string radarName(AppResource::Kind kind);
 std::string radarExplanation(AppResource::Kind kind);
+// The symbol that stands for a kind, one of its own for each of the 24 kinds.
+std::string radarSymbolName(AppResource::Kind kind);
 // The key stem of a kind: its case name in lower snake case ("crash_log").
 std::string radarKindKeyStem(AppResource::Kind kind);
 

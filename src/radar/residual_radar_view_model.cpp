@@ -564,8 +564,10 @@ void ResidualRadarViewModel::publishTrashOutcome(const TrashOutcome& outcome) {
 
     const auto removedCount = static_cast<std::int64_t>(removedResources.size());
     system_ = ParticleSystem{std::move(kept), std::move(links)};
-    notify(Property::system);
+    // The remap goes first: a canvas that re-installs on the change notice would restart
+    // the animation, and one that remaps after it would index a graph already replaced.
     graphPruned.send(keptOldIndices);
+    notify(Property::system);
     resourceCount_ = std::max<std::int64_t>(0, resourceCount_ - removedCount);
     cleanCount_ = std::max<std::int64_t>(0, cleanCount_ - removedCount);
     totalBytes_ = std::max<std::int64_t>(0, totalBytes_ - freed);

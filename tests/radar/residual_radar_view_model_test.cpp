@@ -211,8 +211,17 @@ TEST_F(RadarFixture, BulkTrashMovesOnlyTrueLeftoversAfterAsking) {
     vm->setSelectedID(leaf);
     vm->setHoveredID(leaf);
     std::vector<std::int64_t> keptIndices;
-    auto pruned =
-        vm->graphPruned.connect([&](const std::vector<std::int64_t>& kept) { keptIndices = kept; });
+    // A canvas remaps its running layout before it hears that the graph changed.
+    std::vector<std::string> notices;
+    auto pruned = vm->graphPruned.connect([&](const std::vector<std::int64_t>& kept) {
+        keptIndices = kept;
+        EXPECT_EQ(vm->system().particles.size(), kept.size());
+        notices.push_back("pruned");
+    });
+    auto systemNotices = vm->changed.connect([&](Property p) {
+        if (p == Property::system)
+            notices.push_back("system");
+    });
 
     vm->moveRecommendedToTrash();
     ASSERT_TRUE(vm->trashConfirmation());
@@ -240,7 +249,9 @@ TEST_F(RadarFixture, BulkTrashMovesOnlyTrueLeftoversAfterAsking) {
     EXPECT_FALSE(vm->selectedID());
     EXPECT_EQ(vm->hoveredID(), leaf);
     EXPECT_EQ(keptIndices.size(), vm->system().particles.size());
+    EXPECT_EQ(notices, (std::vector<std::string>{"pruned", "system"}));
     pruned.disconnect();
+    systemNotices.disconnect();
     // The cache folder took its two leaves with it.
     EXPECT_EQ(vm->system().particles.size(), before - 4);
     EXPECT_EQ(vm->system().links.size(), vm->system().particles.size() - 1);
