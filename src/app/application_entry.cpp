@@ -20,6 +20,8 @@
 #include "platform/plist/user_defaults.h"
 #include "platform/qt/qt_image_decoder.h"
 #include "platform/qt/qt_main_executor.h"
+#include "radar/ui/radar_feature_module.h"
+#include "radar/ui/residual_radar_view.h"
 #include "scan/execution_mode.h"
 
 namespace brivane::app {
@@ -57,6 +59,19 @@ void plugInJunkCleanup(MainWindowServices& services,
             }
         });
         return view;
+    };
+}
+
+void plugInResidualRadar(MainWindowServices& services,
+                         std::function<ResidualRadarViewModel::Dependencies()> makeDependencies) {
+    services.modules.residualRadar = [makeDependencies = std::move(makeDependencies)] {
+        return std::make_shared<radar::ui::RadarFeatureModule>(ResidualRadarViewModel::make(
+            makeDependencies ? makeDependencies() : ResidualRadarViewModel::Dependencies{}));
+    };
+    services.pages.residualRadar = [](MainWindow& window) -> QWidget* {
+        const auto module = std::dynamic_pointer_cast<radar::ui::RadarFeatureModule>(
+            window.shellView().modules().residualRadar);
+        return module ? new radar::ui::ResidualRadarView(module->model()) : nullptr;
     };
 }
 
@@ -101,6 +116,7 @@ int runApplication(int argc, char** argv) {
         services.helperRegistration, hasLaunchOption(arguments, kHelperReregisterOption));
     windowServices.refreshPerformanceHelper = refreshPerformanceHelper;
     plugInJunkCleanup(windowServices, [] { return JunkCleanupServices::live(); });
+    plugInResidualRadar(windowServices, {});
     Updater* updater = &updaterController.updater();
     windowServices.pages.preferences = [updater](MainWindow& window) {
         settings::PreferencesPageServices preferences;

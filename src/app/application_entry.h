@@ -3,6 +3,8 @@
 
 #include <functional>
 
+#include "radar/residual_radar_view_model.h"
+
 namespace brivane {
 struct JunkCleanupServices;
 }
@@ -10,6 +12,11 @@ struct JunkCleanupServices;
 namespace brivane::app {
 
 struct MainWindowServices;
+
+// Gives the window the Residual Radar module and page, over a view model made with
+// `makeDependencies()` (the product's own stages when it returns defaults).
+void plugInResidualRadar(MainWindowServices& services,
+                         std::function<ResidualRadarViewModel::Dependencies()> makeDependencies);
 
 int runApplication(int argc, char** argv);
 

@@ -1,0 +1,498 @@
+#include "radar/ui/particle_cloud_canvas.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QWheelEvent>
+#include <algorithm>
+
+#include "app/kit/frame_clock.h"
+#include "app/kit/kit_color.h"
+#include "app/kit/kit_font.h"
+#include "app/kit/painting.h"
+#include "platform/core/trace.h"
+#include "platform/qt/file_icons.h"
+#include "platform/text/localization.h"
+#include "radar/residual_radar_view_model.h"
+#include "radar/ui/radar_controls.h"
+#include "radar/ui/radar_palette.h"
+
+namespace brivane::radar::ui {
+
+namespace {
+
+using Property = ResidualRadarViewModel::Property;
+
+double clockNow() {
+    return kit::FrameClock::shared().now();
+}
+
+QPointF toQt(RadarVector v) {
+    return {v.x, v.y};
+}
+
+CanvasTransform blend(const CanvasTransform& from, const CanvasTransform& to, double t) {
+    CanvasTransform out = to;
+    out.panFinal = {from.panFinal.x + (to.panFinal.x - from.panFinal.x) * t,
+                    from.panFinal.y + (to.panFinal.y - from.panFinal.y) * t};
+    out.zoomFinal = from.zoomFinal + (to.zoomFinal - from.zoomFinal) * t;
+    return out;
+}
+
+}  // namespace
+
+ParticleCloudCanvas::ParticleCloudCanvas(std::shared_ptr<ResidualRadarViewModel> model,
+                                         QWidget* parent)
+    : QWidget(parent), model_(std::move(model)), motion_([] { return clockNow(); }) {
+    setObjectName(QStringLiteral("particleCloudCanvas"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    RadarCapsuleButton::Look look;
+    look.symbol = "arrow.up.left.and.down.right.magnifyingglass";
+    look.fill = QColor(0, 0, 0, 77);
+    look.stroke = kit::white(0.16);
+    look.foreground = kit::white(0.92);
+    look.shadow = true;
+    reset_ = new RadarCapsuleButton(
+        kit::qtText(platform::L("residual.cloud.reset_view", "Reset View")), look, this);
+    reset_->setObjectName(QStringLiteral("radarResetView"));
+    reset_->hide();
+    connect(reset_, &QAbstractButton::clicked, this, [this] { resetViewAnimated(); });
+
+    connections_.emplace_back(model_->changed.connect([this](Property property) {
+        switch (property) {
+            case Property::system:
+                if (model_->system().particles.size() != lastParticleCount_)
+                    syncMotionEngine();
+                break;
+            case Property::selectedID:
+                updateFocus();
+                break;
+            case Property::hoveredID:
+                retargetTweens();
+                break;
+            case Property::showEdgeLabels:
+            case Property::iconCache:
+                update();
+                break;
+            default:
+                break;
+        }
+    }));
+    connections_.emplace_back(model_->graphPruned.connect(
+        [this](const std::vector<std::int64_t>& kept) { onPruned(kept); }));
+    connections_.emplace_back(platform::qt::IconCache::shared().iconReady().connect(
+        [this](const std::string&) { update(); }));
+}
+
+ParticleCloudCanvas::~ParticleCloudCanvas() {
+    if (subscription_ != 0)
+        kit::FrameClock::shared().unsubscribe(subscription_);
+}
+
+void ParticleCloudCanvas::syncMotionEngine() {
+    const ParticleSystem& system = model_->system();
+    lastParticleCount_ = system.particles.size();
+    if (const auto& prebaked = model_->prebakedMotion())
+        motion_.install(system.particles, system.links, *prebaked);
+    updateFocus();
+    wake();
+}
+
+void ParticleCloudCanvas::onPruned(const std::vector<std::int64_t>& kept) {
+    // The cloud keeps moving after a clean: the running layout is carried over.
+    const ParticleSystem& system = model_->system();
+    motion_.remap(kept, system.particles, system.links);
+    lastParticleCount_ = system.particles.size();
+    updateFocus();
+    wake();
+}
+
+void ParticleCloudCanvas::updateFocus() {
+    focusSet_ = computeFocusSet(model_->system().particles, model_->selectedID());
+    retargetTweens();
+}
+
+void ParticleCloudCanvas::retargetTweens() {
+    const double now = clockNow();
+    const auto& selected = model_->selectedID();
+    const auto& hovered = model_->hoveredID();
+    std::unordered_map<platform::Uuid, NodeTweens> next;
+    for (const Particle& particle : model_->system().particles) {
+        if (particle.depth > 2)
+            continue;
+        NodeTweens tweens;
+        if (const auto found = tweens_.find(particle.id); found != tweens_.end())
+            tweens = found->second;
+        tweens.hover.retarget(hovered == particle.id ? 1 : 0, now, nodeHoverAnimation());
+        tweens.select.retarget(selected == particle.id ? 1 : 0, now, nodeSelectionAnimation());
+        tweens.dim.retarget(selected && !focusSet_.contains(particle.id) ? 1 : 0, now,
+                            nodeDimAnimation());
+        next.emplace(particle.id, tweens);
+    }
+    tweens_ = std::move(next);
+    wake();
+    update();
+}
+
+CanvasFrame ParticleCloudCanvas::frame() const {
+    return CanvasFrame{&model_->system().particles, &motion_.positions, motion_.elapsedSeconds,
+                       RadarVector{width() / 2.0, height() / 2.0}};
+}
+
+CanvasTransform ParticleCloudCanvas::drawnTransform(double now) const {
+    if (!resetFrom_)
+        return view_;
+    return blend(*resetFrom_, view_, resetProgress_.value(now));
+}
+
+QPointF ParticleCloudCanvas::screenPosition(std::size_t index) const {
+    const CanvasFrame f = frame();
+    return toQt(drawnTransform(clockNow()).toScreen(f.at(index), f.centre));
+}
+
+std::optional<RadarVector> ParticleCloudCanvas::contentPoint(QPointF widgetPoint) const {
+    const RadarVector centre{width() / 2.0, height() / 2.0};
+    const RadarVector content =
+        drawnTransform(clockNow()).toContent({widgetPoint.x(), widgetPoint.y()}, centre);
+    // The hit layer covers the content's own rectangle, scaled and moved with it.
+    if (content.x < 0 || content.y < 0 || content.x > width() || content.y > height())
+        return std::nullopt;
+    return content;
+}
+
+bool ParticleCloudCanvas::somethingMoves(double now) const {
+    if (resetFrom_ && resetProgress_.isMoving(now))
+        return true;
+    for (const auto& [id, tweens] : tweens_) {
+        if (tweens.hover.isMoving(now) || tweens.select.isMoving(now) || tweens.dim.isMoving(now))
+            return true;
+    }
+    return motion_.state && !isLayoutSettled(*motion_.state, motion_.elapsedSeconds);
+}
+
+void ParticleCloudCanvas::wake() {
+    if (subscription_ == 0 && isVisible() && somethingMoves(clockNow()))
+        subscription_ = kit::FrameClock::shared().subscribe(this, [this](double) { frameTick(); });
+}
+
+void ParticleCloudCanvas::frameTick() {
+    motion_.tick();
+    const double now = clockNow();
+    if (resetFrom_ && !resetProgress_.isMoving(now))
+        resetFrom_.reset();
+    update();
+    syncResetButton();
+    if (!somethingMoves(now) && subscription_ != 0) {
+        kit::FrameClock::shared().unsubscribe(subscription_);
+        subscription_ = 0;
+    }
+}
+
+void ParticleCloudCanvas::syncResetButton() {
+    const bool shown = view_.resetViewShown();
+    reset_->setTrailing(kit::qtText(zoomPercentText(view_.zoom())));
+    reset_->setEnabled(view_.resetViewPressable());
+    reset_->setAttribute(Qt::WA_TransparentForMouseEvents, !view_.resetViewPressable());
+    if (shown) {
+        reset_->resize(reset_->sizeHint());
+        reset_->move(width() - 18 - reset_->width() + 6, height() - 18 - reset_->height() + 6);
+    }
+    reset_->setVisible(shown);
+}
+
+void ParticleCloudCanvas::scrollPan(double dx, double dy) {
+    view_.panFinal.x += dx;
+    view_.panFinal.y += dy;
+    syncResetButton();
+    update();
+}
+
+void ParticleCloudCanvas::resetViewAnimated() {
+    const double now = clockNow();
+    resetFrom_ = drawnTransform(now);
+    resetFrom_->panLive = view_.panLive;
+    resetFrom_->zoomLive = view_.zoomLive;
+    view_.resetPanAndZoom();
+    resetProgress_ = CanvasTween{0, 1, now, resetViewAnimation()};
+    syncResetButton();
+    wake();
+    update();
+}
+
+void ParticleCloudCanvas::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    backdrop_ = QImage();
+    syncResetButton();
+}
+
+void ParticleCloudCanvas::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!motion_.isReady)
+        syncMotionEngine();
+    wake();
+}
+
+void ParticleCloudCanvas::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (subscription_ != 0) {
+        kit::FrameClock::shared().unsubscribe(subscription_);
+        subscription_ = 0;
+    }
+}
+
+void ParticleCloudCanvas::hover(QPointF widgetPoint) {
+    const auto point = contentPoint(widgetPoint);
+    const std::optional<platform::Uuid> hit =
+        point ? hitTestParticle(frame(), *point) : std::nullopt;
+    if (hit == model_->hoveredID())
+        return;
+    model_->setHoveredID(hit);
+}
+
+void ParticleCloudCanvas::tap(QPointF widgetPoint) {
+    const auto point = contentPoint(widgetPoint);
+    if (!point)
+        return;  // outside the scaled content: no tap handler there
+    const std::optional<platform::Uuid> hit = hitTestParticle(frame(), *point);
+    if (hit) {
+        model_->setSelectedID(model_->selectedID() == hit ? std::nullopt : hit);
+    } else {
+        model_->setSelectedID(std::nullopt);
+    }
+}
+
+void ParticleCloudCanvas::mouseMoveEvent(QMouseEvent* event) {
+    if (pressAt_ && (event->buttons() & Qt::LeftButton)) {
+        const QPoint d = event->position().toPoint() - *pressAt_;
+        if (!dragging_ && isPanDrag(d.x(), d.y()))
+            dragging_ = true;
+        if (dragging_) {
+            view_.panLive = {static_cast<double>(d.x()), static_cast<double>(d.y())};
+            syncResetButton();
+            update();
+        }
+        return;
+    }
+    hover(event->position());
+}
+
+void ParticleCloudCanvas::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    pressAt_ = event->position().toPoint();
+    dragging_ = false;
+}
+
+void ParticleCloudCanvas::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !pressAt_) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    if (dragging_) {
+        view_.panFinal.x += view_.panLive.x;
+        view_.panFinal.y += view_.panLive.y;
+        view_.panLive = {};
+    } else {
+        tap(event->position());
+    }
+    pressAt_.reset();
+    dragging_ = false;
+    syncResetButton();
+    update();
+}
+
+void ParticleCloudCanvas::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    if (model_->hoveredID())
+        model_->setHoveredID(std::nullopt);
+}
+
+void ParticleCloudCanvas::wheelEvent(QWheelEvent* event) {
+    event->accept();
+    if (event->modifiers() & Qt::ControlModifier) {
+        // A mouse has no pinch: Ctrl and the wheel zoom, within the same limits.
+        const double notches = event->angleDelta().y() / 120.0;
+        view_.zoomFinal = clampZoom(view_.zoomFinal * std::pow(1.1, notches));
+        syncResetButton();
+        update();
+        return;
+    }
+    const QPointF pixel = event->pixelDelta();
+    const QPointF angle = event->angleDelta();
+    const RadarVector delta = wheelPanDelta({pixel.x(), pixel.y()}, {angle.x(), angle.y()});
+    scrollPan(delta.x, delta.y);
+}
+
+bool ParticleCloudCanvas::event(QEvent* event) {
+    if (event->type() == QEvent::NativeGesture) {
+        auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        switch (gesture->gestureType()) {
+            case Qt::ZoomNativeGesture:
+                view_.zoomLive *= 1 + gesture->value();
+                break;
+            case Qt::EndNativeGesture:
+                if (view_.zoomLive != 1) {
+                    view_.zoomFinal = clampZoom(view_.zoomFinal * view_.zoomLive);
+                    view_.zoomLive = 1;
+                }
+                break;
+            default:
+                break;
+        }
+        syncResetButton();
+        update();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+const QImage& ParticleCloudCanvas::backdrop() {
+    const qreal ratio = devicePixelRatioF();
+    if (backdrop_.isNull() || backdrop_.size() != size() * ratio) {
+        backdrop_ = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        backdrop_.setDevicePixelRatio(ratio);
+        backdrop_.fill(Qt::transparent);
+        QPainter p(&backdrop_);
+        const QPointF centre(width() / 2.0, height() / 2.0);
+        p.fillRect(rect(), kit::radialGradient(centre, 30, 0.55 * std::max(width(), height()),
+                                               {{0, qColor(radarTeal(), 0.1)},
+                                                {0.5, qColor(radarCyan(), 0.04)},
+                                                {1, QColor(0, 0, 0, 0)}}));
+    }
+    return backdrop_;
+}
+
+void ParticleCloudCanvas::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_Plus);
+    painter.drawImage(QPointF(0, 0), backdrop());
+    painter.restore();
+
+    const double now = clockNow();
+    const CanvasFrame f = frame();
+    const std::vector<Particle>& particles = model_->system().particles;
+    const CanvasTransform shown = drawnTransform(now);
+    const RadarVector pan = shown.panOffset();
+    const double zoom = shown.zoom();
+    painter.translate(f.centre.x + pan.x, f.centre.y + pan.y);
+    painter.scale(zoom, zoom);
+    painter.translate(-f.centre.x, -f.centre.y);
+
+    const bool hasSelection = model_->selectedID().has_value();
+    const auto& selected = model_->selectedID();
+    const auto& hovered = model_->hoveredID();
+    const auto inFocus = [&](const Particle& p) { return focusSet_.contains(p.id); };
+
+    if (f.positionsMatch()) {
+        // Links.
+        for (const ParticleSystem::Link& link : model_->system().links) {
+            if (link.source < 0 || link.target < 0 ||
+                static_cast<std::size_t>(link.source) >= f.positions->size() ||
+                static_cast<std::size_t>(link.target) >= f.positions->size())
+                continue;
+            const Particle& source = particles[static_cast<std::size_t>(link.source)];
+            const Particle& target = particles[static_cast<std::size_t>(link.target)];
+            const double e = appearProgress(f.elapsed, target.bornAt);
+            if (e <= 0)
+                continue;
+            const bool dimmed = hasSelection && !inFocus(source) && !inFocus(target);
+            const LinkStyle style = linkStyle(source.depth, target.depth, e, dimmed);
+            painter.setPen(
+                QPen(qColor(recommendationColor(target.recommend), style.opacity), style.width));
+            painter.drawLine(toQt(f.at(static_cast<std::size_t>(link.source))),
+                             toQt(f.at(static_cast<std::size_t>(link.target))));
+        }
+        // File leaves.
+        painter.setPen(Qt::NoPen);
+        for (std::size_t i = 0; i < particles.size(); ++i) {
+            const Particle& leaf = particles[i];
+            if (leaf.depth != 3)
+                continue;
+            const double e = appearProgress(f.elapsed, leaf.bornAt);
+            if (e <= 0)
+                continue;
+            const LeafStyle style = leafStyle(leaf.visualRadius, e, hasSelection && !inFocus(leaf),
+                                              hovered == leaf.id, selected == leaf.id);
+            const QPointF c = toQt(f.at(i));
+            const Color& colour = recommendationColor(leaf.recommend);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(qColor(colour, style.glowOpacity));
+            painter.drawEllipse(c, style.glowRadius, style.glowRadius);
+            painter.setBrush(qColor(colour, style.coreOpacity));
+            painter.drawEllipse(c, style.radius, style.radius);
+            if (style.ring) {
+                painter.setBrush(Qt::NoBrush);
+                painter.setPen(QPen(kit::white(0.9), 1.3));
+                painter.drawEllipse(c, style.radius + 3.5, style.radius + 3.5);
+            }
+        }
+    }
+
+    // Nodes, later ones on top.
+    std::optional<QIcon> appIcon;
+    for (std::size_t i = 0; i < particles.size() && i < f.positions->size(); ++i) {
+        const Particle& particle = particles[i];
+        if (particle.depth > 2)
+            continue;
+        const double e = appearProgress(f.elapsed, particle.bornAt);
+        if (e <= 0)
+            continue;
+        NodeLook look;
+        look.appear = e;
+        if (const auto found = tweens_.find(particle.id); found != tweens_.end()) {
+            look.hovered = found->second.hover.value(now);
+            look.selected = found->second.select.value(now);
+            look.dimmed = found->second.dim.value(now);
+        }
+        if (const auto* app = std::get_if<Particle::AppPayload>(&particle.kind)) {
+            const auto icon = model_->iconCache().find(app->iconID);
+            if (icon != model_->iconCache().end())
+                appIcon = platform::qt::IconCache::shared().icon(
+                    platform::qt::IconRequest::application(icon->second.path));
+        }
+        paintParticleNode(painter, particle, toQt(f.at(i)), look,
+                          particle.isApp() ? appIcon : std::nullopt, images_);
+    }
+
+    // Labels.
+    if (model_->showEdgeLabels() && f.positionsMatch()) {
+        for (const ParticleSystem::Link& link : model_->system().links) {
+            if (link.source < 0 || link.target < 0 ||
+                static_cast<std::size_t>(link.source) >= f.positions->size() ||
+                static_cast<std::size_t>(link.target) >= f.positions->size())
+                continue;
+            const Particle& target = particles[static_cast<std::size_t>(link.target)];
+            const double e = appearProgress(f.elapsed, target.bornAt);
+            if (e <= 0)
+                continue;
+            const auto label = edgeLabel(particles[static_cast<std::size_t>(link.source)], target,
+                                         f.at(static_cast<std::size_t>(link.source)),
+                                         f.at(static_cast<std::size_t>(link.target)), e);
+            if (!label)
+                continue;
+            const QFont font =
+                kit::systemFont(label->fontSize, FontWeight::semibold, FontDesign::rounded);
+            const QString text = kit::qtText(label->text);
+            const QRectF measured =
+                QFontMetricsF(font).boundingRect(QRectF(0, 0, 200, 60), Qt::AlignCenter, text);
+            const QRectF plate(label->centre.x - measured.width() / 2 - 4,
+                               label->centre.y - measured.height() / 2 - 2, measured.width() + 8,
+                               measured.height() + 4);
+            painter.setPen(Qt::NoPen);
+            painter.fillPath(kit::continuousRoundedRect(plate, 4),
+                             QColor::fromRgbF(0, 0, 0, 0.55 * e));
+            painter.setFont(font);
+            painter.setPen(kit::white(label->opacity));
+            painter.drawText(plate, Qt::AlignCenter, text);
+        }
+    }
+}
+
+}  // namespace brivane::radar::ui

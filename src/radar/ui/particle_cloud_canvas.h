@@ -1,0 +1,106 @@
+// The animated particle cloud of the review screen: one widget that draws the backdrop,
+// then, zoomed and panned, the links, the file leaves, the nodes and the labels, and over
+// it all the Reset View button. Frames come from the kit's frame clock while something
+// moves (the layout settling, a hover or selection easing, a reset); the clock is let go
+// once everything rests. Hover, tap, drag, wheel and pinch forward to the view model and
+// to the view transform; the numbers live in particle_canvas_math.
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/core/signal.h"
+#include "platform/core/uuid.h"
+#include "radar/particle_canvas_math.h"
+#include "radar/radar_motion_engine.h"
+#include "radar/ui/radar_canvas_animations.h"
+#include "radar/ui/radar_particle_node.h"
+
+namespace brivane {
+class ResidualRadarViewModel;
+}
+
+namespace brivane::radar::ui {
+
+class RadarCapsuleButton;
+
+class ParticleCloudCanvas : public QWidget {
+    Q_OBJECT
+  public:
+    explicit ParticleCloudCanvas(std::shared_ptr<ResidualRadarViewModel> model,
+                                 QWidget* parent = nullptr);
+    ~ParticleCloudCanvas() override;
+
+    RadarMotionEngine& motion() { return motion_; }
+    const std::unordered_set<platform::Uuid>& focusSet() const { return focusSet_; }
+    const CanvasTransform& viewTransform() const { return view_; }
+    RadarCapsuleButton* resetViewButton() const { return reset_; }
+    // Whether the canvas holds the frame clock now.
+    bool isAnimating() const { return subscription_ != 0; }
+    // The frame's snapshot, as hit tests see it.
+    CanvasFrame frame() const;
+    // Where particle i is drawn on the widget now.
+    QPointF screenPosition(std::size_t index) const;
+
+    void scrollPan(double dx, double dy);
+    void resetViewAnimated();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool event(QEvent* event) override;
+
+  private:
+    struct NodeTweens {
+        CanvasTween hover;
+        CanvasTween select;
+        CanvasTween dim;
+    };
+
+    void syncMotionEngine();
+    void onPruned(const std::vector<std::int64_t>& kept);
+    void updateFocus();
+    void retargetTweens();
+    void frameTick();
+    void wake();
+    bool somethingMoves(double now) const;
+    void syncResetButton();
+    void hover(QPointF widgetPoint);
+    void tap(QPointF widgetPoint);
+    std::optional<RadarVector> contentPoint(QPointF widgetPoint) const;
+    CanvasTransform drawnTransform(double now) const;
+    const QImage& backdrop();
+
+    std::shared_ptr<ResidualRadarViewModel> model_;
+    RadarMotionEngine motion_;
+    std::unordered_set<platform::Uuid> focusSet_;
+    std::unordered_map<platform::Uuid, NodeTweens> tweens_;
+    CanvasTransform view_;
+    // The reset's animation runs from this transform to the committed one.
+    std::optional<CanvasTransform> resetFrom_;
+    CanvasTween resetProgress_;
+    std::size_t lastParticleCount_ = 0;
+    std::optional<QPoint> pressAt_;
+    bool dragging_ = false;
+    std::uint64_t subscription_ = 0;
+    QImage backdrop_;
+    NodeImageCache images_;
+    RadarCapsuleButton* reset_;
+    std::vector<platform::ScopedConnection> connections_;
+};
+
+}  // namespace brivane::radar::ui

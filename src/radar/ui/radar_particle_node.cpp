@@ -1,0 +1,274 @@
+#include "radar/ui/radar_particle_node.h"
+
+#include <QFontMetricsF>
+#include <cmath>
+
+#include "app/kit/kit_color.h"
+#include "app/kit/kit_font.h"
+#include "app/kit/painting.h"
+#include "app/kit/symbols.h"
+#include "radar/particle_canvas_math.h"
+#include "radar/radar_vocabulary.h"
+#include "radar/ui/radar_palette.h"
+
+namespace brivane::radar::ui {
+
+namespace {
+
+QRectF square(QPointF centre, double size) {
+    return QRectF(centre.x() - size / 2, centre.y() - size / 2, size, size);
+}
+
+QImage blurredShape(double extent, qreal ratio, double blur,
+                    const std::function<void(QPainter&, QPointF)>& draw) {
+    const double margin = std::ceil(blur * 3 + 2);
+    const int side = static_cast<int>(std::ceil((extent + 2 * margin) * ratio));
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        draw(p, QPointF(side / ratio / 2, side / ratio / 2));
+    }
+    if (blur <= 0)
+        return image;
+    QImage soft = kit::blurred(image, blur * ratio);
+    soft.setDevicePixelRatio(ratio);
+    return soft;
+}
+
+void drawCentred(QPainter& painter, const QImage& image, QPointF centre) {
+    const QSizeF size = QSizeF(image.size()) / image.devicePixelRatio();
+    painter.drawImage(QRectF(centre.x() - size.width() / 2, centre.y() - size.height() / 2,
+                             size.width(), size.height()),
+                      image);
+}
+
+void paintCaption(QPainter& painter, const QString& text, QPointF centre, double fontSize,
+                  double padX, double padY, QColor plate, QColor outline, double opacity,
+                  double scale) {
+    if (opacity <= 0.001)
+        return;
+    const QFont font = kit::systemFont(fontSize, FontWeight::semibold);
+    const QFontMetricsF metrics(font);
+    const double w = metrics.horizontalAdvance(text) + 2 * padX;
+    const double h = metrics.height() + 2 * padY;
+    painter.save();
+    painter.setOpacity(painter.opacity() * opacity);
+    painter.translate(centre);
+    painter.scale(scale, scale);
+    const QRectF box(-w / 2, -h / 2, w, h);
+    const QPainterPath shape = kit::continuousRoundedRect(box, h / 2);
+    painter.fillPath(shape, plate);
+    painter.setPen(QPen(outline, 0.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(shape);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(box, Qt::AlignCenter, text);
+    painter.restore();
+}
+
+double lerp(double a, double b, double t) {
+    return a + (b - a) * t;
+}
+
+void paintApp(QPainter& painter, const Particle& particle, QPointF c, const NodeLook& look,
+              const std::optional<QIcon>& icon) {
+    const QColor purple = qColor(appNodeColor());
+    const QColor teal = qColor(radarTeal());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kit::radialGradient(c, 12, 110,
+                                         {{0, qColor(appNodeColor(), 0.42)},
+                                          {0.5, qColor(radarTeal(), 0.12)},
+                                          {1, QColor(0, 0, 0, 0)}}));
+    painter.drawEllipse(square(c, 220));
+    const QRectF disc = square(c, 108);
+    painter.setBrush(QColor(0, 0, 0, 140));
+    painter.drawEllipse(disc);
+    QPen outline(QBrush(kit::diagonalGradient(disc, {{0, teal}, {1, purple}})),
+                 lerp(2, 3, look.selected));
+    painter.setPen(outline);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(disc);
+    if (icon && !icon->isNull()) {
+        const QRectF box = square(c, 72);
+        const QPainterPath clip = kit::continuousRoundedRect(box, 16);
+        kit::paintShadow(painter, clip, qColor(appNodeColor(), 0.45), 14, QPointF());
+        painter.save();
+        painter.setClipPath(clip);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QPixmap pixmap = icon->pixmap(QSize(72, 72), painter.device()->devicePixelRatioF());
+        painter.drawPixmap(box, pixmap, QRectF(pixmap.rect()));
+        painter.restore();
+    } else {
+        kit::paintSymbol(painter, "app.fill", square(c, 72), 40, QColor(Qt::white));
+    }
+    (void)particle;
+}
+
+void paintCategory(QPainter& painter, const Particle& particle, QPointF c, const NodeLook& look,
+                   NodeImageCache& images) {
+    const auto& payload = std::get<Particle::CategoryPayload>(particle.kind);
+    const Color& colour = recommendationColor(particle.recommend);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(
+        kit::radialGradient(c, 4, 38, {{0, qColor(colour, 0.42)}, {1, qColor(colour, 0)}}));
+    painter.drawEllipse(square(c, 76));
+    const QRectF core = square(c, 42);
+    QPainterPath shape;
+    shape.addEllipse(core);
+    kit::paintShadow(painter, shape, qColor(colour, 0.5), 8, QPointF());
+    kit::paintMaterial(painter, shape, Material::ultraThin);
+    painter.fillPath(shape, qColor(colour, 0.2));
+    painter.setPen(
+        QPen(qColor(colour, lerp(0.7, 1.0, look.selected)), lerp(1.2, 2.4, look.selected)));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(core);
+    kit::paintSymbol(painter, radarSymbolName(payload.kind), core, 17, qColor(colour));
+    if (look.selected > 0.01) {
+        painter.save();
+        painter.setOpacity(painter.opacity() * std::min(1.0, look.selected));
+        drawCentred(
+            painter,
+            images.ring(90, 1.2, qColor(colour, 0.55), 1.5, painter.device()->devicePixelRatioF()),
+            c);
+        painter.restore();
+    }
+}
+
+void paintResource(QPainter& painter, const Particle& particle, QPointF c, const NodeLook& look,
+                   NodeImageCache& images) {
+    const auto& payload = *particle.resource();
+    const Color& colour = recommendationColor(particle.recommend);
+    const ResourceNodeSizes sizes = resourceNodeSizes(particle.visualRadius);
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    // The glow brightens with hover: two cached images cross-faded.
+    const double base = painter.opacity();
+    painter.setOpacity(base * (1 - look.hovered));
+    drawCentred(painter, images.disc(sizes.glow, qColor(colour, 0.16), 3, ratio), c);
+    if (look.hovered > 0.001) {
+        painter.setOpacity(base * look.hovered);
+        drawCentred(painter, images.disc(sizes.glow, qColor(colour, 0.3), 3, ratio), c);
+    }
+    painter.setOpacity(base);
+    const QRectF core = square(c, sizes.core);
+    QPainterPath shape;
+    shape.addEllipse(core);
+    kit::paintShadow(painter, shape, qColor(colour, 0.55), 4, QPointF());
+    kit::paintMaterial(painter, shape, Material::ultraThin);
+    painter.fillPath(shape, qColor(colour, 0.55));
+    painter.setPen(
+        QPen(kit::white(lerp(0.35, 0.95, look.selected)), lerp(0.6, 1.8, look.selected)));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(core);
+    if (payload.requiresPrivilege) {
+        const QPointF badge(c.x() + sizes.core / 2, c.y() - sizes.core / 2);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 153));
+        painter.drawEllipse(square(badge, 9));
+        kit::paintSymbol(painter, "lock.fill", square(badge, 9), 6.5, qColor(radarSystemOrange()));
+    }
+    if (look.selected > 0.01) {
+        painter.save();
+        painter.setOpacity(painter.opacity() * std::min(1.0, look.selected));
+        drawCentred(painter, images.ring(sizes.ring, 1.5, qColor(colour, 0.8), 0.5, ratio), c);
+        painter.restore();
+    }
+}
+
+}  // namespace
+
+const QImage& NodeImageCache::disc(double diameter, QColor color, double blur, qreal ratio) {
+    const Key key{0,
+                  static_cast<int>(std::lround(diameter * 2)),
+                  0,
+                  color.rgba(),
+                  static_cast<int>(std::lround(blur * 10)),
+                  static_cast<int>(ratio * 10)};
+    auto found = images_.find(key);
+    if (found == images_.end()) {
+        const double d = std::lround(diameter * 2) / 2.0;
+        found = images_
+                    .emplace(key, blurredShape(d, ratio, blur,
+                                               [&](QPainter& p, QPointF c) {
+                                                   p.setPen(Qt::NoPen);
+                                                   p.setBrush(color);
+                                                   p.drawEllipse(square(c, d));
+                                               }))
+                    .first;
+    }
+    return found->second;
+}
+
+const QImage& NodeImageCache::ring(double diameter, double width, QColor color, double blur,
+                                   qreal ratio) {
+    const Key key{1,
+                  static_cast<int>(std::lround(diameter * 2)),
+                  static_cast<int>(std::lround(width * 10)),
+                  color.rgba(),
+                  static_cast<int>(std::lround(blur * 10)),
+                  static_cast<int>(ratio * 10)};
+    auto found = images_.find(key);
+    if (found == images_.end()) {
+        const double d = std::lround(diameter * 2) / 2.0;
+        found = images_
+                    .emplace(key, blurredShape(d + width, ratio, blur,
+                                               [&](QPainter& p, QPointF c) {
+                                                   p.setPen(QPen(color, width));
+                                                   p.setBrush(Qt::NoBrush);
+                                                   p.drawEllipse(square(c, d));
+                                               }))
+                    .first;
+    }
+    return found->second;
+}
+
+std::optional<QString> nodeCaptionText(const Particle& particle) {
+    if (const auto* category = std::get_if<Particle::CategoryPayload>(&particle.kind))
+        return kit::qtText(categoryCaption(category->kind, category->count));
+    if (const auto* resource = particle.resource())
+        return kit::qtText(cutNodeCaption(resource->displayName));
+    return std::nullopt;
+}
+
+void paintParticleNode(QPainter& painter, const Particle& particle, QPointF centre,
+                       const NodeLook& look, const std::optional<QIcon>& appIcon,
+                       NodeImageCache& images) {
+    if (particle.depth > 2 || look.appear <= 0)
+        return;
+    painter.save();
+    painter.setOpacity(painter.opacity() * look.appear * lerp(1, 0.45, look.dimmed));
+    const double appear = nodeAppearScale(look.appear);
+    const double scale = appear * nodeScale(particle.depth, look.hovered, look.selected);
+    painter.translate(centre);
+    painter.scale(scale, scale);
+    const QPointF origin(0, 0);
+    if (particle.isApp()) {
+        paintApp(painter, particle, origin, look, appIcon);
+    } else if (particle.isCategory()) {
+        paintCategory(painter, particle, origin, look, images);
+    } else if (particle.resource()) {
+        paintResource(painter, particle, origin, look, images);
+    }
+    painter.restore();
+
+    // The caption is not scaled with the node; it enters as the hover or selection does.
+    const double shown = std::min(1.0, std::max(look.hovered, look.selected));
+    if (const auto caption = nodeCaptionText(particle); caption && shown > 0.001) {
+        painter.save();
+        painter.setOpacity(painter.opacity() * look.appear * lerp(1, 0.45, look.dimmed));
+        const Color& colour = recommendationColor(particle.recommend);
+        if (particle.isCategory()) {
+            paintCaption(painter, *caption, QPointF(centre.x(), centre.y() - 54 * appear), 11, 9, 4,
+                         QColor(0, 0, 0, 179), qColor(colour, 0.5), shown, lerp(0.85, 1, shown));
+        } else {
+            paintCaption(painter, *caption, QPointF(centre.x(), centre.y() - 32 * appear), 10, 8, 3,
+                         QColor(0, 0, 0, 191), qColor(colour, 0.5), shown, 1);
+        }
+        painter.restore();
+    }
+}
+
+}  // namespace brivane::radar::ui

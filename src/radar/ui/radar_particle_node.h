@@ -1,0 +1,46 @@
+// One node of the particle cloud drawn in place: the application's disc with its icon, a
+// category hub with its kind symbol, or a resource core, each with its glow, selection
+// ring, lock badge and caption. The canvas calls it for every node it shows, with the
+// node's hover, selection and dimming as they animate (0 to 1).
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QImage>
+#include <QPainter>
+#include <QPointF>
+#include <map>
+#include <optional>
+#include <tuple>
+
+#include "radar/particle.h"
+
+namespace brivane::radar::ui {
+
+struct NodeLook {
+    double hovered = 0;
+    double selected = 0;
+    double dimmed = 0;
+    double appear = 1;  // the entrance: opacity, and a scale from 55 %
+};
+
+// Soft glows and rings, blurred once per size and colour.
+class NodeImageCache {
+  public:
+    const QImage& disc(double diameter, QColor color, double blur, qreal ratio);
+    const QImage& ring(double diameter, double width, QColor color, double blur, qreal ratio);
+    std::size_t size() const { return images_.size(); }
+
+  private:
+    using Key = std::tuple<int, int, int, QRgb, int, int>;
+    std::map<Key, QImage> images_;
+};
+
+void paintParticleNode(QPainter& painter, const Particle& particle, QPointF centre,
+                       const NodeLook& look, const std::optional<QIcon>& appIcon,
+                       NodeImageCache& images);
+
+// The caption a node shows while hovered or selected; none for the application.
+std::optional<QString> nodeCaptionText(const Particle& particle);
+
+}  // namespace brivane::radar::ui
