@@ -1,5 +1,6 @@
 #include "radar/ui/radar_controls.h"
 
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -27,7 +28,23 @@ void paintFocusRing(QPainter& painter, const QRectF& rect) {
     painter.drawPath(kit::continuousRoundedRect(rect.adjusted(1, 1, -1, -1), rect.height() / 2));
 }
 
+// The ring shows where the keyboard has put the focus, not where a screen's opening did.
+bool isKeyboardReason(Qt::FocusReason reason) {
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+           reason == Qt::ShortcutFocusReason;
+}
+
 }  // namespace
+
+void RadarCapsuleButton::focusInEvent(QFocusEvent* event) {
+    keyboardFocus_ = isKeyboardReason(event->reason());
+    QAbstractButton::focusInEvent(event);
+}
+
+void RadarSwitch::focusInEvent(QFocusEvent* event) {
+    keyboardFocus_ = isKeyboardReason(event->reason());
+    QAbstractButton::focusInEvent(event);
+}
 
 RadarCapsuleButton::RadarCapsuleButton(const QString& text, Look look, QWidget* parent)
     : QAbstractButton(parent), look_(std::move(look)) {
@@ -69,7 +86,7 @@ void RadarCapsuleButton::paintEvent(QPaintEvent*) {
         kit::paintMaterial(painter, shape, Material::ultraThin);
     painter.fillPath(shape, isDown() ? look_.fill.lighter(160) : look_.fill);
     kit::strokeContinuousOutline(painter, capsule, capsule.height() / 2, look_.stroke);
-    if (hasFocus())
+    if (hasFocus() && keyboardFocus_)
         paintFocusRing(painter, capsule);
     const QColor foreground = isEnabled() ? look_.foreground : look_.foreground.darker(160);
     double x = capsule.left() + look_.horizontalPadding;
@@ -121,7 +138,7 @@ void RadarSwitch::paintEvent(QPaintEvent*) {
     const double knobX = isChecked() ? track.right() - knob - 1 : track.left() + 1;
     painter.setBrush(QColor(255, 255, 255));
     painter.drawEllipse(QRectF(knobX, track.top() + 1, knob, knob));
-    if (hasFocus()) {
+    if (hasFocus() && keyboardFocus_) {
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(QColor(94, 234, 212, 200), 1.5));
         painter.drawRoundedRect(track.adjusted(-2, -2, 2, 2), 9.5, 9.5);

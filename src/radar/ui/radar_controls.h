@@ -31,9 +31,11 @@ class RadarCapsuleButton : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
   private:
     Look look_;
+    bool keyboardFocus_ = false;
 };
 
 // On/off with its label first, the track tinted when on.
@@ -45,9 +47,11 @@ class RadarSwitch : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
   private:
     QColor tint_;
+    bool keyboardFocus_ = false;
 };
 
 }  // namespace brivane::radar::ui

@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include "app/kit/frame_clock.h"
+#include "radar/ui/particle_cloud_canvas.h"
+#include "radar/ui/radar_controls.h"
+#include "radar/ui/radar_legend_view.h"
+#include "radar/ui/radar_review_view.h"
+#include "radar_ui_test_support.h"
+
+namespace brivane::radar::ui {
+namespace {
+
+using testing::radarPicture;
+using testing::RadarStage;
+
+constexpr double kFrame = 1.0 / 60.0 + 1e-6;
+
+// A review screen of the window's page size over a scanned fixture, its clock frozen.
+struct ReviewScene : ::testing::Test {
+    testing::RadarScene scene;
+    std::shared_ptr<ResidualRadarViewModel> model;
+    std::unique_ptr<RadarStage> stage;
+    RadarReviewView* review = nullptr;
+
+    void SetUp() override {
+        testing::radarUiApplication();
+        kit::FrameClock::shared().freeze(1000);
+        scene.addLeftovers();
+        model = scene.make();
+        scene.scanToReview(model);
+        stage = std::make_unique<RadarStage>(QSize(1100, 760));
+        auto* layout = new QVBoxLayout(stage.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        review = new RadarReviewView(model);
+        layout->addWidget(review);
+        stage->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        stage.reset();
+        kit::FrameClock::shared().unfreeze();
+    }
+    ParticleCloudCanvas& canvas() { return *review->canvas(); }
+    void runFrames(int frames) {
+        for (int i = 0; i < frames; ++i)
+            kit::FrameClock::shared().advance(kFrame);
+    }
+    std::size_t indexWhere(const std::function<bool(const Particle&)>& test) {
+        const auto& particles = model->system().particles;
+        for (std::size_t i = 0; i < particles.size(); ++i) {
+            if (test(particles[i]))
+                return i;
+        }
+        ADD_FAILURE() << "no such particle";
+        return 0;
+    }
+    QPoint at(std::size_t index) { return canvas().screenPosition(index).toPoint(); }
+};
+
+TEST_F(ReviewScene, AtRestWithLabelsHoverAndSelection) {
+    EXPECT_TRUE(canvas().motion().isReady);
+    EXPECT_TRUE(canvas().isAnimating());
+    runFrames(600);
+    radarPicture(*stage, "radar_review_at_rest");
+    EXPECT_EQ(review->summaryLabel()->text().toStdString(),
+              radarReviewSummary("Tool", model->categoryCount(), model->resourceCount(),
+                                 model->totalBytes()));
+    EXPECT_TRUE(review->sidePanelSlot()->isVisible());
+    EXPECT_EQ(review->sidePanelSlot()->width(), RadarReviewView::kSidePanelWidth);
+
+    review->labelsSwitch()->click();
+    EXPECT_TRUE(model->showEdgeLabels());
+    EXPECT_TRUE(model->state().is<RadarState::Review>());  // only the flag changed
+    runFrames(2);
+    radarPicture(*stage, "radar_review_labels");
+    review->labelsSwitch()->click();
+    EXPECT_FALSE(model->showEdgeLabels());
+
+    // Hovering the largest resource shows its caption; leaving clears it.
+    const std::size_t resource =
+        indexWhere([](const Particle& p) { return p.resource() != nullptr; });
+    QTest::mouseMove(&canvas(), at(resource));
+    EXPECT_EQ(model->hoveredID(), model->system().particles[resource].id);
+    runFrames(30);
+    radarPicture(*stage, "radar_review_hovered_resource");
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&canvas(), &leave);
+    EXPECT_FALSE(model->hoveredID());
+
+    // A tap selects it and dims what lies outside its focus; a second tap deselects.
+    QTest::mouseClick(&canvas(), Qt::LeftButton, Qt::NoModifier, at(resource));
+    EXPECT_EQ(model->selectedID(), model->system().particles[resource].id);
+    EXPECT_TRUE(canvas().focusSet().contains(model->system().particles[0].id));
+    runFrames(30);
+    radarPicture(*stage, "radar_review_selected_resource");
+    QTest::mouseClick(&canvas(), Qt::LeftButton, Qt::NoModifier, at(resource));
+    EXPECT_FALSE(model->selectedID());
+
+    // A leaf: its ring; Escape clears the selection.
+    const std::size_t leaf = indexWhere([](const Particle& p) { return p.file() != nullptr; });
+    model->setSelectedID(model->system().particles[leaf].id);
+    runFrames(30);
+    radarPicture(*stage, "radar_review_selected_leaf");
+    QTest::keyClick(review->rescanButton(), Qt::Key_Escape);
+    EXPECT_FALSE(model->selectedID());
+    // Tapping empty space clears too.
+    model->setSelectedID(model->system().particles[leaf].id);
+    QTest::mouseClick(&canvas(), Qt::LeftButton, Qt::NoModifier, QPoint(4, canvas().height() - 4));
+    EXPECT_FALSE(model->selectedID());
+}
+
+TEST_F(ReviewScene, ThePrivilegedResourceShowsItsLock) {
+    runFrames(600);
+    const std::size_t daemon = indexWhere(
+        [](const Particle& p) { return p.resource() && p.resource()->requiresPrivilege; });
+    model->setSelectedID(model->system().particles[daemon].id);
+    runFrames(30);
+    const QImage picture = radarPicture(*stage, "radar_review_privileged_lock");
+    // The orange badge at the core's top-right corner (scaled 1.6 while selected).
+    const QPointF centre = canvas().screenPosition(daemon);
+    const double corner =
+        resourceNodeSizes(model->system().particles[daemon].visualRadius).core / 2 * 1.6;
+    bool orange = false;
+    for (int dx = -3; dx <= 3 && !orange; ++dx) {
+        for (int dy = -3; dy <= 3 && !orange; ++dy) {
+            const QColor c = picture.pixelColor(QPoint(static_cast<int>(centre.x() + corner) + dx,
+                                                       static_cast<int>(centre.y() - corner) + dy));
+            orange = c.red() > 180 && c.green() > 90 && c.green() < 190 && c.blue() < 90;
+        }
+    }
+    EXPECT_TRUE(orange);
+}
+
+TEST_F(ReviewScene, PanZoomWheelAndResetView) {
+    runFrames(600);
+    auto* reset = canvas().resetViewButton();
+    EXPECT_FALSE(reset->isVisible());
+
+    // A 5-point drag is no pan, but a tap.
+    const QPoint start(200, 600);
+    QTest::mousePress(&canvas(), Qt::LeftButton, Qt::NoModifier, start);
+    QTest::mouseMove(&canvas(), start + QPoint(5, 0));
+    QTest::mouseRelease(&canvas(), Qt::LeftButton, Qt::NoModifier, start + QPoint(5, 0));
+    EXPECT_FALSE(canvas().viewTransform().isViewTransformed());
+
+    // Zoomed to 2 by Ctrl and the wheel (where no pinch comes), a drag of 100 × 20 moves
+    // the content exactly that far on screen.
+    canvas().scrollPan(0, 0);
+    for (int i = 0; i < 8 && canvas().viewTransform().zoomFinal < 2; ++i) {
+        QWheelEvent zoom(QPointF(300, 300), canvas().mapToGlobal(QPointF(300, 300)), QPoint(),
+                         QPoint(0, 120), Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase,
+                         false);
+        QApplication::sendEvent(&canvas(), &zoom);
+    }
+    const double zoom = canvas().viewTransform().zoomFinal;
+    EXPECT_GT(zoom, 2);
+    EXPECT_LE(zoom, 3);
+    const QPointF before = canvas().screenPosition(0);
+    QTest::mousePress(&canvas(), Qt::LeftButton, Qt::NoModifier, start);
+    QTest::mouseMove(&canvas(), start + QPoint(50, 10));
+    EXPECT_TRUE(reset->isVisible());
+    QTest::mouseMove(&canvas(), start + QPoint(100, 20));
+    QTest::mouseRelease(&canvas(), Qt::LeftButton, Qt::NoModifier, start + QPoint(100, 20));
+    const QPointF after = canvas().screenPosition(0);
+    EXPECT_NEAR(after.x() - before.x(), 100, 1e-9);
+    EXPECT_NEAR(after.y() - before.y(), 20, 1e-9);
+
+    // The wheel pans by its deltas as they come.
+    const CanvasTransform panned = canvas().viewTransform();
+    QWheelEvent wheel(QPointF(300, 300), canvas().mapToGlobal(QPointF(300, 300)), QPoint(-3, 5),
+                      QPoint(-24, 40), Qt::NoButton, Qt::NoModifier, Qt::ScrollUpdate, false);
+    QApplication::sendEvent(&canvas(), &wheel);
+    EXPECT_TRUE(wheel.isAccepted());
+    EXPECT_EQ(canvas().viewTransform().panFinal.x, panned.panFinal.x - 3);
+    EXPECT_EQ(canvas().viewTransform().panFinal.y, panned.panFinal.y + 5);
+
+    // A pinch to exactly 2 for the picture of the button with its percentage.
+    const auto pinch = [&](Qt::NativeGestureType type, double value) {
+        QNativeGestureEvent event(type, QPointingDevice::primaryPointingDevice(), 2,
+                                  QPointF(300, 300), QPointF(300, 300),
+                                  canvas().mapToGlobal(QPointF(300, 300)), value, QPointF());
+        QApplication::sendEvent(&canvas(), &event);
+    };
+    pinch(Qt::BeginNativeGesture, 0);
+    pinch(Qt::ZoomNativeGesture, 2 / canvas().viewTransform().zoomFinal - 1);
+    pinch(Qt::EndNativeGesture, 0);
+    EXPECT_NEAR(canvas().viewTransform().zoomFinal, 2, 1e-12);
+    pinch(Qt::ZoomNativeGesture, 4);  // 5 times during the pinch: drawn at the limit
+    EXPECT_EQ(zoomPercentText(canvas().viewTransform().zoom()), "300%");
+    pinch(Qt::EndNativeGesture, 0);
+    EXPECT_EQ(canvas().viewTransform().zoomFinal, 3.0);
+    pinch(Qt::ZoomNativeGesture, 2.0 / 3.0 - 1);
+    pinch(Qt::EndNativeGesture, 0);
+    EXPECT_NEAR(canvas().viewTransform().zoomFinal, 2, 1e-12);
+    runFrames(2);
+    EXPECT_TRUE(reset->isVisible());
+    EXPECT_TRUE(reset->isEnabled());
+    radarPicture(*stage, "radar_review_zoomed_reset_view");
+
+    reset->click();
+    EXPECT_FALSE(canvas().viewTransform().isViewTransformed());
+    EXPECT_TRUE(canvas().isAnimating());  // the spring runs
+    runFrames(60);
+    EXPECT_FALSE(reset->isVisible());
+    EXPECT_EQ(canvas().screenPosition(0), QPointF(canvas().width() / 2.0, canvas().height() / 2.0));
+}
+
+TEST_F(ReviewScene, TheClockIsLetGoOnceEverythingRests) {
+    runFrames(3000);
+    EXPECT_FALSE(canvas().isAnimating());
+    const auto hovered = model->system().particles[0].id;
+    model->setHoveredID(hovered);
+    EXPECT_TRUE(canvas().isAnimating());  // the hover eases in
+    runFrames(120);
+    EXPECT_FALSE(canvas().isAnimating());
+}
+
+TEST_F(ReviewScene, TabReachesTheControlsAndRescanGoesBack) {
+    runFrames(10);
+    review->rescanButton()->setFocus();
+    EXPECT_TRUE(review->rescanButton()->hasFocus());
+    QTest::keyClick(review->rescanButton(), Qt::Key_Tab);
+    EXPECT_TRUE(review->labelsSwitch()->hasFocus());
+    canvas().scrollPan(10, 0);  // the reset button shows and takes focus next
+    QTest::keyClick(review->labelsSwitch(), Qt::Key_Tab);
+    EXPECT_TRUE(canvas().resetViewButton()->hasFocus());
+    review->rescanButton()->click();
+    EXPECT_TRUE(model->state().is<RadarState::Idle>());
+}
+
+TEST(RadarLegend, TitleInCapitals) {
+    testing::radarUiApplication();
+    RadarStage stage(QSize(420, 120));
+    auto* legend = new RadarLegendView(&stage);
+    legend->move(20, 20);
+    legend->resize(legend->sizeHint());
+    EXPECT_EQ(RadarLegendView::title(), QStringLiteral("PARTICLE TYPES"));
+    radarPicture(stage, "radar_legend");
+    EXPECT_LT(legend->width(), 400);
+}
+
+}  // namespace
+}  // namespace brivane::radar::ui
