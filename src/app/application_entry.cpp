@@ -12,6 +12,7 @@
 #include "app/main_window.h"
 #include "app/performance_helper_refresh.h"
 #include "app/preferences/automatic_update_checks.h"
+#include "app/running_app_gate_prompt.h"
 #include "app/settings/preferences_view.h"
 #include "junk/ui/junk_cleanup_view.h"
 #include "junk/ui/junk_feature_module.h"
@@ -23,6 +24,7 @@
 #include "radar/ui/radar_feature_module.h"
 #include "radar/ui/residual_radar_view.h"
 #include "scan/execution_mode.h"
+#include "smartcare/running_app_gate.h"
 
 namespace brivane::app {
 
@@ -123,6 +125,10 @@ int runApplication(int argc, char** argv) {
         preferences.updater = updater;
         preferences.sheetHost = window.overlays();
         return settings::makePreferencesPage(std::move(preferences));
+    };
+    // One prompt for every feature that asks the shared gate before a clean.
+    windowServices.windowCreated = [](MainWindow& window) {
+        installRunningAppGatePrompt(window, RunningAppGate::shared());
     };
     MainWindow window(std::move(windowServices));
     window.show();

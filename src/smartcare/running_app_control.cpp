@@ -53,8 +53,8 @@ bool RunningAppControl::terminateGracefully(const std::string& bundleID,
 }
 
 ProcRunningAppControl::ProcRunningAppControl(ProcessSource processes,
-                                             platform::ProcessSignals& signals)
-    : processes_(processes), signals_(signals) {}
+                                             platform::ProcessSignals& processSignals)
+    : processes_(processes), signals_(processSignals) {}
 
 ProcRunningAppControl& ProcRunningAppControl::shared() {
     static ProcRunningAppControl* const instance = new ProcRunningAppControl();

@@ -46,7 +46,7 @@ class ProcRunningAppControl final : public RunningAppControl {
     using ProcessSource = std::vector<platform::RunningProcess> (*)();
     explicit ProcRunningAppControl(
         ProcessSource processes = &platform::runningProcesses,
-        platform::ProcessSignals& signals = platform::defaultProcessSignals());
+        platform::ProcessSignals& processSignals = platform::defaultProcessSignals());
 
     std::vector<RunningAppInstance> instances(const std::string& bundleID) override;
     void requestQuit(const RunningAppInstance& instance) override;

@@ -18,6 +18,11 @@ const std::shared_ptr<RunningAppGate>& RunningAppGate::shared() {
     return *gate;
 }
 
+std::string RunningAppGate::bundlePath(const std::string& bundleID) const {
+    const auto running = control_.instances(bundleID);
+    return running.empty() ? std::string() : running.front().bundlePath;
+}
+
 void RunningAppGate::ask(std::vector<RunningAppOwner> owners,
                          std::function<void(RunningAppDecision)> resolve) {
     if (owners.empty()) {

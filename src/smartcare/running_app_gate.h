@@ -69,6 +69,9 @@ class RunningAppGate : public std::enable_shared_from_this<RunningAppGate> {
     const std::map<std::string, RunningAppInstance>& quittedInstances() const {
         return quittedURLs_;
     }
+    // The bundle of the application's first running copy, for its icon in the prompt;
+    // empty once no copy runs.
+    std::string bundlePath(const std::string& bundleID) const;
 
     void ask(std::vector<RunningAppOwner> owners, std::function<void(RunningAppDecision)> resolve);
     void resolve(RunningAppDecision decision);
