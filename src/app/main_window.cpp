@@ -355,14 +355,17 @@ void MainWindow::syncPage() {
     }
     QWidget* widget = nullptr;
     QPointer<QWidget> staleDetail;
-    if (page == ShellPage::smartCareDetail && detailShown_ != services_.router->detailModule()) {
-        // A detail is made for its module, and made again for another one.
-        auto stale = pageWidgets_.find(page);
+    const auto& detailModule = services_.router->detailModule();
+    const bool detailOpen = page == ShellPage::smartCareDetail;
+    if (!detailOpen || detailShown_ != detailModule) {
+        // A detail is made each time it opens, over a bridge of its own: a closed one
+        // goes, and reopening the same module makes it anew.
+        auto stale = pageWidgets_.find(ShellPage::smartCareDetail);
         if (stale != pageWidgets_.end()) {
             staleDetail = stale->second;
             pageWidgets_.erase(stale);
         }
-        detailShown_ = services_.router->detailModule();
+        detailShown_ = detailOpen ? detailModule : nullptr;
     }
     auto found = pageWidgets_.find(page);
     if (found == pageWidgets_.end()) {

@@ -407,6 +407,64 @@ TEST_F(ShellWindowTest, SmartCarePagesDetailsAndTheCleaningLogAreHosted) {
     EXPECT_EQ(window->overlays()->topCard(), nullptr);
 }
 
+// A module's detail page that refreshes its findings once, the first time it shows.
+class OneTimeRefreshPage final : public QLabel {
+  public:
+    explicit OneTimeRefreshPage(int& refreshes)
+        : QLabel(QStringLiteral("detail")), refreshes_(refreshes) {
+        setObjectName(QStringLiteral("smartCareDetail"));
+    }
+
+  protected:
+    void showEvent(QShowEvent* event) override {
+        QLabel::showEvent(event);
+        if (!refreshed_) {
+            refreshed_ = true;
+            ++refreshes_;
+        }
+    }
+
+  private:
+    int& refreshes_;
+    bool refreshed_ = false;
+};
+
+TEST_F(ShellWindowTest, AReopenedDetailIsANewPageThatRefreshesAgain) {
+    MainWindowServices s = services();
+    int made = 0;
+    int refreshes = 0;
+    s.pages.smartCare = [](MainWindow&) { return namedPage("smartCareScreens"); };
+    s.pages.smartCareDetail = [&](MainWindow&, const std::shared_ptr<AnyScannerModule>&) {
+        ++made;
+        return new OneTimeRefreshPage(refreshes);
+    };
+    auto window = open(std::move(s));
+    window->router().setCurrentState(AppState::scanning);
+    fakes.scanner->set(SmartCarePhase::reviewing);
+    const auto junk = moduleHandle();
+    fakes.scanner->modulesWithResults = {junk.get()};
+    settle();
+
+    window->shellView().openModuleDetails(junk);
+    settle();
+    QPointer<QWidget> first = window->pages()->currentPage();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->objectName(), QStringLiteral("smartCareDetail"));
+    EXPECT_EQ(refreshes, 1);
+
+    window->shellView().closeSmartCareDetail();
+    settle();
+    EXPECT_EQ(window->pages()->currentPage()->objectName(), QStringLiteral("smartCareScreens"));
+    EXPECT_EQ(first, nullptr);  // the closed page is gone with its bridge
+    EXPECT_EQ(window->pageWidget(ShellPage::smartCareDetail), nullptr);
+
+    window->shellView().openModuleDetails(junk);
+    settle();
+    EXPECT_EQ(made, 2);
+    EXPECT_EQ(window->pages()->currentPage()->objectName(), QStringLiteral("smartCareDetail"));
+    EXPECT_EQ(refreshes, 2);
+}
+
 TEST_F(ShellWindowTest, TheLandingPictureFliesOntoTheScanningPage) {
     MainWindowServices s = services();
     QPointer<QWidget> target;
