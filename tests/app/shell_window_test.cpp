@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
+#include <functional>
 
 #include "app/kit/frame_clock.h"
 #include "app/kit/overlay_host.h"
@@ -463,6 +464,30 @@ TEST_F(ShellWindowTest, AReopenedDetailIsANewPageThatRefreshesAgain) {
     EXPECT_EQ(made, 2);
     EXPECT_EQ(window->pages()->currentPage()->objectName(), QStringLiteral("smartCareDetail"));
     EXPECT_EQ(refreshes, 2);
+}
+
+TEST_F(ShellWindowTest, AHiddenOrMinimisedWindowTakesNoFrames) {
+    auto& clock = kit::FrameClock::shared();
+    const int idle = clock.activeSubscriberCount();
+    auto window = open(services());
+    const int shown = clock.activeSubscriberCount();
+    EXPECT_GE(shown, idle + 2);  // the background and the hero button at least
+    struct Case {
+        const char* name;
+        std::function<void(MainWindow&)> away;
+    };
+    const Case cases[] = {
+        {"hidden", [](MainWindow& w) { w.hide(); }},
+        {"minimised", [](MainWindow& w) { w.showMinimized(); }},
+    };
+    for (const auto& c : cases) {
+        c.away(*window);
+        settle();
+        EXPECT_EQ(clock.activeSubscriberCount(), idle) << c.name;
+        window->showNormal();
+        settle();
+        EXPECT_EQ(clock.activeSubscriberCount(), shown) << c.name;
+    }
 }
 
 TEST_F(ShellWindowTest, TheLandingPictureFliesOntoTheScanningPage) {

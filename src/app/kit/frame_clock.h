@@ -1,5 +1,6 @@
 // The clock that drives everything drawn frame by frame: it ticks about sixty times a
-// second while some visible widget needs it and stops when none does. Frozen, time stands
+// second while some visible widget needs it, as slowly as its subscribers allow, and stops
+// when none does; a widget of a hidden or minimised window needs none. Frozen, time stands
 // still at a chosen moment and moves only when a test advances it, so a picture of any
 // moment of an animation can be taken.
 #pragma once
@@ -26,12 +27,15 @@ class FrameClock final : public QObject {
     // Seconds on a steady scale; the frozen moment while frozen.
     double now() const;
 
-    // Calls `tick` on every frame while `owner` is visible, until the returned id is
-    // passed to unsubscribe or the owner is destroyed.
-    std::uint64_t subscribe(QWidget* owner, Tick tick);
+    // Calls `tick` on every frame while `owner` is visible in a window that is not
+    // minimised, at most once per `interval` seconds (0: every frame), until the returned
+    // id is passed to unsubscribe or the owner is destroyed.
+    std::uint64_t subscribe(QWidget* owner, Tick tick, double interval = 0);
     void unsubscribe(std::uint64_t id);
     // Whether the clock's timer runs (some subscriber's owner is visible).
     bool isRunning() const;
+    // The subscribers that frames reach now.
+    int activeSubscriberCount() const;
 
     void freeze(double moment);
     void unfreeze();
@@ -50,7 +54,10 @@ class FrameClock final : public QObject {
     struct Subscriber {
         QPointer<QWidget> owner;
         Tick tick;
+        double interval = 0;
+        std::optional<double> last;  // the moment of its last tick
     };
+    static bool isShowing(const Subscriber& subscriber);
     std::map<std::uint64_t, Subscriber> subscribers_;
     std::uint64_t nextId_ = 1;
     QTimer timer_;

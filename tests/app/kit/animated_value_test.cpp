@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QWidget>
 #include <cmath>
+#include <vector>
 
 #include "app/kit/frame_clock.h"
 #include "kit_test_support.h"
@@ -89,6 +91,88 @@ TEST(FrameClock, RunsOnlyWhileAVisibleWidgetNeedsIt) {
     QApplication::processEvents();
     clock.unsubscribe(id);
     EXPECT_FALSE(clock.isRunning());
+}
+
+TEST(FrameClock, APacedSubscriberTicksAtItsIntervalAnEagerOneEveryFrame) {
+    testing::application();
+    FrozenClock frozen;
+    QWidget owner;
+    owner.show();
+    std::vector<double> paced;
+    int eager = 0;
+    auto& clock = FrameClock::shared();
+    const auto pacedID = clock.subscribe(
+        &owner, [&](double now) { paced.push_back(now); }, 0.125);
+    const auto eagerID = clock.subscribe(&owner, [&](double) { ++eager; });
+    for (int frame = 0; frame < 60; ++frame) {
+        clock.advance(1.0 / 60);
+    }
+    EXPECT_EQ(eager, 60);
+    // One second at sixty frames: the first frame, then one about every eighth of a second.
+    ASSERT_GE(paced.size(), 7u);
+    ASSERT_LE(paced.size(), 9u);
+    for (std::size_t i = 1; i < paced.size(); ++i) {
+        EXPECT_GE(paced[i] - paced[i - 1], 0.125 - 0.008) << i;
+        EXPECT_LE(paced[i] - paced[i - 1], 0.125 + 1.0 / 60 + 1e-9) << i;
+    }
+    clock.unsubscribe(pacedID);
+    clock.unsubscribe(eagerID);
+}
+
+TEST(FrameClock, AHiddenOrMinimisedWindowsWidgetsGetNoFrames) {
+    testing::application();
+    FrozenClock frozen;
+    auto& clock = FrameClock::shared();
+    const int before = clock.activeSubscriberCount();
+    QWidget window;
+    auto* child = new QWidget(&window);
+    int ticks = 0;
+    const auto id = clock.subscribe(child, [&](double) { ++ticks; });
+    EXPECT_EQ(clock.activeSubscriberCount(), before);  // not shown yet
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(clock.activeSubscriberCount(), before + 1);
+    clock.advance(0.1);
+    EXPECT_EQ(ticks, 1);
+
+    window.showMinimized();
+    QApplication::processEvents();
+    EXPECT_TRUE(child->isVisible());  // as far as Qt is concerned
+    EXPECT_EQ(clock.activeSubscriberCount(), before);
+    clock.advance(0.1);
+    EXPECT_EQ(ticks, 1);
+
+    window.showNormal();
+    QApplication::processEvents();
+    EXPECT_EQ(clock.activeSubscriberCount(), before + 1);
+    clock.advance(0.1);
+    EXPECT_EQ(ticks, 2);
+
+    window.hide();
+    QApplication::processEvents();
+    EXPECT_EQ(clock.activeSubscriberCount(), before);
+    clock.advance(0.1);
+    EXPECT_EQ(ticks, 2);
+    clock.unsubscribe(id);
+}
+
+TEST(FrameClock, MinimisingTheWindowStopsTheTimer) {
+    testing::application();
+    auto& clock = FrameClock::shared();
+    ASSERT_FALSE(clock.isFrozen());
+    QWidget window;
+    const auto id = clock.subscribe(
+        &window, [](double) {}, 0.25);
+    window.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(clock.isRunning());
+    window.showMinimized();
+    QApplication::processEvents();
+    EXPECT_FALSE(clock.isRunning());
+    window.showNormal();
+    QApplication::processEvents();
+    EXPECT_TRUE(clock.isRunning());
+    clock.unsubscribe(id);
 }
 
 }  // namespace
