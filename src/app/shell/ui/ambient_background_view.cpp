@@ -1,13 +1,14 @@
 #include "app/shell/ui/ambient_background_view.h"
 
+#include <QPaintEvent>
 #include <QPainter>
-#include <QRadialGradient>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "app/kit/animated_value.h"
 #include "app/kit/frame_clock.h"
 #include "app/kit/kit_color.h"
-#include "app/kit/painting.h"
 #include "app/shell/animation_transaction.h"
 
 namespace brivane::shell::ui {
@@ -28,23 +29,122 @@ QColor mix(const QColor& a, const QColor& b, double amount) {
                             static_cast<float>(a.alphaF() + (b.alphaF() - a.alphaF()) * k));
 }
 
-// A shape of the glow field: its colour at 0.6 fading out to its edge, which stands in
-// for the blur of radius 180 over the group.
-void paintGlow(QPainter& painter, const QPointF& centre, double rx, double ry, QColor color) {
-    painter.save();
-    painter.translate(centre);
-    painter.scale(1, ry / std::max(rx, 1.0));
-    color.setAlphaF(0.6f);
-    QColor clear = color;
-    clear.setAlphaF(0);
-    QRadialGradient gradient(QPointF(0, 0), rx + 180);
-    gradient.setColorAt(0, color);
-    gradient.setColorAt(rx / (rx + 180) * 0.55, color);
-    gradient.setColorAt(1, clear);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(gradient);
-    painter.drawEllipse(QPointF(0, 0), rx + 180, rx + 180);
-    painter.restore();
+struct Rgb {
+    float r = 0, g = 0, b = 0;
+};
+
+Rgb rgb(const QColor& color) {
+    return {color.redF(), color.greenF(), color.blueF()};
+}
+
+// A shape of the glow field: its colour at 0.6 out to 0.55 of its radius, then fading to
+// nothing 180 beyond its edge, which stands in for the blur of radius 180 over the group.
+struct Glow {
+    double cx = 0, cy = 0;
+    double stretch = 1;  // rx / ry: distances along y count this much more
+    float solid = 0;     // full strength up to here
+    float reach = 1;     // nothing from here on
+    Rgb color;
+
+    // Given the squares of the distances from the centre along x and (stretched) y.
+    float strengthAt(float dx2, float dy2) const {
+        const float d = std::sqrt(dx2 + dy2);
+        if (d >= reach) {
+            return 0;
+        }
+        return d <= solid ? 0.6f : 0.6f * (reach - d) / (reach - solid);
+    }
+    float dx2(double x) const { return static_cast<float>((x - cx) * (x - cx)); }
+    float dy2(double y) const {
+        const double dy = (y - cy) * stretch;
+        return static_cast<float>(dy * dy);
+    }
+};
+
+Glow glow(double cx, double cy, double rx, double ry, const QColor& color) {
+    return {cx,
+            cy,
+            rx / std::max(ry, 1.0),
+            static_cast<float>(0.55 * rx),
+            static_cast<float>(rx + 180),
+            rgb(color)};
+}
+
+// The three glows at time t in a field of w x h.
+std::array<Glow, 3> glowsAt(double t, double w, double h, const std::array<QColor, 4>& c) {
+    const double p1 = 0.225 * t;
+    const double p2 = 0.3 * t;
+    const double p3 = 0.15 * t;
+    const double diameter = std::min(0.6 * w, h);
+    return {
+        glow(w / 2 + w * (0.2 * std::cos(p1) - 0.1), h / 2 + h * (0.2 * std::sin(p1) - 0.1),
+             0.6 * w, 0.6 * h, c[1]),
+        glow(w / 2 + w * (0.2 - 0.3 * std::sin(p2)), h / 2 + h * (0.2 + 0.3 * std::cos(p2)),
+             0.5 * w, 0.5 * h, c[2]),
+        glow(w / 2 + 0.3 * w * std::sin(p3), h / 2 + h * (0.2 - 0.3 * std::cos(p3)), diameter / 2,
+             diameter / 2, c[3]),
+    };
+}
+
+// A colour in 8.8 fixed point per channel, the three channels in lanes of 21 bits of one
+// word, so one multiplication blends all three: a blend of two colours with weights that
+// add up to 16 stays below 2^20 in each lane. The scaling keeps the fraction, so the
+// picture's steps of one level follow the field's own curves rather than its grid.
+constexpr int kLane = 21;
+constexpr std::uint64_t kLaneMask = 0xffff;
+
+std::uint64_t channel(float value) {
+    return static_cast<std::uint64_t>(
+        std::clamp(static_cast<int>(value * 65280.0f + 0.5f), 0, 65280));
+}
+
+std::uint64_t pack(const float rgb[3]) {
+    return channel(rgb[0]) << (2 * kLane) | channel(rgb[1]) << kLane | channel(rgb[2]);
+}
+
+// a (16 - weight) + b weight, each lane divided by 16 again.
+inline std::uint64_t blend(std::uint64_t a, std::uint64_t b, std::uint64_t weight) {
+    const std::uint64_t sum = (a * (16 - weight) + b * weight) >> 4;
+    return sum & (kLaneMask << (2 * kLane) | kLaneMask << kLane | kLaneMask);
+}
+
+// The same blend, rounded to 8 bits a channel.
+inline QRgb blendToPixel(std::uint64_t a, std::uint64_t b, std::uint64_t weight) {
+    constexpr std::uint64_t kHalf = 2048ull << (2 * kLane) | 2048ull << kLane | 2048ull;
+    const std::uint64_t sum = a * (16 - weight) + b * weight + kHalf;
+    const auto red = static_cast<QRgb>((sum >> (2 * kLane + 12)) & 0x1ff);
+    const auto green = static_cast<QRgb>((sum >> (kLane + 12)) & 0x1ff);
+    const auto blue = static_cast<QRgb>((sum >> 12) & 0x1ff);
+    return 0xff000000u | red << 16 | green << 8 | blue;
+}
+
+// Scales the small field up eight times into `picture`, bilinearly: its pixel (i, j) is
+// the field at ((i - 1 + 0.5) 8, (j - 1 + 0.5) 8), so each output pixel lies 1/16, 3/16,
+// ... 15/16 of the way between two of them. The rows are widened first (into `wide`),
+// then each output row blends two wide rows.
+void scaleUp(const AmbientField& small, QImage& picture, AmbientField& wide) {
+    const int w = picture.width();
+    const int h = picture.height();
+    wide.width = w;
+    wide.height = small.height;
+    wide.pixels.resize(static_cast<std::size_t>(w) * small.height);
+    for (int j = 0; j < small.height; ++j) {
+        const std::uint64_t* in = &small.pixels[static_cast<std::size_t>(j) * small.width];
+        std::uint64_t* out = &wide.pixels[static_cast<std::size_t>(j) * w];
+        for (int x = 0; x < w; ++x) {
+            const int i = (x + 4) >> 3;
+            out[x] = blend(in[i], in[i + 1], 2 * ((x + 4) & 7) + 1);
+        }
+    }
+    for (int y = 0; y < h; ++y) {
+        const std::uint64_t* above = &wide.pixels[static_cast<std::size_t>((y + 4) >> 3) * w];
+        const std::uint64_t* below = above + w;
+        const std::uint64_t weight = 2 * ((y + 4) & 7) + 1;
+        auto* out = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            out[x] = blendToPixel(above[x], below[x], weight);
+        }
+    }
 }
 
 }  // namespace
@@ -57,8 +157,9 @@ AmbientBackgroundView::AmbientBackgroundView(AppRouter& router, QWidget* parent)
       fade_(new kit::AnimatedValue(this, 1)) {
     setObjectName(QStringLiteral("ambientBackground"));
     setAttribute(Qt::WA_OpaquePaintEvent);
-    connect(fade_, &kit::AnimatedValue::changed, this, qOverload<>(&QWidget::update));
-    frames_ = kit::FrameClock::shared().subscribe(this, [this](double) { update(); });
+    connect(fade_, &kit::AnimatedValue::changed, this, &AmbientBackgroundView::invalidate);
+    frames_ = kit::FrameClock::shared().subscribe(
+        this, [this](double) { invalidate(); }, kGlowInterval);
     routerChanges_ = router_.changed.connect([this](AppRouter::Property property) {
         if (property == AppRouter::Property::currentTheme) {
             themeChanged();
@@ -89,37 +190,74 @@ void AmbientBackgroundView::themeChanged() {
     fade_->animateTo(1, animations::themeChange());
 }
 
-void AmbientBackgroundView::paintEvent(QPaintEvent*) {
+void AmbientBackgroundView::invalidate() {
+    stale_ = true;
+    update();
+}
+
+void AmbientBackgroundView::paintEvent(QPaintEvent* event) {
+    if (stale_ || picture_.size() != size()) {
+        renderField();
+        stale_ = false;
+    }
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(event->rect(), picture_, event->rect());
+}
+
+void AmbientBackgroundView::renderField() {
+    const int w = std::max(width(), 1);
+    const int h = std::max(height(), 1);
+    constexpr int k = kGlowDownscale;
     const auto c = displayedColors();
-    const double w = width();
-    const double h = height();
-    painter.fillRect(rect(), c[0]);
-
-    const double t = kit::FrameClock::shared().now();
-    const double p1 = 0.225 * t;
-    const double p2 = 0.3 * t;
-    const double p3 = 0.15 * t;
-    const QPointF middle(w / 2, h / 2);
-    painter.setCompositionMode(QPainter::CompositionMode_Plus);
-    paintGlow(painter,
-              middle + QPointF(w * (0.2 * std::cos(p1) - 0.1), h * (0.2 * std::sin(p1) - 0.1)),
-              0.6 * w, 0.6 * h, c[1]);
-    paintGlow(painter,
-              middle + QPointF(w * (0.2 - 0.3 * std::sin(p2)), h * (0.2 + 0.3 * std::cos(p2))),
-              0.5 * w, 0.5 * h, c[2]);
-    const double diameter = std::min(0.6 * w, h);
-    paintGlow(painter, middle + QPointF(0.3 * w * std::sin(p3), h * (0.2 - 0.3 * std::cos(p3))),
-              diameter / 2, diameter / 2, c[3]);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-
-    // The frost.
-    painter.setOpacity(0.4);
-    QPainterPath all;
-    all.addRect(QRectF(rect()));
-    kit::paintMaterial(painter, all, Material::ultraThin);
-    painter.fillRect(rect(), kit::white(0.01));
+    const auto glows = glowsAt(kit::FrameClock::shared().now(), w, h, c);
+    const Rgb base = rgb(c[0]);
+    // The frost over it: the thin dark material at 0.4, its sheen fading down the field,
+    // and white at 0.01, all at 0.4.
+    constexpr float tint = 0.35f * 0.4f;
+    constexpr float white = 0.01f * 0.4f;
+    const float tinted[3] = {0.11f * tint, 0.11f * tint, 0.13f * tint};
+    // One pixel more on each side, so the scaled-up edges sample the field, not a border.
+    static_assert(k == 8, "scaleUp scales eight times");
+    AmbientField& small = field_;
+    small.width = (w + k - 1) / k + 2;
+    small.height = (h + k - 1) / k + 2;
+    small.pixels.resize(static_cast<std::size_t>(small.width) * small.height);
+    std::array<std::vector<float>, 3> across;  // each glow's dx² by column
+    for (std::size_t n = 0; n < glows.size(); ++n) {
+        across[n].resize(static_cast<std::size_t>(small.width));
+        for (int i = 0; i < small.width; ++i) {
+            across[n][i] = glows[n].dx2((i - 0.5) * k);
+        }
+    }
+    for (int j = 0; j < small.height; ++j) {
+        const double y = (j - 0.5) * k;
+        const float sheen =
+            static_cast<float>(0.035 * 0.4 * std::clamp(1 - (y + k) / (h + 2 * k), 0.0, 1.0));
+        const float down[3] = {glows[0].dy2(y), glows[1].dy2(y), glows[2].dy2(y)};
+        const std::size_t line = static_cast<std::size_t>(j) * small.width;
+        for (int i = 0; i < small.width; ++i) {
+            Rgb v = base;
+            for (std::size_t n = 0; n < glows.size(); ++n) {
+                const Glow& g = glows[n];
+                const float a = g.strengthAt(across[n][i], down[n]);
+                v.r += g.color.r * a;
+                v.g += g.color.g * a;
+                v.b += g.color.b * a;
+            }
+            float out[3] = {std::min(v.r, 1.0f), std::min(v.g, 1.0f), std::min(v.b, 1.0f)};
+            for (int n = 0; n < 3; ++n) {
+                out[n] = out[n] * (1 - tint) + tinted[n];
+                out[n] = out[n] * (1 - sheen) + sheen;
+                out[n] = out[n] * (1 - white) + white;
+            }
+            small.pixels[line + i] = pack(out);
+        }
+    }
+    if (picture_.size() != QSize(w, h)) {
+        picture_ = QImage(w, h, QImage::Format_RGB32);
+    }
+    scaleUp(small, picture_, wide_);
 }
 
 }  // namespace brivane::shell::ui

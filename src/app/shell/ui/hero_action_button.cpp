@@ -47,6 +47,7 @@ QGradientStops ringStops(const HeroPalette& palette) {
 // The blurred layers of the aura, drawn once per theme and then only turned, scaled and
 // faded per frame.
 struct AuraImages {
+    QImage halo;        // layer 1
     QImage glowRing;    // layer 2
     QImage ringStroke;  // layer 3
     QImage streaks;     // layer 4
@@ -63,6 +64,20 @@ QImage canvas(double side) {
 AuraImages makeAura(const HeroPalette& palette) {
     AuraImages images;
     const QGradientStops stops = ringStops(palette);
+    {
+        QImage image = canvas(208);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPointF c(image.width() / 2.0, image.height() / 2.0);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kit::radialGradient(c, 34, 104,
+                                       {{0, alpha(palette.accent.primary, 0.22)},
+                                        {0.5, alpha(palette.accent.secondary, 0.16)},
+                                        {1, QColor(0, 0, 0, 0)}}));
+        p.drawEllipse(c, 102.5, 102.5);
+        p.end();
+        images.halo = image;
+    }
     {
         QImage image = canvas(172 + 96);
         QPainter p(&image);
@@ -146,6 +161,40 @@ const AuraImages& auraFor(ThemeColor theme, const HeroPalette& palette) {
     return *found;
 }
 
+// The core with its shadows, `margin` around the frame, its centre the frame's. It
+// changes only with the theme.
+QImage makeCore(const HeroPalette& palette, QSizeF frameSize, int margin) {
+    QImage image(static_cast<int>(std::ceil(frameSize.width())) + 2 * margin,
+                 static_cast<int>(std::ceil(frameSize.height())) + 2 * margin,
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame(QPointF(margin, margin), frameSize);
+    const QPointF centre = frame.center();
+    const QRectF core(centre.x() - 52, centre.y() - 52, 104, 104);
+    QPainterPath circle;
+    circle.addEllipse(core);
+    kit::paintShadow(painter, circle, QColor(0, 0, 0, 56), 7, QPointF(0, 4));
+    kit::paintShadow(painter, circle, alpha(palette.accent.primary, 0.16), 11, QPointF(0, 0));
+    const QPointF coreCentre(core.left() + core.width() * 0.5, core.top() + core.height() * 0.54);
+    painter.fillPath(circle, kit::radialGradient(coreCentre, 0, 66,
+                                                 {{0, toQColor(palette.coreColors.center)},
+                                                  {0.5, toQColor(palette.coreColors.mid)},
+                                                  {1, toQColor(palette.coreColors.edge)}}));
+    kit::paintScreenBlended(painter, [&](QPainter& p) {
+        const QPointF highlight(core.left() + core.width() * 0.34,
+                                core.top() + core.height() * 0.24);
+        p.fillPath(circle,
+                   kit::radialGradient(highlight, 0, 64,
+                                       {{0, kit::white(0.08)}, {1, QColor(255, 255, 255, 0)}}));
+    });
+    painter.setPen(QPen(kit::white(0.86), 2.8));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(core.adjusted(1.4, 1.4, -1.4, -1.4));
+    return image;
+}
+
 // Draws the image centred at `centre`, turned by `degrees`, scaled and faded.
 void drawCentred(QPainter& painter, const QImage& image, const QPointF& centre, double degrees,
                  double scale, double opacity) {
@@ -175,14 +224,16 @@ HeroActionButton::HeroActionButton(HeroActionController& controller, QWidget* pa
         controller_.handleTap();
         refresh();
     });
-    connect(hover_, &kit::AnimatedValue::changed, this, qOverload<>(&QWidget::update));
+    connect(hover_, &kit::AnimatedValue::changed, this, &HeroActionButton::invalidate);
     connect(presence_, &kit::AnimatedValue::changed, this, [this] {
-        update();
+        invalidate();
         if (!presented_ && !presence_->isAnimating()) {
             hide();
         }
     });
-    frames_ = kit::FrameClock::shared().subscribe(this, [this](double) { refresh(); });
+    // The window's changes refresh the title; the clock only moves the aura and the pulse.
+    frames_ = kit::FrameClock::shared().subscribe(
+        this, [this](double) { invalidate(); }, kAuraInterval);
     conflictChanges_ =
         controller_.pendingScanConflictChanged.connect([this] { conflictChanged(); });
     refresh();
@@ -216,7 +267,7 @@ void HeroActionButton::refresh() {
     } else if (!toolTip().isEmpty()) {
         setToolTip({});
     }
-    update();
+    invalidate();
 }
 
 void HeroActionButton::setPresented(bool presented, const std::optional<Animation>& animation) {
@@ -284,9 +335,58 @@ void HeroActionButton::conflictChanged() {
     alert_->setObjectName(QStringLiteral("scanConflictAlert"));
 }
 
+void HeroActionButton::invalidate() {
+    stale_ = true;
+    update();
+}
+
 void HeroActionButton::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
+    // Redrawn only when it moved or changed; the window's other paints over it reuse it.
+    // In bands: a painter hands each draw of more than about a hundred lines to other
+    // threads and waits for them, which costs more than these draws themselves.
+    constexpr int kBand = 80;
+    const double ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (stale_ || picture_.size() != pixels) {
+        // The aura is all blur: drawn at half the resolution, it looks the same.
+        const QSize half((pixels.width() + 1) / 2, (pixels.height() + 1) / 2);
+        if (aura_.size() != half) {
+            aura_ = QImage(half, QImage::Format_ARGB32_Premultiplied);
+        }
+        aura_.fill(Qt::transparent);
+        QPainter auraPainter(&aura_);
+        for (int top = 0; top < half.height(); top += kBand) {
+            auraPainter.save();
+            auraPainter.setClipRect(QRect(0, top, half.width(), kBand));
+            auraPainter.scale(ratio / 2, ratio / 2);
+            paintButton(auraPainter, Layers::aura);
+            auraPainter.restore();
+        }
+        auraPainter.end();
+
+        if (picture_.size() != pixels) {
+            picture_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        }
+        picture_.setDevicePixelRatio(ratio);
+        picture_.fill(Qt::transparent);
+        QPainter painter(&picture_);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRectF auraArea(0, 0, half.width() * 2 / ratio, half.height() * 2 / ratio);
+        for (int top = 0; top < height(); top += kBand) {
+            painter.save();
+            painter.setClipRect(QRect(0, top, width(), kBand));
+            painter.drawImage(auraArea, aura_, QRectF(aura_.rect()));
+            paintButton(painter, Layers::core);
+            painter.restore();
+        }
+        stale_ = false;
+    }
+    QPainter(this).drawImage(QPointF(0, 0), picture_);
+}
+
+void HeroActionButton::paintButton(QPainter& painter, Layers layers) {
+    // Every layer is a picture drawn turned, scaled and faded; smoothing the pictures is
+    // enough, their edges are clear.
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const double presence = std::clamp(presence_->value(), 0.0, 1.0);
     painter.setOpacity(controller_.opacity() * presence);
@@ -313,49 +413,24 @@ void HeroActionButton::paintEvent(QPaintEvent*) {
     const double rotationA = std::fmod(24 * t, 360.0);
     const double rotationB = std::fmod(-10 * t, 360.0);
     const QPointF aura = centre + QPointF(0, -10);
-    const AuraImages& images = auraFor(controller_.router().currentTheme(), palette);
-    {
-        painter.save();
-        painter.translate(aura);
-        painter.scale(s, s);
-        painter.setOpacity(painter.opacity() * 0.72 * d);
-        QGradientStops stops = {{0, alpha(palette.accent.primary, 0.22)},
-                                {0.5, alpha(palette.accent.secondary, 0.16)},
-                                {1, QColor(0, 0, 0, 0)}};
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(kit::radialGradient(QPointF(0, 0), 34, 104, stops));
-        painter.drawEllipse(QPointF(0, 0), 102.5, 102.5);
-        painter.restore();
+    const ThemeColor theme = controller_.router().currentTheme();
+    if (layers == Layers::aura) {
+        const AuraImages& images = auraFor(theme, palette);
+        drawCentred(painter, images.halo, aura, 0, s, 0.72 * d);
+        drawCentred(painter, images.glowRing, aura, rotationA, s, o);
+        drawCentred(painter, images.ringStroke, aura, rotationB, 0.98 + 0.06 * f1,
+                    (0.34 + 0.16 * f0) * d);
+        drawCentred(painter, images.streaks, aura, rotationA, s, (0.78 + 0.18 * f0) * d);
+        drawCentred(painter, images.floor, aura + QPointF(0, 42), 0, 1, (0.62 + 0.18 * f0) * d);
+        return;
     }
-    drawCentred(painter, images.glowRing, aura, rotationA, s, o);
-    drawCentred(painter, images.ringStroke, aura, rotationB, 0.98 + 0.06 * f1,
-                (0.34 + 0.16 * f0) * d);
-    drawCentred(painter, images.streaks, aura, rotationA, s, (0.78 + 0.18 * f0) * d);
-    drawCentred(painter, images.floor, aura + QPointF(0, 42), 0, 1, (0.62 + 0.18 * f0) * d);
 
-    // The core.
-    const QRectF core(centre.x() - 52, centre.y() - 52, 104, 104);
-    QPainterPath circle;
-    circle.addEllipse(core);
-    kit::paintShadow(painter, circle, QColor(0, 0, 0, 56), 7, QPointF(0, 4));
-    kit::paintShadow(painter, circle, alpha(palette.accent.primary, 0.16), 11, QPointF(0, 0));
-    const QPointF coreCentre(core.left() + core.width() * 0.5, core.top() + core.height() * 0.54);
-    painter.fillPath(circle, kit::radialGradient(coreCentre, 0, 66,
-                                                 {{0, toQColor(palette.coreColors.center)},
-                                                  {0.5, toQColor(palette.coreColors.mid)},
-                                                  {1, toQColor(palette.coreColors.edge)}}));
-    kit::paintScreenBlended(painter, [&](QPainter& p) {
-        const QPointF highlight(core.left() + core.width() * 0.34,
-                                core.top() + core.height() * 0.24);
-        p.fillPath(circle,
-                   kit::radialGradient(highlight, 0, 64,
-                                       {{0, kit::white(0.08)}, {1, QColor(255, 255, 255, 0)}}));
-    });
-    painter.setPen(QPen(kit::white(0.86), 2.8));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(core.adjusted(1.4, 1.4, -1.4, -1.4));
-
-    // The title.
+    // The core, and the title sharp over it.
+    if (core_.isNull() || coreTheme_ != theme) {
+        core_ = makeCore(palette, frame.size(), kCoreMargin);
+        coreTheme_ = theme;
+    }
+    drawCentred(painter, core_, centre, 0, 1, 1);
     painter.setPen(Qt::white);
     painter.setFont(kit::systemFont(18, FontWeight::medium));
     painter.drawText(frame, Qt::AlignCenter, text());

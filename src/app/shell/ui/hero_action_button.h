@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QPointer>
 #include <cstdint>
 #include <optional>
@@ -29,6 +30,9 @@ class HeroActionButton final : public QAbstractButton {
     static constexpr int kFrameHeight = 156;
     static constexpr int kWidth = 320;
     static constexpr int kHeight = 250;
+    // Seconds between two pictures of the slowly turning, breathing aura (3 degrees of
+    // turn); half the background's, so their frames fall together.
+    static constexpr double kAuraInterval = 1.0 / 8;
 
     HeroActionButton(HeroActionController& controller, QWidget* parent = nullptr);
     ~HeroActionButton() override;
@@ -54,6 +58,9 @@ class HeroActionButton final : public QAbstractButton {
 
   private:
     void conflictChanged();
+    void invalidate();
+    enum class Layers { aura, core };
+    void paintButton(QPainter& painter, Layers layers);
 
     HeroActionController& controller_;
     bool hovering_ = false;
@@ -61,6 +68,13 @@ class HeroActionButton final : public QAbstractButton {
     kit::AnimatedValue* hover_;
     kit::AnimatedValue* presence_;
     std::uint64_t frames_ = 0;
+    QImage picture_;  // the button as last drawn
+    QImage aura_;     // its aura, at half the resolution
+    bool stale_ = true;
+    // The core, drawn again only for another theme.
+    static constexpr int kCoreMargin = 24;
+    QImage core_;
+    std::optional<ThemeColor> coreTheme_;
     QPointer<QMessageBox> alert_;
     platform::ScopedConnection conflictChanges_;
 };

@@ -306,5 +306,38 @@ TEST_F(ShellUiTest, TheBackgroundCrossFadesToANewTheme) {
     EXPECT_EQ(background.displayedColors()[0], kit::hexColor("001F0E"));
 }
 
+// What moves is drawn anew at its own pace and not in between: the frames of the clock
+// that come sooner change no pixel.
+TEST_F(ShellUiTest, TheGlowAndTheAuraMoveAtTheirOwnPace) {
+    AppRouter router{std::vector<std::string>{"brivane"}};
+    FakeModules fakes;
+    HeroActionController controller(router, fakes.modules());
+    QWidget stage;
+    stage.resize(600, 400);
+    auto* background = new AmbientBackgroundView(router, &stage);
+    background->resize(stage.size());
+    auto* hero = new HeroActionButton(controller, &stage);
+    stage.show();
+    settle();
+    struct Case {
+        QWidget* widget;
+        double interval;
+    };
+    for (const Case& c : {Case{background, AmbientBackgroundView::kGlowInterval},
+                          Case{hero, HeroActionButton::kAuraInterval}}) {
+        kit::FrameClock::shared().advance(1.0);  // a frame of its own
+        QApplication::processEvents();
+        const QImage first = c.widget->grab().toImage();
+        for (int i = 0; i < 3; ++i) {
+            kit::FrameClock::shared().advance(c.interval / 4);
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(c.widget->grab().toImage(), first) << c.widget->objectName().toStdString();
+        kit::FrameClock::shared().advance(c.interval / 4);
+        QApplication::processEvents();
+        EXPECT_NE(c.widget->grab().toImage(), first) << c.widget->objectName().toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace brivane::shell::ui
