@@ -1,7 +1,5 @@
 #include "app/running_app_gate_prompt.h"
 
-#include <QTimer>
-
 #include "app/main_window.h"
 #include "app/settings/running_app_prompt.h"
 #include "smartcare/running_app_gate.h"
@@ -37,25 +35,13 @@ RunningAppGatePrompt::RunningAppGatePrompt(MainWindow& window, std::shared_ptr<R
         return target->bundlePath(bundleID);
     };
     overlay_ = settings::installRunningAppPrompt(window.overlays(), std::move(actions));
-    // The gate announces a change before it writes: the card reads it a turn later, once
-    // for however many writes that turn made.
-    changes_ = gate_->objectWillChange().connect([this] { scheduleSync(); });
+    // Told after the writes, once for however many one turn made.
+    changes_ = gate_->objectDidChange().connect([this] { sync(); });
     sync();
 }
 
 settings::RunningAppGateOverlay* RunningAppGatePrompt::overlay() const {
     return overlay_;
-}
-
-void RunningAppGatePrompt::scheduleSync() {
-    if (syncPending_) {
-        return;
-    }
-    syncPending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        syncPending_ = false;
-        sync();
-    });
 }
 
 void RunningAppGatePrompt::sync() {

@@ -29,12 +29,10 @@ class RunningAppGatePrompt final : public QObject {
     settings::RunningAppGateOverlay* overlay() const;
 
   private:
-    void scheduleSync();
     void sync();
 
     std::shared_ptr<RunningAppGate> gate_;
     QPointer<settings::RunningAppGateOverlay> overlay_;  // the window's overlays own it
-    bool syncPending_ = false;
     platform::ScopedConnection changes_;
 };
 

@@ -151,7 +151,6 @@ TEST_F(RunningAppPromptWindowTest, ARemovalThatMeetsARunningOwnerAsksInTheWindow
 }
 
 TEST_F(RunningAppPromptWindowTest, ReturnPressesTheFocusedButton) {
-    GTEST_SKIP() << "needs the overlay host's Return, which presses the focused button";
     removeBothCaches();
     ASSERT_NE(card(), nullptr);
     tabTo(QStringLiteral("skip"));
@@ -177,8 +176,6 @@ TEST_F(RunningAppPromptWindowTest, ARowsQuitShowsQuittingThenTheCheckMark) {
 }
 
 TEST_F(RunningAppPromptWindowTest, EscapeCancelsThePromptAndRemovesNothing) {
-    GTEST_SKIP() << "needs the overlay host's Escape, which closes the top card through its "
-                    "cancel action";
     removeBothCaches();
     ASSERT_NE(card(), nullptr);
     tabTo(QStringLiteral("quitAllAndClean"));
