@@ -5,6 +5,8 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <array>
+#include <map>
+#include <utility>
 
 namespace brivane::kit {
 
@@ -226,21 +228,29 @@ bool symbolHasGlyph(std::string_view name) {
 }
 
 QPainterPath symbolPath(std::string_view name, double pixelSize, const QRectF& box) {
-    QPainterPath path;
     const auto codepoint = symbolCodepoint(name);
     if (!codepoint) {
-        return path;
+        return {};
     }
-    const char32_t text[] = {*codepoint};
-    const QString glyph = QString::fromUcs4(text, 1);
-    const QFont font = symbolFont(pixelSize);
-    path.addText(0, 0, font, glyph);
-    // Centred by the glyph's em square, not its ink, so symbols of one size line up.
-    const QFontMetricsF metrics(font);
-    const QPointF emCentre(metrics.horizontalAdvance(glyph) / 2,
-                           (metrics.descent() - metrics.ascent()) / 2);
-    path.translate(box.center() - emCentre);
-    return path;
+    // Outlining a glyph costs more than filling it, and screens repaint the same few
+    // symbols at the same sizes: each outline is made once per painting thread.
+    struct Outline {
+        QPainterPath path;
+        QPointF emCentre;
+    };
+    thread_local std::map<std::pair<char32_t, double>, Outline> outlines;
+    auto [it, added] = outlines.try_emplace({*codepoint, pixelSize});
+    if (added) {
+        const char32_t text[] = {*codepoint};
+        const QString glyph = QString::fromUcs4(text, 1);
+        const QFont font = symbolFont(pixelSize);
+        it->second.path.addText(0, 0, font, glyph);
+        // Centred by the glyph's em square, not its ink, so symbols of one size line up.
+        const QFontMetricsF metrics(font);
+        it->second.emCentre = QPointF(metrics.horizontalAdvance(glyph) / 2,
+                                      (metrics.descent() - metrics.ascent()) / 2);
+    }
+    return it->second.path.translated(box.center() - it->second.emCentre);
 }
 
 void paintSymbol(QPainter& painter, std::string_view name, const QRectF& box, double pixelSize,
