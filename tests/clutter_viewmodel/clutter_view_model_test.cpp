@@ -233,6 +233,7 @@ TEST_F(CleanupFixture, CountsDownThenMovesEachFile) {
     EXPECT_EQ(presentation().phase, Phase::completed());
     EXPECT_EQ(presentation().removedCount(), 2);
     EXPECT_EQ(presentation().processedBytes, a.size + b.size);
+    EXPECT_FALSE(presentation().isDryRun);
     EXPECT_FALSE(std::filesystem::exists(a.url.path()));
     EXPECT_TRUE(vm->report().downloads.empty());
     EXPECT_TRUE(vm->selectedItemURLs().empty());
@@ -296,9 +297,11 @@ TEST_F(CleanupFixture, DryRunPrunesWithoutMoving) {
     const auto a = file("a.zip");
     load({a});
     vm->removeSelected(ClutterManagerCategory::downloads);
+    EXPECT_TRUE(presentation().isDryRun);
     scheduler->advanceSeconds(3);
     scheduler->drain();
     EXPECT_EQ(presentation().phase, Phase::completed());
+    EXPECT_TRUE(presentation().isDryRun);
     EXPECT_TRUE(moved.empty());
     EXPECT_TRUE(std::filesystem::exists(a.url.path()));
     EXPECT_TRUE(vm->report().downloads.empty());

@@ -56,6 +56,8 @@ struct ClutterCleanupPresentation {
     std::vector<Outcome> outcomes;
     std::optional<std::string> currentItemName;
     ClutterManagerCategory category = ClutterManagerCategory::largeOldFiles;
+    // The dry-run switch as the run started: every move then only pretends.
+    bool isDryRun = false;
 
     int failedCount() const;
     int removedCount() const;

@@ -6,6 +6,7 @@
 #include "clutter/engine/clutter_scan_engine.h"
 #include "clutter/model/cancellation_error.h"
 #include "platform/core/trace.h"
+#include "scan/execution_mode.h"
 
 namespace brivane {
 
@@ -389,6 +390,7 @@ void ClutterViewModel::removeSelected(ClutterManagerCategory category) {
     presentation.totalBytes = total;
     presentation.currentItemName = items.front().url.lastPathComponent();
     presentation.category = category;
+    presentation.isDryRun = isDryRun();
     setCleanupPresentation(std::move(presentation));
 
     auto run = std::make_shared<CleanupRun>();

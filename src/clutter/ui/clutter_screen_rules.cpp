@@ -1,0 +1,115 @@
+#include "clutter/ui/clutter_screen_rules.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace brivane::clutter_ui {
+
+PageChild pageChild(ClutterScreen screen, bool hasManagerCategory, bool hasCleanupPresentation) {
+    switch (screen) {
+        case ClutterScreen::idle:
+            return PageChild::none;
+        case ClutterScreen::scanning:
+            return PageChild::scanning;
+        case ClutterScreen::review:
+            return PageChild::review;
+        case ClutterScreen::detail:
+            return hasManagerCategory ? PageChild::manager : PageChild::none;
+        case ClutterScreen::execution:
+            return hasCleanupPresentation ? PageChild::cleanup : PageChild::none;
+    }
+    return PageChild::none;
+}
+
+ChildEntrance childEntrance(PageChild child) {
+    switch (child) {
+        case PageChild::review:
+            return ChildEntrance::fromBottom;
+        case PageChild::manager:
+        case PageChild::cleanup:
+            return ChildEntrance::fromTrailing;
+        case PageChild::none:
+        case PageChild::scanning:
+            return ChildEntrance::none;
+    }
+    return ChildEntrance::none;
+}
+
+std::vector<ScopeMenuEntry> scopeMenuEntries(const ClutterScanScope& selected) {
+    std::vector<ScopeMenuEntry> entries;
+    for (const ClutterScanScope& scope : ClutterScanScope::presets()) {
+        const bool isSelected = scope == selected;
+        entries.push_back({scope, scope.displayName(),
+                           isSelected ? std::string("checkmark") : scope.symbolName(), isSelected});
+    }
+    return entries;
+}
+
+double scanningHeroOffset(double t) {
+    return std::sin(2 * t) * 5;
+}
+
+ImagePose cleanupImagePose(bool active, double t) {
+    if (!active)
+        return {1.18, -28, 0};
+    return {0.78 + 0.018 * std::sin(2.5 * t), 0, 6 * std::sin(1.5 * t)};
+}
+
+ReviewGrid reviewGrid(double width, double height) {
+    ReviewGrid grid;
+    grid.gridWidth = std::min(1080.0, std::max(760.0, width - 88));
+    grid.gridHeight = std::min(430.0, std::max(340.0, height - 10));
+    grid.leftWidth = 0.34 * grid.gridWidth;
+    grid.rightWidth = grid.gridWidth - grid.leftWidth - kReviewGridSpacing;
+    grid.similarHeight = 0.48 * (grid.gridHeight - kReviewGridSpacing);
+    grid.bottomHeight = 0.52 * (grid.gridHeight - kReviewGridSpacing);
+    return grid;
+}
+
+int badgeThumbnailPixels(double size) {
+    return static_cast<int>(std::max(size * 3, 160.0));
+}
+
+std::vector<FanBadge> duplicatesFan(std::size_t itemCount) {
+    switch (std::min<std::size_t>(itemCount, 3)) {
+        case 0:
+            return {};
+        case 1:
+            return {{0, 84, 0, 0, 0}};
+        case 2:
+            // Two 68-point badges 18 points apart.
+            return {{0, 68, -6, -43, 0}, {1, 68, 6, 43, 0}};
+        default:
+            return {{1, 52, -12, -64, 14}, {2, 52, 12, 64, 14}, {0, 78, 0, 0, 0}};
+    }
+}
+
+CategoryGlyph categoryGlyph(ClutterManagerCategory category) {
+    switch (category.value) {
+        case ClutterManagerCategory::Case::largeOldFiles:
+            return {"doc.badge.clock", "76E4D6"};
+        case ClutterManagerCategory::Case::duplicates:
+            return {"doc.on.doc.fill", "7DE6B0"};
+        case ClutterManagerCategory::Case::similarImages:
+            return {"photo.on.rectangle.angled", "5BB6FF"};
+        case ClutterManagerCategory::Case::downloads:
+            return {"arrow.down.app.fill", "FFB347"};
+    }
+    return {};
+}
+
+std::string kindSymbol(ClutterFileKind kind) {
+    switch (kind) {
+        case ClutterFileKind::largeOld:
+            return "doc.badge.clock";
+        case ClutterFileKind::duplicate:
+            return "doc.on.doc";
+        case ClutterFileKind::similarImage:
+            return "photo";
+        case ClutterFileKind::download:
+            return "shippingbox";
+    }
+    return "doc.on.doc";
+}
+
+}  // namespace brivane::clutter_ui

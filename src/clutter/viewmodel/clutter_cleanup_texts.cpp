@@ -1,0 +1,105 @@
+#include "clutter/viewmodel/clutter_cleanup_texts.h"
+
+#include "platform/text/localization.h"
+#include "scan/byte_count_format.h"
+
+namespace brivane {
+
+using platform::L;
+using platform::Lf;
+using Kind = ClutterCleanupPresentation::Phase::Kind;
+
+std::string groupedDecimal(std::int64_t value) {
+    const std::uint64_t magnitude =
+        value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    const std::string digits = std::to_string(magnitude);
+    std::string grouped = value < 0 ? "-" : "";
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i != 0 && (digits.size() - i) % 3 == 0)
+            grouped += ',';
+        grouped += digits[i];
+    }
+    return grouped;
+}
+
+namespace {
+
+std::string finishedTitle(const ClutterCleanupPresentation& p, bool showingLog) {
+    if (showingLog)
+        return L("clutter.cleanup.title.log", "Clutter Log");
+    if (p.isDryRun)
+        return L("clutter.cleanup.title.dry_run", "Dry Run Complete");
+    // A run that moved nothing is no removal, whatever else it did.
+    if (p.removedCount() == 0 && p.failedCount() > 0)
+        return L("clutter.cleanup.title.nothing_moved", "Nothing Was Moved to the Trash");
+    if (p.phase.kind == Kind::completedWithErrors)
+        return L("clutter.cleanup.title.completed_with_errors",
+                 "Removal Complete with Some Failures");
+    return L("clutter.cleanup.title.completed", "Removal Complete");
+}
+
+std::string finishedSecondary(const ClutterCleanupPresentation& p) {
+    if (p.isDryRun)
+        return L("clutter.cleanup.status.dry_run", "Nothing was moved (dry run)");
+    if (p.processedItems < p.totalItems) {
+        return Lf("clutter.cleanup.status.stopped", "Stopped; %lld items were left in place",
+                  static_cast<long long>(p.totalItems - p.processedItems));
+    }
+    if (p.phase.kind == Kind::completedWithErrors)
+        return L("clutter.cleanup.status.partial_failure", "Some items could not be removed");
+    return L("clutter.cleanup.status.success", "Removed Successfully");
+}
+
+}  // namespace
+
+ClutterCleanupTexts clutterCleanupTexts(const ClutterCleanupPresentation& p, bool showingLog) {
+    ClutterCleanupTexts texts;
+    texts.processedBytes = formatByteCount(p.processedBytes);
+    texts.doneText = L("common.done", "Done");
+    texts.stopText = L("common.stop", "Stop");
+    const bool finished = p.phase.isFinished();
+    texts.showsLogToggle = finished;
+    texts.showsDone = finished;
+    texts.showsStop = !finished;
+    texts.logToggleText =
+        showingLog ? L("common.hide_log", "Hide Log") : L("common.view_log", "View Log");
+    switch (p.phase.kind) {
+        case Kind::preparing:
+            texts.title =
+                Lf("clutter.cleanup.title.preparing", "Moving to the Trash in %lld seconds...",
+                   static_cast<long long>(p.phase.secondsLeft));
+            texts.primaryStatus =
+                Lf("clutter.cleanup.status.preparing", "About to move %lld items to the Trash",
+                   static_cast<long long>(p.totalItems));
+            texts.secondaryStatus = L("clutter.cleanup.status.can_cancel", "Click Stop to cancel");
+            texts.indicator = ClutterCleanupTexts::Indicator::secondsLeft;
+            texts.indicatorText = std::to_string(p.phase.secondsLeft);
+            break;
+        case Kind::running:
+            texts.title = L("clutter.cleanup.title.running", "Moving files to the Trash...");
+            texts.primaryStatus = p.currentItemName
+                                      ? *p.currentItemName
+                                      : L("clutter.cleanup.status.processing", "Processing");
+            texts.secondaryStatus = p.category.title();
+            texts.indicator = ClutterCleanupTexts::Indicator::spinner;
+            break;
+        case Kind::completed:
+            texts.title = finishedTitle(p, showingLog);
+            texts.primaryStatus = Lf("clutter.cleanup.status.completed_count", "%lld items",
+                                     static_cast<long long>(p.removedCount()));
+            texts.secondaryStatus = finishedSecondary(p);
+            texts.indicator = ClutterCleanupTexts::Indicator::checkmark;
+            break;
+        case Kind::completedWithErrors:
+            texts.title = finishedTitle(p, showingLog);
+            texts.primaryStatus =
+                Lf("clutter.cleanup.status.completed_with_errors_count", "Succeeded %@ · Failed %@",
+                   groupedDecimal(p.removedCount()), groupedDecimal(p.failedCount()));
+            texts.secondaryStatus = finishedSecondary(p);
+            texts.indicator = ClutterCleanupTexts::Indicator::warning;
+            break;
+    }
+    return texts;
+}
+
+}  // namespace brivane

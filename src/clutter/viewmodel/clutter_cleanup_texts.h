@@ -1,0 +1,39 @@
+// What the cleanup card says and offers for one moment of the removal run: its title,
+// the two status lines, the indicator beside them and which buttons show. The card only
+// draws this.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "clutter/viewmodel/clutter_cleanup.h"
+
+namespace brivane {
+
+struct ClutterCleanupTexts {
+    enum class Indicator { secondsLeft, spinner, checkmark, warning };
+
+    std::string title;
+    std::string primaryStatus;
+    std::string secondaryStatus;
+    std::string processedBytes;  // "0 B" before anything moved
+    Indicator indicator = Indicator::secondsLeft;
+    std::string indicatorText;  // the seconds left, for secondsLeft only
+
+    bool showsLogToggle = false;
+    std::string logToggleText;
+    bool showsDone = false;
+    bool showsStop = false;
+    std::string doneText;
+    std::string stopText;
+
+    bool operator==(const ClutterCleanupTexts&) const = default;
+};
+
+ClutterCleanupTexts clutterCleanupTexts(const ClutterCleanupPresentation& presentation,
+                                        bool showingLog);
+
+// A count with the English grouping separator every three digits ("1,204").
+std::string groupedDecimal(std::int64_t value);
+
+}  // namespace brivane

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include "clutter/viewmodel/clutter_cleanup_texts.h"
+#include "clutter/viewmodel/clutter_review_summary.h"
+#include "clutter_viewmodel/clutter_test_items.h"
+
+namespace brivane {
+namespace {
+
+using testing::clutterItem;
+using Phase = ClutterCleanupPresentation::Phase;
+using Indicator = ClutterCleanupTexts::Indicator;
+
+ClutterCleanupPresentation::Outcome outcomeOf(bool success) {
+    ClutterCleanupPresentation::Outcome outcome;
+    outcome.success = success;
+    if (!success)
+        outcome.error = "denied";
+    return outcome;
+}
+
+// A finished run of `total` items with `removed` moved and `failed` refused.
+ClutterCleanupPresentation finishedRun(int total, int removed, int failed, bool dryRun = false) {
+    ClutterCleanupPresentation p;
+    p.totalItems = total;
+    p.processedItems = removed + failed;
+    for (int i = 0; i < removed; ++i)
+        p.outcomes.push_back(outcomeOf(true));
+    for (int i = 0; i < failed; ++i)
+        p.outcomes.push_back(outcomeOf(false));
+    p.phase = failed > 0 ? Phase::completedWithErrors() : Phase::completed();
+    p.isDryRun = dryRun;
+    p.processedBytes = 2048;
+    return p;
+}
+
+struct CleanupTextCase {
+    const char* name;
+    ClutterCleanupPresentation presentation;
+    bool showingLog;
+    std::string title;
+    std::string primary;
+    std::string secondary;
+    Indicator indicator;
+};
+
+ClutterCleanupPresentation preparingThreeOfTwelve() {
+    ClutterCleanupPresentation p;
+    p.phase = Phase::preparing(3);
+    p.totalItems = 12;
+    return p;
+}
+
+ClutterCleanupPresentation running(std::optional<std::string> name) {
+    ClutterCleanupPresentation p;
+    p.phase = Phase::running();
+    p.totalItems = 4;
+    p.category = ClutterManagerCategory::downloads;
+    p.currentItemName = std::move(name);
+    return p;
+}
+
+TEST(ClutterCleanupTexts, EachPhaseSaysWhatHappened) {
+    const std::vector<CleanupTextCase> cases = {
+        {"countdown", preparingThreeOfTwelve(), false, "Moving to the Trash in 3 seconds...",
+         "About to move 12 items to the Trash", "Click Stop to cancel", Indicator::secondsLeft},
+        {"running", running("a.zip"), false, "Moving files to the Trash...", "a.zip",
+         ClutterManagerCategory::downloads.title(), Indicator::spinner},
+        {"running, no name yet", running(std::nullopt), false, "Moving files to the Trash...",
+         "Processing", ClutterManagerCategory::downloads.title(), Indicator::spinner},
+        {"completed", finishedRun(5, 5, 0), false, "Removal Complete", "5 items",
+         "Removed Successfully", Indicator::checkmark},
+        {"with errors, counts grouped", finishedRun(1207, 1204, 3), false,
+         "Removal Complete with Some Failures", "Succeeded 1,204 · Failed 3",
+         "Some items could not be removed", Indicator::warning},
+        {"log shown", finishedRun(1207, 1204, 3), true, "Clutter Log", "Succeeded 1,204 · Failed 3",
+         "Some items could not be removed", Indicator::warning},
+        {"nothing moved", finishedRun(2, 0, 2), false, "Nothing Was Moved to the Trash",
+         "Succeeded 0 · Failed 2", "Some items could not be removed", Indicator::warning},
+        {"dry run", finishedRun(3, 3, 0, true), false, "Dry Run Complete", "3 items",
+         "Nothing was moved (dry run)", Indicator::checkmark},
+        {"stopped early", finishedRun(12, 2, 0), false, "Removal Complete", "2 items",
+         "Stopped; 10 items were left in place", Indicator::checkmark},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ClutterCleanupTexts texts = clutterCleanupTexts(c.presentation, c.showingLog);
+        EXPECT_EQ(texts.title, c.title);
+        EXPECT_EQ(texts.primaryStatus, c.primary);
+        EXPECT_EQ(texts.secondaryStatus, c.secondary);
+        EXPECT_EQ(texts.indicator, c.indicator);
+        const bool finished = c.presentation.phase.isFinished();
+        EXPECT_EQ(texts.showsDone, finished);
+        EXPECT_EQ(texts.showsLogToggle, finished);
+        EXPECT_EQ(texts.showsStop, !finished);
+    }
+}
+
+TEST(ClutterCleanupTexts, TheCountdownShowsItsSecondsAndNoBytesYet) {
+    const ClutterCleanupTexts texts = clutterCleanupTexts(preparingThreeOfTwelve(), false);
+    EXPECT_EQ(texts.indicatorText, "3");
+    EXPECT_EQ(texts.processedBytes, "0 B");
+    EXPECT_EQ(clutterCleanupTexts(finishedRun(1, 1, 0), false).logToggleText, "View Log");
+    EXPECT_EQ(clutterCleanupTexts(finishedRun(1, 1, 0), true).logToggleText, "Hide Log");
+}
+
+TEST(ClutterCleanupTexts, GroupedDecimal) {
+    const std::vector<std::pair<std::int64_t, std::string>> cases = {
+        {0, "0"},         {3, "3"},        {999, "999"},
+        {1000, "1,000"},  {1204, "1,204"}, {1234567, "1,234,567"},
+        {-4500, "-4,500"}};
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(groupedDecimal(value), text) << value;
+}
+
+TEST(ClutterReviewSummary, AnEmptyReportOffersNothing) {
+    const ClutterReviewSummary summary = clutterReviewSummary(ClutterReport::empty());
+    EXPECT_EQ(summary.fileCount, 0u);
+    EXPECT_EQ(summary.headline, "No files need organizing.");
+    EXPECT_FALSE(summary.viewAllEnabled);
+    const std::vector<std::pair<ClutterReviewCardSummary, std::pair<const char*, const char*>>>
+        cards = {
+            {summary.duplicates,
+             {"No Duplicate Files Found", "This scan did not find duplicate files."}},
+            {summary.largeOldFiles,
+             {"No Large & Old Files Found", "Recently used large files do not appear here."}},
+            {summary.downloads, {"No Downloads to Organize", "Downloads looks clean for now."}},
+            {summary.similarImages,
+             {"No Similar Photos Found", "This scan found no similar photos to review."}},
+        };
+    for (const auto& [card, texts] : cards) {
+        EXPECT_FALSE(card.found);
+        EXPECT_FALSE(card.checkEnabled);
+        EXPECT_EQ(card.title, texts.first);
+        EXPECT_EQ(card.subtitle, texts.second);
+    }
+}
+
+TEST(ClutterReviewSummary, AFileInTwoListsCountsOnceInTheHeadline) {
+    ClutterReport report;
+    // Two copies of one file; one of them also stands in Downloads.
+    report.duplicates = {
+        clutterItem("/h/Downloads/a.zip", 1000, ClutterFileKind::duplicate, std::nullopt, "g1"),
+        clutterItem("/h/Documents/a.zip", 1000, ClutterFileKind::duplicate, std::nullopt, "g1")};
+    report.downloads = {clutterItem("/h/Downloads/a.zip", 1000, ClutterFileKind::download),
+                        clutterItem("/h/Downloads/b.dmg", 3000, ClutterFileKind::download)};
+    report.largeOldFiles = {clutterItem("/h/Movies/m.mov", 5000, ClutterFileKind::largeOld)};
+    const ClutterReviewSummary summary = clutterReviewSummary(report);
+    EXPECT_EQ(summary.fileCount, 4u);
+    EXPECT_EQ(summary.headline,
+              "You have 4 files to organize.\nUse quick recommendations or review manually.");
+    EXPECT_TRUE(summary.viewAllEnabled);
+    EXPECT_EQ(summary.duplicates.title, "Found 2 duplicate files");
+    EXPECT_EQ(summary.duplicates.subtitle, duplicatesFoundSubtitle(report));
+    EXPECT_EQ(summary.downloads.title, "Found 4 KB of Downloads");
+    EXPECT_EQ(summary.largeOldFiles.title, "Found 5 KB of Large & Old Files");
+    EXPECT_TRUE(summary.downloads.checkEnabled);
+    EXPECT_FALSE(summary.similarImages.checkEnabled);
+    EXPECT_EQ(summary.similarImages.title, "No Similar Photos Found");
+}
+
+}  // namespace
+}  // namespace brivane
