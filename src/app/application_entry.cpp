@@ -14,6 +14,7 @@
 #include "app/preferences/automatic_update_checks.h"
 #include "app/running_app_gate_prompt.h"
 #include "app/settings/preferences_view.h"
+#include "clutter/ui/clutter_screens.h"
 #include "junk/ui/junk_cleanup_view.h"
 #include "junk/ui/junk_feature_module.h"
 #include "junk/viewmodel/junk_cleanup_view_model.h"
@@ -125,6 +126,13 @@ int runApplication(int argc, char** argv) {
         preferences.updater = updater;
         preferences.sheetHost = window.overlays();
         return settings::makePreferencesPage(std::move(preferences));
+    };
+    windowServices.modules.clutter = clutter_ui::makeClutterModule;
+    windowServices.pages.clutter = [](MainWindow& window) {
+        return clutter_ui::makeClutterPage(clutter_ui::clutterPageHost(window));
+    };
+    windowServices.pages.clutterScopePicker = [](MainWindow& window) {
+        return clutter_ui::makeClutterScopePicker(clutter_ui::clutterPageHost(window));
     };
     // One prompt for every feature that asks the shared gate before a clean.
     windowServices.windowCreated = [](MainWindow& window) {

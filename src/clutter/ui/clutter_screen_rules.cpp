@@ -113,3 +113,20 @@ std::string kindSymbol(ClutterFileKind kind) {
 }
 
 }  // namespace brivane::clutter_ui
+
+namespace brivane::clutter_ui {
+
+ScanningColumn scanningColumn(double height, double titleHeight, double pathHeight) {
+    const double block = 24 + kHeroHeight + 16 + titleHeight + 22 + pathHeight;
+    const double free = std::max(0.0, height - block);
+    double top = free / 2;
+    if (free - top < 168)
+        top = std::max(20.0, free - 168);
+    ScanningColumn column;
+    column.heroTop = top + 24;
+    column.titleTop = column.heroTop + kHeroHeight + 16;
+    column.pathTop = column.titleTop + titleHeight + 22;
+    return column;
+}
+
+}  // namespace brivane::clutter_ui

@@ -96,3 +96,19 @@ CategoryGlyph categoryGlyph(ClutterManagerCategory category);
 std::string kindSymbol(ClutterFileKind kind);
 
 }  // namespace brivane::clutter_ui
+
+namespace brivane::clutter_ui {
+
+// The scanning screen's column in a height: space of at least 20 above, the picture's
+// frame 24 lower, the title 16 under it, the path 22 under that, and space of at least
+// 168 below. The two spaces share what is left.
+inline constexpr int kHeroWidth = 430;
+inline constexpr int kHeroHeight = 330;
+struct ScanningColumn {
+    double heroTop = 0;
+    double titleTop = 0;
+    double pathTop = 0;
+};
+ScanningColumn scanningColumn(double height, double titleHeight, double pathHeight);
+
+}  // namespace brivane::clutter_ui

@@ -84,7 +84,7 @@ TEST(ClutterPageRules, TheDuplicatesFanTakesThreeAtMost) {
 }
 
 TEST(ClutterPageRules, TheScopeMenuMarksOnlyTheSelectedScope) {
-    testing::ScopedHome home;
+    brivane::testing::ScopedHome home;
     const auto checked = [](const std::vector<ScopeMenuEntry>& entries) {
         std::vector<std::string> symbols;
         for (const auto& entry : entries)

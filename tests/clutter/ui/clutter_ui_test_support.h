@@ -1,0 +1,96 @@
+// What the clutter screen tests share: the application in the product's dark look, a view
+// model over a fake engine and Trash on a manual clock, findings made in a temporary home,
+// and pictures saved among the test artifacts.
+#pragma once
+
+#include <QApplication>
+#include <QImage>
+#include <QWidget>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/appearance.h"
+#include "app/kit/frame_clock.h"
+#include "clutter/viewmodel/clutter_view_model.h"
+#include "kit_test_support.h"
+#include "support/manual_scheduler.h"
+#include "support/temp_dir.h"
+#include "support_qt/qt_application.h"
+
+namespace brivane::clutter_ui::testing {
+
+inline QApplication& clutterApplication() {
+    return brivane::testing::qtApplication(
+        [](QApplication& app) { app::applyDarkAppearance(app); });
+}
+
+// Lets queued work run and animations reach their end on the frozen clock.
+inline void settleClutter() {
+    for (int i = 0; i < 4; ++i) {
+        QApplication::processEvents();
+        kit::FrameClock::shared().advance(1.0);
+    }
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+inline std::string savePicture(QWidget& widget, const std::string& name) {
+    return kit::testing::saveArtifact(widget.grab().toImage(), name);
+}
+
+// A view model whose engine answers `output` (or runs `duringScan` first) and whose Trash
+// records what it was given.
+struct FakeClutter {
+    std::shared_ptr<brivane::testing::ManualScheduler> scheduler =
+        std::make_shared<brivane::testing::ManualScheduler>();
+    std::function<ClutterScanOutput()> output = [] { return ClutterScanOutput{}; };
+    std::function<void(const ScanProgress&)> duringScan;
+    std::vector<std::string> trashed;
+    std::string lastScopeRoot;
+
+    std::shared_ptr<ClutterViewModel> make() {
+        ClutterViewModel::Dependencies deps;
+        deps.scheduler = scheduler;
+        deps.runScan = [this](ClutterScanProfile, const ClutterScanScope& scope,
+                              const ClutterCancellationTokenPtr&, const ScanProgress& progress) {
+            lastScopeRoot = scope.root.path();
+            if (duringScan)
+                duringScan(progress);
+            return output();
+        };
+        deps.moveToTrash = [this](const std::string& path, const platform::ExpectedEntry&) {
+            trashed.push_back(path);
+            return platform::TrashResult{};
+        };
+        return ClutterViewModel::make(std::move(deps));
+    }
+
+    // Runs the scan to its end.
+    void finishScan() {
+        scheduler->advance(ClutterViewModel::kScanStartDelay);
+        scheduler->drain();
+    }
+};
+
+// A finding of `size` bytes at a file written under the home folder.
+inline ClutterFileItem clutterFinding(const brivane::testing::ScopedHome& home,
+                                      const std::string& relative, std::int64_t size,
+                                      ClutterFileKind kind,
+                                      std::optional<std::string> group = std::nullopt) {
+    const std::string path =
+        home.dir().write(relative, std::string(static_cast<std::size_t>(size), 'x'));
+    ClutterFileItem item;
+    item.url = platform::FileURL(path);
+    item.id = item.url;
+    item.size = size;
+    item.kind = kind;
+    item.subCategory = std::move(group);
+    item.category = "Downloads";
+    item.isDefaultSelected = kind == ClutterFileKind::duplicate;
+    return item;
+}
+
+}  // namespace brivane::clutter_ui::testing

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/kit/page_stack.h"
+#include "app/main_window.h"
+#include "app/shell/shell_test_doubles.h"
+#include "app/shell/ui/hero_action_button.h"
+#include "app/shell/ui/sidebar_view.h"
+#include "clutter/ui/clutter_scope_picker.h"
+#include "clutter/ui/clutter_screens.h"
+#include "clutter/ui/clutter_view.h"
+#include "clutter_ui_test_support.h"
+#include "platform/system/privacy_gate.h"
+
+namespace brivane::clutter_ui {
+namespace {
+
+using testing::clutterApplication;
+using testing::clutterFinding;
+using testing::FakeClutter;
+using testing::savePicture;
+using testing::settleClutter;
+
+// The real window with the clutter feature plugged in as the application does it, over a
+// fake engine, in a home of its own with a few duplicate files.
+class ClutterWindowTest : public ::testing::Test {
+  protected:
+    ClutterWindowTest() : gate(std::make_shared<shell::testing::GuardingGate>()) {
+        clutterApplication();
+        kit::FrameClock::shared().freeze(1000);
+        *access.granted = true;
+        permissions = std::make_unique<PermissionManager>(access.check());
+        home.dir().mkdir("Library/Safari");
+        const auto a =
+            clutterFinding(home, "Downloads/report.pdf", 4000, ClutterFileKind::duplicate, "g1");
+        const auto b =
+            clutterFinding(home, "Documents/report.pdf", 4000, ClutterFileKind::duplicate, "g1");
+        const auto c =
+            clutterFinding(home, "Downloads/photo.png", 9000, ClutterFileKind::duplicate, "g2");
+        const auto d =
+            clutterFinding(home, "Pictures/photo.png", 9000, ClutterFileKind::duplicate, "g2");
+        auto download =
+            clutterFinding(home, "Downloads/setup.dmg", 52000, ClutterFileKind::download);
+        fake.output = [=] {
+            ClutterScanOutput out;
+            out.duplicates = {a, b, c, d};
+            out.downloads = {download};
+            return out;
+        };
+    }
+    ~ClutterWindowTest() override { kit::FrameClock::shared().unfreeze(); }
+
+    std::unique_ptr<app::MainWindow> open() {
+        app::MainWindowServices services;
+        services.arguments = {"brivane"};
+        services.permissions = permissions.get();
+        services.modules.clutter = [this] {
+            auto module = std::make_shared<ClutterFeatureModule>(fake.make());
+            viewModel = module->viewModel();
+            return module;
+        };
+        services.pages.clutter = [](app::MainWindow& window) {
+            return makeClutterPage(clutterPageHost(window));
+        };
+        services.pages.clutterScopePicker = [](app::MainWindow& window) {
+            return makeClutterScopePicker(clutterPageHost(window));
+        };
+        auto window = std::make_unique<app::MainWindow>(std::move(services));
+        window->show();
+        settleClutter();
+        return window;
+    }
+
+    void clickHero(app::MainWindow& window) {
+        QTest::mouseClick(window.heroButton(), Qt::LeftButton, {},
+                          window.heroButton()->frameRect().center().toPoint());
+        settleClutter();
+    }
+
+    brivane::testing::ScopedHome home;
+    platform::ScopedPrivacyGate gate;
+    shell::testing::FakeAccess access;
+    std::unique_ptr<PermissionManager> permissions;
+    FakeClutter fake;
+    std::shared_ptr<ClutterViewModel> viewModel;
+};
+
+TEST_F(ClutterWindowTest, FromTheLandingThroughAScanToTheReviewAndBack) {
+    auto window = open();
+    QTest::mouseClick(window->sidebar()->button(AppSidebarItem::clutter), Qt::LeftButton);
+    settleClutter();
+    auto* picker = window->findChild<ScopePicker*>(QStringLiteral("clutterScopePicker"));
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(picker->isVisible());
+    EXPECT_TRUE(window->heroButton()->isEnabled());
+    savePicture(*window->centralWidget(), "clutter_landing_home");
+
+    // The menu picks Downloads; the label follows.
+    picker->openMenu();
+    settleClutter();
+    {
+        // The window with its menu over it, as the user sees it.
+        QImage shot = window->centralWidget()->grab().toImage();
+        QPainter painter(&shot);
+        // Where the menu opens below the capsule (the offscreen screen is too small to hold
+        // it there, so it is placed by hand).
+        const QPoint at = picker->mapTo(window->centralWidget(), QPoint(0, picker->height() + 6));
+        painter.drawPixmap(at, picker->scopeMenu()->grab());
+        painter.end();
+        kit::testing::saveArtifact(shot, "clutter_landing_menu_open");
+    }
+    picker->scopeMenu()->actions()[1]->trigger();
+    settleClutter();
+    ASSERT_NE(viewModel, nullptr);
+    EXPECT_EQ(viewModel->selectedScope(), ClutterScanScope::downloads());
+    savePicture(*window->centralWidget(), "clutter_landing_downloads");
+
+    // Run: the page takes over with the scanning screen while the engine works.
+    clickHero(*window);
+    EXPECT_EQ(window->router().currentState(), AppState::clutter);
+    auto* page = qobject_cast<ClutterView*>(window->pageWidget(shell::ShellPage::clutter));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->shownChild(), PageChild::scanning);
+    EXPECT_EQ(window->heroButton()->text(), QStringLiteral("Stop"));
+    savePicture(*window->centralWidget(), "clutter_window_scanning");
+
+    fake.finishScan();
+    settleClutter();
+    EXPECT_EQ(fake.lastScopeRoot, ClutterScanScope::downloads().root.path());
+    EXPECT_EQ(page->shownChild(), PageChild::review);
+    EXPECT_FALSE(window->heroButton()->isVisible());
+    savePicture(*window->centralWidget(), "clutter_window_review");
+}
+
+}  // namespace
+}  // namespace brivane::clutter_ui
