@@ -10,6 +10,7 @@
 #include "app/kit/painting.h"
 #include "app/shell/ui/hero_link_registry.h"
 #include "app/shell/ui/shell_widgets.h"
+#include "clutter/ui/clutter_card_chrome.h"
 #include "clutter/ui/clutter_screen_rules.h"
 #include "platform/text/localization.h"
 
@@ -51,24 +52,9 @@ void ScanningHero::paintEvent(QPaintEvent*) {
     const QRectF target(frameOrigin.x() + (kHeroWidth - fitted.width()) / 2,
                         frameOrigin.y() + (kHeroHeight - fitted.height()) / 2, fitted.width(),
                         fitted.height());
-    if (shadow_.isNull()) {
-        // The picture's own outline, tinted and blurred: the glow follows the tile.
-        const double margin = kShadowRadius * 2;
-        QImage tinted(QSize(static_cast<int>(target.width() + 2 * margin),
-                            static_cast<int>(target.height() + 2 * margin)),
-                      QImage::Format_ARGB32_Premultiplied);
-        tinted.fill(Qt::transparent);
-        QPainter tint(&tinted);
-        tint.drawPixmap(QRectF(margin, margin, target.width(), target.height()), picture,
-                        QRectF(picture.rect()));
-        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        tint.fillRect(tinted.rect(), kit::hexColor("76E4D6", 0.44));
-        tint.end();
-        shadow_ = kit::blurred(tinted, kShadowRadius);
-    }
-    const double margin = kShadowRadius * 2;
-    painter.drawImage(target.topLeft() + QPointF(-margin, -margin + kShadowY), shadow_);
-    painter.drawPixmap(target, picture, QRectF(picture.rect()));
+    // The glow follows the tile's own outline.
+    paintPictureWithShadow(painter, picture, target, kit::hexColor("76E4D6", 0.44), kShadowRadius,
+                           kShadowY, shadow_);
 }
 
 ScanningView::ScanningView(std::shared_ptr<ClutterViewModel> viewModel,

@@ -1,5 +1,6 @@
 #include "clutter/ui/clutter_scope_picker.h"
 
+#include <QFocusEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
@@ -94,6 +95,12 @@ void ScopePicker::chooseOtherFolder() {
     });
 }
 
+void ScopePicker::focusInEvent(QFocusEvent* event) {
+    keyboardFocus_ =
+        event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QToolButton::focusInEvent(event);
+}
+
 QSize ScopePicker::sizeHint() const {
     const QFontMetricsF metrics(nameFont());
     const double name =
@@ -132,7 +139,7 @@ void ScopePicker::paintEvent(QPaintEvent*) {
     kit::paintSymbol(painter, "chevron.down",
                      QRectF(x, mid - kChevronSize / 2, kChevronSize, kChevronSize),
                      kChevronSize + 2, kit::white(0.6));
-    if (hasFocus()) {
+    if (hasFocus() && keyboardFocus_) {
         painter.setOpacity(1);
         kit::strokeContinuousOutline(painter, box, box.height() / 2, kit::white(0.6));
     }

@@ -29,6 +29,7 @@ class ScopePicker final : public QToolButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
   private:
     void rebuildMenu();
@@ -36,6 +37,7 @@ class ScopePicker final : public QToolButton {
     std::shared_ptr<ClutterViewModel> viewModel_;
     std::shared_ptr<FolderPicker> folders_;
     QMenu* menu_;
+    bool keyboardFocus_ = false;
     platform::ScopedConnection connection_;
 };
 

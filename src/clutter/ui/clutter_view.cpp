@@ -10,6 +10,8 @@
 #include "app/kit/kit_font.h"
 #include "app/kit/page_stack.h"
 #include "app/shell/animation_transaction.h"
+#include "clutter/ui/clutter_cleanup_card.h"
+#include "clutter/ui/clutter_review_view.h"
 #include "clutter/ui/clutter_scanning_view.h"
 #include "platform/text/localization.h"
 
@@ -88,7 +90,9 @@ QWidget* ClutterView::makeScreen(PageChild child) {
         case PageChild::scanning:
             return new ScanningView(viewModel_, heroLinks_);
         case PageChild::review:
+            return new ReviewView(viewModel_);
         case PageChild::cleanup:
+            return new CleanupCard(viewModel_);
         case PageChild::manager:
             return new ManagerPlaceholder(viewModel_);
     }

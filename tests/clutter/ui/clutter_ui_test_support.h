@@ -16,6 +16,8 @@
 #include "app/kit/frame_clock.h"
 #include "clutter/viewmodel/clutter_view_model.h"
 #include "kit_test_support.h"
+#include "platform/qt/qt_image_decoder.h"
+#include "platform/qt/qt_main_executor.h"
 #include "support/manual_scheduler.h"
 #include "support/temp_dir.h"
 #include "support_qt/qt_application.h"
@@ -23,8 +25,12 @@
 namespace brivane::clutter_ui::testing {
 
 inline QApplication& clutterApplication() {
-    return brivane::testing::qtApplication(
-        [](QApplication& app) { app::applyDarkAppearance(app); });
+    return brivane::testing::qtApplication([](QApplication& app) {
+        app::applyDarkAppearance(app);
+        // As the application does: main-thread hops through Qt, pictures through its decoder.
+        platform::qt::installQtMainExecutor();
+        platform::qt::installQtImageDecoder();
+    });
 }
 
 // Lets queued work run and animations reach their end on the frozen clock.

@@ -1,0 +1,491 @@
+#include "clutter/ui/clutter_review_view.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "app/kit/kit_color.h"
+#include "app/kit/kit_font.h"
+#include "app/kit/painting.h"
+#include "app/kit/symbols.h"
+#include "clutter/ui/clutter_screen_rules.h"
+#include "platform/text/localization.h"
+
+namespace brivane::clutter_ui {
+
+using platform::L;
+
+namespace {
+
+// The top bar's Restart: a symbol and a text, no chrome.
+class RestartButton final : public PlainButton {
+  public:
+    explicit RestartButton(QWidget* parent) : PlainButton(parent) {
+        setText(kit::qtText(L("common.restart", "Restart")));
+        setObjectName(QStringLiteral("clutterRestart"));
+    }
+    QSize sizeHint() const override {
+        const QFontMetricsF metrics(font14());
+        return {static_cast<int>(std::ceil(16 + 7 + metrics.horizontalAdvance(text()) + 8)), 28};
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(isDown() ? kPressedOpacity : 1.0);
+        const QColor color = kit::white(0.75);
+        const double mid = height() / 2.0;
+        kit::paintSymbol(painter, "arrow.counterclockwise", QRectF(2, mid - 8, 16, 16), 16, color);
+        painter.setFont(font14());
+        painter.setPen(color);
+        painter.drawText(QRectF(2 + 16 + 7, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft,
+                         text());
+        if (showsFocusRing())
+            kit::strokeContinuousOutline(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8,
+                                         kit::white(0.4));
+    }
+
+  private:
+    static QFont font14() { return kit::systemFont(14, FontWeight::semibold); }
+};
+
+// "View All Files": a glass pill, dimmed to 0.55 while there is nothing to see.
+class ViewAllButton final : public PlainButton {
+  public:
+    explicit ViewAllButton(QWidget* parent) : PlainButton(parent) {
+        setText(kit::qtText(L("clutter.review.view_all_button", "View All Files")));
+        setObjectName(QStringLiteral("clutterViewAll"));
+    }
+    QSize sizeHint() const override {
+        const QFontMetricsF metrics(kit::systemFont(14, FontWeight::bold));
+        return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()) + 40)),
+                static_cast<int>(std::ceil(metrics.height() + 22))};
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(!isEnabled() ? 0.55 : isDown() ? kPressedOpacity : 1.0);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.fillPath(kit::continuousRoundedRect(box, 12), kit::white(0.16));
+        kit::strokeContinuousOutline(painter, box, 12, kit::white(showsFocusRing() ? 0.6 : 0.16));
+        painter.setFont(kit::systemFont(14, FontWeight::bold));
+        painter.setPen(kit::white(0.92));
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
+// Lines centred, 6 apart: the headline keeps its line break between its two sentences.
+class Headline final : public QWidget {
+  public:
+    explicit Headline(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("clutterHeadline"));
+        setFont(kit::systemFont(28, FontWeight::bold));
+    }
+    void setText(const QString& text) {
+        lines_ = text.split(QLatin1Char('\n'));
+        updateGeometry();
+        update();
+    }
+    QString text() const { return lines_.join(QLatin1Char('\n')); }
+    QSize sizeHint() const override {
+        const QFontMetricsF metrics(font());
+        double width = 0;
+        for (const QString& line : lines_)
+            width = std::max(width, metrics.horizontalAdvance(line));
+        const double height = lines_.size() * metrics.height() + (lines_.size() - 1) * 6;
+        return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))};
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setPen(kit::white(0.94));
+        const QFontMetricsF metrics(font());
+        double y = 0;
+        for (const QString& line : lines_) {
+            painter.drawText(QRectF(0, y, width(), metrics.height()),
+                             Qt::AlignHCenter | Qt::AlignTop, line);
+            y += metrics.height() + 6;
+        }
+    }
+
+  private:
+    QStringList lines_;
+};
+
+// A card's title or subtitle: wrapped to its width on at most `maxLines` lines (0: any),
+// shrunk down to `minScale` of its size before the last line is cut short.
+class CardText final : public QWidget {
+  public:
+    CardText(const std::string& text, double size, FontWeight weight, double opacity, int maxLines,
+             double minScale, double lineSpacing, QWidget* parent)
+        : QWidget(parent),
+          text_(kit::qtText(text)),
+          size_(size),
+          weight_(weight),
+          color_(kit::white(opacity)),
+          maxLines_(maxLines),
+          minScale_(minScale),
+          lineSpacing_(lineSpacing) {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    QString text() const { return text_; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const Fit fit = fitAt(width);
+        const double line = QFontMetricsF(fit.font).height();
+        return static_cast<int>(std::ceil(
+            fit.lines.size() * line + std::max<qsizetype>(0, fit.lines.size() - 1) * lineSpacing_));
+    }
+    QSize sizeHint() const override { return {200, heightForWidth(200)}; }
+    QSize minimumSizeHint() const override {
+        return {40, heightForWidth(width() > 0 ? width() : 200)};
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent*) override {
+        if (height() != heightForWidth(width()))
+            updateGeometry();
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setPen(color_);
+        const Fit fit = fitAt(width());
+        painter.setFont(fit.font);
+        const double line = QFontMetricsF(fit.font).height();
+        double y = 0;
+        for (const QString& text : fit.lines) {
+            painter.drawText(QRectF(0, y, width(), line), Qt::AlignLeft | Qt::AlignVCenter, text);
+            y += line + lineSpacing_;
+        }
+    }
+
+  private:
+    struct Fit {
+        QFont font;
+        QStringList lines;
+    };
+    static QStringList wrap(const QString& text, const QFont& font, int width) {
+        QStringList lines;
+        const QFontMetricsF metrics(font);
+        QString current;
+        for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QString tried = current.isEmpty() ? word : current + QLatin1Char(' ') + word;
+            if (!current.isEmpty() && metrics.horizontalAdvance(tried) > width) {
+                lines << current;
+                current = word;
+            } else {
+                current = tried;
+            }
+        }
+        if (!current.isEmpty())
+            lines << current;
+        return lines;
+    }
+    Fit fitAt(int width) const {
+        width = std::max(width, 20);
+        QFont font = kit::systemFont(size_, weight_);
+        QStringList lines = wrap(text_, font, width);
+        if (maxLines_ > 0 && lines.size() > maxLines_ && minScale_ < 1) {
+            font = kit::systemFont(size_ * minScale_, weight_);
+            lines = wrap(text_, font, width);
+        }
+        if (maxLines_ > 0 && lines.size() > maxLines_) {
+            QStringList kept = lines.mid(0, maxLines_);
+            const QString rest = QStringList(lines.mid(maxLines_ - 1)).join(QLatin1Char(' '));
+            kept.last() = QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
+            lines = kept;
+        }
+        return {font, lines};
+    }
+
+    QString text_;
+    double size_;
+    FontWeight weight_;
+    QColor color_;
+    int maxLines_;
+    double minScale_;
+    double lineSpacing_;
+};
+
+struct SmallCardLook {
+    int padding;
+    double titleSize;
+    double subtitleOpacity;
+    int rowSpacing;
+    int textSpacing;
+    int maxItems;
+    double itemSize;
+    int itemSpacing;
+    int frameWidth;
+};
+
+SmallCardLook smallCardLook(ClutterManagerCategory category) {
+    switch (category.value) {
+        case ClutterManagerCategory::Case::largeOldFiles:
+            return {22, 21, 0.66, 16, 10, 2, 54, 8, 118};
+        case ClutterManagerCategory::Case::downloads:
+            return {20, 20, 0.64, 16, 8, 1, 54, 0, 62};
+        default:
+            return {20, 20, 0.64, 18, 8, 3, 52, 9, 174};
+    }
+}
+
+// The glyph of an empty list, centred in a frame of `side`.
+QLayout* glyphInFrame(ClutterManagerCategory category, int side, QWidget* parent) {
+    const CategoryGlyph glyph = categoryGlyph(category);
+    auto* frame = new QGridLayout();
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addItem(new QSpacerItem(side, side, QSizePolicy::Fixed, QSizePolicy::Fixed), 0, 0);
+    frame->addWidget(new GlyphBadge(glyph.symbol, glyph.tintHex, 0.75, parent), 0, 0,
+                     Qt::AlignCenter);
+    return frame;
+}
+
+}  // namespace
+
+// ---- Duplicates preview
+
+DuplicatesPreview::DuplicatesPreview(const std::vector<ClutterFileItem>& items,
+                                     platform::Scheduler& scheduler, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("clutterDuplicatesPreview"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFixedHeight(kHeight + 2 * kShadowRoom);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    for (const FanBadge& badge : duplicatesFan(items.size())) {
+        auto* picture = new BadgePicture(items[static_cast<std::size_t>(badge.itemIndex)],
+                                         badge.size, scheduler, this);
+        connect(picture, &BadgePicture::changed, this, [this] { update(); });
+        pictures_.push_back(picture);
+    }
+    if (items.empty()) {
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addStretch(1);
+        layout->addLayout(glyphInFrame(ClutterManagerCategory::duplicates, 80, this));
+        layout->addStretch(1);
+    }
+}
+
+void DuplicatesPreview::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    for (BadgePicture* picture : pictures_)
+        picture->load();
+}
+
+void DuplicatesPreview::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    for (BadgePicture* picture : pictures_)
+        picture->forget();
+}
+
+void DuplicatesPreview::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const std::vector<FanBadge> fan = duplicatesFan(pictures_.size());
+    const QPointF centre(width() / 2.0, height() / 2.0);
+    for (std::size_t i = 0; i < fan.size(); ++i) {
+        const FanBadge& badge = fan[i];
+        painter.save();
+        painter.translate(centre + QPointF(badge.dx, badge.dy));
+        painter.rotate(badge.rotationDegrees);
+        const QRectF rect(-badge.size / 2, -badge.size / 2, badge.size, badge.size);
+        paintFileBadge(painter, rect, *pictures_[i], false, true);
+        painter.restore();
+    }
+}
+
+// ---- Cards
+
+ReviewCard::ReviewCard(const ClutterReviewCardSummary& summary, const ClutterReport& report,
+                       platform::Scheduler& scheduler, QWidget* parent)
+    : GlassCard(parent), category_(summary.category) {
+    setObjectName(QStringLiteral("clutterCard_") +
+                  QString::number(static_cast<int>(summary.category.value)));
+    const std::vector<ClutterFileItem>& items = report.items(summary.category);
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(0);
+    if (summary.category == ClutterManagerCategory::duplicates) {
+        column->setContentsMargins(24, 24, 24, 24);
+        auto* title = new CardText(summary.title, 22, FontWeight::bold, 1, 2, 1, 0, this);
+        title->setObjectName(QStringLiteral("cardTitle"));
+        column->addWidget(title);
+        column->addSpacing(12);
+        auto* subtitle =
+            new CardText(summary.subtitle, 16, FontWeight::medium, 0.68, 0, 1, 4, this);
+        subtitle->setObjectName(QStringLiteral("cardSubtitle"));
+        column->addWidget(subtitle);
+        column->addStretch(1);
+        column->addSpacing(24 - DuplicatesPreview::kShadowRoom);
+        column->addWidget(new DuplicatesPreview(items, scheduler, this));
+        column->addSpacing(24 - DuplicatesPreview::kShadowRoom);
+    } else {
+        const SmallCardLook look = smallCardLook(summary.category);
+        column->setContentsMargins(look.padding, look.padding, look.padding, look.padding);
+        auto* row = new QHBoxLayout();
+        row->setSpacing(0);
+        auto* texts = new QVBoxLayout();
+        texts->setSpacing(look.textSpacing);
+        auto* title =
+            new CardText(summary.title, look.titleSize, FontWeight::bold, 1, 2, 0.86, 0, this);
+        title->setObjectName(QStringLiteral("cardTitle"));
+        auto* subtitle =
+            new CardText(summary.subtitle, 14, FontWeight::medium, look.subtitleOpacity, 2, 1,
+                         summary.category == ClutterManagerCategory::largeOldFiles ? 3 : 0, this);
+        subtitle->setObjectName(QStringLiteral("cardSubtitle"));
+        texts->addWidget(title);
+        texts->addWidget(subtitle);
+        texts->addStretch(1);
+        row->addLayout(texts, 1);
+        row->addSpacing(std::max(12, look.rowSpacing));
+        // The badges stand at the trailing edge of a frame of fixed width.
+        auto* stack = new QHBoxLayout();
+        stack->setSpacing(look.itemSpacing);
+        stack->setContentsMargins(0, 0, 0, 0);
+        if (items.empty()) {
+            stack->addSpacing(look.frameWidth - static_cast<int>(look.itemSize));
+            stack->addLayout(glyphInFrame(summary.category, static_cast<int>(look.itemSize), this));
+        } else {
+            const std::size_t shown =
+                std::min<std::size_t>(items.size(), static_cast<std::size_t>(look.maxItems));
+            const int used =
+                static_cast<int>(shown * look.itemSize + (shown - 1) * look.itemSpacing);
+            stack->addSpacing(std::max(0, look.frameWidth - used - look.itemSpacing));
+            for (std::size_t i = 0; i < shown; ++i)
+                stack->addWidget(new FileIconBadge(items[i], look.itemSize, true, scheduler, this),
+                                 0, Qt::AlignTop);
+        }
+        row->addLayout(stack);
+        column->addLayout(row);
+        column->addStretch(1);
+        if (summary.category == ClutterManagerCategory::largeOldFiles)
+            column->addSpacing(14);
+    }
+    auto* bottom = new QHBoxLayout();
+    bottom->addStretch(1);
+    check_ = new SecondaryButton(kit::qtText(L("common.check", "Check")), this);
+    check_->setObjectName(QStringLiteral("clutterCheck"));
+    check_->setEnabled(summary.checkEnabled);
+    connect(check_, &QAbstractButton::clicked, this, &ReviewCard::checkClicked);
+    bottom->addWidget(check_);
+    column->addLayout(bottom);
+}
+
+std::vector<BadgePicture*> ReviewCard::badges() const {
+    std::vector<BadgePicture*> pictures;
+    for (auto* preview : findChildren<DuplicatesPreview*>())
+        pictures.insert(pictures.end(), preview->pictures().begin(), preview->pictures().end());
+    for (auto* badge : findChildren<FileIconBadge*>())
+        pictures.push_back(&badge->picture());
+    return pictures;
+}
+
+// ---- The screen
+
+ReviewView::ReviewView(std::shared_ptr<ClutterViewModel> viewModel, platform::Scheduler& scheduler,
+                       QWidget* parent)
+    : QWidget(parent),
+      viewModel_(std::move(viewModel)),
+      scheduler_(scheduler),
+      restart_(new RestartButton(this)),
+      headline_(new Headline(this)),
+      viewAll_(new ViewAllButton(this)),
+      gridArea_(new QWidget(this)) {
+    setObjectName(QStringLiteral("clutterReview"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* top = new QHBoxLayout();
+    top->setContentsMargins(46, 0, 0, 0);
+    top->addWidget(restart_);
+    top->addStretch(1);
+    auto* topBar = new QWidget(this);
+    topBar->setFixedHeight(34);
+    topBar->setLayout(top);
+    layout->addWidget(topBar);
+    layout->addSpacing(10);
+    layout->addWidget(headline_, 0, Qt::AlignHCenter);
+    layout->addSpacing(22);
+    layout->addWidget(viewAll_, 0, Qt::AlignHCenter);
+    layout->addSpacing(36);
+    layout->addWidget(gridArea_, 1);
+    gridArea_->setAttribute(Qt::WA_TranslucentBackground);
+    gridArea_->installEventFilter(this);
+
+    connect(restart_, &QAbstractButton::clicked, this,
+            [this] { viewModel_->setRestartConfirmationPresented(true); });
+    connect(viewAll_, &QAbstractButton::clicked, this,
+            [this] { viewModel_->openManager(ClutterManagerCategory::largeOldFiles); });
+    connection_ = viewModel_->changed.connect([this](ClutterViewModel::Property property) {
+        if (property == ClutterViewModel::Property::report ||
+            property == ClutterViewModel::Property::all)
+            rebuild();
+    });
+    rebuild();
+}
+
+ReviewCard* ReviewView::card(ClutterManagerCategory category) const {
+    for (ReviewCard* card : cards_) {
+        if (card->category() == category)
+            return card;
+    }
+    return nullptr;
+}
+
+void ReviewView::rebuild() {
+    for (ReviewCard* card : cards_)
+        card->deleteLater();
+    cards_.clear();
+    const ClutterReport& report = viewModel_->report();
+    const ClutterReviewSummary summary = clutterReviewSummary(report);
+    static_cast<Headline*>(headline_)->setText(kit::qtText(summary.headline));
+    viewAll_->setEnabled(summary.viewAllEnabled);
+    // In the order the keyboard visits them: left column, then top right, then the row.
+    for (const ClutterReviewCardSummary* card : {&summary.duplicates, &summary.similarImages,
+                                                 &summary.largeOldFiles, &summary.downloads}) {
+        auto* widget = new ReviewCard(*card, report, scheduler_, gridArea_);
+        const ClutterManagerCategory category = card->category;
+        connect(widget, &ReviewCard::checkClicked, this,
+                [this, category] { viewModel_->openManager(category); });
+        widget->show();
+        cards_.push_back(widget);
+    }
+    placeCards();
+}
+
+void ReviewView::placeCards() {
+    if (cards_.size() != 4)
+        return;
+    // The reader's area is the grid area without its padding of 44 at the sides and 36 below.
+    const double width = gridArea_->width() - 88;
+    const double height = gridArea_->height() - 36;
+    const ReviewGrid grid = reviewGrid(width, height);
+    const double left = 44 + (width - grid.gridWidth) / 2;
+    const auto place = [](QWidget* widget, double x, double y, double w, double h) {
+        widget->setGeometry(QRectF(x, y, w, h).toRect());
+    };
+    const double s = kReviewGridSpacing;
+    place(cards_[0], left, 0, grid.leftWidth, grid.gridHeight);
+    const double right = left + grid.leftWidth + s;
+    place(cards_[1], right, 0, grid.rightWidth, grid.similarHeight);
+    const double half = (grid.rightWidth - s) / 2;
+    place(cards_[2], right, grid.similarHeight + s, half, grid.bottomHeight);
+    place(cards_[3], right + half + s, grid.similarHeight + s, half, grid.bottomHeight);
+}
+
+bool ReviewView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == gridArea_ && event->type() == QEvent::Resize)
+        placeCards();
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace brivane::clutter_ui

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+#include "clutter/ui/clutter_review_view.h"
+#include "clutter_ui_test_support.h"
+#include "platform/image/image_decoder.h"
+
+namespace brivane::clutter_ui {
+namespace {
+
+using testing::clutterApplication;
+using testing::clutterFinding;
+using testing::FakeClutter;
+using testing::savePicture;
+using testing::settleClutter;
+
+class ReviewTest : public ::testing::Test {
+  protected:
+    ReviewTest() {
+        clutterApplication();
+        kit::FrameClock::shared().freeze(1000);
+    }
+    ~ReviewTest() override { kit::FrameClock::shared().unfreeze(); }
+
+    // A real photo, so its badge shows the picture.
+    ClutterFileItem photo(const std::string& relative, QColor colour, ClutterFileKind kind,
+                          std::optional<std::string> group = std::nullopt) {
+        const std::string path = home.dir().write(relative, "");
+        QImage image(640, 480, QImage::Format_RGB32);
+        QPainter painter(&image);
+        painter.fillRect(image.rect(), colour);
+        painter.setBrush(QColor(255, 240, 200));
+        painter.drawEllipse(QPoint(420, 160), 90, 90);
+        painter.fillRect(QRect(0, 330, 640, 150), colour.darker(180));
+        painter.end();
+        EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
+        ClutterFileItem item;
+        item.url = platform::FileURL(path);
+        item.id = item.url;
+        item.kind = kind;
+        item.subCategory = std::move(group);
+        item.size = static_cast<std::int64_t>(std::filesystem::file_size(path));
+        return item;
+    }
+
+    // Shows the report on a screen the size of the window's page, loads the badges and
+    // saves the picture.
+    std::unique_ptr<kit::testing::Stage> show(const ClutterReport& report, const std::string& name,
+                                              bool loadBadges = true) {
+        vm->setReport(report);
+        vm->setState(ClutterState::review());
+        auto stage = std::make_unique<kit::testing::Stage>(QSize(1248, 780), ThemeColor::clutter);
+        review = new ReviewView(vm, *fake.scheduler, stage.get());
+        review->resize(stage->size());
+        stage->show();
+        settleClutter();
+        if (loadBadges) {
+            fake.scheduler->drain();
+            settleClutter();
+        }
+        savePicture(*stage, name);
+        return stage;
+    }
+
+    brivane::testing::ScopedHome home;
+    FakeClutter fake;
+    std::shared_ptr<ClutterViewModel> vm = fake.make();
+    ReviewView* review = nullptr;
+};
+
+TEST_F(ReviewTest, AnEmptyReportShowsEveryCardEmpty) {
+    auto stage = show(ClutterReport::empty(), "clutter_review_empty");
+    EXPECT_FALSE(review->viewAllButton()->isEnabled());
+    ASSERT_EQ(review->cards().size(), 4u);
+    for (ReviewCard* card : review->cards()) {
+        EXPECT_FALSE(card->checkButton()->isEnabled());
+        EXPECT_TRUE(card->badges().empty());
+        EXPECT_EQ(card->findChildren<GlyphBadge*>().size(), 1u);
+        EXPECT_EQ(card->findChild<GlyphBadge*>()->opacity(), 0.75);
+    }
+    // The grid follows the page: the reader is the page less 44 at each side, and the
+    // grid is the reader less 88 again: 0.34 x (1248 - 88 - 88).
+    const ReviewCard* duplicates = review->card(ClutterManagerCategory::duplicates);
+    const ReviewCard* similar = review->card(ClutterManagerCategory::similarImages);
+    EXPECT_EQ(duplicates->width(), 364);
+    EXPECT_EQ(duplicates->y(), similar->y());
+    EXPECT_EQ(similar->x() - duplicates->geometry().right() - 1, 16);
+}
+
+TEST_F(ReviewTest, TheDuplicatesFanForOneToFourFiles) {
+    const std::vector<QColor> colours = {QColor(60, 120, 200), QColor(200, 90, 60),
+                                         QColor(70, 160, 90), QColor(150, 80, 170)};
+    ClutterReport report;
+    for (std::size_t count = 1; count <= 4; ++count) {
+        report.duplicates.push_back(photo("Pictures/copy" + std::to_string(count) + ".png",
+                                          colours[count - 1], ClutterFileKind::duplicate, "g"));
+        auto stage = show(report, "clutter_review_duplicates_" + std::to_string(count));
+        const auto badges = review->card(ClutterManagerCategory::duplicates)->badges();
+        ASSERT_EQ(badges.size(), std::min<std::size_t>(count, 3));
+        for (BadgePicture* badge : badges) {
+            EXPECT_TRUE(badge->hasImage());
+            EXPECT_TRUE(badge->usesPhotoPreview());
+        }
+        EXPECT_TRUE(review->card(ClutterManagerCategory::duplicates)->checkButton()->isEnabled());
+    }
+}
+
+TEST_F(ReviewTest, BadgesLoadingAsPhotosAndAsIcons) {
+    ClutterReport report;
+    report.similarImages = {
+        photo("Pictures/a.png", QColor(40, 90, 160), ClutterFileKind::similarImage, "s"),
+        photo("Pictures/b.PNG", QColor(160, 110, 40), ClutterFileKind::similarImage, "s"),
+        photo("Pictures/c.png", QColor(40, 140, 110), ClutterFileKind::similarImage, "s"),
+        photo("Pictures/d.png", QColor(90, 90, 90), ClutterFileKind::similarImage, "s"),
+        photo("Pictures/e.png", QColor(90, 30, 30), ClutterFileKind::similarImage, "s")};
+    report.downloads = {
+        clutterFinding(home, "Downloads/setup.zip", 52000, ClutterFileKind::download),
+        clutterFinding(home, "Downloads/more.zip", 1000, ClutterFileKind::download)};
+    report.largeOldFiles = {
+        clutterFinding(home, "Movies/old.mov", 800000, ClutterFileKind::largeOld),
+        clutterFinding(home, "Documents/broken.png", 300, ClutterFileKind::largeOld)};
+    report.duplicates = {
+        clutterFinding(home, "Downloads/x.pdf", 4000, ClutterFileKind::duplicate, "g"),
+        clutterFinding(home, "Documents/x.pdf", 4000, ClutterFileKind::duplicate, "g")};
+
+    // Before the loads finish, every badge shows its kind symbol.
+    auto loading = show(report, "clutter_review_badges_loading", false);
+    for (ReviewCard* card : review->cards()) {
+        for (BadgePicture* badge : card->badges())
+            EXPECT_FALSE(badge->hasImage());
+    }
+    // Three of five similar photos, 52 wide and 9 apart; one download only.
+    const auto similar =
+        review->card(ClutterManagerCategory::similarImages)->findChildren<FileIconBadge*>();
+    ASSERT_EQ(similar.size(), 3u);
+    EXPECT_EQ(similar[0]->width(), 52);
+    EXPECT_EQ(similar[1]->x() - similar[0]->geometry().right() - 1, 9);
+    EXPECT_EQ(review->card(ClutterManagerCategory::downloads)->badges().size(), 1u);
+    loading.reset();
+
+    auto loaded = show(report, "clutter_review_badges_loaded");
+    const auto photos = review->card(ClutterManagerCategory::similarImages)->badges();
+    for (BadgePicture* badge : photos) {
+        EXPECT_TRUE(badge->hasImage());
+        EXPECT_TRUE(badge->usesPhotoPreview());  // the capital extension counts too
+    }
+    const auto large = review->card(ClutterManagerCategory::largeOldFiles)->badges();
+    ASSERT_EQ(large.size(), 2u);
+    EXPECT_TRUE(large[0]->hasImage());  // the icon
+    EXPECT_FALSE(large[0]->usesPhotoPreview());
+    // A PNG that does not decode shows its icon in the photo look.
+    EXPECT_TRUE(large[1]->hasImage());
+    EXPECT_TRUE(large[1]->usesPhotoPreview());
+    EXPECT_EQ(review->card(ClutterManagerCategory::duplicates)->badges().size(), 2u);
+}
+
+TEST_F(ReviewTest, ALoadThatFinishesAfterTheBadgeWentIsDropped) {
+    ClutterReport report;
+    report.downloads = {
+        clutterFinding(home, "Downloads/setup.zip", 52000, ClutterFileKind::download)};
+    auto stage = show(report, "clutter_review_one_download", false);
+    BadgePicture* badge = review->card(ClutterManagerCategory::downloads)->badges().front();
+    int changes = 0;
+    QObject::connect(badge, &BadgePicture::changed, [&] { ++changes; });
+    stage->hide();  // the badge leaves the screen with its load under way
+    fake.scheduler->drain();
+    settleClutter();
+    EXPECT_EQ(changes, 0);
+    EXPECT_FALSE(badge->hasImage());
+    stage->show();  // and loads again when it comes back
+    fake.scheduler->drain();
+    settleClutter();
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(ReviewTest, ChecksOpenTheirCategoryAndTheKeyboardReachesEveryEnabledButton) {
+    ClutterReport report;
+    report.downloads = {
+        clutterFinding(home, "Downloads/setup.zip", 52000, ClutterFileKind::download)};
+    report.largeOldFiles = {
+        clutterFinding(home, "Movies/old.mov", 800000, ClutterFileKind::largeOld)};
+    auto stage = show(report, "clutter_review_two_cards");
+    std::vector<QWidget*> reached;
+    review->restartButton()->setFocus();
+    for (int i = 0; i < 6; ++i) {
+        reached.push_back(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    const std::vector<QWidget*> expected = {
+        review->restartButton(),
+        review->viewAllButton(),
+        review->card(ClutterManagerCategory::largeOldFiles)->checkButton(),
+        review->card(ClutterManagerCategory::downloads)->checkButton(),
+        review->restartButton(),
+        review->viewAllButton()};
+    EXPECT_EQ(reached, expected);
+
+    // Space on a focused Check opens the manager on its category.
+    review->card(ClutterManagerCategory::downloads)->checkButton()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(vm->managerCategory(), ClutterManagerCategory::downloads);
+    vm->closeManager();
+    QTest::mouseClick(review->viewAllButton(), Qt::LeftButton);
+    EXPECT_EQ(vm->managerCategory(), ClutterManagerCategory::largeOldFiles);
+    vm->closeManager();
+    QTest::mouseClick(review->restartButton(), Qt::LeftButton);
+    EXPECT_TRUE(vm->isRestartConfirmationPresented());
+}
+
+}  // namespace
+}  // namespace brivane::clutter_ui
