@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 
@@ -9,6 +11,7 @@
 #include "app/shell/shell_test_doubles.h"
 #include "app/shell/ui/hero_action_button.h"
 #include "app/shell/ui/sidebar_view.h"
+#include "clutter/ui/clutter_review_view.h"
 #include "clutter/ui/clutter_scope_picker.h"
 #include "clutter/ui/clutter_screens.h"
 #include "clutter/ui/clutter_view.h"
@@ -133,6 +136,98 @@ TEST_F(ClutterWindowTest, FromTheLandingThroughAScanToTheReviewAndBack) {
     EXPECT_EQ(page->shownChild(), PageChild::review);
     EXPECT_FALSE(window->heroButton()->isVisible());
     savePicture(*window->centralWidget(), "clutter_window_review");
+
+    // Restart asks first; Escape is Cancel and keeps everything.
+    auto* review = page->currentScreen();
+    auto* restart = review->findChild<QAbstractButton*>(QStringLiteral("clutterRestart"));
+    ASSERT_NE(restart, nullptr);
+    QTest::mouseClick(restart, Qt::LeftButton);
+    settleClutter();
+    QMessageBox* alert = page->restartAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), QStringLiteral("Reset the current scan results and restart?"));
+    {
+        QImage shot = window->centralWidget()->grab().toImage();
+        QPainter painter(&shot);
+        const QImage box = alert->grab().toImage();
+        painter.fillRect(shot.rect(), QColor(0, 0, 0, 90));
+        painter.drawImage(
+            QPoint((shot.width() - box.width()) / 2, (shot.height() - box.height()) / 3), box);
+        painter.end();
+        kit::testing::saveArtifact(shot, "clutter_restart_alert");
+    }
+    QTest::keyClick(alert, Qt::Key_Escape);
+    settleClutter();
+    EXPECT_EQ(page->restartAlert(), nullptr);
+    EXPECT_FALSE(viewModel->isRestartConfirmationPresented());
+    EXPECT_EQ(page->shownChild(), PageChild::review);
+    EXPECT_EQ(viewModel->report().duplicates.size(), 4u);
+    EXPECT_EQ(window->router().currentState(), AppState::clutter);
+
+    // Cancel by its button keeps them too.
+    QTest::mouseClick(restart, Qt::LeftButton);
+    settleClutter();
+    ASSERT_NE(page->restartAlert(), nullptr);
+    for (QAbstractButton* button : page->restartAlert()->buttons()) {
+        if (button->text() == QStringLiteral("Cancel"))
+            button->click();
+    }
+    settleClutter();
+    EXPECT_EQ(page->shownChild(), PageChild::review);
+    EXPECT_EQ(viewModel->report().duplicates.size(), 4u);
+
+    // Return is Restart: back to the landing, the results gone, the scope kept.
+    QTest::mouseClick(restart, Qt::LeftButton);
+    settleClutter();
+    ASSERT_NE(page->restartAlert(), nullptr);
+    QTest::keyClick(page->restartAlert(), Qt::Key_Return);
+    settleClutter();
+    EXPECT_EQ(window->router().currentState(), AppState::dashboard);
+    EXPECT_EQ(viewModel->screen(), ClutterScreen::idle);
+    EXPECT_TRUE(viewModel->report().allItems().empty());
+    EXPECT_EQ(viewModel->selectedScope(), ClutterScanScope::downloads());
+    EXPECT_EQ(page->shownChild(), PageChild::none);
+    EXPECT_EQ(window->pages()->currentPage(), window->pageWidget(shell::ShellPage::dashboard));
+    auto* landingPicker = window->findChild<ScopePicker*>(QStringLiteral("clutterScopePicker"));
+    ASSERT_NE(landingPicker, nullptr);
+    EXPECT_TRUE(landingPicker->isVisible());
+    savePicture(*window->centralWidget(), "clutter_landing_after_restart");
+
+    // The keyboard reaches the scope picker on the landing.
+    QApplication::setActiveWindow(window.get());
+    window->sidebar()->setFocus(Qt::TabFocusReason);
+    bool reached = false;
+    for (int i = 0; i < 20 && !reached; ++i) {
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused != nullptr ? focused : window->centralWidget(), Qt::Key_Tab);
+        reached = QApplication::focusWidget() == landingPicker;
+    }
+    EXPECT_TRUE(reached);
+}
+
+TEST_F(ClutterWindowTest, TheManagerPlaceholderLeadsBackToTheReview) {
+    auto window = open();
+    QTest::mouseClick(window->sidebar()->button(AppSidebarItem::clutter), Qt::LeftButton);
+    settleClutter();
+    clickHero(*window);
+    fake.finishScan();
+    settleClutter();
+    auto* page = qobject_cast<ClutterView*>(window->pageWidget(shell::ShellPage::clutter));
+    ASSERT_NE(page, nullptr);
+    auto* review = qobject_cast<ReviewView*>(page->currentScreen());
+    ASSERT_NE(review, nullptr);
+    QTest::mouseClick(review->card(ClutterManagerCategory::duplicates)->checkButton(),
+                      Qt::LeftButton);
+    settleClutter();
+    EXPECT_EQ(viewModel->managerCategory(), ClutterManagerCategory::duplicates);
+    EXPECT_EQ(page->shownChild(), PageChild::manager);
+    EXPECT_FALSE(window->heroButton()->isVisible());
+    auto* back =
+        page->currentScreen()->findChild<QAbstractButton*>(QStringLiteral("clutterManagerBack"));
+    ASSERT_NE(back, nullptr);
+    QTest::mouseClick(back, Qt::LeftButton);
+    settleClutter();
+    EXPECT_EQ(page->shownChild(), PageChild::review);
 }
 
 }  // namespace
