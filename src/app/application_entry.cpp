@@ -78,6 +78,20 @@ void plugInResidualRadar(MainWindowServices& services,
     };
 }
 
+void plugInClutter(MainWindowServices& services,
+                   std::function<ClutterViewModel::Dependencies()> makeDependencies) {
+    services.modules.clutter = [makeDependencies = std::move(makeDependencies)] {
+        return std::make_shared<clutter_ui::ClutterFeatureModule>(ClutterViewModel::make(
+            makeDependencies ? makeDependencies() : ClutterViewModel::Dependencies{}));
+    };
+    services.pages.clutter = [](MainWindow& window) {
+        return clutter_ui::makeClutterPage(clutter_ui::clutterPageHost(window));
+    };
+    services.pages.clutterScopePicker = [](MainWindow& window) {
+        return clutter_ui::makeClutterScopePicker(clutter_ui::clutterPageHost(window));
+    };
+}
+
 int runApplication(int argc, char** argv) {
     platform::setProcessArguments(argc, argv);
     const auto arguments = platform::processArguments();
@@ -120,19 +134,13 @@ int runApplication(int argc, char** argv) {
     windowServices.refreshPerformanceHelper = refreshPerformanceHelper;
     plugInJunkCleanup(windowServices, [] { return JunkCleanupServices::live(); });
     plugInResidualRadar(windowServices, {});
+    plugInClutter(windowServices, {});
     Updater* updater = &updaterController.updater();
     windowServices.pages.preferences = [updater](MainWindow& window) {
         settings::PreferencesPageServices preferences;
         preferences.updater = updater;
         preferences.sheetHost = window.overlays();
         return settings::makePreferencesPage(std::move(preferences));
-    };
-    windowServices.modules.clutter = clutter_ui::makeClutterModule;
-    windowServices.pages.clutter = [](MainWindow& window) {
-        return clutter_ui::makeClutterPage(clutter_ui::clutterPageHost(window));
-    };
-    windowServices.pages.clutterScopePicker = [](MainWindow& window) {
-        return clutter_ui::makeClutterScopePicker(clutter_ui::clutterPageHost(window));
     };
     // One prompt for every feature that asks the shared gate before a clean.
     windowServices.windowCreated = [](MainWindow& window) {

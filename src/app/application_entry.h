@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "clutter/viewmodel/clutter_view_model.h"
 #include "radar/residual_radar_view_model.h"
 
 namespace brivane {
@@ -17,6 +18,11 @@ struct MainWindowServices;
 // `makeDependencies()` (the product's own stages when it returns defaults).
 void plugInResidualRadar(MainWindowServices& services,
                          std::function<ResidualRadarViewModel::Dependencies()> makeDependencies);
+
+// Gives the window the clutter module, page and landing scope picker, over a view model
+// made with `makeDependencies()` (the product's engine, Trash and scheduler on defaults).
+void plugInClutter(MainWindowServices& services,
+                   std::function<ClutterViewModel::Dependencies()> makeDependencies);
 
 int runApplication(int argc, char** argv);
 

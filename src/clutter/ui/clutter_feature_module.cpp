@@ -47,10 +47,6 @@ void ClutterFeatureModule::resetToIdle() {
     viewModel_->resetScan();
 }
 
-std::shared_ptr<shell::FeatureModule> makeClutterModule() {
-    return std::make_shared<ClutterFeatureModule>(ClutterViewModel::make());
-}
-
 std::shared_ptr<ClutterViewModel> clutterViewModelOf(shell::FeatureModule& module) {
     auto* clutter = dynamic_cast<ClutterFeatureModule*>(&module);
     return clutter != nullptr ? clutter->viewModel() : nullptr;

@@ -31,8 +31,6 @@ class ClutterFeatureModule final : public shell::FeatureModule {
     platform::ScopedConnection connection_;
 };
 
-// A module over a new view model with the product's engine and scheduler.
-std::shared_ptr<shell::FeatureModule> makeClutterModule();
 // The view model behind the window's clutter module; null for a stand-in.
 std::shared_ptr<ClutterViewModel> clutterViewModelOf(shell::FeatureModule& module);
 

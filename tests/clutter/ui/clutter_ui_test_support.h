@@ -57,7 +57,9 @@ struct FakeClutter {
     std::vector<std::string> trashed;
     std::string lastScopeRoot;
 
-    std::shared_ptr<ClutterViewModel> make() {
+    std::shared_ptr<ClutterViewModel> make() { return ClutterViewModel::make(dependencies()); }
+
+    ClutterViewModel::Dependencies dependencies() {
         ClutterViewModel::Dependencies deps;
         deps.scheduler = scheduler;
         deps.runScan = [this](ClutterScanProfile, const ClutterScanScope& scope,
@@ -71,7 +73,7 @@ struct FakeClutter {
             trashed.push_back(path);
             return platform::TrashResult{};
         };
-        return ClutterViewModel::make(std::move(deps));
+        return deps;
     }
 
     // Runs the scan to its end.

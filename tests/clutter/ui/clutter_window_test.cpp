@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "app/application_entry.h"
 #include "app/kit/page_stack.h"
 #include "app/main_window.h"
 #include "app/shell/shell_test_doubles.h"
@@ -60,18 +61,10 @@ class ClutterWindowTest : public ::testing::Test {
         app::MainWindowServices services;
         services.arguments = {"brivane"};
         services.permissions = permissions.get();
-        services.modules.clutter = [this] {
-            auto module = std::make_shared<ClutterFeatureModule>(fake.make());
-            viewModel = module->viewModel();
-            return module;
-        };
-        services.pages.clutter = [](app::MainWindow& window) {
-            return makeClutterPage(clutterPageHost(window));
-        };
-        services.pages.clutterScopePicker = [](app::MainWindow& window) {
-            return makeClutterScopePicker(clutterPageHost(window));
-        };
+        // As the application plugs it in, over the fake engine and Trash.
+        app::plugInClutter(services, [this] { return fake.dependencies(); });
         auto window = std::make_unique<app::MainWindow>(std::move(services));
+        viewModel = clutterViewModelOf(*window->shellView().modules().clutter);
         window->show();
         settleClutter();
         return window;
