@@ -27,8 +27,6 @@ void DialogFolderPicker::chooseFolder(QWidget* parent, Chosen chosen) {
     dialog->setDirectory(kit::qtText(clutterHomePath()));
     dialog->setLabelText(QFileDialog::Accept,
                          kit::qtText(L("clutter.scope.panel.prompt", "Choose")));
-    dialog->setToolTip(kit::qtText(L("clutter.scope.panel.message",
-                                     "Clutter will scan every file under the selected folder.")));
     auto answered = std::make_shared<bool>(false);
     QObject::connect(
         dialog, &QFileDialog::fileSelected, dialog, [chosen, answered](const QString& path) {

@@ -198,6 +198,15 @@ TEST_F(ReviewTest, ChecksOpenTheirCategoryAndTheKeyboardReachesEveryEnabledButto
         review->viewAllButton()};
     EXPECT_EQ(reached, expected);
 
+    // A pressed Check is drawn at 0.7 and at 1 again once released; disabled, the same.
+    SecondaryButton* check = review->card(ClutterManagerCategory::downloads)->checkButton();
+    QTest::mousePress(check, Qt::LeftButton);
+    EXPECT_EQ(check->drawnOpacity(), 0.7);
+    QTest::mouseRelease(check, Qt::LeftButton);
+    EXPECT_EQ(check->drawnOpacity(), 1.0);
+    vm->closeManager();
+    EXPECT_EQ(review->card(ClutterManagerCategory::duplicates)->checkButton()->drawnOpacity(), 1.0);
+
     // Space on a focused Check opens the manager on its category.
     review->card(ClutterManagerCategory::downloads)->checkButton()->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);

@@ -108,6 +108,12 @@ TEST_F(ClutterWindowTest, FromTheLandingThroughAScanToTheReviewAndBack) {
         painter.end();
         kit::testing::saveArtifact(shot, "clutter_landing_menu_open");
     }
+    // A folder of the user's own: its name and the folder symbol on the landing.
+    viewModel->setSelectedScope(
+        ClutterScanScope{platform::FileURL(home.dir().mkdir("Work/Projects")), true});
+    settleClutter();
+    savePicture(*window->centralWidget(), "clutter_landing_custom_folder");
+    picker->openMenu();
     picker->scopeMenu()->actions()[1]->trigger();
     settleClutter();
     ASSERT_NE(viewModel, nullptr);
@@ -143,7 +149,6 @@ TEST_F(ClutterWindowTest, FromTheLandingThroughAScanToTheReviewAndBack) {
         QImage shot = window->centralWidget()->grab().toImage();
         QPainter painter(&shot);
         const QImage box = alert->grab().toImage();
-        painter.fillRect(shot.rect(), QColor(0, 0, 0, 90));
         painter.drawImage(
             QPoint((shot.width() - box.width()) / 2, (shot.height() - box.height()) / 3), box);
         painter.end();
