@@ -26,6 +26,16 @@ struct SummaryLines {
 SummaryLines smartCareSummaryLines(const std::string& moduleID, std::int64_t count,
                                    std::int64_t size);
 
+// How the module's last clean ended, for the card: it threw, or left items it could not
+// process.
+struct SmartCareCleanOutcome {
+    bool threw = false;
+    std::int64_t processedCount = 0;
+    std::int64_t failedCount = 0;
+    bool failed() const { return threw || failedCount > 0; }
+    bool operator==(const SmartCareCleanOutcome&) const = default;
+};
+
 class AnyScannerModule : public std::enable_shared_from_this<AnyScannerModule> {
   public:
     // Builds the wrapper and starts following the module.
@@ -60,6 +70,11 @@ class AnyScannerModule : public std::enable_shared_from_this<AnyScannerModule> {
     }
     void setShowsNotRunAfterCancellation(bool value) {
         publish(showsNotRunAfterCancellation_, value);
+    }
+    // Absent until a clean of this run ended; a reset and a new scan clear it.
+    const std::optional<SmartCareCleanOutcome>& lastClean() const { return lastClean_; }
+    void setLastClean(std::optional<SmartCareCleanOutcome> outcome) {
+        publish(lastClean_, std::move(outcome));
     }
 
     Async<void> startScan();
@@ -101,6 +116,7 @@ class AnyScannerModule : public std::enable_shared_from_this<AnyScannerModule> {
     CleaningProgress cleaningProgress_;
     std::vector<CleaningLogEntry> cleaningLog_;
     bool showsNotRunAfterCancellation_ = false;
+    std::optional<SmartCareCleanOutcome> lastClean_;
     std::shared_ptr<BaseScanModule> module_;
     platform::ScopedConnection subscription_;
 };

@@ -87,6 +87,7 @@ void SmartCareScanner::resetModules() {
         module->setStatus(ModuleStatus::pending());
         module->setSelectedForClean(true);
         module->clearScanResult();
+        module->setLastClean(std::nullopt);
         // Also stops the engine of a scan still in flight.
         module->invalidateInFlightScan();
     }
@@ -421,6 +422,8 @@ Async<void> SmartCareScanner::cleanLoop(std::uint64_t generation, RunningAppStan
             if (generation != lifecycleGeneration_)
                 co_return;
             module->syncFinalState();
+            module->setLastClean(
+                SmartCareCleanOutcome{false, result->processedCount, result->failedCount});
             if (result->terminationReason == JunkRemovalTerminationReason::cancelled)
                 break;
         } else if (isCancellation(failure)) {
@@ -430,6 +433,7 @@ Async<void> SmartCareScanner::cleanLoop(std::uint64_t generation, RunningAppStan
             module->module()->setStatus(ModuleStatus::error(describeError(failure)));
             module->setStatus(ModuleStatus::error(describeError(failure)));
             module->syncFinalState();
+            module->setLastClean(SmartCareCleanOutcome{true, 0, 0});
         }
     }
     if (!isCurrentTaskCancelled() && generation == lifecycleGeneration_) {

@@ -515,6 +515,15 @@ TEST_F(ScannerTest, AFailingActionShowsItsErrorAndTheCleanGoesOn) {
         scheduler_.advanceUntil([&] { return scanner_->state() == SmartCareState::done(); }, 1h));
     EXPECT_EQ(module("performance")->status().kind, ModuleStatus::Case::error);
     EXPECT_FALSE(fs::exists(dup_));
+    // The card keeps the outcome of each clean until the next run or a reset.
+    ASSERT_TRUE(module("performance")->lastClean());
+    EXPECT_TRUE(module("performance")->lastClean()->threw);
+    ASSERT_TRUE(module("clutter")->lastClean());
+    EXPECT_FALSE(module("clutter")->lastClean()->failed());
+    EXPECT_EQ(module("clutter")->lastClean()->processedCount, 1);
+    scanner_->reset();
+    EXPECT_FALSE(module("performance")->lastClean());
+    EXPECT_FALSE(module("clutter")->lastClean());
 }
 
 TEST_F(ScannerTest, RunningOwnersGoThroughTheGate) {
