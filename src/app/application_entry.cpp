@@ -14,6 +14,7 @@
 #include "app/preferences/automatic_update_checks.h"
 #include "app/running_app_gate_prompt.h"
 #include "app/settings/preferences_view.h"
+#include "app/smart_care_pages.h"
 #include "clutter/ui/clutter_screens.h"
 #include "junk/ui/junk_cleanup_view.h"
 #include "junk/ui/junk_feature_module.h"
@@ -26,6 +27,7 @@
 #include "radar/ui/residual_radar_view.h"
 #include "scan/execution_mode.h"
 #include "smartcare/running_app_gate.h"
+#include "smartcare/smart_care_scanner.h"
 
 namespace brivane::app {
 
@@ -135,6 +137,7 @@ int runApplication(int argc, char** argv) {
     plugInJunkCleanup(windowServices, [] { return JunkCleanupServices::live(); });
     plugInResidualRadar(windowServices, {});
     plugInClutter(windowServices, {});
+    plugInSmartCare(windowServices, [] { return SmartCareScanner::makeDefault(); });
     Updater* updater = &updaterController.updater();
     windowServices.pages.preferences = [updater](MainWindow& window) {
         settings::PreferencesPageServices preferences;

@@ -1,0 +1,43 @@
+#include "app/smart_care_pages.h"
+
+#include "app/main_window.h"
+#include "app/shell/animation_transaction.h"
+#include "smartcare/smart_care_scanner.h"
+#include "smartcare/ui/smart_care_session_adapter.h"
+#include "smartcare/ui/smart_care_view.h"
+
+namespace brivane::app {
+
+namespace {
+
+std::shared_ptr<SmartCareScanner> scannerOf(MainWindow& window) {
+    const auto session = std::dynamic_pointer_cast<smartcare::ui::SmartCareSessionAdapter>(
+        window.shellView().modules().scanner);
+    return session ? session->scanner() : nullptr;
+}
+
+}  // namespace
+
+void plugInSmartCare(MainWindowServices& services,
+                     std::function<std::shared_ptr<SmartCareScanner>()> makeScanner) {
+    services.modules.scanner = [makeScanner = std::move(makeScanner)] {
+        return std::make_shared<smartcare::ui::SmartCareSessionAdapter>(makeScanner());
+    };
+    services.pages.smartCare = [](MainWindow& window) -> QWidget* {
+        const auto scanner = scannerOf(window);
+        if (!scanner) {
+            return nullptr;
+        }
+        smartcare::ui::SmartCareView::Actions actions;
+        actions.openModuleDetails = [&window](const AnyScannerModulePtr& module) {
+            window.shellView().openModuleDetails(module);
+        };
+        actions.returnToDashboard = [&window] {
+            shell::withAnimation(shell::animations::backSpring(),
+                                 [&] { window.router().setCurrentState(AppState::dashboard); });
+        };
+        return new smartcare::ui::SmartCareView(scanner, std::move(actions));
+    };
+}
+
+}  // namespace brivane::app

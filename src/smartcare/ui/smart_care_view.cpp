@@ -1,0 +1,404 @@
+#include "smartcare/ui/smart_care_view.h"
+
+#include <QMessageBox>
+#include <QPainter>
+
+#include "app/core/theme_color.h"
+#include "app/kit/alert.h"
+#include "app/kit/animated_value.h"
+#include "app/kit/kit_color.h"
+#include "app/kit/kit_font.h"
+#include "app/kit/painting.h"
+#include "app/kit/shadow_caster.h"
+#include "app/kit/symbols.h"
+#include "platform/text/localization.h"
+#include "smartcare/ui/smart_care_card_parts.h"
+#include "smartcare/ui/smart_care_task_card.h"
+
+namespace brivane::smartcare::ui {
+
+namespace {
+
+using kit::qtText;
+using kit::white;
+
+constexpr double kBottomPadding = 168;
+constexpr double kErrorRadius = 18;
+constexpr double kErrorMaxWidth = 420;
+constexpr double kErrorPadding = 28;
+
+QRectF lerp(const QRectF& a, const QRectF& b, double f) {
+    return {a.x() + (b.x() - a.x()) * f, a.y() + (b.y() - a.y()) * f,
+            a.width() + (b.width() - a.width()) * f, a.height() + (b.height() - a.height()) * f};
+}
+
+// The scan error: a warning, "Scan Error" and the message as it came, on the material.
+class SmartCareErrorCard : public QWidget {
+  public:
+    explicit SmartCareErrorCard(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TranslucentBackground);
+        setObjectName(QStringLiteral("smartCareErrorCard"));
+        new kit::ShadowCaster(
+            this, [](const QRectF& r) { return kit::continuousRoundedRect(r, kErrorRadius); },
+            QColor(0, 0, 0, 89), 36, QPointF(0, 18));
+    }
+
+    void setMessage(const std::string& message) {
+        message_ = qtText(message);
+        resize(sizeHint());
+        update();
+    }
+
+    QSize sizeHint() const override {
+        const double inner = kErrorMaxWidth - 2 * kErrorPadding;
+        const double width =
+            std::min(inner, std::max(messageRect(inner).width(),
+                                     QFontMetricsF(titleFont()).horizontalAdvance(title())));
+        return QSizeF(std::max(width, 48.0) + 2 * kErrorPadding,
+                      contentHeight(inner) + 2 * kErrorPadding)
+            .toSize();
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF face = QRectF(rect());
+        const QPainterPath shape = kit::continuousRoundedRect(face, kErrorRadius);
+        kit::paintMaterial(painter, shape, Material::ultraThin);
+        const double inner = width() - 2 * kErrorPadding;
+        double y = kErrorPadding;
+        kit::paintSymbol(painter, "exclamationmark.triangle.fill",
+                         QRectF(kErrorPadding, y, inner, 48), 48, QColor(255, 149, 0));
+        y += 48 + 16;
+        painter.setFont(titleFont());
+        painter.setPen(kit::toQColor(primaryTextColor()));
+        const double titleHeight = QFontMetricsF(titleFont()).height();
+        painter.drawText(QRectF(kErrorPadding, y, inner, titleHeight), Qt::AlignCenter, title());
+        y += titleHeight + 16;
+        painter.setFont(messageFont());
+        painter.setPen(kit::toQColor(secondaryTextColor()));
+        painter.drawText(QRectF(kErrorPadding, y, inner, height() - y),
+                         Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, message_);
+    }
+
+  private:
+    static QFont titleFont() { return kit::systemFont(20, FontWeight::semibold); }
+    static QFont messageFont() { return kit::systemFont(14); }
+    static QString title() {
+        return qtText(platform::L("smart_care.view.error.title", "Scan Error"));
+    }
+    QRectF messageRect(double width) const {
+        if (message_.isEmpty()) {
+            return {};
+        }
+        return QFontMetricsF(messageFont())
+            .boundingRect(QRectF(0, 0, width, 10000), Qt::AlignHCenter | Qt::TextWordWrap,
+                          message_);
+    }
+    double contentHeight(double width) const {
+        const double message = messageRect(width).height();
+        return 48 + 16 + QFontMetricsF(titleFont()).height() + (message > 0 ? 16 + message : 0);
+    }
+
+    QString message_;
+};
+
+}  // namespace
+
+SmartCareCardGrid::SmartCareCardGrid(
+    std::shared_ptr<SmartCareScanner> scanner,
+    std::function<void(const AnyScannerModulePtr&)> onOpenModuleDetails, QWidget* parent)
+    : QWidget(parent), scanner_(std::move(scanner)), progress_(new kit::AnimatedValue(this, 1)) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setObjectName(QStringLiteral("smartCareCardGrid"));
+    const auto& modules = scanner_->modules();
+    for (std::size_t p = 0; p < 4 && p < modules.size(); ++p) {
+        const AnyScannerModulePtr module = modules[p];
+        cards_[p] = new SmartCareTaskCard(
+            module, [onOpenModuleDetails, module] { onOpenModuleDetails(module); }, this);
+    }
+    dim_ = new QWidget(this);
+    dim_->setObjectName(QStringLiteral("smartCareGridDim"));
+    dim_->setAttribute(Qt::WA_NoSystemBackground);
+    dim_->setAutoFillBackground(true);
+    QPalette palette = dim_->palette();
+    palette.setColor(QPalette::Window, QColor(0, 0, 0, 31));
+    dim_->setPalette(palette);
+    dim_->hide();
+    connect(progress_, &kit::AnimatedValue::changed, this, [this] { place(); });
+}
+
+SmartCareTaskCard* SmartCareCardGrid::card(int position) const {
+    return position >= 0 && position < 4 ? cards_[position] : nullptr;
+}
+
+void SmartCareCardGrid::sync(double contentWidth) {
+    const SmartCareState& state = scanner_->state();
+    const CardGridGeometry g = cardGridGeometry(contentWidth, state);
+    std::array<QRectF, 4> target;
+    for (int p = 0; p < 4; ++p) {
+        const double w = g.widths[p];
+        const double h = g.rowHeight(p);
+        target[p] =
+            QRectF(kSmartCareGridPadding + g.centres[p].x - w / 2, g.centres[p].y - h / 2, w, h);
+    }
+    resize(static_cast<int>(std::ceil(contentWidth)), static_cast<int>(std::ceil(g.gridHeight())));
+    const std::string key = cardLayoutKey(state);
+    if (key != layoutKey_ && !layoutKey_.empty() && isVisible()) {
+        for (int p = 0; p < 4; ++p) {
+            from_[p] = lerp(from_[p], to_[p], progress_->value());
+        }
+        to_ = target;
+        progress_->setValue(0);
+        progress_->animateTo(1, Animation::springWith(0.72, 0.82));
+    } else if (progress_->isAnimating()) {
+        to_ = target;
+    } else {
+        from_ = to_ = target;
+    }
+    layoutKey_ = key;
+    const auto active = activeModuleID(state);
+    for (int p = 0; p < 4; ++p) {
+        SmartCareTaskCard* card = cards_[p];
+        if (card == nullptr) {
+            continue;
+        }
+        const AnyScannerModule& module = *card->module();
+        card->update(cardRole(p, module.id(), state), cardPhase(module, state),
+                     cardDisplayPath(module, scanner_->currentDisplayPath()));
+        if (active && module.id() == *active) {
+            card->raise();
+        }
+    }
+    const bool permission = state.is(SmartCareState::Case::permissionRequired);
+    setEnabled(!permission);
+    dim_->setVisible(permission);
+    dim_->raise();
+    place();
+}
+
+void SmartCareCardGrid::place() {
+    const double f = progress_->value();
+    for (int p = 0; p < 4; ++p) {
+        if (cards_[p] != nullptr) {
+            cards_[p]->setGeometry(lerp(from_[p], to_[p], f).toRect());
+        }
+    }
+    dim_->setGeometry(rect());
+    update();
+}
+
+void SmartCareCardGrid::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (SmartCareTaskCard* card : cards_) {
+        if (card == nullptr || card->width() <= 0) {
+            continue;
+        }
+        const bool running = isRunningPhase(card->phase());
+        const QColor color =
+            running ? themeQColor(card->module()->themeColor(), 0.22) : QColor(0, 0, 0, 56);
+        painter.save();
+        painter.setOpacity(card->surfaceOpacity());
+        kit::paintShadow(painter, kit::continuousRoundedRect(QRectF(card->geometry()), 10), color,
+                         running ? 16 : 10, QPointF(0, running ? 8 : 5));
+        painter.restore();
+    }
+}
+
+SmartCareView::SmartCareView(std::shared_ptr<SmartCareScanner> scanner, Actions actions,
+                             QWidget* parent)
+    : QWidget(parent),
+      scanner_(std::move(scanner)),
+      actions_(std::move(actions)),
+      titleOpacity_(new kit::AnimatedValue(this, 0)) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setObjectName(QStringLiteral("smartCareView"));
+    const QColor secondary = kit::toQColor(secondaryTextColor());
+    SmartCareCapsuleButton::Style bare;
+    bare.textColor = secondary;
+    bare.fill = QColor(0, 0, 0, 0);
+    bare.stroke = QColor(0, 0, 0, 0);
+    bare.verticalPadding = 6;
+    restart_ = new SmartCareCapsuleButton(
+        "arrow.counterclockwise", qtText(platform::L("common.restart", "Restart")), bare, this);
+    restart_->setObjectName(QStringLiteral("smartCareRestart"));
+    SmartCareCapsuleButton::Style capsule = bare;
+    capsule.fill = white(0.08);
+    capsule.stroke = white(0.14);
+    capsule.horizontalPadding = 12;
+    viewLog_ = new SmartCareCapsuleButton("doc.text.magnifyingglass",
+                                          qtText(platform::L("common.view_log", "View Log")),
+                                          capsule, this);
+    viewLog_->setObjectName(QStringLiteral("smartCareViewLog"));
+    grid_ = new SmartCareCardGrid(scanner_, actions_.openModuleDetails, this);
+    errorCard_ = new SmartCareErrorCard(this);
+    errorCard_->hide();
+    connect(restart_, &QAbstractButton::clicked, this, [this] { scanner_->requestReset(); });
+    connect(viewLog_, &QAbstractButton::clicked, this,
+            [this] { scanner_->setShowCleaningLog(true); });
+    connect(titleOpacity_, &kit::AnimatedValue::changed, this, [this] { update(); });
+    connections_.emplace_back(scanner_->objectDidChange().connect([this] { sync(); }));
+    for (const auto& module : scanner_->modules()) {
+        connections_.emplace_back(module->objectDidChange().connect([this] { sync(); }));
+    }
+    setTabOrder(restart_, viewLog_);
+    sync();
+}
+
+SmartCareView::~SmartCareView() {
+    connections_.clear();
+    for (QMessageBox* alert : {stopAlert(), resetAlert()}) {
+        if (alert != nullptr) {
+            alert->deleteLater();
+        }
+    }
+}
+
+QMessageBox* SmartCareView::stopAlert() const {
+    return stopAlert_.data();
+}
+
+QMessageBox* SmartCareView::resetAlert() const {
+    return resetAlert_.data();
+}
+
+double SmartCareView::titleOpacity() const {
+    return titleOpacity_->value();
+}
+
+void SmartCareView::sync() {
+    const SmartCareState& state = scanner_->state();
+    const bool result = isResultState(state);
+    const std::string title = stageTitle(state);
+    const auto fade =
+        isVisible() ? std::optional<Animation>(Animation::easeOut(0.35)) : std::nullopt;
+    if (title != title_) {
+        if (!title.empty()) {
+            title_ = title;
+            titleLarge_ = result;
+        }
+        titleOpacity_->animateTo(title.empty() ? 0 : 1, fade);
+    }
+    if (title.empty() && !titleOpacity_->isAnimating()) {
+        title_.clear();
+    }
+    if (!title.empty()) {
+        titleLarge_ = result;
+    }
+    restart_->setVisible(result);
+    viewLog_->setVisible(showsViewLog(state, scanner_->modules()));
+    const bool error = state.is(SmartCareState::Case::error);
+    if (error) {
+        static_cast<SmartCareErrorCard*>(errorCard_)->setMessage(state.text);
+    }
+    errorCard_->setVisible(error);
+    layOut();
+    syncAlerts();
+    update();
+}
+
+double SmartCareView::titleHeight() const {
+    const bool large = isResultState(scanner_->state());
+    const QFont font =
+        large ? kit::systemFont(25, FontWeight::medium) : kit::systemFont(12, FontWeight::semibold);
+    return QFontMetricsF(font).height() + (large ? 6 + 20 : 8);
+}
+
+void SmartCareView::layOut() {
+    const double contentWidth = smartCareContentWidth(width());
+    grid_->sync(contentWidth);
+    const bool result = isResultState(scanner_->state());
+    const double rowHeight = result ? restart_->sizeHint().height() : 0;
+    const double columnHeight = rowHeight + titleHeight() + grid_->height();
+    const double area = std::max(0.0, height() - kBottomPadding);
+    columnTop_ = std::max(0.0, (area - columnHeight) / 2);
+    const double left = (width() - contentWidth) / 2;
+    restart_->resize(restart_->sizeHint());
+    viewLog_->resize(viewLog_->sizeHint());
+    restart_->move(static_cast<int>(left + 28), static_cast<int>(columnTop_));
+    viewLog_->move(static_cast<int>(left + contentWidth - 28 - viewLog_->width()),
+                   static_cast<int>(columnTop_ + (rowHeight - viewLog_->height()) / 2));
+    grid_->move(static_cast<int>(left), static_cast<int>(columnTop_ + rowHeight + titleHeight()));
+    errorCard_->move((width() - errorCard_->width()) / 2,
+                     static_cast<int>((area - errorCard_->height()) / 2));
+    errorCard_->raise();
+}
+
+void SmartCareView::resizeEvent(QResizeEvent*) {
+    layOut();
+}
+
+void SmartCareView::paintEvent(QPaintEvent*) {
+    if (title_.empty() || titleOpacity_->value() <= 0) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const bool large = titleLarge_;
+    const QFont font =
+        large ? kit::systemFont(25, FontWeight::medium) : kit::systemFont(12, FontWeight::semibold);
+    const bool result = isResultState(scanner_->state());
+    const double rowHeight = result ? restart_->sizeHint().height() : 0;
+    const double top = columnTop_ + rowHeight + (large ? 6 : 0);
+    painter.setOpacity(titleOpacity_->value());
+    painter.setFont(font);
+    painter.setPen(kit::toQColor(large ? secondaryTextColor() : tertiaryTextColor()));
+    painter.drawText(QRectF(0, top, width(), QFontMetricsF(font).height()), Qt::AlignCenter,
+                     qtText(title_));
+}
+
+void SmartCareView::syncAlerts() {
+    const auto open = [this](QPointer<QMessageBox>& slot, bool pending, kit::AlertSpec spec,
+                             std::function<void(int)> chosen) {
+        if (pending && slot == nullptr) {
+            slot = kit::openAlert(this, spec, std::move(chosen));
+        } else if (!pending && slot != nullptr) {
+            QMessageBox* alert = slot;
+            slot = nullptr;
+            alert->close();
+            alert->deleteLater();
+        }
+    };
+    using Role = kit::AlertButton::Role;
+    open(stopAlert_, scanner_->pendingStopConfirmation(),
+         {platform::L("smart_care.view.stop_confirmation.title", "Stop before the scan finishes?"),
+          platform::L(
+              "smart_care.view.stop_confirmation.message",
+              "Stopping the scan can leave cleanup results incomplete and leave items behind."),
+          {{platform::L("smart_care.view.stop_confirmation.continue", "Continue Scan"),
+            Role::cancel},
+           {platform::L("common.stop", "Stop"), Role::destructive}}},
+         [this](int chosen) {
+             stopAlert_ = nullptr;
+             if (scanner_->pendingStopConfirmation()) {
+                 scanner_->setPendingStopConfirmation(false);
+             }
+             if (chosen == 1) {
+                 scanner_->cancelScan();
+             }
+         });
+    open(resetAlert_, scanner_->pendingResetConfirmation(),
+         {platform::L("smart_care.view.reset_confirmation.title",
+                      "Reset the current scan results and start over?"),
+          platform::L(
+              "smart_care.view.reset_confirmation.message",
+              "Current scan results will not be saved. Run the scan again to find related items."),
+          {{platform::L("common.cancel", "Cancel"), Role::cancel},
+           {platform::L("common.restart", "Restart"), Role::standard, true}}},
+         [this](int chosen) {
+             resetAlert_ = nullptr;
+             if (scanner_->pendingResetConfirmation()) {
+                 scanner_->setPendingResetConfirmation(false);
+             }
+             if (chosen == 1) {
+                 scanner_->reset();
+                 if (actions_.returnToDashboard) {
+                     actions_.returnToDashboard();
+                 }
+             }
+         });
+}
+
+}  // namespace brivane::smartcare::ui

@@ -1,0 +1,109 @@
+// The window's Smart Care page: one centred column of the completion actions, the stage
+// title and the four module cards in two rows, with the scan error as a card over it and
+// the stop and reset confirmations as alerts. It keeps nothing of its own: after each
+// change of the scanner or a module it re-reads them and brings every part in line.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/signal.h"
+#include "smartcare/smart_care_scanner.h"
+#include "smartcare/viewmodel/smart_care_card_arrangement.h"
+
+class QMessageBox;
+
+namespace brivane::kit {
+class AnimatedValue;
+}
+
+namespace brivane::smartcare::ui {
+
+class SmartCareCapsuleButton;
+class SmartCareTaskCard;
+
+// The four cards at their places, moving by one spring when the arrangement changes.
+class SmartCareCardGrid : public QWidget {
+    Q_OBJECT
+  public:
+    SmartCareCardGrid(std::shared_ptr<SmartCareScanner> scanner,
+                      std::function<void(const AnyScannerModulePtr&)> onOpenModuleDetails,
+                      QWidget* parent = nullptr);
+
+    // Lays the cards out for the content width and the scanner's state.
+    void sync(double contentWidth);
+    SmartCareTaskCard* card(int position) const;
+    // The card rectangles the layout is heading to.
+    QRectF targetRect(int position) const { return to_[position]; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    void place();
+
+    std::shared_ptr<SmartCareScanner> scanner_;
+    std::array<SmartCareTaskCard*, 4> cards_{};
+    std::array<QRectF, 4> from_{};
+    std::array<QRectF, 4> to_{};
+    std::string layoutKey_;
+    kit::AnimatedValue* progress_;
+    QWidget* dim_;
+};
+
+class SmartCareView : public QWidget {
+    Q_OBJECT
+  public:
+    struct Actions {
+        // Opens the module's detail (the window opens it only when there is a result).
+        std::function<void(const AnyScannerModulePtr&)> openModuleDetails;
+        // Leaves the page for the dashboard, after a confirmed reset.
+        std::function<void()> returnToDashboard;
+    };
+
+    SmartCareView(std::shared_ptr<SmartCareScanner> scanner, Actions actions,
+                  QWidget* parent = nullptr);
+    ~SmartCareView() override;
+
+    void sync();
+
+    SmartCareCardGrid* grid() const { return grid_; }
+    SmartCareCapsuleButton* restartButton() const { return restart_; }
+    SmartCareCapsuleButton* viewLogButton() const { return viewLog_; }
+    QWidget* errorCard() const { return errorCard_; }
+    QMessageBox* stopAlert() const;
+    QMessageBox* resetAlert() const;
+    // The stage title as drawn, and its opacity.
+    const std::string& shownTitle() const { return title_; }
+    double titleOpacity() const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void layOut();
+    void syncAlerts();
+    double titleHeight() const;
+
+    std::shared_ptr<SmartCareScanner> scanner_;
+    Actions actions_;
+    SmartCareCardGrid* grid_;
+    SmartCareCapsuleButton* restart_;
+    SmartCareCapsuleButton* viewLog_;
+    QWidget* errorCard_;
+    std::string title_;
+    bool titleLarge_ = false;
+    kit::AnimatedValue* titleOpacity_;
+    double columnTop_ = 0;
+    QPointer<QMessageBox> stopAlert_;
+    QPointer<QMessageBox> resetAlert_;
+    std::vector<platform::ScopedConnection> connections_;
+};
+
+}  // namespace brivane::smartcare::ui

@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QTest>
+
+#include "smart_care_ui_test_support.h"
+#include "smartcare/ui/smart_care_card_parts.h"
+#include "smartcare/ui/smart_care_task_card.h"
+#include "smartcare/ui/smart_care_view.h"
+
+namespace brivane::smartcare::ui {
+namespace {
+
+using testing::saveSmartCarePicture;
+using testing::ScannerRig;
+using testing::settle;
+using testing::SmartCareStage;
+
+class SmartCareScreenTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        testing::application();
+        kit::FrameClock::shared().freeze(1000);
+    }
+    void TearDown() override {
+        view_.reset();
+        stage_.reset();
+        kit::FrameClock::shared().unfreeze();
+    }
+
+    void show(QSize size = QSize(1100, 760)) {
+        view_.reset();
+        stage_ = std::make_unique<SmartCareStage>(size);
+        SmartCareView::Actions actions;
+        actions.openModuleDetails = [this](const AnyScannerModulePtr& m) {
+            opened_.push_back(m->id());
+        };
+        actions.returnToDashboard = [this] { ++leftForDashboard_; };
+        view_.reset(new SmartCareView(rig_.scanner, actions, stage_.get()));
+        view_->setGeometry(stage_->rect());
+        stage_->show();
+        settle(&rig_.scheduler);
+    }
+    void sync() {
+        settle(&rig_.scheduler);
+        view_->sync();
+        settle(&rig_.scheduler);
+    }
+    std::string picture(const std::string& name) {
+        sync();
+        return saveSmartCarePicture(*stage_, name);
+    }
+    SmartCareTaskCard* card(int p) const { return view_->grid()->card(p); }
+
+    ScannerRig rig_;
+    std::unique_ptr<SmartCareStage> stage_;
+    std::unique_ptr<SmartCareView> view_;
+    std::vector<std::string> opened_;
+    int leftForDashboard_ = 0;
+};
+
+TEST_F(SmartCareScreenTest, AWholeRunFromIdleToDone) {
+    rig_.scriptFindings();
+    show();
+    picture("idle");
+    EXPECT_FALSE(view_->restartButton()->isVisible());
+    EXPECT_EQ(card(0)->phase(), SmartCareCardPhase::dimmed);
+
+    rig_.scheduler.setBackgroundHeld(true);
+    rig_.scanner->startScan();
+    sync();
+    EXPECT_EQ(view_->shownTitle(), "Preparing tasks...");
+    picture("preparing");
+    for (const std::string id : {"junk", "performance", "apps", "clutter"}) {
+        ASSERT_TRUE(rig_.advanceUntil(
+            [&] { return rig_.scanner->state() == SmartCareState::scanning(id); }));
+        sync();
+        const int active = id == "junk" ? 0 : id == "performance" ? 1 : id == "apps" ? 2 : 3;
+        EXPECT_EQ(card(active)->role(), SmartCareCardRole::hero) << id;
+        EXPECT_EQ(card(active)->phase(), SmartCareCardPhase::active) << id;
+        picture("scanning_" + id);
+        while (rig_.scheduler.runOneHeldBackground()) {
+        }
+    }
+    rig_.scheduler.setBackgroundHeld(false);
+    ASSERT_TRUE(rig_.advanceUntil([&] { return !rig_.scanner->scanTask(); }));
+    ASSERT_EQ(rig_.scanner->state(), SmartCareState::reviewing());
+    sync();
+    EXPECT_TRUE(view_->restartButton()->isVisible());
+    EXPECT_FALSE(view_->viewLogButton()->isVisible());
+    EXPECT_EQ(view_->shownTitle(), "Tasks are ready. Here's what we found:");
+    EXPECT_TRUE(card(0)->viewButton()->isVisible());
+    EXPECT_FALSE(card(1)->viewButton()->isVisible());  // nothing found
+    picture("reviewing");
+
+    // The checkbox takes the module out of the clean.
+    QTest::mouseClick(card(3)->checkBox(), Qt::LeftButton);
+    sync();
+    EXPECT_FALSE(rig_.module("clutter")->isSelectedForClean());
+    QTest::mouseClick(card(3)->checkBox(), Qt::LeftButton);
+    sync();
+    EXPECT_TRUE(rig_.module("clutter")->isSelectedForClean());
+    QTest::mouseClick(card(0)->viewButton(), Qt::LeftButton);
+    EXPECT_EQ(opened_, (std::vector<std::string>{"junk"}));
+
+    // The clean's work waits once it begins, so the cleaning state can be pictured.
+    platform::ScopedConnection hold =
+        rig_.scanner->stateChanged().connect([this](const SmartCareState& state) {
+            if (state.is(SmartCareState::Case::cleaning)) {
+                rig_.scheduler.setBackgroundHeld(true);
+            }
+        });
+    rig_.scanner->runSelectedActions();
+    ASSERT_TRUE(rig_.advanceUntil([&] {
+        return rig_.scanner->state().is(SmartCareState::Case::cleaning);
+    })) << describe(rig_.scanner->state());
+    rig_.module(rig_.scanner->state().text)
+        ->module()
+        ->setCleaningProgress(
+            CleaningProgress::working("com.example.app.cache-with-a-rather-long-name.db",
+                                      1'500'000'000, FileIcon{platform::FileURL("/h/x.db")}));
+    sync();
+    const int cleaning = rig_.scanner->state().text == "junk" ? 0 : 3;
+    EXPECT_EQ(card(cleaning)->phase(), SmartCareCardPhase::cleaning);
+    EXPECT_TRUE(card(cleaning)->miniProgress()->isVisible());
+    EXPECT_EQ(card(cleaning)->miniProgress()->sizeText(), "1.5 GB");
+    EXPECT_EQ(view_->shownTitle(), "Running tasks...");
+    picture("cleaning");
+    hold.disconnect();
+    rig_.scheduler.setBackgroundHeld(false);
+    while (rig_.scheduler.runOneHeldBackground()) {
+    }
+    ASSERT_TRUE(rig_.advanceUntil([&] { return rig_.scanner->state() == SmartCareState::done(); }));
+    sync();
+    EXPECT_TRUE(view_->viewLogButton()->isVisible());
+    EXPECT_EQ(card(0)->phase(), SmartCareCardPhase::done);
+    picture("done");
+
+    QTest::mouseClick(view_->viewLogButton(), Qt::LeftButton);
+    EXPECT_TRUE(rig_.scanner->showCleaningLog());
+}
+
+TEST_F(SmartCareScreenTest, ReviewWithADeselectedASkippedAndAFailedModule) {
+    rig_.scriptFindings();
+    rig_.apps->answer([](const ScanProgress&) -> ScanEngineResult {
+        throw Error("The application list could not be read.");
+    });
+    rig_.scanToReview();
+    rig_.setStatus("performance", ModuleStatus::skipped());
+    rig_.module("clutter")->setSelectedByUser(false);
+    show();
+    EXPECT_EQ(card(1)->phase(), SmartCareCardPhase::skipped);
+    EXPECT_EQ(card(2)->phase(), SmartCareCardPhase::review);
+    picture("reviewing_mixed");
+}
+
+TEST_F(SmartCareScreenTest, DoneWithoutLogAndAfterAFailedClean) {
+    rig_.scanToReview();  // nothing found anywhere
+    rig_.scanner->runSelectedActions();
+    rig_.advanceUntil([&] { return rig_.scanner->state() == SmartCareState::done(); });
+    show();
+    EXPECT_TRUE(view_->restartButton()->isVisible());
+    EXPECT_FALSE(view_->viewLogButton()->isVisible());
+    picture("done_without_log");
+}
+
+TEST_F(SmartCareScreenTest, AFailedCleanWearsAWarning) {
+    rig_.scriptFindings();
+    rig_.scanToReview();
+    rig_.scanner->runSelectedActions();
+    rig_.advanceUntil([&] { return rig_.scanner->state() == SmartCareState::done(); });
+    rig_.module("clutter")->setLastClean(SmartCareCleanOutcome{false, 1, 1});
+    show();
+    picture("done_failed_clean");
+}
+
+TEST_F(SmartCareScreenTest, PermissionAndErrorStates) {
+    rig_.granted = false;
+    rig_.scanner->startScan();
+    show();
+    EXPECT_FALSE(view_->grid()->isEnabled());
+    picture("permission_required");
+    rig_.granted = true;
+    rig_.scanner->reset();
+    show();
+    EXPECT_TRUE(view_->grid()->isEnabled());
+}
+
+TEST_F(SmartCareScreenTest, WidthsFromTheCapToTheNarrowestWindow) {
+    rig_.scriptFindings();
+    rig_.scanToReview();
+    show(QSize(1700, 800));
+    EXPECT_EQ(view_->grid()->width(), 1040);
+    picture("wide_cap");
+    show(QSize(1200 - 240, 690));
+    picture("narrowest");
+}
+
+TEST_F(SmartCareScreenTest, TheResetAlertClearsItsFlagAndConfirmingLeaves) {
+    rig_.scriptFindings();
+    rig_.scanToReview();
+    show();
+    QTest::mouseClick(view_->restartButton(), Qt::LeftButton);
+    sync();
+    ASSERT_NE(view_->resetAlert(), nullptr);
+    saveSmartCarePicture(*view_->resetAlert(), "reset_alert");
+    QTest::keyClick(view_->resetAlert(), Qt::Key_Escape);
+    sync();
+    EXPECT_FALSE(rig_.scanner->pendingResetConfirmation());
+    EXPECT_EQ(rig_.scanner->state(), SmartCareState::reviewing());
+    EXPECT_EQ(leftForDashboard_, 0);
+    rig_.scanner->requestReset();
+    sync();
+    ASSERT_NE(view_->resetAlert(), nullptr);
+    QTest::keyClick(view_->resetAlert(), Qt::Key_Return);
+    sync();
+    EXPECT_EQ(rig_.scanner->state(), SmartCareState::idle());
+    EXPECT_EQ(leftForDashboard_, 1);
+}
+
+TEST_F(SmartCareScreenTest, TheStopAlertKeepsTheScanOrStopsIt) {
+    rig_.scriptFindings();
+    rig_.scheduler.setBackgroundHeld(true);
+    rig_.scanner->startScan();
+    rig_.advanceUntil([&] { return rig_.scanner->state() == SmartCareState::scanning("junk"); });
+    show();
+    rig_.scanner->requestStop();
+    sync();
+    ASSERT_NE(view_->stopAlert(), nullptr);
+    saveSmartCarePicture(*view_->stopAlert(), "stop_alert");
+    QTest::keyClick(view_->stopAlert(), Qt::Key_Escape);
+    sync();
+    EXPECT_FALSE(rig_.scanner->pendingStopConfirmation());
+    EXPECT_EQ(rig_.scanner->state(), SmartCareState::scanning("junk"));
+}
+
+}  // namespace
+}  // namespace brivane::smartcare::ui

@@ -1,0 +1,167 @@
+// What the Smart Care screen tests share: the application with the product's look, a
+// stage painted like the window behind the Smart Care page, a real scanner over scripted
+// engines on a virtual clock, settling on the frozen frame clock, and pictures saved among
+// the test artifacts.
+#pragma once
+
+#include <QApplication>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QWidget>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/appearance.h"
+#include "app/core/theme_color.h"
+#include "app/kit/frame_clock.h"
+#include "app/kit/kit_color.h"
+#include "platform/dispatch/scheduler.h"
+#include "smart_care_test_support.h"
+#include "smartcare/smart_care_modules.h"
+#include "smartcare/smart_care_scanner.h"
+#include "support/temp_dir.h"
+#include "support_qt/qt_application.h"
+
+namespace brivane::smartcare::ui::testing {
+
+inline QApplication& application() {
+    return brivane::testing::qtApplication(
+        [](QApplication& app) { app::applyDarkAppearance(app); });
+}
+
+class SmartCareStage : public QWidget {
+  public:
+    explicit SmartCareStage(QSize size) { resize(size); }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const auto stops = themeGradientColors(ThemeColor::smartCare);
+        QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
+        for (std::size_t i = 0; i < stops.size(); ++i) {
+            gradient.setColorAt(static_cast<double>(i) / 3.0, kit::toQColor(stops[i]));
+        }
+        painter.fillRect(rect(), gradient);
+        painter.fillRect(rect(), QColor(0, 0, 0, 110));
+    }
+};
+
+// The scanner over four scripted engines, dry run, on a virtual clock.
+class ScannerRig {
+  public:
+    ScannerRig() {
+        services_->isDryRun = [] { return true; };
+        services_->clutterScope = [this] { return home_.path() + "/Downloads"; };
+        services_->clutterDryRunPause = std::chrono::milliseconds(50);
+        services_->junkDryRunPause = std::chrono::milliseconds(50);
+        SmartCareModuleParts parts;
+        parts.scheduler = &scheduler;
+        parts.services = services_;
+        parts.pathRing = ring_;
+        parts.junkEngine = junk;
+        parts.performanceEngine = performance;
+        parts.appsEngine = apps;
+        parts.clutterEngine = clutter;
+        SmartCareScanner::Dependencies deps;
+        deps.scheduler = &scheduler;
+        deps.gate = std::make_shared<RunningAppGate>(scheduler, control_, [] { return true; });
+        deps.ownersForPaths = [](const std::vector<std::string>&) {
+            return std::vector<RunningAppOwner>{};
+        };
+        deps.checkFullDiskAccess = [this] { return granted; };
+        deps.isDryRun = [] { return true; };
+        deps.beginJunkDiagnosticsSession = [] {};
+        deps.pathRing = ring_;
+        scanner = SmartCareScanner::make(defaultModules(parts), deps);
+        scanner->minimumModuleDuration = std::chrono::milliseconds(200);
+        scanner->preflightDuration = std::chrono::milliseconds(10);
+    }
+    ~ScannerRig() {
+        scanner->reset();
+        scheduler.setBackgroundHeld(false);
+        while (scheduler.runOneHeldBackground()) {
+        }
+        scheduler.advance(std::chrono::hours(1));
+    }
+
+    // Junk files in the home's caches, a duplicate download; the other two find nothing.
+    void scriptFindings() {
+        std::vector<ScanItem> items;
+        for (const char* name : {"a.db", "b.db"}) {
+            const auto path =
+                home_.dir().write(std::string("Library/Caches/com.example/") + name, "0123456789");
+            ScanItem item = brivane::testing::makeItem(path, 10'000'000, true, "Caches");
+            item.classification = brivane::testing::junkClassification();
+            item.displayName = name;
+            items.push_back(item);
+        }
+        junk->answer(brivane::testing::resultOf(items, true, "20 MB", "Cleanable"));
+        const auto dup = home_.dir().write("Downloads/copy (1).bin", "duplicate");
+        clutter->answer(
+            brivane::testing::resultOf({brivane::testing::makeItem(dup, 9, true, "Downloads")},
+                                       true, "1 duplicate", "Removable"));
+    }
+
+    AnyScannerModulePtr module(const std::string& id) const {
+        for (const auto& m : scanner->modules()) {
+            if (m->id() == id) {
+                return m;
+            }
+        }
+        return nullptr;
+    }
+    // Puts the module's wrapped state as a scan would have left it.
+    void setStatus(const std::string& id, ModuleStatus status) {
+        module(id)->module()->setStatus(status);
+        module(id)->syncFinalState();
+    }
+    bool advanceUntil(const std::function<bool()>& done) {
+        return scheduler.advanceUntil(done, std::chrono::hours(1));
+    }
+    void scanToReview() {
+        scanner->startScan();
+        advanceUntil([&] { return !scanner->scanTask(); });
+    }
+
+    platform::VirtualScheduler scheduler;
+    std::shared_ptr<brivane::testing::ScriptedEngine> junk =
+        std::make_shared<brivane::testing::ScriptedEngine>();
+    std::shared_ptr<brivane::testing::ScriptedEngine> performance =
+        std::make_shared<brivane::testing::ScriptedEngine>();
+    std::shared_ptr<brivane::testing::ScriptedEngine> apps =
+        std::make_shared<brivane::testing::ScriptedEngine>();
+    std::shared_ptr<brivane::testing::ScriptedEngine> clutter =
+        std::make_shared<brivane::testing::ScriptedEngine>();
+    std::shared_ptr<SmartCareScanner> scanner;
+    bool granted = true;
+
+  private:
+    brivane::testing::ScopedHome home_;
+    brivane::testing::FakeAppControl control_;
+    std::shared_ptr<SmartCareActionServices> services_ =
+        std::make_shared<SmartCareActionServices>();
+    std::shared_ptr<PathRingBuffer> ring_ = std::make_shared<PathRingBuffer>();
+};
+
+inline void settle(platform::VirtualScheduler* scheduler = nullptr) {
+    for (int i = 0; i < 4; ++i) {
+        if (scheduler != nullptr) {
+            scheduler->runUntilIdle();
+        }
+        QApplication::processEvents();
+        kit::FrameClock::shared().advance(1.0);
+    }
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+inline std::string saveSmartCarePicture(QWidget& widget, const std::string& name) {
+    const auto folder = std::filesystem::path(BRIVANE_TEST_ARTIFACTS);
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / ("smartcare_" + name + ".png")).string();
+    widget.grab().save(QString::fromStdString(file), "PNG");
+    return file;
+}
+
+}  // namespace brivane::smartcare::ui::testing
