@@ -108,8 +108,12 @@ BrokenPrefsScanTask::Verdict BrokenPrefsScanTask::judgeFile(const std::string& p
     const Verdict first = readAndJudge();
     if (first == Verdict::valid)
         return first;
-    if (rereadDelay_.count() > 0)
-        std::this_thread::sleep_for(rereadDelay_);
+    if (rereadDelay_.count() > 0) {
+        if (pauseBeforeReread)
+            pauseBeforeReread(rereadDelay_);
+        else
+            std::this_thread::sleep_for(rereadDelay_);
+    }
     const Verdict second = readAndJudge();
     const FileState after = fileState(path);
     if (second != first || !(before == after))

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,6 +37,8 @@ class BrokenPrefsScanTask : public ScanTask {
 
     std::vector<std::string> scanPaths;
     std::set<std::string> whitelist;
+    // Waits out the reread delay; sleeps when empty. A test stands in to act meanwhile.
+    std::function<void(std::chrono::milliseconds)> pauseBeforeReread;
 
   private:
     std::chrono::milliseconds rereadDelay_;

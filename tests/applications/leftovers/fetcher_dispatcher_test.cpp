@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 
 #include "applications/leftovers/default_app_resource_fetchers.h"
 #include "applications/leftovers/leftover_fixture.h"
+#include "platform/core/clock.h"
 #include "platform/core/trace.h"
 #include "scan/scan_cancellation_token.h"
 
@@ -17,22 +17,24 @@ namespace {
 using namespace std::chrono_literals;
 using platform::FileURL;
 
-// Returns resources at fixed paths under the application's own folder name, after an
-// optional pause for one application.
+// Returns resources at fixed paths under the application's own folder name. For one
+// application it takes `pause` on the test's clock, which moves only then.
 class ScriptedFetcher final : public AppResourceFetcher {
   public:
     ScriptedFetcher(std::string identifier, std::vector<std::string> suffixes,
-                    std::string slowFor = {}, std::chrono::milliseconds pause = 0ms)
+                    std::string slowFor = {}, std::chrono::milliseconds pause = 0ms,
+                    platform::ManualClock* clock = nullptr)
         : AppResourceFetcher(std::move(identifier)),
           suffixes_(std::move(suffixes)),
           slowFor_(std::move(slowFor)),
-          pause_(pause) {}
+          pause_(pause),
+          clock_(clock) {}
 
     std::vector<AppResource> fetch(const ApplicationModel& application,
                                    const FetcherContext&) const override {
         calls_.fetch_add(1);
-        if (application.bundleID == slowFor_)
-            std::this_thread::sleep_for(pause_);
+        if (application.bundleID == slowFor_ && clock_)
+            clock_->advance(pause_);
         std::vector<AppResource> resources;
         for (const std::string& suffix : suffixes_) {
             resources.push_back(
@@ -49,6 +51,7 @@ class ScriptedFetcher final : public AppResourceFetcher {
     std::vector<std::string> suffixes_;
     std::string slowFor_;
     std::chrono::milliseconds pause_;
+    platform::ManualClock* clock_;
     mutable std::atomic<int> calls_{0};
 };
 
@@ -90,6 +93,9 @@ class FetcherDispatcherTest : public testing::LeftoverFixture {
     }
 
     std::shared_ptr<FortyTwoSizer> sizer_ = std::make_shared<FortyTwoSizer>();
+    // Deadlines run on this clock: it stands still while the real fetchers work.
+    platform::ManualClock clock_;
+    const platform::ClockOverride useClock_{nullptr, [this] { return clock_.monotonic(); }};
 };
 
 TEST_F(FetcherDispatcherTest, EmptyRunsGiveEmptyResults) {
@@ -168,13 +174,15 @@ TEST_F(FetcherDispatcherTest, MergesByPathInFetcherOrderAndSizesInInputOrder) {
 TEST_F(FetcherDispatcherTest, ASlowFetcherHitsOnlyItsApplicationsDeadline) {
     const auto fast = std::make_shared<ScriptedFetcher>("fast", std::vector<std::string>{"/fast"});
     const auto slow = std::make_shared<ScriptedFetcher>("slow", std::vector<std::string>{"/slow"},
-                                                        "com.example.slow", 150ms);
+                                                        "com.example.slow", 150ms, &clock_);
     const auto after1 = std::make_shared<ScriptedFetcher>("after1", std::vector<std::string>{"/1"});
     const auto after2 = std::make_shared<ScriptedFetcher>("after2", std::vector<std::string>{"/2"});
     const std::vector<ApplicationModel> apps = {app("com.example.slow", "Slow"),
                                                 app("com.example.quick", "Quick")};
     FetcherDispatcher dispatcher{{fast, slow, after1, after2}};
     dispatcher.perApplicationDeadline = 100ms;
+    // One at a time, so the slow application's time has passed when the quick one starts.
+    dispatcher.maxConcurrentApplications = 1;
     const platform::ScopedTraceCapture traces;
     const auto result = dispatcher.run(apps, sizedContext(apps));
     ASSERT_EQ(result.size(), 2u);
@@ -194,7 +202,7 @@ TEST_F(FetcherDispatcherTest, TheDefaultListStopsAtTheDeadlineWithTheRestNamed) 
     AppResourceFetchers fetchers = defaultAppResourceFetchers();
     // The ninth fetcher, saved state, overruns the whole deadline.
     fetchers[8] = std::make_shared<ScriptedFetcher>("savedState", std::vector<std::string>{},
-                                                    "com.example.foo", 60ms);
+                                                    "com.example.foo", 60ms, &clock_);
     FetcherDispatcher dispatcher{fetchers};
     dispatcher.perApplicationDeadline = 50ms;
     const ApplicationModel foo = app("com.example.foo", "Foo");

@@ -267,11 +267,15 @@ TEST_F(PrivilegedClientTest, InspectionUsesTheReadPolicyAndItsOwnAnswer) {
 TEST_F(PrivilegedClientTest, NoHelperGivesNoVersionAtOnce) {
     testing::offMainThread([&] {
         const testing::TempDir run;
+        // A wait this long would fail the bound: only a call that never waited passes it,
+        // however busy the machine.
+        AppsHelperWaits waits;
+        waits.version = 120s;
         const PrivilegedFileRemoverClient client(
-            10, appsHelperSocketTransport({run.path(), ::geteuid()}));
+            10, appsHelperSocketTransport({run.path(), ::geteuid()}), waits);
         const auto began = std::chrono::steady_clock::now();
         EXPECT_EQ(client.queryHelperVersion(), std::nullopt);
-        EXPECT_LT(std::chrono::steady_clock::now() - began, 3s);
+        EXPECT_LT(std::chrono::steady_clock::now() - began, 60s);
     });
 }
 
@@ -312,7 +316,7 @@ TEST_F(PrivilegedClientTest, ASilentHelperTimesOutAtTheTrashWait) {
         EXPECT_EQ(outcome.result, Result::requiresPrivilege());
         EXPECT_EQ(outcome.detail, "Helper timed out after 0.3s.");
         EXPECT_GE(waited, 300ms);
-        EXPECT_LT(waited, 3s);
+        EXPECT_LT(waited, 30s);  // the helper never answers: only the wait ends it
         EXPECT_EQ(client.queryHelperVersion(), std::nullopt);
         EXPECT_EQ(PrivilegedFileRemoverClient::makeOutcome(
                       resourceAt(target),

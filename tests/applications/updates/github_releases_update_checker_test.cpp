@@ -166,11 +166,13 @@ TEST(GitHubReleasesUpdateCheckerTest, ARequestStillRunningAtTheDeadlineContribut
     auto transport = std::make_shared<ScriptedTransport>(
         [](const platform::HttpRequest&) { return testing::hangingReply(); });
     Checker checker = checkerOver(transport);
-    checker.perRequestTimeout = 5;
+    // The request's own wait is far longer than the phase: only the phase's deadline can
+    // end the call within the bound, however busy the machine.
+    checker.perRequestTimeout = 120;
     checker.aggregateTimeout = 0.3;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(checker.checkForUpdates({makeApp("io.github.a.b", "1")}, {}).empty());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
 
 }  // namespace

@@ -169,14 +169,16 @@ TEST(MASUpdateCheckerTest, AHangingLookupEndsByItsWaitAndTheCallByTheDeadline) {
     checker.aggregateTimeout = 1.0;
     checker.maxConcurrentLookups = 2;
     std::vector<ApplicationModel> apps;
-    for (int i = 0; i < 12; ++i)
+    // Two at a time, 0.6 s each, would take a minute: only the deadline can end the call
+    // within the bound, however busy the machine.
+    for (int i = 0; i < 200; ++i)
         apps.push_back(storeApp("com.example.app" + std::to_string(i), "1"));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(checker.checkForUpdates(apps, {}).empty());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_EQ(std::get<MASUpdateChecker::Unreachable>(checker.lookup("x")).reason,
               "perRequestTimeout");
-    // Two at a time, 0.6 s each: not every lookup was sent before the deadline.
+    // Not every lookup was sent before the deadline.
     EXPECT_LT(transport->requests().size(), apps.size() + 1);
 }
 

@@ -273,7 +273,9 @@ TEST_F(UpdaterScanTaskTest, FeedsOfferingNothingNewerOrUnstableGiveNoUpdate) {
 TEST_F(UpdaterScanTaskTest, ASlowFeedIsAbandonedAtThePhaseDeadline) {
     serveFeed("slow", testing::hangingReply());
     serveFeed("fast", jsonReply(feedWith("2.0")));
-    task.feedFetcher.timeout = 5;
+    // The feed's own wait is far longer than the phase: only the phase's deadline can end
+    // the scan within the bound, however busy the machine.
+    task.feedFetcher.timeout = 120;
     task.aggregateTimeout = 0.5;
     task.maxConcurrentFeeds = 2;
     const std::vector<ApplicationModel> apps{app("com.example.slow", "1.0", true, "slow"),
@@ -282,7 +284,7 @@ TEST_F(UpdaterScanTaskTest, ASlowFeedIsAbandonedAtThePhaseDeadline) {
     const auto start = std::chrono::steady_clock::now();
     scanCollecting(apps);
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(elapsed, std::chrono::milliseconds(1500));
+    EXPECT_LT(elapsed, std::chrono::seconds(60));
     bool finished = false;
     for (const auto& line : traces.lines())
         if (line.rfind("apps.updater.feeds.finish ", 0) == 0) {

@@ -211,6 +211,10 @@ TEST(ChromeUpdateCheckerTest, AHangingChannelDoesNotStopTheOtherAnsweringInTime)
         return jsonReply(R"([{"version":"120.0"}])");
     });
     ChromeUpdateChecker checker = chromeOver(transport);
+    // The answering channel has seconds for its reply; the phase far longer than the
+    // hanging one's wait, so only that wait can end the call within the bound.
+    checker.perRequestTimeout = 2;
+    checker.aggregateTimeout = 120;
     std::mutex lock;
     std::vector<std::string> progress;
     const auto start = std::chrono::steady_clock::now();
@@ -223,8 +227,9 @@ TEST(ChromeUpdateCheckerTest, AHangingChannelDoesNotStopTheOtherAnsweringInTime)
     const auto elapsed = std::chrono::steady_clock::now() - start;
     ASSERT_EQ(updates.size(), 1u);
     EXPECT_EQ(updates[0].app.bundleID, "com.google.chrome");
-    // The hanging request is given up at its time-out plus 0.5 s.
-    EXPECT_LT(elapsed, std::chrono::milliseconds(300 + 500 + 400));
+    // The hanging request is given up by its own wait, not held to the phase's deadline.
+    EXPECT_GE(elapsed, std::chrono::milliseconds(2000 + 500));
+    EXPECT_LT(elapsed, std::chrono::seconds(60));
     std::lock_guard guard(lock);
     EXPECT_EQ(progress.size(), 3u);
     EXPECT_EQ(progress[0], "Checking 2 Chrome apps for updates...");

@@ -168,24 +168,26 @@ TEST_F(ClutterScanEngineTest, CancelsCleanlyBeforeAndDuringARun) {
                      CancellationError);
     }
 
-    // Cancelled while a task runs: the run ends soon after, and later tasks never start.
+    // Cancelled while a task runs: the walk stops at its next file, and later tasks never
+    // start.
     for (int i = 0; i < 3000; ++i)
         home.dir().write("Work/many/f" + std::to_string(i), "x");
     platform::ScopedTraceCapture traces;
     auto token = ClutterCancellationToken::make();
-    std::atomic<std::int64_t> cancelledAt{0};
-    const auto now = [] { return std::chrono::steady_clock::now().time_since_epoch().count(); };
+    std::atomic<bool> cancelAsked{false};
+    std::atomic<int> reportedAfterCancel{0};
     try {
         engine.run(ClutterScanProfile::standalone, work(), token, [&](const std::string& path) {
-            if (path.find("/many/") != std::string::npos && cancelledAt == 0) {
-                cancelledAt = now();
+            if (cancelAsked) {
+                ++reportedAfterCancel;
+            } else if (path.find("/many/") != std::string::npos) {
+                cancelAsked = true;
                 token->cancel();
             }
         });
         ADD_FAILURE() << "the run was not cancelled";
     } catch (const CancellationError&) {
-        EXPECT_LT(std::chrono::nanoseconds(now() - cancelledAt.load()),
-                  std::chrono::milliseconds(500));
+        EXPECT_EQ(reportedAfterCancel.load(), 0);
     }
     EXPECT_EQ(taskStarts(traces.lines()).size(), 2u);  // stopped in the large and old files
 }

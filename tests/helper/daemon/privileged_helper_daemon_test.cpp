@@ -199,12 +199,11 @@ TEST_F(PrivilegedHelperDaemonTest, LongCommandsDoNotHoldBackAHealthCheck) {
     }
     ASSERT_TRUE(gate->waitForWaiting(1));
 
-    const auto began = std::chrono::steady_clock::now();
+    // Answered while the gate still holds the others: it was not queued behind them.
     const IpcReply reply =
         client(kPerformancePrivilegedServiceName)
             .call(IpcMethod::executePrivilegedOperation,
                   encodedRequest(PerformancePrivilegedOperation::helperHealthCheck()), 5s);
-    EXPECT_LT(std::chrono::steady_clock::now() - began, 1s);
     const auto& bytes = std::get<platform::IpcBytes>(reply);
     const auto response =
         PerformancePrivilegedOperationXPC::decodeResponse(std::string(bytes.begin(), bytes.end()));
@@ -238,10 +237,9 @@ TEST_F(PrivilegedHelperDaemonTest, ALongTrashDoesNotHoldBackAVersionCall) {
         }
     });
     ASSERT_TRUE(gate->waitForWaiting(1));
-    const auto began = std::chrono::steady_clock::now();
+    // Answered while the gate still holds the trash.
     EXPECT_EQ(client("com.brivane.apps.privileged-helper").call(IpcMethod::reportVersion, {}, 5s),
               IpcReply(std::int64_t{2}));
-    EXPECT_LT(std::chrono::steady_clock::now() - began, 1s);
     gate->open();
     trash.join();
 }

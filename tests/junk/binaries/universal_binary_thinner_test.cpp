@@ -374,6 +374,9 @@ TEST_F(ThinnerTest, ToolsHaveADeadlineAndAMissingToolSaysSo) {
     EXPECT_EQ(hashOf(binary), hashBefore);
     EXPECT_TRUE(folderNames(backups).empty());
 
+    // The real lipo runs here, as long as the machine needs: only the hanging one above
+    // has the short deadline.
+    tools.timeout = UniversalBinaryTools{}.timeout;
     tools.lipoPath = *llvmLipo();
     tools.codesignPath = root.path() + "/usr/bin/missing-codesign";
     try {

@@ -145,13 +145,20 @@ TEST_F(JunkRemovalExecutorTest, APlanOfTwentyRemovesOnlyWhatIsStillSafeAndJourna
 
     std::atomic<int> inFlight{0};
     std::atomic<int> mostInFlight{0};
+    std::atomic<bool> waitedForCompany{false};
     environment_.performRemoval = [&](const platform::FileURL& url, RemovalMode mode,
                                       const std::optional<RemovalFileIdentity>& expected) {
         const int now = ++inFlight;
         for (int seen = mostInFlight;
              now > seen && !mostInFlight.compare_exchange_weak(seen, now);) {
         }
-        std::this_thread::sleep_for(5ms);
+        // The first removal waits for company, so an overlap is seen however the threads
+        // are scheduled (the limit only keeps a serial build from hanging).
+        if (!waitedForCompany.exchange(true)) {
+            const auto giveUp = std::chrono::steady_clock::now() + 30s;
+            while (mostInFlight < 2 && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(1ms);
+        }
         --inFlight;
         performLiveRemoval(url, mode, expected);
     };

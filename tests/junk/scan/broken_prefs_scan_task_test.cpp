@@ -3,8 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "junk/scan/junk_scan_fixture.h"
 #include "platform/plist/plist.h"
 
@@ -87,13 +85,15 @@ TEST_F(BrokenPrefsScanTaskTest, AFileBeingRewrittenIsLeftAlone) {
     const std::string path = homePath(prefs("busy.plist"));
     homeTree.file(prefs("busy.plist")).contents("<?xml version=\"1.0\"?><plist><dict>");
     BrokenPrefsScanTask slow({"~/Library/Preferences"}, {}, std::chrono::milliseconds(300));
-    std::thread writer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The application finishes its rewrite while the task waits to read again.
+    std::chrono::milliseconds waited{0};
+    slow.pauseBeforeReread = [&](std::chrono::milliseconds delay) {
+        waited = delay;
         homeTree.file(prefs("busy.plist"))
             .contents(platform::writeXmlPropertyList(platform::PlistValue()));
-    });
+    };
     const auto items = slow.scan({});
-    writer.join();
+    EXPECT_EQ(waited, std::chrono::milliseconds(300));
     EXPECT_EQ(find(items, path), nullptr);
     EXPECT_EQ(slow.judgeFile(path), Verdict::valid);
 }

@@ -1,4 +1,4 @@
-// A scan task whose findings, duration and failure a test chooses, with a gauge of how
+// A scan task whose findings, gate and failure a test chooses, with a gauge of how
 // many such tasks run at once.
 #pragma once
 
@@ -10,7 +10,6 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "scan/cancellation_error.h"
@@ -69,8 +68,6 @@ class FakeScanTask : public ScanTask {
             progress("/fake/" + name_);
         if (gate)
             gate->wait();
-        if (duration.count() > 0)
-            std::this_thread::sleep_for(duration);
         if (during)
             during();
         if (gauge)
@@ -84,7 +81,6 @@ class FakeScanTask : public ScanTask {
 
     std::shared_ptr<ConcurrencyGauge> gauge;
     std::shared_ptr<Gate> gate;
-    std::chrono::milliseconds duration{0};
     FakeFailure failure = FakeFailure::none;
     std::function<void()> during;
     std::atomic<bool> ran{false};

@@ -3,12 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "junk/scan/deleted_users_scan_task.h"
 #include "junk/scan/document_versions_scan_task.h"
 #include "junk/scan/electron_apps_cache_scan_task.h"
 #include "junk/scan/junk_scan_fixture.h"
+#include "platform/dispatch/dispatch_semaphore.h"
 
 namespace brivane {
 namespace {
@@ -17,19 +16,23 @@ using ::testing::IsEmpty;
 using testing::itemPaths;
 using ::testing::UnorderedElementsAre;
 
-// Never answers in time.
+// Never answers in time: the listing waits until the test lets it go.
 class SlowAccountDatabase : public platform::AccountDatabase {
   public:
+    explicit SlowAccountDatabase(platform::DispatchSemaphore release) : release_(release) {}
     std::optional<platform::Account> accountForUid(uid_t) const override { return std::nullopt; }
     std::optional<platform::Account> accountNamed(const std::string&) const override {
         return std::nullopt;
     }
     std::optional<std::vector<platform::Account>> allAccounts() const override {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        release_.wait();
         return std::vector<platform::Account>{};
     }
     std::optional<gid_t> groupNamed(const std::string&) const override { return std::nullopt; }
     bool isMember(const platform::Account&, gid_t) const override { return false; }
+
+  private:
+    platform::DispatchSemaphore release_;
 };
 
 class HomeResidueTest : public testing::JunkScanTest {
@@ -88,10 +91,12 @@ TEST_F(HomeResidueTest, UnreadableOrSlowAccountsReportNothing) {
                                      DeletedUsersScanTask::kDefaultAccountQueryTimeout, adapter)
                     .scan({}),
                 IsEmpty());
-    EXPECT_THAT(DeletedUsersScanTask(std::make_shared<SlowAccountDatabase>(), std::nullopt,
+    const platform::DispatchSemaphore release;
+    EXPECT_THAT(DeletedUsersScanTask(std::make_shared<SlowAccountDatabase>(release), std::nullopt,
                                      std::chrono::milliseconds(20), adapter)
                     .scan({}),
                 IsEmpty());
+    release.signal();
 }
 
 TEST_F(HomeResidueTest, DocumentVersionsAreTheRevisionDatabaseEntries) {

@@ -201,19 +201,29 @@ TEST(JunkScanEngineTest, NothingFoundStillGivesTheSummaryLines) {
 
 TEST(JunkScanEngineTest, RunsAtMostEightTasksAtOnceAndOneFailureStopsNothing) {
     auto gauge = std::make_shared<ConcurrencyGauge>();
+    auto gate = std::make_shared<Gate>();
     std::vector<std::shared_ptr<ScanTask>> tasks;
     for (int i = 0; i < 26; ++i) {
         auto fake = std::make_shared<FakeScanTask>(
             "t" + std::to_string(i), std::vector<ScanItem>{fakeItem("/t/" + std::to_string(i))});
         fake->gauge = gauge;
-        fake->duration = std::chrono::milliseconds(40);
+        fake->gate = gate;
         if (i == 5)
             fake->failure = FakeFailure::error;
         tasks.push_back(fake);
     }
     JunkScanEngine engine = engineOver(tasks);
 
-    const ScanEngineResult result = engine.runFullScan({}, ScanCancellationToken::make(), false);
+    // Held until eight run together, however slowly the machine starts them (the limit
+    // only saves a broken build from hanging).
+    auto run = std::async(std::launch::async, [&] {
+        return engine.runFullScan({}, ScanCancellationToken::make(), false);
+    });
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (gauge->running.load() < 8 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    gate->open();
+    const ScanEngineResult result = run.get();
 
     EXPECT_EQ(gauge->started.load(), 26);
     EXPECT_EQ(gauge->most.load(), 8);

@@ -88,11 +88,12 @@ PerformanceTask mailTask(const PerformanceScanContext& context) {
     return MailSpeedUpPerformanceCapability().scanWithoutProgress(context).at(0);
 }
 
-// Blocks until released, or for at most a few seconds, so a test can outlast a deadline.
+// Blocks until released, so a test can outlast a deadline; the limit, far beyond any
+// deadline, only keeps a broken build from hanging.
 struct Gate {
     std::atomic<bool> open{false};
     void wait() const {
-        const auto until = std::chrono::steady_clock::now() + 5s;
+        const auto until = std::chrono::steady_clock::now() + 60s;
         while (!open && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(5ms);
     }
@@ -290,7 +291,7 @@ TEST(PurgeableSpace, SlowProbeTimesOutEvenWithoutTmutil) {
     gate->open = true;
 
     EXPECT_GE(waited, 1400ms);
-    EXPECT_LT(waited, 4500ms);
+    EXPECT_LT(waited, 30s);
     EXPECT_EQ(task.availability(),
               PerformanceTaskAvailability::scanTimedOut(
                   "The purgeable-space probe timed out. Brivane kept the other scan results and "

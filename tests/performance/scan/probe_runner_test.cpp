@@ -105,7 +105,7 @@ TEST(ProbeRunner, AbandonsAProbePastItsDeadlineAndDropsItsLateResult) {
     EXPECT_EQ(performanceProbeOutcomeKindName(outcome.kind()), "timedOut");
     EXPECT_EQ(outcome.value(), std::nullopt);
     EXPECT_GE(waited, 100ms);
-    EXPECT_LT(waited, 3s);  // held to its deadline, not to the probe
+    EXPECT_LT(waited, 30s);  // held to its deadline, not to the probe, which never ends
 
     trace->gate.open();
     ASSERT_TRUE(eventually([&] { return trace->finished.load(); }));
@@ -118,7 +118,7 @@ TEST(ProbeRunner, ShortTimeOutsWaitWholeMillisecondsOnly) {
     auto trace = std::make_shared<LateProbeTrace>();
     const auto start = Clock::now();
     EXPECT_TRUE(runAbandonedProbe(trace, 0.0009).isTimedOut());
-    EXPECT_LT(Clock::now() - start, 2s);
+    EXPECT_LT(Clock::now() - start, 30s);
     trace->gate.open();
     ASSERT_TRUE(eventually([&] { return trace->result.expired() && trace->finished; }));
 

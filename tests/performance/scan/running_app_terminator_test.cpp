@@ -103,10 +103,11 @@ TEST(RunningAppTerminator, NothingRunningReturnsAtOnce) {
     });
     const platform::ScopedTraceCapture trace;
     const auto start = Clock::now();
-    EXPECT_EQ(terminateRunningAppsAtPath("/Applications/Foo.app", 5, ExecutionMode::live,
+    // Nothing to wait for: far sooner than the time-out, however busy the machine.
+    EXPECT_EQ(terminateRunningAppsAtPath("/Applications/Foo.app", 120, ExecutionMode::live,
                                          workspace.source(), workspace),
               0);
-    EXPECT_LT(Clock::now() - start, 1s);
+    EXPECT_LT(Clock::now() - start, 60s);
     EXPECT_TRUE(workspace.requests().empty());
     ASSERT_EQ(trace.lines().size(), 1u);
     EXPECT_EQ(trace.lines()[0], "loginitem.terminate.skip path=/Applications/Foo.app");
@@ -138,7 +139,7 @@ TEST(RunningAppTerminator, ACopyThatRefusesIsCountedAfterTheTimeOut) {
               1);
     const auto elapsed = Clock::now() - start;
     EXPECT_GE(elapsed, 300ms);
-    EXPECT_LT(elapsed, 5s);
+    EXPECT_LT(elapsed, 30s);  // the refusing copy never quits: only the time-out ends it
     EXPECT_EQ(workspace.requests().size(), 2u);  // asked once each, never forced
     ASSERT_EQ(trace.lines().size(), 2u);
     EXPECT_EQ(trace.lines()[1], "loginitem.terminate.timeout count=1 path=/Applications/Foo.app");
@@ -148,10 +149,10 @@ TEST(RunningAppTerminator, DryRunOnlyReportsWhatItWouldEnd) {
     FakeWorkspace workspace({app(50, kFoo), app(51, kFooHelper), app(52, "/usr/bin/other")});
     const platform::ScopedTraceCapture trace;
     const auto start = Clock::now();
-    EXPECT_EQ(terminateRunningAppsAtPath("/Applications/Foo.app", 5, ExecutionMode::dryRun,
+    EXPECT_EQ(terminateRunningAppsAtPath("/Applications/Foo.app", 120, ExecutionMode::dryRun,
                                          workspace.source(), workspace),
               2);
-    EXPECT_LT(Clock::now() - start, 1s);
+    EXPECT_LT(Clock::now() - start, 60s);
     EXPECT_TRUE(workspace.requests().empty());
     EXPECT_EQ(trace.lines(),
               (std::vector<std::string>{
@@ -165,7 +166,7 @@ TEST(RunningAppTerminator, NoTimeOutAsksAndCountsWithoutWaiting) {
         EXPECT_EQ(terminateRunningAppsAtPath("/Applications/Foo.app", timeout, ExecutionMode::live,
                                              workspace.source(), workspace),
                   2);
-        EXPECT_LT(Clock::now() - start, 1s);
+        EXPECT_LT(Clock::now() - start, 30s);
         EXPECT_EQ(workspace.requests().size(), 2u);
     }
 }

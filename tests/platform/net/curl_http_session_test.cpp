@@ -164,12 +164,13 @@ TEST_F(CurlHttpSessionTest, AHangingServerGivesNoResultByTheWaitAndACancelledCom
     CurlHttpSession session(trusting(server));
     HttpRequest request;
     request.url = url(server.baseURL() + "/hang");
-    request.timeout = Seconds(0.3);
+    // The request's own idle time-out is far beyond the wait, so only the wait can end it.
+    request.timeout = Seconds(60);
     const auto start = std::chrono::steady_clock::now();
     const auto result = performWaiting(session, request, Seconds(0.8));
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_FALSE(result);
-    EXPECT_LT(elapsed, std::chrono::milliseconds(1300));
+    EXPECT_LT(elapsed, std::chrono::seconds(30));
 
     DispatchSemaphore done(0);
     std::optional<HttpErrorCode> code;
