@@ -352,7 +352,7 @@ TEST(OperationQueue, LimitedToThreeNeverRunsFourAtOnce) {
     OperationQueue queue("com.brivane.tests.limited", 3);
     // The first operations hold on until three overlap, so the test sees the limit reached and
     // not merely respected by running one at a time.
-    const auto giveUp = Clock::now() + 2s;
+    const auto giveUp = Clock::now() + kPatience;
     for (int i = 0; i < operations; ++i) {
         queue.addOperation([&] {
             raiseHighWater(highWater, ++running);

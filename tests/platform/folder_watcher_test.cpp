@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/core/clock.h"
 #include "support/fixture_tree.h"
 #include "support/temp_dir.h"
 
@@ -46,9 +47,13 @@ TEST(FolderWatcher, ReportsItemsMadeOrMovedInAndGathersLaterOnes) {
     const std::string watched = dir.mkdir("watched");
     const std::string outside = dir.write("outside/moved.app", "x");
     Batches batches;
+    // The latency runs on this clock, so the gathering does not depend on the machine's
+    // speed.
+    ManualClock clock;
     FolderWatcher watcher(
         watched, DispatchQueue("watcher.test"),
-        [&](const std::vector<FolderEvent>& events) { batches.add(events); }, 200ms);
+        [&](const std::vector<FolderEvent>& events) { batches.add(events); }, 200ms,
+        [&] { return clock.monotonic(); });
     ASSERT_TRUE(watcher.start());
     EXPECT_TRUE(watcher.start());
     EXPECT_TRUE(watcher.isWatching());
@@ -58,10 +63,12 @@ TEST(FolderWatcher, ReportsItemsMadeOrMovedInAndGathersLaterOnes) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], (std::vector<FolderEvent>{{watched + "/first", kFolderEventItemCreated}}));
 
-    // Within the latency of the first hand-over: one batch for both.
+    // Within the latency of the first hand-over: one batch for both, once it has passed.
     ASSERT_EQ(std::rename(outside.c_str(), (watched + "/moved.app").c_str()), 0);
     dir.mkdir("watched/folder");
     dir.write("watched/folder/deeper", "");  // not directly inside: not reported
+    EXPECT_EQ(batches.waitFor(2, 300ms).size(), 1u);
+    clock.advance(200ms);
     seen = batches.waitFor(2);
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[1], (std::vector<FolderEvent>{{watched + "/moved.app", kFolderEventItemRenamed},

@@ -21,6 +21,7 @@ struct FolderWatcher::State {
     DispatchQueue queue;
     std::shared_ptr<const Handler> handler;
     std::chrono::milliseconds latency;
+    Clock clock;
 
     mutable std::mutex mutex;
     UniqueFd inotify;
@@ -29,16 +30,15 @@ struct FolderWatcher::State {
     bool watching = false;
 
     State(std::string folder, DispatchQueue queue, Handler handler,
-          std::chrono::milliseconds latency)
+          std::chrono::milliseconds latency, Clock clock)
         : folder(std::move(folder)),
           queue(std::move(queue)),
           handler(std::make_shared<const Handler>(std::move(handler))),
-          latency(latency) {}
+          latency(latency),
+          clock(clock ? std::move(clock) : [] { return std::chrono::steady_clock::now(); }) {}
 };
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 std::uint32_t flagsOf(std::uint32_t mask) {
     std::uint32_t flags = 0;
@@ -80,13 +80,13 @@ void deliver(const FolderWatcher::State& state, std::vector<FolderEvent> events)
 void readLoop(const std::shared_ptr<FolderWatcher::State>& state, int inotifyFd, int wakeFd) {
     std::vector<FolderEvent> pending;
     // No hand-over yet: the first event goes out at once.
-    Clock::time_point lastDelivery = Clock::now() - state->latency;
+    auto lastDelivery = state->clock() - state->latency;
     for (;;) {
         int timeout = -1;
         if (!pending.empty()) {
             const auto due = lastDelivery + state->latency;
             const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now());
+                std::chrono::duration_cast<std::chrono::milliseconds>(due - state->clock());
             timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
         }
         std::array<pollfd, 2> fds{{{inotifyFd, POLLIN, 0}, {wakeFd, POLLIN, 0}}};
@@ -95,13 +95,16 @@ void readLoop(const std::shared_ptr<FolderWatcher::State>& state, int inotifyFd,
             return;
         if (fds[1].revents != 0)
             return;
+        // Looked at before reading, so whatever happened before the latency ran out goes
+        // out in the same hand-over.
+        const bool due = state->clock() >= lastDelivery + state->latency;
         if ((fds[0].revents & POLLIN) != 0 && !readEvents(inotifyFd, state->folder, pending))
             return;
         if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0)
             return;
-        if (!pending.empty() && Clock::now() >= lastDelivery + state->latency) {
+        if (!pending.empty() && due) {
             deliver(*state, std::exchange(pending, {}));
-            lastDelivery = Clock::now();
+            lastDelivery = state->clock();
         }
     }
 }
@@ -109,9 +112,9 @@ void readLoop(const std::shared_ptr<FolderWatcher::State>& state, int inotifyFd,
 }  // namespace
 
 FolderWatcher::FolderWatcher(std::string folder, DispatchQueue queue, Handler handler,
-                             std::chrono::milliseconds latency)
+                             std::chrono::milliseconds latency, Clock clock)
     : state_(std::make_shared<State>(std::move(folder), std::move(queue), std::move(handler),
-                                     latency)) {}
+                                     latency, std::move(clock))) {}
 
 FolderWatcher::~FolderWatcher() {
     stop();

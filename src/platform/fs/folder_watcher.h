@@ -31,9 +31,12 @@ class FolderWatcher {
 
     static constexpr std::chrono::milliseconds kDefaultLatency{500};
 
-    // Nothing is watched until start().
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    // Nothing is watched until start(). The latency is measured on `clock` (the steady
+    // clock when empty); a test passes one it moves by hand.
     FolderWatcher(std::string folder, DispatchQueue queue, Handler handler,
-                  std::chrono::milliseconds latency = kDefaultLatency);
+                  std::chrono::milliseconds latency = kDefaultLatency, Clock clock = {});
     // Stops watching; a batch already handed to the queue still runs.
     ~FolderWatcher();
     FolderWatcher(const FolderWatcher&) = delete;

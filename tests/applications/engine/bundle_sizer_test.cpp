@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "platform/core/clock.h"
 #include "support/fixture_tree.h"
 #include "support/temp_dir.h"
 
@@ -79,20 +80,25 @@ TEST(BundleSizerTest, EachBundleGetsItsOwnDeadline) {
     std::mutex lock;
     BundleSizer sizer;
     sizer.processorCount = 1;
-    sizer.measure = [&](const std::string&, std::optional<platform::MonotonicTime> deadline) {
-        std::lock_guard guard(lock);
-        deadlines.push_back(deadline);
-        return std::int64_t{0};
-    };
-    const auto before = platform::monotonicNow();
-    const std::vector<ApplicationModel> apps = {sizedApp("a.b.c", "/A.app"), sizedApp("a.b.d", "/B.app")};
-    // A measurement that found nothing leaves the size at 0.
-    EXPECT_EQ(sizer.measureBundleSizes(apps), apps);
-    ASSERT_EQ(deadlines.size(), 2u);
-    for (const auto& deadline : deadlines) {
-        ASSERT_TRUE(deadline);
-        EXPECT_GE(*deadline - before, std::chrono::seconds(8));
-        EXPECT_LT(*deadline - before, std::chrono::seconds(9));
+    {
+        // The clock stands still, so each deadline is exactly the allowance past the start.
+        platform::ManualClock clock;
+        const platform::ClockOverride useClock(nullptr, [&] { return clock.monotonic(); });
+        sizer.measure = [&](const std::string&, std::optional<platform::MonotonicTime> deadline) {
+            std::lock_guard guard(lock);
+            deadlines.push_back(deadline);
+            return std::int64_t{0};
+        };
+        const auto before = clock.monotonic();
+        const std::vector<ApplicationModel> apps = {sizedApp("a.b.c", "/A.app"),
+                                                    sizedApp("a.b.d", "/B.app")};
+        // A measurement that found nothing leaves the size at 0.
+        EXPECT_EQ(sizer.measureBundleSizes(apps), apps);
+        ASSERT_EQ(deadlines.size(), 2u);
+        for (const auto& deadline : deadlines) {
+            ASSERT_TRUE(deadline);
+            EXPECT_EQ(*deadline - before, std::chrono::seconds(8));
+        }
     }
     // A deadline already past gives the walk's partial result: nothing counted.
     testing::TempDir dir;

@@ -41,17 +41,40 @@ TEST_F(SimctlRunnerTest, PassesSimctlAndArgumentsAndTrimsBothStreams) {
     EXPECT_EQ(result, (SimctlResult{3, "simctl|runtime|list|-j|", "warn"}));
 }
 
+// Answers every run with a time-out, as the real runner reports one.
+class TimedOutRunner : public platform::ProcessRunner {
+  public:
+    platform::ProcessResult run(const platform::ProcessRequest& request) override {
+        seen = request;
+        platform::ProcessResult result;
+        result.outcome = platform::ProcessOutcome::timedOut;
+        result.standardOutput = stdoutText;
+        result.standardError = stderrText;
+        return result;
+    }
+    platform::ProcessRequest seen;
+    std::string stdoutText = "out\n";
+    std::string stderrText;
+};
+
+// What the child wrote before its deadline comes from the runner as it was captured, so
+// these need no race between a real child and a real deadline.
 TEST_F(SimctlRunnerTest, TimeOutReportsWholeSecondsAndKeepsOutputUntrimmed) {
-    xcrun("printf 'partial\\n'; exec sleep 30\n");
-    const SimctlResult result = run({"help"}, 0.2);
+    xcrun("exit 0\n");
+    TimedOutRunner runner;
+    runner.stdoutText = "partial\n";
+    const SimctlResult result = runSimctl({"help"}, 0.2, options, runner);
     EXPECT_EQ(result.exitCode, 124);
     EXPECT_EQ(result.standardOutput, "partial\n");
     EXPECT_EQ(result.standardError, "simctl timed out after 0s");
 }
 
 TEST_F(SimctlRunnerTest, TimeOutPutsCapturedErrorTextFirst) {
-    xcrun("echo 'slow tool' >&2; exec sleep 30\n");
-    EXPECT_EQ(run({"help"}, 0.2).standardError, "slow tool\n\nsimctl timed out after 0s");
+    xcrun("exit 0\n");
+    TimedOutRunner runner;
+    runner.stderrText = "slow tool\n";
+    EXPECT_EQ(runSimctl({"help"}, 0.2, options, runner).standardError,
+              "slow tool\n\nsimctl timed out after 0s");
 }
 
 TEST_F(SimctlRunnerTest, ChildIgnoringTermIsKilledAndStillTimesOut) {
@@ -75,21 +98,6 @@ TEST_F(SimctlRunnerTest, OutputBeyondTheLimitIsDropped) {
     xcrun("head -c 5000 /dev/zero | tr '\\0' 'a'\n");
     EXPECT_EQ(run({"help"}, 8).standardOutput, std::string(1000, 'a'));
 }
-
-// Answers every run with a time-out, as the real runner reports one.
-class TimedOutRunner : public platform::ProcessRunner {
-  public:
-    platform::ProcessResult run(const platform::ProcessRequest& request) override {
-        seen = request;
-        platform::ProcessResult result;
-        result.outcome = platform::ProcessOutcome::timedOut;
-        result.standardOutput = "out\n";
-        result.standardError = stderrText;
-        return result;
-    }
-    platform::ProcessRequest seen;
-    std::string stderrText;
-};
 
 TEST_F(SimctlRunnerTest, TimeOutMessageTruncatesTheSecondsAndTheStopSequenceIsPassedOn) {
     xcrun("exit 0\n");

@@ -108,8 +108,11 @@ class HelperRoundTripTest : public ::testing::Test {
         auto helper = std::make_unique<Helper>(root_.path(), runFolder_, errors_, requirement);
         const auto deadline = std::chrono::steady_clock::now() + 30s;
         while (std::chrono::steady_clock::now() < deadline) {
-            if (fs::exists(runFolder_ + "/com.brivane.performance.privileged-helper.sock") &&
-                fs::exists(runFolder_ + "/com.brivane.apps.privileged-helper.sock"))
+            // Taking connections: a socket file exists from its bind, before it listens.
+            if (platform::ipc_test::rawConnect(runFolder_ +
+                                               "/com.brivane.performance.privileged-helper.sock") &&
+                platform::ipc_test::rawConnect(runFolder_ +
+                                               "/com.brivane.apps.privileged-helper.sock"))
                 return helper;
             if (helper->exitStatus(10ms))
                 break;
