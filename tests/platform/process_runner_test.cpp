@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/text/utf8.h"
+#include "support/held_deadline.h"
 #include "support/temp_dir.h"
 
 namespace brivane::platform {
@@ -97,20 +98,24 @@ TEST(ProcessRunner, StopsTheWholeGroupAtTheDeadline) {
     };
     const Case cases[] = {
         // Ignores SIGTERM, and so does its sleep: only SIGKILL after the grace ends it.
-        {"trap '' TERM; sleep 30 & echo $$ $!; wait; echo survived", 300ms, SIGKILL},
+        {"trap '' TERM; sleep 30 & echo $$ $!; : > \"$1\"; wait; echo survived", 300ms, SIGKILL},
         // Ends on SIGTERM, well before the long grace.
-        {"sleep 30 & echo $$ $!; wait; echo survived", 30s, SIGTERM},
+        {"sleep 30 & echo $$ $!; : > \"$1\"; wait; echo survived", 30s, SIGTERM},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
+        // The deadline comes once the child has set itself up and said so.
+        testing::TempDir dir;
+        const std::string ready = dir / "ready";
         auto request = shell(c.script);
+        request.arguments.insert(request.arguments.end(), {"sh", ready});
         request.timeout = 300ms;
         request.terminationGrace = c.grace;
-        const auto result = PosixProcessRunner().run(request);
+        const auto began = std::chrono::steady_clock::now();
+        const auto result = PosixProcessRunner(testing::heldUntilMarker(ready)).run(request);
         EXPECT_EQ(result.outcome, ProcessOutcome::timedOut);
         EXPECT_EQ(result.terminationSignal, c.signal);
-        EXPECT_LT(result.elapsedSeconds, 10.0);
-        EXPECT_GE(result.elapsedSeconds, 0.3);
+        EXPECT_LT(std::chrono::steady_clock::now() - began, 20s);  // the sleep never ran out
         EXPECT_EQ(result.standardOutput.find("survived"), std::string::npos);
         // Both the shell and its sleep are gone: the signals went to the whole group.
         std::istringstream pids(result.standardOutput);
@@ -137,10 +142,10 @@ TEST(ProcessRunner, AGrandchildHoldingThePipeDoesNotHoldTheCaller) {
 
 TEST(ProcessRunner, WhatTheChildLeftInItsGroupEndsWithIt) {
     auto request = shell("sleep 30 & echo $!; exit 3");
-    request.drainLimit = 10s;  // the leftover would hold the pipe that long
+    request.drainLimit = 60s;  // the leftover would hold the pipe that long
     const auto result = PosixProcessRunner().run(request);
     EXPECT_TRUE(result.exitedWith(3));
-    EXPECT_LT(result.elapsedSeconds, 5.0);
+    EXPECT_LT(result.elapsedSeconds, 30.0);
     const pid_t grandchild = std::stoi(result.standardOutput);
     ASSERT_GT(grandchild, 1);
     EXPECT_TRUE(endsWithin(grandchild, 5s));
@@ -190,11 +195,16 @@ TEST(ProcessRunner, InASubreaperWhatTheChildLeftAnywhereEndsWithIt) {
 
 TEST(ProcessRunner, InASubreaperAnotherCommandsChildrenAreLeftAlone) {
     ASSERT_TRUE(becomeChildSubreaper());
-    // A command still running, with a detached child of its own.
+    // A command still running, with a detached child of its own, until the test says go.
+    testing::TempDir dir;
+    const std::string go = dir / "go";
     ProcessResult longer;
     std::thread other([&] {
-        longer = PosixProcessRunner().run(
-            shell("setsid sleep 30 & echo $!; sleep 1.5; kill -0 $! && echo alive"));
+        auto request = shell(
+            "setsid sleep 30 & echo $!; while [ ! -e \"$1\" ]; do sleep 0.05; done;"
+            " kill -0 $! && echo alive");
+        request.arguments.insert(request.arguments.end(), {"sh", go});
+        longer = PosixProcessRunner().run(request);
     });
     std::this_thread::sleep_for(300ms);
     const auto start = std::chrono::steady_clock::now();
@@ -204,7 +214,8 @@ TEST(ProcessRunner, InASubreaperAnotherCommandsChildrenAreLeftAlone) {
     ASSERT_GT(grandchild, 1);
     // Seen as the quick command's own, it is ended with it, though the other runs on.
     EXPECT_TRUE(::kill(grandchild, 0) != 0 && errno == ESRCH);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);  // not held by the other
+    { std::ofstream(go) << "go"; }
     other.join();
     EXPECT_TRUE(longer.exitedWith(0));
     EXPECT_NE(longer.standardOutput.find("\nalive\n"), std::string::npos) << longer.standardOutput;

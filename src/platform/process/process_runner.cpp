@@ -626,8 +626,11 @@ std::vector<std::string> minimalEnvironment() {
     return {"PATH=/usr/bin:/bin:/usr/sbin:/sbin", "LANG=C"};
 }
 
+PosixProcessRunner::PosixProcessRunner(TimeSource now)
+    : now_(now ? std::move(now) : [] { return Clock::now(); }) {}
+
 ProcessResult PosixProcessRunner::run(const ProcessRequest& request) {
-    const auto start = Clock::now();
+    const auto start = now_();
     if (auto invalid = checkRequest(request))
         return std::move(*invalid);
 
@@ -732,11 +735,11 @@ ProcessResult PosixProcessRunner::run(const ProcessRequest& request) {
     std::string buffer(kReadChunk, '\0');
 
     for (;;) {
-        const auto now = Clock::now();
+        const auto now = now_();
         if (!child.ended() && child.poll()) {
             // Ended before the pipes are drained: a leftover holding one open is gone.
             endLeftovers();
-            endedAt = Clock::now();
+            endedAt = now_();
             in.reset();
         } else if (!child.ended()) {
             record.observe(runId, child.pid());
@@ -831,7 +834,7 @@ ProcessResult PosixProcessRunner::run(const ProcessRequest& request) {
     result.standardError = std::move(err.data);
     result.standardOutputTruncated = out.truncated;
     result.standardErrorTruncated = err.truncated;
-    result.elapsedSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    result.elapsedSeconds = std::chrono::duration<double>(now_() - start).count();
     return result;
 }
 

@@ -107,7 +107,16 @@ class ProcessRunner {
 // caller, and is reaped then.
 class PosixProcessRunner final : public ProcessRunner {
   public:
+    using TimeSource = std::function<std::chrono::steady_clock::time_point()>;
+
+    // Deadlines, graces and the elapsed time are measured on `now`, the steady clock when
+    // empty; a test passes one that holds a deadline back until its child is ready.
+    explicit PosixProcessRunner(TimeSource now = {});
+
     ProcessResult run(const ProcessRequest& request) override;
+
+  private:
+    TimeSource now_;
 };
 
 ProcessRunner& defaultProcessRunner();

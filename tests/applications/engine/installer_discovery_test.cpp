@@ -64,11 +64,14 @@ TEST_F(InstallerDiscoveryTest, TheMetadataSearchAndDownloadsAreMergedOncePerPath
 TEST_F(InstallerDiscoveryTest, ASearchThatTimesOutStillListsDownloads) {
     tree_.file("Downloads/Top.dmg").size(1'200'000);
     tree_.file("Downloads/sub/Deep.dmg").size(1'200'000);
+    // The search never finishes until the test lets it go.
+    const auto held = std::make_shared<std::atomic<bool>>(true);
     const testing::ScopedFakeMetadataAnswer answer(
-        {{installerItem(tree_.path("Documents/Two.dmg"), 2'000'000)}, 2s});
+        {{installerItem(tree_.path("Documents/Two.dmg"), 2'000'000)}, 0ms, false, held});
     InstallerDiscovery discovery;
     discovery.queryWait = 100ms;
     const auto found = find(discovery);
+    *held = false;
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].url.path(), tree_.path("Downloads/Top.dmg"));
 }

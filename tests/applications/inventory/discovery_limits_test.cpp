@@ -46,10 +46,13 @@ TEST_F(DiscoveryLimitsTest, AFullRunWithinItsLimitsSaysSoAndNamesEveryRecord) {
 
 TEST_F(DiscoveryLimitsTest, ACapOrATimeOutIsReported) {
     {
-        const testing::ScopedFakeMetadataAnswer answer({{}, 2s});
+        // The search never finishes until the test lets it go.
+        const auto held = std::make_shared<std::atomic<bool>>(true);
+        const testing::ScopedFakeMetadataAnswer answer({{}, 0ms, false, held});
         ApplicationDiscoveryCoordinator coordinator;
         coordinator.spotlight.timeout = 0.1;
         EXPECT_TRUE(discover(coordinator).reachedLimits);
+        *held = false;
     }
     {
         const testing::ScopedFakeMetadataAnswer answer(testing::FakeMetadataAnswer{});

@@ -1,6 +1,7 @@
 // A metadata query that answers with given results after a delay, or refuses to start.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -14,6 +15,8 @@ struct FakeMetadataAnswer {
     std::vector<platform::PlistValue> results;
     std::chrono::milliseconds delay{0};
     bool refusesToStart = false;
+    // While it holds true, gathering does not finish: a wait for it can only time out.
+    std::shared_ptr<std::atomic<bool>> held;
 };
 
 class FakeMetadataQuery final : public platform::MetadataQuery {
@@ -25,11 +28,7 @@ class FakeMetadataQuery final : public platform::MetadataQuery {
     bool start(GatheringFinished finished) override {
         if (state_->answer.refusesToStart)
             return false;
-        platform::mainQueue().asyncAfter(state_->answer.delay,
-                                         [state = state_, finished = std::move(finished)] {
-                                             if (!state->stopped)
-                                                 finished();
-                                         });
+        finishAfter(state_, std::move(finished), state_->answer.delay);
         return true;
     }
     void disableUpdates() override {}
@@ -44,6 +43,19 @@ class FakeMetadataQuery final : public platform::MetadataQuery {
         FakeMetadataAnswer answer;
         bool stopped = false;  // main thread only
     };
+
+    static void finishAfter(std::shared_ptr<State> state, GatheringFinished finished,
+                            std::chrono::milliseconds delay) {
+        platform::mainQueue().asyncAfter(delay, [state, finished = std::move(finished)] {
+            if (state->stopped)
+                return;
+            if (state->answer.held && *state->answer.held)
+                finishAfter(state, finished, std::chrono::milliseconds(1));
+            else
+                finished();
+        });
+    }
+
     std::shared_ptr<State> state_;
 };
 

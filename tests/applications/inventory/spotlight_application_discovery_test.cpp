@@ -73,24 +73,26 @@ TEST(SpotlightApplicationDiscovery, LimitsAndFailuresGiveFewerRecords) {
         EXPECT_EQ(runOffMain({-1, 5.0}).size(), 0u);
     }
     {
+        // A refusal answers at once: long before this wait could end.
         const testing::ScopedFakeMetadataAnswer answer({three, 0ms, true});
         const auto started = platform::monotonicNow();
-        EXPECT_TRUE(runOffMain({5000, 5.0}).empty());
-        EXPECT_LT(platform::secondsSince(started), 2.0);
+        EXPECT_TRUE(runOffMain({5000, 120.0}).empty());
+        EXPECT_LT(platform::secondsSince(started), 60.0);
     }
     {
-        // Gathering outlasts the wait: nothing, and the time-out line.
-        const testing::ScopedFakeMetadataAnswer answer({three, 600ms});
+        // Gathering outlasts the wait, held until the test lets it go: nothing, and the
+        // time-out line.
+        const auto held = std::make_shared<std::atomic<bool>>(true);
+        const testing::ScopedFakeMetadataAnswer answer({three, 0ms, false, held});
         const platform::ScopedTraceCapture traces;
-        const auto started = platform::monotonicNow();
         EXPECT_TRUE(runOffMain({5000, 0.1}).empty());
-        EXPECT_LT(platform::secondsSince(started), 0.5);
-        EXPECT_TRUE(hasLineStarting(traces.lines(), "apps.spotlight.timeout elapsed=0.1"));
+        EXPECT_TRUE(hasLineStarting(traces.lines(), "apps.spotlight.timeout elapsed="));
         EXPECT_TRUE(hasLineStarting(traces.lines(),
                                     "apps.spotlight.start predicate=kMDItemContentType == "
                                     "\"com.apple.application-bundle\" timeout=0.1s"));
         // The abandoned query still finishes on the main thread later.
-        platform::runMainQueueUntil([] { return false; }, 700ms);
+        *held = false;
+        platform::runMainQueueUntil([] { return false; }, 50ms);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/core/clock.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/dispatch/notification_center.h"
 #include "platform/fs/trash.h"
@@ -19,6 +20,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using platform::FolderEvent;
+
+// Only a net for a broken build: what is awaited happens as soon as the machine gets to it.
+constexpr auto kPatience = 20s;
 
 struct Posted {
     std::string bundleID;
@@ -74,12 +78,12 @@ class TrashAppMonitorTest : public ::testing::Test {
     platform::ScopedConnection observer_;
 };
 
-TEST_F(TrashAppMonitorTest, AnApplicationMovedIntoTheTrashIsReportedOnceWithinTwoSeconds) {
+TEST_F(TrashAppMonitorTest, AnApplicationMovedIntoTheTrashIsReportedOnce) {
     TrashAppMonitor monitor(settings(leftover_ - 1));
     ASSERT_TRUE(monitor.start());
     EXPECT_TRUE(monitor.start());
     moveIn(outside_.path() + "/X.app", "X.app");
-    ASSERT_TRUE(waitForPosts(1, 2s));
+    ASSERT_TRUE(waitForPosts(1, kPatience));
     EXPECT_EQ(posted_[0].bundleID, "com.example.x");
     EXPECT_EQ(posted_[0].displayName, "X Name");
     EXPECT_EQ(posted_[0].leftoverBytes, leftover_);
@@ -100,6 +104,9 @@ TEST_F(TrashAppMonitorTest, LeftoversAtTheThresholdAreNotReported) {
 }
 
 TEST_F(TrashAppMonitorTest, ARepeatAfterTheWindowIsHandledAgain) {
+    // The window runs on a clock the test moves.
+    platform::ManualClock clock;
+    const platform::ClockOverride useClock(nullptr, [&] { return clock.monotonic(); });
     TrashAppMonitor::Settings quick = settings(leftover_ - 1);
     quick.dedupWindow = 200ms;
     TrashAppMonitor monitor(quick);
@@ -107,11 +114,12 @@ TEST_F(TrashAppMonitorTest, ARepeatAfterTheWindowIsHandledAgain) {
     const std::vector<FolderEvent> moved = {{trashed, platform::kFolderEventItemRenamed}};
     moveIn(outside_.path() + "/X.app", "X.app");
     monitor.handleEvents(moved);
+    clock.advance(199ms);
     monitor.handleEvents(moved);
-    ASSERT_TRUE(waitForPosts(1, 1s));
-    platform::runMainQueueUntil([] { return false; }, 300ms);
+    ASSERT_TRUE(waitForPosts(1, kPatience));
+    clock.advance(1ms);
     monitor.handleEvents(moved);
-    EXPECT_TRUE(waitForPosts(2, 1s));
+    EXPECT_TRUE(waitForPosts(2, kPatience));
     EXPECT_EQ(posted_.size(), 2u);
 }
 

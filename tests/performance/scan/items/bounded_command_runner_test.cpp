@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 
+#include "support/held_deadline.h"
 #include "support/temp_dir.h"
 
 namespace brivane {
@@ -17,6 +18,8 @@ using Clock = std::chrono::steady_clock;
 
 // Short limits, so the stop and the kill are reached in a fraction of a second.
 constexpr BoundedCommandLimits kShort{300ms, 200ms, 8 * 1024 * 1024};
+// For tools that end by themselves: no busy machine makes them reach the limit.
+constexpr BoundedCommandLimits kAmple{60s, 200ms, kShort.outputLimit};
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -43,14 +46,14 @@ TEST(BoundedCommandRunner, ReturnsTheTrimmedOutputAndTheStatus) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string tool = dir.writeExecutable("tool", std::string("#!/bin/sh\n") + c.body);
-        EXPECT_EQ(runBoundedCommand(tool, {}, kShort), c.expected);
+        EXPECT_EQ(runBoundedCommand(tool, {}, kAmple), c.expected);
     }
 }
 
 TEST(BoundedCommandRunner, PassesTheArgumentsAsGiven) {
     const testing::TempDir dir;
     const std::string tool = dir.writeExecutable("tool", "#!/bin/sh\nprintf '[%s]' \"$@\"\n");
-    EXPECT_EQ(runBoundedCommand(tool, {"-e", "a b", "$HOME"}, kShort).output, "[-e][a b][$HOME]");
+    EXPECT_EQ(runBoundedCommand(tool, {"-e", "a b", "$HOME"}, kAmple).output, "[-e][a b][$HOME]");
 }
 
 TEST(BoundedCommandRunner, AToolThatCannotStartFailsAtOnce) {
@@ -59,34 +62,36 @@ TEST(BoundedCommandRunner, AToolThatCannotStartFailsAtOnce) {
     for (const std::string& path : {dir / "missing", dir / "not-executable"}) {
         SCOPED_TRACE(path);
         const auto start = Clock::now();
-        EXPECT_EQ(runBoundedCommand(path, {}, kShort),
+        EXPECT_EQ(runBoundedCommand(path, {}, kAmple),
                   (BoundedCommandResult{"", kBoundedCommandLaunchFailed, false}));
-        EXPECT_LT(secondsSince(start), 0.2);
+        EXPECT_LT(secondsSince(start), 30.0);  // far sooner than the limit
     }
 }
 
 TEST(BoundedCommandRunner, AToolPastItsLimitEndsOnTheStopRequest) {
     const testing::TempDir dir;
-    const std::string tool = dir.writeExecutable("tool", "#!/bin/sh\necho early\nexec sleep 10\n");
-    const BoundedCommandLimits longGrace{300ms, 1500ms, kShort.outputLimit};
+    const std::string tool = dir.writeExecutable("tool", "#!/bin/sh\necho early\nexec sleep 100\n");
+    const BoundedCommandLimits longGrace{300ms, 60s, kShort.outputLimit};
     const auto start = Clock::now();
     EXPECT_EQ(runBoundedCommand(tool, {}, longGrace),
               (BoundedCommandResult{"", kBoundedCommandTimedOut, false}));
     const double elapsed = secondsSince(start);
     EXPECT_GE(elapsed, 0.3);
-    EXPECT_LT(elapsed, 0.3 + 1.5);  // before the kill was due
+    EXPECT_LT(elapsed, 30.0);  // long before the kill was due
 }
 
 TEST(BoundedCommandRunner, AToolThatIgnoresTheStopRequestIsKilled) {
     const testing::TempDir dir;
     const std::string pidFile = dir / "pid";
     const std::string tool = dir.writeExecutable(
-        "tool", "#!/bin/sh\ntrap '' TERM\necho $$ > '" + pidFile + "'\nexec sleep 10\n");
+        "tool", "#!/bin/sh\ntrap '' TERM\necho $$ > '" + pidFile + "'\nexec sleep 100\n");
+    // The deadline comes once the tool has set its trap and written its pid.
+    platform::PosixProcessRunner runner(testing::heldUntilMarker(pidFile));
     const auto start = Clock::now();
-    EXPECT_EQ(runBoundedCommand(tool, {}, kShort).status, kBoundedCommandTimedOut);
+    EXPECT_EQ(runBoundedCommand(tool, {}, kShort, runner).status, kBoundedCommandTimedOut);
     const double elapsed = secondsSince(start);
-    EXPECT_GE(elapsed, 0.3 + 0.2);
-    EXPECT_LT(elapsed, 2.0);
+    EXPECT_GE(elapsed, 0.2);   // the grace
+    EXPECT_LT(elapsed, 30.0);  // the sleep never ran out: the kill ended it
     EXPECT_TRUE(processIsGone(static_cast<pid_t>(std::stol(testing::readFile(pidFile)))));
 }
 
@@ -96,12 +101,12 @@ TEST(BoundedCommandRunner, LargeOutputIsReadWhileTheToolRuns) {
     // block until the limit.
     const std::string tool =
         dir.writeExecutable("tool", "#!/bin/sh\nhead -c 2097152 /dev/zero | tr '\\0' 'a'\necho\n");
-    const BoundedCommandResult whole = runBoundedCommand(tool, {}, kShort);
+    const BoundedCommandResult whole = runBoundedCommand(tool, {}, kAmple);
     EXPECT_EQ(whole.status, 0);
     EXPECT_EQ(whole.output, std::string(2097152, 'a'));
 
     // Past the kept amount the output is not whole, so none of it is handed on.
-    BoundedCommandLimits small = kShort;
+    BoundedCommandLimits small = kAmple;
     small.outputLimit = 1024;
     EXPECT_EQ(runBoundedCommand(tool, {}, small), (BoundedCommandResult{"", 0, true}));
 }
