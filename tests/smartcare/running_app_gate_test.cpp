@@ -226,14 +226,19 @@ TEST_F(RealProcessGateTest, OneThatObeysQuitsAndOneThatIgnoresTermIsLeftRunning)
     const std::string obeying = makeBundle("Obeys", "com.example.obeys", "/bin/sleep");
     const std::string stubborn = makeBundle("Stubborn", "com.example.stubborn", "/bin/sh");
     const pid_t obeysPid = spawn(obeying, {"30"});
-    const pid_t stubbornPid = spawn(stubborn, {"-c", "trap '' TERM; while :; do sleep 0.05; done"});
+    // Says when its trap is set, so the quit request never comes before it.
+    const std::string trapped = dir_.path() + "/trapped";
+    const pid_t stubbornPid =
+        spawn(stubborn, {"-c", "trap '' TERM; : > \"$0\"; while :; do sleep 0.05; done", trapped});
     RecordingControl control;
-    // Wait (bounded) until both programs run from their bundles.
-    for (int i = 0; i < 200 && (control.instances("com.example.obeys").empty() ||
-                                control.instances("com.example.stubborn").empty());
+    // Wait (bounded only against a hang) until both programs run from their bundles.
+    for (int i = 0;
+         i < 3000 && (control.instances("com.example.obeys").empty() ||
+                      control.instances("com.example.stubborn").empty() || !fs::exists(trapped));
          ++i) {
         std::this_thread::sleep_for(10ms);
     }
+    ASSERT_TRUE(fs::exists(trapped));
     ASSERT_EQ(control.instances("com.example.obeys").size(), 1u);
     ASSERT_EQ(control.instances("com.example.stubborn").size(), 1u);
 
@@ -252,7 +257,8 @@ TEST_F(RealProcessGateTest, OneThatObeysQuitsAndOneThatIgnoresTermIsLeftRunning)
     scheduler.runUntilIdle();  // the quit runs, really waiting
     EXPECT_TRUE(cleaned);
     int status = 0;
-    EXPECT_EQ(::waitpid(obeysPid, &status, WNOHANG), obeysPid);
+    // Ended by the request; it may still be on its way out when its program is gone.
+    EXPECT_EQ(::waitpid(obeysPid, &status, 0), obeysPid);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
     EXPECT_EQ(::waitpid(stubbornPid, &status, WNOHANG), 0);  // still running, never forced
     EXPECT_EQ(control.opened,

@@ -10,6 +10,7 @@
 #include "helper/service/performance_bounded_pipe_capture.h"
 #include "helper/service/performance_privileged_operation_service_core.h"
 #include "platform/core/error.h"
+#include "support/held_deadline.h"
 #include "support/temp_dir.h"
 
 namespace brivane {
@@ -163,9 +164,11 @@ class RealProcessTest : public ::testing::Test {
         root.dir().writeExecutable("usr/bin/sfltool", "#!/bin/sh\n" + script + "\n");
     }
 
-    PerformancePrivilegedResponse dump(Executor::Limits limits) {
+    PerformancePrivilegedResponse dump(
+        Executor::Limits limits,
+        platform::ProcessRunner& runner = platform::defaultProcessRunner()) {
         PerformancePrivilegedOperationServiceCore::Configuration configuration;
-        configuration.commandExecutor = Executor(limits);
+        configuration.commandExecutor = Executor(runner, limits);
         const PerformancePrivilegedOperationServiceCore core(std::move(configuration));
         const PerformancePrivilegedOperation operation = PerformancePrivilegedOperation::dumpBTM();
         const PerformanceCommandLine line =
@@ -183,9 +186,13 @@ class RealProcessTest : public ::testing::Test {
 };
 
 TEST_F(RealProcessTest, TimeOutAnswers124WithTheNote) {
-    installTool("echo started; echo working >&2; exec sleep 30");
+    // The deadline comes once the tool has written both lines.
+    const std::string written = root.dir() / "written";
+    installTool("echo started; echo working >&2; : > '" + written + "'; exec sleep 30");
+    platform::PosixProcessRunner runner(testing::heldUntilMarker(written));
     const auto start = std::chrono::steady_clock::now();
-    const PerformancePrivilegedResponse reply = dump({.timeout = 300ms, .terminationGrace = 200ms});
+    const PerformancePrivilegedResponse reply =
+        dump({.timeout = 300ms, .terminationGrace = 200ms}, runner);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     EXPECT_EQ(reply.terminationStatus, 124);
     EXPECT_EQ(reply.standardOutput, "started\n");

@@ -90,7 +90,9 @@ TEST(LaunchdRuntimeProbe, TruncatedOrGarbledListingNeverCrashes) {
 class LaunchdCapture : public ::testing::Test {
   protected:
     testing::ScopedSystemRoot root;
-    LaunchdRuntimeProbe probe{platform::defaultProcessRunner(), 300ms, 200ms};
+    // Ample for a listing that ends by itself, however busy the machine.
+    LaunchdRuntimeProbe probe{platform::defaultProcessRunner(), 60s, 200ms};
+    LaunchdRuntimeProbe hurried{platform::defaultProcessRunner(), 300ms, 200ms};
 };
 
 TEST_F(LaunchdCapture, CapturesTheListingOnStandardOutput) {
@@ -125,7 +127,7 @@ TEST_F(LaunchdCapture, ReportsNoListingRatherThanNoJobsWhenItFails) {
     for (const auto& failure : failures) {
         installTool(root, failure.body);
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(probe.capture(), std::nullopt) << failure.name;
+        EXPECT_EQ(hurried.capture(), std::nullopt) << failure.name;
         EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << failure.name;
     }
 

@@ -12,6 +12,7 @@
 
 #include "performance/scan/items/folder_entries.h"
 #include "performance/scan/performance_machine.h"
+#include "platform/core/clock.h"
 
 #include "performance/scan/scan_test_helpers.h"
 
@@ -63,6 +64,9 @@ class EmbeddedAppItemsScan : public ::testing::Test {
         };
     }
 
+    // The budget runs on a clock that stands still, so a busy machine never spends it.
+    platform::ManualClock clock_;
+    const platform::ClockOverride useClock_{nullptr, [this] { return clock_.monotonic(); }};
     PerformanceMachine machine_;
     PerformanceItemScanServices services_ = machine_.services();
     std::set<std::string> taken_;

@@ -51,9 +51,10 @@ void installOsascript(const PerformanceMachine& machine, const std::string& outp
 
 class LoginItemsScan : public ::testing::Test {
   protected:
-    PerformanceOptimizationReport scan() {
+    // The default is ample for a listing that ends by itself, however busy the machine.
+    PerformanceOptimizationReport scan(std::chrono::milliseconds timeLimit = 60s) {
         PerformanceItemScanServices services = machine_.services();
-        services.listingLimits.timeLimit = 300ms;
+        services.listingLimits.timeLimit = timeLimit;
         services.listingLimits.terminationGrace = 200ms;
         labels_.clear();
         return scanLoginItems(services, [this](const std::string& label) {
@@ -136,7 +137,7 @@ TEST_F(LoginItemsScan, AListingThatFailsIsFlagged) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         installOsascript(machine_, c.output, c.status, c.before);
-        const PerformanceOptimizationReport report = scan();
+        const PerformanceOptimizationReport report = scan(c.before.empty() ? 60s : 300ms);
         EXPECT_EQ(report.loginItemsAutomationDenied, c.denied);
         EXPECT_EQ(report.loginItems.size(), c.items);
     }
