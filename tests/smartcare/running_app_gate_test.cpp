@@ -4,6 +4,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -226,10 +227,15 @@ TEST_F(RealProcessGateTest, OneThatObeysQuitsAndOneThatIgnoresTermIsLeftRunning)
     const std::string obeying = makeBundle("Obeys", "com.example.obeys", "/bin/sleep");
     const std::string stubborn = makeBundle("Stubborn", "com.example.stubborn", "/bin/sh");
     const pid_t obeysPid = spawn(obeying, {"30"});
-    // Says when its trap is set, so the quit request never comes before it.
+    // Says when its trap is set, so the quit request never comes before it, then waits on a
+    // pipe nobody writes: a loop that started programs would show a second copy while each
+    // one was being started.
     const std::string trapped = dir_.path() + "/trapped";
-    const pid_t stubbornPid =
-        spawn(stubborn, {"-c", "trap '' TERM; : > \"$0\"; while :; do sleep 0.05; done", trapped});
+    const std::string silent = dir_.path() + "/silent";
+    ASSERT_EQ(::mkfifo(silent.c_str(), 0600), 0);
+    const pid_t stubbornPid = spawn(
+        stubborn,
+        {"-c", "trap '' TERM; : > \"$0\"; exec 3<> \"$1\"; read -r line <&3", trapped, silent});
     RecordingControl control;
     // Wait (bounded only against a hang) until both programs run from their bundles.
     for (int i = 0;
