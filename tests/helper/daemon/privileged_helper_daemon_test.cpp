@@ -6,7 +6,9 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <span>
 #include <thread>
+#include <vector>
 
 #include "helper/model/apps_file_removal.h"
 #include "helper/model/performance_privileged_operation_policy.h"
@@ -14,6 +16,8 @@
 #include "helper/service/performance_privileged_operation_service_core.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/ipc/ipc_client.h"
+#include "platform/ipc/ipc_frame.h"
+#include "platform/ipc/ipc_socket.h"
 #include "platform/ipc_test_support.h"
 #include "support/temp_dir.h"
 
@@ -210,6 +214,24 @@ TEST_F(PrivilegedHelperDaemonTest, LongCommandsDoNotHoldBackAHealthCheck) {
     EXPECT_EQ(response.terminationStatus, 0);
     EXPECT_EQ(response.standardOutput.rfind("helper-health-ok protocol=2 ", 0), 0u);
     gate->open();
+    // Every held command answers before the test ends: one still running while the
+    // process exits would reach what is already gone.
+    for (const platform::UniqueFd& fd : busy) {
+        for (int i = 0; i < 16; ++i) {
+            std::uint8_t header[platform::kIpcFrameHeaderBytes];
+            const auto deadline = platform::ipcDeadlineAfter(30s);
+            if (platform::ipcReadExact(fd.get(), header, sizeof header, deadline) !=
+                platform::IpcIoResult::ok)
+                break;
+            const auto decoded = platform::decodeIpcFrameHeader(
+                std::span<const std::uint8_t, platform::kIpcFrameHeaderBytes>(header), 1u << 24);
+            ASSERT_TRUE(decoded);
+            std::vector<std::uint8_t> payload(decoded->payloadBytes);
+            if (!payload.empty() && platform::ipcReadExact(fd.get(), payload.data(), payload.size(),
+                                                           deadline) != platform::IpcIoResult::ok)
+                break;
+        }
+    }
 }
 
 TEST_F(PrivilegedHelperDaemonTest, ALongTrashDoesNotHoldBackAVersionCall) {
