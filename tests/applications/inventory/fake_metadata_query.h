@@ -16,7 +16,7 @@ struct FakeMetadataAnswer {
     std::chrono::milliseconds delay{0};
     bool refusesToStart = false;
     // While it holds true, gathering does not finish: a wait for it can only time out.
-    std::shared_ptr<std::atomic<bool>> held;
+    std::shared_ptr<std::atomic<bool>> held{};
 };
 
 class FakeMetadataQuery final : public platform::MetadataQuery {
