@@ -410,6 +410,16 @@ TEST_F(BrivaneHelperProcessTest, IdleConnectionsDoNotLockOutANewClient) {
         idle.push_back(platform::ipc_test::rawConnect(socketPath(kApps)));
         ASSERT_TRUE(idle.back());
     }
+    // Each is answered or turned away, in the order they came, so none is still on its way in
+    // to take the new client's place; those taken in are idle again after their answer.
+    int answered = 0;
+    for (const auto& fd : idle) {
+        answered += platform::ipc_test::sendAndObserve(
+                        fd.get(),
+                        platform::encodeIpcRequestFrame(1, IpcMethod::reportVersion, {})) == "data";
+    }
+    ASSERT_GT(answered, 0);
+    ASSERT_LT(answered, 20);
     // Long enough for an idle connection to give up its place, far below the read time-out.
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(client(kApps).call(IpcMethod::reportVersion, {}, 5s), IpcReply(std::int64_t{2}));
