@@ -46,6 +46,15 @@ void removePermanently(const platform::FileURL& url,
         throw RemovalError::fromErrno(error.errorNumber() != 0 ? error.errorNumber() : EIO,
                                       error.description());
     }
+    // An item deleted out of the Trash takes its info file with it, or the file manager
+    // would list a record of nothing. The item itself is gone by now (checked above), so
+    // a record that cannot be removed does not undo the removal.
+    if (platform::isInTrash(url.path())) {
+        try {
+            platform::removeTrashed(url.path());
+        } catch (const platform::TrashError&) {
+        }
+    }
 }
 
 void moveToTrash(const platform::FileURL& url, const std::optional<RemovalFileIdentity>& expected) {

@@ -191,6 +191,15 @@ int SimulatorRuntimeRemovalReport::wouldDeleteCount() const {
     return count;
 }
 
+std::int64_t SimulatorRuntimeRemovalReport::wouldFreeBytes() const {
+    std::int64_t bytes = 0;
+    for (const auto& outcome : outcomes) {
+        if (outcome.kind == SimulatorRuntimeRemovalKind::wouldDelete)
+            bytes += std::max<std::int64_t>(0, outcome.sizeBytes.value_or(0));
+    }
+    return bytes;
+}
+
 SimulatorCleanupProvider::SimulatorCleanupProvider(SimctlRunner runner)
     : runner(std::move(runner)) {}
 

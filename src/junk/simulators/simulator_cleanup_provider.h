@@ -76,6 +76,8 @@ struct SimulatorRuntimeRemovalReport {
     // Outcomes of kind `deleted` only; a dry run's `wouldDelete` never counts.
     int deletedCount() const;
     int wouldDeleteCount() const;
+    // What a dry run would free: the known sizes of its `wouldDelete` outcomes.
+    std::int64_t wouldFreeBytes() const;
 };
 
 // Available bytes on the simulators' volume; none when unknown.

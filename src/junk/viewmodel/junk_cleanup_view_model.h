@@ -26,6 +26,7 @@
 #include "junk/viewmodel/junk_cleanup_services.h"
 #include "junk/viewmodel/junk_cleanup_vocabulary.h"
 #include "junk/viewmodel/junk_recent_runs_model.h"
+#include "junk/viewmodel/junk_recovery_receipts_model.h"
 #include "junk/viewmodel/universal_binary_backup_lock.h"
 #include "platform/core/signal.h"
 #include "platform/observe/change_notice.h"
@@ -79,6 +80,8 @@ class JunkCleanupViewModel : public std::enable_shared_from_this<JunkCleanupView
     const std::vector<UniversalBinaryThinningReceipt>& universalBinaryRecoveryReceipts() const {
         return universalBinaryRecoveryReceipts_;
     }
+    // The receipts as rows, replaced with them.
+    JunkRecoveryReceiptsModel& recoveryReceiptsModel() { return recoveryReceiptsModel_; }
     // How many expired backups the last receipt load left alone because of dry run.
     int expiredBackupsKeptInDryRun() const { return expiredBackupsKeptInDryRun_; }
     const std::vector<JunkRemovalRunDigest>& recentRuns() const { return recentRuns_; }
@@ -88,6 +91,10 @@ class JunkCleanupViewModel : public std::enable_shared_from_this<JunkCleanupView
     // recentRuns as rows, replaced with it.
     JunkRecentRunsModel& recentRunsModel() { return recentRunsModel_; }
     bool isDiagnosticsPresented() const { return isDiagnosticsPresented_; }
+    // The wall clock the cards' dates are read from.
+    std::chrono::system_clock::time_point now() const {
+        return services_.wallNow ? services_.wallNow() : std::chrono::system_clock::now();
+    }
     bool isRestartConfirmationPresented() const { return isRestartConfirmationPresented_; }
 
     // Set by the screens.
@@ -198,6 +205,7 @@ class JunkCleanupViewModel : public std::enable_shared_from_this<JunkCleanupView
     void finishSimulatorRemoval(std::uint64_t run, SimulatorRuntimeRemovalReport report);
     void binaryProgress(std::uint64_t run, int total, int completed, const std::string& name);
     void finishThinning(std::uint64_t run, UniversalBinaryRemovalReport report);
+    void publishReceipts(std::vector<UniversalBinaryThinningReceipt> receipts);
     void finishBackupOperation(std::uint64_t run,
                                std::vector<UniversalBinaryThinningReceipt> receipts,
                                UniversalBinaryRestoreMessageKind kind, std::string text);
@@ -234,6 +242,7 @@ class JunkCleanupViewModel : public std::enable_shared_from_this<JunkCleanupView
     SimulatorRuntimeRemovalUIState simulatorRuntimeRemovalState_;
     UniversalBinaryRestoreState universalBinaryRestoreState_;
     std::vector<UniversalBinaryThinningReceipt> universalBinaryRecoveryReceipts_;
+    JunkRecoveryReceiptsModel recoveryReceiptsModel_{[this] { return now(); }};
     int expiredBackupsKeptInDryRun_ = 0;
     std::vector<JunkRemovalRunDigest> recentRuns_;
     std::vector<JunkRemovalInterruptedRun> pendingInterruptedRuns_;

@@ -149,7 +149,7 @@ void JunkCleanupViewModel::loadUniversalBinaryRecoveryReceipts(std::function<voi
     auto makeThinner = services_.makeThinner;
     auto lock = backupLock_;
     const bool dryRun = services_.isDryRun && services_.isDryRun();
-    const auto now = services_.wallNow ? services_.wallNow() : std::chrono::system_clock::now();
+    const auto now = this->now();
     scheduler_->postBackground(
         platform::QualityOfService::userInitiated,
         [weak, scheduler, makeThinner, lock, dryRun, now, done = std::move(done)]() mutable {
@@ -165,8 +165,7 @@ void JunkCleanupViewModel::loadUniversalBinaryRecoveryReceipts(std::function<voi
             }
             scheduler->postMain([weak, load = std::move(load), done = std::move(done)]() mutable {
                 if (auto self = weak.lock(); self && load) {
-                    self->publish(self->universalBinaryRecoveryReceipts_,
-                                  std::move(load->receipts));
+                    self->publishReceipts(std::move(load->receipts));
                     self->publish(self->expiredBackupsKeptInDryRun_, load->keptInDryRun);
                 }
                 if (done)
@@ -217,12 +216,12 @@ void JunkCleanupViewModel::runBackupOperation(Operation operation,
             // The lock goes once the work and the expiry purge are done, before the
             // main thread hears of it.
             hold.reset();
-            scheduler->postMain([weak, id, load = std::move(load), kind = kind,
-                                 text = std::move(text)]() mutable {
-                if (auto self = weak.lock())
-                    self->finishBackupOperation(id, std::move(load.receipts), kind,
-                                                std::move(text));
-            });
+            scheduler->postMain(
+                [weak, id, load = std::move(load), kind = kind, text = std::move(text)]() mutable {
+                    if (auto self = weak.lock())
+                        self->finishBackupOperation(id, std::move(load.receipts), kind,
+                                                    std::move(text));
+                });
         });
 }
 
@@ -243,8 +242,8 @@ void JunkCleanupViewModel::restoreUniversalBinary(const UniversalBinaryThinningR
                                      binaryFileName(receipt))};
             } catch (const std::exception& error) {
                 return {UniversalBinaryRestoreMessageKind::failed,
-                        platform::Lf("junk.universal.restore.failure.message",
-                                     "Restore failed: %@", std::string(error.what()))};
+                        platform::Lf("junk.universal.restore.failure.message", "Restore failed: %@",
+                                     std::string(error.what()))};
             }
         });
 }
@@ -331,8 +330,17 @@ void JunkCleanupViewModel::purgeAllUniversalBinaryBackups(
                                     localizedDecimal(static_cast<std::int64_t>(failures.size())),
                                     localizedList(named));
             }
-            return {UniversalBinaryRestoreMessageKind::purged, std::move(text)};
+            // A purge that left backups behind did not do what was asked.
+            const auto kind = !dryRun && !failures.empty()
+                                  ? UniversalBinaryRestoreMessageKind::failed
+                                  : UniversalBinaryRestoreMessageKind::purged;
+            return {kind, std::move(text)};
         });
+}
+
+void JunkCleanupViewModel::publishReceipts(std::vector<UniversalBinaryThinningReceipt> receipts) {
+    publish(universalBinaryRecoveryReceipts_, std::move(receipts));
+    recoveryReceiptsModel_.assign(universalBinaryRecoveryReceipts_);
 }
 
 void JunkCleanupViewModel::finishBackupOperation(
@@ -344,7 +352,7 @@ void JunkCleanupViewModel::finishBackupOperation(
     binaryRun_.reset();
     if (abandoned)
         return;
-    publish(universalBinaryRecoveryReceipts_, std::move(receipts));
+    publishReceipts(std::move(receipts));
     publish(universalBinaryRestoreState_,
             UniversalBinaryRestoreState::message(kind, std::move(text)));
 }

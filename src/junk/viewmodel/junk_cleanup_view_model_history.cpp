@@ -48,7 +48,7 @@ void JunkCleanupViewModel::acknowledgeInterruptedRuns() {
 
 void JunkCleanupViewModel::exportRemovalDiagnostics(
     std::function<void(std::optional<std::string>)> done) {
-    const auto now = services_.wallNow ? services_.wallNow() : std::chrono::system_clock::now();
+    const auto now = this->now();
     const std::string generatedAt =
         platform::formatISO8601(now, platform::Iso8601Precision::seconds);
     auto exporter = services_.exportDiagnostics;

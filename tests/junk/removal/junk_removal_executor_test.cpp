@@ -592,3 +592,31 @@ TEST_F(JunkRemovalExecutorTest, RunsMeasureOnTheirVolumesAndNeverWiderThanAsked)
 
 }  // namespace
 }  // namespace brivane
+
+namespace brivane {
+namespace {
+
+TEST(JunkPermanentRemoval, AnItemDeletedFromTheTrashTakesItsInfoFileAlong) {
+    testing::ScopedHome home;
+    home.dir().write("Downloads/old.zip", "zip");
+    home.dir().write("Downloads/keep.zip", "zip");
+    const platform::TrashResult trashed = platform::moveToTrash(home.path() + "/Downloads/old.zip");
+    const platform::TrashResult kept = platform::moveToTrash(home.path() + "/Downloads/keep.zip");
+    ASSERT_TRUE(trashed.succeeded()) << trashed.error;
+    ASSERT_TRUE(fs::exists(trashed.infoPath));
+
+    performLiveRemoval(platform::FileURL(trashed.trashedPath), RemovalMode::permanent,
+                       std::nullopt);
+    EXPECT_FALSE(fs::exists(trashed.trashedPath));
+    EXPECT_FALSE(fs::exists(trashed.infoPath));
+    EXPECT_TRUE(fs::exists(kept.infoPath));
+    // Outside the Trash there is no record to remove, and nothing else goes.
+    home.dir().write("Library/Caches/x.cache", "x");
+    performLiveRemoval(platform::FileURL(home.path() + "/Library/Caches/x.cache"),
+                       RemovalMode::permanent, std::nullopt);
+    EXPECT_FALSE(fs::exists(home.path() + "/Library/Caches/x.cache"));
+    EXPECT_TRUE(fs::exists(kept.trashedPath));
+}
+
+}  // namespace
+}  // namespace brivane

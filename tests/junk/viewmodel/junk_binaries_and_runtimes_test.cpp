@@ -171,7 +171,7 @@ TEST_F(JunkBinariesTest, AReceiptThatPointsOutsideTheRootNeverDeletesAnything) {
     EXPECT_FALSE(exists(home_.path() + "/Documents/victim/Tool"))
         << "a restore writes only inside the receipt's application bundle";
     const auto& state = model_->universalBinaryRestoreState();
-    EXPECT_EQ(state.messageKind, UniversalBinaryRestoreMessageKind::purged);
+    EXPECT_EQ(state.messageKind, UniversalBinaryRestoreMessageKind::failed);
     EXPECT_NE(state.text.find("Failed: 1"), std::string::npos) << state.text;
 }
 
@@ -184,6 +184,16 @@ TEST_F(JunkBinariesTest, OpeningTheListPurgesExpiredBackupsButNotInDryRunNorWhil
     EXPECT_TRUE(exists(expired.backupPath)) << "a dry run deletes no backup";
     EXPECT_EQ(model_->expiredBackupsKeptInDryRun(), 1);
     EXPECT_EQ(model_->universalBinaryRecoveryReceipts().size(), 2u);
+    // The rows follow the list, and read the view model's clock: the kept one has passed.
+    auto& rows = model_->recoveryReceiptsModel();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(model_->now(), now_);
+    int expiredRows = 0;
+    for (int i = 0; i < rows.size(); ++i) {
+        const std::string detail = rows.cell(rows.idAt(i), JunkRecoveryReceiptsModel::detail).text;
+        expiredRows += detail.find("Final removal: expired") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(expiredRows, 1);
 
     dryRun_ = false;
     scheduler_->setBackgroundHeld(true);
@@ -235,7 +245,7 @@ TEST_F(JunkBinariesTest, PurgeAllCountsGoneFoldersAndNamesOnlyTwoFailures) {
     model_->purgeAllUniversalBinaryBackups(receipts);
     settle();
     const auto& state = model_->universalBinaryRestoreState();
-    EXPECT_EQ(state.messageKind, UniversalBinaryRestoreMessageKind::purged);
+    EXPECT_EQ(state.messageKind, UniversalBinaryRestoreMessageKind::failed);
     EXPECT_NE(state.text.find("Succeeded: 1. Failed: 3."), std::string::npos) << state.text;
     EXPECT_NE(state.text.find("One"), std::string::npos);
     EXPECT_NE(state.text.find("Two"), std::string::npos);
