@@ -6,17 +6,20 @@
 
 #include "app/kit/alert.h"
 #include "app/kit/kit_color.h"
+#include "app/kit/overlay_host.h"
 #include "app/kit/page_stack.h"
 #include "app/shell/animation_transaction.h"
 #include "app/shell/feature_module.h"
 #include "app/shell/ui/hero_link_registry.h"
 #include "app/shell/ui/shell_widgets.h"
+#include "junk/ui/cards/junk_file_removal_cards.h"
 #include "junk/ui/junk_execution_view.h"
 #include "junk/ui/junk_review_view.h"
 #include "junk/ui/junk_scan_pages.h"
 #include "junk/ui/junk_visual_kit.h"
 #include "junk/viewmodel/junk_cleanup_pages.h"
 #include "junk/viewmodel/junk_cleanup_view_model.h"
+#include "junk/viewmodel/junk_node_queries.h"
 #include "junk/viewmodel/junk_review_controller.h"
 #include "junk/viewmodel/junk_review_texts.h"
 #include "platform/dispatch/notification_center.h"
@@ -29,6 +32,9 @@ namespace {
 
 using kit::qtText;
 using kit::white;
+
+// Below the window's running-application prompt, which may come up over the card.
+constexpr int kCleanCardLayer = 5;
 
 kit::PageTransition::Effect toKit(const JunkPageEffect& effect) {
     kit::PageTransition::Effect kitEffect;
@@ -140,20 +146,44 @@ JunkCleanupView::JunkCleanupView(std::shared_ptr<JunkCleanupViewModel> model,
 
 JunkCleanupView::~JunkCleanupView() {
     connections_.clear();
-    for (QWidget* alert : {restartAlert_.data(), cleanAlert_.data()}) {
-        if (alert != nullptr) {
-            alert->disconnect();
-            alert->deleteLater();
-        }
+    if (restartAlert_ != nullptr) {
+        restartAlert_->disconnect();
+        restartAlert_->deleteLater();
     }
+    closeCleanCard();
 }
 
 QMessageBox* JunkCleanupView::restartAlert() const {
     return qobject_cast<QMessageBox*>(restartAlert_.data());
 }
 
-QMessageBox* JunkCleanupView::cleanAlert() const {
-    return qobject_cast<QMessageBox*>(cleanAlert_.data());
+JunkFileRemovalConfirmationCard* JunkCleanupView::cleanCard() const {
+    return cleanCard_.data();
+}
+
+kit::OverlayHost& JunkCleanupView::overlays() {
+    if (overlays_ == nullptr && window() != this) {
+        for (auto* host : window()->findChildren<kit::OverlayHost*>()) {
+            if (!isAncestorOf(host)) {
+                overlays_ = host;
+                break;
+            }
+        }
+    }
+    if (overlays_ == nullptr)
+        overlays_ = new kit::OverlayHost(this);
+    return *overlays_;
+}
+
+void JunkCleanupView::closeCleanCard() {
+    QWidget* frame = cleanCardFrame_;
+    cleanCardFrame_ = nullptr;
+    cleanCard_ = nullptr;
+    if (frame != nullptr) {
+        if (overlays_ != nullptr)
+            overlays_->dismiss(frame);
+        frame->deleteLater();
+    }
 }
 
 JunkPage* JunkCleanupView::makePage(JunkCleanupScreen screen) {
@@ -236,24 +266,23 @@ void JunkCleanupView::syncAlerts() {
     }
 
     const auto& pending = controller_->pendingCleanConfirmation();
-    if (pending && cleanAlert_ == nullptr) {
-        kit::AlertSpec spec{pending->title,
-                            pending->message,
-                            {{pending->cancelTitle, kit::AlertButton::Role::cancel},
-                             {pending->confirmTitle, kit::AlertButton::Role::destructive}}};
-        cleanAlert_ = kit::openAlert(this, spec, [this](int chosen) {
-            cleanAlert_ = nullptr;
-            if (chosen == 1) {
-                perform(cleanCategorySpring(), [this] { controller_->confirmPendingClean(); });
-            } else {
+    if (pending && cleanCard_ == nullptr) {
+        const JunkCleanupManagerCategory category = pending->category;
+        auto* card = new JunkFileRemovalConfirmationCard(
+            category, junkFileRemovalTargets(model_->rootNodes(category)),
+            [this] {
+                closeCleanCard();
                 controller_->cancelPendingClean();
-            }
-        });
-    } else if (!pending && cleanAlert_ != nullptr) {
-        QWidget* alert = cleanAlert_;
-        cleanAlert_ = nullptr;
-        alert->disconnect();
-        alert->close();
+            },
+            [this] {
+                closeCleanCard();
+                perform(cleanCategorySpring(), [this] { controller_->confirmPendingClean(); });
+            });
+        cleanCard_ = card;
+        cleanCardFrame_ = presentJunkCard(overlays(), card, kCleanCardLayer);
+        card->dismissButton()->setFocus(Qt::OtherFocusReason);
+    } else if (!pending && cleanCard_ != nullptr) {
+        closeCleanCard();
     }
 }
 

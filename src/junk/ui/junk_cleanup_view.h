@@ -1,7 +1,8 @@
 // The content of the window's junk page: one page at a time (landing, scanning, review,
 // the manager's place, full-screen execution), chosen by the view model's screen value,
 // each built anew when it comes and moving in and out by its own transition, with the
-// restart confirmation and the Trash clean's confirmation as alerts. It follows the view
+// restart confirmation as an alert and the Trash clean's confirmation as a card on the
+// window's overlays. It follows the view
 // model after each of its changes; a page's button moves it at once, by the action's
 // animation.
 #pragma once
@@ -25,14 +26,17 @@ class JunkReviewController;
 }  // namespace brivane
 
 namespace brivane::kit {
+class OverlayHost;
 class PageStack;
-}
+}  // namespace brivane::kit
 
 namespace brivane::shell::ui {
 class HeroLinkRegistry;
 }
 
 namespace brivane::junk::ui {
+
+class JunkFileRemovalConfirmationCard;
 
 class JunkCleanupView : public QWidget {
     Q_OBJECT
@@ -52,7 +56,8 @@ class JunkCleanupView : public QWidget {
     kit::PageStack* pageStack() const { return pages_; }
     JunkReviewController& controller() const { return *controller_; }
     QMessageBox* restartAlert() const;
-    QMessageBox* cleanAlert() const;
+    // The Trash clean's confirmation card while it shows.
+    JunkFileRemovalConfirmationCard* cleanCard() const;
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -60,6 +65,10 @@ class JunkCleanupView : public QWidget {
   private:
     JunkPage* makePage(JunkCleanupScreen screen);
     void syncAlerts();
+    // The window's overlays, below its running-application prompt; without a window of
+    // its own, an overlay host over this view.
+    kit::OverlayHost& overlays();
+    void closeCleanCard();
     void perform(const std::optional<Animation>& animation, const std::function<void()>& action);
 
     std::shared_ptr<JunkCleanupViewModel> model_;
@@ -72,7 +81,9 @@ class JunkCleanupView : public QWidget {
     // Set from any thread that posts a selection change, read on the main thread.
     std::atomic<bool> selectionRefreshPending_ = false;
     QPointer<QWidget> restartAlert_;
-    QPointer<QWidget> cleanAlert_;
+    QPointer<QWidget> cleanCardFrame_;
+    QPointer<JunkFileRemovalConfirmationCard> cleanCard_;
+    QPointer<kit::OverlayHost> overlays_;
     std::vector<platform::ScopedConnection> connections_;
 };
 

@@ -15,6 +15,7 @@
 #include "app/kit/page_stack.h"
 #include "app/kit/paragraph_label.h"
 #include "app/kit/symbols.h"
+#include "junk/ui/cards/junk_file_removal_cards.h"
 #include "junk/ui/junk_cleanup_view.h"
 #include "junk/ui/junk_execution_view.h"
 #include "junk/ui/junk_review_cards.h"
@@ -424,35 +425,34 @@ TEST_F(JunkScreensTest, RestartAlertCancelsOnEscapeAndReturnAndRestartsOnItsButt
     EXPECT_EQ(root().screen(), Screen::idle);
 }
 
-TEST_F(JunkScreensTest, TrashCleanAsksThroughAnAlertThatReturnCancels) {
+TEST_F(JunkScreensTest, TrashCleanAsksThroughTheRemovalCardThatReturnAndEscapeCancel) {
     review(typicalFindings());
     JunkWideCard* trash = page<JunkCleanupReviewView>()->trashCard();
-    QTest::mouseClick(trash->cleanButton(), Qt::LeftButton);
-    settle(scheduler_.get());
-    QMessageBox* alert = root().cleanAlert();
-    ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->text(), QStringLiteral("Remove Trash"));
-    testing::savePicture(*alert, "trash_clean_alert");
-    QTest::keyClick(alert, Qt::Key_Return);  // the destructive button is never the default
-    settle(scheduler_.get());
-    EXPECT_EQ(root().cleanAlert(), nullptr);
-    EXPECT_FALSE(model_->junkExecutionFullScreen());
-    EXPECT_EQ(root().screen(), Screen::review);
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        QTest::mouseClick(trash->cleanButton(), Qt::LeftButton);
+        settle(scheduler_.get());
+        JunkFileRemovalConfirmationCard* card = root().cleanCard();
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->actionButton()->text(), QStringLiteral("Permanently Delete"));
+        EXPECT_EQ(card->actionButton()->style(), JunkButtonStyle::destructive);
+        if (key == Qt::Key_Return)
+            testing::savePicture(*card->window(), "card_file_confirmation_trash_over_review");
+        // Neither key removes: the delete takes a click or Space.
+        QTest::keyClick(QApplication::focusWidget(), key);
+        settle(scheduler_.get());
+        EXPECT_EQ(root().cleanCard(), nullptr);
+        EXPECT_FALSE(model_->junkExecutionFullScreen());
+        EXPECT_EQ(root().screen(), Screen::review);
+    }
 
     // Permanently Delete requests the removal; it is held here and never runs.
     scheduler_->setBackgroundHeld(true);
     QTest::mouseClick(trash->cleanButton(), Qt::LeftButton);
     settle(scheduler_.get());
-    alert = root().cleanAlert();
-    ASSERT_NE(alert, nullptr);
-    QAbstractButton* confirm = nullptr;
-    for (QAbstractButton* button : alert->buttons()) {
-        if (button->text() == QStringLiteral("Permanently Delete"))
-            confirm = button;
-    }
-    ASSERT_NE(confirm, nullptr);
-    QTest::mouseClick(confirm, Qt::LeftButton);
+    ASSERT_NE(root().cleanCard(), nullptr);
+    QTest::mouseClick(root().cleanCard()->actionButton(), Qt::LeftButton);
     settle(scheduler_.get());
+    EXPECT_EQ(root().cleanCard(), nullptr);
     EXPECT_TRUE(model_->junkExecutionFullScreen());
     EXPECT_EQ(scheduler_->heldBackgroundCount(), 1u) << "the running-application lookup";
     model_->resetScan();
