@@ -13,6 +13,7 @@
 #include "platform/core/process_arguments.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/main_queue.h"
+#include "platform/process/workspace.h"
 #include "platform/text/localization.h"
 #include "platform/text/text.h"
 #include "scan/byte_count_format.h"
@@ -104,6 +105,7 @@ ApplicationsViewModel::Services ApplicationsViewModel::defaultServices() {
         return enabled;
     };
     services.isDryRun = [] { return isDryRun(); };
+    services.openFile = [](const std::string& path) { return platform::openURL(path); };
     services.processorCount = [] {
         return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
     };
@@ -385,6 +387,11 @@ void ApplicationsViewModel::resetToIdle() {
 
 void ApplicationsViewModel::openManager(ApplicationsManagerCategory category) {
     setManagerCategory(category);
+}
+
+void ApplicationsViewModel::openLeftovers(LeftoversSidebar sidebar) {
+    leftoversSidebar_ = sidebar;
+    setManagerCategory(ApplicationsManagerCategory::leftovers);
 }
 
 void ApplicationsViewModel::closeManager() {

@@ -86,6 +86,11 @@ class ApplicationsViewModel : public std::enable_shared_from_this<ApplicationsVi
         std::function<AppsFileRemovalResponse::Outcome(const std::string& path,
                                                        const std::string& reason)>
             privilegedTrash;
+
+        // The log the progress screen's View Log opens, and the opening of a file with
+        // the user's default application (false when it did not open).
+        std::string uninstallLogPath;
+        std::function<bool(const std::string& path)> openFile;
     };
 
     static constexpr int kMaxConcurrentUninstalls = 3;
@@ -119,6 +124,8 @@ class ApplicationsViewModel : public std::enable_shared_from_this<ApplicationsVi
     void stopScan();
     void resetToIdle();
     void openManager(ApplicationsManagerCategory category);
+    // The leftovers manager on one of its two lists.
+    void openLeftovers(LeftoversSidebar sidebar);
     void closeManager();
     void setManagerCategory(std::optional<ApplicationsManagerCategory> category);
     // Every writer of the report goes through here: the update selection is reconciled
@@ -228,6 +235,10 @@ class ApplicationsViewModel : public std::enable_shared_from_this<ApplicationsVi
     const std::optional<UninstallResultReport>& uninstallResult() const { return uninstallResult_; }
     // The progress screen's closing buttons: back to the manager, or out of it.
     void dismissUninstallResult(bool closeManager);
+    // View Log: opens the log; when there is none or it does not open, says so in
+    // uninstallLogStatus until the result is left.
+    void openUninstallLog();
+    const std::optional<std::string>& uninstallLogStatus() const { return uninstallLogStatus_; }
     const std::optional<ApplicationModel>& singleUninstallTarget() const {
         return singleUninstallTarget_;
     }
@@ -317,6 +328,8 @@ class ApplicationsViewModel : public std::enable_shared_from_this<ApplicationsVi
     bool leftoversRemoveConfirmPresented_ = false;
     std::optional<std::string> leftoversRemoveSummary_;
     std::optional<UninstallResultReport> uninstallResult_;
+    std::optional<std::string> uninstallLogStatus_;
+    bool runIsDryRun_ = false;
     bool uninstallConfirmPresented_ = false;
     std::set<std::string> deselectedResources_;
     std::optional<ApplicationModel> singleUninstallTarget_;

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "applications/engine/bundle_sizer.h"
+#include "applications/viewmodel/applications_screen_values.h"
 #include "applications/viewmodel/applications_view_model.h"
 #include "platform/dispatch/dispatch_group.h"
 #include "platform/text/localization.h"
@@ -217,10 +218,26 @@ void ApplicationsViewModel::requestUninstallStop() {
 
 void ApplicationsViewModel::dismissUninstallResult(bool closeManagerToo) {
     uninstallResult_.reset();
+    uninstallLogStatus_.reset();
     if (closeManagerToo)
         setManagerCategory(std::nullopt);
     else
         publish();
+}
+
+void ApplicationsViewModel::openUninstallLog() {
+    const std::string& path = services_.uninstallLogPath;
+    struct stat status {};
+    const bool exists =
+        !path.empty() && ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    const bool opened = exists && services_.openFile && services_.openFile(path);
+    std::optional<std::string> next;
+    if (!opened)
+        next = noLogFileText();
+    if (next != uninstallLogStatus_) {
+        uninstallLogStatus_ = std::move(next);
+        publish();
+    }
 }
 
 void ApplicationsViewModel::requestSingleUninstall(const ApplicationModel& app) {
@@ -258,6 +275,7 @@ void ApplicationsViewModel::uninstallSelected() {
     batchRunning_ = true;
     uninstallCancelRequested_ = false;
     uninstallConfirmPresented_ = false;
+    runIsDryRun_ = services_.isDryRun && services_.isDryRun();
 
     auto run = std::make_shared<BatchRun>();
     for (const ApplicationModel& app : report_.applications)
@@ -356,7 +374,10 @@ void ApplicationsViewModel::finishBatchUninstall(std::vector<UninstallResultAppR
     result.cancelled = uninstallCancelRequested_;
     result.elapsed = elapsed;
     result.apps = std::move(rows);
-    pruneApplications(result.removedAppPaths());
+    result.dryRun = runIsDryRun_;
+    // A dry run moved nothing: every application is still where the report lists it.
+    if (!result.dryRun)
+        pruneApplications(result.removedAppPaths());
     selectedForUninstall_.clear();
     deselectedResources_.clear();
     uninstallInProgress_ = false;
@@ -381,6 +402,7 @@ void ApplicationsViewModel::uninstallSingle() {
     const std::set<std::string> excluded = deselectedResources_;
     uninstallInProgress_ = true;
     batchRunning_ = false;
+    runIsDryRun_ = services_.isDryRun && services_.isDryRun();
     UninstallProgress progress;
     progress.total = 1;
     progress.currentName = target.displayName;
@@ -412,7 +434,8 @@ void ApplicationsViewModel::finishSingleUninstall(const ApplicationModel& app,
     result.cancelled = false;
     result.elapsed = elapsed;
     result.apps.push_back(makeRow(app, report));
-    if (result.apps.front().bundleRemoved()) {
+    result.dryRun = runIsDryRun_;
+    if (!result.dryRun && result.apps.front().bundleRemoved()) {
         pruneApplications({app.url.path()});
         selectedForUninstall_.erase(app.url.path());
     }

@@ -135,6 +135,8 @@ struct UninstallResultAppRow {
 struct UninstallResultReport {
     platform::Uuid id;
     bool cancelled = false;
+    // Nothing was moved: the outcomes tell what a real run would have done.
+    bool dryRun = false;
     double elapsed = 0;  // seconds
     std::vector<UninstallResultAppRow> apps;
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 
+#include "support/temp_dir.h"
 #include "view_model_harness.h"
 
 namespace brivane {
@@ -283,6 +285,73 @@ TEST_F(UninstallRunsTest, ASmartCareReportNeverUninstalls) {
     EXPECT_TRUE(fake.started.empty());
     EXPECT_FALSE(vm().uninstallInProgress());
     EXPECT_FALSE(vm().uninstallResult().has_value());
+}
+
+}  // namespace
+}  // namespace brivane
+
+namespace brivane {
+namespace {
+
+TEST_F(UninstallRunsTest, ADryRunKeepsEveryAppListedAndSaysSo) {
+    h.services.isDryRun = [] { return true; };
+    h.make();
+    auto atlas = makeApp("Atlas", "/Applications/Atlas.app", 10, {{"/c/atlas", 1}});
+    auto bolt = makeApp("Bolt", "/Applications/Bolt.app", 10);
+    install({atlas, bolt});
+    selectAll();
+    vm().uninstallSelected();
+    h.drain();
+    ASSERT_TRUE(vm().uninstallResult().has_value());
+    EXPECT_TRUE(vm().uninstallResult()->dryRun);
+    EXPECT_EQ(vm().report().applications.size(), 2u);
+
+    vm().dismissUninstallResult(true);
+    vm().requestSingleUninstall(atlas);
+    vm().uninstallSingle();
+    h.drain();
+    ASSERT_TRUE(vm().uninstallResult().has_value());
+    EXPECT_TRUE(vm().uninstallResult()->dryRun);
+    EXPECT_EQ(vm().report().applications.size(), 2u);
+}
+
+TEST_F(UninstallRunsTest, ViewLogSaysWhenThereIsNoLogAndForgetsItWithTheResult) {
+    const testing::TempDir dir;
+    const std::string log = dir.path() + "/smartcare.log";
+    std::vector<std::string> opened;
+    bool opens = true;
+    h.services.uninstallLogPath = log;
+    h.services.openFile = [&](const std::string& path) {
+        opened.push_back(path);
+        return opens;
+    };
+    h.make();
+    install({makeApp("Atlas", "/Applications/Atlas.app", 10)});
+    selectAll();
+    vm().uninstallSelected();
+    h.drain();
+    vm().openUninstallLog();
+    EXPECT_TRUE(opened.empty()) << "nothing to open";
+    EXPECT_EQ(vm().uninstallLogStatus(),
+              std::optional<std::string>("No log file has been written yet."));
+    vm().dismissUninstallResult(false);
+    EXPECT_FALSE(vm().uninstallLogStatus().has_value());
+
+    { std::ofstream(log) << "line\n"; }
+    vm().openUninstallLog();
+    EXPECT_EQ(opened, std::vector<std::string>{log});
+    EXPECT_FALSE(vm().uninstallLogStatus().has_value());
+    opens = false;
+    vm().openUninstallLog();
+    EXPECT_TRUE(vm().uninstallLogStatus().has_value()) << "a failed open says so too";
+}
+
+TEST_F(UninstallRunsTest, LeftoversOpenOnTheListAsked) {
+    vm().openLeftovers(ApplicationsViewModel::LeftoversSidebar::orphans);
+    EXPECT_EQ(vm().managerCategory(), ApplicationsManagerCategory::leftovers);
+    EXPECT_EQ(vm().leftoversSidebar(), ApplicationsViewModel::LeftoversSidebar::orphans);
+    vm().openLeftovers(ApplicationsViewModel::LeftoversSidebar::installers);
+    EXPECT_EQ(vm().leftoversSidebar(), ApplicationsViewModel::LeftoversSidebar::installers);
 }
 
 }  // namespace

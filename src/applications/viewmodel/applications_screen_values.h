@@ -1,0 +1,206 @@
+// What the applications screens show, as plain values: the texts, colours, figures,
+// enabled states and sizes of the uninstall list rows, the single-app confirmation, the
+// review cards, the resource detail and the uninstall progress screen. The widgets only
+// paint these.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "applications/engine/applications_report.h"
+#include "applications/model/application_model.h"
+#include "applications/viewmodel/applications_vocabulary.h"
+#include "platform/core/clock.h"
+
+namespace brivane {
+
+// A colour as the screens name it: a six-digit hex colour, or white when empty, at an
+// opacity.
+struct ScreenTint {
+    std::string_view hex;
+    double opacity = 1;
+    bool operator==(const ScreenTint&) const = default;
+};
+
+// ---- Uninstall list rows ----------------------------------------------------------------
+
+struct RowSubtitle {
+    std::string text;         // empty: no text
+    bool monospaced = false;  // the bundle identifier stands in for the vendor
+    bool showsCertLabel = false;
+    std::string certLabel;
+};
+RowSubtitle rowSubtitle(const ApplicationModel& app);
+ScreenTint certKindTint(ApplicationModel::CertKind kind);
+
+std::string lastUsedLabelText();  // "Last Used"
+std::string lastUsedDateText(platform::WallTime date);
+// Present and not the distant past.
+bool hasKnownLastUse(const ApplicationModel& app);
+// The date, or "Unknown".
+std::string lastUsedValueText(const ApplicationModel& app);
+// The footprint as shown (the view model's text), or "—" below 1 byte.
+std::string rowSizeText(std::int64_t totalSize, const std::string& footprintText);
+
+// The check box of a row or of a category header: symbol and colour.
+struct CheckboxLook {
+    std::string_view symbol;
+    ScreenTint tint;
+};
+CheckboxLook rowCheckbox(UninstallSelectionState state);
+CheckboxLook categoryCheckbox(UninstallSelectionState state);
+CheckboxLook resourceCheckbox(bool selected);
+struct ChevronLook {
+    std::string_view symbol;
+    double opacity;
+};
+ChevronLook rowChevron(bool expanded);
+
+// ---- Vendors ------------------------------------------------------------------------------
+
+// Apps without a vendor under "Other"; an empty vendor is a group of its own; input order
+// kept within each group.
+std::map<std::string, std::vector<ApplicationModel>> groupAppsByVendor(
+    const std::vector<ApplicationModel>& apps);
+using VendorCount = std::pair<std::string, int>;
+// Larger counts first; equal counts by the locale's order of the names.
+bool vendorCountPrecedes(const VendorCount& a, const VendorCount& b);
+
+// ---- Manager texts ------------------------------------------------------------------------
+
+std::string bulkUninstallTitle(int count);
+std::string singleUninstallTitle(const std::optional<ApplicationModel>& target);
+std::string bulkUninstallMessage(std::int64_t bytes);
+std::string uninstallSelectionSummaryText(int count, std::int64_t bytes);
+std::string selectedItemCountText(int count);
+std::string leftoversItemSummaryText(int count, std::int64_t bytes);
+std::string noSearchResultsText(const std::string& query);
+std::string uninstallAppMenuTitle(const std::string& displayName);
+std::string selectedUpdatesCountText(int count);
+std::string uninstallActionText();  // "Uninstall"
+std::string emptyUninstallListText();
+
+// The single-app confirmation: what the run would free, and what it tells beyond that.
+struct SingleUninstallFigures {
+    std::int64_t estimate = 0;  // bundle plus resources, less what is kept back
+    bool bundleKept = false;    // the app stays installed
+    int keptCount = 0;          // resources kept back
+    int privilegedCount = 0;    // removed through the administrator's Trash
+};
+SingleUninstallFigures singleUninstallFigures(const ApplicationModel& target,
+                                              const std::set<std::string>& deselected);
+std::string singleUninstallMessage(const std::optional<ApplicationModel>& target,
+                                   const std::set<std::string>& deselected);
+
+// ---- Resource detail -----------------------------------------------------------------------
+
+enum class AppResourceDisplayCategory : std::uint8_t {
+    binary,
+    container,
+    userData,
+    applicationSupport,
+    preference,
+    log,
+    plugin,
+    loginItem,
+    dockEntry,
+    other,
+};
+inline constexpr int kResourceDisplayCategoryCount = 10;
+std::string_view rawValue(AppResourceDisplayCategory category);
+std::optional<AppResourceDisplayCategory> resourceDisplayCategoryFromRawValue(std::string_view raw);
+std::string title(AppResourceDisplayCategory category);
+AppResourceDisplayCategory displayCategory(AppResource::Kind kind);
+
+struct ResourceSection {
+    AppResourceDisplayCategory category;
+    std::string label;
+    std::vector<AppResource> resources;
+    std::int64_t totalSize = 0;
+};
+// The bundle first (when sized) among Binary Files, then each non-empty category in its
+// fixed order, resources in their stored order within it.
+std::vector<ResourceSection> resourceSections(const ApplicationModel& app);
+std::string resourceCountText(std::size_t count);  // "(%lld)"
+std::string categoryHelpText(UninstallSelectionState state);
+std::string resourceHelpText(bool selected);
+std::string resourcesResolvingText();
+std::string resourcesEmptyText();
+std::string resourcesSelectionHintText();
+
+// ---- Review screen ------------------------------------------------------------------------
+
+std::string manageableAppsHeadline(int count);
+
+struct ReviewCardTexts {
+    std::string title;
+    std::string subtitle;  // empty where the card has none
+    bool found = false;    // the card's list is not empty
+    bool primaryEnabled = false;
+};
+ReviewCardTexts updaterCardTexts(const ApplicationsReport& report);
+ReviewCardTexts unusedCardTexts(const ApplicationsReport& report);
+ReviewCardTexts leftoversCardTexts(const ApplicationsReport& report);
+ReviewCardTexts installersCardTexts(const ApplicationsReport& report);
+// The first three entries' bundle URLs, in report order.
+std::vector<platform::FileURL> updaterCardIcons(const ApplicationsReport& report);
+std::vector<platform::FileURL> unusedCardIcons(const ApplicationsReport& report);
+
+struct ReviewGrid {
+    double width = 0;
+    double height = 0;
+    double updaterWidth = 0;
+    double rightWidth = 0;
+    double unusedHeight = 0;
+    double bottomHeight = 0;
+    double bottomCardWidth = 0;
+};
+// From the space the grid gets after its own padding.
+ReviewGrid reviewGrid(double availableWidth, double availableHeight);
+
+// ---- Card chrome --------------------------------------------------------------------------
+
+struct HeroBadgeGeometry {
+    double cornerRadius;
+    double symbolSize;
+};
+HeroBadgeGeometry heroBadgeGeometry(double size);
+struct IconBadgeGeometry {
+    double cornerRadius;
+    double placeholderSize;
+};
+IconBadgeGeometry iconBadgeGeometry(double size);
+
+// ---- Uninstall progress -------------------------------------------------------------------
+
+std::string heroTitle(bool inProgress, const std::optional<UninstallResultReport>& result);
+std::string resultSummaryText(const UninstallResultReport& result);
+std::string_view resultSummaryColor(const UninstallResultReport& result);
+std::string appCountText(std::size_t count);
+std::vector<std::string> failureDetailLines(const UninstallResultReport& result);
+inline constexpr std::size_t kShownDetailLines = 5;
+std::string detailsOverflowText(std::size_t hidden);
+std::string detailsHeaderText();
+std::string elapsedText(double seconds);
+// Shown only for two or more apps.
+std::optional<std::string> progressCounterText(int current, int total);
+double progressBarFill(int current, int total, double width);
+std::string stopButtonText(bool cancelRequested);
+std::string noLogFileText();
+
+// The hero's motion at frame time t: running, it breathes and bobs; done, it rests.
+double uninstallHeroScale(bool running, double t);
+double uninstallHeroOffset(bool running, double t);
+// The scanning hero's bob.
+double scanningHeroOffset(double t);
+// The scanning path line: the live path, or "/Applications" before the first.
+std::string scanningPathText(const std::string& currentDisplayPath);
+std::string scanningTitleText();
+
+}  // namespace brivane
