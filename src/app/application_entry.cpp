@@ -15,6 +15,9 @@
 #include "app/running_app_gate_prompt.h"
 #include "app/settings/preferences_view.h"
 #include "app/smart_care_pages.h"
+#include "applications/ui/applications_feature_module.h"
+#include "applications/ui/applications_view.h"
+#include "applications/viewmodel/applications_view_model.h"
 #include "clutter/ui/clutter_screens.h"
 #include "junk/ui/junk_cleanup_view.h"
 #include "junk/ui/junk_feature_module.h"
@@ -94,6 +97,18 @@ void plugInClutter(MainWindowServices& services,
     };
 }
 
+void plugInApplications(MainWindowServices& services,
+                        std::function<ApplicationsViewModel::Services()> makeServices) {
+    services.modules.applications = [makeServices = std::move(makeServices)] {
+        return std::make_shared<apps_ui::ApplicationsFeatureModule>(
+            ApplicationsViewModel::make(makeServices()));
+    };
+    services.pages.applications = [](MainWindow& window) {
+        return apps_ui::makeApplicationsPage(*window.shellView().modules().applications,
+                                             window.router(), &window.heroLinks());
+    };
+}
+
 int runApplication(int argc, char** argv) {
     platform::setProcessArguments(argc, argv);
     const auto arguments = platform::processArguments();
@@ -138,6 +153,7 @@ int runApplication(int argc, char** argv) {
     plugInResidualRadar(windowServices, {});
     plugInClutter(windowServices, {});
     plugInSmartCare(windowServices, [] { return SmartCareScanner::makeDefault(); });
+    plugInApplications(windowServices, [] { return ApplicationsViewModel::defaultServices(); });
     Updater* updater = &updaterController.updater();
     windowServices.pages.preferences = [updater](MainWindow& window) {
         settings::PreferencesPageServices preferences;

@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "applications/viewmodel/applications_view_model.h"
 #include "clutter/viewmodel/clutter_view_model.h"
 #include "radar/residual_radar_view_model.h"
 
@@ -30,5 +31,10 @@ int runApplication(int argc, char** argv);
 // services, behind the shell's interface, and its screens on the junk page.
 void plugInJunkCleanup(MainWindowServices& services,
                        std::function<JunkCleanupServices()> makeServices);
+
+// The applications module in the window: its view model, made once by the window with the
+// given services, behind the shell's interface, and its screens on the applications page.
+void plugInApplications(MainWindowServices& services,
+                        std::function<ApplicationsViewModel::Services()> makeServices);
 
 }  // namespace brivane::app

@@ -528,6 +528,12 @@ IconBadgeGeometry iconBadgeGeometry(double size) {
     return {0.21 * size, 0.5 * size};
 }
 
+CardButtonLook cardButtonLook(bool primary, bool pressed) {
+    if (primary)
+        return pressed ? CardButtonLook{0.76, 0.08, 0.8} : CardButtonLook{0.94, 0.16, 1};
+    return {0.12, 0, pressed ? 0.7 : 1};
+}
+
 // ---- Uninstall progress ------------------------------------------------------------------
 
 std::string heroTitle(bool inProgress, const std::optional<UninstallResultReport>& result) {

@@ -176,6 +176,14 @@ struct IconBadgeGeometry {
     double placeholderSize;
 };
 IconBadgeGeometry iconBadgeGeometry(double size);
+// A review card's button face: white fill, black shadow and whole-control opacity.
+struct CardButtonLook {
+    double backgroundOpacity;
+    double shadowOpacity;  // primary only
+    double opacity;
+    bool operator==(const CardButtonLook&) const = default;
+};
+CardButtonLook cardButtonLook(bool primary, bool pressed);
 
 // ---- Uninstall progress -------------------------------------------------------------------
 

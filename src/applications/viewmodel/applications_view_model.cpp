@@ -10,6 +10,7 @@
 #include "applications/inventory/extensions_scan.h"
 #include "applications/uninstall/uninstall_executor.h"
 #include "applications/viewmodel/uninstall_list_model.h"
+#include "platform/core/locations.h"
 #include "platform/core/process_arguments.h"
 #include "platform/dispatch/dispatch_queue.h"
 #include "platform/dispatch/main_queue.h"
@@ -106,6 +107,8 @@ ApplicationsViewModel::Services ApplicationsViewModel::defaultServices() {
     };
     services.isDryRun = [] { return isDryRun(); };
     services.openFile = [](const std::string& path) { return platform::openURL(path); };
+    // Smart Care's log: nothing of the uninstaller writes it yet.
+    services.uninstallLogPath = platform::homeDirectory() + "/Library/Logs/Brivane/smartcare.log";
     services.processorCount = [] {
         return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
     };

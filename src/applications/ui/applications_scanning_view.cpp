@@ -1,0 +1,105 @@
+#include "applications/ui/applications_scanning_view.h"
+
+#include <QLabel>
+#include <QPainter>
+
+#include "app/kit/frame_clock.h"
+#include "app/kit/kit_color.h"
+#include "app/kit/kit_font.h"
+#include "app/kit/painting.h"
+#include "app/shell/dashboard_pages.h"
+#include "app/shell/ui/hero_link_registry.h"
+#include "app/shell/ui/shell_widgets.h"
+#include "applications/ui/applications_hero.h"
+#include "applications/viewmodel/applications_screen_values.h"
+#include "applications/viewmodel/applications_view_model.h"
+
+namespace brivane::apps_ui {
+
+namespace {
+
+constexpr int kTopMinimum = 20;
+constexpr int kHeroTop = 24;
+constexpr int kTitleTop = 16;
+constexpr int kPathTop = 20;
+constexpr int kPathMaxWidth = 720;
+constexpr int kBottomMinimum = 168;
+constexpr double kShadowRadius = 42;
+constexpr QPointF kShadowOffset(0, 20);
+
+}  // namespace
+
+ApplicationsScanningView::ApplicationsScanningView(ApplicationsViewModel& viewModel,
+                                                   shell::ui::HeroLinkRegistry* heroLinks,
+                                                   QWidget* parent)
+    : QWidget(parent), viewModel_(viewModel) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    hero_ = new HeroPicture(QSize(kHeroWidth, kHeroHeight), this);
+    hero_->setObjectName(QStringLiteral("applicationsHeroIcon"));
+    title_ = shell::ui::makeLabel(kit::qtText(scanningTitleText()), 40, FontWeight::medium,
+                                  kit::white(0.96), this);
+    title_->setAlignment(Qt::AlignCenter);
+    path_ = shell::ui::makeLabel({}, 16, FontWeight::medium, kit::white(0.55), this,
+                                 FontDesign::rounded);
+    path_->setAlignment(Qt::AlignCenter);
+    path_->setObjectName(QStringLiteral("applicationsScanPath"));
+    shadow_ =
+        heroShadow(QSize(kHeroWidth, kHeroHeight), kit::hexColor("5BB6FF", 0.42), kShadowRadius);
+    if (heroLinks != nullptr)
+        heroLinks->setTarget(shell::HeroNamespace::applications,
+                             QStringLiteral("applicationsHeroIcon"), hero_);
+    subscription_ = kit::FrameClock::shared().subscribe(this, [this](double now) {
+        bob_ = scanningHeroOffset(now);
+        place();
+        update();
+    });
+    changed_ = viewModel_.changed.connect([this] { sync(); });
+    sync();
+}
+
+ApplicationsScanningView::~ApplicationsScanningView() {
+    kit::FrameClock::shared().unsubscribe(subscription_);
+}
+
+void ApplicationsScanningView::sync() {
+    const QString text = kit::qtText(scanningPathText(viewModel_.currentDisplayPath()));
+    const int width = std::min(kPathMaxWidth, std::max(0, this->width() - 40));
+    path_->setText(kit::elidedMiddle(text, path_->font(), width));
+    path_->setToolTip(kit::plainToolTip(text));
+}
+
+void ApplicationsScanningView::resizeEvent(QResizeEvent*) {
+    sync();
+    place();
+}
+
+void ApplicationsScanningView::place() {
+    const int titleHeight = title_->sizeHint().height();
+    const int pathHeight = path_->sizeHint().height();
+    const int block = kHeroTop + kHeroHeight + kTitleTop + titleHeight + kPathTop + pathHeight;
+    const int free = std::max(0, height() - block);
+    // Both spaces share what is left, the upper never below 20, the lower never below 168.
+    int top = free / 2;
+    if (free - top < kBottomMinimum)
+        top = std::max(kTopMinimum, free - kBottomMinimum);
+    int y = top + kHeroTop;
+    hero_->setGeometry((width() - kHeroWidth) / 2, y + static_cast<int>(std::lround(bob_)),
+                       kHeroWidth, kHeroHeight);
+    y += kHeroHeight + kTitleTop;
+    title_->setGeometry(0, y, width(), titleHeight);
+    y += titleHeight + kPathTop;
+    const int pathWidth = std::min(kPathMaxWidth, width());
+    path_->setGeometry((width() - pathWidth) / 2, y, pathWidth, pathHeight);
+}
+
+void ApplicationsScanningView::paintEvent(QPaintEvent*) {
+    if (!hero_->isVisible())
+        return;
+    QPainter painter(this);
+    const QPointF at =
+        QPointF(hero_->geometry().center()) + kShadowOffset -
+        QPointF(shadow_.width(), shadow_.height()) / (2 * shadow_.devicePixelRatioF());
+    painter.drawImage(at, shadow_);
+}
+
+}  // namespace brivane::apps_ui

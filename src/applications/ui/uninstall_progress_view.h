@@ -1,0 +1,77 @@
+// The screen of an uninstall run and of its result: the breathing hero picture, the app
+// being removed with a counter and a bar, Stop; then the outcome, a summary in its
+// colour, the first detail lines, the time taken, View Log, Manage More Items and Done.
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+#include <cstdint>
+
+#include "platform/core/signal.h"
+
+class QAbstractButton;
+class QLabel;
+class QVBoxLayout;
+
+namespace brivane {
+class ApplicationsViewModel;
+}
+
+namespace brivane::kit {
+class AnimatedValue;
+}
+
+namespace brivane::apps_ui {
+
+class AppIconBadge;
+class ExecutionButton;
+class HeroPicture;
+class ProgressBar;
+
+class UninstallProgressView : public QWidget {
+  public:
+    explicit UninstallProgressView(ApplicationsViewModel& viewModel, QWidget* parent = nullptr);
+    ~UninstallProgressView() override;
+
+    QLabel* titleLabel() const { return title_; }
+    QAbstractButton* stopButton() const;
+    QAbstractButton* doneButton() const;
+    QAbstractButton* manageMoreButton() const;
+    QAbstractButton* viewLogButton() const;
+    HeroPicture* hero() const { return hero_; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void sync();
+    void rebuildSection();
+    void frame(double now);
+
+    ApplicationsViewModel& viewModel_;
+    QWidget* card_;
+    QWidget* heroBox_;
+    HeroPicture* hero_;
+    QLabel* title_;
+    QWidget* section_ = nullptr;
+    QVBoxLayout* column_;
+    ProgressBar* bar_ = nullptr;
+    QWidget* runningBar_;
+    QWidget* doneBar_;
+    ExecutionButton* stop_;
+    ExecutionButton* manageMore_;
+    ExecutionButton* done_;
+    QAbstractButton* viewLog_;
+    kit::AnimatedValue* heroScale_;
+    kit::AnimatedValue* titleFade_;
+    QImage shadow_;
+    std::string sectionKey_;
+    bool running_ = false;
+    double heroT_ = 0;
+    std::uint64_t subscription_ = 0;
+    platform::ScopedConnection changed_;
+};
+
+}  // namespace brivane::apps_ui
