@@ -423,6 +423,50 @@ std::string resourcesSelectionHintText() {
              "Select the app above first, then fine-tune individual files or categories here.");
 }
 
+// ---- Uninstall list ----------------------------------------------------------------------
+
+std::vector<UninstallListEntry> uninstallListEntries(
+    int appCount, const std::function<const ApplicationModel&(int)>& appAt,
+    const std::function<const std::vector<ResourceSection>&(int)>& sectionsAt,
+    const std::set<std::string>& expanded, const std::set<std::string>& resolving,
+    const std::set<std::string>& selected) {
+    using Kind = UninstallListEntry::Kind;
+    std::vector<UninstallListEntry> entries;
+    entries.reserve(static_cast<std::size_t>(appCount));
+    for (int i = 0; i < appCount; ++i) {
+        entries.push_back({Kind::app, i, -1, -1, true});
+        if (expanded.empty())
+            continue;
+        const ApplicationModel& app = appAt(i);
+        const std::string path = app.url.path();
+        if (expanded.count(path) == 0)
+            continue;
+        entries.back().lastOfApp = false;
+        if (resolving.count(path) != 0)
+            entries.push_back({Kind::resolving, i, -1, -1, false});
+        if (app.resources.empty()) {
+            entries.push_back({Kind::empty, i, -1, -1, false});
+        } else {
+            if (selected.count(path) == 0)
+                entries.push_back({Kind::hint, i, -1, -1, false});
+            const std::vector<ResourceSection>& sections = sectionsAt(i);
+            for (int s = 0; s < static_cast<int>(sections.size()); ++s) {
+                entries.push_back({Kind::header, i, s, -1, false});
+                for (int r = 0;
+                     r < static_cast<int>(sections[static_cast<std::size_t>(s)].resources.size());
+                     ++r)
+                    entries.push_back({Kind::resource, i, s, r, false});
+            }
+        }
+        entries.back().lastOfApp = true;
+    }
+    return entries;
+}
+
+UninstallRowHit uninstallRowHit(double x, double rowWidth) {
+    return x >= rowWidth - 14 - 44 ? UninstallRowHit::expand : UninstallRowHit::select;
+}
+
 // ---- Review ------------------------------------------------------------------------------
 
 std::string manageableAppsHeadline(int count) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -133,6 +134,33 @@ std::string resourceHelpText(bool selected);
 std::string resourcesResolvingText();
 std::string resourcesEmptyText();
 std::string resourcesSelectionHintText();
+
+// ---- Uninstall list -------------------------------------------------------------------
+
+// One line of the uninstall list: an application's row, or a line of the detail shown
+// under an expanded one.
+struct UninstallListEntry {
+    enum class Kind : std::uint8_t { app, resolving, empty, hint, header, resource };
+    Kind kind = Kind::app;
+    int app = 0;            // position of the application in the list
+    int section = -1;       // header and resource: the section of resourceSections(app)
+    int resource = -1;      // resource: its position in the section
+    bool lastOfApp = true;  // the last line of the application: the divider goes under it
+    bool operator==(const UninstallListEntry&) const = default;
+};
+// Every line, in order: each application, and under an expanded one, the calculating line
+// while its sizes resolve, then "No associated resources found." or the hint (when not
+// selected) and each section's header and resources.
+std::vector<UninstallListEntry> uninstallListEntries(
+    int appCount, const std::function<const ApplicationModel&(int)>& appAt,
+    const std::function<const std::vector<ResourceSection>&(int)>& sectionsAt,
+    const std::set<std::string>& expanded, const std::set<std::string>& resolving,
+    const std::set<std::string>& selected);
+
+// Where a click on an application's row lands: the chevron's 44-point button with its
+// 14 points of padding on the right, the selection button everywhere else.
+enum class UninstallRowHit : std::uint8_t { select, expand };
+UninstallRowHit uninstallRowHit(double x, double rowWidth);
 
 // ---- Review screen ------------------------------------------------------------------------
 

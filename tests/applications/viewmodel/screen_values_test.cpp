@@ -338,3 +338,51 @@ TEST(ApplicationsScreenValues, ReviewCardsChooseByListNotSize) {
 
 }  // namespace
 }  // namespace brivane
+
+namespace brivane {
+namespace {
+
+TEST(ApplicationsListEntries, AnExpandedAppListsItsDetailLinesInOrder) {
+    using Kind = UninstallListEntry::Kind;
+    std::vector<ApplicationModel> apps = {
+        testing::makeApp("A", "/A.app", 10, {{"/a/cache", 1}, {"/a/bin", 2}}),
+        testing::makeApp("B", "/B.app", 10),
+        testing::makeApp("C", "/C.app", 0, {{"/c/x", 1}}),
+    };
+    apps[0].resources[1].kind = AppResource::Kind::binary;
+    std::vector<std::vector<ResourceSection>> sections;
+    for (const auto& app : apps)
+        sections.push_back(resourceSections(app));
+    const auto at = [&](int i) -> const ApplicationModel& { return apps[i]; };
+    const auto sectionsAt = [&](int i) -> const std::vector<ResourceSection>& {
+        return sections[i];
+    };
+
+    auto entries = uninstallListEntries(3, at, sectionsAt, {}, {}, {});
+    ASSERT_EQ(entries.size(), 3u);
+
+    entries = uninstallListEntries(3, at, sectionsAt, {"/A.app", "/B.app"}, {"/B.app"}, {"/A.app"});
+    std::vector<Kind> kinds;
+    for (const auto& e : entries)
+        kinds.push_back(e.kind);
+    // A: selected, so no hint; Binary Files (bundle, bin) then Other (cache).
+    // B: resolving, and no resources at all.
+    const std::vector<Kind> expected = {
+        Kind::app,      Kind::header, Kind::resource,  Kind::resource, Kind::header,
+        Kind::resource, Kind::app,    Kind::resolving, Kind::empty,    Kind::app};
+    EXPECT_EQ(kinds, expected);
+    EXPECT_FALSE(entries[0].lastOfApp);
+    EXPECT_TRUE(entries[5].lastOfApp);
+    EXPECT_TRUE(entries[9].lastOfApp);
+
+    entries = uninstallListEntries(3, at, sectionsAt, {"/C.app"}, {}, {});
+    ASSERT_EQ(entries.size(), 6u);
+    EXPECT_EQ(entries[3].kind, Kind::hint) << "not selected: the hint first";
+
+    EXPECT_EQ(uninstallRowHit(902, 960), UninstallRowHit::expand);
+    EXPECT_EQ(uninstallRowHit(901, 960), UninstallRowHit::select);
+    EXPECT_EQ(uninstallRowHit(880, 960), UninstallRowHit::select);
+}
+
+}  // namespace
+}  // namespace brivane
