@@ -1,0 +1,233 @@
+// The applications page in the real window over a fixture home: the sidebar, the
+// landing's Scan, review, the restart confirmation, and a single-app uninstall that moves
+// the application and the files left selected into the home's Trash.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "app/appearance.h"
+#include "app/kit/frame_clock.h"
+#include "app/kit/kit_test_support.h"
+#include "app/kit/page_stack.h"
+#include "app/main_window.h"
+#include "app/shell/ui/hero_action_button.h"
+#include "app/shell/ui/hero_link_registry.h"
+#include "app/shell/ui/sidebar_view.h"
+#include "applications/engine/apps_scan_engine.h"
+#include "applications/ui/applications_feature_module.h"
+#include "applications/ui/applications_view.h"
+#include "applications/viewmodel/applications_view_model.h"
+#include "platform/qt/qt_main_executor.h"
+#include "scan/execution_mode.h"
+#include "support/app_bundle_fixture.h"
+#include "support/fixture_tree.h"
+#include "support/temp_dir.h"
+
+namespace brivane::apps_ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+void settleWindow() {
+    for (int i = 0; i < 4; ++i) {
+        QApplication::processEvents();
+        kit::FrameClock::shared().advance(1.0);
+    }
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Turns the event loop (the main queue's tasks and the view model's timers) until the
+// condition holds; the frozen frame clock moves on so animations end.
+bool turnUntil(const std::function<bool()>& condition) {
+    return QTest::qWaitFor(
+        [&] {
+            kit::FrameClock::shared().advance(0.5);
+            return condition();
+        },
+        60'000);
+}
+
+QAbstractButton* alertButton(QMessageBox* box, const QString& text) {
+    for (QAbstractButton* button : box->buttons())
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
+
+class ApplicationsClickThrough : public ::testing::Test {
+  protected:
+    ApplicationsClickThrough() {
+        app::applyDarkAppearance(kit::testing::application());
+        platform::qt::installQtMainExecutor();
+        kit::FrameClock::shared().freeze(1000);
+        foo_ = testing::writeAppBundle(home_.path(), "Applications/Foo.app",
+                                       testing::infoWithIdentifier("com.example.foo", "Foo"));
+        tree_.file("Applications/Foo.app/Contents/MacOS/Foo").size(8192);
+        tree_.file("Library/Caches/com.example.foo/cache.db").size(8192);
+        tree_.file("Library/Preferences/com.example.foo.plist").size(4096);
+        tree_.file("Library/Logs/com.example.foo/run.log").size(4096);
+    }
+    ~ApplicationsClickThrough() override { kit::FrameClock::shared().unfreeze(); }
+
+    std::unique_ptr<app::MainWindow> open() {
+        app::MainWindowServices services;
+        services.arguments = {"brivane"};
+        services.modules.applications = [this] {
+            ApplicationsViewModel::Services vm = ApplicationsViewModel::defaultServices();
+            AppsScanEngine::Stages stages = AppsScanEngine::defaultStages();
+            stages.updates = nullptr;  // no update sources: nothing leaves the machine
+            auto engine = std::make_shared<AppsScanEngine>(std::move(stages));
+            vm.scanApplications = [engine](const ScanProgress& progress) {
+                return engine->scanApplications(progress);
+            };
+            vm.scanExtensions = [] { return std::vector<ExtensionItem>{}; };
+            vm.writeScanDump = [](const ApplicationsReport&) {};
+            vm.uninstallLogPath = home_.path() + "/Library/Logs/Brivane/smartcare.log";
+            auto module =
+                std::make_shared<ApplicationsFeatureModule>(ApplicationsViewModel::make(vm));
+            viewModel_ = &module->viewModel();
+            return module;
+        };
+        services.pages.applications = [](app::MainWindow& window) {
+            return makeApplicationsPage(*window.shellView().modules().applications, window.router(),
+                                        &window.heroLinks());
+        };
+        auto window = std::make_unique<app::MainWindow>(std::move(services));
+        window->show();
+        settleWindow();
+        return window;
+    }
+
+    void scanFromTheLanding(app::MainWindow& window) {
+        QTest::mouseClick(window.sidebar()->button(AppSidebarItem::applications), Qt::LeftButton);
+        settleWindow();
+        ASSERT_TRUE(window.heroButton()->isEnabled());
+        QTest::mouseClick(window.heroButton(), Qt::LeftButton, {},
+                          window.heroButton()->frameRect().center().toPoint());
+        QApplication::processEvents();
+        EXPECT_EQ(window.router().currentState(), AppState::applications);
+        ASSERT_TRUE(turnUntil([&] { return viewModel_->screen() == ApplicationsScreen::review; }));
+        settleWindow();
+    }
+
+    ApplicationsView* page(app::MainWindow& window) {
+        return dynamic_cast<ApplicationsView*>(window.pageWidget(shell::ShellPage::applications));
+    }
+
+    // Selects Foo, keeps its preferences file, and confirms its uninstall in the alert.
+    void uninstallFooKeepingItsPreferences(app::MainWindow& window) {
+        const ApplicationModel* foo = nullptr;
+        for (const auto& app : viewModel_->report().applications)
+            if (app.bundleID == "com.example.foo")
+                foo = &app;
+        ASSERT_NE(foo, nullptr);
+        const ApplicationModel app = *foo;
+        const std::string kept = home_.path() + "/Library/Preferences/com.example.foo.plist";
+        bool listed = false;
+        for (const auto& resource : app.resources)
+            listed |= resource.url.path() == kept;
+        ASSERT_TRUE(listed) << "the scan lists the preferences file";
+        viewModel_->toggleAppSelection(app);
+        viewModel_->toggleResourceSelection(kept, app);
+        viewModel_->requestSingleUninstall(app);  // the row's menu item
+        QApplication::processEvents();
+        QMessageBox* alert = page(window)->singleUninstallAlert();
+        ASSERT_NE(alert, nullptr);
+        QAbstractButton* uninstall = alertButton(alert, QStringLiteral("Uninstall"));
+        ASSERT_NE(uninstall, nullptr);
+        QTest::mouseClick(uninstall, Qt::LeftButton);
+        ASSERT_TRUE(turnUntil([&] { return viewModel_->uninstallResult().has_value(); }));
+        settleWindow();
+        kit::testing::saveArtifact(
+            window.centralWidget()->grab().toImage(),
+            std::string("applications_window_uninstalled") + (isDryRun() ? "_dry" : ""));
+        auto* done =
+            window.findChild<QAbstractButton*>(QStringLiteral("applicationsUninstallDone"));
+        ASSERT_NE(done, nullptr);
+        ASSERT_TRUE(done->isVisible());
+        QTest::mouseClick(done, Qt::LeftButton);
+        settleWindow();
+        EXPECT_FALSE(viewModel_->uninstallResult().has_value());
+        EXPECT_EQ(viewModel_->screen(), ApplicationsScreen::review);
+    }
+
+    std::string trashed(const std::string& name) const {
+        return home_.path() + "/.local/share/Trash/files/" + name;
+    }
+    std::string trashInfo(const std::string& name) const {
+        return home_.path() + "/.local/share/Trash/info/" + name + ".trashinfo";
+    }
+
+    brivane::testing::ScopedHome home_;
+    brivane::testing::ScopedSystemRoot root_;
+    brivane::testing::FixtureTree tree_{home_.path()};
+    std::string foo_;
+    ApplicationsViewModel* viewModel_ = nullptr;
+};
+
+TEST_F(ApplicationsClickThrough, ScanReviewRestartAndASingleUninstallToTheTrash) {
+    auto window = open();
+    scanFromTheLanding(*window);
+    ApplicationsView* view = page(*window);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->shownScreen(), ApplicationsScreen::review);
+    kit::testing::saveArtifact(window->centralWidget()->grab().toImage(),
+                               "applications_window_review");
+
+    // Restart, then Cancel: nothing changes.
+    auto* restart = window->findChild<QAbstractButton*>(QStringLiteral("applicationsRestart"));
+    ASSERT_NE(restart, nullptr);
+    QTest::mouseClick(restart, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_NE(view->restartAlert(), nullptr);
+    const std::size_t found = viewModel_->report().applications.size();
+    QTest::mouseClick(alertButton(view->restartAlert(), QStringLiteral("Cancel")), Qt::LeftButton);
+    settleWindow();
+    EXPECT_EQ(viewModel_->screen(), ApplicationsScreen::review);
+    EXPECT_EQ(viewModel_->report().applications.size(), found);
+    EXPECT_EQ(window->router().currentState(), AppState::applications);
+
+    // Restart, then Restart: back on the landing, the results gone.
+    QTest::mouseClick(restart, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_NE(view->restartAlert(), nullptr);
+    QTest::mouseClick(alertButton(view->restartAlert(), QStringLiteral("Restart")), Qt::LeftButton);
+    settleWindow();
+    EXPECT_EQ(viewModel_->screen(), ApplicationsScreen::idle);
+    EXPECT_TRUE(viewModel_->report().applications.empty());
+    EXPECT_EQ(window->router().currentState(), AppState::dashboard);
+
+    scanFromTheLanding(*window);
+    uninstallFooKeepingItsPreferences(*window);
+    EXPECT_TRUE(fs::exists(trashed("Foo.app"))) << "the bundle is in the Trash";
+    EXPECT_TRUE(fs::exists(trashInfo("Foo.app")));
+    EXPECT_FALSE(fs::exists(foo_));
+    EXPECT_TRUE(fs::exists(trashed("com.example.foo")) && fs::exists(trashInfo("com.example.foo")))
+        << "the cache folder went with it";
+    EXPECT_TRUE(fs::exists(home_.path() + "/Library/Preferences/com.example.foo.plist"))
+        << "the kept file stays";
+    for (const auto& app : viewModel_->report().applications)
+        EXPECT_NE(app.bundleID, "com.example.foo") << "Foo leaves the list";
+}
+
+TEST_F(ApplicationsClickThrough, InDryRunNothingMovesAndFooStaysListed) {
+    ScopedExecutionMode dry(ExecutionMode::dryRun);
+    auto window = open();
+    scanFromTheLanding(*window);
+    uninstallFooKeepingItsPreferences(*window);
+    EXPECT_TRUE(fs::exists(foo_));
+    EXPECT_TRUE(fs::exists(home_.path() + "/Library/Caches/com.example.foo/cache.db"));
+    EXPECT_FALSE(fs::exists(home_.path() + "/.local/share/Trash/files/Foo.app"));
+    bool listed = false;
+    for (const auto& app : viewModel_->report().applications)
+        listed |= app.bundleID == "com.example.foo";
+    EXPECT_TRUE(listed);
+}
+
+}  // namespace
+}  // namespace brivane::apps_ui
