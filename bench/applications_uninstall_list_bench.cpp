@@ -35,10 +35,6 @@ int main(int argc, char** argv) {
     vm.setReport(std::move(report));
 
     auto start = std::chrono::steady_clock::now();
-    vm.setUninstallSortOrder(brivane::UninstallSortOrder::lastUsed);
-    std::printf("view model alone, one sort: %.1f ms\n", millisecondsSince(start));
-
-    start = std::chrono::steady_clock::now();
     brivane::apps_ui::UninstallListView view(vm);
     view.resize(960, 700);
     view.show();

@@ -18,15 +18,17 @@ std::int64_t resourcesSize(const ApplicationModel& app) {
 
 }  // namespace
 
+bool ApplicationsReport::isManageable(const ApplicationModel& app) {
+    if (app.isRestricted || app.url.path().find(".app/Contents/") != std::string::npos)
+        return false;
+    return !app.isSystemApp || app.isFromAppStore;
+}
+
 std::vector<ApplicationModel> ApplicationsReport::manageableApps() const {
     std::vector<ApplicationModel> manageable;
-    for (const ApplicationModel& app : applications) {
-        if (app.isRestricted || app.url.path().find(".app/Contents/") != std::string::npos)
-            continue;
-        if (app.isSystemApp && !app.isFromAppStore)
-            continue;
-        manageable.push_back(app);
-    }
+    for (const ApplicationModel& app : applications)
+        if (isManageable(app))
+            manageable.push_back(app);
     return manageable;
 }
 

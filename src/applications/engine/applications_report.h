@@ -81,6 +81,7 @@ struct ApplicationsReport {
     // Without restricted applications, applications nested in another bundle and system
     // applications that do not come from the App Store.
     std::vector<ApplicationModel> manageableApps() const;
+    static bool isManageable(const ApplicationModel& app);
     // Each unused application's bundle and resources.
     std::int64_t unusedAppsSize() const;
     // Unused applications' bundles, leftover groups, installers, and every application's

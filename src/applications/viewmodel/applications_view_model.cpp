@@ -482,10 +482,15 @@ void ApplicationsViewModel::setExtensionsKindFilter(std::optional<ExtensionKind>
 }
 
 std::vector<ApplicationModel> ApplicationsViewModel::filteredUninstallApps() const {
-    std::vector<ApplicationModel> apps = report_.manageableApps();
+    // Filtered and sorted by reference; the applications are copied once, at the end.
+    std::vector<const ApplicationModel*> apps;
+    apps.reserve(report_.applications.size());
+    for (const ApplicationModel& app : report_.applications)
+        if (ApplicationsReport::isManageable(app))
+            apps.push_back(&app);
     const auto keep = [&apps](auto predicate) {
         apps.erase(std::remove_if(apps.begin(), apps.end(),
-                                  [&](const ApplicationModel& app) { return !predicate(app); }),
+                                  [&](const ApplicationModel* app) { return !predicate(*app); }),
                    apps.end());
     };
     switch (sidebarFilter_.kind) {
@@ -546,18 +551,30 @@ std::vector<ApplicationModel> ApplicationsViewModel::filteredUninstallApps() con
     const bool ascending = sortAscending_;
     switch (sortOrder_) {
         case UninstallSortOrder::name:
-            std::stable_sort(apps.begin(), apps.end(), [ascending](const ApplicationModel& a, const ApplicationModel& b) {
-                const int order = localizedCompare(a.displayName, b.displayName);
+            std::stable_sort(apps.begin(), apps.end(),
+                             [ascending](const ApplicationModel* a, const ApplicationModel* b) {
+                const int order = localizedCompare(a->displayName, b->displayName);
                 return ascending ? order < 0 : order > 0;
             });
             break;
-        case UninstallSortOrder::size:
-            std::stable_sort(apps.begin(), apps.end(), [ascending](const ApplicationModel& a, const ApplicationModel& b) {
-                return ascending ? footprint(a) < footprint(b) : footprint(a) > footprint(b);
+        case UninstallSortOrder::size: {
+            // Each footprint once, not at every comparison.
+            std::vector<std::pair<std::int64_t, const ApplicationModel*>> keyed;
+            keyed.reserve(apps.size());
+            for (const ApplicationModel* app : apps)
+                keyed.emplace_back(footprint(*app), app);
+            std::stable_sort(keyed.begin(), keyed.end(), [ascending](const auto& a, const auto& b) {
+                return ascending ? a.first < b.first : a.first > b.first;
             });
+            for (std::size_t i = 0; i < keyed.size(); ++i)
+                apps[i] = keyed[i].second;
             break;
+        }
         case UninstallSortOrder::lastUsed:
-            std::stable_sort(apps.begin(), apps.end(), [ascending](const ApplicationModel& a, const ApplicationModel& b) {
+            std::stable_sort(apps.begin(), apps.end(),
+                             [ascending](const ApplicationModel* pa, const ApplicationModel* pb) {
+                const ApplicationModel& a = *pa;
+                const ApplicationModel& b = *pb;
                 if (a.lastUsedDate && b.lastUsedDate)
                     return ascending ? *a.lastUsedDate < *b.lastUsedDate
                                      : *a.lastUsedDate > *b.lastUsedDate;
@@ -567,7 +584,11 @@ std::vector<ApplicationModel> ApplicationsViewModel::filteredUninstallApps() con
             });
             break;
     }
-    return apps;
+    std::vector<ApplicationModel> sorted;
+    sorted.reserve(apps.size());
+    for (const ApplicationModel* app : apps)
+        sorted.push_back(*app);
+    return sorted;
 }
 
 bool ApplicationsViewModel::installerPrecedesByName(const InstallerArtifact& a,

@@ -33,7 +33,7 @@ bool UninstallListModel::setCheck(platform::RowId row, int column, platform::Row
     return true;
 }
 
-void UninstallListModel::refresh(const std::vector<ApplicationModel>& apps) {
+void UninstallListModel::refresh(std::vector<ApplicationModel> apps) {
     std::vector<platform::RowCheckState> checks;
     checks.reserve(apps.size());
     for (const ApplicationModel& app : apps)
@@ -43,14 +43,14 @@ void UninstallListModel::refresh(const std::vector<ApplicationModel>& apps) {
         sameRows = at(i).url == apps[i].url;
     if (!sameRows) {
         checks_ = std::move(checks);
-        assign(apps);
+        assign(std::move(apps));
         return;
     }
     for (int i = 0; i < size(); ++i) {
         if (!(at(i) == apps[i]) || at(i).displayName != apps[i].displayName ||
             checks_[i] != checks[i]) {
             checks_[i] = checks[i];
-            replaceAt(i, apps[i]);
+            replaceAt(i, std::move(apps[i]));
         }
     }
 }

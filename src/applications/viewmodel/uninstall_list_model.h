@@ -24,7 +24,7 @@ class UninstallListModel final : public platform::ListModel<ApplicationModel> {
 
     // Brings the rows in line with the list: one reset when the applications or their
     // order changed, else a change for each row whose value or selection changed.
-    void refresh(const std::vector<ApplicationModel>& apps);
+    void refresh(std::vector<ApplicationModel> apps);
 
   protected:
     platform::RowCell describe(const ApplicationModel& app, int column) const override;
