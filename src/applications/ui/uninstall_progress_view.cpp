@@ -213,6 +213,10 @@ UninstallProgressView::~UninstallProgressView() {
     kit::FrameClock::shared().unsubscribe(subscription_);
 }
 
+double UninstallProgressView::heroBlend() const {
+    return heroScale_->value();
+}
+
 QAbstractButton* UninstallProgressView::stopButton() const {
     return stop_;
 }

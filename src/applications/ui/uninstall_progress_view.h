@@ -39,6 +39,8 @@ class UninstallProgressView : public QWidget {
     QAbstractButton* manageMoreButton() const;
     QAbstractButton* viewLogButton() const;
     HeroPicture* hero() const { return hero_; }
+    // 0 while running (breathing), 1 at rest once done; springs between.
+    double heroBlend() const;
 
   protected:
     void resizeEvent(QResizeEvent* event) override;

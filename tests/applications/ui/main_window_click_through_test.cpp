@@ -65,8 +65,9 @@ class ApplicationsClickThrough : public ::testing::Test {
         app::applyDarkAppearance(kit::testing::application());
         platform::qt::installQtMainExecutor();
         kit::FrameClock::shared().freeze(1000);
-        foo_ = testing::writeAppBundle(home_.path(), "Applications/Foo.app",
-                                       testing::infoWithIdentifier("com.example.foo", "Foo"));
+        foo_ = brivane::testing::writeAppBundle(
+            home_.path(), "Applications/Foo.app",
+            brivane::testing::infoWithIdentifier("com.example.foo", "Foo"));
         tree_.file("Applications/Foo.app/Contents/MacOS/Foo").size(8192);
         tree_.file("Library/Caches/com.example.foo/cache.db").size(8192);
         tree_.file("Library/Preferences/com.example.foo.plist").size(4096);

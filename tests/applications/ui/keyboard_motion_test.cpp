@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
+#include <set>
+
+#include "applications/ui/applications_hero.h"
+#include "applications/ui/applications_review_view.h"
+#include "applications/ui/uninstall_progress_view.h"
+#include "apps_ui_support.h"
+
+namespace brivane::apps_ui {
+namespace {
+
+using testing::makeApp;
+using testing::ScreenHarness;
+
+// The object names Tab reaches from the first focusable widget, once round.
+std::set<QString> tabRound(QWidget& root) {
+    root.show();
+    QApplication::setActiveWindow(&root);
+    QWidget* first = root.nextInFocusChain();
+    while (first != &root && (first->focusPolicy() & Qt::TabFocus) == 0)
+        first = first->nextInFocusChain();
+    first->setFocus(Qt::TabFocusReason);
+    std::set<QString> reached;
+    for (int i = 0; i < 60; ++i) {
+        if (QWidget* focused = QApplication::focusWidget())
+            reached.insert(focused->objectName());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    return reached;
+}
+
+TEST(ApplicationsKeyboard, TabReachesEveryControlOfReviewAndResult) {
+    ScreenHarness s;
+    ApplicationsScanOutput output;
+    output.applications = {makeApp("A", "/Applications/A.app", 10)};
+    output.updates = {brivane::testing::makeUpdate("/Applications/A.app")};
+    output.orphanLeftovers = {OrphanLeftoverGroup{}};
+    s.scanOutput = output;
+    s.scanToReview();
+    ApplicationsReviewView review(s.vm());
+    review.resize(1200, 740);
+    const std::set<QString> reached = tabRound(review);
+    for (const char* name :
+         {"applicationsRestart", "applicationsManageApps", "applicationsUpdaterCheck",
+          "applicationsUpdaterUpdate", "applicationsUnusedCheck", "applicationsLeftoversCheck",
+          "applicationsLeftoversRemove", "applicationsInstallersCheck"})
+        EXPECT_EQ(reached.count(QString::fromLatin1(name)), 1u) << name;
+
+    s.install(output.applications);
+    s.selectAll();
+    s.vm().uninstallSelected();
+    s.finish();
+    UninstallProgressView result(s.vm());
+    result.resize(1200, 740);
+    const std::set<QString> done = tabRound(result);
+    for (const char* name :
+         {"applicationsViewLog", "applicationsManageMore", "applicationsUninstallDone"})
+        EXPECT_EQ(done.count(QString::fromLatin1(name)), 1u) << name;
+}
+
+TEST(ApplicationsMotion, TheHeroSpringsToRestOnTheFrameClockWhenTheRunEnds) {
+    ScreenHarness s;
+    std::vector<ApplicationModel> apps;
+    for (int i = 0; i < 4; ++i)
+        apps.push_back(makeApp("App" + std::to_string(i),
+                               "/Applications/App" + std::to_string(i) + ".app", 10));
+    s.install(apps);
+    s.selectAll();
+    s.vm().uninstallSelected();
+    UninstallProgressView view(s.vm());
+    view.resize(1200, 740);
+    view.show();
+    QApplication::processEvents();
+    EXPECT_EQ(view.heroBlend(), 0) << "running: it breathes";
+
+    s.finish();
+    // The phase spring (response 0.7, damping 0.72) takes the picture to full size.
+    struct Step {
+        double after;  // seconds since the run ended
+        double low, high;
+    };
+    const Step steps[] = {{0.0, 0.0, 0.05}, {0.35, 0.5, 1.1}, {2.0, 0.99, 1.01}};
+    double elapsed = 0;
+    for (const Step& step : steps) {
+        kit::FrameClock::shared().advance(step.after - elapsed);
+        elapsed = step.after;
+        const double blend = view.heroBlend();
+        EXPECT_GE(blend, step.low) << step.after;
+        EXPECT_LE(blend, step.high) << step.after;
+    }
+}
+
+}  // namespace
+}  // namespace brivane::apps_ui
