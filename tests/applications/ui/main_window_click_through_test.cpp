@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "app/appearance.h"
+#include "app/application_entry.h"
 #include "app/kit/frame_clock.h"
 #include "app/kit/kit_test_support.h"
 #include "app/kit/page_stack.h"
@@ -78,7 +79,8 @@ class ApplicationsClickThrough : public ::testing::Test {
     std::unique_ptr<app::MainWindow> open() {
         app::MainWindowServices services;
         services.arguments = {"brivane"};
-        services.modules.applications = [this] {
+        // The product's wiring, over services that keep to the fixture home.
+        app::plugInApplications(services, [this] {
             ApplicationsViewModel::Services vm = ApplicationsViewModel::defaultServices();
             AppsScanEngine::Stages stages = AppsScanEngine::defaultStages();
             stages.updates = nullptr;  // no update sources: nothing leaves the machine
@@ -89,22 +91,19 @@ class ApplicationsClickThrough : public ::testing::Test {
             vm.scanExtensions = [] { return std::vector<ExtensionItem>{}; };
             vm.writeScanDump = [](const ApplicationsReport&) {};
             vm.uninstallLogPath = home_.path() + "/Library/Logs/Brivane/smartcare.log";
-            auto module =
-                std::make_shared<ApplicationsFeatureModule>(ApplicationsViewModel::make(vm));
-            viewModel_ = &module->viewModel();
-            return module;
-        };
-        services.pages.applications = [](app::MainWindow& window) {
-            return makeApplicationsPage(*window.shellView().modules().applications, window.router(),
-                                        &window.heroLinks());
-        };
+            return vm;
+        });
         auto window = std::make_unique<app::MainWindow>(std::move(services));
+        auto* module = dynamic_cast<ApplicationsFeatureModule*>(
+            window->shellView().modules().applications.get());
+        viewModel_ = module != nullptr ? &module->viewModel() : nullptr;
         window->show();
         settleWindow();
         return window;
     }
 
     void scanFromTheLanding(app::MainWindow& window) {
+        ASSERT_NE(viewModel_, nullptr);
         QTest::mouseClick(window.sidebar()->button(AppSidebarItem::applications), Qt::LeftButton);
         settleWindow();
         ASSERT_TRUE(window.heroButton()->isEnabled());
