@@ -217,6 +217,10 @@ double UninstallProgressView::heroBlend() const {
     return heroScale_->value();
 }
 
+double UninstallProgressView::barFill() const {
+    return bar_ != nullptr ? bar_->fillWidth() : 0;
+}
+
 QAbstractButton* UninstallProgressView::stopButton() const {
     return stop_;
 }
@@ -348,7 +352,6 @@ void UninstallProgressView::rebuildSection() {
             bar_ = keptBar != nullptr ? keptBar : new ProgressBar(section_);
             bar_->setParent(section_);
             bar_->setObjectName(QStringLiteral("applicationsUninstallBar"));
-            bar_->setProgress(progress->current, progress->total, keptBar != nullptr);
             layout->addWidget(bar_);
         }
     } else if (!running_) {
@@ -414,6 +417,9 @@ void UninstallProgressView::rebuildSection() {
     // Title, then the section, in the column's middle.
     column_->insertWidget(2, section_);
     section_->show();
+    // Once shown, so the kept bar's fill slides instead of jumping.
+    if (bar_ != nullptr)
+        bar_->setProgress(progress->current, progress->total, keptBar != nullptr);
 }
 
 }  // namespace brivane::apps_ui

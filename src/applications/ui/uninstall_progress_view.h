@@ -41,6 +41,8 @@ class UninstallProgressView : public QWidget {
     HeroPicture* hero() const { return hero_; }
     // 0 while running (breathing), 1 at rest once done; springs between.
     double heroBlend() const;
+    // The batch bar's fill in points; 0 without a bar.
+    double barFill() const;
 
   protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -77,6 +77,32 @@ TEST(ApplicationsMotion, TheHeroSpringsToRestOnTheFrameClockWhenTheRunEnds) {
     QApplication::processEvents();
     EXPECT_EQ(view.heroBlend(), 0) << "running: it breathes";
 
+    // Three of four have started; the fourth slides the fill on with an ease-out of 0.22 s.
+    const double width =
+        view.findChild<QWidget*>(QStringLiteral("applicationsUninstallBar"))->width();
+    const double before = view.barFill();
+    EXPECT_NEAR(before, 0.75 * width, 1);
+    s.h.background.runOne();
+    s.h.main.runOne();
+    const std::pair<double, double> bar[] = {{0.0, before}, {0.11, -1}, {0.22, width}};
+    double moved = 0;
+    double last = before;
+    for (const auto& [at, expected] : bar) {
+        kit::FrameClock::shared().advance(at - moved);
+        moved = at;
+        const double fill = view.findChild<QWidget*>(QStringLiteral("applicationsUninstallBar"))
+                                ? view.barFill()
+                                : 0;
+        if (expected >= 0) {
+            EXPECT_NEAR(fill, expected, 1) << at;
+        } else {
+            // An ease-out is past half way at half its time.
+            EXPECT_GT(fill, before + 0.5 * (width - before)) << at;
+        }
+        EXPECT_GE(fill, last);
+        last = fill;
+    }
+
     s.finish();
     // The phase spring (response 0.7, damping 0.72) takes the picture to full size.
     struct Step {

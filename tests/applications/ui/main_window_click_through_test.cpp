@@ -15,6 +15,7 @@
 #include "app/kit/kit_test_support.h"
 #include "app/kit/page_stack.h"
 #include "app/main_window.h"
+#include "app/shell/dashboard_pages.h"
 #include "app/shell/ui/hero_action_button.h"
 #include "app/shell/ui/hero_link_registry.h"
 #include "app/shell/ui/sidebar_view.h"
@@ -111,6 +112,10 @@ class ApplicationsClickThrough : public ::testing::Test {
                           window.heroButton()->frameRect().center().toPoint());
         QApplication::processEvents();
         EXPECT_EQ(window.router().currentState(), AppState::applications);
+        // The scanning picture is where the landing's picture flies to.
+        EXPECT_NE(window.heroLinks().target(shell::HeroNamespace::applications,
+                                            QStringLiteral("applicationsHeroIcon")),
+                  nullptr);
         ASSERT_TRUE(turnUntil([&] { return viewModel_->screen() == ApplicationsScreen::review; }));
         settleWindow();
     }
