@@ -19,9 +19,21 @@ std::string readFailureText(const std::string& path, int error) {
     return "Cannot read " + path + ": " + platform::errnoText(error);
 }
 
-// Reads up to `length` bytes at `offset` into `buffer`, short only at the end of the
-// file. Returns the count read, or -1 with errno set.
-ssize_t readAt(int fd, std::uint8_t* buffer, std::size_t length, off_t offset) {
+// One read buffer per worker thread, reused for every file: the search hashes thousands
+// of files, and a fresh (zeroed) megabyte for each would cost more than the reading.
+std::uint8_t* threadBuffer() {
+    thread_local const std::unique_ptr<std::uint8_t[]> buffer(
+        new std::uint8_t[ContentHasher::fullHashChunkSize]);
+    return buffer.get();
+}
+
+struct ContextDeleter {
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+
+}  // namespace
+
+ssize_t ContentHasher::readAt(int fd, std::uint8_t* buffer, std::size_t length, off_t offset) {
     std::size_t done = 0;
     while (done < length) {
         const ssize_t count =
@@ -36,20 +48,6 @@ ssize_t readAt(int fd, std::uint8_t* buffer, std::size_t length, off_t offset) {
     }
     return static_cast<ssize_t>(done);
 }
-
-// One read buffer per worker thread, reused for every file: the search hashes thousands
-// of files, and a fresh (zeroed) megabyte for each would cost more than the reading.
-std::uint8_t* threadBuffer() {
-    thread_local const std::unique_ptr<std::uint8_t[]> buffer(
-        new std::uint8_t[ContentHasher::fullHashChunkSize]);
-    return buffer.get();
-}
-
-struct ContextDeleter {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-
-}  // namespace
 
 ContentHasher::HasherError::HasherError(Kind kind, std::string description, std::string underlying)
     : Error(description), kind_(kind), underlying_(std::move(underlying)) {}
@@ -67,13 +65,21 @@ platform::Sha256Digest ContentHasher::fullHash(const platform::FileURL& url) {
     platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd)
         throw HasherError::readFailed(readFailureText(path, errno));
-    ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    return fullHashOfOpenFile(fd.get(), path, false).digest;
+}
+
+ContentHasher::OpenFileDigest ContentHasher::fullHashOfOpenFile(int fd, const std::string& path,
+                                                                bool dropBehind) {
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (dropBehind)
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_NOREUSE);
     const std::unique_ptr<EVP_MD_CTX, ContextDeleter> context(EVP_MD_CTX_new());
     if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
         throw std::bad_alloc();
     std::uint8_t* buffer = threadBuffer();
+    OpenFileDigest result;
     for (;;) {
-        const ssize_t count = ::read(fd.get(), buffer, fullHashChunkSize);
+        const ssize_t count = ::pread(fd, buffer, fullHashChunkSize, result.bytesRead);
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0)
@@ -81,11 +87,13 @@ platform::Sha256Digest ContentHasher::fullHash(const platform::FileURL& url) {
         if (count == 0)
             break;
         EVP_DigestUpdate(context.get(), buffer, static_cast<std::size_t>(count));
+        if (dropBehind)
+            ::posix_fadvise(fd, result.bytesRead, count, POSIX_FADV_DONTNEED);
+        result.bytesRead += count;
     }
-    platform::Sha256Digest digest{};
     unsigned int length = 0;
-    EVP_DigestFinal_ex(context.get(), digest.data(), &length);
-    return digest;
+    EVP_DigestFinal_ex(context.get(), result.digest.data(), &length);
+    return result;
 }
 
 platform::Sha256Digest ContentHasher::sampledHash(const platform::FileURL& url, std::int64_t size) {
@@ -95,23 +103,28 @@ platform::Sha256Digest ContentHasher::sampledHash(const platform::FileURL& url, 
     platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd)
         throw HasherError::readFailed(readFailureText(path, errno));
+    return platform::sha256(readSampledBytes(fd.get(), path, size));
+}
 
-    const bool whole = size <= 2 * sampleLength;
+std::span<const std::uint8_t> ContentHasher::readSampledBytes(int fd, const std::string& path,
+                                                              std::int64_t size) {
     std::uint8_t* bytes = threadBuffer();
     std::size_t filled = 0;
     const auto readInto = [&](std::size_t length, off_t offset) {
-        const ssize_t count = readAt(fd.get(), bytes + filled, length, offset);
+        const ssize_t count = readAt(fd, bytes + filled, length, offset);
         if (count < 0)
             throw HasherError::readFailed(readFailureText(path, errno));
         filled += static_cast<std::size_t>(count);
     };
-    if (whole) {
+    if (size <= 0) {
+        // Nothing to read.
+    } else if (size <= 2 * sampleLength) {
         readInto(static_cast<std::size_t>(size), 0);
     } else {
         readInto(static_cast<std::size_t>(sampleLength), 0);
         readInto(static_cast<std::size_t>(sampleLength), static_cast<off_t>(size - sampleLength));
     }
-    return platform::sha256(std::span<const std::uint8_t>(bytes, filled));
+    return {bytes, filled};
 }
 
 }  // namespace brivane

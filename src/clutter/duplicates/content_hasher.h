@@ -3,7 +3,10 @@
 // Pure functions of the file; safe on many threads at once.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "platform/core/digest.h"
@@ -42,6 +45,25 @@ class ContentHasher {
     // otherwise the first 64 KiB followed by the 64 KiB that end at `size`. `size` is the
     // one the caller listed; the file is not asked again. Throws HasherError.
     static platform::Sha256Digest sampledHash(const platform::FileURL& url, std::int64_t size);
+
+    // The same work on a file the caller opened and checked, for callers that read one
+    // file in several steps. `path` only names the file in errors.
+
+    // Reads up to `length` bytes at `offset`, short only at the end of the file. Returns
+    // the count read, or -1 with errno set.
+    static ssize_t readAt(int fd, std::uint8_t* buffer, std::size_t length, off_t offset);
+    // The bytes the sampled hash covers, in a buffer of this thread that its next read
+    // overwrites. Throws HasherError (readFailed); no size rule applies.
+    static std::span<const std::uint8_t> readSampledBytes(int fd, const std::string& path,
+                                                          std::int64_t size);
+    struct OpenFileDigest {
+        platform::Sha256Digest digest{};
+        std::int64_t bytesRead = 0;
+    };
+    // Every byte from offset 0 to the end, read sequentially. With `dropBehind` each
+    // chunk leaves the page cache once hashed, so reading a large file nobody had
+    // cached does not push out what others had. Throws HasherError (readFailed).
+    static OpenFileDigest fullHashOfOpenFile(int fd, const std::string& path, bool dropBehind);
 };
 
 }  // namespace brivane

@@ -10,7 +10,7 @@
 
 namespace brivane {
 
-void ExactDuplicatesScanTask::collectSizeCandidates(SizeBucketsStore& store,
+void ExactDuplicatesScanTask::collectSizeCandidates(std::vector<DuplicateCandidate>& candidates,
                                                     const ScanProgress& progress,
                                                     platform::MonotonicTime deadline) const {
     if (!directoryExists(scope.root.path()))
@@ -49,11 +49,13 @@ void ExactDuplicatesScanTask::collectSizeCandidates(SizeBucketsStore& store,
         // A second hard link to a file already taken is the same file, not a copy.
         if (!taken.insert(status->identity).second)
             return ClutterWalkAction::proceed;
-        if (!status->isRegularFile || status->allocatedSize < limits.minimumCandidateSize)
+        // The size the stages compare and read, so every file admitted can be sampled.
+        if (!status->isRegularFile || status->logicalSize < limits.minimumCandidateSize)
             return ClutterWalkAction::proceed;
         if (isDeveloperArtifact(entry.url) && !isUserContentType(entry.url))
             return ClutterWalkAction::proceed;
-        store.insert(entry.url, status->logicalSize);
+        candidates.push_back(
+            {entry.url, status->logicalSize, status->identity, status->dates.modifiedAt});
         return ClutterWalkAction::proceed;
     });
 }

@@ -6,7 +6,7 @@
 #include <set>
 #include <utility>
 
-#include "clutter/duplicates/content_hasher.h"
+#include "clutter/duplicates/buckets_store.h"
 #include "clutter/duplicates/duplicate_retention_rank.h"
 #include "clutter/duplicates/suspicious_duplicate_groups.h"
 #include "clutter/model/clutter_trace.h"
@@ -19,27 +19,6 @@
 namespace brivane {
 
 namespace {
-
-struct Candidate {
-    platform::FileURL url;
-    std::int64_t size = 0;
-    // For a file of at most 128 KiB the sampled digest already covers every byte.
-    std::optional<platform::Sha256Digest> wholeFileDigest;
-};
-
-std::vector<std::uint8_t> sampledKey(const platform::Sha256Digest& digest, std::int64_t size) {
-    std::vector<std::uint8_t> key(digest.begin(), digest.end());
-    auto value = static_cast<std::uint64_t>(size);
-    for (int i = 0; i < 8; ++i) {
-        key.push_back(static_cast<std::uint8_t>(value & 0xff));  // little-endian
-        value >>= 8;
-    }
-    return key;
-}
-
-void traceFailure(std::string_view event, const platform::FileURL& url, const std::string& error) {
-    platform::emitTrace(platform::TraceLine(event).add("path", url.path()).add("error", error));
-}
 
 void traceStats(std::string_view event, const BucketStats& stats, std::string_view uniqueName,
                 std::string_view groupsName) {
@@ -56,35 +35,130 @@ void traceDeadline(std::string_view stage, std::int64_t hashed) {
                             .add("hashed", hashed));
 }
 
-// Runs `hash` for every candidate on all cores, largest files first so the stage does
-// not end waiting on one big file. Every item looks at the token and the deadline
-// first, so a cancelled or late stage ends within one file per worker.
-template <typename Hash>
-void runStage(const std::vector<Candidate>& candidates, const ClutterCancellationToken& token,
-              platform::MonotonicTime deadline, std::size_t progressEvery,
-              const ScanProgress& progress, const Hash& hash) {
-    std::vector<std::size_t> order(candidates.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return candidates[a].size > candidates[b].size;
-    });
-    std::atomic<bool> stopped{false};
-    platform::concurrentPerform(order.size(), [&](std::size_t position) {
-        const std::size_t index = order[position];
-        if (stopped.load(std::memory_order_relaxed))
-            return;
-        if (token.isCancelled() || platform::monotonicNow() > deadline) {
-            stopped.store(true, std::memory_order_relaxed);
-            return;
-        }
-        hash(candidates[index]);
-        if (index % progressEvery == 0 && progress)
-            progress(candidates[index].url.path());
-    });
+void traceChanged(const platform::FileURL& url, std::string_view stage) {
+    platform::emitTrace(platform::TraceLine("clutter.exactdup.changed")
+                            .add("path", url.path())
+                            .add("stage", stage));
 }
 
-bool pathLess(const platform::FileURL& a, const platform::FileURL& b) {
-    return a.path() < b.path();
+// What the stages learnt of the hashed files, by position in the hashed list.
+struct StageSlots {
+    explicit StageSlots(std::size_t count)
+        : block(count), sampled(count), digest(count), read(count), cold(count), dropped(count) {}
+
+    std::vector<std::uint64_t> block;
+    std::vector<SampledKey> sampled;
+    std::vector<platform::Sha256Digest> digest;
+    // Whether the current stage read the file; reset before each stage.
+    std::vector<char> read;
+    // Nobody had the file's pages cached, so the scan gives back what it read.
+    std::vector<char> cold;
+    std::vector<char> dropped;  // its pages already given back
+};
+
+// Keeps the files that share their key with another, as runs of one key each, in key
+// order and by path inside a run, so the same tree always gives the same runs.
+template <typename KeyOf>
+std::vector<std::vector<std::size_t>> sharedKeyRuns(
+    std::vector<std::size_t> files, const std::vector<const DuplicateCandidate*>& hashed,
+    const KeyOf& keyOf, BucketStats* stats) {
+    std::sort(files.begin(), files.end(), [&](std::size_t a, std::size_t b) {
+        const auto keyA = keyOf(a);
+        const auto keyB = keyOf(b);
+        if (keyA != keyB)
+            return keyA < keyB;
+        return hashed[a]->url.path() < hashed[b]->url.path();
+    });
+    BucketStats counted;
+    counted.totalInserts = static_cast<std::int64_t>(files.size());
+    std::vector<std::vector<std::size_t>> runs;
+    for (std::size_t begin = 0; begin < files.size();) {
+        std::size_t end = begin + 1;
+        while (end < files.size() && keyOf(files[end]) == keyOf(files[begin]))
+            ++end;
+        ++counted.uniqueKeys;
+        if (end - begin >= 2) {
+            ++counted.candidateGroups;
+            runs.emplace_back(files.begin() + static_cast<std::ptrdiff_t>(begin),
+                              files.begin() + static_cast<std::ptrdiff_t>(end));
+        }
+        begin = end;
+    }
+    if (stats)
+        *stats = counted;
+    return runs;
+}
+
+std::vector<std::size_t> flatten(const std::vector<std::vector<std::size_t>>& runs) {
+    std::vector<std::size_t> files;
+    for (const auto& run : runs)
+        files.insert(files.end(), run.begin(), run.end());
+    return files;
+}
+
+// Reads the listed files with at most `readers` at once, in inode order so a disk that
+// seeks reads forward. Every file looks at the token and the deadline first, so a
+// cancelled or late stage ends within one file per reader. `read` returns false for a
+// file it could not use; the others are marked read in the slots.
+template <typename Read>
+void runStage(std::vector<std::size_t> files, const std::vector<const DuplicateCandidate*>& hashed,
+              StageSlots& slots, std::size_t readers, const ClutterCancellationToken& token,
+              platform::MonotonicTime deadline, std::size_t progressEvery,
+              const ScanProgress& progress, const Read& read) {
+    std::fill(slots.read.begin(), slots.read.end(), 0);
+    std::sort(files.begin(), files.end(), [&](std::size_t a, std::size_t b) {
+        return hashed[a]->identity < hashed[b]->identity;
+    });
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stopped{false};
+    const auto reader = [&](std::size_t) {
+        for (;;) {
+            const std::size_t position = next.fetch_add(1, std::memory_order_relaxed);
+            if (position >= files.size() || stopped.load(std::memory_order_relaxed))
+                return;
+            if (token.isCancelled() || platform::monotonicNow() > deadline) {
+                stopped.store(true, std::memory_order_relaxed);
+                return;
+            }
+            const std::size_t file = files[position];
+            slots.read[file] = read(file) ? 1 : 0;
+            if (position % progressEvery == 0 && progress)
+                progress(hashed[file]->url.path());
+        }
+    };
+    platform::concurrentPerform(std::min(std::max<std::size_t>(readers, 1), files.size()), reader);
+}
+
+// The files of the runs that the last stage read.
+std::vector<std::size_t> readFiles(const std::vector<std::vector<std::size_t>>& runs,
+                                   const StageSlots& slots) {
+    std::vector<std::size_t> files;
+    for (const auto& run : runs) {
+        for (const std::size_t file : run) {
+            if (slots.read[file])
+                files.push_back(file);
+        }
+    }
+    return files;
+}
+
+// Whether a stage's read may be used; a failure or a change leaves a trace line.
+template <typename Value>
+bool usable(const StageRead<Value>& read, const DuplicateCandidate& candidate,
+            std::string_view failureEvent, std::string_view stage) {
+    switch (read.outcome) {
+        case StageReadOutcome::read:
+            return true;
+        case StageReadOutcome::changed:
+            traceChanged(candidate.url, stage);
+            return false;
+        case StageReadOutcome::failed:
+            platform::emitTrace(platform::TraceLine(failureEvent)
+                                    .add("path", candidate.url.path())
+                                    .add("error", read.error));
+            return false;
+    }
+    return false;
 }
 
 }  // namespace
@@ -109,9 +183,21 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
         start + std::chrono::duration_cast<platform::MonotonicTime::duration>(limits.timeBudget);
     ExactDuplicatesResult result;
 
-    SizeBucketsStore sizes;
-    collectSizeCandidates(sizes, progress, deadline);
-    const BucketStats sizeStats = sizes.stats();
+    std::vector<DuplicateCandidate> walked;
+    collectSizeCandidates(walked, progress, deadline);
+
+    // Sizes largest first, ties by path: the cap below keeps the files that free the
+    // most, and the same tree always keeps the same ones.
+    std::vector<const DuplicateCandidate*> all;
+    all.reserve(walked.size());
+    for (const DuplicateCandidate& candidate : walked)
+        all.push_back(&candidate);
+    std::vector<std::size_t> everyFile(all.size());
+    std::iota(everyFile.begin(), everyFile.end(), 0);
+    BucketStats sizeStats;
+    const auto largestFirst = [&](std::size_t file) { return -all[file]->size; };
+    const std::vector<std::vector<std::size_t>> sizeRuns =
+        sharedKeyRuns(everyFile, all, largestFirst, &sizeStats);
     platform::emitTrace(platform::TraceLine("clutter.exactdup.size")
                             .add("scope", scope.displayName())
                             .add("files", sizeStats.totalInserts)
@@ -119,109 +205,142 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
                             .add("candidateGroups", sizeStats.candidateGroups));
     token->throwIfCancelled();
 
-    // Sizes ascending, each bucket in walk order: the same tree gives the same list, and
-    // the cap below keeps the same files.
-    const std::vector<SizeBucketsStore::Bucket> sizeBuckets = sizes.candidateBuckets();
-    std::vector<Candidate> candidates;
-    for (const auto& [size, urls] : sizeBuckets) {
-        for (const platform::FileURL& url : urls)
-            candidates.push_back({url, size, std::nullopt});
-    }
-    if (candidates.size() > limits.maxFilesToHash) {
-        candidates.resize(limits.maxFilesToHash);
+    std::vector<const DuplicateCandidate*> hashed;
+    for (const std::size_t file : flatten(sizeRuns))
+        hashed.push_back(all[file]);
+    if (hashed.size() > limits.maxFilesToHash) {
+        hashed.resize(limits.maxFilesToHash);
         platform::emitTrace(platform::TraceLine("clutter.exactdup.cap")
                                 .add("reason", "maxFilesToHash")
                                 .add("stage", "prefix")
-                                .add("hashed", static_cast<std::int64_t>(candidates.size())));
+                                .add("hashed", static_cast<std::int64_t>(hashed.size())));
         if (progress)
             progress(platform::L("clutter.exact_duplicates.partial_progress",
                                  "(Exact duplicate scan reached its limit; returning partial "
                                  "results)"));
         result.truncated = true;
     }
-
-    FileHashBucketsStore sampled;
-    runStage(candidates, *token, deadline, 50, progress, [&](const Candidate& candidate) {
-        try {
-            sampled.insert(candidate.url,
-                           sampledKey(ContentHasher::sampledHash(candidate.url, candidate.size),
-                                      candidate.size));
-        } catch (const ContentHasher::HasherError& error) {
-            if (error.kind() != ContentHasher::HasherError::Kind::fileTooSmall)
-                traceFailure("clutter.exactdup.prefixfail", candidate.url, error.description());
-        }
-    });
-    token->throwIfCancelled();
-    const BucketStats sampledStats = sampled.stats();
-    if (platform::monotonicNow() > deadline) {
-        traceDeadline("prefix", sampledStats.totalInserts);
+    StageSlots slots(hashed.size());
+    const auto passedDeadline = [&](std::string_view stage, std::int64_t count) {
+        if (platform::monotonicNow() <= deadline)
+            return;
+        traceDeadline(stage, count);
         result.truncated = true;
-    }
-    traceStats("clutter.exactdup.prefix", sampledStats, "uniquePrefixes", "promotedGroups");
+    };
 
+    // The cap may have left the last size with one file: nothing to compare it with.
+    std::vector<std::size_t> hashedFiles(hashed.size());
+    std::iota(hashedFiles.begin(), hashedFiles.end(), 0);
+    const auto sizeOf = [&](std::size_t file) { return hashed[file]->size; };
+    const auto stillShared = sharedKeyRuns(hashedFiles, hashed, sizeOf, nullptr);
+
+    // Reads a stage's files and keeps those whose size and new key another file shares.
+    const auto narrow = [&](const std::vector<std::vector<std::size_t>>& runs,
+                            std::string_view stage, std::string_view event,
+                            std::string_view uniqueName, const auto& read, const auto& keyOf) {
+        token->throwIfCancelled();
+        runStage(flatten(runs), hashed, slots, limits.readers, *token, deadline, 50, progress,
+                 read);
+        token->throwIfCancelled();
+        BucketStats stats;
+        auto kept = sharedKeyRuns(
+            readFiles(runs, slots), hashed,
+            [&](std::size_t file) { return std::pair(hashed[file]->size, keyOf(file)); }, &stats);
+        passedDeadline(stage, stats.totalInserts);
+        traceStats(event, stats, uniqueName, "promotedGroups");
+        return kept;
+    };
+    const auto blockRuns = narrow(
+        stillShared, "block", "clutter.exactdup.block", "uniqueBlocks",
+        [&](std::size_t file) {
+            const auto read = readFirstBlockKey(*hashed[file]);
+            slots.cold[file] = read.wasCold ? 1 : 0;
+            slots.block[file] = read.value;
+            return usable(read, *hashed[file], "clutter.exactdup.blockfail", "block");
+        },
+        [&](std::size_t file) { return slots.block[file]; });
+    // Sampled head and tail; for a file of at most 128 KiB this is its whole content.
+    const auto sampledRuns = narrow(
+        blockRuns, "prefix", "clutter.exactdup.prefix", "uniquePrefixes",
+        [&](std::size_t file) {
+            const auto read = readSampledKey(*hashed[file]);
+            slots.sampled[file] = read.value;
+            return usable(read, *hashed[file], "clutter.exactdup.prefixfail", "prefix");
+        },
+        [&](std::size_t file) { return slots.sampled[file]; });
+
+    // Full SHA-256 of what is still alike and was not read whole already.
     token->throwIfCancelled();
-    std::vector<Candidate> promoted;
-    for (const auto& [key, urls] : sampled.candidateBuckets()) {
-        std::int64_t size = 0;
-        for (std::size_t i = 0; i < 8; ++i)
-            size |= static_cast<std::int64_t>(key[32 + i]) << (8 * i);
-        std::optional<platform::Sha256Digest> whole;
-        if (size <= 2 * ContentHasher::sampleLength) {
-            whole.emplace();
-            std::copy(key.begin(), key.begin() + 32, whole->begin());
+    std::vector<std::size_t> proven;
+    std::vector<std::size_t> toRead;
+    for (const std::size_t file : flatten(sampledRuns)) {
+        if (slots.sampled[file].isFullDigest) {
+            std::copy(slots.sampled[file].bytes.begin(), slots.sampled[file].bytes.end(),
+                      slots.digest[file].begin());
+            proven.push_back(file);
+        } else {
+            toRead.push_back(file);
         }
-        for (const platform::FileURL& url : urls)
-            promoted.push_back({url, size, whole});
     }
-
-    FileHashBucketsStore full;
-    if (!promoted.empty()) {
-        runStage(promoted, *token, deadline, 25, progress, [&](const Candidate& candidate) {
-            try {
-                // A small file still of its listed size was read whole by the sampled
-                // stage; reading it again would prove nothing more.
-                const auto status =
-                    candidate.wholeFileDigest ? readFileStatus(candidate.url.path()) : std::nullopt;
-                const platform::Sha256Digest digest =
-                    status && status->isRegularFile && status->logicalSize == candidate.size
-                        ? *candidate.wholeFileDigest
-                        : ContentHasher::fullHash(candidate.url);
-                full.insert(candidate.url, std::vector<std::uint8_t>(digest.begin(), digest.end()));
-            } catch (const ContentHasher::HasherError& error) {
-                traceFailure("clutter.exactdup.hashfail", candidate.url, error.description());
-            }
-        });
+    if (!toRead.empty()) {
+        runStage(toRead, hashed, slots, limits.readers, *token, deadline, 25, progress,
+                 [&](std::size_t file) {
+                     const bool dropBehind = slots.cold[file] != 0;
+                     const auto read = readFullDigest(*hashed[file], dropBehind);
+                     slots.dropped[file] = dropBehind ? 1 : 0;
+                     slots.digest[file] = read.value;
+                     return usable(read, *hashed[file], "clutter.exactdup.hashfail", "full");
+                 });
+        for (const std::size_t file : toRead) {
+            if (slots.read[file])
+                proven.push_back(file);
+        }
     }
     token->throwIfCancelled();
-    const BucketStats fullStats = full.stats();
-    if (platform::monotonicNow() > deadline) {
-        traceDeadline("full", fullStats.totalInserts);
-        result.truncated = true;
-    }
+    BucketStats fullStats;
+    const auto digestRuns = sharedKeyRuns(
+        proven, hashed, [&](std::size_t file) { return slots.digest[file]; }, &fullStats);
+    passedDeadline("full", fullStats.totalInserts);
     traceStats("clutter.exactdup.hash", fullStats, "uniqueHashes", "dupGroups");
 
-    token->throwIfCancelled();
-    // Workers inserted in no fixed order: members by path, groups by their first member.
-    std::vector<FileHashBucketsStore::Bucket> digestBuckets = full.candidateBuckets();
-    for (auto& [digest, urls] : digestBuckets)
-        std::sort(urls.begin(), urls.end(), pathLess);
-    std::sort(digestBuckets.begin(), digestBuckets.end(), [](const auto& a, const auto& b) {
-        return pathLess(a.second.front(), b.second.front());
-    });
+    // Give back the pages of files nobody had cached.
+    std::vector<std::size_t> toDrop;
+    for (std::size_t file = 0; file < hashed.size(); ++file) {
+        if (slots.cold[file] && !slots.dropped[file])
+            toDrop.push_back(file);
+    }
+    runStage(toDrop, hashed, slots, limits.readers, *token, platform::MonotonicTime::max(),
+             toDrop.size() + 1, {}, [&](std::size_t file) {
+                 dropCachedPages(*hashed[file]);
+                 return true;
+             });
 
+    token->throwIfCancelled();
+    // Runs come by digest, members by path: groups by their first member.
+    std::vector<std::vector<std::size_t>> ordered = digestRuns;
+    std::sort(ordered.begin(), ordered.end(), [&](const auto& a, const auto& b) {
+        return hashed[a.front()]->url.path() < hashed[b.front()]->url.path();
+    });
     std::set<std::string> exactPaths;
-    for (const auto& [digest, urls] : digestBuckets) {
+    for (const auto& run : ordered) {
         token->throwIfCancelled();
         std::vector<ClutterDuplicateItem> members;
-        for (const platform::FileURL& url : urls) {
-            if (auto item = makeDuplicateItem(url))
+        for (const std::size_t file : run) {
+            const DuplicateCandidate& candidate = *hashed[file];
+            // Written since its bytes were hashed: the digest no longer proves anything.
+            const auto status = readFileStatus(candidate.url.path());
+            if (!status || !isUnchanged(candidate, *status)) {
+                traceChanged(candidate.url, "group");
+                continue;
+            }
+            if (auto item = makeDuplicateItem(candidate.url))
                 members.push_back(std::move(*item));
         }
         if (members.size() < 2)
             continue;
         ClutterDuplicateGroup group;
         group.id = platform::Uuid::random();
-        std::copy(digest.begin(), digest.end(), group.contentHash.begin());
+        group.contentHash = slots.digest[run.front()];
         group.retainedItemID = retainedDuplicateURL(members);
         group.category = duplicateBucketCategory(members);
         group.kind = ClutterDuplicateKind::exact;
@@ -233,6 +352,16 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
     const std::size_t exactCount = result.groups.size();
 
     token->throwIfCancelled();
+    // Every size that two files share, hashed or not, smallest first, in walk order.
+    std::vector<SizeBucket> sizeBuckets;
+    for (auto run = sizeRuns.rbegin(); run != sizeRuns.rend(); ++run) {
+        std::vector<std::size_t> members = *run;
+        std::sort(members.begin(), members.end());
+        SizeBucket bucket{all[members.front()]->size, {}};
+        for (const std::size_t file : members)
+            bucket.second.push_back(all[file]->url);
+        sizeBuckets.push_back(std::move(bucket));
+    }
     for (ClutterDuplicateGroup& group : makeSuspiciousGroups(sizeBuckets, exactPaths))
         result.groups.push_back(std::move(group));
 

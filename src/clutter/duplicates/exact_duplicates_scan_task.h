@@ -1,5 +1,7 @@
-// Files with identical content in one scope, found in stages from cheap to costly:
-// equal sizes, then an equal sampled hash, then an equal SHA-256 of the whole file.
+// Files with identical content in one scope, found in stages from cheap to costly, each
+// stage only for the files that still share a key with another: equal sizes, then an
+// equal first block, then an equal sampled hash, then an equal SHA-256 of the whole
+// file. Only SHA-256 makes a group; the cheaper hashes before it only sort files out.
 // Files of equal size and similar names in one folder that were not proven equal come
 // back as suspicious groups.
 #pragma once
@@ -9,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "clutter/duplicates/buckets_store.h"
 #include "clutter/duplicates/clutter_duplicate_group.h"
+#include "clutter/duplicates/duplicate_stage_reads.h"
 #include "clutter/model/clutter_cancellation_token.h"
 #include "clutter/model/clutter_scan_scope.h"
 #include "platform/core/clock.h"
@@ -22,10 +24,13 @@ struct ExactDuplicatesLimits {
     std::chrono::duration<double> timeBudget{180.0};
     // Entries the walk handles before it stops (this does not make a result partial).
     std::int64_t walkEntryCap = 200'000;
-    // Smallest size on disk of a candidate, in bytes.
+    // Smallest logical size of a candidate, in bytes.
     std::int64_t minimumCandidateSize = 16'384;
-    // Candidates hashed at most; beyond it the result is partial.
+    // Candidates hashed at most, the largest first; beyond it the result is partial.
     std::size_t maxFilesToHash = 50'000;
+    // Files read at once. More than a few only queue on the device, and a scan should
+    // leave the disk to its user.
+    std::size_t readers = 4;
 };
 
 struct ExactDuplicatesResult {
@@ -55,9 +60,10 @@ class ExactDuplicatesScanTask : public ScanTask {
     // a key even when their hashes begin alike.
     static std::string groupKey(const ClutterDuplicateGroup& group);
 
-    // Fills the store with every file that could have a duplicate, keyed by its
-    // logical size, so byte-identical copies meet whatever blocks they occupy.
-    void collectSizeCandidates(SizeBucketsStore& store, const ScanProgress& progress,
+    // Every file that could have a duplicate, in walk order, with its logical size, so
+    // byte-identical copies meet whatever blocks they occupy.
+    void collectSizeCandidates(std::vector<DuplicateCandidate>& candidates,
+                               const ScanProgress& progress,
                                platform::MonotonicTime deadline) const;
 
     const ClutterScanScope scope;

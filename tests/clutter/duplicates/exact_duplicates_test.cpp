@@ -10,6 +10,7 @@
 
 #include "clutter/clutter_test_files.h"
 #include "clutter/model/cancellation_error.h"
+#include "platform/core/trace.h"
 #include "support/temp_dir.h"
 
 namespace brivane {
@@ -125,6 +126,64 @@ TEST(ExactDuplicatesScanTask, ACapOnHashedFilesMarksTheResultPartial) {
                                                   "returning partial results)"}));
     limits.maxFilesToHash = corpus.candidates;
     EXPECT_FALSE(corpus.task(limits).scanGroups({}).truncated);
+}
+
+std::set<std::set<std::string>> exactPaths(const ExactDuplicatesResult& result) {
+    std::set<std::set<std::string>> groups;
+    for (const auto& group : result.groups) {
+        std::set<std::string> members;
+        for (const auto& item : group.items)
+            members.insert(item.url.path());
+        if (group.kind == ClutterDuplicateKind::exact)
+            groups.insert(members);
+    }
+    return groups;
+}
+
+TEST(ExactDuplicatesScanTask, OneSizeRuleAdmitsAndComparesByLogicalBytes) {
+    TempDir dir;
+    // 15,000 bytes fill 16 KiB on disk but are below the smallest size: never candidates.
+    testing::writePattern(dir / "small/a.bin", 15'000, 1);
+    testing::writePattern(dir / "small/b.bin", 15'000, 1);
+    // 20,096 bytes held in fewer blocks than 16 KiB: candidates all the same.
+    const std::string dense = testing::writeFileAt(
+        dir / "sparse/dense.tmp", testing::patternBytes(4096, 2) + std::string(16'000, '\0'));
+    const std::string a = testing::writeSparseCopy(dense, dir / "sparse/a.img");
+    const std::string b = testing::writeSparseCopy(dense, dir / "sparse/b.img");
+    fs::remove(dense);
+    ASSERT_LT(testing::allocatedBytesOf(a), 16'384);
+
+    platform::ScopedTraceCapture capture;
+    const auto result =
+        ExactDuplicatesScanTask({FileURL(dir.path(), true), true}, ClutterCancellationToken::make())
+            .scanGroups({});
+    EXPECT_EQ(exactPaths(result), (std::set<std::set<std::string>>{{a, b}}));
+    bool counted = false;
+    for (const std::string& line : capture.lines())
+        counted |= line.starts_with("clutter.exactdup.size ") &&
+                   line.ends_with(" files=2 uniqueSizes=1 candidateGroups=1");
+    EXPECT_TRUE(counted);
+}
+
+TEST(ExactDuplicatesScanTask, TheCapKeepsTheLargestFilesTiesByPath) {
+    TempDir dir;
+    const std::string big1 = testing::writePattern(dir / "z/big1.bin", 40'000, 1);
+    const std::string big2 = testing::writePattern(dir / "y/big2.bin", 40'000, 1);
+    const std::string mid1 = testing::writePattern(dir / "b/mid.bin", 30'000, 2);
+    const std::string mid2 = testing::writePattern(dir / "c/mid.bin", 30'000, 2);
+    testing::writePattern(dir / "d/mid.bin", 30'000, 2);
+    testing::writePattern(dir / "a/small1.bin", 20'000, 3);
+    testing::writePattern(dir / "a/small2.bin", 20'000, 3);
+    ExactDuplicatesLimits limits;
+    limits.maxFilesToHash = 4;
+    for (int run = 0; run < 2; ++run) {
+        const auto result = ExactDuplicatesScanTask({FileURL(dir.path(), true), true},
+                                                    ClutterCancellationToken::make(), limits)
+                                .scanGroups({});
+        EXPECT_TRUE(result.truncated);
+        EXPECT_EQ(exactPaths(result),
+                  (std::set<std::set<std::string>>{{big1, big2}, {mid1, mid2}}));
+    }
 }
 
 TEST(ExactDuplicatesScanTask, ThePassedTimeBudgetAndTheWalkCap) {
