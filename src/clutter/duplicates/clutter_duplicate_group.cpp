@@ -49,17 +49,22 @@ std::int64_t ClutterDuplicateGroup::reclaimableBytes() const {
 
 std::optional<ClutterDuplicateItem> makeDuplicateItem(const platform::FileURL& url) {
     const auto status = readFileStatus(url.path());
-    if (!status || status->isSymbolicLink || !status->isRegularFile)
+    return status ? makeDuplicateItem(url, *status) : std::nullopt;
+}
+
+std::optional<ClutterDuplicateItem> makeDuplicateItem(const platform::FileURL& url,
+                                                      const FileStatus& status) {
+    if (status.isSymbolicLink || !status.isRegularFile)
         return std::nullopt;
-    if (status->allocatedSize <= 0)
+    if (status.allocatedSize <= 0)
         return std::nullopt;
     ClutterDuplicateItem item;
     item.url = platform::FileURL(url.path());
     item.id = item.url;
-    item.size = status->allocatedSize;
-    item.modifiedAt = status->dates.modifiedAt;
-    item.accessedAt = status->dates.accessedAt;
-    item.createdAt = status->dates.createdAt;
+    item.size = status.allocatedSize;
+    item.modifiedAt = status.dates.modifiedAt;
+    item.accessedAt = status.dates.accessedAt;
+    item.createdAt = status.dates.createdAt;
     return item;
 }
 

@@ -17,6 +17,8 @@
 
 namespace brivane {
 
+struct FileStatus;
+
 enum class ClutterDuplicateKind {
     exact,       // proven identical, byte for byte or pixel for pixel
     suspicious,  // same size, same folder, similar names; content not compared
@@ -56,6 +58,9 @@ struct ClutterDuplicateGroup {
 // The item for a regular file with a size on disk; none for folders, links, empty or
 // missing files.
 std::optional<ClutterDuplicateItem> makeDuplicateItem(const platform::FileURL& url);
+// The same from a status the caller read of the entry itself.
+std::optional<ClutterDuplicateItem> makeDuplicateItem(const platform::FileURL& url,
+                                                      const FileStatus& status);
 
 // The localized category of a group, decided by the folder of its first member.
 std::string duplicateBucketCategory(const std::vector<ClutterDuplicateItem>& members);

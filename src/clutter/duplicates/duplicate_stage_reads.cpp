@@ -121,7 +121,7 @@ StageRead<std::uint64_t> readFirstBlockKey(const DuplicateCandidate& candidate) 
     return read;
 }
 
-StageRead<SampledKey> readSampledKey(const DuplicateCandidate& candidate) {
+StageRead<SampledKey> readSampledKey(const DuplicateCandidate& candidate, bool dropAfter) {
     OpenedCandidate opened = openCandidate(candidate);
     if (opened.outcome != StageReadOutcome::read)
         return notRead<SampledKey>(opened);
@@ -141,6 +141,8 @@ StageRead<SampledKey> readSampledKey(const DuplicateCandidate& candidate) {
     if (whole) {
         read.value.bytes = platform::sha256(bytes);
         read.value.isFullDigest = true;
+        if (dropAfter)
+            ::posix_fadvise(opened.fd.get(), 0, 0, POSIX_FADV_DONTNEED);
     } else {
         const XXH128_hash_t hash = XXH3_128bits(bytes.data(), bytes.size());
         std::memcpy(read.value.bytes.data(), &hash.low64, 8);

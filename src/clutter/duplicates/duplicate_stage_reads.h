@@ -53,8 +53,9 @@ struct SampledKey {
     auto operator<=>(const SampledKey&) const = default;
 };
 
-// The sampled bytes of the content hasher, as a key.
-StageRead<SampledKey> readSampledKey(const DuplicateCandidate& candidate);
+// The sampled bytes of the content hasher, as a key. With `dropAfter` a file read whole
+// leaves the page cache at once, since no later stage reads it again.
+StageRead<SampledKey> readSampledKey(const DuplicateCandidate& candidate, bool dropAfter);
 
 // SHA-256 of every byte; the file must still hold exactly the walk's size afterwards.
 // With `dropBehind` the pages read leave the page cache as the hash goes.

@@ -263,8 +263,10 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
     const auto sampledRuns = narrow(
         blockRuns, "prefix", "clutter.exactdup.prefix", "uniquePrefixes",
         [&](std::size_t file) {
-            const auto read = readSampledKey(*hashed[file]);
+            const bool cold = slots.cold[file] != 0;
+            const auto read = readSampledKey(*hashed[file], cold);
             slots.sampled[file] = read.value;
+            slots.dropped[file] = cold && read.value.isFullDigest ? 1 : 0;
             return usable(read, *hashed[file], "clutter.exactdup.prefixfail", "prefix");
         },
         [&](std::size_t file) { return slots.sampled[file]; });
@@ -321,32 +323,39 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
     std::sort(ordered.begin(), ordered.end(), [&](const auto& a, const auto& b) {
         return hashed[a.front()]->url.path() < hashed[b.front()]->url.path();
     });
-    std::set<std::string> exactPaths;
-    for (const auto& run : ordered) {
-        token->throwIfCancelled();
-        std::vector<ClutterDuplicateItem> members;
-        for (const std::size_t file : run) {
-            const DuplicateCandidate& candidate = *hashed[file];
-            // Written since its bytes were hashed: the digest no longer proves anything.
-            const auto status = readFileStatus(candidate.url.path());
-            if (!status || !isUnchanged(candidate, *status)) {
-                traceChanged(candidate.url, "group");
-                continue;
+    // Written since its bytes were hashed, a file is left out: the digest no longer
+    // proves anything of it. One status serves the check and the item.
+    std::vector<std::vector<ClutterDuplicateItem>> members(ordered.size());
+    std::atomic<std::size_t> nextRun{0};
+    platform::concurrentPerform(
+        std::min(std::max<std::size_t>(limits.readers, 1), ordered.size()), [&](std::size_t) {
+            for (std::size_t index; (index = nextRun++) < ordered.size();) {
+                for (const std::size_t file : ordered[index]) {
+                    const DuplicateCandidate& candidate = *hashed[file];
+                    const auto status = readFileStatus(candidate.url.path());
+                    if (!status || !isUnchanged(candidate, *status)) {
+                        traceChanged(candidate.url, "group");
+                        continue;
+                    }
+                    if (auto item = makeDuplicateItem(candidate.url, *status))
+                        members[index].push_back(std::move(*item));
+                }
             }
-            if (auto item = makeDuplicateItem(candidate.url))
-                members.push_back(std::move(*item));
-        }
-        if (members.size() < 2)
+        });
+    std::set<std::string> exactPaths;
+    for (std::size_t index = 0; index < ordered.size(); ++index) {
+        token->throwIfCancelled();
+        if (members[index].size() < 2)
             continue;
         ClutterDuplicateGroup group;
         group.id = platform::Uuid::random();
-        group.contentHash = slots.digest[run.front()];
-        group.retainedItemID = retainedDuplicateURL(members);
-        group.category = duplicateBucketCategory(members);
+        group.contentHash = slots.digest[ordered[index].front()];
+        group.retainedItemID = retainedDuplicateURL(members[index]);
+        group.category = duplicateBucketCategory(members[index]);
         group.kind = ClutterDuplicateKind::exact;
-        for (const ClutterDuplicateItem& member : members)
+        for (const ClutterDuplicateItem& member : members[index])
             exactPaths.insert(member.url.path());
-        group.items = std::move(members);
+        group.items = std::move(members[index]);
         result.groups.push_back(std::move(group));
     }
     const std::size_t exactCount = result.groups.size();

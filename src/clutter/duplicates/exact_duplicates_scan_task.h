@@ -28,9 +28,9 @@ struct ExactDuplicatesLimits {
     std::int64_t minimumCandidateSize = 16'384;
     // Candidates hashed at most, the largest first; beyond it the result is partial.
     std::size_t maxFilesToHash = 50'000;
-    // Files read at once. More than a few only queue on the device, and a scan should
-    // leave the disk to its user.
-    std::size_t readers = 4;
+    // Files read at once: enough to keep the cores hashing and a solid-state disk busy,
+    // few enough that a scan leaves the machine to its user.
+    std::size_t readers = 8;
 };
 
 struct ExactDuplicatesResult {
