@@ -1,12 +1,21 @@
-// Makes a corpus for the exact-duplicates benchmark with a known truth: groups of 2 to 6
-// identical files of 16 KiB to 8 MiB spread over folders, files that differ from a group
-// only in the last byte or only in the middle, hard links (one file, never a copy of
-// itself) and sparse copies (the same bytes in fewer blocks).
+// Makes a corpus for the exact-duplicates benchmark with a known truth.
 //
-//   clutter_duplicates_corpus <corpus folder> <truth file> [files, default 20000] [seed]
+//   clutter_duplicates_corpus <kind> <corpus folder> <truth file> [seed]
 //
-// The truth file has one line per group: the members' paths joined by tabs, one path
-// for each distinct file (a hard link of a member is not listed).
+// Kinds:
+//   large  about 800 files of 256 KiB to 16 MiB, about 3 GB;
+//   small  about 58,000 files of 16 to 128 KiB;
+//   many   200,000 entries (1,000 folders of 199 files of 16 to 20 KiB), for the memory of
+//          a scan at the walk's cap. Each file holds one block of data; the rest of it is
+//          allocated but never written, so it fills its blocks on disk at little cost.
+//
+// The large and small kinds hold groups of 2 to 6 identical files, files that differ
+// from a group only in the last byte or only in the middle (so they share its first
+// 4 KiB), files of a group's size with other content, hard links (one file, never a copy
+// of itself), sparse copies (the same bytes in fewer blocks) and single files. The truth
+// file has one line per group: the members' paths joined by tabs, one path for each
+// distinct file (a hard link of a member is not listed). The many kind has no truth
+// (hashing stops at its cap) and writes an empty truth file.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -20,6 +29,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -36,11 +46,7 @@ double uniform() {
     return std::uniform_real_distribution<double>(0.0, 1.0)(rng);
 }
 
-// Mostly small files with a tail of large ones, so 20,000 files stay near 4 GB.
-std::size_t pickSize() {
-    const bool large = uniform() < 0.05;
-    const double low = large ? 256.0 * 1024 : 16.0 * 1024;
-    const double high = large ? 8.0 * 1024 * 1024 : 256.0 * 1024;
+std::size_t logUniform(double low, double high) {
     return static_cast<std::size_t>(std::exp(std::log(low) + uniform() * std::log(high / low)));
 }
 
@@ -62,13 +68,14 @@ std::string content(std::size_t size, std::uint64_t seed) {
 // Data, a hole of zeros, data: the same bytes can be stored sparse or dense.
 std::string holeyContent(std::size_t size, std::uint64_t seed) {
     std::string bytes = content(size, seed);
-    const std::size_t hole = size / 2;
     std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(size / 4),
-              bytes.begin() + static_cast<std::ptrdiff_t>(size / 4 + hole), '\0');
+              bytes.begin() + static_cast<std::ptrdiff_t>(size / 4 + size / 2), '\0');
     return bytes;
 }
 
-void writeFile(const std::string& path, const std::string& bytes, bool sparse = false) {
+// With `allocatedSize` the file is that long, its blocks allocated past the bytes written.
+void writeFile(const std::string& path, std::string_view bytes, bool sparse = false,
+               std::size_t allocatedSize = 0) {
     fs::create_directories(fs::path(path).parent_path());
     const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -87,8 +94,12 @@ void writeFile(const std::string& path, const std::string& bytes, bool sparse = 
             std::exit(1);
         }
     }
-    if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0)
+    if (allocatedSize > bytes.size()) {
+        if (::posix_fallocate(fd, 0, static_cast<off_t>(allocatedSize)) != 0)
+            std::perror(path.c_str());
+    } else if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) {
         std::perror(path.c_str());
+    }
     ::close(fd);
 }
 
@@ -111,79 +122,147 @@ struct Namer {
     }
 };
 
+struct Profile {
+    std::size_t files;
+    std::size_t (*pickSize)();
+    bool holes;  // groups stored sparse and dense
+};
+
+// Mostly a few MiB, a tail up to 16 MiB.
+std::size_t largeSize() {
+    return logUniform(256.0 * 1024, 16.0 * 1024 * 1024);
+}
+
+// Spread evenly, so unrelated files seldom share a size, as real ones seldom do.
+std::size_t smallSize() {
+    return 16 * 1024 + below(112 * 1024);
+}
+
+struct Counts {
+    std::size_t files = 0, groups = 0, nearMisses = 0, twins = 0, links = 0, sparse = 0,
+                singles = 0;
+};
+
+void makeGroupedCorpus(const std::string& root, std::ofstream& truth, const Profile& profile,
+                       Counts& counts) {
+    Namer name{root};
+    std::uint64_t seed = 1;
+    // About half of the files sit in groups, the rest are singles and companions.
+    while (counts.files < profile.files / 2) {
+        const std::size_t members = 2 + below(5);
+        const bool holey = profile.holes && below(12) == 0;
+        const std::size_t size = profile.pickSize();
+        const std::uint64_t groupSeed = seed++;
+        const std::string bytes = holey ? holeyContent(size, groupSeed) : content(size, groupSeed);
+        std::string line;
+        std::string first;
+        for (std::size_t m = 0; m < members; ++m) {
+            const std::string path = name();
+            const bool asSparse = holey && m % 2 == 1;
+            writeFile(path, bytes, asSparse);
+            counts.sparse += asSparse ? 1 : 0;
+            line += (m ? "\t" : "") + path;
+            if (m == 0)
+                first = path;
+            ++counts.files;
+        }
+        truth << line << '\n';
+        ++counts.groups;
+        if (below(4) == 0) {  // a hard link to the first member: the same file again
+            linkFile(first, name());
+            ++counts.links;
+            ++counts.files;
+        }
+        if (below(4) == 0) {  // differs only in the last byte
+            std::string near = bytes;
+            near.back() = static_cast<char>(near.back() ^ 0x01);
+            writeFile(name(), near);
+            ++counts.nearMisses;
+            ++counts.files;
+        }
+        if (below(4) == 0) {  // differs only in the middle
+            std::string near = bytes;
+            near[near.size() / 2] = static_cast<char>(near[near.size() / 2] ^ 0x01);
+            writeFile(name(), near);
+            ++counts.nearMisses;
+            ++counts.files;
+        }
+        if (below(4) == 0) {  // the group's size, other content
+            writeFile(name(), content(size, seed++));
+            ++counts.twins;
+            ++counts.files;
+        }
+    }
+    while (counts.files < profile.files) {
+        const std::string path = name();
+        writeFile(path, content(profile.pickSize(), seed++));
+        ++counts.singles;
+        ++counts.files;
+        if (below(40) == 0 && counts.files < profile.files) {
+            linkFile(path, name());
+            ++counts.links;
+            ++counts.files;
+        }
+    }
+}
+
+// 1,000 folders of 199 files: with the folders, the 200,000 entries the walk handles at
+// most. Every file starts with one block of its own; one in ten copies the file before it.
+void makeManyCorpus(const std::string& root, Counts& counts) {
+    std::string previous;
+    std::size_t previousSize = 0;
+    std::uint64_t seed = 1;
+    for (int folder = 0; folder < 1000; ++folder) {
+        char folderName[32];
+        std::snprintf(folderName, sizeof folderName, "/d%04d", folder);
+        for (int file = 0; file < 199; ++file) {
+            char fileName[32];
+            std::snprintf(fileName, sizeof fileName, "/f%03d.dat", file);
+            const std::string path = root + folderName + fileName;
+            const bool copy = !previous.empty() && below(10) == 0;
+            const std::size_t size = copy ? previousSize : 16 * 1024 + below(4 * 1024);
+            const std::string block = copy ? previous : content(4096, seed++);
+            writeFile(path, block, false, size);
+            counts.groups += copy ? 1 : 0;
+            ++counts.files;
+            previous = block;
+            previousSize = size;
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <corpus folder> <truth file> [files] [seed]\n", argv[0]);
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s large|small|many <corpus folder> <truth file> [seed]\n",
+                     argv[0]);
         return 2;
     }
-    const std::string root = argv[1];
-    const std::size_t target = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 20'000;
+    const std::string kind = argv[1];
+    const std::string root = argv[2];
     rng.seed(argc > 4 ? std::strtoull(argv[4], nullptr, 10) : 1);
     if (fs::exists(root) && !fs::is_empty(root)) {
         std::fprintf(stderr, "%s exists and is not empty\n", root.c_str());
         return 2;
     }
     fs::create_directories(root);
-    Namer name{root};
-    std::ofstream truth(argv[2], std::ios::trunc);
-
-    std::size_t files = 0;
-    std::uint64_t seed = 1;
-    std::size_t groups = 0, nearMisses = 0, links = 0, sparse = 0, singles = 0;
-    // About half of the files sit in groups, the rest are singles and their companions.
-    while (files < target / 2) {
-        const std::size_t members = 2 + below(5);
-        const bool holey = below(12) == 0;
-        const std::size_t size = holey ? std::max<std::size_t>(pickSize(), 256 * 1024) : pickSize();
-        const std::uint64_t groupSeed = seed++;
-        const std::string bytes = holey ? holeyContent(size, groupSeed) : content(size, groupSeed);
-        std::string line;
-        for (std::size_t m = 0; m < members; ++m) {
-            const std::string path = name();
-            const bool asSparse = holey && m % 2 == 1;
-            writeFile(path, bytes, asSparse);
-            sparse += asSparse ? 1 : 0;
-            line += (m ? "\t" : "") + path;
-            ++files;
-        }
-        truth << line << '\n';
-        ++groups;
-        if (below(4) == 0) {  // a hard link to the first member: the same file again
-            linkFile(line.substr(0, line.find('\t')), name());
-            ++links;
-            ++files;
-        }
-        if (below(4) == 0) {  // differs only in the last byte
-            std::string near = bytes;
-            near.back() = static_cast<char>(near.back() ^ 0x01);
-            writeFile(name(), near);
-            ++nearMisses;
-            ++files;
-        }
-        if (below(4) == 0) {  // differs only in the middle
-            std::string near = bytes;
-            near[near.size() / 2] = static_cast<char>(near[near.size() / 2] ^ 0x01);
-            writeFile(name(), near);
-            ++nearMisses;
-            ++files;
-        }
-    }
-    while (files < target) {
-        const std::string path = name();
-        writeFile(path, content(pickSize(), seed++));
-        ++singles;
-        ++files;
-        if (below(40) == 0 && files < target) {
-            linkFile(path, name());
-            ++links;
-            ++files;
-        }
+    std::ofstream truth(argv[3], std::ios::trunc);
+    Counts counts;
+    if (kind == "large") {
+        makeGroupedCorpus(root, truth, {800, largeSize, true}, counts);
+    } else if (kind == "small") {
+        makeGroupedCorpus(root, truth, {58'000, smallSize, false}, counts);
+    } else if (kind == "many") {
+        makeManyCorpus(root, counts);
+    } else {
+        std::fprintf(stderr, "unknown kind %s\n", kind.c_str());
+        return 2;
     }
     std::printf(
-        "corpus %s: %zu files, %zu groups, %zu near misses, %zu hard links, %zu sparse "
-        "copies, %zu singles\n",
-        root.c_str(), files, groups, nearMisses, links, sparse, singles);
+        "corpus %s (%s): %zu files, %zu groups, %zu near misses, %zu same-size others, %zu hard "
+        "links, %zu sparse copies, %zu singles\n",
+        root.c_str(), kind.c_str(), counts.files, counts.groups, counts.nearMisses, counts.twins,
+        counts.links, counts.sparse, counts.singles);
     return 0;
 }
