@@ -147,7 +147,8 @@ std::shared_ptr<ResidualRadarViewModel> ResidualRadarViewModel::make(Dependencie
 }
 
 ResidualRadarViewModel::ResidualRadarViewModel(Dependencies dependencies)
-    : deps_(std::move(dependencies)) {
+    : deps_(std::move(dependencies)),
+      inspectorDetails_(deps_.scheduler ? deps_.scheduler : platform::defaultScheduler()) {
     if (!deps_.scheduler)
         deps_.scheduler = platform::defaultScheduler();
     if (!deps_.readApplication)
@@ -176,13 +177,40 @@ void ResidualRadarViewModel::setState(RadarState state) {
 }
 
 void ResidualRadarViewModel::setSelectedID(std::optional<platform::Uuid> id) {
+    const auto before = focusID();
     selectedID_ = id;
     notify(Property::selectedID);
+    clearSingleTrashNoticeIfFocusMoved(before);
 }
 
 void ResidualRadarViewModel::setHoveredID(std::optional<platform::Uuid> id) {
+    const auto before = focusID();
     hoveredID_ = id;
     notify(Property::hoveredID);
+    clearSingleTrashNoticeIfFocusMoved(before);
+}
+
+std::optional<platform::Uuid> ResidualRadarViewModel::focusID() const {
+    return selectedID_ ? selectedID_ : hoveredID_;
+}
+
+void ResidualRadarViewModel::clearSingleTrashNoticeIfFocusMoved(
+    const std::optional<platform::Uuid>& before) {
+    if (singleTrashNotice_.empty() || focusID() == before)
+        return;
+    singleTrashNotice_.clear();
+    notify(Property::singleTrash);
+}
+
+const Particle* ResidualRadarViewModel::focusedParticle() const {
+    const auto id = focusID();
+    if (!id)
+        return nullptr;
+    for (const Particle& particle : system_.particles) {
+        if (particle.id == *id)
+            return &particle;
+    }
+    return nullptr;
 }
 
 void ResidualRadarViewModel::setShowEdgeLabels(bool show) {
@@ -224,6 +252,7 @@ void ResidualRadarViewModel::startScan(const platform::FileURL& bundle) {
     setSelectedID(std::nullopt);
     setHoveredID(std::nullopt);
     lastCleanedCount_ = 0;
+    lastCleanWasDryRun_ = false;
     notify(Property::lastCleanedCount);
     setState(RadarState::scanning(stageParsing()));
 
@@ -323,7 +352,22 @@ void ResidualRadarViewModel::applyScanResult(std::vector<Particle> particles,
         }
     }
     categoryCount_ = static_cast<std::int64_t>(kinds.size());
+    inspectorDetails_.clear();
+    recountCandidates();
     notify(Property::counters);
+}
+
+void ResidualRadarViewModel::recountCandidates() {
+    std::unordered_map<platform::Uuid, std::int64_t> sizes;
+    for (const Particle& particle : system_.particles) {
+        if (const auto* resource = particle.resource())
+            sizes.emplace(particle.id, resource->size);
+    }
+    cleanCandidateCount_ = cleanCandidateBytes_ = 0;
+    for (const Candidate& candidate : candidates()) {
+        ++cleanCandidateCount_;
+        cleanCandidateBytes_ += sizes[candidate.id];
+    }
 }
 
 void ResidualRadarViewModel::resetToIdle() {
@@ -347,6 +391,12 @@ void ResidualRadarViewModel::resetToIdle() {
     notify(Property::droppedApp);
     fileCount_ = resourceCount_ = categoryCount_ = cleanCount_ = reviewCount_ = keepCount_ = 0;
     totalBytes_ = cleanableBytes_ = lastCleanedCount_ = 0;
+    cleanCandidateCount_ = cleanCandidateBytes_ = 0;
+    lastCleanWasDryRun_ = false;
+    inspectorDetails_.clear();
+    singleTrashInFlight_.reset();
+    singleTrashNotice_.clear();
+    notify(Property::singleTrash);
     notify(Property::counters);
     notify(Property::lastCleanedCount);
     trashConfirmation_.reset();
@@ -397,18 +447,12 @@ void ResidualRadarViewModel::moveRecommendedToTrash() {
         notify(Property::trashNotice);
         return;
     }
-    const std::vector<Candidate> list = candidates();
-    if (list.empty())
+    recountCandidates();
+    if (cleanCandidateCount_ == 0) {
+        notify(Property::counters);
         return;
-    std::unordered_map<platform::Uuid, std::int64_t> sizes;
-    for (const Particle& particle : system_.particles) {
-        if (const auto* resource = particle.resource())
-            sizes.emplace(particle.id, resource->size);
     }
-    RadarTrashConfirmation confirmation;
-    confirmation.count = static_cast<std::int64_t>(list.size());
-    for (const Candidate& candidate : list)
-        confirmation.bytes += sizes[candidate.id];
+    RadarTrashConfirmation confirmation{cleanCandidateCount_, cleanCandidateBytes_};
     trashNotice_.clear();
     notify(Property::trashNotice);
     trashConfirmation_ = confirmation;
@@ -440,6 +484,7 @@ void ResidualRadarViewModel::confirmMoveToTrash() {
     const bool dryRun = isDryRun();
     scheduler->postBackground(platform::QualityOfService::userInitiated, [=] {
         TrashOutcome outcome;
+        outcome.dryRun = dryRun;
         // Checked again as the run starts: the application may have been opened since.
         const bool running = application && deps.isApplicationRunning(*application);
         for (std::size_t i = 0; i < list.size(); ++i) {
@@ -490,22 +535,59 @@ void ResidualRadarViewModel::confirmMoveToTrash() {
             vm->trashFailureRows_.assign(outcome.failures);
             vm->notify(Property::trashFailures);
             if (generation == vm->graphGeneration_)
-                vm->publishTrashOutcome(outcome);
+                vm->publishTrashOutcome(outcome, /*bulk=*/true);
         });
     });
 }
 
-void ResidualRadarViewModel::publishTrashOutcome(const TrashOutcome& outcome) {
+void ResidualRadarViewModel::publishTrashOutcome(const TrashOutcome& outcome, bool bulk) {
     const std::vector<Particle>& old = system_.particles;
-    const std::unordered_set<platform::Uuid> removedResources(outcome.moved.begin(),
-                                                              outcome.moved.end());
+    const std::unordered_set<platform::Uuid> moved(outcome.moved.begin(), outcome.moved.end());
+    std::unordered_set<platform::Uuid> removedResources;
     std::int64_t freed = 0;
+    std::int64_t freedCleanable = 0;
+    std::int64_t removedClean = 0, removedReview = 0, removedKeep = 0, removedFiles = 0;
+    // A moved file leaves its folder smaller: by folder index, the bytes it took along.
+    std::unordered_map<std::int64_t, std::int64_t> shrunkFolders;
+    const auto cleanable = [](const Particle& particle, bool privileged) {
+        return particle.recommend == RadarRecommendation::clean && !privileged;
+    };
     for (const Particle& particle : old) {
-        if (const auto* resource = particle.resource();
-            resource && removedResources.contains(particle.id))
+        if (!moved.contains(particle.id))
+            continue;
+        if (const auto* resource = particle.resource()) {
+            removedResources.insert(particle.id);
             freed += resource->size;
+            if (cleanable(particle, resource->requiresPrivilege))
+                freedCleanable += resource->size;
+            switch (particle.recommend) {
+                case RadarRecommendation::clean:
+                    ++removedClean;
+                    break;
+                case RadarRecommendation::review:
+                    ++removedReview;
+                    break;
+                case RadarRecommendation::keep:
+                    ++removedKeep;
+                    break;
+            }
+        } else if (const auto* file = particle.file()) {
+            if (file->isReal)
+                ++removedFiles;
+            freed += file->size;
+            if (cleanable(particle, file->requiresPrivilege))
+                freedCleanable += file->size;
+            if (particle.parentIndex)
+                shrunkFolders[*particle.parentIndex] += file->size;
+        }
+        if (!outcome.dryRun) {
+            if (const auto* resource = particle.resource())
+                inspectorDetails_.invalidate(resource->url);
+            else if (const auto* file = particle.file())
+                inspectorDetails_.invalidate(file->url);
+        }
     }
-    std::unordered_set<platform::Uuid> removedAll = removedResources;
+    std::unordered_set<platform::Uuid> removedAll = moved;
     for (const Particle& particle : old) {
         if (!particle.file() || !particle.parentIndex)
             continue;
@@ -524,6 +606,14 @@ void ResidualRadarViewModel::publishTrashOutcome(const TrashOutcome& outcome) {
         newIndex.emplace(old[i].id, static_cast<std::int64_t>(kept.size()));
         keptOldIndices.push_back(static_cast<std::int64_t>(i));
         kept.push_back(old[i]);
+        if (const auto shrunk = shrunkFolders.find(static_cast<std::int64_t>(i));
+            shrunk != shrunkFolders.end()) {
+            if (auto* folder = std::get_if<Particle::ResourcePayload>(&kept.back().kind)) {
+                folder->size = std::max<std::int64_t>(0, folder->size - shrunk->second);
+                if (!outcome.dryRun)
+                    inspectorDetails_.invalidate(folder->url);
+            }
+        }
     }
     for (std::size_t i = 0; i < kept.size(); ++i) {
         const Particle& original = old[static_cast<std::size_t>(keptOldIndices[i])];
@@ -568,15 +658,171 @@ void ResidualRadarViewModel::publishTrashOutcome(const TrashOutcome& outcome) {
     // the animation, and one that remaps after it would index a graph already replaced.
     graphPruned.send(keptOldIndices);
     notify(Property::system);
-    resourceCount_ = std::max<std::int64_t>(0, resourceCount_ - removedCount);
-    cleanCount_ = std::max<std::int64_t>(0, cleanCount_ - removedCount);
-    totalBytes_ = std::max<std::int64_t>(0, totalBytes_ - freed);
-    cleanableBytes_ = std::max<std::int64_t>(0, cleanableBytes_ - freed);
+    const auto lower = [](std::int64_t& counter, std::int64_t by) {
+        counter = std::max<std::int64_t>(0, counter - by);
+    };
+    lower(resourceCount_, removedCount);
+    lower(cleanCount_, removedClean);
+    lower(reviewCount_, removedReview);
+    lower(keepCount_, removedKeep);
+    lower(fileCount_, removedFiles);
+    lower(totalBytes_, freed);
+    lower(cleanableBytes_, freedCleanable);
+    recountCandidates();
     notify(Property::counters);
-    lastCleanedCount_ = removedCount;
-    notify(Property::lastCleanedCount);
+    if (bulk) {
+        lastCleanedCount_ = removedCount;
+        lastCleanWasDryRun_ = outcome.dryRun;
+        notify(Property::lastCleanedCount);
+    }
     if (selectedID_ && removedAll.contains(*selectedID_))
         setSelectedID(std::nullopt);
+}
+
+// ---- One item to the Trash
+
+ResidualRadarViewModel::SingleTrashBlock ResidualRadarViewModel::singleTrashBlock(
+    const Particle& particle) const {
+    const platform::FileURL* url = nullptr;
+    AppResource::Kind kind = AppResource::Kind::other;
+    bool privileged = false;
+    if (const auto* resource = particle.resource()) {
+        url = &resource->url;
+        kind = resource->kind;
+        privileged = resource->requiresPrivilege;
+    } else if (const auto* file = particle.file()) {
+        url = &file->url;
+        kind = file->kind;
+        privileged = file->requiresPrivilege;
+    } else {
+        return SingleTrashBlock::applicationItem;
+    }
+    if (privileged)
+        return SingleTrashBlock::requiresAuthorization;
+    // The path as written only: this is read while the card is built. The press checks
+    // again with links resolved.
+    if (isRegistration(kind) || kind == AppResource::Kind::binary ||
+        (!droppedBundle_.isEmpty() &&
+         platform::isPathAtOrBelow(url->path(), droppedBundle_.path())))
+        return SingleTrashBlock::applicationItem;
+    return SingleTrashBlock::none;
+}
+
+std::string radarSingleTrashBlockText(ResidualRadarViewModel::SingleTrashBlock block) {
+    switch (block) {
+        case ResidualRadarViewModel::SingleTrashBlock::none:
+            return {};
+        case ResidualRadarViewModel::SingleTrashBlock::requiresAuthorization:
+            return L("residual.inspector.action.disabled_requires_authorization",
+                     "Authorization required - single-item deletion is not supported yet.");
+        case ResidualRadarViewModel::SingleTrashBlock::applicationItem:
+            return L("residual.inspector.action.disabled_application_item",
+                     "Part of the app or its registration - it is not moved from here.");
+    }
+    return {};
+}
+
+void ResidualRadarViewModel::trashSingleItem(const platform::Uuid& id) {
+    if (singleTrashInFlight_ || trashProgress_ || !state_.is<RadarState::Review>())
+        return;
+    const auto found = std::find_if(system_.particles.begin(), system_.particles.end(),
+                                    [&](const Particle& p) { return p.id == id; });
+    if (found == system_.particles.end())
+        return;
+    const auto tell = [this](std::string notice) {
+        singleTrashNotice_ = std::move(notice);
+        notify(Property::singleTrash);
+    };
+    if (const SingleTrashBlock block = singleTrashBlock(*found); block != SingleTrashBlock::none) {
+        tell(radarSingleTrashBlockText(block));
+        return;
+    }
+    if (scannedApplication_ && deps_.isApplicationRunning(*scannedApplication_)) {
+        tell(platform::Lf("residual.clean.app_running",
+                          "Quit %@ before moving its files to the Trash.",
+                          droppedAppName_.value_or(std::string())));
+        return;
+    }
+    const platform::FileURL url = found->resource() ? found->resource()->url : found->file()->url;
+    singleTrashInFlight_ = id;
+    singleTrashNotice_.clear();
+    notify(Property::singleTrash);
+
+    enum class Result { moved, dryRun, protectedItem, applicationItem, failed };
+    const std::weak_ptr<ResidualRadarViewModel> weak = weak_from_this();
+    const auto scheduler = deps_.scheduler;
+    const Dependencies deps = deps_;
+    const platform::FileURL bundle = droppedBundle_;
+    const std::int64_t generation = graphGeneration_;
+    const bool dryRun = isDryRun();
+    scheduler->postBackground(platform::QualityOfService::userInitiated, [=] {
+        Result result = Result::moved;
+        std::string error;
+        if (isAtOrBelowBundle(url, bundle)) {
+            result = Result::applicationItem;
+        } else if (deps.isProtectedFromRemoval(url)) {
+            platform::emitTrace(platform::TraceLine("radar.inspector.trash.blocked")
+                                    .add("path", url.lastPathComponent())
+                                    .add("reason", "nonRegenerableData"));
+            result = Result::protectedItem;
+        } else if (dryRun) {
+            platform::emitTrace(platform::TraceLine("radar.inspector.trash.dryrun")
+                                    .add("path", url.lastPathComponent()));
+            result = Result::dryRun;
+        } else {
+            platform::TrashResult moved;
+            try {
+                moved = deps.moveToTrash(url.path());
+            } catch (const std::exception& thrown) {
+                moved.error = thrown.what();
+            }
+            if (moved.succeeded()) {
+                platform::emitTrace(platform::TraceLine("radar.inspector.trashed")
+                                        .add("path", url.lastPathComponent()));
+            } else {
+                platform::emitTrace(
+                    platform::TraceLine("radar.inspector.trash.failed").add("error", moved.error));
+                result = Result::failed;
+                error = moved.error;
+            }
+        }
+        scheduler->postMain([weak, id, result, error, generation, dryRun] {
+            const auto vm = weak.lock();
+            if (!vm)
+                return;
+            vm->singleTrashInFlight_.reset();
+            if (generation != vm->graphGeneration_) {
+                vm->notify(Property::singleTrash);
+                return;
+            }
+            switch (result) {
+                case Result::moved:
+                case Result::dryRun: {
+                    TrashOutcome outcome;
+                    outcome.moved = {id};
+                    outcome.dryRun = dryRun;
+                    vm->notify(Property::singleTrash);
+                    vm->publishTrashOutcome(outcome, /*bulk=*/false);
+                    vm->setSelectedID(std::nullopt);
+                    return;
+                }
+                case Result::applicationItem:
+                    vm->singleTrashNotice_ =
+                        radarSingleTrashBlockText(SingleTrashBlock::applicationItem);
+                    break;
+                case Result::protectedItem:
+                    vm->singleTrashNotice_ =
+                        L("residual.clean.failure.protected", "Protected data; left in place.");
+                    break;
+                case Result::failed:
+                    vm->singleTrashNotice_ = platform::Lf(
+                        "residual.inspector.trash.failed", "Could not move it to the Trash: %@",
+                        error.empty() ? std::string("unknown error") : error);
+                    break;
+            }
+            vm->notify(Property::singleTrash);
+        });
+    });
 }
 
 }  // namespace brivane

@@ -24,6 +24,7 @@
 #include "radar/force_layout.h"
 #include "radar/particle.h"
 #include "radar/particle_build.h"
+#include "radar/radar_inspector_details.h"
 
 namespace brivane {
 
@@ -104,6 +105,14 @@ class ResidualRadarViewModel : public std::enable_shared_from_this<ResidualRadar
         trashProgress,
         trashFailures,
         trashNotice,
+        singleTrash,
+    };
+
+    // Why one item's Move to Trash is not offered.
+    enum class SingleTrashBlock {
+        none,
+        requiresAuthorization,  // needs an administrator
+        applicationItem,        // the bundle, something in it, or a registration
     };
 
     // Every stage and outside check, replaceable by a test. Empty members get the
@@ -159,6 +168,11 @@ class ResidualRadarViewModel : public std::enable_shared_from_this<ResidualRadar
     std::int64_t totalBytes() const { return totalBytes_; }
     std::int64_t cleanableBytes() const { return cleanableBytes_; }
     std::int64_t lastCleanedCount() const { return lastCleanedCount_; }
+    // Whether the last clean only pretended (the dry-run switch was on).
+    bool lastCleanWasDryRun() const { return lastCleanWasDryRun_; }
+    // What the clean would move now, counted as the counters change.
+    std::int64_t cleanCandidateCount() const { return cleanCandidateCount_; }
+    std::int64_t cleanCandidateBytes() const { return cleanCandidateBytes_; }
 
     const std::optional<RadarTrashConfirmation>& trashConfirmation() const {
         return trashConfirmation_;
@@ -184,6 +198,24 @@ class ResidualRadarViewModel : public std::enable_shared_from_this<ResidualRadar
     void confirmMoveToTrash();
     void dismissMoveToTrash();
 
+    // The particle the side panel shows: the selected one, else the hovered one; none
+    // when that id names no particle (a stale selection does not fall back to the hover).
+    const Particle* focusedParticle() const;
+    // Whether this particle's item may be moved on its own.
+    SingleTrashBlock singleTrashBlock(const Particle& particle) const;
+    // One resource or file to the Trash, with the clean's exclusions, guard and dry run;
+    // the move runs off the main thread. A moved item leaves the graph with its leaves,
+    // the counters drop, and the selection clears.
+    void trashSingleItem(const platform::Uuid& id);
+    // The particle whose move is running, if any.
+    const std::optional<platform::Uuid>& singleTrashInFlight() const {
+        return singleTrashInFlight_;
+    }
+    // Why the last single move refused or failed; cleared when the focus moves.
+    const std::string& singleTrashNotice() const { return singleTrashNotice_; }
+
+    RadarInspectorDetailsLoader& inspectorDetails() { return inspectorDetails_; }
+
   private:
     struct ScanTask {
         bool cancelled = false;
@@ -196,6 +228,7 @@ class ResidualRadarViewModel : public std::enable_shared_from_this<ResidualRadar
     struct TrashOutcome {
         std::vector<platform::Uuid> moved;
         std::vector<RadarTrashFailure> failures;
+        bool dryRun = false;
     };
 
     explicit ResidualRadarViewModel(Dependencies dependencies);
@@ -203,7 +236,12 @@ class ResidualRadarViewModel : public std::enable_shared_from_this<ResidualRadar
     void notify(Property property) { changed.send(property); }
     void setState(RadarState state);
     std::vector<Candidate> candidates() const;
-    void publishTrashOutcome(const TrashOutcome& outcome);
+    // Prunes what moved from the graph and lowers the counters; a bulk outcome also
+    // becomes the last clean's.
+    void publishTrashOutcome(const TrashOutcome& outcome, bool bulk);
+    void recountCandidates();
+    std::optional<platform::Uuid> focusID() const;
+    void clearSingleTrashNoticeIfFocusMoved(const std::optional<platform::Uuid>& before);
     static void runStage1(const std::weak_ptr<ResidualRadarViewModel>& weak,
                           const std::shared_ptr<ScanTask>& task, const platform::FileURL& bundle);
 
@@ -228,6 +266,9 @@ class ResidualRadarViewModel : public std::enable_shared_from_this<ResidualRadar
     std::int64_t totalBytes_ = 0;
     std::int64_t cleanableBytes_ = 0;
     std::int64_t lastCleanedCount_ = 0;
+    bool lastCleanWasDryRun_ = false;
+    std::int64_t cleanCandidateCount_ = 0;
+    std::int64_t cleanCandidateBytes_ = 0;
     std::shared_ptr<ScanTask> currentScanTask_;
 
     std::optional<ApplicationModel> scannedApplication_;
@@ -237,10 +278,16 @@ class ResidualRadarViewModel : public std::enable_shared_from_this<ResidualRadar
     std::vector<RadarTrashFailure> lastTrashFailures_;
     RadarTrashFailureList trashFailureRows_;
     std::string trashNotice_;
+    std::optional<platform::Uuid> singleTrashInFlight_;
+    std::string singleTrashNotice_;
+    RadarInspectorDetailsLoader inspectorDetails_;
     // Bumped by every scan start and reset, so a clean that ends after either publishes
     // nothing into the new graph.
     std::int64_t graphGeneration_ = 0;
 };
+
+// The tooltip of a Move to Trash that is not offered, and the notice of one refused.
+std::string radarSingleTrashBlockText(ResidualRadarViewModel::SingleTrashBlock block);
 
 // The guard's refusals that apply to a resource of an application: protected content,
 // the protected path patterns and the knowledge base's protected paths, on the path as

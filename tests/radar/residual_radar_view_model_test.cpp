@@ -361,5 +361,202 @@ TEST_F(RadarFixture, NothingToCleanChangesNothing) {
     EXPECT_EQ(vm->lastCleanedCount(), 0);
 }
 
+const Particle& particleAt(const std::shared_ptr<ResidualRadarViewModel>& vm,
+                           const std::string& path) {
+    for (const Particle& p : vm->system().particles) {
+        if ((p.resource() && p.resource()->url.path() == path) ||
+            (p.file() && p.file()->url.path() == path))
+            return p;
+    }
+    ADD_FAILURE() << "no particle for " << path;
+    return vm->system().particles.front();
+}
+
+TEST_F(RadarFixture, TheCandidatesAreCountedWithTheCounters) {
+    testing::FixtureTree tree(home.dir());
+    tree.file("Library/Logs/Tool/run.log").size(500);
+    tree.file("Library/Caches/com.example.tool.vmdk").size(700);
+    add(home.path() + "/Library/Logs/Tool/run.log", Kind::log, 500);
+    add(home.path() + "/Library/Caches/com.example.tool.vmdk", Kind::cache, 700);  // protected
+    add(home.path() + "/Library/LaunchAgents/com.example.tool.plist", Kind::launchAgent, 30, true);
+    add(bundle, Kind::loginItem, 1);
+    auto vm = make();
+    scanToReview(vm);
+    EXPECT_EQ(vm->cleanCount(), 4);  // the recommendation rows count every clean resource
+    EXPECT_EQ(vm->cleanCandidateCount(), 1);
+    EXPECT_EQ(vm->cleanCandidateBytes(), 500);
+    vm->resetToIdle();
+    EXPECT_EQ(vm->cleanCandidateCount(), 0);
+    EXPECT_EQ(vm->cleanCandidateBytes(), 0);
+}
+
+TEST_F(RadarFixture, EveryCleanResourcePrivilegedLeavesNothingToMove) {
+    add(home.path() + "/Library/LaunchAgents/a.plist", Kind::launchAgent, 30, true);
+    add(home.path() + "/Library/LaunchAgents/b.plist", Kind::launchAgent, 40, true);
+    auto vm = make();
+    scanToReview(vm);
+    EXPECT_EQ(vm->cleanCount(), 2);
+    EXPECT_EQ(vm->cleanableBytes(), 0);
+    EXPECT_EQ(vm->cleanCandidateCount(), 0);
+}
+
+TEST_F(RadarFixture, TheLastCleanRemembersADryRun) {
+    testing::FixtureTree tree(home.dir());
+    tree.file("Library/Logs/Tool/a.log").size(500);
+    tree.file("Library/Logs/Tool/b.log").size(500);
+    add(home.path() + "/Library/Logs/Tool/a.log", Kind::log, 500);
+    add(home.path() + "/Library/Logs/Tool/b.log", Kind::log, 500);
+    auto vm = make();
+    scanToReview(vm);
+    {
+        ScopedExecutionMode dryRun(ExecutionMode::dryRun);
+        vm->moveRecommendedToTrash();
+        vm->confirmMoveToTrash();
+        scheduler->drain();
+    }
+    EXPECT_EQ(vm->lastCleanedCount(), 2);
+    EXPECT_TRUE(vm->lastCleanWasDryRun());
+    EXPECT_EQ(vm->cleanCandidateCount(), 0);
+    vm->startScan(platform::FileURL(bundle));
+    EXPECT_FALSE(vm->lastCleanWasDryRun());
+    scheduler->drain();
+    vm->moveRecommendedToTrash();
+    vm->confirmMoveToTrash();
+    scheduler->drain();
+    EXPECT_EQ(vm->lastCleanedCount(), 2);
+    EXPECT_FALSE(vm->lastCleanWasDryRun());
+}
+
+TEST_F(RadarFixture, OneItemMovesOffTheMainThreadAndLeavesTheGraph) {
+    testing::FixtureTree tree(home.dir());
+    tree.file("Library/Caches/com.example.tool/one").size(3000);
+    tree.file("Library/Caches/com.example.tool/two").size(1000);
+    tree.file("Library/Application Support/Tool/data").size(800);
+    const std::string cache = home.path() + "/Library/Caches/com.example.tool";
+    const std::string support = home.path() + "/Library/Application Support/Tool";
+    add(cache, Kind::cache, 4000);
+    add(support, Kind::applicationSupport, 800);  // review, not a clean candidate
+    auto vm = make();
+    scanToReview(vm);
+    const std::int64_t files = vm->fileCount();
+    const std::int64_t reviews = vm->reviewCount();
+    std::size_t prunedTo = 0;
+    auto pruned = vm->graphPruned.connect(
+        [&](const std::vector<std::int64_t>& kept) { prunedTo = kept.size(); });
+
+    // A leaf: its folder shrinks by its size.
+    const platform::Uuid leaf = particleAt(vm, cache + "/one").id;
+    vm->setSelectedID(leaf);
+    vm->trashSingleItem(leaf);
+    EXPECT_EQ(vm->singleTrashInFlight(), leaf);
+    EXPECT_TRUE(moved.empty());
+    EXPECT_EQ(scheduler->pendingBackground(), 1u);
+    vm->trashSingleItem(leaf);  // a second press while it moves does nothing
+    EXPECT_EQ(scheduler->pendingBackground(), 1u);
+    scheduler->drain();
+    EXPECT_EQ(moved, (std::vector<std::string>{cache + "/one"}));
+    EXPECT_FALSE(std::filesystem::exists(cache + "/one"));
+    EXPECT_TRUE(std::filesystem::exists(platform::homeTrash().files + "/one"));
+    EXPECT_FALSE(vm->singleTrashInFlight());
+    EXPECT_FALSE(vm->selectedID());
+    EXPECT_EQ(prunedTo, vm->system().particles.size());
+    EXPECT_EQ(vm->fileCount(), files - 1);
+    EXPECT_EQ(particleAt(vm, cache).resource()->size, 1000);
+    EXPECT_EQ(vm->totalBytes(), 1000 + 800);
+    EXPECT_EQ(vm->cleanableBytes(), 1000);
+    EXPECT_EQ(vm->cleanCandidateBytes(), 1000);
+    EXPECT_EQ(vm->lastCleanedCount(), 0);  // the bulk clean's line is its own
+
+    // A folder recommended for review goes with its leaf.
+    const platform::Uuid folder = particleAt(vm, support).id;
+    vm->trashSingleItem(folder);
+    scheduler->drain();
+    EXPECT_FALSE(std::filesystem::exists(support));
+    EXPECT_EQ(vm->reviewCount(), reviews - 1);
+    EXPECT_EQ(vm->resourceCount(), 1);
+    EXPECT_EQ(vm->system().links.size(), vm->system().particles.size() - 1);
+    for (const Particle& p : vm->system().particles)
+        EXPECT_FALSE(p.file() && p.file()->url.path().starts_with(support));
+}
+
+TEST_F(RadarFixture, OneItemRefusedOrFailedIsToldUntilTheFocusMoves) {
+    testing::FixtureTree tree(home.dir());
+    tree.file("Library/Caches/com.example.tool.vmdk").size(700);
+    tree.file("Library/Logs/Tool/a.log").size(500);
+    tree.file("Library/Logs/Tool/b.log").size(500);
+    tree.file("Library/Preferences/com.apple.dock.plist").size(80);
+    const std::string vmdk = home.path() + "/Library/Caches/com.example.tool.vmdk";
+    const std::string a = home.path() + "/Library/Logs/Tool/a.log";
+    const std::string dock = home.path() + "/Library/Preferences/com.apple.dock.plist";
+    add(vmdk, Kind::cache, 700);
+    add(a, Kind::log, 500);
+    add(home.path() + "/Library/Logs/Tool/b.log", Kind::log, 500);
+    add(dock, Kind::dockEntry, 80);
+    add(bundle, Kind::loginItem, 1);
+    add(bundle + "/Contents/Library/Caches", Kind::cache, 60);
+    add(home.path() + "/Library/LaunchDaemons/d.plist", Kind::launchDaemon, 10, true);
+    auto vm = make();
+    scanToReview(vm);
+    using Block = ResidualRadarViewModel::SingleTrashBlock;
+    EXPECT_EQ(vm->singleTrashBlock(particleAt(vm, dock)), Block::applicationItem);
+    EXPECT_EQ(vm->singleTrashBlock(particleAt(vm, bundle)), Block::applicationItem);
+    EXPECT_EQ(vm->singleTrashBlock(particleAt(vm, bundle + "/Contents/Library/Caches")),
+              Block::applicationItem);
+    EXPECT_EQ(vm->singleTrashBlock(particleAt(vm, home.path() + "/Library/LaunchDaemons/d.plist")),
+              Block::requiresAuthorization);
+    EXPECT_EQ(vm->singleTrashBlock(particleAt(vm, a)), Block::none);
+
+    const std::size_t before = vm->system().particles.size();
+    const platform::Uuid protectedID = particleAt(vm, vmdk).id;
+    vm->setSelectedID(protectedID);
+    vm->trashSingleItem(protectedID);
+    scheduler->drain();
+    EXPECT_TRUE(moved.empty());
+    EXPECT_EQ(vm->singleTrashNotice(), "Protected data; left in place.");
+    EXPECT_EQ(vm->selectedID(), protectedID);  // the selection stays
+    vm->setHoveredID(particleAt(vm, a).id);    // hovering under a selection keeps the focus
+    EXPECT_FALSE(vm->singleTrashNotice().empty());
+    vm->setSelectedID(particleAt(vm, a).id);
+    EXPECT_EQ(vm->singleTrashNotice(), "");
+
+    vm->trashSingleItem(particleAt(vm, dock).id);
+    EXPECT_EQ(vm->singleTrashNotice(),
+              "Part of the app or its registration - it is not moved from here.");
+    EXPECT_EQ(scheduler->pendingBackground(), 0u);
+    EXPECT_TRUE(std::filesystem::exists(dock));
+
+    failMoves.insert(a);
+    vm->setSelectedID(particleAt(vm, a).id);
+    vm->trashSingleItem(particleAt(vm, a).id);
+    scheduler->drain();
+    EXPECT_EQ(vm->singleTrashNotice(), "Could not move it to the Trash: Permission denied");
+    EXPECT_TRUE(std::filesystem::exists(a));
+    EXPECT_EQ(vm->system().particles.size(), before);
+
+    running = true;
+    failMoves.clear();
+    vm->trashSingleItem(particleAt(vm, a).id);
+    EXPECT_EQ(vm->singleTrashNotice(), "Quit Tool before moving its files to the Trash.");
+}
+
+TEST_F(RadarFixture, OneItemInDryRunStaysOnDiskButLeavesTheGraph) {
+    testing::FixtureTree tree(home.dir());
+    tree.file("Library/Logs/Tool/a.log").size(500);
+    const std::string a = home.path() + "/Library/Logs/Tool/a.log";
+    add(a, Kind::log, 500);
+    auto vm = make();
+    scanToReview(vm);
+    ScopedExecutionMode dryRun(ExecutionMode::dryRun);
+    const platform::Uuid id = particleAt(vm, a).id;
+    vm->setSelectedID(id);
+    vm->trashSingleItem(id);
+    scheduler->drain();
+    EXPECT_TRUE(moved.empty());
+    EXPECT_TRUE(std::filesystem::exists(a));
+    EXPECT_FALSE(vm->selectedID());
+    EXPECT_EQ(vm->resourceCount(), 0);
+    EXPECT_EQ(vm->cleanCount(), 0);
+}
+
 }  // namespace
 }  // namespace brivane

@@ -1,0 +1,269 @@
+#include "radar/radar_panel_text.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "platform/text/local_date_format.h"
+#include "platform/text/localization.h"
+#include "platform/text/text.h"
+#include "radar/particle_canvas_math.h"
+#include "scan/byte_count_format.h"
+#include "scan/scan_exclusions.h"
+
+namespace brivane {
+
+using platform::L;
+using platform::Lf;
+
+std::string sidePanelHeaderText(std::int64_t fileCount, std::int64_t resourceCount) {
+    if (fileCount < 1)
+        return Lf("residual.side_panel.header.resources_only", "Found %lld residual items",
+                  static_cast<long long>(resourceCount));
+    return Lf("residual.side_panel.header.with_files", "Found %lld residual items",
+              static_cast<long long>(fileCount + resourceCount));
+}
+
+std::string sidePanelDistributionText(std::int64_t categoryCount, std::int64_t resourceCount) {
+    return Lf("residual.side_panel.distribution", "Categories: %@ / Related resources: %@",
+              radarDecimal(categoryCount), radarDecimal(resourceCount));
+}
+
+std::vector<RadarRecommendationRow> recommendationRows(std::int64_t cleanCount,
+                                                       std::int64_t reviewCount,
+                                                       std::int64_t keepCount) {
+    std::vector<RadarRecommendationRow> rows{
+        {RadarRecommendation::clean, label(RadarRecommendation::clean), radarDecimal(cleanCount)},
+        {RadarRecommendation::review, label(RadarRecommendation::review),
+         radarDecimal(reviewCount)}};
+    if (keepCount >= 1)
+        rows.push_back(
+            {RadarRecommendation::keep, label(RadarRecommendation::keep), radarDecimal(keepCount)});
+    return rows;
+}
+
+std::optional<std::string> lastCleanedStatusText(std::int64_t lastCleanedCount, bool dryRun) {
+    if (lastCleanedCount < 1)
+        return std::nullopt;
+    if (dryRun)
+        return Lf("residual.side_panel.last_cleaned_dry_run",
+                  "Dry run: %lld resources would move to the Trash",
+                  static_cast<long long>(lastCleanedCount));
+    return Lf("residual.side_panel.last_cleaned", "Moved %lld resources to Trash · recoverable",
+              static_cast<long long>(lastCleanedCount));
+}
+
+RadarCleanButtonState cleanButtonState(std::int64_t candidateCount, std::int64_t candidateBytes,
+                                       const std::optional<RadarTrashProgress>& progress) {
+    RadarCleanButtonState state;
+    state.subtitle = Lf("residual.side_panel.clean_button.subtitle", "Can free %@",
+                        formatByteCount(candidateBytes));
+    if (progress) {
+        const std::int64_t current = std::clamp<std::int64_t>(
+            progress->processed + 1, 1, std::max<std::int64_t>(1, progress->total));
+        state.title = Lf("residual.side_panel.clean_button.moving", "Moving %lld of %lld…",
+                         static_cast<long long>(current), static_cast<long long>(progress->total));
+        state.enabled = false;
+        state.toolTip = progress->currentName;
+        return state;
+    }
+    state.title = Lf("residual.side_panel.clean_button.title", "Clean %lld Resources",
+                     static_cast<long long>(candidateCount));
+    state.enabled = candidateCount > 0;
+    state.toolTip =
+        state.enabled ? L("residual.side_panel.clean_button.help.available",
+                          "Move recommended residual resources to Trash. They remain recoverable.")
+                      : L("residual.side_panel.clean_button.help.empty", "No cleanable items");
+    return state;
+}
+
+std::string emptyDetailPromptText() {
+    return L("residual.side_panel.empty_detail", "Hover or click any particle\nto view details");
+}
+
+// ---- Inspector
+
+std::string inspectorTitle(const Particle& particle) {
+    return std::visit(
+        [](const auto& payload) -> std::string {
+            using T = std::decay_t<decltype(payload)>;
+            if constexpr (std::is_same_v<T, Particle::AppPayload>)
+                return payload.appName;
+            else if constexpr (std::is_same_v<T, Particle::CategoryPayload>)
+                return localizedName(payload.kind);
+            else
+                return payload.displayName;
+        },
+        particle.kind);
+}
+
+std::string inspectorSubtitle(const Particle& particle) {
+    return std::visit(
+        [](const auto& payload) -> std::string {
+            using T = std::decay_t<decltype(payload)>;
+            if constexpr (std::is_same_v<T, Particle::AppPayload>) {
+                return payload.bundleID + "  \u00B7  " + formatByteCount(payload.totalSize);
+            } else if constexpr (std::is_same_v<T, Particle::CategoryPayload>) {
+                return Lf("residual.inspector.subtitle.category", "Resources: %@ · %@",
+                          radarDecimal(payload.count), formatByteCount(payload.totalSize));
+            } else if constexpr (std::is_same_v<T, Particle::ResourcePayload>) {
+                if (payload.enumeratedChildren >= 1)
+                    return Lf("residual.inspector.subtitle.resource_with_children",
+                              "%@ · %@ · %lld child items", radarName(payload.kind),
+                              formatByteCount(payload.size),
+                              static_cast<long long>(payload.enumeratedChildren));
+                return Lf("residual.inspector.subtitle.resource", "%@ · %@",
+                          radarName(payload.kind), formatByteCount(payload.size));
+            } else {
+                return Lf("residual.inspector.subtitle.file", "%@ · %@", radarName(payload.kind),
+                          formatByteCount(payload.size));
+            }
+        },
+        particle.kind);
+}
+
+std::optional<platform::FileURL> inspectorItemURL(const Particle& particle) {
+    if (const auto* resource = particle.resource())
+        return resource->url;
+    if (const auto* file = particle.file())
+        return file->url;
+    return std::nullopt;
+}
+
+std::vector<InspectorSection> inspectorSections(const Particle& particle, bool isFolder) {
+    using S = InspectorSection;
+    if (particle.isApp())
+        return {S::appExplanation, S::recommendation};
+    if (particle.isCategory())
+        return {S::categoryExplanation, S::recommendation};
+    std::vector<S> sections{S::location, S::info, S::actions};
+    if (isFolder)
+        sections.push_back(S::contents);
+    sections.push_back(S::recommendation);
+    return sections;
+}
+
+std::string inspectorSectionTitle(InspectorSection section) {
+    switch (section) {
+        case InspectorSection::location:
+            return L("residual.inspector.section.location", "Location");
+        case InspectorSection::info:
+            return L("residual.inspector.section.info", "Info");
+        case InspectorSection::actions:
+            return L("residual.inspector.section.actions", "Actions");
+        case InspectorSection::contents:
+            return L("residual.inspector.section.contents", "Contents");
+        case InspectorSection::recommendation:
+            return L("residual.inspector.section.recommendation", "Recommendation");
+        case InspectorSection::categoryExplanation:
+        case InspectorSection::appExplanation:
+            break;
+    }
+    return {};
+}
+
+std::string inspectorAppExplanation() {
+    return L("residual.inspector.app_explainer",
+             "The app node is the object you dropped for analysis. Related files, caches, and "
+             "Login Items radiate from here.");
+}
+
+std::string inspectorLocationText(const platform::FileURL& item) {
+    return abbreviateHomePath(item.deletingLastPathComponent().path());
+}
+
+std::string inspectorDateText(platform::WallTime time) {
+    static const platform::LocalDateFormatter formatter =
+        platform::LocalDateFormatter::fromSkeleton("yMd jmm");
+    return formatter.format(time);
+}
+
+std::vector<RadarMetadataRow> inspectorMetadataRows(
+    const Particle& particle, const std::optional<RadarInspectorDetails>& details) {
+    std::vector<RadarMetadataRow> rows;
+    AppResource::Kind kind = AppResource::Kind::other;
+    std::int64_t size = 0;
+    bool privileged = false;
+    if (const auto* resource = particle.resource()) {
+        kind = resource->kind;
+        size = resource->size;
+        privileged = resource->requiresPrivilege;
+    } else if (const auto* file = particle.file()) {
+        kind = file->kind;
+        size = file->size;
+        privileged = file->requiresPrivilege;
+    } else {
+        return rows;
+    }
+    rows.push_back({L("residual.inspector.metadata.kind", "Type"), radarName(kind)});
+    rows.push_back({L("residual.inspector.metadata.size", "Size"), formatByteCount(size)});
+    if (details) {
+        if (details->created)
+            rows.push_back({L("residual.inspector.metadata.created", "Created"),
+                            inspectorDateText(*details->created)});
+        if (details->modified)
+            rows.push_back({L("residual.inspector.metadata.modified", "Modified"),
+                            inspectorDateText(*details->modified)});
+        if (details->owner)
+            rows.push_back({L("residual.inspector.metadata.owner", "Owner"), *details->owner});
+    }
+    if (privileged)
+        rows.push_back(
+            {L("residual.inspector.metadata.permission", "Permissions"),
+             L("residual.inspector.metadata.permission.system_protected", "System protected"),
+             true});
+    return rows;
+}
+
+std::string contentsEmptyText() {
+    return L("residual.inspector.contents.empty_or_unreadable",
+             "(Empty directory or no read permission)");
+}
+
+std::string topChildrenLimitText() {
+    return L("residual.inspector.contents.top_children_limit",
+             "Only the top 12 largest child items are shown.");
+}
+
+std::string recommendationSymbol(RadarRecommendation recommendation) {
+    switch (recommendation) {
+        case RadarRecommendation::clean:
+            return "sparkles";
+        case RadarRecommendation::review:
+            return "exclamationmark.circle";
+        case RadarRecommendation::keep:
+            break;
+    }
+    return "lock";
+}
+
+RadarActionState moveToTrashActionState(ResidualRadarViewModel::SingleTrashBlock block,
+                                        bool moving) {
+    RadarActionState state;
+    state.toolTip = L("common.move_to_trash", "Move to Trash");
+    if (block != ResidualRadarViewModel::SingleTrashBlock::none) {
+        state.enabled = false;
+        state.opacity = 0.4;
+        state.toolTip = radarSingleTrashBlockText(block);
+    } else if (moving) {
+        state.enabled = false;
+    }
+    return state;
+}
+
+bool opensInFileManagerInstead(const std::string& path, bool isRegularFile, bool isExecutable) {
+    const std::string extension = platform::lowercased(platform::FileURL(path).pathExtension());
+    if (extension == "desktop" || extension == "sh" || extension == "command")
+        return true;
+    return isRegularFile && isExecutable;
+}
+
+bool opensInFileManagerInstead(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return true;  // what it is cannot be told; showing it is safe
+    return opensInFileManagerInstead(path, S_ISREG(status.st_mode),
+                                     (status.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0);
+}
+
+}  // namespace brivane
