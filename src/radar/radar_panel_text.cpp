@@ -53,6 +53,11 @@ std::optional<std::string> lastCleanedStatusText(std::int64_t lastCleanedCount, 
               static_cast<long long>(lastCleanedCount));
 }
 
+std::string trashFailuresTitle(std::int64_t count) {
+    return Lf("residual.side_panel.failures.title", "Not moved: %lld",
+              static_cast<long long>(count));
+}
+
 RadarCleanButtonState cleanButtonState(std::int64_t candidateCount, std::int64_t candidateBytes,
                                        const std::optional<RadarTrashProgress>& progress) {
     RadarCleanButtonState state;
@@ -79,6 +84,12 @@ RadarCleanButtonState cleanButtonState(std::int64_t candidateCount, std::int64_t
 
 std::string emptyDetailPromptText() {
     return L("residual.side_panel.empty_detail", "Hover or click any particle\nto view details");
+}
+
+RadarCleanAlertTexts cleanAlertTexts(const RadarTrashConfirmation& confirmation) {
+    return {confirmation.question(),
+            L("residual.clean.confirm.detail", "They remain recoverable from the Trash."),
+            L("common.cancel", "Cancel"), L("common.move_to_trash", "Move to Trash")};
 }
 
 // ---- Inspector

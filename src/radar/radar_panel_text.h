@@ -38,6 +38,9 @@ std::vector<RadarRecommendationRow> recommendationRows(std::int64_t cleanCount,
 // The line under the rows after a clean that moved something; none before.
 std::optional<std::string> lastCleanedStatusText(std::int64_t lastCleanedCount, bool dryRun);
 
+// Above the last clean's failures: "Not moved: 2".
+std::string trashFailuresTitle(std::int64_t count);
+
 struct RadarCleanButtonState {
     std::string title;
     std::string subtitle;
@@ -50,6 +53,15 @@ RadarCleanButtonState cleanButtonState(std::int64_t candidateCount, std::int64_t
                                        const std::optional<RadarTrashProgress>& progress);
 
 std::string emptyDetailPromptText();
+
+// The clean's question: Cancel, and Move to Trash as the default.
+struct RadarCleanAlertTexts {
+    std::string title;
+    std::string message;
+    std::string cancel;
+    std::string confirm;
+};
+RadarCleanAlertTexts cleanAlertTexts(const RadarTrashConfirmation& confirmation);
 
 // ---- Inspector
 

@@ -28,21 +28,20 @@ void paintFocusRing(QPainter& painter, const QRectF& rect) {
     painter.drawPath(kit::continuousRoundedRect(rect.adjusted(1, 1, -1, -1), rect.height() / 2));
 }
 
-// The ring shows where the keyboard has put the focus, not where a screen's opening did.
-bool isKeyboardReason(Qt::FocusReason reason) {
+}  // namespace
+
+bool isKeyboardFocusReason(Qt::FocusReason reason) {
     return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
            reason == Qt::ShortcutFocusReason;
 }
 
-}  // namespace
-
 void RadarCapsuleButton::focusInEvent(QFocusEvent* event) {
-    keyboardFocus_ = isKeyboardReason(event->reason());
+    keyboardFocus_ = isKeyboardFocusReason(event->reason());
     QAbstractButton::focusInEvent(event);
 }
 
 void RadarSwitch::focusInEvent(QFocusEvent* event) {
-    keyboardFocus_ = isKeyboardReason(event->reason());
+    keyboardFocus_ = isKeyboardFocusReason(event->reason());
     QAbstractButton::focusInEvent(event);
 }
 

@@ -9,6 +9,9 @@
 
 namespace brivane::radar::ui {
 
+// The ring shows where the keyboard has put the focus, not where a screen's opening did.
+bool isKeyboardFocusReason(Qt::FocusReason reason);
+
 class RadarCapsuleButton : public QAbstractButton {
     Q_OBJECT
   public:

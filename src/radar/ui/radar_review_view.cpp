@@ -14,23 +14,14 @@
 #include "radar/ui/radar_controls.h"
 #include "radar/ui/radar_legend_view.h"
 #include "radar/ui/radar_palette.h"
+#include "radar/ui/radar_panel_widgets.h"
+#include "radar/ui/radar_side_panel.h"
 
 namespace brivane::radar::ui {
 
 namespace {
 
 using Property = ResidualRadarViewModel::Property;
-
-QLabel* plainLabel(const QString& text, const QFont& font, QColor color, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return label;
-}
 
 }  // namespace
 
@@ -51,12 +42,16 @@ RadarReviewView::RadarReviewView(std::shared_ptr<ResidualRadarViewModel> model, 
     sideColumn->setContentsMargins(0, 20, 20, 20);
     sideColumn->addWidget(side_);
     row->addLayout(sideColumn);
+    auto* sideLayout = new QVBoxLayout(side_);
+    sideLayout->setContentsMargins(0, 0, 0, 0);
+    sidePanel_ = new RadarSidePanel(model_, side_);
+    sideLayout->addWidget(sidePanel_);
 
     canvas_ = new ParticleCloudCanvas(model_, cloud_);
-    title_ = plainLabel(
+    title_ = radarLabel(
         kit::qtText(platform::L("residual.review.title", "Residual Particle Cloud")),
         kit::systemFont(18, FontWeight::semibold), kit::toQColor(primaryTextColor()), cloud_);
-    summary_ = plainLabel(QString(), kit::systemFont(12, FontWeight::medium),
+    summary_ = radarLabel(QString(), kit::systemFont(12, FontWeight::medium),
                           kit::toQColor(secondaryTextColor()), cloud_);
     RadarCapsuleButton::Look look;
     look.symbol = "arrow.clockwise";

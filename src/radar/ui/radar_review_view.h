@@ -20,6 +20,7 @@ namespace brivane::radar::ui {
 class ParticleCloudCanvas;
 class RadarCapsuleButton;
 class RadarLegendView;
+class RadarSidePanel;
 class RadarSwitch;
 
 class RadarReviewView : public QWidget {
@@ -36,8 +37,9 @@ class RadarReviewView : public QWidget {
     RadarSwitch* labelsSwitch() const { return labels_; }
     RadarLegendView* legend() const { return legend_; }
     QLabel* summaryLabel() const { return summary_; }
-    // The column a side panel goes into; empty here.
+    // The 300-point column the side panel fills.
     QWidget* sidePanelSlot() const { return side_; }
+    RadarSidePanel* sidePanel() const { return sidePanel_; }
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -56,6 +58,7 @@ class RadarReviewView : public QWidget {
     RadarSwitch* labels_;
     RadarLegendView* legend_;
     QWidget* side_;
+    RadarSidePanel* sidePanel_;
     std::vector<platform::ScopedConnection> connections_;
 };
 

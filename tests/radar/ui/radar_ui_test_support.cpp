@@ -87,7 +87,9 @@ std::shared_ptr<ResidualRadarViewModel> RadarScene::make() {
         filled.resources = resources;
         return filled;
     };
-    deps.isApplicationRunning = [](const ApplicationModel&) { return false; };
+    deps.isApplicationRunning = [this](const ApplicationModel&) { return running; };
+    if (moveToTrash)
+        deps.moveToTrash = moveToTrash;
     deps.layoutSeed = 1234;
     return ResidualRadarViewModel::make(std::move(deps));
 }

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,10 @@ struct RadarScene {
         std::make_shared<brivane::testing::ManualScheduler>();
     std::string bundle;
     std::vector<AppResource> resources;
+    // Whether the application runs; what a move to the Trash does (the real one when
+    // empty).
+    bool running = false;
+    std::function<platform::TrashResult(const std::string& path)> moveToTrash;
 
     RadarScene();
     // A cache folder with files, logs, preferences, a container, a privileged daemon.

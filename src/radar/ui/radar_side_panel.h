@@ -1,0 +1,80 @@
+// The review screen's right-hand column: the summary card (what was found, how it splits
+// by recommendation, the last clean's line and what it could not move), the inspector of
+// the particle in focus or a prompt to pick one, and the clean button at the bottom,
+// which asks before anything moves. It keeps no state of its own beyond the open alert.
+#pragma once
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "platform/core/signal.h"
+
+class QLabel;
+class QVBoxLayout;
+
+namespace brivane {
+class ResidualRadarViewModel;
+}
+
+namespace brivane::kit {
+class GlassCard;
+class RowItemModel;
+}  // namespace brivane::kit
+
+namespace brivane::radar::ui {
+
+class RadarCleanButton;
+class RadarFailureListView;
+class RadarInspector;
+class RadarRecommendationRowsView;
+class RadarSymbolLine;
+
+class RadarSidePanel : public QWidget {
+    Q_OBJECT
+  public:
+    explicit RadarSidePanel(std::shared_ptr<ResidualRadarViewModel> model,
+                            QWidget* parent = nullptr);
+    ~RadarSidePanel() override;
+
+    QLabel* headerLabel() const { return header_; }
+    QLabel* distributionLabel() const { return distribution_; }
+    RadarRecommendationRowsView* recommendationRows() const { return rows_; }
+    RadarSymbolLine* statusLine() const { return status_; }
+    QLabel* failuresTitle() const { return failuresTitle_; }
+    RadarFailureListView* failureList() const { return failures_; }
+    RadarSymbolLine* noticeLine() const { return notice_; }
+    RadarCleanButton* cleanButton() const { return clean_; }
+    QWidget* emptyPrompt() const;
+    // The inspector of the particle in focus; none while the prompt shows.
+    RadarInspector* inspector() const { return inspector_; }
+    QMessageBox* alert() const { return alert_; }
+
+  private:
+    void sync();
+    void syncDetail();
+    void syncAlert();
+
+    std::shared_ptr<ResidualRadarViewModel> model_;
+    QVBoxLayout* column_;
+    kit::GlassCard* summary_;
+    QLabel* header_;
+    QLabel* distribution_;
+    RadarRecommendationRowsView* rows_;
+    RadarSymbolLine* status_;
+    QLabel* failuresTitle_;
+    std::unique_ptr<kit::RowItemModel> failureRows_;
+    RadarFailureListView* failures_;
+    QWidget* detail_;
+    QVBoxLayout* detailLayout_;
+    kit::GlassCard* prompt_;
+    RadarInspector* inspector_ = nullptr;
+    RadarSymbolLine* notice_;
+    RadarCleanButton* clean_;
+    QPointer<QMessageBox> alert_;
+    std::vector<platform::ScopedConnection> connections_;
+};
+
+}  // namespace brivane::radar::ui
