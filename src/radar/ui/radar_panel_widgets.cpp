@@ -228,6 +228,63 @@ void RadarCleanButton::paintEvent(QPaintEvent*) {
                      Qt::AlignLeft | Qt::AlignVCenter, subtitle_);
 }
 
+RadarActionPill::RadarActionPill(std::string symbol, const QString& title, bool destructive,
+                                 QWidget* parent)
+    : QAbstractButton(parent), symbol_(std::move(symbol)), destructive_(destructive) {
+    setText(title);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void RadarActionPill::setOpacity(double opacity) {
+    opacity_ = opacity;
+    update();
+}
+
+void RadarActionPill::focusInEvent(QFocusEvent* event) {
+    keyboardFocus_ = isKeyboardFocusReason(event->reason());
+    QAbstractButton::focusInEvent(event);
+}
+
+QSize RadarActionPill::sizeHint() const {
+    const QFont font = kit::systemFont(11, FontWeight::semibold);
+    const double width = 10 + 12 + 6 + QFontMetricsF(font).horizontalAdvance(text()) + 10;
+    return QSize(static_cast<int>(std::ceil(width)),
+                 static_cast<int>(std::ceil(QFontMetricsF(font).height() + 14)));
+}
+
+void RadarActionPill::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(opacity_);
+    const QColor red = kit::hexColor("FF7676");
+    const QColor ink = destructive_ ? red : kit::white(0.92);
+    const QRectF capsule = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const double radius = capsule.height() / 2;
+    QColor fill = destructive_ ? kit::hexColor("FF7676", 0.10) : kit::white(0.08);
+    if (isDown())
+        fill.setAlphaF(std::min<float>(1.0f, fill.alphaF() * 2));
+    painter.fillPath(kit::continuousRoundedRect(capsule, radius), fill);
+    kit::strokeContinuousOutline(painter, capsule, radius,
+                                 destructive_ ? kit::hexColor("FF7676", 0.35) : kit::white(0.14));
+    if (hasFocus() && keyboardFocus_) {
+        painter.setPen(QPen(QColor(94, 234, 212, 200), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(kit::continuousRoundedRect(capsule.adjusted(1, 1, -1, -1), radius - 1));
+    }
+    kit::paintSymbol(painter, symbol_,
+                     QRectF(capsule.left() + 10, capsule.top(), 12, capsule.height()), 11, ink);
+    const QFont font = kit::systemFont(11, FontWeight::semibold);
+    painter.setFont(font);
+    painter.setPen(ink);
+    const QRectF textBox(capsule.left() + 10 + 12 + 6, capsule.top(),
+                         capsule.width() - 10 - 12 - 6 - 6, capsule.height());
+    painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetricsF(font).elidedText(text(), Qt::ElideRight, textBox.width()));
+}
+
 RadarFailureListView::RadarFailureListView(kit::RowItemModel* model, QWidget* parent)
     : QListView(parent) {
     setModel(model);

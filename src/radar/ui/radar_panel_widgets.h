@@ -91,6 +91,29 @@ class RadarCleanButton : public QAbstractButton {
     bool keyboardFocus_ = false;
 };
 
+// An action of the inspector: symbol and title at the leading side of a capsule that
+// fills its width; red when destructive.
+class RadarActionPill : public QAbstractButton {
+    Q_OBJECT
+  public:
+    RadarActionPill(std::string symbol, const QString& title, bool destructive,
+                    QWidget* parent = nullptr);
+    // Drawn at this opacity (a button that cannot act is faded).
+    void setOpacity(double opacity);
+    double opacity() const { return opacity_; }
+    QSize sizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+  private:
+    std::string symbol_;
+    bool destructive_;
+    double opacity_ = 1;
+    bool keyboardFocus_ = false;
+};
+
 // The last clean's failures: the name over the reason, one row each, from a row model.
 class RadarFailureListView : public QListView {
     Q_OBJECT

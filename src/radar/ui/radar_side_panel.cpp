@@ -105,17 +105,36 @@ RadarSidePanel::RadarSidePanel(std::shared_ptr<ResidualRadarViewModel> model, QW
             case Property::system:
             case Property::selectedID:
             case Property::hoveredID:
+                syncDetail();
+                break;
             case Property::iconCache:
             case Property::singleTrash:
-                syncDetail();
+                syncDetail(/*force=*/true);
                 break;
             default:
                 break;
         }
     }));
+    connections_.emplace_back(
+        model_->inspectorDetails().loaded.connect([this](const std::string& path) {
+            const Particle* focused = model_->focusedParticle();
+            const auto url = focused ? inspectorItemURL(*focused) : std::nullopt;
+            if (url && url->path() == path)
+                syncDetail(/*force=*/true);
+        }));
     sync();
     syncDetail();
     syncAlert();
+}
+
+void RadarSidePanel::setItemActions(RadarItemActions actions) {
+    actions_ = std::move(actions);
+    if (inspector_) {
+        detailLayout_->removeWidget(inspector_);
+        delete inspector_;
+        inspector_ = nullptr;
+    }
+    syncDetail(/*force=*/true);
 }
 
 RadarSidePanel::~RadarSidePanel() {
@@ -151,8 +170,26 @@ void RadarSidePanel::sync() {
                                       model.trashProgress()));
 }
 
-void RadarSidePanel::syncDetail() {
-    prompt_->setVisible(model_->focusedParticle() == nullptr);
+void RadarSidePanel::syncDetail(bool force) {
+    const Particle* focused = model_->focusedParticle();
+    prompt_->setVisible(focused == nullptr);
+    // The inspector takes the room down to the button; the prompt only its own.
+    column_->setStretch(1, focused ? 1 : 0);
+    column_->setStretch(2, focused ? 0 : 1);
+    if (!focused) {
+        if (inspector_)
+            inspector_->hide();
+        return;
+    }
+    if (!inspector_) {
+        inspector_ = new RadarInspector(model_, actions_, detail_);
+        detailLayout_->addWidget(inspector_);
+        force = true;
+    }
+    if (force || inspector_->isHidden() || !(inspector_->particle() == *focused))
+        inspector_->showParticle(*focused);
+    inspector_->setVisible(true);
+    detail_->updateGeometry();
 }
 
 void RadarSidePanel::syncAlert() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/signal.h"
+#include "radar/ui/radar_inspector.h"
 
 class QLabel;
 class QVBoxLayout;
@@ -37,6 +38,8 @@ class RadarSidePanel : public QWidget {
   public:
     explicit RadarSidePanel(std::shared_ptr<ResidualRadarViewModel> model,
                             QWidget* parent = nullptr);
+    // What the inspector's actions do outside the application (a test's own).
+    void setItemActions(RadarItemActions actions);
     ~RadarSidePanel() override;
 
     QLabel* headerLabel() const { return header_; }
@@ -54,7 +57,8 @@ class RadarSidePanel : public QWidget {
 
   private:
     void sync();
-    void syncDetail();
+    // Rebuilds the inspector when the particle in focus changed, or always when forced.
+    void syncDetail(bool force = false);
     void syncAlert();
 
     std::shared_ptr<ResidualRadarViewModel> model_;
@@ -71,6 +75,7 @@ class RadarSidePanel : public QWidget {
     QVBoxLayout* detailLayout_;
     kit::GlassCard* prompt_;
     RadarInspector* inspector_ = nullptr;
+    RadarItemActions actions_ = RadarItemActions::desktop();
     RadarSymbolLine* notice_;
     RadarCleanButton* clean_;
     QPointer<QMessageBox> alert_;

@@ -46,6 +46,8 @@ struct ReviewScene : ::testing::Test {
     }
     void TearDown() override {
         stage.reset();
+        // Loads asked for after the last drain hold the scheduler until they run.
+        scene.scheduler->drain();
         kit::FrameClock::shared().unfreeze();
     }
     ParticleCloudCanvas& canvas() { return *review->canvas(); }

@@ -38,6 +38,8 @@ struct PanelScene : ::testing::Test {
         if (panel && panel->alert())
             panel->alert()->reject();
         stage.reset();
+        // Loads asked for after the last drain hold the scheduler until they run.
+        scene.scheduler->drain();
         kit::FrameClock::shared().unfreeze();
     }
     void open(bool scan = true) {
