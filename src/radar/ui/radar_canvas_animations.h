@@ -20,6 +20,10 @@ inline Animation tapSelectionAnimation() {
 inline Animation tapClearAnimation() {
     return Animation::easeInOut(0.2);
 }
+// The selection cleared by an action of the inspector: the details fade back in.
+inline Animation selectionClearAnimation() {
+    return Animation::springWith(0.4, 0.85);
+}
 inline Animation resetViewAnimation() {
     return Animation::springWith(0.45, 0.85);
 }

@@ -1,15 +1,18 @@
 #include "radar/ui/radar_side_panel.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QMessageBox>
 #include <QVBoxLayout>
 
 #include "app/kit/alert.h"
+#include "app/kit/animated_value.h"
 #include "app/kit/glass_card.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/row_item_model.h"
 #include "radar/radar_panel_text.h"
 #include "radar/residual_radar_view_model.h"
+#include "radar/ui/radar_canvas_animations.h"
 #include "radar/ui/radar_palette.h"
 #include "radar/ui/radar_panel_widgets.h"
 
@@ -76,6 +79,15 @@ RadarSidePanel::RadarSidePanel(std::shared_ptr<ResidualRadarViewModel> model, QW
     promptColumn->addStretch(1);
     detailLayout_->addWidget(prompt_);
     column_->addWidget(detail_);
+    auto* fade = new QGraphicsOpacityEffect(detail_);
+    fade->setEnabled(false);
+    detail_->setGraphicsEffect(fade);
+    detailOpacity_ = new kit::AnimatedValue(detail_, 1);
+    connect(detailOpacity_, &kit::AnimatedValue::changed, this, [this, fade] {
+        const double opacity = std::clamp(detailOpacity_->value(), 0.0, 1.0);
+        fade->setOpacity(opacity);
+        fade->setEnabled(opacity < 1);
+    });
 
     column_->addStretch(1);
     notice_ = new RadarSymbolLine("exclamationmark.triangle.fill", qColor(radarSystemOrange()),
@@ -102,8 +114,16 @@ RadarSidePanel::RadarSidePanel(std::shared_ptr<ResidualRadarViewModel> model, QW
             case Property::trashConfirmation:
                 syncAlert();
                 break;
-            case Property::system:
             case Property::selectedID:
+                // A cleared selection: what shows now springs in.
+                if (hadSelection_ && !model_->selectedID()) {
+                    detailOpacity_->setValue(0);
+                    detailOpacity_->animateTo(1, selectionClearAnimation());
+                }
+                hadSelection_ = model_->selectedID().has_value();
+                syncDetail();
+                break;
+            case Property::system:
             case Property::hoveredID:
                 syncDetail();
                 break;
@@ -143,6 +163,10 @@ RadarSidePanel::~RadarSidePanel() {
         alert_->close();
     }
     connections_.clear();
+}
+
+double RadarSidePanel::detailOpacity() const {
+    return detailOpacity_->value();
 }
 
 QWidget* RadarSidePanel::emptyPrompt() const {

@@ -21,6 +21,7 @@ class ResidualRadarViewModel;
 }
 
 namespace brivane::kit {
+class AnimatedValue;
 class GlassCard;
 class RowItemModel;
 }  // namespace brivane::kit
@@ -54,6 +55,10 @@ class RadarSidePanel : public QWidget {
     // The inspector of the particle in focus; none while the prompt shows.
     RadarInspector* inspector() const { return inspector_; }
     QMessageBox* alert() const { return alert_; }
+    const std::shared_ptr<ResidualRadarViewModel>& model() const { return model_; }
+    // The details' opacity: 1 at rest; after the selection is cleared it springs back
+    // from 0.
+    double detailOpacity() const;
 
   private:
     void sync();
@@ -76,6 +81,8 @@ class RadarSidePanel : public QWidget {
     kit::GlassCard* prompt_;
     RadarInspector* inspector_ = nullptr;
     RadarItemActions actions_ = RadarItemActions::desktop();
+    kit::AnimatedValue* detailOpacity_;
+    bool hadSelection_ = false;
     RadarSymbolLine* notice_;
     RadarCleanButton* clean_;
     QPointer<QMessageBox> alert_;

@@ -10,6 +10,7 @@
 #include "app/kit/frame_clock.h"
 #include "app/kit/kit_color.h"
 #include "radar/radar_panel_text.h"
+#include "radar/ui/radar_canvas_animations.h"
 #include "radar/ui/radar_panel_widgets.h"
 #include "radar/ui/radar_side_panel.h"
 #include "radar_ui_test_support.h"
@@ -163,6 +164,31 @@ TEST_F(PanelScene, TheApplicationRuns) {
     EXPECT_TRUE(panel->noticeLine()->isVisible());
     EXPECT_EQ(panel->noticeLine()->text(),
               QStringLiteral("Quit Tool before moving its files to the Trash."));
+}
+
+TEST_F(PanelScene, TheClearedSelectionSpringsTheDetailsBackOnTheFrameClock) {
+    open();
+    const std::string log = scene.home.path() + "/Library/Logs/Tool/run.log";
+    for (const Particle& p : model->system().particles) {
+        if (p.file() && p.file()->url.path() == log)
+            model->setSelectedID(p.id);
+    }
+    ASSERT_TRUE(model->selectedID());
+    QApplication::processEvents();
+    EXPECT_NE(panel->inspector(), nullptr);
+    EXPECT_DOUBLE_EQ(panel->detailOpacity(), 1);
+    model->trashSingleItem(*model->selectedID());
+    scene.scheduler->drain();
+    ASSERT_FALSE(model->selectedID());
+    EXPECT_TRUE(panel->emptyPrompt()->isVisible());
+    EXPECT_EQ(selectionClearAnimation(), Animation::springWith(0.4, 0.85));
+    double elapsed = 0;
+    for (const double at : {0.0, 0.05, 0.1, 0.2, 0.4, 0.8, 2.0}) {
+        kit::FrameClock::shared().advance(at - elapsed);
+        elapsed = at;
+        EXPECT_NEAR(panel->detailOpacity(), selectionClearAnimation().progress(at), 1e-9) << at;
+    }
+    EXPECT_DOUBLE_EQ(panel->detailOpacity(), 1);
 }
 
 }  // namespace
