@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QListView>
+#include <QTest>
+
+#include "smart_care_ui_test_support.h"
+#include "smartcare/ui/smart_care_log_layout.h"
+#include "smartcare/ui/smart_care_log_overlay.h"
+
+namespace brivane::smartcare::ui {
+namespace {
+
+using testing::saveSmartCarePicture;
+using testing::ScannerRig;
+using testing::settle;
+using testing::SmartCareStage;
+
+CleaningLogEntry logLine(std::string name, CleaningIconHint hint, CleaningOutcome outcome,
+                         std::string detail = {}) {
+    CleaningLogEntry entry;
+    entry.iconHint = std::move(hint);
+    entry.name = std::move(name);
+    entry.detail = std::move(detail);
+    entry.outcome = std::move(outcome);
+    return entry;
+}
+
+TEST(SmartCareLogRules, TheCardTakesTheRoomUpToItsBounds) {
+    struct Row {
+        double w, h;
+        LogCardSize size;
+    };
+    const std::vector<Row> rows = {
+        {1400, 900, {880, 540}},  // capped
+        {960, 620, {880, 540}},   // exactly the bounds and the margin
+        {700, 500, {620, 420}},   // shrinks with the window
+        {60, 90, {0, 10}},        // nothing below the margins
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(cleaningLogCardSize(row.w, row.h), row.size) << row.w << "x" << row.h;
+    }
+    EXPECT_EQ(logIllustrationWidth(880), 340);
+    EXPECT_EQ(logIllustrationWidth(641), 320);
+    EXPECT_EQ(logIllustrationWidth(0), 0);
+}
+
+TEST(SmartCareLogRules, EachOutcomeHasItsBadge) {
+    using T = LogBadgeTone;
+    struct Row {
+        CleaningOutcome outcome;
+        LogOutcomeBadge badge;
+    };
+    const std::vector<Row> rows = {
+        {CleaningOutcome::success(), {"", T::white, "checkmark", T::white, true}},
+        {CleaningOutcome::info(), {"", T::secondary, "info.circle", T::secondary, false}},
+        {CleaningOutcome::failed("Operation not permitted"),
+         {"Operation not permitted", T::orange, "exclamationmark.triangle.fill", T::orange, true}},
+        {CleaningOutcome::skipped(),
+         {"Protected", T::secondary, "minus.circle", T::tertiary, false}},
+        {CleaningOutcome::skipped(""),
+         {"Protected", T::secondary, "minus.circle", T::tertiary, false}},
+        {CleaningOutcome::skipped("<b>In use</b>"),
+         {"<b>In use</b>", T::secondary, "minus.circle", T::tertiary, false}},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(outcomeBadge(row.outcome), row.badge) << row.badge.symbol << row.badge.text;
+    }
+}
+
+class SmartCareLogOverlayTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        testing::application();
+        kit::FrameClock::shared().freeze(1000);
+    }
+    void TearDown() override {
+        overlay_.reset();
+        stage_.reset();
+        kit::FrameClock::shared().unfreeze();
+    }
+
+    void setLog(const std::string& id, std::vector<CleaningLogEntry> log) {
+        rig_.module(id)->module()->setCleaningLog(std::move(log));
+        rig_.module(id)->syncFinalState();
+    }
+    void writeEveryOutcome() {
+        setLog("junk", {logLine("Caches", SymbolIcon{"trash"}, CleaningOutcome::success(),
+                                "User cache files · 1.2 GB"),
+                        logLine("com.example.editor.savedState", SymbolIcon{"doc.text"},
+                                CleaningOutcome::skipped(), "Application state")});
+        setLog("performance", {logLine("Free Up RAM", TaskKindIcon{PerformanceTaskKind::releaseRAM},
+                                       CleaningOutcome::info(), "Dry run: nothing was changed")});
+        setLog("apps", {logLine("Editor 2.4", ModuleAssetIcon{"Apps_AppGrid"},
+                                CleaningOutcome::skipped("Update available, not installed"))});
+        setLog("clutter",
+               {logLine("a very long name of a duplicate download that goes on and on "
+                        "until it cannot fit (1).bin",
+                        SymbolIcon{"doc.on.doc"}, CleaningOutcome::failed("Permission denied")),
+                logLine("<b>not bold</b>", SymbolIcon{"doc.on.doc"}, CleaningOutcome::success())});
+    }
+    void show(QSize size = QSize(1100, 760)) {
+        stage_ = std::make_unique<SmartCareStage>(size);
+        overlay_.reset(new SmartCareLogOverlay(
+            rig_.scanner->modules(), [this] { ++dismissed_; }, stage_.get()));
+        overlay_->setGeometry(stage_->rect());
+        stage_->show();
+        settle(&rig_.scheduler);
+    }
+
+    ScannerRig rig_;
+    std::unique_ptr<SmartCareStage> stage_;
+    std::unique_ptr<SmartCareLogOverlay> overlay_;
+    int dismissed_ = 0;
+};
+
+TEST_F(SmartCareLogOverlayTest, EveryModulesEntriesInOrderInOneListView) {
+    writeEveryOutcome();
+    show();
+    QListView* list = overlay_->list();
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_FALSE(overlay_->emptyLabel()->isVisible());
+    ASSERT_EQ(list->model()->rowCount(), 6);
+    std::string order;
+    for (int i = 0; i < overlay_->rows().size(); ++i) {
+        order += overlay_->rows().at(i).moduleID + " ";
+    }
+    EXPECT_EQ(order, "junk junk performance apps clutter clutter ");
+    EXPECT_EQ(list->model()->index(5, 0).data().toString(), QStringLiteral("<b>not bold</b>"));
+    // Painted rows: no widget stands for a row.
+    EXPECT_TRUE(list->viewport()->findChildren<QWidget*>().isEmpty());
+    EXPECT_EQ(overlay_->card()->size(), QSize(880, 540));
+    std::cout << saveSmartCarePicture(*stage_, "log_every_outcome") << "\n";
+}
+
+TEST_F(SmartCareLogOverlayTest, NoEntriesSayNoTasksWereRunAndDoneStillDismisses) {
+    show();
+    EXPECT_FALSE(overlay_->list()->isVisible());
+    ASSERT_TRUE(overlay_->emptyLabel()->isVisible());
+    EXPECT_EQ(overlay_->emptyLabel()->text(), QStringLiteral("No tasks were run"));
+    EXPECT_EQ(overlay_->emptyLabel()->textFormat(), Qt::PlainText);
+    std::cout << saveSmartCarePicture(*stage_, "log_empty") << "\n";
+    QTest::mouseClick(overlay_->doneButton(), Qt::LeftButton);
+    EXPECT_EQ(dismissed_, 1);
+    // Closing is the window's: the overlay stays until it is taken away.
+    EXPECT_TRUE(overlay_->isVisible());
+}
+
+TEST_F(SmartCareLogOverlayTest, ASmallWindowShrinksTheCard) {
+    writeEveryOutcome();
+    show(QSize(720, 520));
+    EXPECT_EQ(overlay_->card()->size(), QSize(640, 440));
+    EXPECT_TRUE(overlay_->doneButton()->isVisible());
+    std::cout << saveSmartCarePicture(*stage_, "log_small_window") << "\n";
+}
+
+}  // namespace
+}  // namespace brivane::smartcare::ui
