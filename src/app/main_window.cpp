@@ -424,7 +424,8 @@ void MainWindow::syncCleaningLog() {
     if (shown && cleaningLog_ == nullptr && services_.pages.cleaningLog) {
         cleaningLog_ = services_.pages.cleaningLog(*this);
         if (cleaningLog_ != nullptr) {
-            overlays_->present(cleaningLog_, QColor(0, 0, 0, 115), kCleaningLogLayer);
+            overlays_->present(cleaningLog_, QColor(0, 0, 0, 115), kCleaningLogLayer,
+                               kit::CardActions{[this] { view_->closeCleaningLog(); }, {}});
         }
     } else if (!shown && cleaningLog_ != nullptr) {
         QWidget* log = cleaningLog_;

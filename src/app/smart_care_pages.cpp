@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "app/shell/animation_transaction.h"
 #include "smartcare/smart_care_scanner.h"
+#include "smartcare/ui/smart_care_log_overlay.h"
 #include "smartcare/ui/smart_care_session_adapter.h"
 #include "smartcare/ui/smart_care_view.h"
 
@@ -37,6 +38,14 @@ void plugInSmartCare(MainWindowServices& services,
                                  [&] { window.router().setCurrentState(AppState::dashboard); });
         };
         return new smartcare::ui::SmartCareView(scanner, std::move(actions));
+    };
+    services.pages.cleaningLog = [](MainWindow& window) -> QWidget* {
+        const auto scanner = scannerOf(window);
+        if (!scanner) {
+            return nullptr;
+        }
+        return new smartcare::ui::SmartCareLogOverlay(
+            scanner->modules(), [&window] { window.shellView().closeCleaningLog(); });
     };
 }
 

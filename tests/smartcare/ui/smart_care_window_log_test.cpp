@@ -1,0 +1,118 @@
+// The Smart Care run in the real window over a fixture home: the hero starts it, the
+// cards show what was found, the hero cleans, View Log brings up the log on the window's
+// overlays, and Escape, Done or a click beside the card takes it away.
+#include <gtest/gtest.h>
+
+#include <QListView>
+#include <QTest>
+
+#include "app/kit/overlay_host.h"
+#include "app/main_window.h"
+#include "app/shell/ui/hero_action_button.h"
+#include "app/smart_care_pages.h"
+#include "smart_care_ui_test_support.h"
+#include "smartcare/ui/smart_care_log_overlay.h"
+#include "smartcare/ui/smart_care_task_card.h"
+#include "smartcare/ui/smart_care_view.h"
+
+namespace brivane::smartcare::ui {
+namespace {
+
+using testing::saveSmartCarePicture;
+using testing::ScannerRig;
+using testing::settle;
+
+class SmartCareWindowLogTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        testing::application();
+        kit::FrameClock::shared().freeze(1000);
+    }
+    void TearDown() override {
+        window_.reset();
+        settle(&rig_.scheduler);
+        kit::FrameClock::shared().unfreeze();
+    }
+
+    void open() {
+        app::MainWindowServices services;
+        services.arguments = {"brivane"};
+        app::plugInSmartCare(services, [this] { return rig_.scanner; });
+        window_ = std::make_unique<app::MainWindow>(std::move(services));
+        window_->resize(1200, 800);
+        window_->show();
+        settle(&rig_.scheduler);
+    }
+    void clickHero() {
+        auto* hero = window_->heroButton();
+        ASSERT_TRUE(hero->isEnabled());
+        QTest::mouseClick(hero, Qt::LeftButton, {}, hero->frameRect().center().toPoint());
+        settle(&rig_.scheduler);
+    }
+    SmartCareView* page() const {
+        return dynamic_cast<SmartCareView*>(window_->pageWidget(shell::ShellPage::smartCare));
+    }
+
+    ScannerRig rig_;
+    std::unique_ptr<app::MainWindow> window_;
+};
+
+TEST_F(SmartCareWindowLogTest, HeroScanCleanViewLogAndEscape) {
+    rig_.scriptFindings();
+    open();
+    clickHero();
+    EXPECT_EQ(window_->router().currentState(), AppState::scanning);
+    ASSERT_TRUE(rig_.advanceUntil([&] { return !rig_.scanner->scanTask(); }));
+    settle(&rig_.scheduler);
+    ASSERT_EQ(rig_.scanner->state(), SmartCareState::reviewing());
+    ASSERT_NE(page(), nullptr);
+    EXPECT_TRUE(page()->grid()->card(0)->viewButton()->isVisible());  // the junk found
+
+    clickHero();  // Clean
+    ASSERT_TRUE(rig_.advanceUntil([&] { return rig_.scanner->state() == SmartCareState::done(); }));
+    settle(&rig_.scheduler);
+    ASSERT_TRUE(page()->viewLogButton()->isVisible());
+    EXPECT_EQ(window_->overlays()->topCard(), nullptr);
+
+    QTest::mouseClick(page()->viewLogButton(), Qt::LeftButton);
+    settle(&rig_.scheduler);
+    auto* log = dynamic_cast<SmartCareLogOverlay*>(window_->overlays()->topCard());
+    ASSERT_NE(log, nullptr);
+    EXPECT_GT(log->list()->model()->rowCount(), 0);
+    EXPECT_TRUE(log->doneButton()->isVisible());
+    std::cout << saveSmartCarePicture(*window_, "window_log_open") << "\n";
+
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QTest::keyClick(focused, Qt::Key_Escape);
+    settle(&rig_.scheduler);
+    EXPECT_FALSE(rig_.scanner->showCleaningLog());
+    EXPECT_EQ(window_->overlays()->topCard(), nullptr);
+
+    // Open again: a new card, and Done closes it too.
+    QTest::mouseClick(page()->viewLogButton(), Qt::LeftButton);
+    settle(&rig_.scheduler);
+    log = dynamic_cast<SmartCareLogOverlay*>(window_->overlays()->topCard());
+    ASSERT_NE(log, nullptr);
+    QTest::mouseClick(log->doneButton(), Qt::LeftButton);
+    settle(&rig_.scheduler);
+    EXPECT_FALSE(rig_.scanner->showCleaningLog());
+    EXPECT_EQ(window_->overlays()->topCard(), nullptr);
+
+    // A click on the card keeps it; one on the dim layer around it closes it.
+    QTest::mouseClick(page()->viewLogButton(), Qt::LeftButton);
+    settle(&rig_.scheduler);
+    log = dynamic_cast<SmartCareLogOverlay*>(window_->overlays()->topCard());
+    ASSERT_NE(log, nullptr);
+    QTest::mouseClick(log->card(), Qt::LeftButton, {}, QPoint(20, 20));
+    settle(&rig_.scheduler);
+    EXPECT_TRUE(rig_.scanner->showCleaningLog());
+    EXPECT_EQ(window_->overlays()->topCard(), log);
+    QTest::mouseClick(log, Qt::LeftButton, {}, QPoint(5, 5));
+    settle(&rig_.scheduler);
+    EXPECT_FALSE(rig_.scanner->showCleaningLog());
+    EXPECT_EQ(window_->overlays()->topCard(), nullptr);
+}
+
+}  // namespace
+}  // namespace brivane::smartcare::ui
