@@ -19,6 +19,12 @@ class PerformanceTaskLists : public ViewModelFixture {
 };
 
 TEST_F(PerformanceTaskLists, LoginAndBackgroundItemsShowWhileTheirFileExists) {
+    int checks = 0;
+    const auto exists = services.fileExists;
+    services.fileExists = [&checks, exists](const std::string& path) {
+        ++checks;
+        return exists(path);
+    };
     const std::string present = dir.write("LaunchAgents/a.plist", "x");
     const std::string gone = dir.write("LaunchAgents/b.plist", "x");
     PerformanceOptimizationReport report;
@@ -35,8 +41,12 @@ TEST_F(PerformanceTaskLists, LoginAndBackgroundItemsShowWhileTheirFileExists) {
     EXPECT_EQ(viewModel->visibleTasks(Category::maintenance).size(), 1u);
     EXPECT_EQ(viewModel->visibleTasks(Category::backgroundItems).size(), 2u);
     EXPECT_EQ(viewModel->selectedTasks(Category::backgroundItems).size(), 1u);
+    // The disk is asked once per item and report, however often the list is read.
+    EXPECT_EQ(checks, 2);
 
     std::filesystem::remove(gone);
+    EXPECT_EQ(viewModel->visibleTasks(Category::backgroundItems).size(), 2u);
+    viewModel->openDetail(Category::backgroundItems);
     EXPECT_EQ(titles(viewModel->visibleTasks(Category::backgroundItems)),
               std::vector<std::string>{"A"});
     EXPECT_TRUE(viewModel->selectedTasks(Category::backgroundItems).empty());

@@ -107,6 +107,30 @@ void PerformanceOptimizationViewModel::setState(PerformanceOptimizationState sta
     publish(PerformanceViewModelField::state);
 }
 
+void PerformanceOptimizationViewModel::publish(PerformanceViewModelField field) {
+    using Field = PerformanceViewModelField;
+    // The list follows what its rows carry before anyone hears of the change.
+    if (field == Field::report || field == Field::everything) {
+        forgetVisibility();
+        reshowDetailRows();
+    } else if (field == Field::selectedTaskIDs || field == Field::kickstartInFlight) {
+        reshowDetailRows();
+    }
+    changed.send(field);
+}
+
+void PerformanceOptimizationViewModel::forgetVisibility() const {
+    for (auto& kept : visibleTasks_)
+        kept.reset();
+}
+
+void PerformanceOptimizationViewModel::reshowDetailRows() {
+    if (detailQuery_) {
+        const DetailQuery query = *detailQuery_;
+        showDetailRows(query.category, query.searchText, query.direction);
+    }
+}
+
 void PerformanceOptimizationViewModel::setSelection(std::set<platform::Uuid> ids) {
     selectedTaskIDs_ = std::move(ids);
     publish(PerformanceViewModelField::selectedTaskIDs);
@@ -244,11 +268,15 @@ bool PerformanceOptimizationViewModel::isSelectable(const PerformanceTask& task)
     return task.availability().isAvailable() && task.risk() != PerformanceRiskLevel::blocked;
 }
 
-std::vector<PerformanceTask> PerformanceOptimizationViewModel::visibleTasks(
+const std::vector<PerformanceTask>& PerformanceOptimizationViewModel::visibleTasks(
     PerformanceDetailCategory category) const {
+    auto& kept = visibleTasks_[static_cast<std::size_t>(category)];
+    if (kept)
+        return *kept;
     switch (category) {
         case PerformanceDetailCategory::maintenance:
-            return report_.maintenanceTasks;
+            kept = report_.maintenanceTasks;
+            break;
         case PerformanceDetailCategory::loginItems:
         case PerformanceDetailCategory::backgroundItems: {
             const auto& all = category == PerformanceDetailCategory::loginItems
@@ -259,18 +287,19 @@ std::vector<PerformanceTask> PerformanceOptimizationViewModel::visibleTasks(
                 if (services_.fileExists && services_.fileExists(task.targetPath()))
                     shown.push_back(task);
             }
-            return shown;
+            kept = std::move(shown);
+            break;
         }
     }
-    return {};
+    return *kept;
 }
 
 std::vector<PerformanceTask> PerformanceOptimizationViewModel::selectedTasks(
     PerformanceDetailCategory category) const {
     std::vector<PerformanceTask> selected;
-    for (auto& task : visibleTasks(category)) {
+    for (const auto& task : visibleTasks(category)) {
         if (selectedTaskIDs_.contains(task.id()))
-            selected.push_back(std::move(task));
+            selected.push_back(task);
     }
     return selected;
 }
@@ -299,11 +328,14 @@ void PerformanceOptimizationViewModel::setAllTasksSelected(PerformanceDetailCate
 }
 
 void PerformanceOptimizationViewModel::openDetail(PerformanceDetailCategory category) {
+    // Files may have come and gone since the list was last worked out.
+    forgetVisibility();
     detailCategory_ = category;
     publish(PerformanceViewModelField::detailCategory);
 }
 
 void PerformanceOptimizationViewModel::closeDetail() {
+    detailQuery_.reset();
     detailCategory_.reset();
     publish(PerformanceViewModelField::detailCategory);
 }
@@ -341,11 +373,15 @@ std::string PerformanceOptimizationViewModel::selectionMenuValue(
 void PerformanceOptimizationViewModel::showDetailRows(PerformanceDetailCategory category,
                                                       std::string_view searchText,
                                                       PerformanceSortDirection direction) {
+    detailQuery_ = DetailQuery{category, std::string(searchText), direction};
     std::vector<PerformanceTaskRow> rows;
-    for (auto& task : displayTasks(category, searchText, direction)) {
+    auto tasks = displayTasks(category, searchText, direction);
+    rows.reserve(tasks.size());
+    for (auto& task : tasks) {
         const bool selected = selectedTaskIDs_.contains(task.id());
         const bool selectable = isSelectable(task);
-        rows.push_back({std::move(task), selected, selectable});
+        const bool restarting = kickstartInFlight_.contains(task.id());
+        rows.push_back({std::move(task), selected, selectable, restarting});
     }
     detailRows_.show(std::move(rows));
 }

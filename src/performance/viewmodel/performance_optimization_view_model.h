@@ -10,6 +10,7 @@
 // starts no scan and does not wait on the service manager or sweep on the main thread.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -182,7 +183,8 @@ class PerformanceOptimizationViewModel final
     void runHelperDiagnostic();
 
     // Task lists and selection.
-    std::vector<PerformanceTask> visibleTasks(PerformanceDetailCategory category) const;
+    // Kept per report: worked out when first asked, again on openDetail and after a run.
+    const std::vector<PerformanceTask>& visibleTasks(PerformanceDetailCategory category) const;
     std::vector<PerformanceTask> selectedTasks(PerformanceDetailCategory category) const;
     static bool isSelectable(const PerformanceTask& task);
     void toggleTaskSelection(const PerformanceTask& task);
@@ -213,6 +215,10 @@ class PerformanceOptimizationViewModel final
                         bool confirmed);
     void stopExecution();
     void exitExecution();
+    // Leaves the finished run for the maintenance list, whatever the run's category.
+    void manageMoreItems();
+    // Opens the performance log in the desktop's viewer; a toast when there is none.
+    void openPerformanceLog();
     void showInlineToast(std::string text, double seconds);
 
     // Background-item restart and settings links.
@@ -257,10 +263,14 @@ class PerformanceOptimizationViewModel final
     explicit PerformanceOptimizationViewModel(PerformanceViewModelServices services);
     void construct();
 
-    void publish(PerformanceViewModelField field) { changed.send(field); }
+    void publish(PerformanceViewModelField field);
     void setState(PerformanceOptimizationState state);
     void setSelection(std::set<platform::Uuid> ids);
     void setHelperSnapshot(PerformancePrivilegedHelperMonitorSnapshot snapshot);
+    // Drops the kept visibility, so the next visibleTasks looks at the disk again.
+    void forgetVisibility() const;
+    // Shows the rows of the last showDetailRows again, with fresh selection and restarts.
+    void reshowDetailRows();
     void cancelHelperDiagnostic();
     std::weak_ptr<PerformanceOptimizationViewModel> weakSelf() { return weak_from_this(); }
 
@@ -336,6 +346,13 @@ class PerformanceOptimizationViewModel final
     std::uint64_t helperSnapshotEpoch_ = 0;
 
     PerformanceTaskListModel detailRows_;
+    struct DetailQuery {
+        PerformanceDetailCategory category = PerformanceDetailCategory::maintenance;
+        std::string searchText;
+        PerformanceSortDirection direction = PerformanceSortDirection::ascending;
+    };
+    std::optional<DetailQuery> detailQuery_;
+    mutable std::array<std::optional<std::vector<PerformanceTask>>, 3> visibleTasks_;
 };
 
 }  // namespace brivane

@@ -6,6 +6,8 @@
 #include "helper/model/performance_execution_mode.h"
 #include "performance/viewmodel/performance_optimization_view_model.h"
 #include "performance/viewmodel/performance_texts.h"
+#include "platform/core/file_url.h"
+#include "platform/text/localization.h"
 #include "platform/text/text.h"
 
 namespace brivane {
@@ -212,7 +214,7 @@ void PerformanceOptimizationViewModel::applyExecutionEvent(
                 event.result ? event.result->outcome() : PerformanceExecutionOutcome::failed;
             row->state = rowStateForOutcome(outcome);
             row->reason.reset();
-            if (row->state != State::succeeded && event.result) {
+            if ((row->state == State::failed || row->state == State::partial) && event.result) {
                 std::string reason = platform::trimmingWhitespace(event.result->message());
                 if (!reason.empty())
                     row->reason = std::move(reason);
@@ -277,13 +279,17 @@ void PerformanceOptimizationViewModel::completeExecution(const platform::Uuid& r
         executionPresentation_->report = report;
         executionPresentation_->finishedAt = now;
         publish(PerformanceViewModelField::executionPresentation);
-        if (category == Category::maintenance && executionPresentation_->tasks.size() >= 2) {
+        // A rehearsal changed nothing, so the card keeps its recommendations.
+        if (category == Category::maintenance && executionPresentation_->tasks.size() >= 2 &&
+            report.mode != PerformanceExecutionMode::dryRun) {
             maintenanceCompletionSummary_ = PerformanceMaintenanceCompletionSummary::fromRows(
                 executionPresentation_->taskProgresses, now);
             publish(PerformanceViewModelField::maintenanceCompletionSummary);
         }
     }
 
+    // The run moved files: the lists look at the disk again.
+    forgetVisibility();
     switch (category) {
         case Category::loginItems: {
             std::set<platform::Uuid> removed;
@@ -322,6 +328,34 @@ void PerformanceOptimizationViewModel::completeExecution(const platform::Uuid& r
         case Category::maintenance:
             break;
     }
+}
+
+void PerformanceOptimizationViewModel::manageMoreItems() {
+    executionPresentation_.reset();
+    publish(PerformanceViewModelField::executionPresentation);
+    openDetail(Category::maintenance);
+}
+
+void PerformanceOptimizationViewModel::openPerformanceLog() {
+    const std::string path = services_.performanceLogPath;
+    const auto missing = [weak = weakSelf()] {
+        if (auto self = weak.lock())
+            self->showInlineToast(platform::L("performance.execution.log_missing",
+                                              "No log file has been written yet."),
+                                  kInlineToastSeconds);
+    };
+    if (path.empty() || !services_.fileExists || !services_.fileExists(path) ||
+        !services_.openURL) {
+        missing();
+        return;
+    }
+    // The desktop's opener may take its time; the answer comes back as a toast if it fails.
+    scheduler_->runInBackground(platform::QualityOfService::userInitiated,
+                                [open = services_.openURL, scheduler = scheduler_, missing,
+                                 url = platform::FileURL(path, false).absoluteString()] {
+                                    if (!open(url))
+                                        scheduler->postToMain(missing);
+                                });
 }
 
 void PerformanceOptimizationViewModel::exitExecution() {

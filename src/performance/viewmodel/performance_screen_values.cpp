@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "performance/viewmodel/performance_texts.h"
 #include "platform/text/format_string.h"
@@ -281,6 +282,181 @@ std::string loginItemsCardTitle(const PerformanceOptimizationReport& report) {
 std::string backgroundItemsCardTitle(int visibleCount) {
     return Lf("performance.review.background_items.count_title", "Found %lld background items",
               static_cast<long long>(visibleCount));
+}
+
+PerformanceHelperStripLook helperStripLook(PerformancePrivilegedHelperMonitorPhase phase) {
+    using HelperPhase = PerformancePrivilegedHelperMonitorPhase;
+    const PerformanceSymbolLook grey{"questionmark.circle.fill", "", 0.68};
+    const PerformanceSymbolLook green{"checkmark.seal.fill", "63E6A2", 1};
+    const PerformanceSymbolLook red{"exclamationmark.triangle.fill", "FF7A66", 1};
+    switch (phase) {
+        case HelperPhase::idle:
+            return {L("performance.helper.status.idle", "Helper pending check"), grey};
+        case HelperPhase::readyToRegister:
+            return {L("performance.helper.status.ready_to_register", "Helper can be registered"),
+                    {"arrow.down.badge.clock", "FFD36A", 1}};
+        case HelperPhase::requiresApproval:
+            return {L("performance.helper.status.requires_approval", "Helper awaiting approval"),
+                    {"person.badge.key.fill", "FFD36A", 1}};
+        case HelperPhase::readyForXPC:
+            return {L("performance.helper.status.ready_for_xpc", "Helper can connect"), green};
+        case HelperPhase::invalidBundle:
+            return {L("performance.helper.status.invalid_bundle", "Helper bundle issue"), red};
+        case HelperPhase::unavailable:
+            return {L("performance.helper.status.unavailable", "Helper unavailable"), grey};
+        case HelperPhase::runningHealthCheck:
+            return {L("performance.helper.status.running_check", "Checking helper"),
+                    {"bolt.horizontal.circle.fill", "FFD36A", 1}};
+        case HelperPhase::completed:
+            return {L("performance.helper.status.completed", "Helper healthy"), green};
+        case HelperPhase::failed:
+            return {L("performance.helper.status.failed", "Helper check failed"), red};
+    }
+    return {L("performance.helper.status.idle", "Helper pending check"), grey};
+}
+
+PerformanceStatusPill statusPill(const PerformanceTask& task) {
+    if (!task.availability().isAvailable())
+        return {"exclamationmark.triangle.fill", "FFB85C",
+                task.availability().message().value_or("")};
+    using Decision = PerformanceSafetyDecision::Case;
+    const auto& decision = task.safetyDecision();
+    const std::string reason = decision.message().value_or("");
+    switch (decision.kind()) {
+        case Decision::requiresConfirmation:
+            return {"exclamationmark.circle.fill", "FFC04A", reason};
+        case Decision::requiresAdminAuthorization:
+            return {"lock.shield.fill", "C495FF", reason};
+        case Decision::blocked:
+            return {"xmark.octagon.fill", "FF8080", reason};
+        case Decision::allowAuto:
+            return {"checkmark.seal.fill", "5DE890",
+                    L("performance.detail.availability.auto_selected", "Automatically selected")};
+        case Decision::allowManual:
+            break;
+    }
+    // A calm blue of its own among the warm and green tints.
+    return {"hand.tap.fill", "7BC0FF",
+            L("performance.detail.availability.manual", "Can run manually")};
+}
+
+std::optional<std::string> signerCaption(const PerformanceTask& task) {
+    if (!task.ownership())
+        return std::nullopt;
+    std::vector<std::string> parts;
+    for (const auto& part : {task.ownership()->developerName, task.ownership()->teamIdentifier}) {
+        if (!part)
+            continue;
+        std::string trimmed = platform::trimmingWhitespace(*part);
+        if (!trimmed.empty())
+            parts.push_back(std::move(trimmed));
+    }
+    if (parts.empty())
+        return std::nullopt;
+    return joinedStatus(parts);
+}
+
+std::optional<PerformanceRuntimeDot> runtimeDot(const PerformanceTask& task) {
+    using State = LaunchdRuntimeState;
+    const auto& value = task.runtimeState().value;
+    if (const auto* running = std::get_if<State::LoadedRunning>(&value))
+        return PerformanceRuntimeDot{
+            "1B8F5A", Lf("performance.background_items.runtime.running_pid",
+                         "Running \u00B7 PID %lld", static_cast<long long>(running->pid))};
+    if (const auto* errored = std::get_if<State::Errored>(&value))
+        return PerformanceRuntimeDot{
+            "A13636",
+            Lf("performance.background_items.runtime.errored_status",
+               "Last exit abnormal \u00B7 status %lld", static_cast<long long>(errored->status))};
+    if (std::holds_alternative<State::LoadedIdle>(value))
+        return PerformanceRuntimeDot{"5562B7", L("performance.background_items.runtime.loaded_idle",
+                                                 "Loaded \u00B7 on demand")};
+    if (std::holds_alternative<State::Unloaded>(value))
+        return PerformanceRuntimeDot{
+            "8A8A93", L("performance.background_items.runtime.unloaded", "Not loaded")};
+    return std::nullopt;
+}
+
+PerformanceRowButtons rowButtons(const PerformanceTask& task, PerformanceDetailCategory category) {
+    using State = LaunchdRuntimeState;
+    const auto& runtime = task.runtimeState().value;
+    PerformanceRowButtons buttons;
+    buttons.restart = category == PerformanceDetailCategory::backgroundItems &&
+                      (std::holds_alternative<State::LoadedRunning>(runtime) ||
+                       std::holds_alternative<State::Errored>(runtime) ||
+                       std::holds_alternative<State::LoadedIdle>(runtime));
+    buttons.settings =
+        task.kind() == PerformanceTaskKind::loginItem && task.loginItemOrigin() &&
+        std::holds_alternative<LoginItemOrigin::BtmOnly>(task.loginItemOrigin()->value);
+    buttons.help =
+        category == PerformanceDetailCategory::maintenance && helpText(task.kind()).has_value();
+    return buttons;
+}
+
+std::string primaryButtonTitle(PerformanceDetailCategory category,
+                               const std::optional<std::string>& completionTitle,
+                               bool isExecuting) {
+    if (completionTitle)
+        return *completionTitle;
+    if (isExecuting)
+        return L("performance.execution.stop", "Stop");
+    return footerActionTitle(category);
+}
+
+bool isPrimaryButtonEnabled(const std::optional<std::string>& completionTitle, int selectedCount,
+                            bool isExecuting) {
+    return completionTitle || selectedCount > 0 || isExecuting;
+}
+
+std::string disabledItemsTitle(int launchItems, int loginItems) {
+    const int count = launchItems + loginItems;
+    if (count == 0)
+        return L("performance.recovery.entry_title", "Disabled Items");
+    return Lf("performance.recovery.entry_title_with_count", "Disabled Items (%lld)",
+              static_cast<long long>(count));
+}
+
+PerformanceBTMRowTexts btmRowTexts(bool helperReady) {
+    if (helperReady)
+        return {
+            L("performance.recovery.btm.enabled_title", "BTM Enrichment (enabled through helper)"),
+            L("performance.recovery.btm.enabled_body",
+              "Brivane helper is reading the Background Task Management database through a "
+              "root process. Background item names, app ownership, and System Settings switch "
+              "states are connected automatically without permission prompts.")};
+    return {L("performance.recovery.btm.fallback_title", "Enable BTM Enrichment without helper"),
+            L("performance.recovery.btm.fallback_body",
+              "The helper is currently unavailable. After enabling this, Brivane will call "
+              "sfltool directly to read the Background Task Management database. macOS may show "
+              "a permission prompt the first time it runs.")};
+}
+
+PerformanceReviewGrid reviewGrid(double width, double height) {
+    PerformanceReviewGrid grid;
+    grid.cardHeight = std::max(0.0, std::min(410.0, height - 10));
+    const double column = std::max(0.0, grid.cardHeight - 16);
+    grid.wideCardHeight = 0.48 * column;
+    grid.smallCardHeight = column - grid.wideCardHeight;
+    grid.rowWidth = std::max(0.0, std::min(1060.0, width - 88));
+    grid.ramCardWidth = 0.34 * grid.rowWidth;
+    grid.rightColumnWidth = std::max(0.0, grid.rowWidth - grid.ramCardWidth - 16);
+    return grid;
+}
+
+double ramBarFill(double value) {
+    return std::clamp(value, 0.0, 1.0);
+}
+
+double PerformanceMotion::scanningBob(double t) {
+    return 5 * std::sin(2 * t);
+}
+
+double PerformanceMotion::executionBreathScale(double t) {
+    return 0.78 + 0.018 * std::sin(2.5 * t);
+}
+
+double PerformanceMotion::executionBreathOffset(double t) {
+    return 6 * std::sin(1.5 * t);
 }
 
 }  // namespace brivane

@@ -4,10 +4,12 @@
 // strip shows. Pure functions, so each is tested with a table.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/core/animation.h"
 #include "helper/model/performance_execution_report.h"
 #include "helper/model/performance_optimization_report.h"
 #include "performance/client/performance_privileged_helper_monitor_snapshot.h"
@@ -49,5 +51,97 @@ std::optional<PerformanceTask> ramCardTask(const PerformanceOptimizationReport& 
 bool isRAMReleaseEnabled(const PerformanceOptimizationReport& report);
 std::string loginItemsCardTitle(const PerformanceOptimizationReport& report);
 std::string backgroundItemsCardTitle(int visibleCount);
+
+// Helper strip: the look of each phase. Colours are hex texts; an empty colour is white
+// at `opacity`.
+struct PerformanceSymbolLook {
+    std::string symbol;
+    std::string colorHex;
+    double opacity = 1;
+    bool operator==(const PerformanceSymbolLook&) const = default;
+};
+struct PerformanceHelperStripLook {
+    std::string title;
+    PerformanceSymbolLook icon;
+    bool operator==(const PerformanceHelperStripLook&) const = default;
+};
+PerformanceHelperStripLook helperStripLook(PerformancePrivilegedHelperMonitorPhase phase);
+
+// A maintenance task's status pill: by availability, then by the safety decision.
+struct PerformanceStatusPill {
+    std::string symbol;
+    std::string tintHex;
+    std::string text;
+    bool operator==(const PerformanceStatusPill&) const = default;
+};
+PerformanceStatusPill statusPill(const PerformanceTask& task);
+
+// A login or background item's signer: developer, then team, blanks dropped.
+std::optional<std::string> signerCaption(const PerformanceTask& task);
+// The runtime dot's colour and its tooltip; none for an unknown state.
+struct PerformanceRuntimeDot {
+    std::string colorHex;
+    std::string caption;
+    bool operator==(const PerformanceRuntimeDot&) const = default;
+};
+std::optional<PerformanceRuntimeDot> runtimeDot(const PerformanceTask& task);
+
+// Which trailing buttons a detail row shows.
+struct PerformanceRowButtons {
+    bool restart = false;
+    bool settings = false;
+    bool help = false;
+    bool operator==(const PerformanceRowButtons&) const = default;
+};
+PerformanceRowButtons rowButtons(const PerformanceTask& task, PerformanceDetailCategory category);
+
+// The detail manager's footer button: its title, and whether it can be pressed.
+std::string primaryButtonTitle(PerformanceDetailCategory category,
+                               const std::optional<std::string>& completionTitle, bool isExecuting);
+bool isPrimaryButtonEnabled(const std::optional<std::string>& completionTitle, int selectedCount,
+                            bool isExecuting);
+// "Disabled Items", or "Disabled Items (n)" with the backups of both kinds.
+std::string disabledItemsTitle(int launchItems, int loginItems);
+
+// The recovery sheet's BTM row, by whether the helper is ready.
+struct PerformanceBTMRowTexts {
+    std::string title;
+    std::string body;
+    bool operator==(const PerformanceBTMRowTexts&) const = default;
+};
+PerformanceBTMRowTexts btmRowTexts(bool helperReady);
+
+// The review's card grid in a reader of width × height; sizes never go below 0.
+struct PerformanceReviewGrid {
+    double cardHeight = 0;
+    double wideCardHeight = 0;
+    double smallCardHeight = 0;
+    double rowWidth = 0;
+    double ramCardWidth = 0;
+    double rightColumnWidth = 0;
+};
+PerformanceReviewGrid reviewGrid(double width, double height);
+
+// The RAM bar's fill, clamped to 0...1.
+double ramBarFill(double value);
+
+// The motions of the Performance screens, as functions of the moment t in seconds.
+struct PerformanceMotion {
+    static Animation screenSwitch() { return Animation::springWith(0.55, 0.85); }
+    static Animation toast() { return Animation::springWith(0.4, 0.82); }
+    static Animation heroPhase() { return Animation::springWith(0.7, 0.72); }
+    static Animation openDetail() { return Animation::springWith(0.58, 0.88); }
+    static Animation closeDetail() { return Animation::springWith(0.55, 0.9); }
+    static Animation restart() { return Animation::springWith(0.6, 0.86); }
+    static Animation ramBar() { return Animation::easeOut(0.45); }
+    static Animation toastRemoval() { return Animation::easeOut(0.3); }
+    static Animation categorySwitch() { return Animation::easeInOut(0.18); }
+
+    // The scanning hero's bob.
+    static double scanningBob(double t);
+    // The execution hero's breathing while running.
+    static double executionBreathScale(double t);
+    static double executionBreathOffset(double t);
+};
 
 }  // namespace brivane

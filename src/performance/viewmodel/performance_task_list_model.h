@@ -15,6 +15,8 @@ struct PerformanceTaskRow {
     bool selected = false;
     // Whether the user may change the check box.
     bool selectable = false;
+    // A restart of this background item runs now.
+    bool restartInFlight = false;
 
     bool operator==(const PerformanceTaskRow&) const = default;
 };

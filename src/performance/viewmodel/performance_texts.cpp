@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 
+#include "performance/viewmodel/performance_screen_values.h"
 #include "platform/text/format_string.h"
 #include "platform/text/localization.h"
 #include "platform/text/text.h"
@@ -387,6 +388,9 @@ std::string multiTaskStatus(const PerformanceExecutionPresentation& presentation
     if (!presentation.report)
         return Lf("performance.execution.multi_task.processed", "%lld performance tasks processed",
                   asCount(presentation.tasks.size()));
+    // A rehearsal ran nothing: it says what it planned, not that anything failed.
+    if (presentation.report->mode == PerformanceExecutionMode::dryRun)
+        return compactExecutionStatus(*presentation.report);
     const auto summary =
         PerformanceMaintenanceCompletionSummary::fromRows(presentation.taskProgresses, {});
     if (!summary.hasFailures())

@@ -88,6 +88,10 @@ PerformanceViewModelServices PerformanceViewModelServices::live() {
             monitor->installer, platform::runningApplicationBundlePath(), kBTMHelperTimeout));
     };
     services.fetchBTMInProcess = [] { return BTMSnapshot::fetchInProcess(); };
+    services.setBTMEnrichmentFallbackEnabled = [](bool enabled) {
+        platform::UserDefaults::standard().setBool(kBTMEnrichmentFallbackEnabledKey, enabled);
+    };
+    services.performanceLogPath = PerformanceExecutionCoordinator::performanceLogPath();
     services.isBTMEnrichmentEnabled = [] {
         return brivane::isBTMEnrichmentEnabled(platform::UserDefaults::standard());
     };

@@ -65,6 +65,8 @@ struct PerformanceViewModelServices {
     std::function<BTMSnapshot()> fetchBTMViaHelper;
     std::function<BTMSnapshot()> fetchBTMInProcess;
     std::function<bool()> isBTMEnrichmentEnabled;
+    // The recovery sheet's switch: allows the in-process dump while the helper is away.
+    std::function<void(bool enabled)> setBTMEnrichmentFallbackEnabled;
 
     // The coordinator's live batch and its rollback; both block.
     BatchRunner runBatch;
@@ -76,6 +78,8 @@ struct PerformanceViewModelServices {
                                                           double timeout)>
         kickstart;
     std::function<bool(const std::string& url)> openURL;
+    // The log the execution screen's buttons open; nothing in the system writes it.
+    std::string performanceLogPath;
 
     // An entry at the path, links followed.
     std::function<bool(const std::string& path)> fileExists;

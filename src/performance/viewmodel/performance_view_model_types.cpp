@@ -49,6 +49,8 @@ PerformanceExecutionRowProgress::State rowStateForOutcome(PerformanceExecutionOu
             return State::succeeded;
         case PerformanceExecutionOutcome::partiallyExecuted:
             return State::partial;
+        case PerformanceExecutionOutcome::wouldExecute:
+            return State::rehearsed;
         default:
             return State::failed;
     }
@@ -74,6 +76,9 @@ PerformanceMaintenanceCompletionSummary PerformanceMaintenanceCompletionSummary:
                 break;
             case State::cancelled:
                 ++summary.cancelledCount;
+                break;
+            // Rehearsed rows changed nothing: neither done nor failed.
+            case State::rehearsed:
                 break;
             // A row the batch never reported on did not succeed either.
             case State::failed:

@@ -77,6 +77,8 @@ struct PerformanceExecutionRowProgress {
         cancelled,
         // Ran, but only part of the change took hold: neither a success nor a failure.
         partial,
+        // A dry run's plan: nothing was changed, and nothing failed.
+        rehearsed,
     };
 
     platform::Uuid id;
@@ -90,7 +92,8 @@ struct PerformanceExecutionRowProgress {
 };
 
 // How a finished task's row reads: only `executed` succeeds; a partly executed task is
-// partial; everything else (reverted, denied, blocked, unconfirmed, ...) failed.
+// partial; a dry run's plan is rehearsed; everything else (reverted, denied, blocked,
+// unconfirmed, ...) failed.
 PerformanceExecutionRowProgress::State rowStateForOutcome(PerformanceExecutionOutcome outcome);
 
 struct PerformanceExecutionPresentation {
