@@ -22,6 +22,9 @@
 #include "junk/ui/junk_cleanup_view.h"
 #include "junk/ui/junk_feature_module.h"
 #include "junk/viewmodel/junk_cleanup_view_model.h"
+#include "performance/ui/performance_feature_module.h"
+#include "performance/ui/performance_optimization_view.h"
+#include "performance/viewmodel/performance_optimization_view_model.h"
 #include "platform/core/process_arguments.h"
 #include "platform/plist/user_defaults.h"
 #include "platform/qt/qt_image_decoder.h"
@@ -109,6 +112,24 @@ void plugInApplications(MainWindowServices& services,
     };
 }
 
+void plugInPerformance(MainWindowServices& services,
+                       std::function<PerformanceViewModelServices()> makeServices) {
+    services.modules.performance = [makeServices = std::move(makeServices)] {
+        return std::make_shared<performance::ui::PerformanceFeatureModule>(
+            PerformanceOptimizationViewModel::create(
+                makeServices ? makeServices() : PerformanceViewModelServices::live()));
+    };
+    services.pages.performanceOptimization = [](MainWindow& window) -> QWidget* {
+        const auto module = std::dynamic_pointer_cast<performance::ui::PerformanceFeatureModule>(
+            window.shellView().modules().performance);
+        if (!module)
+            return nullptr;
+        return new performance::ui::PerformanceOptimizationView(
+            module->model(), &window.heroLinks(),
+            [&window] { window.router().setCurrentState(AppState::dashboard); });
+    };
+}
+
 int runApplication(int argc, char** argv) {
     platform::setProcessArguments(argc, argv);
     const auto arguments = platform::processArguments();
@@ -154,6 +175,7 @@ int runApplication(int argc, char** argv) {
     plugInClutter(windowServices, {});
     plugInSmartCare(windowServices, [] { return SmartCareScanner::makeDefault(); });
     plugInApplications(windowServices, [] { return ApplicationsViewModel::defaultServices(); });
+    plugInPerformance(windowServices, [] { return PerformanceViewModelServices::live(); });
     Updater* updater = &updaterController.updater();
     windowServices.pages.preferences = [updater](MainWindow& window) {
         settings::PreferencesPageServices preferences;

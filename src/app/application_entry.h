@@ -9,7 +9,8 @@
 
 namespace brivane {
 struct JunkCleanupServices;
-}
+struct PerformanceViewModelServices;
+}  // namespace brivane
 
 namespace brivane::app {
 
@@ -36,5 +37,10 @@ void plugInJunkCleanup(MainWindowServices& services,
 // given services, behind the shell's interface, and its screens on the applications page.
 void plugInApplications(MainWindowServices& services,
                         std::function<ApplicationsViewModel::Services()> makeServices);
+
+// The performance module in the window: its view model, made once by the window with the
+// given services, behind the shell's interface, and its screens on the performance page.
+void plugInPerformance(MainWindowServices& services,
+                       std::function<PerformanceViewModelServices()> makeServices);
 
 }  // namespace brivane::app

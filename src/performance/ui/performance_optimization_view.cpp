@@ -1,0 +1,207 @@
+#include "performance/ui/performance_optimization_view.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+#include "app/kit/alert.h"
+#include "app/kit/kit_color.h"
+#include "app/kit/kit_font.h"
+#include "app/kit/page_stack.h"
+#include "app/kit/painting.h"
+#include "app/shell/animation_transaction.h"
+#include "app/shell/dashboard_pages.h"
+#include "app/shell/ui/hero_link_registry.h"
+#include "performance/ui/performance_review_view.h"
+#include "performance/ui/performance_scanning_view.h"
+#include "performance/ui/performance_widgets.h"
+#include "performance/viewmodel/performance_optimization_view_model.h"
+#include "performance/viewmodel/performance_screen_values.h"
+#include "performance/viewmodel/performance_texts.h"
+#include "platform/text/localization.h"
+
+namespace brivane::performance::ui {
+
+using Screen = PerformanceOptimizationScreen;
+using platform::L;
+
+namespace {
+
+// The toast's capsule: black glass with a faint rim and a soft shadow.
+class ToastLabel final : public QLabel {
+  public:
+    explicit ToastLabel(QWidget* parent) : QLabel(parent) {
+        setObjectName(QStringLiteral("performanceToast"));
+        setTextFormat(Qt::PlainText);
+        setFont(kit::systemFont(15, FontWeight::semibold));
+        setAlignment(Qt::AlignCenter);
+        setAttribute(Qt::WA_TranslucentBackground);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    QSize sizeHint() const override {
+        const QFontMetrics metrics(font());
+        return {metrics.horizontalAdvance(text()) + 44 + 2 * kMargin,
+                metrics.height() + 24 + 2 * kMargin};
+    }
+    static constexpr int kMargin = 16;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(kMargin, kMargin, -kMargin, -kMargin);
+        const QPainterPath capsule = kit::continuousRoundedRect(box, box.height() / 2);
+        kit::paintShadow(painter, capsule, QColor(0, 0, 0, 82), 14, QPointF(0, 6));
+        painter.fillPath(capsule, QColor(0, 0, 0, 184));
+        kit::strokeContinuousOutline(painter, box, box.height() / 2, kit::white(0.18));
+        painter.setPen(Qt::white);
+        painter.setFont(font());
+        painter.drawText(box, Qt::AlignCenter, text());
+    }
+};
+
+kit::PageTransition transitionTo(Screen screen) {
+    const auto spring = PerformanceMotion::screenSwitch();
+    switch (screen) {
+        case Screen::idle:
+        case Screen::scanning:
+            return kit::PageTransition::fade(spring);
+        case Screen::review:
+            return kit::PageTransition::moveAndFade(Qt::BottomEdge, Qt::BottomEdge, spring);
+        case Screen::detail:
+        case Screen::execution:
+            return kit::PageTransition::moveAndFade(Qt::RightEdge, Qt::RightEdge, spring);
+    }
+    return kit::PageTransition::none();
+}
+
+}  // namespace
+
+PerformanceOptimizationView::PerformanceOptimizationView(
+    std::shared_ptr<PerformanceOptimizationViewModel> model, shell::ui::HeroLinkRegistry* heroLinks,
+    std::function<void()> leaveToDashboard, QWidget* parent)
+    : QWidget(parent), model_(std::move(model)), leaveToDashboard_(std::move(leaveToDashboard)) {
+    setObjectName(QStringLiteral("performanceOptimization"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    stack_ = new kit::PageStack(this);
+    column->addWidget(stack_);
+    empty_ = new QWidget;
+    empty_->setAttribute(Qt::WA_TranslucentBackground);
+    scanning_ = new PerformanceScanningView(model_);
+    review_ = new PerformanceReviewView(model_);
+    for (QWidget* page : {empty_, static_cast<QWidget*>(scanning_), static_cast<QWidget*>(review_)})
+        stack_->addPage(page);
+    if (heroLinks != nullptr)
+        heroLinks->setTarget(shell::HeroNamespace::performance,
+                             QStringLiteral("performanceHeroIcon"), scanning_->hero());
+    toast_ = new ToastLabel(this);
+    toast_->hide();
+    subscription_ = model_->changed.connect([this](PerformanceViewModelField field) {
+        using Field = PerformanceViewModelField;
+        // The path line changes many times a second: only the scanning screen follows it.
+        if (field == Field::currentDisplayPath) {
+            scanning_->refresh();
+            return;
+        }
+        if (field == Field::selectedTaskIDs || field == Field::kickstartInFlight)
+            return;
+        sync();
+    });
+    sync();
+}
+
+PerformanceOptimizationView::~PerformanceOptimizationView() = default;
+
+QWidget* PerformanceOptimizationView::currentScreen() const {
+    return stack_->currentPage();
+}
+
+void PerformanceOptimizationView::sync() {
+    const Screen screen = model_->screen();
+    QWidget* page = empty_;
+    switch (screen) {
+        case Screen::scanning:
+            scanning_->refresh();
+            page = scanning_;
+            break;
+        case Screen::review:
+            review_->refresh();
+            page = review_;
+            break;
+        case Screen::idle:
+        case Screen::detail:
+        case Screen::execution:
+            break;
+    }
+    if (shown_ != screen) {
+        stack_->setCurrentPage(page, shown_ ? transitionTo(screen) : kit::PageTransition::none());
+        shown_ = screen;
+    }
+    const auto& toast = model_->inlineToast();
+    toast_->setVisible(toast.has_value());
+    if (toast) {
+        toast_->setText(kit::qtText(*toast));
+        placeToast();
+        toast_->raise();
+    }
+    syncAlerts();
+}
+
+void PerformanceOptimizationView::placeToast() {
+    const QSize size = toast_->sizeHint();
+    toast_->setGeometry((width() - size.width()) / 2, 22 - ToastLabel::kMargin, size.width(),
+                        size.height());
+}
+
+void PerformanceOptimizationView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeToast();
+}
+
+void PerformanceOptimizationView::syncAlerts() {
+    const auto& pending = model_->pendingExecutionConfirmation();
+    if (pending && executionAlert_ == nullptr) {
+        kit::AlertSpec spec{title(*pending),
+                            message(*pending),
+                            {{confirmActionTitle(*pending), kit::AlertButton::Role::destructive},
+                             {L("common.cancel", "Cancel"), kit::AlertButton::Role::cancel}}};
+        executionAlert_ = kit::openAlert(this, spec, [weak = std::weak_ptr(model_)](int chosen) {
+            if (auto m = weak.lock())
+                chosen == 0 ? m->confirmPendingExecution() : m->cancelPendingExecution();
+        });
+    } else if (!pending && executionAlert_ != nullptr) {
+        executionAlert_->close();
+    }
+    const bool restart = model_->isRestartConfirmationPresented();
+    if (restart && restartAlert_ == nullptr) {
+        kit::AlertSpec spec{
+            L("performance.scan.restart.confirmation.title",
+              "Reset the current scan results and restart?"),
+            L("performance.scan.restart.confirmation.message",
+              "The current scan results will not be saved. You will need to run another scan to "
+              "find relevant items."),
+            {{L("common.cancel", "Cancel"), kit::AlertButton::Role::cancel},
+             {L("performance.review.restart_scan", "Restart"), kit::AlertButton::Role::standard,
+              true}}};
+        restartAlert_ = kit::openAlert(
+            this, spec, [weak = std::weak_ptr(model_), leave = leaveToDashboard_](int chosen) {
+                auto m = weak.lock();
+                if (!m)
+                    return;
+                m->setRestartConfirmationPresented(false);
+                if (chosen != 1)
+                    return;
+                m->resetToIdle();
+                if (leave)
+                    shell::withAnimation(PerformanceMotion::restart(), leave);
+            });
+    } else if (!restart && restartAlert_ != nullptr) {
+        restartAlert_->close();
+    }
+}
+
+}  // namespace brivane::performance::ui

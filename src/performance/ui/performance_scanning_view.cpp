@@ -1,0 +1,103 @@
+#include "performance/ui/performance_scanning_view.h"
+
+#include <QLabel>
+#include <QPainter>
+
+#include "app/kit/frame_clock.h"
+#include "app/kit/kit_color.h"
+#include "app/kit/kit_font.h"
+#include "app/kit/painting.h"
+#include "app/shell/ui/shell_widgets.h"
+#include "performance/ui/performance_widgets.h"
+#include "performance/viewmodel/performance_optimization_view_model.h"
+#include "performance/viewmodel/performance_screen_values.h"
+#include "platform/text/localization.h"
+
+namespace brivane::performance::ui {
+
+namespace {
+
+constexpr int kHeroWidth = 430;
+constexpr int kHeroHeight = 330;
+
+class HeroPicture final : public QWidget {
+  public:
+    explicit HeroPicture(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("performanceHeroIcon"));
+        setFixedSize(kHeroWidth, kHeroHeight);
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPixmap picture = shell::ui::illustration("Settings_MaintenanceWindow", size());
+        const QSizeF fitted = QSizeF(picture.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
+        const QRectF box((width() - fitted.width()) / 2, (height() - fitted.height()) / 2,
+                         fitted.width(), fitted.height());
+        painter.drawPixmap(box, picture, QRectF(picture.rect()));
+    }
+};
+
+}  // namespace
+
+PerformanceScanningView::PerformanceScanningView(
+    std::shared_ptr<PerformanceOptimizationViewModel> model, QWidget* parent)
+    : QWidget(parent), model_(std::move(model)) {
+    setObjectName(QStringLiteral("performanceScanning"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    hero_ = new HeroPicture(this);
+    headline_ = makeText("", 40, FontWeight::medium, kit::white(0.96), this);
+    headline_->setAlignment(Qt::AlignCenter);
+    path_ = makeText("", 18, FontWeight::medium, kit::white(0.66), this, FontDesign::rounded);
+    path_->setObjectName(QStringLiteral("scanningPath"));
+    path_->setAlignment(Qt::AlignCenter);
+    tick_ = kit::FrameClock::shared().subscribe(this, [this](double now) {
+        bob_ = PerformanceMotion::scanningBob(now);
+        layOut();
+    });
+    refresh();
+}
+
+PerformanceScanningView::~PerformanceScanningView() {
+    kit::FrameClock::shared().unsubscribe(tick_);
+}
+
+void PerformanceScanningView::refresh() {
+    const auto& state = model_->state();
+    std::string headline;
+    if (state.is(PerformanceOptimizationState::Case::scanning))
+        headline = title(state.activePhase);
+    else
+        headline = platform::L("performance.scan.default_headline", "Checking your system...");
+    headline_->setText(kit::qtText(headline));
+    const std::string& path = model_->currentDisplayPath();
+    fullPath_ = kit::qtText(path.empty() ? std::string("/Library/LaunchDaemons") : path);
+    layOut();
+}
+
+void PerformanceScanningView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layOut();
+}
+
+void PerformanceScanningView::layOut() {
+    // The column's parts from the top: 20 above, the picture with 24 more, the
+    // headline 16 below it and the path 18 below that; at least 168 stay free below.
+    const int pathWidth = std::min(720, width() - 40);
+    path_->setText(kit::elidedMiddle(fullPath_, path_->font(), std::max(0, pathWidth)));
+    path_->setToolTip(kit::plainToolTip(fullPath_));
+    const int headlineHeight = headline_->sizeHint().height();
+    const int pathHeight = path_->sizeHint().height();
+    const int content = 24 + kHeroHeight + 16 + headlineHeight + 18 + pathHeight;
+    const int free = std::max(20 + 168, height() - content);
+    int y = 20 + (free - 20 - 168) / 2;
+    hero_->move((width() - kHeroWidth) / 2, y + 24 + static_cast<int>(std::lround(bob_)));
+    y += 24 + kHeroHeight + 16;
+    headline_->setGeometry(0, y, width(), headlineHeight);
+    y += headlineHeight + 18;
+    path_->setGeometry((width() - pathWidth) / 2, y, pathWidth, pathHeight);
+}
+
+}  // namespace brivane::performance::ui

@@ -1,0 +1,43 @@
+// The screen of a scan being prepared or run: the floating illustration, the phase's
+// headline and the path the scanner looks at, elided in the middle.
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+
+class QLabel;
+
+namespace brivane {
+class PerformanceOptimizationViewModel;
+}
+
+namespace brivane::performance::ui {
+
+class PerformanceScanningView : public QWidget {
+    Q_OBJECT
+  public:
+    explicit PerformanceScanningView(std::shared_ptr<PerformanceOptimizationViewModel> model,
+                                     QWidget* parent = nullptr);
+    ~PerformanceScanningView() override;
+    void refresh();
+    QWidget* hero() const { return hero_; }
+    QLabel* headline() const { return headline_; }
+    QLabel* path() const { return path_; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void layOut();
+
+    std::shared_ptr<PerformanceOptimizationViewModel> model_;
+    QWidget* hero_ = nullptr;
+    QLabel* headline_ = nullptr;
+    QLabel* path_ = nullptr;
+    QString fullPath_;
+    double bob_ = 0;
+    std::uint64_t tick_ = 0;
+};
+
+}  // namespace brivane::performance::ui

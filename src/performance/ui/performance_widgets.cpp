@@ -1,0 +1,461 @@
+#include "performance/ui/performance_widgets.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "app/kit/kit_color.h"
+#include "app/kit/kit_font.h"
+#include "app/kit/painting.h"
+#include "app/kit/spinner.h"
+#include "app/kit/symbols.h"
+#include "app/shell/ui/shell_widgets.h"
+#include "performance/viewmodel/performance_screen_values.h"
+#include "platform/qt/file_icons.h"
+#include "platform/text/localization.h"
+
+namespace brivane::performance::ui {
+
+using kit::hexColor;
+using kit::white;
+
+QLabel* makeText(const std::string& text, double size, FontWeight weight, QColor color,
+                 QWidget* parent, FontDesign design) {
+    return shell::ui::makeLabel(kit::qtText(text), size, weight, color, parent, design);
+}
+
+// Glass card.
+
+PerformanceGlassCard::PerformanceGlassCard(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void PerformanceGlassCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QPainterPath shape = kit::continuousRoundedRect(box, 18);
+    kit::paintShadow(painter, shape, QColor(0, 0, 0, 56), 18, QPointF(0, 10));
+    kit::paintMaterial(painter, shape, Material::ultraThin);
+    painter.fillPath(
+        shape, kit::diagonalGradient(
+                   box, {{0, white(0.18)}, {0.5, hexColor("FF6A2A", 0.18)}, {1, white(0.08)}}));
+    kit::strokeContinuousOutline(painter, box, 18, white(0.16));
+}
+
+// Button styles.
+
+namespace {
+
+struct StyleLook {
+    double fontSize;
+    QColor label;
+    double padX, padY;
+    QColor normal, pressed;
+    double radius;
+    std::optional<QColor> border;
+    double pressedScale;
+    bool shadow;
+};
+
+StyleLook lookOf(PerformanceButtonStyle style) {
+    switch (style) {
+        case PerformanceButtonStyle::primary:
+            return {15, hexColor("4A1000"), 18, 10, white(0.92), white(0.72), 10, {}, 0.97, false};
+        case PerformanceButtonStyle::secondary:
+            return {15,          white(0.92), 18,          10,   white(0.14),
+                    white(0.10), 10,          white(0.13), 0.97, false};
+        case PerformanceButtonStyle::executionStop:
+            return {18, white(1), 34, 18, white(0.26), white(0.18), 15, white(0.18), 0.98, false};
+        case PerformanceButtonStyle::executionSecondary:
+            return {18,          white(0.92), 26,          17,   white(0.18),
+                    white(0.12), 15,          white(0.14), 0.98, false};
+        case PerformanceButtonStyle::executionDone:
+            return {18, hexColor("441000"), 30, 17, white(0.96), white(0.78), 15, {}, 0.98, false};
+        case PerformanceButtonStyle::junkPrimary:
+            return {14, hexColor("4A1000"), 20, 9, white(0.94), white(0.74), 10, {}, 1, true};
+    }
+    return {15, white(1), 18, 10, white(0.2), white(0.1), 10, {}, 1, false};
+}
+
+}  // namespace
+
+PerformanceStyledButton::PerformanceStyledButton(PerformanceButtonStyle style, const QString& text,
+                                                 QWidget* parent)
+    : QAbstractButton(parent), style_(style) {
+    setText(text);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setFont(kit::systemFont(lookOf(style).fontSize, FontWeight::bold));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize PerformanceStyledButton::sizeHint() const {
+    const auto look = lookOf(style_);
+    const QFontMetricsF metrics(font());
+    // Room for the shadow of the footer style around the button itself.
+    const double margin = look.shadow ? 8 : 1;
+    return QSize(
+        static_cast<int>(std::ceil(metrics.horizontalAdvance(text()) + 2 * look.padX + 2 * margin)),
+        static_cast<int>(std::ceil(metrics.height() + 2 * look.padY + 2 * margin)));
+}
+
+void PerformanceStyledButton::paintEvent(QPaintEvent*) {
+    const auto look = lookOf(style_);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double margin = look.shadow ? 8 : 1;
+    QRectF box = QRectF(rect()).adjusted(margin, margin, -margin, -margin);
+    const bool pressed = isDown();
+    if (!isEnabled())
+        painter.setOpacity(0.45);
+    if (pressed && look.pressedScale != 1) {
+        const QPointF centre = box.center();
+        painter.translate(centre);
+        painter.scale(look.pressedScale, look.pressedScale);
+        painter.translate(-centre);
+    }
+    const QPainterPath shape = kit::continuousRoundedRect(box, look.radius);
+    if (look.shadow)
+        kit::paintShadow(painter, shape, QColor(0, 0, 0, pressed ? 26 : 46), 6, QPointF(0, 2));
+    painter.fillPath(shape, pressed ? look.pressed : look.normal);
+    if (look.border)
+        kit::strokeContinuousOutline(painter, box, look.radius, *look.border);
+    if (hasFocus()) {
+        kit::strokeContinuousOutline(painter, box.adjusted(-1, -1, 1, 1), look.radius + 1,
+                                     hexColor("FFB85C", 0.9));
+    }
+    painter.setFont(font());
+    painter.setPen(look.label);
+    painter.drawText(box, Qt::AlignCenter, text());
+}
+
+// Plain buttons.
+
+PerformancePlainButton::PerformancePlainButton(std::string symbol, const QString& text, double size,
+                                               QColor color, double spacing, QWidget* parent)
+    : QAbstractButton(parent),
+      symbol_(std::move(symbol)),
+      size_(size),
+      color_(color),
+      spacing_(spacing) {
+    setText(text);
+    setFont(kit::systemFont(size, FontWeight::semibold));
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void PerformancePlainButton::setColor(QColor color) {
+    color_ = color;
+    update();
+}
+
+void PerformancePlainButton::setSymbol(std::string symbol) {
+    symbol_ = std::move(symbol);
+    update();
+}
+
+QSize PerformancePlainButton::sizeHint() const {
+    const QFontMetricsF metrics(font());
+    double width = symbol_.empty() ? 0 : size_ + 2;
+    if (!text().isEmpty())
+        width += (symbol_.empty() ? 0 : spacing_) + metrics.horizontalAdvance(text());
+    return QSize(static_cast<int>(std::ceil(width)) + 4,
+                 static_cast<int>(std::ceil(std::max(metrics.height(), size_ + 4))) + 4);
+}
+
+void PerformancePlainButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled())
+        painter.setOpacity(0.6);
+    QColor color = color_;
+    if (isDown())
+        color.setAlphaF(color.alphaF() * 0.7);
+    double x = 2;
+    const double h = height();
+    if (!symbol_.empty()) {
+        kit::paintSymbol(painter, symbol_, QRectF(x, (h - size_ - 2) / 2, size_ + 2, size_ + 2),
+                         size_, color);
+        x += size_ + 2 + spacing_;
+    }
+    if (!text().isEmpty()) {
+        painter.setFont(font());
+        painter.setPen(color);
+        painter.drawText(QRectF(x, 0, width() - x, h), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+    if (hasFocus()) {
+        painter.setOpacity(1);
+        kit::strokeContinuousOutline(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6,
+                                     hexColor("FFB85C", 0.8));
+    }
+}
+
+// Task icons.
+
+namespace {
+
+const QLinearGradient& tileGradient() {
+    static const QLinearGradient gradient = [] {
+        QLinearGradient g(0, 0, 0, 44);
+        g.setColorAt(0, hexColor("FFB23A"));
+        g.setColorAt(1, hexColor("EF4A16"));
+        return g;
+    }();
+    return gradient;
+}
+
+void paintGloss(QPainter& painter, const QPainterPath& clip, double startOpacity) {
+    painter.save();
+    painter.setClipPath(clip);
+    QLinearGradient gloss(0, 0, 0, 22);
+    gloss.setColorAt(0, white(startOpacity));
+    gloss.setColorAt(1, white(0));
+    painter.fillRect(QRectF(0, 0, 44, 22), gloss);
+    painter.restore();
+}
+
+void paintTile(QPainter& painter, std::string_view symbol, double size) {
+    const QPainterPath tile = kit::continuousRoundedRect(QRectF(0, 0, 44, 44), 9);
+    kit::paintShadow(painter, tile, hexColor("FF8A12", 0.32), 6, QPointF(0, 2));
+    painter.fillPath(tile, tileGradient());
+    paintGloss(painter, tile, 0.32);
+    if (!symbol.empty())
+        kit::paintSymbol(painter, symbol, QRectF(0, 0, 44, 44), size, Qt::white);
+}
+
+void paintTileText(QPainter& painter, const QString& text, double size) {
+    painter.setFont(kit::systemFont(size, FontWeight::black));
+    painter.setPen(hexColor("7C2100", 0.32));
+    painter.drawText(QRectF(0, 1, 44, 44), Qt::AlignCenter, text);
+    painter.setPen(Qt::white);
+    painter.drawText(QRectF(0, 0, 44, 44), Qt::AlignCenter, text);
+}
+
+std::optional<QIcon> fileIcon(const std::string& path) {
+    using platform::qt::IconRequest;
+    const bool bundle =
+        path.ends_with(".app") || path.ends_with(".app/") || path.ends_with(".desktop");
+    return platform::qt::IconCache::shared().icon(bundle ? IconRequest::application(path)
+                                                         : IconRequest::file(path));
+}
+
+}  // namespace
+
+void paintTaskIcon(QPainter& painter, const QRectF& frame, PerformanceTaskKind kind,
+                   const std::string& iconPath) {
+    using Kind = PerformanceTaskKind;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(frame.topLeft());
+    painter.scale(frame.width() / 44.0, frame.height() / 44.0);
+    const QPainterPath square = kit::continuousRoundedRect(QRectF(0, 0, 44, 44), 9);
+    switch (kind) {
+        case Kind::maintenance:
+            paintTile(painter, "wrench.and.screwdriver.fill", 22);
+            break;
+        case Kind::repairDiskPermissions:
+            paintTile(painter, "internaldrive.fill", 21);
+            break;
+        case Kind::speedUpMail:
+            paintTile(painter, "envelope.fill", 20);
+            break;
+        case Kind::reindexSpotlight:
+            paintTile(painter, "magnifyingglass", 22);
+            break;
+        case Kind::flushDNS:
+            paintTile(painter, {}, 0);
+            paintTileText(painter, kit::qtText(platform::L("DNS", "DNS")), 11);
+            break;
+        case Kind::clearFontCaches: {
+            kit::paintShadow(painter, square, hexColor("5B21B6", 0.35), 6, QPointF(0, 2));
+            QLinearGradient violet(0, 0, 0, 44);
+            violet.setColorAt(0, hexColor("9B7BFF"));
+            violet.setColorAt(1, hexColor("6D28D9"));
+            painter.fillPath(square, violet);
+            paintGloss(painter, square, 0.30);
+            painter.setFont(kit::systemFont(19, FontWeight::black, FontDesign::rounded));
+            painter.setPen(Qt::white);
+            painter.drawText(QRectF(0, 0, 44, 44), Qt::AlignCenter,
+                             kit::qtText(platform::L("Aa", "Aa")));
+            break;
+        }
+        case Kind::releaseRAM: {
+            kit::paintShadow(painter, square, hexColor("FF8A12", 0.32), 6, QPointF(0, 2));
+            QLinearGradient chip(0, 0, 0, 44);
+            chip.setColorAt(0, hexColor("FFE082"));
+            chip.setColorAt(1, hexColor("FF8A12"));
+            painter.fillPath(square, chip);
+            painter.setFont(kit::systemFont(12, FontWeight::black));
+            painter.setPen(hexColor("6B1600"));
+            painter.drawText(QRectF(0, 7, 44, 16), Qt::AlignHCenter | Qt::AlignTop,
+                             kit::qtText(platform::L("RAM", "RAM")));
+            const double rowWidth = 6 * 3.5 + 5 * 2.5;
+            for (int i = 0; i < 6; ++i) {
+                const QRectF pin((44 - rowWidth) / 2 + i * 6.0, 44 - 6 - 10, 3.5, 10);
+                painter.fillPath(kit::continuousRoundedRect(pin, 1), hexColor("EF4A16"));
+            }
+            break;
+        }
+        case Kind::releasePurgeableSpace: {
+            kit::paintShadow(painter, square, hexColor("FF8A12", 0.32), 6, QPointF(0, 2));
+            painter.save();
+            painter.setClipPath(square);
+            painter.fillRect(QRectF(0, 0, 44, 44), tileGradient());
+            painter.fillPath(kit::continuousRoundedRect(QRectF(10, 20 - 14, 24, 4), 5),
+                             white(0.30));
+            painter.translate(22 + 7, 22);
+            painter.rotate(22);
+            painter.fillRect(QRectF(-4.5, -32, 9, 64), white(0.32));
+            painter.restore();
+            break;
+        }
+        case Kind::loginItem:
+        case Kind::backgroundItem: {
+            std::optional<QIcon> icon;
+            if (!iconPath.empty())
+                icon = fileIcon(iconPath);
+            if (icon && !icon->isNull()) {
+                painter.resetTransform();
+                const double side = frame.width() * 42.0 / 44.0;
+                const QRectF box(frame.center().x() - side / 2, frame.center().y() - side / 2, side,
+                                 side);
+                icon->paint(&painter, box.toAlignedRect());
+            } else {
+                paintTile(painter, kind == Kind::loginItem ? "person.fill" : "paperplane.fill", 20);
+            }
+            break;
+        }
+    }
+    painter.restore();
+}
+
+PerformanceTaskIcon::PerformanceTaskIcon(PerformanceTaskKind kind, std::string iconPath,
+                                         double size, QWidget* parent)
+    : QWidget(parent), kind_(kind), iconPath_(std::move(iconPath)), size_(size) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFixedSize(sizeHint());
+    if (!iconPath_.empty()) {
+        iconReady_ = platform::qt::IconCache::shared().iconReady().connect(
+            [self = QPointer<PerformanceTaskIcon>(this)](const std::string&) {
+                if (self)
+                    self->update();
+            });
+    }
+}
+
+QSize PerformanceTaskIcon::sizeHint() const {
+    const int side = static_cast<int>(std::ceil(size_));
+    return {side, side};
+}
+
+void PerformanceTaskIcon::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintTaskIcon(painter, QRectF(0, 0, size_, size_), kind_, iconPath_);
+}
+
+// Helper strip.
+
+namespace {
+
+class SymbolView final : public QWidget {
+  public:
+    explicit SymbolView(QWidget* parent) : QWidget(parent) { setFixedSize(24, 24); }
+    void set(std::string symbol, QColor color) {
+        symbol_ = std::move(symbol);
+        color_ = color;
+        update();
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        kit::paintSymbol(painter, symbol_, QRectF(rect()), 18, color_);
+    }
+
+  private:
+    std::string symbol_;
+    QColor color_;
+};
+
+}  // namespace
+
+PerformanceHelperMonitorStrip::PerformanceHelperMonitorStrip(std::function<void()> refresh,
+                                                             std::function<void()> runDiagnostic,
+                                                             QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("performanceHelperStrip"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 10, 14, 10);
+    row->setSpacing(12);
+    icon_ = new SymbolView(this);
+    row->addWidget(icon_);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    title_ = makeText("", 13, FontWeight::bold, white(0.92), this);
+    message_ = makeText("", 11, FontWeight::medium, white(0.58), this);
+    message_->setObjectName(QStringLiteral("helperStripMessage"));
+    message_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    texts->addWidget(title_);
+    texts->addWidget(message_);
+    row->addLayout(texts, 1);
+    row->addSpacing(12);
+    spinner_ = new kit::Spinner(this);
+    spinner_->setFixedSize(24, 24);
+    row->addWidget(spinner_);
+    refresh_ = new PerformancePlainButton("arrow.clockwise", {}, 13, white(0.78), 0, this);
+    refresh_->setFixedSize(28, 28);
+    refresh_->setToolTip(kit::plainToolTip(kit::qtText(
+        platform::L("performance.helper.refresh_status.help", "Refresh helper status"))));
+    connect(refresh_, &QAbstractButton::clicked, this, [refresh] { refresh(); });
+    diagnostic_ = new PerformancePlainButton("waveform.path.ecg", {}, 13, white(0.86), 0, this);
+    diagnostic_->setFixedSize(28, 28);
+    diagnostic_->setToolTip(kit::plainToolTip(kit::qtText(
+        platform::L("performance.helper.run_diagnostic.help", "Run helper diagnostics"))));
+    connect(diagnostic_, &QAbstractButton::clicked, this, [runDiagnostic] { runDiagnostic(); });
+    row->addWidget(refresh_);
+    row->addWidget(diagnostic_);
+}
+
+void PerformanceHelperMonitorStrip::show(const PerformancePrivilegedHelperMonitorSnapshot& snapshot,
+                                         bool isRunningDiagnostic) {
+    const auto look = helperStripLook(snapshot.phase);
+    static_cast<SymbolView*>(icon_)->set(look.icon.symbol,
+                                         look.icon.colorHex.empty()
+                                             ? white(look.icon.opacity)
+                                             : hexColor(look.icon.colorHex, look.icon.opacity));
+    title_->setText(kit::qtText(look.title));
+    fullMessage_ = kit::qtText(snapshot.message);
+    elide();
+    spinner_->setVisible(isRunningDiagnostic);
+    diagnostic_->setEnabled(!isRunningDiagnostic);
+    diagnostic_->setColor(white(isRunningDiagnostic ? 0.36 : 0.86));
+}
+
+void PerformanceHelperMonitorStrip::elide() {
+    const QFontMetrics metrics(message_->font());
+    message_->setText(metrics.elidedText(fullMessage_, Qt::ElideRight, message_->width()));
+    message_->setToolTip(kit::plainToolTip(fullMessage_));
+}
+
+void PerformanceHelperMonitorStrip::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    elide();
+}
+
+void PerformanceHelperMonitorStrip::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.fillPath(kit::continuousRoundedRect(box, 10), white(0.10));
+    kit::strokeContinuousOutline(painter, box, 10, white(0.12));
+}
+
+}  // namespace brivane::performance::ui

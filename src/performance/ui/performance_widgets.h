@@ -1,0 +1,134 @@
+// The pieces every Performance screen shares: the frosted glass panel, the six button
+// styles, the task icon drawn on its 44-point canvas, and the helper strip. They paint
+// what they are given and forward clicks; the values come from the view model.
+#pragma once
+
+#include <QAbstractButton>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/core/font_style.h"
+#include "helper/model/performance_task_kind.h"
+#include "performance/client/performance_privileged_helper_monitor_snapshot.h"
+#include "platform/core/signal.h"
+
+class QLabel;
+
+namespace brivane::kit {
+class Spinner;
+}
+
+namespace brivane::performance::ui {
+
+QLabel* makeText(const std::string& text, double size, FontWeight weight, QColor color,
+                 QWidget* parent = nullptr, FontDesign design = FontDesign::standard);
+
+// The frosted rounded panel under every review card and the execution hero.
+class PerformanceGlassCard : public QWidget {
+    Q_OBJECT
+  public:
+    explicit PerformanceGlassCard(QWidget* parent = nullptr);
+    static constexpr int kShadowMargin = 28;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+enum class PerformanceButtonStyle {
+    primary,
+    secondary,
+    executionStop,
+    executionSecondary,
+    executionDone,
+    junkPrimary,
+};
+
+// A text button drawn in one of the styles; pressed, it darkens or lightens and shrinks.
+class PerformanceStyledButton : public QAbstractButton {
+    Q_OBJECT
+  public:
+    PerformanceStyledButton(PerformanceButtonStyle style, const QString& text,
+                            QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    PerformanceButtonStyle buttonStyle() const { return style_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    PerformanceButtonStyle style_;
+};
+
+// A borderless button of a symbol and a text (or the symbol alone), in one colour.
+class PerformancePlainButton : public QAbstractButton {
+    Q_OBJECT
+  public:
+    PerformancePlainButton(std::string symbol, const QString& text, double size, QColor color,
+                           double spacing = 7, QWidget* parent = nullptr);
+    void setColor(QColor color);
+    void setSymbol(std::string symbol);
+    QSize sizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    std::string symbol_;
+    double size_;
+    QColor color_;
+    double spacing_;
+};
+
+// One task's icon on the 44-point canvas, scaled to `size` points. Login and background
+// items with an icon path show the file's own icon.
+void paintTaskIcon(QPainter& painter, const QRectF& frame, PerformanceTaskKind kind,
+                   const std::string& iconPath);
+
+class PerformanceTaskIcon : public QWidget {
+    Q_OBJECT
+  public:
+    PerformanceTaskIcon(PerformanceTaskKind kind, std::string iconPath, double size,
+                        QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    PerformanceTaskKind kind_;
+    std::string iconPath_;
+    double size_;
+    platform::ScopedConnection iconReady_;
+};
+
+// The one-line helper status with its refresh and diagnostic buttons.
+class PerformanceHelperMonitorStrip : public QWidget {
+    Q_OBJECT
+  public:
+    PerformanceHelperMonitorStrip(std::function<void()> refresh,
+                                  std::function<void()> runDiagnostic, QWidget* parent = nullptr);
+    void show(const PerformancePrivilegedHelperMonitorSnapshot& snapshot, bool isRunningDiagnostic);
+    QAbstractButton* diagnosticButton() const { return diagnostic_; }
+    QAbstractButton* refreshButton() const { return refresh_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void elide();
+
+    QWidget* icon_ = nullptr;
+    QLabel* title_ = nullptr;
+    QLabel* message_ = nullptr;
+    QString fullMessage_;
+    kit::Spinner* spinner_ = nullptr;
+    PerformancePlainButton* refresh_ = nullptr;
+    PerformancePlainButton* diagnostic_ = nullptr;
+    std::string symbol_;
+    QColor symbolColor_;
+};
+
+}  // namespace brivane::performance::ui

@@ -1,0 +1,213 @@
+#include <QAbstractButton>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+
+#include "performance/ui/performance_optimization_view.h"
+#include "performance/ui/performance_review_view.h"
+#include "performance/ui/performance_scanning_view.h"
+#include "performance/ui/performance_widgets.h"
+#include "performance_ui_fixture.h"
+
+namespace brivane::performance::ui::testing {
+namespace {
+
+using viewmodel_test::makeTask;
+using viewmodel_test::planSnapshot;
+using Kind = PerformanceTaskKind;
+
+class PerformanceScreens : public ScreenFixture {
+  protected:
+    PerformanceOptimizationReport fullReport() {
+        PerformanceOptimizationReport report;
+        report.quickActions = {makeTask({.kind = Kind::releaseRAM, .title = "Free RAM"})};
+        report.maintenanceTasks = {
+            makeTask({.kind = Kind::flushDNS, .title = "Flush DNS cache"}),
+            makeTask({.kind = Kind::reindexSpotlight, .title = "Reindex Spotlight"}),
+            makeTask({.kind = Kind::clearFontCaches, .title = "Clear font caches"}),
+            makeTask({.kind = Kind::speedUpMail, .title = "Speed up Mail"}),
+        };
+        const std::string agent = dir.write("LaunchAgents/com.acme.agent.plist", "x");
+        report.loginItems = {
+            makeTask({.kind = Kind::loginItem, .title = "Acme", .targetPath = agent})};
+        report.backgroundItems = {
+            makeTask(
+                {.kind = Kind::backgroundItem, .title = "com.acme.agent", .targetPath = agent}),
+            makeTask(
+                {.kind = Kind::backgroundItem, .title = "gone", .targetPath = "/nowhere/x.plist"})};
+        return report;
+    }
+
+    PerformanceOptimizationView* root() {
+        return new PerformanceOptimizationView(viewModel, nullptr, [this] { ++leftToDashboard; });
+    }
+
+    int leftToDashboard = 0;
+};
+
+TEST_F(PerformanceScreens, ScanningShowsThePhaseAndThePathElidedInTheMiddle) {
+    create();
+    viewModel->startScan();
+    auto* view = root();
+    auto image = picture(view);
+    EXPECT_EQ(view->scanning()->headline()->text(), "Checking your system...");
+    EXPECT_EQ(view->scanning()->path()->text(), "/Library/LaunchDaemons");
+    save(image, "scanning-preparing");
+
+    scheduler->advance(0.5);
+    viewModel->showScanProgress(
+        "/Users/someone/Library/Containers/com.example.an.application.with.a.very.long.name/"
+        "Data/Library/Application Support/Some Vendor/LaunchAgents/com.example.helper.plist");
+    QApplication::processEvents();
+    image = backdrop->grab().toImage();
+    const QString shown = view->scanning()->path()->text();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("/Users")));
+    if (viewModel->state().is(PerformanceOptimizationState::Case::scanning))
+        EXPECT_EQ(view->scanning()->headline()->text().toStdString(),
+                  title(viewModel->state().activePhase));
+    save(image, "scanning-phase-long-path");
+}
+
+TEST_F(PerformanceScreens, ReviewEmptyAndFull) {
+    create();
+    viewModel->presentReview(PerformanceOptimizationReport::empty(),
+                             PerformanceDetailCategory::maintenance, {});
+    viewModel->closeDetail();
+    auto* view = root();
+    auto image = picture(view);
+    auto* release = view->findChild<QAbstractButton*>(QStringLiteral("releaseButton"));
+    auto* run = view->findChild<QAbstractButton*>(QStringLiteral("runTasksButton"));
+    ASSERT_TRUE(release && run);
+    EXPECT_FALSE(release->isEnabled());
+    EXPECT_FALSE(run->isEnabled());
+    EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("performanceHelperStrip")), nullptr);
+    save(image, "review-empty");
+
+    viewModel->presentReview(fullReport(), PerformanceDetailCategory::maintenance, {});
+    viewModel->closeDetail();
+    QApplication::processEvents();
+    image = backdrop->grab().toImage();
+    release = view->findChild<QAbstractButton*>(QStringLiteral("releaseButton"));
+    EXPECT_TRUE(release->isEnabled());
+    // Two login items in the report, one background item still on disk.
+    auto* ram = view->findChild<QWidget*>(QStringLiteral("ramCard"));
+    auto* wide = view->findChild<QWidget*>(QStringLiteral("maintenanceCard"));
+    ASSERT_TRUE(ram && wide);
+    auto* small = view->findChild<QWidget*>(QStringLiteral("loginItemsCard"));
+    // The right column's two rows and their gap make up the RAM card's height.
+    EXPECT_NEAR(wide->height() + 16 + small->height(), ram->height(), 1);
+    save(image, "review-full");
+
+    viewModel->showInlineToast("Restarted com.acme.agent", 2.4);
+    QApplication::processEvents();
+    EXPECT_TRUE(view->toast()->isVisible());
+    EXPECT_EQ(view->toast()->text(), "Restarted com.acme.agent");
+    save(backdrop->grab().toImage(), "review-toast");
+    scheduler->advance(2.5);
+    QApplication::processEvents();
+    EXPECT_FALSE(view->toast()->isVisible());
+}
+
+TEST_F(PerformanceScreens, TheStripShowsForAFailedHelperOnly) {
+    helperPlan = planSnapshot(PerformancePrivilegedHelperConnectionAction::registerHelper,
+                              PerformancePrivilegedHelperMonitorPhase::failed,
+                              "The helper did not answer within 10 seconds; it may not be "
+                              "installed, or launchd refused to start it after the last update.");
+    create();
+    scheduler->drain();
+    viewModel->refreshHelperSnapshot();
+    viewModel->presentReview(fullReport(), PerformanceDetailCategory::maintenance, {});
+    viewModel->closeDetail();
+    auto* view = root();
+    const auto image = picture(view);
+    auto* strip = view->findChild<PerformanceHelperMonitorStrip*>();
+    ASSERT_NE(strip, nullptr);
+    const auto* message = strip->findChild<QLabel*>(QStringLiteral("helperStripMessage"));
+    EXPECT_TRUE(message->text().endsWith(QChar(0x2026)));
+    save(image, "review-strip-failed");
+
+    helperPlan.phase = PerformancePrivilegedHelperMonitorPhase::readyForXPC;
+    viewModel->refreshHelperSnapshot();
+    QApplication::processEvents();
+    EXPECT_EQ(view->findChild<PerformanceHelperMonitorStrip*>(), nullptr);
+}
+
+TEST_F(PerformanceScreens, TheRestartAlertLeavesForTheDashboard) {
+    create();
+    viewModel->presentReview(fullReport(), PerformanceDetailCategory::maintenance, {});
+    viewModel->closeDetail();
+    auto* view = root();
+    picture(view);
+    view->findChild<QAbstractButton*>(QStringLiteral("restartButton"))->click();
+    QApplication::processEvents();
+    auto* alert = view->findChild<QMessageBox*>();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), "Reset the current scan results and restart?");
+    for (auto* button : alert->buttons()) {
+        if (button->text() == "Restart") {
+            button->click();
+            break;
+        }
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(leftToDashboard, 1);
+    EXPECT_EQ(viewModel->screen(), PerformanceOptimizationScreen::idle);
+    EXPECT_TRUE(viewModel->report().maintenanceTasks.empty());
+}
+
+// Every task icon at 22, 44 and 88 points, and each button style pressed and not.
+TEST_F(PerformanceScreens, TaskIconsAndButtonStyles) {
+    const Kind kinds[] = {Kind::maintenance, Kind::repairDiskPermissions,
+                          Kind::speedUpMail, Kind::reindexSpotlight,
+                          Kind::flushDNS,    Kind::clearFontCaches,
+                          Kind::releaseRAM,  Kind::releasePurgeableSpace,
+                          Kind::loginItem,   Kind::backgroundItem};
+    QImage sheet(QSize(10 * 110 + 20, 3 * 110 + 20), QImage::Format_ARGB32_Premultiplied);
+    sheet.fill(QColor(40, 22, 14));
+    {
+        QPainter painter(&sheet);
+        int column = 0;
+        for (Kind kind : kinds) {
+            const double sizes[] = {22, 44, 88};
+            for (int row = 0; row < 3; ++row) {
+                const double s = sizes[row];
+                paintTaskIcon(painter,
+                              QRectF(20 + column * 110 + (88 - s) / 2, 20 + row * 110, s, s), kind,
+                              {});
+            }
+            ++column;
+        }
+    }
+    // The tile's orange shows at every size; the font-cache icon is violet.
+    const QColor ram = sheet.pixelColor(20 + 6 * 110 + 44, 20 + 2 * 110 + 8);
+    EXPECT_GT(ram.red(), 200);
+    const QColor font = sheet.pixelColor(20 + 5 * 110 + 44 - 30, 20 + 2 * 110 + 44);
+    EXPECT_GT(font.blue(), font.green());
+    save(sheet, "task-icons");
+
+    QWidget* row = new QWidget;
+    const PerformanceButtonStyle styles[] = {
+        PerformanceButtonStyle::primary,       PerformanceButtonStyle::secondary,
+        PerformanceButtonStyle::executionStop, PerformanceButtonStyle::executionSecondary,
+        PerformanceButtonStyle::executionDone, PerformanceButtonStyle::junkPrimary};
+    int x = 20;
+    std::vector<PerformanceStyledButton*> pressed;
+    for (auto style : styles) {
+        for (bool down : {false, true}) {
+            auto* button = new PerformanceStyledButton(style, down ? "Pressed" : "Button", row);
+            button->move(x, down ? 90 : 20);
+            button->resize(button->sizeHint());
+            button->setDown(down);
+            if (down)
+                pressed.push_back(button);
+        }
+        x += 170;
+    }
+    const auto image = picture(row, {1080, 170});
+    save(image, "button-styles");
+    EXPECT_TRUE(pressed.front()->isDown());
+}
+
+}  // namespace
+}  // namespace brivane::performance::ui::testing
