@@ -19,6 +19,9 @@ namespace brivane {
 
 namespace {
 
+// The locale's list form ("A, B, and C"); below.
+std::string joinedList(const std::vector<std::string>& items);
+
 using Kind = PerformanceTaskKind;
 using Category = PerformanceDetailCategory;
 using RowState = PerformanceExecutionRowProgress::State;
@@ -241,7 +244,7 @@ std::string message(const PerformanceExecutionConfirmation& confirmation) {
     std::vector<std::string> titles;
     for (std::size_t i = 0; i < confirmation.tasks.size() && i < kListed; ++i)
         titles.push_back(confirmation.tasks[i].title());
-    const std::string joined = localizedList(titles);
+    const std::string joined = joinedList(titles);
     const long long remaining = asCount(confirmation.tasks.size() - titles.size());
     switch (confirmation.category) {
         case Category::maintenance:
@@ -546,7 +549,10 @@ std::string clearAllHelp() {
              "are not affected.");
 }
 
-std::string localizedList(const std::vector<std::string>& items) {
+namespace {
+
+// The same join as the junk texts'; kept here until one shared copy exists.
+std::string joinedList(const std::vector<std::string>& items) {
     if (items.empty())
         return {};
     std::vector<icu::UnicodeString> values;
@@ -575,5 +581,7 @@ std::string localizedList(const std::vector<std::string>& items) {
     }
     return text;
 }
+
+}  // namespace
 
 }  // namespace brivane

@@ -79,7 +79,5 @@ std::string discardBackgroundItemHelp();
 std::string discardLoginItemHelp();
 std::string clearAllHelp();
 
-// Joins with the current locale's list form ("A, B, and C").
-std::string localizedList(const std::vector<std::string>& items);
 
 }  // namespace brivane

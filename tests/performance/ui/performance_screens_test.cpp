@@ -63,9 +63,10 @@ TEST_F(PerformanceScreens, ScanningShowsThePhaseAndThePathElidedInTheMiddle) {
     const QString shown = view->scanning()->path()->text();
     EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
     EXPECT_TRUE(shown.startsWith(QStringLiteral("/Users")));
-    if (viewModel->state().is(PerformanceOptimizationState::Case::scanning))
+    if (viewModel->state().is(PerformanceOptimizationState::Case::scanning)) {
         EXPECT_EQ(view->scanning()->headline()->text().toStdString(),
                   title(viewModel->state().activePhase));
+    }
     save(image, "scanning-phase-long-path");
 }
 
