@@ -5,6 +5,7 @@
 
 #include "junk/viewmodel/junk_cleanup_view_model.h"
 #include "junk/viewmodel/junk_list_format.h"
+#include "platform/text/list_format.h"
 #include "platform/text/localization.h"
 
 namespace brivane {
@@ -328,7 +329,7 @@ void JunkCleanupViewModel::purgeAllUniversalBinaryBackups(
                                     "Backup deletion finished. Succeeded: %@. Failed: %@. %@",
                                     localizedDecimal(deleted),
                                     localizedDecimal(static_cast<std::int64_t>(failures.size())),
-                                    localizedList(named));
+                                    platform::localizedList(named));
             }
             // A purge that left backups behind did not do what was asked.
             const auto kind = !dryRun && !failures.empty()

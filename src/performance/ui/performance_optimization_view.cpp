@@ -62,8 +62,9 @@ class ToastLabel final : public QLabel {
     }
 };
 
+// The screen's spring, or the animation the change was made in (opening a category).
 kit::PageTransition transitionTo(Screen screen) {
-    const auto spring = PerformanceMotion::screenSwitch();
+    const auto spring = shell::currentAnimation().value_or(PerformanceMotion::screenSwitch());
     switch (screen) {
         case Screen::idle:
         case Screen::scanning:
@@ -92,7 +93,8 @@ PerformanceOptimizationView::PerformanceOptimizationView(
     empty_ = new QWidget;
     empty_->setAttribute(Qt::WA_TranslucentBackground);
     scanning_ = new PerformanceScanningView(model_);
-    review_ = new PerformanceReviewView(model_);
+    review_ =
+        new PerformanceReviewView(model_, PerformanceOptimizationViewModel::isHelperStripForced());
     for (QWidget* page : {empty_, static_cast<QWidget*>(scanning_), static_cast<QWidget*>(review_)})
         stack_->addPage(page);
     if (heroLinks != nullptr)

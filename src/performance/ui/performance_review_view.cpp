@@ -10,6 +10,7 @@
 #include "app/kit/painting.h"
 #include "app/kit/paragraph_label.h"
 #include "app/kit/symbols.h"
+#include "app/shell/animation_transaction.h"
 #include "app/shell/ui/shell_widgets.h"
 #include "performance/ui/performance_widgets.h"
 #include "performance/viewmodel/performance_optimization_view_model.h"
@@ -63,11 +64,20 @@ class RAMChip final : public QWidget {
 };
 
 // The drawn tiles of the two small cards.
+}  // namespace
+
+// The drawn tiles of the two small cards; the login card shows the representative
+// item's own icon when there is one.
 class SmallCardIcon final : public QWidget {
   public:
-    SmallCardIcon(bool login, std::string iconPath, QWidget* parent)
-        : QWidget(parent), login_(login), iconPath_(std::move(iconPath)) {
+    SmallCardIcon(bool login, QWidget* parent) : QWidget(parent), login_(login) {
         setFixedSize(60, 60);
+    }
+    void setIconPath(std::string path) {
+        if (path == iconPath_)
+            return;
+        iconPath_ = std::move(path);
+        update();
     }
 
   protected:
@@ -123,13 +133,17 @@ class SmallCardIcon final : public QWidget {
 
 class CompletionChip final : public QWidget {
   public:
-    CompletionChip(const PerformanceMaintenanceCompletionSummary& summary, QWidget* parent)
-        : QWidget(parent), failures_(summary.hasFailures()) {
+    explicit CompletionChip(QWidget* parent) : QWidget(parent) {
         setObjectName(QStringLiteral("completionChip"));
+    }
+    void setSummary(const PerformanceMaintenanceCompletionSummary& summary) {
+        failures_ = summary.hasFailures();
         label_ = qtText(completionChipLabel(summary));
         const QFontMetrics metrics(kit::systemFont(14, FontWeight::bold));
         setFixedSize(10 + 22 + 8 + metrics.horizontalAdvance(label_) + 10 + 2, 34);
+        update();
     }
+    bool showsFailures() const { return failures_; }
 
   protected:
     void paintEvent(QPaintEvent*) override {
@@ -151,9 +165,11 @@ class CompletionChip final : public QWidget {
     }
 
   private:
-    bool failures_;
+    bool failures_ = false;
     QString label_;
 };
+
+namespace {
 
 // The cards' area: the grid's sizes, placed at the top centre of the reader.
 class CardGrid final : public QWidget {
@@ -194,88 +210,66 @@ class CardGrid final : public QWidget {
 }  // namespace
 
 PerformanceReviewView::PerformanceReviewView(
-    std::shared_ptr<PerformanceOptimizationViewModel> model, QWidget* parent)
-    : QWidget(parent), model_(std::move(model)) {
+    std::shared_ptr<PerformanceOptimizationViewModel> model, bool stripForced, QWidget* parent)
+    : QWidget(parent), model_(std::move(model)), stripForced_(stripForced) {
     setObjectName(QStringLiteral("performanceReview"));
     setAttribute(Qt::WA_TranslucentBackground);
-    refresh();
-}
+    const std::weak_ptr weak(model_);
+    const auto call = [weak](auto action) {
+        return [weak, action] {
+            if (auto m = weak.lock())
+                action(*m);
+        };
+    };
+    const auto open = [&call](Category category) {
+        return call([category](PerformanceOptimizationViewModel& m) {
+            shell::withAnimation(PerformanceMotion::openDetail(),
+                                 [&m, category] { m.openDetail(category); });
+        });
+    };
 
-void PerformanceReviewView::refresh() {
-    // The screen is small and rebuilt whole from the view model on each change.
-    // A clicked button may still be on the stack: it leaves the tree now and goes later.
-    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        child->hide();
-        child->setParent(nullptr);
-        child->deleteLater();
-    }
-    delete layout();
-    auto& model = *model_;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* top = new QHBoxLayout;
+    auto* topBar = new QWidget(this);
+    topBar->setFixedHeight(34);
+    auto* top = new QHBoxLayout(topBar);
     top->setContentsMargins(46, 0, 0, 0);
     auto* restart = new PerformancePlainButton(
         "arrow.counterclockwise", qtText(L("performance.review.restart_scan", "Restart")), 14,
-        white(0.75), 7, this);
+        white(0.75), 7, topBar);
     restart->setObjectName(QStringLiteral("restartButton"));
-    connect(restart, &QAbstractButton::clicked, this, [weak = std::weak_ptr(model_)] {
-        if (auto m = weak.lock())
-            m->setRestartConfirmationPresented(true);
-    });
+    connect(restart, &QAbstractButton::clicked, this,
+            call([](auto& m) { m.setRestartConfirmationPresented(true); }));
     top->addWidget(restart);
     top->addStretch();
-    auto* topBar = new QWidget(this);
-    topBar->setFixedHeight(34);
-    topBar->setLayout(top);
     column->addWidget(topBar);
 
-    const bool strip = showsHelperStrip(model.helperMonitorSnapshot().phase,
-                                        PerformanceOptimizationViewModel::isHelperStripForced());
-    strip_ = nullptr;
-    if (strip) {
-        const std::weak_ptr weak(model_);
-        strip_ = new PerformanceHelperMonitorStrip(
-            [weak] {
-                if (auto m = weak.lock())
-                    m->refreshHelperSnapshot();
-            },
-            [weak] {
-                if (auto m = weak.lock())
-                    m->runHelperDiagnostic();
-            },
-            this);
-        strip_->show(model.helperMonitorSnapshot(), model.isRunningHelperDiagnostic());
-        strip_->setMaximumWidth(760);
-        column->addSpacing(8);
-        column->addWidget(strip_, 0, Qt::AlignHCenter);
-        strip_->setMinimumWidth(std::min(760, std::max(0, width() - 88)));
-    }
+    stripGap_ = new QWidget(this);
+    stripGap_->setFixedHeight(8);
+    column->addWidget(stripGap_);
+    strip_ =
+        new PerformanceHelperMonitorStrip(call([](auto& m) { m.refreshHelperSnapshot(); }),
+                                          call([](auto& m) { m.runHelperDiagnostic(); }), this);
+    strip_->setMaximumWidth(760);
+    column->addWidget(strip_, 0, Qt::AlignHCenter);
 
     hero_ = new QWidget(this);
-    auto* heroColumn = new QVBoxLayout(hero_);
-    heroColumn->setContentsMargins(0, strip ? 8 : 10, 0, strip ? 16 : 30);
-    heroColumn->setSpacing(22);
+    heroColumn_ = new QVBoxLayout(hero_);
+    heroColumn_->setSpacing(22);
     auto* headline = makeText(L("performance.review.hero.title",
                                 "Use recommendations curated for you\nor run performance tasks "
                                 "manually."),
                               28, FontWeight::bold, white(0.94), hero_);
     headline->setAlignment(Qt::AlignHCenter);
-    heroColumn->addWidget(headline, 0, Qt::AlignHCenter);
+    heroColumn_->addWidget(headline, 0, Qt::AlignHCenter);
     auto* viewAll = new PerformanceStyledButton(
         PerformanceButtonStyle::secondary,
         qtText(L("performance.review.view_all_tasks", "View All")), hero_);
     viewAll->setObjectName(QStringLiteral("viewAllButton"));
-    const auto open = [weak = std::weak_ptr(model_)](Category category) {
-        return [weak, category] {
-            if (auto m = weak.lock())
-                m->openDetail(category);
-        };
-    };
     connect(viewAll, &QAbstractButton::clicked, this, open(Category::maintenance));
-    heroColumn->addWidget(viewAll, 0, Qt::AlignHCenter);
+    heroColumn_->addWidget(viewAll, 0, Qt::AlignHCenter);
     column->addWidget(hero_);
 
     // RAM card.
@@ -295,16 +289,13 @@ void PerformanceReviewView::refresh() {
         c->addWidget(new RAMChip(ram));
         auto* row = new QHBoxLayout;
         row->addStretch();
-        auto* release = new PerformanceStyledButton(
+        release_ = new PerformanceStyledButton(
             PerformanceButtonStyle::primary, qtText(L("performance.ram.release_button", "Release")),
             ram);
-        release->setObjectName(QStringLiteral("releaseButton"));
-        release->setEnabled(isRAMReleaseEnabled(model.report()));
-        connect(release, &QAbstractButton::clicked, this, [weak = std::weak_ptr(model_)] {
-            if (auto m = weak.lock())
-                m->runRAMRelease();
-        });
-        row->addWidget(release);
+        release_->setObjectName(QStringLiteral("releaseButton"));
+        connect(release_, &QAbstractButton::clicked, this,
+                call([](auto& m) { m.runRAMRelease(); }));
+        row->addWidget(release_);
         c->addLayout(row);
     }
 
@@ -317,63 +308,55 @@ void PerformanceReviewView::refresh() {
         header->setSpacing(18);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(8);
-        texts->addWidget(new kit::ParagraphLabel(qtText(model.maintenanceCardTitle()),
-                                                 kit::systemFont(22, FontWeight::bold), white(1), 0,
-                                                 wide));
-        texts->addWidget(new kit::ParagraphLabel(qtText(model.maintenanceCardSubtitle()),
-                                                 kit::systemFont(15, FontWeight::medium),
-                                                 white(0.68), 3, wide));
+        wideTitle_ =
+            new kit::ParagraphLabel({}, kit::systemFont(22, FontWeight::bold), white(1), 0, wide);
+        wideTitle_->setObjectName(QStringLiteral("maintenanceTitle"));
+        wideSubtitle_ = new kit::ParagraphLabel({}, kit::systemFont(15, FontWeight::medium),
+                                                white(0.68), 3, wide);
+        texts->addWidget(wideTitle_);
+        texts->addWidget(wideSubtitle_);
+        texts->addStretch();
         header->addLayout(texts, 1);
-        const auto previews = model.maintenancePreviewTasks();
-        if (!previews.empty()) {
-            auto* icons = new QHBoxLayout;
-            icons->setSpacing(10);
-            for (std::size_t i = 0; i < previews.size() && i < 3; ++i) {
-                const auto& task = previews[i];
-                icons->addWidget(new PerformanceTaskIcon(
-                    task.kind(), task.iconPath().value_or(task.targetPath()), 44, wide));
-            }
-            header->addLayout(icons);
-            header->setAlignment(icons, Qt::AlignTop);
+        auto* icons = new QHBoxLayout;
+        icons->setSpacing(10);
+        for (auto*& icon : previews_) {
+            icon = new PerformanceTaskIcon(PerformanceTaskKind::maintenance, {}, 44, wide);
+            icons->addWidget(icon);
         }
-        c->addLayout(header);
-        c->addStretch();
+        header->addLayout(icons);
+        header->setAlignment(icons, Qt::AlignTop);
+        c->addLayout(header, 1);
+        c->addSpacing(4);
         auto* footer = new QHBoxLayout;
         footer->addStretch();
-        if (const auto& summary = model.maintenanceCompletionSummary()) {
-            footer->addWidget(new CompletionChip(*summary, wide));
-        } else {
-            auto* view =
-                new PerformanceStyledButton(PerformanceButtonStyle::secondary,
+        chip_ = new CompletionChip(wide);
+        footer->addWidget(chip_);
+        view_ = new PerformanceStyledButton(PerformanceButtonStyle::secondary,
                                             qtText(L("performance.review.view", "View")), wide);
-            connect(view, &QAbstractButton::clicked, this, open(Category::maintenance));
-            auto* run = new PerformanceStyledButton(
-                PerformanceButtonStyle::primary,
-                qtText(L("performance.review.run_tasks", "Run Task")), wide);
-            run->setObjectName(QStringLiteral("runTasksButton"));
-            run->setEnabled(!model.recommendedMaintenanceTasks().empty());
-            connect(run, &QAbstractButton::clicked, this, [weak = std::weak_ptr(model_)] {
-                if (auto m = weak.lock())
-                    m->runAllMaintenance();
-            });
-            footer->addWidget(view);
-            footer->addWidget(run);
-        }
+        connect(view_, &QAbstractButton::clicked, this, open(Category::maintenance));
+        run_ = new PerformanceStyledButton(PerformanceButtonStyle::primary,
+                                           qtText(L("performance.review.run_tasks", "Run Task")),
+                                           wide);
+        run_->setObjectName(QStringLiteral("runTasksButton"));
+        connect(run_, &QAbstractButton::clicked, this,
+                call([](auto& m) { m.runAllMaintenance(); }));
+        footer->addWidget(view_);
+        footer->addWidget(run_);
         c->addLayout(footer);
     }
 
-    const auto smallCard = [&](const std::string& title, bool login, Category category) {
+    const auto smallCard = [&](bool login, Category category, kit::ParagraphLabel*& title,
+                               SmallCardIcon*& icon) {
         auto* card = new PerformanceGlassCard;
+        card->setObjectName(login ? QStringLiteral("loginItemsCard")
+                                  : QStringLiteral("backgroundItemsCard"));
         auto* c = cardColumn(card, 24, 0);
         auto* header = new QHBoxLayout;
-        auto* label = new kit::ParagraphLabel(qtText(title), kit::systemFont(22, FontWeight::bold),
-                                              white(1), 0, card);
-        header->addWidget(label, 1, Qt::AlignTop);
-        header->addWidget(
-            new SmallCardIcon(
-                login, login ? model.representativeLoginItemIconPath().value_or("") : std::string(),
-                card),
-            0, Qt::AlignTop);
+        title =
+            new kit::ParagraphLabel({}, kit::systemFont(22, FontWeight::bold), white(1), 0, card);
+        header->addWidget(title, 1, Qt::AlignTop);
+        icon = new SmallCardIcon(login, card);
+        header->addWidget(icon, 0, Qt::AlignTop);
         c->addLayout(header);
         c->addStretch();
         auto* footer = new QHBoxLayout;
@@ -385,19 +368,59 @@ void PerformanceReviewView::refresh() {
         connect(button, &QAbstractButton::clicked, this, open(category));
         footer->addWidget(button);
         c->addLayout(footer);
-        card->setObjectName(login ? QStringLiteral("loginItemsCard")
-                                  : QStringLiteral("backgroundItemsCard"));
         return card;
     };
-    auto* login = smallCard(loginItemsCardTitle(model.report()), true, Category::loginItems);
-    auto* background = smallCard(backgroundItemsCardTitle(static_cast<int>(
-                                     model.visibleTasks(Category::backgroundItems).size())),
-                                 false, Category::backgroundItems);
+    SmallCardIcon* backgroundIcon = nullptr;
+    auto* login = smallCard(true, Category::loginItems, loginTitle_, loginIcon_);
+    auto* background =
+        smallCard(false, Category::backgroundItems, backgroundTitle_, backgroundIcon);
     grid_ = new CardGrid(ram, wide, login, background, this);
     column->addWidget(grid_, 1);
-    // Made while the screen may already show: each part shows with it.
-    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        child->setVisible(child != strip_ || strip);
+    refresh();
+}
+
+PerformanceReviewView::~PerformanceReviewView() = default;
+
+std::optional<bool> PerformanceReviewView::completionChipFailures() const {
+    if (chip_->isHidden())
+        return std::nullopt;
+    return chip_->showsFailures();
+}
+
+void PerformanceReviewView::refresh() {
+    const auto& model = *model_;
+    const bool strip = showsHelperStrip(model.helperMonitorSnapshot().phase, stripForced_);
+    if (strip)
+        strip_->present(model.helperMonitorSnapshot(), model.isRunningHelperDiagnostic());
+    strip_->setVisible(strip);
+    stripGap_->setVisible(strip);
+    heroColumn_->setContentsMargins(0, strip ? 8 : 10, 0, strip ? 16 : 30);
+
+    release_->setEnabled(isRAMReleaseEnabled(model.report()));
+
+    wideTitle_->setText(qtText(model.maintenanceCardTitle()));
+    wideSubtitle_->setText(qtText(model.maintenanceCardSubtitle()));
+    const auto previews = model.maintenancePreviewTasks();
+    for (std::size_t i = 0; i < previews_.size(); ++i) {
+        const bool shown = i < previews.size();
+        if (shown) {
+            const auto& task = previews[i];
+            previews_[i]->setTask(task.kind(), task.iconPath().value_or(task.targetPath()));
+        }
+        previews_[i]->setVisible(shown);
+    }
+    const auto& summary = model.maintenanceCompletionSummary();
+    if (summary)
+        chip_->setSummary(*summary);
+    chip_->setVisible(summary.has_value());
+    view_->setVisible(!summary);
+    run_->setVisible(!summary);
+    run_->setEnabled(!model.recommendedMaintenanceTasks().empty());
+
+    loginTitle_->setText(qtText(loginItemsCardTitle(model.report())));
+    loginIcon_->setIconPath(model.representativeLoginItemIconPath().value_or(""));
+    backgroundTitle_->setText(qtText(backgroundItemsCardTitle(
+        static_cast<int>(model.visibleTasks(Category::backgroundItems).size()))));
 }
 
 }  // namespace brivane::performance::ui

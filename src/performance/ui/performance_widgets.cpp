@@ -1,5 +1,6 @@
 #include "performance/ui/performance_widgets.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -48,6 +49,13 @@ void PerformanceGlassCard::paintEvent(QPaintEvent*) {
 
 // Button styles.
 
+void PerformanceButtonBase::focusInEvent(QFocusEvent* event) {
+    keyboardFocus_ = event->reason() == Qt::TabFocusReason ||
+                     event->reason() == Qt::BacktabFocusReason ||
+                     event->reason() == Qt::ShortcutFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
 namespace {
 
 struct StyleLook {
@@ -85,7 +93,7 @@ StyleLook lookOf(PerformanceButtonStyle style) {
 
 PerformanceStyledButton::PerformanceStyledButton(PerformanceButtonStyle style, const QString& text,
                                                  QWidget* parent)
-    : QAbstractButton(parent), style_(style) {
+    : PerformanceButtonBase(parent), style_(style) {
     setText(text);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
@@ -124,7 +132,7 @@ void PerformanceStyledButton::paintEvent(QPaintEvent*) {
     painter.fillPath(shape, pressed ? look.pressed : look.normal);
     if (look.border)
         kit::strokeContinuousOutline(painter, box, look.radius, *look.border);
-    if (hasFocus()) {
+    if (showsFocusRing()) {
         kit::strokeContinuousOutline(painter, box.adjusted(-1, -1, 1, 1), look.radius + 1,
                                      hexColor("FFB85C", 0.9));
     }
@@ -137,7 +145,7 @@ void PerformanceStyledButton::paintEvent(QPaintEvent*) {
 
 PerformancePlainButton::PerformancePlainButton(std::string symbol, const QString& text, double size,
                                                QColor color, double spacing, QWidget* parent)
-    : QAbstractButton(parent),
+    : PerformanceButtonBase(parent),
       symbol_(std::move(symbol)),
       size_(size),
       color_(color),
@@ -188,7 +196,7 @@ void PerformancePlainButton::paintEvent(QPaintEvent*) {
         painter.setPen(color);
         painter.drawText(QRectF(x, 0, width() - x, h), Qt::AlignVCenter | Qt::AlignLeft, text());
     }
-    if (hasFocus()) {
+    if (showsFocusRing()) {
         painter.setOpacity(1);
         kit::strokeContinuousOutline(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6,
                                      hexColor("FFB85C", 0.8));
@@ -340,13 +348,27 @@ PerformanceTaskIcon::PerformanceTaskIcon(PerformanceTaskKind kind, std::string i
     : QWidget(parent), kind_(kind), iconPath_(std::move(iconPath)), size_(size) {
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(sizeHint());
-    if (!iconPath_.empty()) {
-        iconReady_ = platform::qt::IconCache::shared().iconReady().connect(
-            [self = QPointer<PerformanceTaskIcon>(this)](const std::string&) {
-                if (self)
-                    self->update();
-            });
-    }
+    watchIcon();
+}
+
+void PerformanceTaskIcon::setTask(PerformanceTaskKind kind, std::string iconPath) {
+    if (kind == kind_ && iconPath == iconPath_)
+        return;
+    kind_ = kind;
+    iconPath_ = std::move(iconPath);
+    watchIcon();
+    update();
+}
+
+void PerformanceTaskIcon::watchIcon() {
+    iconReady_ = {};
+    if (iconPath_.empty())
+        return;
+    iconReady_ = platform::qt::IconCache::shared().iconReady().connect(
+        [self = QPointer<PerformanceTaskIcon>(this)](const std::string&) {
+            if (self)
+                self->update();
+        });
 }
 
 QSize PerformanceTaskIcon::sizeHint() const {
@@ -424,8 +446,12 @@ PerformanceHelperMonitorStrip::PerformanceHelperMonitorStrip(std::function<void(
     row->addWidget(diagnostic_);
 }
 
-void PerformanceHelperMonitorStrip::show(const PerformancePrivilegedHelperMonitorSnapshot& snapshot,
-                                         bool isRunningDiagnostic) {
+QString PerformanceHelperMonitorStrip::title() const {
+    return title_->text();
+}
+
+void PerformanceHelperMonitorStrip::present(
+    const PerformancePrivilegedHelperMonitorSnapshot& snapshot, bool isRunningDiagnostic) {
     const auto look = helperStripLook(snapshot.phase);
     static_cast<SymbolView*>(icon_)->set(look.icon.symbol,
                                          look.icon.colorHex.empty()

@@ -45,8 +45,23 @@ enum class PerformanceButtonStyle {
     junkPrimary,
 };
 
+// The buttons' common part: the focus ring shows only when the keyboard brought the
+// focus, not after a click or when a screen opens.
+class PerformanceButtonBase : public QAbstractButton {
+    Q_OBJECT
+  public:
+    using QAbstractButton::QAbstractButton;
+
+  protected:
+    bool showsFocusRing() const { return hasFocus() && keyboardFocus_; }
+    void focusInEvent(QFocusEvent* event) override;
+
+  private:
+    bool keyboardFocus_ = false;
+};
+
 // A text button drawn in one of the styles; pressed, it darkens or lightens and shrinks.
-class PerformanceStyledButton : public QAbstractButton {
+class PerformanceStyledButton : public PerformanceButtonBase {
     Q_OBJECT
   public:
     PerformanceStyledButton(PerformanceButtonStyle style, const QString& text,
@@ -62,7 +77,7 @@ class PerformanceStyledButton : public QAbstractButton {
 };
 
 // A borderless button of a symbol and a text (or the symbol alone), in one colour.
-class PerformancePlainButton : public QAbstractButton {
+class PerformancePlainButton : public PerformanceButtonBase {
     Q_OBJECT
   public:
     PerformancePlainButton(std::string symbol, const QString& text, double size, QColor color,
@@ -92,11 +107,14 @@ class PerformanceTaskIcon : public QWidget {
     PerformanceTaskIcon(PerformanceTaskKind kind, std::string iconPath, double size,
                         QWidget* parent = nullptr);
     QSize sizeHint() const override;
+    void setTask(PerformanceTaskKind kind, std::string iconPath);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    void watchIcon();
+
     PerformanceTaskKind kind_;
     std::string iconPath_;
     double size_;
@@ -109,7 +127,9 @@ class PerformanceHelperMonitorStrip : public QWidget {
   public:
     PerformanceHelperMonitorStrip(std::function<void()> refresh,
                                   std::function<void()> runDiagnostic, QWidget* parent = nullptr);
-    void show(const PerformancePrivilegedHelperMonitorSnapshot& snapshot, bool isRunningDiagnostic);
+    void present(const PerformancePrivilegedHelperMonitorSnapshot& snapshot,
+                 bool isRunningDiagnostic);
+    QString title() const;
     QAbstractButton* diagnosticButton() const { return diagnostic_; }
     QAbstractButton* refreshButton() const { return refresh_; }
 

@@ -1,9 +1,5 @@
 #include "performance/viewmodel/performance_texts.h"
 
-#include <unicode/listformatter.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -12,15 +8,13 @@
 
 #include "performance/viewmodel/performance_screen_values.h"
 #include "platform/text/format_string.h"
+#include "platform/text/list_format.h"
 #include "platform/text/localization.h"
 #include "platform/text/text.h"
 
 namespace brivane {
 
 namespace {
-
-// The locale's list form ("A, B, and C"); below.
-std::string joinedList(const std::vector<std::string>& items);
 
 using Kind = PerformanceTaskKind;
 using Category = PerformanceDetailCategory;
@@ -244,7 +238,7 @@ std::string message(const PerformanceExecutionConfirmation& confirmation) {
     std::vector<std::string> titles;
     for (std::size_t i = 0; i < confirmation.tasks.size() && i < kListed; ++i)
         titles.push_back(confirmation.tasks[i].title());
-    const std::string joined = joinedList(titles);
+    const std::string joined = platform::localizedList(titles);
     const long long remaining = asCount(confirmation.tasks.size() - titles.size());
     switch (confirmation.category) {
         case Category::maintenance:
@@ -548,40 +542,5 @@ std::string clearAllHelp() {
              "Moves the backup copies of all disabled background items to the Trash. Login items "
              "are not affected.");
 }
-
-namespace {
-
-// The same join as the junk texts'; kept here until one shared copy exists.
-std::string joinedList(const std::vector<std::string>& items) {
-    if (items.empty())
-        return {};
-    std::vector<icu::UnicodeString> values;
-    values.reserve(items.size());
-    for (const auto& item : items)
-        values.push_back(icu::UnicodeString::fromUTF8(item));
-    UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<icu::ListFormatter> formatter(
-        icu::ListFormatter::createInstance(icu::Locale::getDefault(), status));
-    if (formatter && U_SUCCESS(status)) {
-        icu::UnicodeString joined;
-        formatter->format(values.data(), static_cast<int32_t>(values.size()), joined, status);
-        if (U_SUCCESS(status)) {
-            std::string text;
-            joined.toUTF8String(text);
-            return text;
-        }
-    }
-    std::string text;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0)
-            text += items.size() > 2 ? ", " : " ";
-        if (i > 0 && i + 1 == items.size())
-            text += "and ";
-        text += items[i];
-    }
-    return text;
-}
-
-}  // namespace
 
 }  // namespace brivane

@@ -58,8 +58,7 @@ TEST_F(PerformanceScreens, ScanningShowsThePhaseAndThePathElidedInTheMiddle) {
     viewModel->showScanProgress(
         "/Users/someone/Library/Containers/com.example.an.application.with.a.very.long.name/"
         "Data/Library/Application Support/Some Vendor/LaunchAgents/com.example.helper.plist");
-    QApplication::processEvents();
-    image = backdrop->grab().toImage();
+    image = settled();
     const QString shown = view->scanning()->path()->text();
     EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
     EXPECT_TRUE(shown.startsWith(QStringLiteral("/Users")));
@@ -82,13 +81,12 @@ TEST_F(PerformanceScreens, ReviewEmptyAndFull) {
     ASSERT_TRUE(release && run);
     EXPECT_FALSE(release->isEnabled());
     EXPECT_FALSE(run->isEnabled());
-    EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("performanceHelperStrip")), nullptr);
+    EXPECT_FALSE(view->review()->strip()->isVisible());
     save(image, "review-empty");
 
     viewModel->presentReview(fullReport(), PerformanceDetailCategory::maintenance, {});
     viewModel->closeDetail();
-    QApplication::processEvents();
-    image = backdrop->grab().toImage();
+    image = settled();
     release = view->findChild<QAbstractButton*>(QStringLiteral("releaseButton"));
     EXPECT_TRUE(release->isEnabled());
     // Two login items in the report, one background item still on disk.
@@ -101,10 +99,10 @@ TEST_F(PerformanceScreens, ReviewEmptyAndFull) {
     save(image, "review-full");
 
     viewModel->showInlineToast("Restarted com.acme.agent", 2.4);
-    QApplication::processEvents();
+    const auto toastImage = settled();
     EXPECT_TRUE(view->toast()->isVisible());
     EXPECT_EQ(view->toast()->text(), "Restarted com.acme.agent");
-    save(backdrop->grab().toImage(), "review-toast");
+    save(toastImage, "review-toast");
     scheduler->advance(2.5);
     QApplication::processEvents();
     EXPECT_FALSE(view->toast()->isVisible());
@@ -122,8 +120,8 @@ TEST_F(PerformanceScreens, TheStripShowsForAFailedHelperOnly) {
     viewModel->closeDetail();
     auto* view = root();
     const auto image = picture(view);
-    auto* strip = view->findChild<PerformanceHelperMonitorStrip*>();
-    ASSERT_NE(strip, nullptr);
+    auto* strip = view->review()->strip();
+    EXPECT_TRUE(strip->isVisible());
     const auto* message = strip->findChild<QLabel*>(QStringLiteral("helperStripMessage"));
     EXPECT_TRUE(message->text().endsWith(QChar(0x2026)));
     save(image, "review-strip-failed");
@@ -131,7 +129,43 @@ TEST_F(PerformanceScreens, TheStripShowsForAFailedHelperOnly) {
     helperPlan.phase = PerformancePrivilegedHelperMonitorPhase::readyForXPC;
     viewModel->refreshHelperSnapshot();
     QApplication::processEvents();
-    EXPECT_EQ(view->findChild<PerformanceHelperMonitorStrip*>(), nullptr);
+    EXPECT_FALSE(strip->isVisible());
+    // The same widget stays: only its values follow the view model.
+    EXPECT_EQ(view->review()->strip(), strip);
+
+    // Forced by the launch option, the strip shows a ready helper too.
+    auto* forced = new PerformanceReviewView(viewModel, true);
+    const auto forcedImage = picture(forced);
+    EXPECT_TRUE(forced->strip()->isVisible());
+    EXPECT_EQ(forced->strip()->title(), "Helper can connect");
+    save(forcedImage, "review-strip-forced-ready");
+}
+
+TEST_F(PerformanceScreens, TheMaintenanceCardShowsTheChipOfTheLastBatch) {
+    struct Case {
+        bool secondFails;
+        const char* name;
+    };
+    for (const auto& c : {Case{false, "review-chip-done"}, Case{true, "review-chip-failures"}}) {
+        outcomes.clear();
+        if (c.secondFails)
+            outcomes["Reindex Spotlight"] = {PerformanceExecutionOutcome::failed, "no index"};
+        create();
+        const auto report = fullReport();
+        viewModel->presentReview(report, PerformanceDetailCategory::maintenance, {});
+        viewModel->closeDetail();
+        ASSERT_TRUE(viewModel->startExecution(PerformanceDetailCategory::maintenance,
+                                              report.maintenanceTasks, true));
+        scheduler->advance(2);
+        viewModel->exitExecution();
+        ASSERT_TRUE(viewModel->maintenanceCompletionSummary()) << c.name;
+        auto* view = new PerformanceReviewView(viewModel, false);
+        const auto image = picture(view);
+        EXPECT_EQ(view->completionChipFailures(), c.secondFails) << c.name;
+        EXPECT_FALSE(
+            view->findChild<QAbstractButton*>(QStringLiteral("runTasksButton"))->isVisible());
+        save(image, c.name);
+    }
 }
 
 TEST_F(PerformanceScreens, TheRestartAlertLeavesForTheDashboard) {

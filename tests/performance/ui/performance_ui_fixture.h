@@ -49,8 +49,16 @@ class ScreenFixture : public viewmodel_test::ViewModelFixture {
         widget->setParent(backdrop.get());
         widget->setGeometry(QRect(QPoint(), size));
         backdrop->show();
+        return settled();
+    }
+
+    // Lets every running animation end on the frozen clock, then takes the picture.
+    QImage settled() {
         for (int i = 0; i < 3; ++i)
             QApplication::processEvents();
+        for (int i = 0; i < 40; ++i)
+            kit::FrameClock::shared().advance(0.05);
+        QApplication::processEvents();
         return backdrop->grab().toImage();
     }
 
