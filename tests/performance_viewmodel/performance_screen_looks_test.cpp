@@ -115,6 +115,38 @@ PerformanceTask ownedTask(std::optional<std::string> developer, std::optional<st
     return PerformanceTask(std::move(p));
 }
 
+TEST(PerformanceScreenLooks, ExecutionRowIndicatorPerStateAndItsToolTip) {
+    using State = PerformanceExecutionRowProgress::State;
+    using Shape = PerformanceRowIndicator::Shape;
+    struct Case {
+        State state;
+        PerformanceRowIndicator look;
+        bool tipsReason;
+    };
+    const Case cases[] = {
+        {State::pending, {Shape::ring, "", "", "", 0.32}, false},
+        {State::running, {Shape::spinner, "", "", "", 1}, false},
+        {State::succeeded, {Shape::symbol, "", "checkmark", "", 1}, false},
+        {State::rehearsed, {Shape::symbol, "", "checkmark", "", 0.42}, false},
+        {State::cancelled, {Shape::label, "Cancelled", "", "", 0.48}, false},
+        {State::failed,
+         {Shape::label, "Failed", "exclamationmark.triangle.fill", "FFD36A", 1},
+         true},
+        {State::partial,
+         {Shape::label, "Partly completed", "exclamationmark.triangle.fill", "FFD36A", 1},
+         true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(executionRowIndicator(c.state), c.look) << static_cast<int>(c.state);
+        PerformanceExecutionRowProgress row;
+        row.state = c.state;
+        row.reason = "disk busy";
+        EXPECT_EQ(executionRowToolTip(row).has_value(), c.tipsReason);
+        row.reason.reset();
+        EXPECT_EQ(executionRowToolTip(row), std::nullopt);
+    }
+}
+
 TEST(PerformanceScreenLooks, SignerCaptionAndRuntimeDot) {
     struct SignerCase {
         std::optional<std::string> developer, team;

@@ -14,6 +14,7 @@
 #include "app/shell/animation_transaction.h"
 #include "app/shell/dashboard_pages.h"
 #include "app/shell/ui/hero_link_registry.h"
+#include "performance/ui/performance_execution_view.h"
 #include "performance/ui/performance_review_view.h"
 #include "performance/ui/performance_scanning_view.h"
 #include "performance/ui/performance_widgets.h"
@@ -95,7 +96,9 @@ PerformanceOptimizationView::PerformanceOptimizationView(
     scanning_ = new PerformanceScanningView(model_);
     review_ =
         new PerformanceReviewView(model_, PerformanceOptimizationViewModel::isHelperStripForced());
-    for (QWidget* page : {empty_, static_cast<QWidget*>(scanning_), static_cast<QWidget*>(review_)})
+    execution_ = new PerformanceExecutionProgressView(model_);
+    for (QWidget* page : {empty_, static_cast<QWidget*>(scanning_), static_cast<QWidget*>(review_),
+                          static_cast<QWidget*>(execution_)})
         stack_->addPage(page);
     if (heroLinks != nullptr)
         heroLinks->setTarget(shell::HeroNamespace::performance,
@@ -134,9 +137,13 @@ void PerformanceOptimizationView::sync() {
             review_->refresh();
             page = review_;
             break;
+        case Screen::execution:
+            execution_->refresh();
+            if (model_->executionPresentation())
+                page = execution_;
+            break;
         case Screen::idle:
         case Screen::detail:
-        case Screen::execution:
             break;
     }
     if (shown_ != screen) {

@@ -27,6 +27,7 @@ class HeroLinkRegistry;
 
 namespace brivane::performance::ui {
 
+class PerformanceExecutionProgressView;
 class PerformanceScanningView;
 class PerformanceReviewView;
 
@@ -45,6 +46,7 @@ class PerformanceOptimizationView : public QWidget {
     QLabel* toast() const { return toast_; }
     PerformanceReviewView* review() const { return review_; }
     PerformanceScanningView* scanning() const { return scanning_; }
+    PerformanceExecutionProgressView* execution() const { return execution_; }
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -59,6 +61,7 @@ class PerformanceOptimizationView : public QWidget {
     QWidget* empty_ = nullptr;
     PerformanceScanningView* scanning_ = nullptr;
     PerformanceReviewView* review_ = nullptr;
+    PerformanceExecutionProgressView* execution_ = nullptr;
     QLabel* toast_ = nullptr;
     std::optional<PerformanceOptimizationScreen> shown_;
     QPointer<QMessageBox> executionAlert_;

@@ -214,13 +214,7 @@ PerformanceReviewView::PerformanceReviewView(
     : QWidget(parent), model_(std::move(model)), stripForced_(stripForced) {
     setObjectName(QStringLiteral("performanceReview"));
     setAttribute(Qt::WA_TranslucentBackground);
-    const std::weak_ptr weak(model_);
-    const auto call = [weak](auto action) {
-        return [weak, action] {
-            if (auto m = weak.lock())
-                action(*m);
-        };
-    };
+    const auto call = [this](auto action) { return whileAlive(model_, action); };
     const auto open = [&call](Category category) {
         return call([category](PerformanceOptimizationViewModel& m) {
             shell::withAnimation(PerformanceMotion::openDetail(),

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "app/kit/animated_value.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/painting.h"
@@ -162,6 +163,11 @@ void PerformancePlainButton::setColor(QColor color) {
     update();
 }
 
+void PerformancePlainButton::setSymbolColor(QColor color) {
+    symbolColor_ = color;
+    update();
+}
+
 void PerformancePlainButton::setSymbol(std::string symbol) {
     symbol_ = std::move(symbol);
     update();
@@ -187,8 +193,11 @@ void PerformancePlainButton::paintEvent(QPaintEvent*) {
     double x = 2;
     const double h = height();
     if (!symbol_.empty()) {
+        QColor symbolColor = symbolColor_.value_or(color_);
+        if (isDown())
+            symbolColor.setAlphaF(symbolColor.alphaF() * 0.7);
         kit::paintSymbol(painter, symbol_, QRectF(x, (h - size_ - 2) / 2, size_ + 2, size_ + 2),
-                         size_, color);
+                         size_, symbolColor);
         x += size_ + 2 + spacing_;
     }
     if (!text().isEmpty()) {
@@ -379,6 +388,41 @@ QSize PerformanceTaskIcon::sizeHint() const {
 void PerformanceTaskIcon::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     paintTaskIcon(painter, QRectF(0, 0, size_, size_), kind_, iconPath_);
+}
+
+// RAM bar.
+
+PerformanceRAMProgressBar::PerformanceRAMProgressBar(QWidget* parent)
+    : QWidget(parent), value_(new kit::AnimatedValue(this, 0)) {
+    setObjectName(QStringLiteral("ramProgressBar"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    connect(value_, &kit::AnimatedValue::changed, this, qOverload<>(&QWidget::update));
+}
+
+void PerformanceRAMProgressBar::setValue(double value) {
+    value_->animateTo(ramBarFill(value), PerformanceMotion::ramBar());
+}
+
+double PerformanceRAMProgressBar::fill() const {
+    return ramBarFill(value_->value());
+}
+
+void PerformanceRAMProgressBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF track(rect());
+    const double radius = track.height() / 2;
+    painter.fillPath(kit::continuousRoundedRect(track, radius), white(0.18));
+    const double width = fill() * track.width();
+    if (width <= 0)
+        return;
+    const QRectF bar(track.left(), track.top(), width, track.height());
+    const QPainterPath shape = kit::continuousRoundedRect(bar, std::min(radius, width / 2));
+    kit::paintShadow(painter, shape, white(0.5), 6, QPointF(0, 0));
+    QLinearGradient gradient(bar.topLeft(), bar.topRight());
+    gradient.setColorAt(0, white(0.95));
+    gradient.setColorAt(1, hexColor("FFD9B0"));
+    painter.fillPath(shape, gradient);
 }
 
 // Helper strip.

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -17,10 +18,21 @@
 class QLabel;
 
 namespace brivane::kit {
+class AnimatedValue;
 class Spinner;
-}
+}  // namespace brivane::kit
 
 namespace brivane::performance::ui {
+
+// A slot that calls `action` with the view model while it lives; a button outliving it
+// does nothing.
+template <class Model, class Action>
+std::function<void()> whileAlive(const std::shared_ptr<Model>& model, Action action) {
+    return [weak = std::weak_ptr<Model>(model), action] {
+        if (auto alive = weak.lock())
+            action(*alive);
+    };
+}
 
 QLabel* makeText(const std::string& text, double size, FontWeight weight, QColor color,
                  QWidget* parent = nullptr, FontDesign design = FontDesign::standard);
@@ -84,6 +96,9 @@ class PerformancePlainButton : public PerformanceButtonBase {
                            double spacing = 7, QWidget* parent = nullptr);
     void setColor(QColor color);
     void setSymbol(std::string symbol);
+    // The symbol in a colour of its own; the text keeps the button's.
+    void setSymbolColor(QColor color);
+    const std::string& symbol() const { return symbol_; }
     QSize sizeHint() const override;
 
   protected:
@@ -93,6 +108,7 @@ class PerformancePlainButton : public PerformanceButtonBase {
     std::string symbol_;
     double size_;
     QColor color_;
+    std::optional<QColor> symbolColor_;
     double spacing_;
 };
 
@@ -119,6 +135,22 @@ class PerformanceTaskIcon : public QWidget {
     std::string iconPath_;
     double size_;
     platform::ScopedConnection iconReady_;
+};
+
+// A capsule track with a bright fill for a fraction (clamped to 0...1); changes ease out.
+class PerformanceRAMProgressBar : public QWidget {
+    Q_OBJECT
+  public:
+    explicit PerformanceRAMProgressBar(QWidget* parent = nullptr);
+    void setValue(double value);
+    // The fill as drawn now, 0 to 1.
+    double fill() const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    kit::AnimatedValue* value_;
 };
 
 // The one-line helper status with its refresh and diagnostic buttons.

@@ -459,4 +459,40 @@ double PerformanceMotion::executionBreathOffset(double t) {
     return 6 * std::sin(1.5 * t);
 }
 
+PerformanceRowIndicator executionRowIndicator(PerformanceExecutionRowProgress::State state) {
+    using State = PerformanceExecutionRowProgress::State;
+    using Shape = PerformanceRowIndicator::Shape;
+    switch (state) {
+        case State::pending:
+            return {Shape::ring, {}, {}, {}, 0.32};
+        case State::running:
+            return {Shape::spinner, {}, {}, {}, 1};
+        case State::succeeded:
+            return {Shape::symbol, {}, "checkmark", {}, 1};
+        case State::rehearsed:
+            // Nothing changed and nothing failed: the check mark, dimmed.
+            return {Shape::symbol, {}, "checkmark", {}, 0.42};
+        case State::cancelled:
+            return {Shape::label,
+                    L("performance.execution.state.cancelled", "Cancelled"),
+                    {},
+                    {},
+                    0.48};
+        case State::failed:
+            return {Shape::label, L("performance.execution.state.failed", "Failed"),
+                    "exclamationmark.triangle.fill", "FFD36A", 1};
+        case State::partial:
+            return {Shape::label, L("performance.execution.state.partial", "Partly completed"),
+                    "exclamationmark.triangle.fill", "FFD36A", 1};
+    }
+    return {};
+}
+
+std::optional<std::string> executionRowToolTip(const PerformanceExecutionRowProgress& row) {
+    using State = PerformanceExecutionRowProgress::State;
+    if (row.state != State::failed && row.state != State::partial)
+        return std::nullopt;
+    return row.reason;
+}
+
 }  // namespace brivane

@@ -31,6 +31,21 @@ std::optional<double> ramProgressFraction(const PerformanceExecutionPresentation
 // Whether any row needs the user's attention: failed, or only partly done.
 bool hasAttentionRows(const PerformanceExecutionPresentation& presentation);
 
+// The end of an execution row: what it shows for its state. Colours are hex texts; an
+// empty colour is white at `opacity`.
+struct PerformanceRowIndicator {
+    enum class Shape : std::uint8_t { ring, spinner, symbol, label };
+    Shape shape = Shape::ring;
+    std::string text;
+    std::string symbol;
+    std::string colorHex;
+    double opacity = 1;
+    bool operator==(const PerformanceRowIndicator&) const = default;
+};
+PerformanceRowIndicator executionRowIndicator(PerformanceExecutionRowProgress::State state);
+// The row's tooltip: the reason of a failed or partial row; none otherwise.
+std::optional<std::string> executionRowToolTip(const PerformanceExecutionRowProgress& row);
+
 // Detail manager.
 std::string compactExecutionStatus(const PerformanceExecutionReport& report);
 std::string detailSelectionSummary(PerformanceDetailCategory category, int selectedCount);

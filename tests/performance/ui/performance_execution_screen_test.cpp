@@ -1,0 +1,196 @@
+#include <QAbstractButton>
+#include <QLabel>
+
+#include "app/kit/paragraph_label.h"
+#include "app/kit/popover.h"
+#include "performance/ui/performance_execution_view.h"
+#include "performance/ui/performance_optimization_view.h"
+#include "performance/ui/performance_widgets.h"
+#include "performance_ui_fixture.h"
+
+namespace brivane::performance::ui::testing {
+namespace {
+
+using viewmodel_test::makeResult;
+using viewmodel_test::makeTask;
+using Kind = PerformanceTaskKind;
+using Category = PerformanceDetailCategory;
+using Outcome = PerformanceExecutionOutcome;
+using Event = PerformanceTaskExecutionEvent;
+
+class ExecutionScreen : public ScreenFixture {
+  protected:
+    PerformanceExecutionProgressView* screen() {
+        return new PerformanceExecutionProgressView(viewModel);
+    }
+    QAbstractButton* button(QWidget* view, const char* name) {
+        return view->findChild<QAbstractButton*>(QString::fromLatin1(name));
+    }
+    std::vector<std::string> rowStates(PerformanceExecutionTaskListPanel* panel) {
+        std::vector<std::string> states;
+        for (auto* row : panel->rows())
+            states.push_back(row->stateText().toStdString());
+        return states;
+    }
+};
+
+TEST_F(ExecutionScreen, ASingleRAMReleaseRunsWithItsBarThenShowsItsOutcome) {
+    // Half the target allocated, then the release's own message.
+    services.runBatch = [](const std::vector<PerformanceTask>& batch, bool,
+                           const PerformanceRAMReleaseProgressCallback& progress,
+                           const PerformanceTaskExecutionEventCallback& onEvent,
+                           const std::shared_ptr<PerformanceBatchCancellationToken>&) {
+        onEvent(Event::started(batch[0].id()));
+        progress({PerformanceRAMReleaseProgress::Phase::allocating, 512ull << 20, 1ull << 30, 2});
+        PerformanceActionPlan::Parameters plan{.taskID = batch[0].id(),
+                                               .action = PerformanceActionKind::releaseMemory,
+                                               .safetyDecision = batch[0].safetyDecision()};
+        PerformanceDryRunResult::Parameters result{PerformanceActionPlan(std::move(plan))};
+        result.outcome = Outcome::executed;
+        result.message = "Freed 1.2 GB of memory";
+        PerformanceExecutionReport report;
+        report.mode = PerformanceExecutionMode::live;
+        report.results.push_back(PerformanceDryRunResult(std::move(result)));
+        onEvent(Event::finished(batch[0].id(), report.results.back()));
+        return report;
+    };
+    create();
+    ASSERT_TRUE(viewModel->startExecution(
+        Category::maintenance, {makeTask({.kind = Kind::releaseRAM, .title = "Free RAM"})}, true));
+    scheduler->drain();  // the batch ran; the minimum time holds the screen
+    auto* view = screen();
+    auto image = picture(view);
+    auto* bar = view->findChild<PerformanceRAMProgressBar*>();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_NEAR(bar->fill(), 0.5, 0.01);
+    EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("runningCaption"))->text(),
+              "Brivane is freeing available RAM through macOS memory recovery");
+    EXPECT_TRUE(button(view, "stopButton")->isVisible());
+    EXPECT_FALSE(button(view, "doneButton")->isVisible());
+    save(image, "execution-single-running-ram");
+
+    scheduler->advance(2);
+    view->refresh();
+    image = settled();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(view->findChild<kit::ParagraphLabel*>(QStringLiteral("singleTaskHeadline"))->text(),
+              "Freed 1.2 GB of memory");
+    EXPECT_FALSE(view->findChild<QWidget*>(QStringLiteral("artifactBlock"))->isVisible());
+    EXPECT_TRUE(button(view, "doneButton")->isVisible());
+    EXPECT_TRUE(button(view, "viewLogButton")->isVisible());
+    save(image, "execution-single-completed-ram");
+}
+
+TEST_F(ExecutionScreen, ACompletedTaskListsFiveArtifactLinesAndTheRest) {
+    outcomes["Flush DNS cache"] = {Outcome::executed,
+                                   "flushed mDNSResponder\n\nkilled dnscache\n  cleared resolver "
+                                   "cache /var/run/resolv/an/exceedingly/long/path/that/does/not/"
+                                   "fit/into/the/block/at/all.conf\nline four\nline five\nline "
+                                   "six\nline seven"};
+    create();
+    ASSERT_TRUE(viewModel->startExecution(
+        Category::maintenance, {makeTask({.kind = Kind::flushDNS, .title = "Flush DNS cache"})},
+        true));
+    scheduler->advance(2);
+    auto* view = screen();
+    const auto image = picture(view);
+    std::vector<QString> lines;
+    for (auto* line : view->findChildren<QLabel*>(QStringLiteral("artifactLine")))
+        if (line->isVisible())
+            lines.push_back(line->text());
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0], "flushed mDNSResponder");
+    EXPECT_TRUE(lines[2].contains(QChar(0x2026)));  // elided in the middle
+    EXPECT_EQ(lines[5], QString::fromUtf8("\u2026and 2 more items"));
+    EXPECT_TRUE(view->findChild<QLabel*>(QStringLiteral("elapsedCaption"))->isVisible());
+    save(image, "execution-single-completed-artifacts");
+}
+
+TEST_F(ExecutionScreen, SeveralTasksShowEveryRowStateThenTheStatusAndTheRecap) {
+    const char* titles[] = {"Flush DNS cache", "Reindex Spotlight",  "Clear font caches",
+                            "Speed up Mail",   "Repair permissions", "Run maintenance scripts"};
+    const Kind kinds[] = {Kind::flushDNS,    Kind::reindexSpotlight,      Kind::clearFontCaches,
+                          Kind::speedUpMail, Kind::repairDiskPermissions, Kind::maintenance};
+    std::vector<PerformanceTask> tasks;
+    for (int i = 0; i < 6; ++i)
+        tasks.push_back(makeTask({.kind = kinds[i], .title = titles[i]}));
+    // Done, failed with a reason, partial, running, skipped; the last not reached yet. The
+    // two without a result end as failed.
+    services.runBatch = [](const std::vector<PerformanceTask>& batch, bool,
+                           const PerformanceRAMReleaseProgressCallback&,
+                           const PerformanceTaskExecutionEventCallback& onEvent,
+                           const std::shared_ptr<PerformanceBatchCancellationToken>&) {
+        PerformanceExecutionReport report;
+        report.mode = PerformanceExecutionMode::live;
+        const std::pair<Outcome, const char*> finished[] = {
+            {Outcome::executed, ""},
+            {Outcome::failed, "mdutil: Spotlight server is disabled on this volume."},
+            {Outcome::partiallyExecuted, "2 of 3 caches"}};
+        for (int i = 0; i < 3; ++i) {
+            onEvent(Event::started(batch[i].id()));
+            auto result = makeResult(batch[i], finished[i].first, finished[i].second);
+            onEvent(Event::finished(batch[i].id(), result));
+            report.results.push_back(result);
+        }
+        onEvent(Event::started(batch[3].id()));
+        onEvent(Event::skipped(batch[4].id()));
+        return report;
+    };
+    create();
+    ASSERT_TRUE(viewModel->startExecution(Category::maintenance, tasks, true));
+    scheduler->drain();
+    auto* view = screen();
+    auto image = picture(view);
+    EXPECT_TRUE(view->taskList()->isVisible());
+    EXPECT_EQ(rowStates(view->taskList()),
+              (std::vector<std::string>{"", "Failed", "Partly completed", "", "Cancelled", ""}));
+    EXPECT_TRUE(view->taskList()->rows()[1]->toolTip().contains(
+        "mdutil: Spotlight server is disabled on this volume."));
+    EXPECT_TRUE(view->taskList()->rows()[0]->toolTip().isEmpty());
+    save(image, "execution-multi-running");
+
+    scheduler->advance(2);
+    view->refresh();
+    image = settled();
+    EXPECT_FALSE(view->taskList()->isVisible());
+    EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("multiTaskStatus"))->text().toStdString(),
+              "1 succeeded \u00B7 1 partly completed \u00B7 3 failed \u00B7 1 cancelled");
+    auto* recap = static_cast<PerformancePlainButton*>(button(view, "recapButton"));
+    EXPECT_TRUE(recap->isVisible());
+    EXPECT_EQ(recap->symbol(), "exclamationmark.triangle.fill");
+    EXPECT_FALSE(button(view, "viewLogButton")->isVisible());
+    save(image, "execution-multi-completed");
+
+    recap->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(view->isShowingTaskRecap());
+    auto* popover = view->recap();
+    const auto reasons = popover->findChildren<kit::ParagraphLabel*>(QStringLiteral("recapReason"));
+    ASSERT_EQ(reasons.size(), 1);  // only the failed row with a reason
+    save(popover->grab().toImage(), "execution-multi-recap");
+    // Its log button: no log has been written, so the toast says so.
+    button(popover, "openFullLogButton")->click();
+    EXPECT_EQ(viewModel->inlineToast(), "No log file has been written yet.");
+    // Escape closes it, as an outside click would.
+    popover->close();
+    EXPECT_FALSE(view->isShowingTaskRecap());
+}
+
+TEST_F(ExecutionScreen, DoneLeavesTheRunAndManageMoreItemsOpensMaintenance) {
+    create();
+    viewModel->presentReview(PerformanceOptimizationReport::empty(), Category::maintenance, {});
+    viewModel->closeDetail();
+    const auto login = makeTask({.kind = Kind::loginItem, .title = "Acme"});
+    ASSERT_TRUE(viewModel->startExecution(Category::loginItems, {login}, true));
+    scheduler->advance(2);
+    auto* root = new PerformanceOptimizationView(viewModel, nullptr, {});
+    picture(root);
+    ASSERT_EQ(root->currentScreen(), root->execution());
+    button(root, "manageMoreItemsButton")->click();
+    settled();
+    EXPECT_EQ(viewModel->detailCategory(), Category::maintenance);
+    EXPECT_FALSE(viewModel->executionPresentation());
+}
+
+}  // namespace
+}  // namespace brivane::performance::ui::testing
