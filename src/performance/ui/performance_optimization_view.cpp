@@ -14,6 +14,7 @@
 #include "app/shell/animation_transaction.h"
 #include "app/shell/dashboard_pages.h"
 #include "app/shell/ui/hero_link_registry.h"
+#include "performance/ui/performance_detail_manager_view.h"
 #include "performance/ui/performance_execution_view.h"
 #include "performance/ui/performance_review_view.h"
 #include "performance/ui/performance_scanning_view.h"
@@ -97,8 +98,11 @@ PerformanceOptimizationView::PerformanceOptimizationView(
     review_ =
         new PerformanceReviewView(model_, PerformanceOptimizationViewModel::isHelperStripForced());
     execution_ = new PerformanceExecutionProgressView(model_);
+    PerformanceDetailManagerOptions detailOptions;
+    detailOptions.stripForced = PerformanceOptimizationViewModel::isHelperStripForced();
+    detail_ = new PerformanceDetailManagerView(model_, std::move(detailOptions));
     for (QWidget* page : {empty_, static_cast<QWidget*>(scanning_), static_cast<QWidget*>(review_),
-                          static_cast<QWidget*>(execution_)})
+                          static_cast<QWidget*>(execution_), static_cast<QWidget*>(detail_)})
         stack_->addPage(page);
     if (heroLinks != nullptr)
         heroLinks->setTarget(shell::HeroNamespace::performance,
@@ -142,8 +146,14 @@ void PerformanceOptimizationView::sync() {
             if (model_->executionPresentation())
                 page = execution_;
             break;
-        case Screen::idle:
         case Screen::detail:
+            // Shown anew, the manager starts from the category opened.
+            if (shown_ != screen && model_->detailCategory())
+                detail_->reset(*model_->detailCategory());
+            if (model_->detailCategory())
+                page = detail_;
+            break;
+        case Screen::idle:
             break;
     }
     if (shown_ != screen) {

@@ -27,6 +27,7 @@ class HeroLinkRegistry;
 
 namespace brivane::performance::ui {
 
+class PerformanceDetailManagerView;
 class PerformanceExecutionProgressView;
 class PerformanceScanningView;
 class PerformanceReviewView;
@@ -47,6 +48,7 @@ class PerformanceOptimizationView : public QWidget {
     PerformanceReviewView* review() const { return review_; }
     PerformanceScanningView* scanning() const { return scanning_; }
     PerformanceExecutionProgressView* execution() const { return execution_; }
+    PerformanceDetailManagerView* detail() const { return detail_; }
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -62,6 +64,7 @@ class PerformanceOptimizationView : public QWidget {
     PerformanceScanningView* scanning_ = nullptr;
     PerformanceReviewView* review_ = nullptr;
     PerformanceExecutionProgressView* execution_ = nullptr;
+    PerformanceDetailManagerView* detail_ = nullptr;
     QLabel* toast_ = nullptr;
     std::optional<PerformanceOptimizationScreen> shown_;
     QPointer<QMessageBox> executionAlert_;

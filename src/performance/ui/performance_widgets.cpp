@@ -29,6 +29,27 @@ QLabel* makeText(const std::string& text, double size, FontWeight weight, QColor
     return shell::ui::makeLabel(kit::qtText(text), size, weight, color, parent, design);
 }
 
+PerformanceElidedLabel::PerformanceElidedLabel(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+void PerformanceElidedLabel::setFullText(const QString& text) {
+    fullText_ = text;
+    elide();
+}
+
+void PerformanceElidedLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    elide();
+}
+
+void PerformanceElidedLabel::elide() {
+    const QString shown = fontMetrics().elidedText(fullText_, Qt::ElideRight, width());
+    setText(shown);
+    setToolTip(shown == fullText_ ? QString() : kit::plainToolTip(fullText_));
+}
+
 // Glass card.
 
 PerformanceGlassCard::PerformanceGlassCard(QWidget* parent) : QWidget(parent) {
@@ -390,6 +411,27 @@ void PerformanceTaskIcon::paintEvent(QPaintEvent*) {
     paintTaskIcon(painter, QRectF(0, 0, size_, size_), kind_, iconPath_);
 }
 
+// Symbols.
+
+PerformanceSymbolView::PerformanceSymbolView(double box, double pixelSize, QWidget* parent)
+    : QWidget(parent), pixelSize_(pixelSize) {
+    const int side = static_cast<int>(std::ceil(box));
+    setFixedSize(side, side);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void PerformanceSymbolView::set(std::string symbol, QColor color) {
+    symbol_ = std::move(symbol);
+    color_ = color;
+    update();
+}
+
+void PerformanceSymbolView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    kit::paintSymbol(painter, symbol_, QRectF(rect()), pixelSize_, color_);
+}
+
 // RAM bar.
 
 PerformanceRAMProgressBar::PerformanceRAMProgressBar(QWidget* parent)
@@ -427,30 +469,7 @@ void PerformanceRAMProgressBar::paintEvent(QPaintEvent*) {
 
 // Helper strip.
 
-namespace {
-
-class SymbolView final : public QWidget {
-  public:
-    explicit SymbolView(QWidget* parent) : QWidget(parent) { setFixedSize(24, 24); }
-    void set(std::string symbol, QColor color) {
-        symbol_ = std::move(symbol);
-        color_ = color;
-        update();
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        kit::paintSymbol(painter, symbol_, QRectF(rect()), 18, color_);
-    }
-
-  private:
-    std::string symbol_;
-    QColor color_;
-};
-
-}  // namespace
+namespace {}  // namespace
 
 PerformanceHelperMonitorStrip::PerformanceHelperMonitorStrip(std::function<void()> refresh,
                                                              std::function<void()> runDiagnostic,
@@ -461,7 +480,7 @@ PerformanceHelperMonitorStrip::PerformanceHelperMonitorStrip(std::function<void(
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 10, 14, 10);
     row->setSpacing(12);
-    icon_ = new SymbolView(this);
+    icon_ = new PerformanceSymbolView(24, 18, this);
     row->addWidget(icon_);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -497,10 +516,9 @@ QString PerformanceHelperMonitorStrip::title() const {
 void PerformanceHelperMonitorStrip::present(
     const PerformancePrivilegedHelperMonitorSnapshot& snapshot, bool isRunningDiagnostic) {
     const auto look = helperStripLook(snapshot.phase);
-    static_cast<SymbolView*>(icon_)->set(look.icon.symbol,
-                                         look.icon.colorHex.empty()
-                                             ? white(look.icon.opacity)
-                                             : hexColor(look.icon.colorHex, look.icon.opacity));
+    icon_->set(look.icon.symbol, look.icon.colorHex.empty()
+                                     ? white(look.icon.opacity)
+                                     : hexColor(look.icon.colorHex, look.icon.opacity));
     title_->setText(kit::qtText(look.title));
     fullMessage_ = kit::qtText(snapshot.message);
     elide();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -14,8 +15,6 @@
 #include "helper/model/performance_task_kind.h"
 #include "performance/client/performance_privileged_helper_monitor_snapshot.h"
 #include "platform/core/signal.h"
-
-class QLabel;
 
 namespace brivane::kit {
 class AnimatedValue;
@@ -36,6 +35,24 @@ std::function<void()> whileAlive(const std::shared_ptr<Model>& model, Action act
 
 QLabel* makeText(const std::string& text, double size, FontWeight weight, QColor color,
                  QWidget* parent = nullptr, FontDesign design = FontDesign::standard);
+
+// A one-line plain-text label that ends in an ellipsis when it is too narrow; the whole
+// text is its tooltip then.
+class PerformanceElidedLabel : public QLabel {
+    Q_OBJECT
+  public:
+    explicit PerformanceElidedLabel(QWidget* parent = nullptr);
+    void setFullText(const QString& text);
+    const QString& fullText() const { return fullText_; }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void elide();
+    QString fullText_;
+};
 
 // The frosted rounded panel under every review card and the execution hero.
 class PerformanceGlassCard : public QWidget {
@@ -137,6 +154,22 @@ class PerformanceTaskIcon : public QWidget {
     platform::ScopedConnection iconReady_;
 };
 
+// One symbol in a square box, in one colour.
+class PerformanceSymbolView : public QWidget {
+    Q_OBJECT
+  public:
+    PerformanceSymbolView(double box, double pixelSize, QWidget* parent = nullptr);
+    void set(std::string symbol, QColor color);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    double pixelSize_;
+    std::string symbol_;
+    QColor color_;
+};
+
 // A capsule track with a bright fill for a fraction (clamped to 0...1); changes ease out.
 class PerformanceRAMProgressBar : public QWidget {
     Q_OBJECT
@@ -172,7 +205,7 @@ class PerformanceHelperMonitorStrip : public QWidget {
   private:
     void elide();
 
-    QWidget* icon_ = nullptr;
+    PerformanceSymbolView* icon_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* message_ = nullptr;
     QString fullMessage_;

@@ -1,0 +1,117 @@
+// The detail manager: one category of the report (maintenance tasks, login items or
+// background items) to search, sort, select and act on. The top bar (Back, search, sort),
+// the optional category pane, the header with its banners and Select menu, the helper
+// strip, the list of rows (a list view over the view model's detail rows, painted by a
+// delegate) and the bottom bar with the selection, the last run's status and the
+// primary button. Built once; it follows the view model in place.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "performance/viewmodel/performance_view_model_types.h"
+#include "platform/core/signal.h"
+
+class QLabel;
+class QListView;
+
+namespace brivane {
+class PerformanceOptimizationViewModel;
+enum class PerformanceSortDirection : std::uint8_t;
+}  // namespace brivane
+namespace brivane::kit {
+class ManagerMenuButton;
+class ManagerSearchField;
+class ParagraphLabel;
+class RowItemModel;
+}  // namespace brivane::kit
+
+namespace brivane::performance::ui {
+
+class PerformanceDetailRowDelegate;
+class PerformanceElidedLabel;
+class PerformanceHelperMonitorStrip;
+class PerformancePlainButton;
+class PerformanceStyledButton;
+
+struct PerformanceDetailManagerOptions {
+    // The host's close action: the back and primary buttons call it when given.
+    std::function<void()> onClose;
+    bool showsCategoryPane = true;
+    // Given, the primary button shows it and is never disabled.
+    std::optional<std::string> completionTitle;
+    // Whether the helper strip shows in every phase (the launch option).
+    bool stripForced = false;
+};
+
+class PerformanceDetailManagerView : public QWidget {
+    Q_OBJECT
+  public:
+    PerformanceDetailManagerView(std::shared_ptr<PerformanceOptimizationViewModel> model,
+                                 PerformanceDetailManagerOptions options,
+                                 QWidget* parent = nullptr);
+    ~PerformanceDetailManagerView() override;
+
+    // Shown anew: the category, an empty search, ascending by name.
+    void reset(PerformanceDetailCategory category);
+    void selectCategory(PerformanceDetailCategory category);
+    void setSearchText(const std::string& text);
+    void setSortDirection(PerformanceSortDirection direction);
+    // Brings the header, banners, strip and bottom bar in line with the view model.
+    void refresh();
+
+    PerformanceDetailCategory category() const { return category_; }
+    QListView* list() const { return list_; }
+    PerformanceDetailRowDelegate* delegate() const { return delegate_; }
+    PerformanceStyledButton* primaryButton() const { return primary_; }
+    QAbstractButton* disabledItemsButton() const;
+    kit::ManagerMenuButton* selectMenu() const { return selectMenu_; }
+    QString selectionSummary() const;
+    QString statusLine() const;
+    bool isShowingHelp() const { return help_ != nullptr && help_->isVisible(); }
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    void showRows();
+    void rowActivated(int row, int hit, QRect rect);
+    void openHelp(PerformanceTaskKind kind, QRect rect);
+    void close();
+
+    std::shared_ptr<PerformanceOptimizationViewModel> model_;
+    PerformanceDetailManagerOptions options_;
+    PerformanceDetailCategory category_ = PerformanceDetailCategory::maintenance;
+    std::string searchText_;
+    PerformanceSortDirection direction_;
+    platform::ScopedConnection subscription_;
+
+    QWidget* pane_ = nullptr;
+    std::vector<QAbstractButton*> paneButtons_;
+    kit::ManagerSearchField* search_ = nullptr;
+    kit::ManagerMenuButton* sortMenu_ = nullptr;
+    QLabel* title_ = nullptr;
+    kit::ParagraphLabel* description_ = nullptr;
+    QAbstractButton* disabledItems_ = nullptr;
+    QWidget* automationBanner_ = nullptr;
+    QWidget* compositionBanner_ = nullptr;
+    kit::ManagerMenuButton* selectMenu_ = nullptr;
+    PerformanceElidedLabel* modeNote_ = nullptr;
+    QWidget* stripBox_ = nullptr;
+    PerformanceHelperMonitorStrip* strip_ = nullptr;
+    QListView* list_ = nullptr;
+    kit::RowItemModel* items_ = nullptr;
+    PerformanceDetailRowDelegate* delegate_ = nullptr;
+    QWidget* empty_ = nullptr;
+    kit::ParagraphLabel* emptyDescription_ = nullptr;
+    QLabel* summary_ = nullptr;
+    QLabel* status_ = nullptr;
+    PerformanceStyledButton* primary_ = nullptr;
+    QPointer<QWidget> help_;
+};
+
+}  // namespace brivane::performance::ui

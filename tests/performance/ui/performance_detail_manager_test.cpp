@@ -1,0 +1,212 @@
+#include <QAbstractButton>
+#include <QLabel>
+#include <QListView>
+#include <QTest>
+
+#include "app/kit/manager_menu_button.h"
+#include "app/kit/popover.h"
+#include "performance/ui/performance_detail_manager_view.h"
+#include "performance/ui/performance_detail_row_delegate.h"
+#include "performance/ui/performance_widgets.h"
+#include "performance_ui_fixture.h"
+
+namespace brivane::performance::ui::testing {
+namespace {
+
+using viewmodel_test::makeTask;
+using Kind = PerformanceTaskKind;
+using Category = PerformanceDetailCategory;
+using Decision = PerformanceSafetyDecision;
+using Availability = PerformanceTaskAvailability;
+
+PerformanceTask itemTask(Kind kind, std::string title, std::string path,
+                         LaunchdRuntimeState runtime,
+                         std::optional<LoginItemOrigin> origin = std::nullopt,
+                         std::optional<PerformanceOwnership> owner = std::nullopt) {
+    PerformanceTask::Parameters p;
+    p.kind = kind;
+    p.title = std::move(title);
+    p.targetPath = std::move(path);
+    p.safetyDecision = Decision::allowManual();
+    p.runtimeState = runtime;
+    p.loginItemOrigin = std::move(origin);
+    p.ownership = std::move(owner);
+    return PerformanceTask(std::move(p));
+}
+
+class DetailManager : public ScreenFixture {
+  protected:
+    PerformanceOptimizationReport managerReport() {
+        PerformanceOptimizationReport report;
+        report.maintenanceTasks = {
+            makeTask({.kind = Kind::flushDNS,
+                      .title = "Flush DNS cache",
+                      .decision = Decision::allowAuto(),
+                      .subtitle = "Clears the resolver cache so names resolve afresh."}),
+            makeTask({.kind = Kind::reindexSpotlight,
+                      .title = "Reindex Spotlight",
+                      .decision = Decision::requiresConfirmation("Reindexing takes a while")}),
+            makeTask({.kind = Kind::repairDiskPermissions,
+                      .title = "Repair permissions",
+                      .decision = Decision::requiresAdminAuthorization("Needs the helper")}),
+            makeTask({.kind = Kind::speedUpMail,
+                      .title = "Speed up Mail",
+                      .decision = Decision::blocked("Mail is running")}),
+            makeTask({.kind = Kind::clearFontCaches,
+                      .title = "Clear font caches",
+                      .availability = Availability::alreadyOptimized("Caches are fresh")}),
+            makeTask({.kind = Kind::releasePurgeableSpace,
+                      .title = "Release purgeable space",
+                      .decision = Decision::allowManual()}),
+        };
+        const std::string a = dir.write("LaunchAgents/com.acme.sync.plist", "x");
+        const std::string b = dir.write("LaunchAgents/com.acme.update.plist", "x");
+        const std::string c = dir.write("LaunchAgents/com.beta.idle.plist", "x");
+        const std::string d = dir.write("LaunchAgents/com.beta.off.plist", "x");
+        const PerformanceOwnership acme{.displayName = "Acme",
+                                        .teamIdentifier = "ACME123456",
+                                        .developerName = "Acme Software Inc."};
+        report.loginItems = {
+            itemTask(Kind::loginItem, "Acme Sync", a, LaunchdRuntimeState::loadedRunning(812),
+                     LoginItemOrigin::appleScript("Acme Sync", a), acme),
+            itemTask(Kind::loginItem, "Beta Helper", b, LaunchdRuntimeState::unknown(),
+                     LoginItemOrigin::btmOnly("com.beta", "x-settings:"),
+                     PerformanceOwnership{.teamIdentifier = "  BETA99  "})};
+        report.loginItemsAutomationDenied = true;
+        report.backgroundItems = {
+            itemTask(Kind::backgroundItem, "com.acme.sync", a,
+                     LaunchdRuntimeState::loadedRunning(812), std::nullopt, acme),
+            itemTask(Kind::backgroundItem, "com.acme.update", b, LaunchdRuntimeState::errored(78)),
+            itemTask(Kind::backgroundItem, "com.beta.idle", c, LaunchdRuntimeState::loadedIdle()),
+            itemTask(Kind::backgroundItem, "com.beta.off", d, LaunchdRuntimeState::unloaded())};
+        return report;
+    }
+
+    PerformanceDetailManagerView* manager(Category category,
+                                          PerformanceDetailManagerOptions options = {}) {
+        create();
+        viewModel->presentReview(managerReport(), category, {});
+        auto* view = new PerformanceDetailManagerView(viewModel, std::move(options));
+        view->reset(category);
+        return view;
+    }
+
+    // The centre of a row's part, in the list's viewport.
+    QPoint pointIn(PerformanceDetailManagerView* view, int row,
+                   QRectF PerformanceDetailRowLayout::*part) {
+        const QRect rect = view->list()->visualRect(view->list()->model()->index(row, 0));
+        const auto layout = view->delegate()->layoutOf(viewModel->detailRows().at(row), rect);
+        return (layout.*part).center().toPoint();
+    }
+};
+
+TEST_F(DetailManager, MaintenanceRowsShowEveryPillTheBadgeAndTheHelpBubble) {
+    auto* view = manager(Category::maintenance);
+    auto image = picture(view, {1120, 760});
+    EXPECT_EQ(viewModel->detailRows().size(), 6);
+    EXPECT_EQ(view->selectionSummary(), "0 tasks selected");
+    EXPECT_FALSE(view->primaryButton()->isEnabled());
+    EXPECT_FALSE(view->disabledItemsButton()->isVisible());
+    save(image, "manager-maintenance");
+
+    // A click on the row of a selectable task ticks it; the footer follows.
+    const int flush = [&] {
+        for (int i = 0; i < viewModel->detailRows().size(); ++i)
+            if (viewModel->detailRows().at(i).task.title() == "Flush DNS cache")
+                return i;
+        return -1;
+    }();
+    ASSERT_GE(flush, 0);
+    QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {},
+                      pointIn(view, flush, &PerformanceDetailRowLayout::title));
+    EXPECT_TRUE(viewModel->detailRows().at(flush).selected);
+    EXPECT_EQ(view->selectionSummary(), "1 tasks selected");
+    EXPECT_TRUE(view->primaryButton()->isEnabled());
+    EXPECT_EQ(view->selectMenu()->spec().value, "Manual");
+
+    // The help button opens the kind's help in a bubble.
+    QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {},
+                      pointIn(view, flush, &PerformanceDetailRowLayout::help));
+    EXPECT_TRUE(view->isShowingHelp());
+    settled();
+    auto* bubble = view->findChild<kit::Popover*>();
+    ASSERT_NE(bubble, nullptr);
+    save(bubble->grab().toImage(), "manager-maintenance-help");
+}
+
+TEST_F(DetailManager, LoginItemsShowTheBannersDotsSignerAndSettingsButton) {
+    auto* view = manager(Category::loginItems);
+    const auto image = picture(view);
+    auto* composition = view->findChild<QWidget*>(QStringLiteral("compositionBanner"));
+    EXPECT_TRUE(composition->isVisible());
+    EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("automationDeniedBanner"))->isVisible());
+    const auto& rows = viewModel->detailRows();
+    ASSERT_EQ(rows.size(), 2);
+    const QRect rect = view->list()->visualRect(view->list()->model()->index(1, 0));
+    const auto beta = view->delegate()->layoutOf(rows.at(1), rect);
+    EXPECT_FALSE(beta.settings.isEmpty());   // BTM-only: only System Settings turns it off
+    EXPECT_TRUE(beta.dot.isEmpty());         // runtime unknown
+    EXPECT_FALSE(beta.thirdLine.isEmpty());  // the team alone, trimmed
+    EXPECT_TRUE(view->disabledItemsButton()->isVisible());
+    QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {},
+                      beta.settings.center().toPoint());
+    EXPECT_EQ(opened.size(), 1u);
+    save(image, "manager-login-items");
+}
+
+TEST_F(DetailManager, BackgroundItemsShowRuntimeDotsRestartAndTheDisabledItemsCount) {
+    writeBackup(dir / "Library/LaunchAgents/gone.one.plist", "one");
+    writeBackup(dir / "Library/LaunchAgents/gone.two.plist", "two");
+    writeLoginRecord("Old App", dir / "Applications/Old.app");
+    auto* view = manager(Category::backgroundItems);
+    viewModel->reloadDisabledLoginItems();
+    auto image = picture(view);
+    EXPECT_EQ(view->disabledItemsButton()->text(), "Disabled Items (3)");
+    const auto& rows = viewModel->detailRows();
+    ASSERT_EQ(rows.size(), 4);
+    int restarts = 0;
+    for (int i = 0; i < rows.size(); ++i) {
+        const QRect rect = view->list()->visualRect(view->list()->model()->index(i, 0));
+        const auto layout = view->delegate()->layoutOf(rows.at(i), rect);
+        EXPECT_FALSE(layout.dot.isEmpty()) << rows.at(i).task.title();
+        restarts += layout.restart.isEmpty() ? 0 : 1;
+    }
+    EXPECT_EQ(restarts, 3);  // running, errored and loaded on demand; not the unloaded one
+    save(image, "manager-background-items");
+
+    // A restart in flight reads "Restarting..." and takes no second click.
+    QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {},
+                      pointIn(view, 0, &PerformanceDetailRowLayout::restart));
+    EXPECT_TRUE(viewModel->detailRows().at(0).restartInFlight);
+    save(settled(), "manager-background-restarting");
+}
+
+TEST_F(DetailManager, AnEmptyCategoryAndTheSmartCareHost) {
+    create();
+    viewModel->presentReview(PerformanceOptimizationReport::empty(), Category::loginItems, {});
+    auto* empty = new PerformanceDetailManagerView(viewModel, {});
+    empty->reset(Category::loginItems);
+    const auto image = picture(empty);
+    EXPECT_TRUE(empty->findChild<QWidget*>(QStringLiteral("emptyDetail"))->isVisible());
+    EXPECT_FALSE(empty->list()->isVisible());
+    save(image, "manager-empty");
+
+    int closed = 0;
+    PerformanceDetailManagerOptions smartCare;
+    smartCare.onClose = [&closed] { ++closed; };
+    smartCare.showsCategoryPane = false;
+    smartCare.completionTitle = "Done";
+    auto* hosted = manager(Category::maintenance, std::move(smartCare));
+    const auto hostedImage = picture(hosted);
+    EXPECT_FALSE(hosted->findChild<QWidget*>(QStringLiteral("categoryPane"))->isVisible());
+    EXPECT_EQ(hosted->primaryButton()->text(), "Done");
+    EXPECT_TRUE(hosted->primaryButton()->isEnabled());
+    hosted->primaryButton()->click();
+    hosted->findChild<QAbstractButton*>(QStringLiteral("backButton"))->click();
+    EXPECT_EQ(closed, 2);
+    EXPECT_FALSE(viewModel->pendingExecutionConfirmation());
+    save(hostedImage, "manager-smart-care");
+}
+
+}  // namespace
+}  // namespace brivane::performance::ui::testing
