@@ -9,6 +9,7 @@
 #include "app/kit/alert.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
+#include "app/kit/overlay_host.h"
 #include "app/kit/page_stack.h"
 #include "app/kit/painting.h"
 #include "app/shell/animation_transaction.h"
@@ -16,6 +17,7 @@
 #include "app/shell/ui/hero_link_registry.h"
 #include "performance/ui/performance_detail_manager_view.h"
 #include "performance/ui/performance_execution_view.h"
+#include "performance/ui/performance_recovery_sheet.h"
 #include "performance/ui/performance_review_view.h"
 #include "performance/ui/performance_scanning_view.h"
 #include "performance/ui/performance_widgets.h"
@@ -107,6 +109,7 @@ PerformanceOptimizationView::PerformanceOptimizationView(
     if (heroLinks != nullptr)
         heroLinks->setTarget(shell::HeroNamespace::performance,
                              QStringLiteral("performanceHeroIcon"), scanning_->hero());
+    overlay_ = new kit::OverlayHost(this);
     toast_ = new ToastLabel(this);
     toast_->hide();
     subscription_ = model_->changed.connect([this](PerformanceViewModelField field) {
@@ -123,7 +126,34 @@ PerformanceOptimizationView::PerformanceOptimizationView(
     sync();
 }
 
-PerformanceOptimizationView::~PerformanceOptimizationView() = default;
+PerformanceOptimizationView::~PerformanceOptimizationView() {
+    // A sheet handed back by the overlay has no parent: it is ours to delete.
+    if (sheet_ != nullptr && sheet_->parent() == nullptr)
+        delete sheet_;
+}
+
+PerformanceDisabledItemsSheet* PerformanceOptimizationView::sheet() const {
+    return sheet_ != nullptr && sheet_->isVisible() ? sheet_.data() : nullptr;
+}
+
+void PerformanceOptimizationView::syncSheet() {
+    const bool presented = model_->isDisabledLaunchItemsSheetPresented();
+    if (presented) {
+        const bool showing = sheet_ != nullptr && sheet_->parent() != nullptr;
+        if (sheet_ == nullptr)
+            sheet_ = new PerformanceDisabledItemsSheet(model_);
+        if (!showing) {
+            sheet_->prepare();
+            const auto close = [weak = std::weak_ptr(model_)] {
+                if (auto m = weak.lock())
+                    m->closeDisabledItemsSheet();
+            };
+            overlay_->present(sheet_, QColor(0, 0, 0, 115), 10, {close, close});
+        }
+    } else if (sheet_ != nullptr && sheet_->parent() != nullptr) {
+        overlay_->dismiss(sheet_);
+    }
+}
 
 QWidget* PerformanceOptimizationView::currentScreen() const {
     return stack_->currentPage();
@@ -131,6 +161,10 @@ QWidget* PerformanceOptimizationView::currentScreen() const {
 
 void PerformanceOptimizationView::sync() {
     const Screen screen = model_->screen();
+    // Taken first: what a screen does as it comes in may change the view model again,
+    // and the sync that follows must see the screen as already shown.
+    const auto previous = shown_;
+    shown_ = screen;
     QWidget* page = empty_;
     switch (screen) {
         case Screen::scanning:
@@ -148,7 +182,7 @@ void PerformanceOptimizationView::sync() {
             break;
         case Screen::detail:
             // Shown anew, the manager starts from the category opened.
-            if (shown_ != screen && model_->detailCategory())
+            if (previous != screen && model_->detailCategory())
                 detail_->reset(*model_->detailCategory());
             if (model_->detailCategory())
                 page = detail_;
@@ -156,10 +190,8 @@ void PerformanceOptimizationView::sync() {
         case Screen::idle:
             break;
     }
-    if (shown_ != screen) {
-        stack_->setCurrentPage(page, shown_ ? transitionTo(screen) : kit::PageTransition::none());
-        shown_ = screen;
-    }
+    if (previous != screen)
+        stack_->setCurrentPage(page, previous ? transitionTo(screen) : kit::PageTransition::none());
     const auto& toast = model_->inlineToast();
     toast_->setVisible(toast.has_value());
     if (toast) {
@@ -168,6 +200,7 @@ void PerformanceOptimizationView::sync() {
         toast_->raise();
     }
     syncAlerts();
+    syncSheet();
 }
 
 void PerformanceOptimizationView::placeToast() {

@@ -19,8 +19,9 @@ namespace brivane {
 class PerformanceOptimizationViewModel;
 }
 namespace brivane::kit {
+class OverlayHost;
 class PageStack;
-}
+}  // namespace brivane::kit
 namespace brivane::shell::ui {
 class HeroLinkRegistry;
 }
@@ -28,6 +29,7 @@ class HeroLinkRegistry;
 namespace brivane::performance::ui {
 
 class PerformanceDetailManagerView;
+class PerformanceDisabledItemsSheet;
 class PerformanceExecutionProgressView;
 class PerformanceScanningView;
 class PerformanceReviewView;
@@ -49,12 +51,15 @@ class PerformanceOptimizationView : public QWidget {
     PerformanceScanningView* scanning() const { return scanning_; }
     PerformanceExecutionProgressView* execution() const { return execution_; }
     PerformanceDetailManagerView* detail() const { return detail_; }
+    // The Disabled Items sheet while it shows; none otherwise.
+    PerformanceDisabledItemsSheet* sheet() const;
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
 
   private:
     void syncAlerts();
+    void syncSheet();
     void placeToast();
 
     std::shared_ptr<PerformanceOptimizationViewModel> model_;
@@ -65,6 +70,8 @@ class PerformanceOptimizationView : public QWidget {
     PerformanceReviewView* review_ = nullptr;
     PerformanceExecutionProgressView* execution_ = nullptr;
     PerformanceDetailManagerView* detail_ = nullptr;
+    kit::OverlayHost* overlay_ = nullptr;
+    QPointer<PerformanceDisabledItemsSheet> sheet_;
     QLabel* toast_ = nullptr;
     std::optional<PerformanceOptimizationScreen> shown_;
     QPointer<QMessageBox> executionAlert_;

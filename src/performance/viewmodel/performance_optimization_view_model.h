@@ -245,6 +245,10 @@ class PerformanceOptimizationViewModel final
     bool isBlocked(const DisabledLoginItemRestoreEntry& entry) const;
     std::optional<std::string> blockedStatusText(const DisabledLaunchItemRestoreEntry& entry) const;
     std::optional<std::string> blockedStatusText(const DisabledLoginItemRestoreEntry& entry) const;
+    // The recovery sheet's switch: whether scans read the background-task database without
+    // the helper, and the stored choice it writes.
+    bool isBTMEnrichmentEnabled() const;
+    void setBTMEnrichmentFallbackEnabled(bool enabled);
 
     // Texts and selections of the review cards.
     std::string maintenanceCardTitle() const;

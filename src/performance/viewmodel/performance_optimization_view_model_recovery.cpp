@@ -162,6 +162,15 @@ std::optional<std::string> PerformanceOptimizationViewModel::blockedStatusText(
     return L("performance.recovery.app_missing", "App no longer exists");
 }
 
+bool PerformanceOptimizationViewModel::isBTMEnrichmentEnabled() const {
+    return services_.isBTMEnrichmentEnabled && services_.isBTMEnrichmentEnabled();
+}
+
+void PerformanceOptimizationViewModel::setBTMEnrichmentFallbackEnabled(bool enabled) {
+    if (services_.setBTMEnrichmentFallbackEnabled)
+        services_.setBTMEnrichmentFallbackEnabled(enabled);
+}
+
 void PerformanceOptimizationViewModel::showDisabledItemToast(std::string text) {
     disabledLaunchItemToast_ = std::move(text);
     publish(PerformanceViewModelField::disabledLaunchItemToast);
