@@ -440,6 +440,7 @@ PerformanceDetailManagerView::PerformanceDetailManagerView(
         },
         this);
     list_->setItemDelegate(delegate_);
+    list_->installEventFilter(this);
     connect(delegate_, &PerformanceDetailRowDelegate::activated, this,
             [this](int row, PerformanceDetailRowDelegate::Hit hit, QRect rect) {
                 rowActivated(row, static_cast<int>(hit), rect);
@@ -675,14 +676,15 @@ void PerformanceDetailManagerView::close() {
     shell::withAnimation(PerformanceMotion::closeDetail(), [this] { model_->closeDetail(); });
 }
 
-void PerformanceDetailManagerView::keyPressEvent(QKeyEvent* event) {
-    // Space on the list's current row toggles it, as a click would.
-    if (event->key() == Qt::Key_Space && list_->hasFocus() && list_->currentIndex().isValid()) {
+bool PerformanceDetailManagerView::eventFilter(QObject* watched, QEvent* event) {
+    // Space on the list's current row ticks it, as a click would.
+    if (watched == list_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space && list_->currentIndex().isValid()) {
         rowActivated(list_->currentIndex().row(),
                      static_cast<int>(PerformanceDetailRowDelegate::Hit::row), {});
-        return;
+        return true;
     }
-    QWidget::keyPressEvent(event);
+    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace brivane::performance::ui

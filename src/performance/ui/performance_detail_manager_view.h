@@ -75,7 +75,7 @@ class PerformanceDetailManagerView : public QWidget {
     bool isShowingHelp() const { return help_ != nullptr && help_->isVisible(); }
 
   protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void showRows();
