@@ -35,6 +35,7 @@
 #include "scan/path_size_cache.h"
 #include "support/fixture_tree.h"
 #include "support/temp_dir.h"
+#include "support_qt/tab_round.h"
 
 namespace brivane::junk::ui {
 namespace {
@@ -217,36 +218,19 @@ TEST_F(JunkWindowTest, InDryRunEverythingStaysAndThePageSaysSo) {
     EXPECT_TRUE(exists(".DocumentRevisions-V100/db-V1/db.sqlite"));
 }
 
-// Tab from the first button onwards until it comes round; the names of the buttons passed.
-std::set<QString> tabRound(QWidget* first) {
-    std::set<QString> seen;
-    first->setFocus(Qt::TabFocusReason);
-    for (int i = 0; i < 80; ++i) {
-        QWidget* focus = QApplication::focusWidget();
-        if (focus == nullptr)
-            break;
-        if (auto* button = qobject_cast<QAbstractButton*>(focus))
-            seen.insert(button->text());
-        QTest::keyClick(focus, Qt::Key_Tab);
-        if (QApplication::focusWidget() == first)
-            break;
-    }
-    return seen;
-}
-
 TEST_F(JunkWindowTest, TabReachesEveryButtonAndReturnIsDone) {
     open({"brivane"});
     scanFromTheDashboard();
     auto* review = current<JunkCleanupReviewView>();
     ASSERT_NE(review, nullptr);
-    const std::set<QString> onReview = tabRound(review->restartButton());
+    const std::set<QString> onReview = brivane::testing::tabRound(review->restartButton());
     for (const char* name : {"Restart", "View All Junk Files", "Check", "Clean"}) {
         EXPECT_TRUE(onReview.count(QString::fromUtf8(name))) << name;
     }
 
     JunkExecutionView* execution = cleanSystemJunk();
     ASSERT_NE(execution, nullptr);
-    const std::set<QString> onExecution = tabRound(execution->viewLogButton());
+    const std::set<QString> onExecution = brivane::testing::tabRound(execution->viewLogButton());
     for (const char* name : {"View Log", "Done"}) {
         EXPECT_TRUE(onExecution.count(QString::fromUtf8(name))) << name;
     }

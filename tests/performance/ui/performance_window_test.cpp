@@ -24,6 +24,7 @@
 #include "performance_ui_fixture.h"
 #include "platform/fs/trash.h"
 #include "scan/execution_mode.h"
+#include "support_qt/tab_round.h"
 
 namespace brivane::performance::ui::testing {
 namespace {
@@ -195,23 +196,6 @@ TEST_F(PerformanceWindow, ADryRunMovesNothingAndItsRowsReadRehearsed) {
     save(window_->grab().toImage(), "window-execution-dry-run");
 }
 
-// Tab from the first control onwards until it comes round; the texts of the buttons passed.
-std::set<QString> performanceTabRound(QWidget* first) {
-    std::set<QString> seen;
-    first->setFocus(Qt::TabFocusReason);
-    for (int i = 0; i < 80; ++i) {
-        QWidget* focus = QApplication::focusWidget();
-        if (focus == nullptr)
-            break;
-        if (auto* button = qobject_cast<QAbstractButton*>(focus))
-            seen.insert(button->text());
-        QTest::keyClick(focus, Qt::Key_Tab);
-        if (QApplication::focusWidget() == first)
-            break;
-    }
-    return seen;
-}
-
 std::string seenText(const std::set<QString>& seen) {
     std::string text = " among:";
     for (const auto& name : seen)
@@ -226,7 +210,7 @@ TEST_F(PerformanceWindow, TabReachesTheReviewAndTheManagerAndEscapeClosesTheirAl
     runWholeScan();
     settle();
     auto* restart = named<QAbstractButton>("restartButton");
-    const auto onReview = performanceTabRound(restart);
+    const auto onReview = brivane::testing::tabRound(restart);
     // An empty maintenance list and no RAM task leave Run Task and Release disabled: they
     // take no focus.
     for (const char* name : {"Restart", "View All", "View"})
@@ -247,7 +231,7 @@ TEST_F(PerformanceWindow, TabReachesTheReviewAndTheManagerAndEscapeClosesTheirAl
     settle();
     auto* manager = page()->detail();
     auto* back = manager->findChild<QAbstractButton*>(QStringLiteral("backButton"));
-    const auto onManager = performanceTabRound(back);
+    const auto onManager = brivane::testing::tabRound(back);
     for (const char* name : {"Back", "Performance Maintenance Tasks", "Login Items",
                              "Background Items", "Disabled Items"})
         EXPECT_TRUE(onManager.count(QString::fromUtf8(name))) << name << seenText(onManager);
