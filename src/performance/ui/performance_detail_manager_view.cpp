@@ -584,7 +584,11 @@ void PerformanceDetailManagerView::refresh() {
     auto* banner = static_cast<CompositionBanner*>(compositionBanner_);
     banner->set(composition);
     banner->setVisible(login && shown > 0 && (composition.removable > 0 || composition.manual > 0));
-    selectMenu_->setValue(qtText(model.selectionMenuValue(category_, searchText_, direction_)));
+    // Over the rows shown, as the list holds them: no second pass over the category.
+    int selectedShown = 0;
+    for (int i = 0; i < shown; ++i)
+        selectedShown += model_->detailRows().at(i).selected ? 1 : 0;
+    selectMenu_->setValue(qtText(brivane::selectionMenuValue(selectedShown, shown)));
     modeNote_->setFullText(qtText(executionModeNote(category_)));
 
     const bool strip = showsHelperStrip(model.helperMonitorSnapshot().phase, options_.stripForced);

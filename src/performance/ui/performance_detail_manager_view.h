@@ -12,10 +12,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "performance/viewmodel/performance_view_model_types.h"
 #include "platform/core/signal.h"
 
+class QAbstractButton;
 class QLabel;
 class QListView;
 

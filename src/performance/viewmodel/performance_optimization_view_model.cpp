@@ -343,19 +343,27 @@ void PerformanceOptimizationViewModel::closeDetail() {
 std::vector<PerformanceTask> PerformanceOptimizationViewModel::displayTasks(
     PerformanceDetailCategory category, std::string_view searchText,
     PerformanceSortDirection direction) const {
-    std::vector<PerformanceTask> tasks = visibleTasks(category);
-    if (!platform::trimmingWhitespace(searchText).empty()) {
-        std::erase_if(tasks, [searchText](const PerformanceTask& task) {
-            return !platform::caseInsensitiveContains(task.title(), searchText) &&
-                   !platform::caseInsensitiveContains(task.subtitle(), searchText) &&
-                   !platform::caseInsensitiveContains(task.targetPath(), searchText);
-        });
+    const std::vector<PerformanceTask>& visible = visibleTasks(category);
+    // Sorted by reference: a task is heavy to move, and a list may hold many thousands.
+    std::vector<const PerformanceTask*> order;
+    order.reserve(visible.size());
+    const bool searching = !platform::trimmingWhitespace(searchText).empty();
+    for (const auto& task : visible) {
+        if (searching && !platform::caseInsensitiveContains(task.title(), searchText) &&
+            !platform::caseInsensitiveContains(task.subtitle(), searchText) &&
+            !platform::caseInsensitiveContains(task.targetPath(), searchText))
+            continue;
+        order.push_back(&task);
     }
-    std::stable_sort(tasks.begin(), tasks.end(), [](const auto& a, const auto& b) {
-        return platform::finderCompare(a.title(), b.title()) < 0;
+    std::stable_sort(order.begin(), order.end(), [](const auto* a, const auto* b) {
+        return platform::finderCompare(a->title(), b->title()) < 0;
     });
     if (direction == PerformanceSortDirection::descending)
-        std::reverse(tasks.begin(), tasks.end());
+        std::reverse(order.begin(), order.end());
+    std::vector<PerformanceTask> tasks;
+    tasks.reserve(order.size());
+    for (const auto* task : order)
+        tasks.push_back(*task);
     return tasks;
 }
 

@@ -1,0 +1,76 @@
+// The detail manager over 100,000 background items: the list is a view over the view
+// model's rows, painted by one delegate with one row height, so neither a widget nor a
+// height pass is made per row. Prints the time to the first painted frame of the
+// category and the time to re-sort it the other way and paint again. Runs offscreen in
+// a temporary home; the items' files are taken as present.
+#include <QApplication>
+#include <QListView>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "performance/ui/performance_detail_manager_view.h"
+#include "performance/viewmodel/performance_optimization_view_model.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using brivane::PerformanceDetailCategory;
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    constexpr int kItems = 100000;
+    namespace fs = std::filesystem;
+    const fs::path home =
+        fs::temp_directory_path() / ("brivane-bench-" + std::to_string(::getpid()));
+    fs::create_directories(home);
+    ::setenv("HOME", home.c_str(), 1);
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+
+    auto services = brivane::PerformanceViewModelServices::live();
+    services.fileExists = [](const std::string&) { return true; };
+    auto model = brivane::PerformanceOptimizationViewModel::create(services);
+    brivane::PerformanceOptimizationReport report;
+    report.backgroundItems.reserve(kItems);
+    for (int i = 0; i < kItems; ++i) {
+        brivane::PerformanceTask::Parameters p;
+        p.kind = brivane::PerformanceTaskKind::backgroundItem;
+        p.title = "com.vendor" + std::to_string(i % 977) + ".agent" + std::to_string(i);
+        p.targetPath = (home / "Library/LaunchAgents" / (p.title + ".plist")).string();
+        p.safetyDecision = brivane::PerformanceSafetyDecision::allowManual();
+        p.runtimeState = i % 3 == 0 ? brivane::LaunchdRuntimeState::loadedRunning(100 + i)
+                                    : brivane::LaunchdRuntimeState::unloaded();
+        report.backgroundItems.push_back(brivane::PerformanceTask(std::move(p)));
+    }
+    model->presentReview(std::move(report), PerformanceDetailCategory::backgroundItems, {});
+
+    const auto start = Clock::now();
+    brivane::performance::ui::PerformanceDetailManagerView manager(model, {});
+    manager.resize(1100, 760);
+    manager.reset(PerformanceDetailCategory::backgroundItems);
+    manager.show();
+    QApplication::processEvents();
+    manager.grab();
+    const double firstPaint = millisecondsSince(start);
+
+    const auto flip = Clock::now();
+    manager.setSortDirection(brivane::PerformanceSortDirection::descending);
+    QApplication::processEvents();
+    manager.grab();
+    const double flipped = millisecondsSince(flip);
+
+    std::printf("%d background items: first paint %.1f ms, direction flip %.1f ms (rows %d)\n",
+                kItems, firstPaint, flipped, manager.list()->model()->rowCount());
+    std::error_code error;
+    fs::remove_all(home, error);
+    return 0;
+}
