@@ -234,7 +234,7 @@ TEST(PerformanceScreenLooks, FooterButtonAndDisabledItemsTitle) {
 }
 
 TEST(PerformanceScreenLooks, ReviewGridAndBarClamp) {
-    const auto grid = reviewGrid(1200, 700);
+    const auto grid = performanceReviewGrid(1200, 700);
     EXPECT_DOUBLE_EQ(grid.cardHeight, 410);
     EXPECT_DOUBLE_EQ(grid.wideCardHeight, 189.12);
     EXPECT_DOUBLE_EQ(grid.smallCardHeight, 204.88);
@@ -243,7 +243,7 @@ TEST(PerformanceScreenLooks, ReviewGridAndBarClamp) {
     EXPECT_DOUBLE_EQ(grid.rightColumnWidth, 683.6);
     EXPECT_DOUBLE_EQ(grid.wideCardHeight + grid.smallCardHeight + 16, grid.cardHeight);
 
-    const auto tiny = reviewGrid(80, 5);
+    const auto tiny = performanceReviewGrid(80, 5);
     for (double size : {tiny.cardHeight, tiny.wideCardHeight, tiny.smallCardHeight, tiny.rowWidth,
                         tiny.ramCardWidth, tiny.rightColumnWidth})
         EXPECT_EQ(size, 0);

@@ -185,7 +185,7 @@ class CardGrid final : public QWidget {
   protected:
     void resizeEvent(QResizeEvent*) override {
         const QRectF reader(44, 0, std::max(0, width() - 88), std::max(0, height() - 28));
-        const auto grid = reviewGrid(reader.width(), reader.height());
+        const auto grid = performanceReviewGrid(reader.width(), reader.height());
         const double left = reader.left() + (reader.width() - grid.rowWidth) / 2;
         const double top = reader.top();
         const auto place = [](QWidget* card, double x, double y, double w, double h) {

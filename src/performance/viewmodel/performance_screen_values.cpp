@@ -431,7 +431,7 @@ PerformanceBTMRowTexts btmRowTexts(bool helperReady) {
               "a permission prompt the first time it runs.")};
 }
 
-PerformanceReviewGrid reviewGrid(double width, double height) {
+PerformanceReviewGrid performanceReviewGrid(double width, double height) {
     PerformanceReviewGrid grid;
     grid.cardHeight = std::max(0.0, std::min(410.0, height - 10));
     const double column = std::max(0.0, grid.cardHeight - 16);

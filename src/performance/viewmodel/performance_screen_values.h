@@ -135,7 +135,7 @@ struct PerformanceReviewGrid {
     double ramCardWidth = 0;
     double rightColumnWidth = 0;
 };
-PerformanceReviewGrid reviewGrid(double width, double height);
+PerformanceReviewGrid performanceReviewGrid(double width, double height);
 
 // The RAM bar's fill, clamped to 0...1.
 double ramBarFill(double value);
