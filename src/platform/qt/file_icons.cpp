@@ -1,5 +1,6 @@
 #include "platform/qt/file_icons.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMimeDatabase>
@@ -8,6 +9,9 @@
 #include <QString>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -216,6 +220,52 @@ std::uint64_t costOf(const IconSource& source) {
     return cost == 0 ? kThemeIconCost : cost;
 }
 
+// Resolution runs on background threads and reads Qt's MIME and icon data, which go with
+// the application object: when it goes, it waits for the resolutions running and turns
+// away those not started yet.
+class ResolverGate {
+  public:
+    static ResolverGate& shared() {
+        static auto* gate = new ResolverGate();
+        return *gate;
+    }
+    std::uint64_t open() {
+        std::lock_guard lock(mutex_);
+        if (!registered_) {
+            qAddPostRoutine(&ResolverGate::closeShared);
+            registered_ = true;
+        }
+        return generation_;
+    }
+    bool enter(std::uint64_t generation) {
+        std::lock_guard lock(mutex_);
+        if (generation != generation_)
+            return false;
+        ++running_;
+        return true;
+    }
+    void leave() {
+        std::lock_guard lock(mutex_);
+        --running_;
+        idle_.notify_all();
+    }
+
+  private:
+    static void closeShared() { shared().close(); }
+    void close() {
+        std::unique_lock lock(mutex_);
+        ++generation_;
+        registered_ = false;
+        idle_.wait_for(lock, std::chrono::seconds(10), [this] { return running_ == 0; });
+    }
+
+    std::mutex mutex_;
+    std::condition_variable idle_;
+    std::uint64_t generation_ = 0;
+    int running_ = 0;
+    bool registered_ = false;
+};
+
 }  // namespace
 
 std::string IconRequest::cacheKey() const {
@@ -309,24 +359,34 @@ void IconCache::start(const IconRequest& request, const std::string& key) {
         return;  // already on its way
     Scheduler* scheduler = scheduler_;
     std::weak_ptr<State> weak = state_;
-    scheduler->postBackground(QualityOfService::userInitiated, [scheduler, weak, request, key] {
-        if (weak.expired())
-            return;
-        auto source = std::make_shared<IconSource>(resolveIconSource(request));
-        scheduler->postMain([weak, key, source] {
-            const auto state = weak.lock();
-            if (!state)
+    const std::uint64_t generation = ResolverGate::shared().open();
+    scheduler->postBackground(
+        QualityOfService::userInitiated, [scheduler, weak, request, key, generation] {
+            ResolverGate& gate = ResolverGate::shared();
+            if (weak.expired() || !gate.enter(generation))
                 return;
-            state->pending.erase(key);
-            if (!state->icons.put(key, makeIcon(*source), costOf(*source))) {
-                // Images too large to keep give way to the theme's icon, or every paint
-                // would ask for them again.
-                source->images.clear();
-                state->icons.put(key, makeIcon(*source), kThemeIconCost);
+            std::shared_ptr<IconSource> source;
+            try {
+                source = std::make_shared<IconSource>(resolveIconSource(request));
+            } catch (...) {
+                gate.leave();
+                throw;
             }
-            state->ready.send(key);
+            gate.leave();
+            scheduler->postMain([weak, key, source] {
+                const auto state = weak.lock();
+                if (!state)
+                    return;
+                state->pending.erase(key);
+                if (!state->icons.put(key, makeIcon(*source), costOf(*source))) {
+                    // Images too large to keep give way to the theme's icon, or every paint
+                    // would ask for them again.
+                    source->images.clear();
+                    state->icons.put(key, makeIcon(*source), kThemeIconCost);
+                }
+                state->ready.send(key);
+            });
         });
-    });
 }
 
 IconCache& IconCache::shared() {
