@@ -179,11 +179,7 @@ void JunkCleanupView::closeCleanCard() {
     QWidget* frame = cleanCardFrame_;
     cleanCardFrame_ = nullptr;
     cleanCard_ = nullptr;
-    if (frame != nullptr) {
-        if (overlays_ != nullptr)
-            overlays_->dismiss(frame);
-        frame->deleteLater();
-    }
+    dismissJunkCard(overlays_, frame);
 }
 
 JunkPage* JunkCleanupView::makePage(JunkCleanupScreen screen) {

@@ -59,7 +59,10 @@ class JunkFileRemovalResultCard : public JunkCardContent {
                               QWidget* parent = nullptr);
 };
 
-// The frame around a card's content, shown on `host` with the content's key actions.
+// The frame around a card's content, shown on `host` with the content's key actions; it
+// comes in scaling from 0.98 and fading in.
 QWidget* presentJunkCard(kit::OverlayHost& host, JunkCardContent* content, int z);
+// Sends a presented frame out the same way, then off the host and deleted.
+void dismissJunkCard(kit::OverlayHost* host, QWidget* frame);
 
 }  // namespace brivane::junk::ui

@@ -1,0 +1,114 @@
+// The junk removal cards as real widgets on an overlay host over a stage the size of the
+// window, on the frozen frame clock, with a picture of each state among the artifacts.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+
+#include "app/kit/overlay_host.h"
+#include "app/kit/symbols.h"
+#include "junk/ui/cards/junk_card_parts.h"
+#include "junk/ui/cards/junk_file_removal_cards.h"
+#include "junk/ui/junk_visual_kit.h"
+#include "junk_ui_test_support.h"
+
+namespace brivane::junk::ui {
+namespace {
+
+using Category = JunkCleanupManagerCategory;
+using testing::settle;
+
+// Counts the calls of each callback a card is given.
+struct CardCalls {
+    int cancel = 0;
+    int confirm = 0;
+    std::function<void()> onCancel() {
+        return [this] { ++cancel; };
+    }
+    std::function<void()> onConfirm() {
+        return [this] { ++confirm; };
+    }
+};
+
+class JunkCardsTest : public ::testing::Test {
+  protected:
+    JunkCardsTest() {
+        testing::application();
+        kit::FrameClock::shared().freeze(1000);
+        stage_ = std::make_unique<testing::Stage>(QSize(1100, 780));
+        host_ = new kit::OverlayHost(stage_.get());
+        stage_->show();
+    }
+    ~JunkCardsTest() override {
+        stage_.reset();
+        kit::FrameClock::shared().unfreeze();
+    }
+
+    // Shows the card and, given a name, saves the window's picture as card_<name>.
+    template <class Card>
+    Card* show(Card* card, const std::string& name = {}) {
+        if (frame_ != nullptr)
+            close();
+        frame_ = presentJunkCard(*host_, card, 0);
+        settle();
+        if (!name.empty())
+            testing::savePicture(*stage_, "card_" + name);
+        return card;
+    }
+    void close() {
+        dismissJunkCard(host_, frame_);
+        frame_ = nullptr;
+        settle();
+    }
+
+    std::unique_ptr<testing::Stage> stage_;
+    kit::OverlayHost* host_ = nullptr;
+    QPointer<QWidget> frame_;
+};
+
+TEST(JunkCardSymbols, EverySymbolTheCardsDrawHasAGlyph) {
+    testing::application();
+    for (const std::string_view name :
+         {"doc.on.doc.fill", "apps.iphone", "cpu", "externaldrive.badge.checkmark", "signature",
+          "exclamationmark.lock", "clock.arrow.circlepath", "tray", "checkmark.shield.fill",
+          "trash.fill", "exclamationmark.triangle.fill", "checkmark.circle.fill"}) {
+        EXPECT_TRUE(kit::symbolHasGlyph(name)) << name;
+    }
+}
+
+TEST_F(JunkCardsTest, ACardComesInAndGoesOutScalingFromPoint98WithAFade) {
+    CardCalls calls;
+    auto* content = new JunkFileRemovalConfirmationCard(Category::systemJunk, {}, calls.onCancel(),
+                                                        calls.onConfirm());
+    QPointer<JunkCardFrame> frame =
+        qobject_cast<JunkCardFrame*>(presentJunkCard(*host_, content, 0));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_NEAR(frame->presence(), 0, 1e-9);
+    EXPECT_NEAR(frame->scale(), 0.98, 1e-9);
+    kit::FrameClock::shared().advance(0.11);
+    EXPECT_GT(frame->presence(), 0.1);
+    EXPECT_LT(frame->presence(), 0.9);
+    EXPECT_GT(frame->scale(), 0.98);
+    EXPECT_LT(frame->scale(), 1.0);
+    testing::savePicture(*stage_, "card_entering");
+    settle();
+    EXPECT_EQ(frame->presence(), 1);
+    EXPECT_EQ(frame->scale(), 1);
+
+    // On its way out it takes no click and is gone once faded.
+    dismissJunkCard(host_, frame);
+    kit::FrameClock::shared().advance(0.11);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isLeaving());
+    EXPECT_GT(frame->presence(), 0.1);
+    EXPECT_LT(frame->presence(), 0.9);
+    QTest::mouseClick(content->actionButton(), Qt::LeftButton);
+    EXPECT_EQ(calls.confirm, 0);
+    settle();
+    EXPECT_EQ(frame, nullptr);
+    EXPECT_FALSE(host_->isPresenting());
+}
+
+}  // namespace
+}  // namespace brivane::junk::ui
