@@ -10,6 +10,7 @@
 #include "app/kit/symbols.h"
 #include "junk/ui/cards/junk_card_parts.h"
 #include "junk/ui/cards/junk_file_removal_cards.h"
+#include "junk/ui/cards/junk_scoped_removal_card.h"
 #include "junk/ui/junk_visual_kit.h"
 #include "junk_ui_test_support.h"
 
@@ -18,6 +19,16 @@ namespace {
 
 using Category = JunkCleanupManagerCategory;
 using testing::settle;
+
+constexpr std::int64_t kCardMB = 1'000'000;
+
+// The texts of every label inside `widget`, in the order they were made.
+QStringList labelTextsIn(const QWidget& widget) {
+    QStringList texts;
+    for (const QLabel* label : widget.findChildren<QLabel*>())
+        texts << label->text();
+    return texts;
+}
 
 // Counts the calls of each callback a card is given.
 struct CardCalls {
@@ -108,6 +119,66 @@ TEST_F(JunkCardsTest, ACardComesInAndGoesOutScalingFromPoint98WithAFade) {
     settle();
     EXPECT_EQ(frame, nullptr);
     EXPECT_FALSE(host_->isPresenting());
+}
+
+TEST_F(JunkCardsTest, ScopedConfirmationListsTheKindsItHasInOrderAndAlwaysConfirms) {
+    const auto fileTarget = [](std::int64_t size) {
+        JunkFileRemovalTarget target;
+        target.id = platform::Uuid::random();
+        target.displayName = "cache";
+        target.size = size;
+        return target;
+    };
+    const auto binary = [](std::int64_t size) {
+        UniversalBinaryRemovalTarget target;
+        target.id = platform::Uuid::random();
+        target.appPath = "/Applications/Tool.app";
+        target.size = size;
+        return target;
+    };
+    SimulatorRuntimeRemovalTarget runtime;
+    runtime.id = platform::Uuid::random();
+    runtime.displayName = "iOS 17.2";
+    runtime.size = 7400 * kCardMB;
+
+    JunkScopedRemovalRequest all;
+    all.files = {fileTarget(120 * kCardMB), fileTarget(3 * kCardMB)};
+    all.runtimes = {runtime};
+    all.ubs = {binary(40 * kCardMB)};
+    JunkScopedRemovalRequest two = all;
+    two.ubs.clear();
+    struct Case {
+        const char* name;
+        JunkScopedRemovalRequest request;
+        int rows;
+        QStringList expected;
+    } cases[] = {
+        {"scoped_3_buckets",
+         all,
+         3,
+         {"Files", "2 items", "Simulator runtimes", "1 items", "Universal binaries"}},
+        {"scoped_2_buckets", two, 2, {"Files", "Simulator runtimes", "7.4 GB", "7.5 GB"}},
+        {"scoped_0_buckets", {}, 0, {"Remove the selected items?", "0 B"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CardCalls calls;
+        auto* card = show(
+            new JunkScopedRemovalConfirmationCard(c.request, calls.onCancel(), calls.onConfirm()),
+            c.name);
+        EXPECT_EQ(card->bucketCount(), c.rows);
+        EXPECT_EQ(card->width(), 520);
+        const QStringList texts = labelTextsIn(*card);
+        for (const QString& text : c.expected)
+            EXPECT_TRUE(texts.contains(text))
+                << text.toStdString() << " in " << texts.join('|').toStdString();
+        EXPECT_EQ(texts.contains(QStringLiteral("Universal binaries")), c.rows == 3);
+        // Return is Cancel here; the removal takes a click.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(calls.cancel, 1);
+        QTest::mouseClick(card->actionButton(), Qt::LeftButton);
+        EXPECT_EQ(calls.confirm, 1);
+    }
 }
 
 }  // namespace
