@@ -4,6 +4,8 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "app/kit/overlay_host.h"
@@ -11,6 +13,7 @@
 #include "junk/ui/cards/junk_card_parts.h"
 #include "junk/ui/cards/junk_file_removal_cards.h"
 #include "junk/ui/cards/junk_scoped_removal_card.h"
+#include "junk/ui/cards/simulator_runtime_removal_cards.h"
 #include "junk/ui/junk_visual_kit.h"
 #include "junk_ui_test_support.h"
 
@@ -178,6 +181,99 @@ TEST_F(JunkCardsTest, ScopedConfirmationListsTheKindsItHasInOrderAndAlwaysConfir
         EXPECT_EQ(calls.cancel, 1);
         QTest::mouseClick(card->actionButton(), Qt::LeftButton);
         EXPECT_EQ(calls.confirm, 1);
+    }
+}
+
+TEST_F(JunkCardsTest, SimulatorCardsConfirmScrollingFollowAndReport) {
+    std::vector<SimulatorRuntimeRemovalTarget> runtimes;
+    for (int i = 0; i < 12; ++i) {
+        SimulatorRuntimeRemovalTarget runtime;
+        runtime.id = platform::Uuid::random();
+        runtime.displayName = i == 0 ? "iOS 17.2 Simulator Runtime (21C62) with a name far too "
+                                       "long for its row in the confirmation card"
+                                     : "watchOS 10." + std::to_string(i) + " Simulator Runtime";
+        runtime.size = (3000 + 250 * i) * kCardMB;
+        runtimes.push_back(runtime);
+    }
+    CardCalls calls;
+    auto* confirm =
+        show(new SimulatorRuntimeRemovalCard(runtimes, calls.onCancel(), calls.onConfirm()),
+             "simulator_confirmation_scrolling");
+    // The list stops at 180 and scrolls the rest.
+    EXPECT_EQ(confirm->list()->height(), 180);
+    auto* scroll = qobject_cast<QScrollArea*>(confirm->list());
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(calls.cancel, 1);
+    QTest::mouseClick(confirm->actionButton(), Qt::LeftButton);
+    EXPECT_EQ(calls.confirm, 1);
+
+    for (const auto& [completed, name] : std::vector<std::pair<int, std::string>>{
+             {0, "simulator_progress_0_of_3"}, {2, "simulator_progress_2_of_3"}}) {
+        auto* progress = show(new SimulatorRuntimeRemovalProgressCard(
+                                  3, completed, QStringLiteral("iOS 17.2 Simulator Runtime")),
+                              name);
+        EXPECT_EQ(progress->findChild<QLabel*>(QStringLiteral("simulatorCounter"))->text(),
+                  QStringLiteral("%1/3").arg(completed));
+        EXPECT_EQ(progress->actionButton(), nullptr);
+    }
+
+    const auto outcome = [](SimulatorRuntimeRemovalKind kind, std::int64_t size) {
+        SimulatorRuntimeRemovalOutcome made;
+        made.displayName = "iOS";
+        made.kind = kind;
+        made.sizeBytes = size;
+        return made;
+    };
+    using Kind = SimulatorRuntimeRemovalKind;
+    SimulatorRuntimeRemovalReport allDeleted;
+    allDeleted.outcomes = {outcome(Kind::deleted, 7 * kCardMB),
+                           outcome(Kind::deleted, 5 * kCardMB)};
+    allDeleted.estimatedFreedBytes = 12 * kCardMB;
+    allDeleted.measuredFreedBytes = 11 * kCardMB;
+    SimulatorRuntimeRemovalReport mixed;
+    mixed.outcomes = {outcome(Kind::deleted, 7 * kCardMB),
+                      outcome(Kind::skippedBooted, 5 * kCardMB),
+                      outcome(Kind::failed, 3 * kCardMB)};
+    mixed.estimatedFreedBytes = 7 * kCardMB;
+    SimulatorRuntimeRemovalReport dry;
+    dry.outcomes = {outcome(Kind::wouldDelete, 7 * kCardMB),
+                    outcome(Kind::skippedBooted, 5 * kCardMB)};
+    struct Case {
+        const char* name;
+        SimulatorRuntimeRemovalReport report;
+        bool dryRun;
+        QStringList expected;
+    } cases[] = {
+        {"simulator_result_all_deleted", allDeleted, false, {"Done", "Deleted", "2", "11 MB"}},
+        {"simulator_result_mixed",
+         mixed,
+         false,
+         {"Deleted", "1", "7 MB", "Skipped (in use)", "Not deleted"}},
+        {"simulator_result_dry_run",
+         dry,
+         true,
+         {"Dry Run \u00B7 Nothing Deleted", "Would delete", "1", "0 B"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CardCalls result;
+        auto* card = show(new SimulatorRuntimeRemovalResultCard(
+                              c.report, c.dryRun, result.onConfirm(), result.onCancel()),
+                          c.name);
+        const QStringList texts = labelTextsIn(*card);
+        for (const QString& text : c.expected)
+            EXPECT_TRUE(texts.contains(text))
+                << text.toStdString() << " in " << texts.join('|').toStdString();
+        EXPECT_EQ(
+            texts.contains(QStringLiteral("Skipped (in use)")),
+            !c.report.outcomes.empty() && c.name != std::string("simulator_result_all_deleted"));
+        // Return and Escape are Done; Rescan takes a click.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_EQ(result.confirm, 1);
+        QTest::mouseClick(card->dismissButton(), Qt::LeftButton);
+        EXPECT_EQ(result.cancel, 1);
     }
 }
 

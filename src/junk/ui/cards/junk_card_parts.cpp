@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <algorithm>
 
 #include "app/kit/animated_value.h"
@@ -11,6 +12,7 @@
 #include "app/kit/modal_card_frame.h"
 #include "app/kit/overlay_host.h"
 #include "app/kit/paragraph_label.h"
+#include "app/kit/scroll_bars.h"
 #include "app/kit/shadow_caster.h"
 #include "app/kit/spinner.h"
 #include "app/shell/ui/shell_widgets.h"
@@ -129,12 +131,32 @@ QWidget* header(QWidget* badge, const std::string& title, const std::string& tex
     return header;
 }
 
+QWidget* largeSpinner(QWidget* parent) {
+    auto* spinner = new kit::Spinner(parent);
+    spinner->setFixedSize(32, 32);
+    return spinner;
+}
+
+QWidget* cappedScroll(QWidget* content, int maximum, QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    kit::useDarkScrollBars(scroll);
+    scroll->setWidget(content);
+    content->setAutoFillBackground(false);  // setWidget turns it on
+    scroll->setFixedHeight(std::min(content->sizeHint().height(), maximum));
+    return scroll;
+}
+
 QWidget* spinnerHeader(const std::string& title, const QString& activeName, QWidget* parent) {
     auto* header = new QWidget(parent);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(14);
-    row->addWidget(new kit::Spinner(header), 0, Qt::AlignVCenter);
+    row->addWidget(largeSpinner(header), 0, Qt::AlignVCenter);
     auto* titles = new QVBoxLayout();
     titles->setSpacing(5);
     titles->addWidget(label(title, 20, FontWeight::bold, white(1), header));

@@ -81,6 +81,10 @@ QBoxLayout* column(QWidget* card, int spacing, int padding);
 // Badge beside the title over its paragraph.
 QWidget* header(QWidget* badge, const std::string& title, const std::string& paragraph,
                 QWidget* parent);
+// The indeterminate spinner in the large size.
+QWidget* largeSpinner(QWidget* parent);
+// A scroll area with visible bars around `content`, as high as the content up to `maximum`.
+QWidget* cappedScroll(QWidget* content, int maximum, QWidget* parent);
 // A spinner beside the title over the active name (cut in the middle).
 QWidget* spinnerHeader(const std::string& title, const QString& activeName, QWidget* parent);
 // The metric tiles, sharing the row's width.
