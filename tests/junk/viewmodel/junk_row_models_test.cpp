@@ -1,0 +1,105 @@
+// The manager's node list and file table as rows: what each shows, when it resets, the
+// children loaded on expand in tree order, and the check that toggles the node.
+#include <gtest/gtest.h>
+
+#include "junk/viewmodel/junk_file_table_model.h"
+#include "junk/viewmodel/junk_node_list_model.h"
+#include "junk_test_support.h"
+
+namespace brivane {
+namespace {
+
+using platform::kRootRow;
+using platform::RowCheckState;
+using testing::junkGroup;
+using testing::junkLeaf;
+
+struct RowModelTally {
+    int resets = 0;
+    int changes = 0;
+    std::vector<platform::ScopedConnection> connections;
+    explicit RowModelTally(platform::RowModel& model) {
+        connections.emplace_back(model.didReset.connect([this] { ++resets; }));
+        connections.emplace_back(
+            model.rowsChanged.connect([this](const platform::RowRange&) { ++changes; }));
+    }
+};
+
+std::vector<std::string> rowNames(const platform::RowModel& model, platform::RowId parent) {
+    std::vector<std::string> names;
+    for (int i = 0; i < model.rowCount(parent); ++i) {
+        names.push_back(model.cell(model.childRow(parent, i), 0).text);
+    }
+    return names;
+}
+
+TEST(JunkNodeListModelTest, ResetsOnlyWhenTheNodesChange) {
+    const ScanNodeList nodes = {junkLeaf("b", 1), junkLeaf("a", 2, false)};
+    JunkNodeListModel model;
+    model.enableAudit();
+    RowModelTally tally(model);
+    model.show(nodes);
+    model.show(nodes);
+    EXPECT_EQ(tally.resets, 1);
+    EXPECT_EQ(rowNames(model, kRootRow), (std::vector<std::string>{"b", "a"}));
+    EXPECT_EQ(model.cell(model.idAt(0), 0).check, RowCheckState::checked);
+    EXPECT_EQ(model.cell(model.idAt(1), 0).check, RowCheckState::unchecked);
+    model.show({nodes[1], nodes[0]});
+    EXPECT_EQ(tally.resets, 2);
+    EXPECT_EQ(model.positionOf(nodes[0].get()), 1);
+    model.announceSelectionChange();
+    EXPECT_EQ(tally.changes, 1);
+    EXPECT_EQ(model.checkConsistency(), "");
+}
+
+TEST(JunkFileTableModelTest, FirstLevelArrangedChildrenInTreeOrderOnExpand) {
+    const auto folder = junkGroup("folder", {junkLeaf("z", 1), junkLeaf("y", 9), junkLeaf("x", 5)});
+    const ScanNodeList nodes = {junkLeaf("small", 1), folder, junkLeaf("skip-me", 100)};
+    JunkFileTableModel model;
+    model.enableAudit();
+    JunkFileTableArrangement arrangement;
+    arrangement.keep = [](const ScanNode& node) { return node.name() != "skip-me"; };
+    arrangement.order = [](ScanNodeList& list) {
+        std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
+            return a->totalSize() > b->totalSize();
+        });
+    };
+    model.show(nodes, arrangement);
+    ASSERT_EQ(rowNames(model, kRootRow), (std::vector<std::string>{"folder", "small"}));
+    const platform::RowId folderRow = model.childRow(kRootRow, 0);
+    EXPECT_TRUE(model.isExpandable(folderRow));
+    EXPECT_EQ(model.rowCount(folderRow), 0);
+    EXPECT_FALSE(model.loadChildren(model.childRow(kRootRow, 1)));
+    ASSERT_TRUE(model.loadChildren(folderRow));
+    ASSERT_TRUE(model.loadChildren(folderRow));  // once only
+    // Below the first level the tree's own order, unsorted and unfiltered.
+    EXPECT_EQ(rowNames(model, folderRow), (std::vector<std::string>{"z", "y", "x"}));
+    model.unloadChildren(folderRow);
+    EXPECT_EQ(model.rowCount(folderRow), 0);
+    EXPECT_FALSE(model.isLoaded(folderRow));
+    EXPECT_EQ(model.checkConsistency(), "");
+}
+
+TEST(JunkFileTableModelTest, CheckFollowsTheTreeAndSettingItToggles) {
+    const auto folder = junkGroup("folder", {junkLeaf("a", 1, true), junkLeaf("b", 1, false)});
+    JunkFileTableModel model;
+    model.enableAudit();
+    model.show({folder});
+    RowModelTally tally(model);
+    const platform::RowId row = model.childRow(kRootRow, 0);
+    model.loadChildren(row);
+    EXPECT_EQ(model.cell(row, 0).check, RowCheckState::mixed);
+    // Mixed selects everything, selected clears everything, whatever state is asked for.
+    ASSERT_TRUE(model.setCheck(row, 0, RowCheckState::unchecked));
+    EXPECT_EQ(folder->selectionState(), NodeSelectionState::selected);
+    EXPECT_EQ(model.cell(model.childRow(row, 1), 0).check, RowCheckState::checked);
+    ASSERT_TRUE(model.setCheck(model.childRow(row, 0), 0, RowCheckState::checked));
+    EXPECT_EQ(folder->selectionState(), NodeSelectionState::mixed);
+    model.announceSelectionChange();
+    EXPECT_EQ(tally.changes, 2);  // the first level and the loaded folder
+    EXPECT_FALSE(model.setCheck(9999, 0, RowCheckState::checked));
+    EXPECT_EQ(model.checkConsistency(), "");
+}
+
+}  // namespace
+}  // namespace brivane
