@@ -154,6 +154,20 @@ std::string itemCountPhrase(std::int64_t count) {
     return platform::Lf("smart_care.cleaning_log.item_count", "%lld items", count);
 }
 
+CleaningOutcome summaryVerdict(std::int64_t processed, std::int64_t failed,
+                               std::int64_t protectedCount) {
+    if (failed > 0 && processed != 0) {
+        return CleaningOutcome::failed(
+            platform::Lf("smart_care.cleaning_log.success_failure_summary", "%@ / %@",
+                         successCountPhrase(processed), failureCountPhrase(failed)));
+    }
+    if (failed > 0)
+        return CleaningOutcome::failed(failureCountPhrase(failed));
+    if (protectedCount >= 1)
+        return CleaningOutcome::skipped(protectedCountPhrase(protectedCount));
+    return processed != 0 ? CleaningOutcome::success() : CleaningOutcome::skipped();
+}
+
 std::string summaryRowDetail(std::int64_t count, std::int64_t bytes, bool hasWork) {
     if (!hasWork) {
         return platform::L("smart_care.cleaning_log.no_actionable_items", "No actionable items");
@@ -251,12 +265,15 @@ Async<SmartCareActionRun> runSmartCareAction(SmartCareModuleAction action,
                 std::move(items), moduleID, moduleName, token, box, services);
             run.result.processedCount = totals.count;
             run.result.processedSize = totals.bytes;
+            run.result.failedCount = totals.failedCount;
             if (totals.cancelled)
                 run.result.terminationReason = JunkRemovalTerminationReason::cancelled;
-            run.rows.push_back(summaryRow(
-                "Clutter_FilesFolder", moduleName,
-                summaryRowDetail(totals.count, totals.bytes, totals.count != 0),
-                totals.count != 0 ? CleaningOutcome::success() : CleaningOutcome::skipped()));
+            run.rows.push_back(
+                summaryRow("Clutter_FilesFolder", moduleName,
+                           summaryRowDetail(totals.count, totals.bytes,
+                                            totals.count != 0 || totals.failedCount != 0),
+                           summaryVerdict(totals.count, totals.failedCount, 0)));
+            run.rows.insert(run.rows.end(), totals.failedRows.begin(), totals.failedRows.end());
             break;
         }
         case C::removeDefaultSelectedFiles: {
@@ -275,23 +292,11 @@ Async<SmartCareActionRun> runSmartCareAction(SmartCareModuleAction action,
             run.result.processedSize = t.processedSize;
             run.result.failedCount = t.failedCount;
             run.result.skippedCount = protectedCount;
-            CleaningOutcome verdict = CleaningOutcome::skipped();
-            if (t.failedCount > 0 && t.processedCount != 0) {
-                verdict = CleaningOutcome::failed(platform::Lf(
-                    "smart_care.cleaning_log.success_failure_summary", "%@ / %@",
-                    successCountPhrase(t.processedCount), failureCountPhrase(t.failedCount)));
-            } else if (t.failedCount > 0) {
-                verdict = CleaningOutcome::failed(failureCountPhrase(t.failedCount));
-            } else if (protectedCount >= 1) {
-                verdict = CleaningOutcome::skipped(protectedCountPhrase(protectedCount));
-            } else if (t.processedCount != 0) {
-                verdict = CleaningOutcome::success();
-            }
             run.rows.push_back(
                 summaryRow("Trash_Can", moduleName,
                            summaryRowDetail(t.processedCount, t.processedSize,
                                             t.processedCount != 0 || t.failedCount != 0),
-                           std::move(verdict)));
+                           summaryVerdict(t.processedCount, t.failedCount, protectedCount)));
             run.rows.insert(run.rows.end(), t.itemRows.begin(), t.itemRows.end());
             break;
         }

@@ -53,6 +53,10 @@ std::string protectedCountPhrase(std::int64_t count);
 std::string itemCountPhrase(std::int64_t count);
 // "1.2 GB · 3 items", "3 items", or "No actionable items" when there is nothing to show.
 std::string summaryRowDetail(std::int64_t count, std::int64_t bytes, bool hasWork);
+// A module's summary row: failed when any item failed, "n protected" when some were kept,
+// success when something was done, skipped when nothing was.
+CleaningOutcome summaryVerdict(std::int64_t processed, std::int64_t failed,
+                               std::int64_t protectedCount);
 
 std::optional<PerformanceTaskKind> performanceTaskKindForTitle(const std::string& title);
 std::string performanceSymbolForTitle(const std::string& title);

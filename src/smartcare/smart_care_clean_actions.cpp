@@ -243,10 +243,17 @@ ClutterTrashTotals trashClutterItemsNow(const std::vector<ScanItem>& items,
             totals.bytes += item.size;
             continue;
         }
-        if (services.moveToTrash(item.url.path()).succeeded()) {
+        const platform::TrashResult moved = services.moveToTrash(item.url.path());
+        if (moved.succeeded()) {
             // Once in the Trash it counts, even when a stop came meanwhile.
             totals.count += 1;
             totals.bytes += item.size;
+            continue;
+        }
+        totals.failedCount += 1;
+        if (totals.failedRows.size() < kJunkLogRowLimit) {
+            totals.failedRows.push_back(
+                fileRow(item.url, name, moved.error, CleaningOutcome::failed(failedReason())));
         }
     }
     if (token && token->isCancelled())

@@ -41,6 +41,9 @@ struct JunkActionOutcome {
 struct ClutterTrashTotals {
     std::int64_t count = 0;
     std::int64_t bytes = 0;
+    // Moves the Trash refused, with a row for each (capped as the junk rows are).
+    std::int64_t failedCount = 0;
+    std::vector<CleaningLogEntry> failedRows;
     // A stop came after some items were already in the Trash; they are counted.
     bool cancelled = false;
 };

@@ -309,6 +309,38 @@ TEST_F(SmartCareActionsTest, ClutterItemMovedBeforeAStopIsCounted) {
     EXPECT_EQ(finished.value->result.terminationReason, JunkRemovalTerminationReason::cancelled);
 }
 
+TEST_F(SmartCareActionsTest, ClutterMovesTheTrashRefusesAreCountedAndLoggedAsFailed) {
+    const std::string a = home_.dir().write("Downloads/a.bin", "aa");
+    const std::string b = home_.dir().write("Downloads/b.bin", "bbb");
+    const std::string c = home_.dir().write("Downloads/c.bin", "cccc");
+    services_->moveToTrash = [b, c](const std::string& path) {
+        if (path == b || path == c) {
+            platform::TrashResult refused;
+            refused.error = "Permission denied";
+            return refused;
+        }
+        return platform::moveToTrash(path);
+    };
+    auto some = run(kClutter, {clutterItem(a), clutterItem(b), clutterItem(c)});
+    ASSERT_FALSE(some.error);
+    EXPECT_EQ(some.value->result.processedCount, 1);
+    EXPECT_EQ(some.value->result.failedCount, 2);
+    const auto& rows = some.value->rows;
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].outcome, CleaningOutcome::failed("1 succeeded / 2 failed"));
+    EXPECT_EQ(rows[1].name, "b.bin");
+    EXPECT_EQ(rows[1].detail, "Permission denied");
+    EXPECT_EQ(rows[1].outcome, CleaningOutcome::failed("Failed"));
+    EXPECT_TRUE(fs::exists(b));
+
+    // Nothing moved at all: failed, not the "nothing to do" skip.
+    auto none = run(kClutter, {clutterItem(b)});
+    ASSERT_FALSE(none.error);
+    EXPECT_EQ(none.value->result.failedCount, 1);
+    EXPECT_EQ(none.value->rows[0].outcome, CleaningOutcome::failed("1 failed"));
+    EXPECT_EQ(none.value->rows[0].detail, "0 items");
+}
+
 TEST_F(SmartCareActionsTest, StopBeforeTheRunFailsAtOnce) {
     auto token = ScanCancellationToken::make();
     token->cancel();
