@@ -44,7 +44,8 @@ SummaryLines smartCareSummaryLines(const std::string& id, std::int64_t count, st
             return {platform::L("smart_care.performance.empty.status", "No tasks to run"),
                     skippedText()};
         }
-        return {platform::Lf("smart_care.performance.task_count", "%lld tasks", count),
+        return {platform::Lpf("smart_care.performance.task_count", count, "%lld task", "%lld tasks",
+                              count),
                 platform::L("smart_care.performance.run_status", "Ready to run")};
     }
     if (id == "apps") {
@@ -52,7 +53,8 @@ SummaryLines smartCareSummaryLines(const std::string& id, std::int64_t count, st
             return {platform::L("smart_care.apps.empty.status", "No updates needed"),
                     skippedText()};
         }
-        return {platform::Lf("smart_care.apps.update_count", "%lld important updates", count),
+        return {platform::Lpf("smart_care.apps.update_count", count, "%lld important update",
+                              "%lld important updates", count),
                 platform::L("smart_care.apps.manual_update_status", "Manual update required")};
     }
     if (id == "clutter") {
@@ -60,15 +62,16 @@ SummaryLines smartCareSummaryLines(const std::string& id, std::int64_t count, st
             return {platform::L("smart_care.clutter.empty.summary", "No duplicate downloads"),
                     skippedText()};
         }
-        return {platform::Lf("smart_care.clutter.duplicate_file_count",
-                             "%lld duplicate downloaded files", count),
+        return {platform::Lpf("smart_care.clutter.duplicate_file_count", count,
+                              "%lld duplicate downloaded file", "%lld duplicate downloaded files",
+                              count),
                 platform::L("smart_care.clutter.removable_status", "Removable")};
     }
     if (count < 1 && size < 1) {
         return {platform::L("smart_care.generic.empty.summary", "No actionable items"),
                 skippedText()};
     }
-    return {platform::Lf("smart_care.generic.item_count", "%lld items", count),
+    return {platform::Lpf("smart_care.generic.item_count", count, "%lld item", "%lld items", count),
             platform::L("smart_care.generic.processable_status", "Ready")};
 }
 
@@ -195,11 +198,13 @@ void AnyScannerModule::refreshResultSummary() {
             if (item.subCategory && item.subCategory->rfind("s_", 0) != 0)
                 groups.insert(*item.subCategory);
         }
-        lines.line1 = groups.empty() ? platform::L("smart_care.clutter.empty.summary",
-                                                   "No duplicate downloads")
-                                     : platform::Lf("smart_care.clutter.duplicate_group_count",
-                                                    "%lld duplicate download groups",
-                                                    static_cast<std::int64_t>(groups.size()));
+        lines.line1 =
+            groups.empty()
+                ? platform::L("smart_care.clutter.empty.summary", "No duplicate downloads")
+                : platform::Lpf("smart_care.clutter.duplicate_group_count",
+                                static_cast<std::int64_t>(groups.size()),
+                                "%lld duplicate download group", "%lld duplicate download groups",
+                                static_cast<std::int64_t>(groups.size()));
     }
     if (size == r.totalSize && lines.line1 == r.summaryLine1 && lines.line2 == r.summaryLine2)
         return;

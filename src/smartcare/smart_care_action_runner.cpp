@@ -151,7 +151,8 @@ std::string protectedCountPhrase(std::int64_t count) {
     return platform::Lf("smart_care.cleaning_log.protected_count", "%lld protected", count);
 }
 std::string itemCountPhrase(std::int64_t count) {
-    return platform::Lf("smart_care.cleaning_log.item_count", "%lld items", count);
+    return platform::Lpf("smart_care.cleaning_log.item_count", count, "%lld item", "%lld items",
+                         count);
 }
 
 CleaningOutcome summaryVerdict(std::int64_t processed, std::int64_t failed,

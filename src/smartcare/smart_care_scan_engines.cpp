@@ -63,8 +63,9 @@ ScanEngineResult SmartCarePerformanceScanEngine::scan(const ScanProgress& progre
         result.items.push_back(makePerformanceTaskItem(task));
     if (!result.items.empty()) {
         result.rootNodes = buildScanTree(result.items);
-        result.summaryLine1 = platform::Lf("smart_care.performance.task_count", "%lld tasks",
-                                           static_cast<std::int64_t>(result.items.size()));
+        result.summaryLine1 = platform::Lpf(
+            "smart_care.performance.task_count", static_cast<std::int64_t>(result.items.size()),
+            "%lld task", "%lld tasks", static_cast<std::int64_t>(result.items.size()));
         result.summaryLine2 = platform::L("smart_care.performance.run_status", "Ready to run");
     } else {
         result.summaryLine1 =
@@ -135,8 +136,10 @@ ScanEngineResult SmartCareAppsScanEngine::scan(const ScanProgress& progress) {
     }
     if (!result.items.empty()) {
         result.rootNodes = buildScanTree(result.items);
-        result.summaryLine1 = platform::Lf("smart_care.apps.update_count", "%lld important updates",
-                                           static_cast<std::int64_t>(result.items.size()));
+        result.summaryLine1 =
+            platform::Lpf("smart_care.apps.update_count",
+                          static_cast<std::int64_t>(result.items.size()), "%lld important update",
+                          "%lld important updates", static_cast<std::int64_t>(result.items.size()));
         result.summaryLine2 =
             platform::L("smart_care.apps.manual_update_status", "Manual update required");
     } else {
@@ -175,9 +178,10 @@ ScanEngineResult SmartCareClutterScanEngine::resultFromDuplicates(
     }
     if (!result.items.empty()) {
         result.rootNodes = buildScanTree(result.items);
-        result.summaryLine1 = platform::Lf("smart_care.clutter.duplicate_group_count",
-                                           "%lld duplicate download groups",
-                                           static_cast<std::int64_t>(groups.size()));
+        result.summaryLine1 = platform::Lpf(
+            "smart_care.clutter.duplicate_group_count", static_cast<std::int64_t>(groups.size()),
+            "%lld duplicate download group", "%lld duplicate download groups",
+            static_cast<std::int64_t>(groups.size()));
         result.summaryLine2 = platform::L("smart_care.clutter.removable_status", "Removable");
     } else {
         result.summaryLine1 =

@@ -72,6 +72,33 @@ TEST_F(LocalizationTest, LooksKeysUpInTheBundleTableAndFallsBackToEnglish) {
     EXPECT_EQ(Lf("other", "%1$@ before %2$@", "A", "B"), "A before B");
 }
 
+TEST_F(LocalizationTest, PluralFormsAreChosenByTheCount) {
+    resources.write("Localizable.json",
+                    R"({"files": {"one": "%lld fichier", "other": "%lld fichiers"},)"
+                    R"( "flat": "%lld \u00e9l\u00e9ments", "onlyOther": {"other": "%lld apps"},)"
+                    R"( "noOther": {"one": "%lld x"}, "badOne": {"one": 1, "other": "%lld y"}})");
+    ScopedMainBundle bundle{Bundle(resources.path())};
+    struct Case {
+        const char* key;
+        std::int64_t count;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"files", 1, "1 fichier"},       {"files", 0, "0 fichiers"},
+        {"files", 2, "2 fichiers"},      {"files", -1, "-1 fichiers"},
+        {"flat", 1, "1 éléments"},       {"onlyOther", 1, "1 apps"},
+        {"noOther", 1, "1 item"},        {"badOne", 1, "1 y"},
+        {"missing", 1, "1 item"},        {"missing", 0, "0 items"},
+        {"missing", 1204, "1204 items"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Lpf(c.key, c.count, "%lld item", "%lld items", c.count), c.expected)
+            << c.key << " " << c.count;
+    }
+    // A text with forms read without a count is its "other" form.
+    EXPECT_EQ(L("files", "Files"), "%lld fichiers");
+}
+
 TEST_F(LocalizationTest, MissingOrBrokenTableGivesEnglishAndAReplacedBundleReloads) {
     {
         ScopedMainBundle bundle{Bundle(resources.path())};  // no table at all

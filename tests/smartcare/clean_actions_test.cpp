@@ -288,7 +288,7 @@ TEST_F(SmartCareActionsTest, ClutterMovesOnlyFilesThatAreStillTheOnesScanned) {
     EXPECT_TRUE(fs::is_symlink(home_.path() + "/Downloads/link.bin"));
     EXPECT_EQ(finished.value->result.processedCount, 1);
     EXPECT_EQ(finished.value->result.processedSize, 4);
-    EXPECT_EQ(finished.value->rows[0].detail, "4 B · 1 items");
+    EXPECT_EQ(finished.value->rows[0].detail, "4 B · 1 item");
     EXPECT_TRUE(fs::exists(platform::homeTrash().files + "/a.bin"));
 }
 

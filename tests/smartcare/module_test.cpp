@@ -329,7 +329,7 @@ TEST_F(WrapperTest, ClutterGroupLineCountsOrdinaryGroupsOnce) {
     auto d = makeItem("/d/d", 1);
     wrapper->setScanResult(resultOf({a, b, c, d}));
     wrapper->refreshResultSummary();
-    EXPECT_EQ(wrapper->scanResult()->summaryLine1, "1 duplicate download groups");
+    EXPECT_EQ(wrapper->scanResult()->summaryLine1, "1 duplicate download group");
 }
 
 TEST_F(WrapperTest, NotRunMarkAndReselection) {

@@ -199,11 +199,11 @@ TEST_F(ScannerTest, AWholeRunOnTheVirtualClock) {
               (std::vector<std::string>{"preparing", "scanning(junk)", "scanning(performance)",
                                         "scanning(apps)", "scanning(clutter)", "reviewing"}));
     EXPECT_EQ(module("junk")->status(), ModuleStatus::finished("L1\nL2"));
-    EXPECT_EQ(module("performance")->status(), ModuleStatus::finished("1 tasks\nReady to run"));
+    EXPECT_EQ(module("performance")->status(), ModuleStatus::finished("1 task\nReady to run"));
     EXPECT_EQ(module("apps")->status(),
-              ModuleStatus::finished("1 important updates\nManual update required"));
+              ModuleStatus::finished("1 important update\nManual update required"));
     EXPECT_EQ(module("clutter")->status(),
-              ModuleStatus::finished("1 duplicate download groups\nRemovable"));
+              ModuleStatus::finished("1 duplicate download group\nRemovable"));
     EXPECT_FALSE(scanner_->isPathTickerRunning());
 
     states_.clear();
@@ -240,10 +240,10 @@ TEST_F(ScannerTest, AWholeRunOnTheVirtualClock) {
     EXPECT_EQ(module("junk")->cleaningLog()[0].detail, "20 B · 2 items");
     EXPECT_EQ(module("junk")->status(), ModuleStatus::finished("20 B\nCleaned"));
     EXPECT_EQ(module("performance")->cleaningLog()[0].outcome, CleaningOutcome::success());
-    EXPECT_EQ(module("performance")->status(), ModuleStatus::finished("1 tasks\nCompleted"));
+    EXPECT_EQ(module("performance")->status(), ModuleStatus::finished("1 task\nCompleted"));
     EXPECT_EQ(module("apps")->cleaningLog()[0].detail, "Update in the App Store");
     EXPECT_EQ(module("apps")->status(),
-              ModuleStatus::finished("1 important updates\nChecklist ready"));
+              ModuleStatus::finished("1 important update\nChecklist ready"));
     EXPECT_EQ(module("clutter")->status(), ModuleStatus::finished("9 B\nMoved to Trash"));
     for (const auto& m : scanner_->modules()) {
         EXPECT_EQ(m->cleaningProgress(), CleaningProgress::completed()) << m->id();

@@ -70,9 +70,9 @@ ScanEngineResult AppsScanEngine::mapScanOutput(const ApplicationsScanOutput& out
     for (const ScanItem& item : items)
         result.totalSize = addSaturating(result.totalSize, item.size);
     result.rootNodes = buildScanTree(items);
-    result.summaryLine1 =
-        platform::Lf("applications.scan.summary.item_count", "%lld application entries",
-                     static_cast<long long>(items.size()));
+    result.summaryLine1 = platform::Lpf(
+        "applications.scan.summary.item_count", static_cast<long long>(items.size()),
+        "%lld application entry", "%lld application entries", static_cast<long long>(items.size()));
     result.summaryLine2 = platform::Lf("applications.scan.summary.cleanable_size", "%@ cleanable",
                                        formatByteCount(result.totalSize));
     result.items = std::move(items);

@@ -15,6 +15,7 @@ namespace brivane {
 
 using platform::L;
 using platform::Lf;
+using platform::Lpf;
 using CertKind = ApplicationModel::CertKind;
 using Kind = AppResource::Kind;
 using Result = UninstallationOutcome::ResourceResult::Case;
@@ -143,8 +144,8 @@ bool vendorCountPrecedes(const VendorCount& a, const VendorCount& b) {
 // ---- Manager texts -----------------------------------------------------------------------
 
 std::string bulkUninstallTitle(int count) {
-    return Lf("applications.manager.uninstall.confirmation.bulk_title", "Uninstall %lld apps?",
-              count);
+    return Lpf("applications.manager.uninstall.confirmation.bulk_title", count,
+               "Uninstall %lld app?", "Uninstall %lld apps?", count);
 }
 
 std::string singleUninstallTitle(const std::optional<ApplicationModel>& target) {
@@ -160,17 +161,19 @@ std::string bulkUninstallMessage(std::int64_t bytes) {
 }
 
 std::string uninstallSelectionSummaryText(int count, std::int64_t bytes) {
-    return Lf("applications.manager.uninstall.selection_summary", "%lld apps selected  |  %@",
-              count, formatByteCount(bytes));
+    return Lpf("applications.manager.uninstall.selection_summary", count,
+               "%lld app selected  |  %@", "%lld apps selected  |  %@", count,
+               formatByteCount(bytes));
 }
 
 std::string selectedItemCountText(int count) {
-    return Lf("applications.manager.selection.item_count", "%lld items", count);
+    return Lpf("applications.manager.selection.item_count", count, "%lld item", "%lld items",
+               count);
 }
 
 std::string leftoversItemSummaryText(int count, std::int64_t bytes) {
-    return Lf("applications.manager.leftovers.item_summary", "%lld items \u00B7 %@", count,
-              formatByteCount(bytes));
+    return Lpf("applications.manager.leftovers.item_summary", count, "%lld item \u00B7 %@",
+               "%lld items \u00B7 %@", count, formatByteCount(bytes));
 }
 
 std::string noSearchResultsText(const std::string& query) {
@@ -183,7 +186,8 @@ std::string uninstallAppMenuTitle(const std::string& displayName) {
 }
 
 std::string selectedUpdatesCountText(int count) {
-    return Lf("applications.manager.selected_updates_count", "%lld updates selected", count);
+    return Lpf("applications.manager.selected_updates_count", count, "%lld update selected",
+               "%lld updates selected", count);
 }
 
 std::string uninstallActionText() {
@@ -232,14 +236,18 @@ std::string singleUninstallMessage(const std::optional<ApplicationModel>& target
                            "The app bundle is kept, so the app stays installed.");
     }
     if (figures.keptCount > 0) {
-        message += " " + Lf("applications.manager.uninstall.confirmation.kept_count",
-                            "%lld kept files stay where they are.", figures.keptCount);
+        message += " " + Lpf("applications.manager.uninstall.confirmation.kept_count",
+                             figures.keptCount, "%lld kept file stays where it is.",
+                             "%lld kept files stay where they are.", figures.keptCount);
     }
     if (figures.privilegedCount > 0) {
-        message += " " + Lf("applications.manager.uninstall.confirmation.privileged_count",
-                            "%lld items need administrator rights and go to the administrator's "
-                            "Trash, out of your reach.",
-                            figures.privilegedCount);
+        message += " " + Lpf("applications.manager.uninstall.confirmation.privileged_count",
+                             figures.privilegedCount,
+                             "%lld item needs administrator rights and goes to the administrator's "
+                             "Trash, out of your reach.",
+                             "%lld items need administrator rights and go to the administrator's "
+                             "Trash, out of your reach.",
+                             figures.privilegedCount);
     }
     return message;
 }
@@ -470,8 +478,8 @@ UninstallRowHit uninstallRowHit(double x, double rowWidth) {
 // ---- Review ------------------------------------------------------------------------------
 
 std::string manageableAppsHeadline(int count) {
-    return Lf("applications.review.summary.manageable_apps", "We found %lld apps on your Mac.",
-              count);
+    return Lpf("applications.review.summary.manageable_apps", count,
+               "We found %lld app on your Mac.", "We found %lld apps on your Mac.", count);
 }
 
 ReviewCardTexts updaterCardTexts(const ApplicationsReport& report) {
@@ -479,8 +487,9 @@ ReviewCardTexts updaterCardTexts(const ApplicationsReport& report) {
     texts.found = !report.updates.empty();
     texts.primaryEnabled = texts.found;
     if (texts.found) {
-        texts.title = Lf("applications.review.updates.available_title",
-                         "%lld app updates available", report.updates.size());
+        texts.title =
+            Lpf("applications.review.updates.available_title", report.updates.size(),
+                "%lld app update available", "%lld app updates available", report.updates.size());
         texts.subtitle = L("applications.review.updates.found_subtitle",
                            "Update your software for the latest features and compatibility "
                            "improvements.");
@@ -496,8 +505,9 @@ ReviewCardTexts unusedCardTexts(const ApplicationsReport& report) {
     ReviewCardTexts texts;
     texts.found = !report.unusedApps.empty();
     if (texts.found) {
-        texts.title = Lf("applications.review.unused.found_title", "Found %lld unused apps",
-                         report.unusedApps.size());
+        texts.title =
+            Lpf("applications.review.unused.found_title", report.unusedApps.size(),
+                "Found %lld unused app", "Found %lld unused apps", report.unusedApps.size());
         texts.subtitle = Lf("applications.review.unused.found_subtitle",
                             "You may not need these apps, and they use %@ of storage.",
                             formatByteCount(report.unusedAppsSize()));
@@ -605,23 +615,27 @@ std::string resultSummaryText(const UninstallResultReport& result) {
     if (dry)
         chunks.push_back(L("applications.uninstall.progress.summary.dry_run", "Dry run"));
     if (const int n = result.succeededCount(); n > 0) {
-        chunks.push_back(dry ? Lf("applications.uninstall.progress.summary.dry_success_count",
-                                  "%lld apps would be uninstalled", n)
-                             : Lf("applications.uninstall.progress.summary.success_count",
-                                  "%lld apps uninstalled successfully", n));
+        chunks.push_back(dry ? Lpf("applications.uninstall.progress.summary.dry_success_count", n,
+                                   "%lld app would be uninstalled",
+                                   "%lld apps would be uninstalled", n)
+                             : Lpf("applications.uninstall.progress.summary.success_count", n,
+                                   "%lld app uninstalled successfully",
+                                   "%lld apps uninstalled successfully", n));
     }
     if (const int n = result.partialCount(); n > 0) {
-        chunks.push_back(dry ? Lf("applications.uninstall.progress.summary.dry_partial_count",
-                                  "%lld apps would be partially removed", n)
-                             : Lf("applications.uninstall.progress.summary.partial_count",
-                                  "%lld apps partially completed", n));
+        chunks.push_back(dry ? Lpf("applications.uninstall.progress.summary.dry_partial_count", n,
+                                   "%lld app would be partially removed",
+                                   "%lld apps would be partially removed", n)
+                             : Lpf("applications.uninstall.progress.summary.partial_count", n,
+                                   "%lld app partially completed", "%lld apps partially completed",
+                                   n));
     }
     if (const int n = result.failedCount(); n > 0)
-        chunks.push_back(
-            Lf("applications.uninstall.progress.summary.failed_count", "%lld apps failed", n));
+        chunks.push_back(Lpf("applications.uninstall.progress.summary.failed_count", n,
+                             "%lld app failed", "%lld apps failed", n));
     if (const int n = result.skippedOnlyCount(); n > 0)
-        chunks.push_back(
-            Lf("applications.uninstall.progress.summary.skipped_count", "%lld apps skipped", n));
+        chunks.push_back(Lpf("applications.uninstall.progress.summary.skipped_count", n,
+                             "%lld app skipped", "%lld apps skipped", n));
     std::int64_t freed = 0;
     for (const UninstallResultAppRow& row : result.apps)
         freed += row.bytesReclaimed;
@@ -649,7 +663,7 @@ std::string_view resultSummaryColor(const UninstallResultReport& result) {
 }
 
 std::string appCountText(std::size_t count) {
-    return Lf("applications.uninstall.progress.app_count", "%lld apps", count);
+    return Lpf("applications.uninstall.progress.app_count", count, "%lld app", "%lld apps", count);
 }
 
 std::vector<std::string> failureDetailLines(const UninstallResultReport& result) {
@@ -690,8 +704,9 @@ std::vector<std::string> failureDetailLines(const UninstallResultReport& result)
 }
 
 std::string detailsOverflowText(std::size_t hidden) {
-    return Lf("applications.uninstall.progress.details_more_count",
-              "...%lld more items. See the log for details", hidden);
+    return Lpf("applications.uninstall.progress.details_more_count", hidden,
+               "...%lld more item. See the log for details",
+               "...%lld more items. See the log for details", hidden);
 }
 
 std::string detailsHeaderText() {

@@ -451,8 +451,9 @@ void ApplicationsViewModel::finishSingleUninstall(const ApplicationModel& app,
 namespace {
 
 std::string itemCountPhrase(std::size_t count) {
-    return platform::Lf("applications.leftovers.remove.summary.item_count", "%lld items",
-                        static_cast<long long>(count));
+    return platform::Lpf("applications.leftovers.remove.summary.item_count",
+                         static_cast<long long>(count), "%lld item", "%lld items",
+                         static_cast<long long>(count));
 }
 
 }  // namespace

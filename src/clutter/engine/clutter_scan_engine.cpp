@@ -185,8 +185,9 @@ ScanEngineResult ClutterScanEngine::scan(const ScanProgress& progress) {
     for (const ScanItem& item : result.items)
         result.totalSize += item.size;
     result.rootNodes = buildScanTree(result.items);
-    result.summaryLine1 = platform::Lf("clutter.scan_engine.file_count", "%lld files",
-                                       static_cast<std::int64_t>(result.items.size()));
+    result.summaryLine1 = platform::Lpf(
+        "clutter.scan_engine.file_count", static_cast<std::int64_t>(result.items.size()),
+        "%lld file", "%lld files", static_cast<std::int64_t>(result.items.size()));
     result.summaryLine2 = platform::Lf("clutter.scan_engine.organizable_size", "%@ to organize",
                                        formatByteCount(result.totalSize));
     return result;

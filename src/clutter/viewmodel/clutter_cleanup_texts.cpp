@@ -7,6 +7,7 @@ namespace brivane {
 
 using platform::L;
 using platform::Lf;
+using platform::Lpf;
 using Kind = ClutterCleanupPresentation::Phase::Kind;
 
 std::string groupedDecimal(std::int64_t value) {
@@ -42,8 +43,10 @@ std::string finishedSecondary(const ClutterCleanupPresentation& p) {
     if (p.isDryRun)
         return L("clutter.cleanup.status.dry_run", "Nothing was moved (dry run)");
     if (p.processedItems < p.totalItems) {
-        return Lf("clutter.cleanup.status.stopped", "Stopped; %lld items were left in place",
-                  static_cast<long long>(p.totalItems - p.processedItems));
+        return Lpf("clutter.cleanup.status.stopped",
+                   static_cast<long long>(p.totalItems - p.processedItems),
+                   "Stopped; %lld item was left in place", "Stopped; %lld items were left in place",
+                   static_cast<long long>(p.totalItems - p.processedItems));
     }
     if (p.phase.kind == Kind::completedWithErrors)
         return L("clutter.cleanup.status.partial_failure", "Some items could not be removed");
@@ -65,12 +68,14 @@ ClutterCleanupTexts clutterCleanupTexts(const ClutterCleanupPresentation& p, boo
         showingLog ? L("common.hide_log", "Hide Log") : L("common.view_log", "View Log");
     switch (p.phase.kind) {
         case Kind::preparing:
-            texts.title =
-                Lf("clutter.cleanup.title.preparing", "Moving to the Trash in %lld seconds...",
-                   static_cast<long long>(p.phase.secondsLeft));
+            texts.title = Lpf(
+                "clutter.cleanup.title.preparing", static_cast<long long>(p.phase.secondsLeft),
+                "Moving to the Trash in %lld second...", "Moving to the Trash in %lld seconds...",
+                static_cast<long long>(p.phase.secondsLeft));
             texts.primaryStatus =
-                Lf("clutter.cleanup.status.preparing", "About to move %lld items to the Trash",
-                   static_cast<long long>(p.totalItems));
+                Lpf("clutter.cleanup.status.preparing", static_cast<long long>(p.totalItems),
+                    "About to move %lld item to the Trash", "About to move %lld items to the Trash",
+                    static_cast<long long>(p.totalItems));
             texts.secondaryStatus = L("clutter.cleanup.status.can_cancel", "Click Stop to cancel");
             texts.indicator = ClutterCleanupTexts::Indicator::secondsLeft;
             texts.indicatorText = std::to_string(p.phase.secondsLeft);
@@ -85,8 +90,9 @@ ClutterCleanupTexts clutterCleanupTexts(const ClutterCleanupPresentation& p, boo
             break;
         case Kind::completed:
             texts.title = finishedTitle(p, showingLog);
-            texts.primaryStatus = Lf("clutter.cleanup.status.completed_count", "%lld items",
-                                     static_cast<long long>(p.removedCount()));
+            texts.primaryStatus = Lpf("clutter.cleanup.status.completed_count",
+                                      static_cast<long long>(p.removedCount()), "%lld item",
+                                      "%lld items", static_cast<long long>(p.removedCount()));
             texts.secondaryStatus = finishedSecondary(p);
             texts.indicator = ClutterCleanupTexts::Indicator::checkmark;
             break;

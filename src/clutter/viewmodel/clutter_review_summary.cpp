@@ -7,6 +7,7 @@ namespace brivane {
 
 using platform::L;
 using platform::Lf;
+using platform::Lpf;
 
 namespace {
 
@@ -20,10 +21,11 @@ ClutterReviewCardSummary card(ClutterManagerCategory category, const ClutterRepo
     switch (category.value) {
         case ClutterManagerCategory::Case::duplicates:
             // The copies come from the whole chosen folder, not from Downloads alone.
-            summary.title = summary.found ? Lf("clutter.review.duplicates.found_title",
-                                               "Found %lld duplicate files", count)
-                                          : L("clutter.review.duplicates.empty_title",
-                                              "No Duplicate Files Found");
+            summary.title =
+                summary.found
+                    ? Lpf("clutter.review.duplicates.found_title", count,
+                          "Found %lld duplicate file", "Found %lld duplicate files", count)
+                    : L("clutter.review.duplicates.empty_title", "No Duplicate Files Found");
             summary.subtitle = summary.found ? duplicatesFoundSubtitle(report)
                                              : L("clutter.review.duplicates.empty_subtitle",
                                                  "This scan did not find duplicate files.");
@@ -53,10 +55,11 @@ ClutterReviewCardSummary card(ClutterManagerCategory category, const ClutterRepo
                                   "Downloads looks clean for now.");
             break;
         case ClutterManagerCategory::Case::similarImages:
-            summary.title = summary.found ? Lf("clutter.review.similar_images.found_title",
-                                               "Found %lld similar photos", count)
-                                          : L("clutter.review.similar_images.empty_title",
-                                              "No Similar Photos Found");
+            summary.title =
+                summary.found
+                    ? Lpf("clutter.review.similar_images.found_title", count,
+                          "Found %lld similar photo", "Found %lld similar photos", count)
+                    : L("clutter.review.similar_images.empty_title", "No Similar Photos Found");
             summary.subtitle = summary.found
                                    ? L("clutter.review.similar_images.found_subtitle",
                                        "Review photos in groups before deciding which one to keep.")
@@ -75,9 +78,10 @@ ClutterReviewSummary clutterReviewSummary(const ClutterReport& report) {
     summary.viewAllEnabled = summary.fileCount > 0;
     summary.headline =
         summary.fileCount > 0
-            ? Lf("clutter.review.headline.found",
-                 "You have %lld files to organize.\nUse quick recommendations or review manually.",
-                 static_cast<long long>(summary.fileCount))
+            ? Lpf("clutter.review.headline.found", static_cast<long long>(summary.fileCount),
+                  "You have %lld file to organize.\nUse quick recommendations or review manually.",
+                  "You have %lld files to organize.\nUse quick recommendations or review manually.",
+                  static_cast<long long>(summary.fileCount))
             : L("clutter.review.headline.empty", "No files need organizing.");
     summary.duplicates = card(ClutterManagerCategory::duplicates, report);
     summary.similarImages = card(ClutterManagerCategory::similarImages, report);

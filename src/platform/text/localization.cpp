@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 
 #include "platform/core/bundle.h"
@@ -14,7 +15,12 @@ namespace brivane::platform {
 
 namespace {
 
-using Table = std::map<std::string, std::string, std::less<>>;
+// A text and, for a text with plural forms, its "one" form ("other" is the text).
+struct Entry {
+    std::string other;
+    std::optional<std::string> one;
+};
+using Table = std::map<std::string, Entry, std::less<>>;
 
 struct Cache {
     std::mutex mutex;
@@ -42,8 +48,19 @@ std::shared_ptr<const Table> loadTable() {
         if (!json.is_object())
             throw JsonError("The table is not a JSON object.");
         for (const auto& [key, value] : json.items()) {
-            if (value.is_string())
-                table->emplace(key, value.get<std::string>());
+            if (value.is_string()) {
+                table->emplace(key, Entry{value.get<std::string>(), std::nullopt});
+            } else if (value.is_object()) {
+                const auto other = value.find("other");
+                const auto one = value.find("one");
+                // Without its "other" form an entry has nothing for most counts.
+                if (other == value.end() || !other->is_string())
+                    continue;
+                Entry entry{other->get<std::string>(), std::nullopt};
+                if (one != value.end() && one->is_string())
+                    entry.one = one->get<std::string>();
+                table->emplace(key, std::move(entry));
+            }
         }
     } catch (const JsonError& e) {
         // A broken table is a packaging fault; the English texts still serve.
@@ -68,7 +85,18 @@ std::shared_ptr<const Table> currentTable() {
 std::string L(std::string_view key, std::string_view englishDefault) {
     const auto table = currentTable();
     const auto it = table->find(key);
-    return it != table->end() ? it->second : std::string(englishDefault);
+    return it != table->end() ? it->second.other : std::string(englishDefault);
+}
+
+std::string Lp(std::string_view key, std::int64_t count, std::string_view englishOne,
+               std::string_view englishOther) {
+    const bool one = count == 1;
+    const auto table = currentTable();
+    const auto it = table->find(key);
+    if (it == table->end())
+        return std::string(one ? englishOne : englishOther);
+    const Entry& entry = it->second;
+    return one && entry.one ? *entry.one : entry.other;
 }
 
 void reloadLocalizedStrings() {

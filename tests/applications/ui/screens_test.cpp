@@ -395,7 +395,7 @@ TEST(ApplicationsScreens, SingleConfirmationTellsTargetKeptFilesOrFallsBack) {
     s.vm().requestSingleUninstall(app);
     ASSERT_NE(view.singleUninstallAlert(), nullptr);
     EXPECT_TRUE(
-        view.singleUninstallAlert()->informativeText().contains(QStringLiteral("1 kept files")));
+        view.singleUninstallAlert()->informativeText().contains(QStringLiteral("1 kept file")));
     EXPECT_TRUE(view.singleUninstallAlert()->informativeText().contains(QStringLiteral("4 MB")));
     QApplication::processEvents();
     kit::testing::saveArtifact(view.singleUninstallAlert()->grab().toImage(),

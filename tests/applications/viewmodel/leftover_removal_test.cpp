@@ -94,7 +94,7 @@ TEST(LeftoverRemovalTest, DryRunMovesNothingAndKeepsTheReport) {
     EXPECT_EQ(vm.report().installers.size(), 2u);
     EXPECT_EQ(vm.selectedInstallers().size(), 2u);
     EXPECT_EQ(vm.leftoversRemoveSummary(),
-              std::optional<std::string>("Dry run: would move 1 items to Trash · 2 KB"));
+              std::optional<std::string>("Dry run: would move 1 item to Trash · 2 KB"));
 }
 
 TEST(LeftoverRemovalTest, ErrnoAndHelperOutcomeGiveTheSummary) {
@@ -107,18 +107,18 @@ TEST(LeftoverRemovalTest, ErrnoAndHelperOutcomeGiveTheSummary) {
         bool pruned;
     };
     const Case cases[] = {
-        {"moved", 0, Outcome::failedIOError, false, "Moved 1 items to Trash · 50 B", true},
-        {"EACCES, helper moves", EACCES, Outcome::ok, true, "Moved 1 items to Trash · 50 B", true},
+        {"moved", 0, Outcome::failedIOError, false, "Moved 1 item to Trash · 50 B", true},
+        {"EACCES, helper moves", EACCES, Outcome::ok, true, "Moved 1 item to Trash · 50 B", true},
         {"EPERM, helper finds it gone", EPERM, Outcome::rejectedFileMissing, true,
-         "Moved 1 items to Trash · 50 B", true},
+         "Moved 1 item to Trash · 50 B", true},
         {"EACCES, helper silent", EACCES, Outcome::failedIOError, true,
-         "Moved 0 items; admin authorization needed: 1 items (authorization helper pending)", false},
+         "Moved 0 items; admin authorization needed: 1 item (authorization helper pending)", false},
         {"EPERM, helper refuses", EPERM, Outcome::rejectedNotInAllowlist, true,
-         "Moved 0 items; admin authorization needed: 1 items (authorization helper pending)", false},
+         "Moved 0 items; admin authorization needed: 1 item (authorization helper pending)", false},
         {"EACCES, symlink escape", EACCES, Outcome::rejectedSymlinkEscape, true,
-         "Moved 0 items; admin authorization needed: 1 items (authorization helper pending)", false},
-        {"EXDEV", EXDEV, Outcome::ok, false, "Moved 0 items; failed: 1 items", false},
-        {"EBUSY", EBUSY, Outcome::ok, false, "Moved 0 items; failed: 1 items", false},
+         "Moved 0 items; admin authorization needed: 1 item (authorization helper pending)", false},
+        {"EXDEV", EXDEV, Outcome::ok, false, "Moved 0 items; failed: 1 item", false},
+        {"EBUSY", EBUSY, Outcome::ok, false, "Moved 0 items; failed: 1 item", false},
     };
     testing::TempDir dir;
     const std::string path = dir.write("Installer.dmg", "x");
@@ -187,7 +187,7 @@ TEST(LeftoverRemovalTest, MixedFailuresAndAMissingFileLeavesOnlyWhatIsGone) {
     h.drain();
     EXPECT_EQ(vm.leftoversRemoveSummary(),
               std::optional<std::string>(
-                  "Moved 0 items; admin authorization needed: 1 items · failed: 2 items"));
+                  "Moved 0 items; admin authorization needed: 1 item · failed: 2 items"));
     // The missing file is gone all the same; the two that failed stay, still selected.
     ASSERT_EQ(vm.report().installers.size(), 2u);
     EXPECT_EQ(vm.selectedInstallers().size(), 2u);

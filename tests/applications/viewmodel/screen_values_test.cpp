@@ -166,7 +166,7 @@ TEST(ApplicationsScreenValues, SummaryTextAndColour) {
     dry.dryRun = true;
     dry.apps = {row("a", Result::removed(), 1'000'000)};
     EXPECT_EQ(resultSummaryText(dry),
-              "Dry run \u00B7 1 apps would be uninstalled \u00B7 Would free 1 MB");
+              "Dry run \u00B7 1 app would be uninstalled \u00B7 Would free 1 MB");
 }
 
 TEST(ApplicationsScreenValues, DetailLinesPutFailuresFirstStablyAndOverflowAfterFive) {
@@ -283,7 +283,7 @@ TEST(ApplicationsScreenValues, SingleMessageSubtractsKeptFilesAndTellsWhatStays)
     EXPECT_EQ(kept.estimate, 1'250'000);
     EXPECT_EQ(kept.keptCount, 1);
     const std::string message = singleUninstallMessage(app, {"/c/a"});
-    EXPECT_NE(message.find("1 kept files stay"), std::string::npos) << message;
+    EXPECT_NE(message.find("1 kept file stays"), std::string::npos) << message;
     const std::string bundleKept = singleUninstallMessage(app, {app.url.path()});
     EXPECT_NE(bundleKept.find("stays installed"), std::string::npos) << bundleKept;
     EXPECT_EQ(singleUninstallTitle(std::nullopt), "Uninstall ?");
