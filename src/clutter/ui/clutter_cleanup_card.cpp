@@ -1,6 +1,7 @@
 #include "clutter/ui/clutter_cleanup_card.h"
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -412,6 +413,13 @@ CleanupCard::CleanupCard(std::shared_ptr<ClutterViewModel> viewModel, QWidget* p
     buttons->addWidget(stop_);
     body->addLayout(buttons);
 
+    logSwap_ = new kit::AnimatedValue(this, 1);
+    for (QWidget* part : {statusRow_, static_cast<QWidget*>(log_)}) {
+        auto* effect = new QGraphicsOpacityEffect(part);
+        effect->setEnabled(false);
+        part->setGraphicsEffect(effect);
+    }
+    connect(logSwap_, &kit::AnimatedValue::changed, this, [this] { applyLogSwapOpacity(); });
     connect(logToggle_, &QAbstractButton::clicked, this, [this] { toggleLog(); });
     connect(stop_, &QAbstractButton::clicked, this, [this] { viewModel_->cancelCleanup(); });
     connect(done_, &QAbstractButton::clicked, this,
@@ -440,6 +448,23 @@ CleanupCard::~CleanupCard() {
 void CleanupCard::toggleLog() {
     showingLog_ = !showingLog_;
     refresh();
+    // The row and the log trade places with an ease-in-out of 0.2 s: the one coming in fades up.
+    logSwap_->setValue(0);
+    logSwap_->animateTo(1, Animation::easeInOut(0.2));
+}
+
+double CleanupCard::logSwapOpacity() const {
+    return logSwap_->value();
+}
+
+void CleanupCard::applyLogSwapOpacity() {
+    const double opacity = logSwap_->value();
+    for (QWidget* part : {statusRow_, static_cast<QWidget*>(log_)}) {
+        auto* effect = static_cast<QGraphicsOpacityEffect*>(part->graphicsEffect());
+        effect->setOpacity(opacity);
+        // Drawn straight once it is opaque, not through the effect's picture.
+        effect->setEnabled(opacity < 1);
+    }
 }
 
 void CleanupCard::refresh() {

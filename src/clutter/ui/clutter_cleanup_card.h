@@ -58,6 +58,8 @@ class CleanupCard final : public QWidget {
 
     const ClutterCleanupTexts& texts() const { return texts_; }
     bool isShowingLog() const { return showingLog_; }
+    // How far the status row or log that the toggle brought in has faded in, 0 to 1.
+    double logSwapOpacity() const;
     QAbstractButton* logToggle() const { return logToggle_; }
     QAbstractButton* doneButton() const { return done_; }
     QAbstractButton* stopButton() const { return stop_; }
@@ -67,11 +69,13 @@ class CleanupCard final : public QWidget {
   private:
     void refresh();
     void toggleLog();
+    void applyLogSwapOpacity();
 
     std::shared_ptr<ClutterViewModel> viewModel_;
     ManagerStyle style_;
     ClutterCleanupTexts texts_;
     bool showingLog_ = false;
+    kit::AnimatedValue* logSwap_;  // the incoming one of the status row and log fades in
     CleanupImage* image_;
     QLabel* title_;
     QWidget* statusRow_;

@@ -160,6 +160,30 @@ TEST_F(CleanupCardTest, TheResultsTheirLogAndDone) {
     EXPECT_FALSE(vm->cleanupPresentation());
 }
 
+TEST_F(CleanupCardTest, TheLogToggleSwapsRowAndLogWithAnEaseOfAFifthOfASecond) {
+    show(finished(2, 1, 3));
+    EXPECT_EQ(card->logSwapOpacity(), 1);
+    // The frozen clock's time since the press, and how far the incoming part has faded in.
+    struct Step {
+        double at;
+        double low, high;
+    };
+    const Step steps[] = {
+        {0, 0, 0.001}, {0.05, 0.02, 0.2}, {0.1, 0.49, 0.51}, {0.15, 0.8, 0.98}, {0.2, 1, 1}};
+    for (const bool towardsLog : {true, false}) {
+        QTest::mouseClick(card->logToggle(), Qt::LeftButton);
+        EXPECT_EQ(card->isShowingLog(), towardsLog);
+        EXPECT_EQ(card->log()->isVisible(), towardsLog);
+        double moved = 0;
+        for (const Step& step : steps) {
+            kit::FrameClock::shared().advance(step.at - moved);
+            moved = step.at;
+            EXPECT_GE(card->logSwapOpacity(), step.low) << step.at;
+            EXPECT_LE(card->logSwapOpacity(), step.high) << step.at;
+        }
+    }
+}
+
 TEST_F(CleanupCardTest, ADryRunAndAStoppedRunSayWhatHappened) {
     ClutterCleanupPresentation dry = finished(3, 0, 3);
     dry.isDryRun = true;
