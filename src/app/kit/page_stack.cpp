@@ -108,6 +108,10 @@ void PageStack::addPage(QWidget* page) {
     }
 }
 
+double PageStack::transitionProgress() const {
+    return progress_->value();
+}
+
 bool PageStack::isTransitioning() const {
     return !incoming_.isNull();
 }

@@ -48,6 +48,9 @@ class PageStack : public QWidget {
     void setCurrentPage(QWidget* page, const PageTransition& transition = PageTransition::none());
     QWidget* currentPage() const { return current_; }
     bool isTransitioning() const;
+    // How far the running transition has come: 0 at its start, 1 at rest (a spring may
+    // pass 1 on the way).
+    double transitionProgress() const;
 
   signals:
     void transitionFinished();

@@ -5,8 +5,13 @@
 #include <QTest>
 #include <set>
 
+#include "app/core/app_router.h"
+#include "app/kit/page_stack.h"
+#include "app/shell/animation_transaction.h"
 #include "applications/ui/applications_hero.h"
 #include "applications/ui/applications_review_view.h"
+#include "applications/ui/applications_scanning_view.h"
+#include "applications/ui/applications_view.h"
 #include "applications/ui/uninstall_progress_view.h"
 #include "apps_ui_support.h"
 
@@ -118,6 +123,67 @@ TEST(ApplicationsMotion, TheHeroSpringsToRestOnTheFrameClockWhenTheRunEnds) {
         EXPECT_GE(blend, step.low) << step.after;
         EXPECT_LE(blend, step.high) << step.after;
     }
+}
+
+// A value at moments of the frozen frame clock, in seconds since the change.
+struct MotionStep {
+    double at;
+    double expected;
+};
+
+// Advances the clock to each moment and checks what `read` gives there.
+template <class Read>
+void expectMotion(const std::vector<MotionStep>& steps, Read read, double tolerance = 0.01) {
+    double moved = 0;
+    for (const MotionStep& step : steps) {
+        kit::FrameClock::shared().advance(step.at - moved);
+        moved = step.at;
+        EXPECT_NEAR(read(), step.expected, tolerance) << "t = " << step.at;
+    }
+}
+
+TEST(ApplicationsMotion, ScreenSwitchAndRestartRideTheirSprings) {
+    ScreenHarness s;
+    s.scanOutput.applications = {makeApp("A", "/Applications/A.app", 10)};
+    AppRouter router;
+    router.setCurrentState(AppState::applications);
+    ApplicationsView view(s.vm(), router, nullptr);
+    view.resize(1200, 740);
+    view.show();
+    QApplication::processEvents();
+    s.scanToReview();
+    kit::FrameClock::shared().advance(2);
+
+    // Restart: the results go at once, the way back to the landing by a spring of 0.6 / 0.86.
+    std::optional<Animation> back;
+    auto watch = router.changed.connect([&](AppRouter::Property) {
+        if (router.currentState() == AppState::dashboard)
+            back = shell::currentAnimation();
+    });
+    s.vm().setRestartConfirmationPresented(true);
+    ASSERT_NE(view.restartAlert(), nullptr);
+    QTest::keyClick(view.restartAlert(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(view.shownScreen(), ApplicationsScreen::idle);
+    EXPECT_FALSE(view.stack()->isTransitioning()) << "the page itself does not move";
+    ASSERT_TRUE(back.has_value());
+    const std::pair<double, double> spring[] = {{0.05, 0.102}, {0.1, 0.302}, {0.2, 0.677},
+                                                {0.3, 0.889}, {0.4, 0.976}, {1.0, 1.0}};
+    for (const auto& [t, expected] : spring)
+        EXPECT_NEAR(back->progress(t), expected, 0.01) << "t = " << t;
+
+    // Into the uninstall progress: its own spring, response 0.55 and damping 0.85.
+    s.scanToReview();
+    kit::FrameClock::shared().advance(2);
+    s.selectAll();
+    s.vm().uninstallSelected();
+    ASSERT_EQ(view.shownScreen(), ApplicationsScreen::uninstalling);
+    ASSERT_TRUE(view.stack()->isTransitioning());
+    expectMotion({{0, 0}, {0.05, 0.118}, {0.1, 0.342}, {0.2, 0.733}, {0.3, 0.927}, {0.4, 0.993}},
+                 [&] { return view.stack()->transitionProgress(); });
+    kit::FrameClock::shared().advance(2);
+    EXPECT_FALSE(view.stack()->isTransitioning());
+    s.finish();
 }
 
 }  // namespace
