@@ -3,10 +3,12 @@
 #include <QLabel>
 #include <QPainter>
 
+#include "app/kit/animated_value.h"
 #include "app/kit/frame_clock.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/painting.h"
+#include "app/shell/animation_transaction.h"
 #include "app/shell/dashboard_pages.h"
 #include "app/shell/ui/hero_link_registry.h"
 #include "app/shell/ui/shell_widgets.h"
@@ -24,6 +26,7 @@ constexpr int kTitleTop = 16;
 constexpr int kPathTop = 20;
 constexpr int kPathMaxWidth = 720;
 constexpr int kBottomMinimum = 168;
+constexpr double kPathOpacity = 0.55;
 constexpr double kShadowRadius = 42;
 constexpr QPointF kShadowOffset(0, 20);
 
@@ -39,10 +42,16 @@ ApplicationsScanningView::ApplicationsScanningView(ApplicationsViewModel& viewMo
     title_ = shell::ui::makeLabel(kit::qtText(scanningTitleText()), 40, FontWeight::medium,
                                   kit::white(0.96), this);
     title_->setAlignment(Qt::AlignCenter);
-    path_ = shell::ui::makeLabel({}, 16, FontWeight::medium, kit::white(0.55), this,
+    path_ = shell::ui::makeLabel({}, 16, FontWeight::medium, kit::white(kPathOpacity), this,
                                  FontDesign::rounded);
     path_->setAlignment(Qt::AlignCenter);
     path_->setObjectName(QStringLiteral("applicationsScanPath"));
+    pathOut_ =
+        shell::ui::makeLabel({}, 16, FontWeight::medium, kit::white(0), this, FontDesign::rounded);
+    pathOut_->setAlignment(Qt::AlignCenter);
+    pathOut_->hide();
+    pathFade_ = new kit::AnimatedValue(this, 1);
+    connect(pathFade_, &kit::AnimatedValue::changed, this, [this] { applyPathFade(); });
     shadow_ =
         heroShadow(QSize(kHeroWidth, kHeroHeight), kit::hexColor("5BB6FF", 0.42), kShadowRadius);
     if (heroLinks != nullptr)
@@ -62,10 +71,42 @@ ApplicationsScanningView::~ApplicationsScanningView() {
 }
 
 void ApplicationsScanningView::sync() {
-    const QString text = kit::qtText(scanningPathText(viewModel_.currentDisplayPath()));
+    const std::string& raw = viewModel_.currentDisplayPath();
+    const QString text = kit::qtText(scanningPathText(raw));
     const int width = std::min(kPathMaxWidth, std::max(0, this->width() - 40));
+    if (raw != shownPath_) {
+        shownPath_ = raw;
+        // A new path is a new line: inside an animated change the old one fades out as it
+        // fades in; the scan's own refreshes come without one and simply replace it.
+        const auto& animation = shell::currentAnimation();
+        if (animation) {
+            pathOut_->setText(path_->text());
+            pathOut_->show();
+            pathFade_->setValue(0);
+            pathFade_->animateTo(1, animation);
+        } else {
+            pathFade_->setValue(1);
+        }
+    }
     path_->setText(kit::elidedMiddle(text, path_->font(), width));
     path_->setToolTip(kit::plainToolTip(text));
+}
+
+double ApplicationsScanningView::pathFade() const {
+    return pathFade_->value();
+}
+
+void ApplicationsScanningView::applyPathFade() {
+    const double fade = pathFade_->value();
+    const auto tint = [](QLabel* label, double opacity) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, kit::white(kPathOpacity * opacity));
+        label->setPalette(palette);
+    };
+    tint(path_, fade);
+    tint(pathOut_, 1 - fade);
+    if (fade >= 1)
+        pathOut_->hide();
 }
 
 void ApplicationsScanningView::resizeEvent(QResizeEvent*) {
@@ -90,6 +131,7 @@ void ApplicationsScanningView::place() {
     y += titleHeight + kPathTop;
     const int pathWidth = std::min(kPathMaxWidth, width());
     path_->setGeometry((width() - pathWidth) / 2, y, pathWidth, pathHeight);
+    pathOut_->setGeometry(path_->geometry());
 }
 
 void ApplicationsScanningView::paintEvent(QPaintEvent*) {

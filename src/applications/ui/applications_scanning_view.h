@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QWidget>
 #include <cstdint>
+#include <string>
 
 #include "platform/core/signal.h"
 
@@ -16,6 +17,10 @@ class ApplicationsViewModel;
 
 namespace brivane::shell::ui {
 class HeroLinkRegistry;
+}
+
+namespace brivane::kit {
+class AnimatedValue;
 }
 
 namespace brivane::apps_ui {
@@ -32,6 +37,10 @@ class ApplicationsScanningView : public QWidget {
 
     QWidget* hero() const { return hero_; }
     QLabel* pathLabel() const { return path_; }
+    // The path that was, fading out under the new one; hidden once they have crossed.
+    QLabel* outgoingPathLabel() const { return pathOut_; }
+    // How far the newest path has faded in, 0 to 1.
+    double pathFade() const;
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -40,11 +49,15 @@ class ApplicationsScanningView : public QWidget {
   private:
     void sync();
     void place();
+    void applyPathFade();
 
     ApplicationsViewModel& viewModel_;
     QWidget* hero_;
     QLabel* title_;
     QLabel* path_;
+    QLabel* pathOut_;
+    kit::AnimatedValue* pathFade_;
+    std::string shownPath_;
     QImage shadow_;
     double bob_ = 0;
     std::uint64_t subscription_ = 0;

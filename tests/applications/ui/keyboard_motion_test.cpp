@@ -186,5 +186,30 @@ TEST(ApplicationsMotion, ScreenSwitchAndRestartRideTheirSprings) {
     s.finish();
 }
 
+TEST(ApplicationsMotion, TheScanPathFadesOnlyInsideAnAnimatedChange) {
+    ScreenHarness s;
+    ApplicationsScanningView view(s.vm(), nullptr);
+    view.resize(1200, 740);
+    view.show();
+    QApplication::processEvents();
+
+    // The scan's own refresh replaces the line at once.
+    s.scanPath = "/home/user/Applications/Foo.app";
+    s.scanUntilPath();
+    EXPECT_EQ(view.pathLabel()->text(), QStringLiteral("/home/user/Applications/Foo.app"));
+    EXPECT_EQ(view.pathFade(), 1);
+    EXPECT_FALSE(view.outgoingPathLabel()->isVisible());
+
+    // Inside an animation the old line fades out as the new one fades in.
+    shell::withAnimation(Animation::easeInOut(0.4), [&] { s.vm().stopScan(); });
+    EXPECT_EQ(view.pathLabel()->text(), QStringLiteral("/Applications"));
+    EXPECT_EQ(view.outgoingPathLabel()->text(), QStringLiteral("/home/user/Applications/Foo.app"));
+    const auto alphaOf = [](QLabel* label) {
+        return label->palette().color(QPalette::WindowText).alphaF();
+    };
+    expectMotion({{0, 0}, {0.2, 0.5 * 0.55}, {0.4, 0.55}}, [&] { return alphaOf(view.pathLabel()); });
+    EXPECT_FALSE(view.outgoingPathLabel()->isVisible());
+}
+
 }  // namespace
 }  // namespace brivane::apps_ui
