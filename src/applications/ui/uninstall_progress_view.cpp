@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
 
 #include "app/kit/animated_value.h"
 #include "app/kit/frame_clock.h"
@@ -146,6 +148,11 @@ UninstallProgressView::UninstallProgressView(ApplicationsViewModel& viewModel, Q
     title_->setMaximumHeight(QFontMetrics(title_->font()).lineSpacing() * 2 + 4);
     column_->addWidget(title_);
     column_->addStretch(1);
+    // Outside the layout: it lies over the title's place while the two cross.
+    titleOut_ = shell::ui::makeLabel({}, 38, FontWeight::bold, Qt::white, columnHost);
+    titleOut_->setWordWrap(true);
+    titleOut_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    titleOut_->hide();
     inside->addWidget(columnHost);
     inside->addStretch(1);
 
@@ -194,11 +201,17 @@ UninstallProgressView::UninstallProgressView(ApplicationsViewModel& viewModel, Q
     heroScale_ = new kit::AnimatedValue(this, 0);
     titleFade_ = new kit::AnimatedValue(this, 1);
     connect(titleFade_, &kit::AnimatedValue::changed, this, [this] {
-        QPalette palette = title_->palette();
-        QColor colour = Qt::white;
-        colour.setAlphaF(titleFade_->value());
-        palette.setColor(QPalette::WindowText, colour);
-        title_->setPalette(palette);
+        const double fade = titleFade_->value();
+        for (const auto& [label, alpha] :
+             {std::pair{title_, fade}, std::pair{titleOut_, 1 - fade}}) {
+            QPalette palette = label->palette();
+            QColor colour = Qt::white;
+            colour.setAlphaF(std::clamp(alpha, 0.0, 1.0));
+            palette.setColor(QPalette::WindowText, colour);
+            label->setPalette(palette);
+        }
+        if (fade >= 1)
+            titleOut_->hide();
     });
     shadow_ = heroShadow(QSize(kHeroSize, kHeroSize), kit::hexColor("5BB6FF", 0.44), 36);
     subscription_ = kit::FrameClock::shared().subscribe(this, [this](double now) { frame(now); });
@@ -270,13 +283,20 @@ void UninstallProgressView::frame(double now) {
 
 void UninstallProgressView::sync() {
     const bool running = viewModel_.uninstallInProgress();
+    const QString title = qtText(heroTitle(running, viewModel_.uninstallResult()));
     if (running != running_) {
         running_ = running;
         heroScale_->animateTo(running ? 0 : 1, Animation::springWith(0.7, 0.72));
+        // The old title fades out where it stood while the new one fades in.
+        if (title != title_->text() && !title_->text().isEmpty()) {
+            titleOut_->setText(title_->text());
+            titleOut_->setGeometry(title_->geometry());
+            titleOut_->show();
+        }
         titleFade_->setValue(0);
         titleFade_->animateTo(1, Animation::easeInOut(0.25));
     }
-    title_->setText(qtText(heroTitle(running, viewModel_.uninstallResult())));
+    title_->setText(title);
     runningBar_->setVisible(running);
     doneBar_->setVisible(!running);
     const bool cancelRequested = viewModel_.uninstallCancelRequested();

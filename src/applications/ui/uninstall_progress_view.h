@@ -34,6 +34,8 @@ class UninstallProgressView : public QWidget {
     ~UninstallProgressView() override;
 
     QLabel* titleLabel() const { return title_; }
+    // The title that was, fading out over the new one while they cross; hidden after.
+    QLabel* outgoingTitleLabel() const { return titleOut_; }
     QAbstractButton* stopButton() const;
     QAbstractButton* doneButton() const;
     QAbstractButton* manageMoreButton() const;
@@ -59,6 +61,7 @@ class UninstallProgressView : public QWidget {
     QWidget* heroBox_;
     HeroPicture* hero_;
     QLabel* title_;
+    QLabel* titleOut_;
     QWidget* section_ = nullptr;
     QVBoxLayout* column_;
     ProgressBar* bar_ = nullptr;

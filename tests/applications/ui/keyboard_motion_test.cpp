@@ -168,7 +168,7 @@ TEST(ApplicationsMotion, ScreenSwitchAndRestartRideTheirSprings) {
     EXPECT_FALSE(view.stack()->isTransitioning()) << "the page itself does not move";
     ASSERT_TRUE(back.has_value());
     const std::pair<double, double> spring[] = {{0.05, 0.102}, {0.1, 0.302}, {0.2, 0.677},
-                                                {0.3, 0.889}, {0.4, 0.976}, {1.0, 1.0}};
+                                                {0.3, 0.889},  {0.4, 0.976}, {1.0, 1.0}};
     for (const auto& [t, expected] : spring)
         EXPECT_NEAR(back->progress(t), expected, 0.01) << "t = " << t;
 
@@ -207,8 +207,41 @@ TEST(ApplicationsMotion, TheScanPathFadesOnlyInsideAnAnimatedChange) {
     const auto alphaOf = [](QLabel* label) {
         return label->palette().color(QPalette::WindowText).alphaF();
     };
-    expectMotion({{0, 0}, {0.2, 0.5 * 0.55}, {0.4, 0.55}}, [&] { return alphaOf(view.pathLabel()); });
+    expectMotion({{0, 0}, {0.2, 0.5 * 0.55}, {0.4, 0.55}},
+                 [&] { return alphaOf(view.pathLabel()); });
     EXPECT_FALSE(view.outgoingPathLabel()->isVisible());
+}
+
+TEST(ApplicationsMotion, TheProgressTitleCrossFadesInAQuarterSecond) {
+    ScreenHarness s;
+    s.install({makeApp("A", "/Applications/A.app", 10), makeApp("B", "/Applications/B.app", 10)});
+    s.selectAll();
+    s.vm().uninstallSelected();
+    UninstallProgressView view(s.vm());
+    view.resize(1200, 740);
+    view.show();
+    QApplication::processEvents();
+    const QString running = view.titleLabel()->text();
+    const QRect runningPlace = view.titleLabel()->geometry();
+    s.finish();
+    const auto alphaOf = [](QLabel* label) {
+        return label->palette().color(QPalette::WindowText).alphaF();
+    };
+    EXPECT_NE(view.titleLabel()->text(), running);
+    ASSERT_TRUE(view.outgoingTitleLabel()->isVisible());
+    EXPECT_EQ(view.outgoingTitleLabel()->text(), running);
+    EXPECT_EQ(view.outgoingTitleLabel()->geometry(), runningPlace) << "where the old one stood";
+    const std::vector<MotionStep> in = {{0, 0}, {0.125, 0.5}, {0.25, 1}};
+    double moved = 0;
+    for (const MotionStep& step : in) {
+        kit::FrameClock::shared().advance(step.at - moved);
+        moved = step.at;
+        EXPECT_NEAR(alphaOf(view.titleLabel()), step.expected, 0.01) << step.at;
+        if (step.expected < 1) {
+            EXPECT_NEAR(alphaOf(view.outgoingTitleLabel()), 1 - step.expected, 0.01) << step.at;
+        }
+    }
+    EXPECT_FALSE(view.outgoingTitleLabel()->isVisible());
 }
 
 }  // namespace
