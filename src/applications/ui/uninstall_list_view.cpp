@@ -9,6 +9,7 @@
 
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
+#include "app/kit/spinner.h"
 #include "app/kit/symbols.h"
 #include "applications/ui/applications_chrome.h"
 #include "applications/viewmodel/applications_view_model.h"
@@ -64,6 +65,13 @@ int gapAbove(const UninstallListItems& items, int row) {
     if (previous.kind == Kind::app)
         return 8;
     return entry.kind == Kind::resource ? 4 : 10;
+}
+
+// Where a detail line's content lies within its row.
+QRect detailLine(const UninstallListItems& items, int row, const QRect& rect) {
+    QRect line = rect.adjusted(kDetailInset, gapAbove(items, row), -kDetailInset, 0);
+    line.setHeight(detailHeight(items.entry(row)));
+    return line;
 }
 
 }  // namespace
@@ -149,10 +157,7 @@ void UninstallRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         paintApp(*painter, option.rect, entry);
     } else {
         painter->fillRect(option.rect, QColor(0, 0, 0, 41));  // black at 0.16
-        const int gap = gapAbove(items_, index.row());
-        QRect line = option.rect.adjusted(kDetailInset, gap, -kDetailInset, 0);
-        line.setHeight(detailHeight(entry));
-        paintDetail(*painter, line, entry);
+        paintDetail(*painter, detailLine(items_, index.row(), option.rect), entry);
     }
     if (entry.lastOfApp) {
         painter->fillRect(QRect(option.rect.left(), option.rect.bottom(), option.rect.width(), 1),
@@ -243,8 +248,7 @@ void UninstallRowDelegate::paintDetail(QPainter& painter, const QRect& line,
         case Kind::app:
             return;
         case Kind::resolving: {
-            painter.setPen(QPen(white(0.6), 1.5));
-            painter.drawArc(QRectF(line.left() + 3.6, mid - 4.4, 8.8, 8.8), 90 * 16, -270 * 16);
+            // The view sets a turning spinner over the first 16 points.
             painter.setFont(kit::systemFont(11, FontWeight::medium));
             painter.setPen(white(0.6));
             painter.drawText(QRectF(line.left() + 24, line.top(), line.width() - 24, line.height()),
@@ -372,6 +376,45 @@ UninstallListView::UninstallListView(ApplicationsViewModel& viewModel, QWidget* 
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     setFocusPolicy(Qt::StrongFocus);
+    connect(items_, &QAbstractItemModel::modelReset, this, [this] { placeSpinners(); });
+    connect(items_, &QAbstractItemModel::dataChanged, this, [this] { placeSpinners(); });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeSpinners(); });
+    placeSpinners();
+}
+
+void UninstallListView::resizeEvent(QResizeEvent* event) {
+    QListView::resizeEvent(event);
+    placeSpinners();
+}
+
+void UninstallListView::placeSpinners() {
+    executeDelayedItemsLayout();
+    std::size_t used = 0;
+    const int bottom = viewport()->height();
+    const QModelIndex top = indexAt(QPoint(1, 1));
+    for (int row = top.isValid() ? top.row() : 0; row < items_->rowCount(); ++row) {
+        const QRect rect = lineRect(row);
+        if (rect.top() >= bottom)
+            break;
+        if (items_->entry(row).kind != Kind::resolving)
+            continue;
+        if (used == spinners_.size())
+            spinners_.push_back(new kit::Spinner(viewport()));
+        kit::Spinner* spinner = spinners_[used++];
+        const QRect line = detailLine(*items_, row, rect);
+        spinner->move(line.left(), line.center().y() - spinner->height() / 2 + 1);
+        spinner->show();
+    }
+    for (std::size_t i = used; i < spinners_.size(); ++i)
+        spinners_[i]->hide();
+}
+
+std::vector<kit::Spinner*> UninstallListView::shownSpinners() const {
+    std::vector<kit::Spinner*> shown;
+    for (kit::Spinner* spinner : spinners_)
+        if (!spinner->isHidden())
+            shown.push_back(spinner);
+    return shown;
 }
 
 QRect UninstallListView::lineRect(int row) const {

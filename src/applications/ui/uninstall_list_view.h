@@ -10,6 +10,10 @@
 #include <map>
 #include <vector>
 
+namespace brivane::kit {
+class Spinner;
+}
+
 #include "applications/viewmodel/applications_screen_values.h"
 #include "platform/core/signal.h"
 
@@ -70,6 +74,8 @@ class UninstallListView final : public QListView {
     // Acts as a click at this point of the line does.
     void clickLine(int row, QPoint inLine);
     QRect lineRect(int row) const;
+    // The spinners turning on the calculating lines in sight, one per line.
+    std::vector<kit::Spinner*> shownSpinners() const;
 
   protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -77,12 +83,16 @@ class UninstallListView final : public QListView {
     void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void activate(int row, QPoint inLine);
+    // Puts a spinner on each calculating line in sight and hides the rest.
+    void placeSpinners();
 
     UninstallListItems* items_;
     UninstallRowDelegate* delegate_;
+    std::vector<kit::Spinner*> spinners_;  // children of the viewport, reused
 };
 
 }  // namespace brivane::apps_ui

@@ -2,6 +2,7 @@
 
 #include <QTest>
 
+#include "app/kit/spinner.h"
 #include "applications/ui/uninstall_list_view.h"
 #include "apps_ui_support.h"
 
@@ -95,7 +96,19 @@ TEST(UninstallList, DetailSelectedUnselectedMixedCalculatingAndEmpty) {
     const int first = positionOf(s.vm(), apps[0]);
     const int fifth = positionOf(s.vm(), apps[4]);
     const int zero = positionOf(s.vm(), apps[7]);
-    EXPECT_NE(lineOf(view, Kind::resolving, fifth), -1) << "its sizes are not known yet";
+    const int calculating = lineOf(view, Kind::resolving, fifth);
+    EXPECT_NE(calculating, -1) << "its sizes are not known yet";
+    // The calculating line's spinner turns on the frame clock, once a second.
+    const auto spinners = view.shownSpinners();
+    ASSERT_EQ(spinners.size(), 1u);
+    EXPECT_TRUE(view.lineRect(calculating).contains(spinners[0]->geometry()));
+    EXPECT_EQ(spinners[0]->x(), 76);
+    const std::pair<double, double> turns[] = {{0.25, 0.25}, {0.5, 0.75}, {0.25, 0.0}};
+    const double start = spinners[0]->phase();
+    for (const auto& [advance, phase] : turns) {
+        kit::FrameClock::shared().advance(advance);
+        EXPECT_NEAR(std::fmod(spinners[0]->phase() - start + 1, 1.0), phase, 1e-6) << advance;
+    }
     EXPECT_NE(lineOf(view, Kind::empty, zero), -1);
     EXPECT_NE(lineOf(view, Kind::hint, fifth), -1);
     EXPECT_EQ(lineOf(view, Kind::hint, first), -1);
@@ -103,6 +116,7 @@ TEST(UninstallList, DetailSelectedUnselectedMixedCalculatingAndEmpty) {
     // Keep the cache of the first app: its Other group becomes mixed.
     s.h.drain();
     EXPECT_EQ(lineOf(view, Kind::resolving, fifth), -1);
+    EXPECT_TRUE(view.shownSpinners().empty()) << "no calculating line, no spinner";
     const int resource = lineOf(view, Kind::resource, first, lineOf(view, Kind::header, first) + 2);
     ASSERT_NE(resource, -1);
     view.clickLine(resource, QPoint(100, 10));
