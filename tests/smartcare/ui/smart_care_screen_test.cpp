@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPainter>
 #include <QTest>
+#include <set>
 
 #include "smart_care_ui_test_support.h"
 #include "smartcare/ui/smart_care_card_parts.h"
 #include "smartcare/ui/smart_care_task_card.h"
 #include "smartcare/ui/smart_care_view.h"
+#include "smartcare/viewmodel/smart_care_card_arrangement.h"
 
 namespace brivane::smartcare::ui {
 namespace {
@@ -233,6 +237,56 @@ TEST_F(SmartCareScreenTest, TheStopAlertKeepsTheScanOrStopsIt) {
     sync();
     EXPECT_FALSE(rig_.scanner->pendingStopConfirmation());
     EXPECT_EQ(rig_.scanner->state(), SmartCareState::scanning("junk"));
+}
+
+// The widgets Tab reaches from the first focusable one, once round.
+std::set<QWidget*> smartCareTabRound(QWidget& root) {
+    QApplication::setActiveWindow(root.window());
+    QWidget* first = root.nextInFocusChain();
+    while (first != &root && (first->focusPolicy() & Qt::TabFocus) == 0) {
+        first = first->nextInFocusChain();
+    }
+    first->setFocus(Qt::TabFocusReason);
+    std::set<QWidget*> reached;
+    for (int i = 0; i < 40; ++i) {
+        if (QWidget* focused = QApplication::focusWidget()) {
+            reached.insert(focused);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    return reached;
+}
+
+TEST_F(SmartCareScreenTest, TabReachesRestartViewLogAndEveryCardsCheckboxAndView) {
+    rig_.scriptFindings();
+    rig_.scanToReview();
+    show();
+    sync();
+    std::set<QWidget*> reached = smartCareTabRound(*view_);
+    EXPECT_EQ(reached.count(view_->restartButton()), 1u);
+    for (int p = 0; p < 4; ++p) {
+        EXPECT_EQ(reached.count(card(p)->checkBox()), 1u) << p;
+        // View only where there is something to see, and then within reach.
+        EXPECT_EQ(reached.count(card(p)->viewButton()),
+                  card(p)->viewButton()->isVisible() ? 1u : 0u)
+            << p;
+    }
+    EXPECT_TRUE(card(0)->viewButton()->isVisible());
+    // Space on a focused checkbox takes the module out, as a click does.
+    card(3)->checkBox()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(card(3)->checkBox(), Qt::Key_Space);
+    sync();
+    EXPECT_FALSE(rig_.module("clutter")->isSelectedForClean());
+    QTest::keyClick(card(3)->checkBox(), Qt::Key_Space);
+    sync();
+
+    rig_.scanner->runSelectedActions();
+    ASSERT_TRUE(rig_.advanceUntil([&] { return rig_.scanner->state() == SmartCareState::done(); }));
+    sync();
+    ASSERT_TRUE(view_->viewLogButton()->isVisible());
+    reached = smartCareTabRound(*view_);
+    EXPECT_EQ(reached.count(view_->restartButton()), 1u);
+    EXPECT_EQ(reached.count(view_->viewLogButton()), 1u);
 }
 
 }  // namespace

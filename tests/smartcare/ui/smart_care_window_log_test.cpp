@@ -5,6 +5,7 @@
 
 #include <QListView>
 #include <QTest>
+#include <set>
 
 #include "app/kit/overlay_host.h"
 #include "app/main_window.h"
@@ -82,8 +83,16 @@ TEST_F(SmartCareWindowLogTest, HeroScanCleanViewLogAndEscape) {
     EXPECT_TRUE(log->doneButton()->isVisible());
     std::cout << saveSmartCarePicture(*window_, "window_log_open") << "\n";
 
+    // Tab stays on the card and reaches its Done.
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    std::set<QWidget*> reached;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached.insert(QApplication::focusWidget());
+        EXPECT_TRUE(log->isAncestorOf(QApplication::focusWidget()));
+    }
+    EXPECT_EQ(reached.count(log->doneButton()), 1u);
     QWidget* focused = QApplication::focusWidget();
-    ASSERT_NE(focused, nullptr);
     QTest::keyClick(focused, Qt::Key_Escape);
     settle(&rig_.scheduler);
     EXPECT_FALSE(rig_.scanner->showCleaningLog());
