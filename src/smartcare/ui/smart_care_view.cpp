@@ -32,79 +32,76 @@ QRectF lerp(const QRectF& a, const QRectF& b, double f) {
             a.width() + (b.width() - a.width()) * f, a.height() + (b.height() - a.height()) * f};
 }
 
-// The scan error: a warning, "Scan Error" and the message as it came, on the material.
-class SmartCareErrorCard : public QWidget {
-  public:
-    explicit SmartCareErrorCard(QWidget* parent) : QWidget(parent) {
-        setAttribute(Qt::WA_TranslucentBackground);
-        setObjectName(QStringLiteral("smartCareErrorCard"));
-        new kit::ShadowCaster(
-            this, [](const QRectF& r) { return kit::continuousRoundedRect(r, kErrorRadius); },
-            QColor(0, 0, 0, 89), 36, QPointF(0, 18));
-    }
-
-    void setMessage(const std::string& message) {
-        message_ = qtText(message);
-        resize(sizeHint());
-        update();
-    }
-
-    QSize sizeHint() const override {
-        const double inner = kErrorMaxWidth - 2 * kErrorPadding;
-        const double width =
-            std::min(inner, std::max(messageRect(inner).width(),
-                                     QFontMetricsF(titleFont()).horizontalAdvance(title())));
-        return QSizeF(std::max(width, 48.0) + 2 * kErrorPadding,
-                      contentHeight(inner) + 2 * kErrorPadding)
-            .toSize();
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF face = QRectF(rect());
-        const QPainterPath shape = kit::continuousRoundedRect(face, kErrorRadius);
-        kit::paintMaterial(painter, shape, Material::ultraThin);
-        const double inner = width() - 2 * kErrorPadding;
-        double y = kErrorPadding;
-        kit::paintSymbol(painter, "exclamationmark.triangle.fill",
-                         QRectF(kErrorPadding, y, inner, 48), 48, QColor(255, 149, 0));
-        y += 48 + 16;
-        painter.setFont(titleFont());
-        painter.setPen(kit::toQColor(primaryTextColor()));
-        const double titleHeight = QFontMetricsF(titleFont()).height();
-        painter.drawText(QRectF(kErrorPadding, y, inner, titleHeight), Qt::AlignCenter, title());
-        y += titleHeight + 16;
-        painter.setFont(messageFont());
-        painter.setPen(kit::toQColor(secondaryTextColor()));
-        painter.drawText(QRectF(kErrorPadding, y, inner, height() - y),
-                         Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, message_);
-    }
-
-  private:
-    static QFont titleFont() { return kit::systemFont(20, FontWeight::semibold); }
-    static QFont messageFont() { return kit::systemFont(14); }
-    static QString title() {
-        return qtText(platform::L("smart_care.view.error.title", "Scan Error"));
-    }
-    QRectF messageRect(double width) const {
-        if (message_.isEmpty()) {
-            return {};
-        }
-        return QFontMetricsF(messageFont())
-            .boundingRect(QRectF(0, 0, width, 10000), Qt::AlignHCenter | Qt::TextWordWrap,
-                          message_);
-    }
-    double contentHeight(double width) const {
-        const double message = messageRect(width).height();
-        return 48 + 16 + QFontMetricsF(titleFont()).height() + (message > 0 ? 16 + message : 0);
-    }
-
-    QString message_;
-};
+QFont errorTitleFont() {
+    return kit::systemFont(20, FontWeight::semibold);
+}
+QFont errorMessageFont() {
+    return kit::systemFont(14);
+}
+QString errorTitle() {
+    return qtText(platform::L("smart_care.view.error.title", "Scan Error"));
+}
 
 }  // namespace
+
+SmartCareErrorCard::SmartCareErrorCard(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setObjectName(QStringLiteral("smartCareErrorCard"));
+    new kit::ShadowCaster(
+        this, [](const QRectF& r) { return kit::continuousRoundedRect(r, kErrorRadius); },
+        QColor(0, 0, 0, 89), 36, QPointF(0, 18));
+}
+
+void SmartCareErrorCard::setMessage(const std::string& message) {
+    message_ = qtText(message);
+    resize(sizeHint());
+    update();
+}
+
+QSize SmartCareErrorCard::sizeHint() const {
+    const double inner = kErrorMaxWidth - 2 * kErrorPadding;
+    const double width =
+        std::min(inner, std::max(messageRect(inner).width(),
+                                 QFontMetricsF(errorTitleFont()).horizontalAdvance(errorTitle())));
+    return QSizeF(std::max(width, 48.0) + 2 * kErrorPadding,
+                  contentHeight(inner) + 2 * kErrorPadding)
+        .toSize();
+}
+
+void SmartCareErrorCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF face = QRectF(rect());
+    const QPainterPath shape = kit::continuousRoundedRect(face, kErrorRadius);
+    kit::paintMaterial(painter, shape, Material::ultraThin);
+    const double inner = width() - 2 * kErrorPadding;
+    double y = kErrorPadding;
+    kit::paintSymbol(painter, "exclamationmark.triangle.fill", QRectF(kErrorPadding, y, inner, 48),
+                     48, QColor(255, 149, 0));
+    y += 48 + 16;
+    painter.setFont(errorTitleFont());
+    painter.setPen(kit::toQColor(primaryTextColor()));
+    const double titleHeight = QFontMetricsF(errorTitleFont()).height();
+    painter.drawText(QRectF(kErrorPadding, y, inner, titleHeight), Qt::AlignCenter, errorTitle());
+    y += titleHeight + 16;
+    painter.setFont(errorMessageFont());
+    painter.setPen(kit::toQColor(secondaryTextColor()));
+    painter.drawText(QRectF(kErrorPadding, y, inner, height() - y),
+                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, message_);
+}
+
+QRectF SmartCareErrorCard::messageRect(double width) const {
+    if (message_.isEmpty()) {
+        return {};
+    }
+    return QFontMetricsF(errorMessageFont())
+        .boundingRect(QRectF(0, 0, width, 10000), Qt::AlignHCenter | Qt::TextWordWrap, message_);
+}
+
+double SmartCareErrorCard::contentHeight(double width) const {
+    const double message = messageRect(width).height();
+    return 48 + 16 + QFontMetricsF(errorTitleFont()).height() + (message > 0 ? 16 + message : 0);
+}
 
 SmartCareCardGrid::SmartCareCardGrid(
     std::shared_ptr<SmartCareScanner> scanner,
@@ -291,7 +288,7 @@ void SmartCareView::sync() {
     viewLog_->setVisible(showsViewLog(state, scanner_->modules()));
     const bool error = state.is(SmartCareState::Case::error);
     if (error) {
-        static_cast<SmartCareErrorCard*>(errorCard_)->setMessage(state.text);
+        errorCard_->setMessage(state.text);
     }
     errorCard_->setVisible(error);
     layOut();

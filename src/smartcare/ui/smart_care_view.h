@@ -27,6 +27,24 @@ namespace brivane::smartcare::ui {
 class SmartCareCapsuleButton;
 class SmartCareTaskCard;
 
+// The scan error: a warning, "Scan Error" and the message as it came, on the material.
+class SmartCareErrorCard : public QWidget {
+  public:
+    explicit SmartCareErrorCard(QWidget* parent);
+    // The message as plain text; the card takes the size it needs.
+    void setMessage(const std::string& message);
+    QSize sizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QRectF messageRect(double width) const;
+    double contentHeight(double width) const;
+
+    QString message_;
+};
+
 // The four cards at their places, moving by one spring when the arrangement changes.
 class SmartCareCardGrid : public QWidget {
     Q_OBJECT
@@ -75,7 +93,7 @@ class SmartCareView : public QWidget {
     SmartCareCardGrid* grid() const { return grid_; }
     SmartCareCapsuleButton* restartButton() const { return restart_; }
     SmartCareCapsuleButton* viewLogButton() const { return viewLog_; }
-    QWidget* errorCard() const { return errorCard_; }
+    SmartCareErrorCard* errorCard() const { return errorCard_; }
     QMessageBox* stopAlert() const;
     QMessageBox* resetAlert() const;
     // The stage title as drawn, and its opacity.
@@ -96,7 +114,7 @@ class SmartCareView : public QWidget {
     SmartCareCardGrid* grid_;
     SmartCareCapsuleButton* restart_;
     SmartCareCapsuleButton* viewLog_;
-    QWidget* errorCard_;
+    SmartCareErrorCard* errorCard_;
     std::string title_;
     bool titleLarge_ = false;
     kit::AnimatedValue* titleOpacity_;

@@ -289,5 +289,27 @@ TEST_F(SmartCareScreenTest, TabReachesRestartViewLogAndEveryCardsCheckboxAndView
     EXPECT_EQ(reached.count(view_->viewLogButton()), 1u);
 }
 
+TEST_F(SmartCareScreenTest, TheErrorCardWithAndWithoutAMessage) {
+    // No operation of the scanner enters its error state, so the card is shown on its own,
+    // on the page's stage, as the page would place it.
+    const std::pair<std::string, std::string> cases[] = {
+        {"error_card_message",
+         "The scan could not start: the folder <b>~/Library</b> could not be read."},
+        {"error_card_no_message", ""}};
+    for (const auto& [name, message] : cases) {
+        SmartCareStage stage(QSize(640, 420));
+        auto* card = new SmartCareErrorCard(&stage);
+        card->setMessage(message);
+        card->move((stage.width() - card->width()) / 2, (stage.height() - card->height()) / 2);
+        stage.show();
+        settle();
+        EXPECT_LE(card->width(), 420) << name;
+        if (message.empty()) {
+            EXPECT_LT(card->height(), 200) << "no room kept for a message";
+        }
+        saveSmartCarePicture(stage, name);
+    }
+}
+
 }  // namespace
 }  // namespace brivane::smartcare::ui
