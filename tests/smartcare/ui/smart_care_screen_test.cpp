@@ -311,5 +311,65 @@ TEST_F(SmartCareScreenTest, TheErrorCardWithAndWithoutAMessage) {
     }
 }
 
+TEST_F(SmartCareScreenTest, EveryCardPhaseInEveryRoleHoveredAndNot) {
+    rig_.scriptFindings();
+    rig_.scanToReview();
+    rig_.module("junk")->module()->setCleaningProgress(CleaningProgress::working(
+        "com.example.app.cache.db", 1'500'000'000, FileIcon{platform::FileURL("/h/x.db")}));
+    settle(&rig_.scheduler);
+    ASSERT_EQ(rig_.module("junk")->cleaningProgress().itemName, "com.example.app.cache.db");
+    const std::vector<std::string> ids = {"junk", "performance", "apps", "clutter"};
+    // The size each role first takes at the full column: wide as the results show, hero
+    // and compact as a scan shows them.
+    std::map<SmartCareCardRole, QSize> sizes;
+    for (const SmartCareState& state :
+         {SmartCareState::reviewing(), SmartCareState::scanning("junk"),
+          SmartCareState::scanning("apps")}) {
+        const CardGridGeometry g = cardGridGeometry(kSmartCareColumnMaxWidth, state);
+        for (int p = 0; p < 4; ++p) {
+            sizes.emplace(cardRole(p, ids[static_cast<std::size_t>(p)], state),
+                          QSizeF(g.widths[static_cast<std::size_t>(p)], g.rowHeight(p)).toSize());
+        }
+    }
+    ASSERT_EQ(sizes.size(), 3u);
+    const SmartCareCardPhase phases[] = {
+        SmartCareCardPhase::pending,   SmartCareCardPhase::active,  SmartCareCardPhase::cleaning,
+        SmartCareCardPhase::completed, SmartCareCardPhase::review,  SmartCareCardPhase::skipped,
+        SmartCareCardPhase::done,      SmartCareCardPhase::stopped, SmartCareCardPhase::failed,
+        SmartCareCardPhase::dimmed};
+    for (const auto& [role, size] : sizes) {
+        // One sheet per role: a row per phase, not hovered on the left, hovered on the right.
+        const int gap = 16;
+        QImage sheet(2 * size.width() + 3 * gap, 10 * (size.height() + gap) + gap,
+                     QImage::Format_ARGB32_Premultiplied);
+        sheet.fill(QColor(20, 8, 30));
+        QPainter painter(&sheet);
+        int row = 0;
+        for (const SmartCareCardPhase phase : phases) {
+            for (const bool hovered : {false, true}) {
+                SmartCareStage stage(size + QSize(2 * gap, 2 * gap));
+                auto* card = new SmartCareTaskCard(
+                    rig_.module("junk"), [] {}, &stage);
+                card->setGeometry(gap, gap, size.width(), size.height());
+                stage.show();
+                card->update(role, phase, "/home/user/Library/Caches/com.example.app");
+                if (hovered) {
+                    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+                    QApplication::sendEvent(card, &enter);
+                }
+                settle();
+                EXPECT_EQ(card->isHovering(), hovered) << describe(phase);
+                EXPECT_EQ(card->phase(), phase);
+                painter.drawImage(gap + (hovered ? size.width() + gap : 0),
+                                  gap + row * (size.height() + gap), card->grab().toImage());
+            }
+            ++row;
+        }
+        painter.end();
+        sheet.save(QString::fromStdString(std::string(BRIVANE_TEST_ARTIFACTS) +
+                                          "/smartcare_card_phases_" + describe(role) + ".png"));
+    }
+}
+
 }  // namespace
 }  // namespace brivane::smartcare::ui
