@@ -73,6 +73,10 @@ TEST_F(SmartCareWindowLogTest, HeroScanCleanViewLogAndEscape) {
     ASSERT_TRUE(rig_.advanceUntil([&] { return rig_.scanner->state() == SmartCareState::done(); }));
     settle(&rig_.scheduler);
     ASSERT_TRUE(page()->viewLogButton()->isVisible());
+    // The hero's face, below the log card's place, bright before the log opens.
+    auto* hero = window_->heroButton();
+    const QPoint heroFace = hero->mapTo(window_.get(), hero->frameRect().center().toPoint());
+    const QColor before = window_->grab().toImage().pixelColor(heroFace);
     EXPECT_EQ(window_->overlays()->topCard(), nullptr);
 
     QTest::mouseClick(page()->viewLogButton(), Qt::LeftButton);
@@ -82,6 +86,9 @@ TEST_F(SmartCareWindowLogTest, HeroScanCleanViewLogAndEscape) {
     EXPECT_GT(log->list()->model()->rowCount(), 0);
     EXPECT_TRUE(log->doneButton()->isVisible());
     std::cout << saveSmartCarePicture(*window_, "window_log_open") << "\n";
+    // The hero lies under the log's dim with the rest of the window; the card, over it.
+    const QColor under = window_->grab().toImage().pixelColor(heroFace);
+    EXPECT_LT(under.lightness(), before.lightness() * 0.8);
 
     // Tab stays on the card and reaches its Done.
     ASSERT_NE(QApplication::focusWidget(), nullptr);
