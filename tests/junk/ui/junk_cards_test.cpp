@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <set>
 
 #include "app/kit/overlay_host.h"
 #include "app/kit/symbols.h"
@@ -14,8 +15,11 @@
 #include "junk/ui/cards/junk_file_removal_cards.h"
 #include "junk/ui/cards/junk_scoped_removal_card.h"
 #include "junk/ui/cards/simulator_runtime_removal_cards.h"
+#include "junk/ui/cards/universal_binary_safe_removal_card.h"
+#include "junk/ui/junk_shared_widgets.h"
 #include "junk/ui/junk_visual_kit.h"
 #include "junk_ui_test_support.h"
+#include "platform/text/iso8601.h"
 
 namespace brivane::junk::ui {
 namespace {
@@ -30,7 +34,37 @@ QStringList labelTextsIn(const QWidget& widget) {
     QStringList texts;
     for (const QLabel* label : widget.findChildren<QLabel*>())
         texts << label->text();
+    for (const JunkFittingLabel* label : widget.findChildren<JunkFittingLabel*>())
+        texts << label->text();
     return texts;
+}
+
+const platform::DateFormatSettings kCardBerlin{"en_US", "Europe/Berlin"};
+
+JunkWallTime cardsMoment(const char* iso) {
+    return *platform::parseISO8601(iso);
+}
+
+// The widgets Tab stops at inside the card, going round it once from its first stop.
+std::set<QWidget*> tabStopsIn(QWidget& card) {
+    std::set<QWidget*> stops;
+    for (int i = 0; i < 40; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus != nullptr && card.isAncestorOf(focus))
+            stops.insert(focus);
+        QTest::keyClick(focus != nullptr ? focus : &card, Qt::Key_Tab);
+    }
+    return stops;
+}
+
+// Every button in the card.
+std::set<QWidget*> buttonsIn(QWidget& card) {
+    std::set<QWidget*> buttons;
+    for (QAbstractButton* button : card.findChildren<QAbstractButton*>()) {
+        if (button->isVisibleTo(&card) && button->isEnabled())
+            buttons.insert(button);
+    }
+    return buttons;
 }
 
 // Counts the calls of each callback a card is given.
@@ -275,6 +309,81 @@ TEST_F(JunkCardsTest, SimulatorCardsConfirmScrollingFollowAndReport) {
         QTest::mouseClick(card->dismissButton(), Qt::LeftButton);
         EXPECT_EQ(result.cancel, 1);
     }
+}
+
+TEST_F(JunkCardsTest, SafeRemovalStartsAtSevenDaysPreviewsTheExpiryAndHandsOverTheChoice) {
+    const auto binary = [](const char* app) {
+        UniversalBinaryRemovalTarget target;
+        target.id = platform::Uuid::random();
+        target.appPath = app;
+        target.displayName = "Tool";
+        target.size = 40 * kCardMB;
+        return target;
+    };
+    JunkWallTime now = cardsMoment("2025-03-05T13:05:00Z");  // 14:05 in Berlin
+    std::vector<UniversalBinaryBackupRetention> confirmed;
+    int cancelled = 0;
+    auto* card = show(
+        new UniversalBinarySafeRemovalCard(
+            {binary("/Applications/Tool.app"), binary("/Applications/Tool.app"),
+             binary("/Applications/tool.app")},
+            [&now] { return now; }, [&cancelled] { ++cancelled; },
+            [&confirmed](UniversalBinaryBackupRetention chosen) { confirmed.push_back(chosen); },
+            nullptr, kCardBerlin),
+        "safe_removal_7_days");
+    using Retention = UniversalBinaryBackupRetention;
+    EXPECT_EQ(card->retention(), Retention::keepSevenDays);
+    EXPECT_TRUE(card->tile(Retention::keepSevenDays)->isSelected());
+    EXPECT_TRUE(card->retentionSentence().contains(QStringLiteral("03-12 14:05")));
+    const QStringList figures = labelTextsIn(*card);
+    EXPECT_TRUE(figures.contains(QStringLiteral("2"))) << "two apps: letter case counts";
+    EXPECT_TRUE(figures.contains(QStringLiteral("3")));
+    EXPECT_TRUE(figures.contains(QStringLiteral("120 MB")));
+
+    QTest::mouseClick(card->tile(Retention::keepThirtyDays), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(card->retentionSentence().contains(QStringLiteral("04-04 15:05")));
+    testing::savePicture(*stage_, "card_safe_removal_30_days");
+    QTest::mouseClick(card->tile(Retention::purgeImmediately), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(card->tile(Retention::keepThirtyDays)->isSelected());
+    EXPECT_TRUE(card->retentionSentence().startsWith(QStringLiteral("A temporary backup")));
+    testing::savePicture(*stage_, "card_safe_removal_immediately");
+    for (const Retention retention : allUniversalBinaryBackupRetentions()) {
+        EXPECT_GE(card->tile(retention)->height(), 76);
+        EXPECT_NEAR(card->tile(retention)->width(), card->tile(Retention::keepSevenDays)->width(),
+                    1);
+    }
+
+    // A card left open across midnight moves its date on by itself.
+    QTest::mouseClick(card->tile(Retention::keepSevenDays), Qt::LeftButton);
+    now = cardsMoment("2025-03-05T22:59:50Z");
+    kit::FrameClock::shared().advance(6);
+    EXPECT_TRUE(card->retentionSentence().contains(QStringLiteral("03-12 23:59")));
+    now = cardsMoment("2025-03-05T23:00:10Z");
+    kit::FrameClock::shared().advance(6);
+    EXPECT_TRUE(card->retentionSentence().contains(QStringLiteral("03-13 00:00")));
+
+    // Tab reaches the three tiles and both buttons; Return cancels, Start hands the choice.
+    std::set<QWidget*> stops = tabStopsIn(*card);
+    EXPECT_EQ(stops, buttonsIn(*card));
+    EXPECT_EQ(stops.size(), 5u);
+    QTest::mouseClick(card->tile(Retention::keepThirtyDays), Qt::LeftButton);
+    card->dismissButton()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_TRUE(confirmed.empty());
+    QTest::mouseClick(card->actionButton(), Qt::LeftButton);
+    EXPECT_EQ(confirmed, std::vector<Retention>{Retention::keepThirtyDays});
+
+    auto* empty = show(
+        new UniversalBinarySafeRemovalCard(
+            {}, [&now] { return now; }, [] {},
+            [&confirmed](Retention chosen) { confirmed.push_back(chosen); }, nullptr, kCardBerlin),
+        "safe_removal_no_targets");
+    EXPECT_TRUE(labelTextsIn(*empty).contains(QStringLiteral("0 B")));
+    QTest::mouseClick(empty->actionButton(), Qt::LeftButton);
+    EXPECT_EQ(confirmed.size(), 2u);
 }
 
 }  // namespace

@@ -122,6 +122,9 @@ void JunkCardContent::paintEvent(QPaintEvent*) {
 QWidget* presentJunkCard(kit::OverlayHost& host, JunkCardContent* content, int z) {
     auto* frame = new JunkCardFrame(content);
     host.present(frame, junkModalBackdropColor(), z, content->actions());
+    // The keyboard starts on the dismissing button, which Return never turns destructive.
+    if (content->dismissButton() != nullptr)
+        content->dismissButton()->setFocus(Qt::OtherFocusReason);
     frame->enter();
     return frame;
 }
