@@ -10,11 +10,13 @@
 #include <set>
 
 #include "app/kit/overlay_host.h"
+#include "app/kit/paragraph_label.h"
 #include "app/kit/symbols.h"
 #include "junk/ui/cards/junk_card_parts.h"
 #include "junk/ui/cards/junk_file_removal_cards.h"
 #include "junk/ui/cards/junk_scoped_removal_card.h"
 #include "junk/ui/cards/simulator_runtime_removal_cards.h"
+#include "junk/ui/cards/universal_binary_removal_result_card.h"
 #include "junk/ui/cards/universal_binary_safe_removal_card.h"
 #include "junk/ui/junk_shared_widgets.h"
 #include "junk/ui/junk_visual_kit.h"
@@ -35,6 +37,8 @@ QStringList labelTextsIn(const QWidget& widget) {
     for (const QLabel* label : widget.findChildren<QLabel*>())
         texts << label->text();
     for (const JunkFittingLabel* label : widget.findChildren<JunkFittingLabel*>())
+        texts << label->text();
+    for (const kit::ParagraphLabel* label : widget.findChildren<kit::ParagraphLabel*>())
         texts << label->text();
     return texts;
 }
@@ -384,6 +388,97 @@ TEST_F(JunkCardsTest, SafeRemovalStartsAtSevenDaysPreviewsTheExpiryAndHandsOverT
     EXPECT_TRUE(labelTextsIn(*empty).contains(QStringLiteral("0 B")));
     QTest::mouseClick(empty->actionButton(), Qt::LeftButton);
     EXPECT_EQ(confirmed.size(), 2u);
+}
+
+TEST_F(JunkCardsTest, ThinningResultSaysWhatBecameOfTheBackupsAndShowsTheFirstFailure) {
+    const auto success = [](bool retained, std::optional<const char*> expiry) {
+        UniversalBinaryRemovalSuccess made;
+        made.id = platform::Uuid::random();
+        made.displayName = "Tool";
+        made.appName = "Tool";
+        made.freedBytes = 750 * kCardMB;
+        made.backupRetained = retained;
+        if (expiry)
+            made.backupExpiresAt = cardsMoment(*expiry);
+        return made;
+    };
+    const auto failure = [](const char* app) {
+        UniversalBinaryRemovalFailure made;
+        made.id = platform::Uuid::random();
+        made.appName = app;
+        made.displayName = "helper";
+        made.message =
+            "The signature did not validate after thinning, so the original was put "
+            "back in place. Nothing changed in the app bundle; it still carries both "
+            "architectures and runs as before on this Mac, and a later rescan lists it "
+            "again.";
+        return made;
+    };
+    UniversalBinaryRemovalReport purged;
+    purged.successes = {success(false, "2025-03-12T13:05:00Z")};
+    purged.failures = {failure("Editor")};
+    UniversalBinaryRemovalReport retained;
+    retained.successes = {success(true, std::nullopt), success(true, std::nullopt)};
+    UniversalBinaryRemovalReport expiring;
+    expiring.successes = {success(true, std::nullopt), success(true, "2025-03-12T13:05:00Z")};
+    UniversalBinaryRemovalReport allFailed;
+    allFailed.failures = {failure("Editor"), failure("Viewer"), failure("Player")};
+    struct Case {
+        const char* name;
+        UniversalBinaryRemovalReport report;
+        bool dryRun;
+        QStringList expected;
+        bool panel;
+    } cases[] = {
+        {"binary_result_row1_empty",
+         {},
+         false,
+         {"Safe Removal Complete", "Succeeded: 0. Failed: 0. No new backups were created.", "0 B"},
+         false},
+        {"binary_result_row2_purged_with_failure",
+         purged,
+         false,
+         {"Some Items Were Not Processed", "750 MB", "Editor \u00B7 helper"},
+         true},
+        {"binary_result_row3_retained",
+         retained,
+         false,
+         {"Succeeded: 2. Failed: 0. Backups are retained and can be restored or permanently "
+          "deleted from the recovery entry.",
+          "1.5 GB"},
+         false},
+        {"binary_result_row4_expiring", expiring, false, {"Safe Removal Complete"}, false},
+        {"binary_result_failure_panel",
+         allFailed,
+         false,
+         {"Not processed", "3", "Editor \u00B7 helper"},
+         true},
+        {"binary_result_dry_run", retained, true, {"Dry Run \u00B7 Nothing Deleted", "0 B"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CardCalls calls;
+        auto* card =
+            show(new UniversalBinaryRemovalResultCard(c.report, c.dryRun, calls.onCancel(),
+                                                      calls.onConfirm(), nullptr, kCardBerlin),
+                 c.name);
+        const QStringList texts = labelTextsIn(*card);
+        for (const QString& text : c.expected)
+            EXPECT_TRUE(texts.contains(text))
+                << text.toStdString() << " in " << texts.join('|').toStdString();
+        EXPECT_EQ(texts.contains(QStringLiteral("Viewer \u00B7 helper")), false);
+        EXPECT_EQ(card->findChildren<QWidget*>(QStringLiteral("junkCardDetailPanel")).size(),
+                  c.panel ? 1u : 0u);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(calls.cancel, 1) << "Return is Close";
+        QTest::mouseClick(card->actionButton(), Qt::LeftButton);
+        EXPECT_EQ(calls.confirm, 1);
+    }
+    // The fourth summary names the earliest kept expiry.
+    const QStringList texts = labelTextsIn(*show(new UniversalBinaryRemovalResultCard(
+        expiring, false, [] {}, [] {}, nullptr, kCardBerlin)));
+    EXPECT_TRUE(texts.filter(QStringLiteral("auto-cleaning at Mar 12")).size() == 1)
+        << texts.join('|').toStdString();
 }
 
 }  // namespace

@@ -72,6 +72,7 @@ void ProgressBar::paintEvent(QPaintEvent*) {
 DetailPanel::DetailPanel(const std::string& name, const std::string& message, double fill,
                          double nameOpacity, bool shield, QWidget* parent)
     : QWidget(parent), fill_(fill) {
+    setObjectName(QStringLiteral("junkCardDetailPanel"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(6);
