@@ -16,6 +16,7 @@
 #include "junk/ui/cards/junk_file_removal_cards.h"
 #include "junk/ui/cards/junk_scoped_removal_card.h"
 #include "junk/ui/cards/simulator_runtime_removal_cards.h"
+#include "junk/ui/cards/universal_binary_progress_cards.h"
 #include "junk/ui/cards/universal_binary_removal_result_card.h"
 #include "junk/ui/cards/universal_binary_safe_removal_card.h"
 #include "junk/ui/junk_shared_widgets.h"
@@ -479,6 +480,44 @@ TEST_F(JunkCardsTest, ThinningResultSaysWhatBecameOfTheBackupsAndShowsTheFirstFa
         expiring, false, [] {}, [] {}, nullptr, kCardBerlin)));
     EXPECT_TRUE(texts.filter(QStringLiteral("auto-cleaning at Mar 12")).size() == 1)
         << texts.join('|').toStdString();
+}
+
+TEST_F(JunkCardsTest, ThinningProgressFillsItsBarByTheCountAndTheBackupCardOnlySpins) {
+    const QString longName = QStringLiteral(
+        "Brivane Helper Tool With A Very Long Bundle Name.app/Contents/MacOS/the-binary-itself");
+    struct Case {
+        const char* name;
+        int total;
+        int completed;
+        double fraction;
+        QString sentence;
+    } cases[] = {
+        {"binary_progress_total_0_long_name", 0, 0, 0, QStringLiteral("Progress: 0/0.")},
+        {"binary_progress_1_of_3", 3, 1, 1.0 / 3, QStringLiteral("Progress: 1/3.")},
+        {"binary_progress_over", 1200, 1500, 1, QStringLiteral("Progress: 1")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* card =
+            show(new UniversalBinaryRemovalProgressCard(c.total, c.completed, longName), c.name);
+        EXPECT_NEAR(card->findChild<card::ProgressBar*>()->fraction(), c.fraction, 1e-9);
+        EXPECT_EQ(labelTextsIn(*card).filter(c.sentence).size(), 1);
+        auto* active = card->findChild<JunkFittingLabel*>();
+        EXPECT_TRUE(active->drawnText().startsWith(QStringLiteral("Brivane")));
+        EXPECT_TRUE(active->drawnText().endsWith(QStringLiteral("itself")));
+        EXPECT_EQ(card->width(), 460);
+        EXPECT_TRUE(buttonsIn(*card).empty());
+    }
+    auto* backup = show(new UniversalBinaryBackupOperationProgressCard(
+                            QStringLiteral("Restoring"), QStringLiteral("Editor \u00B7 Editor"),
+                            QStringLiteral("Putting the original binary back at its path and "
+                                           "checking its signature. This can take a moment for "
+                                           "large apps; the card closes by itself when it is "
+                                           "done.")),
+                        "binary_backup_operation");
+    EXPECT_EQ(backup->findChild<card::ProgressBar*>(), nullptr);
+    EXPECT_EQ(backup->width(), 460);
+    EXPECT_TRUE(buttonsIn(*backup).empty());
 }
 
 }  // namespace

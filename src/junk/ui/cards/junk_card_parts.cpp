@@ -167,6 +167,14 @@ QWidget* spinnerHeader(const std::string& title, const QString& activeName, QWid
     return header;
 }
 
+void fillProgress(QWidget* card, const std::string& title, const QString& activeName,
+                  double fraction, const std::string& detail) {
+    QBoxLayout* layout = column(card, 18, 24);
+    layout->addWidget(spinnerHeader(title, activeName, card));
+    layout->addWidget(new ProgressBar(fraction, card));
+    layout->addWidget(paragraph(detail, 12, 0.58, 0, card));
+}
+
 QWidget* figureRow(const std::vector<JunkCardFigure>& figures, QWidget* parent) {
     auto* tiles = new QWidget(parent);
     auto* row = new QHBoxLayout(tiles);

@@ -32,6 +32,8 @@ namespace card {
 
 // A rounded tile of the tint at 0.18 with the symbol on it, 54 x 54.
 class Badge final : public QWidget {
+    Q_OBJECT
+
   public:
     Badge(std::string symbol, QColor symbolColor, QColor tint, double symbolSize,
           QWidget* parent = nullptr);
@@ -46,6 +48,8 @@ class Badge final : public QWidget {
 
 // The determinate bar: a track of white 0.1 and the fraction in green.
 class ProgressBar final : public QWidget {
+    Q_OBJECT
+
   public:
     ProgressBar(double fraction, QWidget* parent);
     double fraction() const { return fraction_; }
@@ -60,6 +64,8 @@ class ProgressBar final : public QWidget {
 // The first failure or protection of a report: its name over its message (at most three
 // lines), on a faint tile.
 class DetailPanel final : public QWidget {
+    Q_OBJECT
+
   public:
     DetailPanel(const std::string& name, const std::string& message, double fill,
                 double nameOpacity, bool shield, QWidget* parent);
@@ -87,6 +93,10 @@ QWidget* largeSpinner(QWidget* parent);
 QWidget* cappedScroll(QWidget* content, int maximum, QWidget* parent);
 // A spinner beside the title over the active name (cut in the middle).
 QWidget* spinnerHeader(const std::string& title, const QString& activeName, QWidget* parent);
+// A progress card's content: the spinner header, the bar at the fraction and the counter
+// sentence below it.
+void fillProgress(QWidget* card, const std::string& title, const QString& activeName,
+                  double fraction, const std::string& detail);
 // The metric tiles, sharing the row's width.
 QWidget* figureRow(const std::vector<JunkCardFigure>& figures, QWidget* parent);
 // Dismissing button at the leading edge, the action at the trailing one, with whatever

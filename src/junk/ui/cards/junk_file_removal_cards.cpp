@@ -63,14 +63,9 @@ JunkFileRemovalProgressCard::JunkFileRemovalProgressCard(JunkCleanupManagerCateg
                                                          const QString& activeName, QWidget* parent)
     : JunkCardContent(460, parent) {
     setObjectName(QStringLiteral("junkFileRemovalProgressCard"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(18);
-    column->addWidget(card::spinnerHeader(fileProgressTitle(), activeName, this));
-    column->addWidget(new card::ProgressBar(removalProgressFraction(completed, total), this));
-    auto* detail =
-        card::paragraph(fileProgressDetail(completed, total, category), 12, 0.58, 0, this);
-    column->addWidget(detail);
+    card::fillProgress(this, fileProgressTitle(), activeName,
+                       removalProgressFraction(completed, total),
+                       fileProgressDetail(completed, total, category));
 }
 
 JunkFileRemovalResultCard::JunkFileRemovalResultCard(const JunkFileRemovalReport& report,
