@@ -17,10 +17,12 @@
 #include "junk/ui/cards/junk_scoped_removal_card.h"
 #include "junk/ui/cards/simulator_runtime_removal_cards.h"
 #include "junk/ui/cards/universal_binary_progress_cards.h"
+#include "junk/ui/cards/universal_binary_recovery_card.h"
 #include "junk/ui/cards/universal_binary_removal_result_card.h"
 #include "junk/ui/cards/universal_binary_safe_removal_card.h"
 #include "junk/ui/junk_shared_widgets.h"
 #include "junk/ui/junk_visual_kit.h"
+#include "junk/viewmodel/junk_recovery_receipts_model.h"
 #include "junk_ui_test_support.h"
 #include "platform/text/iso8601.h"
 
@@ -518,6 +520,145 @@ TEST_F(JunkCardsTest, ThinningProgressFillsItsBarByTheCountAndTheBackupCardOnlyS
     EXPECT_EQ(backup->findChild<card::ProgressBar*>(), nullptr);
     EXPECT_EQ(backup->width(), 460);
     EXPECT_TRUE(buttonsIn(*backup).empty());
+}
+
+// A kept backup of a thinned binary, made `index` days before the fixed moment.
+UniversalBinaryThinningReceipt keptBackup(int index) {
+    UniversalBinaryThinningReceipt receipt;
+    receipt.id = platform::Uuid::random();
+    receipt.createdAt = cardsMoment("2025-03-05T13:05:00Z") - std::chrono::hours(24 * index);
+    receipt.appPath = "/Applications/App " + std::to_string(index) + ".app";
+    receipt.binaryPath = receipt.appPath + "/Contents/MacOS/App" + std::to_string(index);
+    receipt.removedArchitecture = index % 2 == 0 ? "x86_64" : "arm64";
+    receipt.originalSize = 90 * kCardMB;
+    receipt.thinnedSize = 48 * kCardMB;
+    if (index % 3 == 1)
+        receipt.backupExpiresAt = cardsMoment("2025-03-12T13:05:00Z");
+    return receipt;
+}
+
+struct RecoveryCalls {
+    int closed = 0;
+    std::vector<platform::Uuid> restored;
+    std::vector<platform::Uuid> purged;
+    std::vector<std::size_t> purgedAll;
+};
+
+TEST_F(JunkCardsTest, RecoveryListsReceiptsAsAnItemViewAndAsksBeforeEveryDelete) {
+    const auto now = [] { return cardsMoment("2025-03-05T13:05:00Z"); };
+    RecoveryCalls calls;
+    const auto makeCard = [&](JunkRecoveryReceiptsModel& rows, UniversalBinaryRestoreState state) {
+        return new UniversalBinaryRecoveryCard(
+            rows, std::move(state), [&calls] { ++calls.closed; },
+            [&calls](const UniversalBinaryThinningReceipt& r) { calls.restored.push_back(r.id); },
+            [&calls](const UniversalBinaryThinningReceipt& r) { calls.purged.push_back(r.id); },
+            [&calls](std::vector<UniversalBinaryThinningReceipt> all) {
+                calls.purgedAll.push_back(all.size());
+            });
+    };
+    JunkRecoveryReceiptsModel none(now);
+    auto* empty = show(makeCard(none, UniversalBinaryRestoreState::browsing()), "recovery_empty");
+    EXPECT_EQ(empty->list(), nullptr);
+    EXPECT_EQ(empty->purgeAllButton(), nullptr);
+    EXPECT_NE(empty->findChild<QWidget*>(QStringLiteral("universalBinaryRecoveryEmpty")), nullptr);
+
+    JunkRecoveryReceiptsModel three(now);
+    for (int i = 0; i < 3; ++i)
+        three.append(keptBackup(i));
+    auto* card = show(makeCard(three, UniversalBinaryRestoreState::browsing()), "recovery_3_rows");
+    ASSERT_NE(card->list(), nullptr);
+    EXPECT_LT(card->list()->height(), 320) << "shrinks to its rows";
+    for (int row = 0; row < 3; ++row)
+        EXPECT_FALSE(card->list()->flagsOf(row).busy());
+    EXPECT_TRUE(card->purgeAllButton()->isEnabled());
+    // A click on a painted Restore restores that row at once.
+    QTest::mouseClick(
+        card->list()->viewport(), Qt::LeftButton, {},
+        card->list()->partRect(1, UniversalBinaryRecoveryList::Part::restore).center() -
+            card->list()->viewport()->pos());
+    ASSERT_EQ(calls.restored.size(), 1u);
+    EXPECT_EQ(calls.restored.front(), three.at(1).id);
+
+    // Delete asks in a banner naming the binary; delete-all replaces it, and the reverse.
+    QTest::mouseClick(
+        card->list()->viewport(), Qt::LeftButton, {},
+        card->list()->partRect(2, UniversalBinaryRecoveryList::Part::remove).center() -
+            card->list()->viewport()->pos());
+    settle();
+    ASSERT_NE(card->banner(), nullptr);
+    EXPECT_TRUE(
+        labelTextsIn(*card->banner()).filter(QStringLiteral("After App2 is deleted")).size() == 1);
+    EXPECT_TRUE(calls.purged.empty());
+    testing::savePicture(*stage_, "card_recovery_banner_one");
+    QTest::mouseClick(card->purgeAllButton(), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(card->banners().pendingPurge.has_value());
+    EXPECT_TRUE(card->banners().confirmingPurgeAll);
+    EXPECT_TRUE(labelTextsIn(*card->banner()).filter(QStringLiteral("delete 3 backups")).size() ==
+                1);
+    testing::savePicture(*stage_, "card_recovery_banner_all");
+    card->pressDelete(0);
+    settle();
+    EXPECT_TRUE(card->banners().pendingPurge.has_value());
+    EXPECT_FALSE(card->banners().confirmingPurgeAll);
+    QTest::mouseClick(card->banner()->cancelButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(card->banner(), nullptr);
+    EXPECT_TRUE(calls.purged.empty());
+    card->pressDelete(0);
+    settle();
+    QTest::mouseClick(card->banner()->confirmButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(card->banner(), nullptr);
+    EXPECT_EQ(calls.purged, std::vector<platform::Uuid>{three.at(0).id});
+    QTest::mouseClick(card->purgeAllButton(), Qt::LeftButton);
+    settle();
+    QTest::mouseClick(card->banner()->confirmButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(calls.purgedAll, std::vector<std::size_t>{3});
+
+    // Tab reaches Cancel, the list and delete-all; in the list Space presses the chosen part.
+    const std::set<QWidget*> stops = tabStopsIn(*card);
+    EXPECT_EQ(stops,
+              (std::set<QWidget*>{card->dismissButton(), card->list(), card->purgeAllButton()}));
+    card->list()->setFocus(Qt::TabFocusReason);
+    card->list()->setCurrentIndex(card->list()->model()->index(0, 0));
+    QTest::keyClick(card->list(), Qt::Key_Down);
+    QTest::keyClick(card->list(), Qt::Key_Right);
+    QTest::keyClick(card->list(), Qt::Key_Space);
+    ASSERT_EQ(calls.restored.size(), 2u);
+    EXPECT_EQ(calls.restored.back(), three.at(1).id);
+    QTest::keyClick(card->list(), Qt::Key_Return);
+    EXPECT_EQ(calls.closed, 1) << "Return is Cancel";
+
+    JunkRecoveryReceiptsModel eight(now);
+    for (int i = 0; i < 8; ++i)
+        eight.append(keptBackup(i));
+    auto* scrolling =
+        show(makeCard(eight, UniversalBinaryRestoreState::browsing()), "recovery_8_rows");
+    EXPECT_EQ(scrolling->list()->height(), 320);
+    EXPECT_GT(scrolling->list()->verticalScrollBar()->maximum(), 0);
+
+    // While a restore runs every row and delete-all are off, Cancel never.
+    const platform::Uuid x = eight.at(1).id;
+    auto* restoring =
+        show(makeCard(eight, UniversalBinaryRestoreState::restoring(x)), "recovery_restoring_x");
+    EXPECT_TRUE(restoring->list()->flagsOf(1).isRestoring);
+    for (int row = 0; row < 8; ++row)
+        EXPECT_TRUE(restoring->list()->flagsOf(row).busy());
+    EXPECT_FALSE(restoring->purgeAllButton()->isEnabled());
+    EXPECT_TRUE(restoring->dismissButton()->isEnabled());
+    restoring->pressRestore(0);
+    restoring->pressDelete(0);
+    EXPECT_EQ(calls.restored.size(), 2u);
+    EXPECT_EQ(restoring->banner(), nullptr);
+    auto* purging =
+        show(makeCard(eight, UniversalBinaryRestoreState::purgingAll()), "recovery_purging_all");
+    EXPECT_FALSE(purging->list()->flagsOf(1).isRestoring);
+    EXPECT_TRUE(purging->list()->flagsOf(1).busy());
+    EXPECT_FALSE(purging->purgeAllButton()->isEnabled());
+    purging->setRestoreState(UniversalBinaryRestoreState::browsing());
+    EXPECT_TRUE(purging->purgeAllButton()->isEnabled());
 }
 
 }  // namespace
