@@ -19,6 +19,7 @@
 #include "junk/ui/cards/universal_binary_progress_cards.h"
 #include "junk/ui/cards/universal_binary_recovery_card.h"
 #include "junk/ui/cards/universal_binary_removal_result_card.h"
+#include "junk/ui/cards/universal_binary_restore_message_card.h"
 #include "junk/ui/cards/universal_binary_safe_removal_card.h"
 #include "junk/ui/junk_shared_widgets.h"
 #include "junk/ui/junk_visual_kit.h"
@@ -659,6 +660,40 @@ TEST_F(JunkCardsTest, RecoveryListsReceiptsAsAnItemViewAndAsksBeforeEveryDelete)
     EXPECT_FALSE(purging->purgeAllButton()->isEnabled());
     purging->setRestoreState(UniversalBinaryRestoreState::browsing());
     EXPECT_TRUE(purging->purgeAllButton()->isEnabled());
+}
+
+TEST_F(JunkCardsTest, RestoreMessageTitleFollowsTheKindAndADryRunOnTheSameGreenBadge) {
+    using Kind = UniversalBinaryRestoreMessageKind;
+    struct Case {
+        const char* name;
+        Kind kind;
+        bool dryRun;
+        const char* title;
+    } cases[] = {
+        {"message_restored", Kind::restored, false, "Restore Complete"},
+        {"message_failed", Kind::failed, false, "Operation Not Completed"},
+        {"message_purged", Kind::purged, false, "Backup Deleted"},
+        {"message_dry_run", Kind::purged, true, "Dry Run \u00B7 Nothing Changed"},
+    };
+    const QString message = QStringLiteral(
+        "Editor was put back at /Applications/Editor.app/Contents/MacOS/Editor with both "
+        "architectures, and its signature validated again. The backup of the original is no "
+        "longer needed and was removed from the recovery list.");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CardCalls calls;
+        auto* card = show(new UniversalBinaryRestoreMessageCard(
+                              c.kind, message, c.dryRun, calls.onCancel(), calls.onConfirm()),
+                          c.name);
+        const QStringList texts = labelTextsIn(*card);
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(c.title))) << texts.join('|').toStdString();
+        EXPECT_TRUE(texts.contains(message)) << "shown as it comes";
+        EXPECT_EQ(card->width(), 500);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(calls.cancel, 1) << "Return is Close";
+        QTest::mouseClick(card->actionButton(), Qt::LeftButton);
+        EXPECT_EQ(calls.confirm, 1);
+    }
 }
 
 }  // namespace

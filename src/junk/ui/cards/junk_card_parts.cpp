@@ -116,14 +116,14 @@ QBoxLayout* column(QWidget* card, int spacing, int padding) {
     return layout;
 }
 
-QWidget* header(QWidget* badge, const std::string& title, const std::string& text,
-                QWidget* parent) {
+QWidget* header(QWidget* badge, const std::string& title, const std::string& text, QWidget* parent,
+                Qt::Alignment badgeAlignment) {
     auto* header = new QWidget(parent);
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(14);
     badge->setParent(header);
-    row->addWidget(badge, 0, Qt::AlignTop);
+    row->addWidget(badge, 0, badgeAlignment);
     auto* titles = new QVBoxLayout();
     titles->setSpacing(6);
     titles->addWidget(label(title, 20, FontWeight::bold, white(1), header));

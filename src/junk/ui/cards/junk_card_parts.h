@@ -86,7 +86,7 @@ kit::ParagraphLabel* paragraph(const std::string& text, double size, double opac
 QBoxLayout* column(QWidget* card, int spacing, int padding);
 // Badge beside the title over its paragraph.
 QWidget* header(QWidget* badge, const std::string& title, const std::string& paragraph,
-                QWidget* parent);
+                QWidget* parent, Qt::Alignment badgeAlignment = Qt::AlignTop);
 // The indeterminate spinner in the large size.
 QWidget* largeSpinner(QWidget* parent);
 // A scroll area with visible bars around `content`, as high as the content up to `maximum`.

@@ -94,6 +94,11 @@ JunkFileRemovalResultCard::JunkFileRemovalResultCard(const JunkFileRemovalReport
         column->addWidget(
             new card::DetailPanel(first.displayName, first.message, 0.05, 0.78, true, this));
     }
+    addCloseAndRescan(column, std::move(onClose), std::move(onRescan));
+}
+
+void JunkCardContent::addCloseAndRescan(QBoxLayout* column, std::function<void()> onClose,
+                                        std::function<void()> onRescan) {
     dismiss_ = new JunkButton(qtText(platform::L("common.close", "Close")),
                               JunkButtonStyle::secondary, this);
     action_ = new JunkButton(qtText(platform::L("common.rescan", "Rescan")),

@@ -28,6 +28,9 @@ class JunkCardContent : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    // The result cards' row: Close leading (also Return and Escape), Rescan trailing.
+    void addCloseAndRescan(class QBoxLayout* column, std::function<void()> onClose,
+                           std::function<void()> onRescan);
 
     JunkButton* dismiss_ = nullptr;
     JunkButton* action_ = nullptr;

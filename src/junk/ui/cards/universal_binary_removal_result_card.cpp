@@ -5,13 +5,9 @@
 #include "app/kit/kit_color.h"
 #include "app/kit/paragraph_label.h"
 #include "junk/ui/cards/junk_card_parts.h"
-#include "junk/ui/junk_visual_kit.h"
 #include "junk/viewmodel/junk_removal_card_texts.h"
-#include "platform/text/localization.h"
 
 namespace brivane::junk::ui {
-
-using kit::qtText;
 
 UniversalBinaryRemovalResultCard::UniversalBinaryRemovalResultCard(
     const UniversalBinaryRemovalReport& report, bool dryRun, std::function<void()> onClose,
@@ -31,14 +27,7 @@ UniversalBinaryRemovalResultCard::UniversalBinaryRemovalResultCard(
         column->addWidget(new card::DetailPanel(binaryFailureNameLine(first), first.message, 0.07,
                                                 0.84, false, this));
     }
-    dismiss_ = new JunkButton(qtText(platform::L("common.close", "Close")),
-                              JunkButtonStyle::secondary, this);
-    action_ = new JunkButton(qtText(platform::L("common.rescan", "Rescan")),
-                             JunkButtonStyle::primary, this);
-    column->addLayout(card::buttonRow(dismiss_, action_));
-    connect(dismiss_, &QAbstractButton::clicked, this, [onClose] { onClose(); });
-    connect(action_, &QAbstractButton::clicked, this, [onRescan] { onRescan(); });
-    actions_ = {onClose, onClose};
+    addCloseAndRescan(column, std::move(onClose), std::move(onRescan));
 }
 
 }  // namespace brivane::junk::ui
