@@ -19,6 +19,7 @@
 #include "applications/ui/applications_view.h"
 #include "applications/viewmodel/applications_view_model.h"
 #include "clutter/ui/clutter_screens.h"
+#include "junk/ui/cards/junk_removal_diagnostics_view.h"
 #include "junk/ui/junk_cleanup_view.h"
 #include "junk/ui/junk_feature_module.h"
 #include "junk/viewmodel/junk_cleanup_view_model.h"
@@ -27,6 +28,7 @@
 #include "performance/viewmodel/performance_optimization_view_model.h"
 #include "platform/core/process_arguments.h"
 #include "platform/plist/user_defaults.h"
+#include "platform/qt/file_revealer.h"
 #include "platform/qt/qt_image_decoder.h"
 #include "platform/qt/qt_main_executor.h"
 #include "radar/ui/radar_feature_module.h"
@@ -47,10 +49,61 @@ namespace {
     std::exit(outcome.exitStatus);
 }
 
+// Shows the junk removal diagnostics on the window while the view model asks for them.
+class JunkDiagnosticsPresenter final : public QObject {
+  public:
+    using Reveal = junk::ui::JunkRemovalDiagnosticsView::Reveal;
+    JunkDiagnosticsPresenter(MainWindow& window, std::shared_ptr<JunkCleanupViewModel> model,
+                             Reveal reveal)
+        : QObject(&window), window_(window), model_(std::move(model)), reveal_(std::move(reveal)) {
+        subscription_ = model_->objectDidChange().connect([this] { sync(); });
+        sync();
+    }
+    ~JunkDiagnosticsPresenter() override { subscription_.disconnect(); }
+
+  private:
+    void sync() {
+        const bool presented = model_->isDiagnosticsPresented();
+        if (presented && view_ == nullptr) {
+            const std::weak_ptr<JunkCleanupViewModel> weak = model_;
+            const auto close = [weak] {
+                if (const auto model = weak.lock())
+                    model->setDiagnosticsPresented(false);
+            };
+            view_ = new junk::ui::JunkRemovalDiagnosticsView(model_, reveal_, close);
+            window_.showDiagnosticsPanel(view_, kit::CardActions{close, close});
+        } else if (!presented && view_ != nullptr) {
+            QWidget* view = view_;
+            view_ = nullptr;
+            window_.hideDiagnosticsPanel();
+            view->hide();
+            view->deleteLater();
+        }
+    }
+
+    MainWindow& window_;
+    std::shared_ptr<JunkCleanupViewModel> model_;
+    Reveal reveal_;
+    QPointer<QWidget> view_;
+    platform::ScopedConnection subscription_;
+};
+
 }  // namespace
 
 void plugInJunkCleanup(MainWindowServices& services,
-                       std::function<JunkCleanupServices()> makeServices) {
+                       std::function<JunkCleanupServices()> makeServices,
+                       std::function<void(const std::string& path)> reveal) {
+    if (!reveal)
+        reveal = [](const std::string& path) { platform::qt::revealInFileManager(path); };
+    services.windowCreated = [previous = std::move(services.windowCreated),
+                              reveal](MainWindow& window) {
+        if (previous)
+            previous(window);
+        if (const auto module = std::dynamic_pointer_cast<junk::ui::JunkFeatureModule>(
+                window.shellView().modules().junk)) {
+            new JunkDiagnosticsPresenter(window, module->model(), reveal);
+        }
+    };
     services.modules.junk = [makeServices = std::move(makeServices)] {
         return std::make_shared<junk::ui::JunkFeatureModule>(
             JunkCleanupViewModel::create(makeServices()));
@@ -184,9 +237,12 @@ int runApplication(int argc, char** argv) {
         return settings::makePreferencesPage(std::move(preferences));
     };
     // One prompt for every feature that asks the shared gate before a clean.
-    windowServices.windowCreated = [](MainWindow& window) {
-        installRunningAppGatePrompt(window, RunningAppGate::shared());
-    };
+    windowServices.windowCreated =
+        [previous = std::move(windowServices.windowCreated)](MainWindow& window) {
+            if (previous)
+                previous(window);
+            installRunningAppGatePrompt(window, RunningAppGate::shared());
+        };
     MainWindow window(std::move(windowServices));
     window.show();
     return application.exec();

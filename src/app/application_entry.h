@@ -29,9 +29,12 @@ void plugInClutter(MainWindowServices& services,
 int runApplication(int argc, char** argv);
 
 // The junk module in the window: its view model, made once by the window with the given
-// services, behind the shell's interface, and its screens on the junk page.
+// services, behind the shell's interface, its screens on the junk page, and its removal
+// diagnostics over the window while the view model asks for them (`reveal` shows the
+// exported file in the file manager).
 void plugInJunkCleanup(MainWindowServices& services,
-                       std::function<JunkCleanupServices()> makeServices);
+                       std::function<JunkCleanupServices()> makeServices,
+                       std::function<void(const std::string& path)> reveal = {});
 
 // The applications module in the window: its view model, made once by the window with the
 // given services, behind the shell's interface, and its screens on the applications page.

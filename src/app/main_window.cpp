@@ -473,7 +473,7 @@ void MainWindow::hideRunningAppPrompt() {
     content_->setEnabled(true);
 }
 
-void MainWindow::showDiagnosticsPanel(QWidget* panel) {
+void MainWindow::showDiagnosticsPanel(QWidget* panel, kit::CardActions actions) {
     if (panel == nullptr) {
         return;
     }
@@ -481,7 +481,7 @@ void MainWindow::showDiagnosticsPanel(QWidget* panel) {
         hideDiagnosticsPanel();
     }
     diagnostics_ = panel;
-    overlays_->present(panel, QColor(0, 0, 0, 0), kDiagnosticsLayer);
+    overlays_->present(panel, QColor(0, 0, 0, 0), kDiagnosticsLayer, std::move(actions));
 }
 
 void MainWindow::hideDiagnosticsPanel() {

@@ -20,6 +20,7 @@
 #include "app/core/app_router.h"
 #include "app/core/helper_bootstrap.h"
 #include "app/core/self_updater.h"
+#include "app/kit/overlay_host.h"
 #include "app/shell/hero_action_controller.h"
 #include "app/shell/main_window_view.h"
 #include "app/shell/shell_modules.h"
@@ -134,8 +135,9 @@ class MainWindow : public QMainWindow {
     void showRunningAppPrompt(QWidget* card);
     void hideRunningAppPrompt();
     bool isRunningAppPromptShown() const { return prompt_ != nullptr; }
-    // The junk diagnostics panel, over the cleaning log; no backdrop.
-    void showDiagnosticsPanel(QWidget* panel);
+    // The junk diagnostics panel, over the cleaning log; no backdrop (the panel draws its
+    // own), and its keys' actions.
+    void showDiagnosticsPanel(QWidget* panel, kit::CardActions actions = {});
     void hideDiagnosticsPanel();
     // Re-reads the rules and the view models and brings every layer in line.
     void refresh();

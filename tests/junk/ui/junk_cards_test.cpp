@@ -7,13 +7,17 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <fstream>
 #include <set>
 
 #include "app/kit/overlay_host.h"
 #include "app/kit/paragraph_label.h"
 #include "app/kit/symbols.h"
+#include "junk/journal/junk_removal_audit_event.h"
+#include "junk/journal/junk_removal_audit_store.h"
 #include "junk/ui/cards/junk_card_parts.h"
 #include "junk/ui/cards/junk_file_removal_cards.h"
+#include "junk/ui/cards/junk_removal_diagnostics_view.h"
 #include "junk/ui/cards/junk_scoped_removal_card.h"
 #include "junk/ui/cards/simulator_runtime_removal_cards.h"
 #include "junk/ui/cards/universal_binary_progress_cards.h"
@@ -23,9 +27,13 @@
 #include "junk/ui/cards/universal_binary_safe_removal_card.h"
 #include "junk/ui/junk_shared_widgets.h"
 #include "junk/ui/junk_visual_kit.h"
+#include "junk/viewmodel/junk_cleanup_view_model.h"
 #include "junk/viewmodel/junk_recovery_receipts_model.h"
+#include "junk/viewmodel/junk_test_support.h"
 #include "junk_ui_test_support.h"
 #include "platform/text/iso8601.h"
+#include "support/fixture_tree.h"
+#include "support/temp_dir.h"
 
 namespace brivane::junk::ui {
 namespace {
@@ -694,6 +702,110 @@ TEST_F(JunkCardsTest, RestoreMessageTitleFollowsTheKindAndADryRunOnTheSameGreenB
         QTest::mouseClick(card->actionButton(), Qt::LeftButton);
         EXPECT_EQ(calls.confirm, 1);
     }
+}
+
+// One event of a removal run in the journal.
+JunkRemovalAuditEvent diagnosticsEvent(const platform::Uuid& run, const std::string& kind,
+                                       const std::string& origin, int second) {
+    JunkRemovalAuditEvent e;
+    e.runID = run.string();
+    e.eventID = platform::Uuid::random().string();
+    e.origin = origin;
+    e.timestamp = "2025-03-05T14:05:" + std::string(second < 10 ? "0" : "") +
+                  std::to_string(second) + ".000Z";
+    e.kind = kind;
+    if (kind == "runSummary") {
+        e.summary = JunkRemovalRunSummaryPayload{};
+        e.summary->terminationReason = second % 2 == 0 ? "completed" : "cancelled";
+        e.summary->successCount = 1200 + second;
+    }
+    return e;
+}
+
+TEST_F(JunkCardsTest, DiagnosticsShowsTheRunsTheInterruptedNoticeAndTheExportedPath) {
+    brivane::testing::ScopedHome home;
+    const std::string folder = home.path() + "/Library/Logs/Brivane";
+    brivane::testing::FixtureTree(home.path()).folder("Library/Logs/Brivane");
+    const std::string journal = folder + "/junk-removal-audit.jsonl";
+    auto scheduler = std::make_shared<platform::VirtualScheduler>();
+    auto services = brivane::testing::quietServices(scheduler);
+    services.journalPath = [journal] { return journal; };
+    services.ackedRunsPath = [folder] { return folder + "/junk-removal-audit.acked"; };
+    std::optional<std::string> written;
+    services.exportDiagnostics = [&written, folder](const std::string&) { return written; };
+    auto model = JunkCleanupViewModel::create(std::move(services));
+    const auto reload = [&] {
+        model->reloadRemovalHistory();
+        scheduler->runUntilIdle();
+        settle(scheduler.get());
+    };
+    std::vector<std::string> revealed;
+    int closed = 0;
+    const auto present = [&](const std::string& name) {
+        auto* view = new JunkRemovalDiagnosticsView(
+            model, [&revealed](const std::string& path) { revealed.push_back(path); },
+            [&closed] { ++closed; });
+        host_->present(view, QColor(0, 0, 0, 0), 5);
+        settle(scheduler.get());
+        testing::savePicture(*stage_, "diagnostics_" + name);
+        return view;
+    };
+
+    reload();
+    QPointer<JunkRemovalDiagnosticsView> view = present("empty");
+    EXPECT_TRUE(view->banner()->isHidden());
+    EXPECT_TRUE(view->runsPanel()->showsEmptyText());
+    EXPECT_EQ(view->size(), stage_->size()) << "it dims the whole window itself";
+    host_->dismiss(view);
+    delete view;
+
+    for (int i = 0; i < 2; ++i) {
+        const auto run = platform::Uuid::random();
+        std::ofstream(journal, std::ios::app)
+            << *encodeAuditEvent(diagnosticsEvent(run, "runStarted", "junk.Caches", i)) << "\n"
+            << *encodeAuditEvent(diagnosticsEvent(run, "runSummary",
+                                                  i == 0 ? "smartcare.clean" : "junk.Caches", i))
+            << "\n";
+    }
+    for (int i = 0; i < 3; ++i)
+        std::ofstream(journal, std::ios::app)
+            << *encodeAuditEvent(
+                   diagnosticsEvent(platform::Uuid::random(), "runStarted", "junk.", 10 + i))
+            << "\n";
+    reload();
+    view = present("2_runs_3_interrupted");
+    EXPECT_FALSE(view->banner()->isHidden());
+    EXPECT_TRUE(view->banner()->message().contains(QStringLiteral("Detected 3 removal runs")));
+    EXPECT_FALSE(view->runsPanel()->showsEmptyText());
+    EXPECT_EQ(view->runsPanel()->list()->model()->rowCount(), 2);
+    // Tab reaches Got It, Export and Close.
+    const std::set<QWidget*> stops = tabStopsIn(*view);
+    EXPECT_EQ(stops, (std::set<QWidget*>{view->banner()->acknowledgeButton(), view->exportButton(),
+                                         view->closeButton()}));
+
+    // An export that writes nothing changes nothing; one that writes shows and reveals it.
+    QTest::mouseClick(view->exportButton(), Qt::LeftButton);
+    scheduler->runUntilIdle();
+    settle(scheduler.get());
+    EXPECT_TRUE(view->exportedText().isEmpty());
+    EXPECT_TRUE(revealed.empty());
+    written = folder + "/junk-removal-diagnostics.txt";
+    QTest::mouseClick(view->exportButton(), Qt::LeftButton);
+    scheduler->runUntilIdle();
+    settle(scheduler.get());
+    EXPECT_TRUE(view->exportedText().startsWith(QStringLiteral("Exported: ")));
+    EXPECT_EQ(revealed, std::vector<std::string>{*written});
+
+    // Got It empties the notice at once.
+    QTest::mouseClick(view->banner()->acknowledgeButton(), Qt::LeftButton);
+    settle(scheduler.get());
+    EXPECT_TRUE(view->banner()->isHidden());
+    testing::savePicture(*stage_, "diagnostics_exported");
+    QTest::mouseClick(view->closeButton(), Qt::LeftButton);
+    EXPECT_EQ(closed, 1);
+    host_->dismiss(view);
+    delete view;
+    scheduler->runUntilIdle();
 }
 
 }  // namespace
