@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QTest>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "app/application_entry.h"
@@ -16,14 +17,19 @@
 #include "app/shell/ui/hero_action_button.h"
 #include "app/shell/ui/hero_link_registry.h"
 #include "app/shell/ui/sidebar_view.h"
+#include "junk/journal/junk_removal_audit_event.h"
 #include "junk/journal/junk_removal_audit_store.h"
 #include "junk/scan/junk_scan_engine.h"
 #include "junk/scan/junk_scan_task_list.h"
+#include "junk/ui/cards/junk_file_removal_cards.h"
+#include "junk/ui/cards/junk_removal_diagnostics_view.h"
 #include "junk/ui/junk_cleanup_view.h"
 #include "junk/ui/junk_execution_view.h"
+#include "junk/ui/junk_feature_module.h"
 #include "junk/ui/junk_review_cards.h"
 #include "junk/ui/junk_review_view.h"
 #include "junk/ui/junk_scan_pages.h"
+#include "junk/ui/junk_visual_kit.h"
 #include "junk/viewmodel/junk_cleanup_view_model.h"
 #include "junk/viewmodel/junk_test_support.h"
 #include "junk_ui_test_support.h"
@@ -90,6 +96,11 @@ class JunkWindowTest : public ::testing::Test {
             home_.path() + "/Library/Logs/Brivane/junk-removal-audit.jsonl", [] { return "salt"; });
         environment.owningAppIsRunning = [](const platform::FileURL&) { return false; };
         services.removalEnvironment = environment;
+        // The history, its acknowledgements and the diagnostics export in the fixture home.
+        const JunkCleanupServices live = JunkCleanupServices::live();
+        services.journalPath = live.journalPath;
+        services.ackedRunsPath = live.ackedRunsPath;
+        services.exportDiagnostics = live.exportDiagnostics;
         return services;
     }
 
@@ -97,7 +108,9 @@ class JunkWindowTest : public ::testing::Test {
         MainWindowServices services;
         services.arguments = std::move(arguments);
         services.permissions = &permissions_;
-        app::plugInJunkCleanup(services, [this] { return junkServices(); });
+        app::plugInJunkCleanup(
+            services, [this] { return junkServices(); },
+            [this](const std::string& path) { revealed_.push_back(path); });
         window_ = std::make_unique<MainWindow>(std::move(services));
         window_->show();
         settle();
@@ -164,6 +177,7 @@ class JunkWindowTest : public ::testing::Test {
     std::shared_ptr<platform::VirtualScheduler> scheduler_ =
         std::make_shared<platform::VirtualScheduler>();
     std::unique_ptr<MainWindow> window_;
+    std::vector<std::string> revealed_;
 };
 
 TEST_F(JunkWindowTest, ScanCleanSystemJunkAndRestartByClicks) {
@@ -239,6 +253,111 @@ TEST_F(JunkWindowTest, TabReachesEveryButtonAndReturnIsDone) {
     QTest::keyClick(execution->viewLogButton(), Qt::Key_Return);
     settle();
     EXPECT_EQ(junkPage()->screen(), JunkCleanupScreen::review);
+}
+
+// Two entries in the desktop's Trash, each with its information file.
+void putInTheTrash(brivane::testing::FixtureTree& tree) {
+    for (const char* name : {"old.zip", "draft.txt"}) {
+        tree.file(std::string(".local/share/Trash/files/") + name).size(8192);
+        tree.file(std::string(".local/share/Trash/info/") + name + ".trashinfo")
+            .contents(std::string("[Trash Info]\nPath=/home/user/") + name +
+                      "\nDeletionDate=2025-03-05T14:05:00\n");
+    }
+}
+
+TEST_F(JunkWindowTest, TrashCleanConfirmsOnTheCardAndDeletesTheEntriesForGood) {
+    putInTheTrash(homeTree_);
+    open({"brivane"});
+    scanFromTheDashboard();
+    auto* review = current<JunkCleanupReviewView>();
+    ASSERT_NE(review, nullptr);
+
+    // Cancel leaves the Trash as it was.
+    click(review->trashCard()->cleanButton());
+    ASSERT_NE(junkPage()->cleanCard(), nullptr);
+    testing::savePicture(*window_->centralWidget(), "window_trash_confirmation");
+    click(junkPage()->cleanCard()->dismissButton());
+    EXPECT_EQ(junkPage()->cleanCard(), nullptr);
+    EXPECT_EQ(junkPage()->screen(), JunkCleanupScreen::review);
+    EXPECT_TRUE(exists(".local/share/Trash/files/old.zip"));
+
+    click(review->trashCard()->cleanButton());
+    ASSERT_NE(junkPage()->cleanCard(), nullptr);
+    click(junkPage()->cleanCard()->actionButton());
+    ASSERT_EQ(junkPage()->screen(), JunkCleanupScreen::execution);
+    auto* execution = current<JunkExecutionView>();
+    ASSERT_NE(execution, nullptr);
+    EXPECT_EQ(execution->resultTitle()->text(), QStringLiteral("Cleanup Complete"));
+    for (const char* name : {"old.zip", "draft.txt"}) {
+        EXPECT_FALSE(exists(std::string(".local/share/Trash/files/") + name)) << name;
+        EXPECT_FALSE(exists(std::string(".local/share/Trash/info/") + name + ".trashinfo")) << name;
+    }
+    click(execution->doneButton());
+    EXPECT_EQ(junkPage()->screen(), JunkCleanupScreen::review);
+}
+
+TEST_F(JunkWindowTest, TrashCleanInDryRunLeavesTheTrashAsItWas) {
+    ScopedExecutionMode dryRun(ExecutionMode::dryRun);
+    putInTheTrash(homeTree_);
+    open({"brivane", "--brivane-dry-run"});
+    scanFromTheDashboard();
+    auto* review = current<JunkCleanupReviewView>();
+    ASSERT_NE(review, nullptr);
+    click(review->trashCard()->cleanButton());
+    ASSERT_NE(junkPage()->cleanCard(), nullptr);
+    click(junkPage()->cleanCard()->actionButton());
+    auto* execution = current<JunkExecutionView>();
+    ASSERT_NE(execution, nullptr);
+    EXPECT_EQ(execution->resultTitle()->text(), QStringLiteral("Dry Run \u00B7 Nothing Deleted"));
+    EXPECT_TRUE(exists(".local/share/Trash/files/old.zip"));
+    EXPECT_TRUE(exists(".local/share/Trash/info/old.zip.trashinfo"));
+}
+
+TEST_F(JunkWindowTest, DiagnosticsAcknowledgeAnInterruptedRunAndExportByClicks) {
+    // A run that started and never finished.
+    const auto run = platform::Uuid::random();
+    JunkRemovalAuditEvent started;
+    started.runID = run.string();
+    started.eventID = platform::Uuid::random().string();
+    started.origin = "junk.Caches";
+    started.timestamp = "2025-03-05T14:05:00.000Z";
+    started.kind = "runStarted";
+    homeTree_.folder("Library/Logs/Brivane");
+    std::ofstream(home_.path() + "/Library/Logs/Brivane/junk-removal-audit.jsonl")
+        << *encodeAuditEvent(started) << "\n";
+    open({"brivane"});
+    const auto module =
+        std::dynamic_pointer_cast<JunkFeatureModule>(window_->shellView().modules().junk);
+    ASSERT_NE(module, nullptr);
+    const auto model = module->model();
+    model->reloadRemovalHistory();
+    settle();
+    ASSERT_EQ(model->pendingInterruptedRuns().size(), 1u);
+    model->setDiagnosticsPresented(true);
+    settle();
+    auto* view = qobject_cast<JunkRemovalDiagnosticsView*>(window_->overlays()->topCard());
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->banner()->isHidden());
+    testing::savePicture(*window_->centralWidget(), "window_diagnostics");
+
+    click(view->banner()->acknowledgeButton());
+    EXPECT_TRUE(view->banner()->isHidden());
+    std::ifstream acked(home_.path() + "/Library/Logs/Brivane/junk-removal-audit.acked");
+    std::string line;
+    std::getline(acked, line);
+    EXPECT_EQ(line, run.string());
+
+    click(view->exportButton());
+    EXPECT_TRUE(view->exportedText().startsWith(QStringLiteral("Exported: ")));
+    const std::string file = home_.path() + "/Library/Logs/Brivane/junk-removal-diagnostics.txt";
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(revealed_, std::vector<std::string>{file});
+
+    // Escape closes it.
+    QTest::keyClick(view->closeButton(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(model->isDiagnosticsPresented());
+    EXPECT_EQ(window_->overlays()->topCard(), nullptr);
 }
 
 }  // namespace
