@@ -7,11 +7,13 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <cmath>
 #include <fstream>
 #include <set>
 
 #include "app/kit/overlay_host.h"
 #include "app/kit/paragraph_label.h"
+#include "app/kit/spinner.h"
 #include "app/kit/symbols.h"
 #include "junk/journal/junk_removal_audit_event.h"
 #include "junk/journal/junk_removal_audit_store.h"
@@ -806,6 +808,77 @@ TEST_F(JunkCardsTest, DiagnosticsShowsTheRunsTheInterruptedNoticeAndTheExportedP
     host_->dismiss(view);
     delete view;
     scheduler->runUntilIdle();
+}
+
+TEST_F(JunkCardsTest, FileCardsInEveryStateAndTabReachesEveryButton) {
+    std::vector<JunkFileRemovalTarget> targets(3);
+    for (auto& target : targets) {
+        target.id = platform::Uuid::random();
+        target.size = 120 * kCardMB;
+    }
+    for (const auto& [category, name] : std::vector<std::pair<Category, std::string>>{
+             {Category::systemJunk, "system_junk"}, {Category::trashBins, "trash_bins"}}) {
+        CardCalls calls;
+        auto* card = show(new JunkFileRemovalConfirmationCard(category, targets, calls.onCancel(),
+                                                              calls.onConfirm()),
+                          "file_confirmation_" + name);
+        EXPECT_EQ(tabStopsIn(*card), buttonsIn(*card));
+        EXPECT_EQ(buttonsIn(*card).size(), 2u);
+    }
+    auto* progress = show(new JunkFileRemovalProgressCard(Category::systemJunk, 7, 3,
+                                                          QStringLiteral("com.apple.Safari")),
+                          "file_progress");
+    // The spinner turns with the frame clock, and only with it.
+    auto* spinner = progress->findChild<kit::Spinner*>();
+    ASSERT_NE(spinner, nullptr);
+    const double phase = spinner->phase();
+    kit::FrameClock::shared().advance(0.25);
+    EXPECT_NEAR(std::fmod(spinner->phase() - phase + 1, 1.0), 0.25, 1e-6);
+
+    const auto success = [](std::int64_t bytes) {
+        JunkFileRemovalSuccess made;
+        made.displayName = "Caches";
+        made.freedBytes = bytes;
+        return made;
+    };
+    JunkFileRemovalFailure failure;
+    failure.displayName = "Library/Caches/com.example.locked/Cache.db";
+    failure.message = "The file is in use by another application and was kept.";
+    JunkFileRemovalProtection protection;
+    protection.displayName = "Library/Application Support/Notes";
+    protection.message = "Holds personal data, so it is never removed automatically.";
+    JunkFileRemovalReport clean;
+    clean.successes = {success(40 * kCardMB), success(2 * kCardMB)};
+    clean.estimatedRemovedBytes = 42 * kCardMB;
+    clean.measuredFreedBytes = 42 * kCardMB;
+    clean.measurementQuality = CapacityMeasurementQuality::measured;
+    JunkFileRemovalReport partial = clean;
+    partial.failures = {failure, failure};
+    JunkFileRemovalReport stopped = partial;
+    stopped.terminationReason = JunkRemovalTerminationReason::cancelled;
+    JunkFileRemovalReport protections;
+    protections.protections = {protection, protection};
+    struct Case {
+        const char* name;
+        JunkFileRemovalReport report;
+        bool dryRun;
+        const char* title;
+    } cases[] = {
+        {"file_result_clean", clean, false, "Removal Complete"},
+        {"file_result_partial", partial, false, "Some Items Were Not Removed"},
+        {"file_result_stopped", stopped, false, "Stopped"},
+        {"file_result_dry_run", partial, true, "Dry Run \u00B7 Nothing Deleted"},
+        {"file_result_protections_only", protections, false, "Removal Complete"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CardCalls calls;
+        auto* card = show(
+            new JunkFileRemovalResultCard(c.report, c.dryRun, calls.onCancel(), calls.onConfirm()),
+            c.name);
+        EXPECT_TRUE(labelTextsIn(*card).contains(QString::fromUtf8(c.title)));
+        EXPECT_EQ(tabStopsIn(*card), buttonsIn(*card));
+    }
 }
 
 }  // namespace
