@@ -228,6 +228,7 @@ TEST_F(JunkCardsTest, ScopedConfirmationListsTheKindsItHasInOrderAndAlwaysConfir
             EXPECT_TRUE(texts.contains(text))
                 << text.toStdString() << " in " << texts.join('|').toStdString();
         EXPECT_EQ(texts.contains(QStringLiteral("Universal binaries")), c.rows == 3);
+        EXPECT_EQ(tabStopsIn(*card), buttonsIn(*card));
         // Return is Cancel here; the removal takes a click.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         EXPECT_EQ(calls.cancel, 1);
@@ -256,6 +257,11 @@ TEST_F(JunkCardsTest, SimulatorCardsConfirmScrollingFollowAndReport) {
     auto* scroll = qobject_cast<QScrollArea*>(confirm->list());
     ASSERT_NE(scroll, nullptr);
     EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    // Tab reaches both buttons and the list, which the arrow keys then scroll.
+    std::set<QWidget*> expected = buttonsIn(*confirm);
+    expected.insert(confirm->list());
+    EXPECT_EQ(tabStopsIn(*confirm), expected);
+    confirm->dismissButton()->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(calls.cancel, 1);
     QTest::mouseClick(confirm->actionButton(), Qt::LeftButton);
