@@ -13,7 +13,6 @@
 #include "app/kit/overlay_host.h"
 #include "app/kit/paragraph_label.h"
 #include "app/kit/scroll_bars.h"
-#include "app/kit/shadow_caster.h"
 #include "app/kit/spinner.h"
 #include "app/shell/ui/shell_widgets.h"
 #include "junk/ui/junk_shared_widgets.h"
@@ -239,6 +238,9 @@ void ScaleFadeEffect::draw(QPainter* painter) {
 
 namespace {
 
+// The frame's shadow reaches 30 beyond its edge and 18 lower.
+constexpr int kShadowRoom = 48;
+
 // Quick enough not to delay the card, long enough to see it settle.
 Animation cardMotion() {
     return Animation::easeInOut(0.22);
@@ -251,23 +253,17 @@ JunkCardFrame::JunkCardFrame(QWidget* content)
       effect_(new card::ScaleFadeEffect(this)),
       presence_(new kit::AnimatedValue(this, 0)) {
     setAttribute(Qt::WA_TranslucentBackground);
+    // Room for the card's shadow, which it casts on this frame: inside the effect, it
+    // fades with the card.
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(kShadowRoom, kShadowRoom, kShadowRoom, kShadowRoom);
     auto* frame = junkModalCard(content);
     frame->setParent(this);
     layout->addWidget(frame);
     effect_->setPresence(0);
     setGraphicsEffect(effect_);
-    // The shadow is cast on the host, outside the effect: it fades with the card.
-    kit::ShadowCaster* shadow = nullptr;
-    for (QObject* child : frame->children()) {
-        if (auto* caster = dynamic_cast<kit::ShadowCaster*>(child))
-            shadow = caster;
-    }
-    connect(presence_, &kit::AnimatedValue::changed, this, [this, shadow] {
+    connect(presence_, &kit::AnimatedValue::changed, this, [this] {
         effect_->setPresence(presence_->value());
-        if (shadow != nullptr)
-            shadow->setColor(QColor(0, 0, 0, static_cast<int>(89 * presence_->value() + 0.5)));
         if (leaving_ && presence_->value() <= 0) {
             if (host_ != nullptr)
                 host_->dismiss(this);
