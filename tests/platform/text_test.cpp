@@ -28,6 +28,19 @@ TEST(Text, FinderOrderIsNumericAndIgnoresCase) {
     EXPECT_EQ(caseInsensitiveCompare("CACHE", "cache"), 0);
 }
 
+TEST(Text, SortKeysOrderNamesAsTheFinderComparisonDoes) {
+    const std::vector<std::string> names = {"File 10", "file 2", "File 1", "Alpha", "alpha",
+                                            "résumé", "resume", "V9", "V10", ""};
+    for (const auto& a : names) {
+        for (const auto& b : names) {
+            const int order = finderCompare(a, b);
+            const int keyOrder = finderSortKey(a).compare(finderSortKey(b));
+            EXPECT_EQ(order < 0, keyOrder < 0) << a << " / " << b;
+            EXPECT_EQ(order == 0, keyOrder == 0) << a << " / " << b;
+        }
+    }
+}
+
 TEST(Text, CollatorsServeManyThreadsAtOnce) {
     std::vector<std::thread> threads;
     std::vector<int> wrong(4, 0);

@@ -113,6 +113,21 @@ std::vector<platform::FileURL> smartSelectionURLs(const std::vector<ClutterFileI
     return urls;
 }
 
+std::optional<platform::FileURL> smartKeptURL(const std::vector<ClutterFileItem>& items) {
+    const std::vector<platform::FileURL> selected = smartSelectionURLs(items);
+    const ClutterFileItem* kept = nullptr;
+    for (const ClutterFileItem& item : items) {
+        if (std::find(selected.begin(), selected.end(), item.url) != selected.end())
+            continue;
+        if (kept != nullptr)
+            return std::nullopt;
+        kept = &item;
+    }
+    if (kept == nullptr)
+        return std::nullopt;
+    return kept->url;
+}
+
 std::vector<platform::FileURL> ruleSelectionURLs(ClutterAutoSelectionRule rule,
                                                  const std::vector<ClutterFileItem>& items) {
     switch (rule) {

@@ -2,6 +2,7 @@
 // picks for removal.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,9 @@ ClutterItemGroups groupItemsByKey(const std::vector<ClutterFileItem>& items);
 // What the smart rule selects in one group: in a suspicious group every copy but the
 // one to keep, elsewhere what the engine marked.
 std::vector<platform::FileURL> smartSelectionURLs(const std::vector<ClutterFileItem>& items);
+// The one member of a group the smart rule leaves unselected; none when it leaves none or
+// more than one.
+std::optional<platform::FileURL> smartKeptURL(const std::vector<ClutterFileItem>& items);
 
 // What `rule` selects in one group. The newest/oldest rules treat a group as copies of
 // one file only when the engine grouped it, or, for duplicates grouped by name alone,

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "clutter/engine/clutter_scan_engine.h"
+#include "clutter/viewmodel/clutter_image_caches.h"
 #include "clutter/model/cancellation_error.h"
 #include "platform/core/trace.h"
 #include "scan/execution_mode.h"
@@ -131,6 +132,7 @@ void ClutterViewModel::startScan() {
         currentToken_->cancel();
     invalidatePathTimer();
     pathBuffer_->reset();
+    clearClutterPictureCaches();
     setReport(ClutterReport::empty());
     currentDisplayPath_.clear();
     notify(Property::currentDisplayPath);

@@ -87,6 +87,24 @@ int finderCompare(std::string_view a, std::string_view b) {
     return compareWith(true, a, b);
 }
 
+std::string finderSortKey(std::string_view text) {
+    if (const icu::Collator* collator = threadCollator(true)) {
+        const icu::UnicodeString source = fromUtf8(text);
+        std::string key(source.length() * 4 + 16, '\0');
+        auto* bytes = reinterpret_cast<uint8_t*>(key.data());
+        int32_t length = collator->getSortKey(source, bytes, static_cast<int32_t>(key.size()));
+        if (length > static_cast<int32_t>(key.size())) {
+            key.resize(static_cast<std::size_t>(length));
+            length = collator->getSortKey(source, reinterpret_cast<uint8_t*>(key.data()), length);
+        }
+        if (length > 0) {
+            key.resize(static_cast<std::size_t>(length) - 1);  // without the closing zero
+            return key;
+        }
+    }
+    return foldCase(text);
+}
+
 int caseInsensitiveCompare(std::string_view a, std::string_view b) {
     return compareWith(false, a, b);
 }

@@ -16,6 +16,9 @@ namespace brivane::platform {
 // Negative, zero or positive; names that differ only in letter case compare as zero,
 // so a stable sort keeps their order.
 int finderCompare(std::string_view a, std::string_view b);
+// A key whose byte order is finderCompare's order, for sorting many names: made once per
+// name, it spares collating the names at every comparison.
+std::string finderSortKey(std::string_view text);
 
 // The current locale's case-insensitive comparison: like finderCompare, but digits
 // compare as characters ("File 10" before "File 2").

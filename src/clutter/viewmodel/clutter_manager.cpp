@@ -1,0 +1,557 @@
+#include "clutter/viewmodel/clutter_manager.h"
+
+#include <algorithm>
+#include <numeric>
+#include <unordered_set>
+
+#include "clutter/viewmodel/clutter_selection.h"
+#include "clutter/viewmodel/clutter_view_model.h"
+#include "platform/text/localization.h"
+#include "platform/text/text.h"
+#include "scan/byte_count_format.h"
+
+namespace brivane {
+
+using platform::L;
+using platform::Lf;
+
+platform::RowCell ClutterItemRows::describe(const ClutterItemRow& row, int) const {
+    platform::RowCell cell;
+    if (row.index >= 0 && row.index < static_cast<int>(manager_.filteredItems().size()))
+        cell.text = manager_.itemAt(row.index).url.lastPathComponent();
+    cell.check =
+        row.selected ? platform::RowCheckState::checked : platform::RowCheckState::unchecked;
+    cell.checkable = true;
+    return cell;
+}
+
+platform::RowCell ClutterGroupRows::describe(const ClutterGroupRow& row, int) const {
+    platform::RowCell cell;
+    if (row.index >= 0 && row.index < static_cast<int>(manager_.filteredItems().size()))
+        cell.text = manager_.itemAt(row.index).url.lastPathComponent();
+    cell.check = row.selectedCount == 0           ? platform::RowCheckState::unchecked
+                 : row.selectedCount == row.count ? platform::RowCheckState::checked
+                                                  : platform::RowCheckState::mixed;
+    return cell;
+}
+
+ClutterManager::ClutterManager(std::shared_ptr<ClutterViewModel> viewModel,
+                               ClutterManagerCategory category, ClutterManagerOptions options)
+    : viewModel_(std::move(viewModel)),
+      options_(std::move(options)),
+      category_(category),
+      tableRows_(*this),
+      groupRows_(*this),
+      memberRows_(*this) {
+    connection_ = viewModel_->changed.connect(
+        [this](ClutterViewModel::Property property) { onViewModel(static_cast<int>(property)); });
+    derive();
+}
+
+ClutterManager::~ClutterManager() = default;
+
+void ClutterManager::onViewModel(int value) {
+    switch (static_cast<ClutterViewModel::Property>(value)) {
+        case ClutterViewModel::Property::report:
+        case ClutterViewModel::Property::all:
+            derive();
+            break;
+        case ClutterViewModel::Property::selectedItemURLs:
+            refreshSelection();
+            break;
+        default:
+            break;
+    }
+}
+
+platform::WallTime ClutterManager::now() const {
+    return fixedNow_.value_or(platform::wallNow());
+}
+
+bool ClutterManager::usesGroupPanes() const {
+    return category_ == ClutterManagerCategory::duplicates ||
+           category_ == ClutterManagerCategory::similarImages;
+}
+
+namespace {
+
+bool matchesFilter(const ClutterManagerFilter& filter, const ClutterFileItem& item,
+                   const std::set<platform::FileURL>& selected, platform::WallTime now) {
+    return std::visit(
+        [&](const auto& value) -> bool {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, ClutterManagerFilter::All>) {
+                return true;
+            } else if constexpr (std::is_same_v<T, ClutterManagerFilter::Selected>) {
+                return selected.contains(item.url);
+            } else if constexpr (std::is_same_v<T, ClutterManagerFilter::Type>) {
+                return fileTypeLabel(item.url) == value.label;
+            } else if constexpr (std::is_same_v<T, ClutterSizeBucket>) {
+                return matches(value, item);
+            } else {
+                return matches(value, item, now);
+            }
+        },
+        filter.value);
+}
+
+bool matchesSearch(const ClutterFileItem& item, const std::string& needle) {
+    return platform::caseInsensitiveContains(item.url.lastPathComponent(), needle) ||
+           platform::caseInsensitiveContains(item.parentDisplayName(), needle) ||
+           platform::caseInsensitiveContains(item.category, needle);
+}
+
+// The positions of `items` in shown order. The direction swaps the comparison, so equal
+// keys keep their order both ways.
+std::vector<std::size_t> sortedOrder(const std::vector<ClutterFileItem>& items,
+                                     ClutterSortOrder order, ClutterSortDirection direction) {
+    std::vector<std::size_t> positions(items.size());
+    std::iota(positions.begin(), positions.end(), 0);
+    const bool ascending = direction == ClutterSortDirection::ascending;
+    switch (order) {
+        case ClutterSortOrder::size:
+            std::stable_sort(positions.begin(), positions.end(), [&](std::size_t a, std::size_t b) {
+                return ascending ? items[a].size < items[b].size : items[a].size > items[b].size;
+            });
+            break;
+        case ClutterSortOrder::date: {
+            const auto date = [&](std::size_t i) {
+                return items[i].modifiedAt.value_or(platform::WallTime::min());
+            };
+            std::stable_sort(positions.begin(), positions.end(), [&](std::size_t a, std::size_t b) {
+                return ascending ? date(a) < date(b) : date(a) > date(b);
+            });
+            break;
+        }
+        case ClutterSortOrder::name: {
+            // One collation key per item, made once, instead of collating per comparison.
+            std::vector<std::string> keys;
+            keys.reserve(items.size());
+            for (const ClutterFileItem& item : items)
+                keys.push_back(platform::finderSortKey(item.url.lastPathComponent()));
+            std::stable_sort(positions.begin(), positions.end(), [&](std::size_t a, std::size_t b) {
+                return ascending ? keys[a] < keys[b] : keys[b] < keys[a];
+            });
+            break;
+        }
+    }
+    return positions;
+}
+
+}  // namespace
+
+void ClutterManager::derive() {
+    const auto& source = viewModel_->report().items(category_);
+    const auto& selected = viewModel_->selectedItemURLs();
+    const platform::WallTime moment = now();
+    const bool grouped = usesGroupPanes();
+    const bool duplicates = category_ == ClutterManagerCategory::duplicates;
+
+    std::vector<const ClutterFileItem*> kept;
+    kept.reserve(source.size());
+    for (const ClutterFileItem& item : source) {
+        if (!grouped && !matchesFilter(filter_, item, selected, moment))
+            continue;
+        if (duplicates && !matches(dupKind_, item))
+            continue;
+        kept.push_back(&item);
+    }
+    groupKinds_.clear();
+    if (duplicates) {
+        for (const ClutterFileItem* item : kept)
+            groupKinds_.try_emplace(groupKey(*item), dupCategory(*item));
+    }
+    const std::string needle = platform::trimmingWhitespace(searchText_);
+    std::vector<ClutterFileItem> shown;
+    beforeShow_.clear();
+    for (const ClutterFileItem* item : kept) {
+        if (!needle.empty() && !matchesSearch(*item, needle))
+            continue;
+        if (duplicates) {
+            beforeShow_.push_back(*item);
+            if (dupCategory_ != ClutterDupCategory::all &&
+                groupKinds_.at(groupKey(*item)) != dupCategory_)
+                continue;
+        }
+        shown.push_back(*item);
+    }
+    const auto order = sortedOrder(shown, sortOrder_, sortDirection_);
+    items_.clear();
+    items_.reserve(shown.size());
+    for (std::size_t position : order)
+        items_.push_back(std::move(shown[position]));
+    keys_.clear();
+    keys_.reserve(items_.size());
+    for (const ClutterFileItem& item : items_)
+        keys_.push_back(groupKey(item));
+
+    focusedIndex_ = items_.empty() ? -1 : 0;
+    if (focusedID_) {
+        for (std::size_t i = 0; i < items_.size(); ++i) {
+            if (items_[i].url == *focusedID_) {
+                focusedIndex_ = static_cast<int>(i);
+                break;
+            }
+        }
+    }
+    rebuildRows();
+    changed.send(Change::list);
+}
+
+void ClutterManager::rebuildRows() {
+    const auto& selected = viewModel_->selectedItemURLs();
+    groupOfItem_.assign(items_.size(), -1);
+    groupMembers_.clear();
+    if (!usesGroupPanes()) {
+        std::vector<ClutterItemRow> rows;
+        rows.reserve(items_.size());
+        for (std::size_t i = 0; i < items_.size(); ++i)
+            rows.push_back({static_cast<int>(i), selected.contains(items_[i].url),
+                            static_cast<int>(i) == focusedIndex_, false});
+        tableRows_.assign(std::move(rows));
+        if (groupRows_.size() > 0)
+            groupRows_.clear();
+        memberKey_.clear();
+        if (memberRows_.size() > 0)
+            memberRows_.clear();
+        return;
+    }
+    if (tableRows_.size() > 0)
+        tableRows_.clear();
+    // Groups in the order their first item comes; the "Show:" kind judges a group by it.
+    std::unordered_map<std::string, int> groupOfKey;
+    std::vector<int> heads;
+    const bool byKind =
+        category_ == ClutterManagerCategory::duplicates && dupCategory_ != ClutterDupCategory::all;
+    std::unordered_set<std::string> dropped;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        const std::string& key = keys_[i];
+        if (dropped.contains(key))
+            continue;
+        auto found = groupOfKey.find(key);
+        if (found == groupOfKey.end()) {
+            if (byKind && dupCategory(items_[i]) != dupCategory_) {
+                dropped.insert(key);
+                continue;
+            }
+            found = groupOfKey.emplace(key, static_cast<int>(heads.size())).first;
+            heads.push_back(static_cast<int>(i));
+            groupMembers_.emplace_back();
+        }
+        groupOfItem_[i] = found->second;
+        groupMembers_[static_cast<std::size_t>(found->second)].push_back(static_cast<int>(i));
+    }
+    const std::string focusKey =
+        focusedIndex_ >= 0 ? keys_[static_cast<std::size_t>(focusedIndex_)] : std::string();
+    std::vector<ClutterGroupRow> rows;
+    rows.reserve(heads.size());
+    for (std::size_t g = 0; g < heads.size(); ++g) {
+        ClutterGroupRow row;
+        row.index = heads[g];
+        row.count = static_cast<int>(groupMembers_[g].size());
+        for (int member : groupMembers_[g]) {
+            row.totalSize += items_[static_cast<std::size_t>(member)].size;
+            row.selectedCount += selected.contains(items_[static_cast<std::size_t>(member)].url);
+        }
+        row.focused = focusedIndex_ >= 0 && keys_[static_cast<std::size_t>(heads[g])] == focusKey;
+        rows.push_back(row);
+    }
+    groupRows_.assign(std::move(rows));
+    rebuildMembers();
+}
+
+std::vector<ClutterFileItem> ClutterManager::focusedGroupMembers() const {
+    std::vector<ClutterFileItem> members;
+    if (focusedIndex_ < 0)
+        return members;
+    const std::string& key = keys_[static_cast<std::size_t>(focusedIndex_)];
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (keys_[i] == key)
+            members.push_back(items_[i]);
+    }
+    return members;
+}
+
+void ClutterManager::rebuildMembers() {
+    std::vector<ClutterItemRow> rows;
+    memberKey_.clear();
+    if (usesGroupPanes() && focusedIndex_ >= 0) {
+        memberKey_ = keys_[static_cast<std::size_t>(focusedIndex_)];
+        const auto& selected = viewModel_->selectedItemURLs();
+        const auto members = focusedGroupMembers();
+        const auto keptURL = smartKeptURL(members);
+        for (std::size_t i = 0; i < items_.size(); ++i) {
+            if (keys_[i] != memberKey_)
+                continue;
+            const bool isSelected = selected.contains(items_[i].url);
+            rows.push_back({static_cast<int>(i), isSelected, static_cast<int>(i) == focusedIndex_,
+                            !isSelected && keptURL && *keptURL == items_[i].url});
+        }
+    }
+    memberRows_.assign(std::move(rows));
+}
+
+void ClutterManager::refreshSelection() {
+    if (!usesGroupPanes() &&
+        std::holds_alternative<ClutterManagerFilter::Selected>(filter_.value)) {
+        derive();
+        return;
+    }
+    const auto& selected = viewModel_->selectedItemURLs();
+    for (int i = 0; i < tableRows_.size(); ++i) {
+        ClutterItemRow row = tableRows_.at(i);
+        const bool isSelected = selected.contains(items_[static_cast<std::size_t>(row.index)].url);
+        if (row.selected != isSelected) {
+            row.selected = isSelected;
+            tableRows_.replaceAt(i, row);
+        }
+    }
+    for (int g = 0; g < groupRows_.size(); ++g) {
+        ClutterGroupRow row = groupRows_.at(g);
+        int count = 0;
+        for (int member : groupMembers_[static_cast<std::size_t>(g)])
+            count += selected.contains(items_[static_cast<std::size_t>(member)].url);
+        if (row.selectedCount != count) {
+            row.selectedCount = count;
+            groupRows_.replaceAt(g, row);
+        }
+    }
+    if (memberRows_.size() > 0) {
+        const auto keptURL = smartKeptURL(focusedGroupMembers());
+        for (int i = 0; i < memberRows_.size(); ++i) {
+            ClutterItemRow row = memberRows_.at(i);
+            const auto& url = items_[static_cast<std::size_t>(row.index)].url;
+            row.selected = selected.contains(url);
+            row.kept = !row.selected && keptURL && *keptURL == url;
+            if (!(row == memberRows_.at(i)))
+                memberRows_.replaceAt(i, row);
+        }
+    }
+    changed.send(Change::selection);
+}
+
+void ClutterManager::refreshFocus(int previous) {
+    if (previous == focusedIndex_)
+        return;
+    if (!usesGroupPanes()) {
+        for (int index : {previous, focusedIndex_}) {
+            if (index < 0 || index >= tableRows_.size())
+                continue;
+            ClutterItemRow row = tableRows_.at(index);
+            row.focused = index == focusedIndex_;
+            tableRows_.replaceAt(index, row);
+        }
+    } else {
+        for (int index : {previous, focusedIndex_}) {
+            if (index < 0)
+                continue;
+            const int g = groupOfItem_[static_cast<std::size_t>(index)];
+            if (g < 0)
+                continue;
+            ClutterGroupRow row = groupRows_.at(g);
+            const bool focused =
+                focusedIndex_ >= 0 && groupOfItem_[static_cast<std::size_t>(focusedIndex_)] == g;
+            if (row.focused != focused) {
+                row.focused = focused;
+                groupRows_.replaceAt(g, row);
+            }
+        }
+        const std::string key =
+            focusedIndex_ >= 0 ? keys_[static_cast<std::size_t>(focusedIndex_)] : std::string();
+        if (key != memberKey_) {
+            rebuildMembers();
+        } else {
+            for (int i = 0; i < memberRows_.size(); ++i) {
+                ClutterItemRow row = memberRows_.at(i);
+                const bool focused = row.index == focusedIndex_;
+                if (row.focused != focused) {
+                    row.focused = focused;
+                    memberRows_.replaceAt(i, row);
+                }
+            }
+        }
+    }
+    changed.send(Change::focus);
+}
+
+void ClutterManager::selectCategory(ClutterManagerCategory category) {
+    category_ = category;
+    filter_ = ClutterManagerFilter::all();
+    dupCategory_ = ClutterDupCategory::all;
+    dupKind_ = ClutterDupKindFilter::all;
+    searchText_.clear();
+    focusedID_.reset();
+    derive();
+}
+
+void ClutterManager::setSearchText(std::string text) {
+    if (text == searchText_)
+        return;
+    searchText_ = std::move(text);
+    derive();
+}
+
+void ClutterManager::setSortOrder(ClutterSortOrder order) {
+    if (order == sortOrder_)
+        return;
+    sortOrder_ = order;
+    derive();
+}
+
+void ClutterManager::setSortDirection(ClutterSortDirection direction) {
+    if (direction == sortDirection_)
+        return;
+    sortDirection_ = direction;
+    derive();
+}
+
+void ClutterManager::selectFilter(ClutterManagerFilter filter) {
+    filter_ = std::move(filter);
+    focusedID_.reset();
+    derive();
+}
+
+void ClutterManager::setDupCategoryFilter(ClutterDupCategory filter) {
+    if (filter == dupCategory_)
+        return;
+    dupCategory_ = filter;
+    derive();
+}
+
+void ClutterManager::setDupKindFilter(ClutterDupKindFilter filter) {
+    if (filter == dupKind_)
+        return;
+    dupKind_ = filter;
+    derive();
+}
+
+void ClutterManager::focusItem(const ClutterFileItem& item) {
+    focusedID_ = item.url;
+    const int previous = focusedIndex_;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (items_[i].url == item.url) {
+            focusedIndex_ = static_cast<int>(i);
+            break;
+        }
+    }
+    refreshFocus(previous);
+}
+
+void ClutterManager::moveFocus(int offset) {
+    if (focusedIndex_ < 0)
+        return;
+    std::vector<int> heads;
+    std::unordered_set<std::string> seen;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (seen.insert(keys_[i]).second)
+            heads.push_back(static_cast<int>(i));
+    }
+    if (heads.size() < 2)
+        return;
+    const std::string& current = keys_[static_cast<std::size_t>(focusedIndex_)];
+    const auto found = std::find_if(heads.begin(), heads.end(), [&](int head) {
+        return keys_[static_cast<std::size_t>(head)] == current;
+    });
+    if (found == heads.end())
+        return;
+    const int count = static_cast<int>(heads.size());
+    const int next = ((static_cast<int>(found - heads.begin()) + offset) % count + count) % count;
+    focusItem(items_[static_cast<std::size_t>(heads[static_cast<std::size_t>(next)])]);
+}
+
+const ClutterFileItem* ClutterManager::focusedItem() const {
+    return focusedIndex_ >= 0 ? &items_[static_cast<std::size_t>(focusedIndex_)] : nullptr;
+}
+
+int ClutterManager::selectedCount() const {
+    return static_cast<int>(viewModel_->selectedItems(category_).size());
+}
+
+std::int64_t ClutterManager::selectedBytes() const {
+    std::int64_t total = 0;
+    for (const ClutterFileItem& item : viewModel_->selectedItems(category_))
+        total += item.size;
+    return total;
+}
+
+int ClutterManager::suspiciousAvailableCount() const {
+    const auto& items = viewModel_->report().items(category_);
+    return static_cast<int>(std::count_if(
+        items.begin(), items.end(), [](const ClutterFileItem& item) { return item.isSuspicious; }));
+}
+
+std::string ClutterManager::selectionSummary() const {
+    return Lf("clutter.manager.selection_summary", "%lld items selected",
+              static_cast<long long>(selectedCount()));
+}
+
+std::string ClutterManager::primaryTitle() const {
+    return options_.completionTitle.value_or(L("common.remove", "Remove"));
+}
+
+bool ClutterManager::isPrimaryEnabled() const {
+    return options_.completionTitle.has_value() || selectedCount() >= 1;
+}
+
+std::vector<ClutterMenuEntry> ClutterManager::sortOrderEntries() const {
+    return clutterSortOrderEntries(sortOrder_);
+}
+
+std::vector<ClutterMenuEntry> ClutterManager::sortDirectionEntries() const {
+    return clutterSortDirectionEntries(sortDirection_);
+}
+
+ClutterFilterPaneRows ClutterManager::filterPaneRows() const {
+    return clutterFilterPaneRows(viewModel_->report().items(category_), selectedBytes(), now());
+}
+
+std::vector<ClutterShowEntry> ClutterManager::showEntries() const {
+    return clutterShowEntries(beforeShow_, groupKinds_, dupCategory_);
+}
+
+bool ClutterManager::showsShowMenu() const {
+    return category_ == ClutterManagerCategory::duplicates;
+}
+
+bool ClutterManager::showsTypeMenu() const {
+    return category_ == ClutterManagerCategory::duplicates && suspiciousAvailableCount() >= 1;
+}
+
+bool ClutterManager::isSelected(const ClutterFileItem& item) const {
+    return viewModel_->isSelected(item);
+}
+
+void ClutterManager::toggle(const ClutterFileItem& item) {
+    viewModel_->toggleSelection(item);
+}
+
+void ClutterManager::setGroupSelection(const std::vector<ClutterFileItem>& items, bool selected) {
+    viewModel_->setGroupSelection(items, selected);
+}
+
+void ClutterManager::toggleGroupAll(int groupRow) {
+    if (groupRow < 0 || groupRow >= groupRows_.size())
+        return;
+    const ClutterGroupRow row = groupRows_.at(groupRow);
+    std::vector<ClutterFileItem> members;
+    for (int member : groupMembers_[static_cast<std::size_t>(groupRow)])
+        members.push_back(items_[static_cast<std::size_t>(member)]);
+    viewModel_->setGroupSelection(members, row.selectedCount != row.count);
+}
+
+void ClutterManager::applyAutoSelection(ClutterAutoSelectionRule rule) {
+    viewModel_->applyAutoSelection(rule, focusedGroupMembers());
+}
+
+void ClutterManager::applyAutoSelectionAll(ClutterAutoSelectionRule rule) {
+    viewModel_->applyAutoSelectionAll(rule, items_);
+}
+
+bool ClutterManager::performPrimaryAction() {
+    if (options_.hasCloseAction)
+        return true;
+    viewModel_->removeSelected(category_);
+    return false;
+}
+
+}  // namespace brivane

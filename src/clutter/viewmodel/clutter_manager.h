@@ -1,0 +1,200 @@
+// The clutter manager's own state over the view model: the category shown, the search,
+// the sort, the filters and the focus, and what they derive (the shown list, the focused
+// item, the selection summary, the primary button). It owns the rows the panes show: the
+// file table's, the group list's and the focused group's members. A change of the
+// selection or the focus announces the rows it changed; a change of the list resets them.
+// Main thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "clutter/model/clutter_file_item.h"
+#include "clutter/viewmodel/clutter_manager_texts.h"
+#include "clutter/viewmodel/clutter_vocabulary.h"
+#include "platform/core/clock.h"
+#include "platform/core/signal.h"
+#include "platform/observe/list_model.h"
+
+namespace brivane {
+
+class ClutterViewModel;
+
+// One item of the shown list, by its position in filteredItems().
+struct ClutterItemRow {
+    int index = 0;
+    bool selected = false;
+    bool focused = false;
+    // The member the smart rule keeps, while it is unselected (the members' rows only).
+    bool kept = false;
+    bool operator==(const ClutterItemRow&) const = default;
+};
+
+struct ClutterGroupRow {
+    int index = 0;  // of the representative
+    std::int64_t totalSize = 0;
+    int count = 1;
+    int selectedCount = 0;
+    bool focused = false;
+    bool allSelected() const { return count > 0 && selectedCount == count; }
+    bool operator==(const ClutterGroupRow&) const = default;
+};
+
+class ClutterManager;
+
+class ClutterItemRows final : public platform::ListModel<ClutterItemRow> {
+  public:
+    explicit ClutterItemRows(const ClutterManager& manager) : manager_(manager) {}
+
+  protected:
+    platform::RowCell describe(const ClutterItemRow& row, int column) const override;
+
+  private:
+    friend class ClutterManager;
+    const ClutterManager& manager_;
+};
+
+class ClutterGroupRows final : public platform::ListModel<ClutterGroupRow> {
+  public:
+    explicit ClutterGroupRows(const ClutterManager& manager) : manager_(manager) {}
+
+  protected:
+    platform::RowCell describe(const ClutterGroupRow& row, int column) const override;
+
+  private:
+    friend class ClutterManager;
+    const ClutterManager& manager_;
+};
+
+struct ClutterManagerOptions {
+    // A host's close action is given (the Smart Care detail): the primary button closes.
+    bool hasCloseAction = false;
+    std::optional<std::string> completionTitle;
+};
+
+class ClutterManager {
+  public:
+    enum class Change { list, focus, selection, local };
+
+    ClutterManager(std::shared_ptr<ClutterViewModel> viewModel, ClutterManagerCategory category,
+                   ClutterManagerOptions options = {});
+    ~ClutterManager();
+    ClutterManager(const ClutterManager&) = delete;
+    ClutterManager& operator=(const ClutterManager&) = delete;
+
+    // After the rows have followed.
+    platform::Signal<Change> changed;
+
+    const std::shared_ptr<ClutterViewModel>& viewModel() const { return viewModel_; }
+    const ClutterManagerOptions& options() const { return options_; }
+
+    // Local state.
+    ClutterManagerCategory selectedCategory() const { return category_; }
+    const std::string& searchText() const { return searchText_; }
+    ClutterSortOrder sortOrder() const { return sortOrder_; }
+    ClutterSortDirection sortDirection() const { return sortDirection_; }
+    const ClutterManagerFilter& managerFilter() const { return filter_; }
+    ClutterDupCategory dupCategoryFilter() const { return dupCategory_; }
+    ClutterDupKindFilter dupKindFilter() const { return dupKind_; }
+    const std::optional<platform::FileURL>& focusedItemID() const { return focusedID_; }
+
+    // Resets the filters, the search and the focus, also for the current category.
+    void selectCategory(ClutterManagerCategory category);
+    void setSearchText(std::string text);
+    void setSortOrder(ClutterSortOrder order);
+    void setSortDirection(ClutterSortDirection direction);
+    // Clears the focus.
+    void selectFilter(ClutterManagerFilter filter);
+    void setDupCategoryFilter(ClutterDupCategory filter);
+    void setDupKindFilter(ClutterDupKindFilter filter);
+    void focusItem(const ClutterFileItem& item);
+    // To the head of the next (+1) or previous (-1) group, wrapping.
+    void moveFocus(int offset);
+
+    // Derived.
+    bool usesGroupPanes() const;
+    const std::vector<ClutterFileItem>& filteredItems() const { return items_; }
+    const ClutterFileItem* focusedItem() const;
+    int focusedIndex() const { return focusedIndex_; }
+    const std::string& groupKeyAt(int index) const {
+        return keys_.at(static_cast<std::size_t>(index));
+    }
+    // The focused group's members in list order; empty without a focused item.
+    std::vector<ClutterFileItem> focusedGroupMembers() const;
+    int selectedCount() const;
+    std::int64_t selectedBytes() const;
+    int suspiciousAvailableCount() const;
+    std::string selectionSummary() const;
+    std::string primaryTitle() const;
+    bool isPrimaryEnabled() const;
+    std::vector<ClutterMenuEntry> sortOrderEntries() const;
+    std::vector<ClutterMenuEntry> sortDirectionEntries() const;
+    ClutterFilterPaneRows filterPaneRows() const;
+    std::vector<ClutterShowEntry> showEntries() const;
+    bool showsShowMenu() const;
+    bool showsTypeMenu() const;
+    // Read once per derivation; a test sets it.
+    void setNow(std::optional<platform::WallTime> now) { fixedNow_ = now; }
+
+    // The rows: the table's (large & old files, downloads), the groups and the focused
+    // group's members (duplicates, similar images).
+    ClutterItemRows& tableRows() { return tableRows_; }
+    ClutterGroupRows& groupRows() { return groupRows_; }
+    ClutterItemRows& memberRows() { return memberRows_; }
+    const ClutterFileItem& itemAt(int index) const {
+        return items_.at(static_cast<std::size_t>(index));
+    }
+
+    // The actions the panes forward.
+    bool isSelected(const ClutterFileItem& item) const;
+    void toggle(const ClutterFileItem& item);
+    void setGroupSelection(const std::vector<ClutterFileItem>& items, bool selected);
+    // The group of the row with this representative, all selected or all cleared.
+    void toggleGroupAll(int groupRow);
+    void applyAutoSelection(ClutterAutoSelectionRule rule);     // the focused group
+    void applyAutoSelectionAll(ClutterAutoSelectionRule rule);  // every shown group
+    // The primary button: closes (the host does) or removes; true when the host closes.
+    bool performPrimaryAction();
+
+  private:
+    platform::WallTime now() const;
+    void derive();
+    void rebuildRows();
+    void rebuildMembers();
+    void refreshSelection();
+    void refreshFocus(int previous);
+    void onViewModel(int property);
+
+    std::shared_ptr<ClutterViewModel> viewModel_;
+    ClutterManagerOptions options_;
+    ClutterManagerCategory category_;
+    std::string searchText_;
+    ClutterSortOrder sortOrder_ = ClutterSortOrder::size;
+    ClutterSortDirection sortDirection_ = ClutterSortDirection::descending;
+    ClutterManagerFilter filter_ = ClutterManagerFilter::all();
+    ClutterDupCategory dupCategory_ = ClutterDupCategory::all;
+    ClutterDupKindFilter dupKind_ = ClutterDupKindFilter::all;
+    std::optional<platform::FileURL> focusedID_;
+    std::optional<platform::WallTime> fixedNow_;
+
+    std::vector<ClutterFileItem> items_;
+    std::vector<std::string> keys_;  // each item's group key
+    // The list before the "Show:" filter and the kind of each group, for its entries.
+    std::vector<ClutterFileItem> beforeShow_;
+    std::unordered_map<std::string, ClutterDupCategory> groupKinds_;
+    int focusedIndex_ = -1;
+    std::vector<int> groupOfItem_;                // the group row of each item, -1 when not shown
+    std::vector<std::vector<int>> groupMembers_;  // per group row, item positions
+    std::string memberKey_;                       // the group the member rows show
+
+    ClutterItemRows tableRows_;
+    ClutterGroupRows groupRows_;
+    ClutterItemRows memberRows_;
+    platform::ScopedConnection connection_;
+};
+
+}  // namespace brivane
