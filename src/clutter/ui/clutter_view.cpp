@@ -11,6 +11,7 @@
 #include "app/kit/page_stack.h"
 #include "app/shell/animation_transaction.h"
 #include "clutter/ui/clutter_cleanup_card.h"
+#include "clutter/ui/clutter_manager_view.h"
 #include "clutter/ui/clutter_review_view.h"
 #include "clutter/ui/clutter_scanning_view.h"
 #include "platform/text/localization.h"
@@ -94,7 +95,8 @@ QWidget* ClutterView::makeScreen(PageChild child) {
         case PageChild::cleanup:
             return new CleanupCard(viewModel_);
         case PageChild::manager:
-            return new ManagerPlaceholder(viewModel_);
+            return new ClutterManagerView(viewModel_, viewModel_->managerCategory().value_or(
+                                                          ClutterManagerCategory::largeOldFiles));
     }
     return new QWidget;
 }
@@ -146,26 +148,6 @@ void ClutterView::syncAlert() {
         shell::withAnimation(restartSpring(),
                              [&] { self->router_.setCurrentState(AppState::dashboard); });
     });
-}
-
-ManagerPlaceholder::ManagerPlaceholder(std::shared_ptr<ClutterViewModel> viewModel, QWidget* parent)
-    : QWidget(parent) {
-    setObjectName(QStringLiteral("clutterManagerPlaceholder"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addStretch(1);
-    const auto category =
-        viewModel->managerCategory().value_or(ClutterManagerCategory::largeOldFiles);
-    auto* title = new QLabel(kit::qtText(category.title()), this);
-    title->setTextFormat(Qt::PlainText);
-    title->setFont(kit::systemFont(28, FontWeight::bold));
-    title->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.94)"));
-    layout->addWidget(title, 0, Qt::AlignHCenter);
-    auto* back = new QPushButton(kit::qtText(L("common.back", "Back")), this);
-    back->setObjectName(QStringLiteral("clutterManagerBack"));
-    QObject::connect(back, &QPushButton::clicked, this, [viewModel] { viewModel->closeManager(); });
-    layout->addSpacing(16);
-    layout->addWidget(back, 0, Qt::AlignHCenter);
-    layout->addStretch(1);
 }
 
 }  // namespace brivane::clutter_ui

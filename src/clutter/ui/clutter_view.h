@@ -52,11 +52,4 @@ class ClutterView final : public QWidget {
     platform::ScopedConnection connection_;
 };
 
-// The manager's place until it lands: the category's name and the way back.
-class ManagerPlaceholder final : public QWidget {
-    Q_OBJECT
-  public:
-    ManagerPlaceholder(std::shared_ptr<ClutterViewModel> viewModel, QWidget* parent = nullptr);
-};
-
 }  // namespace brivane::clutter_ui

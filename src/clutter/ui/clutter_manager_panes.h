@@ -1,0 +1,255 @@
+// The clutter manager's panes: the filter pane and file table (large & old files,
+// downloads), the group pane and inspect pane (duplicates, similar images) and the
+// partial-result banner. Lists are item views over the manager's rows, painted by
+// delegates; clicks go back to the manager, which owns the selection and the focus.
+#pragma once
+
+#include <QAbstractButton>
+#include <QListView>
+#include <QStyledItemDelegate>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "app/kit/manager_menu_button.h"
+#include "clutter/viewmodel/clutter_manager.h"
+#include "clutter/viewmodel/clutter_vocabulary.h"
+#include "platform/core/signal.h"
+
+class QLabel;
+class QMenu;
+class QScrollArea;
+class QStackedWidget;
+
+namespace brivane::kit {
+class AnimatedValue;
+class ManagerMenuButton;
+class ParagraphLabel;
+class RowItemModel;
+}  // namespace brivane::kit
+
+namespace brivane::clutter_ui {
+
+class ClutterEmptyDetailView;
+class ClutterMetadataView;
+class ClutterPreviewImage;
+
+// Where a click in a row lands.
+enum class ClutterRowHit { none, checkbox, quickSelect, body };
+
+// A file row (the table's and a group's member list): check box, icon, name and folder,
+// date and size.
+class ClutterItemRowDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+  public:
+    ClutterItemRowDelegate(ClutterManager& manager, ClutterItemRows& rows, QListView* view,
+                           int sideMargin);
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    // The row's drawn rectangle and the check box's hit square inside a cell.
+    QRectF rowRect(const QRect& cell) const;
+    QRectF checkboxHitRect(const QRect& cell) const;
+    ClutterRowHit hitAt(const QRect& cell, const QPoint& point) const;
+    int hoveredRow() const { return hovered_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    ClutterManager& manager_;
+    ClutterItemRows& rows_;
+    QListView* view_;
+    int sideMargin_;
+    QWidget* viewport_;  // read without the view, which may be going
+    int hovered_ = -1;
+    platform::ScopedConnection icons_;
+};
+
+class ClutterGroupRowDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+  public:
+    ClutterGroupRowDelegate(ClutterManager& manager, QListView* view);
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QRectF quickSelectRect(const QRect& cell, int row) const;
+    ClutterRowHit hitAt(const QRect& cell, int row, const QPoint& point) const;
+    int hoveredRow() const { return hovered_; }
+    double hoverAmount() const;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void setHovered(int row);
+
+    ClutterManager& manager_;
+    QListView* view_;
+    int hovered_ = -1;
+    kit::AnimatedValue* hover_;
+    QWidget* viewport_;
+    platform::ScopedConnection icons_;
+};
+
+class ClutterThumbnailDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+  public:
+    ClutterThumbnailDelegate(ClutterManager& manager, QListView* view);
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QRectF checkboxHitRect(const QRect& cell) const;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    ClutterManager& manager_;
+    QListView* view_;
+    QWidget* viewport_;
+};
+
+// A menu button of the manager's look: no fill at rest, a light one under the pointer.
+kit::ManagerMenuLabelSpec clutterMenuSpec(const QString& title, QColor titleColor,
+                                          QColor valueColor, double fontSize);
+
+// A list view on the glass: no frame, no selection, dark scroll bars, per-pixel scroll.
+QListView* makeClutterListView(QWidget* parent, const QString& name);
+
+// A filter row: title, value, highlighted when chosen.
+class ClutterMetricRow final : public QAbstractButton {
+    Q_OBJECT
+  public:
+    ClutterMetricRow(ClutterFilterRow row, bool isSelected, bool enabled, QWidget* parent);
+    const ClutterFilterRow& row() const { return row_; }
+    bool isHighlighted() const { return selected_; }
+    QSize sizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    ClutterFilterRow row_;
+    bool selected_;
+};
+
+class ClutterFilterPane final : public QWidget {
+    Q_OBJECT
+  public:
+    ClutterFilterPane(ClutterManager& manager, std::function<void(ClutterManagerFilter)> select,
+                      QWidget* parent = nullptr);
+    void refresh();
+    const std::vector<ClutterMetricRow*>& rows() const { return rows_; }
+
+  private:
+    ClutterManager& manager_;
+    std::function<void(ClutterManagerFilter)> select_;
+    QLabel* title_;
+    kit::ParagraphLabel* summary_;
+    QWidget* rowsBox_;
+    std::vector<ClutterMetricRow*> rows_;
+};
+
+class ClutterFileTablePane final : public QWidget {
+    Q_OBJECT
+  public:
+    explicit ClutterFileTablePane(ClutterManager& manager, QWidget* parent = nullptr);
+    void refresh();
+    QListView* list() const { return list_; }
+    ClutterItemRowDelegate* delegate() const { return delegate_; }
+    ClutterEmptyDetailView* emptyView() const { return empty_; }
+
+  private:
+    ClutterManager& manager_;
+    QListView* list_;
+    kit::RowItemModel* model_;
+    ClutterItemRowDelegate* delegate_;
+    ClutterEmptyDetailView* empty_;
+};
+
+class ClutterGroupPane final : public QWidget {
+    Q_OBJECT
+  public:
+    explicit ClutterGroupPane(ClutterManager& manager, QWidget* parent = nullptr);
+    void refresh();
+    QListView* list() const { return list_; }
+    ClutterGroupRowDelegate* delegate() const { return delegate_; }
+    kit::ManagerMenuButton* showMenu() const { return show_; }
+    kit::ManagerMenuButton* typeMenu() const { return type_; }
+    kit::ManagerMenuButton* selectMenu() const { return select_; }
+    QMenu* showEntries() const { return showEntries_; }
+    QMenu* typeEntries() const { return typeEntries_; }
+    QMenu* selectEntries() const { return selectEntries_; }
+    ClutterEmptyDetailView* emptyView() const { return empty_; }
+
+  private:
+    void fillMenus();
+
+    ClutterManager& manager_;
+    std::optional<ClutterAutoSelectionRule> lastBulkRule_;
+    ClutterManagerCategory seenCategory_;
+    ClutterDupCategory seenShow_;
+    ClutterDupKindFilter seenType_;
+    QLabel* title_;
+    kit::ParagraphLabel* summary_;
+    kit::ManagerMenuButton* show_;
+    kit::ManagerMenuButton* type_;
+    kit::ManagerMenuButton* select_;
+    QMenu* showEntries_;
+    QMenu* typeEntries_;
+    QMenu* selectEntries_;
+    QListView* list_;
+    kit::RowItemModel* model_;
+    ClutterGroupRowDelegate* delegate_;
+    ClutterEmptyDetailView* empty_;
+};
+
+class ClutterInspectPane final : public QWidget {
+    Q_OBJECT
+  public:
+    explicit ClutterInspectPane(ClutterManager& manager, QWidget* parent = nullptr);
+    void refresh();
+    kit::ManagerMenuButton* selectMenu() const { return select_; }
+    QMenu* selectEntries() const { return selectEntries_; }
+    bool showsGallery() const;
+    QListView* thumbnails() const { return thumbnails_; }
+    QListView* memberList() const { return members_; }
+    ClutterItemRowDelegate* memberDelegate() const { return memberDelegate_; }
+    ClutterPreviewImage* preview() const { return preview_; }
+    ClutterMetadataView* metadata() const { return metadata_; }
+    ClutterEmptyDetailView* emptyView() const { return empty_; }
+
+  private:
+    ClutterManager& manager_;
+    std::optional<ClutterAutoSelectionRule> lastAppliedRule_;
+    std::optional<platform::FileURL> seenFocus_;
+    kit::ManagerMenuButton* select_;
+    QMenu* selectEntries_;
+    QStackedWidget* bodies_;
+    ClutterEmptyDetailView* empty_;
+    QWidget* gallery_;
+    QListView* thumbnails_;
+    kit::RowItemModel* thumbnailModel_;
+    ClutterPreviewImage* preview_;
+    ClutterMetadataView* metadata_;
+    QListView* members_;
+    kit::RowItemModel* memberModel_;
+    ClutterItemRowDelegate* memberDelegate_;
+};
+
+class ClutterPartialResultBanner final : public QWidget {
+    Q_OBJECT
+  public:
+    explicit ClutterPartialResultBanner(std::function<void()> onRescan, QWidget* parent = nullptr);
+    QAbstractButton* rescanButton() const { return rescan_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QAbstractButton* rescan_;
+};
+
+}  // namespace brivane::clutter_ui
