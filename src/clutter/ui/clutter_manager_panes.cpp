@@ -311,8 +311,9 @@ QSize ClutterGroupRowDelegate::sizeHint(const QStyleOptionViewItem&, const QMode
 
 namespace {
 
+// The pane's own padding puts the list 26 from its leading edge.
 QRectF groupRowRect(const QRect& cell) {
-    return QRectF(cell).adjusted(26, 5, -26, -5);
+    return QRectF(cell).adjusted(0, 5, -26, -5);
 }
 
 // The badges' left edge and the quick-select button's place before them.
@@ -602,6 +603,13 @@ ClutterMetricRow::ClutterMetricRow(ClutterFilterRow row, bool isSelected, bool e
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+void ClutterMetricRow::setHighlighted(bool highlighted) {
+    if (highlighted == selected_)
+        return;
+    selected_ = highlighted;
+    update();
+}
+
 QSize ClutterMetricRow::sizeHint() const {
     return {244, 36};
 }
@@ -662,29 +670,58 @@ ClutterFilterPane::ClutterFilterPane(ClutterManager& manager,
     column->addWidget(rowsBox_);
     column->addStretch(1);
     scroll->setWidget(content);
+    content->setAutoFillBackground(false);  // setWidget turns it on
     outer->addWidget(scroll);
 }
 
 void ClutterFilterPane::refresh() {
     title_->setText(qtText(manager_.selectedCategory().title()));
     summary_->setText(qtText(manager_.selectedCategory().summary()));
-    auto* column = static_cast<QVBoxLayout*>(rowsBox_->layout());
-    // Kept focus stays on the row of the same filter after a rebuild.
-    std::optional<ClutterManagerFilter> focused;
-    for (ClutterMetricRow* row : rows_) {
-        if (row->hasFocus())
-            focused = row->row().filter;
-        row->hide();
-        row->deleteLater();
+    const ClutterFilterPaneRows rows = manager_.filterPaneRows();
+    const ClutterManagerFilter& chosen = manager_.managerFilter();
+    using Section = std::pair<std::string, const std::vector<ClutterFilterRow>*>;
+    const Section sections[] = {
+        {L("clutter.manager.breakdown.by_type", "By Type"), &rows.typeRows},
+        {L("clutter.manager.breakdown.by_size", "By Size"), &rows.sizeRows},
+        {L("clutter.manager.breakdown.by_access_date", "By Access Date"), &rows.dateRows},
+    };
+    // The rows as they would be built; the same rows only move their highlight, so the
+    // focus and the scroll position stay where they are.
+    std::vector<std::pair<ClutterFilterRow, bool>> wanted = {{rows.allFiles, true},
+                                                             {rows.selected, true}};
+    for (const auto& [title, list] : sections) {
+        if (list->empty())
+            wanted.emplace_back(clutterEmptyBreakdownRow(), false);
+        for (const ClutterFilterRow& row : *list)
+            wanted.emplace_back(row, true);
     }
+    bool same = wanted.size() == rows_.size() &&
+                sectionTitles_ == std::vector<std::string>{sections[0].first, sections[1].first,
+                                                           sections[2].first};
+    for (std::size_t i = 0; same && i < wanted.size(); ++i)
+        same = rows_[i]->row() == wanted[i].first && rows_[i]->isEnabled() == wanted[i].second;
+    if (same) {
+        for (ClutterMetricRow* row : rows_)
+            row->setHighlighted(row->isEnabled() && row->row().filter == chosen);
+        return;
+    }
+    sectionTitles_ = {sections[0].first, sections[1].first, sections[2].first};
+    auto* column = static_cast<QVBoxLayout*>(rowsBox_->layout());
+    for (ClutterMetricRow* row : rows_)
+        row->deleteLater();
     rows_.clear();
     while (QLayoutItem* item = column->takeAt(0)) {
+        if (QLayout* inner = item->layout()) {
+            while (QLayoutItem* child = inner->takeAt(0)) {
+                if (QWidget* widget = child->widget())
+                    widget->deleteLater();
+                delete child;
+            }
+        }
         if (QWidget* widget = item->widget())
             widget->deleteLater();
         delete item;
     }
-    const ClutterFilterPaneRows rows = manager_.filterPaneRows();
-    const ClutterManagerFilter& chosen = manager_.managerFilter();
     const auto addRow = [&](QVBoxLayout* into, const ClutterFilterRow& row, bool enabled) {
         auto* button =
             new ClutterMetricRow(row, enabled && row.filter == chosen, enabled, rowsBox_);
@@ -696,8 +733,6 @@ void ClutterFilterPane::refresh() {
         }
         into->addWidget(button);
         rows_.push_back(button);
-        if (focused && enabled && row.filter == *focused)
-            button->setFocus(Qt::OtherFocusReason);
     };
     column->addSpacing(30);
     auto* metrics = new QVBoxLayout;
@@ -705,11 +740,6 @@ void ClutterFilterPane::refresh() {
     addRow(metrics, rows.allFiles, true);
     addRow(metrics, rows.selected, true);
     column->addLayout(metrics);
-    const std::pair<std::string, const std::vector<ClutterFilterRow>*> sections[] = {
-        {L("clutter.manager.breakdown.by_type", "By Type"), &rows.typeRows},
-        {L("clutter.manager.breakdown.by_size", "By Size"), &rows.sizeRows},
-        {L("clutter.manager.breakdown.by_access_date", "By Access Date"), &rows.dateRows},
-    };
     for (const auto& [title, list] : sections) {
         column->addSpacing(22);
         auto* section = new QVBoxLayout;
@@ -770,7 +800,10 @@ ClutterGroupPane::ClutterGroupPane(ClutterManager& manager, QWidget* parent)
     summary_ = new kit::ParagraphLabel({}, kit::systemFont(16), white(0.56), 5, this);
     head->addWidget(summary_);
     head->addSpacing(16);
+    // The menus' own padding of 10 stands out of the text's column. The three do not fit
+    // the pane's width in one row at these fonts, so "Select:" takes a second.
     auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(-10, 0, 0, 0);
     bar->setSpacing(12);
     showEntries_ = new QMenu(this);
     typeEntries_ = new QMenu(this);
@@ -784,12 +817,17 @@ ClutterGroupPane::ClutterGroupPane(ClutterManager& manager, QWidget* parent)
     select_ = new kit::ManagerMenuButton(
         paneMenuSpec(qtText(L("common.select_colon", "Select:")), 15), selectEntries_, this);
     select_->setObjectName(QStringLiteral("clutterBulkSelectMenu"));
-    for (auto* menu : {show_, type_, select_}) {
+    for (auto* menu : {show_, type_, select_})
         menu->setFocusPolicy(Qt::StrongFocus);
-        bar->addWidget(menu);
-    }
+    bar->addWidget(show_);
+    bar->addWidget(type_);
     bar->addStretch(1);
     head->addLayout(bar);
+    auto* second = new QHBoxLayout;
+    second->setContentsMargins(-10, 0, 0, 0);
+    second->addWidget(select_);
+    second->addStretch(1);
+    head->addLayout(second);
     head->addSpacing(16);
     column->addLayout(head);
     list_ = makeClutterListView(this, QStringLiteral("clutterGroupRows"));
@@ -842,6 +880,7 @@ void ClutterGroupPane::refresh() {
     }
     title_->setText(qtText(manager_.selectedCategory().title()));
     summary_->setText(qtText(manager_.selectedCategory().summary()));
+    summary_->setMinimumHeight(summary_->heightForWidth(kClutterGroupPaneWidth - 52));
     show_->setVisible(manager_.showsShowMenu());
     show_->setValue(qtText(localizedLabel(manager_.dupCategoryFilter())));
     type_->setVisible(manager_.showsTypeMenu());
@@ -917,6 +956,7 @@ ClutterInspectPane::ClutterInspectPane(ClutterManager& manager, QWidget* parent)
     detailColumn->addWidget(metadata_);
     detailColumn->addStretch(1);
     detail->setWidget(detailContent);
+    detailContent->setAutoFillBackground(false);
     galleryRow->addWidget(detail, 1);
     bodies_->addWidget(gallery_);
 

@@ -125,6 +125,7 @@ class ClutterMetricRow final : public QAbstractButton {
     ClutterMetricRow(ClutterFilterRow row, bool isSelected, bool enabled, QWidget* parent);
     const ClutterFilterRow& row() const { return row_; }
     bool isHighlighted() const { return selected_; }
+    void setHighlighted(bool highlighted);
     QSize sizeHint() const override;
 
   protected:
@@ -150,6 +151,7 @@ class ClutterFilterPane final : public QWidget {
     kit::ParagraphLabel* summary_;
     QWidget* rowsBox_;
     std::vector<ClutterMetricRow*> rows_;
+    std::vector<std::string> sectionTitles_;
 };
 
 class ClutterFileTablePane final : public QWidget {

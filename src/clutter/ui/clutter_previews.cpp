@@ -67,7 +67,8 @@ void paintClutterRowIcon(QPainter& painter, const QRectF& rect, const ClutterFil
         }
     } else {
         auto& icons = platform::qt::IconCache::shared();
-        if (const auto icon = icons.icon(platform::qt::IconRequest::file(item.url.path()))) {
+        const auto icon = icons.icon(platform::qt::IconRequest::file(item.url.path()));
+        if (icon && !icon->isNull()) {
             const QRectF inner = rect.adjusted(4, 4, -4, -4);
             const int side =
                 static_cast<int>(inner.width() * painter.device()->devicePixelRatioF());

@@ -1,0 +1,480 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPainter>
+#include <QTest>
+
+#include "app/kit/manager_action_bar.h"
+#include "app/kit/manager_category_rail.h"
+#include "app/kit/manager_menu_button.h"
+#include "app/kit/manager_top_bar.h"
+#include "app/shell/animation_transaction.h"
+#include "clutter/ui/clutter_manager_panes.h"
+#include "clutter/ui/clutter_manager_rules.h"
+#include "clutter/ui/clutter_manager_view.h"
+#include "clutter/ui/clutter_previews.h"
+#include "clutter_ui_test_support.h"
+
+namespace brivane::clutter_ui {
+namespace {
+
+using testing::clutterApplication;
+using testing::clutterFinding;
+using testing::FakeClutter;
+using testing::savePicture;
+using testing::settleClutter;
+
+class ManagerScreenTest : public ::testing::Test {
+  protected:
+    ManagerScreenTest() {
+        clutterApplication();
+        kit::FrameClock::shared().freeze(1000);
+    }
+    ~ManagerScreenTest() override { kit::FrameClock::shared().unfreeze(); }
+
+    ClutterFileItem file(const std::string& relative, std::int64_t size, ClutterFileKind kind,
+                         std::optional<std::string> group = std::nullopt, int daysOld = 0) {
+        // The files stay small on disk; the finding states its size.
+        ClutterFileItem item = clutterFinding(home, relative, 16, kind, std::move(group));
+        item.size = size;
+        item.category = kind == ClutterFileKind::download ? "Downloads" : "Documents";
+        item.modifiedAt = platform::wallNow() - std::chrono::hours(24 * daysOld);
+        return item;
+    }
+
+    ClutterFileItem photo(const std::string& relative, QColor colour, std::string group) {
+        const std::string path = home.dir().write(relative, "");
+        QImage image(800, 600, QImage::Format_RGB32);
+        QPainter painter(&image);
+        painter.fillRect(image.rect(), colour);
+        painter.setBrush(QColor(255, 236, 190));
+        painter.drawEllipse(QPoint(560, 200), 110, 110);
+        painter.fillRect(QRect(0, 420, 800, 180), colour.darker(170));
+        painter.end();
+        EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
+        ClutterFileItem item;
+        item.url = platform::FileURL(path);
+        item.id = item.url;
+        item.kind = ClutterFileKind::similarImage;
+        item.subCategory = std::move(group);
+        item.category = "Pictures";
+        item.size = static_cast<std::int64_t>(std::filesystem::file_size(path));
+        return item;
+    }
+
+    ClutterReport report() {
+        ClutterReport r;
+        r.largeOldFiles = {
+            file("Movies/Holiday 2019.mov", 2'400'000'000, ClutterFileKind::largeOld, std::nullopt,
+                 700),
+            file("Archive/backup-old.zip", 820'000'000, ClutterFileKind::largeOld, std::nullopt,
+                 220),
+            file("Documents/Thesis draft.pdf", 140'000'000, ClutterFileKind::largeOld, std::nullopt,
+                 50),
+            file("Archive/disk.iso", 64'000'000, ClutterFileKind::largeOld, std::nullopt, 3)};
+        r.downloads = {file("Downloads/setup.dmg", 310'000'000, ClutterFileKind::download),
+                       file("Downloads/report (1).pdf", 2'100'000, ClutterFileKind::download)};
+        auto a = file("Documents/contract.pdf", 540'000, ClutterFileKind::duplicate, "g1");
+        auto b = file("Downloads/contract.pdf", 540'000, ClutterFileKind::duplicate, "g1");
+        auto c = file("Desktop/contract copy.pdf", 540'000, ClutterFileKind::duplicate, "g1");
+        b.isDefaultSelected = true;
+        c.isDefaultSelected = true;
+        auto s1 = file("Music/mix.mp3", 8'000'000, ClutterFileKind::duplicate, "s_7");
+        auto s2 = file("Downloads/mix.mp3", 8'000'000, ClutterFileKind::duplicate, "s_7");
+        s1.isSuspicious = s2.isSuspicious = true;
+        a.isDefaultSelected = false;
+        r.duplicates = {a, b, c, s1, s2};
+        auto p1 = photo("Pictures/beach-1.png", QColor(40, 120, 200), "p1");
+        auto p2 = photo("Pictures/beach-2.png", QColor(50, 130, 190), "p1");
+        auto p3 = photo("Pictures/beach-3.png", QColor(60, 110, 210), "p1");
+        p2.isDefaultSelected = p3.isDefaultSelected = true;
+        r.similarImages = {p1, p2, p3};
+        return r;
+    }
+
+    ClutterManagerView* show(ClutterManagerCategory category, std::function<void()> onClose = {},
+                             bool rail = true, std::optional<std::string> done = std::nullopt) {
+        stage = std::make_unique<kit::testing::Stage>(QSize(1248, 780), ThemeColor::clutter);
+        view = new ClutterManagerView(vm, category, std::move(onClose), rail, std::move(done),
+                                      stage.get());
+        view->resize(stage->size());
+        stage->show();
+        settle();
+        return view;
+    }
+
+    // Lets the pictures decode and arrive.
+    void settle() {
+        settleClutter();
+        ClutterPictureLoader::shared().waitForDecodes();
+        settleClutter();
+        ClutterPictureLoader::shared().waitForDecodes();
+        settleClutter();
+    }
+
+    void clickAt(QListView* list, int row, QPointF at) {
+        const QRect cell = list->visualRect(list->model()->index(row, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, (cell.topLeft() + at).toPoint());
+        settleClutter();
+    }
+
+    brivane::testing::ScopedHome home;
+    FakeClutter fake;
+    std::shared_ptr<ClutterViewModel> vm = fake.make();
+    std::unique_ptr<kit::testing::Stage> stage;
+    ClutterManagerView* view = nullptr;
+};
+
+TEST_F(ManagerScreenTest, LargeAndOldFilesWithTheFilterPaneAndTable) {
+    vm->setReport(report());
+    show(ClutterManagerCategory::largeOldFiles);
+    EXPECT_TRUE(view->filterPane()->isVisible());
+    EXPECT_TRUE(view->tablePane()->list()->isVisible());
+    EXPECT_FALSE(view->banner()->isVisible());
+    EXPECT_EQ(view->tablePane()->list()->model()->rowCount(), 4);
+    EXPECT_EQ(view->primaryButton()->text(), QStringLiteral("Remove"));
+    EXPECT_FALSE(view->primaryButton()->isEnabled());
+    savePicture(*stage, "clutter_manager_large_old");
+
+    // The whole 30-point square takes the click, the 18-point box's corner outside it too.
+    QListView* list = view->tablePane()->list();
+    const QRect cell = list->visualRect(list->model()->index(1, 0));
+    const QRectF hit = view->tablePane()->delegate()->checkboxHitRect(cell);
+    EXPECT_EQ(hit.size(), QSizeF(30, 30));
+    clickAt(list, 1, hit.topLeft() - QPointF(cell.topLeft()) + QPointF(1, 1));
+    EXPECT_TRUE(vm->isSelected(view->manager().filteredItems()[1]));
+    EXPECT_TRUE(view->primaryButton()->isEnabled());
+    EXPECT_EQ(view->actionBar()->selectionSummaryLabel()->text(),
+              QStringLiteral("1 items selected"));
+    // A click on the body focuses the row instead.
+    clickAt(list, 2, QPointF(cell.width() / 2.0, cell.height() / 2.0));
+    EXPECT_EQ(view->manager().focusedIndex(), 2);
+    EXPECT_FALSE(vm->isSelected(view->manager().filteredItems()[2]));
+
+    // "Selected": only the ticked row stays; clearing its box takes it away at once.
+    ClutterMetricRow* selectedRow = view->filterPane()->rows()[1];
+    QTest::mouseClick(selectedRow, Qt::LeftButton);
+    settleClutter();
+    int highlighted = 0;
+    for (ClutterMetricRow* row : view->filterPane()->rows())
+        highlighted += row->isHighlighted() ? 1 : 0;
+    EXPECT_EQ(highlighted, 1);
+    EXPECT_TRUE(view->filterPane()->rows()[1]->isHighlighted());
+    EXPECT_EQ(list->model()->rowCount(), 1);
+    savePicture(*stage, "clutter_manager_selected_filter");
+    clickAt(list, 0,
+            view->tablePane()
+                    ->delegate()
+                    ->checkboxHitRect(list->visualRect(list->model()->index(0, 0)))
+                    .center() -
+                QPointF(list->visualRect(list->model()->index(0, 0)).topLeft()));
+    EXPECT_EQ(list->model()->rowCount(), 0);
+    EXPECT_TRUE(view->tablePane()->emptyView()->isVisible());
+    EXPECT_EQ(view->tablePane()->emptyView()->message().toStdString(),
+              emptyCategoryMessage(ClutterManagerCategory::largeOldFiles));
+
+    // Back closes the manager.
+    QTest::mouseClick(view->backButton(), Qt::LeftButton);
+    EXPECT_EQ(vm->managerCategory(), std::nullopt);
+}
+
+TEST_F(ManagerScreenTest, EmptyCategoryDownloadsAndTheRail) {
+    ClutterReport r = report();
+    r.largeOldFiles.clear();
+    vm->setReport(r);
+    show(ClutterManagerCategory::largeOldFiles);
+    EXPECT_TRUE(view->tablePane()->emptyView()->isVisible());
+    EXPECT_FALSE(view->primaryButton()->isEnabled());
+    // The breakdowns' single disabled "None" rows.
+    int disabled = 0;
+    for (ClutterMetricRow* row : view->filterPane()->rows())
+        disabled += row->isEnabled() ? 0 : 1;
+    EXPECT_EQ(disabled, 3);
+    savePicture(*stage, "clutter_manager_empty");
+
+    QTest::mouseClick(view->categoryRail()->rowButton(3), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(view->manager().selectedCategory(), ClutterManagerCategory::downloads);
+    EXPECT_EQ(vm->managerCategory(), std::nullopt);  // the view model's is left alone
+    EXPECT_EQ(view->tablePane()->list()->model()->rowCount(), 2);
+    savePicture(*stage, "clutter_manager_downloads");
+}
+
+TEST_F(ManagerScreenTest, DuplicatesWithTheGroupPaneAndListBody) {
+    vm->setReport(report());
+    vm->setSelectedItemURLs({vm->report().duplicates[1].url, vm->report().duplicates[2].url});
+    show(ClutterManagerCategory::duplicates);
+    ClutterGroupPane* groups = view->groupPane();
+    EXPECT_TRUE(groups->isVisible());
+    EXPECT_TRUE(groups->showMenu()->isVisible());
+    EXPECT_TRUE(groups->typeMenu()->isVisible());  // a suspicious group is there
+    // Largest first: the suspicious pair, then the three contracts.
+    ASSERT_EQ(groups->list()->model()->rowCount(), 2);
+    EXPECT_FALSE(view->inspectPane()->showsGallery());
+    EXPECT_EQ(view->inspectPane()->memberList()->model()->rowCount(), 2);
+    EXPECT_EQ(view->inspectPane()->selectMenu()->spec().value, QStringLiteral("None"));
+    view->manager().focusItem(vm->report().duplicates[0]);
+    settleClutter();
+    EXPECT_EQ(view->inspectPane()->memberList()->model()->rowCount(), 3);
+    EXPECT_EQ(view->inspectPane()->selectMenu()->spec().value, QStringLiteral("Manual"));
+
+    // Hovering the suspicious group's row brings its quick-select button; a click selects
+    // the group.
+    QListView* list = groups->list();
+    const QRect cell = list->visualRect(list->model()->index(0, 0));
+    QTest::mouseMove(list->viewport(), cell.center());
+    kit::FrameClock::shared().advance(0.06);
+    const double halfway = groups->delegate()->hoverAmount();
+    EXPECT_GT(halfway, 0.0);
+    EXPECT_LT(halfway, 1.0);
+    kit::FrameClock::shared().advance(0.1);
+    EXPECT_DOUBLE_EQ(groups->delegate()->hoverAmount(), 1.0);
+    savePicture(*stage, "clutter_manager_duplicates");
+    const QRectF quick = groups->delegate()->quickSelectRect(cell, 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, quick.center().toPoint());
+    settleClutter();
+    EXPECT_TRUE(vm->isSelected(vm->report().duplicates[3]));
+    EXPECT_TRUE(vm->isSelected(vm->report().duplicates[4]));
+    EXPECT_TRUE(view->manager().groupRows().at(0).allSelected());
+
+    // "Type:" narrows to the suspicious ones; "Select:" names the rule until a filter moves.
+    groups->selectEntries()->actions()[1]->trigger();  // newest
+    settleClutter();
+    EXPECT_EQ(groups->selectMenu()->spec().value, QStringLiteral("Newest"));
+    groups->typeEntries()->actions()[1]->trigger();
+    settleClutter();
+    EXPECT_EQ(list->model()->rowCount(), 1);
+    EXPECT_EQ(groups->selectMenu()->spec().value, QStringLiteral("Manual"));
+}
+
+TEST_F(ManagerScreenTest, SimilarPhotosGalleryAndTheKeptMarker) {
+    vm->setReport(report());
+    vm->setSelectedItemURLs({vm->report().similarImages[1].url, vm->report().similarImages[2].url});
+    show(ClutterManagerCategory::similarImages);
+    ClutterInspectPane* inspect = view->inspectPane();
+    ASSERT_TRUE(inspect->showsGallery());
+    EXPECT_FALSE(view->groupPane()->showMenu()->isVisible());
+    EXPECT_FALSE(view->groupPane()->typeMenu()->isVisible());
+    ASSERT_EQ(view->manager().memberRows().size(), 3);
+    EXPECT_TRUE(view->manager().memberRows().at(0).kept);
+    EXPECT_FALSE(view->manager().memberRows().at(1).kept);
+    EXPECT_TRUE(inspect->preview()->hasPicture());
+    EXPECT_DOUBLE_EQ(inspect->preview()->pictureOpacity(), 1.0);
+    EXPECT_EQ(inspect->selectMenu()->spec().value, QStringLiteral("Manual"));
+    EXPECT_TRUE(inspect->metadata()->showsDimensions());
+    EXPECT_EQ(inspect->metadata()->row(4)->value(), QStringLiteral("800x600"));
+    // Focusing the second thumbnail: its outline, its picture (cached: at once).
+    QListView* thumbs = inspect->thumbnails();
+    clickAt(thumbs, 1, QPointF(40, 45));
+    EXPECT_EQ(view->manager().focusedIndex(), 1);
+    EXPECT_TRUE(view->manager().memberRows().at(1).focused);
+    settle();
+    savePicture(*stage, "clutter_manager_similar_gallery");
+    // The thumbnail's check box ticks the member; the kept one loses its marker.
+    const QRect cell = thumbs->visualRect(thumbs->model()->index(0, 0));
+    auto* delegate = static_cast<ClutterThumbnailDelegate*>(thumbs->itemDelegate());
+    QTest::mouseClick(thumbs->viewport(), Qt::LeftButton, {},
+                      delegate->checkboxHitRect(cell).center().toPoint());
+    settleClutter();
+    EXPECT_TRUE(vm->isSelected(vm->report().similarImages[0]));
+    EXPECT_FALSE(view->manager().memberRows().at(0).kept);
+    EXPECT_EQ(inspect->selectMenu()->spec().value, QStringLiteral("All"));
+}
+
+TEST_F(ManagerScreenTest, InspectPaneWithoutAFocusedItemAndThePartialBanner) {
+    ClutterReport r = report();
+    r.similarImages.clear();
+    r.wasTruncated = true;
+    vm->setReport(r);
+    show(ClutterManagerCategory::similarImages);
+    EXPECT_TRUE(view->banner()->isVisible());
+    EXPECT_TRUE(view->inspectPane()->emptyView()->isVisible());
+    EXPECT_EQ(view->inspectPane()->selectMenu()->spec().value, QStringLiteral("None"));
+    for (QAction* action : view->inspectPane()->selectEntries()->actions())
+        EXPECT_FALSE(action->isEnabled());
+    for (QAction* action : view->groupPane()->selectEntries()->actions())
+        EXPECT_FALSE(action->isEnabled());
+    savePicture(*stage, "clutter_manager_inspect_unfocused");
+    view->selectCategory(ClutterManagerCategory::duplicates);
+    settle();
+    savePicture(*stage, "clutter_manager_partial_result");
+    // Rescan starts a new scan, which empties the report and closes the manager.
+    vm->openManager(ClutterManagerCategory::duplicates);
+    QTest::mouseClick(view->banner()->rescanButton(), Qt::LeftButton);
+    EXPECT_EQ(vm->managerCategory(), std::nullopt);
+    EXPECT_TRUE(vm->report().duplicates.empty());
+}
+
+TEST_F(ManagerScreenTest, EmbeddedWithDoneClosesWithoutRemoving) {
+    vm->setReport(report());
+    int closed = 0;
+    show(
+        ClutterManagerCategory::duplicates, [&] { ++closed; }, false, "Done");
+    EXPECT_FALSE(view->categoryRail()->isVisible());
+    EXPECT_EQ(view->primaryButton()->text(), QStringLiteral("Done"));
+    EXPECT_TRUE(view->primaryButton()->isEnabled());
+    savePicture(*stage, "clutter_manager_embedded_done");
+    QTest::mouseClick(view->primaryButton(), Qt::LeftButton);
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(vm->cleanupPresentation().has_value());
+    QTest::mouseClick(view->backButton(), Qt::LeftButton);
+    EXPECT_EQ(closed, 2);
+}
+
+TEST_F(ManagerScreenTest, KeyboardTabArrowsAndEscape) {
+    vm->setReport(report());
+    vm->setSelectedItemURLs({vm->report().duplicates[1].url});
+    show(ClutterManagerCategory::duplicates);
+    QApplication::setActiveWindow(stage.get());
+    std::set<QWidget*> reached;
+    view->backButton()->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 40; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus == nullptr)
+            break;
+        reached.insert(focus);
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             view->backButton(), view->sortMenu(), view->categoryRail()->rowButton(0),
+             view->categoryRail()->rowButton(3), view->groupPane()->showMenu(),
+             view->groupPane()->typeMenu(), view->groupPane()->selectMenu(),
+             view->groupPane()->list(), view->inspectPane()->selectMenu(),
+             view->inspectPane()->memberList(), view->primaryButton()})
+        EXPECT_TRUE(reached.contains(control))
+            << control->objectName().toStdString() << " " << control->metaObject()->className();
+
+    // Down and up move by group head, wrapping.
+    view->groupPane()->list()->setFocus();
+    EXPECT_EQ(view->manager().focusedItem()->url, vm->report().duplicates[3].url);
+    QTest::keyClick(view->groupPane()->list(), Qt::Key_Down);
+    EXPECT_EQ(view->manager().focusedItem()->url, vm->report().duplicates[0].url);
+    QTest::keyClick(view->groupPane()->list(), Qt::Key_Down);
+    EXPECT_EQ(view->manager().focusedItem()->url, vm->report().duplicates[3].url);
+    QTest::keyClick(view->groupPane()->list(), Qt::Key_Up);
+    EXPECT_EQ(view->manager().focusedItem()->url, vm->report().duplicates[0].url);
+
+    // Escape closes an open menu.
+    view->sortEntries()->popup(
+        view->sortMenu()->mapToGlobal(QPoint(0, view->sortMenu()->height())));
+    settleClutter();
+    ASSERT_TRUE(view->sortEntries()->isVisible());
+    QTest::keyClick(view->sortEntries(), Qt::Key_Escape);
+    settleClutter();
+    EXPECT_FALSE(view->sortEntries()->isVisible());
+    // The sort menu's entries carry the check mark on the current choice.
+    EXPECT_TRUE(view->sortEntries()->actions()[0]->text().startsWith(QStringLiteral("\u2713 ")));
+}
+
+TEST_F(ManagerScreenTest, MotionsRunOnTheFrameClock) {
+    EXPECT_EQ(ClutterManagerMotion::filterChange(), Animation::easeInOut(0.16));
+    EXPECT_EQ(ClutterManagerMotion::categoryChange(), Animation::easeInOut(0.18));
+    EXPECT_EQ(ClutterManagerMotion::close(), Animation::easeInOut(0.3));
+    EXPECT_EQ(ClutterManagerMotion::rowHover(), Animation::easeInOut(0.12));
+    EXPECT_EQ(ClutterManagerMotion::previewFade(), Animation::easeInOut(0.22));
+    struct Pose {
+        double hover;
+        QuickSelectPose pose;
+    };
+    for (const Pose& c : std::vector<Pose>{{0, {0.94, 0}}, {0.5, {0.97, 0.5}}, {1, {1, 1}}}) {
+        EXPECT_NEAR(quickSelectPose(c.hover).scale, c.pose.scale, 1e-9);
+        EXPECT_NEAR(quickSelectPose(c.hover).opacity, c.pose.opacity, 1e-9);
+    }
+
+    vm->setReport(report());
+    show(ClutterManagerCategory::largeOldFiles);
+    // The panes fade back in over 0.16 s after a filter, 0.18 s after a category.
+    struct Fade {
+        std::function<void()> change;
+        double duration;
+    };
+    for (const Fade& fade : std::vector<Fade>{
+             {[&] { view->selectFilter(ClutterManagerFilter::selected()); }, 0.16},
+             {[&] { view->selectCategory(ClutterManagerCategory::downloads); }, 0.18}}) {
+        fade.change();
+        EXPECT_NEAR(view->panesOpacity(), 0.0, 1e-9);
+        kit::FrameClock::shared().advance(fade.duration / 2);
+        EXPECT_NEAR(view->panesOpacity(), 0.5, 0.01);
+        kit::FrameClock::shared().advance(fade.duration / 2 + 0.001);
+        EXPECT_DOUBLE_EQ(view->panesOpacity(), 1.0);
+    }
+    // Back closes inside the 0.3 s ease.
+    std::optional<Animation> seen;
+    vm->openManager(ClutterManagerCategory::largeOldFiles);
+    auto watch = vm->changed.connect([&](ClutterViewModel::Property property) {
+        if (property == ClutterViewModel::Property::managerCategory)
+            seen = shell::currentAnimation();
+    });
+    view->close();
+    EXPECT_EQ(seen, ClutterManagerMotion::close());
+    watch.disconnect();
+
+    // A preview fades out at once for a file not decoded yet, and in over 0.22 s.
+    ClutterPreviewImage preview(true, false);
+    preview.resize(300, 300);
+    preview.show();
+    auto photoA = photo("Pictures/a.png", QColor(200, 80, 60), "x");
+    preview.setItem(photoA);
+    EXPECT_FALSE(preview.hasPicture());
+    for (int i = 0; i < 2; ++i) {
+        ClutterPictureLoader::shared().waitForDecodes();
+        QApplication::processEvents();
+    }
+    ASSERT_TRUE(preview.hasPicture());
+    EXPECT_NEAR(preview.pictureOpacity(), 0.0, 1e-9);
+    kit::FrameClock::shared().advance(0.11);
+    EXPECT_NEAR(preview.pictureOpacity(), 0.5, 0.05);
+    kit::FrameClock::shared().advance(0.12);
+    EXPECT_DOUBLE_EQ(preview.pictureOpacity(), 1.0);
+    // A late picture never shows beside another file.
+    auto photoB = photo("Pictures/b.png", QColor(60, 200, 80), "y");
+    auto photoC = photo("Pictures/c.png", QColor(60, 80, 200), "z");
+    preview.setItem(photoB);
+    preview.setItem(photoC);
+    ClutterPictureLoader::shared().waitForDecodes();
+    QApplication::processEvents();
+    ClutterPictureLoader::shared().waitForDecodes();
+    QApplication::processEvents();
+    EXPECT_EQ(preview.item()->url, photoC.url);
+    EXPECT_EQ(preview.hasPicture(), clutterFullImageCache().image(photoC.url) != nullptr);
+}
+
+TEST_F(ManagerScreenTest, RowIconsFallBackToTheKindSymbol) {
+    EXPECT_DOUBLE_EQ(rowIconPlateOpacity(true), 0.08);
+    EXPECT_DOUBLE_EQ(rowIconPlateOpacity(false), 0.05);
+    EXPECT_EQ(rowIconSymbol(ClutterFileKind::similarImage), "photo");
+    EXPECT_EQ(rowIconSymbol(ClutterFileKind::download), "arrow.down.doc");
+    EXPECT_EQ(rowCheckboxLook().hitSize, 30);
+    EXPECT_EQ(thumbnailCheckboxLook().hitSize, 24);
+    // A corrupt JPEG gives no thumbnail, once, and is not decoded again.
+    const auto bad = file("Pictures/broken.jpg", 100, ClutterFileKind::similarImage);
+    int arrived = 0;
+    EXPECT_EQ(ClutterPictureLoader::shared().thumbnail(bad.url,
+                                                       [&](const auto&, const auto& p) {
+                                                           EXPECT_EQ(p, nullptr);
+                                                           ++arrived;
+                                                       }),
+              nullptr);
+    settle();
+    EXPECT_EQ(arrived, 1);
+    EXPECT_EQ(ClutterPictureLoader::shared().thumbnail(bad.url, [&](const auto&...) { ++arrived; }),
+              nullptr);
+    settle();
+    EXPECT_EQ(arrived, 1);
+    // A cached thumbnail is there in the first frame.
+    const auto good = photo("Pictures/cached.png", QColor(10, 10, 10), "c");
+    clutterThumbnailCache().store(
+        std::make_shared<const platform::RasterImage>(
+            platform::RasterImage{2, 2, std::vector<std::uint8_t>(16, 255)}),
+        good.url);
+    EXPECT_NE(ClutterPictureLoader::shared().thumbnail(good.url), nullptr);
+    // A new scan empties the caches.
+    vm->startScan();
+    EXPECT_EQ(clutterThumbnailCache().count(), 0u);
+}
+
+}  // namespace
+}  // namespace brivane::clutter_ui
