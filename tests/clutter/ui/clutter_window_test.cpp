@@ -203,7 +203,7 @@ TEST_F(ClutterWindowTest, FromTheLandingThroughAScanToTheReviewAndBack) {
     EXPECT_TRUE(reached);
 }
 
-TEST_F(ClutterWindowTest, TheManagerPlaceholderLeadsBackToTheReview) {
+TEST_F(ClutterWindowTest, TheManagersBackButtonLeadsBackToTheReview) {
     auto window = open();
     QTest::mouseClick(window->sidebar()->button(AppSidebarItem::clutter), Qt::LeftButton);
     settleClutter();
