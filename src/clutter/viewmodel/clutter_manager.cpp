@@ -54,6 +54,15 @@ void ClutterManager::onViewModel(int value) {
     switch (static_cast<ClutterViewModel::Property>(value)) {
         case ClutterViewModel::Property::report:
         case ClutterViewModel::Property::all:
+        case ClutterViewModel::Property::selectedItemURLs:
+            filterRows_.reset();
+            break;
+        default:
+            break;
+    }
+    switch (static_cast<ClutterViewModel::Property>(value)) {
+        case ClutterViewModel::Property::report:
+        case ClutterViewModel::Property::all:
             derive();
             break;
         case ClutterViewModel::Property::selectedItemURLs:
@@ -376,6 +385,7 @@ void ClutterManager::refreshFocus(int previous) {
 
 void ClutterManager::selectCategory(ClutterManagerCategory category) {
     category_ = category;
+    filterRows_.reset();
     filter_ = ClutterManagerFilter::all();
     dupCategory_ = ClutterDupCategory::all;
     dupKind_ = ClutterDupKindFilter::all;
@@ -501,8 +511,12 @@ std::vector<ClutterMenuEntry> ClutterManager::sortDirectionEntries() const {
     return clutterSortDirectionEntries(sortDirection_);
 }
 
-ClutterFilterPaneRows ClutterManager::filterPaneRows() const {
-    return clutterFilterPaneRows(viewModel_->report().items(category_), selectedBytes(), now());
+const ClutterFilterPaneRows& ClutterManager::filterPaneRows() const {
+    // The breakdowns count the whole category: a sort, a search or a filter leaves them.
+    if (!filterRows_)
+        filterRows_ =
+            clutterFilterPaneRows(viewModel_->report().items(category_), selectedBytes(), now());
+    return *filterRows_;
 }
 
 std::vector<ClutterShowEntry> ClutterManager::showEntries() const {

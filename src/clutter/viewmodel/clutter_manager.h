@@ -133,7 +133,7 @@ class ClutterManager {
     bool isPrimaryEnabled() const;
     std::vector<ClutterMenuEntry> sortOrderEntries() const;
     std::vector<ClutterMenuEntry> sortDirectionEntries() const;
-    ClutterFilterPaneRows filterPaneRows() const;
+    const ClutterFilterPaneRows& filterPaneRows() const;
     std::vector<ClutterShowEntry> showEntries() const;
     bool showsShowMenu() const;
     bool showsTypeMenu() const;
@@ -180,6 +180,7 @@ class ClutterManager {
     ClutterDupKindFilter dupKind_ = ClutterDupKindFilter::all;
     std::optional<platform::FileURL> focusedID_;
     std::optional<platform::WallTime> fixedNow_;
+    mutable std::optional<ClutterFilterPaneRows> filterRows_;
 
     std::vector<ClutterFileItem> items_;
     std::vector<std::string> keys_;  // each item's group key

@@ -40,18 +40,20 @@ ClutterFilterPaneRows clutterFilterPaneRows(const std::vector<ClutterFileItem>& 
                      formatByteCount(selectedBytes)};
 
     // By type: every label met, even at 0 bytes, largest total first (ties in list order).
-    std::vector<std::pair<std::string, std::vector<ClutterFileItem>>> byType;
+    ClutterSizeTotals totals;
+    std::unordered_map<std::string, std::size_t> totalOfExtension;  // one look-up per kind
     for (const ClutterFileItem& item : items) {
-        std::string label = fileTypeLabel(item.url);
-        auto found = std::find_if(byType.begin(), byType.end(),
-                                  [&](const auto& entry) { return entry.first == label; });
-        if (found == byType.end()) {
-            byType.emplace_back(std::move(label), std::vector<ClutterFileItem>{});
-            found = std::prev(byType.end());
+        auto [known, isNew] = totalOfExtension.try_emplace(item.url.pathExtension());
+        if (isNew) {
+            const std::string label = fileTypeLabel(item.url);
+            const auto same = std::find_if(totals.begin(), totals.end(),
+                                           [&](const auto& entry) { return entry.first == label; });
+            known->second = static_cast<std::size_t>(same - totals.begin());
+            if (same == totals.end())
+                totals.emplace_back(label, 0);
         }
-        found->second.push_back(item);
+        totals[known->second].second += item.size;
     }
-    ClutterSizeTotals totals = sizeTotalsByKey(byType);
     sortByTotalDescending(totals);
     if (totals.size() > 6)
         totals.resize(6);

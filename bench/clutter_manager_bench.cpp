@@ -1,0 +1,86 @@
+// The clutter manager over 100,000 large & old files: the table is a list view over the
+// manager's rows, painted by one delegate with one row height, so no widget is made per
+// row. Prints the time to the first painted frame, to re-sort by name and paint, and to
+// re-sort by size and paint. Runs offscreen in a temporary home; no file is read (the
+// rows' icons wait for the icon cache, which the paint does not).
+#include <QApplication>
+#include <QListView>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "clutter/ui/clutter_manager_panes.h"
+#include "clutter/ui/clutter_manager_view.h"
+#include "clutter/viewmodel/clutter_view_model.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    constexpr int kItems = 100000;
+    namespace fs = std::filesystem;
+    const fs::path home =
+        fs::temp_directory_path() / ("brivane-bench-" + std::to_string(::getpid()));
+    fs::create_directories(home);
+    ::setenv("HOME", home.c_str(), 1);
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+
+    auto viewModel = brivane::ClutterViewModel::make();
+    brivane::ClutterReport report;
+    report.largeOldFiles.reserve(kItems);
+    const char* extensions[] = {"mov", "zip", "pdf", "iso", "dmg", "bin"};
+    const auto now = brivane::platform::wallNow();
+    for (int i = 0; i < kItems; ++i) {
+        brivane::ClutterFileItem item;
+        const std::string folder = "Projects/Folder " + std::to_string(i % 611);
+        item.url = brivane::platform::FileURL(
+            (home / folder / ("Report " + std::to_string(i) + "." + extensions[i % 6])).string());
+        item.id = item.url;
+        item.size = 50'000'000 + static_cast<std::int64_t>((i * 7919) % 100'000) * 10'000;
+        item.modifiedAt = now - std::chrono::hours(24 * (i % 900));
+        item.kind = brivane::ClutterFileKind::largeOld;
+        item.category = "Documents";
+        report.largeOldFiles.push_back(std::move(item));
+    }
+    viewModel->setReport(std::move(report));
+
+    const auto start = Clock::now();
+    brivane::clutter_ui::ClutterManagerView manager(viewModel,
+                                                    brivane::ClutterManagerCategory::largeOldFiles);
+    manager.resize(1248, 780);
+    manager.show();
+    QApplication::processEvents();
+    manager.grab();
+    const double firstPaint = millisecondsSince(start);
+
+    const auto byName = Clock::now();
+    manager.manager().setSortOrder(brivane::ClutterSortOrder::name);
+    QApplication::processEvents();
+    manager.grab();
+    const double nameSort = millisecondsSince(byName);
+
+    const auto bySize = Clock::now();
+    manager.manager().setSortOrder(brivane::ClutterSortOrder::size);
+    QApplication::processEvents();
+    manager.grab();
+    const double sizeSort = millisecondsSince(bySize);
+
+    std::printf(
+        "%d large & old files: first paint %.1f ms, sort by name %.1f ms, sort by size "
+        "%.1f ms (rows %d)\n",
+        kItems, firstPaint, nameSort, sizeSort, manager.tablePane()->list()->model()->rowCount());
+    std::error_code error;
+    fs::remove_all(home, error);
+    return 0;
+}
