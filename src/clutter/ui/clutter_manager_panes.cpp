@@ -456,6 +456,20 @@ bool ClutterGroupRowDelegate::eventFilter(QObject* watched, QEvent* event) {
     if (watched != viewport_)
         return false;
     switch (event->type()) {
+        case QEvent::ToolTip: {
+            // The suspicious badge explains itself.
+            const QModelIndex index = view_->indexAt(static_cast<QHelpEvent*>(event)->pos());
+            auto& rows = manager_.groupRows();
+            const bool suspicious = index.isValid() && index.row() < rows.size() &&
+                                    manager_.itemAt(rows.at(index.row()).index).isSuspicious;
+            view_->setToolTip(suspicious ? kit::plainToolTip(qtText(
+                                               L("clutter.duplicates.suspicious_help",
+                                                 "Same size but different contents. These may be "
+                                                 "different versions of the same file; review "
+                                                 "before selecting.")))
+                                         : QString());
+            break;
+        }
         case QEvent::MouseMove: {
             const QModelIndex index = view_->indexAt(static_cast<QMouseEvent*>(event)->pos());
             setHovered(index.isValid() ? index.row() : -1);

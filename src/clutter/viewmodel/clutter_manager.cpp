@@ -56,6 +56,7 @@ void ClutterManager::onViewModel(int value) {
         case ClutterViewModel::Property::all:
         case ClutterViewModel::Property::selectedItemURLs:
             filterRows_.reset();
+            selectionTotals_.reset();
             break;
         default:
             break;
@@ -386,6 +387,7 @@ void ClutterManager::refreshFocus(int previous) {
 void ClutterManager::selectCategory(ClutterManagerCategory category) {
     category_ = category;
     filterRows_.reset();
+    selectionTotals_.reset();
     filter_ = ClutterManagerFilter::all();
     dupCategory_ = ClutterDupCategory::all;
     dupKind_ = ClutterDupKindFilter::all;
@@ -473,15 +475,24 @@ const ClutterFileItem* ClutterManager::focusedItem() const {
     return focusedIndex_ >= 0 ? &items_[static_cast<std::size_t>(focusedIndex_)] : nullptr;
 }
 
+const std::pair<int, std::int64_t>& ClutterManager::selectionTotals() const {
+    if (!selectionTotals_) {
+        std::pair<int, std::int64_t> totals{0, 0};
+        for (const ClutterFileItem& item : viewModel_->selectedItems(category_)) {
+            ++totals.first;
+            totals.second += item.size;
+        }
+        selectionTotals_ = totals;
+    }
+    return *selectionTotals_;
+}
+
 int ClutterManager::selectedCount() const {
-    return static_cast<int>(viewModel_->selectedItems(category_).size());
+    return selectionTotals().first;
 }
 
 std::int64_t ClutterManager::selectedBytes() const {
-    std::int64_t total = 0;
-    for (const ClutterFileItem& item : viewModel_->selectedItems(category_))
-        total += item.size;
-    return total;
+    return selectionTotals().second;
 }
 
 int ClutterManager::suspiciousAvailableCount() const {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "clutter/model/clutter_file_item.h"
@@ -161,6 +162,7 @@ class ClutterManager {
     bool performPrimaryAction();
 
   private:
+    const std::pair<int, std::int64_t>& selectionTotals() const;
     platform::WallTime now() const;
     void derive();
     void rebuildRows();
@@ -181,6 +183,7 @@ class ClutterManager {
     std::optional<platform::FileURL> focusedID_;
     std::optional<platform::WallTime> fixedNow_;
     mutable std::optional<ClutterFilterPaneRows> filterRows_;
+    mutable std::optional<std::pair<int, std::int64_t>> selectionTotals_;  // count, bytes
 
     std::vector<ClutterFileItem> items_;
     std::vector<std::string> keys_;  // each item's group key
