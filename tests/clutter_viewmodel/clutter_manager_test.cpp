@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+
 #include "clutter/viewmodel/clutter_image_caches.h"
 #include "clutter/viewmodel/clutter_manager_texts.h"
 #include "clutter/viewmodel/clutter_selection.h"
 #include "clutter/viewmodel/clutter_view_model.h"
 #include "clutter_viewmodel/clutter_test_items.h"
+#include "platform/fs/directory_listing.h"
+#include "platform/image/image_decoder.h"
 #include "support/manual_scheduler.h"
+#include "support/temp_dir.h"
 
 namespace brivane {
 namespace {
@@ -357,6 +364,98 @@ TEST(ClutterImageCaches, CountAndCostLimits) {
     previews.store(small, platform::FileURL("/p/9"));
     EXPECT_EQ(previews.image(platform::FileURL("/p/9")), small);
     EXPECT_EQ(previews.totalCost(), (previews.count() - 1) * 23'040'000u + 65'536u);
+}
+
+}  // namespace
+}  // namespace brivane
+
+namespace brivane {
+namespace {
+
+// Counts what the loader asks for and answers from a table of paths.
+class ClutterCountingDecoder final : public platform::ImageDecoder {
+  public:
+    std::optional<platform::RasterImage> decode(const std::string& path) const override {
+        wholeFiles.fetch_add(1);
+        return path.ends_with(".png") ? std::optional(*clutterSquare(8)) : std::nullopt;
+    }
+    std::optional<platform::RasterImage> thumbnail(const std::string& path,
+                                                   int maxPixelSize) const override {
+        lastMaxPixelSize.store(maxPixelSize);
+        if (path.ends_with("good.png"))
+            return *clutterSquare(16);
+        return std::nullopt;
+    }
+    std::optional<platform::ImagePixelSize> pixelSize(const std::string&) const override {
+        return platform::ImagePixelSize{4032, 3024};
+    }
+    mutable std::atomic<int> wholeFiles{0};
+    mutable std::atomic<int> lastMaxPixelSize{0};
+};
+
+struct ClutterDecoderScope {
+    std::shared_ptr<ClutterCountingDecoder> decoder = std::make_shared<ClutterCountingDecoder>();
+    ClutterDecoderScope() { platform::setImageDecoder(decoder); }
+    ~ClutterDecoderScope() { platform::setImageDecoder(nullptr); }
+};
+
+TEST(ClutterPictureLoader, PreviewsFallBackToTheWholeFileOnlyForImages) {
+    ClutterDecoderScope scope;
+    auto scheduler = std::make_shared<testing::ManualScheduler>();
+    ClutterPictureLoader loader(scheduler);
+    clutterFullImageCache().clear();
+    std::vector<std::pair<std::string, bool>> results;
+    const auto note = [&](const platform::FileURL& url, const ClutterPicture& picture) {
+        results.emplace_back(url.lastPathComponent(), picture != nullptr);
+    };
+    EXPECT_EQ(loader.preview(platform::FileURL("/p/good.png"), true, note), nullptr);
+    EXPECT_EQ(loader.preview(platform::FileURL("/p/other.png"), true, note), nullptr);
+    EXPECT_EQ(loader.preview(platform::FileURL("/p/film.mov"), false, note), nullptr);
+    loader.waitForDecodes();
+    scheduler->drain();
+    std::sort(results.begin(), results.end());
+    EXPECT_EQ(results, (std::vector<std::pair<std::string, bool>>{
+                           {"film.mov", false}, {"good.png", true}, {"other.png", true}}));
+    EXPECT_EQ(scope.decoder->wholeFiles.load(), 1);  // the image only, never the video
+    EXPECT_EQ(scope.decoder->lastMaxPixelSize.load(), kClutterPreviewPixels);
+    // Stored, so the next ask is answered at once; a failure is not tried again.
+    EXPECT_NE(loader.preview(platform::FileURL("/p/good.png"), true), nullptr);
+    EXPECT_EQ(loader.preview(platform::FileURL("/p/film.mov"), false), nullptr);
+    loader.waitForDecodes();
+    EXPECT_EQ(scope.decoder->wholeFiles.load(), 1);
+    // A clear (a scan starting) forgets it all.
+    clutterFullImageCache().clear();
+    loader.clear();
+    EXPECT_EQ(loader.preview(platform::FileURL("/p/good.png"), true), nullptr);
+    loader.waitForDecodes();
+    scheduler->drain();
+    EXPECT_NE(clutterFullImageCache().image(platform::FileURL("/p/good.png")), nullptr);
+}
+
+TEST(ClutterPictureLoader, FactsAreTheFilesRealDatesReadOnce) {
+    ClutterDecoderScope scope;
+    testing::TempDir dir;
+    const std::string path = dir.write("photo.tiff", "x");
+    const std::string other = dir.write("photo.tif", "x");
+    // Modified a day before it was last read: the modification date is what shows.
+    const auto modified = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    std::filesystem::last_write_time(path, modified);
+    auto scheduler = std::make_shared<testing::ManualScheduler>();
+    ClutterPictureLoader loader(scheduler);
+    std::optional<ClutterFileFacts> arrived;
+    EXPECT_FALSE(loader.facts(platform::FileURL(path), [&](const auto& url, const auto& facts) {
+        EXPECT_EQ(url.path(), path);
+        arrived = facts;
+    }));
+    loader.waitForDecodes();
+    scheduler->drain();
+    ASSERT_TRUE(arrived);
+    ASSERT_TRUE(arrived->modified);
+    const auto expected = platform::itemDates(path)->modification;
+    EXPECT_EQ(arrived->modified, expected);
+    EXPECT_EQ(arrived->dimensions, "4032x3024");
+    EXPECT_EQ(loader.facts(platform::FileURL(path)), arrived);  // read once, then kept
+    EXPECT_EQ(readClutterFileFacts(platform::FileURL(other)).dimensions, std::nullopt);
 }
 
 }  // namespace
