@@ -287,7 +287,9 @@ void ClutterManagerView::refresh(ClutterManager::Change change) {
     listPanes_->setVisible(!grouped);
     groupPanes_->setVisible(grouped);
     banner_->setVisible(viewModel_->report().wasTruncated);
-    rail_->setCategories(railCategories(), manager_->selectedCategory());
+    // The rows stay; only the highlight moves, so the keyboard focus stays on its row.
+    rail_->setSelectedRow(
+        managerCategorySelectedRow(railCategories(), manager_->selectedCategory()));
     sort_->setValue(qtText(localizedLabel(manager_->sortOrder())));
     if (search_->text().toStdString() != manager_->searchText())
         search_->setText(qtText(manager_->searchText()));

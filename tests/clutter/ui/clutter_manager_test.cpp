@@ -46,22 +46,9 @@ class ManagerScreenTest : public ::testing::Test {
     }
 
     ClutterFileItem photo(const std::string& relative, QColor colour, std::string group) {
-        const std::string path = home.dir().write(relative, "");
-        QImage image(800, 600, QImage::Format_RGB32);
-        QPainter painter(&image);
-        painter.fillRect(image.rect(), colour);
-        painter.setBrush(QColor(255, 236, 190));
-        painter.drawEllipse(QPoint(560, 200), 110, 110);
-        painter.fillRect(QRect(0, 420, 800, 180), colour.darker(170));
-        painter.end();
-        EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
-        ClutterFileItem item;
-        item.url = platform::FileURL(path);
-        item.id = item.url;
-        item.kind = ClutterFileKind::similarImage;
-        item.subCategory = std::move(group);
+        ClutterFileItem item =
+            testing::clutterPhoto(home, relative, colour, ClutterFileKind::similarImage, group);
         item.category = "Pictures";
-        item.size = static_cast<std::int64_t>(std::filesystem::file_size(path));
         return item;
     }
 
@@ -254,6 +241,10 @@ TEST_F(ManagerScreenTest, SimilarPhotosGalleryAndTheKeptMarker) {
     vm->setReport(report());
     vm->setSelectedItemURLs({vm->report().similarImages[1].url, vm->report().similarImages[2].url});
     show(ClutterManagerCategory::similarImages);
+    // In name order, so the members stand as they were made.
+    view->manager().setSortOrder(ClutterSortOrder::name);
+    view->manager().setSortDirection(ClutterSortDirection::ascending);
+    settle();
     ClutterInspectPane* inspect = view->inspectPane();
     ASSERT_TRUE(inspect->showsGallery());
     EXPECT_FALSE(view->groupPane()->showMenu()->isVisible());
@@ -265,7 +256,7 @@ TEST_F(ManagerScreenTest, SimilarPhotosGalleryAndTheKeptMarker) {
     EXPECT_DOUBLE_EQ(inspect->preview()->pictureOpacity(), 1.0);
     EXPECT_EQ(inspect->selectMenu()->spec().value, QStringLiteral("Manual"));
     EXPECT_TRUE(inspect->metadata()->showsDimensions());
-    EXPECT_EQ(inspect->metadata()->row(4)->value(), QStringLiteral("800x600"));
+    EXPECT_EQ(inspect->metadata()->row(4)->value(), QStringLiteral("640x480"));
     // Focusing the second thumbnail: its outline, its picture (cached: at once).
     QListView* thumbs = inspect->thumbnails();
     clickAt(thumbs, 1, QPointF(40, 45));

@@ -28,22 +28,7 @@ class ReviewTest : public ::testing::Test {
     // A real photo, so its badge shows the picture.
     ClutterFileItem photo(const std::string& relative, QColor colour, ClutterFileKind kind,
                           std::optional<std::string> group = std::nullopt) {
-        const std::string path = home.dir().write(relative, "");
-        QImage image(640, 480, QImage::Format_RGB32);
-        QPainter painter(&image);
-        painter.fillRect(image.rect(), colour);
-        painter.setBrush(QColor(255, 240, 200));
-        painter.drawEllipse(QPoint(420, 160), 90, 90);
-        painter.fillRect(QRect(0, 330, 640, 150), colour.darker(180));
-        painter.end();
-        EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
-        ClutterFileItem item;
-        item.url = platform::FileURL(path);
-        item.id = item.url;
-        item.kind = kind;
-        item.subCategory = std::move(group);
-        item.size = static_cast<std::int64_t>(std::filesystem::file_size(path));
-        return item;
+        return testing::clutterPhoto(home, relative, colour, kind, std::move(group));
     }
 
     // Shows the report on a screen the size of the window's page, loads the badges and

@@ -3,8 +3,10 @@
 // and pictures saved among the test artifacts.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 #include <QWidget>
 #include <filesystem>
 #include <functional>
@@ -98,6 +100,29 @@ inline ClutterFileItem clutterFinding(const brivane::testing::ScopedHome& home,
     item.subCategory = std::move(group);
     item.category = "Downloads";
     item.isDefaultSelected = kind == ClutterFileKind::duplicate;
+    return item;
+}
+
+// A real 640 x 480 photo under the home folder, so pictures of it show.
+inline ClutterFileItem clutterPhoto(const brivane::testing::ScopedHome& home,
+                                    const std::string& relative, QColor colour,
+                                    ClutterFileKind kind,
+                                    std::optional<std::string> group = std::nullopt) {
+    const std::string path = home.dir().write(relative, "");
+    QImage image(640, 480, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.fillRect(image.rect(), colour);
+    painter.setBrush(QColor(255, 240, 200));
+    painter.drawEllipse(QPoint(420, 160), 90, 90);
+    painter.fillRect(QRect(0, 330, 640, 150), colour.darker(180));
+    painter.end();
+    EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
+    ClutterFileItem item;
+    item.url = platform::FileURL(path);
+    item.id = item.url;
+    item.kind = kind;
+    item.subCategory = std::move(group);
+    item.size = static_cast<std::int64_t>(std::filesystem::file_size(path));
     return item;
 }
 
