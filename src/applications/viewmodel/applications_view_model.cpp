@@ -141,6 +141,13 @@ ApplicationsViewModel::Services ApplicationsViewModel::defaultServices() {
         };
     };
     services.moveToTrash = [](const std::string& path) { return platform::moveToTrash(path); };
+    services.openUpdate = [](const AvailableUpdate& update) {
+        // Without the desktop's revealer here, the folder that holds the item opens.
+        return openApplicationUpdate(update.source, update.appURL, update.releaseNotesURL,
+                                     [](const platform::FileURL& item) {
+            platform::openURL(item.deletingLastPathComponent().path());
+        });
+    };
     services.privilegedTrash = [](const std::string& path, const std::string& reason) {
         return PrivilegedFileRemoverClient(10.0).trashPath(path, reason);
     };
@@ -163,6 +170,9 @@ ApplicationsViewModel::~ApplicationsViewModel() {
 
 void ApplicationsViewModel::publish() {
     uninstallList_->refresh(filteredUninstallApps());
+    updateList_.refresh();
+    leftoversList_.refresh();
+    extensionList_.refresh();
     changed.send();
 }
 
@@ -171,6 +181,7 @@ void ApplicationsViewModel::publish() {
 void ApplicationsViewModel::setReport(ApplicationsReport report) {
     ApplicationsReport previous = std::move(report_);
     report_ = std::move(report);
+    ++reportRevision_;
     reconcileUpdateSelection(previous);
     intersectLeftoverSelections();
     publish();
@@ -481,8 +492,8 @@ void ApplicationsViewModel::setExtensionsKindFilter(std::optional<ExtensionKind>
     publish();
 }
 
-std::vector<ApplicationModel> ApplicationsViewModel::filteredUninstallApps() const {
-    // Filtered and sorted by reference; the applications are copied once, at the end.
+std::vector<const ApplicationModel*> ApplicationsViewModel::appsUnderFilter(
+    const UninstallSidebarFilter& filter) const {
     std::vector<const ApplicationModel*> apps;
     apps.reserve(report_.applications.size());
     for (const ApplicationModel& app : report_.applications)
@@ -493,7 +504,7 @@ std::vector<ApplicationModel> ApplicationsViewModel::filteredUninstallApps() con
                                   [&](const ApplicationModel* app) { return !predicate(*app); }),
                    apps.end());
     };
-    switch (sidebarFilter_.kind) {
+    switch (filter.kind) {
         case UninstallSidebarFilter::Case::all: break;
         case UninstallSidebarFilter::Case::unused: {
             // By path: a second copy of an unused application may well be in use.
@@ -524,7 +535,7 @@ std::vector<ApplicationModel> ApplicationsViewModel::filteredUninstallApps() con
             });
             break;
         case UninstallSidebarFilter::Case::store: {
-            const bool appStore = sidebarFilter_.store == ApplicationModel::Store::macAppStore;
+            const bool appStore = filter.store == ApplicationModel::Store::macAppStore;
             keep([appStore](const ApplicationModel& app) {
                 return (app.store == ApplicationModel::Store::macAppStore) == appStore;
             });
@@ -533,11 +544,26 @@ std::vector<ApplicationModel> ApplicationsViewModel::filteredUninstallApps() con
         case UninstallSidebarFilter::Case::vendor: {
             const std::string other = platform::L("common.other", "Other");
             keep([&](const ApplicationModel& app) {
-                return app.vendor.value_or(other) == sidebarFilter_.vendor;
+                return app.vendor.value_or(other) == filter.vendor;
             });
             break;
         }
     }
+    return apps;
+}
+
+int ApplicationsViewModel::uninstallFilterCount(const UninstallSidebarFilter& filter) const {
+    return static_cast<int>(appsUnderFilter(filter).size());
+}
+
+std::vector<ApplicationModel> ApplicationsViewModel::filteredUninstallApps() const {
+    // Filtered and sorted by reference; the applications are copied once, at the end.
+    std::vector<const ApplicationModel*> apps = appsUnderFilter(sidebarFilter_);
+    const auto keep = [&apps](auto predicate) {
+        apps.erase(std::remove_if(apps.begin(), apps.end(),
+                                  [&](const ApplicationModel* app) { return !predicate(*app); }),
+                   apps.end());
+    };
 
     const std::string query = platform::normalizeNFC(platform::lowercased(trimSearchText(searchText_)));
     if (!query.empty()) {
@@ -759,6 +785,8 @@ void ApplicationsViewModel::requestUninstallConfirmation() {
 }
 
 void ApplicationsViewModel::setSelectedUpdateID(std::optional<std::string> id) {
+    if (id != selectedUpdateID_)
+        updateOpenStatus_.reset();
     selectedUpdateID_ = std::move(id);
     publish();
 }

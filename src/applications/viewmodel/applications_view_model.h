@@ -20,6 +20,8 @@
 #include "applications/engine/apps_scan_engine.h"
 #include "applications/engine/measuring_resource_size_provider.h"
 #include "applications/uninstall/uninstallation_outcome.h"
+#include "applications/viewmodel/application_update_actions.h"
+#include "applications/viewmodel/applications_manager_rows.h"
 #include "applications/viewmodel/applications_vocabulary.h"
 #include "applications/viewmodel/smart_care_report_bridge.h"
 #include "applications/viewmodel/view_model_scheduler.h"
@@ -91,6 +93,9 @@ class ApplicationsViewModel : public std::enable_shared_from_this<ApplicationsVi
         // the user's default application (false when it did not open).
         std::string uninstallLogPath;
         std::function<bool(const std::string& path)> openFile;
+
+        // Hands an update over to where it is installed: whether it opened, and the status.
+        std::function<std::pair<bool, std::string>(const AvailableUpdate&)> openUpdate;
     };
 
     static constexpr int kMaxConcurrentUninstalls = 3;
@@ -132,6 +137,8 @@ class ApplicationsViewModel : public std::enable_shared_from_this<ApplicationsVi
     // and the leftover selections lose what the new report lacks.
     void setReport(ApplicationsReport report);
     bool isScanTimerRunning() const { return pathTimer_ != nullptr; }
+    // Grows with every new report, so a list knows when to sort again.
+    std::uint64_t reportRevision() const { return reportRevision_; }
 
     // Smart Care's findings: converted off the main thread, then shown in review on the
     // updates category. `onReady` runs on the main thread once the report is in place.
@@ -163,6 +170,13 @@ class ApplicationsViewModel : public std::enable_shared_from_this<ApplicationsVi
     static std::int64_t footprint(const ApplicationModel& app);
     // The row model of the uninstall list, kept in step with filteredUninstallApps.
     UninstallListModel& uninstallList() { return *uninstallList_; }
+    // The length of the list under this filter, before the search.
+    int uninstallFilterCount(const UninstallSidebarFilter& filter) const;
+    // The other lists' row models: the updates, the current leftovers list as sorted, and
+    // the extensions of the chosen kind.
+    UpdateListModel& updateList() { return updateList_; }
+    LeftoversListModel& leftoversList() { return leftoversList_; }
+    ExtensionListModel& extensionList() { return extensionList_; }
 
     // ---- Selection --------------------------------------------------------------------
     const std::set<std::string>& selectedForUninstall() const { return selectedForUninstall_; }
@@ -258,6 +272,27 @@ class ApplicationsViewModel : public std::enable_shared_from_this<ApplicationsVi
     void setLeftoversRemoveConfirmPresented(bool presented);
     void removeSelectedLeftovers();
 
+    // ---- Updates and extensions -------------------------------------------------------
+    // Opens the shown update where it is installed; a failure says why in updateOpenStatus
+    // until another update is shown.
+    void openSelectedUpdate();
+    const std::optional<std::string>& updateOpenStatus() const { return updateOpenStatus_; }
+
+    // Move to Trash of an extension asks first; a second request for an item on its way is
+    // ignored. A system location goes to the helper directly, a permission error falls back
+    // to it; dry run moves nothing. A moved item leaves the list.
+    void requestExtensionRemoval(const ExtensionItem& item);
+    const std::optional<ExtensionItem>& extensionRemovalTarget() const {
+        return extensionRemovalTarget_;
+    }
+    bool extensionRemovalConfirmPresented() const { return extensionRemovalTarget_.has_value(); }
+    void cancelExtensionRemoval();
+    void trashExtension();
+    const std::set<platform::FileURL>& extensionsInFlight() const { return extensionsInFlight_; }
+    const std::optional<std::string>& extensionRemovalStatus() const {
+        return extensionRemovalStatus_;
+    }
+
     // One failed move of a leftover: where, and why.
     using RemovalFailure = std::pair<platform::FileURL, std::string>;
 
@@ -292,6 +327,10 @@ class ApplicationsViewModel : public std::enable_shared_from_this<ApplicationsVi
     const ApplicationModel* findApplication(const std::string& appPath) const;
     // The applications without those at these paths, and the updates for them.
     void pruneApplications(const std::set<std::string>& appPaths);
+    void finishExtensionRemoval(const ExtensionItem& item, bool moved, bool dryRun,
+                                const std::string& error);
+    // The manageable applications this filter keeps, in report order.
+    std::vector<const ApplicationModel*> appsUnderFilter(const UninstallSidebarFilter& filter) const;
 
     Services services_;
 
@@ -335,6 +374,11 @@ class ApplicationsViewModel : public std::enable_shared_from_this<ApplicationsVi
     std::optional<ApplicationModel> singleUninstallTarget_;
     bool singleUninstallConfirmPresented_ = false;
     bool restartConfirmationPresented_ = false;
+    std::uint64_t reportRevision_ = 0;
+    std::optional<std::string> updateOpenStatus_;
+    std::optional<ExtensionItem> extensionRemovalTarget_;
+    std::set<platform::FileURL> extensionsInFlight_;
+    std::optional<std::string> extensionRemovalStatus_;
 
     std::shared_ptr<ViewModelTimer> scanTask_;
     std::shared_ptr<ScanCancellationToken> scanToken_;
@@ -342,6 +386,9 @@ class ApplicationsViewModel : public std::enable_shared_from_this<ApplicationsVi
     const std::shared_ptr<PathRingBuffer> pathBuffer_ = std::make_shared<PathRingBuffer>();
     std::shared_ptr<ViewModelTimer> pathTimer_;
     std::unique_ptr<UninstallListModel> uninstallList_;
+    UpdateListModel updateList_{*this};
+    LeftoversListModel leftoversList_{*this};
+    ExtensionListModel extensionList_{*this};
 };
 
 }  // namespace brivane

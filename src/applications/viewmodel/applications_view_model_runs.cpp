@@ -602,4 +602,102 @@ void ApplicationsViewModel::finishLeftoverRemoval(std::int64_t totalSize,
     publish();
 }
 
+// ---- Updates and extensions ------------------------------------------------------------
+
+void ApplicationsViewModel::openSelectedUpdate() {
+    const std::optional<AvailableUpdate> update = selectedUpdate();
+    if (!update || !services_.openUpdate)
+        return;
+    const auto [opened, status] = services_.openUpdate(*update);
+    if (opened)
+        updateOpenStatus_.reset();
+    else
+        updateOpenStatus_ = status;
+    publish();
+}
+
+void ApplicationsViewModel::requestExtensionRemoval(const ExtensionItem& item) {
+    if (extensionsInFlight_.count(item.id) != 0 || extensionRemovalTarget_)
+        return;
+    extensionRemovalTarget_ = item;
+    publish();
+}
+
+void ApplicationsViewModel::cancelExtensionRemoval() {
+    extensionRemovalTarget_.reset();
+    publish();
+}
+
+void ApplicationsViewModel::trashExtension() {
+    if (!extensionRemovalTarget_)
+        return;
+    const ExtensionItem item = *extensionRemovalTarget_;
+    extensionRemovalTarget_.reset();
+    if (!extensionsInFlight_.insert(item.id).second) {
+        publish();
+        return;
+    }
+    publish();
+    const bool dryRun = services_.isDryRun && services_.isDryRun();
+    auto moveToTrash = services_.moveToTrash;
+    auto privilegedTrash = services_.privilegedTrash;
+    auto toMain = services_.toMain;
+    std::weak_ptr<ApplicationsViewModel> weak = weak_from_this();
+    services_.background([=] {
+        bool moved = false;
+        std::string error;
+        const std::string path = item.url.path();
+        if (dryRun) {
+            moved = !pathIsGone(item.url);
+            if (!moved)
+                error = std::strerror(ENOENT);
+        } else {
+            bool viaHelper = item.isSystemLocation;
+            if (!viaHelper) {
+                const platform::TrashResult result = moveToTrash(path);
+                moved = result.succeeded();
+                viaHelper = !moved && (result.errorNumber == EACCES || result.errorNumber == EPERM);
+                if (!moved && !viaHelper)
+                    error = result.error;
+            }
+            if (viaHelper) {
+                using Outcome = AppsFileRemovalResponse::Outcome;
+                const Outcome outcome = privilegedTrash(path, "extension");
+                moved = outcome == Outcome::ok;
+                if (!moved)
+                    error = outcome == Outcome::failedIOError
+                                ? std::string("helper IO error")
+                                : "helper refused: " + std::string(toString(outcome));
+            }
+        }
+        toMain([weak, item, moved, dryRun, error] {
+            if (auto self = weak.lock())
+                self->finishExtensionRemoval(item, moved, dryRun, error);
+        });
+    });
+}
+
+void ApplicationsViewModel::finishExtensionRemoval(const ExtensionItem& item, bool moved,
+                                                   bool dryRun, const std::string& error) {
+    extensionsInFlight_.erase(item.id);
+    if (dryRun && moved)
+        extensionRemovalStatus_ = platform::Lf("applications.extensions.remove.dry_run",
+                                               "Dry run: would move \"%@\" to Trash",
+                                               item.displayName);
+    else if (moved)
+        extensionRemovalStatus_ = platform::Lf("applications.extensions.remove.done",
+                                               "Moved \"%@\" to Trash", item.displayName);
+    else
+        extensionRemovalStatus_ =
+            platform::Lf("applications.extensions.remove.failed",
+                         "Could not move \"%@\" to Trash: %@", item.displayName, error);
+    if (moved && !dryRun) {
+        ApplicationsReport next = report_;
+        std::erase_if(next.extensions, [&](const ExtensionItem& other) { return other.id == item.id; });
+        setReport(std::move(next));
+        return;
+    }
+    publish();
+}
+
 }  // namespace brivane
