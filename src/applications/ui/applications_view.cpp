@@ -11,6 +11,7 @@
 #include "app/shell/feature_module.h"
 #include "app/shell/ui/shell_widgets.h"
 #include "applications/ui/applications_feature_module.h"
+#include "applications/ui/applications_manager_view.h"
 #include "applications/ui/applications_review_view.h"
 #include "applications/ui/applications_scanning_view.h"
 #include "applications/ui/uninstall_progress_view.h"
@@ -46,19 +47,6 @@ kit::PageTransition::Effect effectOf(ApplicationsScreen screen) {
             break;
     }
     return effect;
-}
-
-// Until the manager is here, its screen says so.
-QWidget* managerStandIn() {
-    auto* page = new QWidget;
-    page->setAttribute(Qt::WA_TranslucentBackground);
-    auto* layout = new QVBoxLayout(page);
-    auto* note = shell::ui::makeLabel(kit::qtText(shell::notAvailableYetText()), 13,
-                                      FontWeight::semibold, kit::white(0.6), page);
-    note->setObjectName(QStringLiteral("notAvailableYet"));
-    note->setAlignment(Qt::AlignCenter);
-    layout->addWidget(note);
-    return page;
 }
 
 }  // namespace
@@ -97,7 +85,9 @@ QWidget* ApplicationsView::makeScreen(ApplicationsScreen screen) {
             widget = new ApplicationsReviewView(viewModel_);
             break;
         case ApplicationsScreen::detail:
-            widget = managerStandIn();
+            widget = new ApplicationsManagerView(
+                viewModel_,
+                viewModel_.managerCategory().value_or(ApplicationsManagerCategory::uninstall));
             break;
         case ApplicationsScreen::uninstalling:
             widget = new UninstallProgressView(viewModel_);
@@ -112,6 +102,10 @@ QWidget* ApplicationsView::makeScreen(ApplicationsScreen screen) {
 
 void ApplicationsView::sync() {
     const ApplicationsScreen next = viewModel_.screen();
+    if (auto* manager =
+            dynamic_cast<ApplicationsManagerView*>(screenWidget(ApplicationsScreen::detail));
+        manager != nullptr && viewModel_.managerCategory())
+        manager->setCategory(*viewModel_.managerCategory());
     if (next != shown_) {
         QWidget* widget = screenWidget(next);
         if (widget == nullptr) {
@@ -121,8 +115,11 @@ void ApplicationsView::sync() {
         kit::PageTransition transition;
         transition.insertion = effectOf(next);
         transition.removal = effectOf(shown_);
-        transition.animation =
-            animateChanges_ ? std::optional<Animation>(screenSpring()) : std::nullopt;
+        // A change made inside an animation (the manager's close) moves by it.
+        transition.animation = !animateChanges_ ? std::nullopt
+                               : shell::currentAnimation()
+                                   ? shell::currentAnimation()
+                                   : std::optional<Animation>(screenSpring());
         shown_ = next;
         stack_->setCurrentPage(widget, transition);
     }

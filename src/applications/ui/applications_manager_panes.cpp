@@ -1,0 +1,932 @@
+#include "applications/ui/applications_manager_panes.h"
+
+#include <QActionGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "app/kit/alert.h"
+#include "app/kit/kit_color.h"
+#include "app/kit/kit_font.h"
+#include "app/kit/manager_menu_button.h"
+#include "app/kit/manager_search_field.h"
+#include "app/kit/painting.h"
+#include "app/kit/paragraph_label.h"
+#include "app/kit/row_item_model.h"
+#include "app/kit/scroll_bars.h"
+#include "app/kit/symbols.h"
+#include "app/shell/ui/shell_widgets.h"
+#include "applications/ui/applications_chrome.h"
+#include "applications/ui/applications_manager_parts.h"
+#include "applications/ui/uninstall_list_view.h"
+#include "applications/viewmodel/applications_view_model.h"
+#include "applications/viewmodel/uninstall_list_model.h"
+#include "platform/qt/file_revealer.h"
+#include "platform/text/localization.h"
+#include "scan/byte_count_format.h"
+#include "scan/scan_exclusions.h"
+
+namespace brivane::apps_ui {
+
+using kit::hexColor;
+using kit::qtText;
+using kit::white;
+using platform::L;
+using Category = ApplicationsManagerCategory;
+using Sidebar = ApplicationsViewModel::LeftoversSidebar;
+
+namespace {
+
+constexpr std::string_view kAccent = "5BB6FF";
+
+kit::ManagerMenuLabelSpec menuSpec(const std::string& title, double fontSize, double padX,
+                                   double padY) {
+    kit::ManagerMenuLabelSpec spec;
+    spec.title = qtText(title);
+    spec.titleColor = white(0.72);
+    spec.valueColor = white(0.94);
+    spec.fontSize = fontSize;
+    spec.cornerRadius = 9;
+    spec.idleOpacity = 0;
+    spec.hoverOpacity = 0.12;
+    spec.horizontalPadding = padX;
+    spec.verticalPadding = padY;
+    return spec;
+}
+
+// A labelled group of checkable choices; `sync` re-reads which one is current.
+template <class Value>
+void addPicker(QMenu* menu, const std::string& title,
+               std::vector<std::pair<std::string, Value>> choices, std::function<Value()> current,
+               std::function<void(Value)> choose, std::vector<std::function<void()>>& syncs) {
+    menu->addSection(qtText(title));
+    auto* group = new QActionGroup(menu);
+    std::vector<std::pair<QAction*, Value>> actions;
+    for (auto& [text, value] : choices) {
+        QAction* action = menu->addAction(qtText(text));
+        action->setCheckable(true);
+        group->addAction(action);
+        QObject::connect(action, &QAction::triggered, menu, [choose, value] { choose(value); });
+        actions.emplace_back(action, value);
+    }
+    syncs.push_back([actions, current] {
+        const Value now = current();
+        for (const auto& [action, value] : actions)
+            action->setChecked(value == now);
+    });
+}
+
+QLabel* label(const std::string& text, double size, FontWeight weight, QColor colour,
+              QWidget* parent, FontDesign design = FontDesign::standard) {
+    return shell::ui::makeLabel(qtText(text), size, weight, colour, parent, design);
+}
+
+// Opens or closes an alert so it follows a view-model flag.
+void followAlert(QWidget* owner, QPointer<QMessageBox>& alert, bool presented,
+                 const std::function<kit::AlertSpec()>& spec, std::function<void(int)> chosen,
+                 const char* name) {
+    if (presented && alert == nullptr) {
+        QPointer<QMessageBox>* slot = &alert;
+        QPointer<QWidget> guard(owner);
+        alert = kit::openAlert(owner, spec(), [slot, guard, chosen](int index) {
+            if (guard == nullptr)
+                return;
+            *slot = nullptr;
+            chosen(index);
+        });
+        alert->setObjectName(QString::fromLatin1(name));
+    } else if (!presented && alert != nullptr) {
+        alert->close();
+    }
+}
+
+void paintCheckbox(QPainter& p, const QRectF& box, bool checked, QColor tint) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath shape = kit::continuousRoundedRect(box, 5);
+    p.fillPath(shape, checked ? tint : white(0.06));
+    p.setPen(QPen(white(checked ? 0.62 : 0.44), 1.2));
+    p.drawPath(shape);
+    if (checked)
+        kit::paintSymbol(p, "checkmark", box.adjusted(3, 3, -3, -3), 11, Qt::white);
+    p.restore();
+}
+
+void paintRowDivider(QPainter& p, const QRect& rect) {
+    p.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), white(0.05));
+}
+
+void drawText(QPainter& p, const QRectF& box, const QString& text, const QFont& font, QColor colour,
+              Qt::TextElideMode elide = Qt::ElideMiddle,
+              int align = Qt::AlignLeft | Qt::AlignVCenter) {
+    p.setFont(font);
+    p.setPen(colour);
+    p.drawText(box, align, QFontMetricsF(font).elidedText(text, elide, box.width()));
+}
+
+// "Select:" with Select All and Deselect All.
+kit::ManagerMenuButton* makeSelectMenu(QWidget* parent, double fontSize, double padX, double padY,
+                                       std::function<void()> all, std::function<void()> none,
+                                       QMenu** itemsOut = nullptr) {
+    auto* items = new QMenu(parent);
+    QObject::connect(items->addAction(qtText(L("common.select_all", "Select All"))),
+                     &QAction::triggered, parent, std::move(all));
+    QObject::connect(items->addAction(qtText(L("common.deselect_all", "Deselect All"))),
+                     &QAction::triggered, parent, std::move(none));
+    if (itemsOut != nullptr)
+        *itemsOut = items;
+    return new kit::ManagerMenuButton(
+        menuSpec(L("common.select_colon", "Select:"), fontSize, padX, padY), items, parent);
+}
+
+// "Sort:" with a picker of the keys and one of the direction.
+template <class Key>
+kit::ManagerMenuButton* makeSortMenu(QWidget* parent, const std::string& keysTitle,
+                                     const std::vector<std::pair<std::string, Key>>& keys,
+                                     std::function<Key()> key, std::function<void(Key)> setKey,
+                                     std::function<bool()> ascending,
+                                     std::function<void(bool)> setAscending,
+                                     std::vector<std::function<void()>>& syncs) {
+    auto* items = new QMenu(parent);
+    addPicker<Key>(items, keysTitle, keys, std::move(key), std::move(setKey), syncs);
+    addPicker<bool>(
+        items, L("applications.manager.sort.direction", "Direction"),
+        {{L("common.ascending", "Ascending"), true}, {L("common.descending", "Descending"), false}},
+        std::move(ascending), std::move(setAscending), syncs);
+    return new kit::ManagerMenuButton(menuSpec(L("common.sort_colon", "Sort:"), 13, 10, 6), items,
+                                      parent);
+}
+
+// A widget filled with black at this opacity behind its children.
+void fillBlack(QWidget* widget, double opacity) {
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, QColor(0, 0, 0, static_cast<int>(255 * opacity)));
+    widget->setPalette(palette);
+}
+
+// The pane's title (22 bold) and description paragraph, 28 from the sides.
+QLabel* addPaneTitle(QVBoxLayout* column, QWidget* pane, const char* name,
+                     kit::ParagraphLabel** description) {
+    auto* title = shell::ui::makeLabel({}, 22, FontWeight::bold, Qt::white, pane);
+    title->setObjectName(QString::fromLatin1(name));
+    title->setContentsMargins(28, 22, 28, 0);
+    column->addWidget(title);
+    *description =
+        new kit::ParagraphLabel({}, kit::systemFont(13, FontWeight::medium), white(0.65), 3, pane);
+    (*description)->setContentsMargins(28, 6, 28, 0);
+    column->addWidget(*description);
+    return title;
+}
+
+// Cancel, then Move to Trash.
+kit::AlertSpec trashAlertSpec(const ConfirmationTexts& texts) {
+    return {
+        texts.title,
+        texts.message,
+        {{L("common.cancel", "Cancel"), kit::AlertButton::Role::cancel, false},
+         {L("common.move_to_trash", "Move to Trash"), kit::AlertButton::Role::destructive, false}}};
+}
+
+QWidget* paneHeaderRow(QWidget* parent, int left, int top, int right, int bottom) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(left, top, right, bottom);
+    layout->setSpacing(10);
+    return row;
+}
+
+// ---- Delegates ----------------------------------------------------------------------------
+
+class UpdateRowDelegate final : public QStyledItemDelegate {
+  public:
+    static constexpr int kHeight = 52;
+    static constexpr int kCheckRight = 14 + 30;
+
+    UpdateRowDelegate(UpdateListModel& rows, QObject* parent)
+        : QStyledItemDelegate(parent), rows_(rows) {}
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return {320, kHeight};
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        if (index.row() >= rows_.size())
+            return;
+        QPainter& p = *painter;
+        const UpdateRow& row = rows_.at(index.row());
+        const QRect r = option.rect;
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        if (row.shown)
+            p.fillRect(r, white(0.1));
+        paintCheckbox(p, QRectF(r.left() + 14 + 6, r.top() + (kHeight - 18) / 2.0, 18, 18),
+                      row.checked, hexColor(kAccent, 0.92));
+        const QRectF icon(r.left() + kCheckRight + 10, r.top() + 10, 32, 32);
+        paintAppIcon(p, icon, row.update.appURL.path());
+        const UpdateSourceBadge badge = updateSourceBadge(row.update.source);
+        const QSizeF badgeSize = updateSourceBadgeSize(badge);
+        const double badgeX = r.right() - 14 - badgeSize.width();
+        paintUpdateSourceBadge(p, QPointF(badgeX, r.top() + (kHeight - badgeSize.height()) / 2),
+                               badge);
+        const double x = icon.right() + 12;
+        const double textRight = badgeX - 6;
+        const QFont name = kit::systemFont(13, FontWeight::semibold);
+        drawText(p, QRectF(x, r.top() + 8, textRight - x, 18), qtText(row.update.displayName), name,
+                 white(0.92), Qt::ElideRight);
+        const QFont current = kit::systemFont(11, FontWeight::medium, FontDesign::monospaced);
+        const QFont available = kit::systemFont(11, FontWeight::semibold, FontDesign::monospaced);
+        const QString from = qtText(row.update.currentVersion);
+        const double fromWidth = QFontMetricsF(current).horizontalAdvance(from);
+        const QRectF line(x, r.top() + 28, textRight - x, 16);
+        drawText(p, line, from, current, white(0.55), Qt::ElideRight);
+        kit::paintSymbol(p, "arrow.right", QRectF(x + fromWidth + 4, line.top() + 3, 10, 10), 9,
+                         white(0.45));
+        drawText(p, line.adjusted(fromWidth + 18, 0, 0, 0), qtText(row.update.availableVersion),
+                 available, hexColor(kAccent), Qt::ElideRight);
+        paintRowDivider(p, r);
+        p.restore();
+    }
+
+  private:
+    UpdateListModel& rows_;
+};
+
+class LeftoverRowDelegate final : public QStyledItemDelegate {
+  public:
+    static constexpr int kHeight = 56;
+
+    LeftoverRowDelegate(LeftoversListModel& rows, QObject* parent)
+        : QStyledItemDelegate(parent), rows_(rows) {}
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return {400, kHeight};
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        if (index.row() >= rows_.size())
+            return;
+        QPainter& p = *painter;
+        const LeftoverRow& row = rows_.at(index.row());
+        const QRect r = option.rect;
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        if (option.state & QStyle::State_HasFocus)
+            p.fillRect(r, white(0.04));
+        paintCheckbox(p, QRectF(r.left() + 28, r.top() + (kHeight - 16) / 2.0, 16, 16), row.checked,
+                      hexColor("FF60B0"));
+        const QRectF tile(r.left() + 28 + 16 + 14, r.top() + 10, 36, 36);
+        paintSymbolTile(p, tile, hexColor(kAccent), hexColor(row.orphan ? "8E5BFF" : "2D7BD8"),
+                        row.orphan ? "puzzlepiece.extension.fill" : "shippingbox.fill");
+        const QFont sizeFont = kit::systemFont(12, FontWeight::medium, FontDesign::rounded);
+        const QString size = qtText(formatByteCount(row.size));
+        const double sizeWidth = QFontMetricsF(sizeFont).horizontalAdvance(size);
+        drawText(p, QRectF(r.right() - 28 - sizeWidth, r.top(), sizeWidth + 1, kHeight), size,
+                 sizeFont, white(0.7), Qt::ElideNone, Qt::AlignRight | Qt::AlignVCenter);
+        const double x = tile.right() + 14;
+        const double right = r.right() - 28 - sizeWidth - 14;
+        const QFont name = kit::systemFont(14, FontWeight::medium);
+        if (row.orphan) {
+            drawText(p, QRectF(x, r.top() + 9, right - x, 20), qtText(row.name), name, white(0.92));
+            drawText(p, QRectF(x, r.top() + 31, right - x, 15), qtText(row.subtitle),
+                     kit::systemFont(11, FontWeight::regular, FontDesign::monospaced), white(0.5));
+        } else {
+            drawText(p, QRectF(x, r.top(), right - x, kHeight), qtText(row.name), name,
+                     white(0.92));
+        }
+        paintRowDivider(p, r);
+        p.restore();
+    }
+
+  private:
+    LeftoversListModel& rows_;
+};
+
+class ExtensionRowDelegate final : public QStyledItemDelegate {
+  public:
+    static constexpr int kHeight = 56;
+
+    ExtensionRowDelegate(ApplicationsViewModel& viewModel, QObject* parent)
+        : QStyledItemDelegate(parent), viewModel_(viewModel) {}
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return {400, kHeight};
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        ExtensionListModel& rows = viewModel_.extensionList();
+        if (index.row() >= rows.size())
+            return;
+        QPainter& p = *painter;
+        const ExtensionItem& item = rows.at(index.row());
+        const QRect r = option.rect;
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        if (option.state & QStyle::State_HasFocus)
+            p.fillRect(r, white(0.04));
+        const bool inFlight = viewModel_.extensionsInFlight().count(item.id) != 0;
+        if (inFlight)
+            p.setOpacity(0.5);
+        const ExtensionKindLook look = extensionKindLook(item.kind);
+        const QRectF tile(r.left() + 28, r.top() + 10, 36, 36);
+        paintSymbolTile(p, tile, hexColor(look.tint), hexColor(look.tint, 0.7), look.symbol);
+        const QFont sizeFont = kit::systemFont(12, FontWeight::medium, FontDesign::rounded);
+        const QString size = qtText(formatByteCount(item.size));
+        const double sizeWidth = QFontMetricsF(sizeFont).horizontalAdvance(size);
+        drawText(p, QRectF(r.right() - 28 - sizeWidth, r.top(), sizeWidth + 1, kHeight), size,
+                 sizeFont, white(0.7), Qt::ElideNone, Qt::AlignRight | Qt::AlignVCenter);
+        const double x = tile.right() + 14;
+        const double right = r.right() - 28 - sizeWidth - 14;
+        drawText(p, QRectF(x, r.top() + 9, right - x, 20), qtText(item.displayName),
+                 kit::systemFont(14, FontWeight::medium), white(0.92));
+        // The line: kind · path, and the badge for system locations.
+        const QFont kindFont = kit::systemFont(11, FontWeight::medium);
+        const QString kind = qtText(title(item.kind));
+        double lineX = x;
+        const QRectF line(x, r.top() + 31, right - x, 15);
+        const double kindWidth = QFontMetricsF(kindFont).horizontalAdvance(kind);
+        drawText(p, QRectF(lineX, line.top(), kindWidth + 1, line.height()), kind, kindFont,
+                 white(0.55));
+        lineX += kindWidth + 6;
+        drawText(p, QRectF(lineX, line.top(), 10, line.height()), QStringLiteral("\u00B7"),
+                 kindFont, white(0.3));
+        lineX += QFontMetricsF(kindFont).horizontalAdvance(QStringLiteral("\u00B7")) + 6;
+        double pathRight = line.right();
+        if (item.isSystemLocation) {
+            const QFont badgeFont = kit::systemFont(10, FontWeight::semibold);
+            const QString badge = qtText(authorizationBadgeText());
+            const double badgeWidth = QFontMetricsF(badgeFont).horizontalAdvance(badge);
+            pathRight -= badgeWidth + 6;
+            drawText(p, QRectF(pathRight + 6, line.top(), badgeWidth + 1, line.height()), badge,
+                     badgeFont, hexColor("FFB347", 0.85), Qt::ElideNone);
+        }
+        const QString path = qtText(abbreviateHomePath(item.url.path()));
+        const QFont pathFont = kit::systemFont(11, FontWeight::regular, FontDesign::monospaced);
+        const double pathWidth =
+            std::min(QFontMetricsF(pathFont).horizontalAdvance(path) + 1, pathRight - lineX);
+        drawText(p, QRectF(lineX, line.top(), std::max(0.0, pathWidth), line.height()), path,
+                 pathFont, white(0.42));
+        paintRowDivider(p, r);
+        p.restore();
+    }
+
+  private:
+    ApplicationsViewModel& viewModel_;
+};
+
+// The detail's open button: a symbol and the title on a capsule.
+class OpenUpdateButton final : public FocusRingButton {
+  public:
+    explicit OpenUpdateButton(QWidget* parent) : FocusRingButton(parent) {
+        setFont(kit::systemFont(13, FontWeight::bold));
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setObjectName(QStringLiteral("updateOpenButton"));
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override {
+        const QFontMetrics metrics(font());
+        return {metrics.horizontalAdvance(text()) + 28 + 20, metrics.height() + 16};
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.fillPath(kit::continuousRoundedRect(box, box.height() / 2), white(isDown() ? 0.2 : 0.12));
+        kit::strokeContinuousOutline(p, box, box.height() / 2,
+                                     showsFocusRing() ? hexColor(kAccent, 0.9) : white(0.18));
+        kit::paintSymbol(p, "arrow.up.forward.square", QRectF(14, (height() - 14) / 2.0, 14, 14),
+                         13, white(0.92));
+        p.setFont(font());
+        p.setPen(white(0.92));
+        p.drawText(QRectF(14 + 20, 0, width() - 34, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   text());
+    }
+};
+
+QListView* listSetup(ManagerRowList* list, kit::RowItemModel* items,
+                     QStyledItemDelegate* delegate) {
+    list->setModel(items);
+    list->setItemDelegate(delegate);
+    return list;
+}
+
+}  // namespace
+
+// ---- Uninstall ----------------------------------------------------------------------------
+
+UninstallListPane::UninstallListPane(ApplicationsViewModel& viewModel, QWidget* parent)
+    : QWidget(parent), viewModel_(viewModel) {
+    setObjectName(QStringLiteral("uninstallListPane"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    QWidget* header = paneHeaderRow(this, 18, 0, 18, 0);
+    header->setFixedHeight(48);
+    auto* row = static_cast<QHBoxLayout*>(header->layout());
+    selectMenu_ = makeSelectMenu(
+        header, 13, 10, 6, [this] { viewModel_.selectAllFilteredApps(); },
+        [this] { viewModel_.selectNoApps(); });
+    selectMenu_->setObjectName(QStringLiteral("uninstallSelectMenu"));
+    row->addWidget(selectMenu_);
+    search_ = new kit::ManagerSearchField(ManagerStyle(colorFromHex(kAccent)),
+                                          qtText(viewModel_.uninstallSearchText()), header);
+    QObject::connect(
+        search_, &kit::ManagerSearchField::textEdited, this,
+        [this](const QString& text) { viewModel_.setUninstallSearchText(text.toStdString()); });
+    row->addWidget(search_);
+    row->addStretch(1);
+    std::vector<std::pair<std::string, UninstallSortOrder>> orders;
+    for (UninstallSortOrder order : kAllUninstallSortOrders)
+        orders.emplace_back(title(order), order);
+    sortMenu_ = makeSortMenu<UninstallSortOrder>(
+        header, L("applications.manager.sort.by", "Sort By"), orders,
+        [this] { return viewModel_.uninstallSortOrder(); },
+        [this](UninstallSortOrder order) { viewModel_.setUninstallSortOrder(order); },
+        [this] { return viewModel_.uninstallSortAscending(); },
+        [this](bool ascending) { viewModel_.setUninstallSortAscending(ascending); }, syncs_);
+    sortMenu_->setObjectName(QStringLiteral("uninstallSortMenu"));
+    row->addWidget(sortMenu_);
+    column->addWidget(header);
+    column->addWidget(makeDivider(0.06, Qt::Horizontal, this));
+
+    auto* body = new QWidget(this);
+    auto* stack = new QVBoxLayout(body);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    empty_ = label({}, 13, FontWeight::medium, white(0.5), body);
+    empty_->setObjectName(QStringLiteral("uninstallEmptyText"));
+    empty_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    empty_->setContentsMargins(0, 40, 0, 0);
+    stack->addWidget(empty_);
+    list_ = new UninstallListView(viewModel_, body);
+    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QModelIndex index = list_->indexAt(at);
+        if (!index.isValid())
+            return;
+        const UninstallListEntry& entry = list_->items().entry(index.row());
+        if (entry.kind != UninstallListEntry::Kind::app)
+            return;
+        QMenu* menu = makeRowMenu(entry.app);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(list_->viewport()->mapToGlobal(at));
+    });
+    stack->addWidget(list_, 1);
+    column->addWidget(body, 1);
+
+    auto* bar = paneHeaderRow(this, 24, 12, 24, 12);
+    bar->setObjectName(QStringLiteral("uninstallActionBar"));
+    fillBlack(bar, 0.18);
+    summary_ = label({}, 13, FontWeight::medium, white(0.6), bar);
+    summary_->setObjectName(QStringLiteral("uninstallSummary"));
+    bar->layout()->addWidget(summary_);
+    static_cast<QHBoxLayout*>(bar->layout())->addStretch(1);
+    uninstall_ = new ManagerPrimaryButton(qtText(uninstallActionText()), bar);
+    uninstall_->setObjectName(QStringLiteral("uninstallButton"));
+    QObject::connect(uninstall_, &QAbstractButton::clicked, this,
+                     [this] { viewModel_.requestUninstallConfirmation(); });
+    bar->layout()->addWidget(uninstall_);
+    column->addWidget(bar);
+
+    changed_ = viewModel_.changed.connect([this] { refresh(); });
+    refresh();
+}
+
+QMenu* UninstallListPane::makeRowMenu(int appPosition) {
+    const ApplicationModel app = list_->items().app(appPosition);
+    auto* menu = new QMenu(this);
+    QAction* uninstall = menu->addAction(qtText(uninstallAppMenuTitle(app.displayName)));
+    uninstall->setEnabled(!viewModel_.uninstallInProgress());
+    QObject::connect(uninstall, &QAction::triggered, this,
+                     [this, app] { viewModel_.requestSingleUninstall(app); });
+    menu->addSeparator();
+    const std::string path = app.url.path();
+    QObject::connect(menu->addAction(qtText(L("common.show_in_finder", "Show in Finder"))),
+                     &QAction::triggered, this,
+                     [path] { platform::qt::revealInFileManager(path); });
+    return menu;
+}
+
+void UninstallListPane::refresh() {
+    for (const auto& sync : syncs_)
+        sync();
+    selectMenu_->setValue(qtText(uninstallSelectValue(viewModel_)));
+    sortMenu_->setValue(qtText(title(viewModel_.uninstallSortOrder())));
+    if (search_->text().toStdString() != viewModel_.uninstallSearchText())
+        search_->setText(qtText(viewModel_.uninstallSearchText()));
+    const bool empty = viewModel_.uninstallList().size() == 0;
+    empty_->setVisible(empty);
+    list_->setVisible(!empty);
+    if (empty)
+        empty_->setText(qtText(viewModel_.uninstallSearchText().empty()
+                                   ? emptyUninstallListText()
+                                   : noSearchResultsText(viewModel_.uninstallSearchText())));
+    const int selected = static_cast<int>(viewModel_.selectedForUninstall().size());
+    summary_->setText(
+        qtText(uninstallSelectionSummaryText(selected, viewModel_.selectedUninstallSize())));
+    uninstall_->setState(qtText(uninstallActionText()), selected > 0);
+    followAlert(
+        this, alert_, viewModel_.uninstallConfirmPresented(),
+        [this] {
+            const ConfirmationTexts texts = batchUninstallConfirmation(viewModel_);
+            return kit::AlertSpec{
+                texts.title,
+                texts.message,
+                {{uninstallActionText(), kit::AlertButton::Role::destructive, false},
+                 {L("common.cancel", "Cancel"), kit::AlertButton::Role::cancel, false}}};
+        },
+        [this](int chosen) {
+            viewModel_.setUninstallConfirmPresented(false);
+            if (chosen == 0)
+                viewModel_.uninstallSelected();
+        },
+        "uninstallBatchAlert");
+}
+
+// ---- Updates ------------------------------------------------------------------------------
+
+UpdatesDetailPane::UpdatesDetailPane(ApplicationsViewModel& viewModel, QWidget* parent)
+    : QWidget(parent), viewModel_(viewModel) {
+    setObjectName(QStringLiteral("updatesPane"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    empty_ = new EmptyDetailView(qtText(updatesEmptyText()), this);
+    outer->addWidget(empty_);
+    filled_ = new QWidget(this);
+    outer->addWidget(filled_);
+    auto* row = new QHBoxLayout(filled_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    auto* listColumn = new QWidget(filled_);
+    listColumn->setObjectName(QStringLiteral("updatesListColumn"));
+    listColumn->setFixedWidth(320);
+    fillBlack(listColumn, 0.12);
+    auto* column = new QVBoxLayout(listColumn);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QWidget* header = paneHeaderRow(listColumn, 18, 18, 18, 10);
+    title_ = label({}, 13, FontWeight::semibold, white(0.62), header);
+    title_->setObjectName(QStringLiteral("updatesTitle"));
+    header->layout()->addWidget(title_);
+    static_cast<QHBoxLayout*>(header->layout())->addStretch(1);
+    selectMenu_ = makeSelectMenu(
+        header, 12, 8, 5, [this] { viewModel_.selectAllUpdates(); },
+        [this] { viewModel_.setSelectedUpdateIDs({}); });
+    selectMenu_->setObjectName(QStringLiteral("updatesSelectMenu"));
+    header->layout()->addWidget(selectMenu_);
+    column->addWidget(header);
+    items_ = new kit::RowItemModel(viewModel_.updateList(), this);
+    list_ = new ManagerRowList(listColumn);
+    list_->setObjectName(QStringLiteral("updatesList"));
+    listSetup(list_, items_, new UpdateRowDelegate(viewModel_.updateList(), list_));
+    list_->setHooks({[this](int position, QPoint inRow) {
+                         if (position >= viewModel_.updateList().size())
+                             return;
+                         const AvailableUpdate update = viewModel_.updateList().at(position).update;
+                         if (inRow.x() < UpdateRowDelegate::kCheckRight + 5)
+                             viewModel_.toggleUpdateSelection(update);
+                         else
+                             viewModel_.setSelectedUpdateID(update.id());
+                     },
+                     {}});
+    column->addWidget(list_, 1);
+    row->addWidget(listColumn);
+    row->addWidget(makeDivider(0.1, Qt::Vertical, filled_));
+
+    auto* right = new QWidget(filled_);
+    auto* rightStack = new QVBoxLayout(right);
+    rightStack->setContentsMargins(0, 0, 0, 0);
+    emptyDetail_ = new EmptyDetailView(qtText(updatesEmptyText()), right);
+    rightStack->addWidget(emptyDetail_);
+    detailScroll_ = new QScrollArea(right);
+    detailScroll_->setFrameShape(QFrame::NoFrame);
+    detailScroll_->setWidgetResizable(true);
+    detailScroll_->setStyleSheet(QStringLiteral("background: transparent;"));
+    kit::useDarkScrollBars(detailScroll_);
+    detail_ = new QWidget;
+    detail_->setObjectName(QStringLiteral("updateDetail"));
+    detail_->setAttribute(Qt::WA_TranslucentBackground);
+    auto* blocks = new QVBoxLayout(detail_);
+    blocks->setContentsMargins(28, 28, 28, 28);
+    blocks->setSpacing(18);
+    auto* head = new QHBoxLayout;
+    head->setSpacing(14);
+    icon_ = new AppIconBadge(56, detail_);
+    head->addWidget(icon_);
+    auto* names = new QVBoxLayout;
+    names->setSpacing(4);
+    name_ = label({}, 26, FontWeight::bold, Qt::white, detail_);
+    name_->setObjectName(QStringLiteral("updateName"));
+    vendor_ = label({}, 13, FontWeight::medium, white(0.55), detail_);
+    vendor_->setObjectName(QStringLiteral("updateVendor"));
+    names->addWidget(name_);
+    names->addWidget(vendor_);
+    head->addLayout(names);
+    head->addStretch(1);
+    open_ = new OpenUpdateButton(detail_);
+    QObject::connect(open_, &QAbstractButton::clicked, this,
+                     [this] { viewModel_.openSelectedUpdate(); });
+    head->addWidget(open_);
+    blocks->addLayout(head);
+    status_ = label({}, 12, FontWeight::medium, hexColor("FFB347", 0.9), detail_);
+    status_->setObjectName(QStringLiteral("updateOpenStatus"));
+    blocks->addWidget(status_);
+    facts_ = new QWidget(detail_);
+    blocks->addWidget(facts_);
+    notesHeading_ = label(L("applications.update.detail.latest_features_label", "What's New:"), 14,
+                          FontWeight::bold, Qt::white, detail_);
+    notesHeading_->setContentsMargins(0, 12, 0, 0);
+    blocks->addWidget(notesHeading_);
+    notes_ = new kit::ParagraphLabel({}, kit::systemFont(14, FontWeight::medium), white(0.78), 3,
+                                     detail_);
+    notes_->setObjectName(QStringLiteral("updateNotes"));
+    blocks->addWidget(notes_);
+    blocks->addStretch(1);
+    detailScroll_->setWidget(detail_);
+    rightStack->addWidget(detailScroll_);
+    row->addWidget(right, 1);
+
+    changed_ = viewModel_.changed.connect([this] { refresh(); });
+    refresh();
+}
+
+void UpdatesDetailPane::refresh() {
+    const auto& updates = viewModel_.report().updates;
+    empty_->setVisible(updates.empty());
+    filled_->setVisible(!updates.empty());
+    title_->setText(qtText(updatesAvailableTitle(static_cast<int>(updates.size()))));
+    selectMenu_->setValue(qtText(updatesSelectValue(viewModel_)));
+    list_->viewport()->update();
+    showDetail();
+}
+
+void UpdatesDetailPane::showDetail() {
+    const std::optional<AvailableUpdate> update = viewModel_.selectedUpdate();
+    emptyDetail_->setVisible(!update);
+    detailScroll_->setVisible(update.has_value());
+    if (!update)
+        return;
+    icon_->setBundlePath(update->appURL.path());
+    name_->setText(qtText(update->displayName));
+    const auto vendor = updateVendor(viewModel_.report(), *update);
+    vendor_->setVisible(vendor.has_value());
+    vendor_->setText(qtText(vendor.value_or("")));
+    open_->setText(qtText(openActionTitle(*update)));
+    open_->updateGeometry();
+    status_->setVisible(viewModel_.updateOpenStatus().has_value());
+    status_->setText(qtText(viewModel_.updateOpenStatus().value_or("")));
+    delete facts_->layout();
+    for (QWidget* child : facts_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        delete child;
+    auto* lines = new QVBoxLayout(facts_);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(6);
+    const QFont font = kit::systemFont(13, FontWeight::medium);
+    for (const UpdateFact& fact : updateFacts(*update)) {
+        auto* line = new QHBoxLayout;
+        line->addWidget(label(fact.label, 13, FontWeight::medium, white(0.6), facts_));
+        if (fact.label == L("applications.update.detail.version_label", "Version:")) {
+            line->addWidget(
+                label(update->currentVersion, 13, FontWeight::medium, white(0.92), facts_));
+            line->addWidget(label("\u203A", 13, FontWeight::medium, white(0.6), facts_));
+            line->addWidget(
+                label(update->availableVersion, 13, FontWeight::medium, hexColor(kAccent), facts_));
+        } else {
+            line->addWidget(label(fact.value, 13, FontWeight::medium, white(0.92), facts_));
+        }
+        line->addStretch(1);
+        lines->addLayout(line);
+    }
+    const bool notes = showsReleaseNotes(*update);
+    notesHeading_->setVisible(notes);
+    notes_->setVisible(notes);
+    notes_->setText(qtText(update->releaseNotesText.value_or("")));
+}
+
+// ---- Leftovers ----------------------------------------------------------------------------
+
+LeftoversListPane::LeftoversListPane(ApplicationsViewModel& viewModel, QWidget* parent)
+    : QWidget(parent), viewModel_(viewModel) {
+    setObjectName(QStringLiteral("leftoversPane"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    title_ = addPaneTitle(column, this, "leftoversTitle", &description_);
+    QWidget* controls = paneHeaderRow(this, 28, 18, 28, 8);
+    selectMenu_ = makeSelectMenu(
+        controls, 12, 10, 6, [this] { viewModel_.selectAllLeftovers(); },
+        [this] { viewModel_.deselectAllLeftovers(); }, &selectItems_);
+    selectMenu_->setObjectName(QStringLiteral("leftoversSelectMenu"));
+    controls->layout()->addWidget(selectMenu_);
+    static_cast<QHBoxLayout*>(controls->layout())->addStretch(1);
+    std::vector<std::pair<std::string, LeftoverSortKey>> keys;
+    for (LeftoverSortKey key : kAllLeftoverSortKeys)
+        keys.emplace_back(title(key), key);
+    sortMenu_ = makeSortMenu<LeftoverSortKey>(
+        controls, L("applications.leftovers.sort.picker_title", "Sort Order"), keys,
+        [this] { return viewModel_.leftoversSortKey(); },
+        [this](LeftoverSortKey key) { viewModel_.setLeftoversSortKey(key); },
+        [this] { return viewModel_.leftoversSortAscending(); },
+        [this](bool ascending) { viewModel_.setLeftoversSortAscending(ascending); }, syncs_);
+    sortMenu_->setObjectName(QStringLiteral("leftoversSortMenu"));
+    controls->layout()->addWidget(sortMenu_);
+    column->addWidget(controls);
+
+    empty_ = label({}, 13, FontWeight::medium, white(0.55), this);
+    empty_->setObjectName(QStringLiteral("leftoversEmptyText"));
+    empty_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    empty_->setContentsMargins(0, 36, 0, 0);
+    column->addWidget(empty_, 1);
+    items_ = new kit::RowItemModel(viewModel_.leftoversList(), this);
+    list_ = new ManagerRowList(this);
+    list_->setObjectName(QStringLiteral("leftoversList"));
+    listSetup(list_, items_, new LeftoverRowDelegate(viewModel_.leftoversList(), list_));
+    list_->setHooks({[this](int position, QPoint) {
+                         auto& rows = viewModel_.leftoversList();
+                         if (position < rows.size())
+                             rows.setCheck(rows.idAt(position), 0,
+                                           platform::RowCheckState::checked);
+                     },
+                     {}});
+    column->addWidget(list_, 1);
+
+    auto* footer = paneHeaderRow(this, 28, 12, 28, 12);
+    footer->setObjectName(QStringLiteral("leftoversFooter"));
+    fillBlack(footer, 0.18);
+    footer_ = label({}, 13, FontWeight::medium, white(0.6), footer);
+    footer_->setObjectName(QStringLiteral("leftoversSelection"));
+    footer->layout()->addWidget(footer_);
+    summary_ = label({}, 12, FontWeight::medium, white(0.5), footer);
+    summary_->setObjectName(QStringLiteral("leftoversRemoveSummary"));
+    summary_->setContentsMargins(8, 0, 0, 0);
+    footer->layout()->addWidget(summary_);
+    static_cast<QHBoxLayout*>(footer->layout())->addStretch(1);
+    remove_ = new ManagerPrimaryButton(qtText(leftoversRemoveButtonText(false)), footer);
+    remove_->setObjectName(QStringLiteral("leftoversRemoveButton"));
+    QObject::connect(remove_, &QAbstractButton::clicked, this,
+                     [this] { viewModel_.setLeftoversRemoveConfirmPresented(true); });
+    footer->layout()->addWidget(remove_);
+    column->addWidget(footer);
+
+    changed_ = viewModel_.changed.connect([this] { refresh(); });
+    refresh();
+}
+
+void LeftoversListPane::refresh() {
+    for (const auto& sync : syncs_)
+        sync();
+    const Sidebar sidebar = viewModel_.leftoversSidebar();
+    title_->setText(qtText(leftoversTitle(sidebar)));
+    description_->setText(qtText(leftoversDescription(sidebar)));
+    selectMenu_->setValue(qtText(leftoversSelectValue(viewModel_)));
+    const LeftoversSelectItems enabled = leftoversSelectItems(viewModel_);
+    selectItems_->actions().at(0)->setEnabled(enabled.selectAllEnabled);
+    selectItems_->actions().at(1)->setEnabled(enabled.deselectAllEnabled);
+    sortMenu_->setValue(qtText(title(viewModel_.leftoversSortKey())));
+    const bool empty = viewModel_.leftoversList().size() == 0;
+    empty_->setVisible(empty);
+    empty_->setText(qtText(leftoversEmptyText(sidebar)));
+    list_->setVisible(!empty);
+    list_->viewport()->update();
+    const int selected = viewModel_.selectedLeftoversCount();
+    footer_->setText(qtText(leftoversFooterText(selected, viewModel_.selectedLeftoversSize())));
+    summary_->setVisible(viewModel_.leftoversRemoveSummary().has_value());
+    summary_->setText(qtText(viewModel_.leftoversRemoveSummary().value_or("")));
+    const bool running = viewModel_.leftoversRemoveInProgress();
+    remove_->setState(qtText(leftoversRemoveButtonText(running)),
+                      leftoversRemoveEnabled(selected, running));
+    followAlert(
+        this, alert_, viewModel_.leftoversRemoveConfirmPresented(),
+        [this] {
+            const ConfirmationTexts texts = leftoversRemoveConfirmation(viewModel_);
+            return trashAlertSpec(texts);
+        },
+        [this](int chosen) {
+            viewModel_.setLeftoversRemoveConfirmPresented(false);
+            if (chosen == 1)
+                viewModel_.removeSelectedLeftovers();
+        },
+        "leftoversRemoveAlert");
+}
+
+// ---- Extensions ---------------------------------------------------------------------------
+
+ExtensionsListPane::ExtensionsListPane(ApplicationsViewModel& viewModel, QWidget* parent)
+    : QWidget(parent), viewModel_(viewModel) {
+    setObjectName(QStringLiteral("extensionsPane"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    title_ = addPaneTitle(column, this, "extensionsTitle", &description_);
+    summary_ = label({}, 12, FontWeight::semibold, white(0.55), this);
+    summary_->setObjectName(QStringLiteral("extensionsSummary"));
+    summary_->setContentsMargins(28, 18, 28, 0);
+    column->addWidget(summary_);
+    status_ = label({}, 12, FontWeight::medium, white(0.5), this);
+    status_->setObjectName(QStringLiteral("extensionsStatus"));
+    status_->setContentsMargins(28, 4, 28, 0);
+    column->addWidget(status_);
+    column->addSpacing(8);
+    empty_ = label(extensionsEmptyText(), 13, FontWeight::medium, white(0.55), this);
+    empty_->setObjectName(QStringLiteral("extensionsEmptyText"));
+    empty_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    empty_->setContentsMargins(0, 36, 0, 0);
+    column->addWidget(empty_, 1);
+    items_ = new kit::RowItemModel(viewModel_.extensionList(), this);
+    list_ = new ManagerRowList(this);
+    list_->setObjectName(QStringLiteral("extensionsList"));
+    listSetup(list_, items_, new ExtensionRowDelegate(viewModel_, list_));
+    const auto openMenu = [this](int row, QPoint global) {
+        QMenu* menu = makeRowMenu(row);
+        if (menu == nullptr)
+            return;
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(global);
+    };
+    // The whole row opens its menu.
+    list_->setHooks({[this, openMenu](int row, QPoint inRow) {
+                         const QRect rect = list_->rowRect(row);
+                         openMenu(row, list_->viewport()->mapToGlobal(
+                                           inRow.x() < 0 ? rect.center() : rect.topLeft() + inRow));
+                     },
+                     openMenu});
+    column->addWidget(list_, 1);
+    changed_ = viewModel_.changed.connect([this] { refresh(); });
+    refresh();
+}
+
+QMenu* ExtensionsListPane::makeRowMenu(int row) {
+    if (row < 0 || row >= viewModel_.extensionList().size())
+        return nullptr;
+    const ExtensionItem item = viewModel_.extensionList().at(row);
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("extensionRowMenu"));
+    const std::string path = item.url.path();
+    QObject::connect(menu->addAction(qtText(L("common.show_in_finder", "Show in Finder"))),
+                     &QAction::triggered, this,
+                     [path] { platform::qt::revealInFileManager(path); });
+    menu->addSeparator();
+    QAction* trash = menu->addAction(qtText(L("common.move_to_trash", "Move to Trash")));
+    trash->setEnabled(viewModel_.extensionsInFlight().count(item.id) == 0);
+    QObject::connect(trash, &QAction::triggered, this,
+                     [this, item] { viewModel_.requestExtensionRemoval(item); });
+    return menu;
+}
+
+void ExtensionsListPane::refresh() {
+    const auto& kind = viewModel_.extensionsKindFilter();
+    title_->setText(qtText(extensionsTitle(kind)));
+    description_->setText(qtText(extensionsDescription(kind)));
+    std::vector<ExtensionItem> shown;
+    auto& rows = viewModel_.extensionList();
+    for (int i = 0; i < rows.size(); ++i)
+        shown.push_back(rows.at(i));
+    summary_->setText(qtText(extensionsSummary(shown)));
+    status_->setVisible(viewModel_.extensionRemovalStatus().has_value());
+    status_->setText(qtText(viewModel_.extensionRemovalStatus().value_or("")));
+    empty_->setVisible(shown.empty());
+    list_->setVisible(!shown.empty());
+    list_->viewport()->update();
+    followAlert(
+        this, alert_, viewModel_.extensionRemovalConfirmPresented(),
+        [this] {
+            const ConfirmationTexts texts =
+                extensionRemovalConfirmation(*viewModel_.extensionRemovalTarget());
+            return trashAlertSpec(texts);
+        },
+        [this](int chosen) {
+            if (chosen == 1)
+                viewModel_.trashExtension();
+            else
+                viewModel_.cancelExtensionRemoval();
+        },
+        "extensionRemovalAlert");
+}
+
+// ---- The right pane -----------------------------------------------------------------------
+
+QWidget* makeManagerWorkPane(ApplicationsViewModel& viewModel, Category category, QWidget* parent) {
+    switch (category) {
+        case Category::uninstall:
+            return new UninstallListPane(viewModel, parent);
+        case Category::updates:
+            return new UpdatesDetailPane(viewModel, parent);
+        case Category::leftovers:
+            return new LeftoversListPane(viewModel, parent);
+        case Category::extensions:
+            return new ExtensionsListPane(viewModel, parent);
+    }
+    return nullptr;
+}
+
+}  // namespace brivane::apps_ui

@@ -1,0 +1,234 @@
+#include "applications/ui/applications_manager_parts.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QLinearGradient>
+#include <QPainter>
+#include <cmath>
+
+#include "app/kit/hover_state.h"
+#include "app/kit/kit_color.h"
+#include "app/kit/kit_font.h"
+#include "app/kit/painting.h"
+#include "app/kit/symbols.h"
+
+namespace brivane::apps_ui {
+
+using kit::white;
+
+QColor screenColor(const ScreenTint& tint) {
+    return tint.hex.empty() ? white(tint.opacity) : kit::hexColor(tint.hex, tint.opacity);
+}
+
+void paintSymbolTile(QPainter& painter, const QRectF& box, QColor from, QColor to,
+                     std::string_view symbol) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient gradient(box.topLeft(), box.bottomRight());
+    gradient.setColorAt(0, from);
+    gradient.setColorAt(1, to);
+    painter.fillPath(kit::continuousRoundedRect(box, 8), gradient);
+    kit::paintSymbol(painter, symbol, box.adjusted(8, 8, -8, -8), 16, Qt::white);
+    painter.restore();
+}
+
+namespace {
+
+QFont badgeFont() {
+    return kit::systemFont(10, FontWeight::bold);
+}
+
+QColor scaled(QColor colour, double factor) {
+    colour.setAlphaF(colour.alphaF() * factor);
+    return colour;
+}
+
+}  // namespace
+
+QSizeF updateSourceBadgeSize(const UpdateSourceBadge& badge) {
+    const QFontMetricsF metrics(badgeFont());
+    return {metrics.horizontalAdvance(kit::qtText(badge.text)) + 14, metrics.height() + 4};
+}
+
+void paintUpdateSourceBadge(QPainter& painter, const QPointF& origin,
+                            const UpdateSourceBadge& badge) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(origin, updateSourceBadgeSize(badge));
+    const QColor tint = screenColor(badge.tint);
+    const QPainterPath shape = kit::continuousRoundedRect(box, 5);
+    painter.fillPath(shape, scaled(tint, 0.16));
+    painter.setClipPath(shape);
+    painter.setPen(QPen(scaled(tint, 0.32), 0.5));
+    painter.drawPath(kit::continuousRoundedRect(box.adjusted(0.25, 0.25, -0.25, -0.25), 5));
+    painter.setFont(badgeFont());
+    painter.setPen(tint);
+    painter.drawText(box, Qt::AlignCenter, kit::qtText(badge.text));
+    painter.restore();
+}
+
+// ---- Pill buttons -------------------------------------------------------------------------
+
+ManagerPillButton::ManagerPillButton(Look look, QWidget* parent)
+    : FocusRingButton(parent), look_(look) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    if (look_.hovers) {
+        hover_ = new kit::HoverState(this);
+        connect(hover_, &kit::HoverState::changed, this, [this] { update(); });
+    }
+}
+
+void ManagerPillButton::set(const QString& title, std::optional<int> count, bool primary,
+                            bool selected) {
+    setText(title);
+    setAccessibleName(title);
+    count_ = count;
+    primary_ = primary;
+    selected_ = selected;
+    update();
+}
+
+double ManagerPillButton::fillOpacity() const {
+    if (selected_)
+        return 0.14;
+    return hover_ != nullptr ? 0.06 * hover_->amount() : 0;
+}
+
+QSize ManagerPillButton::sizeHint() const {
+    const QFontMetricsF metrics(kit::systemFont(look_.titleSize, FontWeight::bold));
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()) + 2 * look_.padX + 40)),
+            static_cast<int>(std::ceil(metrics.height() + 2 * look_.padY))};
+}
+
+void ManagerPillButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(rect());
+    if (const double fill = fillOpacity(); fill > 0)
+        p.fillPath(kit::continuousRoundedRect(box, look_.radius), white(fill));
+    if (showsFocusRing())
+        kit::strokeContinuousOutline(p, box.adjusted(0.5, 0.5, -0.5, -0.5), look_.radius,
+                                     kit::hexColor("5BB6FF", 0.9));
+    QRectF label = box.adjusted(look_.padX, 0, -look_.padX, 0);
+    if (count_) {
+        const QFont font = kit::systemFont(13, FontWeight::medium, FontDesign::rounded);
+        const QString number = QString::number(*count_);
+        p.setFont(font);
+        p.setPen(white(selected_ ? 0.85 : 0.55));
+        p.drawText(label, Qt::AlignRight | Qt::AlignVCenter, number);
+        label.setRight(label.right() - QFontMetricsF(font).horizontalAdvance(number) - 8);
+    }
+    const bool bold = selected_ || primary_;
+    const QFont font =
+        kit::systemFont(look_.titleSize, bold ? FontWeight::bold : FontWeight::medium);
+    p.setFont(font);
+    p.setPen(selected_ ? QColor(Qt::white) : white(primary_ ? 0.95 : 0.78));
+    p.drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetricsF(font).elidedText(text(), Qt::ElideRight, label.width()));
+}
+
+// ---- Leftovers sidebar rows ---------------------------------------------------------------
+
+LeftoversSidebarButton::LeftoversSidebarButton(QWidget* parent) : FocusRingButton(parent) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void LeftoversSidebarButton::set(const LeftoversSidebarRow& row) {
+    row_ = row;
+    setText(kit::qtText(row.title));
+    setAccessibleName(text());
+    update();
+}
+
+QSize LeftoversSidebarButton::sizeHint() const {
+    return {200, 36 + 20};
+}
+
+void LeftoversSidebarButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(rect());
+    if (row_.selected)
+        p.fillPath(kit::continuousRoundedRect(box, 10), white(0.1));
+    if (showsFocusRing())
+        kit::strokeContinuousOutline(p, box.adjusted(0.5, 0.5, -0.5, -0.5), 10,
+                                     kit::hexColor("5BB6FF", 0.9));
+    const QRectF tile(18, (height() - 36) / 2.0, 36, 36);
+    paintSymbolTile(p, tile, kit::hexColor(row_.tint), kit::hexColor(row_.tint, 0.7), row_.symbol);
+    const QFont title = kit::systemFont(14, FontWeight::semibold);
+    const QFont summary = kit::systemFont(11, FontWeight::medium, FontDesign::rounded);
+    const double x = tile.right() + 12;
+    const double top =
+        (height() - QFontMetricsF(title).height() - 2 - QFontMetricsF(summary).height()) / 2;
+    p.setFont(title);
+    p.setPen(white(0.95));
+    p.drawText(QRectF(x, top, width() - x - 18, QFontMetricsF(title).height()),
+               Qt::AlignLeft | Qt::AlignVCenter, text());
+    p.setFont(summary);
+    p.setPen(white(0.55));
+    p.drawText(QRectF(x, top + QFontMetricsF(title).height() + 2, width() - x - 18,
+                      QFontMetricsF(summary).height()),
+               Qt::AlignLeft | Qt::AlignVCenter, kit::qtText(row_.summary));
+}
+
+// ---- Empty detail -------------------------------------------------------------------------
+
+EmptyDetailView::EmptyDetailView(const QString& message, QWidget* parent)
+    : QWidget(parent), message_(message) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setObjectName(QStringLiteral("emptyDetail"));
+}
+
+void EmptyDetailView::setMessage(const QString& message) {
+    message_ = message;
+    update();
+}
+
+void EmptyDetailView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QFont font = kit::systemFont(14, FontWeight::medium);
+    const double textHeight = QFontMetricsF(font).height();
+    const double top = (height() - 48 - 12 - textHeight) / 2;
+    kit::paintSymbol(p, "checkmark.seal", QRectF((width() - 56) / 2.0, top - 4, 56, 56), 48,
+                     white(0.4));
+    p.setFont(font);
+    p.setPen(white(0.6));
+    p.drawText(QRectF(0, top + 48 + 12, width(), textHeight), Qt::AlignHCenter | Qt::AlignVCenter,
+               message_);
+}
+
+// ---- Primary button -----------------------------------------------------------------------
+
+ManagerPrimaryButton::ManagerPrimaryButton(const QString& text, QWidget* parent)
+    : CardButton(Kind::primary, text, parent) {
+    setGraphicsEffect(new QGraphicsOpacityEffect(this));
+}
+
+void ManagerPrimaryButton::setState(const QString& text, bool enabled) {
+    if (text != this->text()) {
+        setText(text);
+        updateGeometry();
+    }
+    setEnabled(enabled);
+    static_cast<QGraphicsOpacityEffect*>(graphicsEffect())->setOpacity(enabled ? 1 : 0.5);
+}
+
+QWidget* makeDivider(double opacity, Qt::Orientation orientation, QWidget* parent) {
+    auto* line = new QWidget(parent);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, white(opacity));
+    line->setPalette(palette);
+    if (orientation == Qt::Horizontal)
+        line->setFixedHeight(1);
+    else
+        line->setFixedWidth(1);
+    return line;
+}
+
+}  // namespace brivane::apps_ui

@@ -1,0 +1,110 @@
+// The small pieces of the applications manager: the pill buttons of the category rail and
+// the sidebars (title, count, lit when chosen, lit faintly under the pointer), the leftovers
+// sidebar's rows, the update-source badge, the gradient symbol tile, the empty detail view
+// and the manager's primary button. Texts are plain.
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+#include <string>
+#include <string_view>
+
+#include "applications/ui/applications_chrome.h"
+#include "applications/viewmodel/applications_manager_values.h"
+
+class QPainter;
+
+namespace brivane::kit {
+class HoverState;
+}
+
+namespace brivane::apps_ui {
+
+QColor screenColor(const ScreenTint& tint);
+
+// A rounded tile of a linear gradient from `from` (top leading) to `to` (bottom trailing),
+// with a white symbol at 16 points bold in its middle.
+void paintSymbolTile(QPainter& painter, const QRectF& box, QColor from, QColor to,
+                     std::string_view symbol);
+// The badge drawn with its top left at `origin`; returns its size.
+QSizeF updateSourceBadgeSize(const UpdateSourceBadge& badge);
+void paintUpdateSourceBadge(QPainter& painter, const QPointF& origin,
+                            const UpdateSourceBadge& badge);
+
+// A row of the rail or a sidebar button: the title at the leading edge, the count (when it
+// has one) at the trailing edge.
+class ManagerPillButton : public FocusRingButton {
+  public:
+    struct Look {
+        double titleSize = 14;
+        double padX = 18;
+        double padY = 9;
+        double radius = 8;
+        bool hovers = true;
+    };
+    static Look railLook() { return {15, 16, 11, 10, true}; }
+    static Look filterLook() { return {14, 18, 9, 8, true}; }
+    static Look kindLook() { return {14, 18, 9, 8, false}; }
+
+    ManagerPillButton(Look look, QWidget* parent = nullptr);
+    void set(const QString& title, std::optional<int> count, bool primary, bool selected);
+    bool isSelected() const { return selected_; }
+    std::optional<int> count() const { return count_; }
+    // The fill under the pointer at this moment (0 away, 0.06 over it); 0.14 when chosen.
+    double fillOpacity() const;
+    kit::HoverState* hover() const { return hover_; }
+    QSize sizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    Look look_;
+    std::optional<int> count_;
+    bool primary_ = false;
+    bool selected_ = false;
+    kit::HoverState* hover_ = nullptr;
+};
+
+// A leftovers sidebar row: the tinted tile, the title and the item summary.
+class LeftoversSidebarButton : public FocusRingButton {
+  public:
+    explicit LeftoversSidebarButton(QWidget* parent = nullptr);
+    void set(const LeftoversSidebarRow& row);
+    const LeftoversSidebarRow& row() const { return row_; }
+    QSize sizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    LeftoversSidebarRow row_;
+};
+
+// The centred seal and message of an empty list or detail.
+class EmptyDetailView : public QWidget {
+  public:
+    explicit EmptyDetailView(const QString& message, QWidget* parent = nullptr);
+    void setMessage(const QString& message);
+    QString message() const { return message_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QString message_;
+};
+
+// The manager's primary action (the white button), at half opacity while disabled.
+class ManagerPrimaryButton : public CardButton {
+  public:
+    explicit ManagerPrimaryButton(const QString& text, QWidget* parent = nullptr);
+    // The shown text and the enabled state with its opacity.
+    void setState(const QString& text, bool enabled);
+};
+
+// A line of the pane under a divider: a thin rule of white at this opacity.
+QWidget* makeDivider(double opacity, Qt::Orientation orientation, QWidget* parent);
+
+}  // namespace brivane::apps_ui
