@@ -178,8 +178,7 @@ QLabel* addPaneTitle(QVBoxLayout* column, QWidget* pane, const char* name,
     column->addWidget(title);
     *description =
         new kit::ParagraphLabel({}, kit::systemFont(13, FontWeight::medium), white(0.65), 3, pane);
-    (*description)->setContentsMargins(28, 6, 28, 0);
-    column->addWidget(*description);
+    column->addWidget(inset(*description, 28, 6, 28, 0, pane));
     return title;
 }
 
@@ -352,21 +351,21 @@ class ExtensionRowDelegate final : public QStyledItemDelegate {
         drawText(p, QRectF(lineX, line.top(), 10, line.height()), QStringLiteral("\u00B7"),
                  kindFont, white(0.3));
         lineX += QFontMetricsF(kindFont).horizontalAdvance(QStringLiteral("\u00B7")) + 6;
-        double pathRight = line.right();
-        if (item.isSystemLocation) {
-            const QFont badgeFont = kit::systemFont(10, FontWeight::semibold);
-            const QString badge = qtText(authorizationBadgeText());
-            const double badgeWidth = QFontMetricsF(badgeFont).horizontalAdvance(badge);
-            pathRight -= badgeWidth + 6;
-            drawText(p, QRectF(pathRight + 6, line.top(), badgeWidth + 1, line.height()), badge,
-                     badgeFont, hexColor("FFB347", 0.85), Qt::ElideNone);
-        }
+        // The path yields its middle to the badge of a system location.
+        const QFont badgeFont = kit::systemFont(10, FontWeight::semibold);
+        const QString badge = item.isSystemLocation ? qtText(authorizationBadgeText()) : QString();
+        const double badgeWidth =
+            badge.isEmpty() ? 0 : QFontMetricsF(badgeFont).horizontalAdvance(badge) + 1;
         const QString path = qtText(abbreviateHomePath(item.url.path()));
         const QFont pathFont = kit::systemFont(11, FontWeight::regular, FontDesign::monospaced);
+        const double room = line.right() - lineX - (badge.isEmpty() ? 0 : badgeWidth + 6);
         const double pathWidth =
-            std::min(QFontMetricsF(pathFont).horizontalAdvance(path) + 1, pathRight - lineX);
-        drawText(p, QRectF(lineX, line.top(), std::max(0.0, pathWidth), line.height()), path,
-                 pathFont, white(0.42));
+            std::max(0.0, std::min(QFontMetricsF(pathFont).horizontalAdvance(path) + 1, room));
+        drawText(p, QRectF(lineX, line.top(), pathWidth, line.height()), path, pathFont,
+                 white(0.42));
+        if (!badge.isEmpty())
+            drawText(p, QRectF(lineX + pathWidth + 6, line.top(), badgeWidth, line.height()), badge,
+                     badgeFont, hexColor("FFB347", 0.85), Qt::ElideNone);
         paintRowDivider(p, r);
         p.restore();
     }
@@ -606,14 +605,9 @@ UpdatesDetailPane::UpdatesDetailPane(ApplicationsViewModel& viewModel, QWidget* 
     rightStack->setContentsMargins(0, 0, 0, 0);
     emptyDetail_ = new EmptyDetailView(qtText(updatesEmptyText()), right);
     rightStack->addWidget(emptyDetail_);
-    detailScroll_ = new QScrollArea(right);
-    detailScroll_->setFrameShape(QFrame::NoFrame);
-    detailScroll_->setWidgetResizable(true);
-    detailScroll_->setStyleSheet(QStringLiteral("background: transparent;"));
-    kit::useDarkScrollBars(detailScroll_);
+    detailScroll_ = makeClearScrollArea(right);
     detail_ = new QWidget;
     detail_->setObjectName(QStringLiteral("updateDetail"));
-    detail_->setAttribute(Qt::WA_TranslucentBackground);
     auto* blocks = new QVBoxLayout(detail_);
     blocks->setContentsMargins(28, 28, 28, 28);
     blocks->setSpacing(18);
@@ -651,6 +645,7 @@ UpdatesDetailPane::UpdatesDetailPane(ApplicationsViewModel& viewModel, QWidget* 
     blocks->addWidget(notes_);
     blocks->addStretch(1);
     detailScroll_->setWidget(detail_);
+    detail_->setAutoFillBackground(false);  // setWidget turns it on
     rightStack->addWidget(detailScroll_);
     row->addWidget(right, 1);
 

@@ -1,14 +1,17 @@
 #include "applications/ui/applications_manager_parts.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QScrollArea>
 #include <cmath>
 
 #include "app/kit/hover_state.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/painting.h"
+#include "app/kit/scroll_bars.h"
 #include "app/kit/symbols.h"
 
 namespace brivane::apps_ui {
@@ -216,6 +219,25 @@ void ManagerPrimaryButton::setState(const QString& text, bool enabled) {
     }
     setEnabled(enabled);
     static_cast<QGraphicsOpacityEffect*>(graphicsEffect())->setOpacity(enabled ? 1 : 0.5);
+}
+
+QScrollArea* makeClearScrollArea(QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    kit::useDarkScrollBars(scroll);
+    return scroll;
+}
+
+QWidget* inset(QWidget* widget, int left, int top, int right, int bottom, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(left, top, right, bottom);
+    layout->addWidget(widget);
+    return box;
 }
 
 QWidget* makeDivider(double opacity, Qt::Orientation orientation, QWidget* parent) {

@@ -14,6 +14,7 @@
 #include "applications/viewmodel/applications_manager_values.h"
 
 class QPainter;
+class QScrollArea;
 
 namespace brivane::kit {
 class HoverState;
@@ -103,6 +104,11 @@ class ManagerPrimaryButton : public CardButton {
     // The shown text and the enabled state with its opacity.
     void setState(const QString& text, bool enabled);
 };
+
+// A scroll area that draws nothing of its own, for content over the pane's material.
+QScrollArea* makeClearScrollArea(QWidget* parent);
+// The widget inside a container that insets it by these margins.
+QWidget* inset(QWidget* widget, int left, int top, int right, int bottom, QWidget* parent);
 
 // A line of the pane under a divider: a thin rule of white at this opacity.
 QWidget* makeDivider(double opacity, Qt::Orientation orientation, QWidget* parent);

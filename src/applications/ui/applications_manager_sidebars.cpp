@@ -50,6 +50,7 @@ void FilterSidebar::refresh() {
     if (!sameShape(entries, shown_)) {
         for (QWidget* widget : widgets_) {
             column->removeWidget(widget);
+            widget->hide();
             widget->deleteLater();
         }
         widgets_.clear();
@@ -152,9 +153,9 @@ ManagerRowList::ManagerRowList(QWidget* parent) : QListView(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setFocusPolicy(Qt::StrongFocus);
+    setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_TranslucentBackground);
     viewport()->setAutoFillBackground(false);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     kit::useDarkScrollBars(this);
 }
 

@@ -68,17 +68,10 @@ class CompletionButton final : public FocusRingButton {
 
 // The category's heading and sidebar, scrolling as one.
 QWidget* makeMiddlePane(ApplicationsViewModel& viewModel, Category category, QWidget* parent) {
-    auto* scroll = new QScrollArea(parent);
+    QScrollArea* scroll = makeClearScrollArea(parent);
     scroll->setObjectName(QStringLiteral("managerMiddlePane"));
     scroll->setFixedWidth(ApplicationsManagerView::kMiddleWidth);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("background: transparent;"));
-    kit::useDarkScrollBars(scroll);
     auto* content = new QWidget;
-    content->setAttribute(Qt::WA_TranslucentBackground);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 18, 0, 0);
     column->setSpacing(18);
@@ -91,13 +84,13 @@ QWidget* makeMiddlePane(ApplicationsViewModel& viewModel, Category category, QWi
         new kit::ParagraphLabel(qtText(brivane::subtitle(category)),
                                 kit::systemFont(13, FontWeight::medium), white(0.62), 3, content);
     subtitle->setObjectName(QStringLiteral("managerCategorySubtitle"));
-    subtitle->setContentsMargins(18, 0, 18, 0);
-    column->addWidget(subtitle);
+    column->addWidget(inset(subtitle, 18, 0, 18, 0, content));
     column->addWidget(makeDivider(0.08, Qt::Horizontal, content));
     if (QWidget* sidebar = makeManagerSidebar(viewModel, category, content))
         column->addWidget(sidebar);
     column->addStretch(1);
     scroll->setWidget(content);
+    content->setAutoFillBackground(false);  // setWidget turns it on
     return scroll;
 }
 

@@ -1,0 +1,368 @@
+// The applications manager on the headless view model: pictures of every state, and the
+// clicks that reach the view model.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTest>
+
+#include "app/kit/hover_state.h"
+#include "app/kit/manager_menu_button.h"
+#include "app/kit/manager_search_field.h"
+#include "app/kit/manager_top_bar.h"
+#include "applications/ui/applications_manager_panes.h"
+#include "applications/ui/applications_manager_parts.h"
+#include "applications/ui/applications_manager_view.h"
+#include "applications/ui/uninstall_list_view.h"
+#include "apps_ui_support.h"
+
+namespace brivane::apps_ui {
+namespace {
+
+using testing::makeApp;
+using testing::ScreenHarness;
+using testing::shoot;
+using Category = ApplicationsManagerCategory;
+using Sidebar = ApplicationsViewModel::LeftoversSidebar;
+using SourceKind = AvailableUpdate::Source::Kind;
+
+const QSize kManagerSize(1280, 800);
+
+ApplicationsReport managerReport() {
+    ApplicationsReport report;
+    const char* vendors[] = {"Acme",   "Acme",  "Blue Sky", "Corvid",
+                             "Corvid", "Delta", nullptr,    "Echo"};
+    for (int i = 0; i < 8; ++i) {
+        ApplicationModel app =
+            makeApp("App " + std::string(1, static_cast<char>('A' + i)),
+                    "/Applications/App" + std::to_string(i) + ".app", 10'000'000 * (i + 1),
+                    {{"/home/u/Library/Caches/app" + std::to_string(i), 2'000'000},
+                     {"/home/u/Library/Preferences/app" + std::to_string(i) + ".plist", 4'000}});
+        if (vendors[i] != nullptr)
+            app.vendor = vendors[i];
+        app.isCodesigned = i != 3;
+        app.store =
+            i == 2 ? ApplicationModel::Store::macAppStore : ApplicationModel::Store::developerID;
+        report.applications.push_back(app);
+    }
+    report.unusedApps = {report.applications[5]};
+    const SourceKind kinds[] = {SourceKind::sparkle, SourceKind::vendorManifest,
+                                SourceKind::vendorManifest, SourceKind::macAppStore,
+                                SourceKind::unknown};
+    const char* urls[] = {"https://acme.example/appcast.xml",
+                          "https://api.github.com/repos/a/b/releases/latest",
+                          "https://updates.corvid.example/latest.json", "", ""};
+    for (int i = 0; i < 5; ++i) {
+        AvailableUpdate update = brivane::testing::makeUpdate(
+            report.applications[static_cast<std::size_t>(i)].url.path());
+        update.displayName = report.applications[static_cast<std::size_t>(i)].displayName;
+        update.currentVersion = "1." + std::to_string(i);
+        update.availableVersion = "2." + std::to_string(i);
+        update.source = {kinds[i], urls[i]};
+        if (i == 0) {
+            update.releasedAt = platform::WallTime(std::chrono::seconds(1'760'000'000));
+            update.updateSizeBytes = 48'000'000;
+            update.releaseNotesText = "Faster start.\n<b>Not bold</b>: notes are plain text.";
+        }
+        report.updates.push_back(update);
+    }
+    for (int i = 0; i < 3; ++i) {
+        OrphanLeftoverGroup group;
+        group.id = "Gone" + std::to_string(i);
+        group.displayName = "Gone App " + std::to_string(i);
+        group.resourceURLs = {platform::FileURL("/home/u/Library/Caches/gone" + std::to_string(i))};
+        group.totalSize = 3'000'000 * (i + 1);
+        report.orphanLeftovers.push_back(group);
+    }
+    for (int i = 0; i < 4; ++i) {
+        InstallerArtifact installer;
+        installer.url =
+            platform::FileURL("/home/u/Downloads/Installer" + std::to_string(i) + ".dmg");
+        installer.id = installer.url;
+        installer.size = 50'000'000 + i;
+        report.installers.push_back(installer);
+    }
+    const std::pair<const char*, ExtensionKind> extensions[] = {
+        {"/home/u/Library/PreferencePanes/Tuner.prefPane", ExtensionKind::prefPane},
+        {"/Library/Audio/Plug-Ins/Components/Verb.component", ExtensionKind::audioUnit},
+        {"/home/u/Library/Spotlight/Notes.mdimporter", ExtensionKind::spotlightImporter},
+        {"/Library/Internet Plug-Ins/Old.plugin", ExtensionKind::internetPlugin},
+    };
+    for (const auto& [path, kind] : extensions) {
+        ExtensionItem item;
+        item.id = platform::FileURL(path);
+        item.url = item.id;
+        item.displayName = item.url.lastPathComponent();
+        item.kind = kind;
+        item.size = 1'200'000;
+        item.isSystemLocation = std::string(path).rfind("/Library/", 0) == 0;
+        report.extensions.push_back(item);
+    }
+    return report;
+}
+
+template <class T>
+T* find(QWidget& root, const char* name) {
+    return root.findChild<T*>(QString::fromLatin1(name));
+}
+
+QString labelText(QWidget& root, const char* name) {
+    auto* label = find<QLabel>(root, name);
+    return label == nullptr ? QString() : label->text();
+}
+
+void pictureAlert(QMessageBox* alert, const std::string& name) {
+    ASSERT_NE(alert, nullptr) << name;
+    alert->show();
+    QApplication::processEvents();
+    kit::testing::saveArtifact(alert->grab().toImage(), name);
+}
+
+TEST(ApplicationsManager, EveryCategoryWithAndWithoutTheRail) {
+    ScreenHarness s;
+    s.vm().setReport(managerReport());
+    for (Category category : kAllManagerCategories) {
+        for (bool rail : {true, false}) {
+            ApplicationsManagerOptions options;
+            options.showsCategoryRail = rail;
+            ApplicationsManagerView view(s.vm(), category, options);
+            const std::string name = "applications_manager_" +
+                                     std::to_string(static_cast<int>(category)) +
+                                     (rail ? "_rail" : "_no_rail");
+            shoot(view, kManagerSize, name);
+            EXPECT_EQ(view.rail() != nullptr, rail);
+            EXPECT_EQ(view.middlePane() == nullptr, category == Category::updates) << name;
+            EXPECT_EQ(view.completionBar(), nullptr);
+            if (rail) {
+                for (std::size_t i = 0; i < view.railRows().size(); ++i)
+                    EXPECT_EQ(view.railRows()[i]->isSelected(),
+                              kAllManagerCategories[i] == category);
+            } else {
+                // The first pane starts at the leading edge.
+                QWidget* first = view.middlePane() != nullptr ? view.middlePane() : view.workPane();
+                EXPECT_EQ(first->mapTo(&view, QPoint(0, 0)).x(), 0) << name;
+            }
+        }
+    }
+}
+
+TEST(ApplicationsManager, CompletionBarShowsTheUpdateLinesOnlyForUpdates) {
+    ScreenHarness s;
+    s.vm().setReport(managerReport());
+    int closed = 0;
+    ApplicationsManagerOptions options;
+    options.showsCategoryRail = false;
+    options.completionTitle = "Done";
+    options.onClose = [&closed] { ++closed; };
+    s.vm().openManager(Category::updates);
+    ApplicationsManagerView view(s.vm(), Category::updates, options);
+    s.vm().setSelectedUpdateIDs({s.vm().report().updates[0].id()});
+    shoot(view, kManagerSize, "applications_manager_completion_with_size");
+    EXPECT_EQ(view.completionCountLabel()->text(), QStringLiteral("1 updates selected"));
+    EXPECT_TRUE(view.completionSizeLabel()->isVisible());
+    EXPECT_EQ(view.completionSizeLabel()->text(), QStringLiteral("48 MB"));
+    s.vm().setSelectedUpdateIDs({s.vm().report().updates[1].id()});
+    shoot(view, kManagerSize, "applications_manager_completion_without_size");
+    EXPECT_FALSE(view.completionSizeLabel()->isVisible()) << "no selected update carries a size";
+    s.vm().setSelectedUpdateIDs({});
+    EXPECT_EQ(view.completionCountLabel()->text(), QStringLiteral("0 updates selected"));
+
+    // The host's close action runs and nothing else.
+    QTest::mouseClick(view.completionButton(), Qt::LeftButton);
+    QTest::mouseClick(view.backButton(), Qt::LeftButton);
+    EXPECT_EQ(closed, 2);
+    EXPECT_EQ(s.vm().managerCategory(), std::optional<Category>(Category::updates));
+
+    view.setCategory(Category::leftovers);
+    EXPECT_FALSE(view.completionCountLabel()->isVisible());
+    EXPECT_FALSE(view.completionSizeLabel()->isVisible());
+}
+
+TEST(ApplicationsManager, BackWithoutAHostActionClosesTheManager) {
+    ScreenHarness s;
+    s.vm().setReport(managerReport());
+    s.vm().openManager(Category::leftovers);
+    ApplicationsManagerView view(s.vm(), Category::leftovers);
+    // A click on the selected rail row opens it again.
+    QTest::mouseClick(view.railRows()[2], Qt::LeftButton);
+    EXPECT_EQ(s.vm().managerCategory(), std::optional<Category>(Category::leftovers));
+    QTest::mouseClick(view.railRows()[3], Qt::LeftButton);
+    EXPECT_EQ(s.vm().managerCategory(), std::optional<Category>(Category::extensions));
+    QTest::mouseClick(view.backButton(), Qt::LeftButton);
+    EXPECT_FALSE(s.vm().managerCategory().has_value());
+}
+
+TEST(ApplicationsManager, UninstallPaneStates) {
+    ScreenHarness s;
+    ApplicationsManagerView view(s.vm(), Category::uninstall);
+    shoot(view, kManagerSize, "applications_manager_uninstall_empty");
+    auto* pane = find<UninstallListPane>(view, "uninstallListPane");
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->emptyLabel()->text(), QStringLiteral("No manageable apps."));
+    EXPECT_FALSE(pane->uninstallButton()->isEnabled());
+
+    s.vm().setReport(managerReport());
+    s.vm().setUninstallSearchText("zzz");
+    shoot(view, kManagerSize, "applications_manager_uninstall_no_results");
+    EXPECT_EQ(pane->emptyLabel()->text(), QStringLiteral("No results for \"zzz\"."));
+    s.vm().setUninstallSearchText("");
+
+    const ApplicationModel app = s.vm().report().applications[0];
+    s.vm().toggleAppSelection(app);
+    s.vm().toggleRowExpansion(app.url.path());
+    s.h.drain();
+    shoot(view, kManagerSize, "applications_manager_uninstall_expanded");
+    EXPECT_TRUE(pane->emptyLabel()->isHidden());
+    EXPECT_TRUE(pane->uninstallButton()->isEnabled());
+    EXPECT_EQ(pane->selectMenu()->spec().value, QStringLiteral("1 items"));
+    EXPECT_TRUE(pane->summaryLabel()->text().startsWith(QStringLiteral("1 apps selected  |  ")));
+
+    QTest::mouseClick(pane->uninstallButton(), Qt::LeftButton);
+    pictureAlert(pane->batchAlert(), "applications_manager_uninstall_batch_confirmation");
+    EXPECT_EQ(pane->batchAlert()->text(), QStringLiteral("Uninstall 1 apps?"));
+    QTest::keyClick(pane->batchAlert(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(s.vm().uninstallConfirmPresented());
+    EXPECT_FALSE(s.vm().uninstallInProgress()) << "Escape cancels";
+
+    // The row's menu: Uninstall asks through the single confirmation.
+    QMenu* menu = pane->makeRowMenu(0);
+    ASSERT_EQ(menu->actions().size(), 3);
+    EXPECT_EQ(menu->actions()[0]->text(),
+              QString::fromStdString("Uninstall " + pane->list()->items().app(0).displayName));
+    EXPECT_EQ(menu->actions()[2]->text(), QStringLiteral("Show in Finder"));
+    menu->actions()[0]->trigger();
+    EXPECT_TRUE(s.vm().singleUninstallConfirmPresented());
+    s.vm().cancelSingleUninstall();
+}
+
+TEST(ApplicationsManager, UpdatesPaneStates) {
+    ScreenHarness s;
+    ApplicationsManagerView empty(s.vm(), Category::updates);
+    shoot(empty, kManagerSize, "applications_manager_updates_empty");
+    auto* pane = find<UpdatesDetailPane>(empty, "updatesPane");
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->emptyView()->isVisible());
+    EXPECT_FALSE(pane->list()->isVisible());
+
+    ApplicationsReport report = managerReport();
+    report.applications[4].vendor.reset();
+    s.vm().setReport(report);
+    shoot(empty, kManagerSize, "applications_manager_updates_full_detail");
+    EXPECT_EQ(pane->titleLabel()->text(), QStringLiteral("5 updates available"));
+    EXPECT_EQ(labelText(empty, "updateVendor"), QStringLiteral("Acme"));
+    EXPECT_TRUE(find<QLabel>(empty, "updateNotes") == nullptr ||
+                find<QWidget>(empty, "updateNotes")->isVisible());
+    // A click on the row shows it; a click on its box checks it and keeps the detail.
+    const QRect second = pane->list()->rowRect(1);
+    QTest::mouseClick(pane->list()->viewport(), Qt::LeftButton, {},
+                      second.center() + QPoint(60, 0));
+    EXPECT_EQ(s.vm().selectedUpdate()->id(), s.vm().report().updates[1].id());
+    const auto checks = s.vm().selectedUpdateIDs();
+    QTest::mouseClick(pane->list()->viewport(), Qt::LeftButton, {},
+                      QPoint(second.left() + 24, second.center().y()));
+    EXPECT_NE(s.vm().selectedUpdateIDs(), checks);
+    EXPECT_EQ(s.vm().selectedUpdate()->id(), s.vm().report().updates[1].id());
+    s.vm().setSelectedUpdateID(s.vm().report().updates[3].id());  // App Store, no date, size, notes
+    shoot(empty, kManagerSize, "applications_manager_updates_bare_detail");
+    EXPECT_TRUE(pane->openButton()->isVisible());
+    EXPECT_FALSE(find<QLabel>(empty, "updateOpenStatus")->isVisible());
+    s.vm().setSelectedUpdateID(s.vm().report().updates[4].id());  // no vendor
+    EXPECT_FALSE(find<QLabel>(empty, "updateVendor")->isVisible());
+}
+
+TEST(ApplicationsManager, LeftoversPaneStates) {
+    ScreenHarness s;
+    ApplicationsManagerView view(s.vm(), Category::leftovers);
+    auto* pane = find<LeftoversListPane>(view, "leftoversPane");
+    ASSERT_NE(pane, nullptr);
+    shoot(view, kManagerSize, "applications_manager_leftovers_empty");
+    EXPECT_EQ(pane->emptyLabel()->text(), QStringLiteral("No removable installer files found."));
+    EXPECT_EQ(pane->selectMenu()->spec().value, QStringLiteral("None"));
+    EXPECT_FALSE(pane->selectMenuItems()->actions()[0]->isEnabled());
+    EXPECT_FALSE(pane->removeButton()->isEnabled());
+
+    s.vm().setReport(managerReport());
+    shoot(view, kManagerSize, "applications_manager_leftovers_installers");
+    // A click anywhere on the row ticks it once.
+    QTest::mouseClick(pane->list()->viewport(), Qt::LeftButton, {},
+                      pane->list()->rowRect(0).center());
+    EXPECT_EQ(s.vm().selectedLeftoversCount(), 1);
+    EXPECT_EQ(pane->footerLabel()->text(), QStringLiteral("Selected 1 \u00B7 50 MB"));
+    QTest::mouseClick(pane->removeButton(), Qt::LeftButton);
+    pictureAlert(pane->alert(), "applications_manager_leftovers_confirmation");
+    EXPECT_EQ(pane->alert()->text(), QStringLiteral("Remove 1 items?"));
+    QTest::keyClick(pane->alert(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(s.vm().leftoversRemoveConfirmPresented());
+
+    s.vm().setLeftoversRemoveConfirmPresented(true);
+    s.vm().removeSelectedLeftovers();
+    shoot(view, kManagerSize, "applications_manager_leftovers_removing");
+    EXPECT_EQ(pane->removeButton()->text(), QStringLiteral("Removing..."));
+    EXPECT_FALSE(pane->removeButton()->isEnabled());
+    s.h.drain();
+    shoot(view, kManagerSize, "applications_manager_leftovers_summary");
+    EXPECT_TRUE(pane->summaryLabel()->isVisible());
+    EXPECT_EQ(s.vm().report().installers.size(), 3u);
+
+    s.vm().setLeftoversSidebar(Sidebar::orphans);
+    shoot(view, kManagerSize, "applications_manager_leftovers_orphans");
+    EXPECT_EQ(pane->titleLabel()->text(), QStringLiteral("App Leftovers"));
+}
+
+TEST(ApplicationsManager, ExtensionsPaneStates) {
+    ScreenHarness s;
+    ApplicationsManagerView view(s.vm(), Category::extensions);
+    auto* pane = find<ExtensionsListPane>(view, "extensionsPane");
+    ASSERT_NE(pane, nullptr);
+    shoot(view, kManagerSize, "applications_manager_extensions_empty");
+    EXPECT_EQ(pane->summaryLabel()->text(), QStringLiteral("Items: 0 \u00B7 0 B"));
+    EXPECT_TRUE(pane->emptyLabel()->isVisible());
+
+    s.vm().setReport(managerReport());
+    shoot(view, kManagerSize, "applications_manager_extensions_all");
+    EXPECT_EQ(pane->titleLabel()->text(), QStringLiteral("All Extensions"));
+    s.vm().setExtensionsKindFilter(ExtensionKind::audioUnit);
+    shoot(view, kManagerSize, "applications_manager_extensions_system_item");
+    EXPECT_EQ(pane->titleLabel()->text(), QStringLiteral("Audio Components"));
+    ASSERT_EQ(s.vm().extensionList().size(), 1);
+    EXPECT_TRUE(s.vm().extensionList().at(0).isSystemLocation);
+
+    QMenu* menu = pane->makeRowMenu(0);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Show in Finder"));
+    menu->actions()[2]->trigger();
+    pictureAlert(pane->alert(), "applications_manager_extensions_confirmation");
+    EXPECT_EQ(pane->alert()->text(), QStringLiteral("Move \"Verb.component\" to Trash?"));
+    QTest::keyClick(pane->alert(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(s.vm().extensionRemovalConfirmPresented());
+    EXPECT_TRUE(s.h.background.empty());
+}
+
+TEST(ApplicationsManager, SidebarsWithAHoveredButton) {
+    ScreenHarness s;
+    s.vm().setReport(managerReport());
+    for (Category category : {Category::uninstall, Category::leftovers, Category::extensions}) {
+        ApplicationsManagerView view(s.vm(), category);
+        shoot(view, kManagerSize, "tmp");
+        auto* sidebar = view.middlePane()->findChild<QWidget*>(QStringLiteral("managerSidebar"));
+        ASSERT_NE(sidebar, nullptr);
+        auto* filters = dynamic_cast<FilterSidebar*>(sidebar);
+        if (filters != nullptr) {
+            ManagerPillButton* hovered = filters->buttons()[1];
+            QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+            QApplication::sendEvent(hovered, &enter);
+            kit::FrameClock::shared().advance(1);
+            EXPECT_NEAR(hovered->fillOpacity(), category == Category::uninstall ? 0.06 : 0, 1e-9);
+        }
+        shoot(view, kManagerSize,
+              "applications_manager_sidebar_hover_" + std::to_string(static_cast<int>(category)));
+    }
+}
+
+}  // namespace
+}  // namespace brivane::apps_ui
