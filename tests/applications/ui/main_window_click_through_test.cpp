@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTest>
 #include <filesystem>
@@ -21,7 +22,11 @@
 #include "app/shell/ui/sidebar_view.h"
 #include "applications/engine/apps_scan_engine.h"
 #include "applications/ui/applications_feature_module.h"
+#include "applications/ui/applications_manager_panes.h"
+#include "applications/ui/applications_manager_parts.h"
+#include "applications/ui/applications_manager_view.h"
 #include "applications/ui/applications_view.h"
+#include "applications/ui/uninstall_list_view.h"
 #include "applications/viewmodel/applications_view_model.h"
 #include "platform/qt/qt_main_executor.h"
 #include "scan/execution_mode.h"
@@ -89,7 +94,7 @@ class ApplicationsClickThrough : public ::testing::Test {
             vm.scanApplications = [engine](const ScanProgress& progress) {
                 return engine->scanApplications(progress);
             };
-            vm.scanExtensions = [] { return std::vector<ExtensionItem>{}; };
+            vm.scanExtensions = [this] { return extensions_; };
             vm.writeScanDump = [](const ApplicationsReport&) {};
             vm.uninstallLogPath = home_.path() + "/Library/Logs/Brivane/smartcare.log";
             return vm;
@@ -172,6 +177,7 @@ class ApplicationsClickThrough : public ::testing::Test {
     brivane::testing::ScopedSystemRoot root_;
     brivane::testing::FixtureTree tree_{home_.path()};
     std::string foo_;
+    std::vector<ExtensionItem> extensions_;
     ApplicationsViewModel* viewModel_ = nullptr;
 };
 
@@ -228,6 +234,192 @@ TEST_F(ApplicationsClickThrough, InDryRunNothingMovesAndFooStaysListed) {
     EXPECT_TRUE(fs::exists(foo_));
     EXPECT_TRUE(fs::exists(home_.path() + "/Library/Caches/com.example.foo/cache.db"));
     EXPECT_FALSE(fs::exists(home_.path() + "/.local/share/Trash/files/Foo.app"));
+    bool listed = false;
+    for (const auto& app : viewModel_->report().applications)
+        listed |= app.bundleID == "com.example.foo";
+    EXPECT_TRUE(listed);
+}
+
+// The manager over two apps, a disk image and an extension: uninstall one app keeping a
+// file, then the disk image from the leftovers and the extension from its row's menu.
+class ManagerClickThrough : public ApplicationsClickThrough {
+  protected:
+    ManagerClickThrough() {
+        brivane::testing::writeAppBundle(
+            home_.path(), "Applications/Bar.app",
+            brivane::testing::infoWithIdentifier("com.example.bar", "Bar"));
+        tree_.file("Applications/Bar.app/Contents/MacOS/Bar").size(4096);
+        dmg_ = tree_.file("Downloads/Tool.dmg").size(2'000'000).path();
+        plugin_ =
+            tree_.file("Library/Internet Plug-Ins/Old.plugin/Contents/Info.plist").size(100).path();
+        plugin_ = fs::path(plugin_).parent_path().parent_path().string();
+        ExtensionItem item;
+        item.id = platform::FileURL(plugin_);
+        item.url = item.id;
+        item.displayName = "Old.plugin";
+        item.kind = ExtensionKind::internetPlugin;
+        item.size = 100;
+        extensions_ = {item};
+    }
+
+    template <class T>
+    T* shown(app::MainWindow& window, const char* name = nullptr) {
+        // Not every class here has its own meta-object: match by type, not by qobject_cast.
+        for (QWidget* widget : name == nullptr
+                                   ? window.findChildren<QWidget*>()
+                                   : window.findChildren<QWidget*>(QString::fromLatin1(name)))
+            if (auto* match = dynamic_cast<T*>(widget); match != nullptr && widget->isVisible())
+                return match;
+        return nullptr;
+    }
+
+    void clickAlert(QMessageBox* alert, const char* text) {
+        ASSERT_NE(alert, nullptr) << text;
+        QAbstractButton* button = alertButton(alert, QString::fromLatin1(text));
+        ASSERT_NE(button, nullptr) << text;
+        QTest::mouseClick(button, Qt::LeftButton);
+        settleWindow();
+    }
+
+    void run(app::MainWindow& window) {
+        scanFromTheLanding(window);
+        QTest::mouseClick(
+            window.findChild<QAbstractButton*>(QStringLiteral("applicationsManageApps")),
+            Qt::LeftButton);
+        settleWindow();
+        ASSERT_EQ(viewModel_->managerCategory(),
+                  std::optional(ApplicationsManagerCategory::uninstall));
+        auto* pane = shown<UninstallListPane>(window);
+        ASSERT_NE(pane, nullptr);
+        UninstallListView* list = pane->list();
+        const auto rowOf = [&](const std::function<bool(const UninstallListEntry&)>& match) {
+            for (int row = 0; row < list->items().rowCount(); ++row)
+                if (match(list->items().entry(row)))
+                    return row;
+            return -1;
+        };
+        const auto fooRow = [&] {
+            return rowOf([&](const UninstallListEntry& e) {
+                return e.kind == UninstallListEntry::Kind::app &&
+                       list->items().app(e.app).bundleID == "com.example.foo";
+            });
+        };
+        ASSERT_GE(fooRow(), 0);
+        const auto click = [&](int row, int x) {
+            const QRect rect = list->lineRect(row);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              QPoint(rect.left() + x, rect.center().y()));
+            QApplication::processEvents();
+        };
+        click(fooRow(), 30);                                     // tick
+        click(fooRow(), list->lineRect(fooRow()).width() - 30);  // expand
+        ASSERT_TRUE(turnUntil([&] { return viewModel_->resolvedResourcesFor().count(foo_) != 0; }));
+        settleWindow();
+        const std::string kept = home_.path() + "/Library/Preferences/com.example.foo.plist";
+        const int keptRow = rowOf([&](const UninstallListEntry& e) {
+            if (e.kind != UninstallListEntry::Kind::resource)
+                return false;
+            const auto& section =
+                list->items().sections(e.app)[static_cast<std::size_t>(e.section)];
+            return section.resources[static_cast<std::size_t>(e.resource)].url.path() == kept;
+        });
+        ASSERT_GE(keptRow, 0);
+        click(keptRow, 100);
+        EXPECT_FALSE(viewModel_->isResourceSelected(kept, foo_));
+        kit::testing::saveArtifact(
+            window.centralWidget()->grab().toImage(),
+            std::string("applications_window_manager") + (isDryRun() ? "_dry" : ""));
+        QTest::mouseClick(pane->uninstallButton(), Qt::LeftButton);
+        settleWindow();
+        clickAlert(pane->batchAlert(), "Uninstall");
+        ASSERT_TRUE(turnUntil([&] { return viewModel_->uninstallResult().has_value(); }));
+        settleWindow();
+        auto* manageMore = shown<QAbstractButton>(window, "applicationsManageMore");
+        ASSERT_NE(manageMore, nullptr);
+        QTest::mouseClick(manageMore, Qt::LeftButton);
+        settleWindow();
+        auto* manager = shown<ApplicationsManagerView>(window);
+        ASSERT_NE(manager, nullptr);
+
+        QTest::mouseClick(manager->railRows()[2], Qt::LeftButton);
+        settleWindow();
+        auto* leftovers = shown<LeftoversListPane>(window);
+        ASSERT_NE(leftovers, nullptr);
+        auto* sidebar = shown<LeftoversSidebar>(window);
+        ASSERT_NE(sidebar, nullptr);
+        QTest::mouseClick(sidebar->rows()[0], Qt::LeftButton);
+        settleWindow();
+        int dmgRow = -1;
+        for (int row = 0; row < viewModel_->leftoversList().size(); ++row)
+            if (viewModel_->leftoversList().at(row).key == dmg_)
+                dmgRow = row;
+        ASSERT_GE(dmgRow, 0) << "the scan found the disk image";
+        QTest::mouseClick(leftovers->list()->viewport(), Qt::LeftButton, {},
+                          leftovers->list()->rowRect(dmgRow).center());
+        settleWindow();
+        EXPECT_EQ(viewModel_->selectedLeftoversCount(), 1);
+        QTest::mouseClick(leftovers->removeButton(), Qt::LeftButton);
+        settleWindow();
+        clickAlert(leftovers->alert(), "Move to Trash");
+        ASSERT_TRUE(turnUntil([&] { return !viewModel_->leftoversRemoveInProgress(); }));
+        settleWindow();
+
+        QTest::mouseClick(manager->railRows()[3], Qt::LeftButton);
+        settleWindow();
+        auto* extensions = shown<ExtensionsListPane>(window);
+        ASSERT_NE(extensions, nullptr);
+        ASSERT_EQ(viewModel_->extensionList().size(), 1);
+        QTest::mouseClick(extensions->list()->viewport(), Qt::LeftButton, {},
+                          extensions->list()->rowRect(0).center());
+        QApplication::processEvents();
+        QMenu* menu = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == QStringLiteral("extensionRowMenu") && top->isVisible())
+                menu = static_cast<QMenu*>(top);
+        ASSERT_NE(menu, nullptr) << "a click on the row opens its menu";
+        QAction* trash = menu->actions().back();
+        ASSERT_EQ(trash->text(), QStringLiteral("Move to Trash"));
+        menu->close();
+        trash->trigger();
+        settleWindow();
+        clickAlert(extensions->alert(), "Move to Trash");
+        ASSERT_TRUE(turnUntil([&] { return viewModel_->extensionsInFlight().empty(); }));
+        settleWindow();
+        kit::testing::saveArtifact(
+            window.centralWidget()->grab().toImage(),
+            std::string("applications_window_extensions") + (isDryRun() ? "_dry" : ""));
+    }
+
+    std::string dmg_;
+    std::string plugin_;
+};
+
+TEST_F(ManagerClickThrough, AppDiskImageAndExtensionGoToTheTrash) {
+    auto window = open();
+    run(*window);
+    EXPECT_TRUE(fs::exists(trashed("Foo.app")) && fs::exists(trashInfo("Foo.app")));
+    EXPECT_TRUE(fs::exists(trashed("com.example.foo"))) << "its ticked cache folder";
+    EXPECT_TRUE(fs::exists(home_.path() + "/Library/Preferences/com.example.foo.plist"))
+        << "the unticked file stays";
+    EXPECT_TRUE(fs::exists(trashed("Tool.dmg")) && fs::exists(trashInfo("Tool.dmg")));
+    EXPECT_FALSE(fs::exists(dmg_));
+    EXPECT_TRUE(fs::exists(trashed("Old.plugin")) && fs::exists(trashInfo("Old.plugin")));
+    EXPECT_FALSE(fs::exists(plugin_));
+    EXPECT_TRUE(viewModel_->report().installers.empty());
+    EXPECT_TRUE(viewModel_->report().extensions.empty());
+    EXPECT_TRUE(fs::exists(home_.path() + "/Applications/Bar.app")) << "the other app stays";
+}
+
+TEST_F(ManagerClickThrough, InDryRunNothingMovesAndNothingLeavesTheLists) {
+    ScopedExecutionMode dry(ExecutionMode::dryRun);
+    auto window = open();
+    run(*window);
+    EXPECT_TRUE(fs::exists(foo_));
+    EXPECT_TRUE(fs::exists(dmg_));
+    EXPECT_TRUE(fs::exists(plugin_));
+    EXPECT_FALSE(fs::exists(home_.path() + "/.local/share/Trash/files"));
+    EXPECT_EQ(viewModel_->report().installers.size(), 1u);
+    EXPECT_EQ(viewModel_->report().extensions.size(), 1u);
     bool listed = false;
     for (const auto& app : viewModel_->report().applications)
         listed |= app.bundleID == "com.example.foo";
