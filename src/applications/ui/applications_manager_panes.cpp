@@ -288,12 +288,14 @@ class LeftoverRowDelegate final : public QStyledItemDelegate {
         const double right = r.right() - 28 - sizeWidth - 14;
         const QFont name = kit::systemFont(14, FontWeight::medium);
         if (row.orphan) {
-            drawText(p, QRectF(x, r.top() + 9, right - x, 20), qtText(row.name), name, white(0.92));
-            drawText(p, QRectF(x, r.top() + 31, right - x, 15), qtText(row.subtitle),
+            drawText(p, QRectF(x, r.top() + 9, right - x, 20), qtText(rows_.nameAt(index.row())),
+                     name, white(0.92));
+            drawText(p, QRectF(x, r.top() + 31, right - x, 15),
+                     qtText(rows_.subtitleAt(index.row())),
                      kit::systemFont(11, FontWeight::regular, FontDesign::monospaced), white(0.5));
         } else {
-            drawText(p, QRectF(x, r.top(), right - x, kHeight), qtText(row.name), name,
-                     white(0.92));
+            drawText(p, QRectF(x, r.top(), right - x, kHeight), qtText(rows_.nameAt(index.row())),
+                     name, white(0.92));
         }
         paintRowDivider(p, r);
         p.restore();

@@ -17,23 +17,6 @@ RowCheckState checkOf(bool checked) {
     return checked ? RowCheckState::checked : RowCheckState::unchecked;
 }
 
-// A stable sort by name (the locale's order) or by size; equal keys keep report order in
-// both directions.
-void sortRows(std::vector<LeftoverRow>& rows, LeftoverSortKey key, bool ascending) {
-    if (key == LeftoverSortKey::name) {
-        std::stable_sort(rows.begin(), rows.end(),
-                         [ascending](const LeftoverRow& a, const LeftoverRow& b) {
-                             const int order = localizedCompare(a.name, b.name);
-                             return ascending ? order < 0 : order > 0;
-                         });
-    } else {
-        std::stable_sort(rows.begin(), rows.end(),
-                         [ascending](const LeftoverRow& a, const LeftoverRow& b) {
-                             return ascending ? a.size < b.size : a.size > b.size;
-                         });
-    }
-}
-
 }  // namespace
 
 // ---- Updates ----------------------------------------------------------------------------
@@ -74,74 +57,120 @@ platform::RowCell UpdateListModel::describe(const UpdateRow& row, int column) co
 
 // ---- Leftovers --------------------------------------------------------------------------
 
-std::vector<LeftoverRow> sortedOrphanRows(const std::vector<OrphanLeftoverGroup>& groups,
-                                          LeftoverSortKey key, bool ascending) {
-    std::vector<LeftoverRow> rows;
-    rows.reserve(groups.size());
-    for (const OrphanLeftoverGroup& group : groups)
-        rows.push_back(
-            {true, group.id, group.displayName, orphanSubtitle(group), group.totalSize, false});
-    sortRows(rows, key, ascending);
-    return rows;
+std::string LeftoversListModel::name(const LeftoverRow& row) const {
+    const ApplicationsReport& report = viewModel_.report();
+    return row.orphan
+               ? report.orphanLeftovers[static_cast<std::size_t>(row.index)].displayName
+               : report.installers[static_cast<std::size_t>(row.index)].url.lastPathComponent();
 }
 
-std::vector<LeftoverRow> sortedInstallerRows(const std::vector<InstallerArtifact>& installers,
-                                             LeftoverSortKey key, bool ascending) {
-    std::vector<LeftoverRow> rows;
-    rows.reserve(installers.size());
-    for (const InstallerArtifact& installer : installers)
-        rows.push_back({false,
-                        installer.url.path(),
-                        installer.url.lastPathComponent(),
-                        {},
-                        installer.size,
-                        false});
-    sortRows(rows, key, ascending);
-    return rows;
+std::string LeftoversListModel::keyAt(int position) const {
+    const LeftoverRow& row = at(position);
+    const ApplicationsReport& report = viewModel_.report();
+    return row.orphan ? report.orphanLeftovers[static_cast<std::size_t>(row.index)].id
+                      : report.installers[static_cast<std::size_t>(row.index)].url.path();
+}
+
+std::string LeftoversListModel::nameAt(int position) const {
+    return name(at(position));
+}
+
+std::string LeftoversListModel::subtitleAt(int position) const {
+    const LeftoverRow& row = at(position);
+    return row.orphan
+               ? orphanSubtitle(
+                     viewModel_.report().orphanLeftovers[static_cast<std::size_t>(row.index)])
+               : std::string();
 }
 
 bool LeftoversListModel::setCheck(platform::RowId row, int, RowCheckState) {
     if (!contains(row))
         return false;
     const LeftoverRow item = value(row);
+    const ApplicationsReport& report = viewModel_.report();
     if (item.orphan)
-        viewModel_.toggleOrphanSelection(item.key);
+        viewModel_.toggleOrphanSelection(
+            report.orphanLeftovers[static_cast<std::size_t>(item.index)].id);
     else
-        viewModel_.toggleInstallerSelection(platform::FileURL(item.key));
+        viewModel_.toggleInstallerSelection(
+            report.installers[static_cast<std::size_t>(item.index)].url);
     return true;
 }
 
 void LeftoversListModel::refresh() {
+    const ApplicationsReport& report = viewModel_.report();
     const bool orphans =
         viewModel_.leftoversSidebar() == ApplicationsViewModel::LeftoversSidebar::orphans;
     const int sidebar = orphans ? 1 : 0;
-    const int key = static_cast<int>(viewModel_.leftoversSortKey());
+    const LeftoverSortKey key = viewModel_.leftoversSortKey();
     const bool ascending = viewModel_.leftoversSortAscending();
-    if (sortedRevision_ != viewModel_.reportRevision() || sortedSidebar_ != sidebar ||
-        sortedKey_ != key || sortedAscending_ != ascending) {
-        sorted_ = orphans ? sortedOrphanRows(viewModel_.report().orphanLeftovers,
-                                             viewModel_.leftoversSortKey(), ascending)
-                          : sortedInstallerRows(viewModel_.report().installers,
-                                                viewModel_.leftoversSortKey(), ascending);
+    const bool listChanged =
+        sortedRevision_ != viewModel_.reportRevision() || sortedSidebar_ != sidebar;
+    if (listChanged || sortedKey_ != static_cast<int>(key) || sortedAscending_ != ascending) {
+        if (listChanged) {
+            sorted_.clear();
+            nameKeys_.clear();
+            const std::size_t count =
+                orphans ? report.orphanLeftovers.size() : report.installers.size();
+            sorted_.reserve(count);
+            for (std::size_t i = 0; i < count; ++i)
+                sorted_.push_back(
+                    {orphans, static_cast<int>(i),
+                     orphans ? report.orphanLeftovers[i].totalSize : report.installers[i].size,
+                     false});
+        }
+        // Back to report order first, so equal keys keep it in both directions.
+        std::sort(sorted_.begin(), sorted_.end(),
+                  [](const LeftoverRow& a, const LeftoverRow& b) { return a.index < b.index; });
+        if (key == LeftoverSortKey::name) {
+            if (nameKeys_.size() != sorted_.size()) {
+                nameKeys_.clear();
+                nameKeys_.reserve(sorted_.size());
+                for (const LeftoverRow& row : sorted_)
+                    nameKeys_.push_back(localizedSortKey(name(row)));
+            }
+            const auto& keys = nameKeys_;
+            std::stable_sort(sorted_.begin(), sorted_.end(),
+                             [&keys, ascending](const LeftoverRow& a, const LeftoverRow& b) {
+                                 const std::string& ka = keys[static_cast<std::size_t>(a.index)];
+                                 const std::string& kb = keys[static_cast<std::size_t>(b.index)];
+                                 return ascending ? ka < kb : kb < ka;
+                             });
+        } else {
+            std::stable_sort(sorted_.begin(), sorted_.end(),
+                             [ascending](const LeftoverRow& a, const LeftoverRow& b) {
+                                 return ascending ? a.size < b.size : a.size > b.size;
+                             });
+        }
         sortedRevision_ = viewModel_.reportRevision();
         sortedSidebar_ = sidebar;
-        sortedKey_ = key;
+        sortedKey_ = static_cast<int>(key);
         sortedAscending_ = ascending;
     }
     const auto& groups = viewModel_.selectedOrphans();
     const auto& installers = viewModel_.selectedInstallers();
-    for (LeftoverRow& row : sorted_)
-        row.checked = row.orphan ? groups.count(row.key) != 0
-                                 : installers.count(platform::FileURL(row.key)) != 0;
-    syncListRows(*this, sorted_,
-                 [](const LeftoverRow& a, const LeftoverRow& b) { return a.key == b.key; });
+    for (LeftoverRow& row : sorted_) {
+        const auto i = static_cast<std::size_t>(row.index);
+        row.checked = row.orphan ? groups.count(report.orphanLeftovers[i].id) != 0
+                                 : installers.count(report.installers[i].url) != 0;
+    }
+    // A new report's rows may equal the old ones by value while their texts differ.
+    if (listChanged)
+        assign(sorted_);
+    else
+        syncListRows(*this, sorted_, [](const LeftoverRow& a, const LeftoverRow& b) {
+            return a.orphan == b.orphan && a.index == b.index;
+        });
 }
 
 platform::RowCell LeftoversListModel::describe(const LeftoverRow& row, int column) const {
     platform::RowCell cell;
     if (column == 0) {
-        cell.text = row.name;
-        cell.toolTip = row.orphan ? row.subtitle : row.key;
+        cell.text = name(row);
+        const ApplicationsReport& report = viewModel_.report();
+        cell.toolTip =
+            row.orphan ? orphanSubtitle(report.orphanLeftovers[static_cast<std::size_t>(row.index)])
+                       : report.installers[static_cast<std::size_t>(row.index)].url.path();
         cell.check = checkOf(row.checked);
         cell.checkable = true;
     } else {

@@ -53,23 +53,18 @@ class UpdateListModel final : public platform::ListModel<UpdateRow> {
     ApplicationsViewModel& viewModel_;
 };
 
-// One orphan group or one installer file, as its row shows it.
+// One orphan group or one installer file of the report, as its row shows it; the texts
+// are read from the report through the model.
 struct LeftoverRow {
     bool orphan = false;
-    std::string key;  // the group's id, or the installer's path
-    std::string name;
-    std::string subtitle;  // orphans only
+    int index = 0;  // in the report's list
     std::int64_t size = 0;
     bool checked = false;
     bool operator==(const LeftoverRow&) const = default;
 };
 
-// The list as shown: a stable sort of a copy by key and direction, no second key.
-std::vector<LeftoverRow> sortedOrphanRows(const std::vector<OrphanLeftoverGroup>& groups,
-                                          LeftoverSortKey key, bool ascending);
-std::vector<LeftoverRow> sortedInstallerRows(const std::vector<InstallerArtifact>& installers,
-                                             LeftoverSortKey key, bool ascending);
-
+// The list as shown: a stable sort of a copy by key and direction, no second key; the
+// report itself keeps its order.
 class LeftoversListModel final : public platform::ListModel<LeftoverRow> {
   public:
     explicit LeftoversListModel(ApplicationsViewModel& viewModel) : viewModel_(viewModel) {}
@@ -80,19 +75,26 @@ class LeftoversListModel final : public platform::ListModel<LeftoverRow> {
     // only the check states follow.
     void refresh();
 
+    // The group's id or the installer's path; the name shown; an orphan's subtitle.
+    std::string keyAt(int position) const;
+    std::string nameAt(int position) const;
+    std::string subtitleAt(int position) const;
+
   protected:
     platform::RowCell describe(const LeftoverRow& row, int column) const override;
 
   private:
+    std::string name(const LeftoverRow& row) const;
+
     ApplicationsViewModel& viewModel_;
     // What the sorted order was made from.
-    const void* sortedFrom_ = nullptr;
-    std::size_t sortedCount_ = 0;
     std::uint64_t sortedRevision_ = ~std::uint64_t{0};
     int sortedSidebar_ = -1;
     int sortedKey_ = -1;
     bool sortedAscending_ = false;
     std::vector<LeftoverRow> sorted_;
+    // The names' collation keys by report position, made on the first sort by name.
+    std::vector<std::string> nameKeys_;
 };
 
 class ExtensionListModel final : public platform::ListModel<ExtensionItem> {

@@ -31,6 +31,8 @@ const ApplicationsReport& emptyApplicationsReport();
 // The current locale's comparison of two texts, letter case and accents significant and
 // digits compared as characters; negative, zero or positive.
 int localizedCompare(std::string_view a, std::string_view b);
+// A byte string whose order is localizedCompare's: for sorting many texts at once.
+std::string localizedSortKey(std::string_view text);
 
 enum class ApplicationsScreen : std::uint8_t { idle, scanning, review, detail, uninstalling };
 std::string_view rawValue(ApplicationsScreen screen);

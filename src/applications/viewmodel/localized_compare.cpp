@@ -2,6 +2,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -38,12 +39,26 @@ int localizedCompare(std::string_view a, std::string_view b) {
     if (coll == nullptr)
         return a < b ? -1 : (b < a ? 1 : 0);
     UErrorCode status = U_ZERO_ERROR;
-    const auto result = coll->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
-                                          icu::StringPiece(b.data(), static_cast<int32_t>(b.size())),
-                                          status);
+    const auto result =
+        coll->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+                          icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
     if (U_FAILURE(status))
         return a < b ? -1 : (b < a ? 1 : 0);
     return result == UCOL_LESS ? -1 : (result == UCOL_GREATER ? 1 : 0);
+}
+
+std::string localizedSortKey(std::string_view text) {
+    const icu::Collator* coll = collator();
+    if (coll == nullptr)
+        return std::string(text);
+    const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    const int32_t length = coll->getSortKey(unicode, nullptr, 0);
+    std::string key(static_cast<std::size_t>(std::max(length, 0)), '\0');
+    coll->getSortKey(unicode, reinterpret_cast<uint8_t*>(key.data()), length);
+    while (!key.empty() && key.back() == '\0')
+        key.pop_back();  // the terminator
+    return key;
 }
 
 const ApplicationsReport& emptyApplicationsReport() {

@@ -351,7 +351,7 @@ class ManagerClickThrough : public ApplicationsClickThrough {
         settleWindow();
         int dmgRow = -1;
         for (int row = 0; row < viewModel_->leftoversList().size(); ++row)
-            if (viewModel_->leftoversList().at(row).key == dmg_)
+            if (viewModel_->leftoversList().keyAt(row) == dmg_)
                 dmgRow = row;
         ASSERT_GE(dmgRow, 0) << "the scan found the disk image";
         QTest::mouseClick(leftovers->list()->viewport(), Qt::LeftButton, {},

@@ -186,7 +186,7 @@ TEST(UpdateSourceBadgeTest, TextAndTintBySource) {
 std::vector<std::string> rowKeys(const LeftoversListModel& rows) {
     std::vector<std::string> keys;
     for (int i = 0; i < rows.size(); ++i)
-        keys.push_back(rows.at(i).key);
+        keys.push_back(rows.keyAt(i));
     return keys;
 }
 
@@ -244,7 +244,7 @@ TEST(LeftoversListTest, ChecksFollowTheCurrentSidebarsSelection) {
     vm.setLeftoversSidebar(Sidebar::orphans);
     ASSERT_EQ(rows.size(), 1);
     EXPECT_FALSE(rows.at(0).checked);
-    EXPECT_EQ(rows.at(0).subtitle, "1 leftovers  \u00B7  ~/Library/Caches/Gone");
+    EXPECT_EQ(rows.subtitleAt(0), "1 leftovers  \u00B7  ~/Library/Caches/Gone");
     EXPECT_EQ(vm.selectedInstallers().size(), 1u) << "the other set is untouched";
 }
 
