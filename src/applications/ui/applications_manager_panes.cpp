@@ -1,10 +1,13 @@
 #include "applications/ui/applications_manager_panes.h"
 
 #include <QActionGroup>
+#include <QApplication>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -408,6 +411,39 @@ class OpenUpdateButton final : public FocusRingButton {
     }
 };
 
+// Tab onto the folded search field opens it, as a click does; Shift-Tab passes it by.
+class SearchTabOpener final : public QObject {
+  public:
+    explicit SearchTabOpener(kit::ManagerSearchField* field) : QObject(field), field_(field) {
+        field->setFocusPolicy(Qt::TabFocus);
+        field->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != field_ || event->type() != QEvent::FocusIn)
+            return false;
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::BacktabFocusReason) {
+            QWidget* previous = field_->previousInFocusChain();
+            while (previous != field_ && ((previous->focusPolicy() & Qt::TabFocus) == 0 ||
+                                          !previous->isVisible() || !previous->isEnabled()))
+                previous = previous->previousInFocusChain();
+            if (previous != field_)
+                previous->setFocus(Qt::BacktabFocusReason);
+        } else if (reason == Qt::TabFocusReason) {
+            const QPointF centre = QRectF(field_->rect()).center();
+            QMouseEvent press(QEvent::MouseButtonPress, centre, field_->mapToGlobal(centre),
+                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(field_, &press);
+        }
+        return false;
+    }
+
+  private:
+    kit::ManagerSearchField* field_;
+};
+
 QListView* listSetup(ManagerRowList* list, kit::RowItemModel* items,
                      QStyledItemDelegate* delegate) {
     list->setModel(items);
@@ -437,6 +473,9 @@ UninstallListPane::UninstallListPane(ApplicationsViewModel& viewModel, QWidget* 
     row->addWidget(selectMenu_);
     search_ = new kit::ManagerSearchField(ManagerStyle(colorFromHex(kAccent)),
                                           qtText(viewModel_.uninstallSearchText()), header);
+    search_->setObjectName(QStringLiteral("uninstallSearchField"));
+    search_->lineEdit()->setObjectName(QStringLiteral("uninstallSearchText"));
+    new SearchTabOpener(search_);
     QObject::connect(
         search_, &kit::ManagerSearchField::textEdited, this,
         [this](const QString& text) { viewModel_.setUninstallSearchText(text.toStdString()); });
@@ -466,6 +505,7 @@ UninstallListPane::UninstallListPane(ApplicationsViewModel& viewModel, QWidget* 
     empty_->setContentsMargins(0, 40, 0, 0);
     stack->addWidget(empty_);
     list_ = new UninstallListView(viewModel_, body);
+    list_->setObjectName(QStringLiteral("uninstallList"));
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         const QModelIndex index = list_->indexAt(at);

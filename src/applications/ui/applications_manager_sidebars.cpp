@@ -68,6 +68,7 @@ void FilterSidebar::refresh() {
             auto* button = new ManagerPillButton(
                 source_.hovers ? ManagerPillButton::filterLook() : ManagerPillButton::kindLook(),
                 this);
+            button->setObjectName(QStringLiteral("managerFilter_%1").arg(i));
             connect(button, &QAbstractButton::clicked, this,
                     [this, index = static_cast<int>(i)] { source_.clicked(index); });
             column->addWidget(button);
@@ -91,6 +92,7 @@ LeftoversSidebar::LeftoversSidebar(ApplicationsViewModel& viewModel, QWidget* pa
     using Sidebar = ApplicationsViewModel::LeftoversSidebar;
     for (Sidebar sidebar : {Sidebar::installers, Sidebar::orphans}) {
         auto* row = new LeftoversSidebarButton(this);
+        row->setObjectName(QStringLiteral("leftoversSidebar_%1").arg(static_cast<int>(sidebar)));
         connect(row, &QAbstractButton::clicked, this,
                 [this, sidebar] { viewModel_.setLeftoversSidebar(sidebar); });
         column->addWidget(row);
