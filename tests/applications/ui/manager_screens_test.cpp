@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QTest>
 
+#include "app/core/app_router.h"
 #include "app/kit/hover_state.h"
 #include "app/kit/manager_menu_button.h"
 #include "app/kit/manager_search_field.h"
@@ -15,6 +16,7 @@
 #include "applications/ui/applications_manager_panes.h"
 #include "applications/ui/applications_manager_parts.h"
 #include "applications/ui/applications_manager_view.h"
+#include "applications/ui/applications_view.h"
 #include "applications/ui/uninstall_list_view.h"
 #include "apps_ui_support.h"
 
@@ -111,6 +113,13 @@ T* find(QWidget& root, const char* name) {
 QString labelText(QWidget& root, const char* name) {
     auto* label = find<QLabel>(root, name);
     return label == nullptr ? QString() : label->text();
+}
+
+// Laid out at the manager's size, without a picture.
+void layOut(QWidget& widget) {
+    widget.resize(kManagerSize);
+    widget.show();
+    QApplication::processEvents();
 }
 
 void pictureAlert(QMessageBox* alert, const std::string& name) {
@@ -238,6 +247,26 @@ TEST(ApplicationsManager, UninstallPaneStates) {
     s.vm().cancelSingleUninstall();
 }
 
+TEST(ApplicationsManager, TheSingleConfirmationOverTheManager) {
+    ScreenHarness s;
+    s.vm().setReport(managerReport());
+    s.vm().openManager(Category::uninstall);
+    AppRouter router;
+    ApplicationsView page(s.vm(), router, nullptr);
+    layOut(page);
+    auto* pane = find<UninstallListPane>(page, "uninstallListPane");
+    ASSERT_NE(pane, nullptr);
+    pane->makeRowMenu(0)->actions()[0]->trigger();
+    QApplication::processEvents();
+    pictureAlert(page.singleUninstallAlert(), "applications_manager_uninstall_single_confirmation");
+    EXPECT_EQ(
+        page.singleUninstallAlert()->text(),
+        QString::fromStdString("Uninstall " + pane->list()->items().app(0).displayName + "?"));
+    QTest::keyClick(page.singleUninstallAlert(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(s.vm().singleUninstallConfirmPresented());
+}
+
 TEST(ApplicationsManager, UpdatesPaneStates) {
     ScreenHarness s;
     ApplicationsManagerView empty(s.vm(), Category::updates);
@@ -269,8 +298,28 @@ TEST(ApplicationsManager, UpdatesPaneStates) {
     shoot(empty, kManagerSize, "applications_manager_updates_bare_detail");
     EXPECT_TRUE(pane->openButton()->isVisible());
     EXPECT_FALSE(find<QLabel>(empty, "updateOpenStatus")->isVisible());
+    EXPECT_FALSE(find<QWidget>(empty, "updateNotes")->isVisible());
     s.vm().setSelectedUpdateID(s.vm().report().updates[4].id());  // no vendor
+    shoot(empty, kManagerSize, "applications_manager_updates_no_vendor");
     EXPECT_FALSE(find<QLabel>(empty, "updateVendor")->isVisible());
+}
+
+TEST(ApplicationsManager, AFailedUpdateOpenShowsWhyUnderTheHeader) {
+    ScreenHarness s;
+    s.h.services.openUpdate = [](const AvailableUpdate&) {
+        return std::make_pair(false, std::string("Unable to open the App Store updates page"));
+    };
+    s.h.make();
+    s.vm().setReport(managerReport());
+    s.vm().setSelectedUpdateID(s.vm().report().updates[3].id());
+    ApplicationsManagerView view(s.vm(), Category::updates);
+    layOut(view);
+    auto* pane = find<UpdatesDetailPane>(view, "updatesPane");
+    QTest::mouseClick(pane->openButton(), Qt::LeftButton);
+    shoot(view, kManagerSize, "applications_manager_updates_open_failed");
+    EXPECT_TRUE(pane->statusLabel()->isVisible());
+    EXPECT_EQ(pane->statusLabel()->text(),
+              QStringLiteral("Unable to open the App Store updates page"));
 }
 
 TEST(ApplicationsManager, LeftoversPaneStates) {
@@ -347,20 +396,31 @@ TEST(ApplicationsManager, SidebarsWithAHoveredButton) {
     ScreenHarness s;
     s.vm().setReport(managerReport());
     for (Category category : {Category::uninstall, Category::leftovers, Category::extensions}) {
-        ApplicationsManagerView view(s.vm(), category);
-        shoot(view, kManagerSize, "tmp");
-        auto* sidebar = view.middlePane()->findChild<QWidget*>(QStringLiteral("managerSidebar"));
+        kit::testing::Stage stage(kManagerSize, ThemeColor::applications);
+        auto* layout = new QVBoxLayout(&stage);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* view = new ApplicationsManagerView(s.vm(), category, {}, &stage);
+        layout->addWidget(view);
+        stage.show();
+        QApplication::processEvents();
+        auto* sidebar = view->middlePane()->findChild<QWidget*>(QStringLiteral("managerSidebar"));
         ASSERT_NE(sidebar, nullptr);
+        // The uninstall filters light up under the pointer; the leftovers rows and the
+        // extension kinds do not, so there the rail's row is the one under it.
         auto* filters = dynamic_cast<FilterSidebar*>(sidebar);
-        if (filters != nullptr) {
-            ManagerPillButton* hovered = filters->buttons()[1];
-            QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
-            QApplication::sendEvent(hovered, &enter);
-            kit::FrameClock::shared().advance(1);
-            EXPECT_NEAR(hovered->fillOpacity(), category == Category::uninstall ? 0.06 : 0, 1e-9);
-        }
-        shoot(view, kManagerSize,
-              "applications_manager_sidebar_hover_" + std::to_string(static_cast<int>(category)));
+        const bool sidebarHovers = category == Category::uninstall;
+        ManagerPillButton* hovered = sidebarHovers ? filters->buttons()[1] : view->railRows()[1];
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(hovered, &enter);
+        if (filters != nullptr && !sidebarHovers)
+            QApplication::sendEvent(filters->buttons()[1], &enter);
+        kit::FrameClock::shared().advance(1);
+        EXPECT_NEAR(hovered->fillOpacity(), 0.06, 1e-9);
+        if (filters != nullptr && !sidebarHovers)
+            EXPECT_EQ(filters->buttons()[1]->fillOpacity(), 0) << "kind buttons have no hover";
+        kit::testing::saveArtifact(
+            kit::testing::picture(stage),
+            "applications_manager_sidebar_hover_" + std::to_string(static_cast<int>(category)));
     }
 }
 
