@@ -663,7 +663,8 @@ void ApplicationsViewModel::trashExtension() {
             if (viaHelper) {
                 using Outcome = AppsFileRemovalResponse::Outcome;
                 const Outcome outcome = privilegedTrash(path, "extension");
-                moved = outcome == Outcome::ok;
+                // Gone already is as good as moved: it leaves the list.
+                moved = outcome == Outcome::ok || outcome == Outcome::rejectedFileMissing;
                 if (!moved)
                     error = outcome == Outcome::failedIOError
                                 ? std::string("helper IO error")

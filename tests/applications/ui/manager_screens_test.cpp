@@ -416,8 +416,9 @@ TEST(ApplicationsManager, SidebarsWithAHoveredButton) {
             QApplication::sendEvent(filters->buttons()[1], &enter);
         kit::FrameClock::shared().advance(1);
         EXPECT_NEAR(hovered->fillOpacity(), 0.06, 1e-9);
-        if (filters != nullptr && !sidebarHovers)
+        if (filters != nullptr && !sidebarHovers) {
             EXPECT_EQ(filters->buttons()[1]->fillOpacity(), 0) << "kind buttons have no hover";
+        }
         kit::testing::saveArtifact(
             kit::testing::picture(stage),
             "applications_manager_sidebar_hover_" + std::to_string(static_cast<int>(category)));

@@ -352,6 +352,8 @@ TEST(ExtensionRemovalTest, AsksMovesOnceAndTheItemLeavesTheList) {
          "Moved \"x.plugin\" to Trash"},
         {"EPERM, helper refuses", false, EPERM, Outcome::rejectedInDenylist, true, false,
          "Could not move \"x.plugin\" to Trash: helper refused: rejectedInDenylist"},
+        {"EACCES, helper finds it gone", false, EACCES, Outcome::rejectedFileMissing, true, true,
+         "Moved \"x.plugin\" to Trash"},
         {"other error ends it", false, EIO, Outcome::ok, false, false,
          "Could not move \"x.plugin\" to Trash: io"},
         {"system goes to the helper", true, -1, Outcome::ok, true, true,
