@@ -46,8 +46,8 @@ bool isValidURLText(std::string_view text) {
     }
     for (std::size_t i = colon + 1; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c <= 0x20 || c == 0x7f || c == '"' || c == '<' || c == '>' || c == '\\' || c == '^' ||
-            c == '`' || c == '{' || c == '|' || c == '}' || c >= 0x80)
+        if (c <= 0x20 || c == 0x7f || c == '"' || c == '<' || c == '>' || c == '\\' ||
+            c == '^' || c == '`' || c == '{' || c == '|' || c == '}' || c >= 0x80)
             return false;
     }
     return true;
@@ -72,14 +72,10 @@ bool isSecureWebURL(std::string_view text) {
 
 std::string_view rawValue(Kind kind) {
     switch (kind) {
-        case Kind::sparkle:
-            return "sparkle";
-        case Kind::vendorManifest:
-            return "vendorManifest";
-        case Kind::macAppStore:
-            return "macAppStore";
-        case Kind::unknown:
-            return "unknown";
+        case Kind::sparkle: return "sparkle";
+        case Kind::vendorManifest: return "vendorManifest";
+        case Kind::macAppStore: return "macAppStore";
+        case Kind::unknown: return "unknown";
     }
     return "unknown";
 }
@@ -153,10 +149,8 @@ std::string openActionTitle(const AvailableUpdate& update) {
         return L("applications.update.action.open_release_page", "Open Release Page");
     };
     switch (update.source.kind) {
-        case Kind::sparkle:
-            return showInFinder();
-        case Kind::vendorManifest:
-            return openReleasePage();
+        case Kind::sparkle: return showInFinder();
+        case Kind::vendorManifest: return openReleasePage();
         case Kind::macAppStore:
             return L("applications.update.action.open_app_store", "Open App Store");
         case Kind::unknown:

@@ -44,7 +44,7 @@ bool contains(const std::set<std::string>& set, const std::string& key) {
 // Space separators and tabs, not line breaks.
 bool isSearchTrimmed(std::string_view text, std::size_t at, std::size_t& length) {
     static const std::string_view separators[] = {
-        "\t",     " ",      "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004",
+        "\t", " ", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004",
         "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200A", "\u202F", "\u205F", "\u3000"};
     for (std::string_view separator : separators) {
         if (text.substr(at, separator.size()) == separator) {
@@ -95,9 +95,7 @@ ApplicationsViewModel::Services ApplicationsViewModel::defaultServices() {
     services.background = [](platform::DispatchTask task) {
         platform::globalQueue(platform::QualityOfService::userInitiated).async(std::move(task));
     };
-    services.toMain = [](platform::DispatchTask task) {
-        platform::mainQueue().async(std::move(task));
-    };
+    services.toMain = [](platform::DispatchTask task) { platform::mainQueue().async(std::move(task)); };
     services.scheduler = mainQueueScheduler();
     services.isAnimDebugEnabled = [] {
         static const bool enabled = [] {
@@ -134,8 +132,8 @@ ApplicationsViewModel::Services ApplicationsViewModel::defaultServices() {
         terminator.gracefulTimeout = 4.0;
         terminator.forceTimeout = 2.0;
         auto executor = std::make_shared<UninstallExecutor>(
-            UserSpaceFileRemover{}, std::make_shared<PrivilegedFileRemoverClient>(10.0), terminator,
-            AppGroupConflictResolver(installed), KnowledgeBase::shared());
+            UserSpaceFileRemover{}, std::make_shared<PrivilegedFileRemoverClient>(10.0),
+            terminator, AppGroupConflictResolver(installed), KnowledgeBase::shared());
         return [executor](const ApplicationModel& app, const std::set<std::string>& excluded,
                           const std::function<void(const std::string&)>& progress) {
             return executor->run(app, UninstallationIntent::uninstall(), excluded, progress,
@@ -231,15 +229,12 @@ ApplicationsScreen ApplicationsViewModel::screen() const {
     if (managerCategory_)
         return ApplicationsScreen::detail;
     switch (state_.kind) {
-        case ApplicationsState::Case::idle:
-            return ApplicationsScreen::idle;
+        case ApplicationsState::Case::idle: return ApplicationsScreen::idle;
         case ApplicationsState::Case::preparing:
-        case ApplicationsState::Case::scanning:
-            return ApplicationsScreen::scanning;
+        case ApplicationsState::Case::scanning: return ApplicationsScreen::scanning;
         case ApplicationsState::Case::review:
         case ApplicationsState::Case::failed:
-        case ApplicationsState::Case::cancelled:
-            return ApplicationsScreen::review;
+        case ApplicationsState::Case::cancelled: return ApplicationsScreen::review;
     }
     return ApplicationsScreen::idle;
 }
@@ -417,8 +412,7 @@ void ApplicationsViewModel::closeManager() {
     setManagerCategory(std::nullopt);
 }
 
-void ApplicationsViewModel::setManagerCategory(
-    std::optional<ApplicationsManagerCategory> category) {
+void ApplicationsViewModel::setManagerCategory(std::optional<ApplicationsManagerCategory> category) {
     managerCategory_ = category;
     resolveManagerSizesIfNeeded();
     publish();
@@ -511,15 +505,13 @@ std::vector<const ApplicationModel*> ApplicationsViewModel::appsUnderFilter(
                    apps.end());
     };
     switch (filter.kind) {
-        case UninstallSidebarFilter::Case::all:
-            break;
+        case UninstallSidebarFilter::Case::all: break;
         case UninstallSidebarFilter::Case::unused: {
             // By path: a second copy of an unused application may well be in use.
             std::set<std::string> unusedPaths;
             for (const ApplicationModel& app : report_.unusedApps)
                 unusedPaths.insert(app.url.path());
-            keep(
-                [&](const ApplicationModel& app) { return contains(unusedPaths, app.url.path()); });
+            keep([&](const ApplicationModel& app) { return contains(unusedPaths, app.url.path()); });
             break;
         }
         case UninstallSidebarFilter::Case::suspect: {
@@ -573,8 +565,7 @@ std::vector<ApplicationModel> ApplicationsViewModel::filteredUninstallApps() con
                    apps.end());
     };
 
-    const std::string query =
-        platform::normalizeNFC(platform::lowercased(trimSearchText(searchText_)));
+    const std::string query = platform::normalizeNFC(platform::lowercased(trimSearchText(searchText_)));
     if (!query.empty()) {
         keep([&query](const ApplicationModel& app) {
             return containsCanonically(platform::lowercased(app.displayName), query) ||
@@ -588,9 +579,9 @@ std::vector<ApplicationModel> ApplicationsViewModel::filteredUninstallApps() con
         case UninstallSortOrder::name:
             std::stable_sort(apps.begin(), apps.end(),
                              [ascending](const ApplicationModel* a, const ApplicationModel* b) {
-                                 const int order = localizedCompare(a->displayName, b->displayName);
-                                 return ascending ? order < 0 : order > 0;
-                             });
+                const int order = localizedCompare(a->displayName, b->displayName);
+                return ascending ? order < 0 : order > 0;
+            });
             break;
         case UninstallSortOrder::size: {
             // Each footprint once, not at every comparison.
@@ -608,15 +599,15 @@ std::vector<ApplicationModel> ApplicationsViewModel::filteredUninstallApps() con
         case UninstallSortOrder::lastUsed:
             std::stable_sort(apps.begin(), apps.end(),
                              [ascending](const ApplicationModel* pa, const ApplicationModel* pb) {
-                                 const ApplicationModel& a = *pa;
-                                 const ApplicationModel& b = *pb;
-                                 if (a.lastUsedDate && b.lastUsedDate)
-                                     return ascending ? *a.lastUsedDate < *b.lastUsedDate
-                                                      : *a.lastUsedDate > *b.lastUsedDate;
-                                 if (a.lastUsedDate || b.lastUsedDate)
-                                     return a.lastUsedDate.has_value();
-                                 return localizedCompare(a.displayName, b.displayName) < 0;
-                             });
+                const ApplicationModel& a = *pa;
+                const ApplicationModel& b = *pb;
+                if (a.lastUsedDate && b.lastUsedDate)
+                    return ascending ? *a.lastUsedDate < *b.lastUsedDate
+                                     : *a.lastUsedDate > *b.lastUsedDate;
+                if (a.lastUsedDate || b.lastUsedDate)
+                    return a.lastUsedDate.has_value();
+                return localizedCompare(a.displayName, b.displayName) < 0;
+            });
             break;
     }
     std::vector<ApplicationModel> sorted;
@@ -651,8 +642,7 @@ const ApplicationModel* ApplicationsViewModel::findApplication(const std::string
     return nullptr;
 }
 
-UninstallSelectionState ApplicationsViewModel::appSelectionState(
-    const ApplicationModel& app) const {
+UninstallSelectionState ApplicationsViewModel::appSelectionState(const ApplicationModel& app) const {
     if (!contains(selectedForUninstall_, app.url.path()))
         return UninstallSelectionState::unselected;
     if (contains(deselectedResources_, app.url.path()))
@@ -670,12 +660,8 @@ void ApplicationsViewModel::toggleAppSelection(const ApplicationModel& app) {
             selectedForUninstall_.erase(path);
             clearResourceDeselections(path);
             break;
-        case UninstallSelectionState::unselected:
-            selectedForUninstall_.insert(path);
-            break;
-        case UninstallSelectionState::mixed:
-            clearResourceDeselections(path);
-            break;
+        case UninstallSelectionState::unselected: selectedForUninstall_.insert(path); break;
+        case UninstallSelectionState::mixed: clearResourceDeselections(path); break;
     }
     publish();
 }
@@ -684,9 +670,9 @@ UninstallSelectionState ApplicationsViewModel::resourceCategorySelectionState(
     const std::vector<AppResource>& resources, const std::string& appPath) const {
     if (!contains(selectedForUninstall_, appPath))
         return UninstallSelectionState::unselected;
-    const auto deselected = std::count_if(
-        resources.begin(), resources.end(),
-        [this](const auto& r) { return contains(deselectedResources_, r.url.path()); });
+    const auto deselected = std::count_if(resources.begin(), resources.end(), [this](const auto& r) {
+        return contains(deselectedResources_, r.url.path());
+    });
     if (deselected == 0)
         return UninstallSelectionState::selected;
     if (deselected == static_cast<std::ptrdiff_t>(resources.size()))
@@ -718,8 +704,7 @@ void ApplicationsViewModel::toggleResourceCategory(const std::vector<AppResource
 
 bool ApplicationsViewModel::isResourceSelected(const std::string& resourcePath,
                                                const std::string& appPath) const {
-    return contains(selectedForUninstall_, appPath) &&
-           !contains(deselectedResources_, resourcePath);
+    return contains(selectedForUninstall_, appPath) && !contains(deselectedResources_, resourcePath);
 }
 
 void ApplicationsViewModel::toggleResourceSelection(const std::string& resourcePath,

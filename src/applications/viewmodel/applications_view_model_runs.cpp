@@ -50,9 +50,8 @@ void ApplicationsViewModel::resolveManagerSizesIfNeeded() {
     if (managerCategory_ != ApplicationsManagerCategory::uninstall || managerSizesResolved_)
         return;
     const auto manageable = report_.manageableApps();
-    const bool unsized =
-        std::any_of(manageable.begin(), manageable.end(),
-                    [](const ApplicationModel& app) { return app.bundleSize == 0; });
+    const bool unsized = std::any_of(manageable.begin(), manageable.end(),
+                                     [](const ApplicationModel& app) { return app.bundleSize == 0; });
     if (unsized)
         startBundleSizing();
     else
@@ -523,8 +522,8 @@ void ApplicationsViewModel::removeSelectedLeftovers() {
             else if (outcome == Outcome::failedIOError)
                 permissionFailures.emplace_back(url, "helper IO error");
             else
-                permissionFailures.emplace_back(
-                    url, "helper refused: " + std::string(toString(outcome)));
+                permissionFailures.emplace_back(url,
+                                                "helper refused: " + std::string(toString(outcome)));
         }
         toMain([self, totalSize, moved = std::move(moved),
                 permissionFailures = std::move(permissionFailures),
@@ -547,18 +546,19 @@ void ApplicationsViewModel::finishLeftoverRemoval(std::int64_t totalSize,
     const std::size_t p = permissionFailures.size();
     const std::size_t o = otherFailures.size();
     if (dryRun)
-        leftoversRemoveSummary_ = platform::Lf("applications.leftovers.remove.summary.dry_run",
-                                               "Dry run: would move %@ to Trash · %@", movedPhrase,
-                                               formatByteCount(totalSize));
+        leftoversRemoveSummary_ =
+            platform::Lf("applications.leftovers.remove.summary.dry_run",
+                         "Dry run: would move %@ to Trash · %@", movedPhrase,
+                         formatByteCount(totalSize));
     else if (p == 0 && o == 0)
-        leftoversRemoveSummary_ =
-            platform::Lf("applications.leftovers.remove.summary.success", "Moved %@ to Trash · %@",
-                         movedPhrase, formatByteCount(totalSize));
+        leftoversRemoveSummary_ = platform::Lf("applications.leftovers.remove.summary.success",
+                                               "Moved %@ to Trash · %@", movedPhrase,
+                                               formatByteCount(totalSize));
     else if (o == 0)
-        leftoversRemoveSummary_ =
-            platform::Lf("applications.leftovers.remove.summary.permission_only",
-                         "Moved %@; admin authorization needed: %@ (authorization helper pending)",
-                         movedPhrase, itemCountPhrase(p));
+        leftoversRemoveSummary_ = platform::Lf(
+            "applications.leftovers.remove.summary.permission_only",
+            "Moved %@; admin authorization needed: %@ (authorization helper pending)", movedPhrase,
+            itemCountPhrase(p));
     else if (p == 0)
         leftoversRemoveSummary_ =
             platform::Lf("applications.leftovers.remove.summary.failure_only",

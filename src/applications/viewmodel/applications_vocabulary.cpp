@@ -11,16 +11,11 @@ using Result = UninstallationOutcome::ResourceResult::Case;
 
 std::string_view rawValue(ApplicationsScreen screen) {
     switch (screen) {
-        case ApplicationsScreen::idle:
-            return "idle";
-        case ApplicationsScreen::scanning:
-            return "scanning";
-        case ApplicationsScreen::review:
-            return "review";
-        case ApplicationsScreen::detail:
-            return "detail";
-        case ApplicationsScreen::uninstalling:
-            return "uninstalling";
+        case ApplicationsScreen::idle: return "idle";
+        case ApplicationsScreen::scanning: return "scanning";
+        case ApplicationsScreen::review: return "review";
+        case ApplicationsScreen::detail: return "detail";
+        case ApplicationsScreen::uninstalling: return "uninstalling";
     }
     return "idle";
 }
@@ -62,22 +57,17 @@ std::string subtitle(ApplicationsManagerCategory category) {
 
 std::string_view rawValue(UninstallSortOrder order) {
     switch (order) {
-        case UninstallSortOrder::name:
-            return "name";
-        case UninstallSortOrder::size:
-            return "size";
-        case UninstallSortOrder::lastUsed:
-            return "lastUsed";
+        case UninstallSortOrder::name: return "name";
+        case UninstallSortOrder::size: return "size";
+        case UninstallSortOrder::lastUsed: return "lastUsed";
     }
     return "name";
 }
 
 std::string title(UninstallSortOrder order) {
     switch (order) {
-        case UninstallSortOrder::name:
-            return L("applications.uninstall.sort.name", "Name");
-        case UninstallSortOrder::size:
-            return L("applications.uninstall.sort.size", "Size");
+        case UninstallSortOrder::name: return L("applications.uninstall.sort.name", "Name");
+        case UninstallSortOrder::size: return L("applications.uninstall.sort.size", "Size");
         case UninstallSortOrder::lastUsed:
             return L("applications.uninstall.sort.last_used", "Last Used");
     }
@@ -111,10 +101,8 @@ std::string title(ExtensionKind kind) {
 
 std::optional<std::string> reasonText(const UninstallationOutcome::ResourceResult& result) {
     switch (result.kind) {
-        case Result::removed:
-            return std::nullopt;
-        case Result::failed:
-            return result.reason;
+        case Result::removed: return std::nullopt;
+        case Result::failed: return result.reason;
         case Result::skippedRunning:
             return L("applications.uninstall.outcome.reason.running", "App is running");
         case Result::skippedSoftReject:
@@ -133,9 +121,8 @@ std::optional<std::string> reasonText(const UninstallationOutcome::ResourceResul
 
 UninstallResultAppRow::Status UninstallResultAppRow::status() const {
     const auto any = [this](auto predicate) {
-        return std::any_of(outcomes.begin(), outcomes.end(), [&](const UninstallationOutcome& o) {
-            return predicate(o.result.kind);
-        });
+        return std::any_of(outcomes.begin(), outcomes.end(),
+                           [&](const UninstallationOutcome& o) { return predicate(o.result.kind); });
     };
     const bool removed = any([](Result r) { return r == Result::removed; });
     const bool failed = any([](Result r) { return r == Result::failed; });
@@ -156,10 +143,10 @@ bool UninstallResultAppRow::bundleRemoved() const {
 
 namespace {
 
-int countRows(const std::vector<UninstallResultAppRow>& rows,
-              UninstallResultAppRow::Status status) {
-    return static_cast<int>(std::count_if(
-        rows.begin(), rows.end(), [status](const auto& row) { return row.status() == status; }));
+int countRows(const std::vector<UninstallResultAppRow>& rows, UninstallResultAppRow::Status status) {
+    return static_cast<int>(std::count_if(rows.begin(), rows.end(), [status](const auto& row) {
+        return row.status() == status;
+    }));
 }
 
 }  // namespace
@@ -203,8 +190,7 @@ std::size_t std::hash<brivane::UninstallSidebarFilter>::operator()(
     using Case = brivane::UninstallSidebarFilter::Case;
     std::size_t seed = static_cast<std::size_t>(filter.kind);
     const auto mix = [&seed](const std::string_view text) {
-        seed ^=
-            std::hash<std::string_view>{}(text) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+        seed ^= std::hash<std::string_view>{}(text) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
     };
     if (filter.kind == Case::store)
         mix(brivane::rawValue(filter.store));

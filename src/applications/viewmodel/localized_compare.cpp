@@ -39,9 +39,9 @@ int localizedCompare(std::string_view a, std::string_view b) {
     if (coll == nullptr)
         return a < b ? -1 : (b < a ? 1 : 0);
     UErrorCode status = U_ZERO_ERROR;
-    const auto result =
-        coll->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
-                          icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
+    const auto result = coll->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+                                          icu::StringPiece(b.data(), static_cast<int32_t>(b.size())),
+                                          status);
     if (U_FAILURE(status))
         return a < b ? -1 : (b < a ? 1 : 0);
     return result == UCOL_LESS ? -1 : (result == UCOL_GREATER ? 1 : 0);

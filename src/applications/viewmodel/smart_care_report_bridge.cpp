@@ -59,9 +59,8 @@ struct Collected {
 
     void collectInstalledAppItem(const ScanItem& item, const std::string& owner) {
         if (item.url.pathExtension() == "app") {
-            const auto found =
-                std::find_if(bundleSizes.begin(), bundleSizes.end(),
-                             [&](const auto& entry) { return entry.first == item.url; });
+            const auto found = std::find_if(bundleSizes.begin(), bundleSizes.end(),
+                                            [&](const auto& entry) { return entry.first == item.url; });
             if (found != bundleSizes.end())
                 found->second = item.size;
             else
@@ -146,10 +145,8 @@ std::string localizedLabel(AvailableUpdate::Source::Kind kind) {
             return platform::L("applications.update.source.sparkle", "Built-in Updater");
         case Kind::vendorManifest:
             return platform::L("applications.update.source.vendor_manifest", "Vendor Release");
-        case Kind::macAppStore:
-            return "App Store";
-        case Kind::unknown:
-            return platform::L("common.unknown", "Unknown");
+        case Kind::macAppStore: return "App Store";
+        case Kind::unknown: return platform::L("common.unknown", "Unknown");
     }
     return {};
 }

@@ -8,12 +8,9 @@ namespace {
 
 platform::RowCheckState checkState(UninstallSelectionState state) {
     switch (state) {
-        case UninstallSelectionState::selected:
-            return platform::RowCheckState::checked;
-        case UninstallSelectionState::mixed:
-            return platform::RowCheckState::mixed;
-        case UninstallSelectionState::unselected:
-            return platform::RowCheckState::unchecked;
+        case UninstallSelectionState::selected: return platform::RowCheckState::checked;
+        case UninstallSelectionState::mixed: return platform::RowCheckState::mixed;
+        case UninstallSelectionState::unselected: return platform::RowCheckState::unchecked;
     }
     return platform::RowCheckState::unchecked;
 }
@@ -22,12 +19,9 @@ platform::RowCheckState checkState(UninstallSelectionState state) {
 
 std::string UninstallListModel::headerText(int column) const {
     switch (column) {
-        case nameColumn:
-            return title(UninstallSortOrder::name);
-        case sizeColumn:
-            return title(UninstallSortOrder::size);
-        default:
-            return {};
+        case nameColumn: return title(UninstallSortOrder::name);
+        case sizeColumn: return title(UninstallSortOrder::size);
+        default: return {};
     }
 }
 
@@ -70,11 +64,8 @@ platform::RowCell UninstallListModel::describe(const ApplicationModel& app, int 
             cell.check = checkState(viewModel_.appSelectionState(app));
             cell.checkable = true;
             break;
-        case sizeColumn:
-            cell.text = viewModel_.footprintText(app);
-            break;
-        default:
-            break;
+        case sizeColumn: cell.text = viewModel_.footprintText(app); break;
+        default: break;
     }
     return cell;
 }
