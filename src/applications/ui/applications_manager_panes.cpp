@@ -637,7 +637,12 @@ UpdatesDetailPane::UpdatesDetailPane(ApplicationsViewModel& viewModel, QWidget* 
                          else
                              viewModel_.setSelectedUpdateID(update.id());
                      },
-                     {}});
+                     {},
+                     [this](int position) {
+                         if (position < viewModel_.updateList().size())
+                             viewModel_.setSelectedUpdateID(
+                                 viewModel_.updateList().at(position).update.id());
+                     }});
     column->addWidget(list_, 1);
     row->addWidget(listColumn);
     row->addWidget(makeDivider(0.1, Qt::Vertical, filled_));

@@ -81,13 +81,16 @@ class LeftoversSidebar : public QWidget {
     platform::ScopedConnection changed_;
 };
 
-// A list of painted rows: clicks, the context menu and Space/Return reach the caller with
+// A list of painted rows: clicks, the context menu, Space and Return reach the caller with
 // the row and the point within it; the row under the pointer is known to the delegate.
 class ManagerRowList : public QListView {
   public:
     struct Hooks {
+        // Space comes as a click at (-1, -1).
         std::function<void(int row, QPoint inRow)> clicked;
         std::function<void(int row, QPoint global)> menuRequested;
+        // Return; a click at (-1, -1) when not given.
+        std::function<void(int row)> activated = {};
     };
     explicit ManagerRowList(QWidget* parent = nullptr);
     void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }

@@ -199,8 +199,12 @@ void ManagerRowList::leaveEvent(QEvent* event) {
 void ManagerRowList::keyPressEvent(QKeyEvent* event) {
     const QModelIndex current = currentIndex();
     if (current.isValid()) {
-        if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
-            event->key() == Qt::Key_Enter) {
+        const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (isReturn && hooks_.activated) {
+            hooks_.activated(current.row());
+            return;
+        }
+        if (event->key() == Qt::Key_Space || isReturn) {
             clickRow(current.row(), QPoint(-1, -1));
             return;
         }

@@ -107,6 +107,30 @@ TEST(ApplicationsManagerKeyboard, TabReachesRailSidebarMenusSearchRowsAndTheActi
     EXPECT_FALSE(s.vm().leftoversRemoveInProgress()) << "Return takes Cancel, not the move";
 }
 
+TEST(ApplicationsManagerKeyboard, SpaceChecksAnUpdateAndReturnShowsIt) {
+    ScreenHarness s;
+    ApplicationsReport report = keyboardReport();
+    report.updates = {brivane::testing::makeUpdate("/Applications/A.app"),
+                      brivane::testing::makeUpdate("/Applications/B.app")};
+    s.vm().setReport(report);
+    ApplicationsManagerView view(s.vm(), Category::updates);
+    view.resize(1280, 800);
+    view.show();
+    QApplication::processEvents();
+    auto* pane = view.findChild<UpdatesDetailPane*>(QStringLiteral("updatesPane"));
+    ASSERT_NE(pane, nullptr);
+    pane->list()->setFocus(Qt::TabFocusReason);
+    pane->list()->setCurrentIndex(pane->list()->model()->index(1, 0));
+    const std::string second = report.updates[1].id();
+    ASSERT_EQ(s.vm().selectedUpdateIDs().count(second), 1u);
+    QTest::keyClick(pane->list(), Qt::Key_Space);
+    EXPECT_EQ(s.vm().selectedUpdateIDs().count(second), 0u);
+    EXPECT_NE(s.vm().selectedUpdate()->id(), second) << "the check leaves the shown update";
+    QTest::keyClick(pane->list(), Qt::Key_Return);
+    EXPECT_EQ(s.vm().selectedUpdate()->id(), second);
+    EXPECT_EQ(s.vm().selectedUpdateIDs().count(second), 0u);
+}
+
 TEST(ApplicationsManagerKeyboard, EscapeClosesAnOpenMenu) {
     ScreenHarness s;
     s.vm().setReport(keyboardReport());
