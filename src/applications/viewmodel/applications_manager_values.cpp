@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 #include "applications/model/app_resource.h"
 #include "applications/viewmodel/application_update_actions.h"
 #include "applications/viewmodel/applications_view_model.h"
+#include "applications/viewmodel/uninstall_list_model.h"
 #include "platform/text/local_date_format.h"
 #include "platform/text/localization.h"
 #include "scan/byte_count_format.h"
@@ -68,9 +70,13 @@ std::string groupedCount(std::int64_t value) {
 // ---- Sidebars ---------------------------------------------------------------------------
 
 std::vector<VendorCount> topVendors(const std::vector<ApplicationModel>& apps) {
-    std::vector<VendorCount> counts;
-    for (const auto& [vendor, group] : groupAppsByVendor(apps))
-        counts.emplace_back(vendor, static_cast<int>(group.size()));
+    // Counted in place: the list may hold many apps with all their resources.
+    const std::string other = L("common.other", "Other");
+    std::map<std::string, int> byVendor;
+    for (const ApplicationModel& app : apps)
+        if (ApplicationsReport::isManageable(app))
+            ++byVendor[app.vendor.value_or(other)];
+    std::vector<VendorCount> counts(byVendor.begin(), byVendor.end());
     std::stable_sort(counts.begin(), counts.end(), vendorCountPrecedes);
     if (counts.size() > kSidebarVendorLimit)
         counts.resize(kSidebarVendorLimit);
@@ -103,7 +109,7 @@ UninstallSidebar uninstallSidebar(const ApplicationsViewModel& viewModel) {
     add(L("common.other", "Other"), Filter::byStore(ApplicationModel::Store::developerID), false,
         false);
     addHeader(L("applications.manager.uninstall.section.provider", "Provider"));
-    for (const auto& [vendor, count] : topVendors(viewModel.report().manageableApps())) {
+    for (const auto& [vendor, count] : topVendors(viewModel.report().applications)) {
         const Filter filter = Filter::byVendor(vendor);
         sidebar.entries.push_back(button(vendor, count, false, current == filter));
         sidebar.filters.emplace_back(filter);
@@ -162,11 +168,12 @@ std::string selectValueText(int selected, int listed) {
 }
 
 std::string uninstallSelectValue(const ApplicationsViewModel& viewModel) {
-    const auto visible = viewModel.filteredUninstallApps();
+    // The row model holds the list as shown.
+    const UninstallListModel& visible = viewModel.uninstallList();
     int selected = 0;
-    for (const ApplicationModel& app : visible)
-        selected += viewModel.selectedForUninstall().count(app.url.path()) != 0 ? 1 : 0;
-    return selectValueText(selected, static_cast<int>(visible.size()));
+    for (int i = 0; i < visible.size(); ++i)
+        selected += viewModel.selectedForUninstall().count(visible.at(i).url.path()) != 0 ? 1 : 0;
+    return selectValueText(selected, visible.size());
 }
 
 std::string updatesSelectValue(const ApplicationsViewModel& viewModel) {

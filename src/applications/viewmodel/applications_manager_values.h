@@ -44,7 +44,8 @@ struct UninstallSidebar {
 };
 UninstallSidebar uninstallSidebar(const ApplicationsViewModel& viewModel);
 inline constexpr std::size_t kSidebarVendorLimit = 6;
-// The vendors of these apps by count, the largest first, ties by name; at most six.
+// The vendors of the manageable ones of these apps by count, the largest first, ties by
+// name; at most six.
 std::vector<VendorCount> topVendors(const std::vector<ApplicationModel>& apps);
 
 // The leftovers sidebar's two rows: installers first, then leftover files.

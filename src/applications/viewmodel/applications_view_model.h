@@ -170,6 +170,7 @@ class ApplicationsViewModel : public std::enable_shared_from_this<ApplicationsVi
     static std::int64_t footprint(const ApplicationModel& app);
     // The row model of the uninstall list, kept in step with filteredUninstallApps.
     UninstallListModel& uninstallList() { return *uninstallList_; }
+    const UninstallListModel& uninstallList() const { return *uninstallList_; }
     // The length of the list under this filter, before the search.
     int uninstallFilterCount(const UninstallSidebarFilter& filter) const;
     // The other lists' row models: the updates, the current leftovers list as sorted, and
