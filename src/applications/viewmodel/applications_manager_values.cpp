@@ -22,6 +22,7 @@ namespace brivane {
 
 using platform::L;
 using platform::Lf;
+using platform::Lpf;
 using Filter = UninstallSidebarFilter;
 using Sidebar = ApplicationsViewModel::LeftoversSidebar;
 using SourceKind = AvailableUpdate::Source::Kind;
@@ -221,7 +222,8 @@ UpdateSourceBadge updateSourceBadge(const AvailableUpdate::Source& source) {
 // ---- Updates pane -------------------------------------------------------------------------
 
 std::string updatesAvailableTitle(int count) {
-    return Lf("applications.updates.available_count", "%lld updates available", count);
+    return Lpf("applications.updates.available_count", count, "%lld update available",
+               "%lld updates available", count);
 }
 
 std::string updatesEmptyText() {
@@ -300,8 +302,9 @@ bool leftoversRemoveEnabled(int selectedCount, bool inProgress) {
 }
 
 std::string orphanSubtitle(const OrphanLeftoverGroup& group) {
-    std::string text = Lf("applications.leftovers.orphan_count", "%lld leftovers",
-                          static_cast<long long>(group.resourceURLs.size()));
+    const auto count = static_cast<long long>(group.resourceURLs.size());
+    std::string text =
+        Lpf("applications.leftovers.orphan_count", count, "%lld leftover", "%lld leftovers", count);
     if (!group.resourceURLs.empty())
         text += "  \u00B7  " + abbreviateHomePath(group.resourceURLs.front().path());
     return text;
@@ -379,10 +382,12 @@ ExtensionKindLook extensionKindLook(ExtensionKind kind) {
 namespace {
 
 std::string privilegedSentence(int count) {
-    return Lf("applications.manager.uninstall.confirmation.privileged_count",
-              "%lld items need administrator rights and go to the administrator's Trash, out of "
-              "your reach.",
-              count);
+    return Lpf("applications.manager.uninstall.confirmation.privileged_count", count,
+               "%lld item needs administrator rights and goes to the administrator's Trash, out "
+               "of your reach.",
+               "%lld items need administrator rights and go to the administrator's Trash, out of "
+               "your reach.",
+               count);
 }
 
 }  // namespace
@@ -412,12 +417,14 @@ ConfirmationTexts batchUninstallConfirmation(const ApplicationsViewModel& viewMo
                            "space to free: %@.",
                            size);
         if (kept > 0)
-            texts.message += " " + Lf("applications.manager.uninstall.confirmation.kept_count",
-                                      "%lld kept files stay where they are.", kept);
+            texts.message += " " + Lpf("applications.manager.uninstall.confirmation.kept_count",
+                                       kept, "%lld kept file stays where it is.",
+                                       "%lld kept files stay where they are.", kept);
         if (bundlesKept > 0)
             texts.message +=
-                " " + Lf("applications.manager.uninstall.confirmation.bundles_kept",
-                         "%lld apps whose bundle is kept stay installed.", bundlesKept);
+                " " + Lpf("applications.manager.uninstall.confirmation.bundles_kept", bundlesKept,
+                          "%lld app whose bundle is kept stays installed.",
+                          "%lld apps whose bundle is kept stay installed.", bundlesKept);
     }
     if (privileged > 0)
         texts.message += " " + privilegedSentence(privileged);
@@ -436,8 +443,8 @@ bool movedByHelper(const std::string& path) {
 ConfirmationTexts leftoversRemoveConfirmation(int selectedCount, std::int64_t selectedBytes,
                                               int helperCount) {
     ConfirmationTexts texts;
-    texts.title =
-        Lf("applications.leftovers.remove.confirmation.title", "Remove %lld items?", selectedCount);
+    texts.title = Lpf("applications.leftovers.remove.confirmation.title", selectedCount,
+                      "Remove %lld item?", "Remove %lld items?", selectedCount);
     if (helperCount == 0) {
         texts.message = Lf("applications.leftovers.remove.confirmation.message",
                            "Total: %@. Selected items will be moved to Trash and can be restored "

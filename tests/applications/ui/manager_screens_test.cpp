@@ -169,7 +169,7 @@ TEST(ApplicationsManager, CompletionBarShowsTheUpdateLinesOnlyForUpdates) {
     ApplicationsManagerView view(s.vm(), Category::updates, options);
     s.vm().setSelectedUpdateIDs({s.vm().report().updates[0].id()});
     shoot(view, kManagerSize, "applications_manager_completion_with_size");
-    EXPECT_EQ(view.completionCountLabel()->text(), QStringLiteral("1 updates selected"));
+    EXPECT_EQ(view.completionCountLabel()->text(), QStringLiteral("1 update selected"));
     EXPECT_TRUE(view.completionSizeLabel()->isVisible());
     EXPECT_EQ(view.completionSizeLabel()->text(), QStringLiteral("48 MB"));
     s.vm().setSelectedUpdateIDs({s.vm().report().updates[1].id()});
@@ -225,12 +225,12 @@ TEST(ApplicationsManager, UninstallPaneStates) {
     shoot(view, kManagerSize, "applications_manager_uninstall_expanded");
     EXPECT_TRUE(pane->emptyLabel()->isHidden());
     EXPECT_TRUE(pane->uninstallButton()->isEnabled());
-    EXPECT_EQ(pane->selectMenu()->spec().value, QStringLiteral("1 items"));
-    EXPECT_TRUE(pane->summaryLabel()->text().startsWith(QStringLiteral("1 apps selected  |  ")));
+    EXPECT_EQ(pane->selectMenu()->spec().value, QStringLiteral("1 item"));
+    EXPECT_TRUE(pane->summaryLabel()->text().startsWith(QStringLiteral("1 app selected  |  ")));
 
     QTest::mouseClick(pane->uninstallButton(), Qt::LeftButton);
     pictureAlert(pane->batchAlert(), "applications_manager_uninstall_batch_confirmation");
-    EXPECT_EQ(pane->batchAlert()->text(), QStringLiteral("Uninstall 1 apps?"));
+    EXPECT_EQ(pane->batchAlert()->text(), QStringLiteral("Uninstall 1 app?"));
     QTest::keyClick(pane->batchAlert(), Qt::Key_Escape);
     QApplication::processEvents();
     EXPECT_FALSE(s.vm().uninstallConfirmPresented());
@@ -342,7 +342,7 @@ TEST(ApplicationsManager, LeftoversPaneStates) {
     EXPECT_EQ(pane->footerLabel()->text(), QStringLiteral("Selected 1 \u00B7 50 MB"));
     QTest::mouseClick(pane->removeButton(), Qt::LeftButton);
     pictureAlert(pane->alert(), "applications_manager_leftovers_confirmation");
-    EXPECT_EQ(pane->alert()->text(), QStringLiteral("Remove 1 items?"));
+    EXPECT_EQ(pane->alert()->text(), QStringLiteral("Remove 1 item?"));
     QTest::keyClick(pane->alert(), Qt::Key_Escape);
     QApplication::processEvents();
     EXPECT_FALSE(s.vm().leftoversRemoveConfirmPresented());

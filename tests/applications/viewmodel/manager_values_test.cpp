@@ -244,7 +244,7 @@ TEST(LeftoversListTest, ChecksFollowTheCurrentSidebarsSelection) {
     vm.setLeftoversSidebar(Sidebar::orphans);
     ASSERT_EQ(rows.size(), 1);
     EXPECT_FALSE(rows.at(0).checked);
-    EXPECT_EQ(rows.subtitleAt(0), "1 leftovers  \u00B7  ~/Library/Caches/Gone");
+    EXPECT_EQ(rows.subtitleAt(0), "1 leftover  \u00B7  ~/Library/Caches/Gone");
     EXPECT_EQ(vm.selectedInstallers().size(), 1u) << "the other set is untouched";
 }
 
@@ -298,7 +298,7 @@ TEST(ManagerConfirmationTest, BatchMessageTellsWhatStaysAndWhatTheHelperMoves) {
     vm.setReport(report);
     vm.toggleAppSelection(one);
     EXPECT_EQ(batchUninstallConfirmation(vm),
-              (ConfirmationTexts{"Uninstall 1 apps?",
+              (ConfirmationTexts{"Uninstall 1 app?",
                                  "App bundles and all associated files (caches, preferences, "
                                  "containers, and login items) will be moved to Trash. Estimated "
                                  "space to free: 2 KB."}));
@@ -307,11 +307,12 @@ TEST(ManagerConfirmationTest, BatchMessageTellsWhatStaysAndWhatTheHelperMoves) {
     vm.toggleResourceSelection(one.url.path(), one);  // keep One's bundle
     const ConfirmationTexts texts = batchUninstallConfirmation(vm);
     EXPECT_EQ(texts.title, "Uninstall 2 apps?");
-    EXPECT_EQ(texts.message,
-              "The selected app bundles and files will be moved to Trash. Estimated space to free: "
-              "3 KB. 1 kept files stay where they are. 1 apps whose bundle is kept stay installed. "
-              "1 items need administrator rights and go to the administrator's Trash, out of your "
-              "reach.");
+    EXPECT_EQ(
+        texts.message,
+        "The selected app bundles and files will be moved to Trash. Estimated space to free: "
+        "3 KB. 1 kept file stays where it is. 1 app whose bundle is kept stays installed. "
+        "1 item needs administrator rights and goes to the administrator's Trash, out of your "
+        "reach.");
 }
 
 TEST(ManagerConfirmationTest, LeftoversAndExtensionTexts) {
