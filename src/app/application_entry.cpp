@@ -17,6 +17,7 @@
 #include "app/smart_care_pages.h"
 #include "applications/ui/applications_feature_module.h"
 #include "applications/ui/applications_view.h"
+#include "applications/viewmodel/application_update_actions.h"
 #include "applications/viewmodel/applications_view_model.h"
 #include "clutter/ui/clutter_screens.h"
 #include "junk/ui/cards/junk_removal_diagnostics_view.h"
@@ -227,7 +228,18 @@ int runApplication(int argc, char** argv) {
     plugInResidualRadar(windowServices, {});
     plugInClutter(windowServices, {});
     plugInSmartCare(windowServices, [] { return SmartCareScanner::makeDefault(); });
-    plugInApplications(windowServices, [] { return ApplicationsViewModel::defaultServices(); });
+    plugInApplications(windowServices, [] {
+        auto applications = ApplicationsViewModel::defaultServices();
+        // The window has the desktop's revealer, so an update that can only be shown selects
+        // the application instead of opening the folder around it.
+        applications.openUpdate = [](const AvailableUpdate& update) {
+            return openApplicationUpdate(update.source, update.appURL, update.releaseNotesURL,
+                                         [](const platform::FileURL& item) {
+                                             platform::qt::revealInFileManager(item.path());
+                                         });
+        };
+        return applications;
+    });
     plugInPerformance(windowServices, [] { return PerformanceViewModelServices::live(); });
     Updater* updater = &updaterController.updater();
     windowServices.pages.preferences = [updater](MainWindow& window) {
