@@ -104,15 +104,6 @@ TEST(ClutterCleanupTexts, TheCountdownShowsItsSecondsAndNoBytesYet) {
     EXPECT_EQ(clutterCleanupTexts(finishedRun(1, 1, 0), true).logToggleText, "Hide Log");
 }
 
-TEST(ClutterCleanupTexts, GroupedDecimal) {
-    const std::vector<std::pair<std::int64_t, std::string>> cases = {
-        {0, "0"},         {3, "3"},        {999, "999"},
-        {1000, "1,000"},  {1204, "1,204"}, {1234567, "1,234,567"},
-        {-4500, "-4,500"}};
-    for (const auto& [value, text] : cases)
-        EXPECT_EQ(groupedDecimal(value), text) << value;
-}
-
 TEST(ClutterReviewSummary, AnEmptyReportOffersNothing) {
     const ClutterReviewSummary summary = clutterReviewSummary(ClutterReport::empty());
     EXPECT_EQ(summary.fileCount, 0u);

@@ -1,8 +1,5 @@
 #include "applications/viewmodel/applications_manager_values.h"
 
-#include <unicode/locid.h>
-#include <unicode/numfmt.h>
-#include <unicode/unistr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +10,7 @@
 #include "applications/viewmodel/application_update_actions.h"
 #include "applications/viewmodel/applications_view_model.h"
 #include "applications/viewmodel/uninstall_list_model.h"
+#include "platform/text/list_format.h"
 #include "platform/text/local_date_format.h"
 #include "platform/text/localization.h"
 #include "scan/byte_count_format.h"
@@ -45,28 +43,6 @@ SidebarButton header(std::string title) {
 }
 
 }  // namespace
-
-std::string groupedCount(std::int64_t value) {
-    static const std::unique_ptr<icu::NumberFormat> format = [] {
-        // The C locale stands for no language: ICU would drop the grouping there, the root
-        // format keeps it.
-        icu::Locale locale = icu::Locale::getDefault();
-        if (std::string_view(locale.getVariant()) == "POSIX" ||
-            std::string_view(locale.getName()) == "c")
-            locale = icu::Locale::getRoot();
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::NumberFormat> made(icu::NumberFormat::createInstance(locale, status));
-        return U_SUCCESS(status) ? std::move(made) : nullptr;
-    }();
-    if (format) {
-        icu::UnicodeString text;
-        format->format(static_cast<int64_t>(value), text);
-        std::string out;
-        text.toUTF8String(out);
-        return out;
-    }
-    return std::to_string(value);
-}
 
 // ---- Sidebars ---------------------------------------------------------------------------
 
@@ -289,7 +265,7 @@ std::string leftoversEmptyText(Sidebar sidebar) {
 
 std::string leftoversFooterText(int selectedCount, std::int64_t selectedBytes) {
     return Lf("applications.leftovers.selection_summary", "Selected %@ \u00B7 %@",
-              groupedCount(selectedCount), formatByteCount(selectedBytes));
+              platform::localizedDecimal(selectedCount), formatByteCount(selectedBytes));
 }
 
 std::string leftoversRemoveButtonText(bool inProgress) {
@@ -349,7 +325,8 @@ std::string extensionsSummary(const std::vector<ExtensionItem>& items) {
     for (const ExtensionItem& item : items)
         bytes += item.size;
     return Lf("applications.extensions.summary", "Items: %@ \u00B7 %@",
-              groupedCount(static_cast<std::int64_t>(items.size())), formatByteCount(bytes));
+              platform::localizedDecimal(static_cast<std::int64_t>(items.size())),
+              formatByteCount(bytes));
 }
 
 std::string extensionsEmptyText() {

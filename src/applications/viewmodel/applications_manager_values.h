@@ -19,9 +19,6 @@
 
 namespace brivane {
 
-// The decimal number with the locale's grouping separators ("1,000").
-std::string groupedCount(std::int64_t value);
-
 // ---- Sidebars ---------------------------------------------------------------------------
 
 // One button or section header of a sidebar, top to bottom.

@@ -1,5 +1,6 @@
 #include "clutter/viewmodel/clutter_cleanup_texts.h"
 
+#include "platform/text/list_format.h"
 #include "platform/text/localization.h"
 #include "scan/byte_count_format.h"
 
@@ -9,19 +10,6 @@ using platform::L;
 using platform::Lf;
 using platform::Lpf;
 using Kind = ClutterCleanupPresentation::Phase::Kind;
-
-std::string groupedDecimal(std::int64_t value) {
-    const std::uint64_t magnitude =
-        value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-    const std::string digits = std::to_string(magnitude);
-    std::string grouped = value < 0 ? "-" : "";
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i != 0 && (digits.size() - i) % 3 == 0)
-            grouped += ',';
-        grouped += digits[i];
-    }
-    return grouped;
-}
 
 namespace {
 
@@ -100,7 +88,8 @@ ClutterCleanupTexts clutterCleanupTexts(const ClutterCleanupPresentation& p, boo
             texts.title = finishedTitle(p, showingLog);
             texts.primaryStatus =
                 Lf("clutter.cleanup.status.completed_with_errors_count", "Succeeded %@ · Failed %@",
-                   groupedDecimal(p.removedCount()), groupedDecimal(p.failedCount()));
+                   platform::localizedDecimal(p.removedCount()),
+                   platform::localizedDecimal(p.failedCount()));
             texts.secondaryStatus = finishedSecondary(p);
             texts.indicator = ClutterCleanupTexts::Indicator::warning;
             break;

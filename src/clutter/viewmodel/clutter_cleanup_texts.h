@@ -33,7 +33,4 @@ struct ClutterCleanupTexts {
 ClutterCleanupTexts clutterCleanupTexts(const ClutterCleanupPresentation& presentation,
                                         bool showingLog);
 
-// A count with the English grouping separator every three digits ("1,204").
-std::string groupedDecimal(std::int64_t value);
-
 }  // namespace brivane

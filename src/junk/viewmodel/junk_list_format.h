@@ -1,12 +1,10 @@
 // Numbers as the current locale writes them, for the junk messages.
 #pragma once
 
-#include <cstdint>
-#include <string>
+#include "platform/text/list_format.h"
 
 namespace brivane {
 
-// The decimal style with grouping separators: "1,234" in English.
-std::string localizedDecimal(std::int64_t value);
+using platform::localizedDecimal;
 
 }  // namespace brivane

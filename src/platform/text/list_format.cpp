@@ -2,9 +2,11 @@
 
 #include <unicode/listformatter.h>
 #include <unicode/locid.h>
+#include <unicode/numfmt.h>
 #include <unicode/unistr.h>
 
 #include <memory>
+#include <string_view>
 
 namespace brivane::platform {
 
@@ -30,6 +32,29 @@ std::string localizedList(const std::vector<std::string>& items) {
     std::string out;
     for (std::size_t i = 0; i < items.size(); ++i)
         out += (i == 0 ? "" : ", ") + items[i];
+    return out;
+}
+
+std::string localizedDecimal(std::int64_t value) {
+    // One formatter per thread and locale: making one costs far more than formatting.
+    thread_local std::string cachedFor;
+    thread_local std::unique_ptr<icu::NumberFormat> format;
+    icu::Locale locale = icu::Locale::getDefault();
+    if (std::string_view(locale.getVariant()) == "POSIX" ||
+        std::string_view(locale.getName()) == "c" || std::string_view(locale.getName()).empty())
+        locale = icu::Locale::getRoot();
+    if (!format || cachedFor != locale.getName()) {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::NumberFormat> made(icu::NumberFormat::createInstance(locale, status));
+        format = U_SUCCESS(status) ? std::move(made) : nullptr;
+        cachedFor = locale.getName();
+    }
+    if (!format)
+        return std::to_string(value);
+    icu::UnicodeString text;
+    format->format(static_cast<int64_t>(value), text);
+    std::string out;
+    text.toUTF8String(out);
     return out;
 }
 
