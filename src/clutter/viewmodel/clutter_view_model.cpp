@@ -6,6 +6,7 @@
 #include "clutter/engine/clutter_scan_engine.h"
 #include "clutter/viewmodel/clutter_image_caches.h"
 #include "clutter/model/cancellation_error.h"
+#include "platform/core/clock.h"
 #include "platform/core/trace.h"
 #include "scan/execution_mode.h"
 
@@ -80,6 +81,30 @@ void ClutterViewModel::setManagerCategory(std::optional<ClutterManagerCategory> 
 void ClutterViewModel::setSelectedItemURLs(std::set<platform::FileURL> urls) {
     selectedItemURLs_ = std::move(urls);
     notify(Property::selectedItemURLs);
+}
+
+void ClutterViewModel::showSmartCareFindings(std::vector<ScanItem> items,
+                                             std::set<platform::FileURL> selected,
+                                             std::function<void()> onReady) {
+    const std::weak_ptr<ClutterViewModel> weak = weak_from_this();
+    const auto scheduler = scheduler_;
+    scheduler->postBackground(platform::QualityOfService::userInitiated, [=, items = std::move(
+                                                                                  items)] {
+        ClutterReport report;
+        report.generatedAt = platform::wallNow();
+        report.duplicates = makeClutterFileItems(ClutterFileKind::duplicate, items);
+        scheduler->postMain([weak, onReady, selected, report = std::move(report)]() mutable {
+            const auto self = weak.lock();
+            if (!self)
+                return;
+            self->setReport(std::move(report));
+            self->setState(ClutterState::review());
+            self->setManagerCategory(ClutterManagerCategory::duplicates);
+            self->setSelectedItemURLs(std::move(selected));
+            if (onReady)
+                onReady();
+        });
+    });
 }
 
 void ClutterViewModel::setCleanupPresentation(

@@ -76,6 +76,11 @@ class ClutterViewModel : public std::enable_shared_from_this<ClutterViewModel> {
     const std::optional<ClutterCleanupPresentation>& cleanupPresentation() const {
         return cleanupPresentation_;
     }
+    // Smart Care's duplicates: converted off the main thread (their dates are read from
+    // the files), then in review on the duplicates category with `selected` selected.
+    // `onReady` runs on the main thread once they are in place.
+    void showSmartCareFindings(std::vector<ScanItem> items, std::set<platform::FileURL> selected,
+                               std::function<void()> onReady = {});
     // The cleanup card's done action clears it.
     void setCleanupPresentation(std::optional<ClutterCleanupPresentation> presentation);
     bool cleanupCancellation() const { return cleanupCancellation_; }

@@ -1,0 +1,153 @@
+#include "smartcare/viewmodel/scan_detail_file_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/dispatch/notification_center.h"
+#include "smartcare/viewmodel/scan_detail_fixture.h"
+
+namespace brivane {
+namespace {
+
+using testing::detailFolder;
+using testing::detailLeaf;
+
+std::vector<std::string> rowNames(const ScanNodeList& rows) {
+    std::vector<std::string> names;
+    for (const auto& row : rows)
+        names.push_back(row->name());
+    return names;
+}
+
+TEST(ScanDetailFileList, OrdersBySizeOrNameEachWayWithNumericNames) {
+    const auto category =
+        detailFolder("Caches", {detailLeaf("b", 10), detailLeaf("A", 10), detailLeaf("file 10", 5),
+                                detailLeaf("file 2", 5),
+                                detailFolder("big", {detailLeaf("x", 30), detailLeaf("y", 30)})});
+    struct Case {
+        ScanDetailSortOrder order;
+        ClutterSortDirection direction;
+        std::vector<std::string> names;
+    };
+    const std::vector<Case> cases = {
+        {ScanDetailSortOrder::size,
+         ClutterSortDirection::ascending,
+         {"file 2", "file 10", "A", "b", "big"}},  // ties A to Z, the folder by its total
+        {ScanDetailSortOrder::size,
+         ClutterSortDirection::descending,
+         {"big", "b", "A", "file 10", "file 2"}},  // ties Z to A
+        {ScanDetailSortOrder::name,
+         ClutterSortDirection::ascending,
+         {"A", "b", "big", "file 2", "file 10"}},
+        {ScanDetailSortOrder::name,
+         ClutterSortDirection::descending,
+         {"file 10", "file 2", "big", "b", "A"}},
+    };
+    for (const Case& c : cases) {
+        const ScanNodeList rows = scanDetailFileRows(category, "", c.order, c.direction);
+        EXPECT_EQ(rowNames(rows), c.names);
+        // The pairwise rule agrees with the list's order.
+        for (std::size_t i = 1; i < rows.size(); ++i)
+            EXPECT_FALSE(scanDetailFileOrder(*rows[i], *rows[i - 1], c.order, c.direction));
+    }
+}
+
+TEST(ScanDetailFileList, SearchKeepsTopLevelItemsByNamePathOrAnyNodeBelow) {
+    const auto category = detailFolder(
+        "Caches",
+        {detailLeaf("Alpha", 1, "/home/u/Library/Caches/Alpha"),
+         detailFolder("Outer", {detailFolder("Mid", {detailLeaf("needle.db", 1, "/x/needle.db")})}),
+         detailLeaf("Beta", 2, "/home/u/Projects/Beta")});
+    struct Case {
+        const char* query;
+        std::vector<std::string> names;
+    };
+    const std::vector<Case> cases = {
+        {" \n\t", {"Alpha", "Beta", "Outer"}},  // blank filters nothing
+        {"NEEDLE", {"Outer"}},                  // a grandchild keeps its top-level item
+        {"projects", {"Beta"}},                 // the path counts
+        {"zzz", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(rowNames(scanDetailFileRows(category, c.query, ScanDetailSortOrder::name,
+                                              ClutterSortDirection::ascending)),
+                  c.names)
+            << c.query;
+    }
+    EXPECT_TRUE(
+        scanDetailFileRows(nullptr, "", ScanDetailSortOrder::size, ClutterSortDirection::ascending)
+            .empty());
+    EXPECT_TRUE(scanDetailFileRows(detailLeaf("leaf", 1), "", ScanDetailSortOrder::size,
+                                   ClutterSortDirection::ascending)
+                    .empty());
+}
+
+TEST(ScanDetailFileList, MenuEditsReachHiddenRowsRecomputeTheGroupAndPost) {
+    const auto hidden = detailLeaf("hidden", 4, "/h", false);
+    const auto shown = detailLeaf("shown", 4, "/s", true);
+    const auto category = detailFolder("Logs", {hidden, shown});
+    const auto sibling = detailFolder("Other", {detailLeaf("o", 1, "/o", false)});
+    const auto group = detailFolder("System Junk", {category, sibling});
+    int posts = 0;
+    const auto observer = platform::NotificationCenter::defaultCenter().addObserver(
+        kScanNodeSelectionChangedNotification, [&](const auto&...) { ++posts; });
+
+    setSelectionInScope(*category, true);
+    EXPECT_TRUE(hidden->isSelected());
+    EXPECT_EQ(category->selectionState(), NodeSelectionState::selected);
+    EXPECT_EQ(group->selectionState(), NodeSelectionState::mixed);  // its sibling is off
+    EXPECT_EQ(posts, 1);
+
+    setSelectionInScope(*sibling, true);
+    EXPECT_EQ(group->selectionState(), NodeSelectionState::selected);
+
+    setSelectionInScope(*category, false);
+    EXPECT_EQ(category->selectedSize(), 0);
+    EXPECT_EQ(group->selectionState(), NodeSelectionState::mixed);
+
+    restoreRecommendedSelectionInScope(*category);  // Smart
+    EXPECT_FALSE(hidden->isSelected());
+    EXPECT_TRUE(shown->isSelected());
+    EXPECT_EQ(category->selectionState(), NodeSelectionState::mixed);
+    EXPECT_EQ(posts, 4);
+    EXPECT_EQ(group->checkInvariants(), "");
+}
+
+TEST(ScanDetailFileList, GroupsAreChosenByIdSoTwoOfOneNameStayApart) {
+    const auto firstCategory = detailFolder("Caches", {detailLeaf("a", 1)});
+    const auto secondCategory = detailFolder("Logs", {detailLeaf("b", 1)});
+    const ScanNodeList groups = {detailFolder("System Junk", {firstCategory}),
+                                 detailFolder("System Junk", {secondCategory}),
+                                 detailFolder("Empty", {})};
+
+    const ScanDetailNavigation opened = ScanDetailNavigation{}.appearing(groups);
+    EXPECT_EQ(opened.group(groups), groups[0]);
+    EXPECT_EQ(opened.category(groups), firstCategory);
+    EXPECT_EQ(opened.appearing(groups), opened);  // a second appearance keeps the choice
+
+    const auto second = ScanDetailNavigation::choosingGroup(*groups[1]);
+    EXPECT_EQ(second.group(groups), groups[1]);
+    EXPECT_EQ(second.category(groups), secondCategory);
+
+    const auto empty = ScanDetailNavigation::choosingGroup(*groups[2]);
+    EXPECT_EQ(empty.group(groups), groups[2]);
+    EXPECT_EQ(empty.category(groups), nullptr);  // "No item selected"
+
+    EXPECT_EQ(ScanDetailNavigation::forModule({}), ScanDetailNavigation{});
+    EXPECT_EQ(opened.group({}), nullptr);  // a result gone: the empty states
+}
+
+TEST(ScanDetailFileList, SelectedSizeAndMenuLabels) {
+    ScanEngineResult result;
+    result.rootNodes = {detailFolder("g", {detailLeaf("a", 3), detailLeaf("b", 4, {}, false)}),
+                        detailLeaf("c", 5)};
+    EXPECT_EQ(scanDetailSelectedSize(result), 8);
+    EXPECT_EQ(scanDetailSelectedSize(std::nullopt), 0);
+    EXPECT_EQ(checkedMenuLabel("Size", true), "✓ Size");
+    EXPECT_EQ(checkedMenuLabel("Name", false), "Name");
+}
+
+}  // namespace
+}  // namespace brivane
