@@ -14,6 +14,7 @@
 #include "app/preferences/automatic_update_checks.h"
 #include "app/running_app_gate_prompt.h"
 #include "app/settings/preferences_view.h"
+#include "app/shell/animation_transaction.h"
 #include "app/smart_care_pages.h"
 #include "applications/ui/applications_feature_module.h"
 #include "applications/ui/applications_view.h"
@@ -37,6 +38,7 @@
 #include "scan/execution_mode.h"
 #include "smartcare/running_app_gate.h"
 #include "smartcare/smart_care_scanner.h"
+#include "smartcare/ui/smart_care_module_detail.h"
 
 namespace brivane::app {
 
@@ -184,6 +186,18 @@ void plugInPerformance(MainWindowServices& services,
     };
 }
 
+void plugInSmartCareDetail(MainWindowServices& services,
+                           smartcare::ui::SmartCareDetailServices detail) {
+    services.pages.smartCareDetail = [detail = std::move(detail)](
+                                         MainWindow& window,
+                                         const AnyScannerModulePtr& module) -> QWidget* {
+        return smartcare::ui::makeSmartCareModuleDetail(module, detail, [&window] {
+            shell::withAnimation(shell::animations::detailOpening(),
+                                 [&] { window.shellView().closeSmartCareDetail(); });
+        });
+    };
+}
+
 int runApplication(int argc, char** argv) {
     platform::setProcessArguments(argc, argv);
     const auto arguments = platform::processArguments();
@@ -241,6 +255,16 @@ int runApplication(int argc, char** argv) {
         return applications;
     });
     plugInPerformance(windowServices, [] { return PerformanceViewModelServices::live(); });
+    smartcare::ui::SmartCareDetailServices detail;
+    detail.makeJunkModel = [] { return JunkCleanupViewModel::create(JunkCleanupServices::live()); };
+    detail.makePerformanceModel = [] {
+        return PerformanceOptimizationViewModel::create(PerformanceViewModelServices::live());
+    };
+    detail.makeApplicationsModel = [] {
+        return ApplicationsViewModel::make(ApplicationsViewModel::defaultServices());
+    };
+    detail.makeClutterModel = [] { return ClutterViewModel::make(); };
+    plugInSmartCareDetail(windowServices, std::move(detail));
     Updater* updater = &updaterController.updater();
     windowServices.pages.preferences = [updater](MainWindow& window) {
         settings::PreferencesPageServices preferences;

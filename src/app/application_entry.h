@@ -12,9 +12,19 @@ struct JunkCleanupServices;
 struct PerformanceViewModelServices;
 }  // namespace brivane
 
+namespace brivane::smartcare::ui {
+struct SmartCareDetailServices;
+}
+
 namespace brivane::app {
 
 struct MainWindowServices;
+
+// The Smart Care module details on the window's detail page: each opening makes its
+// bridge's private view model with `detail`'s makers, and every close inside the detail
+// goes back to the Smart Care page with the detail's animation.
+void plugInSmartCareDetail(MainWindowServices& services,
+                           smartcare::ui::SmartCareDetailServices detail);
 
 // Gives the window the Residual Radar module and page, over a view model made with
 // `makeDependencies()` (the product's own stages when it returns defaults).

@@ -17,6 +17,7 @@
 #include "platform/text/localization.h"
 #include "platform/text/text.h"
 #include "scan/byte_count_format.h"
+#include "smartcare/viewmodel/scan_detail_vocabulary.h"
 
 namespace brivane::junk::ui {
 
@@ -44,12 +45,6 @@ QFont badgeFont() {
 QSizeF badgeSize(const QString& text) {
     const QFontMetricsF metrics(badgeFont());
     return {7 + 9 + 3 + metrics.horizontalAdvance(text) + 7, metrics.height() + 4};
-}
-
-bool nameContainsTerm(std::string_view name, const std::string& localized,
-                      std::string_view literal) {
-    return (!localized.empty() && platform::caseInsensitiveContains(name, localized)) ||
-           platform::caseInsensitiveContains(name, literal);
 }
 
 void paintBadge(QPainter& painter, const QRectF& rect, std::string_view symbol,
@@ -80,42 +75,6 @@ bool showsPersonalDataBadge(const ScanNode& node) {
     }
     const auto kind = node.classification()->contentClass;
     return kind == RemovalContentClass::userData || kind == RemovalContentClass::userDataDerived;
-}
-
-std::string_view fileRowIconName(std::string_view name) {
-    const std::string lower = platform::lowercased(name);
-    const auto has = [&lower](std::string_view part) {
-        return lower.find(part) != std::string::npos;
-    };
-    if (has("warp"))
-        return "terminal.fill";
-    if (has("wechat") ||
-        nameContainsTerm(name, platform::L("scan.detail.keyword.wechat", "WeChat"), "WeChat"))
-        return "message.fill";
-    if (has("qq"))
-        return "figure.wave";
-    if (has("pages"))
-        return "pencil.and.outline";
-    if (has("quovexa"))
-        return "desktopcomputer";
-    if (has("alfred"))
-        return "magnifyingglass";
-    if (has("clashx"))
-        return "network";
-    if (has("hopper"))
-        return "curlybraces";
-    if (has("tailscale"))
-        return "circles.hexagongrid.fill";
-    if (has("xcode"))
-        return "hammer.fill";
-    if (has("derived"))
-        return "folder.fill";
-    if (has("simulator"))
-        return "iphone";
-    if (has("cache") ||
-        nameContainsTerm(name, platform::L("scan.detail.keyword.cache", "Cache"), "Cache"))
-        return "archivebox.fill";
-    return "doc.fill";
 }
 
 QString adminRequiredBadgeText() {
@@ -243,7 +202,7 @@ void paintFileDetailRow(QPainter& painter, const QRectF& rect, const ScanNode& n
 
     painter.fillPath(kit::continuousRoundedRect(parts.icon, 8), white(0.12));
     kit::strokeContinuousOutline(painter, parts.icon, 8, QBrush(white(0.1)));
-    const std::string_view symbol = fileRowIconName(node.name());
+    const std::string symbol = brivane::fileRowIconName(node.name());
     QColor glow = look.themeColor;
     glow.setAlphaF(0.35f);
     kit::paintShadow(painter, kit::symbolPath(symbol, 15, parts.icon), glow, 6, QPointF(0, 2));
@@ -263,7 +222,7 @@ void paintFileDetailRow(QPainter& painter, const QRectF& rect, const ScanNode& n
                      parts.sizeText);
     if (!parts.chevron.isEmpty()) {
         kit::paintSymbol(painter, look.expanded ? "chevron.down" : "chevron.right", parts.chevron,
-                         14, QBrush(kit::toQColor(secondaryTextColor())));
+                         12, QBrush(kit::toQColor(secondaryTextColor())));
     }
     painter.restore();
 }

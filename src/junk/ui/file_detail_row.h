@@ -24,8 +24,6 @@ inline constexpr double kFileDetailRowIndent = 24;
 // A node with a non-empty child list; an empty list is a leaf here.
 bool isExpandableFileRow(const ScanNode& node);
 bool showsPersonalDataBadge(const ScanNode& node);
-// The symbol the row's icon tile shows for a node's name.
-std::string_view fileRowIconName(std::string_view name);
 QString adminRequiredBadgeText();
 QString adminRequiredBadgeToolTip();
 QString personalDataBadgeText();

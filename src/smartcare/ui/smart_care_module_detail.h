@@ -1,0 +1,58 @@
+// The detail of one Smart Care module: by the module's id, the feature manager reached
+// through its bridge (junk, performance, applications, clutter) or the generic scan
+// detail. Each bridge makes a private view model of its feature for this opening only,
+// filled from the module's result; the window drops the page when the detail closes.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "platform/core/signal.h"
+#include "smartcare/any_scanner_module.h"
+#include "smartcare/viewmodel/smart_care_detail_bridges.h"
+
+namespace brivane {
+class ApplicationsViewModel;
+class ClutterViewModel;
+class JunkCleanupViewModel;
+class PerformanceOptimizationViewModel;
+}  // namespace brivane
+
+namespace brivane::smartcare::ui {
+
+// Makers of the bridges' private view models; a bridge whose maker is empty, or whose
+// manager cannot be embedded yet, shows the generic scan detail over the module's tree.
+struct SmartCareDetailServices {
+    std::function<std::shared_ptr<JunkCleanupViewModel>()> makeJunkModel;
+    std::function<std::shared_ptr<PerformanceOptimizationViewModel>()> makePerformanceModel;
+    std::function<std::shared_ptr<ApplicationsViewModel>()> makeApplicationsModel;
+    std::function<std::shared_ptr<ClutterViewModel>()> makeClutterModel;
+};
+
+// `closeDetail` runs from Back, Done and the managers' close controls.
+QWidget* makeSmartCareModuleDetail(const AnyScannerModulePtr& module,
+                                   const SmartCareDetailServices& services,
+                                   std::function<void()> closeDetail, QWidget* parent = nullptr);
+
+// The performance module's findings in the performance detail manager, maintenance only.
+class SmartCarePerformanceDetailBridge : public QWidget {
+    Q_OBJECT
+  public:
+    SmartCarePerformanceDetailBridge(AnyScannerModulePtr module,
+                                     std::shared_ptr<PerformanceOptimizationViewModel> model,
+                                     std::function<void()> onClose, QWidget* parent = nullptr);
+    ~SmartCarePerformanceDetailBridge() override;
+    const std::shared_ptr<PerformanceOptimizationViewModel>& model() const { return model_; }
+    QWidget* manager() const { return manager_; }
+
+  private:
+    AnyScannerModulePtr module_;
+    std::shared_ptr<PerformanceOptimizationViewModel> model_;
+    SmartCareSelectionFollower<std::set<platform::Uuid>> follower_;
+    QWidget* manager_ = nullptr;
+    platform::ScopedConnection changes_;
+};
+
+}  // namespace brivane::smartcare::ui
