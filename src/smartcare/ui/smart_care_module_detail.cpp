@@ -1,7 +1,13 @@
 #include "smartcare/ui/smart_care_module_detail.h"
 
+#include <QPointer>
 #include <QVBoxLayout>
 
+#include "app/kit/spinner.h"
+#include "applications/ui/applications_manager_view.h"
+#include "applications/viewmodel/applications_view_model.h"
+#include "clutter/ui/clutter_manager_view.h"
+#include "clutter/viewmodel/clutter_view_model.h"
 #include "performance/ui/performance_detail_manager_view.h"
 #include "performance/viewmodel/performance_optimization_view_model.h"
 #include "platform/text/localization.h"
@@ -17,6 +23,20 @@ void fill(QWidget* host, QWidget* child) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(child);
+}
+
+// The spinner shown while a bridge's report is converted.
+QWidget* waitingFace(QWidget* host) {
+    auto* face = new QWidget(host);
+    auto* column = new QVBoxLayout(face);
+    column->addStretch(1);
+    column->addWidget(new kit::Spinner(face), 0, Qt::AlignCenter);
+    column->addStretch(1);
+    return face;
+}
+
+std::string doneTitle() {
+    return platform::L("common.done", "Done");
 }
 
 }  // namespace
@@ -44,7 +64,7 @@ SmartCarePerformanceDetailBridge::SmartCarePerformanceDetailBridge(
     performance::ui::PerformanceDetailManagerOptions options;
     options.onClose = std::move(onClose);
     options.showsCategoryPane = false;
-    options.completionTitle = platform::L("common.done", "Done");
+    options.completionTitle = doneTitle();
     auto* manager = new performance::ui::PerformanceDetailManagerView(model_, std::move(options));
     manager->reset(PerformanceDetailCategory::maintenance);
     manager_ = manager;
@@ -52,6 +72,111 @@ SmartCarePerformanceDetailBridge::SmartCarePerformanceDetailBridge(
 }
 
 SmartCarePerformanceDetailBridge::~SmartCarePerformanceDetailBridge() = default;
+
+// ---- applications ------------------------------------------------------------------------
+
+SmartCareApplicationsDetailBridge::SmartCareApplicationsDetailBridge(
+    AnyScannerModulePtr module, std::shared_ptr<ApplicationsViewModel> model,
+    std::function<void()> onClose, QWidget* parent)
+    : QWidget(parent),
+      module_(std::move(module)),
+      model_(std::move(model)),
+      onClose_(std::move(onClose)) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    changes_ = model_->changed.connect([this] {
+        if (const auto changed = follower_.take(model_->selectedUpdateIDs()))
+            module_->applyEditedSelection(
+                SmartCareApplicationsDetail::selectedPaths(model_->report(), *changed));
+    });
+    const auto& result = module_->scanResult();
+    if (!result) {
+        showManager();
+        return;
+    }
+    waiting_ = waitingFace(this);
+    column->addWidget(waiting_);
+    QPointer<SmartCareApplicationsDetailBridge> self = this;
+    model_->showSmartCareFindings({result->items}, [self] {
+        if (self == nullptr || !self->module_->scanResult())
+            return;
+        const ApplicationsReport& report = self->model_->report();
+        self->model_->setSelectedUpdateID(
+            report.updates.empty() ? std::nullopt : std::optional(report.updates.front().id()));
+        self->model_->setSelectedUpdateIDs(
+            SmartCareApplicationsDetail::seedSelection(report, *self->module_->scanResult()));
+        self->follower_.seed(self->model_->selectedUpdateIDs());
+        self->showManager();
+    });
+}
+
+SmartCareApplicationsDetailBridge::~SmartCareApplicationsDetailBridge() = default;
+
+void SmartCareApplicationsDetailBridge::showManager() {
+    if (waiting_ != nullptr) {
+        waiting_->hide();
+        waiting_->deleteLater();
+        waiting_ = nullptr;
+    }
+    apps_ui::ApplicationsManagerOptions options;
+    options.onClose = onClose_;
+    options.showsCategoryRail = false;
+    options.completionTitle = doneTitle();
+    manager_ = new apps_ui::ApplicationsManagerView(*model_, ApplicationsManagerCategory::updates,
+                                                    std::move(options), this);
+    layout()->addWidget(manager_);
+}
+
+// ---- clutter -----------------------------------------------------------------------------
+
+SmartCareClutterDetailBridge::SmartCareClutterDetailBridge(AnyScannerModulePtr module,
+                                                           std::shared_ptr<ClutterViewModel> model,
+                                                           std::function<void()> onClose,
+                                                           QWidget* parent)
+    : QWidget(parent),
+      module_(std::move(module)),
+      model_(std::move(model)),
+      onClose_(std::move(onClose)) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    changes_ = model_->changed.connect([this](ClutterViewModel::Property property) {
+        if (property != ClutterViewModel::Property::selectedItemURLs &&
+            property != ClutterViewModel::Property::all)
+            return;
+        if (const auto changed = follower_.take(model_->selectedItemURLs()))
+            module_->applyEditedSelection(SmartCareClutterDetail::selectedPaths(*changed));
+    });
+    const auto& result = module_->scanResult();
+    if (!result) {
+        showManager();
+        return;
+    }
+    waiting_ = waitingFace(this);
+    column->addWidget(waiting_);
+    QPointer<SmartCareClutterDetailBridge> self = this;
+    model_->showSmartCareFindings(result->items, SmartCareClutterDetail::seedSelection(*result),
+                                  [self] {
+                                      if (self == nullptr)
+                                          return;
+                                      self->follower_.seed(self->model_->selectedItemURLs());
+                                      self->showManager();
+                                  });
+}
+
+SmartCareClutterDetailBridge::~SmartCareClutterDetailBridge() = default;
+
+void SmartCareClutterDetailBridge::showManager() {
+    if (waiting_ != nullptr) {
+        waiting_->hide();
+        waiting_->deleteLater();
+        waiting_ = nullptr;
+    }
+    manager_ = new clutter_ui::ClutterManagerView(model_, ClutterManagerCategory::duplicates,
+                                                  onClose_, false, doneTitle(), this);
+    layout()->addWidget(manager_);
+}
 
 QWidget* makeSmartCareModuleDetail(const AnyScannerModulePtr& module,
                                    const SmartCareDetailServices& services,
@@ -64,9 +189,17 @@ QWidget* makeSmartCareModuleDetail(const AnyScannerModulePtr& module,
                 return new SmartCarePerformanceDetailBridge(module, services.makePerformanceModel(),
                                                             std::move(closeDetail), parent);
             break;
-        case SmartCareDetailRoute::junk:
         case SmartCareDetailRoute::applications:
+            if (services.makeApplicationsModel)
+                return new SmartCareApplicationsDetailBridge(
+                    module, services.makeApplicationsModel(), std::move(closeDetail), parent);
+            break;
         case SmartCareDetailRoute::clutter:
+            if (services.makeClutterModel)
+                return new SmartCareClutterDetailBridge(module, services.makeClutterModel(),
+                                                        std::move(closeDetail), parent);
+            break;
+        case SmartCareDetailRoute::junk:
         case SmartCareDetailRoute::scanDetail:
             break;
     }

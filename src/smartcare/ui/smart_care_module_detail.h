@@ -55,4 +55,54 @@ class SmartCarePerformanceDetailBridge : public QWidget {
     platform::ScopedConnection changes_;
 };
 
+// The applications module's findings in the applications manager, on its updates. The
+// report is converted off the main thread; the manager shows once it is in.
+class SmartCareApplicationsDetailBridge : public QWidget {
+    Q_OBJECT
+  public:
+    SmartCareApplicationsDetailBridge(AnyScannerModulePtr module,
+                                      std::shared_ptr<ApplicationsViewModel> model,
+                                      std::function<void()> onClose, QWidget* parent = nullptr);
+    ~SmartCareApplicationsDetailBridge() override;
+    const std::shared_ptr<ApplicationsViewModel>& model() const { return model_; }
+    // Null until the report is in.
+    QWidget* manager() const { return manager_; }
+
+  private:
+    void showManager();
+
+    AnyScannerModulePtr module_;
+    std::shared_ptr<ApplicationsViewModel> model_;
+    std::function<void()> onClose_;
+    SmartCareSelectionFollower<std::set<std::string>> follower_;
+    QWidget* manager_ = nullptr;
+    QWidget* waiting_ = nullptr;
+    platform::ScopedConnection changes_;
+};
+
+// The clutter module's duplicates in the clutter manager, with the module's selection.
+// The files' dates are read off the main thread; the manager shows once they are in.
+class SmartCareClutterDetailBridge : public QWidget {
+    Q_OBJECT
+  public:
+    SmartCareClutterDetailBridge(AnyScannerModulePtr module,
+                                 std::shared_ptr<ClutterViewModel> model,
+                                 std::function<void()> onClose, QWidget* parent = nullptr);
+    ~SmartCareClutterDetailBridge() override;
+    const std::shared_ptr<ClutterViewModel>& model() const { return model_; }
+    // Null until the report is in.
+    QWidget* manager() const { return manager_; }
+
+  private:
+    void showManager();
+
+    AnyScannerModulePtr module_;
+    std::shared_ptr<ClutterViewModel> model_;
+    std::function<void()> onClose_;
+    SmartCareSelectionFollower<std::set<platform::FileURL>> follower_;
+    QWidget* manager_ = nullptr;
+    QWidget* waiting_ = nullptr;
+    platform::ScopedConnection changes_;
+};
+
 }  // namespace brivane::smartcare::ui

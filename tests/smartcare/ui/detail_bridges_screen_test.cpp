@@ -1,0 +1,241 @@
+// The module detail's routes and the three bridges into the feature managers that can be
+// embedded, each over a real feature view model made for the opening: what each shows
+// with and without a result, the seed from the module's selection, and the write-backs.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "applications/ui/applications_manager_view.h"
+#include "applications/viewmodel/applications_view_model.h"
+#include "applications/viewmodel/smart_care_report_bridge.h"
+#include "applications/viewmodel/view_model_harness.h"
+#include "clutter/ui/clutter_manager_view.h"
+#include "clutter/viewmodel/clutter_view_model.h"
+#include "performance/ui/performance_detail_manager_view.h"
+#include "performance_viewmodel/view_model_fixture.h"
+#include "smart_care_ui_test_support.h"
+#include "smartcare/scan_result_selection.h"
+#include "smartcare/ui/scan_detail_view.h"
+#include "smartcare/ui/smart_care_module_detail.h"
+#include "viewmodel/card_module_fixture.h"
+#include "viewmodel/scan_detail_fixture.h"
+
+namespace brivane::smartcare::ui {
+namespace {
+
+using brivane::testing::detailFolder;
+using brivane::testing::detailLeaf;
+
+ScanItem bridgeScreenItem(const std::string& path, std::string category, bool selected = true) {
+    ScanItem item;
+    item.url = platform::FileURL(path);
+    item.size = 2'000'000;
+    item.category = std::move(category);
+    item.isDefaultSelected = selected;
+    return item;
+}
+
+ScanItem updateItem(const std::string& appPath, std::string name) {
+    ScanItem item = bridgeScreenItem(appPath, std::move(name));
+    item.subCategory = "1.0 \u2192 2.0";
+    item.semanticCategory = smart_care_items::kAvailableUpdate;
+    return item;
+}
+
+// One leaf per item, selected as the item's default.
+ScanEngineResult resultOfItems(const std::vector<ScanItem>& items) {
+    ScanEngineResult result;
+    result.items = items;
+    ScanNodeList leaves;
+    for (const ScanItem& item : items)
+        leaves.push_back(
+            detailLeaf(item.category, item.size, item.url.path(), item.isDefaultSelected));
+    result.rootNodes = {detailFolder("Findings", std::move(leaves))};
+    return result;
+}
+
+class DetailBridgesScreenTest : public viewmodel_test::ViewModelFixture {
+  protected:
+    DetailBridgesScreenTest() {
+        testing::application();
+        kit::FrameClock::shared().freeze(1000);
+        clutterScheduler_->setBackgroundHeld(true);
+        detail_.makePerformanceModel = [this] {
+            return PerformanceOptimizationViewModel::create(services);
+        };
+        detail_.makeApplicationsModel = [this] {
+            return ApplicationsViewModel::make(apps_.services);
+        };
+        detail_.makeClutterModel = [this] {
+            ClutterViewModel::Dependencies dependencies;
+            dependencies.scheduler = clutterScheduler_;
+            return ClutterViewModel::make(std::move(dependencies));
+        };
+    }
+    ~DetailBridgesScreenTest() override {
+        stage_.reset();
+        kit::FrameClock::shared().unfreeze();
+    }
+
+    template <class Bridge = QWidget>
+    Bridge* open(const std::string& id, std::optional<ScanEngineResult> result) {
+        module_ = modules_.make(id, brivane::testing::CardModuleState(
+                                        ModuleStatus::finished("done"), std::move(result)));
+        stage_ = std::make_unique<testing::SmartCareStage>(QSize(1248, 760));
+        QWidget* page = makeSmartCareModuleDetail(
+            module_, detail_, [this] { ++closes_; }, stage_.get());
+        page->setGeometry(stage_->rect());
+        stage_->show();
+        settle();
+        return dynamic_cast<Bridge*>(page);
+    }
+    // Every queue the bridges' view models use, until all are quiet.
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            apps_.drain();
+            while (clutterScheduler_->runOneHeldBackground()) {
+            }
+            clutterScheduler_->runUntilIdle();
+            scheduler->drain();
+            testing::settle(&modules_.scheduler);
+        }
+    }
+    void picture(const std::string& name) {
+        settle();
+        testing::saveSmartCarePicture(*stage_, "detail_" + name);
+    }
+    std::set<std::string> moduleSelection() const {
+        return selectedLeafPaths(*module_->scanResult());
+    }
+
+    brivane::testing::ViewModelHarness apps_;
+    std::shared_ptr<platform::VirtualScheduler> clutterScheduler_ =
+        std::make_shared<platform::VirtualScheduler>();
+    SmartCareDetailServices detail_;
+    brivane::testing::CardModules modules_;
+    AnyScannerModulePtr module_;
+    std::unique_ptr<testing::SmartCareStage> stage_;
+    int closes_ = 0;
+};
+
+TEST_F(DetailBridgesScreenTest, RoutesEachModuleByItsExactId) {
+    EXPECT_NE(open<SmartCarePerformanceDetailBridge>("performance", std::nullopt), nullptr);
+    EXPECT_NE(open<SmartCareApplicationsDetailBridge>("apps", std::nullopt), nullptr);
+    EXPECT_NE(open<SmartCareClutterDetailBridge>("clutter", std::nullopt), nullptr);
+    EXPECT_NE(open<ScanDetailView>("Performance", std::nullopt), nullptr);
+    EXPECT_NE(open<ScanDetailView>("disk", std::nullopt), nullptr);
+    // Until the junk manager can be embedded, junk shows the generic screen over its tree.
+    EXPECT_NE(open<ScanDetailView>("junk", std::nullopt), nullptr);
+}
+
+TEST_F(DetailBridgesScreenTest, PerformanceOpensOnTheModulesSelectionAndWritesEachChange) {
+    const std::vector<ScanItem> items = {
+        bridgeScreenItem("/usr/sbin/dns", "Flush DNS Cache"),
+        bridgeScreenItem("/usr/bin/mdutil", "Reindex Spotlight"),
+        bridgeScreenItem("/usr/bin/atsutil", "Clear Font Caches", false)};
+    ScanEngineResult result = resultOfItems(items);
+    result.rootNodes.front()->children()->at(1)->toggleSelection();  // Spotlight off before
+    auto* bridge = open<SmartCarePerformanceDetailBridge>("performance", result);
+    ASSERT_NE(bridge, nullptr);
+    const auto& model = *bridge->model();
+    ASSERT_EQ(model.report().maintenanceTasks.size(), 3u);
+    const auto& tasks = model.report().maintenanceTasks;
+    EXPECT_EQ(model.selectedTaskIDs(), (std::set<platform::Uuid>{tasks[0].id()}));
+    EXPECT_EQ(moduleSelection(), (std::set<std::string>{"/usr/sbin/dns"}));  // nothing written
+    picture("performance");
+
+    bridge->model()->toggleTaskSelection(tasks[2]);
+    EXPECT_EQ(moduleSelection(), (std::set<std::string>{"/usr/sbin/dns", "/usr/bin/atsutil"}));
+    bridge->model()->setAllTasksSelected(PerformanceDetailCategory::maintenance, false);
+    EXPECT_TRUE(moduleSelection().empty());
+
+    auto* manager = static_cast<performance::ui::PerformanceDetailManagerView*>(bridge->manager());
+    QTest::mouseClick(reinterpret_cast<QWidget*>(manager->primaryButton()), Qt::LeftButton);
+    EXPECT_EQ(closes_, 1);  // Done closes; nothing runs
+    EXPECT_FALSE(model.isExecutingTasks());
+}
+
+TEST_F(DetailBridgesScreenTest, PerformanceWithoutAResultShowsAnIdleManager) {
+    auto* bridge = open<SmartCarePerformanceDetailBridge>("performance", std::nullopt);
+    EXPECT_TRUE(bridge->model()->report().maintenanceTasks.empty());
+    picture("performance_no_result");
+}
+
+TEST_F(DetailBridgesScreenTest, ApplicationsShowTheUpdatesOnceConvertedAndWriteTheirPaths) {
+    const std::vector<ScanItem> items = {updateItem("/Applications/Alpha.app", "Alpha"),
+                                         updateItem("/Applications/Beta.app", "Beta"),
+                                         updateItem("/Applications/Gamma.app", "Gamma")};
+    module_ = nullptr;
+    auto* bridge = [&] {
+        module_ = modules_.make("apps", brivane::testing::CardModuleState(
+                                            ModuleStatus::finished("done"), resultOfItems(items)));
+        stage_ = std::make_unique<testing::SmartCareStage>(QSize(1248, 760));
+        auto* page = makeSmartCareModuleDetail(
+            module_, detail_, [this] { ++closes_; }, stage_.get());
+        page->setGeometry(stage_->rect());
+        stage_->show();
+        return dynamic_cast<SmartCareApplicationsDetailBridge*>(page);
+    }();
+    ASSERT_NE(bridge, nullptr);
+    EXPECT_EQ(bridge->manager(), nullptr);  // converting off the main thread
+    settle();
+    ASSERT_NE(bridge->manager(), nullptr);
+    const auto& model = *bridge->model();
+    ASSERT_EQ(model.report().updates.size(), 3u);
+    EXPECT_EQ(model.selectedUpdateID(), model.report().updates.front().id());
+    EXPECT_EQ(model.selectedUpdateIDs().size(), 3u);
+    picture("applications_three_updates");
+
+    bridge->model()->toggleUpdateSelection(model.report().updates[2]);
+    EXPECT_EQ(moduleSelection(),
+              (std::set<std::string>{"/Applications/Alpha.app", "/Applications/Beta.app"}));
+    auto* manager = static_cast<apps_ui::ApplicationsManagerView*>(bridge->manager());
+    EXPECT_EQ(manager->rail(), nullptr);
+    ASSERT_NE(manager->completionButton(), nullptr);
+    QTest::mouseClick(manager->completionButton(), Qt::LeftButton);
+    EXPECT_EQ(closes_, 1);
+}
+
+TEST_F(DetailBridgesScreenTest, ApplicationsWithoutUpdatesOrWithoutAResult) {
+    auto* bridge = open<SmartCareApplicationsDetailBridge>(
+        "apps", resultOfItems({bridgeScreenItem("/tmp/none", "Other")}));
+    ASSERT_NE(bridge->manager(), nullptr);
+    EXPECT_EQ(bridge->model()->selectedUpdateID(), std::nullopt);
+    EXPECT_TRUE(bridge->model()->selectedUpdateIDs().empty());
+    picture("applications_no_updates");
+    bridge = open<SmartCareApplicationsDetailBridge>("apps", std::nullopt);
+    ASSERT_NE(bridge->manager(), nullptr);
+    EXPECT_TRUE(bridge->model()->report().updates.empty());
+    picture("applications_no_result");
+}
+
+TEST_F(DetailBridgesScreenTest, ClutterOpensOnTheModulesSelectionAndWritesEachChange) {
+    const std::string first = dir.write("Downloads/report.pdf", "same bytes");
+    const std::string second = dir.write("Downloads/report (1).pdf", "same bytes");
+    ScanEngineResult result = resultOfItems(
+        {bridgeScreenItem(first, "Duplicates"), bridgeScreenItem(second, "Duplicates")});
+    result.rootNodes.front()->children()->at(0)->toggleSelection();  // the first kept
+    auto* bridge = open<SmartCareClutterDetailBridge>("clutter", result);
+    ASSERT_NE(bridge->manager(), nullptr);
+    const auto& model = *bridge->model();
+    EXPECT_EQ(model.report().duplicates.size(), 2u);
+    EXPECT_EQ(model.selectedItemURLs(), (std::set<platform::FileURL>{platform::FileURL(second)}));
+    picture("clutter");
+
+    bridge->model()->toggleSelection(model.report().duplicates[0]);
+    EXPECT_EQ(moduleSelection(), (std::set<std::string>{first, second}));
+    auto* manager = static_cast<clutter_ui::ClutterManagerView*>(bridge->manager());
+    QTest::mouseClick(manager->primaryButton(), Qt::LeftButton);
+    EXPECT_EQ(closes_, 1);
+    EXPECT_FALSE(model.cleanupPresentation().has_value());  // nothing removed
+}
+
+TEST_F(DetailBridgesScreenTest, ClutterWithoutAResultShowsAnIdleManager) {
+    auto* bridge = open<SmartCareClutterDetailBridge>("clutter", std::nullopt);
+    ASSERT_NE(bridge->manager(), nullptr);
+    EXPECT_TRUE(bridge->model()->report().duplicates.empty());
+    picture("clutter_no_result");
+}
+
+}  // namespace
+}  // namespace brivane::smartcare::ui
