@@ -16,6 +16,7 @@
 #include "app/core/theme_color.h"
 #include "app/kit/frame_clock.h"
 #include "app/kit/kit_color.h"
+#include "junk/removal/junk_removal_executor_environment.h"
 #include "platform/dispatch/scheduler.h"
 #include "smart_care_test_support.h"
 #include "smartcare/smart_care_modules.h"
@@ -50,8 +51,21 @@ class SmartCareStage : public QWidget {
 // The scanner over four scripted engines, dry run, on a virtual clock.
 class ScannerRig {
   public:
-    ScannerRig() {
-        services_->isDryRun = [] { return true; };
+    // Live, the clean removes and moves files of the fixture home for real.
+    explicit ScannerRig(bool dryRun = true) {
+        services_->isDryRun = [dryRun] { return dryRun; };
+        if (dryRun) {
+            // The junk removal takes the mode from its environment, as the product's
+            // process-wide switch sets both.
+            services_->junkEnvironment = []() -> const JunkRemovalExecutorEnvironment& {
+                static const JunkRemovalExecutorEnvironment environment = [] {
+                    JunkRemovalExecutorEnvironment dry = JunkRemovalExecutorEnvironment::live();
+                    dry.executionMode = ExecutionMode::dryRun;
+                    return dry;
+                }();
+                return environment;
+            };
+        }
         services_->clutterScope = [this] { return home_.path() + "/Downloads"; };
         services_->clutterDryRunPause = std::chrono::milliseconds(50);
         services_->junkDryRunPause = std::chrono::milliseconds(50);
@@ -70,7 +84,7 @@ class ScannerRig {
             return std::vector<RunningAppOwner>{};
         };
         deps.checkFullDiskAccess = [this] { return granted; };
-        deps.isDryRun = [] { return true; };
+        deps.isDryRun = [dryRun] { return dryRun; };
         deps.beginJunkDiagnosticsSession = [] {};
         deps.pathRing = ring_;
         scanner = SmartCareScanner::make(defaultModules(parts), deps);
