@@ -31,6 +31,7 @@
 #include "platform/core/signal.h"
 #include "platform/observe/change_notice.h"
 #include "scan/path_ring_buffer.h"
+#include "smartcare/running_app_gate.h"
 
 namespace brivane {
 
@@ -134,12 +135,17 @@ class JunkCleanupViewModel : public std::enable_shared_from_this<JunkCleanupView
     std::int64_t totalSizeAllCategories() const;
     std::int64_t selectedSizeAllCategories() const;
 
-    // Junk-file removal.
+    // Junk-file removal. The running-application check first; when it has to ask,
+    // `decided` (if given) gets the answer, so a caller can drop what was to follow a
+    // cancelled removal.
+    using RemovalDecided = std::function<void(RunningAppDecision::Case)>;
     void requestJunkRemoval(std::vector<JunkFileRemovalTarget> targets,
-                            JunkCleanupManagerCategory category);
+                            JunkCleanupManagerCategory category, RemovalDecided decided = {});
     void removeJunkFiles(std::vector<JunkFileRemovalTarget> targets,
                          JunkCleanupManagerCategory category, RunningAppStance stance);
     void closeJunkRemovalResult();
+    // The manager's result card: the state back to idle, the manager left open.
+    void acknowledgeJunkRemovalResult();
     // The execution page's Done: the same steps.
     void dismissJunkExecution() { closeJunkRemovalResult(); }
 
@@ -198,7 +204,7 @@ class JunkCleanupViewModel : public std::enable_shared_from_this<JunkCleanupView
     // Removal steps.
     void presentOwnerPrompt(std::vector<RunningAppOwner> owners,
                             std::vector<JunkFileRemovalTarget> targets,
-                            JunkCleanupManagerCategory category);
+                            JunkCleanupManagerCategory category, RemovalDecided decided);
     void fileRemovalProgress(std::uint64_t run, int total, int index, const std::string& name);
     void finishJunkRemoval(std::uint64_t run, JunkFileRemovalReport report, bool dryRun);
     void simulatorProgress(std::uint64_t run, int total, int ordinal, const std::string& name);

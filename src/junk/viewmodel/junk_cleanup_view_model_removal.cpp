@@ -100,7 +100,8 @@ Async<void> removeThenWait(std::weak_ptr<JunkCleanupViewModel> weak,
 }  // namespace
 
 void JunkCleanupViewModel::requestJunkRemoval(std::vector<JunkFileRemovalTarget> targets,
-                                              JunkCleanupManagerCategory category) {
+                                              JunkCleanupManagerCategory category,
+                                              RemovalDecided decided) {
     std::vector<std::string> paths;
     paths.reserve(targets.size());
     for (const auto& target : targets)
@@ -110,12 +111,12 @@ void JunkCleanupViewModel::requestJunkRemoval(std::vector<JunkFileRemovalTarget>
     auto lookup = services_.runningAppOwners;
     scheduler_->postBackground(
         platform::QualityOfService::userInitiated,
-        [weak, scheduler, lookup, paths = std::move(paths), targets = std::move(targets),
-         category]() mutable {
+        [weak, scheduler, lookup, paths = std::move(paths), targets = std::move(targets), category,
+         decided = std::move(decided)]() mutable {
             std::vector<RunningAppOwner> owners =
                 lookup ? lookup(paths) : std::vector<RunningAppOwner>{};
             scheduler->postMain([weak, owners = std::move(owners), targets = std::move(targets),
-                                 category]() mutable {
+                                 category, decided = std::move(decided)]() mutable {
                 auto self = weak.lock();
                 if (!self)
                     return;
@@ -124,21 +125,26 @@ void JunkCleanupViewModel::requestJunkRemoval(std::vector<JunkFileRemovalTarget>
                                           RunningAppStance::qvxParityDeleteAnyway);
                     return;
                 }
-                self->presentOwnerPrompt(std::move(owners), std::move(targets), category);
+                self->presentOwnerPrompt(std::move(owners), std::move(targets), category,
+                                         std::move(decided));
             });
         });
 }
 
 void JunkCleanupViewModel::presentOwnerPrompt(std::vector<RunningAppOwner> owners,
                                               std::vector<JunkFileRemovalTarget> targets,
-                                              JunkCleanupManagerCategory category) {
+                                              JunkCleanupManagerCategory category,
+                                              RemovalDecided decided) {
     if (!services_.gate) {
         removeJunkFiles(std::move(targets), category, RunningAppStance::skipRunningThirdPartyApps);
         return;
     }
     auto self = shared_from_this();
     auto gate = services_.gate;
-    gate->ask(owners, [self, gate, owners, targets, category](RunningAppDecision decision) {
+    gate->ask(owners, [self, gate, owners, targets, category,
+                       decided = std::move(decided)](RunningAppDecision decision) {
+        if (decided)
+            decided(decision.kind);
         switch (decision.kind) {
             case RunningAppDecision::Case::skip:
                 self->removeJunkFiles(targets, category,
@@ -278,6 +284,10 @@ void JunkCleanupViewModel::finishJunkRemoval(std::uint64_t run, JunkFileRemovalR
     }
     publish(junkFileRemovalState_, JunkFileRemovalState::finished(std::move(report)),
             kRemovalFinishSpring);
+}
+
+void JunkCleanupViewModel::acknowledgeJunkRemovalResult() {
+    publish(junkFileRemovalState_, JunkFileRemovalState::idle());
 }
 
 void JunkCleanupViewModel::closeJunkRemovalResult() {

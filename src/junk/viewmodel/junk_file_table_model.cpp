@@ -85,11 +85,7 @@ bool JunkFileTableModel::setCheck(platform::RowId row, int, platform::RowCheckSt
 }
 
 platform::RowCell JunkFileTableModel::describe(const ScanNodePtr& node, int) const {
-    platform::RowCell cell;
-    cell.text = node->name();
-    cell.check = rowCheckState(node->selectionState());
-    cell.checkable = true;
-    return cell;
+    return nodeRowCell(*node);
 }
 
 }  // namespace brivane

@@ -14,6 +14,14 @@ platform::RowCheckState rowCheckState(NodeSelectionState state) {
     return platform::RowCheckState::unchecked;
 }
 
+platform::RowCell nodeRowCell(const ScanNode& node) {
+    platform::RowCell cell;
+    cell.text = node.name();
+    cell.check = rowCheckState(node.selectionState());
+    cell.checkable = true;
+    return cell;
+}
+
 void JunkNodeListModel::show(const ScanNodeList& nodes) {
     bool same = size() == static_cast<int>(nodes.size());
     for (int i = 0; same && i < size(); ++i) {
@@ -40,11 +48,7 @@ int JunkNodeListModel::positionOf(const ScanNode* node) const {
 }
 
 platform::RowCell JunkNodeListModel::describe(const ScanNodePtr& node, int) const {
-    platform::RowCell cell;
-    cell.text = node->name();
-    cell.check = rowCheckState(node->selectionState());
-    cell.checkable = true;
-    return cell;
+    return nodeRowCell(*node);
 }
 
 }  // namespace brivane

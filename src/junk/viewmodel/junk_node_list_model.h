@@ -10,6 +10,8 @@
 namespace brivane {
 
 platform::RowCheckState rowCheckState(NodeSelectionState state);
+// A node as one row: its name and its check, which the user may change.
+platform::RowCell nodeRowCell(const ScanNode& node);
 
 class JunkNodeListModel final : public platform::ListModel<ScanNodePtr> {
   public:
