@@ -24,6 +24,7 @@
 #include "app/kit/scroll_bars.h"
 #include "app/kit/symbols.h"
 #include "junk/ui/file_detail_row.h"
+#include "junk/viewmodel/junk_manager_rules.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/dispatch/notification_center.h"
 #include "platform/text/localization.h"
@@ -468,7 +469,7 @@ QWidget* ScanDetailView::buildFilePane() {
         });
     };
     const std::string smart = L("scan.detail.selection.smart", "Smart");
-    act(smart, [](ScanNode& node) { restoreRecommendedSelectionInScope(node); });
+    act(smart, [](ScanNode& node) { restoreRecommendedSelection(node); });
     act(L("common.select_all", "Select All"),
         [](ScanNode& node) { setSelectionInScope(node, true); });
     act(L("common.deselect_all", "Deselect All"),

@@ -143,13 +143,6 @@ void setSelectionInScope(ScanNode& node, bool selected) {
     node.notifySelectionChanged();
 }
 
-void restoreRecommendedSelectionInScope(ScanNode& node) {
-    node.restoreDefaultSelection();
-    if (ScanNode* parent = node.parent())
-        parent->updateSelectionFromChildren();
-    node.notifySelectionChanged();
-}
-
 std::string checkedMenuLabel(const std::string& label, bool isCurrent) {
     return isCurrent ? "✓ " + label : label;
 }

@@ -54,8 +54,6 @@ ScanNodeList scanDetailFileRows(const ScanNodePtr& category, std::string_view se
 // Select All and Deselect All: the whole subtree (hidden rows too), the ancestors
 // recomputed, the change posted.
 void setSelectionInScope(ScanNode& node, bool selected);
-// Smart: every leaf back to its default, the ancestors recomputed, the change posted.
-void restoreRecommendedSelectionInScope(ScanNode& node);
 
 // A menu item's text: "✓ " before the current value's label.
 std::string checkedMenuLabel(const std::string& label, bool isCurrent);

@@ -12,6 +12,7 @@
 #include "app/kit/manager_search_field.h"
 #include "app/kit/manager_top_bar.h"
 #include "app/kit/row_item_model.h"
+#include "junk/ui/adaptive_junk_checkbox.h"
 #include "junk/ui/file_detail_row.h"
 #include "smart_care_ui_test_support.h"
 #include "smartcare/ui/scan_detail_view.h"
@@ -295,6 +296,27 @@ TEST_F(ScanDetailScreenTest, ChoosingAGroupMovesItsHighlightOnTheFrameClock) {
     EXPECT_LT(highlight->value(), 1.0);
     kit::FrameClock::shared().advance(0.2);
     EXPECT_DOUBLE_EQ(highlight->value(), 1.0);
+}
+
+TEST(ScanDetailCheckbox, ThreeStatesPictured) {
+    testing::application();
+    // The three boxes at four times their size on the screen's dark background.
+    QImage image(3 * 30 * 4, 30 * 4, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(40, 16, 60));
+    QPainter painter(&image);
+    painter.scale(4, 4);
+    const NodeSelectionState states[] = {NodeSelectionState::unselected, NodeSelectionState::mixed,
+                                         NodeSelectionState::selected};
+    for (int i = 0; i < 3; ++i)
+        junk::ui::paintAdaptiveJunkCheckbox(painter, QRectF(i * 30, 0, 30, 30), states[i]);
+    painter.end();
+    image.save(QString::fromStdString(std::string(BRIVANE_TEST_ARTIFACTS) +
+                                      "/smartcare_scan_detail_checkbox_states.png"));
+    // The centre: faint without a mark, the dark green bar or tick otherwise.
+    const auto centre = [&](int i) { return image.pixelColor(i * 120 + 60, 60); };
+    EXPECT_LT(centre(0).lightness(), 80);
+    EXPECT_LT(centre(1).green(), 120);
+    EXPECT_GT(centre(1).green(), centre(1).red());
 }
 
 }  // namespace

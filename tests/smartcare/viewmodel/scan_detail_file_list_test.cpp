@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "junk/viewmodel/junk_manager_rules.h"
 #include "platform/dispatch/notification_center.h"
 #include "smartcare/viewmodel/scan_detail_fixture.h"
 
@@ -107,7 +108,7 @@ TEST(ScanDetailFileList, MenuEditsReachHiddenRowsRecomputeTheGroupAndPost) {
     EXPECT_EQ(category->selectedSize(), 0);
     EXPECT_EQ(group->selectionState(), NodeSelectionState::mixed);
 
-    restoreRecommendedSelectionInScope(*category);  // Smart
+    restoreRecommendedSelection(*category);  // Smart
     EXPECT_FALSE(hidden->isSelected());
     EXPECT_TRUE(shown->isSelected());
     EXPECT_EQ(category->selectionState(), NodeSelectionState::mixed);
