@@ -184,7 +184,7 @@ class ScanDetailFileDelegate : public junk::ui::FileDetailRowDelegate {
 
 // ---- group items and category cards -------------------------------------------------------
 
-ScanDetailGroupItem::ScanDetailGroupItem(ScanNodePtr node, QWidget* parent)
+ScanDetailChoiceButton::ScanDetailChoiceButton(ScanNodePtr node, QWidget* parent)
     : QAbstractButton(parent), node_(std::move(node)), highlight_(new kit::AnimatedValue(this)) {
     setText(qtText(node_->name()));
     setFocusPolicy(Qt::StrongFocus);
@@ -193,11 +193,15 @@ ScanDetailGroupItem::ScanDetailGroupItem(ScanNodePtr node, QWidget* parent)
     connect(highlight_, &kit::AnimatedValue::changed, this, qOverload<>(&QWidget::update));
 }
 
-void ScanDetailGroupItem::setChosen(bool chosen, bool animated) {
+void ScanDetailChoiceButton::setChosen(bool chosen, bool animated) {
     chosen_ = chosen;
     highlight_->animateTo(chosen ? 1 : 0,
                           animated ? std::optional(kChoiceAnimation) : std::nullopt);
     update();
+}
+
+double ScanDetailChoiceButton::highlight() const {
+    return highlight_->value();
 }
 
 QSize ScanDetailGroupItem::sizeHint() const {
@@ -210,36 +214,19 @@ void ScanDetailGroupItem::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = rect();
     const QPainterPath shape = kit::continuousRoundedRect(box, 8);
-    painter.fillPath(shape,
-                     kit::toQColor(accentMagentaColor().withOpacity(0.15 * highlight_->value())));
+    painter.fillPath(shape, kit::toQColor(accentMagentaColor().withOpacity(0.15 * highlight())));
     if (hasFocus())
         kit::strokeContinuousOutline(painter, box.adjusted(1, 1, -1, -1), 8, QBrush(white(0.5)));
-    const QFont font = kit::systemFont(13, chosen_ ? FontWeight::bold : FontWeight::medium);
+    const QFont font = kit::systemFont(13, isChosen() ? FontWeight::bold : FontWeight::medium);
     painter.setFont(font);
-    painter.setPen(chosen_ ? primaryText() : secondaryText());
+    painter.setPen(isChosen() ? primaryText() : secondaryText());
     const QRectF textBox = box.adjusted(16, 0, -16, 0);
     painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetricsF(font).elidedText(text(), Qt::ElideRight, textBox.width()));
 }
 
-ScanDetailCategoryCard::ScanDetailCategoryCard(ScanNodePtr node, QWidget* parent)
-    : QAbstractButton(parent), node_(std::move(node)), highlight_(new kit::AnimatedValue(this)) {
-    setText(qtText(node_->name()));
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(highlight_, &kit::AnimatedValue::changed, this, qOverload<>(&QWidget::update));
-}
-
-void ScanDetailCategoryCard::setChosen(bool chosen, bool animated) {
-    chosen_ = chosen;
-    highlight_->animateTo(chosen ? 1 : 0,
-                          animated ? std::optional(kChoiceAnimation) : std::nullopt);
-    update();
-}
-
 QString ScanDetailCategoryCard::pillText() const {
-    const std::int64_t selected = node_->selectedSize();
+    const std::int64_t selected = node()->selectedSize();
     return selected >= 1 ? qtText(formatByteCount(selected)) : QString();
 }
 
@@ -250,7 +237,7 @@ QSize ScanDetailCategoryCard::sizeHint() const {
 void ScanDetailCategoryCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const double t = highlight_->value();
+    const double t = highlight();
     const QRectF box = rect();
     const QPainterPath shape = kit::continuousRoundedRect(box, 12);
     painter.fillPath(shape, white(0.03 + 0.07 * t));
@@ -261,10 +248,10 @@ void ScanDetailCategoryCard::paintEvent(QPaintEvent*) {
         kit::strokeContinuousOutline(painter, box.adjusted(1, 1, -1, -1), 12, QBrush(white(0.5)));
 
     const QRectF tile(16, (box.height() - 44) / 2, 44, 44);
-    painter.fillPath(kit::continuousRoundedRect(tile, 14), white(chosen_ ? 0.18 : 0.12));
+    painter.fillPath(kit::continuousRoundedRect(tile, 14), white(isChosen() ? 0.18 : 0.12));
     kit::strokeContinuousOutline(painter, tile, 14, QBrush(white(0.12)));
-    const std::string symbol = categoryIconName(node_->name());
-    QColor glow = tintColor(categoryTint(node_->name()));
+    const std::string symbol = categoryIconName(node()->name());
+    QColor glow = tintColor(categoryTint(node()->name()));
     glow.setAlphaF(0.42f);
     kit::paintShadow(painter, kit::symbolPath(symbol, 20, tile), glow, 8, QPointF(0, 2));
     kit::paintSymbol(painter, symbol, tile, 20, QBrush(white(0.94)));
@@ -300,7 +287,7 @@ void ScanDetailCategoryCard::paintEvent(QPaintEvent*) {
     painter.setPen(secondaryText());
     painter.drawText(
         QRectF(texts.left(), top + nameMetrics.height() + 4, texts.width(), sizeMetrics.height()),
-        Qt::AlignLeft | Qt::AlignVCenter, qtText(formatByteCount(node_->totalSize())));
+        Qt::AlignLeft | Qt::AlignVCenter, qtText(formatByteCount(node()->totalSize())));
 }
 
 // ---- the screen ---------------------------------------------------------------------------

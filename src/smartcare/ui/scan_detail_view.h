@@ -37,18 +37,19 @@ namespace brivane::smartcare::ui {
 
 class ScanDetailFileDelegate;
 
-// One group of the left pane; its highlight moves on the frame clock.
-class ScanDetailGroupItem : public QAbstractButton {
+// A node of the group or category pane that can be chosen; its highlight moves to the
+// choice on the frame clock.
+class ScanDetailChoiceButton : public QAbstractButton {
     Q_OBJECT
   public:
-    ScanDetailGroupItem(ScanNodePtr node, QWidget* parent = nullptr);
+    ScanDetailChoiceButton(ScanNodePtr node, QWidget* parent = nullptr);
     const ScanNodePtr& node() const { return node_; }
     void setChosen(bool chosen, bool animated);
     bool isChosen() const { return chosen_; }
-    QSize sizeHint() const override;
 
   protected:
-    void paintEvent(QPaintEvent* event) override;
+    // 0 to 1: how far the highlight has come.
+    double highlight() const;
 
   private:
     ScanNodePtr node_;
@@ -56,25 +57,28 @@ class ScanDetailGroupItem : public QAbstractButton {
     kit::AnimatedValue* highlight_;
 };
 
-// One category card of the middle pane: icon tile, name, total and the selected pill.
-class ScanDetailCategoryCard : public QAbstractButton {
+// One group of the left pane.
+class ScanDetailGroupItem : public ScanDetailChoiceButton {
     Q_OBJECT
   public:
-    ScanDetailCategoryCard(ScanNodePtr node, QWidget* parent = nullptr);
-    const ScanNodePtr& node() const { return node_; }
-    void setChosen(bool chosen, bool animated);
-    bool isChosen() const { return chosen_; }
+    using ScanDetailChoiceButton::ScanDetailChoiceButton;
+    QSize sizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// One category card of the middle pane: icon tile, name, total and the selected pill.
+class ScanDetailCategoryCard : public ScanDetailChoiceButton {
+    Q_OBJECT
+  public:
+    using ScanDetailChoiceButton::ScanDetailChoiceButton;
     // The pill's text, empty while nothing below is selected.
     QString pillText() const;
     QSize sizeHint() const override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-
-  private:
-    ScanNodePtr node_;
-    bool chosen_ = false;
-    kit::AnimatedValue* highlight_;
 };
 
 class ScanDetailView : public QWidget {

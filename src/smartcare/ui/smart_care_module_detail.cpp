@@ -17,35 +17,42 @@ namespace brivane::smartcare::ui {
 
 namespace {
 
-// Fills the bridge with one child, edge to edge.
-void fill(QWidget* host, QWidget* child) {
-    auto* column = new QVBoxLayout(host);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(child);
-}
-
-// The spinner shown while a bridge's report is converted.
-QWidget* waitingFace(QWidget* host) {
-    auto* face = new QWidget(host);
-    auto* column = new QVBoxLayout(face);
-    column->addStretch(1);
-    column->addWidget(new kit::Spinner(face), 0, Qt::AlignCenter);
-    column->addStretch(1);
-    return face;
-}
-
 std::string doneTitle() {
     return platform::L("common.done", "Done");
 }
 
 }  // namespace
 
+SmartCareDetailBridgeHost::SmartCareDetailBridgeHost(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+}
+
+void SmartCareDetailBridgeHost::showWaiting() {
+    waiting_ = new QWidget(this);
+    auto* column = new QVBoxLayout(waiting_);
+    column->addStretch(1);
+    column->addWidget(new kit::Spinner(waiting_), 0, Qt::AlignCenter);
+    column->addStretch(1);
+    layout()->addWidget(waiting_);
+}
+
+void SmartCareDetailBridgeHost::showManager(QWidget* manager) {
+    if (waiting_ != nullptr) {
+        waiting_->hide();
+        waiting_->deleteLater();
+        waiting_ = nullptr;
+    }
+    manager_ = manager;
+    layout()->addWidget(manager_);
+}
+
 SmartCarePerformanceDetailBridge::SmartCarePerformanceDetailBridge(
     AnyScannerModulePtr module, std::shared_ptr<PerformanceOptimizationViewModel> model,
     std::function<void()> onClose, QWidget* parent)
-    : QWidget(parent), module_(std::move(module)), model_(std::move(model)) {
-    setAttribute(Qt::WA_TranslucentBackground);
+    : SmartCareDetailBridgeHost(parent), module_(std::move(module)), model_(std::move(model)) {
     if (const auto& result = module_->scanResult()) {
         auto report =
             SmartCarePerformanceDetail::makeReportFromScanItems(result->items, platform::wallNow());
@@ -67,8 +74,7 @@ SmartCarePerformanceDetailBridge::SmartCarePerformanceDetailBridge(
     options.completionTitle = doneTitle();
     auto* manager = new performance::ui::PerformanceDetailManagerView(model_, std::move(options));
     manager->reset(PerformanceDetailCategory::maintenance);
-    manager_ = manager;
-    fill(this, manager);
+    showManager(manager);
 }
 
 SmartCarePerformanceDetailBridge::~SmartCarePerformanceDetailBridge() = default;
@@ -78,13 +84,10 @@ SmartCarePerformanceDetailBridge::~SmartCarePerformanceDetailBridge() = default;
 SmartCareApplicationsDetailBridge::SmartCareApplicationsDetailBridge(
     AnyScannerModulePtr module, std::shared_ptr<ApplicationsViewModel> model,
     std::function<void()> onClose, QWidget* parent)
-    : QWidget(parent),
+    : SmartCareDetailBridgeHost(parent),
       module_(std::move(module)),
       model_(std::move(model)),
       onClose_(std::move(onClose)) {
-    setAttribute(Qt::WA_TranslucentBackground);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
     changes_ = model_->changed.connect([this] {
         if (const auto changed = follower_.take(model_->selectedUpdateIDs()))
             module_->applyEditedSelection(
@@ -92,11 +95,10 @@ SmartCareApplicationsDetailBridge::SmartCareApplicationsDetailBridge(
     });
     const auto& result = module_->scanResult();
     if (!result) {
-        showManager();
+        showManager(makeManager());
         return;
     }
-    waiting_ = waitingFace(this);
-    column->addWidget(waiting_);
+    showWaiting();
     QPointer<SmartCareApplicationsDetailBridge> self = this;
     model_->showSmartCareFindings({result->items}, [self] {
         if (self == nullptr || !self->module_->scanResult())
@@ -107,25 +109,19 @@ SmartCareApplicationsDetailBridge::SmartCareApplicationsDetailBridge(
         self->model_->setSelectedUpdateIDs(
             SmartCareApplicationsDetail::seedSelection(report, *self->module_->scanResult()));
         self->follower_.seed(self->model_->selectedUpdateIDs());
-        self->showManager();
+        self->showManager(self->makeManager());
     });
 }
 
 SmartCareApplicationsDetailBridge::~SmartCareApplicationsDetailBridge() = default;
 
-void SmartCareApplicationsDetailBridge::showManager() {
-    if (waiting_ != nullptr) {
-        waiting_->hide();
-        waiting_->deleteLater();
-        waiting_ = nullptr;
-    }
+QWidget* SmartCareApplicationsDetailBridge::makeManager() {
     apps_ui::ApplicationsManagerOptions options;
     options.onClose = onClose_;
     options.showsCategoryRail = false;
     options.completionTitle = doneTitle();
-    manager_ = new apps_ui::ApplicationsManagerView(*model_, ApplicationsManagerCategory::updates,
-                                                    std::move(options), this);
-    layout()->addWidget(manager_);
+    return new apps_ui::ApplicationsManagerView(*model_, ApplicationsManagerCategory::updates,
+                                                std::move(options), this);
 }
 
 // ---- clutter -----------------------------------------------------------------------------
@@ -134,13 +130,10 @@ SmartCareClutterDetailBridge::SmartCareClutterDetailBridge(AnyScannerModulePtr m
                                                            std::shared_ptr<ClutterViewModel> model,
                                                            std::function<void()> onClose,
                                                            QWidget* parent)
-    : QWidget(parent),
+    : SmartCareDetailBridgeHost(parent),
       module_(std::move(module)),
       model_(std::move(model)),
       onClose_(std::move(onClose)) {
-    setAttribute(Qt::WA_TranslucentBackground);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
     changes_ = model_->changed.connect([this](ClutterViewModel::Property property) {
         if (property != ClutterViewModel::Property::selectedItemURLs &&
             property != ClutterViewModel::Property::all)
@@ -150,32 +143,25 @@ SmartCareClutterDetailBridge::SmartCareClutterDetailBridge(AnyScannerModulePtr m
     });
     const auto& result = module_->scanResult();
     if (!result) {
-        showManager();
+        showManager(makeManager());
         return;
     }
-    waiting_ = waitingFace(this);
-    column->addWidget(waiting_);
+    showWaiting();
     QPointer<SmartCareClutterDetailBridge> self = this;
     model_->showSmartCareFindings(result->items, SmartCareClutterDetail::seedSelection(*result),
                                   [self] {
                                       if (self == nullptr)
                                           return;
                                       self->follower_.seed(self->model_->selectedItemURLs());
-                                      self->showManager();
+                                      self->showManager(self->makeManager());
                                   });
 }
 
 SmartCareClutterDetailBridge::~SmartCareClutterDetailBridge() = default;
 
-void SmartCareClutterDetailBridge::showManager() {
-    if (waiting_ != nullptr) {
-        waiting_->hide();
-        waiting_->deleteLater();
-        waiting_ = nullptr;
-    }
-    manager_ = new clutter_ui::ClutterManagerView(model_, ClutterManagerCategory::duplicates,
-                                                  onClose_, false, doneTitle(), this);
-    layout()->addWidget(manager_);
+QWidget* SmartCareClutterDetailBridge::makeManager() {
+    return new clutter_ui::ClutterManagerView(model_, ClutterManagerCategory::duplicates, onClose_,
+                                              false, doneTitle(), this);
 }
 
 QWidget* makeSmartCareModuleDetail(const AnyScannerModulePtr& module,

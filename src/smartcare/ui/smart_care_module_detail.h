@@ -36,8 +36,26 @@ QWidget* makeSmartCareModuleDetail(const AnyScannerModulePtr& module,
                                    const SmartCareDetailServices& services,
                                    std::function<void()> closeDetail, QWidget* parent = nullptr);
 
+// What the bridges share: a spinner while their report is converted, then the embedded
+// manager edge to edge.
+class SmartCareDetailBridgeHost : public QWidget {
+    Q_OBJECT
+  public:
+    // Null until the report is in.
+    QWidget* manager() const { return manager_; }
+
+  protected:
+    explicit SmartCareDetailBridgeHost(QWidget* parent);
+    void showWaiting();
+    void showManager(QWidget* manager);
+
+  private:
+    QWidget* manager_ = nullptr;
+    QWidget* waiting_ = nullptr;
+};
+
 // The performance module's findings in the performance detail manager, maintenance only.
-class SmartCarePerformanceDetailBridge : public QWidget {
+class SmartCarePerformanceDetailBridge : public SmartCareDetailBridgeHost {
     Q_OBJECT
   public:
     SmartCarePerformanceDetailBridge(AnyScannerModulePtr module,
@@ -45,19 +63,17 @@ class SmartCarePerformanceDetailBridge : public QWidget {
                                      std::function<void()> onClose, QWidget* parent = nullptr);
     ~SmartCarePerformanceDetailBridge() override;
     const std::shared_ptr<PerformanceOptimizationViewModel>& model() const { return model_; }
-    QWidget* manager() const { return manager_; }
 
   private:
     AnyScannerModulePtr module_;
     std::shared_ptr<PerformanceOptimizationViewModel> model_;
     SmartCareSelectionFollower<std::set<platform::Uuid>> follower_;
-    QWidget* manager_ = nullptr;
     platform::ScopedConnection changes_;
 };
 
 // The applications module's findings in the applications manager, on its updates. The
 // report is converted off the main thread; the manager shows once it is in.
-class SmartCareApplicationsDetailBridge : public QWidget {
+class SmartCareApplicationsDetailBridge : public SmartCareDetailBridgeHost {
     Q_OBJECT
   public:
     SmartCareApplicationsDetailBridge(AnyScannerModulePtr module,
@@ -65,24 +81,20 @@ class SmartCareApplicationsDetailBridge : public QWidget {
                                       std::function<void()> onClose, QWidget* parent = nullptr);
     ~SmartCareApplicationsDetailBridge() override;
     const std::shared_ptr<ApplicationsViewModel>& model() const { return model_; }
-    // Null until the report is in.
-    QWidget* manager() const { return manager_; }
 
   private:
-    void showManager();
+    QWidget* makeManager();
 
     AnyScannerModulePtr module_;
     std::shared_ptr<ApplicationsViewModel> model_;
     std::function<void()> onClose_;
     SmartCareSelectionFollower<std::set<std::string>> follower_;
-    QWidget* manager_ = nullptr;
-    QWidget* waiting_ = nullptr;
     platform::ScopedConnection changes_;
 };
 
 // The clutter module's duplicates in the clutter manager, with the module's selection.
 // The files' dates are read off the main thread; the manager shows once they are in.
-class SmartCareClutterDetailBridge : public QWidget {
+class SmartCareClutterDetailBridge : public SmartCareDetailBridgeHost {
     Q_OBJECT
   public:
     SmartCareClutterDetailBridge(AnyScannerModulePtr module,
@@ -90,18 +102,14 @@ class SmartCareClutterDetailBridge : public QWidget {
                                  std::function<void()> onClose, QWidget* parent = nullptr);
     ~SmartCareClutterDetailBridge() override;
     const std::shared_ptr<ClutterViewModel>& model() const { return model_; }
-    // Null until the report is in.
-    QWidget* manager() const { return manager_; }
 
   private:
-    void showManager();
+    QWidget* makeManager();
 
     AnyScannerModulePtr module_;
     std::shared_ptr<ClutterViewModel> model_;
     std::function<void()> onClose_;
     SmartCareSelectionFollower<std::set<platform::FileURL>> follower_;
-    QWidget* manager_ = nullptr;
-    QWidget* waiting_ = nullptr;
     platform::ScopedConnection changes_;
 };
 
