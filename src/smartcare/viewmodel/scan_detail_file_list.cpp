@@ -27,17 +27,32 @@ bool matchesFolded(const ScanNode& node, const std::string& foldedQuery) {
     return false;
 }
 
-// Ascending: by size when asked and the sizes differ, else by name key.
-struct RowKey {
-    std::int64_t size;
-    std::string name;
-};
+// The rows' sort keys: sizes read once, name keys made once and only when a comparison
+// needs one (by size, only ties do).
+class RowKeys {
+  public:
+    explicit RowKeys(const ScanNodeList& nodes) : nodes_(nodes), names_(nodes.size()) {
+        sizes_.reserve(nodes.size());
+        for (const auto& node : nodes)
+            sizes_.push_back(node->totalSize());
+    }
+    // Ascending: by size when asked and the sizes differ, else by name.
+    bool before(std::size_t a, std::size_t b, ScanDetailSortOrder order) {
+        if (order == ScanDetailSortOrder::size && sizes_[a] != sizes_[b])
+            return sizes_[a] < sizes_[b];
+        return name(a) < name(b);
+    }
 
-bool ascendingBefore(const RowKey& a, const RowKey& b, ScanDetailSortOrder order) {
-    if (order == ScanDetailSortOrder::size && a.size != b.size)
-        return a.size < b.size;
-    return a.name < b.name;
-}
+  private:
+    const std::string& name(std::size_t i) {
+        if (!names_[i])
+            names_[i] = platform::finderSortKey(nodes_[i]->name());
+        return *names_[i];
+    }
+    const ScanNodeList& nodes_;
+    std::vector<std::int64_t> sizes_;
+    std::vector<std::optional<std::string>> names_;
+};
 
 }  // namespace
 
@@ -118,16 +133,12 @@ ScanNodeList scanDetailFileRows(const ScanNodePtr& category, std::string_view se
                 kept.push_back(child);
         }
     }
-    std::vector<RowKey> keys;
-    keys.reserve(kept.size());
-    for (const auto& node : kept)
-        keys.push_back({node->totalSize(), platform::finderSortKey(node->name())});
+    RowKeys keys(kept);
     std::vector<std::size_t> indices(kept.size());
     std::iota(indices.begin(), indices.end(), std::size_t{0});
     const bool ascending = direction == ClutterSortDirection::ascending;
     std::stable_sort(indices.begin(), indices.end(), [&](std::size_t a, std::size_t b) {
-        return ascending ? ascendingBefore(keys[a], keys[b], order)
-                         : ascendingBefore(keys[b], keys[a], order);
+        return ascending ? keys.before(a, b, order) : keys.before(b, a, order);
     });
     ScanNodeList rows;
     rows.reserve(kept.size());

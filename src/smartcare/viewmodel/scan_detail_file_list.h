@@ -45,8 +45,8 @@ bool scanDetailFileOrder(const ScanNode& a, const ScanNode& b, ScanDetailSortOrd
 // The name or path holds `query` (case-insensitively), or a node below does.
 bool nodeMatchesSearch(const ScanNode& node, std::string_view query);
 
-// The category's children that match the trimmed search, in scanDetailFileOrder; the
-// names' keys are worked out once per call, so a long list sorts in n log n compares of
+// The category's children that match the trimmed search, in scanDetailFileOrder; a name's
+// key is worked out at most once per call, so a long list sorts in n log n compares of
 // bytes. Empty without a category or without a children list.
 ScanNodeList scanDetailFileRows(const ScanNodePtr& category, std::string_view searchText,
                                 ScanDetailSortOrder order, ClutterSortDirection direction);
