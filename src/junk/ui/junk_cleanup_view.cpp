@@ -1,7 +1,6 @@
 #include "junk/ui/junk_cleanup_view.h"
 
 #include <QBoxLayout>
-#include <QLabel>
 #include <QMessageBox>
 
 #include "app/kit/alert.h"
@@ -11,12 +10,12 @@
 #include "app/shell/animation_transaction.h"
 #include "app/shell/feature_module.h"
 #include "app/shell/ui/hero_link_registry.h"
-#include "app/shell/ui/shell_widgets.h"
 #include "junk/ui/cards/junk_file_removal_cards.h"
 #include "junk/ui/junk_execution_view.h"
 #include "junk/ui/junk_review_view.h"
 #include "junk/ui/junk_scan_pages.h"
 #include "junk/ui/junk_visual_kit.h"
+#include "junk/ui/manager/junk_manager_view.h"
 #include "junk/viewmodel/junk_cleanup_pages.h"
 #include "junk/viewmodel/junk_cleanup_view_model.h"
 #include "junk/viewmodel/junk_node_queries.h"
@@ -66,33 +65,27 @@ kit::PageTransition transitionBetween(JunkCleanupScreen from, JunkCleanupScreen 
     return transition;
 }
 
-// Where the manager opens: its screens come later, so the page says so and leads back.
-class ManagerPlaceholder final : public JunkPage {
+// The manager over the page's view model: its rail when the manager spans every
+// category, the diagnostics entry, and Back through the page's animation.
+class JunkManagerPage final : public JunkPage {
   public:
-    explicit ManagerPlaceholder(JunkPageContext context) {
+    JunkManagerPage(JunkPageContext context, std::shared_ptr<JunkCleanupViewModel> model) {
         setObjectName(QStringLiteral("junkManagerPage"));
         setAttribute(Qt::WA_TranslucentBackground);
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 64);
-        column->setSpacing(14);
-        column->addStretch(1);
-        const auto category = context.model.managerCategory();
-        const QString heading = qtText(category ? title(*category) : std::string());
-        column->addWidget(shell::ui::makeLabel(heading, 36, FontWeight::medium, white(0.96), this),
-                          0, Qt::AlignHCenter);
-        column->addWidget(shell::ui::makeLabel(qtText(shell::notAvailableYetText()), 13,
-                                               FontWeight::semibold, white(0.48), this),
-                          0, Qt::AlignHCenter);
-        auto* back = new JunkButton(qtText(platform::L("common.back", "Back")),
-                                    JunkButtonStyle::secondary, this);
-        connect(back, &QAbstractButton::clicked, this, [context] {
-            context.perform(Animation::easeInOut(0.3),
-                            [&model = context.model] { model.closeManager(); });
-        });
-        column->addSpacing(10);
-        column->addWidget(back, 0, Qt::AlignHCenter);
-        column->addStretch(1);
+        JunkManagerOptions options;
+        options.showsCategoryRail = model->managerShowsAllCategories();
+        options.showsDiagnosticsEntry = true;
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        manager_ =
+            new JunkCleanupManagerView(std::move(model), std::move(options), context.perform, this);
+        layout->addWidget(manager_);
     }
+    void refresh(const std::optional<Animation>&) override { manager_->sync(); }
+    JunkCleanupManagerView* manager() const { return manager_; }
+
+  private:
+    JunkCleanupManagerView* manager_;
 };
 
 }  // namespace
@@ -196,7 +189,7 @@ JunkPage* JunkCleanupView::makePage(JunkCleanupScreen screen) {
         case JunkCleanupScreen::review:
             return new JunkCleanupReviewView(context);
         case JunkCleanupScreen::detail:
-            return new ManagerPlaceholder(context);
+            return new JunkManagerPage(context, model_);
         case JunkCleanupScreen::execution:
             return new JunkExecutionView(context);
     }

@@ -1,5 +1,5 @@
 // The content of the window's junk page: one page at a time (landing, scanning, review,
-// the manager's place, full-screen execution), chosen by the view model's screen value,
+// the manager, full-screen execution), chosen by the view model's screen value,
 // each built anew when it comes and moving in and out by its own transition, with the
 // restart confirmation as an alert and the Trash clean's confirmation as a card on the
 // window's overlays. It follows the view

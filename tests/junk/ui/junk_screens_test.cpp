@@ -22,6 +22,8 @@
 #include "junk/ui/junk_review_view.h"
 #include "junk/ui/junk_scan_pages.h"
 #include "junk/ui/junk_shared_widgets.h"
+#include "junk/ui/manager/junk_manager_view.h"
+#include "junk/ui/manager/junk_manager_widgets.h"
 #include "junk/viewmodel/junk_cleanup_pages.h"
 #include "junk/viewmodel/junk_cleanup_view_model.h"
 #include "junk/viewmodel/junk_review_controller.h"
@@ -306,9 +308,9 @@ TEST_F(JunkScreensTest, APageComesByItsTransitionAndIsBuiltAnewEachTime) {
     settle(scheduler_.get());
     EXPECT_FALSE(root().pageStack()->isTransitioning());
     EXPECT_TRUE(first.isNull()) << "the page that left is gone";
-    auto* back = root().currentPage()->findChild<JunkButton*>();
-    ASSERT_NE(back, nullptr);
-    QTest::mouseClick(back, Qt::LeftButton);
+    auto* manager = root().currentPage()->findChild<JunkCleanupManagerView*>();
+    ASSERT_NE(manager, nullptr);
+    QTest::mouseClick(manager->backButton(), Qt::LeftButton);
     settle(scheduler_.get());
     EXPECT_EQ(root().screen(), Screen::review);
     EXPECT_NE(root().currentPage(), nullptr);

@@ -1,0 +1,98 @@
+// Small pieces of the junk manager screen: the header's plain buttons (Back, the cleanup
+// diagnostics entry with its dot), the hairline dividers, the painted row of the node
+// list with where its check box lies, and the card that asks before a select-all would
+// take personal data.
+#pragma once
+
+#include <QAbstractButton>
+#include <QStyledItemDelegate>
+#include <functional>
+#include <string>
+
+#include "junk/ui/cards/junk_file_removal_cards.h"
+#include "junk/viewmodel/junk_cleanup_vocabulary.h"
+#include "scan/scan_node.h"
+
+namespace brivane::junk::ui {
+
+// A symbol (optional) and a text with no chrome, lit a little under the pointer, with a
+// focus ring from the keyboard. An amber dot follows the text while `dotted`.
+class JunkHeaderButton : public QAbstractButton {
+    Q_OBJECT
+  public:
+    JunkHeaderButton(std::string symbol, const QString& text, double fontSize, QColor color,
+                     QWidget* parent = nullptr);
+    void setDotted(bool dotted);
+    bool isDotted() const { return dotted_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+  private:
+    bool keyboardFocus_ = false;
+    std::string symbol_;
+    double fontSize_;
+    QColor color_;
+    bool dotted_ = false;
+    bool hovered_ = false;
+};
+
+// A 1-point line in white at `opacity`, upright or lying.
+QWidget* junkDivider(Qt::Orientation orientation, double opacity, QWidget* parent);
+
+// Paints the node list's rows: check box, name, safety badge in the two categories that
+// have one, total size and the selected-size pill; the focused row on a faint tile.
+class JunkNodeRowDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+  public:
+    JunkNodeRowDelegate(std::function<const ScanNode*(const QModelIndex&)> nodeAt,
+                        QObject* parent = nullptr);
+    void setCategory(JunkCleanupManagerCategory category) { category_ = category; }
+    void setFocusedNode(const ScanNode* node) { focused_ = node; }
+    static int rowHeight(JunkCleanupManagerCategory category);
+    // The 22 x 22 click area of the check box in a row's rectangle.
+    static QRectF checkboxRect(const QRectF& row);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+  signals:
+    // A click on the check box (with the modifiers held) or elsewhere on the row.
+    void checkboxClicked(const QModelIndex& index, Qt::KeyboardModifiers modifiers);
+    void rowClicked(const QModelIndex& index);
+
+  protected:
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+
+  private:
+    std::function<const ScanNode*(const QModelIndex&)> nodeAt_;
+    JunkCleanupManagerCategory category_ = JunkCleanupManagerCategory::systemJunk;
+    const ScanNode* focused_ = nullptr;
+};
+
+// Whether a click with these modifiers selects only its node (Option on the original;
+// Alt, and Ctrl because desktops often take Alt+click).
+bool isSelectOnlyClick(Qt::KeyboardModifiers modifiers);
+
+// "Select all of these?": Cancel, Select All Anyway, and Select Safe Only, which Return
+// gives; Escape cancels.
+class JunkRiskySelectionCard : public JunkCardContent {
+    Q_OBJECT
+  public:
+    JunkRiskySelectionCard(std::function<void()> onCancel, std::function<void()> onSelectAll,
+                           std::function<void()> onSelectSafe, QWidget* parent = nullptr);
+    JunkButton* selectAllButton() const { return selectAll_; }
+
+  private:
+    JunkButton* selectAll_ = nullptr;
+};
+
+}  // namespace brivane::junk::ui

@@ -1,0 +1,318 @@
+// The junk manager as real widgets over the real view model, its outside world replaced
+// by doubles, on the frozen frame clock: a picture of each pane, block and card; the
+// card layer and the footer as the user sees them; Tab, Escape and Return; and the
+// motions at frozen moments.
+#include <gtest/gtest.h>
+
+#include <QListView>
+#include <QMenu>
+#include <QTest>
+#include <QTreeView>
+
+#include "app/kit/manager_menu_button.h"
+#include "app/kit/manager_search_field.h"
+#include "app/kit/overlay_host.h"
+#include "app/kit/row_item_model.h"
+#include "junk/ui/adaptive_junk_checkbox.h"
+#include "junk/ui/cards/junk_card_parts.h"
+#include "junk/ui/cards/junk_file_removal_cards.h"
+#include "junk/ui/junk_visual_kit.h"
+#include "junk/ui/manager/junk_manager_panes.h"
+#include "junk/ui/manager/junk_manager_view.h"
+#include "junk/ui/manager/junk_manager_widgets.h"
+#include "junk/viewmodel/junk_cleanup_view_model.h"
+#include "junk/viewmodel/junk_test_support.h"
+#include "junk_ui_test_support.h"
+#include "support/temp_dir.h"
+
+namespace brivane::junk::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using Category = JunkCleanupManagerCategory;
+using brivane::testing::junkGroup;
+using brivane::testing::junkLeaf;
+using testing::settle;
+
+constexpr std::int64_t kMB = 1'000'000;
+
+RemovalClassification managerPersonalData() {
+    RemovalClassification classification;
+    classification.contentClass = RemovalContentClass::userData;
+    return classification;
+}
+
+ScanNodePtr managerRuntime(const std::string& name, std::int64_t size) {
+    return makeScanNode({.name = name,
+                         .path = "/Library/Developer/CoreSimulator/Volumes/" + name,
+                         .category = "Xcode",
+                         .size = size,
+                         .simctlRuntimeID = "runtime." + name});
+}
+
+// Every category with something in it but the Trash.
+ScanEngineResult managerFindings() {
+    return brivane::testing::resultWith({
+        junkGroup(
+            "System Junk",
+            {junkGroup("User Caches",
+                       {junkLeaf("com.apple.Safari", 1200 * kMB, true),
+                        junkGroup("Google", {junkLeaf("Chrome Cache", 200 * kMB, true),
+                                             junkLeaf("GPUCache", 100 * kMB, false)}),
+                        junkLeaf("WeChat Files", 45 * kMB, false)}),
+             junkGroup("System Logs", {junkLeaf("old.log", 2 * kMB, true)}),
+             junkGroup("Xcode",
+                       {junkGroup("Derived Data", {junkLeaf("App-abc", 3500 * kMB, true)}),
+                        junkGroup("Archives", {junkLeaf("App 1.0.xcarchive", 900 * kMB, false)}),
+                        junkGroup("Simulator Runtimes", {managerRuntime("iOS 16.4", 7000 * kMB)})}),
+             junkGroup(
+                 "Universal Binaries",
+                 {junkLeaf("Tool", 80 * kMB, true, "/Applications/Tool.app/Contents/MacOS/Tool",
+                           "Universal Binaries"),
+                  junkLeaf("Helper", 20 * kMB, false,
+                           "/Applications/Tool.app/Contents/Frameworks/Helper",
+                           "Universal Binaries")})}),
+        junkGroup("Mail Attachments",
+                  {makeScanNode({.name = "invoice.pdf",
+                                 .path = "/Users/me/Library/Mail/V10/invoice.pdf",
+                                 .category = "Mail",
+                                 .size = 4 * kMB,
+                                 .classification = managerPersonalData()}),
+                   junkLeaf("Mail Downloads", 12 * kMB, true)}),
+    });
+}
+
+class JunkManagerScreenTest : public ::testing::Test {
+  protected:
+    JunkManagerScreenTest() {
+        testing::application();
+        kit::FrameClock::shared().freeze(1000);
+        auto services = brivane::testing::quietServices(scheduler_);
+        services.removalEnvironment.fileExists = [](const platform::FileURL&) { return false; };
+        services.deleteRuntimes = [](const std::vector<std::string>&, bool,
+                                     const SimulatorRemovalProgress&) {
+            return SimulatorRuntimeRemovalReport{};
+        };
+        model_ = JunkCleanupViewModel::create(std::move(services));
+        model_->adoptScanResult(managerFindings());
+    }
+    ~JunkManagerScreenTest() override {
+        stage_.reset();
+        scheduler_->advance(1h);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        kit::FrameClock::shared().unfreeze();
+    }
+
+    JunkCleanupManagerView& open(Category category, bool rail, JunkManagerOptions options = {}) {
+        if (rail) {
+            model_->openManagerForAllCategories();
+            model_->focusManager(category);
+        } else {
+            model_->openManager(category);
+        }
+        options.showsCategoryRail = rail;
+        options.showsDiagnosticsEntry = !options.completionTitle;
+        stage_ = std::make_unique<testing::Stage>(QSize(1248, 760));
+        view_ = new JunkCleanupManagerView(model_, std::move(options), {}, stage_.get());
+        view_->setGeometry(stage_->rect());
+        stage_->show();
+        settle(scheduler_.get());
+        return *view_;
+    }
+    std::string picture(const std::string& name) {
+        settle(scheduler_.get());
+        return testing::savePicture(*stage_, "manager_" + name);
+    }
+    void clearSelection() {
+        for (const auto& root : model_->result().rootNodes) {
+            root->setSelectedRecursively(false);
+        }
+        for (const auto& root : model_->result().rootNodes)
+            root->recomputeSelectionState();
+    }
+    ScanNodePtr rootNamed(Category category, const std::string& name) {
+        for (const auto& node : model_->rootNodes(category))
+            if (node->name() == name)
+                return node;
+        return nullptr;
+    }
+
+    brivane::testing::ScopedHome home_;
+    std::shared_ptr<platform::VirtualScheduler> scheduler_ =
+        std::make_shared<platform::VirtualScheduler>();
+    std::shared_ptr<JunkCleanupViewModel> model_;
+    std::unique_ptr<testing::Stage> stage_;
+    JunkCleanupManagerView* view_ = nullptr;
+};
+
+TEST_F(JunkManagerScreenTest, PicturesOfThePanesAndBlocks) {
+    auto& view = open(Category::systemJunk, false);
+    EXPECT_EQ(view.rail(), nullptr);
+    EXPECT_EQ(view.fileTable()->tree()->model()->rowCount(), 3);
+    picture("one_category");
+    // A folder opened in place, by a click on its line.
+    QTreeView* tree = view.fileTable()->tree();
+    const QModelIndex google = tree->model()->index(1, 0);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(google).center());
+    EXPECT_TRUE(tree->isExpanded(google));
+    EXPECT_EQ(tree->model()->rowCount(google), 2);
+    picture("folder_open");
+    stage_.reset();
+
+    auto& all = open(Category::universalBinaries, true);
+    ASSERT_NE(all.rail(), nullptr);
+    ASSERT_NE(all.nodeList()->recoveryButton(), nullptr);
+    picture("all_universal_binaries");
+    model_->focusManager(Category::xcodeJunk);
+    settle(scheduler_.get());
+    EXPECT_EQ(all.controller().category(), Category::xcodeJunk);
+    picture("all_xcode");
+    model_->focusManager(Category::mailAttachments);
+    picture("all_mail");
+    // The Trash found nothing: its pane says so, and its rail row has no box.
+    model_->focusManager(Category::trashBins);
+    settle(scheduler_.get());
+    EXPECT_TRUE(all.fileTable()->showsEmptyCategory());
+    EXPECT_FALSE(all.rail()->checkbox(Category::trashBins)->isVisible());
+    picture("empty_category");
+}
+
+TEST_F(JunkManagerScreenTest, SearchWithoutMatchAndMenusOpen) {
+    auto& view = open(Category::systemJunk, true);
+    view.controller().setSearchText("no-such-thing");
+    settle(scheduler_.get());
+    EXPECT_EQ(view.nodeList()->list()->model()->rowCount(), 0);
+    EXPECT_TRUE(view.fileTable()->showsEmptyCategory());
+    picture("search_no_match");
+    // A search that keeps the node but none of its files.
+    view.controller().setSearchText("");
+    view.controller().setSearchText("safari");
+    settle(scheduler_.get());
+    EXPECT_FALSE(view.fileTable()->showsNoMatch());
+    EXPECT_EQ(view.fileTable()->tree()->model()->rowCount(), 1);
+    view.controller().setSearchText("");
+    settle(scheduler_.get());
+
+    // The menu the Select button opens, popped up where it would be.
+    QMenu* select = view.fileTable()->selectItems();
+    select->popup(view.fileTable()->selectMenu()->mapToGlobal(QPoint(0, 30)));
+    QStringList items;
+    for (QAction* action : select->actions())
+        items << action->text();
+    EXPECT_EQ(items, (QStringList{"Restore Recommended", "Select All", "Deselect All"}));
+    testing::savePicture(*select, "manager_select_menu");
+    select->close();
+    QMenu* context = view.nodeList()->contextMenuFor(0);
+    ASSERT_NE(context, nullptr);
+    context->popup(view.mapToGlobal(QPoint(200, 300)));
+    QStringList contextItems;
+    for (QAction* action : context->actions())
+        contextItems << action->text();
+    EXPECT_EQ(contextItems.front(), "Select Only This");
+    testing::savePicture(*context, "manager_context_menu");
+    context->close();
+}
+
+TEST_F(JunkManagerScreenTest, FooterStates) {
+    clearSelection();
+    auto& view = open(Category::universalBinaries, false);
+    EXPECT_FALSE(view.footerButton()->isEnabled());
+    EXPECT_EQ(view.footerButton()->text(), "Safe Remove");
+    picture("footer_disabled_safe_remove");
+    stage_.reset();
+    JunkManagerOptions smartCare;
+    smartCare.completionTitle = "Done";
+    int closed = 0;
+    smartCare.onClose = [&] { ++closed; };
+    auto& detail = open(Category::systemJunk, true, smartCare);
+    EXPECT_EQ(detail.diagnosticsButton(), nullptr);
+    EXPECT_TRUE(detail.footerButton()->isEnabled());
+    EXPECT_EQ(detail.footerButton()->text(), "Done");
+    picture("footer_done");
+    QTest::mouseClick(detail.footerButton(), Qt::LeftButton);
+    EXPECT_EQ(closed, 1);
+}
+
+TEST_F(JunkManagerScreenTest, EachCardOfTheLayer) {
+    auto& view = open(Category::systemJunk, true);
+    auto& manager = view.controller();
+    // Confirmations: files, binaries, runtimes, several kinds.
+    const struct {
+        const char* name;
+        std::vector<std::pair<Category, std::string>> select;
+    } confirmations[] = {
+        {"card_files", {{Category::systemJunk, "System Logs"}}},
+        {"card_safe_removal", {{Category::universalBinaries, "Universal Binaries"}}},
+        {"card_runtimes", {{Category::xcodeJunk, "Simulator Runtimes"}}},
+        {"card_scoped",
+         {{Category::systemJunk, "System Logs"},
+          {Category::xcodeJunk, "Simulator Runtimes"},
+          {Category::universalBinaries, "Universal Binaries"}}},
+    };
+    for (const auto& row : confirmations) {
+        clearSelection();
+        for (const auto& [category, name] : row.select)
+            rootNamed(category, name)->setIsSelected(true);
+        settle(scheduler_.get());
+        QTest::mouseClick(view.footerButton(), Qt::LeftButton);
+        settle(scheduler_.get());
+        ASSERT_NE(view.card(), nullptr) << row.name;
+        picture(row.name);
+        // Escape is the top card's Cancel.
+        QTest::keyClick(view.card(), Qt::Key_Escape);
+        settle(scheduler_.get());
+        EXPECT_EQ(view.card(), nullptr) << row.name;
+    }
+    // The risky card over a confirmation, with Return its "Select Safe Only".
+    clearSelection();
+    rootNamed(Category::systemJunk, "System Logs")->setIsSelected(true);
+    manager.collectRemovalTargets();
+    auto mail = model_->rootNodes(Category::mailAttachments);
+    manager.selectAll(mail);
+    settle(scheduler_.get());
+    ASSERT_NE(view.riskyCard(), nullptr);
+    EXPECT_EQ(view.overlays()->topCard(), view.riskyCard()->parentWidget()->parentWidget());
+    picture("card_risky_over_confirmation");
+    QTest::keyClick(view.riskyCard(), Qt::Key_Return);
+    settle(scheduler_.get());
+    EXPECT_EQ(view.riskyCard(), nullptr);
+    EXPECT_FALSE(mail.front()->isSelected());  // personal data left out
+    manager.cancelFileRemoval();
+
+    // The file removal's progress and result, over the manager.
+    scheduler_->setBackgroundHeld(true);
+    model_->removeJunkFiles({{platform::Uuid::random(), "/nonexistent/a", "a", 5, {}}},
+                            Category::systemJunk, RunningAppStance::qvxParityDeleteAnyway);
+    settle(scheduler_.get());
+    ASSERT_NE(view.card(), nullptr);
+    picture("card_file_progress");
+    scheduler_->runOneHeldBackground();
+    scheduler_->setBackgroundHeld(false);
+    scheduler_->advanceUntil([this] { return !model_->isJunkFileRemovalBusy(); }, 1min);
+    settle(scheduler_.get());
+    ASSERT_NE(qobject_cast<JunkFileRemovalResultCard*>(view.card()), nullptr);
+    picture("card_file_result");
+    manager.closeFileResult();
+    settle(scheduler_.get());
+    EXPECT_EQ(view.card(), nullptr);
+    // The runtime layer (progress, result) over the binary result.
+    UniversalBinaryRemovalReport thinned;
+    thinned.successes.push_back({platform::Uuid::random(), "Tool", "Tool", 40 * kMB, "/b", true,
+                                 model_->now() + std::chrono::hours(24 * 7)});
+    scheduler_->setBackgroundHeld(true);
+    model_->removeSimulatorRuntimes({{platform::Uuid::random(), "r", "iOS 15", 5 * kMB}});
+    settle(scheduler_.get());
+    ASSERT_NE(view.lowerCard(1), nullptr);
+    picture("card_runtime_progress");
+    scheduler_->runOneHeldBackground();
+    scheduler_->setBackgroundHeld(false);
+    scheduler_->advanceUntil([this] { return !model_->isSimulatorRuntimeRemovalBusy(); }, 1min);
+    settle(scheduler_.get());
+    picture("card_runtime_result");
+    view.controller().closeRuntimeResult();
+    settle(scheduler_.get());
+    EXPECT_EQ(view.lowerCard(1), nullptr);
+}
+
+}  // namespace
+}  // namespace brivane::junk::ui
