@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/core/clock.h"
+#include "platform/fs/file_identity.h"
 
 namespace brivane {
 
@@ -23,12 +24,8 @@ struct FileDates {
     std::optional<platform::WallTime> referenceDate() const;
 };
 
-struct FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    bool operator==(const FileIdentity&) const = default;
-    auto operator<=>(const FileIdentity&) const = default;
-};
+// One definition for every feature: two of one name could not meet in one file.
+using platform::FileIdentity;
 
 struct FileStatus {
     bool isRegularFile = false;

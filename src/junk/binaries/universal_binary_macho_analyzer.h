@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/file_url.h"
+#include "platform/fs/file_identity.h"
 
 namespace brivane {
 
@@ -42,13 +43,8 @@ class ScopedMachineArchitecture {
     int previous_;
 };
 
-struct FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-
-    bool operator==(const FileIdentity&) const = default;
-    auto operator<=>(const FileIdentity&) const = default;
-};
+// One definition for every feature: two of one name could not meet in one file.
+using platform::FileIdentity;
 
 struct FileIdentityAndLinkCount {
     FileIdentity identity;
