@@ -1,5 +1,6 @@
 #include "smartcare/ui/smart_care_module_detail.h"
 
+#include <QHideEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -8,6 +9,8 @@
 #include "applications/viewmodel/applications_view_model.h"
 #include "clutter/ui/clutter_manager_view.h"
 #include "clutter/viewmodel/clutter_view_model.h"
+#include "junk/ui/manager/junk_manager_view.h"
+#include "junk/viewmodel/junk_cleanup_view_model.h"
 #include "performance/ui/performance_detail_manager_view.h"
 #include "performance/viewmodel/performance_optimization_view_model.h"
 #include "platform/text/localization.h"
@@ -47,6 +50,36 @@ void SmartCareDetailBridgeHost::showManager(QWidget* manager) {
     }
     manager_ = manager;
     layout()->addWidget(manager_);
+}
+
+// ---- junk --------------------------------------------------------------------------------
+
+SmartCareJunkDetailBridge::SmartCareJunkDetailBridge(AnyScannerModulePtr module,
+                                                     std::shared_ptr<JunkCleanupViewModel> model,
+                                                     std::function<void()> onClose, QWidget* parent)
+    : SmartCareDetailBridgeHost(parent), module_(std::move(module)), model_(std::move(model)) {
+    fillSmartCareJunkDetail(*model_, *module_);
+    JunkManagerOptions options;
+    options.onClose = [this, onClose = std::move(onClose)] {
+        refresh_.refresh(*module_);
+        if (onClose)
+            onClose();
+    };
+    options.showsCategoryRail = true;
+    options.showsDiagnosticsEntry = false;
+    options.completionTitle = doneTitle();
+    showManager(new junk::ui::JunkCleanupManagerView(model_, std::move(options), {}, this));
+}
+
+SmartCareJunkDetailBridge::~SmartCareJunkDetailBridge() {
+    refresh_.refresh(*module_);
+}
+
+void SmartCareJunkDetailBridge::hideEvent(QHideEvent* event) {
+    // The window's own page change, not a minimised window.
+    if (!event->spontaneous())
+        refresh_.refresh(*module_);
+    SmartCareDetailBridgeHost::hideEvent(event);
 }
 
 SmartCarePerformanceDetailBridge::SmartCarePerformanceDetailBridge(
@@ -186,6 +219,10 @@ QWidget* makeSmartCareModuleDetail(const AnyScannerModulePtr& module,
                                                         std::move(closeDetail), parent);
             break;
         case SmartCareDetailRoute::junk:
+            if (services.makeJunkModel)
+                return new SmartCareJunkDetailBridge(module, services.makeJunkModel(),
+                                                     std::move(closeDetail), parent);
+            break;
         case SmartCareDetailRoute::scanDetail:
             break;
     }

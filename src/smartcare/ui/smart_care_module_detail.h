@@ -54,6 +54,28 @@ class SmartCareDetailBridgeHost : public QWidget {
     QWidget* waiting_ = nullptr;
 };
 
+// The junk module's findings in the junk manager, on the module's own nodes: an edit there
+// is the module's at once. The module's summary is redone once, at the manager's close or
+// when the page is hidden or goes, whichever comes first.
+class SmartCareJunkDetailBridge : public SmartCareDetailBridgeHost {
+    Q_OBJECT
+  public:
+    SmartCareJunkDetailBridge(AnyScannerModulePtr module,
+                              std::shared_ptr<JunkCleanupViewModel> model,
+                              std::function<void()> onClose, QWidget* parent = nullptr);
+    ~SmartCareJunkDetailBridge() override;
+    const std::shared_ptr<JunkCleanupViewModel>& model() const { return model_; }
+    bool didRefreshSummary() const { return refresh_.didRefresh(); }
+
+  protected:
+    void hideEvent(QHideEvent* event) override;
+
+  private:
+    AnyScannerModulePtr module_;
+    std::shared_ptr<JunkCleanupViewModel> model_;
+    SmartCareSummaryRefresh refresh_;
+};
+
 // The performance module's findings in the performance detail manager, maintenance only.
 class SmartCarePerformanceDetailBridge : public SmartCareDetailBridgeHost {
     Q_OBJECT

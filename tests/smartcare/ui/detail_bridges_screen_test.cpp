@@ -11,6 +11,11 @@
 #include "applications/viewmodel/view_model_harness.h"
 #include "clutter/ui/clutter_manager_view.h"
 #include "clutter/viewmodel/clutter_view_model.h"
+#include "junk/ui/junk_visual_kit.h"
+#include "junk/ui/manager/junk_manager_view.h"
+#include "junk/ui/manager/junk_manager_widgets.h"
+#include "junk/viewmodel/junk_cleanup_view_model.h"
+#include "junk/viewmodel/junk_test_support.h"
 #include "performance/ui/performance_detail_manager_view.h"
 #include "performance_viewmodel/view_model_fixture.h"
 #include "smart_care_ui_test_support.h"
@@ -60,6 +65,9 @@ class DetailBridgesScreenTest : public viewmodel_test::ViewModelFixture {
         testing::application();
         kit::FrameClock::shared().freeze(1000);
         clutterScheduler_->setBackgroundHeld(true);
+        detail_.makeJunkModel = [this] {
+            return JunkCleanupViewModel::create(brivane::testing::quietServices(clutterScheduler_));
+        };
         detail_.makePerformanceModel = [this] {
             return PerformanceOptimizationViewModel::create(services);
         };
@@ -124,8 +132,46 @@ TEST_F(DetailBridgesScreenTest, RoutesEachModuleByItsExactId) {
     EXPECT_NE(open<SmartCareClutterDetailBridge>("clutter", std::nullopt), nullptr);
     EXPECT_NE(open<ScanDetailView>("Performance", std::nullopt), nullptr);
     EXPECT_NE(open<ScanDetailView>("disk", std::nullopt), nullptr);
-    // Until the junk manager can be embedded, junk shows the generic screen over its tree.
-    EXPECT_NE(open<ScanDetailView>("junk", std::nullopt), nullptr);
+    EXPECT_NE(open<SmartCareJunkDetailBridge>("junk", std::nullopt), nullptr);
+    EXPECT_NE(open<ScanDetailView>("JUNK", std::nullopt), nullptr);
+}
+
+TEST_F(DetailBridgesScreenTest, JunkSharesTheModulesNodesAndRefreshesItsSummaryOnce) {
+    ScanEngineResult result;
+    result.rootNodes = {detailFolder(
+        "System Junk",
+        {detailFolder("Xcode Junk", {detailLeaf("DerivedData", 5'000'000, "/x/DerivedData"),
+                                     detailLeaf("Archives", 3'000'000, "/x/Archives")})})};
+    auto* bridge = open<SmartCareJunkDetailBridge>("junk", result);
+    ASSERT_NE(bridge, nullptr);
+    EXPECT_EQ(bridge->model()->managerCategory(), JunkCleanupManagerCategory::xcodeJunk);
+    EXPECT_EQ(bridge->model()->state().kind, JunkCleanupState::Case::review);
+    picture("junk");
+    // The manager's edit is the module's.
+    const auto leaf =
+        bridge->model()->result().rootNodes.front()->children()->front()->children()->front();
+    leaf->toggleSelection();
+    EXPECT_FALSE(module_->scanResult()
+                     ->rootNodes.front()
+                     ->children()
+                     ->front()
+                     ->children()
+                     ->front()
+                     ->isSelected());
+    auto* manager = static_cast<junk::ui::JunkCleanupManagerView*>(bridge->manager());
+    EXPECT_EQ(manager->footerButton()->text(), "Done");
+    QTest::mouseClick(manager->footerButton(), Qt::LeftButton);
+    EXPECT_EQ(closes_, 1);  // no removal: the view model stays in review
+    EXPECT_TRUE(bridge->didRefreshSummary());
+    EXPECT_EQ(bridge->model()->state().kind, JunkCleanupState::Case::review);
+
+    // Leaving by another way: hiding the page refreshes it.
+    bridge = open<SmartCareJunkDetailBridge>("junk", std::nullopt);
+    EXPECT_EQ(bridge->model()->managerCategory(), JunkCleanupManagerCategory::systemJunk);
+    picture("junk_no_result");
+    EXPECT_FALSE(bridge->didRefreshSummary());
+    bridge->hide();
+    EXPECT_TRUE(bridge->didRefreshSummary());
 }
 
 TEST_F(DetailBridgesScreenTest, PerformanceOpensOnTheModulesSelectionAndWritesEachChange) {

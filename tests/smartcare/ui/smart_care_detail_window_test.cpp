@@ -1,6 +1,7 @@
-// A Smart Care run in the real window over a fixture home, edited in the module details:
-// the junk finding and the duplicate deselected there stay on disk after the clean, the
-// selected duplicate goes to the Trash (and stays where it is in dry run).
+// A Smart Care run in the real window over a fixture home, edited in the junk and clutter
+// managers of the module details: the junk finding and the duplicate deselected there stay
+// on disk after the clean, the selected duplicate goes to the Trash (and stays where it
+// is in dry run).
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -16,6 +17,11 @@
 #include "clutter/ui/clutter_manager_view.h"
 #include "clutter/viewmodel/clutter_view_model.h"
 #include "junk/ui/file_detail_row.h"
+#include "junk/ui/junk_visual_kit.h"
+#include "junk/ui/manager/junk_manager_panes.h"
+#include "junk/ui/manager/junk_manager_view.h"
+#include "junk/ui/manager/junk_manager_widgets.h"
+#include "junk/viewmodel/junk_test_support.h"
 #include "smart_care_ui_test_support.h"
 #include "smartcare/smart_care_clean_actions.h"
 #include "smartcare/ui/scan_detail_view.h"
@@ -57,6 +63,7 @@ class SmartCareDetailWindowTest : public ::testing::TestWithParam<bool> {
             ScanItem item = brivane::testing::makeItem(
                 write(std::string("Library/Caches/com.example/") + name, "0123456789"), 10, true,
                 "Caches");
+            item.group = "System Junk";
             item.classification = brivane::testing::junkClassification();
             junk.push_back(item);
         }
@@ -80,6 +87,9 @@ class SmartCareDetailWindowTest : public ::testing::TestWithParam<bool> {
         services.arguments = {"brivane"};
         app::plugInSmartCare(services, [this] { return rig_.scanner; });
         SmartCareDetailServices detail;
+        detail.makeJunkModel = [this] {
+            return JunkCleanupViewModel::create(brivane::testing::quietServices(junkScheduler_));
+        };
         detail.makeClutterModel = [this] {
             ClutterViewModel::Dependencies dependencies;
             dependencies.scheduler = clutterScheduler_;
@@ -94,6 +104,7 @@ class SmartCareDetailWindowTest : public ::testing::TestWithParam<bool> {
     void settle() {
         for (int i = 0; i < 3; ++i) {
             clutterScheduler_->runUntilIdle();
+            junkScheduler_->runUntilIdle();
             testing::settle(&rig_.scheduler);
         }
     }
@@ -125,6 +136,8 @@ class SmartCareDetailWindowTest : public ::testing::TestWithParam<bool> {
     ScannerRig rig_;
     std::shared_ptr<platform::VirtualScheduler> clutterScheduler_ =
         std::make_shared<platform::VirtualScheduler>();
+    std::shared_ptr<platform::VirtualScheduler> junkScheduler_ =
+        std::make_shared<platform::VirtualScheduler>();
     std::unique_ptr<app::MainWindow> window_;
     std::string home_;
     std::string keptJunk_, removedJunk_, keptCopy_, movedCopy_;
@@ -139,45 +152,29 @@ TEST_P(SmartCareDetailWindowTest, DeselectedInTheDetailsStaysAndTheRestIsCleaned
     settle();
     ASSERT_EQ(rig_.scanner->state(), SmartCareState::reviewing());
 
-    // Junk: the generic detail over the module's own tree; a.db's box goes off.
+    // Junk: the junk manager over the module's own nodes; a.db's box goes off.
     view("junk");
-    auto* junkDetail = dynamic_cast<ScanDetailView*>(detailPage());
-    ASSERT_NE(junkDetail, nullptr);
+    auto* junkBridge = dynamic_cast<SmartCareJunkDetailBridge*>(detailPage());
+    ASSERT_NE(junkBridge, nullptr);
+    auto* junkManager = static_cast<junk::ui::JunkCleanupManagerView*>(junkBridge->manager());
     const std::string junkLineBefore = rig_.module("junk")->scanResult()->summaryLine1;
-    QTreeView* list = junkDetail->fileList();
+    QTreeView* list = junkManager->fileTable()->tree();
     auto* items = static_cast<kit::RowItemModel*>(list->model());
-    // Down the tree to the kept file's row.
     QModelIndex target;
-    for (int depth = 0; depth < 8 && !target.isValid(); ++depth) {
-        const QModelIndex parent = depth == 0 ? QModelIndex() : list->currentIndex();
-        for (int row = 0; row < items->rowCount(parent); ++row) {
-            const QModelIndex index = items->index(row, 0, parent);
-            const ScanNode* node = junkDetail->fileRows().nodeAt(items->rowId(index));
-            if (node->path() == keptJunk_) {
-                target = index;
-                break;
-            }
-            if (node->path() && keptJunk_.rfind(*node->path() + "/", 0) == 0) {
-                junkDetail->toggleExpansion(items->rowId(index));
-                list->setCurrentIndex(items->index(row, 0, parent));
-                break;
-            }
-        }
-        if (!target.isValid() && depth == 0 && items->rowCount() == 1 &&
-            !list->currentIndex().isValid()) {
-            const QModelIndex only = items->index(0, 0);
-            junkDetail->toggleExpansion(items->rowId(only));
-            list->setCurrentIndex(only);
-        }
+    for (int row = 0; row < items->rowCount(); ++row) {
+        const QModelIndex index = items->index(row, 0);
+        if (junkManager->fileTable()->rows().nodeAt(items->rowId(index))->path() == keptJunk_)
+            target = index;
     }
     ASSERT_TRUE(target.isValid());
-    settle();
     const auto parts = junk::ui::fileDetailRowLayout(
-        *junkDetail->fileRows().nodeAt(items->rowId(target)),
-        junk::ui::FileDetailRowDelegate::levelOf(target), QRectF(list->visualRect(target)));
+        *junkManager->fileTable()->rows().nodeAt(items->rowId(target)), 0,
+        QRectF(list->visualRect(target)));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, parts.checkbox.center().toPoint());
+    settle();
+    EXPECT_FALSE(junkManager->fileTable()->rows().nodeAt(items->rowId(target))->isSelected());
     testing::saveSmartCarePicture(*window_, "detail_window_junk");
-    QTest::mouseClick(junkDetail->doneButton(), Qt::LeftButton);
+    QTest::mouseClick(junkManager->footerButton(), Qt::LeftButton);
     settle();
     EXPECT_EQ(window_->shellView().page(), shell::ShellPage::smartCare);
     EXPECT_EQ(detailPage(), nullptr);  // dropped with its bridge
