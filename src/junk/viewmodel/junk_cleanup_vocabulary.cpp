@@ -213,25 +213,43 @@ std::string title(JunkManagerSortOrder order) {
 }
 
 void sortNodes(ScanNodeList& nodes, JunkManagerSortOrder order) {
-    const auto before = [order](const ScanNodePtr& a, const ScanNodePtr& b) {
+    // Each node's sizes and name key are taken once, not at every comparison.
+    struct Keyed {
+        std::int64_t first = 0;
+        std::int64_t second = 0;
+        std::string name;
+        ScanNodePtr node;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(nodes.size());
+    for (auto& node : nodes) {
+        Keyed entry;
         switch (order) {
             case JunkManagerSortOrder::size:
-                if (a->totalSize() != b->totalSize())
-                    return a->totalSize() > b->totalSize();
-                return platform::finderCompare(a->name(), b->name()) < 0;
+                entry.first = node->totalSize();
+                entry.name = platform::finderSortKey(node->name());
+                break;
             case JunkManagerSortOrder::name:
-                return platform::finderCompare(a->name(), b->name()) < 0;
-            case JunkManagerSortOrder::selected: {
-                const std::int64_t selectedA = selectedBytes(*a);
-                const std::int64_t selectedB = selectedBytes(*b);
-                if (selectedA != selectedB)
-                    return selectedA > selectedB;
-                return a->totalSize() > b->totalSize();
-            }
+                entry.name = platform::finderSortKey(node->name());
+                break;
+            case JunkManagerSortOrder::selected:
+                entry.first = selectedBytes(*node);
+                entry.second = node->totalSize();
+                break;
         }
-        return false;
-    };
-    std::stable_sort(nodes.begin(), nodes.end(), before);
+        entry.node = std::move(node);
+        keyed.push_back(std::move(entry));
+    }
+    // Larger sizes first, then the name ascending (no name for the selected order).
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.first != b.first)
+            return a.first > b.first;
+        if (a.second != b.second)
+            return a.second > b.second;
+        return a.name < b.name;
+    });
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        nodes[i] = std::move(keyed[i].node);
 }
 
 bool operator==(const UniversalBinaryRemovalState& a, const UniversalBinaryRemovalState& b) {

@@ -8,14 +8,17 @@
 #include <QMenu>
 #include <QTest>
 #include <QTreeView>
+#include <set>
 
 #include "app/kit/manager_menu_button.h"
 #include "app/kit/manager_search_field.h"
 #include "app/kit/overlay_host.h"
+#include "app/kit/page_stack.h"
 #include "app/kit/row_item_model.h"
 #include "junk/ui/adaptive_junk_checkbox.h"
 #include "junk/ui/cards/junk_card_parts.h"
 #include "junk/ui/cards/junk_file_removal_cards.h"
+#include "junk/ui/junk_cleanup_view.h"
 #include "junk/ui/junk_visual_kit.h"
 #include "junk/ui/manager/junk_manager_panes.h"
 #include "junk/ui/manager/junk_manager_view.h"
@@ -312,6 +315,137 @@ TEST_F(JunkManagerScreenTest, EachCardOfTheLayer) {
     view.controller().closeRuntimeResult();
     settle(scheduler_.get());
     EXPECT_EQ(view.lowerCard(1), nullptr);
+}
+
+TEST_F(JunkManagerScreenTest, TabReachesEveryControlAndKeysActOnRows) {
+    auto& view = open(Category::universalBinaries, true);
+    // The kit's folded search field takes no focus until a click opens it.
+    QTest::mouseClick(view.searchField(), Qt::LeftButton);
+    settle(scheduler_.get());
+    std::set<QWidget*> reached;
+    view.backButton()->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 60; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        reached.insert(focus);
+        QTest::keyClick(focus, Qt::Key_Tab);
+        if (QApplication::focusWidget() == view.backButton())
+            break;
+    }
+    std::vector<std::pair<const char*, QWidget*>> controls = {
+        {"back", view.backButton()},
+        {"diagnostics", view.diagnosticsButton()},
+        {"search", view.searchField()->lineEdit()},
+        {"sort", view.sortMenu()},
+        {"node list", view.nodeList()->list()},
+        {"recovery", view.nodeList()->recoveryButton()},
+        {"select", view.fileTable()->selectMenu()},
+        {"file table", view.fileTable()->tree()},
+        {"footer", view.footerButton()},
+    };
+    for (Category category : allJunkCleanupManagerCategories()) {
+        controls.emplace_back("rail row", view.rail()->rowButton(category));
+        if (category != Category::trashBins)
+            controls.emplace_back("rail box", view.rail()->checkbox(category));
+    }
+    for (const auto& [name, widget] : controls) {
+        EXPECT_TRUE(reached.count(widget)) << name;
+    }
+    // Space on the table's current row toggles it; on the node list's, its node.
+    QTreeView* tree = view.fileTable()->tree();
+    tree->setFocus(Qt::TabFocusReason);
+    tree->setCurrentIndex(tree->model()->index(1, 0));
+    const auto helper = rootNamed(Category::universalBinaries, "Universal Binaries");
+    const auto* second = (*helper->children())[1].get();
+    EXPECT_FALSE(second->isSelected());
+    QTest::keyClick(tree, Qt::Key_Space);
+    EXPECT_TRUE(second->isSelected());
+    QListView* list = view.nodeList()->list();
+    list->setFocus(Qt::TabFocusReason);
+    list->setCurrentIndex(list->model()->index(0, 0));
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(helper->selectionState(), NodeSelectionState::unselected);
+    // Alt+click on a row's box selects only its node; a plain click toggles.
+    model_->focusManager(Category::systemJunk);
+    settle(scheduler_.get());
+    const QRect first = list->visualRect(list->model()->index(0, 0));
+    const QPoint box = JunkNodeRowDelegate::checkboxRect(QRectF(first)).center().toPoint();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::AltModifier, box);
+    EXPECT_EQ(rootNamed(Category::systemJunk, "User Caches")->selectionState(),
+              NodeSelectionState::selected);
+    EXPECT_EQ(rootNamed(Category::systemJunk, "System Logs")->selectionState(),
+              NodeSelectionState::unselected);
+}
+
+TEST_F(JunkManagerScreenTest, MotionsAtFrozenMoments) {
+    auto& clock = kit::FrameClock::shared();
+    auto& view = open(Category::systemJunk, true);
+    // The rail's highlight moves to the chosen row in 0.2 s.
+    QTest::mouseClick(view.rail()->rowButton(Category::trashBins), Qt::LeftButton);
+    QApplication::processEvents();
+    scheduler_->runUntilIdle();
+    QApplication::processEvents();
+    const struct {
+        double at;
+        double low;
+        double high;
+    } rail[] = {{0.0, 0.0, 0.05}, {0.1, 0.6, 1.4}, {0.2, 1.95, 2.0}, {0.3, 2.0, 2.0}};
+    double elapsed = 0;
+    for (const auto& row : rail) {
+        clock.advance(row.at - elapsed);
+        elapsed = row.at;
+        EXPECT_GE(view.rail()->highlightPosition(), row.low) << row.at;
+        EXPECT_LE(view.rail()->highlightPosition(), row.high) << row.at;
+    }
+    // A card comes in from 0.98 with its fade.
+    clearSelection();
+    rootNamed(Category::trashBins, "old.zip");
+    model_->focusManager(Category::systemJunk);
+    settle(scheduler_.get());
+    rootNamed(Category::systemJunk, "System Logs")->setIsSelected(true);
+    view.controller().collectRemovalTargets();
+    QApplication::processEvents();
+    auto* frame = qobject_cast<JunkCardFrame*>(view.card()->parentWidget()->parentWidget());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_NEAR(frame->scale(), 0.98, 1e-3);
+    EXPECT_NEAR(frame->presence(), 0, 1e-3);
+    clock.advance(0.1);
+    EXPECT_GT(frame->presence(), 0);
+    EXPECT_LT(frame->presence(), 1);
+    settle(scheduler_.get());
+    EXPECT_NEAR(frame->scale(), 1, 1e-3);
+    view.controller().cancelFileRemoval();
+    settle(scheduler_.get());
+    // A folder's rows fade in as it opens, by the default animation (0.35 s).
+    QTreeView* tree = view.fileTable()->tree();
+    const QModelIndex google = tree->model()->index(1, 0);
+    view.fileTable()->toggleExpansion(google);
+    const platform::RowId row = static_cast<kit::RowItemModel*>(tree->model())->rowId(google);
+    const double fades[][2] = {{0.0, 0.0}, {0.175, 0.5}, {0.35, 1.0}};
+    elapsed = 0;
+    for (const auto& [at, presence] : fades) {
+        clock.advance(at - elapsed);
+        elapsed = at;
+        EXPECT_NEAR(view.fileTable()->expansionPresence(row), presence, 0.02) << at;
+    }
+}
+
+TEST_F(JunkManagerScreenTest, BackLeavesThePageIn03Seconds) {
+    model_->openManager(Category::systemJunk);
+    stage_ = std::make_unique<testing::Stage>(QSize(1248, 760));
+    auto* root = new JunkCleanupView(model_, nullptr, stage_.get());
+    root->setGeometry(stage_->rect());
+    stage_->show();
+    settle(scheduler_.get());
+    auto* manager = root->currentPage()->findChild<JunkCleanupManagerView*>();
+    ASSERT_NE(manager, nullptr);
+    QTest::mouseClick(manager->backButton(), Qt::LeftButton);
+    EXPECT_EQ(root->screen(), JunkCleanupScreen::review);
+    EXPECT_TRUE(root->pageStack()->isTransitioning());
+    kit::FrameClock::shared().advance(0.15);
+    EXPECT_TRUE(root->pageStack()->isTransitioning());
+    kit::FrameClock::shared().advance(0.2);
+    EXPECT_FALSE(root->pageStack()->isTransitioning());
 }
 
 }  // namespace

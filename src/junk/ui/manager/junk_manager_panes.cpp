@@ -679,17 +679,22 @@ void JunkManagerRightPane::refresh() {
         shownNode_ = node.get();
         shownQuery_ = query;
         shownOrder_ = controller_.sortOrder();
+        // Fresh rows read their checks as they paint.
         showRows(node);
+        refreshMode(*node);
+    } else {
+        refreshSelection();
     }
-    refreshSelection();
 }
 
 void JunkManagerRightPane::refreshSelection() {
     rows_.announceSelectionChange();
-    const ScanNodePtr node = controller_.focusedNode();
-    if (!node)
-        return;
-    const JunkSelectionMode mode = junkSelectionMode(*node);
+    if (const ScanNodePtr node = controller_.focusedNode())
+        refreshMode(*node);
+}
+
+void JunkManagerRightPane::refreshMode(const ScanNode& node) {
+    const JunkSelectionMode mode = junkSelectionMode(node);
     selectMenu_->setValue(qtText(title(mode)));
     const QString detail = qtText(detailText(mode));
     modeDetail_->setText(modeDetail_->fontMetrics().elidedText(detail, Qt::ElideRight,

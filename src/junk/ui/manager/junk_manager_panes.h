@@ -15,6 +15,7 @@
 #include "junk/viewmodel/junk_manager_controller.h"
 #include "junk/viewmodel/junk_node_list_model.h"
 
+class QAbstractButton;
 class QLabel;
 class QListView;
 class QMenu;
@@ -112,6 +113,8 @@ class JunkManagerRightPane : public QWidget {
   private:
     void fillSelectMenu();
     void showRows(const ScanNodePtr& node);
+    // The Select menu's value and the mode's line.
+    void refreshMode(const ScanNode& node);
 
     JunkManagerController& controller_;
     JunkFileTableModel rows_;

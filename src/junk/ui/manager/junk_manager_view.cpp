@@ -194,10 +194,10 @@ JunkCleanupManagerView::JunkCleanupManagerView(std::shared_ptr<JunkCleanupViewMo
 
 JunkCleanupManagerView::~JunkCleanupManagerView() {
     connections_.clear();
-    hide(card_);
-    hide(lower_[0]);
-    hide(lower_[1]);
-    hide(risky_);
+    hideCard(card_);
+    hideCard(lower_[0]);
+    hideCard(lower_[1]);
+    hideCard(risky_);
 }
 
 void JunkCleanupManagerView::showEvent(QShowEvent* event) {
@@ -226,6 +226,10 @@ void JunkCleanupManagerView::refresh() {
         search_->setText(qtText(controller_->searchText()));
     if (diagnostics_ != nullptr)
         diagnostics_->setDotted(controller_->diagnosticsPending());
+    refreshFooter();
+}
+
+void JunkCleanupManagerView::refreshFooter() {
     const JunkManagerFooter footer = controller_->footer();
     selected_->setText(qtText(footer.selectedText));
     total_->setText(qtText(footer.totalText));
@@ -240,7 +244,7 @@ void JunkCleanupManagerView::refreshSelection() {
         rail_->refresh();
     middle_->refreshSelection();
     right_->refreshSelection();
-    refresh();
+    refreshFooter();
 }
 
 JunkCardContent* JunkCleanupManagerView::card() const {
@@ -255,15 +259,15 @@ JunkCardContent* JunkCleanupManagerView::riskyCard() const {
     return risky_.content;
 }
 
-void JunkCleanupManagerView::show(Shown& slot, JunkCardContent* content, int z) {
-    hide(slot);
+void JunkCleanupManagerView::showCard(Shown& slot, JunkCardContent* content, int z) {
+    hideCard(slot);
     if (content == nullptr)
         return;
     slot.content = content;
     slot.frame = presentJunkCard(*overlays_, content, z);
 }
 
-void JunkCleanupManagerView::hide(Shown& slot) {
+void JunkCleanupManagerView::hideCard(Shown& slot) {
     QWidget* frame = slot.frame;
     slot.frame = nullptr;
     slot.content = nullptr;
@@ -314,7 +318,7 @@ void JunkCleanupManagerView::syncCards() {
     std::string key = layers != nullptr ? std::string() : std::to_string(overlay.index());
     if (key != cardKey_) {
         cardKey_ = key;
-        show(card_, makeCard(overlay), kCardLayer);
+        showCard(card_, makeCard(overlay), kCardLayer);
     }
     using Binary = JunkManagerLowerLayers::Binary;
     using Runtime = JunkManagerLowerLayers::Runtime;
@@ -331,7 +335,7 @@ void JunkCleanupManagerView::syncCards() {
                 *state.report, isDryRun(), [&c] { c.closeBinaryResult(); },
                 [&c] { c.rescanFromBinaryResult(); });
         }
-        show(lower_[0], content, kLowerLayers[0]);
+        showCard(lower_[0], content, kLowerLayers[0]);
     }
     const std::string runtimeKey = std::to_string(static_cast<int>(runtime));
     if (runtimeKey != lowerKeys_[1]) {
@@ -347,18 +351,18 @@ void JunkCleanupManagerView::syncCards() {
                 *state.report, isDryRun(), [&c] { c.closeRuntimeResult(); },
                 [&c] { c.rescanFromRuntimeResult(); });
         }
-        show(lower_[1], content, kLowerLayers[1]);
+        showCard(lower_[1], content, kLowerLayers[1]);
     }
     const bool risky = controller_->pendingRiskyBulkSelection().has_value();
     if (risky != riskyShown_) {
         riskyShown_ = risky;
         JunkManagerController& c = *controller_;
-        show(risky_,
-             risky ? new JunkRiskySelectionCard([&c] { c.cancelRiskySelection(); },
-                                                [&c] { c.selectAllAnyway(); },
-                                                [&c] { c.selectSafeOnly(); })
-                   : nullptr,
-             kRiskyLayer);
+        showCard(risky_,
+                 risky ? new JunkRiskySelectionCard([&c] { c.cancelRiskySelection(); },
+                                                    [&c] { c.selectAllAnyway(); },
+                                                    [&c] { c.selectSafeOnly(); })
+                       : nullptr,
+                 kRiskyLayer);
     }
 }
 

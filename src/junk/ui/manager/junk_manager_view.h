@@ -72,10 +72,11 @@ class JunkCleanupManagerView : public QWidget {
         QPointer<JunkCardContent> content;
     };
     void refresh();
+    void refreshFooter();
     void refreshSelection();
     void syncCards();
-    void show(Shown& slot, JunkCardContent* content, int z);
-    void hide(Shown& slot);
+    void showCard(Shown& slot, JunkCardContent* content, int z);
+    void hideCard(Shown& slot);
     JunkCardContent* makeCard(const JunkManagerOverlay& overlay);
 
     std::shared_ptr<JunkCleanupViewModel> model_;

@@ -1,0 +1,73 @@
+// The junk manager's file table with one focused node of 100,000 findings, in the real
+// screen offscreen: the table is a tree view over the file-table rows painted by one
+// delegate with one row height, so no widget and no height pass is made per row. Prints
+// the time to the first painted frame and the time to re-sort by name and paint again.
+// The findings are made in memory; nothing is read from or written to disk.
+#include <QApplication>
+#include <QTreeView>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "junk/ui/manager/junk_manager_panes.h"
+#include "junk/ui/manager/junk_manager_view.h"
+#include "junk/viewmodel/junk_cleanup_view_model.h"
+#include "junk/viewmodel/junk_test_support.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    constexpr int kFindings = 100000;
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+
+    auto scheduler = std::make_shared<brivane::platform::VirtualScheduler>();
+    auto model = brivane::JunkCleanupViewModel::create(brivane::testing::quietServices(scheduler));
+    brivane::ScanNodeList files;
+    files.reserve(kFindings);
+    for (int i = 0; i < kFindings; ++i) {
+        // Names that collate apart from their byte order, sizes with many ties.
+        const std::string name =
+            (i % 2 ? "Cache " : "cache ") + std::to_string((i * 7919) % kFindings);
+        files.push_back(brivane::testing::junkLeaf(name, 4096 * (1 + i % 500), i % 3 == 0,
+                                                   "/Users/me/Library/Caches/x/" + name));
+    }
+    model->adoptScanResult(brivane::testing::resultWith({brivane::testing::junkGroup(
+        "System Junk", {brivane::testing::junkGroup("User Caches", std::move(files))})}));
+    model->openManager(brivane::JunkCleanupManagerCategory::systemJunk);
+
+    {
+        const auto start = Clock::now();
+        brivane::junk::ui::JunkCleanupManagerView manager(model, {});
+        manager.resize(1248, 760);
+        manager.show();
+        QApplication::processEvents();
+        manager.grab();
+        const double firstPaint = millisecondsSince(start);
+
+        const auto sort = Clock::now();
+        manager.controller().chooseSortOrder(brivane::JunkManagerSortOrder::name);
+        QApplication::processEvents();
+        manager.grab();
+        const double sorted = millisecondsSince(sort);
+
+        std::printf(
+            "%d findings under one node: first paint %.1f ms (goal 200), re-sort by name "
+            "%.1f ms (goal 300) (rows %d)\n",
+            kFindings, firstPaint, sorted, manager.fileTable()->tree()->model()->rowCount());
+        std::fflush(stdout);
+    }
+    // The history reload the screen started on appear runs out, so the model can go.
+    scheduler->advance(std::chrono::hours(1));
+    return 0;
+}
