@@ -315,6 +315,28 @@ TEST_F(JunkManagerScreenTest, EachCardOfTheLayer) {
     view.controller().closeRuntimeResult();
     settle(scheduler_.get());
     EXPECT_EQ(view.lowerCard(1), nullptr);
+    // The backup layer: the recovery list, a delete of every backup, its message.
+    const struct {
+        const char* name;
+        UniversalBinaryRestoreState state;
+    } backups[] = {
+        {"card_recovery", UniversalBinaryRestoreState::browsing()},
+        {"card_backup_progress", UniversalBinaryRestoreState::purgingAll()},
+        {"card_restore_message",
+         UniversalBinaryRestoreState::message(UniversalBinaryRestoreMessageKind::restored,
+                                              "Tool was restored.")},
+    };
+    for (const auto& row : backups) {
+        model_->setUniversalBinaryRestoreState(row.state);
+        settle(scheduler_.get());
+        ASSERT_NE(view.lowerCard(0), nullptr) << row.name;
+        picture(row.name);
+    }
+    // Escape on the message is its Close: back to idle, not to the list.
+    QTest::keyClick(view.lowerCard(0), Qt::Key_Escape);
+    settle(scheduler_.get());
+    EXPECT_EQ(model_->universalBinaryRestoreState(), UniversalBinaryRestoreState::idle());
+    EXPECT_EQ(view.lowerCard(0), nullptr);
 }
 
 TEST_F(JunkManagerScreenTest, TabReachesEveryControlAndKeysActOnRows) {

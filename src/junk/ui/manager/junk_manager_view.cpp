@@ -16,7 +16,10 @@
 #include "junk/ui/cards/junk_file_removal_cards.h"
 #include "junk/ui/cards/junk_scoped_removal_card.h"
 #include "junk/ui/cards/simulator_runtime_removal_cards.h"
+#include "junk/ui/cards/universal_binary_progress_cards.h"
+#include "junk/ui/cards/universal_binary_recovery_card.h"
 #include "junk/ui/cards/universal_binary_removal_result_card.h"
+#include "junk/ui/cards/universal_binary_restore_message_card.h"
 #include "junk/ui/cards/universal_binary_safe_removal_card.h"
 #include "junk/ui/junk_visual_kit.h"
 #include "junk/ui/manager/junk_manager_panes.h"
@@ -329,11 +332,46 @@ void JunkCleanupManagerView::syncCards() {
         lowerKeys_[0] = binaryKey;
         JunkCardContent* content = nullptr;
         const auto& state = model_->universalBinaryRemovalState();
-        if (binary == Binary::removalResult && state.report) {
-            JunkManagerController& c = *controller_;
-            content = new UniversalBinaryRemovalResultCard(
-                *state.report, isDryRun(), [&c] { c.closeBinaryResult(); },
-                [&c] { c.rescanFromBinaryResult(); });
+        const auto& restore = model_->universalBinaryRestoreState();
+        JunkManagerController& c = *controller_;
+        JunkCleanupViewModel& m = *model_;
+        switch (binary) {
+            case Binary::none:
+                break;
+            case Binary::removalProgress:
+                content = new UniversalBinaryRemovalProgressCard(state.total, state.completed,
+                                                                 qtText(state.activeName));
+                break;
+            case Binary::removalResult:
+                if (state.report) {
+                    content = new UniversalBinaryRemovalResultCard(
+                        *state.report, isDryRun(), [&c] { c.closeBinaryResult(); },
+                        [&c] { c.rescanFromBinaryResult(); });
+                }
+                break;
+            case Binary::recovery:
+                content = new UniversalBinaryRecoveryCard(
+                    m.recoveryReceiptsModel(), restore, [&c] { c.closeBackupCard(); },
+                    [&m](const UniversalBinaryThinningReceipt& receipt) {
+                        m.restoreUniversalBinary(receipt);
+                    },
+                    [&m](const UniversalBinaryThinningReceipt& receipt) {
+                        m.purgeUniversalBinaryBackup(receipt);
+                    },
+                    [&m](std::vector<UniversalBinaryThinningReceipt> receipts) {
+                        m.purgeAllUniversalBinaryBackups(std::move(receipts));
+                    });
+                break;
+            case Binary::backupProgress:
+                content = new UniversalBinaryBackupOperationProgressCard(
+                    qtText(layers->backupTitle), qtText(layers->backupActiveName),
+                    qtText(layers->backupDetail));
+                break;
+            case Binary::message:
+                content = new UniversalBinaryRestoreMessageCard(
+                    restore.messageKind, qtText(restore.text), isDryRun(),
+                    [&c] { c.closeBackupCard(); }, [&c] { c.rescanFromBackupCard(); });
+                break;
         }
         showCard(lower_[0], content, kLowerLayers[0]);
     }
