@@ -21,6 +21,7 @@
 #include "junk/ui/cards/universal_binary_removal_result_card.h"
 #include "junk/ui/cards/universal_binary_restore_message_card.h"
 #include "junk/ui/cards/universal_binary_safe_removal_card.h"
+#include "junk/ui/junk_shared_widgets.h"
 #include "junk/ui/junk_visual_kit.h"
 #include "junk/ui/manager/junk_manager_panes.h"
 #include "junk/ui/manager/junk_manager_widgets.h"
@@ -39,6 +40,11 @@ namespace {
 constexpr int kCardLayer = 1;
 constexpr int kLowerLayers[2] = {1, 2};
 constexpr int kRiskyLayer = 3;
+
+// What tells one moment of a run's progress from the next.
+std::string progressKey(int total, int completed, const std::string& activeName) {
+    return ":" + std::to_string(total) + "/" + std::to_string(completed) + "/" + activeName;
+}
 
 // The panes' translucent material, under every edge.
 class PaneRow final : public QWidget {
@@ -262,12 +268,28 @@ JunkCardContent* JunkCleanupManagerView::riskyCard() const {
     return risky_.content;
 }
 
-void JunkCleanupManagerView::showCard(Shown& slot, JunkCardContent* content, int z) {
-    hideCard(slot);
+void JunkCleanupManagerView::showCard(Shown& slot, JunkCardContent* content, int z, bool animated) {
+    if (animated) {
+        hideCard(slot);
+        if (content == nullptr)
+            return;
+        slot.content = content;
+        slot.frame = presentJunkCard(*overlays_, content, z);
+        return;
+    }
+    // The same card with new figures: the old one goes at once, the new one stands in place.
+    QWidget* old = slot.frame;
+    slot.frame = nullptr;
+    slot.content = nullptr;
+    if (old != nullptr) {
+        overlays_->dismiss(old);
+        old->deleteLater();
+    }
     if (content == nullptr)
         return;
     slot.content = content;
-    slot.frame = presentJunkCard(*overlays_, content, z);
+    slot.frame = junkModalCard(content);
+    overlays_->present(slot.frame, junkModalBackdropColor(), z, content->actions());
 }
 
 void JunkCleanupManagerView::hideCard(Shown& slot) {
@@ -317,18 +339,30 @@ JunkCardContent* JunkCleanupManagerView::makeCard(const JunkManagerOverlay& over
 void JunkCleanupManagerView::syncCards() {
     const JunkManagerOverlay overlay = controller_->overlay();
     const auto* layers = std::get_if<JunkManagerLowerLayers>(&overlay);
-    // A card stays while what it shows is the same; progress is shown as it started.
-    std::string key = layers != nullptr ? std::string() : std::to_string(overlay.index());
+    // A card stays while what it shows is the same; a progress card is built anew as its
+    // run moves on, in place, without coming in again.
+    std::string kind = layers != nullptr ? std::string() : std::to_string(overlay.index());
+    std::string key = kind;
+    if (const auto* progress = std::get_if<JunkManagerFileProgress>(&overlay))
+        key += progressKey(progress->state.total, progress->state.completed,
+                           progress->state.activeName);
     if (key != cardKey_) {
+        const bool inPlace = !kind.empty() && cardKey_.rfind(kind + ":", 0) == 0;
         cardKey_ = key;
-        showCard(card_, makeCard(overlay), kCardLayer);
+        showCard(card_, makeCard(overlay), kCardLayer, !inPlace);
     }
     using Binary = JunkManagerLowerLayers::Binary;
     using Runtime = JunkManagerLowerLayers::Runtime;
     const Binary binary = layers != nullptr ? layers->binary : Binary::none;
     const Runtime runtime = layers != nullptr ? layers->runtime : Runtime::none;
-    const std::string binaryKey = std::to_string(static_cast<int>(binary));
+    const auto& binaryState = model_->universalBinaryRemovalState();
+    std::string binaryKey = std::to_string(static_cast<int>(binary));
+    if (binary == Binary::removalProgress)
+        binaryKey += progressKey(binaryState.total, binaryState.completed, binaryState.activeName);
     if (binaryKey != lowerKeys_[0]) {
+        const bool inPlace =
+            binary == Binary::removalProgress &&
+            lowerKeys_[0].rfind(std::to_string(static_cast<int>(binary)) + ":", 0) == 0;
         lowerKeys_[0] = binaryKey;
         JunkCardContent* content = nullptr;
         const auto& state = model_->universalBinaryRemovalState();
@@ -373,10 +407,17 @@ void JunkCleanupManagerView::syncCards() {
                     [&c] { c.closeBackupCard(); }, [&c] { c.rescanFromBackupCard(); });
                 break;
         }
-        showCard(lower_[0], content, kLowerLayers[0]);
+        showCard(lower_[0], content, kLowerLayers[0], !inPlace);
     }
-    const std::string runtimeKey = std::to_string(static_cast<int>(runtime));
+    const auto& runtimeState = model_->simulatorRuntimeRemovalState();
+    std::string runtimeKey = std::to_string(static_cast<int>(runtime));
+    if (runtime == Runtime::progress)
+        runtimeKey +=
+            progressKey(runtimeState.total, runtimeState.completed, runtimeState.activeName);
     if (runtimeKey != lowerKeys_[1]) {
+        const bool inPlace =
+            runtime == Runtime::progress &&
+            lowerKeys_[1].rfind(std::to_string(static_cast<int>(runtime)) + ":", 0) == 0;
         lowerKeys_[1] = runtimeKey;
         JunkCardContent* content = nullptr;
         const auto& state = model_->simulatorRuntimeRemovalState();
@@ -389,7 +430,7 @@ void JunkCleanupManagerView::syncCards() {
                 *state.report, isDryRun(), [&c] { c.closeRuntimeResult(); },
                 [&c] { c.rescanFromRuntimeResult(); });
         }
-        showCard(lower_[1], content, kLowerLayers[1]);
+        showCard(lower_[1], content, kLowerLayers[1], !inPlace);
     }
     const bool risky = controller_->pendingRiskyBulkSelection().has_value();
     if (risky != riskyShown_) {

@@ -75,7 +75,7 @@ class JunkCleanupManagerView : public QWidget {
     void refreshFooter();
     void refreshSelection();
     void syncCards();
-    void showCard(Shown& slot, JunkCardContent* content, int z);
+    void showCard(Shown& slot, JunkCardContent* content, int z, bool animated = true);
     void hideCard(Shown& slot);
     JunkCardContent* makeCard(const JunkManagerOverlay& overlay);
 
