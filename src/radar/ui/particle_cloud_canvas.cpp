@@ -11,11 +11,13 @@
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/painting.h"
+#include "app/shell/animation_transaction.h"
 #include "platform/core/trace.h"
 #include "platform/qt/file_icons.h"
 #include "platform/text/localization.h"
 #include "radar/residual_radar_view_model.h"
 #include "radar/ui/radar_controls.h"
+#include "radar/ui/radar_hit_trace.h"
 #include "radar/ui/radar_palette.h"
 
 namespace brivane::radar::ui {
@@ -166,6 +168,8 @@ std::optional<RadarVector> ParticleCloudCanvas::contentPoint(QPointF widgetPoint
 bool ParticleCloudCanvas::somethingMoves(double now) const {
     if (resetFrom_ && resetProgress_.isMoving(now))
         return true;
+    if (resetPresence_.to == 0 && resetPresence_.isMoving(now))
+        return true;
     for (const auto& [id, tweens] : tweens_) {
         if (tweens.hover.isMoving(now) || tweens.select.isMoving(now) || tweens.dim.isMoving(now))
             return true;
@@ -191,16 +195,29 @@ void ParticleCloudCanvas::frameTick() {
     }
 }
 
-void ParticleCloudCanvas::syncResetButton() {
+void ParticleCloudCanvas::syncResetButton(const std::optional<Animation>& leaving) {
+    const double now = clockNow();
     const bool shown = view_.resetViewShown();
+    if (shown) {
+        resetPresence_ = CanvasTween::resting(1);
+    } else if (resetPresence_.to != 0) {
+        if (leaving)
+            resetPresence_.retarget(0, now, *leaving);
+        else
+            resetPresence_ = CanvasTween::resting(0);
+    }
+    const bool leavingNow = !shown && resetPresence_.isMoving(now);
     reset_->setTrailing(kit::qtText(zoomPercentText(view_.zoom())));
-    reset_->setEnabled(view_.resetViewPressable());
-    reset_->setAttribute(Qt::WA_TransparentForMouseEvents, !view_.resetViewPressable());
+    const bool pressable = shown && view_.resetViewPressable();
+    // Leaving, it looks as it did and takes no more clicks.
+    reset_->setEnabled(pressable || leavingNow);
+    reset_->setAttribute(Qt::WA_TransparentForMouseEvents, !pressable);
+    reset_->setPresence(shown ? 1 : leavingNow ? resetPresence_.value(now) : 0);
     if (shown) {
         reset_->resize(reset_->sizeHint());
         reset_->move(width() - 18 - reset_->width() + 6, height() - 18 - reset_->height() + 6);
     }
-    reset_->setVisible(shown);
+    reset_->setVisible(shown || leavingNow);
 }
 
 void ParticleCloudCanvas::scrollPan(double dx, double dy) {
@@ -217,7 +234,7 @@ void ParticleCloudCanvas::resetViewAnimated() {
     resetFrom_->zoomLive = view_.zoomLive;
     view_.resetPanAndZoom();
     resetProgress_ = CanvasTween{0, 1, now, resetViewAnimation()};
-    syncResetButton();
+    syncResetButton(resetViewAnimation());
     wake();
     update();
 }
@@ -243,12 +260,28 @@ void ParticleCloudCanvas::hideEvent(QHideEvent* event) {
     }
 }
 
+const Particle* ParticleCloudCanvas::particleWithID(const std::optional<platform::Uuid>& id) const {
+    if (!id)
+        return nullptr;
+    for (const Particle& particle : model_->system().particles) {
+        if (particle.id == *id)
+            return &particle;
+    }
+    return nullptr;
+}
+
 void ParticleCloudCanvas::hover(QPointF widgetPoint) {
+    // Outside the scaled content there is no hit layer: the hover has ended.
     const auto point = contentPoint(widgetPoint);
-    const std::optional<platform::Uuid> hit =
-        point ? hitTestParticle(frame(), *point) : std::nullopt;
+    if (!point) {
+        if (model_->hoveredID())
+            model_->setHoveredID(std::nullopt);
+        return;
+    }
+    const std::optional<platform::Uuid> hit = hitTestParticle(frame(), *point);
     if (hit == model_->hoveredID())
         return;
+    platform::emitTrace(hoverTraceLine(*point, particleWithID(hit)));
     model_->setHoveredID(hit);
 }
 
@@ -257,11 +290,16 @@ void ParticleCloudCanvas::tap(QPointF widgetPoint) {
     if (!point)
         return;  // outside the scaled content: no tap handler there
     const std::optional<platform::Uuid> hit = hitTestParticle(frame(), *point);
-    if (hit) {
-        model_->setSelectedID(model_->selectedID() == hit ? std::nullopt : hit);
-    } else {
-        model_->setSelectedID(std::nullopt);
+    if (!hit) {
+        platform::emitTrace(tapTraceLine(*point, nullptr, TapAction::clear));
+        shell::withAnimation(tapClearAnimation(), [&] { model_->setSelectedID(std::nullopt); });
+        return;
     }
+    const bool deselect = model_->selectedID() == hit;
+    platform::emitTrace(tapTraceLine(*point, particleWithID(hit),
+                                     deselect ? TapAction::deselect : TapAction::select));
+    shell::withAnimation(tapSelectionAnimation(),
+                         [&] { model_->setSelectedID(deselect ? std::nullopt : hit); });
 }
 
 void ParticleCloudCanvas::mouseMoveEvent(QMouseEvent* event) {

@@ -78,7 +78,9 @@ class ParticleCloudCanvas : public QWidget {
     void frameTick();
     void wake();
     bool somethingMoves(double now) const;
-    void syncResetButton();
+    // The button comes at once with a gesture and leaves by `leaving` (at once without).
+    void syncResetButton(const std::optional<Animation>& leaving = std::nullopt);
+    const Particle* particleWithID(const std::optional<platform::Uuid>& id) const;
     void hover(QPointF widgetPoint);
     void tap(QPointF widgetPoint);
     std::optional<RadarVector> contentPoint(QPointF widgetPoint) const;
@@ -93,6 +95,8 @@ class ParticleCloudCanvas : public QWidget {
     // The reset's animation runs from this transform to the committed one.
     std::optional<CanvasTransform> resetFrom_;
     CanvasTween resetProgress_;
+    // The Reset View button's presence: 1 shown, 0 gone; between, scaled and faded.
+    CanvasTween resetPresence_ = CanvasTween::resting(0);
     std::size_t lastParticleCount_ = 0;
     std::optional<QPoint> pressAt_;
     bool dragging_ = false;

@@ -33,6 +33,10 @@ inline Animation dropEmblemAnimation() {
 inline Animation dropOutlineAnimation() {
     return Animation::easeInOut(0.22);
 }
+// A new progress line of the scan in, the one before out.
+inline Animation scanningMessageAnimation() {
+    return Animation::easeInOut(0.35);
+}
 
 // One number moving from a start to a target, read at any moment of the frame clock.
 struct CanvasTween {
@@ -40,6 +44,11 @@ struct CanvasTween {
     double to = 0;
     double start = 0;
     Animation animation = Animation::easeInOut(0.25);
+
+    // At `value` and not moving.
+    static CanvasTween resting(double value) {
+        return CanvasTween{value, value, -1e9, Animation::easeInOut(0.25)};
+    }
 
     double value(double now) const { return from + (to - from) * animation.progress(now - start); }
     bool isMoving(double now) const { return now - start < animation.duration(); }

@@ -3,6 +3,7 @@
 #include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <algorithm>
 
 #include "app/kit/kit_font.h"
 #include "app/kit/painting.h"
@@ -61,6 +62,13 @@ void RadarCapsuleButton::setTrailing(const QString& text) {
     update();
 }
 
+void RadarCapsuleButton::setPresence(double presence) {
+    if (presence == presence_)
+        return;
+    presence_ = presence;
+    update();
+}
+
 QSize RadarCapsuleButton::sizeHint() const {
     double width = QFontMetricsF(titleFont(look_.textSize)).horizontalAdvance(text());
     if (!look_.symbol.empty())
@@ -76,6 +84,14 @@ QSize RadarCapsuleButton::sizeHint() const {
 void RadarCapsuleButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (presence_ < 1) {
+        // A spring may carry the presence past 0: the scale follows, the opacity stops.
+        const double scale = 0.85 + 0.15 * presence_;
+        painter.setOpacity(std::clamp(presence_, 0.0, 1.0));
+        painter.translate(width() / 2.0, height() / 2.0);
+        painter.scale(scale, scale);
+        painter.translate(-width() / 2.0, -height() / 2.0);
+    }
     const double margin = look_.shadow ? 6 : 0;
     const QRectF capsule = QRectF(rect()).adjusted(margin, margin - 2, -margin, -margin - 2);
     const QPainterPath shape = kit::continuousRoundedRect(capsule, capsule.height() / 2);

@@ -30,6 +30,9 @@ class RadarCapsuleButton : public QAbstractButton {
 
     RadarCapsuleButton(const QString& text, Look look, QWidget* parent = nullptr);
     void setTrailing(const QString& text);
+    // Coming or going: 1 drawn as it is, towards 0 smaller (to 85 %) and fainter.
+    void setPresence(double presence);
+    double presence() const { return presence_; }
     QSize sizeHint() const override;
 
   protected:
@@ -39,6 +42,7 @@ class RadarCapsuleButton : public QAbstractButton {
   private:
     Look look_;
     bool keyboardFocus_ = false;
+    double presence_ = 1;
 };
 
 // On/off with its label first, the track tinted when on.

@@ -10,6 +10,7 @@
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/row_item_model.h"
+#include "app/shell/animation_transaction.h"
 #include "radar/radar_panel_text.h"
 #include "radar/residual_radar_view_model.h"
 #include "radar/ui/radar_canvas_animations.h"
@@ -115,8 +116,13 @@ RadarSidePanel::RadarSidePanel(std::shared_ptr<ResidualRadarViewModel> model, QW
                 syncAlert();
                 break;
             case Property::selectedID:
-                // A cleared selection: what shows now springs in.
-                if (hadSelection_ && !model_->selectedID()) {
+                // What shows now comes in by the animation of the change (a tap's); a
+                // selection cleared by an action springs in.
+                if (const auto& animation = shell::currentAnimation();
+                    animation && focusedID() != shownFocus_) {
+                    detailOpacity_->setValue(0);
+                    detailOpacity_->animateTo(1, *animation);
+                } else if (hadSelection_ && !model_->selectedID()) {
                     detailOpacity_->setValue(0);
                     detailOpacity_->animateTo(1, selectionClearAnimation());
                 }
@@ -194,8 +200,14 @@ void RadarSidePanel::sync() {
                                       model.trashProgress()));
 }
 
+std::optional<platform::Uuid> RadarSidePanel::focusedID() const {
+    const Particle* focused = model_->focusedParticle();
+    return focused ? std::optional(focused->id) : std::nullopt;
+}
+
 void RadarSidePanel::syncDetail(bool force) {
     const Particle* focused = model_->focusedParticle();
+    shownFocus_ = focusedID();
     prompt_->setVisible(focused == nullptr);
     // The inspector takes the room down to the button; the prompt only its own.
     column_->setStretch(1, focused ? 1 : 0);

@@ -8,9 +8,11 @@
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/core/signal.h"
+#include "platform/core/uuid.h"
 #include "radar/ui/radar_inspector.h"
 
 class QLabel;
@@ -64,6 +66,7 @@ class RadarSidePanel : public QWidget {
     void sync();
     // Rebuilds the inspector when the particle in focus changed, or always when forced.
     void syncDetail(bool force = false);
+    std::optional<platform::Uuid> focusedID() const;
     void syncAlert();
 
     std::shared_ptr<ResidualRadarViewModel> model_;
@@ -83,6 +86,8 @@ class RadarSidePanel : public QWidget {
     RadarItemActions actions_ = RadarItemActions::desktop();
     kit::AnimatedValue* detailOpacity_;
     bool hadSelection_ = false;
+    // The particle the details show now.
+    std::optional<platform::Uuid> shownFocus_;
     RadarSymbolLine* notice_;
     RadarCleanButton* clean_;
     QPointer<QMessageBox> alert_;

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/kit/animated_value.h"
 #include "app/kit/frame_clock.h"
@@ -14,6 +15,7 @@
 #include "app/kit/symbols.h"
 #include "platform/text/localization.h"
 #include "radar/particle_canvas_math.h"
+#include "radar/ui/radar_canvas_animations.h"
 #include "radar/ui/radar_controls.h"
 #include "radar/ui/radar_palette.h"
 
@@ -48,9 +50,12 @@ void paintAppIcon(QPainter& painter, const QIcon& icon, const QRectF& box) {
 }  // namespace
 
 RadarScanningView::RadarScanningView(QWidget* parent)
-    : QWidget(parent), messageOpacity_(new kit::AnimatedValue(this, 1)) {
+    : QWidget(parent),
+      messageOpacity_(new kit::AnimatedValue(this, 1)),
+      outgoingOpacity_(new kit::AnimatedValue(this, 0)) {
     setAttribute(Qt::WA_TranslucentBackground);
     connect(messageOpacity_, &kit::AnimatedValue::changed, this, qOverload<>(&QWidget::update));
+    connect(outgoingOpacity_, &kit::AnimatedValue::changed, this, qOverload<>(&QWidget::update));
 }
 
 RadarScanningView::~RadarScanningView() {
@@ -62,11 +67,15 @@ void RadarScanningView::setMessage(const QString& message) {
     if (message == message_)
         return;
     const bool first = message_.isEmpty();
-    message_ = message;
     if (!first) {
+        // The line going out fades from where it stands while the new one fades in.
+        outgoing_ = message_;
+        outgoingOpacity_->setValue(messageOpacity_->value());
+        outgoingOpacity_->animateTo(0, scanningMessageAnimation());
         messageOpacity_->setValue(0);
-        messageOpacity_->animateTo(1, Animation::easeInOut(0.35));
+        messageOpacity_->animateTo(1, scanningMessageAnimation());
     }
+    message_ = message;
     update();
 }
 
@@ -87,6 +96,14 @@ QString RadarScanningView::title() const {
 
 QString RadarScanningView::displayedMessage() const {
     return kit::elidedMiddle(message_, scanningMessageFont(), kMessageWidth);
+}
+
+double RadarScanningView::messageOpacity() const {
+    return messageOpacity_->value();
+}
+
+double RadarScanningView::outgoingOpacity() const {
+    return std::clamp(outgoingOpacity_->value(), 0.0, 1.0);
 }
 
 void RadarScanningView::showEvent(QShowEvent* event) {
@@ -141,11 +158,16 @@ void RadarScanningView::paintEvent(QPaintEvent*) {
     painter.drawText(QRectF(0, y, width(), titleMetrics.height()), Qt::AlignHCenter | Qt::AlignTop,
                      title());
     y += titleMetrics.height() + 8;
-    painter.setOpacity(messageOpacity_->value());
     painter.setFont(scanningMessageFont());
     painter.setPen(kit::toQColor(secondaryTextColor()));
-    painter.drawText(QRectF(0, y, width(), messageMetrics.height()),
-                     Qt::AlignHCenter | Qt::AlignTop, displayedMessage());
+    const QRectF line(0, y, width(), messageMetrics.height());
+    if (outgoingOpacity() > 0) {
+        painter.setOpacity(outgoingOpacity());
+        painter.drawText(line, Qt::AlignHCenter | Qt::AlignTop,
+                         kit::elidedMiddle(outgoing_, scanningMessageFont(), kMessageWidth));
+    }
+    painter.setOpacity(std::clamp(messageOpacity_->value(), 0.0, 1.0));
+    painter.drawText(line, Qt::AlignHCenter | Qt::AlignTop, displayedMessage());
 }
 
 RadarErrorView::RadarErrorView(const QString& message, std::function<void()> retry, QWidget* parent)

@@ -26,7 +26,7 @@ class RadarScanningView : public QWidget {
     explicit RadarScanningView(QWidget* parent = nullptr);
     ~RadarScanningView() override;
 
-    // A new progress line fades in.
+    // A new progress line fades in while the one before fades out.
     void setMessage(const QString& message);
     void setAppName(const QString& name);
     void setIcon(const std::optional<QIcon>& icon);
@@ -34,6 +34,10 @@ class RadarScanningView : public QWidget {
     QString title() const;
     // The message as drawn: one line, cut in the middle to at most 660 points.
     QString displayedMessage() const;
+    double messageOpacity() const;
+    // The line before the current one while it fades out; 0 once it is gone.
+    const QString& outgoingMessage() const { return outgoing_; }
+    double outgoingOpacity() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -42,9 +46,11 @@ class RadarScanningView : public QWidget {
 
   private:
     QString message_;
+    QString outgoing_;
     QString appName_;
     std::optional<QIcon> icon_;
     kit::AnimatedValue* messageOpacity_;
+    kit::AnimatedValue* outgoingOpacity_;
     std::uint64_t subscription_ = 0;
 };
 

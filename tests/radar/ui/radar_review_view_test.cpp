@@ -9,10 +9,12 @@
 #include <QWheelEvent>
 
 #include "app/kit/frame_clock.h"
+#include "platform/core/trace.h"
 #include "radar/ui/particle_cloud_canvas.h"
 #include "radar/ui/radar_controls.h"
 #include "radar/ui/radar_legend_view.h"
 #include "radar/ui/radar_review_view.h"
+#include "radar/ui/radar_side_panel.h"
 #include "radar_ui_test_support.h"
 
 namespace brivane::radar::ui {
@@ -65,7 +67,39 @@ struct ReviewScene : ::testing::Test {
         return 0;
     }
     QPoint at(std::size_t index) { return canvas().screenPosition(index).toPoint(); }
+    // Ctrl and the wheel stand in where no pinch comes.
+    void zoomPastTwoByCtrlWheel() {
+        for (int i = 0; i < 8 && canvas().viewTransform().zoomFinal < 2; ++i) {
+            QWheelEvent zoom(QPointF(300, 300), canvas().mapToGlobal(QPointF(300, 300)), QPoint(),
+                             QPoint(0, 120), Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase,
+                             false);
+            QApplication::sendEvent(&canvas(), &zoom);
+        }
+    }
+    void leaveCanvas() {
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&canvas(), &leave);
+    }
+    // Qt drops a move to where the pointer already is, and the seeded layout puts the
+    // particles where an earlier test left the pointer: start from an empty corner.
+    void pointerToCorner() {
+        QTest::mouseMove(&canvas(), QPoint(2, 2));
+        leaveCanvas();
+    }
 };
+
+std::vector<std::string> hitLines(const platform::ScopedTraceCapture& capture) {
+    std::vector<std::string> hits;
+    for (const std::string& line : capture.lines()) {
+        if (line.starts_with("radar.hit."))
+            hits.push_back(line);
+    }
+    return hits;
+}
+
+std::string pointText(QPoint p) {
+    return "(" + std::to_string(p.x()) + "," + std::to_string(p.y()) + ")";
+}
 
 TEST_F(ReviewScene, AtRestWithLabelsHoverAndSelection) {
     EXPECT_TRUE(canvas().motion().isReady);
@@ -156,12 +190,7 @@ TEST_F(ReviewScene, PanZoomWheelAndResetView) {
     // Zoomed to 2 by Ctrl and the wheel (where no pinch comes), a drag of 100 × 20 moves
     // the content exactly that far on screen.
     canvas().scrollPan(0, 0);
-    for (int i = 0; i < 8 && canvas().viewTransform().zoomFinal < 2; ++i) {
-        QWheelEvent zoom(QPointF(300, 300), canvas().mapToGlobal(QPointF(300, 300)), QPoint(),
-                         QPoint(0, 120), Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase,
-                         false);
-        QApplication::sendEvent(&canvas(), &zoom);
-    }
+    zoomPastTwoByCtrlWheel();
     const double zoom = canvas().viewTransform().zoomFinal;
     EXPECT_GT(zoom, 2);
     EXPECT_LE(zoom, 3);
@@ -213,6 +242,143 @@ TEST_F(ReviewScene, PanZoomWheelAndResetView) {
     runFrames(60);
     EXPECT_FALSE(reset->isVisible());
     EXPECT_EQ(canvas().screenPosition(0), QPointF(canvas().width() / 2.0, canvas().height() / 2.0));
+}
+
+TEST_F(ReviewScene, HoverAndTapTraceWhatThePointerFound) {
+    runFrames(600);
+    const std::size_t resource =
+        indexWhere([](const Particle& p) { return p.resource() != nullptr; });
+    const std::string name = model->system().particles[resource].resource()->displayName;
+    const QPoint on = at(resource);
+    const QPoint empty(4, canvas().height() - 4);
+    pointerToCorner();
+    platform::ScopedTraceCapture capture;
+    QTest::mouseMove(&canvas(), on);
+    QTest::mouseMove(&canvas(), on + QPoint(1, 0));  // the same particle: nothing new
+    QTest::mouseMove(&canvas(), empty);
+    leaveCanvas();  // a hover that ends says nothing
+    QTest::mouseClick(&canvas(), Qt::LeftButton, Qt::NoModifier, on);
+    QTest::mouseClick(&canvas(), Qt::LeftButton, Qt::NoModifier, on);
+    QTest::mouseClick(&canvas(), Qt::LeftButton, Qt::NoModifier, empty);
+    // Unzoomed and unpanned, content and widget points agree.
+    const std::string kind = " depth=2 kind=resource:" + name;
+    EXPECT_EQ(hitLines(capture),
+              (std::vector<std::string>{
+                  "radar.hit.hover at=" + pointText(on) + kind,
+                  "radar.hit.hover at=" + pointText(empty) + " target=none",
+                  "radar.hit.tap at=" + pointText(on) + kind + " action=select",
+                  "radar.hit.tap at=" + pointText(on) + kind + " action=deselect",
+                  "radar.hit.tap at=" + pointText(empty) + " target=none action=clear",
+              }));
+
+    // Zoomed past 2 about the centre, the line gives the content point.
+    zoomPastTwoByCtrlWheel();
+    runFrames(1);
+    const std::size_t app = indexWhere([](const Particle& p) { return p.isApp(); });
+    const QPointF centre(canvas().width() / 2.0, canvas().height() / 2.0);
+    const QPoint onApp = at(app) + QPoint(7, 3);
+    const QPointF content = centre + (QPointF(onApp) - centre) / canvas().viewTransform().zoomFinal;
+    platform::ScopedTraceCapture zoomed;
+    QTest::mouseMove(&canvas(), onApp);
+    ASSERT_EQ(hitLines(zoomed).size(), 1u);
+    EXPECT_EQ(hitLines(zoomed)[0], "radar.hit.hover at=(" +
+                                       std::to_string(static_cast<int>(content.x())) + "," +
+                                       std::to_string(static_cast<int>(content.y())) +
+                                       ") depth=0 kind=app:com.example.tool");
+}
+
+TEST_F(ReviewScene, ATapMovesTheDetailsByItsSpringAndAClearByItsCurve) {
+    runFrames(600);
+    RadarSidePanel& panel = *review->sidePanel();
+    const std::size_t resource =
+        indexWhere([](const Particle& p) { return p.resource() != nullptr; });
+    const QPoint on = at(resource);
+    pointerToCorner();
+    const auto follows = [&](const Animation& animation, const std::string& picture) {
+        double elapsed = 0;
+        for (const double t : {0.0, 0.05, 0.1, 0.2, 0.35, 0.6, 1.5}) {
+            kit::FrameClock::shared().advance(t - elapsed);
+            elapsed = t;
+            EXPECT_NEAR(panel.detailOpacity(), animation.progress(t), 1e-9) << picture << " " << t;
+            if (t == 0.1 && !picture.empty())
+                radarPicture(*stage, picture);
+        }
+    };
+    // Nothing was in focus; the tap brings the resource's details in by the tap spring.
+    QTest::mouseClick(&canvas(), Qt::LeftButton, Qt::NoModifier, on);
+    ASSERT_EQ(model->selectedID(), model->system().particles[resource].id);
+    follows(tapSelectionAnimation(), "radar_review_tap_details_coming");
+    // The second tap deselects: the prompt comes in by the same spring.
+    QTest::mouseClick(&canvas(), Qt::LeftButton, Qt::NoModifier, on);
+    ASSERT_FALSE(model->selectedID());
+    follows(tapSelectionAnimation(), "");
+    // A tap on empty space clears by the short curve.
+    QTest::mouseClick(&canvas(), Qt::LeftButton, Qt::NoModifier, on);
+    runFrames(120);
+    QTest::mouseClick(&canvas(), Qt::LeftButton, Qt::NoModifier, QPoint(4, canvas().height() - 4));
+    ASSERT_FALSE(model->selectedID());
+    follows(tapClearAnimation(), "");
+    // Tapping the particle already shown by the hover changes nothing on the panel.
+    QTest::mouseMove(&canvas(), on);
+    QTest::mouseClick(&canvas(), Qt::LeftButton, Qt::NoModifier, on);
+    ASSERT_EQ(model->selectedID(), model->system().particles[resource].id);
+    EXPECT_DOUBLE_EQ(panel.detailOpacity(), 1);
+}
+
+TEST_F(ReviewScene, ADragLeavesTheHoverAsItWas) {
+    runFrames(600);
+    const std::size_t resource =
+        indexWhere([](const Particle& p) { return p.resource() != nullptr; });
+    const QPoint on = at(resource);
+    pointerToCorner();
+    QTest::mouseMove(&canvas(), on);
+    ASSERT_EQ(model->hoveredID(), model->system().particles[resource].id);
+    int hoverWrites = 0;
+    const auto counting = model->changed.connect([&](ResidualRadarViewModel::Property property) {
+        hoverWrites += property == ResidualRadarViewModel::Property::hoveredID ? 1 : 0;
+    });
+    platform::ScopedTraceCapture capture;
+    QTest::mousePress(&canvas(), Qt::LeftButton, Qt::NoModifier, on);
+    for (const QPoint step : {QPoint(3, 0), QPoint(40, 0), QPoint(160, 40), QPoint(-200, -90)})
+        QTest::mouseMove(&canvas(), on + step);
+    QTest::mouseRelease(&canvas(), Qt::LeftButton, Qt::NoModifier, on + QPoint(-200, -90));
+    EXPECT_TRUE(canvas().viewTransform().isViewTransformed());
+    EXPECT_EQ(model->hoveredID(), model->system().particles[resource].id);
+    EXPECT_EQ(hoverWrites, 0);
+    EXPECT_TRUE(hitLines(capture).empty());
+
+    // Once the button is up the hover follows the pointer again.
+    const std::size_t app = indexWhere([](const Particle& p) { return p.isApp(); });
+    QTest::mouseMove(&canvas(), at(app));
+    EXPECT_EQ(model->hoveredID(), model->system().particles[app].id);
+    EXPECT_EQ(hoverWrites, 1);
+    EXPECT_EQ(hitLines(capture).size(), 1u);
+}
+
+TEST_F(ReviewScene, ResetViewComesAtOnceAndLeavesSmallerAndFainter) {
+    runFrames(600);
+    auto* reset = canvas().resetViewButton();
+    canvas().scrollPan(60, -20);  // the wheel is not animated: the button is just there
+    EXPECT_TRUE(reset->isVisible());
+    EXPECT_DOUBLE_EQ(reset->presence(), 1);
+    runFrames(2);
+    radarPicture(*stage, "radar_review_reset_view_shown");
+
+    reset->click();
+    const Animation spring = resetViewAnimation();
+    double elapsed = 0;
+    for (const double t : {0.0, 0.05, 0.1, 0.2, 0.3, 0.45}) {
+        kit::FrameClock::shared().advance(t - elapsed);
+        elapsed = t;
+        EXPECT_TRUE(reset->isVisible()) << t;
+        EXPECT_TRUE(reset->testAttribute(Qt::WA_TransparentForMouseEvents)) << t;
+        EXPECT_NEAR(reset->presence(), 1 - spring.progress(t), 1e-9) << t;
+        if (t == 0.1)
+            radarPicture(*stage, "radar_review_reset_view_leaving");
+    }
+    runFrames(120);
+    EXPECT_FALSE(reset->isVisible());
+    EXPECT_DOUBLE_EQ(reset->presence(), 0);
 }
 
 TEST_F(ReviewScene, TheClockIsLetGoOnceEverythingRests) {

@@ -148,6 +148,43 @@ TEST(RadarScanningScreen, IconOrSymbolAndAMessageCutInTheMiddle) {
     EXPECT_EQ(scanning->title(), QStringLiteral("Scanning "));
 }
 
+TEST(RadarScanningScreen, TheLineBeforeFadesOutAsTheNewOneFadesIn) {
+    testing::radarUiApplication();
+    FrozenClock clock(1.0);
+    RadarStage stage(QSize(1040, 780));
+    auto* scanning = onStage(stage, new RadarScanningView());
+    scanning->setAppName(QStringLiteral("Tool"));
+    scanning->setMessage(QStringLiteral("Fetching related files..."));
+    stage.show();
+    QApplication::processEvents();
+    EXPECT_DOUBLE_EQ(scanning->messageOpacity(), 1);  // the first line is there at once
+    EXPECT_DOUBLE_EQ(scanning->outgoingOpacity(), 0);
+
+    scanning->setMessage(QStringLiteral("Expanding directory structure..."));
+    EXPECT_EQ(scanning->outgoingMessage(), QStringLiteral("Fetching related files..."));
+    EXPECT_EQ(scanning->message(), QStringLiteral("Expanding directory structure..."));
+    const Animation fade = scanningMessageAnimation();
+    double elapsed = 0;
+    for (const double at : {0.0, 0.07, 0.175, 0.28, 0.35, 0.5}) {
+        kit::FrameClock::shared().advance(at - elapsed);
+        elapsed = at;
+        EXPECT_NEAR(scanning->messageOpacity(), std::min(1.0, fade.progress(at)), 1e-9) << at;
+        EXPECT_NEAR(scanning->outgoingOpacity(), 1 - std::min(1.0, fade.progress(at)), 1e-9) << at;
+        if (at == 0.175)
+            radarPicture(stage, "radar_scanning_message_crossfade");
+    }
+    EXPECT_DOUBLE_EQ(scanning->outgoingOpacity(), 0);
+
+    // A line that comes mid-fade sends the current one out from where it stands.
+    scanning->setMessage(QStringLiteral("Building the particle cloud..."));
+    kit::FrameClock::shared().advance(0.1);
+    const double halfIn = scanning->messageOpacity();
+    scanning->setMessage(QStringLiteral("Almost there..."));
+    EXPECT_EQ(scanning->outgoingMessage(), QStringLiteral("Building the particle cloud..."));
+    EXPECT_NEAR(scanning->outgoingOpacity(), halfIn, 1e-9);
+    EXPECT_NEAR(scanning->messageOpacity(), 0, 1e-9);
+}
+
 TEST(RadarErrorScreen, WrapsLongMessagesAndBackRuns) {
     testing::radarUiApplication();
     int backs = 0;
@@ -178,7 +215,9 @@ TEST(RadarAnimations, NamedSpringsAndCurves) {
                           Case{tapSelectionAnimation(), Animation::springWith(0.35, 0.82)},
                           Case{resetViewAnimation(), Animation::springWith(0.45, 0.85)},
                           Case{dropEmblemAnimation(), Animation::springWith(0.4, 0.7)},
-                          Case{dropOutlineAnimation(), Animation::easeInOut(0.22)}}) {
+                          Case{dropOutlineAnimation(), Animation::easeInOut(0.22)},
+                          Case{tapClearAnimation(), Animation::easeInOut(0.2)},
+                          Case{scanningMessageAnimation(), Animation::easeInOut(0.35)}}) {
         EXPECT_EQ(c.animation, c.expected);
     }
     // A tween read at frozen moments: half-way at half time for the symmetric curve, at its
