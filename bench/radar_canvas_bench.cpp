@@ -49,7 +49,7 @@ Figures figuresOf(std::vector<double> times) {
 }
 
 // `resources` leftovers spread over every kind but the bundle's own, whose one resource
-// (the bundle) the build leaves out; the first 40 are folders of 8 files, so the leaf
+// (the bundle) the build leaves out; the first 80 are folders of 8 files, so the leaf
 // budget is spent whole.
 std::vector<AppResource> fixtureResources(const fs::path& root, int resources) {
     constexpr auto kKinds = static_cast<int>(AppResource::Kind::other) + 1;
@@ -66,7 +66,7 @@ std::vector<AppResource> fixtureResources(const fs::path& root, int resources) {
                               ("com.example.tool.resource-with-a-name-" + std::to_string(i));
         // Sizes from a few kilobytes to a few hundred megabytes, so radii vary.
         const std::int64_t size = 2048LL << (i % 18);
-        if (i < 40) {
+        if (i < 80) {
             fs::create_directories(path);
             for (int f = 0; f < 8; ++f) {
                 std::ofstream(path / ("file-" + std::to_string(f) + ".dat")).close();

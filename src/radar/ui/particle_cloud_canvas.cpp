@@ -4,8 +4,11 @@
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QWheelEvent>
 #include <algorithm>
+#include <map>
 
 #include "app/kit/frame_clock.h"
 #include "app/kit/kit_color.h"
@@ -405,6 +408,50 @@ const QImage& ParticleCloudCanvas::backdrop() {
     return backdrop_;
 }
 
+const ParticleCloudCanvas::MeasuredLabel& ParticleCloudCanvas::measuredLabel(
+    const std::string& text, const QFont& font) {
+    // The same few hundred names every frame: each is measured once. Only plain values
+    // are kept, as the frames may be painted on different threads.
+    std::string key = text;
+    key += '\x1f';
+    key += std::to_string(font.pixelSize());
+    auto found = labels_.find(key);
+    if (found == labels_.end()) {
+        if (labels_.size() > 4096)
+            labels_.clear();
+        MeasuredLabel measured;
+        measured.text = kit::qtText(text);
+        measured.size = QFontMetricsF(font)
+                            .boundingRect(QRectF(0, 0, 200, 60), Qt::AlignCenter, measured.text)
+                            .size();
+        found = labels_.emplace(std::move(key), std::move(measured)).first;
+    }
+    return found->second;
+}
+
+const QImage* ParticleCloudCanvas::appIconImage(qreal ratio) {
+    // Pixmaps belong to the GUI thread: the icon is turned into an image here.
+    for (const Particle& particle : model_->system().particles) {
+        const auto* app = std::get_if<Particle::AppPayload>(&particle.kind);
+        if (app == nullptr)
+            continue;
+        const auto cached = model_->iconCache().find(app->iconID);
+        if (cached == model_->iconCache().end())
+            return nullptr;
+        const std::optional<QIcon> icon = platform::qt::IconCache::shared().icon(
+            platform::qt::IconRequest::application(cached->second.path));
+        if (!icon || icon->isNull())
+            return nullptr;
+        const auto key = std::make_pair(icon->cacheKey(), ratio);
+        if (appIconKey_ != key) {
+            appIconKey_ = key;
+            appIcon_ = icon->pixmap(QSize(72, 72), ratio).toImage();
+        }
+        return &appIcon_;
+    }
+    return nullptr;
+}
+
 void ParticleCloudCanvas::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -413,7 +460,34 @@ void ParticleCloudCanvas::paintEvent(QPaintEvent*) {
     painter.drawImage(QPointF(0, 0), backdrop());
     painter.restore();
 
+    const qreal ratio = devicePixelRatioF();
+    if (layer_.size() != size() * ratio) {
+        layer_ = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        layer_.setDevicePixelRatio(ratio);
+    }
+    layer_.fill(Qt::transparent);
     const double now = clockNow();
+    const QImage* icon = appIconImage(ratio);
+    // Qt's raster engine hands every fill of more than about a hundred spans to its global
+    // thread pool, in pieces, unless the painting thread is one of that pool's own. With a
+    // few thousand links and nodes a frame the hand-offs cost many times the pixels, so the
+    // content is painted on a pool thread into an image while this thread waits; the
+    // drawing is the same.
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    QSemaphore done;
+    pool.reserveThread();
+    pool.startOnReservedThread([&] {
+        QPainter content(&layer_);
+        content.setRenderHint(QPainter::Antialiasing);
+        paintContent(content, now, icon);
+        content.end();
+        done.release();
+    });
+    done.acquire();
+    painter.drawImage(QPointF(0, 0), layer_);
+}
+
+void ParticleCloudCanvas::paintContent(QPainter& painter, double now, const QImage* appIcon) {
     const CanvasFrame f = frame();
     const std::vector<Particle>& particles = model_->system().particles;
     const CanvasTransform shown = drawnTransform(now);
@@ -474,7 +548,6 @@ void ParticleCloudCanvas::paintEvent(QPaintEvent*) {
     }
 
     // Nodes, later ones on top.
-    std::optional<QIcon> appIcon;
     for (std::size_t i = 0; i < particles.size() && i < f.positions->size(); ++i) {
         const Particle& particle = particles[i];
         if (particle.depth > 2)
@@ -489,18 +562,13 @@ void ParticleCloudCanvas::paintEvent(QPaintEvent*) {
             look.selected = found->second.select.value(now);
             look.dimmed = found->second.dim.value(now);
         }
-        if (const auto* app = std::get_if<Particle::AppPayload>(&particle.kind)) {
-            const auto icon = model_->iconCache().find(app->iconID);
-            if (icon != model_->iconCache().end())
-                appIcon = platform::qt::IconCache::shared().icon(
-                    platform::qt::IconRequest::application(icon->second.path));
-        }
         paintParticleNode(painter, particle, toQt(f.at(i)), look,
-                          particle.isApp() ? appIcon : std::nullopt, images_);
+                          particle.isApp() ? appIcon : nullptr, images_);
     }
 
     // Labels.
     if (model_->showEdgeLabels() && f.positionsMatch()) {
+        std::map<double, QFont> fonts;  // made on the painting thread
         for (const ParticleSystem::Link& link : model_->system().links) {
             if (link.source < 0 || link.target < 0 ||
                 static_cast<std::size_t>(link.source) >= f.positions->size() ||
@@ -515,20 +583,23 @@ void ParticleCloudCanvas::paintEvent(QPaintEvent*) {
                                          f.at(static_cast<std::size_t>(link.target)), e);
             if (!label)
                 continue;
-            const QFont font =
-                kit::systemFont(label->fontSize, FontWeight::semibold, FontDesign::rounded);
-            const QString text = kit::qtText(label->text);
-            const QRectF measured =
-                QFontMetricsF(font).boundingRect(QRectF(0, 0, 200, 60), Qt::AlignCenter, text);
-            const QRectF plate(label->centre.x - measured.width() / 2 - 4,
-                               label->centre.y - measured.height() / 2 - 2, measured.width() + 8,
-                               measured.height() + 4);
+            auto font = fonts.find(label->fontSize);
+            if (font == fonts.end())
+                font = fonts
+                           .emplace(label->fontSize,
+                                    kit::systemFont(label->fontSize, FontWeight::semibold,
+                                                    FontDesign::rounded))
+                           .first;
+            const MeasuredLabel& measured = measuredLabel(label->text, font->second);
+            const QRectF plate(label->centre.x - measured.size.width() / 2 - 4,
+                               label->centre.y - measured.size.height() / 2 - 2,
+                               measured.size.width() + 8, measured.size.height() + 4);
             painter.setPen(Qt::NoPen);
             painter.fillPath(kit::continuousRoundedRect(plate, 4),
                              QColor::fromRgbF(0, 0, 0, 0.55 * e));
-            painter.setFont(font);
+            painter.setFont(font->second);
             painter.setPen(kit::white(label->opacity));
-            painter.drawText(plate, Qt::AlignCenter, text);
+            painter.drawText(plate, Qt::AlignCenter, measured.text);
         }
     }
 }

@@ -6,14 +6,20 @@
 // to the view transform; the numbers live in particle_canvas_math.
 #pragma once
 
+#include <QFont>
 #include <QImage>
+#include <QPainter>
 #include <QPoint>
+#include <QSizeF>
+#include <QString>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/core/signal.h"
@@ -86,6 +92,14 @@ class ParticleCloudCanvas : public QWidget {
     std::optional<RadarVector> contentPoint(QPointF widgetPoint) const;
     CanvasTransform drawnTransform(double now) const;
     const QImage& backdrop();
+    // Links, leaves, nodes and labels, zoomed and panned; no GUI-thread object is touched.
+    void paintContent(QPainter& painter, double now, const QImage* appIcon);
+    const QImage* appIconImage(qreal ratio);
+    struct MeasuredLabel {
+        QString text;
+        QSizeF size;
+    };
+    const MeasuredLabel& measuredLabel(const std::string& text, const QFont& font);
 
     std::shared_ptr<ResidualRadarViewModel> model_;
     RadarMotionEngine motion_;
@@ -102,6 +116,10 @@ class ParticleCloudCanvas : public QWidget {
     bool dragging_ = false;
     std::uint64_t subscription_ = 0;
     QImage backdrop_;
+    QImage layer_;
+    std::unordered_map<std::string, MeasuredLabel> labels_;
+    QImage appIcon_;
+    std::optional<std::pair<qint64, qreal>> appIconKey_;
     NodeImageCache images_;
     RadarCapsuleButton* reset_;
     std::vector<platform::ScopedConnection> connections_;

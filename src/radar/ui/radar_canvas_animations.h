@@ -50,7 +50,11 @@ struct CanvasTween {
         return CanvasTween{value, value, -1e9, Animation::easeInOut(0.25)};
     }
 
-    double value(double now) const { return from + (to - from) * animation.progress(now - start); }
+    double value(double now) const {
+        if (!isMoving(now))
+            return to;  // a thousand resting nodes a frame need no curve
+        return from + (to - from) * animation.progress(now - start);
+    }
     bool isMoving(double now) const { return now - start < animation.duration(); }
     // Retargets from where it is now.
     void retarget(double target, double now, const Animation& with) {

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "applications/model/app_resource.h"
+#include "platform/text/format_string.h"
 
 namespace brivane::radar::ui {
 
@@ -11,8 +12,8 @@ namespace {
 
 // The point with its fractions dropped.
 std::string pointText(RadarVector at) {
-    return "(" + std::to_string(static_cast<long long>(std::trunc(at.x))) + "," +
-           std::to_string(static_cast<long long>(std::trunc(at.y))) + ")";
+    return platform::formatString("(%lld,%lld)", static_cast<long long>(std::trunc(at.x)),
+                                  static_cast<long long>(std::trunc(at.y)));
 }
 
 void addHit(platform::TraceLine& line, const Particle* hit) {

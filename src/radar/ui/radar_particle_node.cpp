@@ -75,7 +75,7 @@ double lerp(double a, double b, double t) {
 }
 
 void paintApp(QPainter& painter, const Particle& particle, QPointF c, const NodeLook& look,
-              const std::optional<QIcon>& icon) {
+              const QImage* icon) {
     const QColor purple = qColor(appNodeColor());
     const QColor teal = qColor(radarTeal());
     painter.setPen(Qt::NoPen);
@@ -99,8 +99,7 @@ void paintApp(QPainter& painter, const Particle& particle, QPointF c, const Node
         painter.save();
         painter.setClipPath(clip);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QPixmap pixmap = icon->pixmap(QSize(72, 72), painter.device()->devicePixelRatioF());
-        painter.drawPixmap(box, pixmap, QRectF(pixmap.rect()));
+        painter.drawImage(box, *icon, QRectF(icon->rect()));
         painter.restore();
     } else {
         kit::paintSymbol(painter, "app.fill", square(c, 72), 40, QColor(Qt::white));
@@ -234,8 +233,7 @@ std::optional<QString> nodeCaptionText(const Particle& particle) {
 }
 
 void paintParticleNode(QPainter& painter, const Particle& particle, QPointF centre,
-                       const NodeLook& look, const std::optional<QIcon>& appIcon,
-                       NodeImageCache& images) {
+                       const NodeLook& look, const QImage* appIcon, NodeImageCache& images) {
     if (particle.depth > 2 || look.appear <= 0)
         return;
     painter.save();
@@ -256,7 +254,9 @@ void paintParticleNode(QPainter& painter, const Particle& particle, QPointF cent
 
     // The caption is not scaled with the node; it enters as the hover or selection does.
     const double shown = std::min(1.0, std::max(look.hovered, look.selected));
-    if (const auto caption = nodeCaptionText(particle); caption && shown > 0.001) {
+    if (shown <= 0.001)
+        return;
+    if (const auto caption = nodeCaptionText(particle)) {
         painter.save();
         painter.setOpacity(painter.opacity() * look.appear * lerp(1, 0.45, look.dimmed));
         const Color& colour = recommendationColor(particle.recommend);

@@ -36,9 +36,9 @@ class NodeImageCache {
     std::map<Key, QImage> images_;
 };
 
+// Safe off the GUI thread: the application's icon comes as an image (72 × 72 points).
 void paintParticleNode(QPainter& painter, const Particle& particle, QPointF centre,
-                       const NodeLook& look, const std::optional<QIcon>& appIcon,
-                       NodeImageCache& images);
+                       const NodeLook& look, const QImage* appIcon, NodeImageCache& images);
 
 // The caption a node shows while hovered or selected; none for the application.
 std::optional<QString> nodeCaptionText(const Particle& particle);
