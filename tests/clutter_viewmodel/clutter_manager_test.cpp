@@ -167,7 +167,7 @@ TEST(ClutterManager, PrimaryButtonInTheRootAndEmbedded) {
     ClutterManager embedded(fixture.viewModel, ClutterManagerCategory::duplicates, {true, "Done"});
     EXPECT_TRUE(embedded.performPrimaryAction());
     EXPECT_FALSE(fixture.viewModel->cleanupPresentation().has_value());
-    EXPECT_EQ(embedded.selectionSummary(), "1 items selected");
+    EXPECT_EQ(embedded.selectionSummary(), "1 item selected");
 }
 
 TEST(ClutterManager, SelectionAnnouncesChangedRowsNotAReset) {

@@ -14,6 +14,7 @@ namespace brivane {
 
 using platform::L;
 using platform::Lf;
+using platform::Lpf;
 
 platform::RowCell ClutterItemRows::describe(const ClutterItemRow& row, int) const {
     platform::RowCell cell;
@@ -502,8 +503,9 @@ int ClutterManager::suspiciousAvailableCount() const {
 }
 
 std::string ClutterManager::selectionSummary() const {
-    return Lf("clutter.manager.selection_summary", "%lld items selected",
-              static_cast<long long>(selectedCount()));
+    const auto count = static_cast<long long>(selectedCount());
+    return Lpf("clutter.manager.selection_summary", count, "%lld item selected",
+               "%lld items selected", count);
 }
 
 std::string ClutterManager::primaryTitle() const {

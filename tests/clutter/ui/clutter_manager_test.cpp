@@ -135,7 +135,7 @@ TEST_F(ManagerScreenTest, LargeAndOldFilesWithTheFilterPaneAndTable) {
     EXPECT_TRUE(vm->isSelected(view->manager().filteredItems()[1]));
     EXPECT_TRUE(view->primaryButton()->isEnabled());
     EXPECT_EQ(view->actionBar()->selectionSummaryLabel()->text(),
-              QStringLiteral("1 items selected"));
+              QStringLiteral("1 item selected"));
     // A click on the body focuses the row instead.
     clickAt(list, 2, QPointF(cell.width() / 2.0, cell.height() / 2.0));
     EXPECT_EQ(view->manager().focusedIndex(), 2);
