@@ -575,20 +575,13 @@ void PerformanceDetailManagerView::refresh() {
     disabledItems_->updateGeometry();
     const bool login = category_ == Category::loginItems;
     automationBanner_->setVisible(login && model.report().loginItemsAutomationDenied);
-    const int shown = model_->detailRows().size();
-    std::vector<PerformanceTask> shownTasks;
-    shownTasks.reserve(static_cast<std::size_t>(shown));
-    for (int i = 0; i < shown; ++i)
-        shownTasks.push_back(model_->detailRows().at(i).task);
-    const auto composition = loginItemComposition(shownTasks);
+    const auto& counts = model.detailRowCounts();
+    const int shown = counts.shown;
     auto* banner = static_cast<CompositionBanner*>(compositionBanner_);
-    banner->set(composition);
-    banner->setVisible(login && shown > 0 && (composition.removable > 0 || composition.manual > 0));
-    // Over the rows shown, as the list holds them: no second pass over the category.
-    int selectedShown = 0;
-    for (int i = 0; i < shown; ++i)
-        selectedShown += model_->detailRows().at(i).selected ? 1 : 0;
-    selectMenu_->setValue(qtText(brivane::selectionMenuValue(selectedShown, shown)));
+    banner->set(counts.composition);
+    banner->setVisible(login && shown > 0 &&
+                       (counts.composition.removable > 0 || counts.composition.manual > 0));
+    selectMenu_->setValue(qtText(brivane::selectionMenuValue(counts.selectedShown, shown)));
     modeNote_->setFullText(qtText(executionModeNote(category_)));
 
     const bool strip = showsHelperStrip(model.helperMonitorSnapshot().phase, options_.stripForced);
@@ -625,20 +618,21 @@ void PerformanceDetailManagerView::rowActivated(int row, int hit, QRect rect) {
     if (row < 0 || row >= rows.size())
         return;
     const PerformanceTaskRow value = rows.at(row);
+    const PerformanceTask& task = *value.task;
     using Hit = PerformanceDetailRowDelegate::Hit;
     switch (static_cast<Hit>(hit)) {
         case Hit::row:
             if (value.selectable)
-                model_->toggleTaskSelection(value.task);
+                model_->toggleTaskSelection(task);
             break;
         case Hit::restart:
-            model_->kickstartBackgroundItem(value.task);
+            model_->kickstartBackgroundItem(task);
             break;
         case Hit::settings:
             model_->openLoginItemsSettings();
             break;
         case Hit::help:
-            openHelp(value.task.kind(), rect);
+            openHelp(task.kind(), rect);
             break;
         case Hit::none:
             break;

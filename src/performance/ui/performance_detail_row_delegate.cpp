@@ -83,7 +83,7 @@ PerformanceDetailRowDelegate::PerformanceDetailRowDelegate(
 
 PerformanceDetailRowLayout PerformanceDetailRowDelegate::layoutOf(const PerformanceTaskRow& row,
                                                                   const QRectF& rect) const {
-    const auto& task = row.task;
+    const auto& task = *row.task;
     PerformanceDetailRowLayout layout;
     const QRectF inner = rect.adjusted(24, 10, -24, -10);
     const double middle = inner.center().y();
@@ -175,7 +175,7 @@ void PerformanceDetailRowDelegate::paint(QPainter* painter, const QStyleOptionVi
     const PerformanceTaskRow* row = rowAt_(index.row());
     if (row == nullptr)
         return;
-    const auto& task = row->task;
+    const auto& task = *row->task;
     const auto layout = layoutOf(*row, option.rect);
     QPainter& p = *painter;
     p.save();
@@ -286,10 +286,10 @@ bool PerformanceDetailRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemVie
     const QPointF at = event->pos();
     std::optional<std::string> tip;
     if (layout.dot.adjusted(-3, -3, 3, 3).contains(at)) {
-        if (auto dot = runtimeDot(row->task))
+        if (auto dot = runtimeDot(*row->task))
             tip = dot->caption;
     } else if (layout.pill.contains(at)) {
-        tip = statusPill(row->task).text;
+        tip = statusPill(*row->task).text;
     } else if (layout.badge.contains(at)) {
         tip = L("performance.maintenance_scope.system_space.tooltip",
                 "This is APFS system snapshot space managed by macOS. It is different from the "

@@ -122,6 +122,8 @@ void PerformanceOptimizationViewModel::publish(PerformanceViewModelField field) 
 void PerformanceOptimizationViewModel::forgetVisibility() const {
     for (auto& kept : visibleTasks_)
         kept.reset();
+    for (auto& order : titleOrder_)
+        order.reset();
 }
 
 void PerformanceOptimizationViewModel::reshowDetailRows() {
@@ -275,7 +277,7 @@ const std::vector<PerformanceTask>& PerformanceOptimizationViewModel::visibleTas
         return *kept;
     switch (category) {
         case PerformanceDetailCategory::maintenance:
-            kept = report_.maintenanceTasks;
+            kept = std::make_shared<const std::vector<PerformanceTask>>(report_.maintenanceTasks);
             break;
         case PerformanceDetailCategory::loginItems:
         case PerformanceDetailCategory::backgroundItems: {
@@ -283,15 +285,37 @@ const std::vector<PerformanceTask>& PerformanceOptimizationViewModel::visibleTas
                                   ? report_.loginItems
                                   : report_.backgroundItems;
             std::vector<PerformanceTask> shown;
+            shown.reserve(all.size());
             for (const auto& task : all) {
                 if (services_.fileExists && services_.fileExists(task.targetPath()))
                     shown.push_back(task);
             }
-            kept = std::move(shown);
+            kept = std::make_shared<const std::vector<PerformanceTask>>(std::move(shown));
             break;
         }
     }
+    titleOrder_[static_cast<std::size_t>(category)].reset();
     return *kept;
+}
+
+const std::vector<std::uint32_t>& PerformanceOptimizationViewModel::titleOrder(
+    PerformanceDetailCategory category) const {
+    const auto& visible = visibleTasks(category);
+    auto& order = titleOrder_[static_cast<std::size_t>(category)];
+    if (order)
+        return *order;
+    // Each title collated once: a comparison of keys is a comparison of bytes.
+    std::vector<std::string> keys;
+    keys.reserve(visible.size());
+    for (const auto& task : visible)
+        keys.push_back(platform::finderSortKey(task.title()));
+    std::vector<std::uint32_t> positions(visible.size());
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        positions[i] = static_cast<std::uint32_t>(i);
+    std::stable_sort(positions.begin(), positions.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+    order = std::move(positions);
+    return *order;
 }
 
 std::vector<PerformanceTask> PerformanceOptimizationViewModel::selectedTasks(
@@ -340,30 +364,37 @@ void PerformanceOptimizationViewModel::closeDetail() {
     publish(PerformanceViewModelField::detailCategory);
 }
 
-std::vector<PerformanceTask> PerformanceOptimizationViewModel::displayTasks(
+std::vector<std::uint32_t> PerformanceOptimizationViewModel::displayPositions(
     PerformanceDetailCategory category, std::string_view searchText,
     PerformanceSortDirection direction) const {
+    const std::vector<std::uint32_t>& order = titleOrder(category);
     const std::vector<PerformanceTask>& visible = visibleTasks(category);
-    // Sorted by reference: a task is heavy to move, and a list may hold many thousands.
-    std::vector<const PerformanceTask*> order;
-    order.reserve(visible.size());
     const bool searching = !platform::trimmingWhitespace(searchText).empty();
-    for (const auto& task : visible) {
+    std::vector<std::uint32_t> positions;
+    positions.reserve(order.size());
+    for (const std::uint32_t position : order) {
+        const auto& task = visible[position];
         if (searching && !platform::caseInsensitiveContains(task.title(), searchText) &&
             !platform::caseInsensitiveContains(task.subtitle(), searchText) &&
             !platform::caseInsensitiveContains(task.targetPath(), searchText))
             continue;
-        order.push_back(&task);
+        positions.push_back(position);
     }
-    std::stable_sort(order.begin(), order.end(), [](const auto* a, const auto* b) {
-        return platform::finderCompare(a->title(), b->title()) < 0;
-    });
+    // Descending is ascending read backwards, so names that compare equal swap too.
     if (direction == PerformanceSortDirection::descending)
-        std::reverse(order.begin(), order.end());
+        std::reverse(positions.begin(), positions.end());
+    return positions;
+}
+
+std::vector<PerformanceTask> PerformanceOptimizationViewModel::displayTasks(
+    PerformanceDetailCategory category, std::string_view searchText,
+    PerformanceSortDirection direction) const {
+    const auto positions = displayPositions(category, searchText, direction);
+    const std::vector<PerformanceTask>& visible = visibleTasks(category);
     std::vector<PerformanceTask> tasks;
-    tasks.reserve(order.size());
-    for (const auto* task : order)
-        tasks.push_back(*task);
+    tasks.reserve(positions.size());
+    for (const std::uint32_t position : positions)
+        tasks.push_back(visible[position]);
     return tasks;
 }
 
@@ -382,15 +413,24 @@ void PerformanceOptimizationViewModel::showDetailRows(PerformanceDetailCategory 
                                                       std::string_view searchText,
                                                       PerformanceSortDirection direction) {
     detailQuery_ = DetailQuery{category, std::string(searchText), direction};
+    const auto positions = displayPositions(category, searchText, direction);
+    visibleTasks(category);
+    const auto& visible = visibleTasks_[static_cast<std::size_t>(category)];
+    DetailRowCounts counts;
     std::vector<PerformanceTaskRow> rows;
-    auto tasks = displayTasks(category, searchText, direction);
-    rows.reserve(tasks.size());
-    for (auto& task : tasks) {
-        const bool selected = selectedTaskIDs_.contains(task.id());
-        const bool selectable = isSelectable(task);
-        const bool restarting = kickstartInFlight_.contains(task.id());
+    rows.reserve(positions.size());
+    for (const std::uint32_t position : positions) {
+        // Aliasing the list keeps it alive as long as any row points into it.
+        std::shared_ptr<const PerformanceTask> task(visible, &(*visible)[position]);
+        const bool selected = selectedTaskIDs_.contains(task->id());
+        const bool selectable = isSelectable(*task);
+        const bool restarting = kickstartInFlight_.contains(task->id());
+        counts.selectedShown += selected ? 1 : 0;
+        countLoginItemOrigin(counts.composition, *task);
         rows.push_back({std::move(task), selected, selectable, restarting});
     }
+    counts.shown = static_cast<int>(rows.size());
+    detailRowCounts_ = counts;
     detailRows_.show(std::move(rows));
 }
 

@@ -24,6 +24,7 @@
 #include "performance/client/performance_privileged_helper_monitor_snapshot.h"
 #include "performance/scan/performance_scan_reporting.h"
 #include "performance/viewmodel/disabled_item_restore_entries.h"
+#include "performance/viewmodel/performance_screen_values.h"
 #include "performance/viewmodel/performance_task_list_model.h"
 #include "performance/viewmodel/performance_view_model_services.h"
 #include "performance/viewmodel/performance_view_model_types.h"
@@ -203,6 +204,14 @@ class PerformanceOptimizationViewModel final
     void showDetailRows(PerformanceDetailCategory category, std::string_view searchText,
                         PerformanceSortDirection direction);
     PerformanceTaskListModel& detailRows() { return detailRows_; }
+    // Counted over the rows shown as they were filled: what the header and Select menu
+    // read, with no second pass over the list.
+    struct DetailRowCounts {
+        int shown = 0;
+        int selectedShown = 0;
+        PerformanceLoginItemComposition composition;
+    };
+    const DetailRowCounts& detailRowCounts() const { return detailRowCounts_; }
 
     // Execution.
     void requestExecution(PerformanceDetailCategory category);
@@ -356,7 +365,16 @@ class PerformanceOptimizationViewModel final
         PerformanceSortDirection direction = PerformanceSortDirection::ascending;
     };
     std::optional<DetailQuery> detailQuery_;
-    mutable std::array<std::optional<std::vector<PerformanceTask>>, 3> visibleTasks_;
+    DetailRowCounts detailRowCounts_;
+    // Shared with the detail rows, which point into it.
+    mutable std::array<std::shared_ptr<const std::vector<PerformanceTask>>, 3> visibleTasks_;
+    // Positions in visibleTasks_ in ascending title order, kept with it: a flip of the
+    // direction or a search reads it again instead of sorting.
+    mutable std::array<std::optional<std::vector<std::uint32_t>>, 3> titleOrder_;
+    const std::vector<std::uint32_t>& titleOrder(PerformanceDetailCategory category) const;
+    std::vector<std::uint32_t> displayPositions(PerformanceDetailCategory category,
+                                                std::string_view searchText,
+                                                PerformanceSortDirection direction) const;
 };
 
 }  // namespace brivane

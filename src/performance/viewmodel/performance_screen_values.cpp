@@ -242,16 +242,20 @@ std::optional<std::string> detailStatusLine(
     return std::nullopt;
 }
 
+void countLoginItemOrigin(PerformanceLoginItemComposition& composition,
+                          const PerformanceTask& task) {
+    if (!task.loginItemOrigin())
+        return;
+    if (std::holds_alternative<LoginItemOrigin::AppleScript>(task.loginItemOrigin()->value))
+        ++composition.removable;
+    else
+        ++composition.manual;
+}
+
 PerformanceLoginItemComposition loginItemComposition(const std::vector<PerformanceTask>& shown) {
     PerformanceLoginItemComposition composition;
-    for (const auto& task : shown) {
-        if (!task.loginItemOrigin())
-            continue;
-        if (std::holds_alternative<LoginItemOrigin::AppleScript>(task.loginItemOrigin()->value))
-            ++composition.removable;
-        else
-            ++composition.manual;
-    }
+    for (const auto& task : shown)
+        countLoginItemOrigin(composition, task);
     return composition;
 }
 

@@ -58,6 +58,9 @@ struct PerformanceLoginItemComposition {
     bool operator==(const PerformanceLoginItemComposition&) const = default;
 };
 PerformanceLoginItemComposition loginItemComposition(const std::vector<PerformanceTask>& shown);
+// Adds one task of the list to its counts.
+void countLoginItemOrigin(PerformanceLoginItemComposition& composition,
+                          const PerformanceTask& task);
 
 // Review screen.
 bool showsHelperStrip(PerformancePrivilegedHelperMonitorPhase phase, bool forced);

@@ -5,7 +5,7 @@ namespace brivane {
 void PerformanceTaskListModel::show(std::vector<PerformanceTaskRow> rows) {
     bool sameTasks = static_cast<int>(rows.size()) == size();
     for (int i = 0; sameTasks && i < size(); ++i)
-        sameTasks = at(i).task.id() == rows[static_cast<std::size_t>(i)].task.id();
+        sameTasks = at(i).task->id() == rows[static_cast<std::size_t>(i)].task->id();
     if (!sameTasks) {
         assign(std::move(rows));
         return;
@@ -21,13 +21,13 @@ platform::RowCell PerformanceTaskListModel::describe(const PerformanceTaskRow& r
                                                      int column) const {
     platform::RowCell cell;
     if (column == titleColumn) {
-        cell.text = row.task.title();
+        cell.text = row.task->title();
         cell.check =
             row.selected ? platform::RowCheckState::checked : platform::RowCheckState::unchecked;
         cell.checkable = row.selectable;
     } else if (column == subtitleColumn) {
-        cell.text = row.task.subtitle();
-        cell.toolTip = row.task.targetPath();
+        cell.text = row.task->subtitle();
+        cell.toolTip = row.task->targetPath();
     }
     return cell;
 }

@@ -2,6 +2,7 @@
 // order, each with whether it is selected, on the shared row-model base.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,9 @@
 namespace brivane {
 
 struct PerformanceTaskRow {
-    PerformanceTask task;
+    // Shared with the view model's list of visible tasks: a row costs no copy of its task,
+    // and two rows are the same task exactly when they point at the same one.
+    std::shared_ptr<const PerformanceTask> task;
     bool selected = false;
     // Whether the user may change the check box.
     bool selectable = false;

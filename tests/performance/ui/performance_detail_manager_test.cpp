@@ -112,7 +112,7 @@ TEST_F(DetailManager, MaintenanceRowsShowEveryPillTheBadgeAndTheHelpBubble) {
     // A click on the row of a selectable task ticks it; the footer follows.
     const int flush = [&] {
         for (int i = 0; i < viewModel->detailRows().size(); ++i)
-            if (viewModel->detailRows().at(i).task.title() == "Flush DNS cache")
+            if (viewModel->detailRows().at(i).task->title() == "Flush DNS cache")
                 return i;
         return -1;
     }();
@@ -168,7 +168,7 @@ TEST_F(DetailManager, BackgroundItemsShowRuntimeDotsRestartAndTheDisabledItemsCo
     for (int i = 0; i < rows.size(); ++i) {
         const QRect rect = view->list()->visualRect(view->list()->model()->index(i, 0));
         const auto layout = view->delegate()->layoutOf(rows.at(i), rect);
-        EXPECT_FALSE(layout.dot.isEmpty()) << rows.at(i).task.title();
+        EXPECT_FALSE(layout.dot.isEmpty()) << rows.at(i).task->title();
         restarts += layout.restart.isEmpty() ? 0 : 1;
     }
     EXPECT_EQ(restarts, 3);  // running, errored and loaded on demand; not the unloaded one
