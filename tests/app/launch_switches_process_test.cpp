@@ -5,6 +5,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,7 +20,8 @@ namespace {
 using namespace std::chrono_literals;
 
 platform::ProcessResult launch(const std::string& home, std::vector<std::string> arguments,
-                               std::chrono::milliseconds timeout = 60s) {
+                               std::chrono::milliseconds timeout = 60s,
+                               std::function<bool()> until = {}) {
     platform::ProcessRequest request;
     request.executable = BRIVANE_APP_EXECUTABLE;
     request.arguments = std::move(arguments);
@@ -30,6 +34,7 @@ platform::ProcessResult launch(const std::string& home, std::vector<std::string>
     }
     request.timeout = timeout;
     request.terminationGrace = 2s;
+    request.isCancelled = std::move(until);
     return platform::defaultProcessRunner().run(request);
 }
 
@@ -58,16 +63,24 @@ TEST(LaunchSwitchProcess, EachSwitchEndsTheProcessWithItsLines) {
     } cases[] = {
         // The performance self-test passes on a clean machine: exactly its PASS line.
         {{"--brivane-performance-safety-validation"},
-         "brivane-performance-safety-validation: PASS", 0, 1},
+         "brivane-performance-safety-validation: PASS",
+         0,
+         1},
         // Not built into this program yet: a plain failure, never a pass.
-        {{"--brivane-universal-binary-validation"}, "brivane-universal-binary-validation: FAIL",
-         1, 2},
+        {{"--brivane-universal-binary-validation"},
+         "brivane-universal-binary-validation: FAIL",
+         1,
+         2},
         // Several: only the first in the order performance, universal binary, crash.
         {{"--brivane-junk-wal-crashsim", "--brivane-universal-binary-validation"},
-         "brivane-universal-binary-validation: FAIL", 1, 2},
+         "brivane-universal-binary-validation: FAIL",
+         1,
+         2},
         {{"--brivane-universal-binary-validation", "--brivane-performance-safety-validation",
           "--brivane-junk-wal-crashsim"},
-         "brivane-performance-safety-validation: PASS", 0, 1},
+         "brivane-performance-safety-validation: PASS",
+         0,
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.firstLine);
@@ -115,6 +128,33 @@ TEST(LaunchSwitchProcess, AStoreThatCannotBeOpenedStopsTheProcess) {
             << result.standardError;
         EXPECT_EQ(result.standardOutput, "");  // no switch ran
     }
+}
+
+TEST(LaunchSwitchProcess, TheHelperValidationRunsTheDiagnosticOfThePerformancePage) {
+    testing::TempDir home;
+    home.mkdir("run");
+    const std::filesystem::path evidence =
+        home.path() + "/Library/Application Support/Brivane/Performance Helper Diagnostics";
+    const auto written = [&] {
+        std::error_code error;
+        return std::filesystem::is_directory(evidence, error) &&
+               !std::filesystem::is_empty(evidence, error);
+    };
+    // The program keeps running with its window: stopped once the diagnostic has left its
+    // record, which only the view model's diagnostic writes.
+    const auto result =
+        launch(home.path(), {"--brivane-performance-helper-validation"}, 120s, written);
+    ASSERT_TRUE(written()) << result.standardError;
+    EXPECT_EQ(result.outcome, platform::ProcessOutcome::cancelled) << result.standardError;
+    std::vector<std::filesystem::path> records;
+    for (const auto& entry : std::filesystem::directory_iterator(evidence))
+        records.push_back(entry.path());
+    ASSERT_EQ(records.size(), 1u);
+    std::stringstream text;
+    text << std::ifstream(records.front()).rdbuf();
+    // No helper is installed here: whatever it says, the diagnostic ran to an answer.
+    EXPECT_NE(text.str().find("\"phase\""), std::string::npos) << text.str();
+    EXPECT_EQ(text.str().find("runningHealthCheck"), std::string::npos) << text.str();
 }
 
 }  // namespace

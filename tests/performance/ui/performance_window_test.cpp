@@ -21,8 +21,10 @@
 #include "performance/ui/performance_optimization_view.h"
 #include "performance/ui/performance_recovery_sheet.h"
 #include "performance/ui/performance_widgets.h"
+#include "performance/viewmodel/performance_screen_values.h"
 #include "performance_ui_fixture.h"
 #include "platform/fs/trash.h"
+#include "platform/qt/qt_main_executor.h"
 #include "scan/execution_mode.h"
 #include "support_qt/tab_round.h"
 
@@ -72,9 +74,9 @@ class PerformanceWindow : public ScreenFixture {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    app::MainWindow& open() {
+    app::MainWindow& open(std::vector<std::string> arguments = {"brivane"}) {
         app::MainWindowServices windowServices;
-        windowServices.arguments = {"brivane"};
+        windowServices.arguments = std::move(arguments);
         windowServices.permissions = &permissions_;
         app::plugInPerformance(windowServices, [this] { return services; });
         window_ = std::make_unique<app::MainWindow>(std::move(windowServices));
@@ -194,6 +196,43 @@ TEST_F(PerformanceWindow, ADryRunMovesNothingAndItsRowsReadRehearsed) {
     EXPECT_TRUE(fs::exists(agent_));
     EXPECT_TRUE(model()->disabledLaunchItems().empty());
     save(window_->grab().toImage(), "window-execution-dry-run");
+}
+
+TEST_F(PerformanceWindow, TheHelperValidationSwitchRunsTheDiagnosticWhoseOutcomeTheStripShows) {
+    int diagnostics = 0;
+    services.helperDiagnostic = [&diagnostics](double) {
+        ++diagnostics;
+        PerformancePrivilegedHelperMonitorSnapshot answer;
+        answer.phase = PerformancePrivilegedHelperMonitorPhase::failed;
+        answer.message = "The helper did not answer within 5 seconds.";
+        return answer;
+    };
+    // The window hands the diagnostic to the main queue, which Qt's loop runs here as in
+    // the application.
+    const auto previous =
+        platform::setMainExecutor(std::make_shared<platform::qt::QtMainExecutor>());
+    open({"brivane", "--brivane-performance-helper-validation"});
+    platform::setMainExecutor(previous);
+    EXPECT_EQ(window_->router().currentState(), AppState::performanceOptimization);
+    EXPECT_EQ(diagnostics, 1);
+    ASSERT_EQ(model()->helperMonitorSnapshot().phase,
+              PerformancePrivilegedHelperMonitorPhase::failed);
+    EXPECT_FALSE(model()->isRunningHelperDiagnostic());
+    // The manager opened next shows the diagnostic's answer in its strip.
+    model()->presentReview(PerformanceOptimizationReport{}, PerformanceDetailCategory::maintenance,
+                           {});
+    settle();
+    ASSERT_EQ(page()->currentScreen(), page()->detail());
+    auto* strip = page()->detail()->findChild<PerformanceHelperMonitorStrip*>();
+    ASSERT_NE(strip, nullptr);
+    ASSERT_TRUE(strip->isVisible());
+    EXPECT_EQ(strip->title().toStdString(),
+              helperStripLook(PerformancePrivilegedHelperMonitorPhase::failed).title);
+    bool showsMessage = false;
+    for (auto* label : strip->findChildren<QLabel*>())
+        showsMessage |=
+            label->toolTip().contains("did not answer") || label->text().contains("did not answer");
+    EXPECT_TRUE(showsMessage);
 }
 
 std::string seenText(const std::set<QString>& seen) {
