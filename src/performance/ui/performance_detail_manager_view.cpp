@@ -23,6 +23,7 @@
 #include "app/kit/symbols.h"
 #include "app/shell/animation_transaction.h"
 #include "performance/ui/performance_detail_row_delegate.h"
+#include "performance/ui/performance_modal_presenter.h"
 #include "performance/ui/performance_widgets.h"
 #include "performance/viewmodel/performance_optimization_view_model.h"
 #include "performance/viewmodel/performance_screen_values.h"
@@ -502,10 +503,14 @@ PerformanceDetailManagerView::PerformanceDetailManagerView(
     content->addLayout(main, 1);
     page->addLayout(content, 1);
 
+    if (options_.onClose)
+        modals_ = std::make_unique<PerformanceModalPresenter>(this, model_);
     subscription_ = model_->changed.connect([this](PerformanceViewModelField field) {
         if (field == PerformanceViewModelField::currentDisplayPath)
             return;
         refresh();
+        if (modals_)
+            modals_->sync();
     });
     reset(Category::maintenance);
 }

@@ -37,11 +37,14 @@ namespace brivane::performance::ui {
 class PerformanceDetailRowDelegate;
 class PerformanceElidedLabel;
 class PerformanceHelperMonitorStrip;
+class PerformanceModalPresenter;
 class PerformancePlainButton;
 class PerformanceStyledButton;
 
 struct PerformanceDetailManagerOptions {
-    // The host's close action: the back and primary buttons call it when given.
+    // The host's close action: the back and primary buttons call it when given. Such a
+    // host is not the performance page, so the manager puts the confirmation alert and
+    // the Disabled Items sheet over itself.
     std::function<void()> onClose;
     bool showsCategoryPane = true;
     // Given, the primary button shows it and is never disabled.
@@ -75,6 +78,8 @@ class PerformanceDetailManagerView : public QWidget {
     QString selectionSummary() const;
     QString statusLine() const;
     bool isShowingHelp() const { return help_ != nullptr && help_->isVisible(); }
+    // Its own alert and sheet, when it hosts them (a close action was given).
+    PerformanceModalPresenter* modals() const { return modals_.get(); }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -114,6 +119,7 @@ class PerformanceDetailManagerView : public QWidget {
     QLabel* status_ = nullptr;
     PerformanceStyledButton* primary_ = nullptr;
     QPointer<QWidget> help_;
+    std::unique_ptr<PerformanceModalPresenter> modals_;
 };
 
 }  // namespace brivane::performance::ui

@@ -17,6 +17,7 @@
 #include "app/shell/ui/hero_link_registry.h"
 #include "performance/ui/performance_detail_manager_view.h"
 #include "performance/ui/performance_execution_view.h"
+#include "performance/ui/performance_modal_presenter.h"
 #include "performance/ui/performance_recovery_sheet.h"
 #include "performance/ui/performance_review_view.h"
 #include "performance/ui/performance_scanning_view.h"
@@ -109,7 +110,7 @@ PerformanceOptimizationView::PerformanceOptimizationView(
     if (heroLinks != nullptr)
         heroLinks->setTarget(shell::HeroNamespace::performance,
                              QStringLiteral("performanceHeroIcon"), scanning_->hero());
-    overlay_ = new kit::OverlayHost(this);
+    modals_ = std::make_unique<PerformanceModalPresenter>(this, model_);
     toast_ = new ToastLabel(this);
     toast_->hide();
     subscription_ = model_->changed.connect([this](PerformanceViewModelField field) {
@@ -126,33 +127,10 @@ PerformanceOptimizationView::PerformanceOptimizationView(
     sync();
 }
 
-PerformanceOptimizationView::~PerformanceOptimizationView() {
-    // A sheet handed back by the overlay has no parent: it is ours to delete.
-    if (sheet_ != nullptr && sheet_->parent() == nullptr)
-        delete sheet_;
-}
+PerformanceOptimizationView::~PerformanceOptimizationView() = default;
 
 PerformanceDisabledItemsSheet* PerformanceOptimizationView::sheet() const {
-    return sheet_ != nullptr && sheet_->isVisible() ? sheet_.data() : nullptr;
-}
-
-void PerformanceOptimizationView::syncSheet() {
-    const bool presented = model_->isDisabledLaunchItemsSheetPresented();
-    if (presented) {
-        const bool showing = sheet_ != nullptr && sheet_->parent() != nullptr;
-        if (sheet_ == nullptr)
-            sheet_ = new PerformanceDisabledItemsSheet(model_);
-        if (!showing) {
-            sheet_->prepare();
-            const auto close = [weak = std::weak_ptr(model_)] {
-                if (auto m = weak.lock())
-                    m->closeDisabledItemsSheet();
-            };
-            overlay_->present(sheet_, QColor(0, 0, 0, 115), 10, {close, close});
-        }
-    } else if (sheet_ != nullptr && sheet_->parent() != nullptr) {
-        overlay_->dismiss(sheet_);
-    }
+    return modals_->sheet();
 }
 
 QWidget* PerformanceOptimizationView::currentScreen() const {
@@ -199,8 +177,8 @@ void PerformanceOptimizationView::sync() {
         placeToast();
         toast_->raise();
     }
+    modals_->sync();
     syncAlerts();
-    syncSheet();
 }
 
 void PerformanceOptimizationView::placeToast() {
@@ -215,19 +193,6 @@ void PerformanceOptimizationView::resizeEvent(QResizeEvent* event) {
 }
 
 void PerformanceOptimizationView::syncAlerts() {
-    const auto& pending = model_->pendingExecutionConfirmation();
-    if (pending && executionAlert_ == nullptr) {
-        kit::AlertSpec spec{title(*pending),
-                            message(*pending),
-                            {{confirmActionTitle(*pending), kit::AlertButton::Role::destructive},
-                             {L("common.cancel", "Cancel"), kit::AlertButton::Role::cancel}}};
-        executionAlert_ = kit::openAlert(this, spec, [weak = std::weak_ptr(model_)](int chosen) {
-            if (auto m = weak.lock())
-                chosen == 0 ? m->confirmPendingExecution() : m->cancelPendingExecution();
-        });
-    } else if (!pending && executionAlert_ != nullptr) {
-        executionAlert_->close();
-    }
     const bool restart = model_->isRestartConfirmationPresented();
     if (restart && restartAlert_ == nullptr) {
         kit::AlertSpec spec{

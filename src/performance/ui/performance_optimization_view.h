@@ -31,6 +31,7 @@ namespace brivane::performance::ui {
 class PerformanceDetailManagerView;
 class PerformanceDisabledItemsSheet;
 class PerformanceExecutionProgressView;
+class PerformanceModalPresenter;
 class PerformanceScanningView;
 class PerformanceReviewView;
 
@@ -59,7 +60,6 @@ class PerformanceOptimizationView : public QWidget {
 
   private:
     void syncAlerts();
-    void syncSheet();
     void placeToast();
 
     std::shared_ptr<PerformanceOptimizationViewModel> model_;
@@ -70,11 +70,9 @@ class PerformanceOptimizationView : public QWidget {
     PerformanceReviewView* review_ = nullptr;
     PerformanceExecutionProgressView* execution_ = nullptr;
     PerformanceDetailManagerView* detail_ = nullptr;
-    kit::OverlayHost* overlay_ = nullptr;
-    QPointer<PerformanceDisabledItemsSheet> sheet_;
+    std::unique_ptr<PerformanceModalPresenter> modals_;
     QLabel* toast_ = nullptr;
     std::optional<PerformanceOptimizationScreen> shown_;
-    QPointer<QMessageBox> executionAlert_;
     QPointer<QMessageBox> restartAlert_;
     platform::ScopedConnection subscription_;
 };

@@ -1,12 +1,15 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QListView>
+#include <QMessageBox>
 #include <QTest>
 
 #include "app/kit/manager_menu_button.h"
 #include "app/kit/popover.h"
 #include "performance/ui/performance_detail_manager_view.h"
 #include "performance/ui/performance_detail_row_delegate.h"
+#include "performance/ui/performance_modal_presenter.h"
+#include "performance/ui/performance_recovery_sheet.h"
 #include "performance/ui/performance_widgets.h"
 #include "performance_ui_fixture.h"
 
@@ -205,7 +208,43 @@ TEST_F(DetailManager, AnEmptyCategoryAndTheSmartCareHost) {
     hosted->findChild<QAbstractButton*>(QStringLiteral("backButton"))->click();
     EXPECT_EQ(closed, 2);
     EXPECT_FALSE(viewModel->pendingExecutionConfirmation());
+    EXPECT_FALSE(viewModel->isExecutingTasks());
     save(hostedImage, "manager-smart-care");
+}
+
+TEST_F(DetailManager, HostedOutsideThePageItPutsTheConfirmationAndTheSheetOverItself) {
+    PerformanceDetailManagerOptions smartCare;
+    smartCare.onClose = [] {};
+    smartCare.showsCategoryPane = false;
+    smartCare.completionTitle = "Done";
+    auto* hosted = manager(Category::maintenance, std::move(smartCare));
+    picture(hosted);
+    ASSERT_NE(hosted->modals(), nullptr);
+    // The bridge's view model asks for a confirmation: the manager shows it.
+    for (int i = 0; i < viewModel->detailRows().size(); ++i)
+        if (viewModel->detailRows().at(i).task->title() == "Reindex Spotlight")
+            viewModel->toggleTaskSelection(*viewModel->detailRows().at(i).task);
+    viewModel->requestExecution(Category::maintenance);
+    ASSERT_TRUE(viewModel->pendingExecutionConfirmation());
+    auto* alert = hosted->modals()->executionAlert();
+    ASSERT_NE(alert, nullptr);
+    QTest::keyClick(alert, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(viewModel->pendingExecutionConfirmation());
+    EXPECT_FALSE(viewModel->isExecutingTasks());
+
+    viewModel->openDisabledItemsSheet();
+    settled();
+    ASSERT_NE(hosted->modals()->sheet(), nullptr);
+    EXPECT_TRUE(hosted->isAncestorOf(hosted->modals()->sheet()));
+    viewModel->closeDisabledItemsSheet();
+    settled();
+    EXPECT_EQ(hosted->modals()->sheet(), nullptr);
+
+    // On the performance page the root hosts them: the manager makes none of its own.
+    auto* onPage = new PerformanceDetailManagerView(viewModel, {});
+    EXPECT_EQ(onPage->modals(), nullptr);
+    delete onPage;
 }
 
 }  // namespace
