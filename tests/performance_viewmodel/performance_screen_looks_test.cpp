@@ -306,6 +306,58 @@ TEST(PerformanceScreenLooks, SpringsAndCurvesAtTheirMoments) {
     }
 }
 
+TEST(PerformanceScreenLooks, InsertionsAndTheHeroPoseAtTheirMoments) {
+    // The toast (from 64 above, on the toast's spring, out by the 0.3 s ease-out), the
+    // path (0.35 s ease-in-out) and the outcome row (the hero's spring), at times t.
+    const auto toast = PerformanceMotion::toast();
+    const auto out = PerformanceMotion::toastRemoval();
+    const auto path = PerformanceMotion::pathFade();
+    struct Moment {
+        double progress, distance;
+        PerformanceEdgeMotion motion;
+    };
+    const Moment moments[] = {
+        {toast.progress(0), 64, {0, 64}},
+        {toast.progress(0.1), 64, {toast.progress(0.1), (1 - toast.progress(0.1)) * 64}},
+        {1 - out.progress(0.15), 64, {1 - out.progress(0.15), out.progress(0.15) * 64}},
+        {1 - out.progress(0.3), 64, {0, 64}},
+        {path.progress(0.175), 0, {0.5, 0}},
+        {path.progress(0.35), 0, {1, 0}},
+        // A spring past its target: beyond its place, still fully opaque.
+        {1.04, 300, {1, -12}},
+    };
+    for (const auto& m : moments) {
+        const auto motion = PerformanceMotion::edgeInsertion(m.progress, m.distance);
+        EXPECT_NEAR(motion.opacity, m.motion.opacity, 1e-9) << m.progress;
+        EXPECT_NEAR(motion.offset, m.motion.offset, 1e-9) << m.progress;
+    }
+    EXPECT_LT(toast.progress(0.1), 1);
+    EXPECT_GT(toast.progress(0.1), 0.3);
+
+    const double pi = std::numbers::pi;
+    const auto hero = PerformanceMotion::heroPhase();
+    struct Pose {
+        double t, completion;
+        PerformanceHeroPose pose;
+    };
+    const double half = hero.progress(0.2);
+    const Pose poses[] = {
+        {0, 0, {0.78, 0, 0}},
+        {pi / 3, 0, {0.78 + 0.018 * std::sin(2.5 * pi / 3), 0, 6}},
+        {pi / 3,
+         half,
+         {(1 - half) * (0.78 + 0.018 * std::sin(2.5 * pi / 3)) + half * 1.18, -28 * half,
+          (1 - half) * 6}},
+        {pi / 3, hero.progress(hero.duration()), {1.18, -28, 0}},
+    };
+    for (const auto& p : poses) {
+        const auto pose = PerformanceMotion::executionHeroPose(p.t, p.completion);
+        EXPECT_NEAR(pose.scale, p.pose.scale, 1e-3) << p.t << " " << p.completion;
+        EXPECT_NEAR(pose.offsetX, p.pose.offsetX, 0.05) << p.t << " " << p.completion;
+        EXPECT_NEAR(pose.offsetY, p.pose.offsetY, 0.01) << p.t << " " << p.completion;
+    }
+}
+
 class PerformanceScreenActions : public ViewModelFixture {};
 
 TEST_F(PerformanceScreenActions, ADryRunRehearsesEveryRowAndFailsNone) {

@@ -64,10 +64,9 @@ class PerformanceExecutionHero final : public QWidget {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         const double t = now_ > 0 ? now_ : kit::FrameClock::shared().now();
-        const double done = completion_->value();
-        const double scale = (1 - done) * PerformanceMotion::executionBreathScale(t) + done * 1.18;
-        const QPointF offset((1 - done) * 0 + done * -28,
-                             (1 - done) * PerformanceMotion::executionBreathOffset(t));
+        const auto pose = PerformanceMotion::executionHeroPose(t, completion_->value());
+        const double scale = pose.scale;
+        const QPointF offset(pose.offsetX, pose.offsetY);
         const QPixmap picture =
             shell::ui::illustration("Settings_MaintenanceWindow", QSize(300, 300));
         const QSizeF fitted = QSizeF(picture.size()).scaled(QSizeF(300, 300), Qt::KeepAspectRatio);
@@ -361,6 +360,12 @@ PerformanceExecutionProgressView::PerformanceExecutionProgressView(
         row->addLayout(column, 1);
     }
     text->addWidget(multiDone_);
+    // The outcome row comes in from the leading edge, fading in, as the phase springs.
+    multiArrival_ = new PerformanceEdgeEffect(Qt::LeftEdge, multiDone_);
+    multiDone_->setGraphicsEffect(multiArrival_);
+    multiArrivalValue_ = new kit::AnimatedValue(this, 1);
+    connect(multiArrivalValue_, &kit::AnimatedValue::changed, this,
+            [this] { multiArrival_->setProgress(multiArrivalValue_->value()); });
 
     single_ = new QWidget(textColumn_);
     {
@@ -500,7 +505,14 @@ void PerformanceExecutionProgressView::refresh() {
     if (multi && !completed)
         taskList_->setProgresses(p.taskProgresses);
 
+    const bool arrives = multi && completed && multiDone_->isHidden();
     multiDone_->setVisible(multi && completed);
+    if (arrives && !newRun && isVisible()) {
+        multiArrivalValue_->setValue(0);
+        multiArrivalValue_->animateTo(1, PerformanceMotion::heroPhase());
+    } else if (arrives) {
+        multiArrivalValue_->setValue(1);
+    }
     const std::optional<PerformanceTask> first =
         p.tasks.empty() ? std::nullopt : std::optional(p.tasks.front());
     const auto elapsed = elapsedCaption(p);

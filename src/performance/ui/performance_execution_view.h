@@ -19,6 +19,7 @@ namespace brivane {
 class PerformanceOptimizationViewModel;
 }
 namespace brivane::kit {
+class AnimatedValue;
 class ParagraphLabel;
 class Popover;
 class Spinner;
@@ -26,6 +27,7 @@ class Spinner;
 
 namespace brivane::performance::ui {
 
+class PerformanceEdgeEffect;
 class PerformanceExecutionHero;
 class PerformanceTaskIcon;
 class PerformanceExecutionTaskListPanel;
@@ -85,6 +87,8 @@ class PerformanceExecutionProgressView : public QWidget {
     kit::Popover* recap() const;
     PerformanceExecutionTaskListPanel* taskList() const { return taskList_; }
     QWidget* hero() const;
+    // The outcome row of several tasks, drawn on its way in while it arrives.
+    PerformanceEdgeEffect* outcomeArrival() const { return multiArrival_; }
 
   private:
     void showRecap();
@@ -98,6 +102,8 @@ class PerformanceExecutionProgressView : public QWidget {
     PerformanceExecutionTaskListPanel* taskList_ = nullptr;
     // Several tasks, completed.
     QWidget* multiDone_ = nullptr;
+    PerformanceEdgeEffect* multiArrival_ = nullptr;
+    kit::AnimatedValue* multiArrivalValue_ = nullptr;
     PerformanceExecutionBadge* multiBadge_ = nullptr;
     QLabel* multiCount_ = nullptr;
     QLabel* multiStatus_ = nullptr;

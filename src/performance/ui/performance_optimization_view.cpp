@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/kit/alert.h"
+#include "app/kit/animated_value.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/overlay_host.h"
@@ -35,15 +36,42 @@ using platform::L;
 namespace {
 
 // The toast's capsule: black glass with a faint rim and a soft shadow.
+// It drops in from the top edge with the toast's spring and leaves by the way it came
+// with a short ease-out, fading as it goes.
 class ToastLabel final : public QLabel {
   public:
-    explicit ToastLabel(QWidget* parent) : QLabel(parent) {
+    explicit ToastLabel(QWidget* parent)
+        : QLabel(parent), presence_(new kit::AnimatedValue(this, 0)) {
         setObjectName(QStringLiteral("performanceToast"));
         setTextFormat(Qt::PlainText);
         setFont(kit::systemFont(15, FontWeight::semibold));
         setAlignment(Qt::AlignCenter);
         setAttribute(Qt::WA_TranslucentBackground);
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        connect(presence_, &kit::AnimatedValue::changed, this, [this] {
+            if (presence_->target() == 0 && !presence_->isAnimating())
+                hide();
+            if (onMoved_)
+                onMoved_();
+            update();
+        });
+    }
+    void onMoved(std::function<void()> moved) { onMoved_ = std::move(moved); }
+    // Shown: in with the spring (a new text while shown stays in place); gone: out.
+    void present(bool shown) {
+        if (shown) {
+            if (!isVisible()) {
+                presence_->setValue(0);
+                show();
+            }
+            presence_->animateTo(1, PerformanceMotion::toast());
+        } else if (isVisible()) {
+            presence_->animateTo(0, PerformanceMotion::toastRemoval());
+        }
+    }
+    // Where it stands now, on its way from above the top edge.
+    PerformanceEdgeMotion motion() const {
+        return PerformanceMotion::edgeInsertion(presence_->value(), 22 + sizeHint().height());
     }
     QSize sizeHint() const override {
         const QFontMetrics metrics(font());
@@ -56,6 +84,7 @@ class ToastLabel final : public QLabel {
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(motion().opacity);
         const QRectF box = QRectF(rect()).adjusted(kMargin, kMargin, -kMargin, -kMargin);
         const QPainterPath capsule = kit::continuousRoundedRect(box, box.height() / 2);
         kit::paintShadow(painter, capsule, QColor(0, 0, 0, 82), 14, QPointF(0, 6));
@@ -65,6 +94,10 @@ class ToastLabel final : public QLabel {
         painter.setFont(font());
         painter.drawText(box, Qt::AlignCenter, text());
     }
+
+  private:
+    kit::AnimatedValue* presence_;
+    std::function<void()> onMoved_;
 };
 
 // The screen's spring, or the animation the change was made in (opening a category).
@@ -107,12 +140,12 @@ PerformanceOptimizationView::PerformanceOptimizationView(
     for (QWidget* page : {empty_, static_cast<QWidget*>(scanning_), static_cast<QWidget*>(review_),
                           static_cast<QWidget*>(execution_), static_cast<QWidget*>(detail_)})
         stack_->addPage(page);
-    if (heroLinks != nullptr)
-        heroLinks->setTarget(shell::HeroNamespace::performance,
-                             QStringLiteral("performanceHeroIcon"), scanning_->hero());
+    heroLinks_ = heroLinks;
     modals_ = std::make_unique<PerformanceModalPresenter>(this, model_);
-    toast_ = new ToastLabel(this);
-    toast_->hide();
+    auto* toast = new ToastLabel(this);
+    toast->hide();
+    toast->onMoved([this] { placeToast(); });
+    toast_ = toast;
     subscription_ = model_->changed.connect([this](PerformanceViewModelField field) {
         using Field = PerformanceViewModelField;
         // The path line changes many times a second: only the scanning screen follows it.
@@ -168,23 +201,31 @@ void PerformanceOptimizationView::sync() {
         case Screen::idle:
             break;
     }
+    // The dashboard's picture lands on the hero of the screen it comes to: the running
+    // or finished run's while one shows, the scanning picture otherwise.
+    if (heroLinks_ != nullptr)
+        heroLinks_->setTarget(shell::HeroNamespace::performance,
+                              QStringLiteral("performanceHeroIcon"),
+                              page == execution_ ? execution_->hero() : scanning_->hero());
     if (previous != screen)
         stack_->setCurrentPage(page, previous ? transitionTo(screen) : kit::PageTransition::none());
     const auto& toast = model_->inlineToast();
-    toast_->setVisible(toast.has_value());
     if (toast) {
         toast_->setText(kit::qtText(*toast));
-        placeToast();
         toast_->raise();
     }
+    static_cast<ToastLabel*>(toast_)->present(toast.has_value());
+    placeToast();
     modals_->sync();
     syncAlerts();
 }
 
 void PerformanceOptimizationView::placeToast() {
     const QSize size = toast_->sizeHint();
-    toast_->setGeometry((width() - size.width()) / 2, 22 - ToastLabel::kMargin, size.width(),
-                        size.height());
+    const double offset = static_cast<ToastLabel*>(toast_)->motion().offset;
+    toast_->setGeometry((width() - size.width()) / 2,
+                        22 - ToastLabel::kMargin - static_cast<int>(std::lround(offset)),
+                        size.width(), size.height());
 }
 
 void PerformanceOptimizationView::resizeEvent(QResizeEvent* event) {

@@ -64,6 +64,7 @@ class PerformanceOptimizationView : public QWidget {
 
     std::shared_ptr<PerformanceOptimizationViewModel> model_;
     std::function<void()> leaveToDashboard_;
+    QPointer<shell::ui::HeroLinkRegistry> heroLinks_;
     kit::PageStack* stack_ = nullptr;
     QWidget* empty_ = nullptr;
     PerformanceScanningView* scanning_ = nullptr;

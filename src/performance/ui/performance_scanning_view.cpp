@@ -1,8 +1,11 @@
 #include "performance/ui/performance_scanning_view.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPainter>
+#include <algorithm>
 
+#include "app/kit/animated_value.h"
 #include "app/kit/frame_clock.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
@@ -53,6 +56,17 @@ PerformanceScanningView::PerformanceScanningView(
     path_ = makeText("", 18, FontWeight::medium, kit::white(0.66), this, FontDesign::rounded);
     path_->setObjectName(QStringLiteral("scanningPath"));
     path_->setAlignment(Qt::AlignCenter);
+    // Each new path cross-fades in place of the old one.
+    previousPath_ =
+        makeText("", 18, FontWeight::medium, kit::white(0.66), this, FontDesign::rounded);
+    previousPath_->setAlignment(Qt::AlignCenter);
+    previousPath_->hide();
+    pathOpacity_ = new QGraphicsOpacityEffect(path_);
+    path_->setGraphicsEffect(pathOpacity_);
+    previousOpacity_ = new QGraphicsOpacityEffect(previousPath_);
+    previousPath_->setGraphicsEffect(previousOpacity_);
+    pathFade_ = new kit::AnimatedValue(this, 1);
+    connect(pathFade_, &kit::AnimatedValue::changed, this, [this] { showFade(); });
     tick_ = kit::FrameClock::shared().subscribe(this, [this](double now) {
         bob_ = PerformanceMotion::scanningBob(now);
         layOut();
@@ -73,8 +87,21 @@ void PerformanceScanningView::refresh() {
         headline = platform::L("performance.scan.default_headline", "Checking your system...");
     headline_->setText(kit::qtText(headline));
     const std::string& path = model_->currentDisplayPath();
-    fullPath_ = kit::qtText(path.empty() ? std::string("/Library/LaunchDaemons") : path);
+    const QString next = kit::qtText(path.empty() ? std::string("/Library/LaunchDaemons") : path);
+    if (next != fullPath_) {
+        previousFullPath_ = fullPath_;
+        fullPath_ = next;
+        pathFade_->setValue(0);
+        pathFade_->animateTo(1, PerformanceMotion::pathFade());
+    }
     layOut();
+}
+
+void PerformanceScanningView::showFade() {
+    const double shown = std::clamp(pathFade_->value(), 0.0, 1.0);
+    pathOpacity_->setOpacity(shown);
+    previousOpacity_->setOpacity(1 - shown);
+    previousPath_->setVisible(shown < 1 && !previousFullPath_.isEmpty());
 }
 
 void PerformanceScanningView::resizeEvent(QResizeEvent* event) {
@@ -98,6 +125,9 @@ void PerformanceScanningView::layOut() {
     headline_->setGeometry(0, y, width(), headlineHeight);
     y += headlineHeight + 18;
     path_->setGeometry((width() - pathWidth) / 2, y, pathWidth, pathHeight);
+    previousPath_->setText(
+        kit::elidedMiddle(previousFullPath_, previousPath_->font(), std::max(0, pathWidth)));
+    previousPath_->setGeometry(path_->geometry());
 }
 
 }  // namespace brivane::performance::ui

@@ -6,10 +6,14 @@
 #include <cstdint>
 #include <memory>
 
+class QGraphicsOpacityEffect;
 class QLabel;
 
 namespace brivane {
 class PerformanceOptimizationViewModel;
+}
+namespace brivane::kit {
+class AnimatedValue;
 }
 
 namespace brivane::performance::ui {
@@ -24,18 +28,26 @@ class PerformanceScanningView : public QWidget {
     QWidget* hero() const { return hero_; }
     QLabel* headline() const { return headline_; }
     QLabel* path() const { return path_; }
+    // The path going away while the new one fades in; hidden once the fade is over.
+    QLabel* previousPath() const { return previousPath_; }
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
 
   private:
     void layOut();
+    void showFade();
 
     std::shared_ptr<PerformanceOptimizationViewModel> model_;
     QWidget* hero_ = nullptr;
     QLabel* headline_ = nullptr;
     QLabel* path_ = nullptr;
+    QLabel* previousPath_ = nullptr;
+    QGraphicsOpacityEffect* pathOpacity_ = nullptr;
+    QGraphicsOpacityEffect* previousOpacity_ = nullptr;
+    kit::AnimatedValue* pathFade_ = nullptr;
     QString fullPath_;
+    QString previousFullPath_;
     double bob_ = 0;
     std::uint64_t tick_ = 0;
 };

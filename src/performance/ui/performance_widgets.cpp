@@ -29,6 +29,47 @@ QLabel* makeText(const std::string& text, double size, FontWeight weight, QColor
     return shell::ui::makeLabel(kit::qtText(text), size, weight, color, parent, design);
 }
 
+PerformanceEdgeEffect::PerformanceEdgeEffect(Qt::Edge edge, QObject* parent)
+    : QGraphicsEffect(parent), edge_(edge) {}
+
+void PerformanceEdgeEffect::setProgress(double progress) {
+    if (progress == progress_)
+        return;
+    progress_ = progress;
+    update();
+}
+
+QPointF PerformanceEdgeEffect::shift() const {
+    const QRectF bounds = sourceBoundingRect(Qt::LogicalCoordinates);
+    const bool across = edge_ == Qt::LeftEdge || edge_ == Qt::RightEdge;
+    const auto motion =
+        PerformanceMotion::edgeInsertion(progress_, across ? bounds.width() : bounds.height());
+    switch (edge_) {
+        case Qt::LeftEdge:
+            return {-motion.offset, 0};
+        case Qt::RightEdge:
+            return {motion.offset, 0};
+        case Qt::TopEdge:
+            return {0, -motion.offset};
+        case Qt::BottomEdge:
+            return {0, motion.offset};
+    }
+    return {};
+}
+
+void PerformanceEdgeEffect::draw(QPainter* painter) {
+    if (progress_ >= 1) {
+        drawSource(painter);
+        return;
+    }
+    QPoint origin;
+    const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &origin);
+    painter->save();
+    painter->setOpacity(PerformanceMotion::edgeInsertion(progress_, 0).opacity);
+    painter->drawPixmap(QPointF(origin) + shift(), picture);
+    painter->restore();
+}
+
 PerformanceElidedLabel::PerformanceElidedLabel(QWidget* parent) : QLabel(parent) {
     setTextFormat(Qt::PlainText);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QGraphicsEffect>
 #include <QLabel>
 #include <QWidget>
 #include <functional>
@@ -52,6 +53,25 @@ class PerformanceElidedLabel : public QLabel {
   private:
     void elide();
     QString fullText_;
+};
+
+// Draws its widget moved in from an edge and faded: the insertion transition of a part
+// that appears inside a screen.
+class PerformanceEdgeEffect final : public QGraphicsEffect {
+    Q_OBJECT
+  public:
+    PerformanceEdgeEffect(Qt::Edge edge, QObject* parent = nullptr);
+    // At `progress` of the way in; the distance is the widget's extent along the edge.
+    void setProgress(double progress);
+    double progress() const { return progress_; }
+    QPointF shift() const;
+
+  protected:
+    void draw(QPainter* painter) override;
+
+  private:
+    Qt::Edge edge_;
+    double progress_ = 1;
 };
 
 // The frosted rounded panel under every review card and the execution hero.

@@ -463,6 +463,16 @@ double PerformanceMotion::executionBreathOffset(double t) {
     return 6 * std::sin(1.5 * t);
 }
 
+PerformanceEdgeMotion PerformanceMotion::edgeInsertion(double progress, double distance) {
+    return {std::clamp(progress, 0.0, 1.0), (1 - progress) * distance};
+}
+
+PerformanceHeroPose PerformanceMotion::executionHeroPose(double t, double completion) {
+    const double running = 1 - completion;
+    return {running * executionBreathScale(t) + completion * 1.18, completion * -28,
+            running * executionBreathOffset(t)};
+}
+
 PerformanceRowIndicator executionRowIndicator(PerformanceExecutionRowProgress::State state) {
     using State = PerformanceExecutionRowProgress::State;
     using Shape = PerformanceRowIndicator::Shape;

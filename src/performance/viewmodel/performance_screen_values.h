@@ -144,6 +144,22 @@ PerformanceReviewGrid performanceReviewGrid(double width, double height);
 double ramBarFill(double value);
 
 // The motions of the Performance screens, as functions of the moment t in seconds.
+// Where an element that comes in from an edge stands, and how opaque it is, at a moment
+// of its way: `offset` is towards the edge it came from.
+struct PerformanceEdgeMotion {
+    double opacity = 1;
+    double offset = 0;
+    bool operator==(const PerformanceEdgeMotion&) const = default;
+};
+
+// The execution hero's pose: its scale about its centre and its offset.
+struct PerformanceHeroPose {
+    double scale = 1;
+    double offsetX = 0;
+    double offsetY = 0;
+    bool operator==(const PerformanceHeroPose&) const = default;
+};
+
 struct PerformanceMotion {
     static Animation screenSwitch() { return Animation::springWith(0.55, 0.85); }
     static Animation toast() { return Animation::springWith(0.4, 0.82); }
@@ -154,6 +170,15 @@ struct PerformanceMotion {
     static Animation ramBar() { return Animation::easeOut(0.45); }
     static Animation toastRemoval() { return Animation::easeOut(0.3); }
     static Animation categorySwitch() { return Animation::easeInOut(0.18); }
+    // The scanning path's cross-fade: no animation is named for it, so the usual one.
+    static Animation pathFade() { return Animation::easeInOut(0.35); }
+
+    // At `progress` of the way in (0 away, 1 in place): `distance` from its place and
+    // transparent at 0; a spring's overshoot carries it past its place, fully opaque.
+    static PerformanceEdgeMotion edgeInsertion(double progress, double distance);
+    // The hero at time t, `completion` of the way from the running pose (breathing) to
+    // the completed one (1.18, 28 to the left); a spring may carry completion past 1.
+    static PerformanceHeroPose executionHeroPose(double t, double completion);
 
     // The scanning hero's bob.
     static double scanningBob(double t);

@@ -151,7 +151,15 @@ TEST_F(ExecutionScreen, SeveralTasksShowEveryRowStateThenTheStatusAndTheRecap) {
 
     scheduler->advance(2);
     view->refresh();
+    // The outcome row comes in from the leading edge as the hero springs to its pose.
+    kit::FrameClock::shared().advance(0.1);
+    QApplication::processEvents();
+    const double arriving = view->outcomeArrival()->progress();
+    EXPECT_GT(arriving, 0);
+    EXPECT_LT(arriving, 1);
+    EXPECT_LT(view->outcomeArrival()->shift().x(), 0);
     image = settled();
+    EXPECT_EQ(view->outcomeArrival()->progress(), 1);
     EXPECT_FALSE(view->taskList()->isVisible());
     EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("multiTaskStatus"))->text().toStdString(),
               "1 succeeded \u00B7 1 partly completed \u00B7 3 failed \u00B7 1 cancelled");

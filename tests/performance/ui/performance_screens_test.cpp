@@ -1,8 +1,11 @@
 #include <QAbstractButton>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 
+#include "app/shell/ui/hero_link_registry.h"
+#include "performance/ui/performance_execution_view.h"
 #include "performance/ui/performance_optimization_view.h"
 #include "performance/ui/performance_review_view.h"
 #include "performance/ui/performance_scanning_view.h"
@@ -58,7 +61,19 @@ TEST_F(PerformanceScreens, ScanningShowsThePhaseAndThePathElidedInTheMiddle) {
     viewModel->showScanProgress(
         "/Users/someone/Library/Containers/com.example.an.application.with.a.very.long.name/"
         "Data/Library/Application Support/Some Vendor/LaunchAgents/com.example.helper.plist");
+    // The new path fades in over the old one, which fades out.
+    QApplication::processEvents();
+    kit::FrameClock::shared().advance(0.175);
+    QApplication::processEvents();
+    auto* previous = view->scanning()->previousPath();
+    EXPECT_TRUE(previous->isVisible());
+    EXPECT_EQ(previous->text(), "/Library/LaunchDaemons");
+    const auto* fadingIn =
+        static_cast<QGraphicsOpacityEffect*>(view->scanning()->path()->graphicsEffect());
+    EXPECT_NEAR(fadingIn->opacity(), 0.5, 0.05);
     image = settled();
+    EXPECT_FALSE(previous->isVisible());
+    EXPECT_EQ(fadingIn->opacity(), 1);
     const QString shown = view->scanning()->path()->text();
     EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
     EXPECT_TRUE(shown.startsWith(QStringLiteral("/Users")));
@@ -67,6 +82,25 @@ TEST_F(PerformanceScreens, ScanningShowsThePhaseAndThePathElidedInTheMiddle) {
                   title(viewModel->state().activePhase));
     }
     save(image, "scanning-phase-long-path");
+}
+
+TEST_F(PerformanceScreens, TheDashboardPictureLandsOnTheHeroOfTheScreenShown) {
+    create();
+    shell::ui::HeroLinkRegistry links;
+    auto* view = new PerformanceOptimizationView(viewModel, &links, {});
+    picture(view);
+    const QString id = QStringLiteral("performanceHeroIcon");
+    EXPECT_EQ(links.target(shell::HeroNamespace::performance, id), view->scanning()->hero());
+    ASSERT_TRUE(viewModel->startExecution(
+        PerformanceDetailCategory::maintenance,
+        {viewmodel_test::makeTask({.kind = PerformanceTaskKind::flushDNS, .title = "Flush DNS"})},
+        true));
+    settled();
+    EXPECT_EQ(links.target(shell::HeroNamespace::performance, id), view->execution()->hero());
+    scheduler->advance(2);
+    viewModel->exitExecution();
+    settled();
+    EXPECT_EQ(links.target(shell::HeroNamespace::performance, id), view->scanning()->hero());
 }
 
 TEST_F(PerformanceScreens, ReviewEmptyAndFull) {
@@ -98,14 +132,31 @@ TEST_F(PerformanceScreens, ReviewEmptyAndFull) {
     EXPECT_NEAR(wide->height() + 16 + small->height(), ram->height(), 1);
     save(image, "review-full");
 
+    // The toast drops in from above the top edge to hang 22 below it (its capsule's
+    // margin of 16 above that), and leaves the way it came.
     viewModel->showInlineToast("Restarted com.acme.agent", 2.4);
+    QApplication::processEvents();
+    auto* toast = view->toast();
+    ASSERT_TRUE(toast->isVisible());
+    const int above = toast->y();
+    EXPECT_LE(above, -22);
+    kit::FrameClock::shared().advance(0.08);
+    QApplication::processEvents();
+    EXPECT_GT(toast->y(), above);
+    EXPECT_LT(toast->y(), 6);
     const auto toastImage = settled();
-    EXPECT_TRUE(view->toast()->isVisible());
-    EXPECT_EQ(view->toast()->text(), "Restarted com.acme.agent");
+    EXPECT_EQ(toast->y(), 6);
+    EXPECT_EQ(toast->text(), "Restarted com.acme.agent");
     save(toastImage, "review-toast");
     scheduler->advance(2.5);
     QApplication::processEvents();
-    EXPECT_FALSE(view->toast()->isVisible());
+    kit::FrameClock::shared().advance(0.15);
+    QApplication::processEvents();
+    EXPECT_TRUE(toast->isVisible());  // on its way out
+    EXPECT_LT(toast->y(), 6);
+    kit::FrameClock::shared().advance(0.2);
+    QApplication::processEvents();
+    EXPECT_FALSE(toast->isVisible());
 }
 
 TEST_F(PerformanceScreens, TheStripShowsForAFailedHelperOnly) {
