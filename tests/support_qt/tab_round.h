@@ -10,19 +10,27 @@
 
 namespace brivane::testing {
 
-inline std::set<QString> tabRound(QWidget* first, int limit = 80) {
-    std::set<QString> seen;
+// The widgets themselves, for controls without a text (a close cross, a switch).
+inline std::set<QWidget*> tabRoundWidgets(QWidget* first, int limit = 80) {
+    std::set<QWidget*> seen;
     first->setFocus(Qt::TabFocusReason);
     for (int i = 0; i < limit; ++i) {
         QWidget* focus = QApplication::focusWidget();
         if (focus == nullptr)
             break;
-        if (auto* button = qobject_cast<QAbstractButton*>(focus))
-            seen.insert(button->text());
+        seen.insert(focus);
         QTest::keyClick(focus, Qt::Key_Tab);
         if (QApplication::focusWidget() == first)
             break;
     }
+    return seen;
+}
+
+inline std::set<QString> tabRound(QWidget* first, int limit = 80) {
+    std::set<QString> seen;
+    for (QWidget* widget : tabRoundWidgets(first, limit))
+        if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            seen.insert(button->text());
     return seen;
 }
 

@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QLabel>
+#include <QTest>
 
 #include "app/kit/paragraph_label.h"
 #include "app/kit/popover.h"
@@ -7,6 +8,7 @@
 #include "performance/ui/performance_optimization_view.h"
 #include "performance/ui/performance_widgets.h"
 #include "performance_ui_fixture.h"
+#include "support_qt/tab_round.h"
 
 namespace brivane::performance::ui::testing {
 namespace {
@@ -181,6 +183,60 @@ TEST_F(ExecutionScreen, SeveralTasksShowEveryRowStateThenTheStatusAndTheRecap) {
     EXPECT_EQ(viewModel->inlineToast(), "No log file has been written yet.");
     // Escape closes it, as an outside click would.
     popover->close();
+    EXPECT_FALSE(view->isShowingTaskRecap());
+}
+
+TEST_F(ExecutionScreen, TabReachesEveryButtonOfTheRunAndEscapeClosesTheRecap) {
+    services.runBatch = [](const std::vector<PerformanceTask>& batch, bool,
+                           const PerformanceRAMReleaseProgressCallback&,
+                           const PerformanceTaskExecutionEventCallback& onEvent,
+                           const std::shared_ptr<PerformanceBatchCancellationToken>&) {
+        PerformanceExecutionReport report;
+        report.mode = PerformanceExecutionMode::live;
+        for (const auto& task : batch) {
+            onEvent(Event::started(task.id()));
+            auto result = makeResult(task, Outcome::failed, "launchctl: service not found");
+            onEvent(Event::finished(task.id(), result));
+            report.results.push_back(result);
+        }
+        return report;
+    };
+    create();
+    ASSERT_TRUE(viewModel->startExecution(
+        Category::maintenance,
+        {makeTask({.kind = Kind::flushDNS, .title = "Flush DNS cache"}),
+         makeTask({.kind = Kind::clearFontCaches, .title = "Clear font caches"})},
+        true));
+    auto* view = screen();
+    picture(view);
+    backdrop->activateWindow();
+    QApplication::setActiveWindow(backdrop.get());
+    // Running: Stop.
+    auto* stop = button(view, "stopButton");
+    ASSERT_TRUE(stop->isVisible());
+    EXPECT_TRUE(brivane::testing::tabRoundWidgets(stop).count(stop));
+    EXPECT_EQ(QApplication::focusWidget(), stop);
+
+    scheduler->advance(2);
+    view->refresh();
+    settled();
+    auto* recap = button(view, "recapButton");
+    const auto done = brivane::testing::tabRoundWidgets(button(view, "doneButton"));
+    for (const char* name : {"recapButton", "manageMoreItemsButton", "doneButton"})
+        EXPECT_TRUE(done.count(button(view, name))) << name;
+
+    // The recap's own buttons take the keys while it is open; Escape closes it.
+    recap->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(view->isShowingTaskRecap());
+    auto* popover = view->recap();
+    auto* openLog = button(popover, "openFullLogButton");
+    ASSERT_NE(openLog, nullptr);
+    popover->activateWindow();
+    QApplication::setActiveWindow(popover);
+    EXPECT_TRUE(brivane::testing::tabRoundWidgets(openLog).count(openLog));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QApplication::processEvents();
     EXPECT_FALSE(view->isShowingTaskRecap());
 }
 

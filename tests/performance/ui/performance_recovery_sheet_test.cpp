@@ -5,6 +5,7 @@
 #include "performance/ui/performance_optimization_view.h"
 #include "performance/ui/performance_recovery_sheet.h"
 #include "performance_ui_fixture.h"
+#include "support_qt/tab_round.h"
 
 namespace brivane::performance::ui::testing {
 namespace {
@@ -98,6 +99,32 @@ TEST_F(RecoverySheet, AReadyHelperDisablesTheSwitchAndAnEmptySheetSaysSo) {
     EXPECT_TRUE(sheet->emptyState()->isVisible());
     EXPECT_FALSE(sheet->clearAllButton()->isVisible());
     save(settled(), "sheet-empty-helper-ready");
+}
+
+TEST_F(RecoverySheet, TabReachesEveryControlOfTheSheetAndStaysInIt) {
+    writeBackup(dir / "Library/LaunchAgents/com.acme.sync.plist", "sync");
+    writeLoginRecord("Gone App", dir / "Applications/Gone.app");
+    create();
+    auto* sheet = open();
+    ASSERT_NE(sheet, nullptr);
+    root->window()->activateWindow();
+    QApplication::setActiveWindow(root->window());
+    const auto seen = brivane::testing::tabRoundWidgets(sheet->doneButton());
+    std::vector<QAbstractButton*> controls = {sheet->doneButton(), sheet->clearAllButton(),
+                                              sheet->btmSwitch()};
+    for (auto* row : sheet->rows()) {
+        controls.push_back(row->removeButton());
+        if (row->restoreButton()->isEnabled())
+            controls.push_back(row->restoreButton());
+    }
+    for (auto* close : sheet->findChildren<QAbstractButton*>(QStringLiteral("closeButton")))
+        controls.push_back(close);
+    for (auto* control : controls)
+        EXPECT_TRUE(seen.count(control))
+            << control->objectName().toStdString() << " " << control->text().toStdString();
+    // The focus never leaves the sheet for the page beneath.
+    for (auto* widget : seen)
+        EXPECT_TRUE(sheet->isAncestorOf(widget)) << widget->objectName().toStdString();
 }
 
 TEST_F(RecoverySheet, EscapeClosesAndReturnIsDone) {
