@@ -243,6 +243,19 @@ TEST(PerformanceScreenLooks, ReviewGridAndBarClamp) {
     EXPECT_DOUBLE_EQ(grid.rightColumnWidth, 683.6);
     EXPECT_DOUBLE_EQ(grid.wideCardHeight + grid.smallCardHeight + 16, grid.cardHeight);
 
+    // Texts that need more than the wide card's share take it from the small cards, never
+    // below what theirs need; texts that fit change nothing.
+    struct Fit {
+        double wideNeeded, smallNeeded, wide;
+    };
+    const Fit fits[] = {{150, 150, 189.12}, {230, 150, 230}, {260, 180, 214}, {260, 220, 189.12}};
+    for (const auto& f : fits) {
+        auto fitted = grid;
+        fitReviewRows(fitted, f.wideNeeded, f.smallNeeded);
+        EXPECT_NEAR(fitted.wideCardHeight, f.wide, 1e-9) << f.wideNeeded << " " << f.smallNeeded;
+        EXPECT_NEAR(fitted.wideCardHeight + fitted.smallCardHeight, 394, 1e-9);
+    }
+
     const auto tiny = performanceReviewGrid(80, 5);
     for (double size : {tiny.cardHeight, tiny.wideCardHeight, tiny.smallCardHeight, tiny.rowWidth,
                         tiny.ramCardWidth, tiny.rightColumnWidth})

@@ -179,13 +179,29 @@ class CardGrid final : public QWidget {
         for (QWidget* card : {ram, wide, login, background}) {
             card->setParent(this);
             card->show();
+            // New texts may need other heights: the rows are worked out again.
+            card->installEventFilter(this);
         }
     }
 
   protected:
-    void resizeEvent(QResizeEvent*) override {
+    void resizeEvent(QResizeEvent*) override { arrange(); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest)
+            arrange();
+        return QWidget::eventFilter(watched, event);
+    }
+
+  private:
+    void arrange() {
         const QRectF reader(44, 0, std::max(0, width() - 88), std::max(0, height() - 28));
-        const auto grid = performanceReviewGrid(reader.width(), reader.height());
+        auto grid = performanceReviewGrid(reader.width(), reader.height());
+        const double smallWidth = std::max(0.0, (grid.rightColumnWidth - 16) / 2);
+        // Our fonts run wider than the system's: at narrow widths the wide card's texts
+        // wrap onto more lines than its share holds.
+        fitReviewRows(
+            grid, neededHeight(wide_, grid.rightColumnWidth),
+            std::max(neededHeight(login_, smallWidth), neededHeight(background_, smallWidth)));
         const double left = reader.left() + (reader.width() - grid.rowWidth) / 2;
         const double top = reader.top();
         const auto place = [](QWidget* card, double x, double y, double w, double h) {
@@ -194,13 +210,17 @@ class CardGrid final : public QWidget {
         place(ram_, left, top, grid.ramCardWidth, grid.cardHeight);
         const double right = left + grid.ramCardWidth + 16;
         place(wide_, right, top, grid.rightColumnWidth, grid.wideCardHeight);
-        const double smallWidth = std::max(0.0, (grid.rightColumnWidth - 16) / 2);
         const double smallTop = top + grid.wideCardHeight + 16;
         place(login_, right, smallTop, smallWidth, grid.smallCardHeight);
         place(background_, right + smallWidth + 16, smallTop, smallWidth, grid.smallCardHeight);
     }
 
-  private:
+    static double neededHeight(QWidget* card, double width) {
+        const int w = static_cast<int>(width);
+        return card->hasHeightForWidth() ? card->heightForWidth(w)
+                                         : card->minimumSizeHint().height();
+    }
+
     QWidget* ram_;
     QWidget* wide_;
     QWidget* login_;

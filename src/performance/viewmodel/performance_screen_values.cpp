@@ -447,6 +447,14 @@ PerformanceReviewGrid performanceReviewGrid(double width, double height) {
     return grid;
 }
 
+void fitReviewRows(PerformanceReviewGrid& grid, double wideNeeded, double smallNeeded) {
+    const double column = grid.wideCardHeight + grid.smallCardHeight;
+    const double spare = std::max(0.0, grid.smallCardHeight - smallNeeded);
+    const double extra = std::clamp(wideNeeded - grid.wideCardHeight, 0.0, spare);
+    grid.wideCardHeight += extra;
+    grid.smallCardHeight = column - grid.wideCardHeight;
+}
+
 double ramBarFill(double value) {
     return std::clamp(value, 0.0, 1.0);
 }

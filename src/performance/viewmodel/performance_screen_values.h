@@ -139,6 +139,10 @@ struct PerformanceReviewGrid {
     double rightColumnWidth = 0;
 };
 PerformanceReviewGrid performanceReviewGrid(double width, double height);
+// The rows of the right column as their contents need them: the wide card takes what its
+// wrapped texts need beyond its share, from the small cards' room above what theirs need,
+// so no text is cut off while the column has room for it.
+void fitReviewRows(PerformanceReviewGrid& grid, double wideNeeded, double smallNeeded);
 
 // The RAM bar's fill, clamped to 0...1.
 double ramBarFill(double value);

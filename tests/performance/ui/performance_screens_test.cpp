@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPainter>
 
+#include "app/kit/paragraph_label.h"
 #include "app/shell/ui/hero_link_registry.h"
 #include "performance/ui/performance_execution_view.h"
 #include "performance/ui/performance_optimization_view.h"
@@ -130,7 +131,29 @@ TEST_F(PerformanceScreens, ReviewEmptyAndFull) {
     auto* small = view->findChild<QWidget*>(QStringLiteral("loginItemsCard"));
     // The right column's two rows and their gap make up the RAM card's height.
     EXPECT_NEAR(wide->height() + 16 + small->height(), ram->height(), 1);
+    // Every card text has the height its wrapped lines need: none is cut off.
+    const auto fitsWhole = [&](int pageWidth) {
+        for (const char* name :
+             {"ramCard", "maintenanceCard", "loginItemsCard", "backgroundItemsCard"}) {
+            for (auto* text : view->findChild<QWidget*>(QString::fromLatin1(name))
+                                  ->findChildren<kit::ParagraphLabel*>()) {
+                if (!text->isVisible())
+                    continue;
+                EXPECT_GE(text->height(), text->heightForWidth(text->width()))
+                    << name << " at " << pageWidth << ": " << text->text().toStdString();
+            }
+        }
+    };
+    fitsWhole(1120);
     save(image, "review-full");
+    // A 1120 window without its sidebar.
+    backdrop->resize(1048, 760);
+    view->setGeometry(0, 0, 1048, 760);
+    image = settled();
+    fitsWhole(1048);
+    save(image, "review-full-narrow");
+    backdrop->resize(1120, 760);
+    view->setGeometry(0, 0, 1120, 760);
 
     // The toast drops in from above the top edge to hang 22 below it (its capsule's
     // margin of 16 above that), and leaves the way it came.
