@@ -320,11 +320,10 @@ TEST(PerformanceScreenLooks, SpringsAndCurvesAtTheirMoments) {
 }
 
 TEST(PerformanceScreenLooks, InsertionsAndTheHeroPoseAtTheirMoments) {
-    // The toast (from 64 above, on the toast's spring, out by the 0.3 s ease-out), the
-    // path (0.35 s ease-in-out) and the outcome row (the hero's spring), at times t.
+    // The toast (from 64 above, on the toast's spring, out by the 0.3 s ease-out) and a
+    // spring past its target, at times t.
     const auto toast = PerformanceMotion::toast();
     const auto out = PerformanceMotion::toastRemoval();
-    const auto path = PerformanceMotion::pathFade();
     struct Moment {
         double progress, distance;
         PerformanceEdgeMotion motion;
@@ -334,8 +333,6 @@ TEST(PerformanceScreenLooks, InsertionsAndTheHeroPoseAtTheirMoments) {
         {toast.progress(0.1), 64, {toast.progress(0.1), (1 - toast.progress(0.1)) * 64}},
         {1 - out.progress(0.15), 64, {1 - out.progress(0.15), out.progress(0.15) * 64}},
         {1 - out.progress(0.3), 64, {0, 64}},
-        {path.progress(0.175), 0, {0.5, 0}},
-        {path.progress(0.35), 0, {1, 0}},
         // A spring past its target: beyond its place, still fully opaque.
         {1.04, 300, {1, -12}},
     };

@@ -10,6 +10,7 @@
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/painting.h"
+#include "app/shell/animation_transaction.h"
 #include "app/shell/ui/shell_widgets.h"
 #include "performance/ui/performance_widgets.h"
 #include "performance/viewmodel/performance_optimization_view_model.h"
@@ -91,8 +92,12 @@ void PerformanceScanningView::refresh() {
     if (next != fullPath_) {
         previousFullPath_ = fullPath_;
         fullPath_ = next;
-        pathFade_->setValue(0);
-        pathFade_->animateTo(1, PerformanceMotion::pathFade());
+        // A path changed inside an animated change cross-fades by that animation; the
+        // scan's own updates, many a second, replace it at once.
+        const auto animation = shell::currentAnimation();
+        pathFade_->setValue(animation ? 0 : 1);
+        if (animation)
+            pathFade_->animateTo(1, *animation);
     }
     layOut();
 }

@@ -174,8 +174,6 @@ struct PerformanceMotion {
     static Animation ramBar() { return Animation::easeOut(0.45); }
     static Animation toastRemoval() { return Animation::easeOut(0.3); }
     static Animation categorySwitch() { return Animation::easeInOut(0.18); }
-    // The scanning path's cross-fade: no animation is named for it, so the usual one.
-    static Animation pathFade() { return Animation::easeInOut(0.35); }
 
     // At `progress` of the way in (0 away, 1 in place): `distance` from its place and
     // transparent at 0; a spring's overshoot carries it past its place, fully opaque.

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "app/kit/paragraph_label.h"
+#include "app/shell/animation_transaction.h"
 #include "app/shell/ui/hero_link_registry.h"
 #include "performance/ui/performance_execution_view.h"
 #include "performance/ui/performance_optimization_view.h"
@@ -59,10 +60,12 @@ TEST_F(PerformanceScreens, ScanningShowsThePhaseAndThePathElidedInTheMiddle) {
     save(image, "scanning-preparing");
 
     scheduler->advance(0.5);
-    viewModel->showScanProgress(
+    const std::string longPath =
         "/Users/someone/Library/Containers/com.example.an.application.with.a.very.long.name/"
-        "Data/Library/Application Support/Some Vendor/LaunchAgents/com.example.helper.plist");
-    // The new path fades in over the old one, which fades out.
+        "Data/Library/Application Support/Some Vendor/LaunchAgents/com.example.helper.plist";
+    // A path changed inside an animated change fades in over the old one, which fades out.
+    shell::withAnimation(Animation::easeInOut(0.35),
+                         [&] { viewModel->showScanProgress(longPath); });
     QApplication::processEvents();
     kit::FrameClock::shared().advance(0.175);
     QApplication::processEvents();
@@ -75,6 +78,14 @@ TEST_F(PerformanceScreens, ScanningShowsThePhaseAndThePathElidedInTheMiddle) {
     image = settled();
     EXPECT_FALSE(previous->isVisible());
     EXPECT_EQ(fadingIn->opacity(), 1);
+    // The scan's own updates replace it at once.
+    viewModel->showScanProgress("/Library/LaunchAgents/com.example.other.plist");
+    QApplication::processEvents();
+    EXPECT_EQ(fadingIn->opacity(), 1);
+    EXPECT_FALSE(previous->isVisible());
+    EXPECT_EQ(view->scanning()->path()->text(), "/Library/LaunchAgents/com.example.other.plist");
+    viewModel->showScanProgress(longPath);
+    image = settled();
     const QString shown = view->scanning()->path()->text();
     EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
     EXPECT_TRUE(shown.startsWith(QStringLiteral("/Users")));
