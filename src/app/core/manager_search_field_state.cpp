@@ -5,6 +5,7 @@ namespace brivane {
 void ManagerSearchFieldState::click() {
     isExpanded_ = true;
     isFocused_ = true;
+    isControlFocused_ = false;
     lastAnimation_ = Animation::springWith(0.32, 0.88);
 }
 
@@ -13,17 +14,61 @@ void ManagerSearchFieldState::setHovering(bool hovering) {
     lastAnimation_ = Animation::easeOut(0.16);
 }
 
+void ManagerSearchFieldState::setText(std::string text) {
+    text_ = std::move(text);
+    lastAnimation_.reset();
+}
+
+void ManagerSearchFieldState::fold() {
+    isExpanded_ = false;
+    lastAnimation_ = Animation::springWith(0.32, 0.9);
+}
+
 void ManagerSearchFieldState::focusChanged(bool focused) {
+    // No change keeps the animation of the change that caused it (a click, an Escape).
     if (focused == isFocused_) {
-        lastAnimation_.reset();
         return;
     }
     isFocused_ = focused;
     lastAnimation_.reset();
     if (!focused && text_.empty()) {
-        isExpanded_ = false;
-        lastAnimation_ = Animation::springWith(0.32, 0.9);
+        fold();
     }
+}
+
+bool ManagerSearchFieldState::controlFocusIn(bool byTabbing) {
+    if (isActive()) {
+        isControlFocused_ = false;
+        return true;
+    }
+    if (byTabbing) {
+        click();
+        return true;
+    }
+    isControlFocused_ = true;
+    return false;
+}
+
+void ManagerSearchFieldState::controlFocusOut() {
+    isControlFocused_ = false;
+}
+
+bool ManagerSearchFieldState::activateKey() {
+    if (!isControlFocused_) {
+        return false;
+    }
+    click();
+    return true;
+}
+
+bool ManagerSearchFieldState::escape() {
+    if (!text_.empty() || !isActive()) {
+        return false;
+    }
+    isFocused_ = false;
+    isControlFocused_ = true;
+    fold();
+    return true;
 }
 
 }  // namespace brivane

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <cmath>
 
@@ -35,7 +36,7 @@ ManagerSearchField::ManagerSearchField(const ManagerStyle& style, const QString&
       hover_(new HoverState(this)),
       expansion_(new AnimatedValue(this, state_.isActive() ? 1 : 0)) {
     setCursor(Qt::IBeamCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(state_.isTabStop() ? Qt::TabFocus : Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     edit_->setFrame(false);
     edit_->setAttribute(Qt::WA_MacShowFocusRect, false);
@@ -84,18 +85,64 @@ void ManagerSearchField::setText(const QString& text) {
 
 void ManagerSearchField::apply() {
     const bool active = state_.isActive();
+    // Folded, the hidden text input cannot take Tab, so the control does.
+    setFocusPolicy(state_.isTabStop() ? Qt::TabFocus : Qt::NoFocus);
     edit_->setVisible(active);
-    expansion_->animateTo(active ? 1 : 0, state_.lastAnimation());
+    // Only a new target moves: a repeated apply must not cut the running spring short.
+    const double target = active ? 1 : 0;
+    if (expansion_->target() != target) {
+        expansion_->animateTo(target, state_.lastAnimation());
+    }
     update();
+}
+
+void ManagerSearchField::focusTextInput(Qt::FocusReason reason) {
+    apply();
+    edit_->setFocus(reason);
 }
 
 void ManagerSearchField::mousePressEvent(QMouseEvent*) {
     state_.click();
-    apply();
-    edit_->setFocus(Qt::MouseFocusReason);
+    focusTextInput(Qt::MouseFocusReason);
+}
+
+void ManagerSearchField::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    const Qt::FocusReason reason = event->reason();
+    const bool byTabbing = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                           reason == Qt::ShortcutFocusReason;
+    if (state_.controlFocusIn(byTabbing)) {
+        focusTextInput(byTabbing ? reason : Qt::OtherFocusReason);
+    } else {
+        update();
+    }
+}
+
+void ManagerSearchField::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    state_.controlFocusOut();
+    update();
+}
+
+void ManagerSearchField::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    const bool opens = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (opens && event->modifiers() == Qt::NoModifier && state_.activateKey()) {
+        focusTextInput(Qt::OtherFocusReason);
+        return;
+    }
+    // Keys the text input passes on (Return, Escape with text) go on to the screen.
+    QWidget::keyPressEvent(event);
 }
 
 bool ManagerSearchField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edit_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && state_.escape()) {
+        // Focus first: hiding the focused text input would send the focus down the chain.
+        setFocus(Qt::OtherFocusReason);
+        apply();
+        return true;
+    }
     if (watched == edit_ &&
         (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         state_.focusChanged(event->type() == QEvent::FocusIn);
@@ -120,8 +167,8 @@ void ManagerSearchField::paintEvent(QPaintEvent*) {
     const QPainterPath shape = continuousRoundedRect(bounds, kCornerRadius);
     // Almost clear, so the whole shape takes clicks and hover.
     painter.fillPath(shape, white(0.001));
-    const bool lit = state_.isActive() || hover_->isHovering();
-    const double layer = state_.isActive() ? 1.0 : hover_->amount();
+    const bool lit = state_.isLit();
+    const double layer = state_.isActive() || state_.isControlFocused() ? 1.0 : hover_->amount();
     if (layer > 0) {
         painter.save();
         painter.setOpacity(layer);

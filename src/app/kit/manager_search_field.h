@@ -1,7 +1,9 @@
 // The manager screens' search control: a magnifier at rest (38 x 34); a click expands it
 // into a text field with focus (190 wide plus 11 on each side); it folds back when focus
-// leaves while it is empty. Under the pointer it shows the material, a white tint and an
-// outline. The state lives in ManagerSearchFieldState; this draws it and forwards input.
+// leaves while it is empty. Under the pointer, or holding keyboard focus folded, it shows
+// the material, a white tint and an outline. Folded it is one Tab stop that opens when
+// tabbed onto (or on Space or Return); Escape in the empty field folds it back. The state
+// lives in ManagerSearchFieldState; this draws it and forwards input.
 #pragma once
 
 #include <QLineEdit>
@@ -40,12 +42,17 @@ class ManagerSearchField : public QWidget {
 
   protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void apply();
+    // Opened by click or key: the text input takes the focus.
+    void focusTextInput(Qt::FocusReason reason);
     int currentWidth() const;
 
     ManagerStyle style_;

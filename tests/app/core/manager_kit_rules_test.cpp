@@ -63,6 +63,181 @@ TEST(ManagerSearchField, FoldsOnlyWhenFocusLeavesAnEmptyField) {
     EXPECT_TRUE(ManagerSearchFieldState("logs").isActive());
 }
 
+// One keyboard or focus event on the search field's state.
+enum class SearchFieldStep {
+    tabOnto,        // the control takes focus by Tab or Shift+Tab
+    otherFocus,     // the control takes focus otherwise (the window comes back)
+    controlBlur,    // the control loses focus
+    inputFocus,     // the text input takes focus
+    inputBlur,      // the text input loses focus
+    spaceOrReturn,  // on the control
+    escape,         // in the text input
+    type,           // the user types "log"
+    clear,          // the user deletes the text
+};
+
+struct SearchFieldKeyCase {
+    const char* name;
+    std::string text;
+    std::vector<SearchFieldStep> steps;
+    bool active;
+    bool focused;         // the text input
+    bool controlFocused;  // the folded magnifier
+    bool taken;           // the last step's key or focus was taken by the field
+    std::optional<Animation> animation;
+};
+
+TEST(ManagerSearchField, KeyboardReachesOpensAndFoldsTheField) {
+    using enum SearchFieldStep;
+    const auto opening = Animation::springWith(0.32, 0.88);
+    const auto folding = Animation::springWith(0.32, 0.9);
+    const std::vector<SearchFieldKeyCase> cases = {
+        {"tab onto the folded control opens it", "", {tabOnto}, true, true, false, true, opening},
+        {"the text input taking that focus keeps the opening",
+         "",
+         {tabOnto, controlBlur, inputFocus},
+         true,
+         true,
+         false,
+         true,
+         opening},
+        {"tabbing on from the empty field folds it",
+         "",
+         {tabOnto, controlBlur, inputFocus, inputBlur},
+         false,
+         false,
+         false,
+         true,
+         folding},
+        {"other focus leaves it folded, lit",
+         "",
+         {otherFocus},
+         false,
+         false,
+         true,
+         false,
+         std::nullopt},
+        {"space or return on the focused control opens it",
+         "",
+         {otherFocus, spaceOrReturn},
+         true,
+         true,
+         false,
+         true,
+         opening},
+        {"space or return without focus on the control is not taken",
+         "",
+         {spaceOrReturn},
+         false,
+         false,
+         false,
+         false,
+         std::nullopt},
+        {"escape in the empty field folds it, focus on the control",
+         "",
+         {tabOnto, controlBlur, inputFocus, escape},
+         false,
+         false,
+         true,
+         true,
+         folding},
+        {"the text input losing focus after escape keeps the folding",
+         "",
+         {tabOnto, controlBlur, inputFocus, escape, inputBlur},
+         false,
+         false,
+         true,
+         true,
+         folding},
+        {"space after escape opens it again",
+         "",
+         {tabOnto, controlBlur, inputFocus, escape, inputBlur, spaceOrReturn},
+         true,
+         true,
+         false,
+         true,
+         opening},
+        {"escape with text is not taken",
+         "",
+         {tabOnto, controlBlur, inputFocus, type, escape},
+         true,
+         true,
+         false,
+         false,
+         std::nullopt},
+        {"escape after the text is deleted folds it",
+         "",
+         {tabOnto, controlBlur, inputFocus, type, clear, escape},
+         false,
+         false,
+         true,
+         true,
+         folding},
+        {"focus on a control that shows text goes to the text input",
+         "logs",
+         {otherFocus},
+         true,
+         false,
+         false,
+         true,
+         std::nullopt},
+        {"the control leaving focus drops its light",
+         "",
+         {otherFocus, controlBlur},
+         false,
+         false,
+         false,
+         true,
+         std::nullopt},
+    };
+    for (const SearchFieldKeyCase& c : cases) {
+        ManagerSearchFieldState field(c.text);
+        bool taken = true;
+        for (SearchFieldStep step : c.steps) {
+            taken = true;
+            switch (step) {
+                case tabOnto:
+                    taken = field.controlFocusIn(true);
+                    break;
+                case otherFocus:
+                    taken = field.controlFocusIn(false);
+                    break;
+                case controlBlur:
+                    field.controlFocusOut();
+                    break;
+                case inputFocus:
+                    field.focusChanged(true);
+                    break;
+                case inputBlur:
+                    field.focusChanged(false);
+                    break;
+                case spaceOrReturn:
+                    taken = field.activateKey();
+                    break;
+                case escape:
+                    taken = field.escape();
+                    break;
+                case type:
+                    field.setText("log");
+                    break;
+                case clear:
+                    field.setText("");
+                    break;
+            }
+        }
+        EXPECT_EQ(field.isActive(), c.active) << c.name;
+        EXPECT_EQ(field.isFocused(), c.focused) << c.name;
+        EXPECT_EQ(field.isControlFocused(), c.controlFocused) << c.name;
+        EXPECT_EQ(taken, c.taken) << c.name;
+        // Folded, the control is the one Tab stop; open, the text input is.
+        EXPECT_EQ(field.isTabStop(), !c.active) << c.name;
+        EXPECT_EQ(field.isLit(), c.active || c.controlFocused) << c.name;
+        if (c.taken) {
+            EXPECT_EQ(field.lastAnimation(), c.animation) << c.name;
+        }
+    }
+}
+
 TEST(ManagerMenuLabel, JoinsTitleAndValueAndSizesItsChevron) {
     EXPECT_EQ(managerMenuLabelText("Sort:", "Name"), "Sort: Name");
     EXPECT_EQ(managerMenuLabelText("Sort:", ""), "Sort:");

@@ -252,6 +252,89 @@ TEST(ManagerSearchField, ExpandsOnClickAndFoldsWhenLeftEmpty) {
     FrameClock::shared().unfreeze();
 }
 
+TEST(ManagerSearchField, TabOpensItEscapeFoldsItShiftTabGoesBothWays) {
+    testing::application();
+    FrameClock::shared().freeze(250);
+    Stage stage(QSize(560, 120), ThemeColor::applications);
+    auto* before = new QLineEdit(&stage);
+    before->setGeometry(20, 20, 120, 30);
+    auto* field = new ManagerSearchField(clutterStyle(), "", &stage);
+    field->move(160, 20);
+    auto* after = new QLineEdit(&stage);
+    after->setGeometry(400, 20, 120, 30);
+    stage.show();
+    QApplication::setActiveWindow(&stage);
+    before->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    const auto tab = [](Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+        QApplication::processEvents();
+    };
+
+    // Folded, the field is one stop: Tab opens it on the frame clock with the caret in it.
+    tab();
+    ASSERT_TRUE(field->lineEdit()->hasFocus());
+    EXPECT_TRUE(field->lineEdit()->isVisible());
+    EXPECT_EQ(field->width(), 38);
+    FrameClock::shared().advance(0.1);
+    EXPECT_GT(field->width(), 38);
+    EXPECT_LT(field->width(), 212);
+    FrameClock::shared().advance(1.0);
+    EXPECT_EQ(field->width(), 212);
+    QSignalSpy typed(field, &ManagerSearchField::textEdited);
+    QTest::keyClicks(field->lineEdit(), "ab");
+    EXPECT_EQ(typed.count(), 2);
+
+    // Escape with text is the screen's; emptied, Escape folds it and the control keeps focus.
+    QTest::keyClick(field->lineEdit(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(field->lineEdit()->hasFocus());
+    QTest::keyClick(field->lineEdit(), Qt::Key_Backspace);
+    QTest::keyClick(field->lineEdit(), Qt::Key_Backspace);
+    QTest::keyClick(field->lineEdit(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    EXPECT_FALSE(field->lineEdit()->isVisible());
+    FrameClock::shared().advance(0.1);
+    EXPECT_GT(field->width(), 38);  // folding on the clock, not at once
+    FrameClock::shared().advance(1.0);
+    EXPECT_EQ(field->width(), 38);
+    EXPECT_TRUE(field->state().isLit());
+
+    // Space on the focused magnifier opens it again; Tab goes on and it folds behind.
+    QTest::keyClick(field, Qt::Key_Space);
+    QApplication::processEvents();
+    EXPECT_TRUE(field->lineEdit()->hasFocus());
+    tab();
+    EXPECT_TRUE(after->hasFocus());
+    FrameClock::shared().advance(1.0);
+    EXPECT_EQ(field->width(), 38);
+
+    // Shift+Tab comes back into it open, and goes on out of it.
+    tab(Qt::ShiftModifier);
+    EXPECT_TRUE(field->lineEdit()->hasFocus());
+    EXPECT_TRUE(field->state().isExpanded());
+    tab(Qt::ShiftModifier);
+    EXPECT_TRUE(before->hasFocus());
+    FrameClock::shared().advance(1.0);
+    EXPECT_EQ(field->width(), 38);
+
+    // From the folded control itself (after Escape), Shift+Tab and Tab pass on.
+    tab();
+    QTest::keyClick(field->lineEdit(), Qt::Key_Escape);
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    tab(Qt::ShiftModifier);
+    EXPECT_TRUE(before->hasFocus());
+    tab();
+    QTest::keyClick(field->lineEdit(), Qt::Key_Escape);
+    QApplication::processEvents();
+    tab();
+    EXPECT_TRUE(after->hasFocus());
+    EXPECT_FALSE(field->state().isActive());
+    FrameClock::shared().unfreeze();
+}
+
 TEST(ManagerMenuButton, LabelLightsUnderThePointerAndSizesItsChevron) {
     testing::application();
     FrameClock::shared().freeze(300);
