@@ -1,13 +1,10 @@
 #include "applications/ui/applications_manager_panes.h"
 
 #include <QActionGroup>
-#include <QApplication>
-#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -411,39 +408,6 @@ class OpenUpdateButton final : public FocusRingButton {
     }
 };
 
-// Tab onto the folded search field opens it, as a click does; Shift-Tab passes it by.
-class SearchTabOpener final : public QObject {
-  public:
-    explicit SearchTabOpener(kit::ManagerSearchField* field) : QObject(field), field_(field) {
-        field->setFocusPolicy(Qt::TabFocus);
-        field->installEventFilter(this);
-    }
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != field_ || event->type() != QEvent::FocusIn)
-            return false;
-        const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason == Qt::BacktabFocusReason) {
-            QWidget* previous = field_->previousInFocusChain();
-            while (previous != field_ && ((previous->focusPolicy() & Qt::TabFocus) == 0 ||
-                                          !previous->isVisible() || !previous->isEnabled()))
-                previous = previous->previousInFocusChain();
-            if (previous != field_)
-                previous->setFocus(Qt::BacktabFocusReason);
-        } else if (reason == Qt::TabFocusReason) {
-            const QPointF centre = QRectF(field_->rect()).center();
-            QMouseEvent press(QEvent::MouseButtonPress, centre, field_->mapToGlobal(centre),
-                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(field_, &press);
-        }
-        return false;
-    }
-
-  private:
-    kit::ManagerSearchField* field_;
-};
-
 QListView* listSetup(ManagerRowList* list, kit::RowItemModel* items,
                      QStyledItemDelegate* delegate) {
     list->setModel(items);
@@ -475,7 +439,6 @@ UninstallListPane::UninstallListPane(ApplicationsViewModel& viewModel, QWidget* 
                                           qtText(viewModel_.uninstallSearchText()), header);
     search_->setObjectName(QStringLiteral("uninstallSearchField"));
     search_->lineEdit()->setObjectName(QStringLiteral("uninstallSearchText"));
-    new SearchTabOpener(search_);
     QObject::connect(
         search_, &kit::ManagerSearchField::textEdited, this,
         [this](const QString& text) { viewModel_.setUninstallSearchText(text.toStdString()); });

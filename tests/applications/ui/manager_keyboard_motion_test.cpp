@@ -13,6 +13,7 @@
 #include "app/core/app_router.h"
 #include "app/kit/hover_state.h"
 #include "app/kit/manager_menu_button.h"
+#include "app/kit/manager_search_field.h"
 #include "app/kit/manager_top_bar.h"
 #include "app/kit/page_stack.h"
 #include "applications/ui/applications_manager_panes.h"
@@ -72,6 +73,19 @@ TEST(ApplicationsManagerKeyboard, TabReachesRailSidebarMenusSearchRowsAndTheActi
               "managerFilter_1", "uninstallSelectMenu", "uninstallSearchText", "uninstallSortMenu",
               "uninstallList", "uninstallButton"})
             EXPECT_EQ(reached.count(QString::fromLatin1(name)), 1u) << name;
+
+        // Shift+Tab from Sort comes back into the search open, and on out of it to Select.
+        auto* pane = view.findChild<UninstallListPane*>(QStringLiteral("uninstallListPane"));
+        ASSERT_NE(pane, nullptr);
+        pane->sortMenu()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(pane->sortMenu(), Qt::Key_Tab, Qt::ShiftModifier);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), pane->searchField()->lineEdit());
+        EXPECT_TRUE(pane->searchField()->state().isExpanded());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("uninstallSelectMenu"));
+        EXPECT_FALSE(pane->searchField()->state().isActive());
     }
     s.vm().setLeftoversSidebar(ApplicationsViewModel::LeftoversSidebar::installers);
     s.vm().selectAllLeftovers();
