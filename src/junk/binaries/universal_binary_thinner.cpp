@@ -76,8 +76,8 @@ void removeTreeQuietly(const std::string& path) {
     fs::remove_all(path, ignored);
 }
 
-Clock::time_point nowInWholeSeconds() {
-    return std::chrono::floor<std::chrono::seconds>(Clock::now());
+Clock::time_point nowInWholeSeconds(const std::function<Clock::time_point()>& now) {
+    return std::chrono::floor<std::chrono::seconds>(now ? now() : Clock::now());
 }
 
 std::vector<std::string> userEnvironment() {
@@ -391,7 +391,7 @@ UniversalBinaryThinningReceipt UniversalBinaryThinner::thinBinary(
             size = fileSize(binary);
         } catch (const std::exception&) {
         }
-        receipt.createdAt = nowInWholeSeconds();
+        receipt.createdAt = nowInWholeSeconds(now);
         receipt.originalSize = size;
         const auto removableSigned = static_cast<std::int64_t>(
             std::min<std::uint64_t>(*removable, std::uint64_t(INT64_MAX)));
@@ -427,7 +427,7 @@ UniversalBinaryThinningReceipt UniversalBinaryThinner::thinBinary(
             throw Error("The backup copy does not match " + binaryPath);
         // Pending from before the temporary copy exists, so a thinning cut off anywhere
         // from here on is found again, its temporary removed and its binary settled.
-        receipt.createdAt = nowInWholeSeconds();
+        receipt.createdAt = nowInWholeSeconds(now);
         receipt.backupExpiresAt = receipt.createdAt + expiryInterval(retention);
         platform::writeFileAtomically(pendingPath, encodeReceipt(receipt));
         runTool(kLipoDisplayPath, tools_.lipoPath,
@@ -437,7 +437,7 @@ UniversalBinaryThinningReceipt UniversalBinaryThinner::thinBinary(
         copyPosixPermissions(binary, platform::FileURL(temporary));
         receipt.thinnedSize = fileSize(platform::FileURL(temporary));
         receipt.thinnedSHA256 = sha256Hex(platform::FileURL(temporary));
-        receipt.createdAt = nowInWholeSeconds();
+        receipt.createdAt = nowInWholeSeconds(now);
         receipt.backupExpiresAt = receipt.createdAt + expiryInterval(retention);
         platform::writeFileAtomically(pendingPath, encodeReceipt(receipt));
         try {
@@ -446,7 +446,7 @@ UniversalBinaryThinningReceipt UniversalBinaryThinner::thinBinary(
                 throw Error(systemErrorText("Cannot replace", binaryPath, errno));
             swapped = true;
             verifyCodeSignature(app);
-            receipt.createdAt = nowInWholeSeconds();
+            receipt.createdAt = nowInWholeSeconds(now);
             receipt.backupExpiresAt = receipt.createdAt + expiryInterval(retention);
             platform::writeFileAtomically(receiptPath, encodeReceipt(receipt));
         } catch (const std::exception& original) {

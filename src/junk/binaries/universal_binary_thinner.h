@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,8 @@ class UniversalBinaryThinner {
 
     // Replaced in tests; the process-wide switch otherwise.
     ExecutionMode executionMode = processExecutionMode();
+    // The time receipts are stamped with; the system clock when empty. Replaced in tests.
+    std::function<std::chrono::system_clock::time_point()> now;
 
   private:
     std::string backupFolder(const platform::Uuid& id) const;
