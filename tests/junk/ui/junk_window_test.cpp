@@ -33,6 +33,7 @@
 #include "junk/viewmodel/junk_cleanup_view_model.h"
 #include "junk/viewmodel/junk_test_support.h"
 #include "junk_ui_test_support.h"
+#include "junk_window_fixture.h"
 #include "platform/core/bundle.h"
 #include "platform/system/account_database.h"
 #include "scan/execution_mode.h"
@@ -51,12 +52,9 @@ using namespace std::chrono_literals;
 using app::MainWindow;
 using app::MainWindowServices;
 
-class JunkWindowTest : public ::testing::Test {
+class JunkWindowTest : public testing::JunkWindowFixture {
   protected:
-    JunkWindowTest() : permissions_(access_.check()) {
-        testing::application();
-        *access_.granted = true;
-        kit::FrameClock::shared().freeze(1000);
+    JunkWindowTest() {
         // Junk the scan selects by default, and a finding it leaves unticked.
         homeTree_.file("Library/Caches/com.apple.Safari/WebKitCache/blob").size(8192);
         homeTree_.file(".npm/_cacache/index/x").size(4096);
@@ -67,11 +65,7 @@ class JunkWindowTest : public ::testing::Test {
         const std::string group = root_.dir().write("etc-fixture/group", "wheel:x:0:\n");
         accounts_ = std::make_shared<platform::FileAccountDatabase>(passwd, group);
     }
-    ~JunkWindowTest() override {
-        window_.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        kit::FrameClock::shared().unfreeze();
-    }
+    ~JunkWindowTest() override { closeWindow(); }
 
     // The product's junk services over the fixture: the real engine and removal, with the
     // journal in the fixture home and no running applications.
@@ -91,11 +85,7 @@ class JunkWindowTest : public ::testing::Test {
             return engine->runFullScan(progress, token, true);
         };
         services.isDryRun = [] { return isDryRun(); };
-        JunkRemovalExecutorEnvironment environment = JunkRemovalExecutorEnvironment::live();
-        environment.auditSink = std::make_shared<JunkRemovalAuditStore>(
-            home_.path() + "/Library/Logs/Brivane/junk-removal-audit.jsonl", [] { return "salt"; });
-        environment.owningAppIsRunning = [](const platform::FileURL&) { return false; };
-        services.removalEnvironment = environment;
+        services.removalEnvironment = removalEnvironment();
         // The history, its acknowledgements and the diagnostics export in the fixture home.
         const JunkCleanupServices live = JunkCleanupServices::live();
         services.journalPath = live.journalPath;
@@ -105,26 +95,9 @@ class JunkWindowTest : public ::testing::Test {
     }
 
     MainWindow& open(std::vector<std::string> arguments) {
-        MainWindowServices services;
-        services.arguments = std::move(arguments);
-        services.permissions = &permissions_;
-        app::plugInJunkCleanup(
-            services, [this] { return junkServices(); },
+        return openWindow(
+            {}, std::move(arguments), [this] { return junkServices(); },
             [this](const std::string& path) { revealed_.push_back(path); });
-        window_ = std::make_unique<MainWindow>(std::move(services));
-        window_->show();
-        settle();
-        return *window_;
-    }
-    void settle() { testing::settle(scheduler_.get()); }
-    void click(QWidget* widget) {
-        ASSERT_NE(widget, nullptr);
-        ASSERT_TRUE(widget->isVisible());
-        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-        settle();
-    }
-    JunkCleanupView* junkPage() const {
-        return qobject_cast<JunkCleanupView*>(window_->pageWidget(shell::ShellPage::junkCleanup));
     }
     template <class Page>
     Page* current() const {
@@ -165,18 +138,12 @@ class JunkWindowTest : public ::testing::Test {
         return current<JunkExecutionView>();
     }
 
-    brivane::testing::ScopedHome home_;
     brivane::testing::ScopedSystemRoot root_;
     brivane::testing::FixtureTree homeTree_{home_.path()};
     KnowledgeBase knowledgeBase_{platform::Bundle::main()};
     PathSizeCache cache_;
     DefaultFilesystemAdapter adapter_{cache_};
     std::shared_ptr<const platform::AccountDatabase> accounts_;
-    shell::testing::FakeAccess access_;
-    PermissionManager permissions_;
-    std::shared_ptr<platform::VirtualScheduler> scheduler_ =
-        std::make_shared<platform::VirtualScheduler>();
-    std::unique_ptr<MainWindow> window_;
     std::vector<std::string> revealed_;
 };
 
