@@ -3,6 +3,7 @@
 // with and without a result, the seed from the module's selection, and the write-backs.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QTest>
 
 #include "applications/ui/applications_manager_view.h"
@@ -111,6 +112,25 @@ class DetailBridgesScreenTest : public viewmodel_test::ViewModelFixture {
     void picture(const std::string& name) {
         settle();
         testing::saveSmartCarePicture(*stage_, "detail_" + name);
+    }
+    // The manager's panes only tint the Smart Care backdrop, as they tint the Applications
+    // page's: each point keeps most of the backdrop's brightness, never turns black.
+    void expectBackdropShowsThrough(QWidget* manager, const std::vector<QPointF>& inManager) {
+        settle();
+        const QImage shown = stage_->grab().toImage();
+        manager->hide();
+        const QImage backdrop = stage_->grab().toImage();
+        manager->show();
+        settle();
+        for (const QPointF& fraction : inManager) {
+            const QPoint point = manager->mapTo(
+                stage_.get(), QPoint(static_cast<int>(manager->width() * fraction.x()),
+                                     static_cast<int>(manager->height() * fraction.y())));
+            const int behind = qGray(backdrop.pixel(point));
+            ASSERT_GT(behind, 20) << "the backdrop is too dark to judge";
+            EXPECT_GE(qGray(shown.pixel(point)) * 3, behind * 2)
+                << "at " << point.x() << "," << point.y();
+        }
     }
     std::set<std::string> moduleSelection() const {
         return selectedLeafPaths(*module_->scanResult());
@@ -231,6 +251,8 @@ TEST_F(DetailBridgesScreenTest, ApplicationsShowTheUpdatesOnceConvertedAndWriteT
     EXPECT_EQ(model.selectedUpdateID(), model.report().updates.front().id());
     EXPECT_EQ(model.selectedUpdateIDs().size(), 3u);
     picture("applications_three_updates");
+    // The detail pane, the list column's empty end and the completion bar.
+    expectBackdropShowsThrough(bridge->manager(), {{0.7, 0.6}, {0.1, 0.8}, {0.5, 0.97}});
 
     bridge->model()->toggleUpdateSelection(model.report().updates[2]);
     EXPECT_EQ(moduleSelection(),
@@ -249,6 +271,7 @@ TEST_F(DetailBridgesScreenTest, ApplicationsWithoutUpdatesOrWithoutAResult) {
     EXPECT_EQ(bridge->model()->selectedUpdateID(), std::nullopt);
     EXPECT_TRUE(bridge->model()->selectedUpdateIDs().empty());
     picture("applications_no_updates");
+    expectBackdropShowsThrough(bridge->manager(), {{0.3, 0.3}, {0.8, 0.8}});
     bridge = open<SmartCareApplicationsDetailBridge>("apps", std::nullopt);
     ASSERT_NE(bridge->manager(), nullptr);
     EXPECT_TRUE(bridge->model()->report().updates.empty());
