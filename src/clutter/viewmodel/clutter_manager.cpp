@@ -112,9 +112,10 @@ bool matchesSearch(const ClutterFileItem& item, const std::string& needle) {
            platform::caseInsensitiveContains(item.category, needle);
 }
 
-// The positions of `items` in shown order. The direction swaps the comparison, so equal
+// The positions of `items` in shown order. The items are pointers into the report, so
+// each is copied once, into the shown list. The direction swaps the comparison, so equal
 // keys keep their order both ways.
-std::vector<std::size_t> sortedOrder(const std::vector<ClutterFileItem>& items,
+std::vector<std::size_t> sortedOrder(const std::vector<const ClutterFileItem*>& items,
                                      ClutterSortOrder order, ClutterSortDirection direction) {
     std::vector<std::size_t> positions(items.size());
     std::iota(positions.begin(), positions.end(), 0);
@@ -122,12 +123,13 @@ std::vector<std::size_t> sortedOrder(const std::vector<ClutterFileItem>& items,
     switch (order) {
         case ClutterSortOrder::size:
             std::stable_sort(positions.begin(), positions.end(), [&](std::size_t a, std::size_t b) {
-                return ascending ? items[a].size < items[b].size : items[a].size > items[b].size;
+                return ascending ? items[a]->size < items[b]->size
+                                 : items[a]->size > items[b]->size;
             });
             break;
         case ClutterSortOrder::date: {
             const auto date = [&](std::size_t i) {
-                return items[i].modifiedAt.value_or(platform::WallTime::min());
+                return items[i]->modifiedAt.value_or(platform::WallTime::min());
             };
             std::stable_sort(positions.begin(), positions.end(), [&](std::size_t a, std::size_t b) {
                 return ascending ? date(a) < date(b) : date(a) > date(b);
@@ -138,8 +140,8 @@ std::vector<std::size_t> sortedOrder(const std::vector<ClutterFileItem>& items,
             // One collation key per item, made once, instead of collating per comparison.
             std::vector<std::string> keys;
             keys.reserve(items.size());
-            for (const ClutterFileItem& item : items)
-                keys.push_back(platform::finderSortKey(item.url.lastPathComponent()));
+            for (const ClutterFileItem* item : items)
+                keys.push_back(platform::finderSortKey(item->url.lastPathComponent()));
             std::stable_sort(positions.begin(), positions.end(), [&](std::size_t a, std::size_t b) {
                 return ascending ? keys[a] < keys[b] : keys[b] < keys[a];
             });
@@ -173,7 +175,8 @@ void ClutterManager::derive() {
             groupKinds_.try_emplace(groupKey(*item), dupCategory(*item));
     }
     const std::string needle = platform::trimmingWhitespace(searchText_);
-    std::vector<ClutterFileItem> shown;
+    std::vector<const ClutterFileItem*> shown;
+    shown.reserve(kept.size());
     beforeShow_.clear();
     for (const ClutterFileItem* item : kept) {
         if (!needle.empty() && !matchesSearch(*item, needle))
@@ -184,13 +187,13 @@ void ClutterManager::derive() {
                 groupKinds_.at(groupKey(*item)) != dupCategory_)
                 continue;
         }
-        shown.push_back(*item);
+        shown.push_back(item);
     }
     const auto order = sortedOrder(shown, sortOrder_, sortDirection_);
     items_.clear();
     items_.reserve(shown.size());
     for (std::size_t position : order)
-        items_.push_back(std::move(shown[position]));
+        items_.push_back(*shown[position]);
     keys_.clear();
     keys_.reserve(items_.size());
     for (const ClutterFileItem& item : items_)
