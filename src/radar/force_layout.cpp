@@ -1,5 +1,6 @@
 #include "radar/force_layout.h"
 
+#include <emmintrin.h>
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
@@ -94,6 +95,182 @@ MotionState prebakeMotionState(const std::vector<Particle>& particles,
     return state;
 }
 
+namespace {
+
+// What one step works on, kept between steps so a step allocates nothing once warm. The
+// quadratic phases run over the active nodes only, packed in index order.
+struct StepScratch {
+    std::vector<unsigned char> active;
+    std::vector<unsigned char> fixed;
+    std::vector<std::size_t> index;  // packed position -> node index
+    std::vector<double> x, y, mass, radius, sumX, sumY;
+    std::vector<unsigned char> packedFixed;
+    std::vector<double> masses;
+};
+
+StepScratch& stepScratch() {
+    thread_local StepScratch scratch;
+    return scratch;
+}
+
+// The charge of k on i counted once for both: the pull of i on k is the exact negation
+// (u changes sign, d2 and the coefficient do not), so each sum still adds the same terms in
+// the same order of k. That holds while the coefficient kCharge × m_i × m_k comes out the
+// same with i and k swapped, which the masses in use are checked for.
+bool chargeIsSymmetric(StepScratch& s, std::size_t m) {
+    s.masses.clear();
+    for (std::size_t a = 0; a < m; ++a) {
+        if (std::find(s.masses.begin(), s.masses.end(), s.mass[a]) == s.masses.end()) {
+            if (s.masses.size() == 16)
+                return false;
+            s.masses.push_back(s.mass[a]);
+        }
+    }
+    for (const double a : s.masses) {
+        for (const double b : s.masses) {
+            if (kCharge * a * b != kCharge * b * a)
+                return false;
+        }
+    }
+    return true;
+}
+
+void chargeSymmetric(StepScratch& s, std::size_t m, double alpha) {
+    double* const x = s.x.data();
+    double* const y = s.y.data();
+    const double* const mass = s.mass.data();
+    double* const sumX = s.sumX.data();
+    double* const sumY = s.sumY.data();
+    const __m128d half = _mm_set1_pd(kMinChargeDistanceSquared);
+    const __m128d alphas = _mm_set1_pd(alpha);
+    for (std::size_t a = 0; a < m; ++a) {
+        const double xa = x[a];
+        const double ya = y[a];
+        const double ca = kCharge * mass[a];
+        double accX = sumX[a];
+        double accY = sumY[a];
+        std::size_t k = a + 1;
+        const __m128d xas = _mm_set1_pd(xa);
+        const __m128d yas = _mm_set1_pd(ya);
+        const __m128d cas = _mm_set1_pd(ca);
+        for (; k + 2 <= m; k += 2) {
+            const __m128d ux = _mm_sub_pd(_mm_loadu_pd(x + k), xas);
+            const __m128d uy = _mm_sub_pd(_mm_loadu_pd(y + k), yas);
+            const __m128d d2 = _mm_max_pd(_mm_add_pd(_mm_mul_pd(ux, ux), _mm_mul_pd(uy, uy)), half);
+            const __m128d f =
+                _mm_mul_pd(_mm_div_pd(_mm_mul_pd(cas, _mm_loadu_pd(mass + k)), d2), alphas);
+            const __m128d d = _mm_sqrt_pd(d2);
+            const __m128d cx = _mm_div_pd(_mm_mul_pd(f, ux), d);
+            const __m128d cy = _mm_div_pd(_mm_mul_pd(f, uy), d);
+            _mm_storeu_pd(sumX + k, _mm_sub_pd(_mm_loadu_pd(sumX + k), cx));
+            _mm_storeu_pd(sumY + k, _mm_sub_pd(_mm_loadu_pd(sumY + k), cy));
+            accX += _mm_cvtsd_f64(cx);
+            accY += _mm_cvtsd_f64(cy);
+            accX += _mm_cvtsd_f64(_mm_unpackhi_pd(cx, cx));
+            accY += _mm_cvtsd_f64(_mm_unpackhi_pd(cy, cy));
+        }
+        for (; k < m; ++k) {
+            const double ux = x[k] - xa;
+            const double uy = y[k] - ya;
+            const double d2 = std::max(kMinChargeDistanceSquared, ux * ux + uy * uy);
+            const double f = ca * mass[k] / d2 * alpha;
+            const double d = std::sqrt(d2);
+            const double cx = f * ux / d;
+            const double cy = f * uy / d;
+            sumX[k] -= cx;
+            sumY[k] -= cy;
+            accX += cx;
+            accY += cy;
+        }
+        sumX[a] = accX;
+        sumY[a] = accY;
+    }
+}
+
+void chargeEachWay(StepScratch& s, std::size_t m, double alpha) {
+    for (std::size_t a = 0; a < m; ++a) {
+        if (s.packedFixed[a])
+            continue;
+        double accX = 0;
+        double accY = 0;
+        for (std::size_t k = 0; k < m; ++k) {
+            if (k == a)
+                continue;
+            const double ux = s.x[k] - s.x[a];
+            const double uy = s.y[k] - s.y[a];
+            const double d2 = std::max(kMinChargeDistanceSquared, ux * ux + uy * uy);
+            const double f = kCharge * s.mass[a] * s.mass[k] / d2 * alpha;
+            const double d = std::sqrt(d2);
+            accX += f * ux / d;
+            accY += f * uy / d;
+        }
+        s.sumX[a] = accX;
+        s.sumY[a] = accY;
+    }
+}
+
+// Pushes a and b apart when they overlap.
+inline void separate(StepScratch& s, std::size_t a, std::size_t b) {
+    const double ux = s.x[b] - s.x[a];
+    const double uy = s.y[b] - s.y[a];
+    const double d2 = ux * ux + uy * uy;
+    if (d2 <= kZeroDistanceSquared)
+        return;
+    const double reach = s.radius[a] + s.radius[b];
+    if (d2 >= reach * reach)
+        return;
+    const double d = std::sqrt(d2);
+    const double ex = ux / d;
+    const double ey = uy / d;
+    const double h = (reach - d) / 2.0;
+    const bool fa = s.packedFixed[a] != 0;
+    const bool fb = s.packedFixed[b] != 0;
+    if (!fa && !fb) {
+        s.x[a] -= h * ex;
+        s.y[a] -= h * ey;
+        s.x[b] += h * ex;
+        s.y[b] += h * ey;
+    } else if (fb && !fa) {
+        s.x[a] -= 2 * h * ex;
+        s.y[a] -= 2 * h * ey;
+    } else if (fa && !fb) {
+        s.x[b] += 2 * h * ex;
+        s.y[b] += 2 * h * ey;
+    }
+}
+
+// Pairs in order of a, then b, each seeing the moves made so far. Most pairs do not
+// touch; two at a time are ruled out, and a pair that may touch is done on its own.
+void collide(StepScratch& s, std::size_t m) {
+    const __m128d zero = _mm_set1_pd(kZeroDistanceSquared);
+    for (std::size_t a = 0; a < m; ++a) {
+        std::size_t b = a + 1;
+        while (b < m) {
+            if (b + 2 <= m) {
+                const __m128d ux = _mm_sub_pd(_mm_loadu_pd(&s.x[b]), _mm_set1_pd(s.x[a]));
+                const __m128d uy = _mm_sub_pd(_mm_loadu_pd(&s.y[b]), _mm_set1_pd(s.y[a]));
+                const __m128d d2 = _mm_add_pd(_mm_mul_pd(ux, ux), _mm_mul_pd(uy, uy));
+                const __m128d reach =
+                    _mm_add_pd(_mm_set1_pd(s.radius[a]), _mm_loadu_pd(&s.radius[b]));
+                // The scalar test's negations, so a NaN is treated alike.
+                const __m128d touch = _mm_and_pd(_mm_cmpnle_pd(d2, zero),
+                                                 _mm_cmpnge_pd(d2, _mm_mul_pd(reach, reach)));
+                const int hits = _mm_movemask_pd(touch);
+                if (hits == 0) {
+                    b += 2;
+                    continue;
+                }
+                if ((hits & 1) == 0)
+                    ++b;
+            }
+            separate(s, a, b);
+            ++b;
+        }
+    }
+}
+
+}  // namespace
+
 void stepSimulation(MotionState& state, double t) {
     const std::size_t n = state.positions.size();
     if (n == 0)
@@ -101,13 +278,18 @@ void stepSimulation(MotionState& state, double t) {
     auto& pos = state.positions;
     auto& vel = state.velocities;
     const double alpha = state.alpha;
-    const auto isFixed = [&state](std::size_t i) {
-        return state.fixedSet.contains(static_cast<std::int64_t>(i));
-    };
+    StepScratch& s = stepScratch();
 
-    std::vector<bool> active(n);
+    s.active.assign(n, 0);
+    s.fixed.assign(n, 0);
     for (std::size_t i = 0; i < n; ++i)
-        active[i] = t >= state.bornAt[i];
+        s.active[i] = t >= state.bornAt[i] ? 1 : 0;
+    for (const std::int64_t i : state.fixedSet) {
+        if (i >= 0 && static_cast<std::size_t>(i) < n)
+            s.fixed[static_cast<std::size_t>(i)] = 1;
+    }
+    const auto isFixed = [&s](std::size_t i) { return s.fixed[i] != 0; };
+    const auto& active = s.active;
 
     // The unborn sit on their parent, so a chain collapses onto its nearest born ancestor.
     for (std::size_t i = 0; i < n; ++i) {
@@ -118,23 +300,37 @@ void stepSimulation(MotionState& state, double t) {
         }
     }
 
-    const std::vector<RadarVector> start = pos;
+    s.index.clear();
     for (std::size_t i = 0; i < n; ++i) {
-        if (!active[i] || isFixed(i))
+        if (active[i])
+            s.index.push_back(i);
+    }
+    const std::size_t m = s.index.size();
+    for (auto* v : {&s.x, &s.y, &s.mass, &s.radius, &s.sumX, &s.sumY})
+        v->resize(m);
+    s.packedFixed.resize(m);
+    for (std::size_t a = 0; a < m; ++a) {
+        const std::size_t i = s.index[a];
+        s.x[a] = pos[i].x;
+        s.y[a] = pos[i].y;
+        s.mass[a] = state.nodeMass[i];
+        s.radius[a] = state.nodeRadius[i];
+        s.packedFixed[a] = s.fixed[i];
+        s.sumX[a] = 0;
+        s.sumY[a] = 0;
+    }
+
+    // Every active node pushes every other; positions as they were before the phase.
+    if (chargeIsSymmetric(s, m))
+        chargeSymmetric(s, m, alpha);
+    else
+        chargeEachWay(s, m, alpha);
+    for (std::size_t a = 0; a < m; ++a) {
+        if (s.packedFixed[a])
             continue;
-        RadarVector sum;
-        for (std::size_t k = 0; k < n; ++k) {
-            if (k == i || !active[k])
-                continue;
-            const RadarVector u{start[k].x - start[i].x, start[k].y - start[i].y};
-            const double d2 = std::max(kMinChargeDistanceSquared, u.x * u.x + u.y * u.y);
-            const double f = kCharge * state.nodeMass[i] * state.nodeMass[k] / d2 * alpha;
-            const double d = std::sqrt(d2);
-            sum.x += f * u.x / d;
-            sum.y += f * u.y / d;
-        }
-        vel[i].x += sum.x;
-        vel[i].y += sum.y;
+        const std::size_t i = s.index[a];
+        vel[i].x += s.sumX[a];
+        vel[i].y += s.sumY[a];
     }
 
     for (std::size_t i = 0; i < n; ++i) {
@@ -189,37 +385,15 @@ void stepSimulation(MotionState& state, double t) {
         }
     }
 
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!active[i])
-            continue;
-        for (std::size_t j = i + 1; j < n; ++j) {
-            if (!active[j])
-                continue;
-            const RadarVector u{pos[j].x - pos[i].x, pos[j].y - pos[i].y};
-            const double d2 = u.x * u.x + u.y * u.y;
-            if (d2 <= kZeroDistanceSquared)
-                continue;
-            const double reach = state.nodeRadius[i] + state.nodeRadius[j];
-            if (d2 >= reach * reach)
-                continue;
-            const double d = std::sqrt(d2);
-            const RadarVector e{u.x / d, u.y / d};
-            const double h = (reach - d) / 2.0;
-            const bool fi = isFixed(i);
-            const bool fj = isFixed(j);
-            if (!fi && !fj) {
-                pos[i].x -= h * e.x;
-                pos[i].y -= h * e.y;
-                pos[j].x += h * e.x;
-                pos[j].y += h * e.y;
-            } else if (fj && !fi) {
-                pos[i].x -= 2 * h * e.x;
-                pos[i].y -= 2 * h * e.y;
-            } else if (fi && !fj) {
-                pos[j].x += 2 * h * e.x;
-                pos[j].y += 2 * h * e.y;
-            }
-        }
+    for (std::size_t a = 0; a < m; ++a) {
+        const std::size_t i = s.index[a];
+        s.x[a] = pos[i].x;
+        s.y[a] = pos[i].y;
+    }
+    collide(s, m);
+    for (std::size_t a = 0; a < m; ++a) {
+        const std::size_t i = s.index[a];
+        pos[i] = {s.x[a], s.y[a]};
     }
 
     state.alpha = state.alpha + (kAlphaTarget - state.alpha) * kAlphaRate;
