@@ -178,6 +178,9 @@ void run(const char* name, const fs::path& home, std::vector<AppResource> resour
         name, particles.size(), leaves, model.system().links.size(), kWidth, kHeight,
         withStep.median, withStep.worst, tick.median, tick.worst, painted.median, painted.worst,
         withoutStep.median, withoutStep.worst);
+    std::printf("  pictures painted: %zu of nodes (%zu kept), %zu of labels (%zu kept)\n",
+                canvas.nodeSprites().paintedCount(), canvas.nodeSprites().size(),
+                canvas.labelSprites().paintedCount(), canvas.labelSprites().size());
     if (const char* out = std::getenv("BRIVANE_BENCH_PICTURE")) {
         const std::string path = std::string(out) + "-" + std::to_string(particles.size()) + ".png";
         QImage shown(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);

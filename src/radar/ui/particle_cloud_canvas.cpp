@@ -497,6 +497,8 @@ void ParticleCloudCanvas::paintContent(QPainter& painter, double now, const QIma
     painter.scale(zoom, zoom);
     painter.translate(-f.centre.x, -f.centre.y);
 
+    // While the zoom moves every frame has a new scale: pictures would be made for one use.
+    const bool resting = !resetFrom_ && view_.zoomLive == 1;
     const bool hasSelection = model_->selectedID().has_value();
     const auto& selected = model_->selectedID();
     const auto& hovered = model_->hoveredID();
@@ -563,7 +565,8 @@ void ParticleCloudCanvas::paintContent(QPainter& painter, double now, const QIma
             look.dimmed = found->second.dim.value(now);
         }
         paintParticleNode(painter, particle, toQt(f.at(i)), look,
-                          particle.isApp() ? appIcon : nullptr, images_);
+                          particle.isApp() ? appIcon : nullptr, images_,
+                          resting ? &nodeSprites_ : nullptr);
     }
 
     // Labels.
@@ -591,15 +594,28 @@ void ParticleCloudCanvas::paintContent(QPainter& painter, double now, const QIma
                                                     FontDesign::rounded))
                            .first;
             const MeasuredLabel& measured = measuredLabel(label->text, font->second);
-            const QRectF plate(label->centre.x - measured.size.width() / 2 - 4,
-                               label->centre.y - measured.size.height() / 2 - 2,
-                               measured.size.width() + 8, measured.size.height() + 4);
-            painter.setPen(Qt::NoPen);
-            painter.fillPath(kit::continuousRoundedRect(plate, 4),
-                             QColor::fromRgbF(0, 0, 0, 0.55 * e));
-            painter.setFont(font->second);
-            painter.setPen(kit::white(label->opacity));
-            painter.drawText(plate, Qt::AlignCenter, measured.text);
+            const auto paintLabel = [&](QPainter& p, QPointF centre) {
+                const QRectF plate(centre.x() - measured.size.width() / 2 - 4,
+                                   centre.y() - measured.size.height() / 2 - 2,
+                                   measured.size.width() + 8, measured.size.height() + 4);
+                p.setPen(Qt::NoPen);
+                p.fillPath(kit::continuousRoundedRect(plate, 4),
+                           QColor::fromRgbF(0, 0, 0, 0.55 * e));
+                p.setFont(font->second);
+                p.setPen(kit::white(label->opacity));
+                p.drawText(plate, Qt::AlignCenter, measured.text);
+            };
+            if (resting && e >= 1) {
+                SpriteCache::Key key;
+                key.what = (static_cast<std::uint64_t>(std::llround(label->fontSize * 64)) << 32) |
+                           static_cast<std::uint64_t>(std::llround(label->opacity * 4096));
+                key.text = measured.text;
+                labelSprites_.draw(painter, key, toQt(label->centre),
+                                   QSizeF(measured.size.width() + 8, measured.size.height() + 4),
+                                   [&](QPainter& p) { paintLabel(p, QPointF(0, 0)); });
+            } else {
+                paintLabel(painter, toQt(label->centre));
+            }
         }
     }
 }

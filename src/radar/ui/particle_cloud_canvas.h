@@ -28,6 +28,7 @@
 #include "radar/radar_motion_engine.h"
 #include "radar/ui/radar_canvas_animations.h"
 #include "radar/ui/radar_particle_node.h"
+#include "radar/ui/radar_sprite_cache.h"
 
 namespace brivane {
 class ResidualRadarViewModel;
@@ -45,6 +46,8 @@ class ParticleCloudCanvas : public QWidget {
     ~ParticleCloudCanvas() override;
 
     RadarMotionEngine& motion() { return motion_; }
+    const SpriteCache& nodeSprites() const { return nodeSprites_; }
+    const SpriteCache& labelSprites() const { return labelSprites_; }
     const std::unordered_set<platform::Uuid>& focusSet() const { return focusSet_; }
     const CanvasTransform& viewTransform() const { return view_; }
     RadarCapsuleButton* resetViewButton() const { return reset_; }
@@ -121,6 +124,9 @@ class ParticleCloudCanvas : public QWidget {
     QImage appIcon_;
     std::optional<std::pair<qint64, qreal>> appIconKey_;
     NodeImageCache images_;
+    // Resting nodes at a quarter pixel; labels at whole pixels, as text is laid out.
+    SpriteCache nodeSprites_{4, 8192};
+    SpriteCache labelSprites_{1, 4096};
     RadarCapsuleButton* reset_;
     std::vector<platform::ScopedConnection> connections_;
 };

@@ -233,9 +233,31 @@ std::optional<QString> nodeCaptionText(const Particle& particle) {
 }
 
 void paintParticleNode(QPainter& painter, const Particle& particle, QPointF centre,
-                       const NodeLook& look, const QImage* appIcon, NodeImageCache& images) {
+                       const NodeLook& look, const QImage* appIcon, NodeImageCache& images,
+                       SpriteCache* sprites) {
     if (particle.depth > 2 || look.appear <= 0)
         return;
+    const Particle::ResourcePayload* resource = particle.resource();
+    if (sprites != nullptr && resource != nullptr && look.appear >= 1 && look.hovered == 0 &&
+        look.selected == 0 && (look.dimmed == 0 || look.dimmed == 1)) {
+        const ResourceNodeSizes sizes = resourceNodeSizes(particle.visualRadius);
+        const QRgb colour = qColor(recommendationColor(particle.recommend)).rgba();
+        SpriteCache::Key key;
+        key.what = (std::uint64_t{colour} << 32) |
+                   (static_cast<std::uint64_t>(std::llround(sizes.core * 16)) << 2) |
+                   (resource->requiresPrivilege ? 2u : 0u) | (look.dimmed == 1 ? 1u : 0u);
+        // The glow is the widest layer, blurred beyond its circle.
+        const double extent = sizes.glow + 2 * std::ceil(3 * 3 + 2);
+        // Each layer at the node's opacity, as drawn in place.
+        const double opacity = lerp(1, 0.45, look.dimmed);
+        sprites->draw(painter, key, centre, QSizeF(extent, extent), [&](QPainter& p) {
+            p.setOpacity(opacity);
+            const double scale = nodeScale(particle.depth, 0, 0);
+            p.scale(scale, scale);
+            paintResource(p, particle, QPointF(0, 0), look, images);
+        });
+        return;
+    }
     painter.save();
     painter.setOpacity(painter.opacity() * look.appear * lerp(1, 0.45, look.dimmed));
     const double appear = nodeAppearScale(look.appear);

@@ -14,6 +14,7 @@
 #include <tuple>
 
 #include "radar/particle.h"
+#include "radar/ui/radar_sprite_cache.h"
 
 namespace brivane::radar::ui {
 
@@ -36,9 +37,12 @@ class NodeImageCache {
     std::map<Key, QImage> images_;
 };
 
-// Safe off the GUI thread: the application's icon comes as an image (72 × 72 points).
+// Safe off the GUI thread: the application's icon comes as an image (72 × 72 points). With
+// `sprites`, a resource at rest (fully in, neither hovered nor selected, dimmed or not) is
+// copied from its picture there.
 void paintParticleNode(QPainter& painter, const Particle& particle, QPointF centre,
-                       const NodeLook& look, const QImage* appIcon, NodeImageCache& images);
+                       const NodeLook& look, const QImage* appIcon, NodeImageCache& images,
+                       SpriteCache* sprites = nullptr);
 
 // The caption a node shows while hovered or selected; none for the application.
 std::optional<QString> nodeCaptionText(const Particle& particle);

@@ -1,0 +1,61 @@
+#include "radar/ui/radar_sprite_cache.h"
+
+#include <QHash>
+#include <cmath>
+
+namespace brivane::radar::ui {
+
+std::size_t SpriteCache::Hash::operator()(const Full& f) const {
+    std::size_t h = std::hash<std::uint64_t>{}(f.key.what);
+    h = h * 1000003u ^ qHash(f.key.text);
+    h = h * 1000003u ^ std::hash<std::int64_t>{}(f.scale);
+    return h * 31u + static_cast<std::size_t>(f.phaseX * 64 + f.phaseY);
+}
+
+void SpriteCache::draw(QPainter& painter, const Key& key, QPointF centre, QSizeF extent,
+                       const std::function<void(QPainter&)>& paint) {
+    const QTransform world = painter.combinedTransform();
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    const double scale = world.m11();
+    const QPointF device = world.map(centre) * ratio;
+    double ix = std::floor(device.x());
+    double iy = std::floor(device.y());
+    int px = static_cast<int>(std::lround((device.x() - ix) * phases_));
+    int py = static_cast<int>(std::lround((device.y() - iy) * phases_));
+    if (px == phases_) {
+        px = 0;
+        ix += 1;
+    }
+    if (py == phases_) {
+        py = 0;
+        iy += 1;
+    }
+    const Full full{key, std::llround(scale * ratio * 4096), px, py};
+    auto found = images_.find(full);
+    // Half the picture's size in device pixels, and a pixel of room for antialiasing.
+    const int halfW = static_cast<int>(std::ceil(extent.width() * scale * ratio / 2)) + 2;
+    const int halfH = static_cast<int>(std::ceil(extent.height() * scale * ratio / 2)) + 2;
+    if (found == images_.end()) {
+        if (images_.size() >= capacity_)
+            images_.clear();
+        QImage image(2 * halfW, 2 * halfH, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            p.setRenderHints(painter.renderHints());
+            p.translate((halfW + double(px) / phases_) / ratio,
+                        (halfH + double(py) / phases_) / ratio);
+            p.scale(scale, scale);
+            paint(p);
+        }
+        ++painted_;
+        found = images_.emplace(full, std::move(image)).first;
+    }
+    painter.save();
+    painter.resetTransform();
+    painter.drawImage(QPointF((ix - halfW) / ratio, (iy - halfH) / ratio), found->second);
+    painter.restore();
+}
+
+}  // namespace brivane::radar::ui

@@ -1,0 +1,54 @@
+// Pictures of resting nodes and labels, painted once with the same painter calls and then
+// copied to the frame. A picture is keyed by what it shows, the device scale it was made
+// at and where its centre falls within a device pixel (a quarter pixel for nodes), so a
+// copy lands where the drawing would have.
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+#include <QPointF>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+
+namespace brivane::radar::ui {
+
+class SpriteCache {
+  public:
+    // `what` (and a label's text) tells the pictures apart.
+    struct Key {
+        std::uint64_t what = 0;
+        QString text;  // a label's text; empty for nodes
+        bool operator==(const Key&) const = default;
+    };
+
+    explicit SpriteCache(int phases, std::size_t capacity) : phases_(phases), capacity_(capacity) {}
+
+    // Draws the picture of `key` centred on `centre` (content coordinates of `painter`,
+    // whose transform only scales and moves), painting it first with `paint` around (0, 0)
+    // when it is not there yet; `extent` (content points) holds all it draws.
+    void draw(QPainter& painter, const Key& key, QPointF centre, QSizeF extent,
+              const std::function<void(QPainter&)>& paint);
+
+    std::size_t size() const { return images_.size(); }
+    // How many pictures were painted since the cache was made.
+    std::size_t paintedCount() const { return painted_; }
+
+  private:
+    struct Full {
+        Key key;
+        std::int64_t scale;
+        int phaseX, phaseY;
+        bool operator==(const Full&) const = default;
+    };
+    struct Hash {
+        std::size_t operator()(const Full& f) const;
+    };
+    int phases_;
+    std::size_t capacity_;
+    std::size_t painted_ = 0;
+    std::unordered_map<Full, QImage, Hash> images_;
+};
+
+}  // namespace brivane::radar::ui

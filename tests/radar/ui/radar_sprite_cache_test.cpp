@@ -1,0 +1,51 @@
+#include "radar/ui/radar_sprite_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+namespace brivane::radar::ui {
+namespace {
+
+struct SpriteCase {
+    const char* name;
+    SpriteCache::Key key;
+    QPointF centre;
+    double zoom;
+    std::size_t painted;  // after drawing this one, counting the first
+};
+
+TEST(RadarSpriteCache, APictureIsPaintedAgainOnlyWhenWhatItShowsOrWhereItFallsChanges) {
+    QImage frame(200, 200, QImage::Format_ARGB32_Premultiplied);
+    frame.fill(Qt::transparent);
+    SpriteCache cache(4, 64);
+    const auto draw = [&](const SpriteCache::Key& key, QPointF centre, double zoom) {
+        QPainter painter(&frame);
+        painter.scale(zoom, zoom);
+        cache.draw(painter, key, centre, QSizeF(10, 10), [](QPainter& p) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(Qt::white);
+            p.drawEllipse(QPointF(0, 0), 4, 4);
+        });
+    };
+    draw({1, {}}, {50, 50}, 1);
+    const SpriteCase cases[] = {
+        {"same node, same place", {1, {}}, {50, 50}, 1, 1},
+        {"a whole pixel further", {1, {}}, {51, 50}, 1, 1},
+        {"within the same quarter pixel", {1, {}}, {51.05, 50}, 1, 1},
+        {"half a pixel further", {1, {}}, {51.5, 50}, 1, 2},
+        {"another state", {3, {}}, {50, 50}, 1, 3},
+        {"another label text", {1, QStringLiteral("a")}, {50, 50}, 1, 4},
+        {"zoomed", {1, {}}, {50, 50}, 2, 5},
+    };
+    for (const SpriteCase& c : cases) {
+        draw(c.key, c.centre, c.zoom);
+        EXPECT_EQ(cache.paintedCount(), c.painted) << c.name;
+    }
+    // The copy lands where the drawing would: the disc's centre pixel is lit.
+    EXPECT_GT(qAlpha(frame.pixel(50, 50)), 200);
+}
+
+}  // namespace
+}  // namespace brivane::radar::ui
