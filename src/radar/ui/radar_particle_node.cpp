@@ -177,6 +177,19 @@ void paintResource(QPainter& painter, const Particle& particle, QPointF c, const
     }
 }
 
+// The node's own layers around (0, 0), before its caption.
+void paintNodeBody(QPainter& painter, const Particle& particle, const NodeLook& look,
+                   const QImage* appIcon, NodeImageCache& images) {
+    const QPointF origin(0, 0);
+    if (particle.isApp()) {
+        paintApp(painter, particle, origin, look, appIcon);
+    } else if (particle.isCategory()) {
+        paintCategory(painter, particle, origin, look, images);
+    } else if (particle.resource()) {
+        paintResource(painter, particle, origin, look, images);
+    }
+}
+
 }  // namespace
 
 const QImage& NodeImageCache::disc(double diameter, QColor color, double blur, qreal ratio) {
@@ -237,24 +250,36 @@ void paintParticleNode(QPainter& painter, const Particle& particle, QPointF cent
                        SpriteCache* sprites) {
     if (particle.depth > 2 || look.appear <= 0)
         return;
-    const Particle::ResourcePayload* resource = particle.resource();
-    if (sprites != nullptr && resource != nullptr && look.appear >= 1 && look.hovered == 0 &&
-        look.selected == 0 && (look.dimmed == 0 || look.dimmed == 1)) {
-        const ResourceNodeSizes sizes = resourceNodeSizes(particle.visualRadius);
-        const QRgb colour = qColor(recommendationColor(particle.recommend)).rgba();
+    if (sprites != nullptr && look.appear >= 1 && look.hovered == 0 && look.selected == 0 &&
+        (look.dimmed == 0 || look.dimmed == 1)) {
+        const std::uint64_t colour = qColor(recommendationColor(particle.recommend)).rgba();
         SpriteCache::Key key;
-        key.what = (std::uint64_t{colour} << 32) |
-                   (static_cast<std::uint64_t>(std::llround(sizes.core * 16)) << 2) |
-                   (resource->requiresPrivilege ? 2u : 0u) | (look.dimmed == 1 ? 1u : 0u);
-        // The glow is the widest layer, blurred beyond its circle.
-        const double extent = sizes.glow + 2 * std::ceil(3 * 3 + 2);
+        double extent = 0;
+        if (const auto* resource = particle.resource()) {
+            const ResourceNodeSizes sizes = resourceNodeSizes(particle.visualRadius);
+            key.what = (colour << 32) |
+                       (static_cast<std::uint64_t>(std::llround(sizes.core * 16)) << 4) |
+                       (resource->requiresPrivilege ? 4u : 0u);
+            // The glow is the widest layer, blurred beyond its circle.
+            extent = sizes.glow + 2 * std::ceil(3 * 3 + 2);
+        } else if (const auto* category = std::get_if<Particle::CategoryPayload>(&particle.kind)) {
+            key.what = (colour << 32) | (static_cast<std::uint64_t>(category->kind) << 4) | 2u;
+            extent = 76;
+        } else {
+            // The icon's own key: a new icon is a new picture.
+            key.what =
+                ((appIcon != nullptr ? static_cast<std::uint64_t>(appIcon->cacheKey()) : 0) << 4) |
+                6u;
+            extent = 220;
+        }
+        key.what |= look.dimmed == 1 ? 1u : 0u;
         // Each layer at the node's opacity, as drawn in place.
         const double opacity = lerp(1, 0.45, look.dimmed);
         sprites->draw(painter, key, centre, QSizeF(extent, extent), [&](QPainter& p) {
             p.setOpacity(opacity);
             const double scale = nodeScale(particle.depth, 0, 0);
             p.scale(scale, scale);
-            paintResource(p, particle, QPointF(0, 0), look, images);
+            paintNodeBody(p, particle, look, appIcon, images);
         });
         return;
     }
@@ -264,14 +289,7 @@ void paintParticleNode(QPainter& painter, const Particle& particle, QPointF cent
     const double scale = appear * nodeScale(particle.depth, look.hovered, look.selected);
     painter.translate(centre);
     painter.scale(scale, scale);
-    const QPointF origin(0, 0);
-    if (particle.isApp()) {
-        paintApp(painter, particle, origin, look, appIcon);
-    } else if (particle.isCategory()) {
-        paintCategory(painter, particle, origin, look, images);
-    } else if (particle.resource()) {
-        paintResource(painter, particle, origin, look, images);
-    }
+    paintNodeBody(painter, particle, look, appIcon, images);
     painter.restore();
 
     // The caption is not scaled with the node; it enters as the hover or selection does.

@@ -38,7 +38,7 @@ class NodeImageCache {
 };
 
 // Safe off the GUI thread: the application's icon comes as an image (72 × 72 points). With
-// `sprites`, a resource at rest (fully in, neither hovered nor selected, dimmed or not) is
+// `sprites`, a node at rest (fully in, neither hovered nor selected, dimmed or not) is
 // copied from its picture there.
 void paintParticleNode(QPainter& painter, const Particle& particle, QPointF centre,
                        const NodeLook& look, const QImage* appIcon, NodeImageCache& images,

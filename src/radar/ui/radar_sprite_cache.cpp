@@ -1,6 +1,7 @@
 #include "radar/ui/radar_sprite_cache.h"
 
 #include <QHash>
+#include <algorithm>
 #include <cmath>
 
 namespace brivane::radar::ui {
@@ -32,12 +33,12 @@ void SpriteCache::draw(QPainter& painter, const Key& key, QPointF centre, QSizeF
     }
     const Full full{key, std::llround(scale * ratio * 4096), px, py};
     auto found = images_.find(full);
-    // Half the picture's size in device pixels, and a pixel of room for antialiasing.
-    const int halfW = static_cast<int>(std::ceil(extent.width() * scale * ratio / 2)) + 2;
-    const int halfH = static_cast<int>(std::ceil(extent.height() * scale * ratio / 2)) + 2;
     if (found == images_.end()) {
         if (images_.size() >= capacity_)
             images_.clear();
+        // Half the picture's size in device pixels, and a pixel of room for antialiasing.
+        const int halfW = static_cast<int>(std::ceil(extent.width() * scale * ratio / 2)) + 2;
+        const int halfH = static_cast<int>(std::ceil(extent.height() * scale * ratio / 2)) + 2;
         QImage image(2 * halfW, 2 * halfH, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(ratio);
         image.fill(Qt::transparent);
@@ -50,12 +51,37 @@ void SpriteCache::draw(QPainter& painter, const Key& key, QPointF centre, QSizeF
             paint(p);
         }
         ++painted_;
-        found = images_.emplace(full, std::move(image)).first;
+        found = images_.emplace(full, trimmed(image, QPoint(-halfW, -halfH))).first;
     }
+    const Picture& picture = found->second;
+    if (picture.image.isNull())
+        return;
     painter.save();
     painter.resetTransform();
-    painter.drawImage(QPointF((ix - halfW) / ratio, (iy - halfH) / ratio), found->second);
+    painter.drawImage(QPointF((ix + picture.offset.x()) / ratio, (iy + picture.offset.y()) / ratio),
+                      picture.image);
     painter.restore();
+}
+
+SpriteCache::Picture SpriteCache::trimmed(const QImage& image, QPoint offset) {
+    // Blurred glows leave wide clear margins: only the lit pixels are copied each frame.
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(row[x]) == 0)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = y;
+        }
+    }
+    if (right < 0)
+        return {};
+    QImage kept = image.copy(left, top, right - left + 1, bottom - top + 1);
+    kept.setDevicePixelRatio(image.devicePixelRatio());
+    return {std::move(kept), offset + QPoint(left, top)};
 }
 
 }  // namespace brivane::radar::ui

@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPoint>
 #include <QPointF>
 #include <QString>
 #include <cstdint>
@@ -48,7 +49,13 @@ class SpriteCache {
     int phases_;
     std::size_t capacity_;
     std::size_t painted_ = 0;
-    std::unordered_map<Full, QImage, Hash> images_;
+    struct Picture {
+        QImage image;
+        QPoint offset;  // of the image's top left from the centre's pixel, device pixels
+    };
+    static Picture trimmed(const QImage& image, QPoint offset);
+
+    std::unordered_map<Full, Picture, Hash> images_;
 };
 
 }  // namespace brivane::radar::ui
