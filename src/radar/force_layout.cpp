@@ -1,9 +1,14 @@
 #include "radar/force_layout.h"
 
-#include <emmintrin.h>
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+
+// Two pairs at a time where the processor has SSE2; the scalar loops give the same sums.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define BRIVANE_RADAR_SSE2 1
+#endif
 
 namespace brivane {
 
@@ -141,8 +146,10 @@ void chargeSymmetric(StepScratch& s, std::size_t m, double alpha) {
     const double* const mass = s.mass.data();
     double* const sumX = s.sumX.data();
     double* const sumY = s.sumY.data();
+#if defined(BRIVANE_RADAR_SSE2)
     const __m128d half = _mm_set1_pd(kMinChargeDistanceSquared);
     const __m128d alphas = _mm_set1_pd(alpha);
+#endif
     for (std::size_t a = 0; a < m; ++a) {
         const double xa = x[a];
         const double ya = y[a];
@@ -150,6 +157,7 @@ void chargeSymmetric(StepScratch& s, std::size_t m, double alpha) {
         double accX = sumX[a];
         double accY = sumY[a];
         std::size_t k = a + 1;
+#if defined(BRIVANE_RADAR_SSE2)
         const __m128d xas = _mm_set1_pd(xa);
         const __m128d yas = _mm_set1_pd(ya);
         const __m128d cas = _mm_set1_pd(ca);
@@ -169,6 +177,7 @@ void chargeSymmetric(StepScratch& s, std::size_t m, double alpha) {
             accX += _mm_cvtsd_f64(_mm_unpackhi_pd(cx, cx));
             accY += _mm_cvtsd_f64(_mm_unpackhi_pd(cy, cy));
         }
+#endif
         for (; k < m; ++k) {
             const double ux = x[k] - xa;
             const double uy = y[k] - ya;
@@ -242,10 +251,13 @@ inline void separate(StepScratch& s, std::size_t a, std::size_t b) {
 // Pairs in order of a, then b, each seeing the moves made so far. Most pairs do not
 // touch; two at a time are ruled out, and a pair that may touch is done on its own.
 void collide(StepScratch& s, std::size_t m) {
+#if defined(BRIVANE_RADAR_SSE2)
     const __m128d zero = _mm_set1_pd(kZeroDistanceSquared);
+#endif
     for (std::size_t a = 0; a < m; ++a) {
         std::size_t b = a + 1;
         while (b < m) {
+#if defined(BRIVANE_RADAR_SSE2)
             if (b + 2 <= m) {
                 const __m128d ux = _mm_sub_pd(_mm_loadu_pd(&s.x[b]), _mm_set1_pd(s.x[a]));
                 const __m128d uy = _mm_sub_pd(_mm_loadu_pd(&s.y[b]), _mm_set1_pd(s.y[a]));
@@ -263,6 +275,7 @@ void collide(StepScratch& s, std::size_t m) {
                 if ((hits & 1) == 0)
                     ++b;
             }
+#endif
             separate(s, a, b);
             ++b;
         }
