@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include "junk/viewmodel/junk_cleanup_view_model.h"
-#include "junk/viewmodel/junk_list_format.h"
 #include "platform/text/list_format.h"
 #include "platform/text/localization.h"
 
@@ -313,23 +312,28 @@ void JunkCleanupViewModel::purgeAllUniversalBinaryBackups(
             }
             std::string text;
             if (dryRun) {
-                text = platform::Lf("junk.universal.backup.purge_all.dry_run.message",
-                                    "Dry run: %lld backups would be permanently deleted. Nothing "
-                                    "was changed.",
-                                    deleted);
+                text = platform::Lpf("junk.universal.backup.purge_all.dry_run.message", deleted,
+                                     "Dry run: %lld backup would be permanently deleted. Nothing "
+                                     "was changed.",
+                                     "Dry run: %lld backups would be permanently deleted. Nothing "
+                                     "was changed.",
+                                     deleted);
             } else if (failures.empty()) {
-                text = platform::Lf("junk.universal.backup.purge_all.success.message",
-                                    "Permanently deleted %lld backups. These items can no longer "
-                                    "be restored from Brivane.",
-                                    deleted);
+                text = platform::Lpf("junk.universal.backup.purge_all.success.message", deleted,
+                                     "Permanently deleted %lld backup. This item can no longer "
+                                     "be restored from Brivane.",
+                                     "Permanently deleted %lld backups. These items can no longer "
+                                     "be restored from Brivane.",
+                                     deleted);
             } else {
                 const std::vector<std::string> named(
                     failures.begin(), failures.begin() + std::min<std::size_t>(failures.size(), 2));
-                text = platform::Lf("junk.universal.backup.purge_all.partial.message",
-                                    "Backup deletion finished. Succeeded: %@. Failed: %@. %@",
-                                    localizedDecimal(deleted),
-                                    localizedDecimal(static_cast<std::int64_t>(failures.size())),
-                                    platform::localizedList(named));
+                text = platform::Lf(
+                    "junk.universal.backup.purge_all.partial.message",
+                    "Backup deletion finished. Succeeded: %@. Failed: %@. %@",
+                    platform::localizedDecimal(deleted),
+                    platform::localizedDecimal(static_cast<std::int64_t>(failures.size())),
+                    platform::localizedList(named));
             }
             // A purge that left backups behind did not do what was asked.
             const auto kind = !dryRun && !failures.empty()

@@ -494,18 +494,21 @@ std::optional<JunkManagerLowerLayers> JunkManagerController::lowerLayers() const
                     "Deleting the restore backup kept by Brivane. After deletion, this item "
                     "cannot be restored here.");
                 break;
-            case Restore::purgingAll:
+            case Restore::purgingAll: {
                 layers.binary = Binary::backupProgress;
                 layers.backupTitle = platform::L(
                     "junk.universal.backup.operation.purging_all.title", "Permanently Deleting");
-                layers.backupActiveName = platform::Lf(
-                    "junk.universal.backup.operation.purging_all.active_name", "%lld backups",
-                    static_cast<long long>(model_->universalBinaryRecoveryReceipts().size()));
+                const auto backups =
+                    static_cast<std::int64_t>(model_->universalBinaryRecoveryReceipts().size());
+                layers.backupActiveName =
+                    platform::Lpf("junk.universal.backup.operation.purging_all.active_name",
+                                  backups, "%lld backup", "%lld backups", backups);
                 layers.backupDetail = platform::L(
                     "junk.universal.backup.operation.purging_all.detail",
                     "Deleting restore backups kept by Brivane. After deletion, these items "
                     "cannot be restored here.");
                 break;
+            }
             case Restore::message:
                 layers.binary = Binary::message;
                 break;

@@ -1,8 +1,8 @@
 #include "junk/viewmodel/junk_manager_rules.h"
 
-#include "junk/viewmodel/junk_list_format.h"
 #include "junk/viewmodel/junk_node_queries.h"
 #include "platform/core/file_url.h"
+#include "platform/text/list_format.h"
 #include "platform/text/localization.h"
 #include "platform/text/text.h"
 #include "scan/byte_count_format.h"
@@ -24,7 +24,7 @@ std::string numberedText(std::string format, int count, const std::string& size)
     const std::string_view marker = "%lld";
     const auto at = format.find(marker);
     if (at != std::string::npos)
-        format.replace(at, marker.size(), localizedDecimal(count));
+        format.replace(at, marker.size(), platform::localizedDecimal(count));
     return platform::formatString(format, size);
 }
 

@@ -5,8 +5,8 @@
 #include <set>
 
 #include "junk/diagnostics/junk_removal_diagnostics.h"
-#include "junk/viewmodel/junk_list_format.h"
 #include "junk/viewmodel/junk_review_texts.h"
+#include "platform/text/list_format.h"
 #include "platform/text/localization.h"
 #include "scan/byte_count_format.h"
 
@@ -17,6 +17,7 @@ namespace {
 using Category = JunkCleanupManagerCategory;
 using platform::L;
 using platform::Lf;
+using platform::Lpf;
 
 template <class Target>
 std::int64_t sizeSum(const std::vector<Target>& targets) {
@@ -27,7 +28,7 @@ std::int64_t sizeSum(const std::vector<Target>& targets) {
 }
 
 std::string decimal(std::int64_t value) {
-    return localizedDecimal(value);
+    return platform::localizedDecimal(value);
 }
 
 std::string fileName(const std::string& path) {
@@ -64,10 +65,11 @@ std::vector<JunkScopedBucket> scopedBuckets(const JunkScopedRemovalRequest& requ
                          std::int64_t bytes) {
         if (count == 0)
             return;
-        buckets.push_back({symbol, std::move(label),
-                           Lf("junk.cleanup.scoped_confirm.bucket.count", "%lld items",
-                              static_cast<long long>(count)),
-                           formatByteCount(bytes)});
+        buckets.push_back(
+            {symbol, std::move(label),
+             Lpf("junk.cleanup.scoped_confirm.bucket.count", static_cast<std::int64_t>(count),
+                 "%lld item", "%lld items", static_cast<long long>(count)),
+             formatByteCount(bytes)});
     };
     add("doc.on.doc.fill", L("junk.cleanup.scoped_confirm.bucket.files", "Files"),
         request.files.size(), sizeSum(request.files));
@@ -543,10 +545,13 @@ std::optional<JunkBannerTexts> recoveryBannerTexts(
     if (banners.confirmingPurgeAll) {
         return JunkBannerTexts{
             L("junk.universal.recovery.purge_all.title", "Permanently delete all backups?"),
-            Lf("junk.universal.recovery.purge_all.message",
-               "This will delete %lld backups in the current list. After deletion, these items "
-               "cannot be restored from Brivane.",
-               static_cast<long long>(receipts.size())),
+            Lpf("junk.universal.recovery.purge_all.message",
+                static_cast<std::int64_t>(receipts.size()),
+                "This will delete %lld backup in the current list. After deletion, this item "
+                "cannot be restored from Brivane.",
+                "This will delete %lld backups in the current list. After deletion, these items "
+                "cannot be restored from Brivane.",
+                static_cast<long long>(receipts.size())),
             L("junk.universal.recovery.purge_all.confirm", "Permanently Delete All")};
     }
     return std::nullopt;

@@ -1,6 +1,6 @@
 #include "junk/viewmodel/junk_removal_history_texts.h"
 
-#include "junk/viewmodel/junk_list_format.h"
+#include "platform/text/list_format.h"
 #include "platform/text/localization.h"
 #include "scan/byte_count_format.h"
 
@@ -40,8 +40,8 @@ std::string_view removalRunStatusColorHex(const JunkRemovalRunDigest& digest) {
 std::string removalRunSummaryText(const JunkRemovalRunDigest& digest) {
     return platform::Lf("junk.removal.recent_runs.summary",
                         "Succeeded %@ \u00B7 Not removed %@ \u00B7 Estimated %@ \u00B7 Measured %@",
-                        localizedDecimal(digest.successCount),
-                        localizedDecimal(digest.userVisibleFailureCount),
+                        platform::localizedDecimal(digest.successCount),
+                        platform::localizedDecimal(digest.userVisibleFailureCount),
                         formatByteCount(digest.estimatedRemovedBytes),
                         digest.measuredFreedBytes ? formatByteCount(*digest.measuredFreedBytes)
                                                   : std::string("\u2014"));
@@ -65,10 +65,12 @@ std::string interruptedRunsTitle() {
 }
 
 std::string interruptedRunsMessage(std::size_t count) {
-    return platform::Lf("junk.removal.interrupted.message",
-                        "Detected %lld removal runs that did not finish cleanly, possibly because "
-                        "of a crash or force quit. View diagnostics for details.",
-                        static_cast<std::int64_t>(count));
+    return platform::Lpf("junk.removal.interrupted.message", static_cast<std::int64_t>(count),
+                         "Detected %lld removal run that did not finish cleanly, possibly because "
+                         "of a crash or force quit. View diagnostics for details.",
+                         "Detected %lld removal runs that did not finish cleanly, possibly because "
+                         "of a crash or force quit. View diagnostics for details.",
+                         static_cast<std::int64_t>(count));
 }
 
 std::string exportedDiagnosticsText(std::string_view path) {

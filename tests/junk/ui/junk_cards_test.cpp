@@ -211,7 +211,7 @@ TEST_F(JunkCardsTest, ScopedConfirmationListsTheKindsItHasInOrderAndAlwaysConfir
         {"scoped_3_buckets",
          all,
          3,
-         {"Files", "2 items", "Simulator runtimes", "1 items", "Universal binaries"}},
+         {"Files", "2 items", "Simulator runtimes", "1 item", "Universal binaries"}},
         {"scoped_2_buckets", two, 2, {"Files", "Simulator runtimes", "7.4 GB", "7.5 GB"}},
         {"scoped_0_buckets", {}, 0, {"Remove the selected items?", "0 B"}},
     };

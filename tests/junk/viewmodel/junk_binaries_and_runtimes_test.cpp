@@ -219,6 +219,10 @@ TEST_F(JunkBinariesTest, DryRunRestoreAndPurgesChangeNothingAndSaySo) {
     model_->purgeUniversalBinaryBackup(a);
     settle();
     EXPECT_NE(model_->universalBinaryRestoreState().text.find("Dry run"), std::string::npos);
+    model_->purgeAllUniversalBinaryBackups({a});
+    settle();
+    EXPECT_EQ(model_->universalBinaryRestoreState().text,
+              "Dry run: 1 backup would be permanently deleted. Nothing was changed.");
     model_->purgeAllUniversalBinaryBackups({a, b});
     settle();
     EXPECT_EQ(model_->universalBinaryRestoreState().text,
@@ -226,6 +230,19 @@ TEST_F(JunkBinariesTest, DryRunRestoreAndPurgesChangeNothingAndSaySo) {
     EXPECT_TRUE(exists(a.backupPath));
     EXPECT_TRUE(exists(b.backupPath));
     EXPECT_EQ(model_->universalBinaryRecoveryReceipts().size(), 2u);
+}
+
+TEST_F(JunkBinariesTest, PurgeAllSaysHowManyBackupsWentInOneOrOtherForm) {
+    model_->purgeAllUniversalBinaryBackups({writeBackup(std::nullopt, "A")});
+    settle();
+    EXPECT_EQ(model_->universalBinaryRestoreState().text,
+              "Permanently deleted 1 backup. This item can no longer be restored from Brivane.");
+    model_->purgeAllUniversalBinaryBackups(
+        {writeBackup(std::nullopt, "B"), writeBackup(std::nullopt, "C")});
+    settle();
+    EXPECT_EQ(model_->universalBinaryRestoreState().text,
+              "Permanently deleted 2 backups. These items can no longer be restored from "
+              "Brivane.");
 }
 
 TEST_F(JunkBinariesTest, PurgeAllCountsGoneFoldersAndNamesOnlyTwoFailures) {

@@ -2,10 +2,10 @@
 // the combined check, Restore Recommended and the footer's texts.
 #include <gtest/gtest.h>
 
-#include "junk/viewmodel/junk_list_format.h"
 #include "junk/viewmodel/junk_manager_rules.h"
 #include "junk/viewmodel/junk_safety_tier.h"
 #include "junk_test_support.h"
+#include "platform/text/list_format.h"
 #include "scan/byte_count_format.h"
 
 namespace brivane {
@@ -175,10 +175,10 @@ TEST(JunkManagerRulesTest, FooterTexts) {
     const auto footer = junkManagerFooter(1234, 2'500'000, 5000, 9'000'000, false,
                                           Category::universalBinaries, std::nullopt);
     // Counts in the locale's decimal style, sizes as the byte format writes them.
-    EXPECT_EQ(footer.selectedText,
-              "Selected " + localizedDecimal(1234) + " \u00b7 " + formatByteCount(2'500'000));
+    EXPECT_EQ(footer.selectedText, "Selected " + platform::localizedDecimal(1234) + " \u00b7 " +
+                                       formatByteCount(2'500'000));
     EXPECT_EQ(footer.totalText,
-              "of " + localizedDecimal(5000) + " \u00b7 " + formatByteCount(9'000'000));
+              "of " + platform::localizedDecimal(5000) + " \u00b7 " + formatByteCount(9'000'000));
     EXPECT_EQ(footer.buttonTitle, "Safe Remove");
     EXPECT_TRUE(footer.buttonEnabled);
     EXPECT_EQ(removeButtonTitle(true, Category::universalBinaries), "Remove");

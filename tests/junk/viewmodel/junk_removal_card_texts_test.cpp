@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
 
+#include "junk/viewmodel/junk_removal_history_texts.h"
 #include "junk_test_support.h"
 #include "platform/text/iso8601.h"
+#include "support/plural_forms.h"
 
 namespace brivane {
 namespace {
@@ -69,9 +71,8 @@ TEST(JunkRemovalCardTexts, ScopedCardAddsExactBytesAndKeepsItsRowOrder) {
     request.runtimes = {{platform::Uuid::random(), "rt", "iOS 17", 2}};
     const auto buckets = scopedBuckets(request);
     ASSERT_EQ(buckets.size(), 2u);
-    EXPECT_EQ(buckets[0], (JunkScopedBucket{"doc.on.doc.fill", "Files", "1 items", "999 B"}));
-    EXPECT_EQ(buckets[1],
-              (JunkScopedBucket{"apps.iphone", "Simulator runtimes", "1 items", "2 B"}));
+    EXPECT_EQ(buckets[0], (JunkScopedBucket{"doc.on.doc.fill", "Files", "1 item", "999 B"}));
+    EXPECT_EQ(buckets[1], (JunkScopedBucket{"apps.iphone", "Simulator runtimes", "1 item", "2 B"}));
     EXPECT_EQ(scopedTotalText(request), "1 KB");
     EXPECT_TRUE(scopedBuckets({}).empty());
     EXPECT_EQ(scopedTotalText({}), "0 B");
@@ -374,6 +375,35 @@ TEST(JunkRemovalCardTexts, RestoreMessageTitlesByKindAndDryRun) {
         EXPECT_EQ(restoreMessageBadge(c.kind).symbol, c.symbol);
         EXPECT_EQ(restoreMessageBadge(c.kind).tintHex, "79E85F");
     }
+}
+
+TEST(JunkRemovalCardTexts, CountTextsHaveOneAndOtherForms) {
+    const auto texts = [](std::int64_t count) {
+        const auto n = static_cast<std::size_t>(count);
+        JunkScopedRemovalRequest request;
+        for (std::size_t i = 0; i < n; ++i)
+            request.files.push_back({platform::Uuid::random(), "/a", "a", 1, std::nullopt});
+        JunkRecoveryBanners banners;
+        banners.askPurgeAll();
+        const std::vector<UniversalBinaryThinningReceipt> receipts(n, keptBackup(std::nullopt));
+        return std::vector<std::string>{scopedBuckets(request).at(0).countText,
+                                        recoveryBannerTexts(banners, receipts)->message,
+                                        interruptedRunsMessage(n)};
+    };
+    testing::expectOneAndOtherForms(
+        texts,
+        {
+            {"1 item", "2 items"},
+            {"This will delete 1 backup in the current list. After deletion, this item cannot be "
+             "restored from Brivane.",
+             "This will delete 2 backups in the current list. After deletion, these items cannot "
+             "be "
+             "restored from Brivane."},
+            {"Detected 1 removal run that did not finish cleanly, possibly because of a crash or "
+             "force quit. View diagnostics for details.",
+             "Detected 2 removal runs that did not finish cleanly, possibly because of a crash or "
+             "force quit. View diagnostics for details."},
+        });
 }
 
 }  // namespace
