@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/text/list_format.h"
 #include "platform/text/localization.h"
 #include "radar/radar_vocabulary.h"
 #include "scan/byte_count_format.h"
@@ -161,7 +162,7 @@ std::string cutNodeCaption(const std::string& name) {
 
 std::string categoryCaption(AppResource::Kind kind, std::int64_t count) {
     return platform::Lf("residual.category_node.caption", "%@ \u00b7 %@", radarName(kind),
-                        radarDecimal(count));
+                        platform::localizedDecimal(count));
 }
 
 ResourceNodeSizes resourceNodeSizes(double visualRadius) {
@@ -301,22 +302,8 @@ std::string radarReviewSummary(const std::optional<std::string>& appName,
                                std::int64_t totalBytes) {
     return platform::Lf("residual.review.subtitle",
                         "%@ \u00b7 Categories: %@ \u00b7 Related resources: %@ \u00b7 Total %@",
-                        appName.value_or(std::string()), radarDecimal(categoryCount),
-                        radarDecimal(resourceCount), formatByteCount(totalBytes));
-}
-
-std::string radarDecimal(std::int64_t value) {
-    const bool negative = value < 0;
-    const std::uint64_t magnitude =
-        negative ? ~static_cast<std::uint64_t>(value) + 1 : static_cast<std::uint64_t>(value);
-    const std::string digits = std::to_string(magnitude);
-    std::string grouped;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            grouped += ',';
-        grouped += digits[i];
-    }
-    return negative ? "-" + grouped : grouped;
+                        appName.value_or(std::string()), platform::localizedDecimal(categoryCount),
+                        platform::localizedDecimal(resourceCount), formatByteCount(totalBytes));
 }
 
 }  // namespace brivane

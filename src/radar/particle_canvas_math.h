@@ -150,7 +150,5 @@ double spinnerDegrees(double t);
 std::string radarReviewSummary(const std::optional<std::string>& appName,
                                std::int64_t categoryCount, std::int64_t resourceCount,
                                std::int64_t totalBytes);
-// The decimal style with grouping separators.
-std::string radarDecimal(std::int64_t value);
 
 }  // namespace brivane

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/text/list_format.h"
 #include "platform/text/local_date_format.h"
 #include "platform/text/localization.h"
 #include "platform/text/text.h"
@@ -15,30 +16,35 @@ namespace brivane {
 
 using platform::L;
 using platform::Lf;
+using platform::localizedDecimal;
+using platform::Lpf;
 
 std::string sidePanelHeaderText(std::int64_t fileCount, std::int64_t resourceCount) {
     if (fileCount < 1)
-        return Lf("residual.side_panel.header.resources_only", "Found %lld residual items",
-                  static_cast<long long>(resourceCount));
-    return Lf("residual.side_panel.header.with_files", "Found %lld residual items",
-              static_cast<long long>(fileCount + resourceCount));
+        return Lpf("residual.side_panel.header.resources_only", resourceCount,
+                   "Found %lld residual item", "Found %lld residual items",
+                   static_cast<long long>(resourceCount));
+    return Lpf("residual.side_panel.header.with_files", fileCount + resourceCount,
+               "Found %lld residual item", "Found %lld residual items",
+               static_cast<long long>(fileCount + resourceCount));
 }
 
 std::string sidePanelDistributionText(std::int64_t categoryCount, std::int64_t resourceCount) {
     return Lf("residual.side_panel.distribution", "Categories: %@ / Related resources: %@",
-              radarDecimal(categoryCount), radarDecimal(resourceCount));
+              localizedDecimal(categoryCount), localizedDecimal(resourceCount));
 }
 
 std::vector<RadarRecommendationRow> recommendationRows(std::int64_t cleanCount,
                                                        std::int64_t reviewCount,
                                                        std::int64_t keepCount) {
     std::vector<RadarRecommendationRow> rows{
-        {RadarRecommendation::clean, label(RadarRecommendation::clean), radarDecimal(cleanCount)},
+        {RadarRecommendation::clean, label(RadarRecommendation::clean),
+         localizedDecimal(cleanCount)},
         {RadarRecommendation::review, label(RadarRecommendation::review),
-         radarDecimal(reviewCount)}};
+         localizedDecimal(reviewCount)}};
     if (keepCount >= 1)
-        rows.push_back(
-            {RadarRecommendation::keep, label(RadarRecommendation::keep), radarDecimal(keepCount)});
+        rows.push_back({RadarRecommendation::keep, label(RadarRecommendation::keep),
+                        localizedDecimal(keepCount)});
     return rows;
 }
 
@@ -46,11 +52,14 @@ std::optional<std::string> lastCleanedStatusText(std::int64_t lastCleanedCount, 
     if (lastCleanedCount < 1)
         return std::nullopt;
     if (dryRun)
-        return Lf("residual.side_panel.last_cleaned_dry_run",
-                  "Dry run: %lld resources would move to the Trash",
-                  static_cast<long long>(lastCleanedCount));
-    return Lf("residual.side_panel.last_cleaned", "Moved %lld resources to Trash · recoverable",
-              static_cast<long long>(lastCleanedCount));
+        return Lpf("residual.side_panel.last_cleaned_dry_run", lastCleanedCount,
+                   "Dry run: %lld resource would move to the Trash",
+                   "Dry run: %lld resources would move to the Trash",
+                   static_cast<long long>(lastCleanedCount));
+    return Lpf("residual.side_panel.last_cleaned", lastCleanedCount,
+               "Moved %lld resource to Trash · recoverable",
+               "Moved %lld resources to Trash · recoverable",
+               static_cast<long long>(lastCleanedCount));
 }
 
 std::string trashFailuresTitle(std::int64_t count) {
@@ -72,8 +81,9 @@ RadarCleanButtonState cleanButtonState(std::int64_t candidateCount, std::int64_t
         state.toolTip = progress->currentName;
         return state;
     }
-    state.title = Lf("residual.side_panel.clean_button.title", "Clean %lld Resources",
-                     static_cast<long long>(candidateCount));
+    state.title =
+        Lpf("residual.side_panel.clean_button.title", candidateCount, "Clean %lld Resource",
+            "Clean %lld Resources", static_cast<long long>(candidateCount));
     state.enabled = candidateCount > 0;
     state.toolTip =
         state.enabled ? L("residual.side_panel.clean_button.help.available",
@@ -116,13 +126,14 @@ std::string inspectorSubtitle(const Particle& particle) {
                 return payload.bundleID + "  \u00B7  " + formatByteCount(payload.totalSize);
             } else if constexpr (std::is_same_v<T, Particle::CategoryPayload>) {
                 return Lf("residual.inspector.subtitle.category", "Resources: %@ · %@",
-                          radarDecimal(payload.count), formatByteCount(payload.totalSize));
+                          localizedDecimal(payload.count), formatByteCount(payload.totalSize));
             } else if constexpr (std::is_same_v<T, Particle::ResourcePayload>) {
                 if (payload.enumeratedChildren >= 1)
-                    return Lf("residual.inspector.subtitle.resource_with_children",
-                              "%@ · %@ · %lld child items", radarName(payload.kind),
-                              formatByteCount(payload.size),
-                              static_cast<long long>(payload.enumeratedChildren));
+                    return Lpf("residual.inspector.subtitle.resource_with_children",
+                               payload.enumeratedChildren, "%@ · %@ · %lld child item",
+                               "%@ · %@ · %lld child items", radarName(payload.kind),
+                               formatByteCount(payload.size),
+                               static_cast<long long>(payload.enumeratedChildren));
                 return Lf("residual.inspector.subtitle.resource", "%@ · %@",
                           radarName(payload.kind), formatByteCount(payload.size));
             } else {

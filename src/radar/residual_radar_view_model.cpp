@@ -119,8 +119,9 @@ platform::RowCell RadarTrashFailureList::describe(const RadarTrashFailure& failu
 }
 
 std::string RadarTrashConfirmation::question() const {
-    return platform::Lf("residual.clean.confirm.message", "Move %lld items (%@) to the Trash?",
-                        static_cast<long long>(count), formatByteCount(bytes));
+    return platform::Lpf("residual.clean.confirm.message", static_cast<std::int64_t>(count),
+                         "Move %lld item (%@) to the Trash?", "Move %lld items (%@) to the Trash?",
+                         static_cast<long long>(count), formatByteCount(bytes));
 }
 
 bool isRadarResourceProtected(const platform::FileURL& url) {

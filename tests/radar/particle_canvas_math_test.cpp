@@ -6,6 +6,7 @@
 #include <numbers>
 #include <set>
 
+#include "platform/text/list_format.h"
 #include "radar/radar_vocabulary.h"
 
 namespace brivane {
@@ -274,9 +275,9 @@ TEST(RadarReviewSummaryLine, WithoutANameAndWithGrouping) {
     EXPECT_TRUE(
         line.starts_with("Tool \u00b7 Categories: 3 \u00b7 Related resources: 1,234 \u00b7 Total "))
         << line;
-    EXPECT_EQ(radarDecimal(1234567), "1,234,567");
-    EXPECT_EQ(radarDecimal(999), "999");
-    EXPECT_EQ(radarDecimal(-1000), "-1,000");
+    EXPECT_EQ(platform::localizedDecimal(1234567), "1,234,567");
+    EXPECT_EQ(platform::localizedDecimal(999), "999");
+    EXPECT_EQ(platform::localizedDecimal(-1000), "-1,000");
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 
 #include "platform/fs/directory_listing.h"
 #include "platform/system/account_database.h"
+#include "radar/residual_radar_view_model.h"
 #include "support/fixture_tree.h"
 #include "support/manual_scheduler.h"
+#include "support/plural_forms.h"
 #include "support/temp_dir.h"
 
 namespace brivane {
@@ -280,6 +282,32 @@ TEST(RadarInspectorDetails, TheLoaderReadsOffTheMainThreadOncePerItem) {
     EXPECT_EQ(loaded.size(), 2u);
     EXPECT_FALSE(loader.details(a));
     scheduler->drain();
+}
+
+TEST(RadarPanelText, CountTextsHaveOneAndOtherForms) {
+    const auto texts = [](std::int64_t n) {
+        return std::vector<std::string>{
+            sidePanelHeaderText(0, n),
+            sidePanelHeaderText(1, n - 1),  // one real file among them
+            lastCleanedStatusText(n, false).value_or(""),
+            lastCleanedStatusText(n, true).value_or(""),
+            cleanButtonState(n, 4096, std::nullopt).title,
+            inspectorSubtitle(panelResource("/h/Caches/t", Kind::cache, 4096, n)),
+            RadarTrashConfirmation{n, 4096}.question(),
+        };
+    };
+    testing::expectOneAndOtherForms(
+        texts,
+        {
+            {"Found 1 residual item", "Found 2 residual items"},
+            {"Found 1 residual item", "Found 2 residual items"},
+            {"Moved 1 resource to Trash · recoverable", "Moved 2 resources to Trash · recoverable"},
+            {"Dry run: 1 resource would move to the Trash",
+             "Dry run: 2 resources would move to the Trash"},
+            {"Clean 1 Resource", "Clean 2 Resources"},
+            {"Cache · 4 KB · 1 child item", "Cache · 4 KB · 2 child items"},
+            {"Move 1 item (4 KB) to the Trash?", "Move 2 items (4 KB) to the Trash?"},
+        });
 }
 
 }  // namespace
