@@ -117,7 +117,7 @@ TEST_F(PerformanceExecution, TheMemoryReleaseCoolsDownAfterARealRelease) {
     };
     const Case cases[] = {
         {12.3, "executed", "RAM release just ran. Please wait 18 seconds and try again."},
-        {29.2, "executed", "RAM release just ran. Please wait 1 seconds and try again."},
+        {29.2, "executed", "RAM release just ran. Please wait 1 second and try again."},
         {30.0, "executed", std::nullopt},
         {5, "failed", std::nullopt},
     };

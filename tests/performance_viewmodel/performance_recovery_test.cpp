@@ -173,6 +173,15 @@ TEST_F(PerformanceRecovery, ClearAllCountsWhatWasReallyRemoved) {
     EXPECT_EQ(viewModel->disabledLaunchItemToast(), "Cleared 2 backups.");
     ASSERT_EQ(viewModel->disabledLaunchItems().size(), 1u);
     EXPECT_EQ(viewModel->disabledLaunchItems()[0].folderPath(), stuck);
+
+    // The one left is cleared once the Trash takes it.
+    services.moveToTrash = move;
+    viewModel = PerformanceOptimizationViewModel::create(services);
+    viewModel->requestClearDisabledLaunchItems();
+    ASSERT_TRUE(viewModel->pendingRecoveryConfirmation());
+    EXPECT_EQ(viewModel->pendingRecoveryConfirmation()->title(), "Clear 1 backup?");
+    viewModel->confirmPendingRecoveryAction();
+    EXPECT_EQ(viewModel->disabledLaunchItemToast(), "Cleared 1 backup.");
 }
 
 TEST_F(PerformanceRecovery, DryRunRemovesNothing) {

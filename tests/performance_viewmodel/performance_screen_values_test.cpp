@@ -66,6 +66,9 @@ TEST(PerformanceCompactStatus, SaysWhatEachOutcomeDid) {
           resultOf(Outcome::wouldExecute, Action::flushDNS)},
          PerformanceExecutionMode::dryRun,
          "2 safety plans generated"},
+        {{resultOf(Outcome::wouldExecute, Action::flushDNS)},
+         PerformanceExecutionMode::dryRun,
+         "1 safety plan generated"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(compactExecutionStatus(reportOf(c.results, c.mode)), c.status);
@@ -73,7 +76,7 @@ TEST(PerformanceCompactStatus, SaysWhatEachOutcomeDid) {
     EXPECT_EQ(detailStatusLine(false, std::nullopt), std::nullopt);
     EXPECT_EQ(detailSelectionSummary(PerformanceDetailCategory::maintenance, 2),
               "2 tasks selected");
-    EXPECT_EQ(detailSelectionSummary(PerformanceDetailCategory::loginItems, 1), "1 items selected");
+    EXPECT_EQ(detailSelectionSummary(PerformanceDetailCategory::loginItems, 1), "1 item selected");
 }
 
 PerformanceExecutionPresentation singleCompleted(PerformanceTaskKind kind,
@@ -96,6 +99,10 @@ TEST(PerformanceExecutionScreenValues, HeadlineExplainerLinesAndElapsed) {
     EXPECT_EQ(artifactLines(lines), (std::vector<std::string>{"one", "two", "three", "four", "five",
                                                               "\u2026and 2 more items"}));
     EXPECT_EQ(elapsedCaption(lines), "Elapsed 3.46 seconds");
+    const auto oneMore =
+        singleCompleted(PerformanceTaskKind::clearFontCaches,
+                        resultOf(Outcome::executed, Action::clearFontCaches, "a\nb\nc\nd\ne\nf"));
+    EXPECT_EQ(artifactLines(oneMore).back(), "\u2026and 1 more item");
 
     const auto memory =
         singleCompleted(PerformanceTaskKind::releaseRAM,
@@ -105,7 +112,7 @@ TEST(PerformanceExecutionScreenValues, HeadlineExplainerLinesAndElapsed) {
 
     const auto failed = singleCompleted(PerformanceTaskKind::flushDNS,
                                         resultOf(Outcome::failed, Action::flushDNS, "no"));
-    EXPECT_EQ(singleTaskHeadline(failed), "1 performance tasks failed");
+    EXPECT_EQ(singleTaskHeadline(failed), "1 performance task failed");
     EXPECT_FALSE(singleTaskExplainer(failed));
     EXPECT_TRUE(artifactLines(failed).empty());
     EXPECT_FALSE(elapsedCaption(failed));

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "performance/viewmodel/performance_screen_values.h"
+#include "support/plural_forms.h"
 #include "view_model_fixture.h"
 
 namespace brivane::viewmodel_test {
@@ -41,7 +43,7 @@ TEST(PerformanceConfirmationTexts, ListsFourTitlesAndCountsTheRest) {
         {PerformanceDetailCategory::maintenance, titled({"A", "B", "C", "D", "E"}),
          "Run 5 performance tasks?",
          "These tasks include system operations that require confirmation or administrator "
-         "authorization: A, B, C, and D, plus 1 more tasks. Brivane will record an audit log; "
+         "authorization: A, B, C, and D, plus 1 more task. Brivane will record an audit log; "
          "long tasks such as Spotlight continue in the background through macOS."},
         {PerformanceDetailCategory::loginItems, titled({"Zoom", "Slack"}), "Remove 2 login items?",
          "Brivane will remove these login items through System Events: Zoom and Slack. macOS "
@@ -113,33 +115,33 @@ TEST(PerformanceExecutionTexts, OutcomeTitlesSubtitlesAndStatusFollowWhatHappene
         {{Outcome::blocked},
          0,
          "Not run yet",
-         "1 performance tasks blocked by safety policy",
+         "1 performance task blocked by safety policy",
          "1 failed"},
-        {{Outcome::failed}, 0, "Task failed", "1 performance tasks failed", "1 failed"},
+        {{Outcome::failed}, 0, "Task failed", "1 performance task failed", "1 failed"},
         {{Outcome::executed, Outcome::executed, Outcome::executed},
          0,
          "Task completed!",
          "3 performance tasks completed successfully",
          "All completed successfully"},
         // A reverted target did not take: a failure, never a success.
-        {{Outcome::targetReverted}, 0, "Task failed", "1 performance tasks failed", "1 failed"},
+        {{Outcome::targetReverted}, 0, "Task failed", "1 performance task failed", "1 failed"},
         // Partly done is not all done.
         {{Outcome::executed, Outcome::partiallyExecuted},
          0,
          "Task completed!",
-         "1 performance tasks completed successfully",
+         "1 performance task completed successfully",
          "1 succeeded \u00B7 1 partly completed"},
         {{Outcome::executed},
          2,
          "Task completed!",
-         "1 performance tasks completed successfully",
+         "1 performance task completed successfully",
          "1 succeeded \u00B7 2 cancelled"},
         // Nothing ran at all is not a success either.
         {{}, 0, "Task processed", "0 performance tasks processed", "0 performance tasks processed"},
         {{Outcome::requiresConfirmation},
          0,
          "Task processed",
-         "1 performance tasks processed",
+         "1 performance task processed",
          "1 failed"},
     };
     for (const auto& c : cases) {
@@ -274,6 +276,71 @@ TEST(PerformanceRepresentativeIcon, FirstExistingCandidate) {
     EXPECT_EQ(representativeLoginItemIconPath(report, exists), app);
     report.loginItems.pop_back();
     EXPECT_EQ(representativeLoginItemIconPath(report, exists), std::nullopt);
+}
+
+TEST(PerformanceCountTexts, HaveOneAndOtherForms) {
+    const auto texts = [](std::int64_t n) {
+        const auto tasks = [](std::size_t count) {
+            return std::vector<PerformanceTask>(count, makeTask({.title = "T"}));
+        };
+        const auto count = static_cast<std::size_t>(n);
+        const auto confirmation = [](PerformanceDetailCategory category,
+                                     std::vector<PerformanceTask> listed) {
+            return PerformanceExecutionConfirmation{platform::Uuid::random(), category,
+                                                    std::move(listed)};
+        };
+        using Category = PerformanceDetailCategory;
+        PerformanceOptimizationReport report;
+        report.maintenanceTasks = tasks(count);
+        report.loginItems = tasks(count);
+        return std::vector<std::string>{
+            title(confirmation(Category::maintenance, tasks(count))),
+            title(confirmation(Category::loginItems, tasks(count))),
+            title(confirmation(Category::backgroundItems, tasks(count))),
+            // Four are named; the count is of the rest.
+            message(confirmation(Category::maintenance, tasks(4 + count))),
+            message(confirmation(Category::loginItems, tasks(4 + count))),
+            message(confirmation(Category::backgroundItems, tasks(4 + count))),
+            maintenanceCardTitle(report, std::nullopt),
+            ramCooldownToast(n),
+            detailSelectionSummary(Category::maintenance, static_cast<int>(n)),
+            detailSelectionSummary(Category::loginItems, static_cast<int>(n)),
+            loginItemsCardTitle(report),
+            backgroundItemsCardTitle(static_cast<int>(n)),
+        };
+    };
+    testing::expectOneAndOtherForms(
+        texts,
+        {
+            {"Run 1 performance task?", "Run 2 performance tasks?"},
+            {"Remove 1 login item?", "Remove 2 login items?"},
+            {"Disable 1 background item?", "Disable 2 background items?"},
+            {"These tasks include system operations that require confirmation or administrator "
+             "authorization: T, T, T, and T, plus 1 more task. Brivane will record an audit log; "
+             "long tasks such as Spotlight continue in the background through macOS.",
+             "These tasks include system operations that require confirmation or administrator "
+             "authorization: T, T, T, and T, plus 2 more tasks. Brivane will record an audit log; "
+             "long tasks such as Spotlight continue in the background through macOS."},
+            {"Brivane will remove these login items through System Events: T, T, T, and T, plus 1 "
+             "more item. macOS may request Automation permission the first time. You can restore "
+             "them from Disabled Items at any time.",
+             "Brivane will remove these login items through System Events: T, T, T, and T, plus 2 "
+             "more items. macOS may request Automation permission the first time. You can restore "
+             "them from Disabled Items at any time."},
+            {"Brivane will back up each plist to Disabled Items, then use launchctl to unload it "
+             "and move the original file: T, T, T, and T, plus 1 more item. You can restore them "
+             "from Disabled Items at any time.",
+             "Brivane will back up each plist to Disabled Items, then use launchctl to unload it "
+             "and move the original file: T, T, T, and T, plus 2 more items. You can restore them "
+             "from Disabled Items at any time."},
+            {"1 suggested maintenance task", "2 suggested maintenance tasks"},
+            {"RAM release just ran. Please wait 1 second and try again.",
+             "RAM release just ran. Please wait 2 seconds and try again."},
+            {"1 task selected", "2 tasks selected"},
+            {"1 item selected", "2 items selected"},
+            {"You have 1 login item", "You have 2 login items"},
+            {"Found 1 background item", "Found 2 background items"},
+        });
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ using kit::qtText;
 using kit::white;
 using platform::L;
 using platform::Lf;
+using platform::Lpf;
 using Category = PerformanceDetailCategory;
 using Direction = PerformanceSortDirection;
 
@@ -206,16 +207,17 @@ class CompositionBanner final : public QWidget {
     QString directText() const {
         if (counts_.removable < 1)
             return {};
-        return qtText(Lf("performance.login_items.composition.removable_count",
-                         "%lld items can be removed directly",
-                         static_cast<long long>(counts_.removable)));
+        return qtText(Lpf("performance.login_items.composition.removable_count", counts_.removable,
+                          "%lld item can be removed directly", "%lld items can be removed directly",
+                          static_cast<long long>(counts_.removable)));
     }
     QString manualText() const {
         if (counts_.manual < 1)
             return {};
-        return qtText(Lf("performance.login_items.composition.manual_count",
-                         "%lld items require System Settings",
-                         static_cast<long long>(counts_.manual)));
+        return qtText(Lpf("performance.login_items.composition.manual_count", counts_.manual,
+                          "%lld item requires System Settings",
+                          "%lld items require System Settings",
+                          static_cast<long long>(counts_.manual)));
     }
 
     PerformanceLoginItemComposition counts_;

@@ -518,9 +518,10 @@ void PerformanceExecutionProgressView::refresh() {
     const auto elapsed = elapsedCaption(p);
     if (multi && completed) {
         multiBadge_->setTask(first);
-        multiCount_->setText(
-            qtText(platform::Lf("performance.execution.multi_task.count", "%lld performance tasks",
-                                static_cast<long long>(p.tasks.size()))));
+        multiCount_->setText(qtText(platform::Lpf("performance.execution.multi_task.count",
+                                                  static_cast<std::int64_t>(p.tasks.size()),
+                                                  "%lld performance task", "%lld performance tasks",
+                                                  static_cast<long long>(p.tasks.size()))));
         multiStatus_->setText(qtText(multiTaskStatus(p)));
         multiElapsed_->setText(qtText(elapsed.value_or("")));
         multiElapsed_->setVisible(elapsed.has_value());

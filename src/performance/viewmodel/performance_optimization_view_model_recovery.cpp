@@ -18,6 +18,7 @@ namespace {
 
 using platform::L;
 using platform::Lf;
+using platform::Lpf;
 using Action = PerformanceRecoveryConfirmation::Action;
 
 constexpr const char* kLoginItemsSettingsLink =
@@ -204,8 +205,8 @@ std::string PerformanceRecoveryConfirmation::title() const {
                       "Remove \u201C%@\u201D from the list?",
                       loginItem ? loginItem->manifest.name : std::string());
         case Action::clearLaunchItems:
-            return Lf("performance.recovery.confirm_clear.title", "Clear %lld backups?",
-                      static_cast<long long>(count));
+            return Lpf("performance.recovery.confirm_clear.title", static_cast<std::int64_t>(count),
+                       "Clear %lld backup?", "Clear %lld backups?", static_cast<long long>(count));
     }
     return {};
 }
@@ -353,8 +354,8 @@ void PerformanceOptimizationViewModel::clearLaunchItems() {
             ++removed;
     }
     reloadDisabledLaunchItems();
-    showDisabledItemToast(
-        Lf("performance.recovery.toast.cleared_backups_count", "Cleared %lld backups.", removed));
+    showDisabledItemToast(Lpf("performance.recovery.toast.cleared_backups_count", removed,
+                              "Cleared %lld backup.", "Cleared %lld backups.", removed));
 }
 
 // Restores.

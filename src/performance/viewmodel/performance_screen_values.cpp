@@ -15,6 +15,7 @@ namespace {
 
 using platform::L;
 using platform::Lf;
+using platform::Lpf;
 using Phase = PerformanceExecutionPresentation::Phase;
 using Outcome = PerformanceExecutionOutcome;
 
@@ -131,8 +132,8 @@ std::vector<std::string> artifactLines(const PerformanceExecutionPresentation& p
         return pieces;
     const auto more = static_cast<long long>(pieces.size() - kArtifactLineLimit);
     pieces.resize(kArtifactLineLimit);
-    pieces.push_back(
-        Lf("performance.execution.artifacts.more_count", "\u2026and %lld more items", more));
+    pieces.push_back(Lpf("performance.execution.artifacts.more_count", more,
+                         "\u2026and %lld more item", "\u2026and %lld more items", more));
     return pieces;
 }
 
@@ -184,9 +185,10 @@ std::string compactExecutionStatus(const PerformanceExecutionReport& report) {
         if (report.wouldExecuteCount() < 1)
             return L("performance.execution.status.no_executable_plan",
                      "No executable plan was generated");
-        return Lf("performance.execution.status.safety_plans_generated_count",
-                  "%lld safety plans generated",
-                  static_cast<long long>(report.wouldExecuteCount()));
+        return Lpf("performance.execution.status.safety_plans_generated_count",
+                   static_cast<std::int64_t>(report.wouldExecuteCount()),
+                   "%lld safety plan generated", "%lld safety plans generated",
+                   static_cast<long long>(report.wouldExecuteCount()));
     }
     const bool allDisable =
         !report.results.empty() &&
@@ -227,10 +229,11 @@ std::string compactExecutionStatus(const PerformanceExecutionReport& report) {
 
 std::string detailSelectionSummary(PerformanceDetailCategory category, int selectedCount) {
     if (category == PerformanceDetailCategory::maintenance)
-        return Lf("performance.detail.selection.maintenance_count", "%lld tasks selected",
-                  static_cast<long long>(selectedCount));
-    return Lf("performance.detail.selection.item_count", "%lld items selected",
-              static_cast<long long>(selectedCount));
+        return Lpf("performance.detail.selection.maintenance_count", selectedCount,
+                   "%lld task selected", "%lld tasks selected",
+                   static_cast<long long>(selectedCount));
+    return Lpf("performance.detail.selection.item_count", selectedCount, "%lld item selected",
+               "%lld items selected", static_cast<long long>(selectedCount));
 }
 
 std::optional<std::string> detailStatusLine(
@@ -279,13 +282,15 @@ bool isRAMReleaseEnabled(const PerformanceOptimizationReport& report) {
 }
 
 std::string loginItemsCardTitle(const PerformanceOptimizationReport& report) {
-    return Lf("performance.review.login_items.count_title", "You have %lld login items",
-              static_cast<long long>(report.loginItems.size()));
+    return Lpf("performance.review.login_items.count_title",
+               static_cast<std::int64_t>(report.loginItems.size()), "You have %lld login item",
+               "You have %lld login items", static_cast<long long>(report.loginItems.size()));
 }
 
 std::string backgroundItemsCardTitle(int visibleCount) {
-    return Lf("performance.review.background_items.count_title", "Found %lld background items",
-              static_cast<long long>(visibleCount));
+    return Lpf("performance.review.background_items.count_title", visibleCount,
+               "Found %lld background item", "Found %lld background items",
+               static_cast<long long>(visibleCount));
 }
 
 PerformanceHelperStripLook helperStripLook(PerformancePrivilegedHelperMonitorPhase phase) {

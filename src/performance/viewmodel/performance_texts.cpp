@@ -21,6 +21,7 @@ using Category = PerformanceDetailCategory;
 using RowState = PerformanceExecutionRowProgress::State;
 using platform::L;
 using platform::Lf;
+using platform::Lpf;
 
 constexpr std::string_view kStatusSeparator = " \u00B7 ";
 
@@ -221,14 +222,14 @@ std::string title(const PerformanceExecutionConfirmation& confirmation) {
     const long long count = asCount(confirmation.tasks.size());
     switch (confirmation.category) {
         case Category::maintenance:
-            return Lf("performance.execution.confirmation.maintenance.title",
-                      "Run %lld performance tasks?", count);
+            return Lpf("performance.execution.confirmation.maintenance.title", count,
+                       "Run %lld performance task?", "Run %lld performance tasks?", count);
         case Category::loginItems:
-            return Lf("performance.execution.confirmation.login_items.title",
-                      "Remove %lld login items?", count);
+            return Lpf("performance.execution.confirmation.login_items.title", count,
+                       "Remove %lld login item?", "Remove %lld login items?", count);
         case Category::backgroundItems:
-            return Lf("performance.execution.confirmation.background_items.title",
-                      "Disable %lld background items?", count);
+            return Lpf("performance.execution.confirmation.background_items.title", count,
+                       "Disable %lld background item?", "Disable %lld background items?", count);
     }
     return {};
 }
@@ -248,12 +249,17 @@ std::string message(const PerformanceExecutionConfirmation& confirmation) {
                           "administrator authorization: %@. Brivane will record an audit log; "
                           "long tasks such as Spotlight continue in the background through macOS.",
                           joined);
-            return Lf("performance.execution.confirmation.maintenance.message_with_remaining_count",
-                      "These tasks include system operations that require confirmation or "
-                      "administrator authorization: %@, plus %lld more tasks. Brivane will record "
-                      "an audit log; long tasks such as Spotlight continue in the background "
-                      "through macOS.",
-                      joined, remaining);
+            return Lpf(
+                "performance.execution.confirmation.maintenance.message_with_remaining_count",
+                remaining,
+                "These tasks include system operations that require confirmation or administrator "
+                "authorization: %@, plus %lld more task. Brivane will record an audit log; long "
+                "tasks such as Spotlight continue in the background through macOS.",
+                "These tasks include system operations that require confirmation or "
+                "administrator authorization: %@, plus %lld more tasks. Brivane will record "
+                "an audit log; long tasks such as Spotlight continue in the background "
+                "through macOS.",
+                joined, remaining);
         case Category::loginItems:
             if (remaining == 0)
                 return Lf("performance.execution.confirmation.login_items.message",
@@ -261,11 +267,16 @@ std::string message(const PerformanceExecutionConfirmation& confirmation) {
                           "may request Automation permission the first time. You can restore them "
                           "from Disabled Items at any time.",
                           joined);
-            return Lf("performance.execution.confirmation.login_items.message_with_remaining_count",
-                      "Brivane will remove these login items through System Events: %@, plus %lld "
-                      "more items. macOS may request Automation permission the first time. You can "
-                      "restore them from Disabled Items at any time.",
-                      joined, remaining);
+            return Lpf(
+                "performance.execution.confirmation.login_items.message_with_remaining_count",
+                remaining,
+                "Brivane will remove these login items through System Events: %@, plus %lld more "
+                "item. macOS may request Automation permission the first time. You can restore "
+                "them from Disabled Items at any time.",
+                "Brivane will remove these login items through System Events: %@, plus %lld "
+                "more items. macOS may request Automation permission the first time. You can "
+                "restore them from Disabled Items at any time.",
+                joined, remaining);
         case Category::backgroundItems:
             if (remaining == 0)
                 return Lf("performance.execution.confirmation.background_items.message",
@@ -273,8 +284,12 @@ std::string message(const PerformanceExecutionConfirmation& confirmation) {
                           "to unload it and move the original file: %@. You can restore it from "
                           "Disabled Items at any time.",
                           joined);
-            return Lf(
+            return Lpf(
                 "performance.execution.confirmation.background_items.message_with_remaining_count",
+                remaining,
+                "Brivane will back up each plist to Disabled Items, then use launchctl to unload "
+                "it and move the original file: %@, plus %lld more item. You can restore them from "
+                "Disabled Items at any time.",
                 "Brivane will back up each plist to Disabled Items, then use launchctl to unload "
                 "it and move the original file: %@, plus %lld more items. You can restore them "
                 "from Disabled Items at any time.",
@@ -364,27 +379,33 @@ std::string liveSubtitle(const PerformanceExecutionPresentation& presentation) {
 std::string completionSubtitle(const PerformanceExecutionPresentation& presentation) {
     const long long taskCount = asCount(presentation.tasks.size());
     if (!presentation.report)
-        return Lf("performance.execution.completion.tasks_completed",
-                  "%lld performance tasks completed", taskCount);
+        return Lpf("performance.execution.completion.tasks_completed", taskCount,
+                   "%lld performance task completed", "%lld performance tasks completed",
+                   taskCount);
     const auto& report = *presentation.report;
     if (report.executedCount() >= 1)
-        return Lf("performance.execution.completion.tasks_succeeded",
-                  "%lld performance tasks completed successfully", asCount(report.executedCount()));
+        return Lpf("performance.execution.completion.tasks_succeeded",
+                   asCount(report.executedCount()), "%lld performance task completed successfully",
+                   "%lld performance tasks completed successfully",
+                   asCount(report.executedCount()));
     if (report.blockedCount() >= 1)
-        return Lf("performance.execution.completion.tasks_blocked",
-                  "%lld performance tasks blocked by safety policy",
-                  asCount(report.blockedCount()));
+        return Lpf("performance.execution.completion.tasks_blocked", asCount(report.blockedCount()),
+                   "%lld performance task blocked by safety policy",
+                   "%lld performance tasks blocked by safety policy",
+                   asCount(report.blockedCount()));
     if (failedLikeCount(report) >= 1)
-        return Lf("performance.execution.completion.tasks_failed", "%lld performance tasks failed",
-                  asCount(failedLikeCount(report)));
-    return Lf("performance.execution.completion.tasks_processed",
-              "%lld performance tasks processed", taskCount);
+        return Lpf("performance.execution.completion.tasks_failed",
+                   asCount(failedLikeCount(report)), "%lld performance task failed",
+                   "%lld performance tasks failed", asCount(failedLikeCount(report)));
+    return Lpf("performance.execution.completion.tasks_processed", taskCount,
+               "%lld performance task processed", "%lld performance tasks processed", taskCount);
 }
 
 std::string multiTaskStatus(const PerformanceExecutionPresentation& presentation) {
     if (!presentation.report)
-        return Lf("performance.execution.multi_task.processed", "%lld performance tasks processed",
-                  asCount(presentation.tasks.size()));
+        return Lpf("performance.execution.multi_task.processed", asCount(presentation.tasks.size()),
+                   "%lld performance task processed", "%lld performance tasks processed",
+                   asCount(presentation.tasks.size()));
     // A rehearsal ran nothing: it says what it planned, not that anything failed.
     if (presentation.report->mode == PerformanceExecutionMode::dryRun)
         return compactExecutionStatus(*presentation.report);
@@ -407,8 +428,9 @@ std::string multiTaskStatus(const PerformanceExecutionPresentation& presentation
         segments.push_back(Lf("performance.execution.multi_task.cancelled_count", "%lld cancelled",
                               static_cast<long long>(summary.cancelledCount)));
     if (segments.empty())
-        return Lf("performance.execution.multi_task.processed", "%lld performance tasks processed",
-                  asCount(presentation.tasks.size()));
+        return Lpf("performance.execution.multi_task.processed", asCount(presentation.tasks.size()),
+                   "%lld performance task processed", "%lld performance tasks processed",
+                   asCount(presentation.tasks.size()));
     std::string text;
     for (std::size_t i = 0; i < segments.size(); ++i) {
         if (i > 0)
@@ -422,10 +444,12 @@ std::string maintenanceCardTitle(
     const PerformanceOptimizationReport& report,
     const std::optional<PerformanceMaintenanceCompletionSummary>& summary) {
     if (!summary)
-        return Lf("performance.review.maintenance.suggested_count",
-                  "%lld suggested maintenance tasks", asCount(report.maintenanceTasks.size()));
-    return Lf("performance.review.maintenance.completed_count", "%lld completed maintenance tasks",
-              static_cast<long long>(summary->executedCount));
+        return Lpf("performance.review.maintenance.suggested_count",
+                   asCount(report.maintenanceTasks.size()), "%lld suggested maintenance task",
+                   "%lld suggested maintenance tasks", asCount(report.maintenanceTasks.size()));
+    return Lpf("performance.review.maintenance.completed_count", summary->executedCount,
+               "%lld completed maintenance task", "%lld completed maintenance tasks",
+               static_cast<long long>(summary->executedCount));
 }
 
 std::string maintenanceCardSubtitle(
@@ -506,8 +530,9 @@ std::string shortDisplayPath(std::string_view text) {
 }
 
 std::string ramCooldownToast(long long remainingSeconds) {
-    return Lf("performance.ram.cooldown_toast",
-              "RAM release just ran. Please wait %lld seconds and try again.", remainingSeconds);
+    return Lpf("performance.ram.cooldown_toast", remainingSeconds,
+               "RAM release just ran. Please wait %lld second and try again.",
+               "RAM release just ran. Please wait %lld seconds and try again.", remainingSeconds);
 }
 
 std::string selectionMenuValue(int selectedShown, int shownCount) {

@@ -123,7 +123,7 @@ TEST_F(DetailManager, MaintenanceRowsShowEveryPillTheBadgeAndTheHelpBubble) {
     QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {},
                       pointIn(view, flush, &PerformanceDetailRowLayout::title));
     EXPECT_TRUE(viewModel->detailRows().at(flush).selected);
-    EXPECT_EQ(view->selectionSummary(), "1 tasks selected");
+    EXPECT_EQ(view->selectionSummary(), "1 task selected");
     EXPECT_TRUE(view->primaryButton()->isEnabled());
     EXPECT_EQ(view->selectMenu()->spec().value, "Manual");
 

@@ -137,7 +137,7 @@ class PerformanceWindow : public ScreenFixture {
         QTest::mouseClick(manager->list()->viewport(), Qt::LeftButton, {},
                           QPoint(row.center().x(), row.center().y()));
         settle();
-        ASSERT_EQ(manager->selectionSummary(), "1 items selected");
+        ASSERT_EQ(manager->selectionSummary(), "1 item selected");
         click(manager->primaryButton());
         confirm(page()->findChild<QMessageBox*>());
         ASSERT_EQ(model()->screen(), PerformanceOptimizationScreen::execution);
@@ -279,7 +279,7 @@ TEST_F(PerformanceWindow, TabReachesTheReviewAndTheManagerAndEscapeClosesTheirAl
     manager->list()->setCurrentIndex(manager->list()->model()->index(0, 0));
     QTest::keyClick(manager->list(), Qt::Key_Space);
     settle();
-    EXPECT_EQ(manager->selectionSummary(), "1 items selected");
+    EXPECT_EQ(manager->selectionSummary(), "1 item selected");
 }
 
 }  // namespace

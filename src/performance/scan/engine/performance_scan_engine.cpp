@@ -213,8 +213,9 @@ ScanEngineResult PerformanceScanEngine::scan(const ScanProgress& progress) {
     result.rootNodes = buildScanTree(result.items);
     for (const ScanItem& item : result.items)
         result.totalSize += item.size;
-    result.summaryLine1 = platform::Lf("smart_care.performance.task_count", "%lld tasks",
-                                       static_cast<long long>(result.items.size()));
+    result.summaryLine1 = platform::Lpf("smart_care.performance.task_count",
+                                        static_cast<std::int64_t>(result.items.size()), "%lld task",
+                                        "%lld tasks", static_cast<long long>(result.items.size()));
     result.summaryLine2 = platform::L("smart_care.performance.run_status", "Ready to run");
     return result;
 }
