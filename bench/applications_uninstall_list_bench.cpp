@@ -8,13 +8,11 @@
 
 #include "applications/ui/uninstall_list_view.h"
 #include "applications/viewmodel/view_model_harness.h"
+#include "bench_clock.h"
 
 namespace {
 
-double millisecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
-}
+using brivane::bench::millisecondsSince;
 
 }  // namespace
 

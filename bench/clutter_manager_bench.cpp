@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_clock.h"
 #include "clutter/ui/clutter_manager_panes.h"
 #include "clutter/ui/clutter_manager_view.h"
 #include "clutter/viewmodel/clutter_view_model.h"
@@ -19,9 +20,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double millisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using brivane::bench::millisecondsSince;
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench_clock.h"
 #include "junk/ui/manager/junk_manager_panes.h"
 #include "junk/ui/manager/junk_manager_view.h"
 #include "junk/viewmodel/junk_cleanup_view_model.h"
@@ -19,9 +20,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double millisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using brivane::bench::millisecondsSince;
 
 }  // namespace
 

@@ -7,15 +7,13 @@
 #include <cstdio>
 #include <string>
 
+#include "bench_clock.h"
 #include "junk/ui/cards/universal_binary_recovery_card.h"
 #include "junk/viewmodel/junk_recovery_receipts_model.h"
 
 namespace {
 
-double millisecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
-}
+using brivane::bench::millisecondsSince;
 
 }  // namespace
 

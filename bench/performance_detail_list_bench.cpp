@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_clock.h"
 #include "performance/ui/performance_detail_manager_view.h"
 #include "performance/viewmodel/performance_optimization_view_model.h"
 
@@ -19,9 +20,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using brivane::PerformanceDetailCategory;
 
-double millisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using brivane::bench::millisecondsSince;
 
 }  // namespace
 

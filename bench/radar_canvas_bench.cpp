@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/kit/frame_clock.h"
+#include "bench_clock.h"
 #include "radar/particle_build.h"
 #include "radar/residual_radar_view_model.h"
 #include "radar/ui/particle_cloud_canvas.h"
@@ -34,9 +35,7 @@ constexpr int kHeight = 820;
 int gFrames = 240;  // frames timed per case; the first argument overrides it
 constexpr double kStep = 1.0 / 60.0 + 1e-6;
 
-double millisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using brivane::bench::millisecondsSince;
 
 struct Figures {
     double median = 0;

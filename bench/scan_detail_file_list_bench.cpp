@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench_clock.h"
 #include "platform/dispatch/scheduler.h"
 #include "smartcare/any_scanner_module.h"
 #include "smartcare/ui/scan_detail_view.h"
@@ -18,9 +19,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double millisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using brivane::bench::millisecondsSince;
 
 }  // namespace
 
