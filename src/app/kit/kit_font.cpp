@@ -51,7 +51,14 @@ QFont toQFont(const FontStyle& spec) {
 }
 
 QString elidedMiddle(const QString& text, const QFont& font, int width) {
-    return QFontMetrics(font).elidedText(text, Qt::ElideMiddle, width);
+    const QFontMetrics metrics(font);
+    // Qt elides on fractional advances, while a label lays text out on whole ones, so a
+    // cut text can come out a pixel too wide; cut again a little shorter until it fits.
+    QString elided = metrics.elidedText(text, Qt::ElideMiddle, width);
+    for (int narrower = width - 1; narrower > 0 && metrics.horizontalAdvance(elided) > width;
+         --narrower)
+        elided = metrics.elidedText(text, Qt::ElideMiddle, narrower);
+    return elided;
 }
 
 }  // namespace brivane::kit

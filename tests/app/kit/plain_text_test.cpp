@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QTextDocument>
@@ -136,6 +137,29 @@ TEST(ParagraphLabel, WrapsWithTheLineSpacingAsked) {
     ParagraphLabel word(QStringLiteral("Supercalifragilistic"), systemFont(16), white(1), 4);
     EXPECT_GE(word.lines(60).size(), 2);
     EXPECT_EQ(word.lines(60).join(QString()), QStringLiteral("Supercalifragilistic"));
+}
+
+// A middle-cut text never comes out wider than its room, whatever the path's letters.
+TEST(ElidedMiddle, NeverComesOutWiderThanItsRoom) {
+    testing::application();
+    QFont font = QApplication::font();
+    font.setPixelSize(16);
+    const QFontMetrics metrics(font);
+    QString path = QStringLiteral("/tmp/brivane-test-");
+    for (int i = 0; i < 14; ++i)
+        path += QStringLiteral("/a-rather-long-folder-name-%1").arg(i);
+    path += QStringLiteral("/the-file-being-read-now.dat");
+    for (const QString& home : {QStringLiteral("Ab3xQz"), QStringLiteral("WWmmii"),
+                                QStringLiteral("il1|.,"), QStringLiteral("0O8B&%")}) {
+        const QString text = QString(path).replace(QStringLiteral("brivane-test-"),
+                                                   QStringLiteral("brivane-test-") + home);
+        for (int width = 40; width <= 800; width += 7) {
+            const QString shown = elidedMiddle(text, font, width);
+            EXPECT_LE(metrics.horizontalAdvance(shown), width)
+                << width << " " << shown.toStdString();
+        }
+    }
+    EXPECT_EQ(elidedMiddle(QStringLiteral("short"), font, 400), QStringLiteral("short"));
 }
 
 }  // namespace
