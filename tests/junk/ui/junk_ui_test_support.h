@@ -17,6 +17,7 @@
 #include "app/kit/kit_color.h"
 #include "platform/dispatch/scheduler.h"
 #include "support_qt/qt_application.h"
+#include "support_qt/themed_stage.h"
 
 namespace brivane::junk::ui::testing {
 
@@ -26,21 +27,9 @@ inline QApplication& application() {
 }
 
 // The junk theme's gradient under the window's darkening, as behind the junk page.
-class Stage : public QWidget {
+class Stage : public brivane::testing::ThemedStage {
   public:
-    explicit Stage(QSize size) { resize(size); }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        const auto stops = themeGradientColors(ThemeColor::systemJunk);
-        QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
-        for (std::size_t i = 0; i < stops.size(); ++i) {
-            gradient.setColorAt(static_cast<double>(i) / 3.0, kit::toQColor(stops[i]));
-        }
-        painter.fillRect(rect(), gradient);
-        painter.fillRect(rect(), QColor(0, 0, 0, 110));
-    }
+    explicit Stage(QSize size) : ThemedStage(size, ThemeColor::systemJunk) {}
 };
 
 // Lets the view model's posts, Qt's queued work and the animations on the frozen clock

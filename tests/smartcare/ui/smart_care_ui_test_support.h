@@ -23,6 +23,7 @@
 #include "smartcare/smart_care_scanner.h"
 #include "support/temp_dir.h"
 #include "support_qt/qt_application.h"
+#include "support_qt/themed_stage.h"
 
 namespace brivane::smartcare::ui::testing {
 
@@ -31,21 +32,9 @@ inline QApplication& application() {
         [](QApplication& app) { app::applyDarkAppearance(app); });
 }
 
-class SmartCareStage : public QWidget {
+class SmartCareStage : public brivane::testing::ThemedStage {
   public:
-    explicit SmartCareStage(QSize size) { resize(size); }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        const auto stops = themeGradientColors(ThemeColor::smartCare);
-        QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
-        for (std::size_t i = 0; i < stops.size(); ++i) {
-            gradient.setColorAt(static_cast<double>(i) / 3.0, kit::toQColor(stops[i]));
-        }
-        painter.fillRect(rect(), gradient);
-        painter.fillRect(rect(), QColor(0, 0, 0, 110));
-    }
+    explicit SmartCareStage(QSize size) : ThemedStage(size, ThemeColor::smartCare) {}
 };
 
 // The scanner over four scripted engines, dry run, on a virtual clock.
