@@ -13,24 +13,33 @@ PerformanceSafetyDecision settledDecision(const std::optional<PerformanceSafetyD
 }  // namespace
 
 PerformanceTask::PerformanceTask(Parameters p)
-    : id_(platform::Uuid::random()),
-      capabilityID_(p.capabilityID.value_or(brivane::capabilityID(p.kind))),
-      kind_(p.kind),
-      title_(std::move(p.title)),
-      subtitle_(std::move(p.subtitle)),
-      targetPath_(std::move(p.targetPath)),
-      iconPath_(std::move(p.iconPath)),
-      appName_(std::move(p.appName)),
-      ownership_(std::move(p.ownership)),
-      safetyDecision_(settledDecision(p.safetyDecision)),
-      availability_(std::move(p.availability)),
-      evidence_(std::move(p.evidence)),
-      defaultSelectionReason_(std::move(p.defaultSelectionReason)),
-      executionCommand_(std::move(p.executionCommand)),
-      risk_(p.risk.value_or(safetyDecision_.risk())),
-      loginItemOrigin_(std::move(p.loginItemOrigin)),
-      runtimeState_(std::move(p.runtimeState)),
-      isSelected_(p.isSelected.value_or(false)) {}
+    : id_(platform::Uuid::random()), isSelected_(p.isSelected.value_or(false)) {
+    const PerformanceSafetyDecision decision = settledDecision(p.safetyDecision);
+    const PerformanceRiskLevel risk = p.risk.value_or(decision.risk());
+    body_ = std::make_shared<const Body>(Body{
+        .capabilityID = p.capabilityID.value_or(brivane::capabilityID(p.kind)),
+        .kind = p.kind,
+        .title = std::move(p.title),
+        .subtitle = std::move(p.subtitle),
+        .targetPath = std::move(p.targetPath),
+        .iconPath = std::move(p.iconPath),
+        .appName = std::move(p.appName),
+        .ownership = std::move(p.ownership),
+        .safetyDecision = decision,
+        .availability = std::move(p.availability),
+        .evidence = std::move(p.evidence),
+        .defaultSelectionReason = std::move(p.defaultSelectionReason),
+        .executionCommand = std::move(p.executionCommand),
+        .risk = risk,
+        .loginItemOrigin = std::move(p.loginItemOrigin),
+        .runtimeState = std::move(p.runtimeState),
+    });
+}
+
+bool PerformanceTask::operator==(const PerformanceTask& other) const {
+    return id_ == other.id_ && isSelected_ == other.isSelected_ &&
+           (body_ == other.body_ || *body_ == *other.body_);
+}
 
 }  // namespace brivane
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,52 +51,61 @@ class PerformanceTask {
     // Gives the task a fresh random id.
     explicit PerformanceTask(Parameters parameters);
 
+    // Copies share the fixed part, so lists of many tasks copy cheaply.
+    PerformanceTask(const PerformanceTask&) = default;
+    PerformanceTask& operator=(const PerformanceTask&) = default;
+
     const platform::Uuid& id() const { return id_; }
-    PerformanceCapabilityID capabilityID() const { return capabilityID_; }
-    PerformanceTaskKind kind() const { return kind_; }
-    const std::string& title() const { return title_; }
-    const std::string& subtitle() const { return subtitle_; }
-    const std::string& targetPath() const { return targetPath_; }
-    const std::optional<std::string>& iconPath() const { return iconPath_; }
-    const std::optional<std::string>& appName() const { return appName_; }
-    const std::optional<PerformanceOwnership>& ownership() const { return ownership_; }
-    const PerformanceSafetyDecision& safetyDecision() const { return safetyDecision_; }
-    const PerformanceTaskAvailability& availability() const { return availability_; }
-    const std::vector<PerformanceTaskEvidence>& evidence() const { return evidence_; }
+    PerformanceCapabilityID capabilityID() const { return body_->capabilityID; }
+    PerformanceTaskKind kind() const { return body_->kind; }
+    const std::string& title() const { return body_->title; }
+    const std::string& subtitle() const { return body_->subtitle; }
+    const std::string& targetPath() const { return body_->targetPath; }
+    const std::optional<std::string>& iconPath() const { return body_->iconPath; }
+    const std::optional<std::string>& appName() const { return body_->appName; }
+    const std::optional<PerformanceOwnership>& ownership() const { return body_->ownership; }
+    const PerformanceSafetyDecision& safetyDecision() const { return body_->safetyDecision; }
+    const PerformanceTaskAvailability& availability() const { return body_->availability; }
+    const std::vector<PerformanceTaskEvidence>& evidence() const { return body_->evidence; }
     const std::optional<PerformanceDefaultSelectionReason>& defaultSelectionReason() const {
-        return defaultSelectionReason_;
+        return body_->defaultSelectionReason;
     }
     const std::optional<PerformanceCommandDescriptor>& executionCommand() const {
-        return executionCommand_;
+        return body_->executionCommand;
     }
-    PerformanceRiskLevel risk() const { return risk_; }
-    const std::optional<LoginItemOrigin>& loginItemOrigin() const { return loginItemOrigin_; }
-    const LaunchdRuntimeState& runtimeState() const { return runtimeState_; }
+    PerformanceRiskLevel risk() const { return body_->risk; }
+    const std::optional<LoginItemOrigin>& loginItemOrigin() const { return body_->loginItemOrigin; }
+    const LaunchdRuntimeState& runtimeState() const { return body_->runtimeState; }
 
     bool isSelected() const { return isSelected_; }
     void setSelected(bool selected) { isSelected_ = selected; }
 
     // Every field, id and selection included: two tasks built alike are never equal.
-    bool operator==(const PerformanceTask&) const = default;
+    bool operator==(const PerformanceTask& other) const;
 
   private:
+    struct Body {
+        PerformanceCapabilityID capabilityID;
+        PerformanceTaskKind kind;
+        std::string title;
+        std::string subtitle;
+        std::string targetPath;
+        std::optional<std::string> iconPath;
+        std::optional<std::string> appName;
+        std::optional<PerformanceOwnership> ownership;
+        PerformanceSafetyDecision safetyDecision;
+        PerformanceTaskAvailability availability;
+        std::vector<PerformanceTaskEvidence> evidence;
+        std::optional<PerformanceDefaultSelectionReason> defaultSelectionReason;
+        std::optional<PerformanceCommandDescriptor> executionCommand;
+        PerformanceRiskLevel risk;
+        std::optional<LoginItemOrigin> loginItemOrigin;
+        LaunchdRuntimeState runtimeState;
+        bool operator==(const Body&) const = default;
+    };
+
     platform::Uuid id_;
-    PerformanceCapabilityID capabilityID_;
-    PerformanceTaskKind kind_;
-    std::string title_;
-    std::string subtitle_;
-    std::string targetPath_;
-    std::optional<std::string> iconPath_;
-    std::optional<std::string> appName_;
-    std::optional<PerformanceOwnership> ownership_;
-    PerformanceSafetyDecision safetyDecision_;
-    PerformanceTaskAvailability availability_;
-    std::vector<PerformanceTaskEvidence> evidence_;
-    std::optional<PerformanceDefaultSelectionReason> defaultSelectionReason_;
-    std::optional<PerformanceCommandDescriptor> executionCommand_;
-    PerformanceRiskLevel risk_;
-    std::optional<LoginItemOrigin> loginItemOrigin_;
-    LaunchdRuntimeState runtimeState_;
+    std::shared_ptr<const Body> body_;
     bool isSelected_;
 };
 

@@ -513,8 +513,9 @@ void PerformanceExecutionProgressView::refresh() {
     } else if (arrives) {
         multiArrivalValue_->setValue(1);
     }
-    const std::optional<PerformanceTask> first =
-        p.tasks.empty() ? std::nullopt : std::optional(p.tasks.front());
+    std::optional<PerformanceTask> first;
+    if (!p.tasks.empty())
+        first.emplace(p.tasks.front());
     const auto elapsed = elapsedCaption(p);
     if (multi && completed) {
         multiBadge_->setTask(first);
