@@ -29,8 +29,22 @@ TEST(Text, FinderOrderIsNumericAndIgnoresCase) {
 }
 
 TEST(Text, SortKeysOrderNamesAsTheFinderComparisonDoes) {
-    const std::vector<std::string> names = {"File 10", "file 2", "File 1", "Alpha", "alpha",
-                                            "résumé", "resume", "V9", "V10", ""};
+    // Long names and bytes that are not UTF-8 take other paths to their key.
+    const std::vector<std::string> names = {"File 10",
+                                            "file 2",
+                                            "File 1",
+                                            "Alpha",
+                                            "alpha",
+                                            "résumé",
+                                            "resume",
+                                            "V9",
+                                            "V10",
+                                            "",
+                                            std::string(300, 'b') + "2",
+                                            std::string(300, 'B') + "10",
+                                            std::string(299, 'e') + "\u00E9",
+                                            "caf\xFF",
+                                            "caf\xEF\xBF\xBD"};
     for (const auto& a : names) {
         for (const auto& b : names) {
             const int order = finderCompare(a, b);
@@ -39,6 +53,18 @@ TEST(Text, SortKeysOrderNamesAsTheFinderComparisonDoes) {
             EXPECT_EQ(order == 0, keyOrder == 0) << a << " / " << b;
         }
     }
+}
+
+TEST(Text, SortKeysOfALongListAreEachNamesOwnKey) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 10'000; ++i)
+        names.push_back((i % 3 == 0 ? "Ünïcode " : "item ") + std::to_string(i * 7919 % 10'007));
+    const auto keys =
+        finderSortKeys(names.size(), [&](std::size_t i) -> std::string_view { return names[i]; });
+    ASSERT_EQ(keys.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        ASSERT_EQ(keys[i], finderSortKey(names[i])) << names[i];
+    EXPECT_TRUE(finderSortKeys(0, [](std::size_t) { return std::string_view(); }).empty());
 }
 
 TEST(Text, CollatorsServeManyThreadsAtOnce) {

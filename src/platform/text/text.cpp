@@ -6,10 +6,13 @@
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <memory>
 
+#include "platform/dispatch/concurrent_perform.h"
 #include "platform/text/icu_text.h"
 
 namespace brivane::platform {
@@ -89,8 +92,31 @@ int finderCompare(std::string_view a, std::string_view b) {
 
 std::string finderSortKey(std::string_view text) {
     if (const icu::Collator* collator = threadCollator(true)) {
+        // Short names, the usual case, go through buffers on the stack: one allocation
+        // per key, for the key itself.
+        constexpr int32_t kStackUnits = 256;
+        UChar units[kStackUnits];
+        int32_t unitCount = 0;
+        UErrorCode status = U_ZERO_ERROR;
+        const bool ascii = std::all_of(text.begin(), text.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (ascii && text.size() < kStackUnits) {
+            for (const char c : text)
+                units[unitCount++] = static_cast<UChar>(c);
+        } else {
+            u_strFromUTF8WithSub(units, kStackUnits, &unitCount, text.data(),
+                                 static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
+        }
+        if (U_SUCCESS(status) && unitCount < kStackUnits) {
+            uint8_t bytes[kStackUnits * 4 + 16];
+            const int32_t length =
+                collator->getSortKey(units, unitCount, bytes, static_cast<int32_t>(sizeof bytes));
+            if (length > 0 && length <= static_cast<int32_t>(sizeof bytes))
+                return std::string(reinterpret_cast<const char*>(bytes),
+                                   static_cast<std::size_t>(length) - 1);  // no closing zero
+        }
         const icu::UnicodeString source = fromUtf8(text);
-        std::string key(source.length() * 4 + 16, '\0');
+        std::string key(static_cast<std::size_t>(source.length()) * 4 + 16, '\0');
         auto* bytes = reinterpret_cast<uint8_t*>(key.data());
         int32_t length = collator->getSortKey(source, bytes, static_cast<int32_t>(key.size()));
         if (length > static_cast<int32_t>(key.size())) {
@@ -103,6 +129,26 @@ std::string finderSortKey(std::string_view text) {
         }
     }
     return foldCase(text);
+}
+
+std::vector<std::string> finderSortKeys(
+    std::size_t count, const std::function<std::string_view(std::size_t)>& textAt) {
+    std::vector<std::string> keys(count);
+    // Chunks big enough that handing one to a thread costs little beside collating it.
+    constexpr std::size_t kChunk = 4096;
+    const std::size_t chunks = (count + kChunk - 1) / kChunk;
+    const auto fill = [&](std::size_t chunk) {
+        const std::size_t end = std::min(count, (chunk + 1) * kChunk);
+        for (std::size_t i = chunk * kChunk; i < end; ++i)
+            keys[i] = finderSortKey(textAt(i));
+    };
+    if (chunks <= 1) {
+        if (chunks == 1)
+            fill(0);
+        return keys;
+    }
+    concurrentPerform(chunks, fill);
+    return keys;
 }
 
 int caseInsensitiveCompare(std::string_view a, std::string_view b) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,11 @@ int finderCompare(std::string_view a, std::string_view b);
 // A key whose byte order is finderCompare's order, for sorting many names: made once per
 // name, it spares collating the names at every comparison.
 std::string finderSortKey(std::string_view text);
+// finderSortKey of textAt(0) .. textAt(count - 1), made on several threads when the
+// list is long (collation is most of the cost of sorting a long list). `textAt` is
+// called from those threads, so it must only read.
+std::vector<std::string> finderSortKeys(std::size_t count,
+                                        const std::function<std::string_view(std::size_t)>& textAt);
 
 // The current locale's case-insensitive comparison: like finderCompare, but digits
 // compare as characters ("File 10" before "File 2").
