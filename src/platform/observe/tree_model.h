@@ -63,14 +63,18 @@ class TreeModel : public RowModel {
         position = position < 0 ? 0 : (position > count ? count : position);
         const int added = static_cast<int>(values.size());
         beginInsertRows(parent, position, position + added - 1);
+        // One table growth for the lot instead of a rehash every few thousand rows.
+        nodes_.reserve(nodes_.size() + values.size());
+        ids.reserve(values.size());
+        int index = position;
         for (auto& value : values) {
             const RowId id = nextId_++;
-            nodes_.emplace(id, Node{std::move(value), parent, 0, {}});
+            nodes_.emplace(id, Node{std::move(value), parent, index++, {}});
             ids.push_back(id);
         }
         list = childList(parent);  // the map may have moved the parent's node
         list->insert(list->begin() + position, ids.begin(), ids.end());
-        renumber(*list, position);
+        renumber(*list, position + added);
         endInsertRows();
         return ids;
     }
