@@ -305,10 +305,8 @@ const std::vector<std::uint32_t>& PerformanceOptimizationViewModel::titleOrder(
     if (order)
         return *order;
     // Each title collated once: a comparison of keys is a comparison of bytes.
-    std::vector<std::string> keys;
-    keys.reserve(visible.size());
-    for (const auto& task : visible)
-        keys.push_back(platform::finderSortKey(task.title()));
+    const std::vector<std::string> keys = platform::finderSortKeys(
+        visible.size(), [&](std::size_t i) -> std::string_view { return visible[i].title(); });
     std::vector<std::uint32_t> positions(visible.size());
     for (std::size_t i = 0; i < positions.size(); ++i)
         positions[i] = static_cast<std::uint32_t>(i);
