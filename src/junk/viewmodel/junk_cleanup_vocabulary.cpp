@@ -220,17 +220,22 @@ void sortNodes(ScanNodeList& nodes, JunkManagerSortOrder order) {
         std::string name;
         ScanNodePtr node;
     };
+    std::vector<std::string> names;
+    if (order != JunkManagerSortOrder::selected)
+        names = platform::finderSortKeys(
+            nodes.size(), [&](std::size_t i) -> std::string_view { return nodes[i]->name(); });
     std::vector<Keyed> keyed;
     keyed.reserve(nodes.size());
-    for (auto& node : nodes) {
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        auto& node = nodes[i];
         Keyed entry;
         switch (order) {
             case JunkManagerSortOrder::size:
                 entry.first = node->totalSize();
-                entry.name = platform::finderSortKey(node->name());
+                entry.name = std::move(names[i]);
                 break;
             case JunkManagerSortOrder::name:
-                entry.name = platform::finderSortKey(node->name());
+                entry.name = std::move(names[i]);
                 break;
             case JunkManagerSortOrder::selected:
                 entry.first = selectedBytes(*node);
