@@ -4,10 +4,17 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "platform/dispatch/concurrent_perform.h"
+
 // Two pairs at a time where the processor has SSE2; the scalar loops give the same sums.
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #define BRIVANE_RADAR_SSE2 1
+#endif
+// Eight at a time where the processor turns out to have AVX-512.
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define BRIVANE_RADAR_WIDE 1
 #endif
 
 namespace brivane {
@@ -25,6 +32,9 @@ constexpr double kZeroDistanceSquared = 0.000001;
 constexpr double kOriginKick = 1.5;
 constexpr double kAlphaTarget = 0.012;
 constexpr double kAlphaRate = 0.004;
+// From here on the charge pairs outweigh handing rows to other threads.
+constexpr std::size_t kParallelChargeNodes = 384;
+constexpr std::size_t kChargeChunks = 32;
 
 struct DepthValues {
     double ring;  // before scaling
@@ -140,52 +150,66 @@ bool chargeIsSymmetric(StepScratch& s, std::size_t m) {
     return true;
 }
 
+// The charge of node k on a node at (xa, ya) whose own charge is ca = kCharge × its mass,
+// one k at a time or, with SSE2, two.
+struct ChargeOn {
+    const double* x;
+    const double* y;
+    const double* mass;
+    double xa, ya, ca, alpha;
+
+    void one(std::size_t k, double& cx, double& cy) const {
+        const double ux = x[k] - xa;
+        const double uy = y[k] - ya;
+        const double d2 = std::max(kMinChargeDistanceSquared, ux * ux + uy * uy);
+        const double f = ca * mass[k] / d2 * alpha;
+        const double d = std::sqrt(d2);
+        cx = f * ux / d;
+        cy = f * uy / d;
+    }
+#if defined(BRIVANE_RADAR_SSE2)
+    void two(std::size_t k, __m128d& cx, __m128d& cy) const {
+        const __m128d ux = _mm_sub_pd(_mm_loadu_pd(x + k), _mm_set1_pd(xa));
+        const __m128d uy = _mm_sub_pd(_mm_loadu_pd(y + k), _mm_set1_pd(ya));
+        const __m128d d2 = _mm_max_pd(_mm_add_pd(_mm_mul_pd(ux, ux), _mm_mul_pd(uy, uy)),
+                                      _mm_set1_pd(kMinChargeDistanceSquared));
+        const __m128d f =
+            _mm_mul_pd(_mm_div_pd(_mm_mul_pd(_mm_set1_pd(ca), _mm_loadu_pd(mass + k)), d2),
+                       _mm_set1_pd(alpha));
+        const __m128d d = _mm_sqrt_pd(d2);
+        cx = _mm_div_pd(_mm_mul_pd(f, ux), d);
+        cy = _mm_div_pd(_mm_mul_pd(f, uy), d);
+    }
+    // Adds both terms in order of k.
+    static void add(double& acc, __m128d c) {
+        acc += _mm_cvtsd_f64(c);
+        acc += _mm_cvtsd_f64(_mm_unpackhi_pd(c, c));
+    }
+#endif
+};
+
 void chargeSymmetric(StepScratch& s, std::size_t m, double alpha) {
-    double* const x = s.x.data();
-    double* const y = s.y.data();
-    const double* const mass = s.mass.data();
     double* const sumX = s.sumX.data();
     double* const sumY = s.sumY.data();
-#if defined(BRIVANE_RADAR_SSE2)
-    const __m128d half = _mm_set1_pd(kMinChargeDistanceSquared);
-    const __m128d alphas = _mm_set1_pd(alpha);
-#endif
     for (std::size_t a = 0; a < m; ++a) {
-        const double xa = x[a];
-        const double ya = y[a];
-        const double ca = kCharge * mass[a];
+        const ChargeOn on{s.x.data(), s.y.data(),          s.mass.data(), s.x[a],
+                          s.y[a],     kCharge * s.mass[a], alpha};
         double accX = sumX[a];
         double accY = sumY[a];
         std::size_t k = a + 1;
 #if defined(BRIVANE_RADAR_SSE2)
-        const __m128d xas = _mm_set1_pd(xa);
-        const __m128d yas = _mm_set1_pd(ya);
-        const __m128d cas = _mm_set1_pd(ca);
         for (; k + 2 <= m; k += 2) {
-            const __m128d ux = _mm_sub_pd(_mm_loadu_pd(x + k), xas);
-            const __m128d uy = _mm_sub_pd(_mm_loadu_pd(y + k), yas);
-            const __m128d d2 = _mm_max_pd(_mm_add_pd(_mm_mul_pd(ux, ux), _mm_mul_pd(uy, uy)), half);
-            const __m128d f =
-                _mm_mul_pd(_mm_div_pd(_mm_mul_pd(cas, _mm_loadu_pd(mass + k)), d2), alphas);
-            const __m128d d = _mm_sqrt_pd(d2);
-            const __m128d cx = _mm_div_pd(_mm_mul_pd(f, ux), d);
-            const __m128d cy = _mm_div_pd(_mm_mul_pd(f, uy), d);
+            __m128d cx, cy;
+            on.two(k, cx, cy);
             _mm_storeu_pd(sumX + k, _mm_sub_pd(_mm_loadu_pd(sumX + k), cx));
             _mm_storeu_pd(sumY + k, _mm_sub_pd(_mm_loadu_pd(sumY + k), cy));
-            accX += _mm_cvtsd_f64(cx);
-            accY += _mm_cvtsd_f64(cy);
-            accX += _mm_cvtsd_f64(_mm_unpackhi_pd(cx, cx));
-            accY += _mm_cvtsd_f64(_mm_unpackhi_pd(cy, cy));
+            ChargeOn::add(accX, cx);
+            ChargeOn::add(accY, cy);
         }
 #endif
         for (; k < m; ++k) {
-            const double ux = x[k] - xa;
-            const double uy = y[k] - ya;
-            const double d2 = std::max(kMinChargeDistanceSquared, ux * ux + uy * uy);
-            const double f = ca * mass[k] / d2 * alpha;
-            const double d = std::sqrt(d2);
-            const double cx = f * ux / d;
-            const double cy = f * uy / d;
+            double cx, cy;
+            on.one(k, cx, cy);
             sumX[k] -= cx;
             sumY[k] -= cy;
             accX += cx;
@@ -193,6 +217,41 @@ void chargeSymmetric(StepScratch& s, std::size_t m, double alpha) {
         }
         sumX[a] = accX;
         sumY[a] = accY;
+    }
+}
+
+// Node a's charge sum on its own: every other node's term in order of k, each computed from
+// a's side. With a symmetric coefficient these are the terms the paired loop adds, negated
+// where it counts them from the other node, in the same order; otherwise they are the
+// terms of the loop below. So rows can be summed apart, on several threads, to the same bits.
+void chargeRows(StepScratch& s, std::size_t m, double alpha, std::size_t begin, std::size_t end) {
+    for (std::size_t a = begin; a < end; ++a) {
+        if (s.packedFixed[a])
+            continue;
+        const ChargeOn on{s.x.data(), s.y.data(),          s.mass.data(), s.x[a],
+                          s.y[a],     kCharge * s.mass[a], alpha};
+        double accX = 0;
+        double accY = 0;
+        const auto span = [&](std::size_t k, std::size_t stop) {
+#if defined(BRIVANE_RADAR_SSE2)
+            for (; k + 2 <= stop; k += 2) {
+                __m128d cx, cy;
+                on.two(k, cx, cy);
+                ChargeOn::add(accX, cx);
+                ChargeOn::add(accY, cy);
+            }
+#endif
+            for (; k < stop; ++k) {
+                double cx, cy;
+                on.one(k, cx, cy);
+                accX += cx;
+                accY += cy;
+            }
+        };
+        span(0, a);
+        span(a + 1, m);
+        s.sumX[a] = accX;
+        s.sumY[a] = accY;
     }
 }
 
@@ -248,9 +307,56 @@ inline void separate(StepScratch& s, std::size_t a, std::size_t b) {
     }
 }
 
+#if defined(BRIVANE_RADAR_WIDE)
+// The pass below eight pairs at a time, where the processor has AVX-512 (the file is built
+// without fused multiply-adds, so each test rounds as the scalar one does). Between two
+// touching pairs node a does not move: the run up to the next touching pair is ruled out
+// whole, and after a pair is pushed apart the run goes on from a's new place.
+__attribute__((target("avx512f"))) void collideWide(StepScratch& s, std::size_t m) {
+    double* const x = s.x.data();
+    double* const y = s.y.data();
+    const double* const radius = s.radius.data();
+    const __m512d zero = _mm512_set1_pd(kZeroDistanceSquared);
+    for (std::size_t a = 0; a < m; ++a) {
+        std::size_t b = a + 1;
+        while (b + 8 <= m) {
+            const __m512d xa = _mm512_set1_pd(x[a]);
+            const __m512d ya = _mm512_set1_pd(y[a]);
+            const __m512d ra = _mm512_set1_pd(radius[a]);
+            __mmask8 hits = 0;
+            for (; b + 8 <= m; b += 8) {
+                const __m512d ux = _mm512_sub_pd(_mm512_loadu_pd(x + b), xa);
+                const __m512d uy = _mm512_sub_pd(_mm512_loadu_pd(y + b), ya);
+                const __m512d d2 = _mm512_add_pd(_mm512_mul_pd(ux, ux), _mm512_mul_pd(uy, uy));
+                const __m512d reach = _mm512_add_pd(ra, _mm512_loadu_pd(radius + b));
+                // The scalar test's negations, so a NaN is treated alike.
+                hits = _mm512_cmp_pd_mask(d2, zero, _CMP_NLE_UQ) &
+                       _mm512_cmp_pd_mask(d2, _mm512_mul_pd(reach, reach), _CMP_NGE_UQ);
+                if (hits != 0)
+                    break;
+            }
+            if (hits == 0)
+                break;
+            b += static_cast<std::size_t>(__builtin_ctz(hits));
+            separate(s, a, b);
+            ++b;
+        }
+        for (; b < m; ++b)
+            separate(s, a, b);
+    }
+}
+#endif
+
 // Pairs in order of a, then b, each seeing the moves made so far. Most pairs do not
 // touch; two at a time are ruled out, and a pair that may touch is done on its own.
 void collide(StepScratch& s, std::size_t m) {
+#if defined(BRIVANE_RADAR_WIDE)
+    static const bool wide = __builtin_cpu_supports("avx512f");
+    if (wide) {
+        collideWide(s, m);
+        return;
+    }
+#endif
 #if defined(BRIVANE_RADAR_SSE2)
     const __m128d zero = _mm_set1_pd(kZeroDistanceSquared);
 #endif
@@ -284,7 +390,7 @@ void collide(StepScratch& s, std::size_t m) {
 
 }  // namespace
 
-void stepSimulation(MotionState& state, double t) {
+void stepSimulation(MotionState& state, double t, ChargeThreads threads) {
     const std::size_t n = state.positions.size();
     if (n == 0)
         return;
@@ -333,11 +439,21 @@ void stepSimulation(MotionState& state, double t) {
         s.sumY[a] = 0;
     }
 
-    // Every active node pushes every other; positions as they were before the phase.
-    if (chargeIsSymmetric(s, m))
+    // Every active node pushes every other; positions as they were before the phase. A big
+    // graph sums its rows on several threads while this one waits and takes rows too; each
+    // writes only its own rows' sums.
+    const bool parallel = threads == ChargeThreads::parallel ||
+                          (threads == ChargeThreads::automatic && m >= kParallelChargeNodes);
+    if (parallel) {
+        const std::size_t chunks = std::min<std::size_t>(kChargeChunks, m);
+        platform::concurrentPerform(chunks, [&](std::size_t c) {
+            chargeRows(s, m, alpha, m * c / chunks, m * (c + 1) / chunks);
+        });
+    } else if (chargeIsSymmetric(s, m)) {
         chargeSymmetric(s, m, alpha);
-    else
+    } else {
         chargeEachWay(s, m, alpha);
+    }
     for (std::size_t a = 0; a < m; ++a) {
         if (s.packedFixed[a])
             continue;

@@ -46,8 +46,15 @@ MotionState prebakeMotionState(const std::vector<Particle>& particles,
                                const std::vector<ParticleSystem::Link>& links, double width,
                                double height, std::mt19937& random);
 
+// How the charge phase is summed: the result is the same bits either way.
+enum class ChargeThreads {
+    automatic,  // on several threads for a big graph
+    serial,
+    parallel,
+};
+
 // One force step at `t` seconds since the layout was installed.
-void stepSimulation(MotionState& state, double t);
+void stepSimulation(MotionState& state, double t, ChargeThreads threads = ChargeThreads::automatic);
 
 // The layout of the particles that remain after some were removed: `keptOldIndices`
 // gives, for each new index, the particle's old index. Parents and links are renumbered,

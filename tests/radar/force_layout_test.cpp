@@ -128,6 +128,49 @@ TEST(ForceLayout, AlphaAfterSixHundredStepsWithAFixedSeed) {
     }
 }
 
+// An application, 12 categories, resources under them and leaves under the first resources.
+std::vector<Particle> wideGraph(std::size_t count) {
+    std::vector<Particle> out = {particle(0, std::nullopt, 0, 36)};
+    for (std::size_t i = 1; i < count; ++i) {
+        const auto index = static_cast<std::int64_t>(i);
+        const double born = 0.002 * static_cast<double>(i);
+        if (i <= 12)
+            out.push_back(particle(1, 0, born, 14));
+        else if (i < count - count / 8)
+            out.push_back(particle(2, 1 + index % 12, born, 4 + static_cast<double>(i % 9)));
+        else
+            out.push_back(particle(3, 13 + index % 40, born, 2));
+    }
+    return out;
+}
+
+TEST(ForceLayout, TheChargeSummedOnSeveralThreadsGivesTheSameBits) {
+    struct Case {
+        const char* name;
+        std::size_t particles;
+        bool unevenMasses;  // masses whose products depend on the order: the other loop
+    };
+    for (const Case& c : {Case{"some hundreds", 450, false}, Case{"two thousand", 2000, false},
+                          Case{"uneven masses", 500, true}}) {
+        std::mt19937 random(21);
+        const auto particles = wideGraph(c.particles);
+        MotionState serial = prebakeMotionState(particles, linksOf(particles), 1320, 820, random);
+        if (c.unevenMasses) {
+            std::uniform_real_distribution<double> mass(0.2, 7);
+            for (double& m : serial.nodeMass)
+                m = mass(random);
+        }
+        MotionState parallel = serial;
+        // Births along the way change which nodes take part.
+        for (int s = 0; s < 90; ++s) {
+            stepSimulation(serial, s / 30.0, ChargeThreads::serial);
+            stepSimulation(parallel, s / 30.0, ChargeThreads::parallel);
+        }
+        EXPECT_EQ(parallel, serial) << c.name;
+        EXPECT_NE(serial.positions[c.particles - 1], (RadarVector{0, 0})) << c.name;
+    }
+}
+
 TEST(ForceLayout, RemapKeepsTheRemainingParticlesLayout) {
     std::mt19937 random(9);
     const auto particles = smallGraph();
