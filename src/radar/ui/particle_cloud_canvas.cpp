@@ -8,6 +8,10 @@
 #include <QThreadPool>
 #include <QWheelEvent>
 #include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <map>
 
 #include "app/kit/frame_clock.h"
@@ -28,6 +32,11 @@ namespace brivane::radar::ui {
 namespace {
 
 using Property = ResidualRadarViewModel::Property;
+
+// Pool threads painting bands at once.
+constexpr int kBandPainters = 6;
+// How many recorded ops the bands are handed at a time.
+constexpr std::size_t kPublishEvery = 256;
 
 double clockNow() {
     return kit::FrameClock::shared().now();
@@ -464,38 +473,226 @@ void ParticleCloudCanvas::paintEvent(QPaintEvent*) {
     if (layer_.size() != size() * ratio) {
         layer_ = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
         layer_.setDevicePixelRatio(ratio);
+        bandImages_.clear();
     }
-    layer_.fill(Qt::transparent);
     const double now = clockNow();
     const QImage* icon = appIconImage(ratio);
     // Qt's raster engine hands every fill of more than about a hundred spans to its global
     // thread pool, in pieces, unless the painting thread is one of that pool's own. With a
     // few thousand links and nodes a frame the hand-offs cost many times the pixels, so the
-    // content is painted on a pool thread into an image while this thread waits; the
-    // drawing is the same.
+    // content is painted on pool threads while this thread records what to paint: in
+    // horizontal bands, each on a full-size image of its painter's own, clipped to the band
+    // and copied into the layer. Bands need whole device pixels at both ends: a fractional
+    // scale paints in one.
+    const int rows = layer_.height();
+    const int unit = static_cast<int>(ratio);
+    const int bands = unit == ratio ? std::min(paintBands_, std::max(1, rows / (8 * unit))) : 1;
     QThreadPool& pool = *QThreadPool::globalInstance();
     QSemaphore done;
-    pool.reserveThread();
-    pool.startOnReservedThread([&] {
-        QPainter content(&layer_);
-        content.setRenderHint(QPainter::Antialiasing);
-        paintContent(content, now, icon);
-        content.end();
-        done.release();
-    });
-    done.acquire();
+    if (bands == 1) {
+        beginRecording(now);
+        recordContent(now, icon, ratio);
+        finishRecording();
+        layer_.fill(Qt::transparent);
+        pool.reserveThread();
+        pool.startOnReservedThread([&] {
+            QPainter content(&layer_);
+            content.setRenderHint(QPainter::Antialiasing);
+            replay(content, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(),
+                   false);
+            content.end();
+            done.release();
+        });
+        done.acquire();
+        painter.drawImage(QPointF(0, 0), layer_);
+        return;
+    }
+    const int workers = std::min(bands, kBandPainters);
+    if (static_cast<int>(bandImages_.size()) != workers) {
+        bandImages_.clear();
+        for (int w = 0; w < workers; ++w) {
+            bandImages_.emplace_back(layer_.size(), QImage::Format_ARGB32_Premultiplied);
+            bandImages_.back().setDevicePixelRatio(ratio);
+        }
+    }
+    uchar* const layerBits = layer_.bits();
+    const auto stride = static_cast<std::size_t>(layer_.bytesPerLine());
+    const int logicalWidth = width();
+    std::atomic<int> next{0};
+    beginRecording(now);
+    for (int w = 0; w < workers; ++w) {
+        pool.reserveThread();
+        pool.startOnReservedThread([&, w] {
+            QImage& image = bandImages_[static_cast<std::size_t>(w)];
+            uchar* const bits = image.bits();
+            QPainter band(&image);
+            band.setRenderHint(QPainter::Antialiasing);
+            for (int b = next++; b < bands; b = next++) {
+                const int top = rows / unit * b / bands * unit;
+                const int bottom = b + 1 == bands ? rows : rows / unit * (b + 1) / bands * unit;
+                const std::size_t from = static_cast<std::size_t>(top) * stride;
+                const std::size_t length = static_cast<std::size_t>(bottom - top) * stride;
+                std::memset(bits + from, 0, length);
+                band.resetTransform();
+                band.setClipRect(QRectF(0, top / ratio, logicalWidth, (bottom - top) / ratio));
+                replay(band, top, bottom, true);
+                std::memcpy(layerBits + from, bits + from, length);
+            }
+            band.end();
+            done.release();
+        });
+    }
+    // The bands start on what is recorded so far.
+    recordContent(now, icon, ratio);
+    finishRecording();
+    done.acquire(workers);
     painter.drawImage(QPointF(0, 0), layer_);
 }
 
-void ParticleCloudCanvas::paintContent(QPainter& painter, double now, const QImage* appIcon) {
+void ParticleCloudCanvas::beginRecording(double now) {
+    ops_.clear();
+    liveOps_.clear();
+    // The most a frame can hold: nothing is moved while the bands read it.
+    const std::size_t particles = model_->system().particles.size();
+    const std::size_t links = model_->system().links.size();
+    ops_.reserve(2 * links + 4 * particles);
+    liveOps_.reserve(links + particles);
+    published_.store(0, std::memory_order_relaxed);
+    recording_ = true;
+    const CanvasTransform shown = drawnTransform(now);
+    const RadarVector centre{width() / 2.0, height() / 2.0};
+    const RadarVector pan = shown.panOffset();
+    // As the painter's own translate, scale and translate would make it.
+    contentTransform_ = QTransform();
+    contentTransform_.translate(centre.x + pan.x, centre.y + pan.y);
+    contentTransform_.scale(shown.zoom(), shown.zoom());
+    contentTransform_.translate(-centre.x, -centre.y);
+}
+
+void ParticleCloudCanvas::pushOp(PaintOp&& op) {
+    ops_.push_back(std::move(op));
+    if (ops_.size() % kPublishEvery == 0) {
+        const std::lock_guard lock(publishMutex_);
+        published_.store(ops_.size(), std::memory_order_release);
+        opsPublished_.notify_all();
+    }
+}
+
+void ParticleCloudCanvas::finishRecording() {
+    const std::lock_guard lock(publishMutex_);
+    published_.store(ops_.size(), std::memory_order_release);
+    recording_ = false;
+    opsPublished_.notify_all();
+}
+
+std::size_t ParticleCloudCanvas::opsAfter(std::size_t seen) {
+    const std::size_t known = published_.load(std::memory_order_acquire);
+    if (known > seen)
+        return known;
+    std::unique_lock lock(publishMutex_);
+    opsPublished_.wait(
+        lock, [&] { return published_.load(std::memory_order_acquire) > seen || !recording_; });
+    return published_.load(std::memory_order_acquire);
+}
+
+void ParticleCloudCanvas::replay(QPainter& painter, int top, int bottom, bool clipped) {
+    bool inContent = false;
+    bool clipOn = clipped;
+    std::size_t known = 0;
+    for (std::size_t i = 0;; ++i) {
+        if (i == known) {
+            known = opsAfter(i);
+            if (known == i)
+                break;
+        }
+        const PaintOp& op = ops_[i];
+        if (op.bottom <= top || op.top >= bottom)
+            continue;
+        const bool content = op.kind != PaintOp::Kind::image;
+        if (content && !inContent)
+            painter.setWorldTransform(contentTransform_);
+        else if (!content && inContent)
+            painter.resetTransform();
+        inContent = content;
+        const bool whole = op.kind == PaintOp::Kind::line || op.kind == PaintOp::Kind::live;
+        if (clipped && clipOn == whole) {
+            clipOn = !clipOn;
+            painter.setClipping(clipOn);
+        }
+        switch (op.kind) {
+            case PaintOp::Kind::line:
+                painter.setPen(QPen(op.colour, op.size));
+                painter.drawLine(op.a, op.b);
+                break;
+            case PaintOp::Kind::disc:
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(op.colour);
+                painter.drawEllipse(op.a, op.size, op.size);
+                break;
+            case PaintOp::Kind::ring:
+                painter.setBrush(Qt::NoBrush);
+                painter.setPen(QPen(op.colour, 1.3));
+                painter.drawEllipse(op.a, op.size, op.size);
+                break;
+            case PaintOp::Kind::image:
+                painter.drawImage(op.a, op.image);
+                break;
+            case PaintOp::Kind::live: {
+                const std::lock_guard lock(liveMutex_);
+                painter.save();
+                liveOps_[op.live](painter);
+                painter.restore();
+                break;
+            }
+        }
+    }
+    if (clipped && !clipOn)
+        painter.setClipping(true);
+}
+
+void ParticleCloudCanvas::recordContent(double now, const QImage* appIcon, qreal ratio) {
     const CanvasFrame f = frame();
     const std::vector<Particle>& particles = model_->system().particles;
-    const CanvasTransform shown = drawnTransform(now);
-    const RadarVector pan = shown.panOffset();
-    const double zoom = shown.zoom();
-    painter.translate(f.centre.x + pan.x, f.centre.y + pan.y);
-    painter.scale(zoom, zoom);
-    painter.translate(-f.centre.x, -f.centre.y);
+    const QTransform& content = contentTransform_;
+    const double zoom = content.m11();
+    const double toDevice = zoom * ratio;
+    // The device rows within `reach` content points of content heights y0 and y1.
+    const auto rowsOf = [&](PaintOp& op, double y0, double y1, double reach) {
+        const double d0 = content.map(QPointF(0, y0)).y() * ratio;
+        const double d1 = content.map(QPointF(0, y1)).y() * ratio;
+        const double pad = reach * toDevice + 3;
+        const double lo = std::floor(std::min(d0, d1) - pad);
+        const double hi = std::ceil(std::max(d0, d1) + pad);
+        // What lies nowhere in particular goes to every band.
+        op.top = std::isfinite(lo) ? static_cast<int>(std::clamp(lo, -1e9, 1e9)) : -1'000'000'000;
+        op.bottom = std::isfinite(hi) ? static_cast<int>(std::clamp(hi, -1e9, 1e9)) : 1'000'000'000;
+    };
+    const auto placeImage = [&](const SpriteCache::Placed& placed) {
+        if (placed.image.isNull())
+            return;
+        PaintOp op;
+        op.kind = PaintOp::Kind::image;
+        op.a = placed.topLeft;
+        op.image = placed.image;
+        op.top = static_cast<int>(std::floor(placed.topLeft.y() * ratio));
+        op.bottom = op.top + placed.image.height() + 1;
+        pushOp(std::move(op));
+    };
+    const auto live = [&](double y, double reach, std::function<void(QPainter&)> paint) {
+        PaintOp op;
+        op.kind = PaintOp::Kind::live;
+        rowsOf(op, y, y, reach);
+        op.live = liveOps_.size();
+        liveOps_.push_back(std::move(paint));
+        pushOp(std::move(op));
+    };
+    // Pictures are painted with the hints of the painter they are drawn by.
+    static const QPainter::RenderHints hints = [] {
+        QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&probe);
+        painter.setRenderHint(QPainter::Antialiasing);
+        return painter.renderHints();
+    }();
 
     // While the zoom moves every frame has a new scale: pictures would be made for one use.
     const bool resting = !resetFrom_ && view_.zoomLive == 1;
@@ -518,13 +715,16 @@ void ParticleCloudCanvas::paintContent(QPainter& painter, double now, const QIma
                 continue;
             const bool dimmed = hasSelection && !inFocus(source) && !inFocus(target);
             const LinkStyle style = linkStyle(source.depth, target.depth, e, dimmed);
-            painter.setPen(
-                QPen(qColor(recommendationColor(target.recommend), style.opacity), style.width));
-            painter.drawLine(toQt(f.at(static_cast<std::size_t>(link.source))),
-                             toQt(f.at(static_cast<std::size_t>(link.target))));
+            PaintOp op;
+            op.kind = PaintOp::Kind::line;
+            op.a = toQt(f.at(static_cast<std::size_t>(link.source)));
+            op.b = toQt(f.at(static_cast<std::size_t>(link.target)));
+            op.colour = qColor(recommendationColor(target.recommend), style.opacity);
+            op.size = style.width;
+            rowsOf(op, op.a.y(), op.b.y(), style.width);
+            pushOp(std::move(op));
         }
         // File leaves.
-        painter.setPen(Qt::NoPen);
         for (std::size_t i = 0; i < particles.size(); ++i) {
             const Particle& leaf = particles[i];
             if (leaf.depth != 3)
@@ -536,15 +736,23 @@ void ParticleCloudCanvas::paintContent(QPainter& painter, double now, const QIma
                                               hovered == leaf.id, selected == leaf.id);
             const QPointF c = toQt(f.at(i));
             const Color& colour = recommendationColor(leaf.recommend);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(qColor(colour, style.glowOpacity));
-            painter.drawEllipse(c, style.glowRadius, style.glowRadius);
-            painter.setBrush(qColor(colour, style.coreOpacity));
-            painter.drawEllipse(c, style.radius, style.radius);
+            PaintOp op;
+            op.kind = PaintOp::Kind::disc;
+            op.a = c;
+            op.colour = qColor(colour, style.glowOpacity);
+            op.size = style.glowRadius;
+            rowsOf(op, c.y(), c.y(), style.glowRadius);
+            pushOp(PaintOp(op));
+            op.colour = qColor(colour, style.coreOpacity);
+            op.size = style.radius;
+            rowsOf(op, c.y(), c.y(), style.radius);
+            pushOp(PaintOp(op));
             if (style.ring) {
-                painter.setBrush(Qt::NoBrush);
-                painter.setPen(QPen(kit::white(0.9), 1.3));
-                painter.drawEllipse(c, style.radius + 3.5, style.radius + 3.5);
+                op.kind = PaintOp::Kind::ring;
+                op.colour = kit::white(0.9);
+                op.size = style.radius + 3.5;
+                rowsOf(op, c.y(), c.y(), op.size + 1.3);
+                pushOp(std::move(op));
             }
         }
     }
@@ -564,14 +772,34 @@ void ParticleCloudCanvas::paintContent(QPainter& painter, double now, const QIma
             look.selected = found->second.select.value(now);
             look.dimmed = found->second.dim.value(now);
         }
-        paintParticleNode(painter, particle, toQt(f.at(i)), look,
-                          particle.isApp() ? appIcon : nullptr, images_,
-                          resting ? &nodeSprites_ : nullptr);
+        const QPointF c = toQt(f.at(i));
+        const QImage* icon = particle.isApp() ? appIcon : nullptr;
+        if (resting) {
+            if (const auto picture = restingNodePicture(particle, look, icon, images_)) {
+                // The bands may be drawing animated nodes with the same caches meanwhile.
+                placeImage(nodeSprites_.place(content, ratio, hints, picture->key, c,
+                                              QSizeF(picture->extent, picture->extent),
+                                              [&](QPainter& p) {
+                                                  const std::lock_guard lock(liveMutex_);
+                                                  picture->paint(p);
+                                              }));
+                continue;
+            }
+        }
+        // The widest a node grows (its glow or selection ring, hovered), or its caption above.
+        double extent = 240;
+        if (particle.isCategory())
+            extent = 130;
+        else if (particle.resource())
+            extent = 2.4 * resourceNodeSizes(particle.visualRadius).core + 30;
+        live(c.y(), std::max(0.9 * extent, 90.0), [this, &particle, c, look, icon](QPainter& p) {
+            paintParticleNode(p, particle, c, look, icon, images_, nullptr);
+        });
     }
 
     // Labels.
     if (model_->showEdgeLabels() && f.positionsMatch()) {
-        std::map<double, QFont> fonts;  // made on the painting thread
+        std::map<double, QFont> fonts;
         for (const ParticleSystem::Link& link : model_->system().links) {
             if (link.source < 0 || link.target < 0 ||
                 static_cast<std::size_t>(link.source) >= f.positions->size() ||
@@ -594,27 +822,35 @@ void ParticleCloudCanvas::paintContent(QPainter& painter, double now, const QIma
                                                     FontDesign::rounded))
                            .first;
             const MeasuredLabel& measured = measuredLabel(label->text, font->second);
-            const auto paintLabel = [&](QPainter& p, QPointF centre) {
-                const QRectF plate(centre.x() - measured.size.width() / 2 - 4,
-                                   centre.y() - measured.size.height() / 2 - 2,
-                                   measured.size.width() + 8, measured.size.height() + 4);
+            const double opacity = label->opacity;
+            const auto paintLabel = [text = measured.text, size = measured.size,
+                                     font = font->second, e, opacity](QPainter& p, QPointF centre) {
+                const QRectF plate(centre.x() - size.width() / 2 - 4,
+                                   centre.y() - size.height() / 2 - 2, size.width() + 8,
+                                   size.height() + 4);
                 p.setPen(Qt::NoPen);
                 p.fillPath(kit::continuousRoundedRect(plate, 4),
                            QColor::fromRgbF(0, 0, 0, 0.55 * e));
-                p.setFont(font->second);
-                p.setPen(kit::white(label->opacity));
-                p.drawText(plate, Qt::AlignCenter, measured.text);
+                p.setFont(font);
+                p.setPen(kit::white(opacity));
+                p.drawText(plate, Qt::AlignCenter, text);
             };
+            const QPointF centre = toQt(label->centre);
             if (resting && e >= 1) {
                 SpriteCache::Key key;
                 key.what = (static_cast<std::uint64_t>(std::llround(label->fontSize * 64)) << 32) |
                            static_cast<std::uint64_t>(std::llround(label->opacity * 4096));
                 key.text = measured.text;
-                labelSprites_.draw(painter, key, toQt(label->centre),
-                                   QSizeF(measured.size.width() + 8, measured.size.height() + 4),
-                                   [&](QPainter& p) { paintLabel(p, QPointF(0, 0)); });
+                placeImage(labelSprites_.place(
+                    content, ratio, hints, key, centre,
+                    QSizeF(measured.size.width() + 8, measured.size.height() + 4),
+                    [&](QPainter& p) {
+                        const std::lock_guard lock(liveMutex_);
+                        paintLabel(p, QPointF(0, 0));
+                    }));
             } else {
-                paintLabel(painter, toQt(label->centre));
+                live(centre.y(), measured.size.height() / 2 + 4,
+                     [paintLabel, centre](QPainter& p) { paintLabel(p, centre); });
             }
         }
     }

@@ -12,9 +12,15 @@
 #include <QPoint>
 #include <QSizeF>
 #include <QString>
+#include <QTransform>
 #include <QWidget>
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -60,6 +66,9 @@ class ParticleCloudCanvas : public QWidget {
 
     void scrollPan(double dx, double dy);
     void resetViewAnimated();
+    // How many horizontal bands the content is painted in at once, on pool threads; with
+    // one, a single painter draws the whole frame. The pixels are the same either way.
+    void setPaintBands(int bands) { paintBands_ = std::max(1, bands); }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -95,8 +104,30 @@ class ParticleCloudCanvas : public QWidget {
     std::optional<RadarVector> contentPoint(QPointF widgetPoint) const;
     CanvasTransform drawnTransform(double now) const;
     const QImage& backdrop();
-    // Links, leaves, nodes and labels, zoomed and panned; no GUI-thread object is touched.
-    void paintContent(QPainter& painter, double now, const QImage* appIcon);
+    // One frame's links, leaves, nodes and labels, in drawing order, zoomed and panned: each
+    // with the device rows it may touch, so a band replays only what reaches it.
+    struct PaintOp {
+        enum class Kind : std::uint8_t { line, disc, ring, image, live };
+        Kind kind = Kind::line;
+        int top = 0;  // device rows [top, bottom)
+        int bottom = 0;
+        QPointF a, b;     // a line's ends; a disc's or ring's centre; an image's top left
+        double size = 0;  // a line's width; a disc's or ring's radius
+        QColor colour;
+        QImage image;
+        std::size_t live = 0;  // into liveOps_
+    };
+    // Recording runs on the GUI thread while the bands replay what is handed over so far.
+    void beginRecording(double now);
+    void recordContent(double now, const QImage* appIcon, qreal ratio);
+    void pushOp(PaintOp&& op);
+    void finishRecording();
+    // Blocks until more than `seen` ops are handed over or the recording ends; the count.
+    std::size_t opsAfter(std::size_t seen);
+    // Draws the ops reaching device rows [top, bottom). With `clipped`, the painter's clip is
+    // the band and is lifted for links: Qt's thin-line stroker cuts a line at the clip and
+    // would start its steps elsewhere, so a link is drawn whole on the band's own image.
+    void replay(QPainter& painter, int top, int bottom, bool clipped);
     const QImage* appIconImage(qreal ratio);
     struct MeasuredLabel {
         QString text;
@@ -120,6 +151,19 @@ class ParticleCloudCanvas : public QWidget {
     std::uint64_t subscription_ = 0;
     QImage backdrop_;
     QImage layer_;
+    int paintBands_ = 6;
+    std::vector<PaintOp> ops_;
+    // Animated nodes and labels, drawn in place one band at a time: the kit's caches they
+    // use are not shared between threads.
+    std::vector<std::function<void(QPainter&)>> liveOps_;
+    std::mutex liveMutex_;
+    std::atomic<std::size_t> published_{0};
+    bool recording_ = false;  // under publishMutex_
+    std::mutex publishMutex_;
+    std::condition_variable opsPublished_;
+    QTransform contentTransform_;
+    // One full-size image per band painter, kept between frames.
+    std::vector<QImage> bandImages_;
     std::unordered_map<std::string, MeasuredLabel> labels_;
     QImage appIcon_;
     std::optional<std::pair<qint64, qreal>> appIconKey_;

@@ -245,43 +245,52 @@ std::optional<QString> nodeCaptionText(const Particle& particle) {
     return std::nullopt;
 }
 
+std::optional<NodePicture> restingNodePicture(const Particle& particle, const NodeLook& look,
+                                              const QImage* appIcon, NodeImageCache& images) {
+    if (particle.depth > 2 || look.appear < 1 || look.hovered != 0 || look.selected != 0 ||
+        (look.dimmed != 0 && look.dimmed != 1))
+        return std::nullopt;
+    const std::uint64_t colour = qColor(recommendationColor(particle.recommend)).rgba();
+    NodePicture picture;
+    if (const auto* resource = particle.resource()) {
+        const ResourceNodeSizes sizes = resourceNodeSizes(particle.visualRadius);
+        picture.key.what = (colour << 32) |
+                           (static_cast<std::uint64_t>(std::llround(sizes.core * 16)) << 4) |
+                           (resource->requiresPrivilege ? 4u : 0u);
+        // The glow is the widest layer, blurred beyond its circle.
+        picture.extent = sizes.glow + 2 * std::ceil(3 * 3 + 2);
+    } else if (const auto* category = std::get_if<Particle::CategoryPayload>(&particle.kind)) {
+        picture.key.what = (colour << 32) | (static_cast<std::uint64_t>(category->kind) << 4) | 2u;
+        picture.extent = 76;
+    } else {
+        // The icon's own key: a new icon is a new picture.
+        picture.key.what =
+            ((appIcon != nullptr ? static_cast<std::uint64_t>(appIcon->cacheKey()) : 0) << 4) | 6u;
+        picture.extent = 220;
+    }
+    picture.key.what |= look.dimmed == 1 ? 1u : 0u;
+    // Each layer at the node's opacity, as drawn in place.
+    const double opacity = lerp(1, 0.45, look.dimmed);
+    picture.paint = [&particle, look, appIcon, &images, opacity](QPainter& p) {
+        p.setOpacity(opacity);
+        const double scale = nodeScale(particle.depth, 0, 0);
+        p.scale(scale, scale);
+        paintNodeBody(p, particle, look, appIcon, images);
+    };
+    return picture;
+}
+
 void paintParticleNode(QPainter& painter, const Particle& particle, QPointF centre,
                        const NodeLook& look, const QImage* appIcon, NodeImageCache& images,
                        SpriteCache* sprites) {
     if (particle.depth > 2 || look.appear <= 0)
         return;
-    if (sprites != nullptr && look.appear >= 1 && look.hovered == 0 && look.selected == 0 &&
-        (look.dimmed == 0 || look.dimmed == 1)) {
-        const std::uint64_t colour = qColor(recommendationColor(particle.recommend)).rgba();
-        SpriteCache::Key key;
-        double extent = 0;
-        if (const auto* resource = particle.resource()) {
-            const ResourceNodeSizes sizes = resourceNodeSizes(particle.visualRadius);
-            key.what = (colour << 32) |
-                       (static_cast<std::uint64_t>(std::llround(sizes.core * 16)) << 4) |
-                       (resource->requiresPrivilege ? 4u : 0u);
-            // The glow is the widest layer, blurred beyond its circle.
-            extent = sizes.glow + 2 * std::ceil(3 * 3 + 2);
-        } else if (const auto* category = std::get_if<Particle::CategoryPayload>(&particle.kind)) {
-            key.what = (colour << 32) | (static_cast<std::uint64_t>(category->kind) << 4) | 2u;
-            extent = 76;
-        } else {
-            // The icon's own key: a new icon is a new picture.
-            key.what =
-                ((appIcon != nullptr ? static_cast<std::uint64_t>(appIcon->cacheKey()) : 0) << 4) |
-                6u;
-            extent = 220;
+    if (sprites != nullptr) {
+        if (const auto picture = restingNodePicture(particle, look, appIcon, images)) {
+            sprites->draw(painter, picture->key, centre, QSizeF(picture->extent, picture->extent),
+                          picture->paint);
+            return;
         }
-        key.what |= look.dimmed == 1 ? 1u : 0u;
-        // Each layer at the node's opacity, as drawn in place.
-        const double opacity = lerp(1, 0.45, look.dimmed);
-        sprites->draw(painter, key, centre, QSizeF(extent, extent), [&](QPainter& p) {
-            p.setOpacity(opacity);
-            const double scale = nodeScale(particle.depth, 0, 0);
-            p.scale(scale, scale);
-            paintNodeBody(p, particle, look, appIcon, images);
-        });
-        return;
     }
     painter.save();
     painter.setOpacity(painter.opacity() * look.appear * lerp(1, 0.45, look.dimmed));

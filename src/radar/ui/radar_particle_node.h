@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPointF>
+#include <functional>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -37,9 +38,19 @@ class NodeImageCache {
     std::map<Key, QImage> images_;
 };
 
+// A node at rest (fully in, neither hovered nor selected, dimmed or not) is copied from a
+// picture: its key, the extent it covers (content points) and the drawing that makes it.
+struct NodePicture {
+    SpriteCache::Key key;
+    double extent = 0;
+    std::function<void(QPainter&)> paint;
+};
+// None while the node animates.
+std::optional<NodePicture> restingNodePicture(const Particle& particle, const NodeLook& look,
+                                              const QImage* appIcon, NodeImageCache& images);
+
 // Safe off the GUI thread: the application's icon comes as an image (72 × 72 points). With
-// `sprites`, a node at rest (fully in, neither hovered nor selected, dimmed or not) is
-// copied from its picture there.
+// `sprites`, a node at rest is copied from its picture there.
 void paintParticleNode(QPainter& painter, const Particle& particle, QPointF centre,
                        const NodeLook& look, const QImage* appIcon, NodeImageCache& images,
                        SpriteCache* sprites = nullptr);

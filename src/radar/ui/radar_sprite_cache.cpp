@@ -15,8 +15,19 @@ std::size_t SpriteCache::Hash::operator()(const Full& f) const {
 
 void SpriteCache::draw(QPainter& painter, const Key& key, QPointF centre, QSizeF extent,
                        const std::function<void(QPainter&)>& paint) {
-    const QTransform world = painter.combinedTransform();
-    const qreal ratio = painter.device()->devicePixelRatioF();
+    const Placed placed = place(painter.combinedTransform(), painter.device()->devicePixelRatioF(),
+                                painter.renderHints(), key, centre, extent, paint);
+    if (placed.image.isNull())
+        return;
+    painter.save();
+    painter.resetTransform();
+    painter.drawImage(placed.topLeft, placed.image);
+    painter.restore();
+}
+
+SpriteCache::Placed SpriteCache::place(const QTransform& world, qreal ratio,
+                                       QPainter::RenderHints hints, const Key& key, QPointF centre,
+                                       QSizeF extent, const std::function<void(QPainter&)>& paint) {
     const double scale = world.m11();
     const QPointF device = world.map(centre) * ratio;
     double ix = std::floor(device.x());
@@ -44,7 +55,7 @@ void SpriteCache::draw(QPainter& painter, const Key& key, QPointF centre, QSizeF
         image.fill(Qt::transparent);
         {
             QPainter p(&image);
-            p.setRenderHints(painter.renderHints());
+            p.setRenderHints(hints);
             p.translate((halfW + double(px) / phases_) / ratio,
                         (halfH + double(py) / phases_) / ratio);
             p.scale(scale, scale);
@@ -55,12 +66,9 @@ void SpriteCache::draw(QPainter& painter, const Key& key, QPointF centre, QSizeF
     }
     const Picture& picture = found->second;
     if (picture.image.isNull())
-        return;
-    painter.save();
-    painter.resetTransform();
-    painter.drawImage(QPointF((ix + picture.offset.x()) / ratio, (iy + picture.offset.y()) / ratio),
-                      picture.image);
-    painter.restore();
+        return {};
+    return {picture.image,
+            QPointF((ix + picture.offset.x()) / ratio, (iy + picture.offset.y()) / ratio)};
 }
 
 SpriteCache::Picture SpriteCache::trimmed(const QImage& image, QPoint offset) {

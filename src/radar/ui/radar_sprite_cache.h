@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <QPointF>
 #include <QString>
+#include <QTransform>
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
@@ -31,6 +32,17 @@ class SpriteCache {
     // when it is not there yet; `extent` (content points) holds all it draws.
     void draw(QPainter& painter, const Key& key, QPointF centre, QSizeF extent,
               const std::function<void(QPainter&)>& paint);
+
+    // Where the picture of `key` lands for a painter of this world transform and device
+    // scale (painted first when missing): the image and its top left in untransformed
+    // painter coordinates, to be drawn with no transform. A null image when nothing is lit;
+    // the image is shared, so it outlives the cache letting it go.
+    struct Placed {
+        QImage image;
+        QPointF topLeft;
+    };
+    Placed place(const QTransform& world, qreal ratio, QPainter::RenderHints hints, const Key& key,
+                 QPointF centre, QSizeF extent, const std::function<void(QPainter&)>& paint);
 
     std::size_t size() const { return images_.size(); }
     // How many pictures were painted since the cache was made.

@@ -153,6 +153,64 @@ TEST_F(ReviewScene, AtRestWithLabelsHoverAndSelection) {
     EXPECT_FALSE(model->selectedID());
 }
 
+// The canvas as it paints now, over transparent.
+QImage canvasImage(ParticleCloudCanvas& canvas, int bands) {
+    canvas.setPaintBands(bands);
+    QImage image(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    canvas.render(&image);
+    return image;
+}
+
+TEST_F(ReviewScene, PaintingInBandsGivesTheSamePixelsAsOnePainter) {
+    runFrames(600);
+    model->setShowEdgeLabels(true);
+    const std::size_t resource =
+        indexWhere([](const Particle& p) { return p.resource() != nullptr; });
+    const std::size_t leaf = indexWhere([](const Particle& p) { return p.file() != nullptr; });
+    struct Case {
+        const char* name;
+        std::function<void()> setUp;
+    };
+    const Case cases[] = {
+        {"at rest, a resource selected",
+         [&] {
+             model->setSelectedID(model->system().particles[resource].id);
+             runFrames(60);
+         }},
+        {"the focus dimming on its way out",
+         [&] {
+             model->setSelectedID(std::nullopt);
+             runFrames(3);
+         }},
+        {"a hovered resource and a selected leaf, easing",
+         [&] {
+             model->setSelectedID(model->system().particles[leaf].id);
+             model->setHoveredID(model->system().particles[resource].id);
+             runFrames(4);
+         }},
+        {"zoomed past 200 %",
+         [&] {
+             model->setHoveredID(std::nullopt);
+             zoomPastTwoByCtrlWheel();
+             runFrames(60);
+         }},
+        {"resetting the view",
+         [&] {
+             canvas().resetViewAnimated();
+             runFrames(5);
+         }},
+    };
+    for (const Case& c : cases) {
+        c.setUp();
+        const QImage whole = canvasImage(canvas(), 1);
+        for (const int bands : {2, 6, 7}) {
+            EXPECT_TRUE(canvasImage(canvas(), bands) == whole)
+                << c.name << ", " << bands << " bands";
+        }
+    }
+}
+
 TEST_F(ReviewScene, ThePrivilegedResourceShowsItsLock) {
     runFrames(600);
     const std::size_t daemon = indexWhere(
