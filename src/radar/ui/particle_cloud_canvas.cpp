@@ -480,7 +480,7 @@ void ParticleCloudCanvas::paintEvent(QPaintEvent*) {
     // Qt's raster engine hands every fill of more than about a hundred spans to its global
     // thread pool, in pieces, unless the painting thread is one of that pool's own. With a
     // few thousand links and nodes a frame the hand-offs cost many times the pixels, so the
-    // content is painted on pool threads while this thread records what to paint: in
+    // content is recorded and painted on pool threads while this thread waits: in
     // horizontal bands, each on a full-size image of its painter's own, clipped to the band
     // and copied into the layer. Bands need whole device pixels at both ends: a fractional
     // scale paints in one.
@@ -491,11 +491,11 @@ void ParticleCloudCanvas::paintEvent(QPaintEvent*) {
     QSemaphore done;
     if (bands == 1) {
         beginRecording(now);
-        recordContent(now, icon, ratio);
-        finishRecording();
         layer_.fill(Qt::transparent);
         pool.reserveThread();
         pool.startOnReservedThread([&] {
+            recordContent(now, icon, ratio);
+            finishRecording();
             QPainter content(&layer_);
             content.setRenderHint(QPainter::Antialiasing);
             replay(content, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(),
@@ -542,10 +542,15 @@ void ParticleCloudCanvas::paintEvent(QPaintEvent*) {
             done.release();
         });
     }
-    // The bands start on what is recorded so far.
-    recordContent(now, icon, ratio);
-    finishRecording();
-    done.acquire(workers);
+    // The bands start on what is recorded so far. Pictures made while recording are painted
+    // on a pool thread too.
+    pool.reserveThread();
+    pool.startOnReservedThread([&] {
+        recordContent(now, icon, ratio);
+        finishRecording();
+        done.release();
+    });
+    done.acquire(workers + 1);
     painter.drawImage(QPointF(0, 0), layer_);
 }
 

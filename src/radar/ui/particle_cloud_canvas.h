@@ -117,7 +117,9 @@ class ParticleCloudCanvas : public QWidget {
         QImage image;
         std::size_t live = 0;  // into liveOps_
     };
-    // Recording runs on the GUI thread while the bands replay what is handed over so far.
+    // Recording runs on a pool thread while the GUI thread waits and the bands replay what
+    // is handed over so far; it reads the view model and the canvas's own caches, which
+    // nothing else touches meanwhile.
     void beginRecording(double now);
     void recordContent(double now, const QImage* appIcon, qreal ratio);
     void pushOp(PaintOp&& op);
