@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/observe/flat_list_model.h"
 #include "platform/observe/list_model.h"
 #include "platform/observe/row_model.h"
 #include "platform/observe/tree_model.h"
@@ -16,6 +17,11 @@ class NameTree : public TreeModel<std::string> {
 };
 
 class NameList : public ListModel<std::string> {
+  protected:
+    RowCell describe(const std::string& value, int) const override { return {.text = value}; }
+};
+
+class NameFlatList : public FlatListModel<std::string> {
   protected:
     RowCell describe(const std::string& value, int) const override { return {.text = value}; }
 };
@@ -123,6 +129,39 @@ TEST(ListModel, ChangesByPosition) {
               (std::vector<std::string>{"will-reset", "reset", "will-insert 0 1..1",
                                         "inserted 0 1..1", "will-insert 0 3..3", "inserted 0 3..3",
                                         "changed 0 0..0", "will-remove 0 1..2", "removed 0 1..2"}));
+}
+
+TEST(FlatListModel, RefillsGiveNewIdsAndChangesAnnounceTheirRow) {
+    NameFlatList list;
+    list.enableAudit();
+    Recorder recorder(list);
+
+    list.assign({"one", "two"});
+    const RowId first = list.idAt(0);
+    const RowId second = list.idAt(1);
+    list.replaceAt(1, "TWO");
+    EXPECT_EQ(list.cell(second, 0).text, "TWO");
+    EXPECT_EQ(list.rowIndex(second), 1);
+    list.assign({"three", "four", "five"});
+    EXPECT_EQ(list.checkConsistency(), "");
+    // The old rows are gone, and no new row takes one of their ids.
+    EXPECT_EQ(list.rowIndex(first), -1);
+    EXPECT_EQ(list.rowIndex(second), -1);
+    EXPECT_EQ(list.cell(second, 0), RowCell{});
+    for (int i = 0; i < list.size(); ++i) {
+        EXPECT_NE(list.idAt(i), first);
+        EXPECT_NE(list.idAt(i), second);
+        EXPECT_EQ(list.rowIndex(list.idAt(i)), i);
+        EXPECT_EQ(list.parentRow(list.idAt(i)), kRootRow);
+    }
+    EXPECT_EQ(list.idAt(3), kRootRow);
+    EXPECT_EQ(list.rowCount(list.idAt(0)), 0);
+    list.clear();
+    EXPECT_EQ(list.size(), 0);
+    EXPECT_EQ(list.checkConsistency(), "");
+    EXPECT_EQ(recorder.take(),
+              (std::vector<std::string>{"will-reset", "reset", "changed 0 1..1", "will-reset",
+                                        "reset", "will-reset", "reset"}));
 }
 
 // A list written by hand, with switches for the faults a view model can make.
