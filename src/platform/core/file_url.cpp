@@ -163,11 +163,14 @@ std::string FileURL::lastPathComponent() const {
 }
 
 std::string FileURL::pathExtension() const {
-    const std::string name = lastPathComponent();
+    // Read in place: the name itself is not needed, and lists ask this of many items.
+    std::string_view name = path_;
+    if (name != "/")
+        name.remove_prefix(name.rfind('/') + 1);  // npos + 1 is 0
     const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0 || dot + 1 == name.size())
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size())
         return {};
-    return name.substr(dot + 1);
+    return std::string(name.substr(dot + 1));
 }
 
 FileURL FileURL::deletingPathExtension() const {
