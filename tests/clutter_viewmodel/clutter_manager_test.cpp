@@ -109,6 +109,33 @@ TEST(ClutterManager, FiltersSearchAndSortTheShownList) {
     EXPECT_EQ(manager.filteredItems().size(), 4u);
 }
 
+TEST(ClutterManager, ANewReportOrCategoryIsSortedOnItsOwnNames) {
+    // Lists of one length, so keys kept from an earlier list would sort this one wrongly.
+    const auto report = [](ClutterFileKind kind, std::vector<std::string> names) {
+        ClutterReport made;
+        auto& list = kind == ClutterFileKind::download ? made.downloads : made.largeOldFiles;
+        for (const std::string& name : names)
+            list.push_back(clutterItem("/u/" + name, 10, kind));
+        return made;
+    };
+    ManagerFixture fixture(report(ClutterFileKind::largeOld, {"b", "c", "a"}));
+    ClutterManager manager(fixture.viewModel, ClutterManagerCategory::largeOldFiles);
+    manager.setSortOrder(ClutterSortOrder::name);
+    manager.setSortDirection(ClutterSortDirection::ascending);
+    EXPECT_EQ(managerNames(manager), (std::vector<std::string>{"a", "b", "c"}));
+
+    ClutterReport next = report(ClutterFileKind::largeOld, {"z", "x", "y"});
+    next.downloads = report(ClutterFileKind::download, {"n", "p", "m"}).downloads;
+    fixture.viewModel->setReport(next);
+    EXPECT_EQ(managerNames(manager), (std::vector<std::string>{"x", "y", "z"}));
+    manager.setSearchText("y");
+    EXPECT_EQ(managerNames(manager), (std::vector<std::string>{"y"}));
+    manager.selectCategory(ClutterManagerCategory::downloads);
+    EXPECT_EQ(managerNames(manager), (std::vector<std::string>{"m", "n", "p"}));
+    ASSERT_EQ(manager.tableRows().size(), 3);
+    EXPECT_EQ(manager.itemAt(manager.tableRows().at(2).index).url.lastPathComponent(), "p");
+}
+
 TEST(ClutterManager, ArrowsMoveByGroupHeadAndWrap) {
     ClutterReport report;
     report.duplicates = {
@@ -252,8 +279,8 @@ TEST(ClutterManagerTexts, GroupsShowEntriesAndSelectLabels) {
     EXPECT_EQ(manager.groupRows().at(1).count, 2);
     EXPECT_EQ(manager.groupRows().at(2).count, 1);
     EXPECT_EQ(
-        visibleGroupRepresentatives(manager.filteredItems(), ClutterManagerCategory::duplicates,
-                                    ClutterDupCategory::images)
+        visibleGroupRepresentatives(manager.filteredItems().copies(),
+                                    ClutterManagerCategory::duplicates, ClutterDupCategory::images)
             .size(),
         1u);
 

@@ -112,55 +112,86 @@ bool matchesSearch(const ClutterFileItem& item, const std::string& needle) {
            platform::caseInsensitiveContains(item.category, needle);
 }
 
-// The positions of `items` in shown order. The items are pointers into the report, so
-// each is copied once, into the shown list. The direction swaps the comparison, so equal
-// keys keep their order both ways.
-std::vector<std::size_t> sortedOrder(const std::vector<const ClutterFileItem*>& items,
-                                     ClutterSortOrder order, ClutterSortDirection direction) {
-    std::vector<std::size_t> positions(items.size());
-    std::iota(positions.begin(), positions.end(), 0);
-    const bool ascending = direction == ClutterSortDirection::ascending;
-    switch (order) {
-        case ClutterSortOrder::size:
-            std::stable_sort(positions.begin(), positions.end(), [&](std::size_t a, std::size_t b) {
-                return ascending ? items[a]->size < items[b]->size
-                                 : items[a]->size > items[b]->size;
-            });
-            break;
-        case ClutterSortOrder::date: {
-            const auto date = [&](std::size_t i) {
-                return items[i]->modifiedAt.value_or(platform::WallTime::min());
-            };
-            std::stable_sort(positions.begin(), positions.end(), [&](std::size_t a, std::size_t b) {
-                return ascending ? date(a) < date(b) : date(a) > date(b);
-            });
-            break;
-        }
-        case ClutterSortOrder::name: {
-            // One collation key per item, made once, instead of collating per comparison.
-            std::vector<std::string> keys;
-            keys.reserve(items.size());
-            for (const ClutterFileItem* item : items)
-                keys.push_back(platform::finderSortKey(item->url.lastPathComponent()));
-            std::stable_sort(positions.begin(), positions.end(), [&](std::size_t a, std::size_t b) {
-                return ascending ? keys[a] < keys[b] : keys[b] < keys[a];
-            });
-            break;
-        }
-    }
+// The positions of `keys` in shown order. The direction swaps the comparison, so equal
+// keys keep their order both ways. The keys lie next to their positions, so the sort
+// reads no item.
+template <class Key>
+std::vector<std::size_t> sortedPositions(std::vector<std::pair<Key, std::size_t>> keys,
+                                         bool ascending) {
+    if (ascending)
+        std::stable_sort(keys.begin(), keys.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+    else
+        std::stable_sort(keys.begin(), keys.end(),
+                         [](const auto& a, const auto& b) { return b.first < a.first; });
+    std::vector<std::size_t> positions;
+    positions.reserve(keys.size());
+    for (const auto& key : keys)
+        positions.push_back(key.second);
     return positions;
 }
 
 }  // namespace
 
+std::vector<std::size_t> ClutterManager::sortedOrder(const ClutterItemList::Handles& items) const {
+    const bool ascending = sortDirection_ == ClutterSortDirection::ascending;
+    switch (sortOrder_) {
+        case ClutterSortOrder::size: {
+            std::vector<std::pair<std::int64_t, std::size_t>> keys;
+            keys.reserve(items.size());
+            for (std::size_t i = 0; i < items.size(); ++i)
+                keys.emplace_back(items[i]->size, i);
+            return sortedPositions(std::move(keys), ascending);
+        }
+        case ClutterSortOrder::date: {
+            std::vector<std::pair<platform::WallTime, std::size_t>> keys;
+            keys.reserve(items.size());
+            for (std::size_t i = 0; i < items.size(); ++i)
+                keys.emplace_back(items[i]->modifiedAt.value_or(platform::WallTime::min()), i);
+            return sortedPositions(std::move(keys), ascending);
+        }
+        case ClutterSortOrder::name: {
+            // One collation key per item of the report, made when the name sort first
+            // needs it and kept with the report, instead of collating per comparison.
+            const auto& source = report_->items(category_);
+            if (nameKeys_.size() != source.size())
+                nameKeys_.assign(source.size(), {});
+            std::vector<std::pair<const std::string*, std::size_t>> keys;
+            keys.reserve(items.size());
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                std::string& key = nameKeys_[static_cast<std::size_t>(items[i] - source.data())];
+                if (key.empty())
+                    key = platform::finderSortKey(items[i]->url.lastPathComponent());
+                keys.emplace_back(&key, i);
+            }
+            std::vector<std::size_t> positions(items.size());
+            const auto before = [&](std::size_t a, std::size_t b) {
+                return *keys[a].first < *keys[b].first;
+            };
+            std::iota(positions.begin(), positions.end(), 0);
+            if (ascending)
+                std::stable_sort(positions.begin(), positions.end(), before);
+            else
+                std::stable_sort(positions.begin(), positions.end(),
+                                 [&](std::size_t a, std::size_t b) { return before(b, a); });
+            return positions;
+        }
+    }
+    return {};
+}
+
 void ClutterManager::derive() {
-    const auto& source = viewModel_->report().items(category_);
+    const auto& report = viewModel_->sharedReport();
+    if (report != report_)
+        nameKeys_.clear();
+    report_ = report;
+    const auto& source = report_->items(category_);
     const auto& selected = viewModel_->selectedItemURLs();
     const platform::WallTime moment = now();
     const bool grouped = usesGroupPanes();
     const bool duplicates = category_ == ClutterManagerCategory::duplicates;
 
-    std::vector<const ClutterFileItem*> kept;
+    ClutterItemList::Handles kept;
     kept.reserve(source.size());
     for (const ClutterFileItem& item : source) {
         if (!grouped && !matchesFilter(filter_, item, selected, moment))
@@ -169,40 +200,55 @@ void ClutterManager::derive() {
             continue;
         kept.push_back(&item);
     }
+    // The group panes need every key; the table's are made when something asks.
+    std::vector<std::string> keptKeys;
+    if (grouped) {
+        keptKeys.reserve(kept.size());
+        for (const ClutterFileItem* item : kept)
+            keptKeys.push_back(groupKey(*item));
+    }
     groupKinds_.clear();
     if (duplicates) {
-        for (const ClutterFileItem* item : kept)
-            groupKinds_.try_emplace(groupKey(*item), dupCategory(*item));
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            groupKinds_.try_emplace(keptKeys[i], dupCategory(*kept[i]));
     }
     const std::string needle = platform::trimmingWhitespace(searchText_);
-    std::vector<const ClutterFileItem*> shown;
+    ClutterItemList::Handles shown;
+    std::vector<std::size_t> shownKept;  // each shown item's position in `kept`
     shown.reserve(kept.size());
+    shownKept.reserve(kept.size());
     beforeShow_.clear();
-    for (const ClutterFileItem* item : kept) {
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const ClutterFileItem* item = kept[i];
         if (!needle.empty() && !matchesSearch(*item, needle))
             continue;
         if (duplicates) {
-            beforeShow_.push_back(*item);
+            beforeShow_.push_back(item);
             if (dupCategory_ != ClutterDupCategory::all &&
-                groupKinds_.at(groupKey(*item)) != dupCategory_)
+                groupKinds_.at(keptKeys[i]) != dupCategory_)
                 continue;
         }
         shown.push_back(item);
+        shownKept.push_back(i);
     }
-    const auto order = sortedOrder(shown, sortOrder_, sortDirection_);
+    const auto order = sortedOrder(shown);
     items_.clear();
     items_.reserve(shown.size());
     for (std::size_t position : order)
-        items_.push_back(*shown[position]);
-    keys_.clear();
-    keys_.reserve(items_.size());
-    for (const ClutterFileItem& item : items_)
-        keys_.push_back(groupKey(item));
+        items_.push_back(shown[position]);
+    keys_.reset();
+    if (grouped) {
+        std::vector<std::string> keys;
+        keys.reserve(order.size());
+        for (std::size_t position : order)
+            keys.push_back(std::move(keptKeys[shownKept[position]]));
+        keys_ = std::move(keys);
+    }
 
     focusedIndex_ = items_.empty() ? -1 : 0;
     if (focusedID_) {
         for (std::size_t i = 0; i < items_.size(); ++i) {
-            if (items_[i].url == *focusedID_) {
+            if (items_[i]->url == *focusedID_) {
                 focusedIndex_ = static_cast<int>(i);
                 break;
             }
@@ -210,6 +256,17 @@ void ClutterManager::derive() {
     }
     rebuildRows();
     changed.send(Change::list);
+}
+
+const std::vector<std::string>& ClutterManager::groupKeys() const {
+    if (!keys_) {
+        std::vector<std::string> keys;
+        keys.reserve(items_.size());
+        for (const ClutterFileItem* item : items_)
+            keys.push_back(groupKey(*item));
+        keys_ = std::move(keys);
+    }
+    return *keys_;
 }
 
 void ClutterManager::rebuildRows() {
@@ -220,7 +277,7 @@ void ClutterManager::rebuildRows() {
         std::vector<ClutterItemRow> rows;
         rows.reserve(items_.size());
         for (std::size_t i = 0; i < items_.size(); ++i)
-            rows.push_back({static_cast<int>(i), selected.contains(items_[i].url),
+            rows.push_back({static_cast<int>(i), selected.contains(items_[i]->url),
                             static_cast<int>(i) == focusedIndex_, false});
         tableRows_.assign(std::move(rows));
         if (groupRows_.size() > 0)
@@ -232,6 +289,7 @@ void ClutterManager::rebuildRows() {
     }
     if (tableRows_.size() > 0)
         tableRows_.clear();
+    const auto& keys = groupKeys();
     // Groups in the order their first item comes; the "Show:" kind judges a group by it.
     std::unordered_map<std::string, int> groupOfKey;
     std::vector<int> heads;
@@ -239,12 +297,12 @@ void ClutterManager::rebuildRows() {
         category_ == ClutterManagerCategory::duplicates && dupCategory_ != ClutterDupCategory::all;
     std::unordered_set<std::string> dropped;
     for (std::size_t i = 0; i < items_.size(); ++i) {
-        const std::string& key = keys_[i];
+        const std::string& key = keys[i];
         if (dropped.contains(key))
             continue;
         auto found = groupOfKey.find(key);
         if (found == groupOfKey.end()) {
-            if (byKind && dupCategory(items_[i]) != dupCategory_) {
+            if (byKind && dupCategory(*items_[i]) != dupCategory_) {
                 dropped.insert(key);
                 continue;
             }
@@ -256,7 +314,7 @@ void ClutterManager::rebuildRows() {
         groupMembers_[static_cast<std::size_t>(found->second)].push_back(static_cast<int>(i));
     }
     const std::string focusKey =
-        focusedIndex_ >= 0 ? keys_[static_cast<std::size_t>(focusedIndex_)] : std::string();
+        focusedIndex_ >= 0 ? keys[static_cast<std::size_t>(focusedIndex_)] : std::string();
     std::vector<ClutterGroupRow> rows;
     rows.reserve(heads.size());
     for (std::size_t g = 0; g < heads.size(); ++g) {
@@ -264,10 +322,10 @@ void ClutterManager::rebuildRows() {
         row.index = heads[g];
         row.count = static_cast<int>(groupMembers_[g].size());
         for (int member : groupMembers_[g]) {
-            row.totalSize += items_[static_cast<std::size_t>(member)].size;
-            row.selectedCount += selected.contains(items_[static_cast<std::size_t>(member)].url);
+            row.totalSize += items_[static_cast<std::size_t>(member)]->size;
+            row.selectedCount += selected.contains(items_[static_cast<std::size_t>(member)]->url);
         }
-        row.focused = focusedIndex_ >= 0 && keys_[static_cast<std::size_t>(heads[g])] == focusKey;
+        row.focused = focusedIndex_ >= 0 && keys[static_cast<std::size_t>(heads[g])] == focusKey;
         rows.push_back(row);
     }
     groupRows_.assign(std::move(rows));
@@ -278,10 +336,11 @@ std::vector<ClutterFileItem> ClutterManager::focusedGroupMembers() const {
     std::vector<ClutterFileItem> members;
     if (focusedIndex_ < 0)
         return members;
-    const std::string& key = keys_[static_cast<std::size_t>(focusedIndex_)];
+    const auto& keys = groupKeys();
+    const std::string& key = keys[static_cast<std::size_t>(focusedIndex_)];
     for (std::size_t i = 0; i < items_.size(); ++i) {
-        if (keys_[i] == key)
-            members.push_back(items_[i]);
+        if (keys[i] == key)
+            members.push_back(*items_[i]);
     }
     return members;
 }
@@ -290,16 +349,17 @@ void ClutterManager::rebuildMembers() {
     std::vector<ClutterItemRow> rows;
     memberKey_.clear();
     if (usesGroupPanes() && focusedIndex_ >= 0) {
-        memberKey_ = keys_[static_cast<std::size_t>(focusedIndex_)];
+        const auto& keys = groupKeys();
+        memberKey_ = keys[static_cast<std::size_t>(focusedIndex_)];
         const auto& selected = viewModel_->selectedItemURLs();
         const auto members = focusedGroupMembers();
         const auto keptURL = smartKeptURL(members);
         for (std::size_t i = 0; i < items_.size(); ++i) {
-            if (keys_[i] != memberKey_)
+            if (keys[i] != memberKey_)
                 continue;
-            const bool isSelected = selected.contains(items_[i].url);
+            const bool isSelected = selected.contains(items_[i]->url);
             rows.push_back({static_cast<int>(i), isSelected, static_cast<int>(i) == focusedIndex_,
-                            !isSelected && keptURL && *keptURL == items_[i].url});
+                            !isSelected && keptURL && *keptURL == items_[i]->url});
         }
     }
     memberRows_.assign(std::move(rows));
@@ -314,7 +374,7 @@ void ClutterManager::refreshSelection() {
     const auto& selected = viewModel_->selectedItemURLs();
     for (int i = 0; i < tableRows_.size(); ++i) {
         ClutterItemRow row = tableRows_.at(i);
-        const bool isSelected = selected.contains(items_[static_cast<std::size_t>(row.index)].url);
+        const bool isSelected = selected.contains(items_[static_cast<std::size_t>(row.index)]->url);
         if (row.selected != isSelected) {
             row.selected = isSelected;
             tableRows_.replaceAt(i, row);
@@ -324,7 +384,7 @@ void ClutterManager::refreshSelection() {
         ClutterGroupRow row = groupRows_.at(g);
         int count = 0;
         for (int member : groupMembers_[static_cast<std::size_t>(g)])
-            count += selected.contains(items_[static_cast<std::size_t>(member)].url);
+            count += selected.contains(items_[static_cast<std::size_t>(member)]->url);
         if (row.selectedCount != count) {
             row.selectedCount = count;
             groupRows_.replaceAt(g, row);
@@ -334,7 +394,7 @@ void ClutterManager::refreshSelection() {
         const auto keptURL = smartKeptURL(focusedGroupMembers());
         for (int i = 0; i < memberRows_.size(); ++i) {
             ClutterItemRow row = memberRows_.at(i);
-            const auto& url = items_[static_cast<std::size_t>(row.index)].url;
+            const auto& url = items_[static_cast<std::size_t>(row.index)]->url;
             row.selected = selected.contains(url);
             row.kept = !row.selected && keptURL && *keptURL == url;
             if (!(row == memberRows_.at(i)))
@@ -370,8 +430,9 @@ void ClutterManager::refreshFocus(int previous) {
                 groupRows_.replaceAt(g, row);
             }
         }
+        const auto& keys = groupKeys();
         const std::string key =
-            focusedIndex_ >= 0 ? keys_[static_cast<std::size_t>(focusedIndex_)] : std::string();
+            focusedIndex_ >= 0 ? keys[static_cast<std::size_t>(focusedIndex_)] : std::string();
         if (key != memberKey_) {
             rebuildMembers();
         } else {
@@ -397,6 +458,7 @@ void ClutterManager::selectCategory(ClutterManagerCategory category) {
     dupKind_ = ClutterDupKindFilter::all;
     searchText_.clear();
     focusedID_.reset();
+    nameKeys_.clear();
     derive();
 }
 
@@ -445,7 +507,7 @@ void ClutterManager::focusItem(const ClutterFileItem& item) {
     focusedID_ = item.url;
     const int previous = focusedIndex_;
     for (std::size_t i = 0; i < items_.size(); ++i) {
-        if (items_[i].url == item.url) {
+        if (items_[i]->url == item.url) {
             focusedIndex_ = static_cast<int>(i);
             break;
         }
@@ -456,27 +518,28 @@ void ClutterManager::focusItem(const ClutterFileItem& item) {
 void ClutterManager::moveFocus(int offset) {
     if (focusedIndex_ < 0)
         return;
+    const auto& keys = groupKeys();
     std::vector<int> heads;
     std::unordered_set<std::string> seen;
     for (std::size_t i = 0; i < items_.size(); ++i) {
-        if (seen.insert(keys_[i]).second)
+        if (seen.insert(keys[i]).second)
             heads.push_back(static_cast<int>(i));
     }
     if (heads.size() < 2)
         return;
-    const std::string& current = keys_[static_cast<std::size_t>(focusedIndex_)];
+    const std::string& current = keys[static_cast<std::size_t>(focusedIndex_)];
     const auto found = std::find_if(heads.begin(), heads.end(), [&](int head) {
-        return keys_[static_cast<std::size_t>(head)] == current;
+        return keys[static_cast<std::size_t>(head)] == current;
     });
     if (found == heads.end())
         return;
     const int count = static_cast<int>(heads.size());
     const int next = ((static_cast<int>(found - heads.begin()) + offset) % count + count) % count;
-    focusItem(items_[static_cast<std::size_t>(heads[static_cast<std::size_t>(next)])]);
+    focusItem(*items_[static_cast<std::size_t>(heads[static_cast<std::size_t>(next)])]);
 }
 
 const ClutterFileItem* ClutterManager::focusedItem() const {
-    return focusedIndex_ >= 0 ? &items_[static_cast<std::size_t>(focusedIndex_)] : nullptr;
+    return focusedIndex_ >= 0 ? items_[static_cast<std::size_t>(focusedIndex_)] : nullptr;
 }
 
 const std::pair<int, std::int64_t>& ClutterManager::selectionTotals() const {
@@ -565,7 +628,7 @@ void ClutterManager::toggleGroupAll(int groupRow) {
     const ClutterGroupRow row = groupRows_.at(groupRow);
     std::vector<ClutterFileItem> members;
     for (int member : groupMembers_[static_cast<std::size_t>(groupRow)])
-        members.push_back(items_[static_cast<std::size_t>(member)]);
+        members.push_back(*items_[static_cast<std::size_t>(member)]);
     viewModel_->setGroupSelection(members, row.selectedCount != row.count);
 }
 
@@ -574,7 +637,7 @@ void ClutterManager::applyAutoSelection(ClutterAutoSelectionRule rule) {
 }
 
 void ClutterManager::applyAutoSelectionAll(ClutterAutoSelectionRule rule) {
-    viewModel_->applyAutoSelectionAll(rule, items_);
+    viewModel_->applyAutoSelectionAll(rule, filteredItems().copies());
 }
 
 bool ClutterManager::performPrimaryAction() {

@@ -6,7 +6,9 @@
 // Main thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,11 +21,54 @@
 #include "clutter/viewmodel/clutter_vocabulary.h"
 #include "platform/core/clock.h"
 #include "platform/core/signal.h"
-#include "platform/observe/list_model.h"
+#include "platform/observe/flat_list_model.h"
 
 namespace brivane {
 
 class ClutterViewModel;
+
+struct ClutterReport;
+
+// The shown list: the items in shown order, held by their address in the report the
+// manager keeps, read as a list of items.
+class ClutterItemList {
+  public:
+    using Handles = std::vector<const ClutterFileItem*>;
+
+    class Iterator {
+      public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = ClutterFileItem;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const ClutterFileItem*;
+        using reference = const ClutterFileItem&;
+
+        Iterator() = default;
+        explicit Iterator(Handles::const_iterator at) : at_(at) {}
+        reference operator*() const { return **at_; }
+        pointer operator->() const { return *at_; }
+        Iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        Iterator operator++(int) { return Iterator(at_++); }
+        bool operator==(const Iterator&) const = default;
+
+      private:
+        Handles::const_iterator at_;
+    };
+
+    explicit ClutterItemList(const Handles& items) : items_(&items) {}
+    std::size_t size() const { return items_->size(); }
+    bool empty() const { return items_->empty(); }
+    const ClutterFileItem& operator[](std::size_t index) const { return *(*items_)[index]; }
+    Iterator begin() const { return Iterator(items_->begin()); }
+    Iterator end() const { return Iterator(items_->end()); }
+    std::vector<ClutterFileItem> copies() const { return {begin(), end()}; }
+
+  private:
+    const Handles* items_;
+};
 
 // One item of the shown list, by its position in filteredItems().
 struct ClutterItemRow {
@@ -47,7 +92,7 @@ struct ClutterGroupRow {
 
 class ClutterManager;
 
-class ClutterItemRows final : public platform::ListModel<ClutterItemRow> {
+class ClutterItemRows final : public platform::FlatListModel<ClutterItemRow> {
   public:
     explicit ClutterItemRows(const ClutterManager& manager) : manager_(manager) {}
 
@@ -59,7 +104,7 @@ class ClutterItemRows final : public platform::ListModel<ClutterItemRow> {
     const ClutterManager& manager_;
 };
 
-class ClutterGroupRows final : public platform::ListModel<ClutterGroupRow> {
+class ClutterGroupRows final : public platform::FlatListModel<ClutterGroupRow> {
   public:
     explicit ClutterGroupRows(const ClutterManager& manager) : manager_(manager) {}
 
@@ -118,11 +163,11 @@ class ClutterManager {
 
     // Derived.
     bool usesGroupPanes() const;
-    const std::vector<ClutterFileItem>& filteredItems() const { return items_; }
+    ClutterItemList filteredItems() const { return ClutterItemList(items_); }
     const ClutterFileItem* focusedItem() const;
     int focusedIndex() const { return focusedIndex_; }
     const std::string& groupKeyAt(int index) const {
-        return keys_.at(static_cast<std::size_t>(index));
+        return groupKeys().at(static_cast<std::size_t>(index));
     }
     // The focused group's members in list order; empty without a focused item.
     std::vector<ClutterFileItem> focusedGroupMembers() const;
@@ -147,7 +192,7 @@ class ClutterManager {
     ClutterGroupRows& groupRows() { return groupRows_; }
     ClutterItemRows& memberRows() { return memberRows_; }
     const ClutterFileItem& itemAt(int index) const {
-        return items_.at(static_cast<std::size_t>(index));
+        return *items_.at(static_cast<std::size_t>(index));
     }
 
     // The actions the panes forward.
@@ -163,6 +208,9 @@ class ClutterManager {
 
   private:
     const std::pair<int, std::int64_t>& selectionTotals() const;
+    // Each shown item's group key, made on first use.
+    const std::vector<std::string>& groupKeys() const;
+    std::vector<std::size_t> sortedOrder(const ClutterItemList::Handles& items) const;
     platform::WallTime now() const;
     void derive();
     void rebuildRows();
@@ -185,10 +233,15 @@ class ClutterManager {
     mutable std::optional<ClutterFilterPaneRows> filterRows_;
     mutable std::optional<std::pair<int, std::int64_t>> selectionTotals_;  // count, bytes
 
-    std::vector<ClutterFileItem> items_;
-    std::vector<std::string> keys_;  // each item's group key
+    // The report the list was derived from, held so the addresses of its items stay good
+    // while the rows exist; a new report or scan replaces the lot.
+    std::shared_ptr<const ClutterReport> report_;
+    ClutterItemList::Handles items_;
+    mutable std::optional<std::vector<std::string>> keys_;  // each shown item's group key
+    // The name sort's collation keys by position in the category's list of report_.
+    mutable std::vector<std::string> nameKeys_;
     // The list before the "Show:" filter and the kind of each group, for its entries.
-    std::vector<ClutterFileItem> beforeShow_;
+    ClutterItemList::Handles beforeShow_;
     std::unordered_map<std::string, ClutterDupCategory> groupKinds_;
     int focusedIndex_ = -1;
     std::vector<int> groupOfItem_;                // the group row of each item, -1 when not shown

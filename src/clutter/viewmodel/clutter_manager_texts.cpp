@@ -126,16 +126,16 @@ std::unordered_map<std::string, ClutterDupCategory> clutterGroupKinds(
 }
 
 std::vector<ClutterShowEntry> clutterShowEntries(
-    const std::vector<ClutterFileItem>& items,
+    const std::vector<const ClutterFileItem*>& items,
     const std::unordered_map<std::string, ClutterDupCategory>& groupKinds,
     ClutterDupCategory current) {
     std::array<std::int64_t, kAllClutterDupCategories.size()> bytes{};
-    for (const ClutterFileItem& item : items) {
-        bytes[0] += item.size;
-        const auto found = groupKinds.find(groupKey(item));
+    for (const ClutterFileItem* item : items) {
+        bytes[0] += item->size;
+        const auto found = groupKinds.find(groupKey(*item));
         const ClutterDupCategory kind =
-            found != groupKinds.end() ? found->second : dupCategory(item);
-        bytes[static_cast<std::size_t>(kind)] += item.size;
+            found != groupKinds.end() ? found->second : dupCategory(*item);
+        bytes[static_cast<std::size_t>(kind)] += item->size;
     }
     std::vector<ClutterShowEntry> entries;
     for (ClutterDupCategory category : kAllClutterDupCategories) {

@@ -78,7 +78,7 @@ struct ClutterShowEntry {
 // `items` (the list before the "Show:" filter) whose group is of that kind by
 // `groupKinds`; all counts everything.
 std::vector<ClutterShowEntry> clutterShowEntries(
-    const std::vector<ClutterFileItem>& items,
+    const std::vector<const ClutterFileItem*>& items,
     const std::unordered_map<std::string, ClutterDupCategory>& groupKinds,
     ClutterDupCategory current);
 

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "clutter/engine/clutter_scan_engine.h"
-#include "clutter/viewmodel/clutter_image_caches.h"
 #include "clutter/model/cancellation_error.h"
+#include "clutter/viewmodel/clutter_image_caches.h"
 #include "platform/core/clock.h"
 #include "platform/core/trace.h"
 #include "scan/execution_mode.h"
@@ -69,7 +69,7 @@ void ClutterViewModel::setState(ClutterState state) {
 }
 
 void ClutterViewModel::setReport(ClutterReport report) {
-    report_ = std::move(report);
+    report_ = std::make_shared<const ClutterReport>(std::move(report));
     notify(Property::report);
 }
 
@@ -88,23 +88,23 @@ void ClutterViewModel::showSmartCareFindings(std::vector<ScanItem> items,
                                              std::function<void()> onReady) {
     const std::weak_ptr<ClutterViewModel> weak = weak_from_this();
     const auto scheduler = scheduler_;
-    scheduler->postBackground(platform::QualityOfService::userInitiated, [=, items = std::move(
-                                                                                  items)] {
-        ClutterReport report;
-        report.generatedAt = platform::wallNow();
-        report.duplicates = makeClutterFileItems(ClutterFileKind::duplicate, items);
-        scheduler->postMain([weak, onReady, selected, report = std::move(report)]() mutable {
-            const auto self = weak.lock();
-            if (!self)
-                return;
-            self->setReport(std::move(report));
-            self->setState(ClutterState::review());
-            self->setManagerCategory(ClutterManagerCategory::duplicates);
-            self->setSelectedItemURLs(std::move(selected));
-            if (onReady)
-                onReady();
+    scheduler->postBackground(
+        platform::QualityOfService::userInitiated, [=, items = std::move(items)] {
+            ClutterReport report;
+            report.generatedAt = platform::wallNow();
+            report.duplicates = makeClutterFileItems(ClutterFileKind::duplicate, items);
+            scheduler->postMain([weak, onReady, selected, report = std::move(report)]() mutable {
+                const auto self = weak.lock();
+                if (!self)
+                    return;
+                self->setReport(std::move(report));
+                self->setState(ClutterState::review());
+                self->setManagerCategory(ClutterManagerCategory::duplicates);
+                self->setSelectedItemURLs(std::move(selected));
+                if (onReady)
+                    onReady();
+            });
         });
-    });
 }
 
 void ClutterViewModel::setCleanupPresentation(
@@ -223,7 +223,7 @@ void ClutterViewModel::applyResult(std::int64_t generation, const std::shared_pt
     reportScope_ = scope;
     setReport(std::move(report));
     std::set<platform::FileURL> selection;
-    for (const ClutterFileItem& item : report_.allItems()) {
+    for (const ClutterFileItem& item : report_->allItems()) {
         if (item.isDefaultSelected)
             selection.insert(item.url);
     }
@@ -393,7 +393,7 @@ void ClutterViewModel::applyAutoSelectionAll(ClutterAutoSelectionRule rule,
 std::vector<ClutterFileItem> ClutterViewModel::selectedItems(
     ClutterManagerCategory category) const {
     std::vector<ClutterFileItem> selected;
-    for (const ClutterFileItem& item : report_.items(category)) {
+    for (const ClutterFileItem& item : report_->items(category)) {
         if (selectedItemURLs_.contains(item.url))
             selected.push_back(item);
     }
@@ -517,7 +517,7 @@ void ClutterViewModel::cleanupFinish(const std::shared_ptr<CleanupRun>& run) {
     ClutterViewModel& vm = *run->vm;
     const std::set<platform::FileURL> removed(run->removed.begin(), run->removed.end());
     if (!removed.empty()) {
-        vm.setReport(vm.report_.removing(removed));
+        vm.setReport(vm.report_->removing(removed));
         vm.removeFromSelection(run->removed);
     }
     if (vm.cleanupPresentation_) {

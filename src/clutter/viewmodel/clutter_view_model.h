@@ -64,7 +64,10 @@ class ClutterViewModel : public std::enable_shared_from_this<ClutterViewModel> {
     // Observable state; the setters notify and are what the Smart Care detail uses.
     const ClutterState& state() const { return state_; }
     void setState(ClutterState state);
-    const ClutterReport& report() const { return report_; }
+    const ClutterReport& report() const { return *report_; }
+    // The same report, shared: it never changes, a new report replaces it whole, so what
+    // holds it may keep the addresses of its items.
+    const std::shared_ptr<const ClutterReport>& sharedReport() const { return report_; }
     void setReport(ClutterReport report);
     const std::string& currentDisplayPath() const { return currentDisplayPath_; }
     const std::optional<ClutterManagerCategory>& managerCategory() const {
@@ -163,7 +166,7 @@ class ClutterViewModel : public std::enable_shared_from_this<ClutterViewModel> {
     ClutterTrashMover moveToTrash_;
 
     ClutterState state_ = ClutterState::idle();
-    ClutterReport report_ = ClutterReport::empty();
+    std::shared_ptr<const ClutterReport> report_ = std::make_shared<const ClutterReport>();
     std::string currentDisplayPath_;
     std::optional<ClutterManagerCategory> managerCategory_;
     std::set<platform::FileURL> selectedItemURLs_;
