@@ -545,9 +545,14 @@ const ClutterFileItem* ClutterManager::focusedItem() const {
 const std::pair<int, std::int64_t>& ClutterManager::selectionTotals() const {
     if (!selectionTotals_) {
         std::pair<int, std::int64_t> totals{0, 0};
-        for (const ClutterFileItem& item : viewModel_->selectedItems(category_)) {
-            ++totals.first;
-            totals.second += item.size;
+        const auto& selected = viewModel_->selectedItemURLs();
+        if (!selected.empty()) {
+            for (const ClutterFileItem& item : viewModel_->report().items(category_)) {
+                if (selected.contains(item.url)) {
+                    ++totals.first;
+                    totals.second += item.size;
+                }
+            }
         }
         selectionTotals_ = totals;
     }

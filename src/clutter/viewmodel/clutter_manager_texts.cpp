@@ -15,34 +15,25 @@ namespace brivane {
 using platform::L;
 using platform::Lf;
 
-namespace {
-
-template <class Test>
-std::int64_t bytesWhere(const std::vector<ClutterFileItem>& items, Test test) {
-    std::int64_t total = 0;
-    for (const ClutterFileItem& item : items) {
-        if (test(item))
-            total += item.size;
-    }
-    return total;
-}
-
-}  // namespace
-
 ClutterFilterPaneRows clutterFilterPaneRows(const std::vector<ClutterFileItem>& items,
                                             std::int64_t selectedBytes, platform::WallTime now) {
-    ClutterFilterPaneRows rows;
-    rows.allFiles = {ClutterManagerFilter::all(),
-                     L("clutter.manager.filter.all_files", "All Files"),
-                     formatByteCount(bytesWhere(items, [](const auto&) { return true; }))};
-    rows.selected = {ClutterManagerFilter::selected(),
-                     L("clutter.manager.filter.selected", "Selected"),
-                     formatByteCount(selectedBytes)};
-
+    // One pass over the items for every breakdown: the lists can be long.
+    std::int64_t allBytes = 0;
+    std::array<std::int64_t, kAllClutterSizeBuckets.size()> sizeTotals{};
+    std::array<std::int64_t, kAllClutterDateBuckets.size()> dateTotals{};
     // By type: every label met, even at 0 bytes, largest total first (ties in list order).
     ClutterSizeTotals totals;
     std::unordered_map<std::string, std::size_t> totalOfExtension;  // one look-up per kind
     for (const ClutterFileItem& item : items) {
+        allBytes += item.size;
+        for (std::size_t b = 0; b < kAllClutterSizeBuckets.size(); ++b) {
+            if (matches(kAllClutterSizeBuckets[b], item))
+                sizeTotals[b] += item.size;
+        }
+        for (std::size_t b = 0; b < kAllClutterDateBuckets.size(); ++b) {
+            if (matches(kAllClutterDateBuckets[b], item, now))
+                dateTotals[b] += item.size;
+        }
         auto [known, isNew] = totalOfExtension.try_emplace(item.url.pathExtension());
         if (isNew) {
             const std::string label = fileTypeLabel(item.url);
@@ -54,25 +45,29 @@ ClutterFilterPaneRows clutterFilterPaneRows(const std::vector<ClutterFileItem>& 
         }
         totals[known->second].second += item.size;
     }
+
+    ClutterFilterPaneRows rows;
+    rows.allFiles = {ClutterManagerFilter::all(),
+                     L("clutter.manager.filter.all_files", "All Files"), formatByteCount(allBytes)};
+    rows.selected = {ClutterManagerFilter::selected(),
+                     L("clutter.manager.filter.selected", "Selected"),
+                     formatByteCount(selectedBytes)};
     sortByTotalDescending(totals);
     if (totals.size() > 6)
         totals.resize(6);
     for (const auto& [label, total] : totals)
         rows.typeRows.push_back({ClutterManagerFilter::type(label), label, formatByteCount(total)});
-
-    for (ClutterSizeBucket bucket : kAllClutterSizeBuckets) {
-        const std::int64_t total =
-            bytesWhere(items, [&](const ClutterFileItem& item) { return matches(bucket, item); });
-        if (total > 0)
-            rows.sizeRows.push_back({ClutterManagerFilter::size(bucket), localizedLabel(bucket),
-                                     formatByteCount(total)});
+    for (std::size_t b = 0; b < kAllClutterSizeBuckets.size(); ++b) {
+        if (sizeTotals[b] > 0)
+            rows.sizeRows.push_back({ClutterManagerFilter::size(kAllClutterSizeBuckets[b]),
+                                     localizedLabel(kAllClutterSizeBuckets[b]),
+                                     formatByteCount(sizeTotals[b])});
     }
-    for (ClutterDateBucket bucket : kAllClutterDateBuckets) {
-        const std::int64_t total = bytesWhere(
-            items, [&](const ClutterFileItem& item) { return matches(bucket, item, now); });
-        if (total >= 1)
-            rows.dateRows.push_back({ClutterManagerFilter::date(bucket), localizedLabel(bucket),
-                                     formatByteCount(total)});
+    for (std::size_t b = 0; b < kAllClutterDateBuckets.size(); ++b) {
+        if (dateTotals[b] >= 1)
+            rows.dateRows.push_back({ClutterManagerFilter::date(kAllClutterDateBuckets[b]),
+                                     localizedLabel(kAllClutterDateBuckets[b]),
+                                     formatByteCount(dateTotals[b])});
     }
     return rows;
 }
