@@ -1,7 +1,8 @@
 #include "clutter/viewmodel/clutter_manager.h"
 
 #include <algorithm>
-#include <numeric>
+#include <compare>
+#include <cstdint>
 #include <unordered_set>
 
 #include "clutter/viewmodel/clutter_selection.h"
@@ -112,19 +113,23 @@ bool matchesSearch(const ClutterFileItem& item, const std::string& needle) {
            platform::caseInsensitiveContains(item.category, needle);
 }
 
-// The positions of `keys` in shown order. The direction swaps the comparison, so equal
-// keys keep their order both ways. The keys lie next to their positions, so the sort
-// reads no item.
+// Sorts the keys, each beside its item's position, into shown order. The direction swaps
+// the comparison of keys while equal keys stay in list order both ways: with the position
+// as the last word the order is total, so a sort in place gives what a stable one would.
+// The sort reads no item.
+template <class Key, class Compare>
+void sortKeyed(std::vector<std::pair<Key, std::uint32_t>>& keys, bool ascending, Compare compare) {
+    std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+        const auto order = compare(a.first, b.first);
+        if (order != 0)
+            return ascending ? order < 0 : order > 0;
+        return a.second < b.second;
+    });
+}
+
 template <class Key>
-std::vector<std::size_t> sortedPositions(std::vector<std::pair<Key, std::size_t>> keys,
-                                         bool ascending) {
-    if (ascending)
-        std::stable_sort(keys.begin(), keys.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-    else
-        std::stable_sort(keys.begin(), keys.end(),
-                         [](const auto& a, const auto& b) { return b.first < a.first; });
-    std::vector<std::size_t> positions;
+std::vector<std::uint32_t> positionsOf(const std::vector<std::pair<Key, std::uint32_t>>& keys) {
+    std::vector<std::uint32_t> positions;
     positions.reserve(keys.size());
     for (const auto& key : keys)
         positions.push_back(key.second);
@@ -133,22 +138,27 @@ std::vector<std::size_t> sortedPositions(std::vector<std::pair<Key, std::size_t>
 
 }  // namespace
 
-std::vector<std::size_t> ClutterManager::sortedOrder(const ClutterItemList::Handles& items) const {
+std::vector<std::uint32_t> ClutterManager::sortedOrder(
+    const ClutterItemList::Handles& items) const {
     const bool ascending = sortDirection_ == ClutterSortDirection::ascending;
+    const auto count = static_cast<std::uint32_t>(items.size());
+    const auto threeWay = [](const auto& a, const auto& b) { return a <=> b; };
     switch (sortOrder_) {
         case ClutterSortOrder::size: {
-            std::vector<std::pair<std::int64_t, std::size_t>> keys;
-            keys.reserve(items.size());
-            for (std::size_t i = 0; i < items.size(); ++i)
+            std::vector<std::pair<std::int64_t, std::uint32_t>> keys;
+            keys.reserve(count);
+            for (std::uint32_t i = 0; i < count; ++i)
                 keys.emplace_back(items[i]->size, i);
-            return sortedPositions(std::move(keys), ascending);
+            sortKeyed(keys, ascending, threeWay);
+            return positionsOf(keys);
         }
         case ClutterSortOrder::date: {
-            std::vector<std::pair<platform::WallTime, std::size_t>> keys;
-            keys.reserve(items.size());
-            for (std::size_t i = 0; i < items.size(); ++i)
+            std::vector<std::pair<platform::WallTime, std::uint32_t>> keys;
+            keys.reserve(count);
+            for (std::uint32_t i = 0; i < count; ++i)
                 keys.emplace_back(items[i]->modifiedAt.value_or(platform::WallTime::min()), i);
-            return sortedPositions(std::move(keys), ascending);
+            sortKeyed(keys, ascending, threeWay);
+            return positionsOf(keys);
         }
         case ClutterSortOrder::name: {
             // One collation key per item of the report, made when the name sort first
@@ -156,25 +166,17 @@ std::vector<std::size_t> ClutterManager::sortedOrder(const ClutterItemList::Hand
             const auto& source = report_->items(category_);
             if (nameKeys_.size() != source.size())
                 nameKeys_.assign(source.size(), {});
-            std::vector<std::pair<const std::string*, std::size_t>> keys;
-            keys.reserve(items.size());
-            for (std::size_t i = 0; i < items.size(); ++i) {
+            std::vector<std::pair<const std::string*, std::uint32_t>> keys;
+            keys.reserve(count);
+            for (std::uint32_t i = 0; i < count; ++i) {
                 std::string& key = nameKeys_[static_cast<std::size_t>(items[i] - source.data())];
                 if (key.empty())
                     key = platform::finderSortKey(items[i]->url.lastPathComponent());
                 keys.emplace_back(&key, i);
             }
-            std::vector<std::size_t> positions(items.size());
-            const auto before = [&](std::size_t a, std::size_t b) {
-                return *keys[a].first < *keys[b].first;
-            };
-            std::iota(positions.begin(), positions.end(), 0);
-            if (ascending)
-                std::stable_sort(positions.begin(), positions.end(), before);
-            else
-                std::stable_sort(positions.begin(), positions.end(),
-                                 [&](std::size_t a, std::size_t b) { return before(b, a); });
-            return positions;
+            sortKeyed(keys, ascending,
+                      [](const std::string* a, const std::string* b) { return *a <=> *b; });
+            return positionsOf(keys);
         }
     }
     return {};
@@ -191,58 +193,64 @@ void ClutterManager::derive() {
     const bool grouped = usesGroupPanes();
     const bool duplicates = category_ == ClutterManagerCategory::duplicates;
 
-    ClutterItemList::Handles kept;
-    kept.reserve(source.size());
+    // What the filters keep; then, in place, what the search and the "Show:" kind leave.
+    ClutterItemList::Handles shown;
+    shown.reserve(source.size());
     for (const ClutterFileItem& item : source) {
         if (!grouped && !matchesFilter(filter_, item, selected, moment))
             continue;
         if (duplicates && !matches(dupKind_, item))
             continue;
-        kept.push_back(&item);
+        shown.push_back(&item);
     }
-    // The group panes need every key; the table's are made when something asks.
-    std::vector<std::string> keptKeys;
+    // The group panes need every key, and they move with their items; the table's are
+    // made when something asks.
+    std::vector<std::string> keys;
     if (grouped) {
-        keptKeys.reserve(kept.size());
-        for (const ClutterFileItem* item : kept)
-            keptKeys.push_back(groupKey(*item));
+        keys.reserve(shown.size());
+        for (const ClutterFileItem* item : shown)
+            keys.push_back(groupKey(*item));
     }
     groupKinds_.clear();
     if (duplicates) {
-        for (std::size_t i = 0; i < kept.size(); ++i)
-            groupKinds_.try_emplace(keptKeys[i], dupCategory(*kept[i]));
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            groupKinds_.try_emplace(keys[i], dupCategory(*shown[i]));
     }
     const std::string needle = platform::trimmingWhitespace(searchText_);
-    ClutterItemList::Handles shown;
-    std::vector<std::size_t> shownKept;  // each shown item's position in `kept`
-    shown.reserve(kept.size());
-    shownKept.reserve(kept.size());
     beforeShow_.clear();
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-        const ClutterFileItem* item = kept[i];
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const ClutterFileItem* item = shown[i];
         if (!needle.empty() && !matchesSearch(*item, needle))
             continue;
         if (duplicates) {
             beforeShow_.push_back(item);
-            if (dupCategory_ != ClutterDupCategory::all &&
-                groupKinds_.at(keptKeys[i]) != dupCategory_)
+            if (dupCategory_ != ClutterDupCategory::all && groupKinds_.at(keys[i]) != dupCategory_)
                 continue;
         }
-        shown.push_back(item);
-        shownKept.push_back(i);
+        if (count != i) {
+            shown[count] = item;
+            if (grouped)
+                keys[count] = std::move(keys[i]);
+        }
+        ++count;
     }
+    shown.resize(count);
+    if (grouped)
+        keys.resize(count);
+
     const auto order = sortedOrder(shown);
     items_.clear();
-    items_.reserve(shown.size());
-    for (std::size_t position : order)
+    items_.reserve(order.size());
+    for (std::uint32_t position : order)
         items_.push_back(shown[position]);
     keys_.reset();
     if (grouped) {
-        std::vector<std::string> keys;
-        keys.reserve(order.size());
-        for (std::size_t position : order)
-            keys.push_back(std::move(keptKeys[shownKept[position]]));
-        keys_ = std::move(keys);
+        std::vector<std::string> sortedKeys;
+        sortedKeys.reserve(order.size());
+        for (std::uint32_t position : order)
+            sortedKeys.push_back(std::move(keys[position]));
+        keys_ = std::move(sortedKeys);
     }
 
     focusedIndex_ = items_.empty() ? -1 : 0;
@@ -271,7 +279,7 @@ const std::vector<std::string>& ClutterManager::groupKeys() const {
 
 void ClutterManager::rebuildRows() {
     const auto& selected = viewModel_->selectedItemURLs();
-    groupOfItem_.assign(items_.size(), -1);
+    groupOfItem_.clear();
     groupMembers_.clear();
     if (!usesGroupPanes()) {
         std::vector<ClutterItemRow> rows;
@@ -289,6 +297,7 @@ void ClutterManager::rebuildRows() {
     }
     if (tableRows_.size() > 0)
         tableRows_.clear();
+    groupOfItem_.assign(items_.size(), -1);
     const auto& keys = groupKeys();
     // Groups in the order their first item comes; the "Show:" kind judges a group by it.
     std::unordered_map<std::string, int> groupOfKey;

@@ -210,7 +210,8 @@ class ClutterManager {
     const std::pair<int, std::int64_t>& selectionTotals() const;
     // Each shown item's group key, made on first use.
     const std::vector<std::string>& groupKeys() const;
-    std::vector<std::size_t> sortedOrder(const ClutterItemList::Handles& items) const;
+    // The positions of `items` in shown order.
+    std::vector<std::uint32_t> sortedOrder(const ClutterItemList::Handles& items) const;
     platform::WallTime now() const;
     void derive();
     void rebuildRows();
