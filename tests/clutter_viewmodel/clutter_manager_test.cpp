@@ -205,10 +205,17 @@ TEST(ClutterManager, SelectionAnnouncesChangedRowsNotAReset) {
     auto reset = manager.tableRows().didReset.connect([&] { ++resets; });
     auto change = manager.tableRows().rowsChanged.connect(
         [&](const platform::RowRange& range) { changedRows.push_back(range.first); });
+    const ClutterFilterPaneRows before = manager.filterPaneRows();
+    EXPECT_EQ(before.selected.value, "0 B");
     fixture.viewModel->toggleSelection(manager.filteredItems()[2]);
     EXPECT_EQ(resets, 0);
     EXPECT_EQ(changedRows, std::vector<int>{2});
     EXPECT_TRUE(manager.tableRows().at(2).selected);
+    // The filter pane's selected bytes follow; its breakdowns stay as they were.
+    ClutterFilterPaneRows after = manager.filterPaneRows();
+    EXPECT_EQ(after.selected.value, "500 B");
+    after.selected = before.selected;
+    EXPECT_EQ(after, before);
     changedRows.clear();
     manager.focusItem(manager.filteredItems()[1]);
     EXPECT_EQ(changedRows, (std::vector<int>{0, 1}));

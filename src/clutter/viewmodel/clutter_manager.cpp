@@ -56,8 +56,10 @@ void ClutterManager::onViewModel(int value) {
     switch (static_cast<ClutterViewModel::Property>(value)) {
         case ClutterViewModel::Property::report:
         case ClutterViewModel::Property::all:
-        case ClutterViewModel::Property::selectedItemURLs:
             filterRows_.reset();
+            selectionTotals_.reset();
+            break;
+        case ClutterViewModel::Property::selectedItemURLs:
             selectionTotals_.reset();
             break;
         default:
@@ -605,10 +607,13 @@ std::vector<ClutterMenuEntry> ClutterManager::sortDirectionEntries() const {
 }
 
 const ClutterFilterPaneRows& ClutterManager::filterPaneRows() const {
-    // The breakdowns count the whole category: a sort, a search or a filter leaves them.
+    // The breakdowns count the whole category: a sort, a search, a filter or a selection
+    // leaves them; only the selected bytes follow the selection.
     if (!filterRows_)
         filterRows_ =
             clutterFilterPaneRows(viewModel_->report().items(category_), selectedBytes(), now());
+    else
+        filterRows_->selected.value = formatByteCount(selectedBytes());
     return *filterRows_;
 }
 

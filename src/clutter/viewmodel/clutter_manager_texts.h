@@ -31,6 +31,7 @@ struct ClutterFilterPaneRows {
     std::vector<ClutterFilterRow> typeRows;  // largest first, at most six
     std::vector<ClutterFilterRow> sizeRows;  // buckets with bytes only
     std::vector<ClutterFilterRow> dateRows;
+    bool operator==(const ClutterFilterPaneRows&) const = default;
 };
 
 // Over the category's whole list in report order; `selectedBytes` is what the category
