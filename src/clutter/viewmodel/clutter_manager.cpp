@@ -214,6 +214,7 @@ void ClutterManager::derive() {
             keys.push_back(groupKey(*item));
     }
     groupKinds_.clear();
+    showEntries_.reset();
     if (duplicates) {
         for (std::size_t i = 0; i < shown.size(); ++i)
             groupKinds_.try_emplace(keys[i], dupCategory(*shown[i]));
@@ -617,8 +618,11 @@ const ClutterFilterPaneRows& ClutterManager::filterPaneRows() const {
     return *filterRows_;
 }
 
-std::vector<ClutterShowEntry> ClutterManager::showEntries() const {
-    return clutterShowEntries(beforeShow_, groupKinds_, dupCategory_);
+const std::vector<ClutterShowEntry>& ClutterManager::showEntries() const {
+    // The group pane asks on every refresh; the entries change with the list only.
+    if (!showEntries_)
+        showEntries_ = clutterShowEntries(beforeShow_, groupKinds_, dupCategory_);
+    return *showEntries_;
 }
 
 bool ClutterManager::showsShowMenu() const {

@@ -180,7 +180,7 @@ class ClutterManager {
     std::vector<ClutterMenuEntry> sortOrderEntries() const;
     std::vector<ClutterMenuEntry> sortDirectionEntries() const;
     const ClutterFilterPaneRows& filterPaneRows() const;
-    std::vector<ClutterShowEntry> showEntries() const;
+    const std::vector<ClutterShowEntry>& showEntries() const;
     bool showsShowMenu() const;
     bool showsTypeMenu() const;
     // Read once per derivation; a test sets it.
@@ -244,6 +244,7 @@ class ClutterManager {
     // The list before the "Show:" filter and the kind of each group, for its entries.
     ClutterItemList::Handles beforeShow_;
     std::unordered_map<std::string, ClutterDupCategory> groupKinds_;
+    mutable std::optional<std::vector<ClutterShowEntry>> showEntries_;  // made on first use
     int focusedIndex_ = -1;
     std::vector<int> groupOfItem_;                // the group row of each item, -1 when not shown
     std::vector<std::vector<int>> groupMembers_;  // per group row, item positions
