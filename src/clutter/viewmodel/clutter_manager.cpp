@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <compare>
 #include <cstdint>
+#include <string_view>
 #include <unordered_set>
 
 #include "clutter/viewmodel/clutter_selection.h"
@@ -129,6 +130,11 @@ void sortKeyed(std::vector<std::pair<Key, std::uint32_t>>& keys, bool ascending,
     });
 }
 
+// The last component of a standardised path, as lastPathComponent() gives it, in place.
+std::string_view fileName(std::string_view path) {
+    return path == "/" ? path : path.substr(path.rfind('/') + 1);  // npos + 1 is 0
+}
+
 template <class Key>
 std::vector<std::uint32_t> positionsOf(const std::vector<std::pair<Key, std::uint32_t>>& keys) {
     std::vector<std::uint32_t> positions;
@@ -168,14 +174,22 @@ std::vector<std::uint32_t> ClutterManager::sortedOrder(
             const auto& source = report_->items(category_);
             if (nameKeys_.size() != source.size())
                 nameKeys_.assign(source.size(), {});
+            const auto keyOf = [&](const ClutterFileItem* item) -> std::string& {
+                return nameKeys_[static_cast<std::size_t>(item - source.data())];
+            };
+            std::vector<const ClutterFileItem*> missing;
+            for (const ClutterFileItem* item : items) {
+                if (keyOf(item).empty())
+                    missing.push_back(item);
+            }
+            auto made = platform::finderSortKeys(
+                missing.size(), [&](std::size_t i) { return fileName(missing[i]->url.path()); });
+            for (std::size_t i = 0; i < missing.size(); ++i)
+                keyOf(missing[i]) = std::move(made[i]);
             std::vector<std::pair<const std::string*, std::uint32_t>> keys;
             keys.reserve(count);
-            for (std::uint32_t i = 0; i < count; ++i) {
-                std::string& key = nameKeys_[static_cast<std::size_t>(items[i] - source.data())];
-                if (key.empty())
-                    key = platform::finderSortKey(items[i]->url.lastPathComponent());
-                keys.emplace_back(&key, i);
-            }
+            for (std::uint32_t i = 0; i < count; ++i)
+                keys.emplace_back(&keyOf(items[i]), i);
             sortKeyed(keys, ascending,
                       [](const std::string* a, const std::string* b) { return *a <=> *b; });
             return positionsOf(keys);
