@@ -136,6 +136,43 @@ TEST(ClutterManager, ANewReportOrCategoryIsSortedOnItsOwnNames) {
     EXPECT_EQ(manager.itemAt(manager.tableRows().at(2).index).url.lastPathComponent(), "p");
 }
 
+TEST(ClutterManager, SearchFoldsCaseAndCompositionWithinEachText) {
+    ClutterReport report;
+    report.largeOldFiles = {
+        largeOld("/x/Docs/Stra\u00DFe.pdf", 30),
+        largeOld("/x/Fotos/Cafe\u0301.jpg", 20),  // the accent apart from its letter
+        largeOld("/x/Music/song.mp3", 10),
+    };
+    ManagerFixture fixture(report);
+    ClutterManager manager(fixture.viewModel, ClutterManagerCategory::largeOldFiles);
+    struct Case {
+        std::string search;
+        std::vector<std::string> names;
+    };
+    const std::vector<Case> cases = {
+        {"STRASSE", {"Stra\u00DFe.pdf"}},
+        {"caf\u00E9", {"Cafe\u0301.jpg"}},
+        {"fotos", {"Cafe\u0301.jpg"}},
+        {"\u203A music", {"song.mp3"}},
+        {"downloads", {"Stra\u00DFe.pdf", "Cafe\u0301.jpg", "song.mp3"}},
+        // Name, folder and category are searched apart: nothing spans two of them, even
+        // with a NUL in the needle.
+        {"mp3 \u203A", {}},
+        {std::string("mp3\0", 4), {}},
+    };
+    for (const Case& c : cases) {
+        manager.setSearchText(c.search);
+        EXPECT_EQ(managerNames(manager), c.names) << c.search;
+    }
+    // A new report is searched on its own texts.
+    ClutterReport next;
+    next.largeOldFiles = {largeOld("/x/a/Fotos 2.png", 5), largeOld("/x/b/other.png", 4),
+                          largeOld("/x/c/third.png", 3)};
+    fixture.viewModel->setReport(next);
+    manager.setSearchText("fotos");
+    EXPECT_EQ(managerNames(manager), std::vector<std::string>{"Fotos 2.png"});
+}
+
 TEST(ClutterManager, ArrowsMoveByGroupHeadAndWrap) {
     ClutterReport report;
     report.duplicates = {

@@ -8,6 +8,7 @@
 
 #include "clutter/viewmodel/clutter_selection.h"
 #include "clutter/viewmodel/clutter_view_model.h"
+#include "platform/dispatch/concurrent_perform.h"
 #include "platform/text/localization.h"
 #include "platform/text/text.h"
 #include "scan/byte_count_format.h"
@@ -116,6 +117,23 @@ bool matchesSearch(const ClutterFileItem& item, const std::string& needle) {
            platform::caseInsensitiveContains(item.category, needle);
 }
 
+// The text as caseInsensitiveContains compares it: folded, then composed.
+std::string searchForm(std::string_view text) {
+    return platform::normalizeNFC(platform::foldCase(text));
+}
+
+// What matchesSearch reads of an item, in the form it compares, made once: the name, the
+// folder and the category apart by NULs, which no part holds, so a needle without one
+// is found only within a part. Never empty.
+std::string searchableText(const ClutterFileItem& item) {
+    std::string text = searchForm(item.url.lastPathComponent());
+    text += '\0';
+    text += searchForm(item.parentDisplayName());
+    text += '\0';
+    text += searchForm(item.category);
+    return text;
+}
+
 // Sorts the keys, each beside its item's position, into shown order. The direction swaps
 // the comparison of keys while equal keys stay in list order both ways: with the position
 // as the last word the order is total, so a sort in place gives what a stable one would.
@@ -198,10 +216,37 @@ std::vector<std::uint32_t> ClutterManager::sortedOrder(
     return {};
 }
 
+void ClutterManager::forgetItemKeys() {
+    nameKeys_.clear();
+    searchTexts_.clear();
+}
+
+void ClutterManager::prepareSearchTexts(const ClutterItemList::Handles& items) const {
+    const auto& source = report_->items(category_);
+    if (searchTexts_.size() != source.size())
+        searchTexts_.assign(source.size(), {});
+    std::vector<std::size_t> missing;
+    for (const ClutterFileItem* item : items) {
+        const auto position = static_cast<std::size_t>(item - source.data());
+        if (searchTexts_[position].empty())
+            missing.push_back(position);
+    }
+    // Folding and composing is most of a search's cost; a long list shares it out.
+    const auto fill = [&](std::size_t i) {
+        searchTexts_[missing[i]] = searchableText(source[missing[i]]);
+    };
+    if (missing.size() <= kClutterSerialConversionLimit) {
+        for (std::size_t i = 0; i < missing.size(); ++i)
+            fill(i);
+    } else {
+        platform::concurrentPerform(missing.size(), fill);
+    }
+}
+
 void ClutterManager::derive() {
     const auto& report = viewModel_->sharedReport();
     if (report != report_)
-        nameKeys_.clear();
+        forgetItemKeys();
     report_ = report;
     const auto& source = report_->items(category_);
     const auto& selected = viewModel_->selectedItemURLs();
@@ -234,11 +279,23 @@ void ClutterManager::derive() {
             groupKinds_.try_emplace(keys[i], dupCategory(*shown[i]));
     }
     const std::string needle = platform::trimmingWhitespace(searchText_);
+    // The needle is folded once and each item's texts once per report; a needle with a
+    // NUL in it could match across their parts, so it takes the item's texts one by one.
+    const std::string foldedNeedle = needle.empty() ? std::string() : searchForm(needle);
+    const bool byTexts = !needle.empty() && foldedNeedle.find('\0') == std::string::npos;
+    if (byTexts)
+        prepareSearchTexts(shown);
+    const auto found = [&](const ClutterFileItem* item) {
+        if (!byTexts)
+            return matchesSearch(*item, needle);
+        const auto position = static_cast<std::size_t>(item - source.data());
+        return searchTexts_[position].find(foldedNeedle) != std::string::npos;
+    };
     beforeShow_.clear();
     std::size_t count = 0;
     for (std::size_t i = 0; i < shown.size(); ++i) {
         const ClutterFileItem* item = shown[i];
-        if (!needle.empty() && !matchesSearch(*item, needle))
+        if (!needle.empty() && !found(item))
             continue;
         if (duplicates) {
             beforeShow_.push_back(item);
@@ -484,7 +541,7 @@ void ClutterManager::selectCategory(ClutterManagerCategory category) {
     dupKind_ = ClutterDupKindFilter::all;
     searchText_.clear();
     focusedID_.reset();
-    nameKeys_.clear();
+    forgetItemKeys();
     derive();
 }
 

@@ -212,6 +212,9 @@ class ClutterManager {
     const std::vector<std::string>& groupKeys() const;
     // The positions of `items` in shown order.
     std::vector<std::uint32_t> sortedOrder(const ClutterItemList::Handles& items) const;
+    void forgetItemKeys();
+    // Makes the search texts `items` lack.
+    void prepareSearchTexts(const ClutterItemList::Handles& items) const;
     platform::WallTime now() const;
     void derive();
     void rebuildRows();
@@ -239,8 +242,10 @@ class ClutterManager {
     std::shared_ptr<const ClutterReport> report_;
     ClutterItemList::Handles items_;
     mutable std::optional<std::vector<std::string>> keys_;  // each shown item's group key
-    // The name sort's collation keys by position in the category's list of report_.
+    // By position in the category's list of report_, each made when first needed and
+    // kept with the report: the name sort's collation keys and the search's texts.
     mutable std::vector<std::string> nameKeys_;
+    mutable std::vector<std::string> searchTexts_;
     // The list before the "Show:" filter and the kind of each group, for its entries.
     ClutterItemList::Handles beforeShow_;
     std::unordered_map<std::string, ClutterDupCategory> groupKinds_;
