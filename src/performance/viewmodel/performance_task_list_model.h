@@ -1,5 +1,5 @@
 // The rows of the detail manager's list: the shown tasks of one category in their
-// order, each with whether it is selected, on the shared row-model base.
+// order, each with whether it is selected, in one vector (the list may be long).
 #pragma once
 
 #include <memory>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "helper/model/performance_task.h"
-#include "platform/observe/list_model.h"
+#include "platform/observe/flat_list_model.h"
 
 namespace brivane {
 
@@ -24,7 +24,7 @@ struct PerformanceTaskRow {
     bool operator==(const PerformanceTaskRow&) const = default;
 };
 
-class PerformanceTaskListModel final : public platform::ListModel<PerformanceTaskRow> {
+class PerformanceTaskListModel final : public platform::FlatListModel<PerformanceTaskRow> {
   public:
     enum Column { titleColumn = 0, subtitleColumn = 1 };
 
