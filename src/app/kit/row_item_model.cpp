@@ -153,7 +153,7 @@ Qt::ItemFlags RowItemModel::flags(const QModelIndex& index) const {
         return Qt::NoItemFlags;
     }
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (rows_.cell(row, index.column()).checkable) {
+    if (rows_.isCheckable(row, index.column())) {
         flags |= Qt::ItemIsUserCheckable;
     }
     return flags;

@@ -42,6 +42,7 @@ class JunkFileTableModel final : public platform::TreeModel<ScanNodePtr> {
 
   protected:
     platform::RowCell describe(const ScanNodePtr& node, int column) const override;
+    bool describesCheckable(const ScanNodePtr&, int) const override { return true; }
 
   private:
     void forgetLoaded(platform::RowId row);

@@ -25,6 +25,7 @@ class JunkNodeListModel final : public platform::ListModel<ScanNodePtr> {
 
   protected:
     platform::RowCell describe(const ScanNodePtr& node, int column) const override;
+    bool describesCheckable(const ScanNodePtr&, int) const override { return true; }
 };
 
 }  // namespace brivane

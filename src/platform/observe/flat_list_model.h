@@ -30,6 +30,11 @@ class FlatListModel : public RowModel {
         return position >= 0 ? describe(values_[static_cast<std::size_t>(position)], column)
                              : RowCell{};
     }
+    bool isCheckable(RowId row, int column) const final {
+        const int position = rowIndex(row);
+        return position >= 0 &&
+               describesCheckable(values_[static_cast<std::size_t>(position)], column);
+    }
 
     int size() const { return static_cast<int>(values_.size()); }
     const T& at(int position) const { return values_.at(static_cast<std::size_t>(position)); }
@@ -50,6 +55,9 @@ class FlatListModel : public RowModel {
 
   protected:
     virtual RowCell describe(const T& value, int column) const = 0;
+    virtual bool describesCheckable(const T& value, int column) const {
+        return describe(value, column).checkable;
+    }
 
   private:
     std::vector<T> values_;

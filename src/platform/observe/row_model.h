@@ -63,6 +63,9 @@ class RowModel {
     virtual int columnCount() const { return 1; }
     virtual std::string headerText(int /*column*/) const { return {}; }
     virtual RowCell cell(RowId row, int column) const = 0;
+    // cell(row, column).checkable, which a view asks of every row as it lays out: a model
+    // answers it without making the cell's texts.
+    virtual bool isCheckable(RowId row, int column) const { return cell(row, column).checkable; }
     // The user changed a check box; false when the row takes no such change.
     virtual bool setCheck(RowId /*row*/, int /*column*/, RowCheckState /*state*/) { return false; }
 

@@ -38,6 +38,10 @@ class TreeModel : public RowModel {
         const auto found = nodes_.find(row);
         return found != nodes_.end() ? describe(found->second.value, column) : RowCell{};
     }
+    bool isCheckable(RowId row, int column) const final {
+        const auto found = nodes_.find(row);
+        return found != nodes_.end() && describesCheckable(found->second.value, column);
+    }
 
     bool contains(RowId row) const { return nodes_.count(row) != 0; }
     // The value of a row that exists.
@@ -131,6 +135,9 @@ class TreeModel : public RowModel {
 
   protected:
     virtual RowCell describe(const T& value, int column) const = 0;
+    virtual bool describesCheckable(const T& value, int column) const {
+        return describe(value, column).checkable;
+    }
 
   private:
     struct Node {

@@ -44,6 +44,9 @@ TEST(JunkNodeListModelTest, ResetsOnlyWhenTheNodesChange) {
     EXPECT_EQ(rowNames(model, kRootRow), (std::vector<std::string>{"b", "a"}));
     EXPECT_EQ(model.cell(model.idAt(0), 0).check, RowCheckState::checked);
     EXPECT_EQ(model.cell(model.idAt(1), 0).check, RowCheckState::unchecked);
+    // The quick answer a view's layout asks for agrees with the cell.
+    EXPECT_EQ(model.isCheckable(model.idAt(1), 0), model.cell(model.idAt(1), 0).checkable);
+    EXPECT_FALSE(model.isCheckable(12345, 0));
     model.show({nodes[1], nodes[0]});
     EXPECT_EQ(tally.resets, 2);
     EXPECT_EQ(model.positionOf(nodes[0].get()), 1);
@@ -89,6 +92,7 @@ TEST(JunkFileTableModelTest, CheckFollowsTheTreeAndSettingItToggles) {
     const platform::RowId row = model.childRow(kRootRow, 0);
     model.loadChildren(row);
     EXPECT_EQ(model.cell(row, 0).check, RowCheckState::mixed);
+    EXPECT_EQ(model.isCheckable(row, 0), model.cell(row, 0).checkable);
     // Mixed selects everything, selected clears everything, whatever state is asked for.
     ASSERT_TRUE(model.setCheck(row, 0, RowCheckState::unchecked));
     EXPECT_EQ(folder->selectionState(), NodeSelectionState::selected);
