@@ -14,8 +14,8 @@ namespace brivane::platform {
 namespace {
 
 TEST(ConcurrentPerform, RunsEveryIndexExactlyOnce) {
-    for (const std::size_t count :
-         {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{1000}}) {
+    for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{7},
+                                    std::size_t{1000}, std::size_t{100'003}}) {
         std::vector<std::atomic<int>> hits(count);
         concurrentPerform(count, [&](std::size_t i) { hits[i].fetch_add(1); });
         for (std::size_t i = 0; i < count; ++i)
