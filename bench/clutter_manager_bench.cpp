@@ -12,6 +12,7 @@
 #include <string>
 
 #include "bench_clock.h"
+#include "temporary_tree.h"
 #include "clutter/ui/clutter_manager_panes.h"
 #include "clutter/ui/clutter_manager_view.h"
 #include "clutter/viewmodel/clutter_view_model.h"
@@ -27,9 +28,8 @@ using brivane::bench::millisecondsSince;
 int main(int argc, char** argv) {
     constexpr int kItems = 100000;
     namespace fs = std::filesystem;
-    const fs::path home =
-        fs::temp_directory_path() / ("brivane-bench-" + std::to_string(::getpid()));
-    fs::create_directories(home);
+    const brivane::bench::TemporaryTree tree("brivane-bench");
+    const fs::path home = tree.path();
     ::setenv("HOME", home.c_str(), 1);
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -79,7 +79,5 @@ int main(int argc, char** argv) {
         "%d large & old files: first paint %.1f ms, sort by name %.1f ms, sort by size "
         "%.1f ms (rows %d)\n",
         kItems, firstPaint, nameSort, sizeSort, manager.tablePane()->list()->model()->rowCount());
-    std::error_code error;
-    fs::remove_all(home, error);
     return 0;
 }
