@@ -5,13 +5,14 @@
 #include <unordered_map>
 
 #include "platform/dispatch/concurrent_perform.h"
+#include "radar/charge_tiles.h"
 
-// Two pairs at a time where the processor has SSE2; the scalar loops give the same sums.
+// The collision pass rules out two pairs at a time where the processor has SSE2 and eight
+// where it turns out to have AVX-512; every path pushes the same pairs.
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #define BRIVANE_RADAR_SSE2 1
 #endif
-// Eight at a time where the processor turns out to have AVX-512.
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #define BRIVANE_RADAR_WIDE 1
@@ -21,8 +22,6 @@ namespace brivane {
 
 namespace {
 
-constexpr double kCharge = -36.0;
-constexpr double kMinChargeDistanceSquared = 0.5;
 constexpr double kSpringLength = 38.0;
 constexpr double kSpringStiffness = 0.07;
 constexpr double kVelocityKept = 0.55;
@@ -32,9 +31,10 @@ constexpr double kZeroDistanceSquared = 0.000001;
 constexpr double kOriginKick = 1.5;
 constexpr double kAlphaTarget = 0.012;
 constexpr double kAlphaRate = 0.004;
-// From here on the charge pairs outweigh handing rows to other threads.
+// From here on the charge pairs outweigh handing tiles to other threads.
 constexpr std::size_t kParallelChargeNodes = 384;
-constexpr std::size_t kChargeChunks = 32;
+// The rows and columns of one charge tile: a few hundred tiles for the largest graphs.
+constexpr std::size_t kChargeBlock = 64;
 
 struct DepthValues {
     double ring;  // before scaling
@@ -118,9 +118,11 @@ struct StepScratch {
     std::vector<unsigned char> active;
     std::vector<unsigned char> fixed;
     std::vector<std::size_t> index;  // packed position -> node index
-    std::vector<double> x, y, mass, radius, sumX, sumY;
+    std::vector<double> x, y, mass;  // padded for the charge lanes
+    std::vector<double> radius, sumX, sumY;
     std::vector<unsigned char> packedFixed;
-    std::vector<double> masses;
+    std::vector<std::pair<std::size_t, std::size_t>> tiles;  // row block, column block
+    std::vector<double> partsX, partsY;                      // by column block, then row
 };
 
 StepScratch& stepScratch() {
@@ -128,152 +130,52 @@ StepScratch& stepScratch() {
     return scratch;
 }
 
-// The charge of k on i counted once for both: the pull of i on k is the exact negation
-// (u changes sign, d2 and the coefficient do not), so each sum still adds the same terms in
-// the same order of k. That holds while the coefficient kCharge × m_i × m_k comes out the
-// same with i and k swapped, which the masses in use are checked for.
-bool chargeIsSymmetric(StepScratch& s, std::size_t m) {
-    s.masses.clear();
+// Every node's charge from every other, on the positions before the phase. The pairs are
+// cut into tiles of blocks; block c's terms on row a land in parts[c][a] whichever tile
+// holds them, and a row's sum adds its parts in order of c. So a tile may be summed on
+// any thread, in any order, and the sums come out the same bits.
+void sumCharge(StepScratch& s, std::size_t m, double alpha, bool parallel,
+               charge::TileSum tileSum) {
+    const std::size_t padded = s.x.size();
+    const std::size_t blocks = (padded + kChargeBlock - 1) / kChargeBlock;
+    s.partsX.resize(blocks * padded);
+    s.partsY.resize(blocks * padded);
+    s.tiles.clear();
+    for (std::size_t r = 0; r < blocks; ++r) {
+        for (std::size_t c = r; c < blocks; ++c)
+            s.tiles.emplace_back(r, c);
+    }
+    const charge::Nodes nodes{s.x.data(), s.y.data(), s.mass.data(), alpha};
+    const auto sumTile = [&](std::size_t i) {
+        const auto [r, c] = s.tiles[i];
+        const charge::Tile tile{r * kChargeBlock,
+                                std::min(m, (r + 1) * kChargeBlock),
+                                c * kChargeBlock,
+                                std::min(padded, (c + 1) * kChargeBlock),
+                                r != c,
+                                s.partsX.data() + c * padded,
+                                s.partsY.data() + c * padded,
+                                s.partsX.data() + r * padded,
+                                s.partsY.data() + r * padded};
+        tileSum(nodes, tile);
+    };
+    if (parallel) {
+        platform::concurrentPerform(s.tiles.size(), sumTile);
+    } else {
+        for (std::size_t i = 0; i < s.tiles.size(); ++i)
+            sumTile(i);
+    }
     for (std::size_t a = 0; a < m; ++a) {
-        if (std::find(s.masses.begin(), s.masses.end(), s.mass[a]) == s.masses.end()) {
-            if (s.masses.size() == 16)
-                return false;
-            s.masses.push_back(s.mass[a]);
+        s.sumX[a] = s.partsX[a];
+        s.sumY[a] = s.partsY[a];
+    }
+    for (std::size_t c = 1; c < blocks; ++c) {
+        const double* const px = s.partsX.data() + c * padded;
+        const double* const py = s.partsY.data() + c * padded;
+        for (std::size_t a = 0; a < m; ++a) {
+            s.sumX[a] += px[a];
+            s.sumY[a] += py[a];
         }
-    }
-    for (const double a : s.masses) {
-        for (const double b : s.masses) {
-            if (kCharge * a * b != kCharge * b * a)
-                return false;
-        }
-    }
-    return true;
-}
-
-// The charge of node k on a node at (xa, ya) whose own charge is ca = kCharge × its mass,
-// one k at a time or, with SSE2, two.
-struct ChargeOn {
-    const double* x;
-    const double* y;
-    const double* mass;
-    double xa, ya, ca, alpha;
-
-    void one(std::size_t k, double& cx, double& cy) const {
-        const double ux = x[k] - xa;
-        const double uy = y[k] - ya;
-        const double d2 = std::max(kMinChargeDistanceSquared, ux * ux + uy * uy);
-        const double f = ca * mass[k] / d2 * alpha;
-        const double d = std::sqrt(d2);
-        cx = f * ux / d;
-        cy = f * uy / d;
-    }
-#if defined(BRIVANE_RADAR_SSE2)
-    void two(std::size_t k, __m128d& cx, __m128d& cy) const {
-        const __m128d ux = _mm_sub_pd(_mm_loadu_pd(x + k), _mm_set1_pd(xa));
-        const __m128d uy = _mm_sub_pd(_mm_loadu_pd(y + k), _mm_set1_pd(ya));
-        const __m128d d2 = _mm_max_pd(_mm_add_pd(_mm_mul_pd(ux, ux), _mm_mul_pd(uy, uy)),
-                                      _mm_set1_pd(kMinChargeDistanceSquared));
-        const __m128d f =
-            _mm_mul_pd(_mm_div_pd(_mm_mul_pd(_mm_set1_pd(ca), _mm_loadu_pd(mass + k)), d2),
-                       _mm_set1_pd(alpha));
-        const __m128d d = _mm_sqrt_pd(d2);
-        cx = _mm_div_pd(_mm_mul_pd(f, ux), d);
-        cy = _mm_div_pd(_mm_mul_pd(f, uy), d);
-    }
-    // Adds both terms in order of k.
-    static void add(double& acc, __m128d c) {
-        acc += _mm_cvtsd_f64(c);
-        acc += _mm_cvtsd_f64(_mm_unpackhi_pd(c, c));
-    }
-#endif
-};
-
-void chargeSymmetric(StepScratch& s, std::size_t m, double alpha) {
-    double* const sumX = s.sumX.data();
-    double* const sumY = s.sumY.data();
-    for (std::size_t a = 0; a < m; ++a) {
-        const ChargeOn on{s.x.data(), s.y.data(),          s.mass.data(), s.x[a],
-                          s.y[a],     kCharge * s.mass[a], alpha};
-        double accX = sumX[a];
-        double accY = sumY[a];
-        std::size_t k = a + 1;
-#if defined(BRIVANE_RADAR_SSE2)
-        for (; k + 2 <= m; k += 2) {
-            __m128d cx, cy;
-            on.two(k, cx, cy);
-            _mm_storeu_pd(sumX + k, _mm_sub_pd(_mm_loadu_pd(sumX + k), cx));
-            _mm_storeu_pd(sumY + k, _mm_sub_pd(_mm_loadu_pd(sumY + k), cy));
-            ChargeOn::add(accX, cx);
-            ChargeOn::add(accY, cy);
-        }
-#endif
-        for (; k < m; ++k) {
-            double cx, cy;
-            on.one(k, cx, cy);
-            sumX[k] -= cx;
-            sumY[k] -= cy;
-            accX += cx;
-            accY += cy;
-        }
-        sumX[a] = accX;
-        sumY[a] = accY;
-    }
-}
-
-// Node a's charge sum on its own: every other node's term in order of k, each computed from
-// a's side. With a symmetric coefficient these are the terms the paired loop adds, negated
-// where it counts them from the other node, in the same order; otherwise they are the
-// terms of the loop below. So rows can be summed apart, on several threads, to the same bits.
-void chargeRows(StepScratch& s, std::size_t m, double alpha, std::size_t begin, std::size_t end) {
-    for (std::size_t a = begin; a < end; ++a) {
-        if (s.packedFixed[a])
-            continue;
-        const ChargeOn on{s.x.data(), s.y.data(),          s.mass.data(), s.x[a],
-                          s.y[a],     kCharge * s.mass[a], alpha};
-        double accX = 0;
-        double accY = 0;
-        const auto span = [&](std::size_t k, std::size_t stop) {
-#if defined(BRIVANE_RADAR_SSE2)
-            for (; k + 2 <= stop; k += 2) {
-                __m128d cx, cy;
-                on.two(k, cx, cy);
-                ChargeOn::add(accX, cx);
-                ChargeOn::add(accY, cy);
-            }
-#endif
-            for (; k < stop; ++k) {
-                double cx, cy;
-                on.one(k, cx, cy);
-                accX += cx;
-                accY += cy;
-            }
-        };
-        span(0, a);
-        span(a + 1, m);
-        s.sumX[a] = accX;
-        s.sumY[a] = accY;
-    }
-}
-
-void chargeEachWay(StepScratch& s, std::size_t m, double alpha) {
-    for (std::size_t a = 0; a < m; ++a) {
-        if (s.packedFixed[a])
-            continue;
-        double accX = 0;
-        double accY = 0;
-        for (std::size_t k = 0; k < m; ++k) {
-            if (k == a)
-                continue;
-            const double ux = s.x[k] - s.x[a];
-            const double uy = s.y[k] - s.y[a];
-            const double d2 = std::max(kMinChargeDistanceSquared, ux * ux + uy * uy);
-            const double f = kCharge * s.mass[a] * s.mass[k] / d2 * alpha;
-            const double d = std::sqrt(d2);
-            accX += f * ux / d;
-            accY += f * uy / d;
-        }
-        s.sumX[a] = accX;
-        s.sumY[a] = accY;
     }
 }
 
@@ -390,9 +292,14 @@ void collide(StepScratch& s, std::size_t m) {
 
 }  // namespace
 
-void stepSimulation(MotionState& state, double t, ChargeThreads threads) {
+bool chargeLanesAvailable(ChargeLanes lanes) {
+    return charge::tileSum(lanes) != nullptr;
+}
+
+void stepSimulation(MotionState& state, double t, ChargeThreads threads, ChargeLanes lanes) {
     const std::size_t n = state.positions.size();
-    if (n == 0)
+    const charge::TileSum tileSum = charge::tileSum(lanes);
+    if (n == 0 || tileSum == nullptr)
         return;
     auto& pos = state.positions;
     auto& vel = state.velocities;
@@ -425,7 +332,11 @@ void stepSimulation(MotionState& state, double t, ChargeThreads threads) {
             s.index.push_back(i);
     }
     const std::size_t m = s.index.size();
-    for (auto* v : {&s.x, &s.y, &s.mass, &s.radius, &s.sumX, &s.sumY})
+    const std::size_t padded = (m + charge::kLanes - 1) / charge::kLanes * charge::kLanes;
+    // The padding is massless, so its terms are zero.
+    for (auto* v : {&s.x, &s.y, &s.mass})
+        v->assign(padded, 0);
+    for (auto* v : {&s.radius, &s.sumX, &s.sumY})
         v->resize(m);
     s.packedFixed.resize(m);
     for (std::size_t a = 0; a < m; ++a) {
@@ -435,25 +346,13 @@ void stepSimulation(MotionState& state, double t, ChargeThreads threads) {
         s.mass[a] = state.nodeMass[i];
         s.radius[a] = state.nodeRadius[i];
         s.packedFixed[a] = s.fixed[i];
-        s.sumX[a] = 0;
-        s.sumY[a] = 0;
     }
 
-    // Every active node pushes every other; positions as they were before the phase. A big
-    // graph sums its rows on several threads while this one waits and takes rows too; each
-    // writes only its own rows' sums.
+    // A big graph sums its tiles on several threads while this one waits and takes
+    // tiles too.
     const bool parallel = threads == ChargeThreads::parallel ||
                           (threads == ChargeThreads::automatic && m >= kParallelChargeNodes);
-    if (parallel) {
-        const std::size_t chunks = std::min<std::size_t>(kChargeChunks, m);
-        platform::concurrentPerform(chunks, [&](std::size_t c) {
-            chargeRows(s, m, alpha, m * c / chunks, m * (c + 1) / chunks);
-        });
-    } else if (chargeIsSymmetric(s, m)) {
-        chargeSymmetric(s, m, alpha);
-    } else {
-        chargeEachWay(s, m, alpha);
-    }
+    sumCharge(s, m, alpha, parallel, tileSum);
     for (std::size_t a = 0; a < m; ++a) {
         if (s.packedFixed[a])
             continue;

@@ -53,8 +53,20 @@ enum class ChargeThreads {
     parallel,
 };
 
+// Which registers sum the charge: the result is the same bits on each.
+enum class ChargeLanes {
+    widest,  // the widest this processor has
+    portable,
+    sse2,
+    avx512,
+};
+
+// Whether this build and processor have those lanes.
+bool chargeLanesAvailable(ChargeLanes lanes);
+
 // One force step at `t` seconds since the layout was installed.
-void stepSimulation(MotionState& state, double t, ChargeThreads threads = ChargeThreads::automatic);
+void stepSimulation(MotionState& state, double t, ChargeThreads threads = ChargeThreads::automatic,
+                    ChargeLanes lanes = ChargeLanes::widest);
 
 // The layout of the particles that remain after some were removed: `keptOldIndices`
 // gives, for each new index, the particle's old index. Parents and links are renumbered,

@@ -54,9 +54,7 @@ void RadarMotionEngine::tick() {
         return;
     lastStepAt = now;
     const double elapsed = now - installEpoch;
-    MotionState stepped = *state;
-    stepSimulation(stepped, elapsed);
-    state = std::move(stepped);
+    stepSimulation(*state, elapsed);
     positions = state->positions;
     elapsedSeconds = elapsed;
     const double duration = (clock_() - now) * 1000.0;

@@ -144,30 +144,84 @@ std::vector<Particle> wideGraph(std::size_t count) {
     return out;
 }
 
-TEST(ForceLayout, TheChargeSummedOnSeveralThreadsGivesTheSameBits) {
+// Only the charge acts: no links, no ring, no reach, nothing fixed, everyone born.
+TEST(ForceLayout, TheChargeIsEveryPairsPushOverTheSquaredDistance) {
+    constexpr std::size_t kNodes = 301;  // several tiles, the last one ragged
+    std::mt19937 random(4);
+    std::uniform_real_distribution<double> place(-400, 400);
+    std::uniform_real_distribution<double> mass(0.25, 6);
+    MotionState state;
+    for (std::size_t i = 0; i < kNodes; ++i) {
+        state.positions.push_back({place(random), place(random)});
+        state.velocities.push_back({});
+        state.targetRadius.push_back(0);
+        state.radialStrength.push_back(0);
+        state.nodeMass.push_back(mass(random));
+        state.nodeRadius.push_back(0);
+        state.parentIdx.push_back(std::nullopt);
+        state.bornAt.push_back(0);
+    }
+    state.positions[7] = state.positions[8];  // a pair at no distance pushes nothing
+    state.alpha = 0.002;
+    const MotionState before = state;
+    stepSimulation(state, 1);
+    for (std::size_t a = 0; a < kNodes; ++a) {
+        RadarVector sum;
+        for (std::size_t k = 0; k < kNodes; ++k) {
+            const double ux = before.positions[k].x - before.positions[a].x;
+            const double uy = before.positions[k].y - before.positions[a].y;
+            const double d2 = std::max(0.5, ux * ux + uy * uy);
+            const double f = -36.0 * before.nodeMass[a] * before.nodeMass[k] / d2 * before.alpha;
+            sum.x += f * ux / std::sqrt(d2);
+            sum.y += f * uy / std::sqrt(d2);
+        }
+        // The step keeps 0.55 of the velocity, and none here reaches the 12 point cap.
+        ASSERT_LT(std::hypot(sum.x, sum.y) * 0.55, 12) << a;
+        EXPECT_NEAR(state.velocities[a].x, 0.55 * sum.x, 1e-12 * (1 + std::abs(sum.x))) << a;
+        EXPECT_NEAR(state.velocities[a].y, 0.55 * sum.y, 1e-12 * (1 + std::abs(sum.y))) << a;
+    }
+}
+
+TEST(ForceLayout, EveryWayOfSummingTheChargeGivesTheSameBits) {
     struct Case {
         const char* name;
         std::size_t particles;
-        bool unevenMasses;  // masses whose products depend on the order: the other loop
+        bool unevenMasses;  // masses whose products depend on the order
     };
+    struct Way {
+        ChargeThreads threads;
+        ChargeLanes lanes;
+    };
+    // Each against the plain lanes on one thread.
+    const Way ways[] = {{ChargeThreads::serial, ChargeLanes::sse2},
+                        {ChargeThreads::serial, ChargeLanes::avx512},
+                        {ChargeThreads::parallel, ChargeLanes::portable},
+                        {ChargeThreads::parallel, ChargeLanes::widest}};
     for (const Case& c : {Case{"some hundreds", 450, false}, Case{"two thousand", 2000, false},
-                          Case{"uneven masses", 500, true}}) {
+                          Case{"uneven masses", 501, true}}) {
         std::mt19937 random(21);
         const auto particles = wideGraph(c.particles);
-        MotionState serial = prebakeMotionState(particles, linksOf(particles), 1320, 820, random);
+        MotionState start = prebakeMotionState(particles, linksOf(particles), 1320, 820, random);
         if (c.unevenMasses) {
             std::uniform_real_distribution<double> mass(0.2, 7);
-            for (double& m : serial.nodeMass)
+            for (double& m : start.nodeMass)
                 m = mass(random);
         }
-        MotionState parallel = serial;
         // Births along the way change which nodes take part.
-        for (int s = 0; s < 90; ++s) {
-            stepSimulation(serial, s / 30.0, ChargeThreads::serial);
-            stepSimulation(parallel, s / 30.0, ChargeThreads::parallel);
+        const auto run = [&start](Way way) {
+            MotionState state = start;
+            for (int s = 0; s < 90; ++s)
+                stepSimulation(state, s / 30.0, way.threads, way.lanes);
+            return state;
+        };
+        const MotionState reference = run({ChargeThreads::serial, ChargeLanes::portable});
+        EXPECT_NE(reference.positions[c.particles - 1], (RadarVector{0, 0})) << c.name;
+        for (const Way& way : ways) {
+            if (chargeLanesAvailable(way.lanes)) {
+                EXPECT_EQ(run(way), reference)
+                    << c.name << " lanes " << static_cast<int>(way.lanes);
+            }
         }
-        EXPECT_EQ(parallel, serial) << c.name;
-        EXPECT_NE(serial.positions[c.particles - 1], (RadarVector{0, 0})) << c.name;
     }
 }
 
