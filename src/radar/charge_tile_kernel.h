@@ -8,11 +8,25 @@
 namespace brivane::charge {
 namespace {
 
-// With d = sqrt(d2), the term of k on a is kCharge m_a m_k alpha u / d^3: one division
-// and one square root a pair. Lane j of a row's sums takes the columns k ≡ j (mod 8).
+// The pairs of a with eight columns from k: their offsets u and the cube of their distance,
+// d^3 with d = sqrt(d2).
+template <class L>
+struct Chunk {
+    L ux, uy, cube;
+
+    static Chunk at(const Nodes& nodes, std::size_t k, const L& xa, const L& ya) {
+        const L ux = L::load(nodes.x + k) - xa;
+        const L uy = L::load(nodes.y + k) - ya;
+        const L d2 = atLeast(ux * ux + uy * uy, L::splat(kMinDistanceSquared));
+        return {ux, uy, d2 * sqrt(d2)};
+    }
+};
+
+// The term of k on a is kCharge m_a m_k alpha u / d^3. Two chunks share one division:
+// 1 / d^3 of one is the other's d^3 times 1 / (the product of both). Lane j of a row's
+// sums takes the columns k = j (mod 8), chunk by chunk in order of k.
 template <class L, bool mirror>
 void sumTileIn(const Nodes& nodes, const Tile& tile) {
-    const L floor = L::splat(kMinDistanceSquared);
     if constexpr (mirror) {
         for (std::size_t k = tile.columnBegin; k < tile.columnEnd; ++k) {
             tile.columnX[k] = 0;
@@ -25,19 +39,28 @@ void sumTileIn(const Nodes& nodes, const Tile& tile) {
         const L wa = L::splat(kCharge * nodes.mass[a] * nodes.alpha);
         L sumX = L::splat(0);
         L sumY = L::splat(0);
-        for (std::size_t k = tile.columnBegin; k < tile.columnEnd; k += kLanes) {
-            const L ux = L::load(nodes.x + k) - xa;
-            const L uy = L::load(nodes.y + k) - ya;
-            const L d2 = atLeast(ux * ux + uy * uy, floor);
-            const L g = wa * L::load(nodes.mass + k) / (d2 * sqrt(d2));
-            const L cx = g * ux;
-            const L cy = g * uy;
+        const auto add = [&](const Chunk<L>& c, const L& inverseCube, std::size_t k) {
+            const L g = wa * L::load(nodes.mass + k) * inverseCube;
+            const L cx = g * c.ux;
+            const L cy = g * c.uy;
             sumX = sumX + cx;
             sumY = sumY + cy;
             if constexpr (mirror) {
                 (L::load(tile.columnX + k) - cx).store(tile.columnX + k);
                 (L::load(tile.columnY + k) - cy).store(tile.columnY + k);
             }
+        };
+        std::size_t k = tile.columnBegin;
+        for (; k + 2 * kLanes <= tile.columnEnd; k += 2 * kLanes) {
+            const Chunk<L> first = Chunk<L>::at(nodes, k, xa, ya);
+            const Chunk<L> second = Chunk<L>::at(nodes, k + kLanes, xa, ya);
+            const L both = L::splat(1) / (first.cube * second.cube);
+            add(first, both * second.cube, k);
+            add(second, both * first.cube, k + kLanes);
+        }
+        if (k < tile.columnEnd) {
+            const Chunk<L> last = Chunk<L>::at(nodes, k, xa, ya);
+            add(last, L::splat(1) / last.cube, k);
         }
         // On the diagonal a meets itself: u = 0, so that term is zero.
         tile.rowX[a] = sumX.total();

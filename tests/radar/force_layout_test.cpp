@@ -195,7 +195,7 @@ TEST(ForceLayout, EveryWayOfSummingTheChargeGivesTheSameBits) {
     // Each against the plain lanes on one thread.
     const Way ways[] = {{ChargeThreads::serial, ChargeLanes::sse2},
                         {ChargeThreads::serial, ChargeLanes::avx512},
-                        {ChargeThreads::parallel, ChargeLanes::portable},
+                        {ChargeThreads::parallel, ChargeLanes::sse2},
                         {ChargeThreads::parallel, ChargeLanes::widest}};
     for (const Case& c : {Case{"some hundreds", 450, false}, Case{"two thousand", 2000, false},
                           Case{"uneven masses", 501, true}}) {
