@@ -126,18 +126,17 @@ LeafStyle leafStyle(double visualRadius, double progress, bool dimmed, bool hove
     return style;
 }
 
-std::optional<EdgeLabel> edgeLabel(const Particle& sourceParticle, const Particle& targetParticle,
-                                   RadarVector source, RadarVector target, double progress) {
+std::optional<EdgeLabel> edgeLabelPlacement(const Particle& sourceParticle,
+                                            const Particle& targetParticle, RadarVector source,
+                                            RadarVector target, double progress) {
     EdgeLabel label;
     double pushOut = 0;
     if (sourceParticle.depth == 1 && targetParticle.depth == 2 && targetParticle.resource()) {
-        label.text = cutLinkLabel(targetParticle.resource()->displayName);
         label.opacity = 0.6 * progress;
         label.fontSize = 9;
         pushOut = 22;
-    } else if (const auto* category = std::get_if<Particle::CategoryPayload>(&targetParticle.kind);
-               category && sourceParticle.depth == 0 && targetParticle.depth == 1) {
-        label.text = radarName(category->kind);
+    } else if (std::holds_alternative<Particle::CategoryPayload>(targetParticle.kind) &&
+               sourceParticle.depth == 0 && targetParticle.depth == 1) {
         label.opacity = 0.85 * progress;
         label.fontSize = 10;
         pushOut = 30;
@@ -149,6 +148,23 @@ std::optional<EdgeLabel> edgeLabel(const Particle& sourceParticle, const Particl
     const double d = std::sqrt(dx * dx + dy * dy);
     label.centre =
         d > 0.5 ? RadarVector{target.x + pushOut * dx / d, target.y + pushOut * dy / d} : target;
+    return label;
+}
+
+std::string edgeLabelText(const Particle& sourceParticle, const Particle& targetParticle) {
+    if (sourceParticle.depth == 1 && targetParticle.depth == 2 && targetParticle.resource())
+        return cutLinkLabel(targetParticle.resource()->displayName);
+    if (const auto* category = std::get_if<Particle::CategoryPayload>(&targetParticle.kind);
+        category && sourceParticle.depth == 0 && targetParticle.depth == 1)
+        return radarName(category->kind);
+    return {};
+}
+
+std::optional<EdgeLabel> edgeLabel(const Particle& sourceParticle, const Particle& targetParticle,
+                                   RadarVector source, RadarVector target, double progress) {
+    auto label = edgeLabelPlacement(sourceParticle, targetParticle, source, target, progress);
+    if (label)
+        label->text = edgeLabelText(sourceParticle, targetParticle);
     return label;
 }
 

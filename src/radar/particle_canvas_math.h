@@ -73,6 +73,12 @@ struct EdgeLabel {
 // out beyond the target; none for other links. `source` and `target` are drawing points.
 std::optional<EdgeLabel> edgeLabel(const Particle& sourceParticle, const Particle& targetParticle,
                                    RadarVector source, RadarVector target, double progress);
+// The same in two halves, for a caller that keeps the texts: the label without its text,
+// and the text alone (empty for links without a label).
+std::optional<EdgeLabel> edgeLabelPlacement(const Particle& sourceParticle,
+                                            const Particle& targetParticle, RadarVector source,
+                                            RadarVector target, double progress);
+std::string edgeLabelText(const Particle& sourceParticle, const Particle& targetParticle);
 
 // A resource's name on its link: more than 16 characters become 15 and "…".
 std::string cutLinkLabel(const std::string& name);

@@ -5,6 +5,7 @@
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QSemaphore>
+#include <QThread>
 #include <QThreadPool>
 #include <QWheelEvent>
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <thread>
 
 #include "app/kit/frame_clock.h"
 #include "app/kit/kit_color.h"
@@ -26,6 +28,7 @@
 #include "radar/ui/radar_controls.h"
 #include "radar/ui/radar_hit_trace.h"
 #include "radar/ui/radar_palette.h"
+#include "radar/ui/radar_raster.h"
 
 namespace brivane::radar::ui {
 
@@ -33,10 +36,26 @@ namespace {
 
 using Property = ResidualRadarViewModel::Property;
 
-// Pool threads painting bands at once.
+// Pool threads painting bands from the start, besides the recordings and the GUI thread.
 constexpr int kBandPainters = 6;
 // How many recorded ops the bands are handed at a time.
-constexpr std::size_t kPublishEvery = 256;
+constexpr std::size_t kPublishEvery = 512;
+// How long a band looks for more ops before it sleeps: some tens of microseconds.
+constexpr int kSpinsBeforeSleep = 2000;
+
+inline void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+// The white ring around a selected leaf, in content points.
+constexpr double kRingWidth = 1.3;
+
+std::uint32_t premultiplied(const QColor& colour) {
+    return qPremultiply(colour.rgba());
+}
 
 double clockNow() {
     return kit::FrameClock::shared().now();
@@ -147,8 +166,25 @@ void ParticleCloudCanvas::retargetTweens() {
         next.emplace(particle.id, tweens);
     }
     tweens_ = std::move(next);
+    // Frames look the tweens up by position; the map's entries stay where they are.
+    const auto& particles = model_->system().particles;
+    tweenAt_.assign(particles.size(), {});
+    for (std::size_t i = 0; i < particles.size(); ++i) {
+        if (const auto found = tweens_.find(particles[i].id); found != tweens_.end())
+            tweenAt_[i] = {particles[i].id, &found->second};
+    }
     wake();
     update();
+}
+
+const ParticleCloudCanvas::NodeTweens* ParticleCloudCanvas::tweensOf(
+    std::size_t index, const Particle& particle) const {
+    // The system may have changed since without a retarget: a stale entry is not used.
+    if (index < tweenAt_.size() && tweenAt_[index].second != nullptr &&
+        tweenAt_[index].first == particle.id)
+        return tweenAt_[index].second;
+    const auto found = tweens_.find(particle.id);
+    return found == tweens_.end() ? nullptr : &found->second;
 }
 
 CanvasFrame ParticleCloudCanvas::frame() const {
@@ -417,25 +453,25 @@ const QImage& ParticleCloudCanvas::backdrop() {
     return backdrop_;
 }
 
-const ParticleCloudCanvas::MeasuredLabel& ParticleCloudCanvas::measuredLabel(
-    const std::string& text, const QFont& font) {
-    // The same few hundred names every frame: each is measured once. Only plain values
-    // are kept, as the frames may be painted on different threads.
-    std::string key = text;
-    key += '\x1f';
-    key += std::to_string(font.pixelSize());
-    auto found = labels_.find(key);
-    if (found == labels_.end()) {
-        if (labels_.size() > 4096)
-            labels_.clear();
-        MeasuredLabel measured;
-        measured.text = kit::qtText(text);
-        measured.size = QFontMetricsF(font)
-                            .boundingRect(QRectF(0, 0, 200, 60), Qt::AlignCenter, measured.text)
-                            .size();
-        found = labels_.emplace(std::move(key), std::move(measured)).first;
+const ParticleCloudCanvas::LinkLabel& ParticleCloudCanvas::linkLabel(std::size_t link,
+                                                                     const Particle& source,
+                                                                     const Particle& target,
+                                                                     const QFont& font) {
+    // The same names every frame: each link's text is cut and measured once. Only plain
+    // values are kept, as the frames are recorded off the GUI thread.
+    if (linkLabels_.size() != model_->system().links.size())
+        linkLabels_.assign(model_->system().links.size(), {});
+    LinkLabel& label = linkLabels_[link];
+    if (!label.known || label.target != target.id || label.pixelSize != font.pixelSize()) {
+        label.known = true;
+        label.target = target.id;
+        label.pixelSize = font.pixelSize();
+        label.text = kit::qtText(edgeLabelText(source, target));
+        label.size = QFontMetricsF(font)
+                         .boundingRect(QRectF(0, 0, 200, 60), Qt::AlignCenter, label.text)
+                         .size();
     }
-    return found->second;
+    return label;
 }
 
 const QImage* ParticleCloudCanvas::appIconImage(qreal ratio) {
@@ -473,296 +509,333 @@ void ParticleCloudCanvas::paintEvent(QPaintEvent*) {
     if (layer_.size() != size() * ratio) {
         layer_ = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
         layer_.setDevicePixelRatio(ratio);
-        bandImages_.clear();
     }
     const double now = clockNow();
     const QImage* icon = appIconImage(ratio);
-    // Qt's raster engine hands every fill of more than about a hundred spans to its global
-    // thread pool, in pieces, unless the painting thread is one of that pool's own. With a
-    // few thousand links and nodes a frame the hand-offs cost many times the pixels, so the
-    // content is recorded and painted on pool threads while this thread waits: in
-    // horizontal bands, each on a full-size image of its painter's own, clipped to the band
-    // and copied into the layer. Bands need whole device pixels at both ends: a fractional
-    // scale paints in one.
+    // The links and leaves, the nodes and the labels are recorded at once on three pool
+    // threads and drawn into the layer on others while this thread waits, in horizontal
+    // bands of device rows. Only the pictures of nodes and labels are painted by Qt's
+    // raster engine, which hands every large fill off a pool thread to its global pool.
     const int rows = layer_.height();
-    const int unit = static_cast<int>(ratio);
-    const int bands = unit == ratio ? std::min(paintBands_, std::max(1, rows / (8 * unit))) : 1;
+    const int bands = std::min(paintBands_, std::max(1, rows / 8));
+    // The recordings take bands once they are done, and this thread takes them meanwhile.
+    const int workers = std::clamp(
+        QThread::idealThreadCount() - static_cast<int>(lists_.size()) - 1, 0, kBandPainters);
     QThreadPool& pool = *QThreadPool::globalInstance();
     QSemaphore done;
-    if (bands == 1) {
-        beginRecording(now);
-        layer_.fill(Qt::transparent);
-        pool.reserveThread();
-        pool.startOnReservedThread([&] {
-            recordContent(now, icon, ratio);
-            finishRecording();
-            QPainter content(&layer_);
-            content.setRenderHint(QPainter::Antialiasing);
-            replay(content, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(),
-                   false);
-            content.end();
-            done.release();
-        });
-        done.acquire();
-        painter.drawImage(QPointF(0, 0), layer_);
-        return;
-    }
-    const int workers = std::min(bands, kBandPainters);
-    if (static_cast<int>(bandImages_.size()) != workers) {
-        bandImages_.clear();
-        for (int w = 0; w < workers; ++w) {
-            bandImages_.emplace_back(layer_.size(), QImage::Format_ARGB32_Premultiplied);
-            bandImages_.back().setDevicePixelRatio(ratio);
-        }
-    }
-    uchar* const layerBits = layer_.bits();
-    const auto stride = static_cast<std::size_t>(layer_.bytesPerLine());
-    const int logicalWidth = width();
     std::atomic<int> next{0};
-    beginRecording(now);
-    for (int w = 0; w < workers; ++w) {
+    const auto paintBands = [&] {
+        for (int b = next++; b < bands; b = next++)
+            replay(rows * b / bands, rows * (b + 1) / bands);
+    };
+    beginRecording(now, ratio);
+    const auto start = [&](std::function<void()> work) {
         pool.reserveThread();
-        pool.startOnReservedThread([&, w] {
-            QImage& image = bandImages_[static_cast<std::size_t>(w)];
-            uchar* const bits = image.bits();
-            QPainter band(&image);
-            band.setRenderHint(QPainter::Antialiasing);
-            for (int b = next++; b < bands; b = next++) {
-                const int top = rows / unit * b / bands * unit;
-                const int bottom = b + 1 == bands ? rows : rows / unit * (b + 1) / bands * unit;
-                const std::size_t from = static_cast<std::size_t>(top) * stride;
-                const std::size_t length = static_cast<std::size_t>(bottom - top) * stride;
-                std::memset(bits + from, 0, length);
-                band.resetTransform();
-                band.setClipRect(QRectF(0, top / ratio, logicalWidth, (bottom - top) / ratio));
-                replay(band, top, bottom, true);
-                std::memcpy(layerBits + from, bits + from, length);
-            }
-            band.end();
+        pool.startOnReservedThread([&, work = std::move(work)] {
+            work();
+            paintBands();
             done.release();
         });
-    }
-    // The bands start on what is recorded so far. Pictures made while recording are painted
-    // on a pool thread too.
-    pool.reserveThread();
-    pool.startOnReservedThread([&] {
-        recordContent(now, icon, ratio);
-        finishRecording();
-        done.release();
-    });
-    done.acquire(workers + 1);
+    };
+    start([&] { recordLinksAndLeaves(lists_[0]); });
+    start([&] { recordNodes(lists_[1], now, icon); });
+    start([&] { recordLabels(lists_[2]); });
+    for (int w = 0; w < workers; ++w)
+        start([] {});
+    paintBands();
+    done.acquire(workers + static_cast<int>(lists_.size()));
     painter.drawImage(QPointF(0, 0), layer_);
 }
 
-void ParticleCloudCanvas::beginRecording(double now) {
-    ops_.clear();
-    liveOps_.clear();
-    // The most a frame can hold: nothing is moved while the bands read it.
-    const std::size_t particles = model_->system().particles.size();
-    const std::size_t links = model_->system().links.size();
-    ops_.reserve(2 * links + 4 * particles);
-    liveOps_.reserve(links + particles);
-    published_.store(0, std::memory_order_relaxed);
-    recording_ = true;
+void ParticleCloudCanvas::beginRecording(double now, qreal ratio) {
+    const ParticleSystem& system = model_->system();
+    const std::size_t particles = system.particles.size();
+    const std::size_t links = system.links.size();
+    // The most each list can hold: nothing is moved while the bands read it.
+    const std::size_t capacity[] = {links + 3 * particles, particles, links};
+    for (std::size_t l = 0; l < lists_.size(); ++l) {
+        OpList& list = lists_[l];
+        list.ops.clear();
+        list.ops.reserve(capacity[l]);
+        list.liveRun.clear();
+        list.liveImagesUsed = 0;
+        list.published.store(0, std::memory_order_relaxed);
+        list.recording.store(true, std::memory_order_relaxed);
+    }
     const CanvasTransform shown = drawnTransform(now);
     const RadarVector centre{width() / 2.0, height() / 2.0};
     const RadarVector pan = shown.panOffset();
     // As the painter's own translate, scale and translate would make it.
-    contentTransform_ = QTransform();
-    contentTransform_.translate(centre.x + pan.x, centre.y + pan.y);
-    contentTransform_.scale(shown.zoom(), shown.zoom());
-    contentTransform_.translate(-centre.x, -centre.y);
+    QTransform content;
+    content.translate(centre.x + pan.x, centre.y + pan.y);
+    content.scale(shown.zoom(), shown.zoom());
+    content.translate(-centre.x, -centre.y);
+    setup_.content = content;
+    setup_.device = content * QTransform::fromScale(ratio, ratio);
+    setup_.ratio = ratio;
+    setup_.toDevice = content.m11() * ratio;
+    setup_.frame = QRect(0, 0, layer_.width(), layer_.height());
+    // While the zoom moves every frame has a new scale: pictures would be made for one use.
+    setup_.resting = !resetFrom_ && view_.zoomLive == 1;
 }
 
-void ParticleCloudCanvas::pushOp(PaintOp&& op) {
-    ops_.push_back(std::move(op));
-    if (ops_.size() % kPublishEvery == 0) {
+void ParticleCloudCanvas::pushOp(OpList& list, PaintOp&& op) {
+    if (!list.liveRun.empty())
+        closeLiveRun(list);
+    list.ops.push_back(std::move(op));
+    if (list.ops.size() % kPublishEvery == 0) {
         const std::lock_guard lock(publishMutex_);
-        published_.store(ops_.size(), std::memory_order_release);
-        opsPublished_.notify_all();
+        list.published.store(list.ops.size(), std::memory_order_release);
+        if (waiting_ > 0)
+            opsPublished_.notify_all();
     }
 }
 
-void ParticleCloudCanvas::finishRecording() {
+void ParticleCloudCanvas::closeLiveRun(OpList& list) {
+    QRect bounds;
+    for (const LivePaint& live : list.liveRun)
+        bounds |= live.bounds;
+    std::vector<LivePaint> run = std::move(list.liveRun);
+    list.liveRun.clear();
+    if (bounds.isEmpty())
+        return;
+    // Painted together over clear pixels and laid over what is below as one picture: they
+    // only paint over, so it comes out as drawing each in place would.
+    if (list.liveImagesUsed == list.liveImages.size())
+        list.liveImages.emplace_back();
+    QImage& image = list.liveImages[list.liveImagesUsed++];
+    if (image.width() < bounds.width() || image.height() < bounds.height()) {
+        image =
+            QImage(std::max(image.width(), bounds.width()),
+                   std::max(image.height(), bounds.height()), QImage::Format_ARGB32_Premultiplied);
+    }
+    image.setDevicePixelRatio(setup_.ratio);
+    const auto stride = static_cast<std::ptrdiff_t>(image.bytesPerLine() / 4);
+    auto* const bits = reinterpret_cast<std::uint32_t*>(image.bits());
+    for (int y = 0; y < bounds.height(); ++y)
+        std::fill_n(bits + y * stride, bounds.width(), 0u);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setWorldTransform(
+            setup_.content *
+            QTransform::fromTranslate(-bounds.left() / setup_.ratio, -bounds.top() / setup_.ratio));
+        for (const LivePaint& live : run) {
+            painter.save();
+            live.paint(painter);
+            painter.restore();
+        }
+    }
+    PaintOp op;
+    op.kind = PaintOp::Kind::image;
+    op.pixels = bits;
+    op.stride = stride;
+    op.extent = bounds.size();
+    op.at = bounds.topLeft();
+    op.top = bounds.top();
+    op.bottom = bounds.top() + bounds.height();
+    pushOp(list, std::move(op));
+}
+
+void ParticleCloudCanvas::finishRecording(OpList& list) {
+    if (!list.liveRun.empty())
+        closeLiveRun(list);
     const std::lock_guard lock(publishMutex_);
-    published_.store(ops_.size(), std::memory_order_release);
-    recording_ = false;
-    opsPublished_.notify_all();
+    list.published.store(list.ops.size(), std::memory_order_release);
+    list.recording.store(false, std::memory_order_release);
+    if (waiting_ > 0)
+        opsPublished_.notify_all();
 }
 
-std::size_t ParticleCloudCanvas::opsAfter(std::size_t seen) {
-    const std::size_t known = published_.load(std::memory_order_acquire);
-    if (known > seen)
-        return known;
+std::size_t ParticleCloudCanvas::opsAfter(OpList& list, std::size_t seen) {
+    // The next ops are usually a moment away: a short spin spares most waits a sleep and
+    // the recordings a wake-up call.
+    for (int spin = 0; spin < kSpinsBeforeSleep; ++spin) {
+        const std::size_t known = list.published.load(std::memory_order_acquire);
+        if (known > seen || !list.recording.load(std::memory_order_acquire))
+            return known;
+        pause();
+    }
     std::unique_lock lock(publishMutex_);
-    opsPublished_.wait(
-        lock, [&] { return published_.load(std::memory_order_acquire) > seen || !recording_; });
-    return published_.load(std::memory_order_acquire);
+    ++waiting_;
+    opsPublished_.wait(lock, [&] {
+        return list.published.load(std::memory_order_acquire) > seen ||
+               !list.recording.load(std::memory_order_acquire);
+    });
+    --waiting_;
+    return list.published.load(std::memory_order_acquire);
 }
 
-void ParticleCloudCanvas::replay(QPainter& painter, int top, int bottom, bool clipped) {
-    bool inContent = false;
-    bool clipOn = clipped;
-    std::size_t known = 0;
-    for (std::size_t i = 0;; ++i) {
-        if (i == known) {
-            known = opsAfter(i);
-            if (known == i)
-                break;
-        }
-        const PaintOp& op = ops_[i];
-        if (op.bottom <= top || op.top >= bottom)
-            continue;
-        const bool content = op.kind != PaintOp::Kind::image;
-        if (content && !inContent)
-            painter.setWorldTransform(contentTransform_);
-        else if (!content && inContent)
-            painter.resetTransform();
-        inContent = content;
-        const bool whole = op.kind == PaintOp::Kind::line || op.kind == PaintOp::Kind::live;
-        if (clipped && clipOn == whole) {
-            clipOn = !clipOn;
-            painter.setClipping(clipOn);
-        }
-        switch (op.kind) {
-            case PaintOp::Kind::line:
-                painter.setPen(QPen(op.colour, op.size));
-                painter.drawLine(op.a, op.b);
-                break;
-            case PaintOp::Kind::disc:
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(op.colour);
-                painter.drawEllipse(op.a, op.size, op.size);
-                break;
-            case PaintOp::Kind::ring:
-                painter.setBrush(Qt::NoBrush);
-                painter.setPen(QPen(op.colour, 1.3));
-                painter.drawEllipse(op.a, op.size, op.size);
-                break;
-            case PaintOp::Kind::image:
-                painter.drawImage(op.a, op.image);
-                break;
-            case PaintOp::Kind::live: {
-                const std::lock_guard lock(liveMutex_);
-                painter.save();
-                liveOps_[op.live](painter);
-                painter.restore();
-                break;
+void ParticleCloudCanvas::replay(int top, int bottom) {
+    const RasterBand band{reinterpret_cast<std::uint32_t*>(layer_.bits()),
+                          layer_.bytesPerLine() / 4, layer_.width(), top, bottom};
+    std::fill(band.bits + static_cast<std::ptrdiff_t>(top) * band.stride,
+              band.bits + static_cast<std::ptrdiff_t>(bottom) * band.stride, 0u);
+    for (OpList& list : lists_) {
+        std::size_t known = 0;
+        for (std::size_t i = 0;; ++i) {
+            if (i == known) {
+                known = opsAfter(list, i);
+                if (known == i)
+                    break;
+            }
+            const PaintOp& op = list.ops[i];
+            if (op.bottom <= top || op.top >= bottom)
+                continue;
+            switch (op.kind) {
+                case PaintOp::Kind::line:
+                    blendLine(band, op.a.x(), op.a.y(), op.b.x(), op.b.y(), op.size, op.colour);
+                    break;
+                case PaintOp::Kind::disc:
+                    blendDisc(band, op.a.x(), op.a.y(), op.size, op.colour);
+                    break;
+                case PaintOp::Kind::ring:
+                    blendRing(band, op.a.x(), op.a.y(), op.size, op.stroke, op.colour);
+                    break;
+                case PaintOp::Kind::image:
+                    blendImage(band, op.at.x(), op.at.y(), op.pixels, op.stride, op.extent.width(),
+                               op.extent.height());
+                    break;
             }
         }
     }
-    if (clipped && !clipOn)
-        painter.setClipping(true);
 }
 
-void ParticleCloudCanvas::recordContent(double now, const QImage* appIcon, qreal ratio) {
-    const CanvasFrame f = frame();
-    const std::vector<Particle>& particles = model_->system().particles;
-    const QTransform& content = contentTransform_;
-    const double zoom = content.m11();
-    const double toDevice = zoom * ratio;
-    // The device rows within `reach` content points of content heights y0 and y1.
-    const auto rowsOf = [&](PaintOp& op, double y0, double y1, double reach) {
-        const double d0 = content.map(QPointF(0, y0)).y() * ratio;
-        const double d1 = content.map(QPointF(0, y1)).y() * ratio;
-        const double pad = reach * toDevice + 3;
-        const double lo = std::floor(std::min(d0, d1) - pad);
-        const double hi = std::ceil(std::max(d0, d1) + pad);
-        // What lies nowhere in particular goes to every band.
-        op.top = std::isfinite(lo) ? static_cast<int>(std::clamp(lo, -1e9, 1e9)) : -1'000'000'000;
-        op.bottom = std::isfinite(hi) ? static_cast<int>(std::clamp(hi, -1e9, 1e9)) : 1'000'000'000;
-    };
-    const auto placeImage = [&](const SpriteCache::Placed& placed) {
-        if (placed.image.isNull())
-            return;
-        PaintOp op;
-        op.kind = PaintOp::Kind::image;
-        op.a = placed.topLeft;
-        op.image = placed.image;
-        op.top = static_cast<int>(std::floor(placed.topLeft.y() * ratio));
-        op.bottom = op.top + placed.image.height() + 1;
-        pushOp(std::move(op));
-    };
-    const auto live = [&](double y, double reach, std::function<void(QPainter&)> paint) {
-        PaintOp op;
-        op.kind = PaintOp::Kind::live;
-        rowsOf(op, y, y, reach);
-        op.live = liveOps_.size();
-        liveOps_.push_back(std::move(paint));
-        pushOp(std::move(op));
-    };
-    // Pictures are painted with the hints of the painter they are drawn by.
+namespace {
+
+// The device rows within `reach` device pixels of device heights y0 and y1.
+template <typename Op>
+void setRows(Op& op, double y0, double y1, double reach) {
+    const double pad = reach + 3;
+    const double lo = std::floor(std::min(y0, y1) - pad);
+    const double hi = std::ceil(std::max(y0, y1) + pad);
+    // What lies nowhere in particular goes to every band.
+    op.top = std::isfinite(lo) ? static_cast<int>(std::clamp(lo, -1e9, 1e9)) : -1'000'000'000;
+    op.bottom = std::isfinite(hi) ? static_cast<int>(std::clamp(hi, -1e9, 1e9)) : 1'000'000'000;
+}
+
+// Pictures are painted with the hints of the painter they are drawn by.
+QPainter::RenderHints pictureHints() {
     static const QPainter::RenderHints hints = [] {
         QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&probe);
         painter.setRenderHint(QPainter::Antialiasing);
         return painter.renderHints();
     }();
+    return hints;
+}
 
-    // While the zoom moves every frame has a new scale: pictures would be made for one use.
-    const bool resting = !resetFrom_ && view_.zoomLive == 1;
+bool linkDrawn(const ParticleSystem::Link& link, const CanvasFrame& f) {
+    return link.source >= 0 && link.target >= 0 &&
+           static_cast<std::size_t>(link.source) < f.positions->size() &&
+           static_cast<std::size_t>(link.target) < f.positions->size();
+}
+
+}  // namespace
+
+void ParticleCloudCanvas::placeImage(OpList& list, SpriteCache::Placed&& placed) {
+    if (placed.image.isNull())
+        return;
+    PaintOp op;
+    op.kind = PaintOp::Kind::image;
+    op.at = QPoint(static_cast<int>(std::lround(placed.topLeft.x() * setup_.ratio)),
+                   static_cast<int>(std::lround(placed.topLeft.y() * setup_.ratio)));
+    op.image = std::move(placed.image);
+    op.pixels = reinterpret_cast<const std::uint32_t*>(op.image.constBits());
+    op.stride = op.image.bytesPerLine() / 4;
+    op.extent = op.image.size();
+    op.top = op.at.y();
+    op.bottom = op.top + op.extent.height();
+    pushOp(list, std::move(op));
+}
+
+void ParticleCloudCanvas::paintLive(OpList& list, const QRectF& bounds,
+                                    std::function<void(QPainter&)> paint) {
+    // What falls outside the frame is never drawn.
+    const QRect shown =
+        setup_.device.mapRect(bounds).toAlignedRect().adjusted(-2, -2, 2, 2) & setup_.frame;
+    if (!shown.isEmpty())
+        list.liveRun.push_back({shown, std::move(paint)});
+}
+
+void ParticleCloudCanvas::recordLinksAndLeaves(OpList& list) {
+    const CanvasFrame f = frame();
+    if (!f.positionsMatch()) {
+        finishRecording(list);
+        return;
+    }
+    const std::vector<Particle>& particles = model_->system().particles;
+    const QTransform& device = setup_.device;
+    const double toDevice = setup_.toDevice;
     const bool hasSelection = model_->selectedID().has_value();
     const auto& selected = model_->selectedID();
     const auto& hovered = model_->hoveredID();
-    const auto inFocus = [&](const Particle& p) { return focusSet_.contains(p.id); };
-
-    if (f.positionsMatch()) {
-        // Links.
-        for (const ParticleSystem::Link& link : model_->system().links) {
-            if (link.source < 0 || link.target < 0 ||
-                static_cast<std::size_t>(link.source) >= f.positions->size() ||
-                static_cast<std::size_t>(link.target) >= f.positions->size())
-                continue;
-            const Particle& source = particles[static_cast<std::size_t>(link.source)];
-            const Particle& target = particles[static_cast<std::size_t>(link.target)];
-            const double e = appearProgress(f.elapsed, target.bornAt);
-            if (e <= 0)
-                continue;
-            const bool dimmed = hasSelection && !inFocus(source) && !inFocus(target);
-            const LinkStyle style = linkStyle(source.depth, target.depth, e, dimmed);
-            PaintOp op;
-            op.kind = PaintOp::Kind::line;
-            op.a = toQt(f.at(static_cast<std::size_t>(link.source)));
-            op.b = toQt(f.at(static_cast<std::size_t>(link.target)));
-            op.colour = qColor(recommendationColor(target.recommend), style.opacity);
-            op.size = style.width;
-            rowsOf(op, op.a.y(), op.b.y(), style.width);
-            pushOp(std::move(op));
-        }
-        // File leaves.
-        for (std::size_t i = 0; i < particles.size(); ++i) {
-            const Particle& leaf = particles[i];
-            if (leaf.depth != 3)
-                continue;
-            const double e = appearProgress(f.elapsed, leaf.bornAt);
-            if (e <= 0)
-                continue;
-            const LeafStyle style = leafStyle(leaf.visualRadius, e, hasSelection && !inFocus(leaf),
-                                              hovered == leaf.id, selected == leaf.id);
-            const QPointF c = toQt(f.at(i));
-            const Color& colour = recommendationColor(leaf.recommend);
-            PaintOp op;
-            op.kind = PaintOp::Kind::disc;
-            op.a = c;
-            op.colour = qColor(colour, style.glowOpacity);
-            op.size = style.glowRadius;
-            rowsOf(op, c.y(), c.y(), style.glowRadius);
-            pushOp(PaintOp(op));
-            op.colour = qColor(colour, style.coreOpacity);
-            op.size = style.radius;
-            rowsOf(op, c.y(), c.y(), style.radius);
-            pushOp(PaintOp(op));
-            if (style.ring) {
-                op.kind = PaintOp::Kind::ring;
-                op.colour = kit::white(0.9);
-                op.size = style.radius + 3.5;
-                rowsOf(op, c.y(), c.y(), op.size + 1.3);
-                pushOp(std::move(op));
-            }
+    std::vector<unsigned char>& focus = inFocus_;
+    focus.assign(particles.size(), 0);
+    if (hasSelection) {
+        for (std::size_t i = 0; i < particles.size(); ++i)
+            focus[i] = focusSet_.contains(particles[i].id) ? 1 : 0;
+    }
+    const auto inFocus = [&](std::size_t i) { return focus[i] != 0; };
+    for (const ParticleSystem::Link& link : model_->system().links) {
+        if (!linkDrawn(link, f))
+            continue;
+        const auto from = static_cast<std::size_t>(link.source);
+        const auto to = static_cast<std::size_t>(link.target);
+        const Particle& source = particles[from];
+        const Particle& target = particles[to];
+        const double e = appearProgress(f.elapsed, target.bornAt);
+        if (e <= 0)
+            continue;
+        const bool dimmed = hasSelection && !inFocus(from) && !inFocus(to);
+        const LinkStyle style = linkStyle(source.depth, target.depth, e, dimmed);
+        PaintOp op;
+        op.kind = PaintOp::Kind::line;
+        op.a = device.map(toQt(f.at(from)));
+        op.b = device.map(toQt(f.at(to)));
+        op.colour = premultiplied(qColor(recommendationColor(target.recommend), style.opacity));
+        op.size = style.width * toDevice;
+        setRows(op, op.a.y(), op.b.y(), op.size);
+        pushOp(list, std::move(op));
+    }
+    for (std::size_t i = 0; i < particles.size(); ++i) {
+        const Particle& leaf = particles[i];
+        if (leaf.depth != 3)
+            continue;
+        const double e = appearProgress(f.elapsed, leaf.bornAt);
+        if (e <= 0)
+            continue;
+        const LeafStyle style = leafStyle(leaf.visualRadius, e, hasSelection && !inFocus(i),
+                                          hovered == leaf.id, selected == leaf.id);
+        const QPointF c = device.map(toQt(f.at(i)));
+        const Color& colour = recommendationColor(leaf.recommend);
+        PaintOp op;
+        op.kind = PaintOp::Kind::disc;
+        op.a = c;
+        op.colour = premultiplied(qColor(colour, style.glowOpacity));
+        op.size = style.glowRadius * toDevice;
+        setRows(op, c.y(), c.y(), op.size);
+        pushOp(list, PaintOp(op));
+        op.colour = premultiplied(qColor(colour, style.coreOpacity));
+        op.size = style.radius * toDevice;
+        setRows(op, c.y(), c.y(), op.size);
+        pushOp(list, PaintOp(op));
+        if (style.ring) {
+            op.kind = PaintOp::Kind::ring;
+            op.colour = premultiplied(kit::white(0.9));
+            op.size = (style.radius + 3.5) * toDevice;
+            op.stroke = kRingWidth * toDevice;
+            setRows(op, c.y(), c.y(), op.size + op.stroke);
+            pushOp(list, std::move(op));
         }
     }
+    finishRecording(list);
+}
 
-    // Nodes, later ones on top.
+void ParticleCloudCanvas::recordNodes(OpList& list, double now, const QImage* appIcon) {
+    const CanvasFrame f = frame();
+    const std::vector<Particle>& particles = model_->system().particles;
+    // Later ones on top.
     for (std::size_t i = 0; i < particles.size() && i < f.positions->size(); ++i) {
         const Particle& particle = particles[i];
         if (particle.depth > 2)
@@ -772,93 +845,95 @@ void ParticleCloudCanvas::recordContent(double now, const QImage* appIcon, qreal
             continue;
         NodeLook look;
         look.appear = e;
-        if (const auto found = tweens_.find(particle.id); found != tweens_.end()) {
-            look.hovered = found->second.hover.value(now);
-            look.selected = found->second.select.value(now);
-            look.dimmed = found->second.dim.value(now);
+        if (const NodeTweens* tweens = tweensOf(i, particle)) {
+            look.hovered = tweens->hover.value(now);
+            look.selected = tweens->select.value(now);
+            look.dimmed = tweens->dim.value(now);
         }
         const QPointF c = toQt(f.at(i));
         const QImage* icon = particle.isApp() ? appIcon : nullptr;
-        if (resting) {
+        if (setup_.resting) {
             if (const auto picture = restingNodePicture(particle, look, icon, images_)) {
-                // The bands may be drawing animated nodes with the same caches meanwhile.
-                placeImage(nodeSprites_.place(content, ratio, hints, picture->key, c,
-                                              QSizeF(picture->extent, picture->extent),
-                                              [&](QPainter& p) {
-                                                  const std::lock_guard lock(liveMutex_);
-                                                  picture->paint(p);
-                                              }));
+                placeImage(list, nodeSprites_.place(
+                                     setup_.content, setup_.ratio, pictureHints(), picture->key, c,
+                                     QSizeF(picture->extent, picture->extent), picture->paint));
                 continue;
             }
         }
-        // The widest a node grows (its glow or selection ring, hovered), or its caption above.
-        double extent = 240;
-        if (particle.isCategory())
-            extent = 130;
-        else if (particle.resource())
-            extent = 2.4 * resourceNodeSizes(particle.visualRadius).core + 30;
-        live(c.y(), std::max(0.9 * extent, 90.0), [this, &particle, c, look, icon](QPainter& p) {
-            paintParticleNode(p, particle, c, look, icon, images_, nullptr);
-        });
+        paintLive(list, particleNodeBounds(particle, c, look),
+                  [this, &particle, c, look, icon](QPainter& p) {
+                      paintParticleNode(p, particle, c, look, icon, images_, nullptr);
+                  });
     }
+    finishRecording(list);
+}
 
-    // Labels.
-    if (model_->showEdgeLabels() && f.positionsMatch()) {
-        std::map<double, QFont> fonts;
-        for (const ParticleSystem::Link& link : model_->system().links) {
-            if (link.source < 0 || link.target < 0 ||
-                static_cast<std::size_t>(link.source) >= f.positions->size() ||
-                static_cast<std::size_t>(link.target) >= f.positions->size())
-                continue;
-            const Particle& target = particles[static_cast<std::size_t>(link.target)];
-            const double e = appearProgress(f.elapsed, target.bornAt);
-            if (e <= 0)
-                continue;
-            const auto label = edgeLabel(particles[static_cast<std::size_t>(link.source)], target,
-                                         f.at(static_cast<std::size_t>(link.source)),
-                                         f.at(static_cast<std::size_t>(link.target)), e);
-            if (!label)
-                continue;
-            auto font = fonts.find(label->fontSize);
-            if (font == fonts.end())
-                font = fonts
-                           .emplace(label->fontSize,
-                                    kit::systemFont(label->fontSize, FontWeight::semibold,
-                                                    FontDesign::rounded))
-                           .first;
-            const MeasuredLabel& measured = measuredLabel(label->text, font->second);
-            const double opacity = label->opacity;
-            const auto paintLabel = [text = measured.text, size = measured.size,
-                                     font = font->second, e, opacity](QPainter& p, QPointF centre) {
-                const QRectF plate(centre.x() - size.width() / 2 - 4,
-                                   centre.y() - size.height() / 2 - 2, size.width() + 8,
-                                   size.height() + 4);
-                p.setPen(Qt::NoPen);
-                p.fillPath(kit::continuousRoundedRect(plate, 4),
-                           QColor::fromRgbF(0, 0, 0, 0.55 * e));
-                p.setFont(font);
-                p.setPen(kit::white(opacity));
-                p.drawText(plate, Qt::AlignCenter, text);
-            };
-            const QPointF centre = toQt(label->centre);
-            if (resting && e >= 1) {
-                SpriteCache::Key key;
-                key.what = (static_cast<std::uint64_t>(std::llround(label->fontSize * 64)) << 32) |
-                           static_cast<std::uint64_t>(std::llround(label->opacity * 4096));
-                key.text = measured.text;
-                placeImage(labelSprites_.place(
-                    content, ratio, hints, key, centre,
-                    QSizeF(measured.size.width() + 8, measured.size.height() + 4),
-                    [&](QPainter& p) {
-                        const std::lock_guard lock(liveMutex_);
-                        paintLabel(p, QPointF(0, 0));
-                    }));
-            } else {
-                live(centre.y(), measured.size.height() / 2 + 4,
-                     [paintLabel, centre](QPainter& p) { paintLabel(p, centre); });
-            }
+void ParticleCloudCanvas::recordLabels(OpList& list) {
+    const CanvasFrame f = frame();
+    if (!model_->showEdgeLabels() || !f.positionsMatch()) {
+        finishRecording(list);
+        return;
+    }
+    const std::vector<Particle>& particles = model_->system().particles;
+    const auto& links = model_->system().links;
+    std::map<double, QFont> fonts;
+    for (std::size_t k = 0; k < links.size(); ++k) {
+        const ParticleSystem::Link& link = links[k];
+        if (!linkDrawn(link, f))
+            continue;
+        const Particle& source = particles[static_cast<std::size_t>(link.source)];
+        const Particle& target = particles[static_cast<std::size_t>(link.target)];
+        const double e = appearProgress(f.elapsed, target.bornAt);
+        if (e <= 0)
+            continue;
+        const auto label =
+            edgeLabelPlacement(source, target, f.at(static_cast<std::size_t>(link.source)),
+                               f.at(static_cast<std::size_t>(link.target)), e);
+        if (!label)
+            continue;
+        auto font = fonts.find(label->fontSize);
+        if (font == fonts.end())
+            font =
+                fonts
+                    .emplace(label->fontSize, kit::systemFont(label->fontSize, FontWeight::semibold,
+                                                              FontDesign::rounded))
+                    .first;
+        const LinkLabel& measured = linkLabel(k, source, target, font->second);
+        const double opacity = label->opacity;
+        const auto paintLabel = [&font = font->second, e, opacity](
+                                    QPainter& p, QPointF centre, const QString& text, QSizeF size) {
+            const QRectF plate(centre.x() - size.width() / 2 - 4,
+                               centre.y() - size.height() / 2 - 2, size.width() + 8,
+                               size.height() + 4);
+            p.setPen(Qt::NoPen);
+            p.fillPath(kit::continuousRoundedRect(plate, 4), QColor::fromRgbF(0, 0, 0, 0.55 * e));
+            p.setFont(font);
+            p.setPen(kit::white(opacity));
+            p.drawText(plate, Qt::AlignCenter, text);
+        };
+        const QPointF centre = toQt(label->centre);
+        if (setup_.resting && e >= 1) {
+            SpriteCache::Key key;
+            key.what = (static_cast<std::uint64_t>(std::llround(label->fontSize * 64)) << 32) |
+                       static_cast<std::uint64_t>(std::llround(label->opacity * 4096));
+            key.text = measured.text;
+            placeImage(list, labelSprites_.place(
+                                 setup_.content, setup_.ratio, pictureHints(), key, centre,
+                                 QSizeF(measured.size.width() + 8, measured.size.height() + 4),
+                                 [&](QPainter& p) {
+                                     paintLabel(p, QPointF(0, 0), measured.text, measured.size);
+                                 }));
+        } else {
+            const QSizeF plate = measured.size + QSizeF(10, 6);
+            // Painted before this list ends, while the fonts it refers to stand.
+            paintLive(list,
+                      QRectF(centre.x() - plate.width() / 2, centre.y() - plate.height() / 2,
+                             plate.width(), plate.height()),
+                      [paintLabel, centre, text = measured.text,
+                       size = measured.size](QPainter& p) { paintLabel(p, centre, text, size); });
         }
     }
+    finishRecording(list);
 }
 
 }  // namespace brivane::radar::ui

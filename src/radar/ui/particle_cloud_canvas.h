@@ -10,11 +10,14 @@
 #include <QImage>
 #include <QPainter>
 #include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QSizeF>
 #include <QString>
 #include <QTransform>
 #include <QWidget>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -104,43 +107,86 @@ class ParticleCloudCanvas : public QWidget {
     std::optional<RadarVector> contentPoint(QPointF widgetPoint) const;
     CanvasTransform drawnTransform(double now) const;
     const QImage& backdrop();
-    // One frame's links, leaves, nodes and labels, in drawing order, zoomed and panned: each
-    // with the device rows it may touch, so a band replays only what reaches it.
+    // One frame's links, leaves, nodes and labels, in drawing order, zoomed and panned, in
+    // device pixels: each with the device rows it may touch, so a band replays only what
+    // reaches it.
     struct PaintOp {
-        enum class Kind : std::uint8_t { line, disc, ring, image, live };
+        enum class Kind : std::uint8_t { line, disc, ring, image };
         Kind kind = Kind::line;
         int top = 0;  // device rows [top, bottom)
         int bottom = 0;
-        QPointF a, b;     // a line's ends; a disc's or ring's centre; an image's top left
-        double size = 0;  // a line's width; a disc's or ring's radius
-        QColor colour;
+        QPointF a, b;              // a line's ends; a disc's or ring's centre
+        double size = 0;           // a line's width; a disc's or ring's radius
+        double stroke = 0;         // a ring's width
+        std::uint32_t colour = 0;  // premultiplied
+        // An image's pixels, premultiplied, with its top left at `at`; `image` holds a
+        // picture's pixels for the frame.
+        const std::uint32_t* pixels = nullptr;
+        std::ptrdiff_t stride = 0;
+        QSize extent;
+        QPoint at;
         QImage image;
-        std::size_t live = 0;  // into liveOps_
     };
-    // Recording runs on a pool thread while the GUI thread waits and the bands replay what
-    // is handed over so far; it reads the view model and the canvas's own caches, which
-    // nothing else touches meanwhile.
-    void beginRecording(double now);
-    void recordContent(double now, const QImage* appIcon, qreal ratio);
-    void pushOp(PaintOp&& op);
-    void finishRecording();
-    // Blocks until more than `seen` ops are handed over or the recording ends; the count.
-    std::size_t opsAfter(std::size_t seen);
-    // Draws the ops reaching device rows [top, bottom). With `clipped`, the painter's clip is
-    // the band and is lifted for links: Qt's thin-line stroker cuts a line at the clip and
-    // would start its steps elsewhere, so a link is drawn whole on the band's own image.
-    void replay(QPainter& painter, int top, int bottom, bool clipped);
+    // An animated node or label, drawn by a painter in content points within `bounds`
+    // (device pixels). Consecutive ones are drawn together into one picture.
+    struct LivePaint {
+        QRect bounds;
+        std::function<void(QPainter&)> paint;
+    };
+    // The links and leaves, the nodes, and the labels: recorded at once on three threads,
+    // each into its own list, and replayed in that order. Each recording reads the view
+    // model and the caches of its own (the nodes' pictures and images, the labels'
+    // pictures and measures), which nothing else touches meanwhile; only recordings paint.
+    struct OpList {
+        std::vector<PaintOp> ops;
+        std::vector<LivePaint> liveRun;
+        std::vector<QImage> liveImages;  // the pictures of its runs, kept between frames
+        std::size_t liveImagesUsed = 0;
+        std::atomic<std::size_t> published{0};
+        std::atomic<bool> recording{false};  // set false under publishMutex_
+    };
+    // What every recording of a frame shares, set before they start.
+    struct FrameSetup {
+        QTransform content;  // content points to widget points
+        QTransform device;   // content points to device pixels
+        qreal ratio = 1;
+        double toDevice = 1;
+        QRect frame;  // device pixels
+        bool resting = false;
+    };
+    void beginRecording(double now, qreal ratio);
+    void recordLinksAndLeaves(OpList& list);
+    void recordNodes(OpList& list, double now, const QImage* appIcon);
+    void recordLabels(OpList& list);
+    // Hands the animated nodes and labels collected so far over as one picture first.
+    void pushOp(OpList& list, PaintOp&& op);
+    void placeImage(OpList& list, SpriteCache::Placed&& placed);
+    void paintLive(OpList& list, const QRectF& bounds, std::function<void(QPainter&)> paint);
+    void closeLiveRun(OpList& list);
+    void finishRecording(OpList& list);
+    // Blocks until the list holds more than `seen` ops or its recording ends; the count.
+    std::size_t opsAfter(OpList& list, std::size_t seen);
+    // Clears device rows [top, bottom) of the layer and draws the ops reaching them there.
+    void replay(int top, int bottom);
     const QImage* appIconImage(qreal ratio);
-    struct MeasuredLabel {
+    // A link's label text as drawn, and its size in that font.
+    struct LinkLabel {
+        bool known = false;
+        platform::Uuid target;
+        int pixelSize = 0;
         QString text;
         QSizeF size;
     };
-    const MeasuredLabel& measuredLabel(const std::string& text, const QFont& font);
+    const LinkLabel& linkLabel(std::size_t link, const Particle& source, const Particle& target,
+                               const QFont& font);
+    const NodeTweens* tweensOf(std::size_t index, const Particle& particle) const;
 
     std::shared_ptr<ResidualRadarViewModel> model_;
     RadarMotionEngine motion_;
     std::unordered_set<platform::Uuid> focusSet_;
     std::unordered_map<platform::Uuid, NodeTweens> tweens_;
+    // The entries of tweens_ by particle, as they were when last retargeted.
+    std::vector<std::pair<platform::Uuid, const NodeTweens*>> tweenAt_;
     CanvasTransform view_;
     // The reset's animation runs from this transform to the committed one.
     std::optional<CanvasTransform> resetFrom_;
@@ -153,20 +199,16 @@ class ParticleCloudCanvas : public QWidget {
     std::uint64_t subscription_ = 0;
     QImage backdrop_;
     QImage layer_;
-    int paintBands_ = 6;
-    std::vector<PaintOp> ops_;
-    // Animated nodes and labels, drawn in place one band at a time: the kit's caches they
-    // use are not shared between threads.
-    std::vector<std::function<void(QPainter&)>> liveOps_;
-    std::mutex liveMutex_;
-    std::atomic<std::size_t> published_{0};
-    bool recording_ = false;  // under publishMutex_
+    // Many more bands than painters: the cloud crowds the middle rows, and a painter done
+    // with a sparse band takes the next.
+    int paintBands_ = 32;
+    std::array<OpList, 3> lists_;
+    FrameSetup setup_;
     std::mutex publishMutex_;
     std::condition_variable opsPublished_;
-    QTransform contentTransform_;
-    // One full-size image per band painter, kept between frames.
-    std::vector<QImage> bandImages_;
-    std::unordered_map<std::string, MeasuredLabel> labels_;
+    int waiting_ = 0;                     // bands waiting for ops, under publishMutex_
+    std::vector<LinkLabel> linkLabels_;   // by link
+    std::vector<unsigned char> inFocus_;  // by particle, for the frame being recorded
     QImage appIcon_;
     std::optional<std::pair<qint64, qreal>> appIconKey_;
     NodeImageCache images_;

@@ -45,15 +45,32 @@ void drawCentred(QPainter& painter, const QImage& image, QPointF centre) {
                       image);
 }
 
-void paintCaption(QPainter& painter, const QString& text, QPointF centre, double fontSize,
-                  double padX, double padY, QColor plate, QColor outline, double opacity,
-                  double scale) {
+// Where a node's caption sits above it and how it is set.
+struct CaptionStyle {
+    double rise;  // of its centre above the node's, before the entrance's scale
+    double fontSize;
+    double padX;
+    double padY;
+};
+CaptionStyle captionStyle(const Particle& particle) {
+    if (particle.isCategory())
+        return {54, 11, 9, 4};
+    return {32, 10, 8, 3};
+}
+
+QSizeF captionSize(const QString& text, const CaptionStyle& style) {
+    const QFontMetricsF metrics(kit::systemFont(style.fontSize, FontWeight::semibold));
+    return {metrics.horizontalAdvance(text) + 2 * style.padX, metrics.height() + 2 * style.padY};
+}
+
+void paintCaption(QPainter& painter, const QString& text, QPointF centre, const CaptionStyle& style,
+                  QColor plate, QColor outline, double opacity, double scale) {
     if (opacity <= 0.001)
         return;
-    const QFont font = kit::systemFont(fontSize, FontWeight::semibold);
-    const QFontMetricsF metrics(font);
-    const double w = metrics.horizontalAdvance(text) + 2 * padX;
-    const double h = metrics.height() + 2 * padY;
+    const QFont font = kit::systemFont(style.fontSize, FontWeight::semibold);
+    const QSizeF size = captionSize(text, style);
+    const double w = size.width();
+    const double h = size.height();
     painter.save();
     painter.setOpacity(painter.opacity() * opacity);
     painter.translate(centre);
@@ -237,6 +254,28 @@ const QImage& NodeImageCache::ring(double diameter, double width, QColor color, 
     return found->second;
 }
 
+QRectF particleNodeBounds(const Particle& particle, QPointF centre, const NodeLook& look) {
+    // The widest a node grows (its glow or selection ring, hovered).
+    double extent = 240;
+    if (particle.isCategory())
+        extent = 130;
+    else if (particle.resource())
+        extent = 2.4 * resourceNodeSizes(particle.visualRadius).core + 30;
+    const double reach = std::max(0.9 * extent, 90.0);
+    QRectF bounds(centre.x() - reach, centre.y() - reach, 2 * reach, 2 * reach);
+    if (std::max(look.hovered, look.selected) > 0.001) {
+        if (const auto caption = nodeCaptionText(particle)) {
+            const CaptionStyle style = captionStyle(particle);
+            // With a pixel for the outline's pen.
+            const QSizeF size = captionSize(*caption, style) + QSizeF(2, 2);
+            const double y = centre.y() - style.rise * nodeAppearScale(look.appear);
+            bounds |= QRectF(centre.x() - size.width() / 2, y - size.height() / 2, size.width(),
+                             size.height());
+        }
+    }
+    return bounds;
+}
+
 std::optional<QString> nodeCaptionText(const Particle& particle) {
     if (const auto* category = std::get_if<Particle::CategoryPayload>(&particle.kind))
         return kit::qtText(categoryCaption(category->kind, category->count));
@@ -309,12 +348,14 @@ void paintParticleNode(QPainter& painter, const Particle& particle, QPointF cent
         painter.save();
         painter.setOpacity(painter.opacity() * look.appear * lerp(1, 0.45, look.dimmed));
         const Color& colour = recommendationColor(particle.recommend);
+        const CaptionStyle style = captionStyle(particle);
+        const QPointF at(centre.x(), centre.y() - style.rise * appear);
         if (particle.isCategory()) {
-            paintCaption(painter, *caption, QPointF(centre.x(), centre.y() - 54 * appear), 11, 9, 4,
-                         QColor(0, 0, 0, 179), qColor(colour, 0.5), shown, lerp(0.85, 1, shown));
+            paintCaption(painter, *caption, at, style, QColor(0, 0, 0, 179), qColor(colour, 0.5),
+                         shown, lerp(0.85, 1, shown));
         } else {
-            paintCaption(painter, *caption, QPointF(centre.x(), centre.y() - 32 * appear), 10, 8, 3,
-                         QColor(0, 0, 0, 191), qColor(colour, 0.5), shown, 1);
+            paintCaption(painter, *caption, at, style, QColor(0, 0, 0, 191), qColor(colour, 0.5),
+                         shown, 1);
         }
         painter.restore();
     }

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPointF>
+#include <QRectF>
 #include <functional>
 #include <map>
 #include <optional>
@@ -54,6 +55,10 @@ std::optional<NodePicture> restingNodePicture(const Particle& particle, const No
 void paintParticleNode(QPainter& painter, const Particle& particle, QPointF centre,
                        const NodeLook& look, const QImage* appIcon, NodeImageCache& images,
                        SpriteCache* sprites = nullptr);
+
+// What a node drawn in place at `centre` may cover, in content points: its body grown
+// with the hover or selection, and its caption.
+QRectF particleNodeBounds(const Particle& particle, QPointF centre, const NodeLook& look);
 
 // The caption a node shows while hovered or selected; none for the application.
 std::optional<QString> nodeCaptionText(const Particle& particle);

@@ -6,11 +6,25 @@
 
 namespace brivane::radar::ui {
 
+namespace {
+
+// Spreads every input bit over the result, so keys that differ in a few bits fall apart.
+std::uint64_t mixed(std::uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    return h ^ (h >> 33);
+}
+
+}  // namespace
+
 std::size_t SpriteCache::Hash::operator()(const Full& f) const {
-    std::size_t h = std::hash<std::uint64_t>{}(f.key.what);
-    h = h * 1000003u ^ qHash(f.key.text);
-    h = h * 1000003u ^ std::hash<std::int64_t>{}(f.scale);
-    return h * 31u + static_cast<std::size_t>(f.phaseX * 64 + f.phaseY);
+    std::uint64_t h = mixed(f.key.what);
+    h = mixed(h ^ (f.key.text.isEmpty() ? 0 : qHash(f.key.text)));
+    h = mixed(h ^ static_cast<std::uint64_t>(f.scale));
+    return static_cast<std::size_t>(
+        mixed(h ^ static_cast<std::uint64_t>(f.phaseX * 64 + f.phaseY)));
 }
 
 void SpriteCache::draw(QPainter& painter, const Key& key, QPointF centre, QSizeF extent,

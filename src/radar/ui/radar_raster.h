@@ -1,0 +1,37 @@
+// The cloud's thin links, leaf discs and rings, and the copies of its pictures, drawn
+// straight into rows of a premultiplied ARGB image. A frame holds a few thousand of them;
+// drawn here, one band of rows is painted apart from the others with no painter state and
+// no shared lock, and each pixel depends only on where it lies, not on the band.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace brivane::radar::ui {
+
+// Rows [top, bottom) of an image `width` pixels wide, 32-bit premultiplied ARGB, `stride`
+// pixels from one row to the next.
+struct RasterBand {
+    std::uint32_t* bits = nullptr;
+    std::ptrdiff_t stride = 0;
+    int width = 0;
+    int top = 0;
+    int bottom = 0;
+};
+
+// Colours are premultiplied ARGB. Geometry is in device pixels, (0, 0) the top left
+// corner of the image; a pixel's centre is at half steps.
+
+// A segment with square ends `width` wide. Below one pixel wide it is drawn one pixel wide
+// and as much fainter, as a hairline is.
+void blendLine(const RasterBand& band, double x0, double y0, double x1, double y1, double width,
+               std::uint32_t colour);
+void blendDisc(const RasterBand& band, double cx, double cy, double radius, std::uint32_t colour);
+// A circle's outline `width` wide, centred on `radius`.
+void blendRing(const RasterBand& band, double cx, double cy, double radius, double width,
+               std::uint32_t colour);
+// A premultiplied ARGB picture with its top left at (left, top), source over.
+void blendImage(const RasterBand& band, int left, int top, const std::uint32_t* pixels,
+                std::ptrdiff_t stride, int width, int height);
+
+}  // namespace brivane::radar::ui
