@@ -39,7 +39,7 @@ using Property = ResidualRadarViewModel::Property;
 // Pool threads painting bands from the start, besides the recordings and the GUI thread.
 constexpr int kBandPainters = 6;
 // How many recorded ops the bands are handed at a time.
-constexpr std::size_t kPublishEvery = 512;
+constexpr std::size_t kPublishEvery = 1024;
 // How long a band looks for more ops before it sleeps: some tens of microseconds.
 constexpr int kSpinsBeforeSleep = 2000;
 
@@ -652,8 +652,11 @@ std::size_t ParticleCloudCanvas::opsAfter(OpList& list, std::size_t seen) {
     // the recordings a wake-up call.
     for (int spin = 0; spin < kSpinsBeforeSleep; ++spin) {
         const std::size_t known = list.published.load(std::memory_order_acquire);
-        if (known > seen || !list.recording.load(std::memory_order_acquire))
+        if (known > seen)
             return known;
+        // The last count is stored before the recording is marked done.
+        if (!list.recording.load(std::memory_order_acquire))
+            return list.published.load(std::memory_order_acquire);
         pause();
     }
     std::unique_lock lock(publishMutex_);
@@ -733,17 +736,16 @@ bool linkDrawn(const ParticleSystem::Link& link, const CanvasFrame& f) {
 
 }  // namespace
 
-void ParticleCloudCanvas::placeImage(OpList& list, SpriteCache::Placed&& placed) {
-    if (placed.image.isNull())
+void ParticleCloudCanvas::placeImage(OpList& list, const SpriteCache::PlacedRef& placed) {
+    if (placed.image == nullptr)
         return;
     PaintOp op;
     op.kind = PaintOp::Kind::image;
     op.at = QPoint(static_cast<int>(std::lround(placed.topLeft.x() * setup_.ratio)),
                    static_cast<int>(std::lround(placed.topLeft.y() * setup_.ratio)));
-    op.image = std::move(placed.image);
-    op.pixels = reinterpret_cast<const std::uint32_t*>(op.image.constBits());
-    op.stride = op.image.bytesPerLine() / 4;
-    op.extent = op.image.size();
+    op.pixels = reinterpret_cast<const std::uint32_t*>(placed.image->constBits());
+    op.stride = placed.image->bytesPerLine() / 4;
+    op.extent = placed.image->size();
     op.top = op.at.y();
     op.bottom = op.top + op.extent.height();
     pushOp(list, std::move(op));
@@ -835,6 +837,8 @@ void ParticleCloudCanvas::recordLinksAndLeaves(OpList& list) {
 void ParticleCloudCanvas::recordNodes(OpList& list, double now, const QImage* appIcon) {
     const CanvasFrame f = frame();
     const std::vector<Particle>& particles = model_->system().particles;
+    if (nodeMemos_.size() != particles.size())
+        nodeMemos_ = std::vector<SpriteCache::Memo>(particles.size());
     // Later ones on top.
     for (std::size_t i = 0; i < particles.size() && i < f.positions->size(); ++i) {
         const Particle& particle = particles[i];
@@ -854,9 +858,10 @@ void ParticleCloudCanvas::recordNodes(OpList& list, double now, const QImage* ap
         const QImage* icon = particle.isApp() ? appIcon : nullptr;
         if (setup_.resting) {
             if (const auto picture = restingNodePicture(particle, look, icon, images_)) {
-                placeImage(list, nodeSprites_.place(
-                                     setup_.content, setup_.ratio, pictureHints(), picture->key, c,
-                                     QSizeF(picture->extent, picture->extent), picture->paint));
+                placeImage(list, nodeSprites_.place(nodeMemos_[i], setup_.content, setup_.ratio,
+                                                    pictureHints(), picture->key, c,
+                                                    QSizeF(picture->extent, picture->extent),
+                                                    [&](QPainter& p) { picture->paint(p); }));
                 continue;
             }
         }
@@ -876,6 +881,8 @@ void ParticleCloudCanvas::recordLabels(OpList& list) {
     }
     const std::vector<Particle>& particles = model_->system().particles;
     const auto& links = model_->system().links;
+    if (labelMemos_.size() != links.size())
+        labelMemos_ = std::vector<SpriteCache::Memo>(links.size());
     std::map<double, QFont> fonts;
     for (std::size_t k = 0; k < links.size(); ++k) {
         const ParticleSystem::Link& link = links[k];
@@ -917,12 +924,13 @@ void ParticleCloudCanvas::recordLabels(OpList& list) {
             key.what = (static_cast<std::uint64_t>(std::llround(label->fontSize * 64)) << 32) |
                        static_cast<std::uint64_t>(std::llround(label->opacity * 4096));
             key.text = measured.text;
-            placeImage(list, labelSprites_.place(
-                                 setup_.content, setup_.ratio, pictureHints(), key, centre,
-                                 QSizeF(measured.size.width() + 8, measured.size.height() + 4),
-                                 [&](QPainter& p) {
-                                     paintLabel(p, QPointF(0, 0), measured.text, measured.size);
-                                 }));
+            placeImage(
+                list, labelSprites_.place(
+                          labelMemos_[k], setup_.content, setup_.ratio, pictureHints(), key, centre,
+                          QSizeF(measured.size.width() + 8, measured.size.height() + 4),
+                          [&](QPainter& p) {
+                              paintLabel(p, QPointF(0, 0), measured.text, measured.size);
+                          }));
         } else {
             const QSizeF plate = measured.size + QSizeF(10, 6);
             // Painted before this list ends, while the fonts it refers to stand.

@@ -119,13 +119,12 @@ class ParticleCloudCanvas : public QWidget {
         double size = 0;           // a line's width; a disc's or ring's radius
         double stroke = 0;         // a ring's width
         std::uint32_t colour = 0;  // premultiplied
-        // An image's pixels, premultiplied, with its top left at `at`; `image` holds a
-        // picture's pixels for the frame.
+        // An image's pixels, premultiplied, with its top left at `at`, held by a memo or a
+        // run's picture until the frame is done.
         const std::uint32_t* pixels = nullptr;
         std::ptrdiff_t stride = 0;
         QSize extent;
         QPoint at;
-        QImage image;
     };
     // An animated node or label, drawn by a painter in content points within `bounds`
     // (device pixels). Consecutive ones are drawn together into one picture.
@@ -160,7 +159,7 @@ class ParticleCloudCanvas : public QWidget {
     void recordLabels(OpList& list);
     // Hands the animated nodes and labels collected so far over as one picture first.
     void pushOp(OpList& list, PaintOp&& op);
-    void placeImage(OpList& list, SpriteCache::Placed&& placed);
+    void placeImage(OpList& list, const SpriteCache::PlacedRef& placed);
     void paintLive(OpList& list, const QRectF& bounds, std::function<void(QPainter&)> paint);
     void closeLiveRun(OpList& list);
     void finishRecording(OpList& list);
@@ -215,6 +214,9 @@ class ParticleCloudCanvas : public QWidget {
     // Resting nodes at a quarter pixel; labels at whole pixels, as text is laid out.
     SpriteCache nodeSprites_{4, 8192};
     SpriteCache labelSprites_{1, 4096};
+    // The pictures each node and each link's label last had, by particle and by link.
+    std::vector<SpriteCache::Memo> nodeMemos_;
+    std::vector<SpriteCache::Memo> labelMemos_;
     RadarCapsuleButton* reset_;
     std::vector<platform::ScopedConnection> connections_;
 };

@@ -308,15 +308,19 @@ std::optional<NodePicture> restingNodePicture(const Particle& particle, const No
         picture.extent = 220;
     }
     picture.key.what |= look.dimmed == 1 ? 1u : 0u;
-    // Each layer at the node's opacity, as drawn in place.
-    const double opacity = lerp(1, 0.45, look.dimmed);
-    picture.paint = [&particle, look, appIcon, &images, opacity](QPainter& p) {
-        p.setOpacity(opacity);
-        const double scale = nodeScale(particle.depth, 0, 0);
-        p.scale(scale, scale);
-        paintNodeBody(p, particle, look, appIcon, images);
-    };
+    picture.particle = &particle;
+    picture.look = look;
+    picture.appIcon = appIcon;
+    picture.images = &images;
     return picture;
+}
+
+void NodePicture::paint(QPainter& p) const {
+    // Each layer at the node's opacity, as drawn in place.
+    p.setOpacity(lerp(1, 0.45, look.dimmed));
+    const double scale = nodeScale(particle->depth, 0, 0);
+    p.scale(scale, scale);
+    paintNodeBody(p, *particle, look, appIcon, *images);
 }
 
 void paintParticleNode(QPainter& painter, const Particle& particle, QPointF centre,
@@ -327,7 +331,7 @@ void paintParticleNode(QPainter& painter, const Particle& particle, QPointF cent
     if (sprites != nullptr) {
         if (const auto picture = restingNodePicture(particle, look, appIcon, images)) {
             sprites->draw(painter, picture->key, centre, QSizeF(picture->extent, picture->extent),
-                          picture->paint);
+                          [&](QPainter& p) { picture->paint(p); });
             return;
         }
     }

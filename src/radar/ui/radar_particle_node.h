@@ -44,7 +44,11 @@ class NodeImageCache {
 struct NodePicture {
     SpriteCache::Key key;
     double extent = 0;
-    std::function<void(QPainter&)> paint;
+    const Particle* particle = nullptr;
+    NodeLook look;
+    const QImage* appIcon = nullptr;
+    NodeImageCache* images = nullptr;
+    void paint(QPainter& painter) const;
 };
 // None while the node animates.
 std::optional<NodePicture> restingNodePicture(const Particle& particle, const NodeLook& look,

@@ -39,9 +39,8 @@ void SpriteCache::draw(QPainter& painter, const Key& key, QPointF centre, QSizeF
     painter.restore();
 }
 
-SpriteCache::Placed SpriteCache::place(const QTransform& world, qreal ratio,
-                                       QPainter::RenderHints hints, const Key& key, QPointF centre,
-                                       QSizeF extent, const std::function<void(QPainter&)>& paint) {
+SpriteCache::Spot SpriteCache::spot(const QTransform& world, qreal ratio, const Key& key,
+                                    QPointF centre) const {
     const double scale = world.m11();
     const QPointF device = world.map(centre) * ratio;
     double ix = std::floor(device.x());
@@ -56,7 +55,14 @@ SpriteCache::Placed SpriteCache::place(const QTransform& world, qreal ratio,
         py = 0;
         iy += 1;
     }
-    const Full full{key, std::llround(scale * ratio * 4096), px, py};
+    return {Full{key, std::llround(scale * ratio * 4096), px, py}, scale, ix, iy};
+}
+
+const SpriteCache::Picture& SpriteCache::picture(const Spot& at, qreal ratio,
+                                                 QPainter::RenderHints hints, QSizeF extent,
+                                                 const std::function<void(QPainter&)>& paint) {
+    const Full& full = at.full;
+    const double scale = at.scale;
     auto found = images_.find(full);
     if (found == images_.end()) {
         if (images_.size() >= capacity_)
@@ -70,19 +76,42 @@ SpriteCache::Placed SpriteCache::place(const QTransform& world, qreal ratio,
         {
             QPainter p(&image);
             p.setRenderHints(hints);
-            p.translate((halfW + double(px) / phases_) / ratio,
-                        (halfH + double(py) / phases_) / ratio);
+            p.translate((halfW + double(full.phaseX) / phases_) / ratio,
+                        (halfH + double(full.phaseY) / phases_) / ratio);
             p.scale(scale, scale);
             paint(p);
         }
         ++painted_;
         found = images_.emplace(full, trimmed(image, QPoint(-halfW, -halfH))).first;
     }
-    const Picture& picture = found->second;
-    if (picture.image.isNull())
+    return found->second;
+}
+
+SpriteCache::Placed SpriteCache::place(const QTransform& world, qreal ratio,
+                                       QPainter::RenderHints hints, const Key& key, QPointF centre,
+                                       QSizeF extent, const std::function<void(QPainter&)>& paint) {
+    const Spot at = spot(world, ratio, key, centre);
+    const Picture& found = picture(at, ratio, hints, extent, paint);
+    if (found.image.isNull())
         return {};
-    return {picture.image,
-            QPointF((ix + picture.offset.x()) / ratio, (iy + picture.offset.y()) / ratio)};
+    return {found.image,
+            QPointF((at.x + found.offset.x()) / ratio, (at.y + found.offset.y()) / ratio)};
+}
+
+SpriteCache::PlacedRef SpriteCache::place(Memo& memo, const QTransform& world, qreal ratio,
+                                          QPainter::RenderHints hints, const Key& key,
+                                          QPointF centre, QSizeF extent,
+                                          const std::function<void(QPainter&)>& paint) {
+    const Spot at = spot(world, ratio, key, centre);
+    if (memo.full_ != at.full) {
+        // Held by the memo: the cache may let it go meanwhile.
+        memo.picture_ = picture(at, ratio, hints, extent, paint);
+        memo.full_ = at.full;
+    }
+    if (memo.picture_.image.isNull())
+        return {};
+    return {&memo.picture_.image, QPointF((at.x + memo.picture_.offset.x()) / ratio,
+                                          (at.y + memo.picture_.offset.y()) / ratio)};
 }
 
 SpriteCache::Picture SpriteCache::trimmed(const QImage& image, QPoint offset) {

@@ -12,6 +12,7 @@
 #include <QTransform>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <unordered_map>
 
 namespace brivane::radar::ui {
@@ -44,6 +45,20 @@ class SpriteCache {
     Placed place(const QTransform& world, qreal ratio, QPainter::RenderHints hints, const Key& key,
                  QPointF centre, QSizeF extent, const std::function<void(QPainter&)>& paint);
 
+    // What a caller keeps for one thing it draws frame after frame: the picture it was last
+    // given, handed back without a lookup while what it shows and where it falls within a
+    // pixel stay the same.
+    class Memo;
+    // As `place`, through `memo`. The image is null when nothing is lit; it lives in `memo`
+    // until the memo is used again.
+    struct PlacedRef {
+        const QImage* image = nullptr;
+        QPointF topLeft;
+    };
+    PlacedRef place(Memo& memo, const QTransform& world, qreal ratio, QPainter::RenderHints hints,
+                    const Key& key, QPointF centre, QSizeF extent,
+                    const std::function<void(QPainter&)>& paint);
+
     std::size_t size() const { return images_.size(); }
     // How many pictures were painted since the cache was made.
     std::size_t paintedCount() const { return painted_; }
@@ -55,6 +70,13 @@ class SpriteCache {
         int phaseX, phaseY;
         bool operator==(const Full&) const = default;
     };
+    // Where a picture of `key` falls: its full key and the device pixel of its centre.
+    struct Spot {
+        Full full;
+        double scale;
+        double x, y;
+    };
+    Spot spot(const QTransform& world, qreal ratio, const Key& key, QPointF centre) const;
     struct Hash {
         std::size_t operator()(const Full& f) const;
     };
@@ -66,8 +88,16 @@ class SpriteCache {
         QPoint offset;  // of the image's top left from the centre's pixel, device pixels
     };
     static Picture trimmed(const QImage& image, QPoint offset);
+    const Picture& picture(const Spot& at, qreal ratio, QPainter::RenderHints hints, QSizeF extent,
+                           const std::function<void(QPainter&)>& paint);
 
     std::unordered_map<Full, Picture, Hash> images_;
+};
+
+class SpriteCache::Memo {
+    friend class SpriteCache;
+    std::optional<Full> full_;
+    Picture picture_;
 };
 
 }  // namespace brivane::radar::ui
