@@ -586,8 +586,8 @@ void ParticleCloudCanvas::pushOp(OpList& list, PaintOp&& op) {
     if (list.ops.size() % kPublishEvery == 0) {
         const std::lock_guard lock(publishMutex_);
         list.published.store(list.ops.size(), std::memory_order_release);
-        if (waiting_ > 0)
-            opsPublished_.notify_all();
+        if (list.waiting > 0)
+            list.moreOps.notify_all();
     }
 }
 
@@ -643,8 +643,8 @@ void ParticleCloudCanvas::finishRecording(OpList& list) {
     const std::lock_guard lock(publishMutex_);
     list.published.store(list.ops.size(), std::memory_order_release);
     list.recording.store(false, std::memory_order_release);
-    if (waiting_ > 0)
-        opsPublished_.notify_all();
+    if (list.waiting > 0)
+        list.moreOps.notify_all();
 }
 
 std::size_t ParticleCloudCanvas::opsAfter(OpList& list, std::size_t seen) {
@@ -660,12 +660,12 @@ std::size_t ParticleCloudCanvas::opsAfter(OpList& list, std::size_t seen) {
         pause();
     }
     std::unique_lock lock(publishMutex_);
-    ++waiting_;
-    opsPublished_.wait(lock, [&] {
+    ++list.waiting;
+    list.moreOps.wait(lock, [&] {
         return list.published.load(std::memory_order_acquire) > seen ||
                !list.recording.load(std::memory_order_acquire);
     });
-    --waiting_;
+    --list.waiting;
     return list.published.load(std::memory_order_acquire);
 }
 

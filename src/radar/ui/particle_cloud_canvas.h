@@ -143,6 +143,9 @@ class ParticleCloudCanvas : public QWidget {
         std::size_t liveImagesUsed = 0;
         std::atomic<std::size_t> published{0};
         std::atomic<bool> recording{false};  // set false under publishMutex_
+        // Bands waiting for more, under publishMutex_; every one of them has seen all.
+        int waiting = 0;
+        std::condition_variable moreOps;
     };
     // What every recording of a frame shares, set before they start.
     struct FrameSetup {
@@ -204,8 +207,6 @@ class ParticleCloudCanvas : public QWidget {
     std::array<OpList, 3> lists_;
     FrameSetup setup_;
     std::mutex publishMutex_;
-    std::condition_variable opsPublished_;
-    int waiting_ = 0;                     // bands waiting for ops, under publishMutex_
     std::vector<LinkLabel> linkLabels_;   // by link
     std::vector<unsigned char> inFocus_;  // by particle, for the frame being recorded
     QImage appIcon_;

@@ -286,8 +286,10 @@ std::optional<QString> nodeCaptionText(const Particle& particle) {
 
 std::optional<NodePicture> restingNodePicture(const Particle& particle, const NodeLook& look,
                                               const QImage* appIcon, NodeImageCache& images) {
-    if (particle.depth > 2 || look.appear < 1 || look.hovered != 0 || look.selected != 0 ||
-        (look.dimmed != 0 && look.dimmed != 1))
+    // At rest each of them is 0 or 1; the hover and the selection show the caption too.
+    const auto settled = [](double v) { return v == 0 || v == 1; };
+    if (particle.depth > 2 || look.appear < 1 || !settled(look.hovered) ||
+        !settled(look.selected) || !settled(look.dimmed))
         return std::nullopt;
     const std::uint64_t colour = qColor(recommendationColor(particle.recommend)).rgba();
     NodePicture picture;
@@ -308,6 +310,14 @@ std::optional<NodePicture> restingNodePicture(const Particle& particle, const No
         picture.extent = 220;
     }
     picture.key.what |= look.dimmed == 1 ? 1u : 0u;
+    if (look.hovered == 1 || look.selected == 1) {
+        picture.key.state = (look.hovered == 1 ? 1u : 0u) | (look.selected == 1 ? 2u : 0u);
+        if (const auto caption = nodeCaptionText(particle))
+            picture.key.text = *caption;
+        const QRectF bounds = particleNodeBounds(particle, QPointF(0, 0), look);
+        picture.extent =
+            2 * std::max({-bounds.left(), bounds.right(), -bounds.top(), bounds.bottom()});
+    }
     picture.particle = &particle;
     picture.look = look;
     picture.appIcon = appIcon;
@@ -316,11 +326,7 @@ std::optional<NodePicture> restingNodePicture(const Particle& particle, const No
 }
 
 void NodePicture::paint(QPainter& p) const {
-    // Each layer at the node's opacity, as drawn in place.
-    p.setOpacity(lerp(1, 0.45, look.dimmed));
-    const double scale = nodeScale(particle->depth, 0, 0);
-    p.scale(scale, scale);
-    paintNodeBody(p, *particle, look, appIcon, *images);
+    paintParticleNode(p, *particle, QPointF(0, 0), look, appIcon, *images, nullptr);
 }
 
 void paintParticleNode(QPainter& painter, const Particle& particle, QPointF centre,

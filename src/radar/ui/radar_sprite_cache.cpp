@@ -20,7 +20,7 @@ std::uint64_t mixed(std::uint64_t h) {
 }  // namespace
 
 std::size_t SpriteCache::Hash::operator()(const Full& f) const {
-    std::uint64_t h = mixed(f.key.what);
+    std::uint64_t h = mixed(f.key.what ^ (static_cast<std::uint64_t>(f.key.state) << 61));
     h = mixed(h ^ (f.key.text.isEmpty() ? 0 : qHash(f.key.text)));
     h = mixed(h ^ static_cast<std::uint64_t>(f.scale));
     return static_cast<std::size_t>(

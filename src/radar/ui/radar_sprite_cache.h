@@ -22,7 +22,8 @@ class SpriteCache {
     // `what` (and a label's text) tells the pictures apart.
     struct Key {
         std::uint64_t what = 0;
-        QString text;  // a label's text; empty for nodes
+        QString text;             // a label's or a node's caption
+        std::uint32_t state = 0;  // a node's hover and selection, at rest
         bool operator==(const Key&) const = default;
     };
 
