@@ -3,7 +3,9 @@
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QRegion>
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
@@ -497,18 +499,68 @@ const QImage* ParticleCloudCanvas::appIconImage(qreal ratio) {
     return nullptr;
 }
 
+namespace {
+
+// The painter's own image, where the frame can be laid onto it straight: a raster image of
+// 32-bit pixels the widget is drawn into moved by whole device pixels, with no clip but
+// the system's.
+struct DirectTarget {
+    std::uint32_t* bits = nullptr;
+    std::ptrdiff_t stride = 0;
+    QPoint offset;        // of the widget's top left, device pixels
+    QVector<QRect> clip;  // device pixels, within the widget and the image
+};
+
+std::optional<DirectTarget> directTarget(QPainter& painter, QSize size, qreal ratio) {
+    QPaintEngine* engine = painter.paintEngine();
+    if (engine == nullptr || engine->type() != QPaintEngine::Raster || painter.hasClipping() ||
+        painter.opacity() != 1 || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return std::nullopt;
+    QPaintDevice* device = engine->paintDevice();
+    if (device == nullptr || device->devType() != QInternal::Image)
+        return std::nullopt;
+    auto* image = static_cast<QImage*>(device);
+    // A shared image would be copied on the first write, away from the painter.
+    if ((image->format() != QImage::Format_ARGB32_Premultiplied &&
+         image->format() != QImage::Format_RGB32) ||
+        !image->isDetached())
+        return std::nullopt;
+    const QTransform t = painter.deviceTransform();
+    if (t.type() > QTransform::TxScale || t.m11() != ratio || t.m22() != ratio ||
+        t.dx() != std::trunc(t.dx()) || t.dy() != std::trunc(t.dy()) || std::abs(t.dx()) > 1e6 ||
+        std::abs(t.dy()) > 1e6)
+        return std::nullopt;
+    DirectTarget target;
+    target.offset = QPoint(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+    const QRegion widget(QRect(target.offset, size));
+    const QRegion system = engine->systemClip();
+    const QRegion shown = (system.isEmpty() ? widget : system & widget) & image->rect();
+    for (const QRect& rect : shown)
+        target.clip.push_back(rect);
+    target.bits = reinterpret_cast<std::uint32_t*>(image->bits());
+    target.stride = image->bytesPerLine() / 4;
+    return target;
+}
+
+}  // namespace
+
 void ParticleCloudCanvas::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.save();
-    painter.setCompositionMode(QPainter::CompositionMode_Plus);
-    painter.drawImage(QPointF(0, 0), backdrop());
-    painter.restore();
-
     const qreal ratio = devicePixelRatioF();
     if (layer_.size() != size() * ratio) {
         layer_ = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
         layer_.setDevicePixelRatio(ratio);
+    }
+    const QImage& below = backdrop();
+    // The backdrop goes on by adding, then the layer over it: by the bands themselves where
+    // they can reach the painter's pixels, else by the painter.
+    const std::optional<DirectTarget> direct =
+        composeDirectly_ ? directTarget(painter, layer_.size(), ratio) : std::nullopt;
+    if (!direct) {
+        painter.save();
+        painter.setCompositionMode(QPainter::CompositionMode_Plus);
+        painter.drawImage(QPointF(0, 0), below);
+        painter.restore();
     }
     const double now = clockNow();
     const QImage* icon = appIconImage(ratio);
@@ -518,6 +570,21 @@ void ParticleCloudCanvas::paintEvent(QPaintEvent*) {
     // raster engine, which hands every large fill off a pool thread to its global pool.
     const int rows = layer_.height();
     const int bands = std::min(paintBands_, std::max(1, rows / 8));
+    const auto* const layerBits = reinterpret_cast<const std::uint32_t*>(layer_.constBits());
+    const auto* const belowBits = reinterpret_cast<const std::uint32_t*>(below.constBits());
+    const std::ptrdiff_t layerStride = layer_.bytesPerLine() / 4;
+    const auto compose = [&](int top, int bottom) {
+        for (const QRect& rect : direct->clip) {
+            const int from = std::max(rect.top(), direct->offset.y() + top);
+            const int to = std::min(rect.bottom() + 1, direct->offset.y() + bottom);
+            const int left = rect.left() - direct->offset.x();
+            for (int y = from; y < to; ++y) {
+                const std::ptrdiff_t at = (y - direct->offset.y()) * layerStride + left;
+                composeRow(direct->bits + y * direct->stride + rect.left(), layerBits + at,
+                           belowBits + at, rect.width());
+            }
+        }
+    };
     // The recordings take bands once they are done, and this thread takes them meanwhile.
     const int workers = std::clamp(
         QThread::idealThreadCount() - static_cast<int>(lists_.size()) - 1, 0, kBandPainters);
@@ -525,8 +592,13 @@ void ParticleCloudCanvas::paintEvent(QPaintEvent*) {
     QSemaphore done;
     std::atomic<int> next{0};
     const auto paintBands = [&] {
-        for (int b = next++; b < bands; b = next++)
-            replay(rows * b / bands, rows * (b + 1) / bands);
+        for (int b = next++; b < bands; b = next++) {
+            const int top = rows * b / bands;
+            const int bottom = rows * (b + 1) / bands;
+            replay(top, bottom);
+            if (direct)
+                compose(top, bottom);
+        }
     };
     beginRecording(now, ratio);
     const auto start = [&](std::function<void()> work) {
@@ -544,7 +616,8 @@ void ParticleCloudCanvas::paintEvent(QPaintEvent*) {
         start([] {});
     paintBands();
     done.acquire(workers + static_cast<int>(lists_.size()));
-    painter.drawImage(QPointF(0, 0), layer_);
+    if (!direct)
+        painter.drawImage(QPointF(0, 0), layer_);
 }
 
 void ParticleCloudCanvas::beginRecording(double now, qreal ratio) {

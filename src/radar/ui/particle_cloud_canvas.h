@@ -72,6 +72,9 @@ class ParticleCloudCanvas : public QWidget {
     // How many horizontal bands the content is painted in at once, on pool threads; with
     // one, a single painter draws the whole frame. The pixels are the same either way.
     void setPaintBands(int bands) { paintBands_ = std::max(1, bands); }
+    // Whether the bands lay the frame onto the painter's own pixels where they can reach
+    // them, instead of leaving it to the painter. The pixels are the same either way.
+    void setComposeDirectly(bool directly) { composeDirectly_ = directly; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -204,6 +207,7 @@ class ParticleCloudCanvas : public QWidget {
     // Many more bands than painters: the cloud crowds the middle rows, and a painter done
     // with a sparse band takes the next.
     int paintBands_ = 32;
+    bool composeDirectly_ = true;
     std::array<OpList, 3> lists_;
     FrameSetup setup_;
     std::mutex publishMutex_;

@@ -8,11 +8,13 @@
 #include <emmintrin.h>
 #define BRIVANE_RASTER_SSE2 1
 #endif
-// Pictures are copied eight pixels at a time where the processor turns out to have AVX2.
+// Pictures are copied eight pixels at a time where the processor turns out to have AVX2,
+// sixteen where it has AVX-512.
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #define BRIVANE_RASTER_AVX2 1
 #define BRIVANE_TARGET_AVX2 __attribute__((target("avx2")))
+#define BRIVANE_TARGET_AVX512 __attribute__((target("avx512f,avx512bw")))
 #endif
 
 namespace brivane::radar::ui {
@@ -364,13 +366,54 @@ BRIVANE_TARGET_AVX2 int blendRowWide(std::uint32_t* row, const std::uint32_t* so
     }
     return x;
 }
+
+BRIVANE_TARGET_AVX512 inline __m512i mul16Widest(__m512i x, __m512i a) {
+    const __m512i t = _mm512_mullo_epi16(x, a);
+    return _mm512_srli_epi16(
+        _mm512_add_epi16(_mm512_add_epi16(t, _mm512_srli_epi16(t, 8)), _mm512_set1_epi16(0x80)), 8);
+}
+
+BRIVANE_TARGET_AVX512 inline __m512i over16Widest(__m512i d, __m512i s) {
+    const __m512i alpha = _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(s, 0xff), 0xff);
+    return _mm512_add_epi16(s, mul16Widest(d, _mm512_sub_epi16(_mm512_set1_epi16(255), alpha)));
+}
+
+// The whole row, the last pixels under a mask.
+BRIVANE_TARGET_AVX512 void blendRowWidest(std::uint32_t* row, const std::uint32_t* source,
+                                          int count) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i opaque = _mm512_set1_epi32(static_cast<int>(0xff000000u));
+    for (int x = 0; x < count; x += 16) {
+        const auto mask =
+            static_cast<__mmask16>(count - x >= 16 ? 0xffff : (1u << (count - x)) - 1);
+        const __m512i s = _mm512_maskz_loadu_epi32(mask, source + x);
+        if (_mm512_test_epi32_mask(s, s) == 0)
+            continue;
+        if ((_mm512_cmpeq_epi32_mask(_mm512_and_si512(s, opaque), opaque) & mask) == mask) {
+            _mm512_mask_storeu_epi32(row + x, mask, s);
+            continue;
+        }
+        const __m512i d = _mm512_maskz_loadu_epi32(mask, row + x);
+        const __m512i lo =
+            over16Widest(_mm512_unpacklo_epi8(d, zero), _mm512_unpacklo_epi8(s, zero));
+        const __m512i hi =
+            over16Widest(_mm512_unpackhi_epi8(d, zero), _mm512_unpackhi_epi8(s, zero));
+        _mm512_mask_storeu_epi32(row + x, mask, _mm512_packus_epi16(lo, hi));
+    }
+}
 #endif
 
 void blendRow(std::uint32_t* row, const std::uint32_t* source, int count) {
     int x = 0;
 #if defined(BRIVANE_RASTER_AVX2)
-    static const bool wide = __builtin_cpu_supports("avx2");
-    if (wide)
+    static const int lanes = __builtin_cpu_supports("avx512bw") ? 16
+                             : __builtin_cpu_supports("avx2")   ? 8
+                                                                : 4;
+    if (lanes == 16) {
+        blendRowWidest(row, source, count);
+        return;
+    }
+    if (lanes == 8)
         x = blendRowWide(row, source, count);
 #endif
     blendRowFrom(row, source, x, count);
@@ -396,6 +439,74 @@ void blendImage(const RasterBand& band, int left, int top, const std::uint32_t* 
                  pixels + static_cast<std::ptrdiff_t>(y - top) * stride + (colFrom - left),
                  colTo - colFrom);
     }
+}
+
+namespace {
+
+inline std::uint32_t plus(std::uint32_t a, std::uint32_t b) {
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const std::uint32_t sum = ((a >> shift) & 0xffu) + ((b >> shift) & 0xffu);
+        out |= std::min(sum, 255u) << shift;
+    }
+    return out;
+}
+
+void composeFrom(std::uint32_t* row, const std::uint32_t* layer, const std::uint32_t* backdrop,
+                 int x, int count) {
+#if defined(BRIVANE_RASTER_SSE2)
+    for (; x + 4 <= count; x += 4) {
+        auto* at = reinterpret_cast<__m128i*>(row + x);
+        const __m128i below = _mm_adds_epu8(
+            _mm_loadu_si128(at), _mm_loadu_si128(reinterpret_cast<const __m128i*>(backdrop + x)));
+        const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(layer + x));
+        _mm_storeu_si128(at, overFour(below, l));
+    }
+#endif
+    for (; x < count; ++x) {
+        std::uint32_t d = plus(row[x], backdrop[x]);
+        if (layer[x] != 0)
+            over(d, layer[x]);
+        row[x] = d;
+    }
+}
+
+#if defined(BRIVANE_RASTER_AVX2)
+BRIVANE_TARGET_AVX2 int composeWide(std::uint32_t* row, const std::uint32_t* layer,
+                                    const std::uint32_t* backdrop, int count) {
+    const __m256i zero = _mm256_setzero_si256();
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        auto* at = reinterpret_cast<__m256i*>(row + x);
+        const __m256i below =
+            _mm256_adds_epu8(_mm256_loadu_si256(at),
+                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(backdrop + x)));
+        const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(layer + x));
+        if (_mm256_testz_si256(l, l)) {
+            _mm256_storeu_si256(at, below);
+            continue;
+        }
+        const __m256i lo =
+            over16Wide(_mm256_unpacklo_epi8(below, zero), _mm256_unpacklo_epi8(l, zero));
+        const __m256i hi =
+            over16Wide(_mm256_unpackhi_epi8(below, zero), _mm256_unpackhi_epi8(l, zero));
+        _mm256_storeu_si256(at, _mm256_packus_epi16(lo, hi));
+    }
+    return x;
+}
+#endif
+
+}  // namespace
+
+void composeRow(std::uint32_t* row, const std::uint32_t* layer, const std::uint32_t* backdrop,
+                int count) {
+    int x = 0;
+#if defined(BRIVANE_RASTER_AVX2)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide)
+        x = composeWide(row, layer, backdrop, count);
+#endif
+    composeFrom(row, layer, backdrop, x, count);
 }
 
 }  // namespace brivane::radar::ui

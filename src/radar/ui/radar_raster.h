@@ -34,4 +34,9 @@ void blendRing(const RasterBand& band, double cx, double cy, double radius, doub
 void blendImage(const RasterBand& band, int left, int top, const std::uint32_t* pixels,
                 std::ptrdiff_t stride, int width, int height);
 
+// `count` pixels of a row laid over `backdrop` added to them, in place: each is
+// layer over (row plus backdrop), the channels of the sum clipped at full.
+void composeRow(std::uint32_t* row, const std::uint32_t* layer, const std::uint32_t* backdrop,
+                int count);
+
 }  // namespace brivane::radar::ui

@@ -211,6 +211,30 @@ TEST_F(ReviewScene, PaintingInBandsGivesTheSamePixelsAsOnePainter) {
     }
 }
 
+TEST_F(ReviewScene, LayingTheFrameOnStraightGivesThePaintersPixels) {
+    runFrames(600);
+    model->setShowEdgeLabels(true);
+    model->setSelectedID(
+        model->system().particles[indexWhere([](const Particle& p) { return p.resource(); })].id);
+    runFrames(60);
+    // Into a larger image, moved, and through two windows of the canvas, as a window's
+    // backing store is painted; opaque pixels or not.
+    const QRegion shown = QRegion(QRect(10, 20, 300, 200)) + QRegion(QRect(400, 100, 250, 300));
+    for (const QImage::Format format :
+         {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
+        QImage images[2];
+        for (const bool straight : {true, false}) {
+            canvas().setComposeDirectly(straight);
+            QImage image(canvas().width() + 40, canvas().height() + 30, format);
+            image.fill(QColor(30, 60, 90, format == QImage::Format_RGB32 ? 255 : 200));
+            canvas().render(&image, QPoint(25, 13), shown);
+            images[straight ? 0 : 1] = image;
+        }
+        EXPECT_TRUE(images[0] == images[1]) << "format " << format;
+    }
+    canvas().setComposeDirectly(true);
+}
+
 TEST_F(ReviewScene, ThePrivilegedResourceShowsItsLock) {
     runFrames(600);
     const std::size_t daemon = indexWhere(
