@@ -52,6 +52,7 @@ inline void pause() {
     std::this_thread::yield();
 #endif
 }
+
 // The white ring around a selected leaf, in content points.
 constexpr double kRingWidth = 1.3;
 

@@ -69,8 +69,8 @@ class ParticleCloudCanvas : public QWidget {
 
     void scrollPan(double dx, double dy);
     void resetViewAnimated();
-    // How many horizontal bands the content is painted in at once, on pool threads; with
-    // one, a single painter draws the whole frame. The pixels are the same either way.
+    // How many horizontal bands of device rows the frame is drawn in, shared out among pool
+    // threads; with one, a single thread draws it all. The pixels are the same either way.
     void setPaintBands(int bands) { paintBands_ = std::max(1, bands); }
     // Whether the bands lay the frame onto the painter's own pixels where they can reach
     // them, instead of leaving it to the painter. The pixels are the same either way.
