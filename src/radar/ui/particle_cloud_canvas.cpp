@@ -941,7 +941,7 @@ void ParticleCloudCanvas::recordNodes(OpList& list, double now, const QImage* ap
         }
         paintLive(list, particleNodeBounds(particle, c, look),
                   [this, &particle, c, look, icon](QPainter& p) {
-                      paintParticleNode(p, particle, c, look, icon, images_, nullptr);
+                      paintParticleNode(p, particle, c, look, icon, images_);
                   });
     }
     finishRecording(list);

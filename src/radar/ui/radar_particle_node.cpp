@@ -326,21 +326,13 @@ std::optional<NodePicture> restingNodePicture(const Particle& particle, const No
 }
 
 void NodePicture::paint(QPainter& p) const {
-    paintParticleNode(p, *particle, QPointF(0, 0), look, appIcon, *images, nullptr);
+    paintParticleNode(p, *particle, QPointF(0, 0), look, appIcon, *images);
 }
 
 void paintParticleNode(QPainter& painter, const Particle& particle, QPointF centre,
-                       const NodeLook& look, const QImage* appIcon, NodeImageCache& images,
-                       SpriteCache* sprites) {
+                       const NodeLook& look, const QImage* appIcon, NodeImageCache& images) {
     if (particle.depth > 2 || look.appear <= 0)
         return;
-    if (sprites != nullptr) {
-        if (const auto picture = restingNodePicture(particle, look, appIcon, images)) {
-            sprites->draw(painter, picture->key, centre, QSizeF(picture->extent, picture->extent),
-                          [&](QPainter& p) { picture->paint(p); });
-            return;
-        }
-    }
     painter.save();
     painter.setOpacity(painter.opacity() * look.appear * lerp(1, 0.45, look.dimmed));
     const double appear = nodeAppearScale(look.appear);

@@ -54,11 +54,9 @@ struct NodePicture {
 std::optional<NodePicture> restingNodePicture(const Particle& particle, const NodeLook& look,
                                               const QImage* appIcon, NodeImageCache& images);
 
-// Safe off the GUI thread: the application's icon comes as an image (72 × 72 points). With
-// `sprites`, a node at rest is copied from its picture there.
+// Safe off the GUI thread: the application's icon comes as an image (72 × 72 points).
 void paintParticleNode(QPainter& painter, const Particle& particle, QPointF centre,
-                       const NodeLook& look, const QImage* appIcon, NodeImageCache& images,
-                       SpriteCache* sprites = nullptr);
+                       const NodeLook& look, const QImage* appIcon, NodeImageCache& images);
 
 // What a node drawn in place at `centre` may cover, in content points: its body grown
 // with the hover or selection, and its caption.

@@ -27,18 +27,6 @@ std::size_t SpriteCache::Hash::operator()(const Full& f) const {
         mixed(h ^ static_cast<std::uint64_t>(f.phaseX * 64 + f.phaseY)));
 }
 
-void SpriteCache::draw(QPainter& painter, const Key& key, QPointF centre, QSizeF extent,
-                       const std::function<void(QPainter&)>& paint) {
-    const Placed placed = place(painter.combinedTransform(), painter.device()->devicePixelRatioF(),
-                                painter.renderHints(), key, centre, extent, paint);
-    if (placed.image.isNull())
-        return;
-    painter.save();
-    painter.resetTransform();
-    painter.drawImage(placed.topLeft, placed.image);
-    painter.restore();
-}
-
 SpriteCache::Spot SpriteCache::spot(const QTransform& world, qreal ratio, const Key& key,
                                     QPointF centre) const {
     const double scale = world.m11();
@@ -85,17 +73,6 @@ const SpriteCache::Picture& SpriteCache::picture(const Spot& at, qreal ratio,
         found = images_.emplace(full, trimmed(image, QPoint(-halfW, -halfH))).first;
     }
     return found->second;
-}
-
-SpriteCache::Placed SpriteCache::place(const QTransform& world, qreal ratio,
-                                       QPainter::RenderHints hints, const Key& key, QPointF centre,
-                                       QSizeF extent, const std::function<void(QPainter&)>& paint) {
-    const Spot at = spot(world, ratio, key, centre);
-    const Picture& found = picture(at, ratio, hints, extent, paint);
-    if (found.image.isNull())
-        return {};
-    return {found.image,
-            QPointF((at.x + found.offset.x()) / ratio, (at.y + found.offset.y()) / ratio)};
 }
 
 SpriteCache::PlacedRef SpriteCache::place(Memo& memo, const QTransform& world, qreal ratio,

@@ -29,29 +29,16 @@ class SpriteCache {
 
     explicit SpriteCache(int phases, std::size_t capacity) : phases_(phases), capacity_(capacity) {}
 
-    // Draws the picture of `key` centred on `centre` (content coordinates of `painter`,
-    // whose transform only scales and moves), painting it first with `paint` around (0, 0)
-    // when it is not there yet; `extent` (content points) holds all it draws.
-    void draw(QPainter& painter, const Key& key, QPointF centre, QSizeF extent,
-              const std::function<void(QPainter&)>& paint);
-
-    // Where the picture of `key` lands for a painter of this world transform and device
-    // scale (painted first when missing): the image and its top left in untransformed
-    // painter coordinates, to be drawn with no transform. A null image when nothing is lit;
-    // the image is shared, so it outlives the cache letting it go.
-    struct Placed {
-        QImage image;
-        QPointF topLeft;
-    };
-    Placed place(const QTransform& world, qreal ratio, QPainter::RenderHints hints, const Key& key,
-                 QPointF centre, QSizeF extent, const std::function<void(QPainter&)>& paint);
-
     // What a caller keeps for one thing it draws frame after frame: the picture it was last
     // given, handed back without a lookup while what it shows and where it falls within a
     // pixel stay the same.
     class Memo;
-    // As `place`, through `memo`. The image is null when nothing is lit; it lives in `memo`
-    // until the memo is used again.
+    // Where the picture of `key` centred on `centre` lands for a painter of this world
+    // transform (which only scales and moves) and device scale: the image and its top left
+    // in untransformed painter coordinates, to be drawn with no transform. Painted first
+    // with `paint` around (0, 0) when missing; `extent` (content points) holds all it
+    // draws. The image is null when nothing is lit; it lives in `memo` until the memo is
+    // used again, so it outlives the cache letting it go.
     struct PlacedRef {
         const QImage* image = nullptr;
         QPointF topLeft;

@@ -20,14 +20,18 @@ TEST(RadarSpriteCache, APictureIsPaintedAgainOnlyWhenWhatItShowsOrWhereItFallsCh
     QImage frame(200, 200, QImage::Format_ARGB32_Premultiplied);
     frame.fill(Qt::transparent);
     SpriteCache cache(4, 64);
+    // A memo of its own each time, so every draw asks the cache.
     const auto draw = [&](const SpriteCache::Key& key, QPointF centre, double zoom) {
-        QPainter painter(&frame);
-        painter.scale(zoom, zoom);
-        cache.draw(painter, key, centre, QSizeF(10, 10), [](QPainter& p) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(Qt::white);
-            p.drawEllipse(QPointF(0, 0), 4, 4);
-        });
+        SpriteCache::Memo memo;
+        const auto placed =
+            cache.place(memo, QTransform::fromScale(zoom, zoom), 1, QPainter::Antialiasing, key,
+                        centre, QSizeF(10, 10), [](QPainter& p) {
+                            p.setPen(Qt::NoPen);
+                            p.setBrush(Qt::white);
+                            p.drawEllipse(QPointF(0, 0), 4, 4);
+                        });
+        ASSERT_NE(placed.image, nullptr);
+        QPainter(&frame).drawImage(placed.topLeft, *placed.image);
     };
     draw({1, {}}, {50, 50}, 1);
     const SpriteCase cases[] = {
@@ -45,6 +49,27 @@ TEST(RadarSpriteCache, APictureIsPaintedAgainOnlyWhenWhatItShowsOrWhereItFallsCh
     }
     // The copy lands where the drawing would: the disc's centre pixel is lit.
     EXPECT_GT(qAlpha(frame.pixel(50, 50)), 200);
+}
+
+TEST(RadarSpriteCache, AMemoKeepsItsPictureWhileTheCacheLetsPicturesGo) {
+    SpriteCache cache(1, 2);
+    const auto place = [&](SpriteCache::Memo& memo, std::uint64_t what) {
+        return cache.place(memo, QTransform(), 1, QPainter::Antialiasing, {what, {}}, {20, 20},
+                           QSizeF(8, 8), [](QPainter& p) { p.fillRect(-3, -3, 6, 6, Qt::white); });
+    };
+    SpriteCache::Memo kept;
+    const auto first = place(kept, 1);
+    ASSERT_NE(first.image, nullptr);
+    // Two more pictures fill the cache, and the third lets all go.
+    for (std::uint64_t what = 2; what <= 4; ++what) {
+        SpriteCache::Memo other;
+        place(other, what);
+    }
+    const std::size_t painted = cache.paintedCount();
+    const auto again = place(kept, 1);
+    EXPECT_EQ(again.image, first.image);
+    EXPECT_EQ(cache.paintedCount(), painted);
+    EXPECT_EQ(qAlpha(again.image->pixel(again.image->width() / 2, again.image->height() / 2)), 255);
 }
 
 }  // namespace
