@@ -255,5 +255,32 @@ TEST(Utf8, InvalidBytesAreSpelledOutAndWellFormedCharactersKept) {
     EXPECT_EQ(repairingInvalidUtf8("a\xFF\xC3\xA9\xC3"), "a\uFFFD\u00E9\uFFFD");
 }
 
+TEST(Utf8, NamesShowWhatWouldReorderOrBreakThemAndKeepEverythingElse) {
+    const struct {
+        const char* name;
+        const char* shown;
+    } cases[] = {
+        {"photo.jpg", "photo.jpg"},
+        {"caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D",
+         "caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"},
+        {"evil\xE2\x80\xAEgpj.exe", "evil<U+202E>gpj.exe"},
+        {"a\xE2\x81\xA6"
+         "b\xE2\x81\xA9",
+         "a<U+2066>b<U+2069>"},
+        {"zero\xE2\x80\x8Bwidth\xEF\xBB\xBF", "zero<U+200B>width<U+FEFF>"},
+        {"line1\nline2", "line1\xE2\x90\x8Aline2"},
+        {"tab\there\r", "tab\xE2\x90\x89here\xE2\x90\x8D"},
+        {"del\x7F", "del\xE2\x90\xA1"},
+        {"sep\xE2\x80\xA8par", "sep<U+2028>par"},
+        {"c1\xC2\x85", "c1<U+0085>"},
+        {"bad\xFF", "bad\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(visibleName(c.name), c.shown) << c.name;
+    EXPECT_EQ(visibleName(std::string_view("nul\0end", 7)),
+              "nul\xE2\x90\x80"
+              "end");
+}
+
 }  // namespace
 }  // namespace brivane::platform

@@ -1,5 +1,7 @@
 #include "platform/text/utf8.h"
 
+#include <cstdint>
+
 namespace brivane::platform {
 
 namespace {
@@ -119,6 +121,66 @@ std::string escapingInvalidUtf8(std::string_view text) {
 std::string repairingInvalidUtf8(std::string_view text) {
     return replacingInvalidBytes(text,
                                  [](std::string& out, unsigned char) { out += "\xEF\xBF\xBD"; });
+}
+
+namespace {
+
+std::uint32_t decodeCodePoint(std::string_view text, std::size_t offset, std::size_t length) {
+    const auto byteAt = [&](std::size_t k) { return static_cast<unsigned char>(text[offset + k]); };
+    if (length == 1)
+        return byteAt(0);
+    std::uint32_t value = byteAt(0) & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k)
+        value = (value << 6) | (byteAt(k) & 0x3F);
+    return value;
+}
+
+// Characters that change the order or visibility of what follows them.
+bool hidesOrReorders(std::uint32_t c) {
+    return (c >= 0x80 && c <= 0x9F) || c == 0x061C || c == 0x180E || (c >= 0x200B && c <= 0x200F) ||
+           (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x2069) || c == 0xFEFF;
+}
+
+void appendUtf8(std::string& out, std::uint32_t c) {
+    if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    }
+    out += static_cast<char>(0x80 | (c & 0x3F));
+}
+
+}  // namespace
+
+std::string visibleName(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t length = utf8CharacterLength(text, i);
+        if (length == 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+            continue;
+        }
+        const std::uint32_t c = decodeCodePoint(text, i, length);
+        if (c < 0x20) {
+            appendUtf8(out, 0x2400 + c);
+        } else if (c == 0x7F) {
+            appendUtf8(out, 0x2421);
+        } else if (hidesOrReorders(c)) {
+            constexpr std::string_view kHex = "0123456789ABCDEF";
+            out += "<U+";
+            for (int shift = 12; shift >= 0; shift -= 4)
+                out += kHex[(c >> shift) & 0xF];
+            out += '>';
+        } else {
+            out.append(text.substr(i, length));
+        }
+        i += length;
+    }
+    return out;
 }
 
 }  // namespace brivane::platform

@@ -27,4 +27,11 @@ std::string escapingInvalidUtf8(std::string_view text);
 // never for naming a file.
 std::string repairingInvalidUtf8(std::string_view text);
 
+// A name from disk as it may be drawn in one line: control characters become their
+// visible pictures (a line break reads "␊"), and characters that reorder or hide
+// text (bidi overrides and isolates, zero-width marks, line and paragraph separators)
+// are spelled out as "<U+202E>", so "evil<U+202E>gpj.exe" cannot pass for a picture.
+// Bytes that are not well-formed UTF-8 read as U+FFFD. Other text comes back unchanged.
+std::string visibleName(std::string_view text);
+
 }  // namespace brivane::platform

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
@@ -7,6 +8,7 @@
 
 #include "app/core/manager_style.h"
 #include "app/kit/alert.h"
+#include "app/kit/disk_text.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/manager_action_bar.h"
@@ -160,6 +162,20 @@ TEST(ElidedMiddle, NeverComesOutWiderThanItsRoom) {
         }
     }
     EXPECT_EQ(elidedMiddle(QStringLiteral("short"), font, 400), QStringLiteral("short"));
+}
+
+TEST(PlainText, ANameFromDiskKeepsItsAmpersandInAnActionAndShowsItsHiddenCharacters) {
+    testing::application();
+    QAction action(actionText(QStringLiteral("AT&T Connect")));
+    // The shortcut marker is gone from what the menu draws, the ampersand stays.
+    EXPECT_EQ(action.iconText(), QStringLiteral("AT&T Connect"));
+    EXPECT_EQ(QKeySequence::mnemonic(action.text()), QKeySequence());
+    EXPECT_EQ(actionText(QStringLiteral("&&")), QStringLiteral("&&&&"));
+
+    EXPECT_EQ(nameText(std::string_view("evil\u202Egpj.exe")),
+              QStringLiteral("evil<U+202E>gpj.exe"));
+    EXPECT_EQ(nameText(QStringLiteral("line1\nline2")), QStringLiteral("line1\u240Aline2"));
+    EXPECT_EQ(nameText(QStringLiteral("Caf\u00E9")), QStringLiteral("Caf\u00E9"));
 }
 
 }  // namespace
