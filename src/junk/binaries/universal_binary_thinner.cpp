@@ -17,6 +17,7 @@
 #include "platform/fs/atomic_file.h"
 #include "platform/fs/directory_listing.h"
 #include "platform/fs/file_contents.h"
+#include "platform/fs/no_follow_removal.h"
 #include "platform/process/process_runner.h"
 #include "platform/text/localization.h"
 #include "platform/text/text.h"
@@ -71,9 +72,12 @@ void removeQuietly(const std::string& path) {
     fs::remove(path, ignored);
 }
 
-void removeTreeQuietly(const std::string& path) {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
+// The status of a real folder at the path (a link is not followed); none otherwise.
+std::optional<struct stat> realDirectoryStatus(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return std::nullopt;
+    return status;
 }
 
 Clock::time_point nowInWholeSeconds(const std::function<Clock::time_point()>& now) {
@@ -408,6 +412,16 @@ UniversalBinaryThinningReceipt UniversalBinaryThinner::thinBinary(
         if (error)
             throw Error("Cannot create " + folder + ": " + error.message());
     }
+    // The folder as made here: only that folder is ever removed again.
+    const std::optional<struct stat> madeFolder = realDirectoryStatus(folder);
+    if (!madeFolder)
+        throw Error("Cannot create " + folder + ": it is not a folder");
+    const auto removeMadeFolder = [&] {
+        try {
+            removeBackupFolder(folder, *madeFolder);
+        } catch (const std::exception&) {
+        }
+    };
     const std::string name = binary.lastPathComponent();
     const std::string backup = folder + "/" + name + ".original";
     const std::string temporary = binary.deletingLastPathComponent().path() + "/." + name +
@@ -475,12 +489,12 @@ UniversalBinaryThinningReceipt UniversalBinaryThinner::thinBinary(
         // the folder and its pending receipt stay for the next listing to settle.
         const bool originalInPlace = !swapped || rolledBack;
         if (!existsAsEntry(receiptPath) && existsFollowing(binaryPath) && originalInPlace)
-            removeTreeQuietly(folder);
+            removeMadeFolder();
         throw;
     }
 
     if (retention == UniversalBinaryBackupRetention::purgeImmediately)
-        removeTreeQuietly(folder);
+        removeMadeFolder();
     return receipt;
 }
 
@@ -495,6 +509,9 @@ void UniversalBinaryThinner::restoreBinary(const UniversalBinaryThinningReceipt&
     }
     const std::string binaryPath = platform::standardizePath(receipt.binaryPath);
     const std::string folder = backupFolder(receipt.id);
+    const std::optional<struct stat> checkedFolder = realDirectoryStatus(folder);
+    if (!checkedFolder)
+        throw UniversalBinaryThinningError::receiptMismatch(receipt.backupPath);
     const std::string setAside = folder + "/" + platform::FileURL(binaryPath).lastPathComponent() +
                                  ".current-before-restore";
     if (existsAsEntry(setAside) && ::unlink(setAside.c_str()) != 0)
@@ -520,82 +537,133 @@ void UniversalBinaryThinner::restoreBinary(const UniversalBinaryThinningReceipt&
         throw;
     }
     removeQuietly(setAside);
-    removeTreeQuietly(folder);
+    // The binary is back; a backup folder that changed meanwhile is left for a purge.
+    try {
+        removeBackupFolder(folder, *checkedFolder);
+    } catch (const std::exception&) {
+    }
+}
+
+void UniversalBinaryThinner::removeBackupFolder(const std::string& folder,
+                                                const struct stat& checked) const {
+    if (beforeRemovingBackup)
+        beforeRemovingBackup(folder);
+    try {
+        platform::removeItemWithoutFollowingLinks(
+            folder, platform::ExpectedEntry{checked.st_dev, checked.st_ino});
+    } catch (const platform::NoFollowError& error) {
+        // Gone meanwhile: nothing is left to remove.
+        if (error.errorNumber() != ENOENT)
+            throw;
+    }
 }
 
 void UniversalBinaryThinner::purgeBackup(const UniversalBinaryThinningReceipt& receipt) {
     // Only the folder the identifier names, directly below the backup root.
     const std::string folder = backupFolder(receipt.id);
-    if (!isRealDirectory(folder))
-        return;
-    std::error_code error;
-    fs::remove_all(folder, error);
-    if (error)
-        throw Error("Cannot remove " + folder + ": " + error.message());
+    struct stat status {};
+    if (::lstat(folder.c_str(), &status) != 0) {
+        if (errno == ENOENT)
+            return;
+        throw Error(systemErrorText("Cannot remove", folder, errno));
+    }
+    // A link or a file in its place is not what was listed: it stays, and so does what a
+    // link points to.
+    if (!S_ISDIR(status.st_mode)) {
+        throw Error("Cannot remove " + folder + ": " +
+                    platform::L("junk.universal.backup.not_a_folder", "Not a backup folder"));
+    }
+    removeBackupFolder(folder, status);
 }
 
-bool UniversalBinaryThinner::settlePending(const std::string& folder) {
+std::optional<UniversalBinaryThinner::PendingThinning> UniversalBinaryThinner::judgePending(
+    const std::string& folder) const {
     std::optional<UniversalBinaryThinningReceipt> pending;
     try {
         pending = decodeReceipt(readReceiptFile(folder + "/" + kPendingReceiptName));
     } catch (const std::exception&) {
-        return false;
+        return std::nullopt;
     }
     if (!pending || backupFolder(pending->id) != folder)
-        return false;
-    std::string backup;
+        return std::nullopt;
+    PendingThinning judged;
     try {
-        backup = checkedBackupPath(*pending);
+        judged.backup = checkedBackupPath(*pending);
         checkLocation(pending->binaryPath, pending->appPath);
     } catch (const std::exception&) {
-        return false;
+        return std::nullopt;
     }
     const std::string binaryPath = platform::standardizePath(pending->binaryPath);
-    const platform::FileURL binary(binaryPath);
-    removeQuietly(binary.deletingLastPathComponent().path() + "/." + binary.lastPathComponent() +
-                  ".brivane-" + pending->id.string() + ".thin");
-    std::string current;
     if (isRegularFile(binaryPath)) {
         try {
-            current = sha256Hex(binary);
+            judged.currentSHA256 = sha256Hex(platform::FileURL(binaryPath));
         } catch (const std::exception&) {
-            return false;
+            return std::nullopt;
         }
     }
-    const auto complete = [&] {
-        platform::writeFileAtomically(folder + "/" + kReceiptName, encodeReceipt(*pending));
-        removeQuietly(folder + "/" + kPendingReceiptName);
-    };
-    try {
-        if (!current.empty() && current == pending->originalSHA256) {
-            // The swap never happened: nothing was changed.
-            removeTreeQuietly(folder);
-        } else if (current.empty()) {
-            if (!existsFollowing(backup) ||
-                sha256Hex(platform::FileURL(backup)) != pending->originalSHA256) {
-                return false;
+    using Settlement = PendingThinning::Settlement;
+    if (!judged.currentSHA256.empty() && judged.currentSHA256 == pending->originalSHA256) {
+        // The swap never happened: nothing was changed.
+        judged.settlement = Settlement::discard;
+    } else if (judged.currentSHA256.empty()) {
+        try {
+            if (!existsFollowing(judged.backup) ||
+                sha256Hex(platform::FileURL(judged.backup)) != pending->originalSHA256) {
+                return std::nullopt;
             }
-            platform::copyFileAtomically(backup, binaryPath);
-            removeTreeQuietly(folder);
-        } else {
-            // The thinned binary (or whatever replaced it since) stays, and the backup is
-            // listed so the user can restore or purge it.
-            complete();
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+        judged.settlement = Settlement::restore;
+    } else {
+        // The thinned binary (or whatever replaced it since) stays, and the backup is
+        // listed so the user can restore or purge it.
+        judged.settlement = Settlement::complete;
+    }
+    judged.receipt = std::move(*pending);
+    return judged;
+}
+
+bool UniversalBinaryThinner::settlePending(const std::string& folder) {
+    const std::optional<struct stat> checkedFolder = realDirectoryStatus(folder);
+    if (!checkedFolder)
+        return false;
+    const std::optional<PendingThinning> judged = judgePending(folder);
+    if (!judged)
+        return false;
+    const UniversalBinaryThinningReceipt& pending = judged->receipt;
+    const platform::FileURL binary(platform::standardizePath(pending.binaryPath));
+    removeQuietly(binary.deletingLastPathComponent().path() + "/." + binary.lastPathComponent() +
+                  ".brivane-" + pending.id.string() + ".thin");
+    using Settlement = PendingThinning::Settlement;
+    try {
+        switch (judged->settlement) {
+            case Settlement::discard:
+                removeBackupFolder(folder, *checkedFolder);
+                break;
+            case Settlement::restore:
+                platform::copyFileAtomically(judged->backup, binary.path());
+                removeBackupFolder(folder, *checkedFolder);
+                break;
+            case Settlement::complete:
+                platform::writeFileAtomically(folder + "/" + kReceiptName, encodeReceipt(pending));
+                removeQuietly(folder + "/" + kPendingReceiptName);
+                break;
         }
     } catch (const std::exception&) {
         return false;
     }
     platform::emitTrace(platform::TraceLine("universalBinary.pending.settled")
-                            .add("id", pending->id.string())
-                            .add("thinned", current == pending->thinnedSHA256));
+                            .add("id", pending.id.string())
+                            .add("thinned", judged->currentSHA256 == pending.thinnedSHA256));
     return true;
 }
 
-int UniversalBinaryThinner::reconcilePendingThinnings() {
-    int settled = 0;
+std::vector<std::string> UniversalBinaryThinner::unsettledFolders() const {
+    std::vector<std::string> folders;
     const auto entries = platform::listDirectory(backupRoot_.path(), true);
     if (!entries)
-        return 0;
+        return folders;
     for (const auto& entry : *entries) {
         if (!platform::Uuid::parse(entry.name) || !isRealDirectory(entry.path))
             continue;
@@ -603,19 +671,42 @@ int UniversalBinaryThinner::reconcilePendingThinnings() {
             InFlightThinnings::shared().contains(entry.path)) {
             continue;
         }
-        if (existsAsEntry(entry.path + "/" + kReceiptName)) {
+        folders.push_back(entry.path);
+    }
+    return folders;
+}
+
+int UniversalBinaryThinner::reconcilePendingThinnings() {
+    int settled = 0;
+    for (const std::string& folder : unsettledFolders()) {
+        if (existsAsEntry(folder + "/" + kReceiptName)) {
             // Cut off just after the receipt was written: the thinning is complete.
-            removeQuietly(entry.path + "/" + kPendingReceiptName);
+            removeQuietly(folder + "/" + kPendingReceiptName);
             continue;
         }
-        settled += settlePending(entry.path) ? 1 : 0;
+        settled += settlePending(folder) ? 1 : 0;
     }
     return settled;
 }
 
 std::vector<UniversalBinaryThinningReceipt> UniversalBinaryThinner::loadReceipts() {
-    (void)reconcilePendingThinnings();
+    const bool dryRun = executionMode == ExecutionMode::dryRun;
+    if (!dryRun)
+        (void)reconcilePendingThinnings();
     std::vector<UniversalBinaryThinningReceipt> receipts;
+    if (dryRun) {
+        // Settling writes receipts, copies backups over binaries and removes folders:
+        // a dry run only lists what a live listing would keep.
+        for (const std::string& folder : unsettledFolders()) {
+            if (existsAsEntry(folder + "/" + kReceiptName))
+                continue;  // listed below from its receipt
+            const auto judged = judgePending(folder);
+            if (judged && judged->settlement == PendingThinning::Settlement::complete &&
+                existsFollowing(judged->backup)) {
+                receipts.push_back(judged->receipt);
+            }
+        }
+    }
     const auto entries = platform::listDirectory(backupRoot_.path(), true);
     if (!entries)
         return receipts;

@@ -9,9 +9,12 @@
 // bundle under the application roots, from a backup that still has the original hash.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -96,10 +99,14 @@ class UniversalBinaryThinner {
                                               const platform::FileURL& app,
                                               UniversalBinaryBackupRetention retention);
     void restoreBinary(const UniversalBinaryThinningReceipt& receipt);
-    // Removes the receipt's backup folder; throws when it cannot.
+    // Removes the receipt's backup folder, never following a link in it; throws when it
+    // cannot, and when what is at its place is not a folder (it is then left alone). A
+    // folder already gone is no failure.
     void purgeBackup(const UniversalBinaryThinningReceipt& receipt);
     // The restorable receipts, newest first, after settling any thinning that was cut
-    // off between its swap and its receipt. Never throws.
+    // off between its swap and its receipt. In dry run nothing is settled: a cut-off
+    // thinning that the next live listing would keep is listed as it stands. Never
+    // throws.
     std::vector<UniversalBinaryThinningReceipt> loadReceipts();
     // Removes the backups whose expiry is at or before `now`; returns how many.
     int purgeExpiredBackups(std::chrono::system_clock::time_point now);
@@ -129,6 +136,9 @@ class UniversalBinaryThinner {
     ExecutionMode executionMode = processExecutionMode();
     // The time receipts are stamped with; the system clock when empty. Replaced in tests.
     std::function<std::chrono::system_clock::time_point()> now;
+    // Called with a backup folder once it has been checked, just before it is removed,
+    // so a test can change the disk between the two.
+    std::function<void(const std::string& folder)> beforeRemovingBackup;
 
   private:
     std::string backupFolder(const platform::Uuid& id) const;
@@ -137,9 +147,20 @@ class UniversalBinaryThinner {
     void checkLocation(const std::string& binaryPath, const std::string& appPath) const;
     // Throws unless the receipt's backup path is the file its own folder keeps.
     std::string checkedBackupPath(const UniversalBinaryThinningReceipt& receipt) const;
-    void rollBack(const std::string& backup, const std::string& binary,
-                  const std::exception& original) const;
+    // What a cut-off thinning's folder holds and what settling it would do; reads only.
+    struct PendingThinning {
+        enum class Settlement { discard, restore, complete };
+        UniversalBinaryThinningReceipt receipt;
+        std::string backup;
+        std::string currentSHA256;  // empty when the binary is missing
+        Settlement settlement = Settlement::complete;
+    };
+    std::optional<PendingThinning> judgePending(const std::string& folder) const;
     bool settlePending(const std::string& folder);
+    // The folders a listing settles: cut-off thinnings no running thinning owns.
+    std::vector<std::string> unsettledFolders() const;
+    // Removes the backup folder `folder` while it is still the folder `checked` describes.
+    void removeBackupFolder(const std::string& folder, const struct stat& checked) const;
 
     platform::FileURL backupRoot_;
     std::vector<std::string> applicationRoots_;

@@ -39,6 +39,9 @@ ReceiptLoad purgeExpiredAndLoad(UniversalBinaryThinner& thinner,
                                 std::chrono::system_clock::time_point now, bool dryRun,
                                 std::optional<platform::Uuid> spared) {
     ReceiptLoad load;
+    // The listing settles cut-off thinnings unless it runs as a dry run.
+    if (dryRun)
+        thinner.executionMode = ExecutionMode::dryRun;
     for (const auto& receipt : thinner.loadReceipts()) {
         if (!receipt.backupExpiresAt || *receipt.backupExpiresAt > now || receipt.id == spared)
             continue;

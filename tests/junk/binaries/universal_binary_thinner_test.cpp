@@ -15,6 +15,7 @@
 #include "platform/text/iso8601.h"
 #include "support/fixture_tree.h"
 #include "support/temp_dir.h"
+#include "support/tree_snapshot.h"
 #include "universal_fixture.h"
 
 namespace brivane {
@@ -304,6 +305,120 @@ TEST_F(ThinnerTest, PendingThinningsAreSettledByTheNextListing) {
     EXPECT_EQ(thinner().reconcilePendingThinnings(), 1);
     EXPECT_FALSE(exists(second));
     EXPECT_EQ(hashOf(binary), hashBefore);
+}
+
+// A backup folder swapped for a link into ~/Documents after it was listed, or while it
+// is being removed: the link is never followed, and a purge says it left the folder.
+TEST_F(ThinnerTest, ABackupFolderSwappedForALinkIsRefusedAndItsTargetKept) {
+    const std::string documents = home.dir().mkdir("Documents/Taxes");
+    const std::string kept = home.dir().write("Documents/Taxes/return.pdf", "precious");
+    const auto swapForLink = [&](const std::string& folder) {
+        fs::rename(folder, folder + ".aside");
+        fs::create_symlink(documents, folder);
+    };
+    enum class Action { purge, restore, settle };
+    struct Row {
+        const char* name;
+        Action action;
+        bool duringRemoval;  // else between the listing and the action
+        bool refusalNamed;
+    };
+    const Row rows[] = {
+        {"purge after listing", Action::purge, false, true},
+        {"purge while removing", Action::purge, true, true},
+        {"restore while cleaning up", Action::restore, true, false},
+        {"settling an untouched original", Action::settle, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        buildUniversalObject(binary, work.path());
+        const auto receipt = thin();
+        const std::string folder = backups + "/" + receipt.id.string();
+        if (row.action == Action::settle) {
+            fs::rename(folder + "/receipt.json", folder + "/receipt.pending.json");
+            fs::copy_file(receipt.backupPath, binary, fs::copy_options::overwrite_existing);
+        }
+        auto acting = thinner();
+        if (row.duringRemoval)
+            acting.beforeRemovingBackup = swapForLink;
+        else
+            swapForLink(folder);
+        std::string refusal;
+        try {
+            switch (row.action) {
+                case Action::purge:
+                    acting.purgeBackup(receipt);
+                    break;
+                case Action::restore:
+                    acting.restoreBinary(receipt);
+                    break;
+                case Action::settle:
+                    EXPECT_EQ(acting.reconcilePendingThinnings(), 0);
+                    break;
+            }
+        } catch (const std::exception& error) {
+            refusal = error.what();
+        }
+        if (row.refusalNamed) {
+            EXPECT_NE(refusal.find(folder), std::string::npos) << refusal;
+        } else {
+            EXPECT_EQ(refusal, "");
+        }
+        EXPECT_TRUE(fs::is_symlink(folder));
+        EXPECT_EQ(readFile(kept), "precious");
+        fs::remove(folder);
+        fs::remove_all(folder + ".aside");
+    }
+}
+
+// Listing in dry run settles nothing: no receipt written, no backup copied over a binary,
+// no folder removed; it lists what a live listing would keep.
+TEST_F(ThinnerTest, ADryRunListingSettlesNothingAndListsWhatALiveOneWouldKeep) {
+    const auto cutOff = [&](const std::string& name) {
+        const std::string other = root.dir().mkdir("Applications/" + name + ".app/Contents/MacOS");
+        const std::string executable = other + "/" + name;
+        buildUniversalObject(executable, work.path());
+        const auto receipt = thinner().thinBinary(
+            platform::FileURL(executable),
+            platform::FileURL(fs::path(other).parent_path().parent_path().string(), true),
+            Retention::keepSevenDays);
+        const std::string folder = backups + "/" + receipt.id.string();
+        fs::rename(folder + "/receipt.json", folder + "/receipt.pending.json");
+        return std::make_pair(receipt, executable);
+    };
+    const auto finished = thin();
+    const auto [thinned, thinnedBinary] = cutOff("Thinned");
+    const auto [missing, missingBinary] = cutOff("Missing");
+    fs::remove(missingBinary);
+    const auto [untouched, untouchedBinary] = cutOff("Untouched");
+    fs::copy_file(untouched.backupPath, untouchedBinary, fs::copy_options::overwrite_existing);
+    const TreeSnapshot rootBefore = TreeSnapshot::of(root.path());
+    const TreeSnapshot workBefore = TreeSnapshot::of(work.path());
+    const TreeSnapshot homeBefore = TreeSnapshot::of(home.path());
+
+    auto dry = thinner();
+    dry.executionMode = ExecutionMode::dryRun;
+    std::vector<platform::Uuid> listed;
+    for (const auto& receipt : dry.loadReceipts())
+        listed.push_back(receipt.id);
+    EXPECT_EQ(TreeSnapshot::of(root.path()).differencesFrom(rootBefore),
+              std::vector<std::string>{});
+    EXPECT_EQ(TreeSnapshot::of(work.path()).differencesFrom(workBefore),
+              std::vector<std::string>{});
+    EXPECT_EQ(TreeSnapshot::of(home.path()).differencesFrom(homeBefore),
+              std::vector<std::string>{});
+    EXPECT_FALSE(exists(missingBinary));
+
+    std::vector<platform::Uuid> settled;
+    for (const auto& receipt : thinner().loadReceipts())
+        settled.push_back(receipt.id);
+    std::sort(listed.begin(), listed.end());
+    std::sort(settled.begin(), settled.end());
+    EXPECT_EQ(listed, settled);
+    std::vector<platform::Uuid> expected{finished.id, thinned.id};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(settled, expected);
+    EXPECT_EQ(hashOf(missingBinary), missing.originalSHA256);
 }
 
 TEST_F(ThinnerTest, AThinningCutOffDuringLipoLeavesNothingBehindOnceSettled) {
