@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/tree_snapshot.h"
 #include "view_model_fixture.h"
 
 namespace brivane::viewmodel_test {
@@ -192,6 +193,87 @@ TEST_F(PerformanceRecovery, DryRunRemovesNothing) {
     EXPECT_TRUE(trashed.empty());
     EXPECT_EQ(viewModel->disabledLaunchItems().size(), 1u);
     EXPECT_EQ(viewModel->disabledLaunchItemToast(), "Dry run only. No system changes were made.");
+}
+
+// Every action of the recovery sheet and the restart, in dry run: nothing is started, the
+// stores and the home stay byte for byte as they were, and the toast says it was a dry run
+// (not that the helper refused).
+TEST_F(PerformanceRecovery, DryRunActionsChangeNothingAndSaySo) {
+    const std::string plist = dir / "LaunchAgents/com.x.agent.plist";
+    writeBackup(plist, "<plist>agent</plist>", "com.x.agent");
+    writeLoginRecord("Zoom", dir.mkdir("Zoom.app"));
+    int started = 0;
+    services.rollback = [&](const std::string&) {
+        ++started;
+        std::ofstream(plist) << "<plist>agent</plist>";
+        return PerformanceRollbackResult{.outcome = Rollback::restored, .message = "done"};
+    };
+    services.restoreLoginItem = [&](const std::string&) {
+        ++started;
+        return RunOutcome::ok("restored");
+    };
+    services.kickstart = [&](const LaunchctlCommand&, double) {
+        ++started;
+        return std::optional<LaunchctlKickstartResult>(LaunchctlKickstartResult{0, ""});
+    };
+    mode = ExecutionMode::dryRun;
+    create();
+    scheduler->drain();
+    const auto agent = makeTask(
+        {.kind = PerformanceTaskKind::backgroundItem, .title = "Agent", .targetPath = plist});
+    using Model = PerformanceOptimizationViewModel;
+    struct Row {
+        const char* name;
+        std::function<void(Model&)> act;
+        std::function<std::optional<std::string>(const Model&)> toast;
+    };
+    const auto sheetToast = [](const Model& m) { return m.disabledLaunchItemToast(); };
+    const Row rows[] = {
+        {"restart a background item", [&](Model& m) { m.kickstartBackgroundItem(agent); },
+         [](const Model& m) { return m.inlineToast(); }},
+        {"restore a background item",
+         [](Model& m) { m.restoreDisabledLaunchItem(m.disabledLaunchItems().at(0)); }, sheetToast},
+        {"restore a login item",
+         [](Model& m) { m.restoreDisabledLoginItem(m.disabledLoginItems().at(0)); }, sheetToast},
+        {"remove a background record",
+         [](Model& m) {
+             m.requestDiscardDisabledLaunchItem(m.disabledLaunchItems().at(0));
+             m.confirmPendingRecoveryAction();
+         },
+         sheetToast},
+        {"remove a login record",
+         [](Model& m) {
+             m.requestDiscardDisabledLoginItem(m.disabledLoginItems().at(0));
+             m.confirmPendingRecoveryAction();
+         },
+         sheetToast},
+        {"clear the background records",
+         [](Model& m) {
+             m.requestClearDisabledLaunchItems();
+             m.confirmPendingRecoveryAction();
+         },
+         sheetToast},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        viewModel->reloadDisabledLaunchItems();
+        viewModel->reloadDisabledLoginItems();
+        const testing::TreeSnapshot storesBefore = testing::TreeSnapshot::of(dir.path());
+        const testing::TreeSnapshot homeBefore = testing::TreeSnapshot::of(home.path());
+        row.act(*viewModel);
+        scheduler->drain();
+        EXPECT_EQ(started, 0);
+        EXPECT_EQ(row.toast(*viewModel), "Dry run only. No system changes were made.");
+        EXPECT_EQ(testing::TreeSnapshot::of(dir.path()).differencesFrom(storesBefore),
+                  std::vector<std::string>{});
+        EXPECT_EQ(testing::TreeSnapshot::of(home.path()).differencesFrom(homeBefore),
+                  std::vector<std::string>{});
+        EXPECT_TRUE(viewModel->kickstartInFlight().empty());
+        EXPECT_TRUE(viewModel->disabledLaunchItemRestoreInFlight().empty());
+        EXPECT_EQ(viewModel->disabledLaunchItems().size(), 1u);
+        EXPECT_EQ(viewModel->disabledLoginItems().size(), 1u);
+    }
+    EXPECT_TRUE(trashed.empty());
 }
 
 TEST_F(PerformanceRecovery, RemovingALoginRecordAsksAndLeavesSystemSettingsAlone) {

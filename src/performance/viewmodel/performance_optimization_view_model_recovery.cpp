@@ -55,6 +55,11 @@ std::string PerformanceOptimizationViewModel::launchdLabel(const PerformanceTask
 void PerformanceOptimizationViewModel::kickstartBackgroundItem(const PerformanceTask& task) {
     if (kickstartInFlight_.contains(task.id()))
         return;
+    // A restart stops and relaunches the service: in dry run it is only reported.
+    if (isDryRun()) {
+        showInlineToast(dryRunToast(), kInlineToastSeconds);
+        return;
+    }
     const auto command = launchctlKickstartCommand(launchdLabel(task), services_.userID);
     if (!command) {
         showInlineToast(L("performance.background_items.restart.unresolved_label",
@@ -365,6 +370,11 @@ void PerformanceOptimizationViewModel::restoreDisabledLaunchItem(
     const platform::Uuid id = entry.manifest.id;
     if (disabledLaunchItemRestoreInFlight_.contains(id))
         return;
+    // Before the helper is asked, so a dry run reads as one and not as a refusal.
+    if (isDryRun()) {
+        showDisabledItemToast(dryRunToast());
+        return;
+    }
     disabledLaunchItemRestoreInFlight_.insert(id);
     publish(PerformanceViewModelField::disabledLaunchItemRestoreInFlight);
     scheduler_->runInBackground(
