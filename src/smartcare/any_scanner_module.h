@@ -27,11 +27,13 @@ SummaryLines smartCareSummaryLines(const std::string& moduleID, std::int64_t cou
                                    std::int64_t size);
 
 // How the module's last clean ended, for the card: it threw, or left items it could not
-// process.
+// process; whether it was a dry run.
 struct SmartCareCleanOutcome {
     bool threw = false;
     std::int64_t processedCount = 0;
     std::int64_t failedCount = 0;
+    std::int64_t skippedCount = 0;
+    bool dryRun = false;
     bool failed() const { return threw || failedCount > 0; }
     bool operator==(const SmartCareCleanOutcome&) const = default;
 };

@@ -244,9 +244,14 @@ Async<SmartCareRunResult> BaseScanModule::runSelectedAction(RunningAppStance sta
             s.summaryLine2 = rr.resultLine2;
         } else {
             s.summaryLine1 = formatByteCount(rr.processedSize);
-            s.summaryLine2 = cleanResultSubtitle(rr);
+            // The clutter run words its own line (moved, not moved).
+            s.summaryLine2 = config_.action.kind == C::trashDefaultSelectedFiles
+                                 ? rr.resultLine2
+                                 : cleanResultSubtitle(rr);
         }
-        s.totalSize = std::max<std::int64_t>(0, s.totalSize - rr.processedSize);
+        // A dry run freed nothing.
+        if (!rr.dryRun)
+            s.totalSize = std::max<std::int64_t>(0, s.totalSize - rr.processedSize);
         const std::string summary = joinedSummary(s);
         setScanResult(std::move(s));
         setStatus(ModuleStatus::finished(summary));

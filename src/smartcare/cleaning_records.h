@@ -85,6 +85,8 @@ struct SmartCareRunResult {
     std::optional<JunkRemovalTerminationReason> terminationReason;
     std::int64_t failedCount = 0;
     std::int64_t skippedCount = 0;
+    // A dry run: the counts say what would have been done; nothing was.
+    bool dryRun = false;
 
     // Zero counts and "Completed".
     static SmartCareRunResult emptyCompleted();

@@ -22,6 +22,17 @@ CleaningLogEntry summaryRow(const char* asset, const std::string& name, std::str
     return row;
 }
 
+// A dry run's summary row says so: its detail is what would have been done, and a run
+// with nothing failed wears the dry-run line instead of a check.
+void markDryRun(CleaningLogEntry& summary, bool hasWork, const std::string& dryRunLine) {
+    if (hasWork) {
+        summary.detail =
+            platform::Lf("smart_care.cleaning_log.dry_run_detail", "Dry run: %@", summary.detail);
+    }
+    if (summary.outcome.kind == CleaningOutcome::Case::success)
+        summary.outcome = CleaningOutcome::skipped(dryRunLine);
+}
+
 CleaningIconHint performanceIcon(const std::string& title) {
     if (auto kind = performanceTaskKindForTitle(title))
         return TaskKindIcon{*kind};
@@ -38,9 +49,13 @@ RowVerdict verdictFor(const PerformanceTaskOutcome& outcome) {
     const std::string failed = platform::L("smart_care.cleaning_log.failed", "Failed");
     switch (outcome.outcome) {
         case O::executed:
-        case O::wouldExecute:
         case O::partiallyExecuted:
             return {CleaningOutcome::success(), RowVerdict::processed};
+        case O::wouldExecute:
+            // Planned, not run: no check mark for what did not happen.
+            return {
+                CleaningOutcome::skipped(platform::L("smart_care.cleaning_log.dry_run", "Dry run")),
+                RowVerdict::processed};
         case O::denied:
         case O::failed:
         case O::targetReverted:
@@ -63,6 +78,7 @@ Async<SmartCareActionRun> runPerformanceTasks(std::vector<ScanItem> items, Share
         co_return run;
     }
     const ExecutionMode mode = services->isDryRun() ? ExecutionMode::dryRun : ExecutionMode::live;
+    run.result.dryRun = mode == ExecutionMode::dryRun;
     for (const auto& item : items) {
         if (isStopRequested(token))
             throw CancellationError();
@@ -180,7 +196,30 @@ std::string summaryRowDetail(std::int64_t count, std::int64_t bytes, bool hasWor
                         itemCountPhrase(count));
 }
 
+std::string dryRunResultLine(SmartCareModuleAction::Case action) {
+    using C = SmartCareModuleAction::Case;
+    switch (action) {
+        case C::removeDefaultSelectedFiles:
+            return platform::L("junk.removal.result.title.dryrun",
+                               "Dry Run \u00B7 Nothing Deleted");
+        case C::trashDefaultSelectedFiles:
+            return platform::L("clutter.cleanup.status.dry_run", "Nothing was moved (dry run)");
+        case C::markDone:
+        case C::prepareUpdateChecklist:
+            break;
+    }
+    return platform::L("smart_care.clean_result.dry_run", "Dry Run \u00B7 Nothing Changed");
+}
+
 std::string cleanResultSubtitle(const SmartCareRunResult& r) {
+    if (r.dryRun) {
+        // Whatever would have failed, nothing was done: the dry-run line leads.
+        if (r.failedCount > 0) {
+            return platform::Lf("smart_care.clean_result.dry_run_failed", "%@ \u00B7 %lld failed",
+                                r.resultLine2, r.failedCount);
+        }
+        return r.resultLine2;
+    }
     if (r.failedCount > 0 && r.processedCount != 0) {
         return platform::Lf("smart_care.clean_result.partial", "Cleaned · %lld failed",
                             r.failedCount);
@@ -194,6 +233,18 @@ std::string cleanResultSubtitle(const SmartCareRunResult& r) {
                             r.skippedCount);
     }
     return r.resultLine2;
+}
+
+std::string clutterResultSubtitle(const SmartCareRunResult& r) {
+    const std::int64_t notMoved = r.failedCount + r.skippedCount;
+    if (notMoved == 0)
+        return r.resultLine2;
+    if (r.processedCount == 0 && !r.dryRun) {
+        return platform::Lf("smart_care.clean_result.clutter.not_moved", "%lld not moved",
+                            notMoved);
+    }
+    return platform::Lf("smart_care.clean_result.clutter.partial", "%@ \u00B7 %lld not moved",
+                        r.resultLine2, notMoved);
 }
 
 std::optional<PerformanceTaskKind> performanceTaskKindForTitle(const std::string& title) {
@@ -267,14 +318,19 @@ Async<SmartCareActionRun> runSmartCareAction(SmartCareModuleAction action,
             run.result.processedCount = totals.count;
             run.result.processedSize = totals.bytes;
             run.result.failedCount = totals.failedCount;
+            run.result.skippedCount = totals.protectedCount;
+            run.result.dryRun = totals.dryRun || services->isDryRun();
             if (totals.cancelled)
                 run.result.terminationReason = JunkRemovalTerminationReason::cancelled;
-            run.rows.push_back(
+            const bool hasWork = totals.count != 0 || totals.failedCount != 0;
+            CleaningLogEntry summary =
                 summaryRow("Clutter_FilesFolder", moduleName,
-                           summaryRowDetail(totals.count, totals.bytes,
-                                            totals.count != 0 || totals.failedCount != 0),
-                           summaryVerdict(totals.count, totals.failedCount, 0)));
-            run.rows.insert(run.rows.end(), totals.failedRows.begin(), totals.failedRows.end());
+                           summaryRowDetail(totals.count, totals.bytes, hasWork),
+                           summaryVerdict(totals.count, totals.failedCount, totals.protectedCount));
+            if (run.result.dryRun)
+                markDryRun(summary, hasWork, dryRunResultLine(action.kind));
+            run.rows.push_back(std::move(summary));
+            run.rows.insert(run.rows.end(), totals.itemRows.begin(), totals.itemRows.end());
             break;
         }
         case C::removeDefaultSelectedFiles: {
@@ -293,11 +349,16 @@ Async<SmartCareActionRun> runSmartCareAction(SmartCareModuleAction action,
             run.result.processedSize = t.processedSize;
             run.result.failedCount = t.failedCount;
             run.result.skippedCount = protectedCount;
-            run.rows.push_back(
+            // The removal takes its mode from its environment, the runtimes from the switch.
+            run.result.dryRun = services->isDryRun() || services->junkEnvironment().isDryRun();
+            const bool hasWork = t.processedCount != 0 || t.failedCount != 0;
+            CleaningLogEntry summary =
                 summaryRow("Trash_Can", moduleName,
-                           summaryRowDetail(t.processedCount, t.processedSize,
-                                            t.processedCount != 0 || t.failedCount != 0),
-                           summaryVerdict(t.processedCount, t.failedCount, protectedCount)));
+                           summaryRowDetail(t.processedCount, t.processedSize, hasWork),
+                           summaryVerdict(t.processedCount, t.failedCount, protectedCount));
+            if (run.result.dryRun)
+                markDryRun(summary, hasWork, dryRunResultLine(action.kind));
+            run.rows.push_back(std::move(summary));
             run.rows.insert(run.rows.end(), t.itemRows.begin(), t.itemRows.end());
             break;
         }
@@ -314,10 +375,15 @@ Async<SmartCareActionRun> runSmartCareAction(SmartCareModuleAction action,
             break;
         }
     }
-    run.result.resultLine2 = action.resultLine2;
+    run.result.resultLine2 = run.result.dryRun && action.kind != C::prepareUpdateChecklist
+                                 ? dryRunResultLine(action.kind)
+                                 : action.resultLine2;
     if (action.kind == C::markDone) {
         // What the card says after the tasks ran: their real outcome, not a plain "done".
         run.result.resultLine2 = cleanResultSubtitle(run.result);
+    } else if (action.kind == C::trashDefaultSelectedFiles) {
+        // In the clutter's own words: files moved, or left where they are.
+        run.result.resultLine2 = clutterResultSubtitle(run.result);
     }
     co_return run;
 }

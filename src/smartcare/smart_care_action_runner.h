@@ -46,7 +46,13 @@ Async<SmartCareActionRun> runSmartCareAction(SmartCareModuleAction action,
                                              SharedToken token, SharedProgressBox box,
                                              RunningAppStance stance, SharedServices services);
 
+// The card's second line after a remove (or the performance tasks): failures and
+// protected items first; after a dry run, the result's dry-run line.
 std::string cleanResultSubtitle(const SmartCareRunResult& result);
+// The same after the clutter move: "Moved to Trash", with how many files were not moved.
+std::string clutterResultSubtitle(const SmartCareRunResult& result);
+// What a dry run of the action says instead of its result line: nothing was done.
+std::string dryRunResultLine(SmartCareModuleAction::Case action);
 std::string successCountPhrase(std::int64_t count);
 std::string failureCountPhrase(std::int64_t count);
 std::string protectedCountPhrase(std::int64_t count);

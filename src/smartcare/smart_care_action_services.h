@@ -97,8 +97,12 @@ struct SmartCareActionServices {
         std::make_shared<UnavailablePerformanceTaskExecutor>();
     std::shared_ptr<PerformanceTaskRegistry> performanceTasks =
         std::make_shared<PerformanceTaskRegistry>();
-    std::function<platform::TrashResult(const std::string&)> moveToTrash =
-        [](const std::string& path) { return platform::moveToTrash(path); };
+    // Moves the file at the path only while it is still the entry `checked` describes.
+    std::function<platform::TrashResult(const std::string& path,
+                                        const platform::ExpectedEntry& checked)>
+        moveToTrash = [](const std::string& path, const platform::ExpectedEntry& checked) {
+            return platform::moveToTrash(path, checked);
+        };
     // The folder the clutter scan covers; a file outside it is never moved.
     std::function<std::string()> clutterScope;
     std::chrono::nanoseconds clutterDryRunPause{5'000'000};

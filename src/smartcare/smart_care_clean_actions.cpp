@@ -9,7 +9,8 @@
 #include "junk/removal/junk_removal_planner.h"
 #include "platform/core/file_url.h"
 #include "platform/text/localization.h"
-#include "scan/scan_exclusions.h"
+#include "scan/deletion_safety_guard.h"
+#include "scan/knowledge_base.h"
 
 namespace brivane {
 namespace {
@@ -24,6 +25,11 @@ bool isRuntimeItem(const ScanItem& item) {
 
 std::string failedReason() {
     return platform::L("smart_care.cleaning_log.failed", "Failed");
+}
+
+std::string protectedDetail() {
+    return platform::L("smart_care.cleaning_log.protected_detail",
+                       "Protected — Brivane skipped this item for safety.");
 }
 
 CleaningLogEntry fileRow(const platform::FileURL& url, const std::string& name, std::string detail,
@@ -78,11 +84,8 @@ std::vector<CleaningLogEntry> junkRemovalLogRows(const JunkRemovalExecutionRepor
                     CleaningOutcome::failed(failedReason())));
     }
     for (const auto& kept : report.protectedItems()) {
-        add(fileRow(
-            kept.url, kept.displayName,
-            kept.message.value_or(platform::L("smart_care.cleaning_log.protected_detail",
-                                              "Protected — Brivane skipped this item for safety.")),
-            CleaningOutcome::skipped()));
+        add(fileRow(kept.url, kept.displayName, kept.message.value_or(protectedDetail()),
+                    CleaningOutcome::skipped()));
     }
     for (const auto& skipped : report.plan.skippedItems) {
         if (skipped.reason == JunkRemovalSkipReason::safetyRejected) {
@@ -189,21 +192,69 @@ std::optional<std::string> clutterFileIdentity(const std::string& path) {
            std::to_string(static_cast<long long>(status.st_size));
 }
 
-bool clutterFileStillMatches(const ScanItem& item, const std::string& scope) {
-    if (!item.semanticCategory || *item.semanticCategory != kClutterFileSemanticCategory ||
-        !item.semanticValue) {
-        return false;
-    }
+ClutterMoveCheck checkClutterFile(const ScanItem& item, const std::string& scope) {
+    using Refusal = ClutterMoveCheck::Refusal;
+    ClutterMoveCheck check;
     const std::string path = item.url.path();
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) {
+        check.refusal = Refusal::missing;
+        return check;
+    }
+    // A link goes nowhere, so it is judged where it lies, not where it points.
+    const bool isLink = S_ISLNK(status.st_mode);
+    const KnowledgeBase& knowledge = KnowledgeBase::shared();
+    if (!(isLink ? DeletionSafetyGuard::isLinkFreeOfProtectedContent(item.url, knowledge)
+                 : DeletionSafetyGuard::isFreeOfProtectedContent(item.url, knowledge))) {
+        check.refusal = Refusal::protectedContent;
+        return check;
+    }
+    if (isLink) {
+        check.refusal = Refusal::link;
+        return check;
+    }
+    const bool scanned = item.semanticCategory &&
+                         *item.semanticCategory == kClutterFileSemanticCategory &&
+                         item.semanticValue;
     const auto identity = clutterFileIdentity(path);
-    if (!identity || *identity != *item.semanticValue)
-        return false;
-    if (scope.empty())
-        return false;
-    const auto resolvedScope = platform::FileURL(scope).resolvingSymlinksInPathStrictly();
+    if (!scanned || !identity || *identity != *item.semanticValue) {
+        check.refusal = Refusal::changed;
+        return check;
+    }
+    const auto resolvedScope =
+        scope.empty() ? std::nullopt : platform::FileURL(scope).resolvingSymlinksInPathStrictly();
     const std::string resolved = resolvedParentPath(path);
-    return resolvedScope && !resolved.empty() && resolved != resolvedScope->path() &&
-           platform::isPathAtOrBelow(resolved, resolvedScope->path());
+    if (!resolvedScope || resolved.empty() || resolved == resolvedScope->path() ||
+        !platform::isPathAtOrBelow(resolved, resolvedScope->path())) {
+        check.refusal = Refusal::outsideScope;
+        return check;
+    }
+    check.entry = platform::ExpectedEntry{status.st_dev, status.st_ino};
+    return check;
+}
+
+std::string clutterRefusalText(ClutterMoveCheck::Refusal refusal) {
+    using Refusal = ClutterMoveCheck::Refusal;
+    switch (refusal) {
+        case Refusal::none:
+            return {};
+        case Refusal::protectedContent:
+            return protectedDetail();
+        case Refusal::missing:
+            return platform::L("clutter.cleanup.error.missing",
+                               "The file is no longer where the scan found it.");
+        case Refusal::link:
+            return platform::L("clutter.cleanup.error.link",
+                               "The file was replaced by a link and was left in place.");
+        case Refusal::changed:
+            return platform::L("clutter.cleanup.error.changed",
+                               "The file changed since the scan and was left in place.");
+        case Refusal::outsideScope:
+            return platform::L(
+                "clutter.cleanup.error.outside_scope",
+                "The file no longer lies in the scanned folder and was left in place.");
+    }
+    return {};
 }
 
 ClutterTrashTotals trashClutterItemsNow(const std::vector<ScanItem>& items,
@@ -212,11 +263,16 @@ ClutterTrashTotals trashClutterItemsNow(const std::vector<ScanItem>& items,
     const bool dryRun = services.isDryRun();
     const std::string scope = services.clutterScope ? services.clutterScope() : std::string();
     ClutterTrashTotals totals;
+    totals.dryRun = dryRun;
     auto stopped = [&] {
         if (totals.count == 0)
             throw CancellationError();
         totals.cancelled = true;
         return totals;
+    };
+    auto leftInPlace = [&](CleaningLogEntry row) {
+        if (totals.itemRows.size() < kJunkLogRowLimit)
+            totals.itemRows.push_back(std::move(row));
     };
     for (const auto& item : items) {
         if (token && token->isCancelled())
@@ -227,12 +283,19 @@ ClutterTrashTotals trashClutterItemsNow(const std::vector<ScanItem>& items,
         if (name.empty())
             name = item.url.lastPathComponent();
         box->post(CleaningProgress::working(name, item.size, FileIcon{item.url}));
-        if (isProtectedContent(item.url))
+        const ClutterMoveCheck check = checkClutterFile(item, scope);
+        if (check.refusal == ClutterMoveCheck::Refusal::protectedContent) {
+            totals.protectedCount += 1;
+            leftInPlace(fileRow(item.url, name, clutterRefusalText(check.refusal),
+                                CleaningOutcome::skipped()));
             continue;
-        if (matchesProtectedPathRegex(item.url.path()))
+        }
+        if (check.refusal != ClutterMoveCheck::Refusal::none) {
+            totals.failedCount += 1;
+            leftInPlace(fileRow(item.url, name, clutterRefusalText(check.refusal),
+                                CleaningOutcome::failed(failedReason())));
             continue;
-        if (!clutterFileStillMatches(item, scope))
-            continue;
+        }
         if (dryRun) {
             if (services.clutterDryRunPause.count() > 0) {
                 std::this_thread::sleep_for(services.clutterDryRunPause);
@@ -243,7 +306,8 @@ ClutterTrashTotals trashClutterItemsNow(const std::vector<ScanItem>& items,
             totals.bytes += item.size;
             continue;
         }
-        const platform::TrashResult moved = services.moveToTrash(item.url.path());
+        // The move takes the file only while it is still the one checked here.
+        const platform::TrashResult moved = services.moveToTrash(item.url.path(), check.entry);
         if (moved.succeeded()) {
             // Once in the Trash it counts, even when a stop came meanwhile.
             totals.count += 1;
@@ -251,10 +315,7 @@ ClutterTrashTotals trashClutterItemsNow(const std::vector<ScanItem>& items,
             continue;
         }
         totals.failedCount += 1;
-        if (totals.failedRows.size() < kJunkLogRowLimit) {
-            totals.failedRows.push_back(
-                fileRow(item.url, name, moved.error, CleaningOutcome::failed(failedReason())));
-        }
+        leftInPlace(fileRow(item.url, name, moved.error, CleaningOutcome::failed(failedReason())));
     }
     if (token && token->isCancelled())
         return stopped();

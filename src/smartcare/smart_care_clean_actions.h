@@ -13,6 +13,7 @@
 
 #include "junk/model/junk_removal_execution_report.h"
 #include "junk/model/removal_mode.h"
+#include "platform/fs/no_follow_folder.h"
 #include "scan/scan_cancellation_token.h"
 #include "scan/scan_item.h"
 #include "smartcare/async_task.h"
@@ -41,11 +42,17 @@ struct JunkActionOutcome {
 struct ClutterTrashTotals {
     std::int64_t count = 0;
     std::int64_t bytes = 0;
-    // Moves the Trash refused, with a row for each (capped as the junk rows are).
+    // Files left in place that were to move: the Trash refused them, or they were no
+    // longer the file scanned, no longer in the scanned folder, or a link by then.
     std::int64_t failedCount = 0;
-    std::vector<CleaningLogEntry> failedRows;
+    // Protected files left in place.
+    std::int64_t protectedCount = 0;
+    // A row for each file left in place, with its reason (capped as the junk rows are).
+    std::vector<CleaningLogEntry> itemRows;
     // A stop came after some items were already in the Trash; they are counted.
     bool cancelled = false;
+    // Nothing was moved: the counts are what would have been.
+    bool dryRun = false;
 };
 
 using SharedToken = std::shared_ptr<ScanCancellationToken>;
@@ -84,9 +91,19 @@ ClutterTrashTotals trashClutterItemsNow(const std::vector<ScanItem>& items,
 // The identity a clutter finding is re-checked against before it moves: device, inode
 // and size as the scan saw them, as "dev:ino:size".
 std::optional<std::string> clutterFileIdentity(const std::string& path);
-// The file is still the one scanned: the same identity, a regular file and not a link,
-// inside the scanned folder.
-bool clutterFileStillMatches(const ScanItem& item, const std::string& scope);
+
+// The check a clutter finding passes just before it moves: not protected (the deletion
+// guard, a link judged where it lies), still the file scanned (the same identity, a
+// regular file, not a link) and inside the scanned folder. On success `entry` is the file
+// as checked, which the move must still find.
+struct ClutterMoveCheck {
+    enum class Refusal { none, protectedContent, missing, link, changed, outsideScope };
+    Refusal refusal = Refusal::none;
+    platform::ExpectedEntry entry;
+};
+ClutterMoveCheck checkClutterFile(const ScanItem& item, const std::string& scope);
+// Why a refused file stays, as its log row says.
+std::string clutterRefusalText(ClutterMoveCheck::Refusal refusal);
 
 std::string updateHandoffDetail(const SmartCareUpdateSource& source,
                                 const std::optional<std::string>& releaseNotesURL);

@@ -422,8 +422,9 @@ Async<void> SmartCareScanner::cleanLoop(std::uint64_t generation, RunningAppStan
             if (generation != lifecycleGeneration_)
                 co_return;
             module->syncFinalState();
-            module->setLastClean(
-                SmartCareCleanOutcome{false, result->processedCount, result->failedCount});
+            module->setLastClean(SmartCareCleanOutcome{false, result->processedCount,
+                                                       result->failedCount, result->skippedCount,
+                                                       result->dryRun});
             if (result->terminationReason == JunkRemovalTerminationReason::cancelled)
                 break;
         } else if (isCancellation(failure)) {

@@ -10,6 +10,7 @@
 #include "smart_care_test_support.h"
 #include "smartcare/smart_care_action_runner.h"
 #include "support/temp_dir.h"
+#include "support/tree_snapshot.h"
 
 namespace brivane {
 namespace {
@@ -20,6 +21,7 @@ using testing::makeItem;
 using testing::runToEnd;
 using testing::ScopedHome;
 using testing::TempDir;
+using testing::TreeSnapshot;
 
 class SmartCareActionsTest : public ::testing::Test {
   protected:
@@ -296,8 +298,9 @@ TEST_F(SmartCareActionsTest, ClutterItemMovedBeforeAStopIsCounted) {
     const std::string a = home_.dir().write("Downloads/a.bin", "aa");
     const std::string b = home_.dir().write("Downloads/b.bin", "bb");
     auto token = ScanCancellationToken::make();
-    services_->moveToTrash = [token](const std::string& path) {
-        auto result = platform::moveToTrash(path);
+    services_->moveToTrash = [token](const std::string& path,
+                                     const platform::ExpectedEntry& checked) {
+        auto result = platform::moveToTrash(path, checked);
         token->cancel();
         return result;
     };
@@ -313,13 +316,14 @@ TEST_F(SmartCareActionsTest, ClutterMovesTheTrashRefusesAreCountedAndLoggedAsFai
     const std::string a = home_.dir().write("Downloads/a.bin", "aa");
     const std::string b = home_.dir().write("Downloads/b.bin", "bbb");
     const std::string c = home_.dir().write("Downloads/c.bin", "cccc");
-    services_->moveToTrash = [b, c](const std::string& path) {
+    services_->moveToTrash = [b, c](const std::string& path,
+                                    const platform::ExpectedEntry& checked) {
         if (path == b || path == c) {
             platform::TrashResult refused;
             refused.error = "Permission denied";
             return refused;
         }
-        return platform::moveToTrash(path);
+        return platform::moveToTrash(path, checked);
     };
     auto some = run(kClutter, {clutterItem(a), clutterItem(b), clutterItem(c)});
     ASSERT_FALSE(some.error);
@@ -339,6 +343,189 @@ TEST_F(SmartCareActionsTest, ClutterMovesTheTrashRefusesAreCountedAndLoggedAsFai
     EXPECT_EQ(none.value->result.failedCount, 1);
     EXPECT_EQ(none.value->rows[0].outcome, CleaningOutcome::failed("1 failed"));
     EXPECT_EQ(none.value->rows[0].detail, "0 items");
+}
+
+// A duplicate swapped for a link to a document after the scan, or after its check and
+// before the move: the move is refused and named, the link is not what goes to the Trash,
+// and the document is untouched.
+TEST_F(SmartCareActionsTest, AFileSwappedForALinkIsRefusedNamedAndItsTargetKept) {
+    const std::string document = home_.dir().write("Documents/report.pdf", "precious");
+    struct Row {
+        const char* name;
+        bool atTheMove;  // else between the scan and the action
+    };
+    for (const Row row : {Row{"after the scan", false}, Row{"at the move", true}}) {
+        SCOPED_TRACE(row.name);
+        const std::string copy = home_.dir().write("Downloads/report (1).pdf", "precious");
+        const ScanItem item = clutterItem(copy);
+        const auto swap = [&] {
+            fs::rename(copy, home_.path() + "/moved-aside.pdf");
+            fs::create_symlink(document, copy);
+        };
+        std::optional<platform::ScopedTrashMoveHook> hook;
+        if (row.atTheMove) {
+            hook.emplace([&](platform::TrashMoveStage stage, const std::string& path) {
+                if (stage == platform::TrashMoveStage::beforeOpeningFolder && path == copy)
+                    swap();
+            });
+        } else {
+            swap();
+        }
+        auto finished = run(kClutter, {item});
+        ASSERT_FALSE(finished.error);
+        const auto& r = finished.value->result;
+        EXPECT_EQ(r.processedCount, 0);
+        EXPECT_EQ(r.failedCount, 1);
+        const auto& rows = finished.value->rows;
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0].outcome, CleaningOutcome::failed("1 failed"));
+        EXPECT_EQ(rows[1].name, "report (1).pdf");
+        EXPECT_FALSE(rows[1].detail.empty());
+        EXPECT_EQ(rows[1].outcome, CleaningOutcome::failed("Failed"));
+        EXPECT_EQ(r.resultLine2, "1 not moved");
+        EXPECT_TRUE(fs::is_symlink(copy));
+        EXPECT_EQ(testing::readFile(document), "precious");
+        EXPECT_TRUE(!fs::exists(platform::homeTrash().files) ||
+                    fs::is_empty(platform::homeTrash().files));
+        fs::remove(copy);
+        fs::remove(home_.path() + "/moved-aside.pdf");
+    }
+}
+
+// Each file the clean leaves in place is a row with its reason and is counted; the
+// summary and the card's line say how many were not moved, never a plain success.
+TEST_F(SmartCareActionsTest, EveryFileLeftInPlaceIsARowWithItsReasonAndCounted) {
+    const std::string moved = home_.dir().write("Downloads/a.bin", "aaaa");
+    const std::string changed = home_.dir().write("Downloads/b.bin", "bbbb");
+    const std::string outside = home_.dir().write("Documents/d.bin", "dddd");
+    const std::string gone = home_.dir().write("Downloads/e.bin", "eeee");
+    const std::string vault = home_.dir().write("Downloads/disk.vmdk", "vvvv");
+    struct Row {
+        std::string path;
+        std::string detail;
+        CleaningOutcome outcome;
+    };
+    const std::vector<Row> rows = {
+        {changed, "The file changed since the scan and was left in place.",
+         CleaningOutcome::failed("Failed")},
+        {outside, "The file no longer lies in the scanned folder and was left in place.",
+         CleaningOutcome::failed("Failed")},
+        {gone, "The file is no longer where the scan found it.", CleaningOutcome::failed("Failed")},
+        {vault, "Protected — Brivane skipped this item for safety.", CleaningOutcome::skipped()},
+    };
+    std::vector<ScanItem> items = {clutterItem(moved)};
+    for (const Row& row : rows)
+        items.push_back(clutterItem(row.path));
+    { std::ofstream(changed, std::ios::app) << "more"; }
+    fs::remove(gone);
+
+    auto finished = run(kClutter, items);
+    ASSERT_FALSE(finished.error);
+    const auto& r = finished.value->result;
+    EXPECT_EQ(r.processedCount, 1);
+    EXPECT_EQ(r.failedCount, 3);
+    EXPECT_EQ(r.skippedCount, 1);
+    const auto& log = finished.value->rows;
+    ASSERT_EQ(log.size(), rows.size() + 1);
+    EXPECT_EQ(log[0].outcome, CleaningOutcome::failed("1 succeeded / 3 failed"));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].path);
+        EXPECT_EQ(log[i + 1].name, fs::path(rows[i].path).filename().string());
+        EXPECT_EQ(log[i + 1].detail, rows[i].detail);
+        EXPECT_EQ(log[i + 1].outcome, rows[i].outcome);
+    }
+    EXPECT_EQ(r.resultLine2, "Moved to Trash \u00B7 4 not moved");
+    EXPECT_TRUE(fs::exists(vault));
+
+    // Only protected files: nothing moved, and the card does not say "Moved to Trash".
+    auto onlyProtected = run(kClutter, {clutterItem(vault)});
+    ASSERT_FALSE(onlyProtected.error);
+    EXPECT_EQ(onlyProtected.value->rows[0].outcome, CleaningOutcome::skipped("1 protected"));
+    EXPECT_EQ(onlyProtected.value->result.resultLine2, "1 not moved");
+}
+
+class DryRunHomeTest : public SmartCareActionsTest {
+  protected:
+    void SetUp() override {
+        SmartCareActionsTest::SetUp();
+        dryRun_ = true;
+        environment_.executionMode = ExecutionMode::dryRun;
+        auto executor = std::make_shared<ScriptedPerformanceExecutorForDryRun>();
+        services_->performanceExecutor = executor;
+    }
+    class ScriptedPerformanceExecutorForDryRun final : public PerformanceTaskExecutor {
+      public:
+        PerformanceTaskOutcome execute(const PerformanceTask&, ExecutionMode mode,
+                                       const std::shared_ptr<ScanCancellationToken>&) override {
+            return {mode == ExecutionMode::dryRun ? PerformanceExecutionOutcome::wouldExecute
+                                                  : PerformanceExecutionOutcome::executed,
+                    std::nullopt};
+        }
+    };
+};
+
+// Every clean action in dry run: the home (the Trash with it) stays byte for byte as it
+// was, and what the card and the log say reads as a dry run.
+TEST_F(DryRunHomeTest, EveryCleanLeavesTheHomeAsItWasAndSaysItWasADryRun) {
+    home_.dir().mkdir(".local/share/Trash/files");
+    home_.dir().mkdir(".local/share/Trash/info");
+    const std::string a = cacheFile("a.db");
+    const std::string b = cacheFile("b.db");
+    const std::string copy = home_.dir().write("Downloads/copy.bin", "duplicate");
+    PerformanceTask task(PerformanceTask::Parameters{.kind = PerformanceTaskKind::flushDNS,
+                                                     .title = "Flush DNS Cache"});
+    services_->performanceTasks->replace({task});
+    ScanItem taskItem = makeItem("/dns", 0, true, "Flush DNS Cache");
+    taskItem.semanticCategory = kPerformanceTaskSemanticCategory;
+    taskItem.semanticValue = task.id().string();
+
+    struct Row {
+        const char* name;
+        SmartCareModuleAction action;
+        std::vector<ScanItem> items;
+        std::string line;         // the card's line
+        std::string rowDetail;    // the first log row's
+        CleaningOutcome outcome;  // the first log row's
+    };
+    const Row rows[] = {
+        {"junk",
+         kJunk,
+         {junkItem(a, 10), junkItem(b, 10)},
+         "Dry Run \u00B7 Nothing Deleted",
+         "Dry run: 20 B \u00B7 2 items",
+         CleaningOutcome::skipped("Dry Run \u00B7 Nothing Deleted")},
+        {"clutter",
+         kClutter,
+         {clutterItem(copy)},
+         "Nothing was moved (dry run)",
+         "Dry run: 9 B \u00B7 1 item",
+         CleaningOutcome::skipped("Nothing was moved (dry run)")},
+        {"performance",
+         {SmartCareModuleAction::Case::markDone, "Completed"},
+         {taskItem},
+         "Dry Run \u00B7 Nothing Changed",
+         "",
+         CleaningOutcome::skipped("Dry run")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const TreeSnapshot before = TreeSnapshot::of(home_.path());
+        auto finished = run(row.action, row.items);
+        ASSERT_FALSE(finished.error);
+        EXPECT_EQ(TreeSnapshot::of(home_.path()).differencesFrom(before),
+                  std::vector<std::string>{});
+        const auto& r = finished.value->result;
+        EXPECT_TRUE(r.dryRun);
+        EXPECT_EQ(r.processedCount, static_cast<std::int64_t>(row.items.size()));
+        const std::string line =
+            row.action.kind == SmartCareModuleAction::Case::removeDefaultSelectedFiles
+                ? cleanResultSubtitle(r)
+                : r.resultLine2;
+        EXPECT_EQ(line, row.line);
+        ASSERT_FALSE(finished.value->rows.empty());
+        EXPECT_EQ(finished.value->rows[0].detail, row.rowDetail);
+        EXPECT_EQ(finished.value->rows[0].outcome, row.outcome);
+    }
 }
 
 TEST_F(SmartCareActionsTest, StopBeforeTheRunFailsAtOnce) {

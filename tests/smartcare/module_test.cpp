@@ -205,37 +205,50 @@ TEST_F(ModuleTest, CleanActionAfterAUserCancelWithoutReselectionIsRefused) {
 }
 
 TEST_F(ModuleTest, CleanPublishesCoalescedProgressAndNewSummaryLines) {
-    std::vector<ScanItem> items;
-    for (const char* name : {"a.bin", "b.bin", "c.bin"}) {
-        const std::string path = home_.dir().write(std::string("Downloads/") + name, "12345");
-        ScanItem item = makeItem(path, 5);
-        item.semanticCategory = kClutterFileSemanticCategory;
-        item.semanticValue = clutterFileIdentity(path);
-        items.push_back(item);
+    struct Row {
+        bool dryRun;
+        std::int64_t totalSizeAfter;
+        std::string summary;
+    };
+    // A dry run moved nothing: the total stays and the card says so.
+    const Row rows[] = {{false, 0, "15 B\nMoved to Trash"},
+                        {true, 3, "15 B\nNothing was moved (dry run)"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.dryRun ? "dry run" : "live");
+        std::vector<ScanItem> items;
+        for (const char* name : {"a.bin", "b.bin", "c.bin"}) {
+            const std::string path = home_.dir().write(std::string("Downloads/") + name, "12345");
+            ScanItem item = makeItem(path, 5);
+            item.semanticCategory = kClutterFileSemanticCategory;
+            item.semanticValue = clutterFileIdentity(path);
+            items.push_back(item);
+        }
+        auto module = makeModule("clutter");
+        services_->isDryRun = [dryRun = row.dryRun] { return dryRun; };
+        auto result = resultOf(items, false);
+        result.totalSize = 3;  // less than what the clean will process
+        engine_->answer(result);
+        startScan(module);
+        scheduler_.runUntilIdle();
+        int workingPublications = 0;
+        auto connection = module->objectWillChange().connect([&] {});
+        std::vector<CleaningProgress> seen;
+        platform::ScopedConnection watch = module->objectWillChange().connect(
+            [&] { scheduler_.postMain([&] { seen.push_back(module->cleaningProgress()); }); });
+        auto run = testing::runToEnd(
+            scheduler_, module->runSelectedAction(RunningAppStance::skipRunningThirdPartyApps));
+        ASSERT_TRUE(run.value);
+        EXPECT_EQ(run.value->dryRun, row.dryRun);
+        for (const auto& p : seen)
+            workingPublications += p.kind == CleaningProgress::Case::working;
+        EXPECT_LE(workingPublications, 1);
+        EXPECT_EQ(module->cleaningProgress(), CleaningProgress::completed());
+        EXPECT_EQ(module->cleaningLog().size(), 1u);
+        EXPECT_EQ(module->scanResult()->totalSize, row.totalSizeAfter);
+        EXPECT_EQ(module->status(), ModuleStatus::finished(row.summary));
+        EXPECT_FALSE(module->activeActionToken());
+        connection.disconnect();
     }
-    auto module = makeModule("clutter");
-    auto result = resultOf(items, false);
-    result.totalSize = 3;  // less than what the clean will process
-    engine_->answer(result);
-    startScan(module);
-    scheduler_.runUntilIdle();
-    int workingPublications = 0;
-    auto connection = module->objectWillChange().connect([&] {});
-    std::vector<CleaningProgress> seen;
-    platform::ScopedConnection watch = module->objectWillChange().connect(
-        [&] { scheduler_.postMain([&] { seen.push_back(module->cleaningProgress()); }); });
-    auto run = testing::runToEnd(
-        scheduler_, module->runSelectedAction(RunningAppStance::skipRunningThirdPartyApps));
-    ASSERT_TRUE(run.value);
-    for (const auto& p : seen)
-        workingPublications += p.kind == CleaningProgress::Case::working;
-    EXPECT_LE(workingPublications, 1);
-    EXPECT_EQ(module->cleaningProgress(), CleaningProgress::completed());
-    EXPECT_EQ(module->cleaningLog().size(), 1u);
-    EXPECT_EQ(module->scanResult()->totalSize, 0);
-    EXPECT_EQ(module->status(), ModuleStatus::finished("15 B\nMoved to Trash"));
-    EXPECT_FALSE(module->activeActionToken());
-    connection.disconnect();
 }
 
 class WrapperTest : public ModuleTest {};

@@ -453,6 +453,8 @@ void SmartCareTaskCard::paintContent(QPainter& painter) {
         if (cleanWentWrong) {
             kit::paintSymbol(painter, "exclamationmark.triangle.fill", QRectF(18, 18, 18, 18), 16,
                              QColor(255, 149, 0));
+        } else if (cleanWasDryRun(*module_)) {
+            kit::paintSymbol(painter, "info.circle.fill", QRectF(18, 18, 18, 18), 17, secondary);
         } else {
             kit::paintSymbol(painter, "checkmark.circle.fill", QRectF(18, 18, 18, 18), 17,
                              QColor(52, 199, 89));

@@ -164,6 +164,10 @@ bool cleanFailed(const AnyScannerModule& module) {
            module.status().is(ModuleStatus::Case::error);
 }
 
+bool cleanWasDryRun(const AnyScannerModule& module) {
+    return module.lastClean() && !module.lastClean()->threw && module.lastClean()->dryRun;
+}
+
 std::string failedCleanStatusLine(const AnyScannerModule& module) {
     if (!cleanFailed(module)) {
         return {};
@@ -171,7 +175,25 @@ std::string failedCleanStatusLine(const AnyScannerModule& module) {
     const std::string cleaned = platform::L("smart_care.view.status.cleaned", "Cleaned");
     const auto& outcome = module.lastClean();
     if (outcome && !outcome->threw && outcome->failedCount > 0) {
-        return cleaned + " \u00B7 " +
+        using C = SmartCareModuleAction::Case;
+        if (module.id() == "clutter") {
+            SmartCareRunResult result;
+            result.processedCount = outcome->processedCount;
+            result.failedCount = outcome->failedCount;
+            result.skippedCount = outcome->skippedCount;
+            result.dryRun = outcome->dryRun;
+            result.resultLine2 =
+                outcome->dryRun
+                    ? dryRunResultLine(C::trashDefaultSelectedFiles)
+                    : platform::L("smart_care.action_result.clutter.removed", "Moved to Trash");
+            return clutterResultSubtitle(result);
+        }
+        // After a dry run nothing was cleaned: the dry-run line leads.
+        const std::string lead =
+            outcome->dryRun ? dryRunResultLine(module.id() == "junk" ? C::removeDefaultSelectedFiles
+                                                                     : C::markDone)
+                            : cleaned;
+        return lead + " \u00B7 " +
                platform::Lf("smart_care.view.status.failed_count", "%lld failed",
                             static_cast<long long>(outcome->failedCount));
     }

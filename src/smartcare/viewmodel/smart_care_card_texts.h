@@ -46,8 +46,12 @@ double cardOpacity(SmartCareCardPhase phase);
 // In `done`: the module's clean threw or left failed items, so the card shows a warning
 // instead of the check, and its status line names the failure.
 bool cleanFailed(const AnyScannerModule& module);
-// "Cleaned · 2 failed", or the clean's error ("Cleaned · failed") for a card in `done`
-// whose clean failed; empty otherwise.
+// The module's last clean was a dry run: nothing was removed, moved or run, so the card
+// in `done` shows no check.
+bool cleanWasDryRun(const AnyScannerModule& module);
+// "Cleaned · 2 failed" ("Moved to Trash · 2 not moved" for the clutter, the dry-run line
+// in front after a dry run), or the clean's error ("Cleaned · failed") for a card in
+// `done` whose clean failed; empty otherwise.
 std::string failedCleanStatusLine(const AnyScannerModule& module);
 
 // "phase" names for tests and traces.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <QLabel>
 #include <QListView>
 #include <QTest>
@@ -131,6 +133,22 @@ TEST_F(SmartCareLogOverlayTest, EveryModulesEntriesInOrderInOneListView) {
     EXPECT_TRUE(list->viewport()->findChildren<QWidget*>().isEmpty());
     EXPECT_EQ(overlay_->card()->size(), QSize(880, 540));
     std::cout << saveSmartCarePicture(*stage_, "log_every_outcome") << "\n";
+}
+
+// The log of a real (dry-run) clean whose duplicate changed after the scan: the summary
+// rows say it was a dry run, and the file left in place is a row with its reason.
+TEST_F(SmartCareLogOverlayTest, ADryRunCleanWithAFileLeftInPlace) {
+    rig_.scriptFindings();
+    rig_.scanToReview();
+    const std::string copy = rig_.module("clutter")->scanResult()->items.at(0).url.path();
+    { std::ofstream(copy, std::ios::app) << " changed"; }
+    rig_.scanner->runSelectedActions();
+    ASSERT_TRUE(rig_.advanceUntil([&] { return rig_.scanner->state() == SmartCareState::done(); }));
+    show();
+    ASSERT_EQ(overlay_->rows().size(), 3);
+    EXPECT_EQ(overlay_->rows().at(2).entry.detail,
+              "The file changed since the scan and was left in place.");
+    std::cout << saveSmartCarePicture(*stage_, "log_dry_run_file_left_in_place") << "\n";
 }
 
 TEST_F(SmartCareLogOverlayTest, NoEntriesSayNoTasksWereRunAndDoneStillDismisses) {

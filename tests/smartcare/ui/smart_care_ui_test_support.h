@@ -101,9 +101,11 @@ class ScannerRig {
         }
         junk->answer(brivane::testing::resultOf(items, true, "20 MB", "Cleanable"));
         const auto dup = home_.dir().write("Downloads/copy (1).bin", "duplicate");
-        clutter->answer(
-            brivane::testing::resultOf({brivane::testing::makeItem(dup, 9, true, "Downloads")},
-                                       true, "1 duplicate", "Removable"));
+        // Marked as the clutter scan marks its findings, so the clean takes it as scanned.
+        ScanItem duplicate = brivane::testing::makeItem(dup, 9, true, "Downloads");
+        duplicate.semanticCategory = kClutterFileSemanticCategory;
+        duplicate.semanticValue = clutterFileIdentity(dup);
+        clutter->answer(brivane::testing::resultOf({duplicate}, true, "1 duplicate", "Removable"));
     }
 
     AnyScannerModulePtr module(const std::string& id) const {

@@ -182,11 +182,53 @@ TEST(SmartCareCardTexts, AFailedCleanIsNamedAndASoundOneIsNot) {
     EXPECT_EQ(failedCleanStatusLine(*module), "");
     module->setLastClean(SmartCareCleanOutcome{false, 3, 2});
     EXPECT_TRUE(cleanFailed(*module));
-    EXPECT_EQ(failedCleanStatusLine(*module), "Cleaned \u00B7 2 failed");
+    EXPECT_EQ(failedCleanStatusLine(*module), "Moved to Trash \u00B7 2 not moved");
     modules.set(*module, {ModuleStatus::error("Trash is full")});
     module->setLastClean(SmartCareCleanOutcome{true, 0, 0});
     EXPECT_TRUE(cleanFailed(*module));
     EXPECT_EQ(failedCleanStatusLine(*module), "Trash is full");
+}
+
+// After a dry run the card says nothing was done, and the clutter card counts the files
+// it left in place (refused or protected) rather than calling them cleaned.
+TEST(SmartCareCardTexts, ADryRunAndFilesNotMovedAreNamed) {
+    struct Row {
+        const char* id;
+        SmartCareCleanOutcome outcome;
+        bool failed;
+        bool dryRun;
+        std::string line;
+    };
+    const Row rows[] = {
+        {"junk", {false, 3, 2}, true, false, "Cleaned \u00B7 2 failed"},
+        {"junk", {false, 3, 0, 0, true}, false, true, ""},
+        {"junk",
+         {false, 3, 2, 0, true},
+         true,
+         true,
+         "Dry Run \u00B7 Nothing Deleted \u00B7 2 failed"},
+        {"performance",
+         {false, 1, 1, 0, true},
+         true,
+         true,
+         "Dry Run \u00B7 Nothing Changed \u00B7 1 failed"},
+        {"clutter", {false, 1, 2, 0, false}, true, false, "Moved to Trash \u00B7 2 not moved"},
+        {"clutter", {false, 0, 2, 1, false}, true, false, "3 not moved"},
+        {"clutter",
+         {false, 0, 2, 0, true},
+         true,
+         true,
+         "Nothing was moved (dry run) \u00B7 2 not moved"},
+    };
+    CardModules modules;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.id) + " " + row.line);
+        auto module = modules.make(row.id, {ModuleStatus::finished("2 files\nMoved")});
+        module->setLastClean(row.outcome);
+        EXPECT_EQ(cleanFailed(*module), row.failed);
+        EXPECT_EQ(cleanWasDryRun(*module), row.dryRun);
+        EXPECT_EQ(failedCleanStatusLine(*module), row.line);
+    }
 }
 
 }  // namespace
