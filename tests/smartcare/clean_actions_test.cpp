@@ -397,7 +397,7 @@ TEST_F(SmartCareActionsTest, AFileSwappedForALinkIsRefusedNamedAndItsTargetKept)
 TEST_F(SmartCareActionsTest, EveryFileLeftInPlaceIsARowWithItsReasonAndCounted) {
     const std::string moved = home_.dir().write("Downloads/a.bin", "aaaa");
     const std::string changed = home_.dir().write("Downloads/b.bin", "bbbb");
-    const std::string outside = home_.dir().write("Documents/d.bin", "dddd");
+    const std::string outside = home_.dir().write("Elsewhere/d.bin", "dddd");
     const std::string gone = home_.dir().write("Downloads/e.bin", "eeee");
     const std::string vault = home_.dir().write("Downloads/disk.vmdk", "vvvv");
     struct Row {
