@@ -1,7 +1,11 @@
 #include "applications/uninstall/privileged_file_remover_client.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 
+#include "helper/apps/apps_privileged_operation_service.h"
 #include "helper/apps/apps_privileged_path_policy.h"
 #include "helper/model/apps_directory_inspection.h"
 #include "platform/dispatch/main_queue.h"
@@ -24,17 +28,31 @@ std::string timeoutDetail(double seconds) {
     return text;
 }
 
-// The answer the helper would give for a path the policy refuses, or none when allowed.
-std::optional<PrivilegedFileRemoverClient::SendResult> precheck(
-    const AppsFileRemovalRequest& request) {
-    const Verdict verdict = AppsPrivilegedPathPolicy::validate(request.targetPath);
+// The answer the helper would give for a path the policy refuses, or none when the
+// request may go. The entry is looked at here as the user sees it; the request then
+// names the file found (unless the caller named one, which must still be there).
+std::optional<PrivilegedFileRemoverClient::SendResult> precheck(AppsFileRemovalRequest& request) {
+    using Case = PrivilegedFileRemoverClient::SendResult::Case;
+    const AppsPrivilegedPathPolicy::Verdict judged =
+        AppsPrivilegedPathPolicy::locate(request.targetPath);
+    const Verdict& verdict = judged.outcome;
     PrivilegedFileRemoverClient::SendResult result;
-    result.kind = PrivilegedFileRemoverClient::SendResult::Case::response;
+    result.kind = Case::response;
     result.response.requestID = request.requestID;
     result.response.elapsedMillis = 0;
     switch (verdict.kind) {
-        case Verdict::Case::allowed:
+        case Verdict::Case::allowed: {
+            const struct stat& status = judged.entry->status;
+            const platform::FileIdentity found{static_cast<std::uint64_t>(status.st_dev),
+                                               static_cast<std::uint64_t>(status.st_ino)};
+            if (request.expectedIdentity && *request.expectedIdentity != found) {
+                result.kind = Case::changed;
+                result.message = request.targetPath + " changed after it was checked.";
+                return result;
+            }
+            request.expectedIdentity = found;
             return std::nullopt;
+        }
         case Verdict::Case::rejectedNotInAllowlist:
             result.response.outcome = Outcome::rejectedNotInAllowlist;
             result.response.resolvedPath = verdict.resolvedPath;
@@ -51,12 +69,23 @@ std::optional<PrivilegedFileRemoverClient::SendResult> precheck(
             result.response.resolvedPath = verdict.resolvedPath;
             break;
         case Verdict::Case::rejectedUnresolvable:
+            // A folder on the way the user may not search: only the helper can look.
+            if (judged.errorNumber == EACCES || judged.errorNumber == EPERM)
+                return std::nullopt;
             // The path may well exist: never "already gone".
-            result.kind = PrivilegedFileRemoverClient::SendResult::Case::unresolvable;
+            result.kind = Case::unresolvable;
             result.message = verdict.reason;
             break;
     }
     return result;
+}
+
+std::optional<platform::FileIdentity> identityOf(
+    const std::optional<platform::ExpectedEntry>& entry) {
+    if (!entry)
+        return std::nullopt;
+    return platform::FileIdentity{static_cast<std::uint64_t>(entry->device),
+                                  static_cast<std::uint64_t>(entry->inode)};
 }
 
 // The exchange's reply bytes, or the failure as a send result.
@@ -86,7 +115,12 @@ Exchange exchange(const AppsHelperTransport& transport, platform::IpcMethod meth
             else
                 result.bytes = *bytes;
         } else if (const auto* error = std::get_if<platform::IpcRemoteError>(&reply)) {
-            result.failure = {Case::helperUnavailable, {}, error->description};
+            const bool refusedPeer =
+                error->domain == AppsPrivilegedOperationXPC::serviceName &&
+                (error->code == AppsPrivilegedOperationService::trashNotPermitted ||
+                 error->code == AppsPrivilegedOperationService::inspectNotPermitted);
+            result.failure = {
+                refusedPeer ? Case::notPermitted : Case::helperUnavailable, {}, error->description};
         } else if (const auto* integer = std::get_if<std::int64_t>(&reply)) {
             result.integer = *integer;
             result.failure = {Case::invalidProxy, {}, {}};
@@ -120,7 +154,8 @@ PrivilegedFileRemoverClient::PrivilegedFileRemoverClient(double timeout,
     : timeout_(timeout), transport_(std::move(transport)), waits_(waits) {}
 
 PrivilegedFileRemoverClient::SendResult PrivilegedFileRemoverClient::send(
-    const AppsFileRemovalRequest& request) const {
+    const AppsFileRemovalRequest& sent) const {
+    AppsFileRemovalRequest request = sent;
     if (auto refused = precheck(request))
         return *refused;
     if (isDryRun()) {
@@ -172,6 +207,13 @@ UninstallationOutcome PrivilegedFileRemoverClient::makeOutcome(
             outcome.result = Result::failed("unresolvable path");
             outcome.detail = "The path could not be resolved: " + result.message;
             return outcome;
+        case SendResult::Case::notPermitted:
+            outcome.detail = kAdministratorNeededDetail;
+            return outcome;
+        case SendResult::Case::changed:
+            outcome.result = Result::failed("changed since it was checked");
+            outcome.detail = result.message + " It was not moved.";
+            return outcome;
         case SendResult::Case::response:
             break;
     }
@@ -208,21 +250,59 @@ UninstallationOutcome PrivilegedFileRemoverClient::makeOutcome(
 }
 
 UninstallationOutcome PrivilegedFileRemoverClient::trashResource(
-    const AppResource& resource) const {
+    const AppResource& resource, const std::optional<platform::ExpectedEntry>& expected) const {
     AppsFileRemovalRequest request;
     request.targetPath = resource.url.path();
     request.reason = "uninstall:" + resource.ownerBundleID.value_or("?");
+    request.expectedIdentity = identityOf(expected);
     return makeOutcome(resource, send(request), waits_.trash);
 }
 
 AppsFileRemovalResponse::Outcome PrivilegedFileRemoverClient::trashPath(
     const std::string& path, const std::string& reason) const {
+    return trashEntry(path, reason).outcome;
+}
+
+PrivilegedTrashAnswer PrivilegedFileRemoverClient::trashEntry(
+    const std::string& path, const std::string& reason,
+    const std::optional<platform::ExpectedEntry>& expected) const {
+    using Answer = PrivilegedTrashAnswer;
     AppsFileRemovalRequest request;
     request.targetPath = path;
     request.reason = reason;
+    request.expectedIdentity = identityOf(expected);
     const SendResult result = send(request);
-    return result.kind == SendResult::Case::response ? result.response.outcome
-                                                     : Outcome::failedIOError;
+    Answer answer;
+    answer.message = result.message;
+    switch (result.kind) {
+        case SendResult::Case::response:
+            answer.outcome = result.response.outcome;
+            switch (result.response.outcome) {
+                case Outcome::ok:
+                    answer.kind = Answer::Case::moved;
+                    break;
+                case Outcome::rejectedFileMissing:
+                    answer.kind = Answer::Case::alreadyGone;
+                    break;
+                case Outcome::failedIOError:
+                    answer.kind = Answer::Case::failed;
+                    break;
+                default:
+                    answer.kind = Answer::Case::refused;
+                    break;
+            }
+            break;
+        case SendResult::Case::notPermitted:
+            answer.kind = Answer::Case::administratorNeeded;
+            break;
+        case SendResult::Case::changed:
+            answer.kind = Answer::Case::changed;
+            break;
+        default:
+            answer.kind = Answer::Case::failed;
+            break;
+    }
+    return answer;
 }
 
 std::optional<std::pair<std::int64_t, std::int64_t>> PrivilegedFileRemoverClient::inspectDirectory(

@@ -1,10 +1,11 @@
-// The application's side of the helper's apps service: moves one root-owned path to
+// The application's side of the helper's apps service: moves one root-owned entry to
 // root's Trash, measures a folder only root can read, and asks the helper's protocol
 // version. Each call opens its own connection, waits with a fixed deadline and closes
 // it. The helper's path policy runs here first, so a refused path never reaches the
-// helper; a reply is taken only from a root server and only when it answers this very
-// request. In dry run nothing is handed over: an allowed path is reported as it would
-// be. Nothing throws.
+// helper; the entry is looked at here (links not followed) and the helper moves only
+// that very file. A reply is taken only from a root server and only when it answers
+// this very request. In dry run nothing is handed over: an allowed path is reported as
+// it would be. Nothing throws.
 #pragma once
 
 #include <sys/types.h>
@@ -19,6 +20,7 @@
 #include "applications/model/app_resource.h"
 #include "applications/uninstall/uninstallation_outcome.h"
 #include "helper/model/apps_file_removal.h"
+#include "platform/fs/no_follow_folder.h"
 #include "platform/ipc/ipc_types.h"
 
 namespace brivane {
@@ -43,20 +45,50 @@ struct AppsHelperWaits {
     std::chrono::milliseconds version{3'000};
 };
 
+// A trash request through the helper as a screen tells it.
+struct PrivilegedTrashAnswer {
+    enum class Case {
+        moved,
+        alreadyGone,          // the entry itself was not there
+        administratorNeeded,  // the helper acts only for an administrator
+        changed,              // the entry is no longer the file that was checked
+        refused,              // the path policy refused it: `outcome` says how
+        failed,               // the helper could not be asked, or failed: `message`
+    };
+    Case kind = Case::failed;
+    // What trashPath answers for the same exchange.
+    AppsFileRemovalResponse::Outcome outcome = AppsFileRemovalResponse::Outcome::failedIOError;
+    std::string message;
+
+    bool isMoved() const { return kind == Case::moved || kind == Case::alreadyGone; }
+};
+
 class PrivilegedFileRemoverClient {
   public:
     using Waits = AppsHelperWaits;
 
     // The result of one trash exchange.
     struct SendResult {
-        enum class Case { response, helperUnavailable, timeout, invalidProxy, unresolvable };
+        enum class Case {
+            response,
+            helperUnavailable,
+            timeout,
+            invalidProxy,
+            unresolvable,
+            // The helper refused the peer: only an administrator may have it act.
+            notPermitted,
+            // The entry is not the one the caller checked; nothing was sent.
+            changed,
+        };
         Case kind = Case::helperUnavailable;
         AppsFileRemovalResponse response;  // response
-        std::string message;               // helperUnavailable, unresolvable
+        std::string message;               // every case but response, timeout, invalidProxy
     };
 
     // "Already gone.": what the helper's (or the pre-check's) missing answer becomes.
     static constexpr const char* kAlreadyGoneDetail = "Already gone.";
+    static constexpr const char* kAdministratorNeededDetail =
+        "An administrator is needed to move this item to the Trash.";
 
     explicit PrivilegedFileRemoverClient(
         double timeout = 10, AppsHelperTransport transport = appsHelperSocketTransport(),
@@ -65,16 +97,25 @@ class PrivilegedFileRemoverClient {
     double timeout() const { return timeout_; }
 
     // For a resource the user could not remove: reason "uninstall:<owner>" ("?" without one).
-    UninstallationOutcome trashResource(const AppResource& resource) const;
+    // With `expected` only that file is moved.
+    UninstallationOutcome trashResource(
+        const AppResource& resource,
+        const std::optional<platform::ExpectedEntry>& expected = std::nullopt) const;
     // For the other removal screens; every failed exchange is failedIOError.
     AppsFileRemovalResponse::Outcome trashPath(const std::string& path,
                                                const std::string& reason) const;
+    // The same, told as a screen needs it. With `expected` (the entry as the caller judged
+    // it, links not followed) only that file is moved.
+    PrivilegedTrashAnswer trashEntry(
+        const std::string& path, const std::string& reason,
+        const std::optional<platform::ExpectedEntry>& expected = std::nullopt) const;
     // Bytes and item count of an allowed folder, or none.
     std::optional<std::pair<std::int64_t, std::int64_t>> inspectDirectory(
         const std::string& path, const std::string& reason) const;
     // The helper's protocol version, or none within 3 s.
     std::optional<std::int64_t> queryHelperVersion() const;
 
+    // A request without an expected identity gets the one the pre-check finds.
     SendResult send(const AppsFileRemovalRequest& request) const;
     // `trashWait` names the wait in the time-out detail ("Helper timed out after 10.0s.").
     static UninstallationOutcome makeOutcome(

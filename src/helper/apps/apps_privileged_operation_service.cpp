@@ -1,5 +1,6 @@
 #include "helper/apps/apps_privileged_operation_service.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,9 +22,6 @@ using InspectionOutcome = AppsDirectoryInspectionResponse::Outcome;
 
 using Service = AppsPrivilegedOperationService;
 
-// Between the received path and the one it resolved to, in an escape's audit line.
-constexpr std::string_view kEscapeArrow = " \u2192 ";
-
 std::int64_t elapsedMillis(platform::MonotonicTime start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(platform::monotonicNow() - start)
         .count();
@@ -36,19 +34,11 @@ platform::IpcRemoteError serviceError(std::int64_t code, std::string_view descri
                                     platform::escapingInvalidUtf8(description)};
 }
 
-// The audit texts of a refusal: outcome name and the resolved text of the line.
-std::string refusalResolvedText(const AppsPrivilegedPathPolicy::ValidationOutcome& verdict,
-                                const std::string& target) {
-    switch (verdict.kind) {
-        case Case::rejectedFileMissing:
-        case Case::rejectedUnresolvable:
-            return Service::escapeAuditText(target);
-        case Case::rejectedSymlinkEscape:
-            return Service::escapeAuditText(target) + std::string(kEscapeArrow) +
-                   Service::escapeAuditText(verdict.resolvedPath);
-        default:
-            return Service::escapeAuditText(verdict.resolvedPath);
-    }
+// The audit line's resolved text: the path acted on, or, for a refusal, the path as it
+// was received (nothing found on the way is told).
+std::string resolvedText(const AppsPrivilegedPathPolicy::ValidationOutcome& verdict,
+                         const std::string& target) {
+    return Service::escapeAuditText(verdict.kind == Case::allowed ? verdict.resolvedPath : target);
 }
 
 std::string auditLine(std::string_view head, const platform::Uuid& id, const std::string& reason,
@@ -96,28 +86,34 @@ void AppsPrivilegedOperationService::trashFile(const AppsWireBytes& bytes, std::
         return;
     }
 
-    const auto verdict = AppsPrivilegedPathPolicy::validate(request.targetPath);
-    if (verdict.isAllowed()) {
-        std::optional<std::string> refusal;
-        try {
-            PeerAuthority::of(peerUID, dependencies_.authority)
-                .requireAdministrator("move " + verdict.resolvedPath + " to the Trash");
-        } catch (const std::exception& error) {
-            refusal = error.what();
-        }
-        if (refusal) {
-            dependencies_.audit(auditLine("[apps-helper] req=", request.requestID, request.reason,
-                                          "rejectedNotAdministrator", request.targetPath,
-                                          escapeAuditText(verdict.resolvedPath)));
-            reply(std::nullopt, serviceError(trashNotPermitted, *refusal));
-            return;
-        }
+    if (const auto refusal =
+            administratorRefusal(peerUID, "move " + request.targetPath + " to the Trash")) {
+        dependencies_.audit(auditLine("[apps-helper] req=", request.requestID, request.reason,
+                                      "rejectedNotAdministrator", request.targetPath,
+                                      escapeAuditText(request.targetPath)));
+        reply(std::nullopt, serviceError(trashNotPermitted, *refusal));
+        return;
     }
+
+    const auto verdict = AppsPrivilegedPathPolicy::locate(request.targetPath);
+    const auto& judged = verdict.outcome;
     std::string auditOutcome;
-    switch (verdict.kind) {
+    switch (judged.kind) {
         case Case::allowed: {
-            response.resolvedPath = verdict.resolvedPath;
-            const AppsTrashResult moved = dependencies_.moveToTrash(verdict.resolvedPath);
+            response.resolvedPath = judged.resolvedPath;
+            const struct stat& found = verdict.entry->status;
+            const platform::ExpectedEntry seen{found.st_dev, found.st_ino};
+            const auto& examined = request.expectedIdentity;
+            AppsTrashResult moved;
+            if (examined && (examined->device != static_cast<std::uint64_t>(seen.device) ||
+                             examined->inode != static_cast<std::uint64_t>(seen.inode))) {
+                moved.errorDescription = judged.resolvedPath +
+                                         " changed after it was checked (another file now has "
+                                         "its name); it was not moved.";
+            } else {
+                // The entry judged here is the one that moves.
+                moved = dependencies_.moveToTrash(judged.resolvedPath, seen);
+            }
             if (moved.succeeded()) {
                 response.outcome = RemovalOutcome::ok;
                 response.trashedURL = moved.trashedPath;
@@ -130,37 +126,36 @@ void AppsPrivilegedOperationService::trashFile(const AppsWireBytes& bytes, std::
         }
         case Case::rejectedNotInAllowlist:
             response.outcome = RemovalOutcome::rejectedNotInAllowlist;
-            response.resolvedPath = verdict.resolvedPath;
+            response.resolvedPath = judged.resolvedPath;
             break;
         case Case::rejectedInDenylist:
             response.outcome = RemovalOutcome::rejectedInDenylist;
-            response.resolvedPath = verdict.resolvedPath;
+            response.resolvedPath = judged.resolvedPath;
             break;
         case Case::rejectedFileMissing:
             response.outcome = RemovalOutcome::rejectedFileMissing;
             break;
         case Case::rejectedSymlinkEscape:
             response.outcome = RemovalOutcome::rejectedSymlinkEscape;
-            response.resolvedPath = verdict.resolvedPath;
+            response.resolvedPath = judged.resolvedPath;
             break;
         case Case::rejectedUnresolvable:
             // Not "missing": the client would take the item for gone.
             response.outcome = RemovalOutcome::failedIOError;
-            auditOutcome = "failedIOError:" + escapeAuditText(verdict.reason);
+            auditOutcome = "failedIOError:" + escapeAuditText(judged.reason);
             break;
     }
     if (auditOutcome.empty())
         auditOutcome = std::string(toString(response.outcome));
     response.elapsedMillis = elapsedMillis(start);
-    const std::string resolvedText = verdict.kind == Case::allowed
-                                         ? escapeAuditText(verdict.resolvedPath)
-                                         : refusalResolvedText(verdict, request.targetPath);
     dependencies_.audit(auditLine("[apps-helper] req=", request.requestID, request.reason,
-                                  auditOutcome, request.targetPath, resolvedText));
+                                  auditOutcome, request.targetPath,
+                                  resolvedText(judged, request.targetPath)));
     send(response);
 }
 
 void AppsPrivilegedOperationService::inspectDirectory(const AppsWireBytes& bytes,
+                                                      std::uint32_t peerUID,
                                                       const DataReply& reply) const {
     const auto start = platform::monotonicNow();
     AppsDirectoryInspectionRequest request;
@@ -186,6 +181,14 @@ void AppsPrivilegedOperationService::inspectDirectory(const AppsWireBytes& bytes
         response.outcome = InspectionOutcome::rejectedUnsupportedVersion;
         response.elapsedMillis = elapsedMillis(start);
         send(response);
+        return;
+    }
+
+    if (const auto refusal = administratorRefusal(peerUID, "measure " + request.targetPath)) {
+        dependencies_.audit(auditLine("[apps-helper] inspect req=", request.requestID,
+                                      request.reason, "rejectedNotAdministrator",
+                                      request.targetPath, escapeAuditText(request.targetPath)));
+        reply(std::nullopt, serviceError(inspectNotPermitted, *refusal));
         return;
     }
 
@@ -230,13 +233,21 @@ void AppsPrivilegedOperationService::inspectDirectory(const AppsWireBytes& bytes
     }
     if (auditOutcome.empty())
         auditOutcome = std::string(toString(response.outcome));
-    const std::string resolvedText = verdict.kind == Case::allowed
-                                         ? escapeAuditText(verdict.resolvedPath)
-                                         : refusalResolvedText(verdict, request.targetPath);
     dependencies_.audit(auditLine("[apps-helper] inspect req=", request.requestID, request.reason,
-                                  auditOutcome, request.targetPath, resolvedText));
+                                  auditOutcome, request.targetPath,
+                                  resolvedText(verdict, request.targetPath)));
     response.elapsedMillis = elapsedMillis(start);
     send(response);
+}
+
+std::optional<std::string> AppsPrivilegedOperationService::administratorRefusal(
+    std::uint32_t peerUID, const std::string& action) const {
+    try {
+        PeerAuthority::of(peerUID, dependencies_.authority).requireAdministrator(action);
+    } catch (const std::exception& error) {
+        return std::string(error.what());
+    }
+    return std::nullopt;
 }
 
 void AppsPrivilegedOperationService::reportVersion(const VersionReply& reply) const {

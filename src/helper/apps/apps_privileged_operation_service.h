@@ -1,9 +1,12 @@
-// The apps service object the helper exports: moves one allowed system-domain path to
-// root's Trash, measures one allowed folder, and reports the protocol version. Every
-// request is checked against the apps path policy here, whatever the client checked;
-// only an administrator peer may trash, since every allowed root is a system folder.
-// Every decodable request of the current version leaves one audit line, and every
-// call gets a reply: an error always carries this service's domain.
+// The apps service object the helper exports: moves one allowed system-domain entry to
+// root's Trash, measures one allowed folder, and reports the protocol version. Only an
+// administrator peer may trash or measure, since every allowed root is a system folder,
+// and that is asked before the path is looked at, so a refusal tells nothing about what
+// lies on disk. Every request is then checked against the apps path policy here,
+// whatever the client checked, and acted on as named: no link is followed, and the entry
+// must still be the file the client examined. Every decodable request of the current
+// version leaves one audit line, and every call gets a reply: an error always carries
+// this service's domain.
 #pragma once
 
 #include <cstdint>
@@ -28,12 +31,15 @@ class AppsPrivilegedOperationService {
     using VersionReply = std::function<void(std::int64_t version)>;
     // Writes one whole line (with its line feed) to the audit record.
     using AuditSink = std::function<void(std::string_view line)>;
-    using TrashMover = std::function<AppsTrashResult(const std::string& resolvedPath)>;
+    // Moves the allowed entry at `path`, only while it is still `expected`.
+    using TrashMover = std::function<AppsTrashResult(
+        const std::string& path, const std::optional<platform::ExpectedEntry>& expected)>;
 
     struct Dependencies {
         AuditSink audit = writeAuditLineToStandardError;
-        TrashMover moveToTrash = [](const std::string& path) {
-            return AppsRootTrash().moveToTrash(path);
+        TrashMover moveToTrash = [](const std::string& path,
+                                    const std::optional<platform::ExpectedEntry>& expected) {
+            return AppsRootTrash().moveToTrash(path, expected);
         };
         AppsDirectoryMeasurer measurer;
         // Who a peer is: whether it is an administrator.
@@ -45,8 +51,9 @@ class AppsPrivilegedOperationService {
     static constexpr std::int64_t trashEncodeFailure = -2;
     static constexpr std::int64_t inspectDecodeFailure = -4;
     static constexpr std::int64_t inspectEncodeFailure = -5;
-    // The peer may not have this path trashed (-3 and -6 are the client's own).
+    // The peer may not have anything trashed, or measured (-3 and -6 are the client's own).
     static constexpr std::int64_t trashNotPermitted = -7;
+    static constexpr std::int64_t inspectNotPermitted = -8;
 
     AppsPrivilegedOperationService();
     explicit AppsPrivilegedOperationService(Dependencies dependencies);
@@ -55,7 +62,8 @@ class AppsPrivilegedOperationService {
     // `peerUID` is the admitted client's user id, from the connection, never the request.
     void trashFile(const AppsWireBytes& request, std::uint32_t peerUID,
                    const DataReply& reply) const;
-    void inspectDirectory(const AppsWireBytes& request, const DataReply& reply) const;
+    void inspectDirectory(const AppsWireBytes& request, std::uint32_t peerUID,
+                          const DataReply& reply) const;
     void reportVersion(const VersionReply& reply) const;
 
     // One write(2) of the whole line, so lines of concurrent requests never mix.
@@ -67,6 +75,10 @@ class AppsPrivilegedOperationService {
     static std::string escapeAuditText(std::string_view text);
 
   private:
+    // The refusal's text when the peer is no administrator.
+    std::optional<std::string> administratorRefusal(std::uint32_t peerUID,
+                                                    const std::string& action) const;
+
     Dependencies dependencies_;
 };
 

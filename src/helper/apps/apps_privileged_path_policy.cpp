@@ -14,9 +14,7 @@ namespace brivane {
 namespace {
 
 using Outcome = AppsPrivilegedPathPolicy::ValidationOutcome;
-
-// The platform's resolver works in a buffer of this size; a longer result fails.
-constexpr std::size_t kResolvedPathBufferBytes = 1024;
+using Verdict = AppsPrivilegedPathPolicy::Verdict;
 
 // Every entry must end in "/": the prefix tests below depend on it.
 std::vector<std::string> checkedList(std::vector<std::string> entries) {
@@ -27,21 +25,6 @@ std::vector<std::string> checkedList(std::vector<std::string> entries) {
     return entries;
 }
 
-// The system root, resolved so that resolved paths compare with the entries below it.
-std::string resolvedSystemRoot() {
-    std::string root = platform::systemRoot();
-    if (root != "/") {
-        if (auto resolved = AppsPrivilegedPathPolicy::resolve(root).path)
-            root = std::move(*resolved);
-    }
-    return root;
-}
-
-// An entry under the system root, still ending in "/".
-std::string rooted(const std::string& entry, const std::string& root) {
-    return root == "/" ? entry : root + entry;
-}
-
 // A denied prefix covers the folder itself and everything below it.
 bool matchesEntry(std::string_view path, const std::string& entry) {
     return platform::isPathAtOrBelow(path, std::string_view(entry).substr(0, entry.size() - 1));
@@ -49,48 +32,141 @@ bool matchesEntry(std::string_view path, const std::string& entry) {
 
 // To trash, an allowed root admits only what lies strictly below it, never the folder
 // itself; to measure, the folder too.
-enum class Reach { strictlyBelow, atOrBelow };
+enum class Use { trash, read };
 
-bool inEntry(std::string_view path, const std::string& entry, Reach reach) {
-    if (reach == Reach::atOrBelow)
+bool inEntry(std::string_view path, const std::string& entry, Use use) {
+    if (use == Use::read)
         return matchesEntry(path, entry);
     return path.size() > entry.size() && path.starts_with(entry);
 }
 
-bool inAny(std::string_view path, const std::vector<std::string>& entries, const std::string& root,
-           Reach reach) {
+bool inAny(std::string_view path, const std::vector<std::string>& entries, Use use) {
     for (const auto& entry : entries) {
-        if (inEntry(path, rooted(entry, root), reach))
+        if (inEntry(path, entry, use))
             return true;
     }
     return false;
 }
 
-// The verdict on a path as resolved, shared by both checks; `reach` is how far the
-// allowed roots admit.
-Outcome judge(std::string_view targetPath, const AppsPrivilegedPathPolicy::Resolution& resolved,
-              Reach reach) {
+// The absolute path as written, with "//", "." and a trailing "/" gone. None for a
+// relative path, and for one with a ".." segment: what it names depends on the links
+// on the way, which are never followed.
+std::optional<std::string> writtenForm(std::string_view path) {
+    if (!path.starts_with('/'))
+        return std::nullopt;
+    std::string form;
+    std::size_t start = 1;
+    while (start <= path.size()) {
+        const std::size_t slash = path.find('/', start);
+        const std::size_t end = slash == std::string_view::npos ? path.size() : slash;
+        const std::string_view part = path.substr(start, end - start);
+        if (part == "..")
+            return std::nullopt;
+        if (!part.empty() && part != ".") {
+            form += '/';
+            form.append(part);
+        }
+        if (slash == std::string_view::npos)
+            break;
+        start = slash + 1;
+    }
+    return form.empty() ? std::string("/") : form;
+}
+
+// The path within the system root ("/Library/Caches/x"), and the root it lies in. The
+// root is the process's own choice, so its own components are taken as they stand.
+struct Rooted {
+    std::string root;
+    std::string inside;
+};
+
+std::optional<Rooted> withinSystemRoot(const std::string& path) {
+    std::vector<std::string> roots{platform::standardizePath(platform::systemRoot())};
+    if (roots.front() != "/") {
+        // The root as the resolver writes it, should a caller have built on that.
+        const std::unique_ptr<char, decltype(&std::free)> resolved(
+            ::realpath(roots.front().c_str(), nullptr), &std::free);
+        if (resolved && roots.front() != resolved.get())
+            roots.emplace_back(resolved.get());
+    }
+    for (const std::string& root : roots) {
+        if (root == "/")
+            return Rooted{root, path};
+        if (platform::isPathAtOrBelow(path, root)) {
+            const std::string inside = path.substr(root.size());
+            return Rooted{root, inside.empty() ? std::string("/") : inside};
+        }
+    }
+    return std::nullopt;
+}
+
+// The verdict on a path, shared by both checks. Refusals name the path as it was sent
+// and nothing found on the way, so an answer tells no more than the request did.
+Verdict judge(std::string_view targetPath, Use use) {
     const std::string target(targetPath);
-    if (!resolved.path) {
-        if (resolved.missing)
-            return Outcome::rejectedFileMissing(target);
-        return Outcome::rejectedUnresolvable(target, resolved.reason);
-    }
-    const std::string& path = *resolved.path;
-    const std::string root = resolvedSystemRoot();
-    for (const auto& entry : AppsPrivilegedPathPolicy::deniedPrefixes()) {
-        if (matchesEntry(path, rooted(entry, root)))
-            return Outcome::rejectedInDenylist(platform::escapingInvalidUtf8(path));
-    }
+    if (target.empty())
+        return {Outcome::rejectedFileMissing(target), std::nullopt, ENOENT};
+    // A NUL would cut the path short and the walk would reach another entry.
+    if (target.find('\0') != std::string::npos)
+        return {Outcome::rejectedUnresolvable(target, "The path contains a NUL character."),
+                std::nullopt, EINVAL};
     // A name that is not UTF-8 cannot be reported as it is, and a repaired one would
     // name another file: such a path is never acted on.
-    if (!platform::isValidUtf8(path))
-        return Outcome::rejectedNotInAllowlist(platform::escapingInvalidUtf8(path));
-    if (inAny(path, AppsPrivilegedPathPolicy::allowedRoots(), root, reach))
-        return Outcome::allowed(path);
-    if (inAny(targetPath, AppsPrivilegedPathPolicy::allowedRoots(), root, reach))
-        return Outcome::rejectedSymlinkEscape(target, path);
-    return Outcome::rejectedNotInAllowlist(path);
+    if (!platform::isValidUtf8(target))
+        return {Outcome::rejectedNotInAllowlist(platform::escapingInvalidUtf8(target))};
+    const std::optional<std::string> written = writtenForm(target);
+    if (!written)
+        return {Outcome::rejectedNotInAllowlist(target)};
+    const std::optional<Rooted> rooted = withinSystemRoot(*written);
+    if (!rooted)
+        return {Outcome::rejectedNotInAllowlist(target)};
+    const std::string& inside = rooted->inside;
+
+    const bool extraRead =
+        use == Use::read &&
+        inAny(inside, AppsPrivilegedPathPolicy::readOnlyExtraAllowedRoots(), Use::read);
+    if (!extraRead) {
+        for (const auto& entry : AppsPrivilegedPathPolicy::deniedPrefixes()) {
+            if (matchesEntry(inside, entry))
+                return {Outcome::rejectedInDenylist(target)};
+        }
+        if (!inAny(inside, AppsPrivilegedPathPolicy::allowedRoots(), use))
+            return {Outcome::rejectedNotInAllowlist(target)};
+    }
+
+    const std::optional<platform::SplitPath> split = platform::splitParentPath(*written);
+    if (!split)
+        return {Outcome::rejectedNotInAllowlist(target)};
+    platform::NoFollowFolder::Options options;
+    options.trustedBase = rooted->root;
+    std::optional<platform::NoFollowFolder> folder;
+    try {
+        folder = platform::NoFollowFolder::open(split->parent, options);
+    } catch (const platform::NoFollowError& error) {
+        const int number = error.errorNumber();
+        if (number == ELOOP)
+            return {Outcome::rejectedSymlinkEscape(target, *written), std::nullopt, ELOOP};
+        if (number == ENOENT)
+            return {Outcome::rejectedFileMissing(target), std::nullopt, ENOENT};
+        return {Outcome::rejectedUnresolvable(target, platform::errnoText(number ? number : EIO)),
+                std::nullopt, number ? number : EIO};
+    }
+    std::optional<struct stat> status;
+    try {
+        status = folder->entryStatus(split->name);
+    } catch (const platform::NoFollowError& error) {
+        const int number = error.errorNumber() ? error.errorNumber() : EIO;
+        return {Outcome::rejectedUnresolvable(target, platform::errnoText(number)), std::nullopt,
+                number};
+    }
+    // Missing means the entry itself is not there: a link that leads nowhere is present.
+    if (!status)
+        return {Outcome::rejectedFileMissing(target), std::nullopt, ENOENT};
+    // A folder is measured by walking into it: never through a link.
+    if (use == Use::read && S_ISLNK(status->st_mode))
+        return {Outcome::rejectedSymlinkEscape(target, *written), std::nullopt, ELOOP};
+    return {Outcome::allowed(*written),
+            AppsPrivilegedPathPolicy::Entry{std::move(*folder), split->name, *status}};
 }
 
 }  // namespace
@@ -155,42 +231,21 @@ const std::vector<std::string>& AppsPrivilegedPathPolicy::readOnlyExtraAllowedRo
     return list;
 }
 
-AppsPrivilegedPathPolicy::Resolution AppsPrivilegedPathPolicy::resolve(
+AppsPrivilegedPathPolicy::Verdict AppsPrivilegedPathPolicy::locate(std::string_view targetPath) {
+    return judge(targetPath, Use::trash);
+}
+
+AppsPrivilegedPathPolicy::Verdict AppsPrivilegedPathPolicy::locateForRead(
     std::string_view targetPath) {
-    // A NUL would cut the path short and the check would judge another path.
-    if (targetPath.find('\0') != std::string_view::npos)
-        return {std::nullopt, false, "The path contains a NUL character."};
-    const std::string target(targetPath);
-    errno = 0;
-    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(target.c_str(), nullptr),
-                                                               &std::free);
-    if (!resolved) {
-        const int error = errno;
-        // An empty path names nothing, as a missing component does.
-        if (error == ENOENT || error == ENOTDIR)
-            return {std::nullopt, true, {}};
-        return {std::nullopt, false, platform::errnoText(error)};
-    }
-    std::string text(resolved.get());
-    if (text.size() >= kResolvedPathBufferBytes)
-        return {std::nullopt, false,
-                "The resolved path is longer than " + std::to_string(kResolvedPathBufferBytes - 1) +
-                    " bytes."};
-    return {std::move(text), false, {}};
+    return judge(targetPath, Use::read);
 }
 
 Outcome AppsPrivilegedPathPolicy::validate(std::string_view targetPath) {
-    return judge(targetPath, resolve(targetPath), Reach::strictlyBelow);
+    return locate(targetPath).outcome;
 }
 
 Outcome AppsPrivilegedPathPolicy::validateForRead(std::string_view targetPath) {
-    const Resolution resolved = resolve(targetPath);
-    Outcome outcome = judge(targetPath, resolved, Reach::atOrBelow);
-    if (outcome.isAllowed() || !resolved.path || !platform::isValidUtf8(*resolved.path))
-        return outcome;
-    if (inAny(*resolved.path, readOnlyExtraAllowedRoots(), resolvedSystemRoot(), Reach::atOrBelow))
-        return Outcome::allowed(*resolved.path);
-    return outcome;
+    return locateForRead(targetPath).outcome;
 }
 
 std::string_view toString(AppsPrivilegedPathPolicy::ValidationOutcome::Case kind) {

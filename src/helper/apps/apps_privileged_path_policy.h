@@ -1,15 +1,21 @@
 // Which paths the helper's apps service may move to the Trash or measure as root: only
 // paths in one of the shared /Library folders where installed software keeps its files
 // (to trash, strictly below one; to measure, the folder itself too), never under the
-// system's own folders, and always judged after every symbolic link is resolved, on
-// the very bytes the resolution gave. The application runs the same checks before it
-// sends a request.
+// system's own folders. The path is judged as it was written, never as a link would
+// lead: it may hold no ".." segment, and the entry is reached from the system root one
+// folder at a time, refusing a link anywhere on the way. The entry itself may be a link,
+// which is then what gets moved. The application runs the same checks before it sends a
+// request.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/fs/no_follow_folder.h"
 
 namespace brivane {
 
@@ -23,17 +29,20 @@ class AppsPrivilegedPathPolicy {
             rejectedNotInAllowlist,
             rejectedInDenylist,
             rejectedFileMissing,
+            // A symbolic link on the way to the entry (or, to measure, the entry itself).
             rejectedSymlinkEscape,
-            // Resolution failed for another reason than a missing component (a loop of
-            // links, a result too long, a NUL in the path, ...): the path may well exist.
+            // The way to the entry could not be walked for another reason than a missing
+            // component (a folder that cannot be searched, a NUL in the path, ...): the
+            // entry may well exist.
             rejectedUnresolvable,
         };
 
         Case kind = Case::rejectedFileMissing;
-        // rejectedFileMissing, rejectedSymlinkEscape, rejectedUnresolvable
+        // rejectedFileMissing, rejectedSymlinkEscape, rejectedUnresolvable: the path as sent
         std::string originalPath;
-        // every case but rejectedFileMissing and rejectedUnresolvable; valid UTF-8 (a
-        // refused path that is not has its stray bytes spelled out as "\xNN")
+        // allowed: the path as written, standardised (no "//", "." or trailing "/"); a
+        // refusal other than missing or unresolvable: the path as sent. Valid UTF-8 (a
+        // refused path that is not has its stray bytes spelled out as "\xNN").
         std::string resolvedPath;
         std::string reason;  // rejectedUnresolvable
 
@@ -49,6 +58,20 @@ class AppsPrivilegedPathPolicy {
         bool operator==(const ValidationOutcome&) const = default;
     };
 
+    // An allowed entry as the check found it: its folder, open (walked without following
+    // a link), its name there and its own status (a link's, not its target's).
+    struct Entry {
+        platform::NoFollowFolder folder;
+        std::string name;
+        struct stat status {};
+    };
+
+    struct Verdict {
+        ValidationOutcome outcome;
+        std::optional<Entry> entry = std::nullopt;  // with allowed only
+        int errorNumber = 0;                        // the system's, for rejectedUnresolvable
+    };
+
     // The lists as system locations, each ending in "/"; checks look them up under the
     // system root.
     static const std::vector<std::string>& allowedRoots();
@@ -57,16 +80,11 @@ class AppsPrivilegedPathPolicy {
 
     // The check for moving a path to the Trash: strictly below an allowed root.
     static ValidationOutcome validate(std::string_view targetPath);
+    static Verdict locate(std::string_view targetPath);
     // The check for measuring a folder: an allowed root or below it, widened by the
-    // read-only extra root.
+    // read-only extra root; the folder itself may not be a link either.
     static ValidationOutcome validateForRead(std::string_view targetPath);
-
-    struct Resolution {
-        std::optional<std::string> path;  // every link, "." and ".." resolved; bytes as given
-        bool missing = false;             // no path because a component does not exist
-        std::string reason;               // no path for another reason: why
-    };
-    static Resolution resolve(std::string_view targetPath);
+    static Verdict locateForRead(std::string_view targetPath);
 };
 
 std::string_view toString(AppsPrivilegedPathPolicy::ValidationOutcome::Case kind);

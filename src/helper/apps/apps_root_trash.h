@@ -1,12 +1,15 @@
 // The helper's move to the Trash. The helper acts as root, so the item goes to root's
 // own desktop Trash (its data folder's, or a volume's ".Trash-0"), never into a folder
-// a user could prepare. The item is reached through its parent folder opened without
-// following links, and must still be what the policy resolved: a link put in its
-// place, or on the way to it, since the check is refused.
+// a user could prepare. The item is reached from the system root one folder at a time
+// without following a link, and is moved as itself: a link goes to the Trash as the
+// link, and what it points to is never touched. It must still be the entry that was
+// checked: a link put on the way, or another file in its place, refuses the move.
 #pragma once
 
 #include <optional>
 #include <string>
+
+#include "platform/fs/no_follow_folder.h"
 
 namespace brivane {
 
@@ -19,8 +22,10 @@ struct AppsTrashResult {
 
 class AppsRootTrash {
   public:
-    // `resolvedPath` is the absolute path the policy allowed, already resolved.
-    AppsTrashResult moveToTrash(const std::string& resolvedPath) const;
+    // `path` is the absolute path the policy allowed, as written (no "..", no link on the
+    // way); `expected` is the entry as it was checked, when known.
+    AppsTrashResult moveToTrash(const std::string& path,
+                                const std::optional<platform::ExpectedEntry>& expected) const;
 };
 
 }  // namespace brivane

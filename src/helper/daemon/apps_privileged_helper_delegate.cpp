@@ -26,7 +26,7 @@ class AppsConnectionService final : public platform::IpcService {
                 service_->trashFile(payload, peer.uid, dataOrErrorReply(reply));
                 return;
             case platform::IpcMethod::inspectDirectory:
-                service_->inspectDirectory(payload, dataOrErrorReply(reply));
+                service_->inspectDirectory(payload, peer.uid, dataOrErrorReply(reply));
                 return;
             case platform::IpcMethod::reportVersion:
                 service_->reportVersion([&reply](std::int64_t version) { reply.send(version); });

@@ -1,6 +1,8 @@
 #include "helper/model/apps_file_removal.h"
 
 #include <array>
+#include <charconv>
+#include <cstdint>
 
 #include "helper/model/apps_wire_coding.h"
 #include "platform/core/enum_names.h"
@@ -21,6 +23,20 @@ constexpr std::array<std::pair<Outcome, std::string_view>, 7> kOutcomeNames{{
     {Outcome::failedIOError, "failedIOError"},
 }};
 
+constexpr std::string_view kDeviceKey = "expectedDevice";
+constexpr std::string_view kInodeKey = "expectedInode";
+
+// A number that may use all 64 bits, so it travels as decimal text.
+std::uint64_t decimal(const platform::JsonObjectReader& members, std::string_view key) {
+    const std::string text = members.string(key);
+    std::uint64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end)
+        throw AppsCodingError("Key \"" + std::string(key) + "\" does not hold a decimal number.");
+    return value;
+}
+
 }  // namespace
 
 std::string_view toString(Outcome outcome) {
@@ -32,11 +48,28 @@ std::optional<Outcome> appsFileRemovalOutcome(std::string_view text) {
 }
 
 AppsWireBytes AppsFileRemovalRequest::encode() const {
-    return apps_wire::encodeRequest(*this);
+    platform::Json object = apps_wire::requestObject(*this);
+    if (expectedIdentity) {
+        object[std::string(kDeviceKey)] = std::to_string(expectedIdentity->device);
+        object[std::string(kInodeKey)] = std::to_string(expectedIdentity->inode);
+    }
+    return apps_wire::encode(object);
 }
 
 AppsFileRemovalRequest AppsFileRemovalRequest::decode(const AppsWireBytes& bytes) {
-    return apps_wire::decodeRequest<AppsFileRemovalRequest>(bytes);
+    const platform::Json object = apps_wire::parseObject(bytes);
+    const platform::JsonObjectReader members = apps_wire::reader(object);
+    auto request = apps_wire::decodeRequest<AppsFileRemovalRequest>(members);
+    const bool device = members.optionalMember(kDeviceKey) != nullptr;
+    const bool inode = members.optionalMember(kInodeKey) != nullptr;
+    if (device != inode) {
+        throw AppsCodingError("No value for key \"" + std::string(device ? kInodeKey : kDeviceKey) +
+                              "\".");
+    }
+    if (device)
+        request.expectedIdentity =
+            platform::FileIdentity{decimal(members, kDeviceKey), decimal(members, kInodeKey)};
+    return request;
 }
 
 AppsWireBytes AppsFileRemovalResponse::encode() const {

@@ -8,6 +8,7 @@
 
 #include "helper/model/apps_privileged_operation_xpc.h"
 #include "platform/core/uuid.h"
+#include "platform/fs/file_identity.h"
 
 namespace brivane {
 
@@ -16,6 +17,10 @@ struct AppsFileRemovalRequest {
     std::int64_t protocolVersion = AppsPrivilegedOperationXPC::protocolVersion;
     std::string targetPath;
     std::string reason;
+    // The entry as the client examined it (device and inode, links not followed): the
+    // helper moves only that file. Sent as "expectedDevice" and "expectedInode", decimal
+    // texts, both or neither.
+    std::optional<platform::FileIdentity> expectedIdentity = std::nullopt;
 
     bool operator==(const AppsFileRemovalRequest&) const = default;
 

@@ -20,26 +20,35 @@ AppsWireBytes encode(const platform::Json& object);
 
 // The four members every apps request carries, shared by the measure and trash calls.
 template <typename Request>
-AppsWireBytes encodeRequest(const Request& request) {
+platform::Json requestObject(const Request& request) {
     platform::Json object = platform::Json::object();
     object["requestID"] = request.requestID.string();
     object["protocolVersion"] = request.protocolVersion;
     object["targetPath"] = request.targetPath;
     object["reason"] = request.reason;
-    return encode(object);
+    return object;
+}
+
+template <typename Request>
+AppsWireBytes encodeRequest(const Request& request) {
+    return encode(requestObject(request));
 }
 
 // Throws AppsCodingError.
 template <typename Request>
-Request decodeRequest(const AppsWireBytes& bytes) {
-    const platform::Json object = parseObject(bytes);
-    const platform::JsonObjectReader members = reader(object);
+Request decodeRequest(const platform::JsonObjectReader& members) {
     Request request;
     request.requestID = members.uuid("requestID");
     request.protocolVersion = members.int64("protocolVersion");
     request.targetPath = members.string("targetPath");
     request.reason = members.string("reason");
     return request;
+}
+
+template <typename Request>
+Request decodeRequest(const AppsWireBytes& bytes) {
+    const platform::Json object = parseObject(bytes);
+    return decodeRequest<Request>(reader(object));
 }
 
 }  // namespace brivane::apps_wire

@@ -22,6 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 using Outcome = AppsFileRemovalResponse::Outcome;
 using Result = UninstallationOutcome::ResourceResult;
+using Answer = PrivilegedTrashAnswer::Case;
 using platform::IpcMethod;
 using platform::IpcReply;
 
@@ -75,9 +76,11 @@ TEST_F(PrivilegedClientTest, RefusedPathsAreAnsweredLocallyWithoutAConnection) {
         const std::string denied = tree_.path("Library/PrivilegedHelperTools/com.example.helper");
         tree_.file("Library/PrivilegedHelperTools/com.example.helper").size(10);
         tree_.folder("Library/LaunchAgents");
+        tree_.file("Library/LaunchAgents/file.plist").size(10);
         tree_.file("elsewhere/agent.plist").size(10);
-        const std::string escape = tree_.path("Library/LaunchAgents/escape.plist");
-        tree_.symlink("Library/LaunchAgents/escape.plist", tree_.path("elsewhere/agent.plist"));
+        // A link on the way to the entry, and ".." after it.
+        const std::string escape = tree_.path("Library/LaunchAgents/hop/agent.plist");
+        tree_.symlink("Library/LaunchAgents/hop", tree_.path("elsewhere"));
         tree_.symlink("Library/LaunchAgents/loop", tree_.path("Library/LaunchAgents/loop"));
         const PrivilegedFileRemoverClient client(10, helper_.transport());
 
@@ -95,11 +98,14 @@ TEST_F(PrivilegedClientTest, RefusedPathsAreAnsweredLocallyWithoutAConnection) {
             {escape, Outcome::rejectedSymlinkEscape,
              Result::failed("policy: rejectedSymlinkEscape"),
              "Helper refused this path on safety grounds."},
+            {tree_.path("Library/LaunchAgents/loop/x"), Outcome::rejectedSymlinkEscape,
+             Result::failed("policy: rejectedSymlinkEscape"),
+             "Helper refused this path on safety grounds."},
             {home_.dir().write("Library/Preferences/x.plist", "x"), Outcome::rejectedNotInAllowlist,
              Result::failed("policy: rejectedNotInAllowlist"),
              "Helper refused this path on safety grounds."},
-            // A loop of links may hide an existing file: an error, never "already gone".
-            {tree_.path("Library/LaunchAgents/loop/x"), Outcome::failedIOError,
+            // Under a file: an error, never "already gone".
+            {tree_.path("Library/LaunchAgents/file.plist/x"), Outcome::failedIOError,
              Result::failed("unresolvable path"), std::nullopt},
         };
         for (const Case& c : cases) {
@@ -113,14 +119,17 @@ TEST_F(PrivilegedClientTest, RefusedPathsAreAnsweredLocallyWithoutAConnection) {
                 EXPECT_TRUE(outcome.detail &&
                             outcome.detail->starts_with("The path could not be resolved"));
         }
+        // A resource's path is standardised; a path sent as such is taken as written.
+        EXPECT_EQ(client.trashPath(tree_.path("Library/LaunchAgents/hop/../file.plist"), "r"),
+                  Outcome::rejectedNotInAllowlist);
         EXPECT_EQ(helper_.calls, 0);
 
+        // The refusal names the path as it was sent, never where the link leads.
         AppsFileRemovalRequest request;
         request.targetPath = escape;
         const auto sent = client.send(request);
         EXPECT_EQ(sent.response.requestID, request.requestID);
-        EXPECT_EQ(sent.response.resolvedPath,
-                  std::filesystem::canonical(tree_.path("elsewhere/agent.plist")).string());
+        EXPECT_EQ(sent.response.resolvedPath, escape);
     });
 }
 
@@ -134,6 +143,7 @@ TEST_F(PrivilegedClientTest, EveryReplyOfTheHelperMapsToOneOutcome) {
             UninstallationOutcome::ResourceResult result;
             std::optional<std::string> detail;
             Outcome trashPath;
+            std::optional<Answer> answer = std::nullopt;  // none: as trashPath's outcome says
         };
         using platform::IpcError;
         const std::vector<Case> cases = {
@@ -169,10 +179,25 @@ TEST_F(PrivilegedClientTest, EveryReplyOfTheHelperMapsToOneOutcome) {
              Outcome::failedIOError},
             {"error",
              [](const auto&) {
-                 return IpcReply(platform::IpcRemoteError{"com.brivane.apps.privileged-helper", -7,
-                                                          "not yours"});
+                 return IpcReply(platform::IpcRemoteError{"com.brivane.apps.privileged-helper", -1,
+                                                          "Decode failure: x"});
              },
-             Result::requiresPrivilege(), "Helper unavailable: not yours", Outcome::failedIOError},
+             Result::requiresPrivilege(), "Helper unavailable: Decode failure: x",
+             Outcome::failedIOError},
+            // The user is no administrator: said as such, never as an IO error.
+            {"not an administrator",
+             [](const auto&) {
+                 return IpcReply(platform::IpcRemoteError{"com.brivane.apps.privileged-helper", -7,
+                                                          "Only an administrator may move it."});
+             },
+             Result::requiresPrivilege(),
+             "An administrator is needed to move this item to the Trash.", Outcome::failedIOError,
+             Answer::administratorNeeded},
+            {"another domain's -7",
+             [](const auto&) {
+                 return IpcReply(platform::IpcRemoteError{"elsewhere", -7, "no"});
+             },
+             Result::requiresPrivilege(), "Helper unavailable: no", Outcome::failedIOError},
             {"garbage",
              [](const auto&) {
                  return IpcReply(platform::IpcBytes{'{', '}'});
@@ -207,7 +232,63 @@ TEST_F(PrivilegedClientTest, EveryReplyOfTheHelperMapsToOneOutcome) {
             EXPECT_EQ(helper_.requests.back().protocolVersion, 2);
             EXPECT_EQ(client.trashPath(target, "leftover:installers"), c.trashPath);
             EXPECT_EQ(helper_.requests.back().reason, "leftover:installers");
+            const Answer expected = c.answer                     ? *c.answer
+                                    : c.trashPath == Outcome::ok ? Answer::moved
+                                    : c.trashPath == Outcome::rejectedFileMissing
+                                        ? Answer::alreadyGone
+                                    : c.trashPath == Outcome::failedIOError ? Answer::failed
+                                                                            : Answer::refused;
+            EXPECT_EQ(client.trashEntry(target, "extension").kind, expected);
         }
+    });
+}
+
+TEST_F(PrivilegedClientTest, TheHelperIsToldWhichFileWasExamined) {
+    testing::offMainThread([&] {
+        const auto identity = [](const std::string& path) {
+            struct stat status {};
+            EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+            return platform::FileIdentity{static_cast<std::uint64_t>(status.st_dev),
+                                          static_cast<std::uint64_t>(status.st_ino)};
+        };
+        const auto entry = [](const platform::FileIdentity& id) {
+            return platform::ExpectedEntry{static_cast<dev_t>(id.device),
+                                           static_cast<ino_t>(id.inode)};
+        };
+        helper_.answer = [](IpcMethod, const AppsFileRemovalRequest& r) {
+            return respond(r, Outcome::ok);
+        };
+        const PrivilegedFileRemoverClient client(10, helper_.transport());
+        const std::string target = tree_.path("Library/LaunchAgents/com.example.tool.plist");
+        tree_.file("Library/LaunchAgents/com.example.tool.plist").size(10);
+        const platform::FileIdentity examined = identity(target);
+
+        // What the caller judged, or else what the pre-check found, goes with the request.
+        EXPECT_EQ(client.trashEntry(target, "extension", entry(examined)).kind, Answer::moved);
+        EXPECT_EQ(helper_.requests.back().expectedIdentity, examined);
+        EXPECT_EQ(client.trashPath(target, "extension"), Outcome::ok);
+        EXPECT_EQ(helper_.requests.back().expectedIdentity, examined);
+
+        // A link that leads nowhere is there: it goes to the helper, as the link.
+        const std::string dangling = tree_.path("Library/LaunchAgents/Gone.plist");
+        tree_.symlink("Library/LaunchAgents/Gone.plist", tree_.path("nowhere"));
+        EXPECT_EQ(client.trashPath(dangling, "leftover:orphans"), Outcome::ok);
+        EXPECT_EQ(helper_.requests.back().targetPath, dangling);
+        EXPECT_EQ(helper_.requests.back().expectedIdentity, identity(dangling));
+
+        // Swapped for a link since the caller judged it: refused here, nothing sent.
+        std::filesystem::rename(target, target + ".aside");
+        tree_.symlink("Library/LaunchAgents/com.example.tool.plist", tree_.path("nowhere"));
+        const int sent = helper_.calls;
+        const PrivilegedTrashAnswer changed =
+            client.trashEntry(target, "extension", entry(examined));
+        EXPECT_EQ(changed.kind, Answer::changed);
+        EXPECT_EQ(changed.outcome, Outcome::failedIOError);
+        const UninstallationOutcome outcome =
+            client.trashResource(resourceAt(target), entry(examined));
+        EXPECT_EQ(outcome.result, Result::failed("changed since it was checked"));
+        EXPECT_EQ(outcome.detail, target + " changed after it was checked. It was not moved.");
+        EXPECT_EQ(helper_.calls, sent);
     });
 }
 

@@ -61,7 +61,7 @@ class AppsPrivilegedOperationServiceTest : public ::testing::Test {
         if (trash)
             service_->trashFile(request, peer_, sink);
         else
-            service_->inspectDirectory(request, sink);
+            service_->inspectDirectory(request, peer_, sink);
         EXPECT_EQ(calls, 1);
         EXPECT_NE(reply.data.has_value(), reply.error.has_value());
         return reply;
@@ -127,60 +127,101 @@ TEST_F(AppsPrivilegedOperationServiceTest, OtherProtocolVersionsAreRefusedUnaudi
     EXPECT_TRUE(audit_.empty());
 }
 
-TEST_F(AppsPrivilegedOperationServiceTest, TrashMovesTheResolvedTargetIntoRootsTrash) {
+TEST_F(AppsPrivilegedOperationServiceTest, TrashMovesTheNamedEntryIntoRootsTrash) {
     const std::string target = root_.dir().write("Library/Caches/com.example/cache.db", "one");
-    root_.dir().mkdir("tmp");
-    fs::create_symlink(target, r("tmp/link"));
+    const std::string link = r("Library/Caches/com.other/cache.db");
+    fs::create_directories(r("Library/Caches/com.other"));
+    fs::create_symlink(target, link);
 
-    const auto moved = trash(r("tmp/link"));
-    EXPECT_EQ(moved.outcome, Removal::ok);
-    EXPECT_EQ(moved.resolvedPath, target);
-    EXPECT_EQ(moved.trashedURL, trash_ + "/cache.db");
-    EXPECT_EQ(testing::readFile(trash_ + "/cache.db"), "one");
-    EXPECT_FALSE(fs::exists(target));
-    EXPECT_TRUE(fs::is_symlink(r("tmp/link")));  // the link itself stays
+    // A link is moved as the link; what it points to stays.
+    const auto linked = trash(r("Library/Caches//com.other/./cache.db/"));
+    EXPECT_EQ(linked.outcome, Removal::ok);
+    EXPECT_EQ(linked.resolvedPath, link);
+    EXPECT_EQ(linked.trashedURL, trash_ + "/cache.db");
+    EXPECT_TRUE(fs::is_symlink(trash_ + "/cache.db"));
+    EXPECT_EQ(testing::readFile(target), "one");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
 
     // A second item of the same name never replaces the first.
-    root_.dir().write("Library/Caches/com.example/cache.db", "two");
-    EXPECT_EQ(trash(target).trashedURL, trash_ + "/cache 2.db");
-    EXPECT_EQ(testing::readFile(trash_ + "/cache.db"), "one");
+    const auto moved = trash(target);
+    EXPECT_EQ(moved.outcome, Removal::ok);
+    EXPECT_EQ(moved.trashedURL, trash_ + "/cache 2.db");
+    EXPECT_EQ(testing::readFile(trash_ + "/cache 2.db"), "one");
+    EXPECT_FALSE(fs::exists(target));
     ASSERT_EQ(audit_.size(), 2u);
-    EXPECT_EQ(audit_[0],
+    EXPECT_EQ(audit_[1],
               "[apps-helper] req=E621E1F8-C36C-495A-93FC-0C247A3E6E5F reason=uninstall "
               "outcome=ok target=" +
-                  r("tmp/link") + " resolved=" + target + "\n");
+                  target + " resolved=" + target + "\n");
+}
+
+TEST_F(AppsPrivilegedOperationServiceTest, TheEntryMustStillBeTheFileTheClientExamined) {
+    const std::string target = root_.dir().write("Library/Caches/com.example/cache.db", "one");
+    struct stat examined {};
+    ASSERT_EQ(::lstat(target.c_str(), &examined), 0);
+    const platform::FileIdentity identity{static_cast<std::uint64_t>(examined.st_dev),
+                                          static_cast<std::uint64_t>(examined.st_ino)};
+    // Swapped for a link to another file since the client looked.
+    const std::string other = root_.dir().write("Library/Caches/com.other/data", "other");
+    fs::rename(target, r("Library/Caches/com.example/kept.db"));
+    fs::create_symlink(other, target);
+    const auto refused = AppsFileRemovalResponse::decode(
+        *call(true, AppsFileRemovalRequest{kId, 2, target, "uninstall", identity}.encode()).data);
+    EXPECT_EQ(refused.outcome, Removal::failedIOError);
+    EXPECT_TRUE(fs::is_symlink(target));
+    EXPECT_EQ(testing::readFile(other), "other");
+    EXPECT_FALSE(fs::exists(trash_));
+    ASSERT_EQ(audit_.size(), 1u);
+    EXPECT_NE(audit_[0].find("outcome=failedIOError:" + target +
+                             "\\x20changed\\x20after\\x20it\\x20was\\x20checked"),
+              std::string::npos)
+        << audit_[0];
+
+    // Back in place, the examined file moves.
+    fs::remove(target);
+    fs::rename(r("Library/Caches/com.example/kept.db"), target);
+    const auto moved = AppsFileRemovalResponse::decode(
+        *call(true, AppsFileRemovalRequest{kId, 2, target, "uninstall", identity}.encode()).data);
+    EXPECT_EQ(moved.outcome, Removal::ok);
+    EXPECT_FALSE(fs::exists(target));
 }
 
 TEST_F(AppsPrivilegedOperationServiceTest, RefusalsKeepEverythingInPlace) {
     const std::string caches = root_.dir().mkdir("Library/Caches");
     root_.dir().write("Library/Caches/keep", "x");
     const std::string documents = root_.dir().mkdir("Users/u/Documents");
+    root_.dir().write("Users/u/Documents/file", "x");
     fs::create_directory_symlink(documents, r("Library/Caches/escape"));
     root_.dir().write("System/Library/Caches/com.apple.x/f", "x");
 
     EXPECT_EQ(trash(caches).outcome, Removal::rejectedNotInAllowlist);
     EXPECT_EQ(inspect(caches).outcome, Inspection::ok);  // measuring a root itself is fine
-    const auto escape = trash(r("Library/Caches/escape"));
+    const auto escape = trash(r("Library/Caches/escape/file"));
     EXPECT_EQ(escape.outcome, Removal::rejectedSymlinkEscape);
-    EXPECT_EQ(escape.resolvedPath, documents);
+    EXPECT_EQ(escape.resolvedPath, r("Library/Caches/escape/file"));  // never where it leads
     const auto missing = trash(r("Library/Caches/none"));
     EXPECT_EQ(missing.outcome, Removal::rejectedFileMissing);
     EXPECT_FALSE(missing.resolvedPath);
     EXPECT_EQ(trash(r("System/Library/Caches/com.apple.x")).outcome, Removal::rejectedInDenylist);
+    EXPECT_EQ(trash(r("Library/Caches/escape/../keep")).outcome, Removal::rejectedNotInAllowlist);
+    EXPECT_EQ(inspect(r("Library/Caches/escape")).outcome, Inspection::rejectedSymlinkEscape);
 
     EXPECT_TRUE(fs::exists(r("Library/Caches/keep")));
-    EXPECT_TRUE(fs::exists(documents));
+    EXPECT_TRUE(fs::exists(documents + "/file"));
     EXPECT_FALSE(fs::exists(trash_));
-    ASSERT_EQ(audit_.size(), 5u);
-    EXPECT_TRUE(audit_[2].ends_with(" resolved=" + r("Library/Caches/escape") + " \u2192 " +
-                                    documents + "\n"))
-        << audit_[1];
+    ASSERT_EQ(audit_.size(), 7u);
+    EXPECT_TRUE(audit_[2].ends_with(
+        " outcome=rejectedSymlinkEscape target=" + r("Library/Caches/escape/file") +
+        " resolved=" + r("Library/Caches/escape/file") + "\n"))
+        << audit_[2];
     EXPECT_TRUE(
         audit_[3].ends_with("outcome=rejectedFileMissing target=" + r("Library/Caches/none") +
                             " resolved=" + r("Library/Caches/none") + "\n"));
+    for (const std::string& line : audit_)
+        EXPECT_EQ(line.find("Documents"), std::string::npos) << line;
 }
 
-TEST_F(AppsPrivilegedOperationServiceTest, OnlyAnAdministratorHasAnythingTrashed) {
+TEST_F(AppsPrivilegedOperationServiceTest, OnlyAnAdministratorHasAnythingTrashedOrMeasured) {
     const std::string daemon = root_.dir().write("Library/LaunchDaemons/com.example.plist", "x");
     // Unknown to the account database, so no administrator.
     peer_ = 4242;
@@ -196,34 +237,46 @@ TEST_F(AppsPrivilegedOperationServiceTest, OnlyAnAdministratorHasAnythingTrashed
     EXPECT_NE(audit_[0].find(" outcome=rejectedNotAdministrator target=" + daemon),
               std::string::npos)
         << audit_[0];
-    // Refusals and measurements are the same for everyone.
-    EXPECT_EQ(trash(r("Library/Caches/none")).outcome, Removal::rejectedFileMissing);
-    EXPECT_EQ(inspect(r("Library/LaunchDaemons")).outcome, Inspection::ok);
+    // The answer is the same whatever lies at the path, and measuring is refused too.
+    const std::string none = r("Library/Caches/none");
+    EXPECT_EQ(
+        call(true, AppsFileRemovalRequest{kId, 2, none, "r"}.encode()).error,
+        (platform::IpcRemoteError{"com.brivane.apps.privileged-helper", -7,
+                                  "Only an administrator may move " + none + " to the Trash."}));
+    const std::string folder = r("Library/LaunchDaemons");
+    EXPECT_EQ(
+        call(false, AppsDirectoryInspectionRequest{kId, 2, folder, "systemcache:x"}.encode()).error,
+        (platform::IpcRemoteError{"com.brivane.apps.privileged-helper", -8,
+                                  "Only an administrator may measure " + folder + "."}));
 
     peer_ = static_cast<std::uint32_t>(::geteuid());
     EXPECT_EQ(trash(daemon).outcome, Removal::ok);
     EXPECT_FALSE(fs::exists(daemon));
 }
 
-TEST_F(AppsPrivilegedOperationServiceTest, PathsThatCannotBeNamedOrResolvedAreNotActedOn) {
-    // A link to a file whose name is not UTF-8: refused, and the reply still encodes.
+TEST_F(AppsPrivilegedOperationServiceTest, PathsThatCannotBeNamedOrWalkedAreNotActedOn) {
+    // A link to a file whose name is not UTF-8 moves as the link; the file stays.
     const std::string latin1 = root_.dir().write("Library/Caches/com.example/caf\xE9", "x");
     fs::create_symlink(latin1, r("Library/Caches/link"));
     const auto named = trash(r("Library/Caches/link"));
-    EXPECT_EQ(named.outcome, Removal::rejectedNotInAllowlist);
-    EXPECT_EQ(named.resolvedPath, r("Library/Caches/com.example/caf\\xE9"));
+    EXPECT_EQ(named.outcome, Removal::ok);
     EXPECT_TRUE(fs::exists(latin1));
 
-    // A loop of links is no missing file: the client must not take it for gone.
+    // A NUL would cut the path short: no missing file, and nothing done.
+    const std::string cut = r("Library/Caches/com.example") + std::string("\0/x", 3);
+    const auto unwalkable = trash(cut);
+    EXPECT_EQ(unwalkable.outcome, Removal::failedIOError);
+    EXPECT_FALSE(unwalkable.resolvedPath);
+    // A loop of links on the way is a link on the way.
     fs::create_symlink(r("Library/Caches/b"), r("Library/Caches/a"));
     fs::create_symlink(r("Library/Caches/a"), r("Library/Caches/b"));
-    const auto looped = trash(r("Library/Caches/a"));
-    EXPECT_EQ(looped.outcome, Removal::failedIOError);
-    EXPECT_FALSE(looped.resolvedPath);
-    EXPECT_EQ(inspect(r("Library/Caches/a")).outcome, Inspection::failedIOError);
-    ASSERT_EQ(audit_.size(), 3u);
-    EXPECT_NE(audit_[1].find("outcome=failedIOError:Too\\x20many"), std::string::npos) << audit_[1];
-    EXPECT_TRUE(audit_[1].ends_with(" resolved=" + r("Library/Caches/a") + "\n")) << audit_[1];
+    EXPECT_EQ(trash(r("Library/Caches/a/x")).outcome, Removal::rejectedSymlinkEscape);
+    EXPECT_EQ(inspect(r("Library/Caches/a")).outcome, Inspection::rejectedSymlinkEscape);
+    EXPECT_TRUE(fs::is_symlink(r("Library/Caches/a")));
+    ASSERT_EQ(audit_.size(), 4u);
+    EXPECT_NE(audit_[1].find("outcome=failedIOError:The\\x20path\\x20contains\\x20a\\x20NUL"),
+              std::string::npos)
+        << audit_[1];
 }
 
 TEST_F(AppsPrivilegedOperationServiceTest, TheAuditLineEscapesWhatItWasSent) {
@@ -280,7 +333,7 @@ TEST_F(AppsPrivilegedOperationServiceTest, AMeasurementThatCannotCompleteIsAFail
     AppsPrivilegedOperationService impatient(hurried);
     std::optional<AppsWireBytes> data;
     impatient.inspectDirectory(
-        AppsDirectoryInspectionRequest{kId, 2, r("Library/Caches/big"), "r"}.encode(),
+        AppsDirectoryInspectionRequest{kId, 2, r("Library/Caches/big"), "r"}.encode(), peer_,
         [&](auto d, auto) { data = std::move(d); });
     EXPECT_EQ(AppsDirectoryInspectionResponse::decode(*data).outcome, Inspection::failedIOError);
 

@@ -69,39 +69,61 @@ TEST_F(AppsPrivilegedPathPolicyTest, ListsEndInASlash) {
               std::vector<std::string>{"/System/Library/Caches/"});
 }
 
-TEST_F(AppsPrivilegedPathPolicyTest, ValidateJudgesTheResolvedPath) {
+TEST_F(AppsPrivilegedPathPolicyTest, ValidateJudgesThePathAsWrittenAndWalksItWithoutLinks) {
     const std::string data = r("Library/Caches/com.example.app/data");
     const std::string missing = r("Library/Caches/none");
+    const auto written = [](const std::string& path) {
+        return Outcome::rejectedNotInAllowlist(path);
+    };
+    const auto escape = [](const std::string& path) {
+        return Outcome::rejectedSymlinkEscape(path, path);
+    };
     const std::vector<std::pair<std::string, Outcome>> table = {
         {data, Outcome::allowed(data)},
+        {r("Library/Caches//com.example.app/./data/"), Outcome::allowed(data)},
         // The allowed roots themselves are never admitted.
-        {r("Library/Caches"), Outcome::rejectedNotInAllowlist(r("Library/Caches"))},
-        {r("Library/Caches/"), Outcome::rejectedNotInAllowlist(r("Library/Caches"))},
-        // Named below a root as sent, but it is the root: refused as an escape.
-        {r("Library/Caches/com.example.app/.."),
-         Outcome::rejectedSymlinkEscape(r("Library/Caches/com.example.app/.."),
-                                        r("Library/Caches"))},
-        {r("Library/CachesOld/x"), Outcome::rejectedNotInAllowlist(r("Library/CachesOld/x"))},
-        {r("Users/u/Library/Caches/x"),
-         Outcome::rejectedNotInAllowlist(r("Users/u/Library/Caches/x"))},
+        {r("Library/Caches"), written(r("Library/Caches"))},
+        {r("Library/Caches/"), written(r("Library/Caches/"))},
+        // What ".." names depends on the links on the way: never taken.
+        {r("Library/Caches/com.example.app/.."), written(r("Library/Caches/com.example.app/.."))},
+        {r("Library/Caches/../Preferences/com.example.plist"),
+         written(r("Library/Caches/../Preferences/com.example.plist"))},
+        {r("Library/Caches/com.example.app/../../../etc/hosts"),
+         written(r("Library/Caches/com.example.app/../../../etc/hosts"))},
+        {r("Library/CachesOld/x"), written(r("Library/CachesOld/x"))},
+        {r("Users/u/Library/Caches/x"), written(r("Users/u/Library/Caches/x"))},
+        {"relative/Library/Caches/x", written("relative/Library/Caches/x")},
+        {"/" + std::string(1100, 'a'), written("/" + std::string(1100, 'a'))},
+        // Not followed: a link outside the roots into one names no allowed entry.
+        {r("tmp/link"), written(r("tmp/link"))},
         {missing, Outcome::rejectedFileMissing(missing)},
+        {r("Library/Caches/none/x"), Outcome::rejectedFileMissing(r("Library/Caches/none/x"))},
         {"", Outcome::rejectedFileMissing("")},
-        // Resolution that fails for another reason than a missing file says so.
+        // A walk that fails for another reason than a missing entry says so.
         {data + std::string("\0x", 2),
          Outcome::rejectedUnresolvable(data + std::string("\0x", 2),
                                        "The path contains a NUL character.")},
-        {r("Library/Caches/l1/x"),
-         Outcome::rejectedUnresolvable(r("Library/Caches/l1/x"),
-                                       "Too many levels of symbolic links")},
         {r("Library/Caches/com.example.app/data/x"),
-         Outcome::rejectedFileMissing(r("Library/Caches/com.example.app/data/x"))},
-        {"/" + std::string(1100, 'a'),
-         Outcome::rejectedUnresolvable("/" + std::string(1100, 'a'), "File name too long")},
-        // A resolved name that is not UTF-8 is never acted on, and is reported spelt out.
-        {r("Library/Caches/latin1"),
-         Outcome::rejectedNotInAllowlist(r("Library/Caches/com.example.app/caf\\xE9"))},
-        {r("Library/Caches/loop/loop/com.example.app/data"), Outcome::allowed(data)},
-        {r("etc/hosts"), Outcome::rejectedInDenylist(r("private/etc/hosts"))},
+         Outcome::rejectedUnresolvable(r("Library/Caches/com.example.app/data/x"),
+                                       "Not a directory")},
+        {r("Library/Caches/" + std::string(300, 'n')),
+         Outcome::rejectedUnresolvable(r("Library/Caches/" + std::string(300, 'n')),
+                                       "File name too long")},
+        // A link on the way is refused, whatever it leads to, a loop included.
+        {r("Library/Caches/link/x"), escape(r("Library/Caches/link/x"))},
+        {r("Library/Caches/l1/x"), escape(r("Library/Caches/l1/x"))},
+        {r("Library/Caches/loop/loop/com.example.app/data"),
+         escape(r("Library/Caches/loop/loop/com.example.app/data"))},
+        // A link named for itself is the entry: it is the link that moves.
+        {r("Library/Caches/link"), Outcome::allowed(r("Library/Caches/link"))},
+        {r("Library/Caches/fontlink"), Outcome::allowed(r("Library/Caches/fontlink"))},
+        {r("Library/Caches/l1"), Outcome::allowed(r("Library/Caches/l1"))},
+        {r("Library/Caches/latin1"), Outcome::allowed(r("Library/Caches/latin1"))},
+        // A name that is not UTF-8 is never acted on, and is reported spelt out.
+        {r("Library/Caches/com.example.app/caf\xE9"),
+         written(r("Library/Caches/com.example.app/caf\\xE9"))},
+        {r("etc/hosts"), Outcome::rejectedInDenylist(r("etc/hosts"))},
+        {r("private/etc/hosts"), Outcome::rejectedInDenylist(r("private/etc/hosts"))},
         {r("var/db/brivane/record"), Outcome::rejectedInDenylist(r("var/db/brivane/record"))},
         {r("var/db"), Outcome::rejectedInDenylist(r("var/db"))},
         {r("usr"), Outcome::rejectedInDenylist(r("usr"))},
@@ -110,31 +132,21 @@ TEST_F(AppsPrivilegedPathPolicyTest, ValidateJudgesTheResolvedPath) {
          Outcome::rejectedInDenylist(r("Library/Application Support/Apple/thing"))},
         {r("Library/Application Support/Vendor/file"),
          Outcome::allowed(r("Library/Application Support/Vendor/file"))},
-        {r("Library/Caches/link"),
-         Outcome::rejectedSymlinkEscape(r("Library/Caches/link"), r("Users/u/Documents"))},
-        {r("Library/Caches/fontlink"), Outcome::rejectedInDenylist(r("System/Library/Fonts"))},
-        {r("tmp/link"), Outcome::allowed(data)},
-        {r("Library/Caches/../Preferences/com.example.plist"),
-         Outcome::allowed(r("Library/Preferences/com.example.plist"))},
-        {r("Library/Caches/com.example.app/../../../etc/hosts"),
-         Outcome::rejectedInDenylist(r("private/etc/hosts"))},
         {r("System/Library/Caches/com.apple.x"),
          Outcome::rejectedInDenylist(r("System/Library/Caches/com.apple.x"))},
     };
     for (const auto& [target, expected] : table)
         EXPECT_EQ(AppsPrivilegedPathPolicy::validate(target), expected) << target;
 
-    // A path that exists but resolves past the resolver's buffer.
-    std::string deep = "Library/Caches/deep";
-    for (int i = 0; i < 5; ++i)
-        deep += "/" + std::string(200, 'b');
-    root_.dir().mkdir(deep);
-    EXPECT_EQ(
-        AppsPrivilegedPathPolicy::validate(r(deep)),
-        Outcome::rejectedUnresolvable(r(deep), "The resolved path is longer than 1023 bytes."));
+    // The entry found is the entry itself, and its folder stays open to act in.
+    const auto located = AppsPrivilegedPathPolicy::locate(r("Library/Caches/link"));
+    ASSERT_TRUE(located.entry);
+    EXPECT_TRUE(S_ISLNK(located.entry->status.st_mode));
+    EXPECT_EQ(located.entry->name, "link");
+    EXPECT_EQ(located.entry->folder.path(), r("Library/Caches"));
 }
 
-TEST_F(AppsPrivilegedPathPolicyTest, ValidateForReadAddsOnlyTheSystemCaches) {
+TEST_F(AppsPrivilegedPathPolicyTest, ValidateForReadAddsOnlyTheSystemCachesAndNeverALink) {
     const std::vector<std::pair<std::string, Outcome>> table = {
         {r("System/Library/Caches/com.apple.x"),
          Outcome::allowed(r("System/Library/Caches/com.apple.x"))},
@@ -149,12 +161,12 @@ TEST_F(AppsPrivilegedPathPolicyTest, ValidateForReadAddsOnlyTheSystemCaches) {
         {r("Library/Caches/com.example.app"),
          Outcome::allowed(r("Library/Caches/com.example.app"))},
         {r("Library/Caches/link"),
-         Outcome::rejectedSymlinkEscape(r("Library/Caches/link"), r("Users/u/Documents"))},
-        {r("Library/Caches/none"), Outcome::rejectedFileMissing(r("Library/Caches/none"))},
-        {r("Library/Caches/l1"), Outcome::rejectedUnresolvable(
-                                     r("Library/Caches/l1"), "Too many levels of symbolic links")},
+         Outcome::rejectedSymlinkEscape(r("Library/Caches/link"), r("Library/Caches/link"))},
         {r("Library/Caches/latin1"),
-         Outcome::rejectedNotInAllowlist(r("Library/Caches/com.example.app/caf\\xE9"))},
+         Outcome::rejectedSymlinkEscape(r("Library/Caches/latin1"), r("Library/Caches/latin1"))},
+        {r("Library/Caches/none"), Outcome::rejectedFileMissing(r("Library/Caches/none"))},
+        {r("Library/Caches/l1/x"),
+         Outcome::rejectedSymlinkEscape(r("Library/Caches/l1/x"), r("Library/Caches/l1/x"))},
     };
     for (const auto& [target, expected] : table)
         EXPECT_EQ(AppsPrivilegedPathPolicy::validateForRead(target), expected) << target;

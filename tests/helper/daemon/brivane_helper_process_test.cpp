@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -24,6 +25,7 @@
 #include "platform/process/process_runner.h"
 #include "support/temp_dir.h"
 #include "support/test_accounts.h"
+#include "support/tree_snapshot.h"
 
 extern char** environ;
 
@@ -730,10 +732,11 @@ class HelperPeerAuthorityTest : public BrivaneHelperProcessTest {
                label + "</string></dict></plist>\n";
     }
 
-    std::unique_ptr<HelperProcess> startFor(uid_t peer) {
+    std::unique_ptr<HelperProcess> startFor(uid_t peer) { return startFor(std::vector{peer}); }
+    std::unique_ptr<HelperProcess> startFor(std::vector<uid_t> peers) {
         const std::string client = fs::canonical(BRIVANE_TEST_PEER_CLIENT).string();
         platform::PeerRequirement requirement;
-        requirement.uids = {peer};
+        requirement.uids = std::move(peers);
         requirement.executable = platform::PeerRequirement::Executable{
             client, platform::toHex(*platform::sha256OfFile(client).digest)};
         // Ended by a signal, a helper leaves its sockets; this one replaces them.
@@ -778,9 +781,12 @@ class HelperPeerAuthorityTest : public BrivaneHelperProcessTest {
         }
     }
 
-    std::pair<std::string, std::string> trash(uid_t uid, const std::string& path) {
+    std::pair<std::string, std::string> trash(
+        uid_t uid, const std::string& path,
+        std::optional<platform::FileIdentity> examined = std::nullopt) {
         const AppsWireBytes request =
-            AppsFileRemovalRequest{platform::Uuid::random(), 2, path, "uninstall:x"}.encode();
+            AppsFileRemovalRequest{platform::Uuid::random(), 2, path, "uninstall:x", examined}
+                .encode();
         return ask(uid, kApps, IpcMethod::trashFile, std::string(request.begin(), request.end()));
     }
 
@@ -912,5 +918,250 @@ TEST_F(HelperPeerAuthorityTest, AUserActsOnlyOnWhatIsItsOwn) {
     EXPECT_TRUE(helper->running());
 }
 
+// Another user's links under an allowed root: user A owns a folder in /Library/Caches
+// and plants links in it, to a vendor's daemon, to user B's cache file, to a vendor's
+// whole support folder, to nowhere, and to a folder that ".." then climbs out of. The
+// administrator's helper must move only the entry named, and a non-administrator must
+// learn nothing from the answers.
+class HelperNamedEntryTest : public HelperPeerAuthorityTest {
+  protected:
+    static constexpr uid_t kOtherUser = 4303;  // bob, whose files user A aims at
+
+    void SetUp() override {
+        HelperPeerAuthorityTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        const std::string bobHome = root_.mkdir("home/bob");
+        ASSERT_EQ(::chown(bobHome.c_str(), kOtherUser, kOtherUser), 0);
+        accounts_.addUser("bob", kOtherUser, kOtherUser, bobHome);
+
+        vendorDaemon_ = root_.write("Library/LaunchDaemons/com.vendor.daemon.plist", "daemon");
+        root_.write("Library/Application Support/Vendor/data", "vendor data");
+        root_.write("Library/Application Support/Vendor/sub/more", "more vendor data");
+        root_.mkdir("Library/Preferences");
+        const std::string bobCaches = root_.mkdir("Library/Caches/com.user-b");
+        bobFile_ = root_.write("Library/Caches/com.user-b/x", "B's cache");
+        secret_ = root_.write("root/secret/id_rsa", "key");
+        ::chmod((root_ / "root/secret").c_str(), 0700);
+        ASSERT_EQ(::symlink(secret_.c_str(), (bobCaches + "/peek").c_str()), 0);
+        ASSERT_EQ(::lchown((bobCaches + "/peek").c_str(), kOtherUser, kOtherUser), 0);
+        ASSERT_EQ(::chown(bobFile_.c_str(), kOtherUser, kOtherUser), 0);
+        ASSERT_EQ(::chown(bobCaches.c_str(), kOtherUser, kOtherUser), 0);
+        ::chmod(bobCaches.c_str(), 0700);
+
+        userA_ = root_.mkdir("Library/Caches/com.user-a");
+        ASSERT_EQ(::chown(userA_.c_str(), kUser, kUser), 0);
+        for (const auto& [name, target] : plantedLinks())
+            plant(name, target);
+        for (const char* folder : {"Library/Caches", "Library/Application Support",
+                                   "Library/Application Support/Vendor", "Library/Preferences"})
+            ::chmod((root_ / folder).c_str(), 0755);
+    }
+
+    // The links user A plants, by name, and where each points.
+    std::vector<std::pair<std::string, std::string>> plantedLinks() const {
+        return {{"daemon.plist", vendorDaemon_},
+                {"cache", bobFile_},
+                {"vendor", root_ / "Library/Application Support/Vendor"},
+                {"Gone.plugin", root_ / "nowhere"},
+                {"sub", root_ / "Library/Preferences"}};
+    }
+
+    void plant(const std::string& name, const std::string& target) const {
+        const std::string link = userA_ + "/" + name;
+        ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0) << link;
+        ASSERT_EQ(::lchown(link.c_str(), kUser, kUser), 0) << link;
+    }
+
+    // Everything under the root but user A's folder, byte for byte.
+    testing::TreeSnapshot outsideUserA() const {
+        return testing::TreeSnapshot::of(root_.path(), {"Library/Caches/com.user-a"});
+    }
+
+    std::string trashFiles() const { return home_.path() + "/.local/share/Trash/files"; }
+
+    static platform::FileIdentity identityOf(const std::string& path) {
+        struct stat status {};
+        EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+        return {static_cast<std::uint64_t>(status.st_dev),
+                static_cast<std::uint64_t>(status.st_ino)};
+    }
+
+    static AppsFileRemovalResponse removal(const std::pair<std::string, std::string>& reply) {
+        EXPECT_EQ(reply.first, "data") << reply.second;
+        try {
+            return AppsFileRemovalResponse::decode(
+                AppsWireBytes(reply.second.begin(), reply.second.end()));
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << error.what() << ": " << reply.second;
+            return {};
+        }
+    }
+
+    std::string vendorDaemon_;
+    std::string bobFile_;
+    std::string secret_;
+    std::string userA_;
+};
+
+TEST_F(HelperNamedEntryTest, AnAdministratorsTrashOfAPlantedLinkMovesTheLinkAlone) {
+    auto helper = startFor(kAdministrator);
+    ASSERT_TRUE(waitUntilServing(*helper)) << testing::readFile(log_);
+    for (const auto& [name, target] : plantedLinks()) {
+        SCOPED_TRACE(name);
+        const testing::TreeSnapshot before = outsideUserA();
+        const std::string link = userA_ + "/" + name;
+        const AppsFileRemovalResponse reply = removal(trash(kAdministrator, link));
+        EXPECT_EQ(reply.outcome, AppsFileRemovalResponse::Outcome::ok);
+        EXPECT_EQ(reply.resolvedPath, link);
+        ASSERT_EQ(reply.trashedURL, trashFiles() + "/" + name);
+        // The link, dangling or not, lies in the Trash as the link; what it led to stays.
+        EXPECT_TRUE(fs::is_symlink(*reply.trashedURL));
+        EXPECT_EQ(fs::read_symlink(*reply.trashedURL), target);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+        EXPECT_EQ(outsideUserA().differencesFrom(before), std::vector<std::string>{});
+    }
+    EXPECT_EQ(testing::readFile(vendorDaemon_), "daemon");
+    EXPECT_EQ(testing::readFile(bobFile_), "B's cache");
+}
+
+TEST_F(HelperNamedEntryTest, APathThroughALinkOrUpwardsIsRefusedAndNamesOnlyWhatWasSent) {
+    auto helper = startFor(kAdministrator);
+    ASSERT_TRUE(waitUntilServing(*helper)) << testing::readFile(log_);
+    const testing::TreeSnapshot before = testing::TreeSnapshot::of(root_.path());
+    using Outcome = AppsFileRemovalResponse::Outcome;
+    const struct {
+        std::string path;
+        Outcome outcome;
+    } cases[] = {
+        // ".." after a planted link would land on B's file.
+        {userA_ + "/sub/../Caches/com.user-b/x", Outcome::rejectedNotInAllowlist},
+        {userA_ + "/vendor/data", Outcome::rejectedSymlinkEscape},
+        {userA_ + "/vendor/sub", Outcome::rejectedSymlinkEscape},
+        {userA_ + "/sub/../../Library/LaunchDaemons/com.vendor.daemon.plist",
+         Outcome::rejectedNotInAllowlist},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto [kind, body] = trash(kAdministrator, c.path);
+        const AppsFileRemovalResponse reply = removal({kind, body});
+        EXPECT_EQ(reply.outcome, c.outcome);
+        // Where the links lead is never told.
+        EXPECT_EQ(body.find("Application Support"), std::string::npos) << body;
+        EXPECT_EQ(body.find("Preferences"), std::string::npos) << body;
+    }
+    EXPECT_EQ(testing::TreeSnapshot::of(root_.path()).differencesFrom(before),
+              std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(trashFiles()));
+}
+
+TEST_F(HelperNamedEntryTest, AFileSwappedForALinkWhileItIsTrashedNeverTakesAnotherUsersFile) {
+    // The administrator is this test's own process (root), so each round is one call.
+    auto helper = start(platform::ipc_test::selfRequirement().text());
+    ASSERT_TRUE(waitUntilServing(*helper)) << testing::readFile(log_);
+    // User A's file, kept under a second name, so every swap back puts the same file in
+    // place: the one the administrator's client examined.
+    const std::string keep = root_.write("Library/Caches/com.user-a/keep", "A's cache");
+    const std::string real = userA_ + "/real";
+    ASSERT_EQ(::link(keep.c_str(), real.c_str()), 0);
+    const platform::FileIdentity examined = identityOf(keep);
+    const platform::FileIdentity bob = identityOf(bobFile_);
+
+    std::atomic<bool> stop{false};
+    std::thread swapping([&] {
+        const std::string next = userA_ + "/next";
+        while (!stop.load()) {
+            ::unlink(next.c_str());
+            if (::symlink(bobFile_.c_str(), next.c_str()) == 0)
+                ::rename(next.c_str(), real.c_str());
+            ::unlink(next.c_str());
+            if (::link(keep.c_str(), next.c_str()) == 0)
+                ::rename(next.c_str(), real.c_str());
+        }
+    });
+    struct Joined {
+        Joined(std::atomic<bool>& stop, std::thread& thread) : stop(stop), thread(thread) {}
+        ~Joined() {
+            stop = true;
+            thread.join();
+        }
+        std::atomic<bool>& stop;
+        std::thread& thread;
+    };
+    std::optional<Joined> swapper(std::in_place, stop, swapping);
+    int moved = 0;
+    constexpr int kRounds = 300;
+    for (int round = 0; round < kRounds; ++round) {
+        // Half the rounds name the examined file; the others name only the path.
+        AppsFileRemovalRequest request{platform::Uuid::random(), 2, real, "uninstall:x"};
+        if (round % 2 == 0)
+            request.expectedIdentity = examined;
+        const auto bytes =
+            std::get<IpcBytes>(client(kApps).call(IpcMethod::trashFile, request.encode(), 20s));
+        const auto reply = AppsFileRemovalResponse::decode(bytes);
+        moved += reply.outcome == AppsFileRemovalResponse::Outcome::ok;
+        ASSERT_EQ(identityOf(bobFile_), bob) << "round " << round;
+        ASSERT_EQ(testing::readFile(bobFile_), "B's cache") << "round " << round;
+    }
+    swapper.reset();
+    // Whatever went to the Trash is A's file or a link: never B's file.
+    int trashed = 0;
+    if (fs::exists(trashFiles())) {
+        for (const auto& entry : fs::directory_iterator(trashFiles())) {
+            ++trashed;
+            if (fs::is_symlink(entry.symlink_status()))
+                EXPECT_EQ(fs::read_symlink(entry.path()), bobFile_);
+            else
+                EXPECT_EQ(identityOf(entry.path()), examined) << entry.path();
+        }
+    }
+    EXPECT_EQ(trashed, moved);
+    EXPECT_GT(moved, 0);
+    EXPECT_EQ(testing::readFile(bobFile_), "B's cache");
+}
+
+TEST_F(HelperNamedEntryTest, ANonAdministratorIsRefusedBeforeAnythingIsLookedAt) {
+    auto helper = startFor(std::vector<uid_t>{kUser, kAdministrator});
+    ASSERT_TRUE(waitUntilServing(*helper)) << testing::readFile(log_);
+    const testing::TreeSnapshot before = testing::TreeSnapshot::of(root_.path());
+    // Present or not, readable or not, through a link or not: one refusal, naming only
+    // the path as it was sent.
+    for (const std::string& path : {secret_, root_ / "root/secret/none",
+                                    root_ / "Library/Caches/com.user-b/peek", bobFile_}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(trash(kUser, path),
+                  std::make_pair(std::string("error -7 com.brivane.apps.privileged-helper"),
+                                 "Only an administrator may move " + path + " to the Trash."));
+        const AppsWireBytes inspect =
+            AppsDirectoryInspectionRequest{platform::Uuid::random(), 2, path, "systemcache:x"}
+                .encode();
+        EXPECT_EQ(ask(kUser, kApps, IpcMethod::inspectDirectory,
+                      std::string(inspect.begin(), inspect.end())),
+                  std::make_pair(std::string("error -8 com.brivane.apps.privileged-helper"),
+                                 "Only an administrator may measure " + path + "."));
+    }
+    // Measuring a vendor's folder is the administrator's alone as well.
+    const std::string vendor = root_ / "Library/Application Support/Vendor";
+    const AppsWireBytes inspect =
+        AppsDirectoryInspectionRequest{platform::Uuid::random(), 2, vendor, "systemcache:x"}
+            .encode();
+    const std::string request(inspect.begin(), inspect.end());
+    EXPECT_EQ(ask(kUser, kApps, IpcMethod::inspectDirectory, request).first,
+              "error -8 com.brivane.apps.privileged-helper");
+    const auto measured = ask(kAdministrator, kApps, IpcMethod::inspectDirectory, request);
+    ASSERT_EQ(measured.first, "data") << measured.second;
+    EXPECT_EQ(AppsDirectoryInspectionResponse::decode(
+                  AppsWireBytes(measured.second.begin(), measured.second.end()))
+                  .itemCount,
+              2);
+
+    EXPECT_EQ(testing::TreeSnapshot::of(root_.path()).differencesFrom(before),
+              std::vector<std::string>{});
+    // The record names what was asked, never where a link inside B's folder leads.
+    const std::string log = testing::readFile(log_);
+    const std::string peekLine = log.substr(log.find("com.user-b/peek"));
+    EXPECT_EQ(peekLine.substr(0, peekLine.find('\n')).find("secret"), std::string::npos)
+        << peekLine;
+}
 }  // namespace
 }  // namespace brivane

@@ -93,7 +93,8 @@ TEST_F(PrivilegedHelperDaemonTest, EveryConnectionIsServedByTheSameExportedObjec
     EXPECT_EQ(daemon.appsDelegate().exportedObject(), shared);
 
     for (int connection = 0; connection < 2; ++connection) {
-        const AppsFileRemovalRequest request{platform::Uuid::random(), 2, "/nonexistent/x", "r"};
+        const AppsFileRemovalRequest request{platform::Uuid::random(), 2,
+                                             "/Library/Caches/com.brivane.nonexistent/x", "r"};
         const IpcReply reply = client("com.brivane.apps.privileged-helper")
                                    .call(IpcMethod::trashFile, request.encode(), 5s);
         const auto response = AppsFileRemovalResponse::decode(std::get<platform::IpcBytes>(reply));
@@ -240,7 +241,8 @@ TEST_F(PrivilegedHelperDaemonTest, ALongTrashDoesNotHoldBackAVersionCall) {
     const auto gate = std::make_shared<Gate>();
     AppsPrivilegedOperationService::Dependencies dependencies;
     dependencies.audit = [](std::string_view) {};
-    dependencies.moveToTrash = [gate](const std::string&) {
+    dependencies.moveToTrash = [gate](const std::string&,
+                                      const std::optional<platform::ExpectedEntry>&) {
         gate->pass();
         return AppsTrashResult{};
     };

@@ -28,6 +28,46 @@ TEST(AppsWireTypesTest, RequestsEncodeSortedWithEscapedSlashesAndReadBack) {
     EXPECT_EQ(lower.targetPath, "/a");
 }
 
+TEST(AppsWireTypesTest, TheExaminedEntryTravelsAsDecimalTextBothOrNeither) {
+    AppsFileRemovalRequest request{*platform::Uuid::parse("e621e1f8-c36c-495a-93fc-0c247a3e6e5f"),
+                                   2, "/Library/Caches/x", "uninstall"};
+    request.expectedIdentity = platform::FileIdentity{UINT64_MAX, 42};
+    EXPECT_EQ(
+        text(request.encode()),
+        R"({"expectedDevice":"18446744073709551615","expectedInode":"42","protocolVersion":2,"reason":"uninstall","requestID":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","targetPath":"\/Library\/Caches\/x"})");
+    EXPECT_EQ(AppsFileRemovalRequest::decode(request.encode()), request);
+
+    const std::string head =
+        R"({"requestID":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","protocolVersion":2,"targetPath":"/a","reason":"r")";
+    EXPECT_EQ(AppsFileRemovalRequest::decode(
+                  bytes(head + R"(,"expectedDevice":null,"expectedInode":null})"))
+                  .expectedIdentity,
+              std::nullopt);
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {R"(,"expectedDevice":"1"})", "No value for key \"expectedInode\"."},
+        {R"(,"expectedInode":"1"})", "No value for key \"expectedDevice\"."},
+        {R"(,"expectedDevice":1,"expectedInode":"1"})",
+         "Key \"expectedDevice\" does not hold a string."},
+        {R"(,"expectedDevice":"-1","expectedInode":"1"})",
+         "Key \"expectedDevice\" does not hold a decimal number."},
+        {R"(,"expectedDevice":"1","expectedInode":"18446744073709551616"})",
+         "Key \"expectedInode\" does not hold a decimal number."},
+        {R"(,"expectedDevice":"1","expectedInode":" 2"})",
+         "Key \"expectedInode\" does not hold a decimal number."},
+        {R"(,"expectedDevice":"","expectedInode":"2"})",
+         "Key \"expectedDevice\" does not hold a decimal number."},
+    };
+    for (const auto& [members, description] : refused) {
+        SCOPED_TRACE(members);
+        try {
+            AppsFileRemovalRequest::decode(bytes(head + members));
+            ADD_FAILURE() << "decoded";
+        } catch (const AppsCodingError& error) {
+            EXPECT_EQ(error.description(), description);
+        }
+    }
+}
+
 TEST(AppsWireTypesTest, MissingOrMistypedMembersFailTheWholeMessage) {
     const std::string id = R"("requestID":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F")";
     const std::string notInteger = "Key \"protocolVersion\" does not hold a 64-bit integer.";
