@@ -30,14 +30,16 @@ std::optional<AppResource> resourceForExistingPath(const std::string& path, AppR
                                                    AppResource::Source source,
                                                    const std::string& ownerBundleID,
                                                    const FetcherContext& context) {
+    // The entry itself: a link is listed (and later moved) as the link, even one that
+    // leads nowhere, and a link to a folder is no folder to measure.
     struct stat info {};
-    if (path.empty() || ::stat(path.c_str(), &info) != 0 ||
+    if (path.empty() || ::lstat(path.c_str(), &info) != 0 ||
         isStandardLibraryLocation(path, context))
         return std::nullopt;
     context.report(path);
     const bool isFolder = S_ISDIR(info.st_mode);
     platform::FileURL url(path, isFolder);
-    const std::int64_t size = isFolder ? 0 : allocatedFileSize(url);
+    const std::int64_t size = isFolder ? 0 : allocatedFileSize(info);
     return AppResource::make(std::move(url), kind, groupType, size, source, ownerBundleID);
 }
 

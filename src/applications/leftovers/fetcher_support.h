@@ -24,8 +24,9 @@ inline constexpr std::size_t kMinimumMatchKeyLength = 3;
 // (~/Library/Caches, /Library/Keychains, ...): never an application's own.
 bool isStandardLibraryLocation(const std::string& path, const FetcherContext& context);
 
-// The resource for an existing path (links followed): a fresh id, size 0 for a folder
-// (measured later) or the file's allocated size, privilege by group or path. Calls the
+// The resource for an existing entry (a link is the link, even a dangling one): a fresh
+// id, size 0 for a folder (measured later) or the file's allocated size (none for a
+// link), privilege by group or path. Calls the
 // context's progress with the path. None when nothing is there or the path is a
 // standard Library location.
 std::optional<AppResource> resourceForExistingPath(const std::string& path, AppResource::Kind kind,

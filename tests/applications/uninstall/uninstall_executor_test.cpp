@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <map>
 
+#include "applications/leftovers/caches_fetcher.h"
+#include "applications/leftovers/logs_fetcher.h"
 #include "applications/uninstall/off_main_thread.h"
 #include "helper/daemon/privileged_helper_daemon.h"
 #include "platform/core/bundle.h"
@@ -266,6 +268,41 @@ TEST_F(UninstallExecutorTest, LinksAreMovedAsLinksWhereverTheyLead) {
                 << path;
         }
         EXPECT_EQ(testing::readFile(home_.path("Documents/thesis.tex")), "mine");
+    });
+}
+
+// The fetchers find a leftover that is a link, even one that leads nowhere, and the
+// uninstaller moves it as the link.
+TEST_F(UninstallExecutorTest, ADanglingLeftoverIsFoundAndMovedAsTheLink) {
+    testing::offMainThread([&] {
+        fs::remove_all(home_.path("Library/Caches/com.example.fixture"));
+        home_.symlink("Library/Caches/com.example.fixture", home_.path("nowhere"));
+        home_.file("Documents/thesis.tex").contents("mine");
+        home_.symlink("Library/Logs/com.example.fixture", home_.path("Documents"));
+        const FetcherContext context(kb_, {app_}, true, nullptr, {});
+        app_.resources = CachesFetcher("caches").fetch(app_, context);
+        const std::vector<AppResource> logs = LogsFetcher("logs").fetch(app_, context);
+        app_.resources.insert(app_.resources.end(), logs.begin(), logs.end());
+        std::vector<std::string> found;
+        for (const AppResource& resource : app_.resources)
+            found.push_back(resource.url.path());
+        EXPECT_EQ(found,
+                  (std::vector<std::string>{home_.path("Library/Caches/com.example.fixture"),
+                                            home_.path("Library/Logs/com.example.fixture")}));
+
+        const UninstallationReport report =
+            executor().run(app_, UninstallationIntent::uninstall(), {bundle_});
+        ASSERT_EQ(report.outcomes.size(), 2u);
+        for (const UninstallationOutcome& outcome : report.outcomes) {
+            const std::string path = outcome.resource.url.path();
+            EXPECT_EQ(outcome.result, Result::removed()) << path;
+            ASSERT_TRUE(outcome.detail && outcome.detail->starts_with("Moved to: ")) << path;
+            EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << path;
+            EXPECT_TRUE(fs::is_symlink(outcome.detail->substr(std::string("Moved to: ").size())))
+                << path;
+        }
+        EXPECT_EQ(testing::readFile(home_.path("Documents/thesis.tex")), "mine");
+        EXPECT_TRUE(fs::is_directory(fs::symlink_status(home_.path("Documents"))));
     });
 }
 
