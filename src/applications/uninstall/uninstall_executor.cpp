@@ -1,17 +1,15 @@
 #include "applications/uninstall/uninstall_executor.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "applications/uninstall/trash_judgement.h"
 #include "platform/core/clock.h"
 #include "platform/core/locations.h"
 #include "platform/fs/trash.h"
 #include "platform/text/localization.h"
 #include "scan/byte_count_format.h"
-#include "scan/deletion_safety_guard.h"
 #include "scan/execution_mode.h"
 #include "scan/knowledge_base.h"
 #include "scan/scan_cancellation_token.h"
@@ -21,18 +19,6 @@ namespace brivane {
 namespace {
 
 using Result = UninstallationOutcome::ResourceResult;
-
-enum class Presence { present, absent, unknown };
-
-// The entry itself, links not followed: a link is moved as the link, so one that leads
-// nowhere is still there to move. Only "no such file" means absent; any other failure
-// leaves the question open. `status` receives the entry as found.
-Presence presenceOf(const std::string& path, int& error, struct stat& status) {
-    if (::lstat(path.c_str(), &status) == 0)
-        return Presence::present;
-    error = errno;
-    return error == ENOENT ? Presence::absent : Presence::unknown;
-}
 
 std::optional<std::string> registrationDetail(AppResource::Kind kind) {
     switch (kind) {
@@ -58,16 +44,15 @@ UninstallationOutcome UserSpaceFileRemover::remove(
         return outcome;
     }
     const std::string path = resource.url.path();
-    int error = 0;
-    struct stat status {};
-    switch (presenceOf(path, error, status)) {
-        case Presence::absent:
+    const TrashJudgement found = TrashJudgement::look(path);
+    switch (found.presence) {
+        case TrashJudgement::Presence::absent:
             outcome.detail = "Path no longer exists; treating as already removed.";
             return outcome;
-        case Presence::unknown:
-            outcome.result = Result::failed(std::strerror(error));
+        case TrashJudgement::Presence::unknown:
+            outcome.result = Result::failed(std::strerror(found.error));
             return outcome;
-        case Presence::present:
+        case TrashJudgement::Presence::present:
             break;
     }
     if (isDryRun()) {
@@ -165,25 +150,19 @@ std::vector<AppResource> UninstallExecutor::selectResources(
 
 UninstallationOutcome UninstallExecutor::removeOne(const AppResource& resource,
                                                    bool privilegedRetry, bool& existed) const {
-    int error = 0;
-    struct stat status {};
-    const Presence presence = presenceOf(resource.url.path(), error, status);
-    existed = presence == Presence::present;
     // A link goes to the Trash as the link, so where it points is not what is judged.
-    const bool isLink = existed && S_ISLNK(status.st_mode);
-    if (existed && !(isLink ? DeletionSafetyGuard::isLinkFreeOfProtectedContent(resource.url, kb)
-                            : DeletionSafetyGuard::isFreeOfProtectedContent(resource.url, kb))) {
+    const TrashJudgement judged = TrashJudgement::judge(resource.url, kb);
+    existed = judged.isPresent();
+    if (existed && !judged.guardAllows) {
         return {resource, Result::skippedSoftReject(),
                 "Protected content; left in place by the deletion safety rules."};
     }
-    // The move takes only the entry that was judged here.
-    const std::optional<platform::ExpectedEntry> checked =
-        existed ? std::optional(platform::ExpectedEntry{status.st_dev, status.st_ino})
-                : std::nullopt;
+    // The move takes only the entry that was judged here, the helper's too.
+    const std::optional<platform::ExpectedEntry> checked = judged.identity();
     UninstallationOutcome outcome = userRemover.remove(resource, checked);
     if (privilegedRetry && outcome.result.kind == Result::Case::requiresPrivilege) {
         if (privilegedClient)
-            outcome = privilegedClient->trashResource(resource);
+            outcome = privilegedClient->trashResource(resource, checked);
     }
     return outcome;
 }

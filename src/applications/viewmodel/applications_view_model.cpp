@@ -140,7 +140,10 @@ ApplicationsViewModel::Services ApplicationsViewModel::defaultServices() {
                                  [] { return false; });
         };
     };
-    services.moveToTrash = [](const std::string& path) { return platform::moveToTrash(path); };
+    services.moveToTrash = [](const std::string& path,
+                              const std::optional<platform::ExpectedEntry>& expected) {
+        return platform::moveToTrash(path, expected);
+    };
     services.openUpdate = [](const AvailableUpdate& update) {
         // Without the desktop's revealer here, the folder that holds the item opens.
         return openApplicationUpdate(update.source, update.appURL, update.releaseNotesURL,
@@ -148,8 +151,9 @@ ApplicationsViewModel::Services ApplicationsViewModel::defaultServices() {
                                          platform::openURL(item.deletingLastPathComponent().path());
                                      });
     };
-    services.privilegedTrash = [](const std::string& path, const std::string& reason) {
-        return PrivilegedFileRemoverClient(10.0).trashPath(path, reason);
+    services.privilegedTrash = [](const std::string& path, const std::string& reason,
+                                  const std::optional<platform::ExpectedEntry>& expected) {
+        return PrivilegedFileRemoverClient(10.0).trashEntry(path, reason, expected);
     };
     return services;
 }
@@ -269,8 +273,9 @@ void ApplicationsViewModel::startScan() {
     stopPathTimer();
     pathBuffer_->reset();
     smartCareReport_ = false;
-    // Sizes of the last report say nothing of the next one.
+    // Sizes of the last report say nothing of the next one, nor what it saw on disk.
     partialBundleSizes_.clear();
+    scannedIdentities_.clear();
     setReport(emptyApplicationsReport());
     currentDisplayPath_.clear();
     setManagerCategory(std::nullopt);
@@ -312,6 +317,7 @@ void ApplicationsViewModel::beginScanJob(std::uint64_t generation) {
         enum class End { success, cancelled, failed };
         End end = End::success;
         ApplicationsReport report;
+        EntryIdentities identities;
         std::string description;
         {
             ScopedScanCancellationToken scope(token);
@@ -327,6 +333,7 @@ void ApplicationsViewModel::beginScanJob(std::uint64_t generation) {
                 // The main window lists extensions too; scanned here, off the main thread.
                 if (extensions)
                     report.extensions = extensions();
+                identities = entryIdentities(report);
             } catch (const CancellationError&) {
                 end = End::cancelled;
             } catch (const Error& error) {
@@ -337,7 +344,8 @@ void ApplicationsViewModel::beginScanJob(std::uint64_t generation) {
                 description = error.what();
             }
         }
-        toMain([weak, generation, token, end, report = std::move(report), description]() mutable {
+        toMain([weak, generation, token, end, report = std::move(report),
+                identities = std::move(identities), description]() mutable {
             auto self = weak.lock();
             if (!self || generation != self->scanGeneration_)
                 return;
@@ -348,6 +356,7 @@ void ApplicationsViewModel::beginScanJob(std::uint64_t generation) {
             self->scanTask_.reset();
             self->scanToken_.reset();
             if (end == End::success) {
+                self->scannedIdentities_ = std::move(identities);
                 self->setReport(std::move(report));
                 self->state_ = ApplicationsState::review();
                 if (self->services_.writeScanDump)
@@ -388,6 +397,7 @@ void ApplicationsViewModel::stopScan() {
     currentDisplayPath_.clear();
     setManagerCategory(std::nullopt);
     smartCareReport_ = false;
+    scannedIdentities_.clear();
     setReport(emptyApplicationsReport());
     state_ = ApplicationsState::idle();
     publish();
@@ -426,11 +436,14 @@ void ApplicationsViewModel::showSmartCareFindings(SmartCareApplicationsFindings 
     services_.background([=, findings = std::move(findings)] {
         ApplicationsReport report =
             SmartCareReportBridge::makeReportFromScanItems(findings.items, extensions);
-        toMain([weak, onReady, report = std::move(report)]() mutable {
+        EntryIdentities identities = entryIdentities(report);
+        toMain([weak, onReady, report = std::move(report),
+                identities = std::move(identities)]() mutable {
             auto self = weak.lock();
             if (!self)
                 return;
             self->smartCareReport_ = true;
+            self->scannedIdentities_ = std::move(identities);
             self->setReport(std::move(report));
             self->state_ = ApplicationsState::review();
             self->setManagerCategory(ApplicationsManagerCategory::updates);

@@ -19,6 +19,7 @@
 #include "applications/engine/applications_report.h"
 #include "applications/engine/apps_scan_engine.h"
 #include "applications/engine/measuring_resource_size_provider.h"
+#include "applications/uninstall/privileged_file_remover_client.h"
 #include "applications/uninstall/uninstallation_outcome.h"
 #include "applications/viewmodel/application_update_actions.h"
 #include "applications/viewmodel/applications_manager_rows.h"
@@ -29,6 +30,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/signal.h"
 #include "platform/dispatch/dispatch_types.h"
+#include "platform/fs/file_identity.h"
 #include "platform/fs/trash.h"
 #include "scan/path_ring_buffer.h"
 #include "scan/scan_cancellation_token.h"
@@ -82,11 +84,14 @@ class ApplicationsViewModel : public std::enable_shared_from_this<ApplicationsVi
         // An uninstaller for one run, knowing every installed application.
         std::function<Uninstaller(const std::vector<ApplicationModel>&)> makeUninstaller;
 
-        // Leftover removal: the user's move to the Trash, and the helper's for what the
-        // user may not move.
-        std::function<platform::TrashResult(const std::string& path)> moveToTrash;
-        std::function<AppsFileRemovalResponse::Outcome(const std::string& path,
-                                                       const std::string& reason)>
+        // Leftover and extension removal: the user's move to the Trash, and the helper's
+        // for what the user may not move; with `expected`, only while the entry is still
+        // that file.
+        std::function<platform::TrashResult(const std::string& path,
+                                            const std::optional<platform::ExpectedEntry>& expected)>
+            moveToTrash;
+        std::function<PrivilegedTrashAnswer(const std::string& path, const std::string& reason,
+                                            const std::optional<platform::ExpectedEntry>& expected)>
             privilegedTrash;
 
         // The log the progress screen's View Log opens, and the opening of a file with
@@ -271,6 +276,10 @@ class ApplicationsViewModel : public std::enable_shared_from_this<ApplicationsVi
     }
     bool leftoversRemoveConfirmPresented() const { return leftoversRemoveConfirmPresented_; }
     void setLeftoversRemoveConfirmPresented(bool presented);
+    // Moves the selected list's items to the Trash, one at a time. Each must still be the
+    // file the scan saw and pass the deletion guard (a link is judged, and moved, as the
+    // link); what the user may not move goes to the helper. The summary names each item
+    // that did not move, and why. Dry run moves nothing and says so.
     void removeSelectedLeftovers();
 
     // ---- Updates and extensions -------------------------------------------------------
@@ -280,8 +289,10 @@ class ApplicationsViewModel : public std::enable_shared_from_this<ApplicationsVi
     const std::optional<std::string>& updateOpenStatus() const { return updateOpenStatus_; }
 
     // Move to Trash of an extension asks first; a second request for an item on its way is
-    // ignored. A system location goes to the helper directly, a permission error falls back
-    // to it; dry run moves nothing. A moved item leaves the list.
+    // ignored. The item must still be the file the scan saw and pass the deletion guard (a
+    // link is judged, and moved, as the link). A system location goes to the helper
+    // directly, a permission error falls back to it; dry run moves nothing. A moved item
+    // leaves the list.
     void requestExtensionRemoval(const ExtensionItem& item);
     const std::optional<ExtensionItem>& extensionRemovalTarget() const {
         return extensionRemovalTarget_;
@@ -296,6 +307,12 @@ class ApplicationsViewModel : public std::enable_shared_from_this<ApplicationsVi
 
     // One failed move of a leftover: where, and why.
     using RemovalFailure = std::pair<platform::FileURL, std::string>;
+
+    // The leftovers and extensions of a report as they are on disk now (device and inode,
+    // links not followed): what a later move must still find. Taken off the main thread
+    // with each new report a scan brings.
+    using EntryIdentities = std::map<platform::FileURL, platform::FileIdentity>;
+    static EntryIdentities entryIdentities(const ApplicationsReport& report);
 
   private:
     explicit ApplicationsViewModel(Services services);
@@ -380,6 +397,8 @@ class ApplicationsViewModel : public std::enable_shared_from_this<ApplicationsVi
     std::optional<ExtensionItem> extensionRemovalTarget_;
     std::set<platform::FileURL> extensionsInFlight_;
     std::optional<std::string> extensionRemovalStatus_;
+    // What the scan saw of each leftover and extension.
+    EntryIdentities scannedIdentities_;
 
     std::shared_ptr<ViewModelTimer> scanTask_;
     std::shared_ptr<ScanCancellationToken> scanToken_;

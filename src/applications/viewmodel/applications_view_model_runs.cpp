@@ -5,15 +5,19 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <mutex>
 
 #include "applications/engine/bundle_sizer.h"
+#include "applications/uninstall/trash_judgement.h"
 #include "applications/viewmodel/applications_screen_values.h"
 #include "applications/viewmodel/applications_view_model.h"
 #include "platform/dispatch/dispatch_group.h"
 #include "platform/text/localization.h"
+#include "platform/text/utf8.h"
 #include "scan/byte_count_format.h"
 #include "scan/file_size.h"
+#include "scan/knowledge_base.h"
 
 namespace brivane {
 
@@ -456,7 +460,92 @@ std::string itemCountPhrase(std::size_t count) {
                          static_cast<long long>(count));
 }
 
+// How many failed items the summary names one by one.
+constexpr std::size_t kNamedFailures = 5;
+
+std::string changedText() {
+    return platform::L("applications.remove.reason.changed",
+                       "it changed since the scan and was not moved");
+}
+
+// Why the helper did not move an item, for the failure lines.
+std::string helperFailureText(const PrivilegedTrashAnswer& answer) {
+    using Case = PrivilegedTrashAnswer::Case;
+    switch (answer.kind) {
+        case Case::administratorNeeded:
+            return platform::L("applications.remove.reason.administrator_needed",
+                               "an administrator is needed");
+        case Case::changed:
+            return changedText();
+        case Case::refused:
+            return "helper refused: " + std::string(toString(answer.outcome));
+        case Case::moved:
+        case Case::alreadyGone:
+        case Case::failed:
+            break;
+    }
+    return "helper IO error";
+}
+
+// The entry as the scan saw it, against the entry as it is now.
+bool changedSinceScan(const ApplicationsViewModel::EntryIdentities& scanned,
+                      const platform::FileURL& url, const TrashJudgement& judged) {
+    const auto found = scanned.find(url);
+    if (found == scanned.end() || !judged.isPresent())
+        return false;
+    return found->second !=
+           platform::FileIdentity{static_cast<std::uint64_t>(judged.status.st_dev),
+                                  static_cast<std::uint64_t>(judged.status.st_ino)};
+}
+
+// Why an item that is there may not be moved at all; none when it may.
+std::optional<std::string> refusalOf(const ApplicationsViewModel::EntryIdentities& scanned,
+                                     const platform::FileURL& url, const TrashJudgement& judged) {
+    if (changedSinceScan(scanned, url, judged))
+        return changedText();
+    if (judged.isPresent() && !judged.guardAllows)
+        return platform::L("applications.remove.reason.protected",
+                           "protected content, left in place");
+    return std::nullopt;
+}
+
+// One line for each failed item, the first few by name.
+std::string failureLines(const std::vector<ApplicationsViewModel::RemovalFailure>& failures) {
+    std::string lines;
+    for (std::size_t i = 0; i < failures.size() && i < kNamedFailures; ++i) {
+        const auto& [url, reason] = failures[i];
+        lines +=
+            "\n" + platform::Lf("applications.leftovers.remove.summary.item_failure", "\"%@\": %@",
+                                platform::visibleName(url.lastPathComponent()), reason);
+    }
+    if (failures.size() > kNamedFailures) {
+        const auto more = static_cast<long long>(failures.size() - kNamedFailures);
+        lines += "\n" + platform::Lpf("applications.leftovers.remove.summary.more_failures", more,
+                                      "and %lld more", "and %lld more", more);
+    }
+    return lines;
+}
+
 }  // namespace
+
+ApplicationsViewModel::EntryIdentities ApplicationsViewModel::entryIdentities(
+    const ApplicationsReport& report) {
+    EntryIdentities identities;
+    const auto take = [&](const platform::FileURL& url) {
+        struct stat status {};
+        if (::lstat(url.path().c_str(), &status) == 0)
+            identities[url] = {static_cast<std::uint64_t>(status.st_dev),
+                               static_cast<std::uint64_t>(status.st_ino)};
+    };
+    for (const InstallerArtifact& installer : report.installers)
+        take(installer.url);
+    for (const OrphanLeftoverGroup& group : report.orphanLeftovers)
+        for (const platform::FileURL& url : group.resourceURLs)
+            take(url);
+    for (const ExtensionItem& extension : report.extensions)
+        take(extension.url);
+    return identities;
+}
 
 void ApplicationsViewModel::removeSelectedLeftovers() {
     if (leftoversRemoveInProgress_)
@@ -492,12 +581,22 @@ void ApplicationsViewModel::removeSelectedLeftovers() {
     auto moveToTrash = services_.moveToTrash;
     auto privilegedTrash = services_.privilegedTrash;
     auto toMain = services_.toMain;
+    EntryIdentities scanned;
+    for (const platform::FileURL& url : urls)
+        if (const auto found = scannedIdentities_.find(url); found != scannedIdentities_.end())
+            scanned.insert(*found);
     auto self = shared_from_this();  // the run keeps the view model until it ends
     services_.background([=]() mutable {
         std::vector<platform::FileURL> moved;
         std::vector<RemovalFailure> permissionFailures;
         std::vector<RemovalFailure> otherFailures;
         for (const platform::FileURL& url : urls) {
+            // Judged as it is now; the move takes only the entry judged.
+            const TrashJudgement judged = TrashJudgement::judge(url, KnowledgeBase::shared());
+            if (auto refusal = refusalOf(scanned, url, judged)) {
+                otherFailures.emplace_back(url, std::move(*refusal));
+                continue;
+            }
             if (dryRun) {
                 // Nothing moves; what is there counts as what would move.
                 if (pathIsGone(url))
@@ -506,24 +605,27 @@ void ApplicationsViewModel::removeSelectedLeftovers() {
                     moved.push_back(url);
                 continue;
             }
-            const platform::TrashResult result = moveToTrash(url.path());
+            const platform::TrashResult result = moveToTrash(url.path(), judged.identity());
             if (result.succeeded()) {
                 moved.push_back(url);
+                continue;
+            }
+            if (result.changedAfterCheck) {
+                otherFailures.emplace_back(url, changedText());
                 continue;
             }
             if (result.errorNumber != EACCES && result.errorNumber != EPERM) {
                 otherFailures.emplace_back(url, result.error);
                 continue;
             }
-            using Outcome = AppsFileRemovalResponse::Outcome;
-            const Outcome outcome = privilegedTrash(url.path(), reason);
-            if (outcome == Outcome::ok || outcome == Outcome::rejectedFileMissing)
+            const PrivilegedTrashAnswer answer =
+                privilegedTrash(url.path(), reason, judged.identity());
+            if (answer.isMoved())
                 moved.push_back(url);
-            else if (outcome == Outcome::failedIOError)
-                permissionFailures.emplace_back(url, "helper IO error");
+            else if (answer.kind == PrivilegedTrashAnswer::Case::changed)
+                otherFailures.emplace_back(url, helperFailureText(answer));
             else
-                permissionFailures.emplace_back(url,
-                                                "helper refused: " + std::string(toString(outcome)));
+                permissionFailures.emplace_back(url, helperFailureText(answer));
         }
         toMain([self, totalSize, moved = std::move(moved),
                 permissionFailures = std::move(permissionFailures),
@@ -568,6 +670,15 @@ void ApplicationsViewModel::finishLeftoverRemoval(std::int64_t totalSize,
             platform::Lf("applications.leftovers.remove.summary.mixed_failure",
                          "Moved %@; admin authorization needed: %@ · failed: %@", movedPhrase,
                          itemCountPhrase(p), itemCountPhrase(o));
+    // Each item that did not move is named, with why, in the order they were tried.
+    std::vector<RemovalFailure> failures = std::move(permissionFailures);
+    failures.insert(failures.end(), otherFailures.begin(), otherFailures.end());
+    std::map<platform::FileURL, std::size_t> order;
+    for (const platform::FileURL& url : attempted)
+        order.emplace(url, order.size());
+    std::stable_sort(failures.begin(), failures.end(),
+                     [&](const auto& a, const auto& b) { return order[a.first] < order[b.first]; });
+    *leftoversRemoveSummary_ += failureLines(failures);
 
     // Only what is gone leaves the report: what moved, and what was already missing. A
     // failed item stays, still selected, so the user sees it and can try again.
@@ -643,32 +754,40 @@ void ApplicationsViewModel::trashExtension() {
     auto privilegedTrash = services_.privilegedTrash;
     auto toMain = services_.toMain;
     std::weak_ptr<ApplicationsViewModel> weak = weak_from_this();
+    std::optional<platform::FileIdentity> scanned;
+    if (const auto found = scannedIdentities_.find(item.url); found != scannedIdentities_.end())
+        scanned = found->second;
     services_.background([=] {
         bool moved = false;
         std::string error;
         const std::string path = item.url.path();
-        if (dryRun) {
+        EntryIdentities seen;
+        if (scanned)
+            seen[item.url] = *scanned;
+        // Judged as it is now; the move takes only the entry judged.
+        const TrashJudgement judged = TrashJudgement::judge(item.url, KnowledgeBase::shared());
+        if (auto refusal = refusalOf(seen, item.url, judged)) {
+            error = std::move(*refusal);
+        } else if (dryRun) {
             moved = !pathIsGone(item.url);
             if (!moved)
                 error = std::strerror(ENOENT);
         } else {
             bool viaHelper = item.isSystemLocation;
             if (!viaHelper) {
-                const platform::TrashResult result = moveToTrash(path);
+                const platform::TrashResult result = moveToTrash(path, judged.identity());
                 moved = result.succeeded();
                 viaHelper = !moved && (result.errorNumber == EACCES || result.errorNumber == EPERM);
                 if (!moved && !viaHelper)
-                    error = result.error;
+                    error = result.changedAfterCheck ? changedText() : result.error;
             }
             if (viaHelper) {
-                using Outcome = AppsFileRemovalResponse::Outcome;
-                const Outcome outcome = privilegedTrash(path, "extension");
+                const PrivilegedTrashAnswer answer =
+                    privilegedTrash(path, "extension", judged.identity());
                 // Gone already is as good as moved: it leaves the list.
-                moved = outcome == Outcome::ok || outcome == Outcome::rejectedFileMissing;
+                moved = answer.isMoved();
                 if (!moved)
-                    error = outcome == Outcome::failedIOError
-                                ? std::string("helper IO error")
-                                : "helper refused: " + std::string(toString(outcome));
+                    error = helperFailureText(answer);
             }
         }
         toMain([weak, item, moved, dryRun, error] {

@@ -6,6 +6,7 @@
 
 #include "support/fixture_tree.h"
 #include "support/temp_dir.h"
+#include "support/tree_snapshot.h"
 #include "view_model_harness.h"
 
 namespace brivane {
@@ -44,7 +45,10 @@ TEST(LeftoverRemovalTest, OrphanGroupsMoveToTheRealTrashAndLeaveTheReport) {
         second.push_back(tree.file("Caches/Two/f" + std::to_string(i)).size(10).path());
     }
     ViewModelHarness h;
-    h.services.moveToTrash = [](const std::string& path) { return platform::moveToTrash(path); };
+    h.services.moveToTrash = [](const std::string& path,
+                                const std::optional<platform::ExpectedEntry>& expected) {
+        return platform::moveToTrash(path, expected);
+    };
     auto& vm = h.make();
     ApplicationsReport report;
     report.orphanLeftovers = {group("One", first, 3'000'000), group("Two", second, 2'000'000)};
@@ -78,9 +82,10 @@ TEST(LeftoverRemovalTest, DryRunMovesNothingAndKeepsTheReport) {
     ViewModelHarness h;
     h.services.isDryRun = [] { return true; };
     int moves = 0;
-    h.services.moveToTrash = [&moves](const std::string& path) {
+    h.services.moveToTrash = [&moves](const std::string& path,
+                                      const std::optional<platform::ExpectedEntry>& expected) {
         ++moves;
-        return platform::moveToTrash(path);
+        return platform::moveToTrash(path, expected);
     };
     auto& vm = h.make();
     ApplicationsReport report;
@@ -94,7 +99,8 @@ TEST(LeftoverRemovalTest, DryRunMovesNothingAndKeepsTheReport) {
     EXPECT_EQ(vm.report().installers.size(), 2u);
     EXPECT_EQ(vm.selectedInstallers().size(), 2u);
     EXPECT_EQ(vm.leftoversRemoveSummary(),
-              std::optional<std::string>("Dry run: would move 1 item to Trash · 2 KB"));
+              std::optional<std::string>("Dry run: would move 1 item to Trash · 2 KB\n"
+                                         "\"Gone.pkg\": No such file or directory"));
 }
 
 TEST(LeftoverRemovalTest, ErrnoAndHelperOutcomeGiveTheSummary) {
@@ -112,20 +118,29 @@ TEST(LeftoverRemovalTest, ErrnoAndHelperOutcomeGiveTheSummary) {
         {"EPERM, helper finds it gone", EPERM, Outcome::rejectedFileMissing, true,
          "Moved 1 item to Trash · 50 B", true},
         {"EACCES, helper silent", EACCES, Outcome::failedIOError, true,
-         "Moved 0 items; admin authorization needed: 1 item (authorization helper pending)", false},
+         "Moved 0 items; admin authorization needed: 1 item (authorization helper pending)\n"
+         "\"Installer.dmg\": helper IO error",
+         false},
         {"EPERM, helper refuses", EPERM, Outcome::rejectedNotInAllowlist, true,
-         "Moved 0 items; admin authorization needed: 1 item (authorization helper pending)", false},
+         "Moved 0 items; admin authorization needed: 1 item (authorization helper pending)\n"
+         "\"Installer.dmg\": helper refused: rejectedNotInAllowlist",
+         false},
         {"EACCES, symlink escape", EACCES, Outcome::rejectedSymlinkEscape, true,
-         "Moved 0 items; admin authorization needed: 1 item (authorization helper pending)", false},
-        {"EXDEV", EXDEV, Outcome::ok, false, "Moved 0 items; failed: 1 item", false},
-        {"EBUSY", EBUSY, Outcome::ok, false, "Moved 0 items; failed: 1 item", false},
+         "Moved 0 items; admin authorization needed: 1 item (authorization helper pending)\n"
+         "\"Installer.dmg\": helper refused: rejectedSymlinkEscape",
+         false},
+        {"EXDEV", EXDEV, Outcome::ok, false,
+         "Moved 0 items; failed: 1 item\n\"Installer.dmg\": refused", false},
+        {"EBUSY", EBUSY, Outcome::ok, false,
+         "Moved 0 items; failed: 1 item\n\"Installer.dmg\": refused", false},
     };
     testing::TempDir dir;
     const std::string path = dir.write("Installer.dmg", "x");
     for (const Case& c : cases) {
         ViewModelHarness h;
         std::vector<std::pair<std::string, std::string>> helperCalls;
-        h.services.moveToTrash = [&c](const std::string&) {
+        h.services.moveToTrash = [&c](const std::string&,
+                                      const std::optional<platform::ExpectedEntry>&) {
             platform::TrashResult result;
             if (c.userErrno != 0) {
                 result.error = "refused";
@@ -133,9 +148,10 @@ TEST(LeftoverRemovalTest, ErrnoAndHelperOutcomeGiveTheSummary) {
             }
             return result;
         };
-        h.services.privilegedTrash = [&](const std::string& p, const std::string& reason) {
+        h.services.privilegedTrash = [&](const std::string& p, const std::string& reason,
+                                         const std::optional<platform::ExpectedEntry>&) {
             helperCalls.emplace_back(p, reason);
-            return c.helper;
+            return testing::helperAnswer(c.helper);
         };
         auto& vm = h.make();
         ApplicationsReport report;
@@ -163,20 +179,63 @@ TEST(LeftoverRemovalTest, ErrnoAndHelperOutcomeGiveTheSummary) {
     }
 }
 
+TEST(LeftoverRemovalTest, EachItemTheHelperDidNotMoveIsNamedWithWhy) {
+    using Answer = PrivilegedTrashAnswer::Case;
+    testing::TempDir dir;
+    std::vector<std::string> paths;
+    for (int i = 1; i <= 7; ++i)
+        paths.push_back(dir.write("Installer" + std::to_string(i) + ".dmg", "x"));
+    ViewModelHarness h;
+    h.services.moveToTrash = [](const std::string&, const std::optional<platform::ExpectedEntry>&) {
+        platform::TrashResult result;
+        result.error = "denied";
+        result.errorNumber = EACCES;
+        return result;
+    };
+    // The first is no administrator's request, the second changed on its way; the rest
+    // the helper could not move.
+    h.services.privilegedTrash = [&](const std::string& path, const std::string&,
+                                     const std::optional<platform::ExpectedEntry>&) {
+        PrivilegedTrashAnswer answer;
+        answer.kind = path == paths[0]   ? Answer::administratorNeeded
+                      : path == paths[1] ? Answer::changed
+                                         : Answer::failed;
+        return answer;
+    };
+    auto& vm = h.make();
+    ApplicationsReport report;
+    for (const std::string& path : paths)
+        report.installers.push_back(installer(path, 1));
+    vm.setReport(report);
+    vm.selectAllLeftovers();
+    vm.removeSelectedLeftovers();
+    h.drain();
+    EXPECT_EQ(vm.leftoversRemoveSummary(),
+              std::optional<std::string>(
+                  "Moved 0 items; admin authorization needed: 6 items · failed: 1 item\n"
+                  "\"Installer1.dmg\": an administrator is needed\n"
+                  "\"Installer2.dmg\": it changed since the scan and was not moved\n"
+                  "\"Installer3.dmg\": helper IO error\n\"Installer4.dmg\": helper IO error\n"
+                  "\"Installer5.dmg\": helper IO error\nand 2 more"));
+    EXPECT_EQ(vm.report().installers.size(), 7u);
+}
+
 TEST(LeftoverRemovalTest, MixedFailuresAndAMissingFileLeavesOnlyWhatIsGone) {
     testing::TempDir dir;
     const std::string locked = dir.write("Locked.pkg", "x");
     const std::string busy = dir.write("Busy.dmg", "x");
     const std::string missing = dir / "Missing.dmg";
     ViewModelHarness h;
-    h.services.moveToTrash = [&](const std::string& path) {
+    h.services.moveToTrash = [&](const std::string& path,
+                                 const std::optional<platform::ExpectedEntry>&) {
         platform::TrashResult result;
         result.error = "no";
         result.errorNumber = path == locked ? EACCES : (path == missing ? ENOENT : EIO);
         return result;
     };
-    h.services.privilegedTrash = [](const std::string&, const std::string&) {
-        return Outcome::rejectedInDenylist;
+    h.services.privilegedTrash = [](const std::string&, const std::string&,
+                                    const std::optional<platform::ExpectedEntry>&) {
+        return testing::helperAnswer(Outcome::rejectedInDenylist);
     };
     auto& vm = h.make();
     ApplicationsReport report;
@@ -187,7 +246,9 @@ TEST(LeftoverRemovalTest, MixedFailuresAndAMissingFileLeavesOnlyWhatIsGone) {
     h.drain();
     EXPECT_EQ(vm.leftoversRemoveSummary(),
               std::optional<std::string>(
-                  "Moved 0 items; admin authorization needed: 1 item · failed: 2 items"));
+                  "Moved 0 items; admin authorization needed: 1 item · failed: 2 items\n"
+                  "\"Locked.pkg\": helper refused: rejectedInDenylist\n\"Busy.dmg\": no\n"
+                  "\"Missing.dmg\": no"));
     // The missing file is gone all the same; the two that failed stay, still selected.
     ASSERT_EQ(vm.report().installers.size(), 2u);
     EXPECT_EQ(vm.selectedInstallers().size(), 2u);
@@ -227,6 +288,141 @@ TEST(LeftoverRemovalTest, TheSidebarReadAtTheStartDecidesWhatIsCleared) {
     EXPECT_EQ(vm.selectedInstallers().size(), 1u);
     ASSERT_EQ(vm.report().orphanLeftovers.size(), 1u);
     EXPECT_EQ(vm.report().orphanLeftovers[0].id, "B");
+}
+
+}  // namespace
+}  // namespace brivane
+
+namespace brivane {
+namespace {
+
+// The applications screens' removals, each run on the items a scan found in a fixture
+// home: an item swapped for a link to a file in ~/Documents after the scan, or while it
+// is being moved, is refused and named, and the link's target is untouched; a dry run
+// leaves the home byte for byte as it was and says it was a dry run.
+TEST(ScreenRemovalTest, EachRemovalMovesOnlyWhatTheScanSawAndADryRunNothing) {
+    enum class Action { installers, orphans, extension };
+    enum class Swap { none, afterScan, whileMoving };
+    struct Case {
+        const char* what;
+        Action action;
+        Swap swap;
+        bool dryRun;
+        const char* told;  // the summary, or the extension's status
+    };
+    const char* const installerRefused =
+        "Moved 0 items; failed: 1 item\n\"Tool.dmg\": it changed since the scan and was not moved";
+    const char* const orphanRefused =
+        "Moved 0 items; failed: 1 item\n\"data.db\": it changed since the scan and was not moved";
+    const char* const extensionRefused =
+        "Could not move \"Thing.prefPane\" to Trash: it changed since the scan and was not moved";
+    const Case cases[] = {
+        {"installer swapped after the scan", Action::installers, Swap::afterScan, false,
+         installerRefused},
+        {"orphan swapped after the scan", Action::orphans, Swap::afterScan, false, orphanRefused},
+        {"extension swapped after the scan", Action::extension, Swap::afterScan, false,
+         extensionRefused},
+        {"installer swapped while it moves", Action::installers, Swap::whileMoving, false,
+         installerRefused},
+        {"orphan swapped while it moves", Action::orphans, Swap::whileMoving, false,
+         orphanRefused},
+        {"extension swapped while it moves", Action::extension, Swap::whileMoving, false,
+         extensionRefused},
+        {"installers in dry run", Action::installers, Swap::none, true,
+         "Dry run: would move 1 item to Trash · 2 KB"},
+        {"orphans in dry run", Action::orphans, Swap::none, true,
+         "Dry run: would move 1 item to Trash · 3 KB"},
+        {"extension in dry run", Action::extension, Swap::none, true,
+         "Dry run: would move \"Thing.prefPane\" to Trash"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::ScopedHome home;
+        testing::FixtureTree tree(home.path());
+        const std::string tool = tree.file("Downloads/Tool.dmg").size(2000).path();
+        const std::string data =
+            tree.file("Library/Application Support/Gone/data.db").size(10).path();
+        tree.file("Library/PreferencePanes/Thing.prefPane/Contents/Info.plist").contents("x");
+        const std::string pane = tree.path("Library/PreferencePanes/Thing.prefPane");
+        const std::string secret = tree.file("Documents/secret.txt").contents("mine").path();
+        const std::string item = c.action == Action::installers ? tool
+                                 : c.action == Action::orphans  ? data
+                                                                : pane;
+
+        ViewModelHarness h;
+        h.services.isDryRun = [&c] { return c.dryRun; };
+        h.services.scanApplications = [&](const ScanProgress&) {
+            ApplicationsScanOutput output;
+            output.installers = {installer(tool, 2000)};
+            output.orphanLeftovers = {group("Gone", {data}, 3000)};
+            return output;
+        };
+        ExtensionItem extension;
+        extension.id = platform::FileURL(pane, true);
+        extension.url = extension.id;
+        extension.displayName = "Thing.prefPane";
+        extension.kind = ExtensionKind::prefPane;
+        h.services.scanExtensions = [&] { return std::vector<ExtensionItem>{extension}; };
+        h.services.moveToTrash = [](const std::string& path,
+                                    const std::optional<platform::ExpectedEntry>& expected) {
+            return platform::moveToTrash(path, expected);
+        };
+        int helperCalls = 0;
+        h.services.privilegedTrash = [&](const std::string&, const std::string&,
+                                         const std::optional<platform::ExpectedEntry>&) {
+            ++helperCalls;
+            return PrivilegedTrashAnswer{};
+        };
+        auto& vm = h.make();
+        vm.startScan();
+        h.scheduler->advance(ApplicationsViewModel::kScanStartDelay);
+        h.drain();
+        ASSERT_EQ(vm.report().installers.size(), 1u);
+
+        // The file the scan saw stays aside, so its inode cannot come back as the link's.
+        const auto swapForLink = [&] {
+            fs::rename(item, item + ".aside");
+            fs::create_symlink(secret, item);
+        };
+        if (c.swap == Swap::afterScan)
+            swapForLink();
+        std::optional<platform::ScopedTrashMoveHook> hook;
+        if (c.swap == Swap::whileMoving) {
+            hook.emplace([&](platform::TrashMoveStage stage, const std::string& path) {
+                if (stage == platform::TrashMoveStage::beforeOpeningFolder && path == item)
+                    swapForLink();
+            });
+        }
+        const testing::TreeSnapshot before = testing::TreeSnapshot::of(home.path());
+
+        std::optional<std::string> told;
+        if (c.action == Action::extension) {
+            vm.requestExtensionRemoval(vm.report().extensions.at(0));
+            vm.trashExtension();
+            h.drain();
+            told = vm.extensionRemovalStatus();
+            EXPECT_EQ(vm.report().extensions.size(), 1u);
+        } else {
+            vm.setLeftoversSidebar(c.action == Action::orphans ? Sidebar::orphans
+                                                               : Sidebar::installers);
+            vm.selectAllLeftovers();
+            vm.removeSelectedLeftovers();
+            h.drain();
+            told = vm.leftoversRemoveSummary();
+            EXPECT_EQ(vm.report().installers.size() + vm.report().orphanLeftovers.size(), 2u);
+        }
+        EXPECT_EQ(told, std::optional<std::string>(c.told));
+        // Nothing moved: the home is as the action found it (a swap while moving aside).
+        if (c.swap != Swap::whileMoving) {
+            EXPECT_EQ(testing::TreeSnapshot::of(home.path()).differencesFrom(before),
+                      std::vector<std::string>{});
+        }
+        EXPECT_EQ(testing::readFile(secret), "mine");
+        EXPECT_EQ(fs::is_symlink(item), c.swap != Swap::none);
+        EXPECT_EQ(fs::exists(item + ".aside"), c.swap != Swap::none);
+        EXPECT_FALSE(fs::exists(platform::homeTrash().files));
+        EXPECT_EQ(helperCalls, 0);
+    }
 }
 
 }  // namespace

@@ -364,7 +364,8 @@ TEST(ExtensionRemovalTest, AsksMovesOnceAndTheItemLeavesTheList) {
         ViewModelHarness h;
         int userMoves = 0;
         std::vector<std::pair<std::string, std::string>> helperCalls;
-        h.services.moveToTrash = [&](const std::string&) {
+        h.services.moveToTrash = [&](const std::string&,
+                                     const std::optional<platform::ExpectedEntry>&) {
             ++userMoves;
             platform::TrashResult result;
             if (c.userErrno > 0) {
@@ -373,9 +374,10 @@ TEST(ExtensionRemovalTest, AsksMovesOnceAndTheItemLeavesTheList) {
             }
             return result;
         };
-        h.services.privilegedTrash = [&](const std::string& path, const std::string& reason) {
+        h.services.privilegedTrash = [&](const std::string& path, const std::string& reason,
+                                         const std::optional<platform::ExpectedEntry>&) {
             helperCalls.emplace_back(path, reason);
-            return c.helper;
+            return testing::helperAnswer(c.helper);
         };
         auto& vm = h.make();
         ApplicationsReport report;
@@ -405,13 +407,35 @@ TEST(ExtensionRemovalTest, AsksMovesOnceAndTheItemLeavesTheList) {
     }
 }
 
+TEST(ExtensionRemovalTest, AnAdministratorNeededIsSaidAsSuch) {
+    ViewModelHarness h;
+    h.services.privilegedTrash = [](const std::string&, const std::string&,
+                                    const std::optional<platform::ExpectedEntry>&) {
+        PrivilegedTrashAnswer answer;
+        answer.kind = PrivilegedTrashAnswer::Case::administratorNeeded;
+        return answer;
+    };
+    auto& vm = h.make();
+    ApplicationsReport report;
+    report.extensions = {mvExtension("/L/x.plugin", ExtensionKind::internetPlugin, 5, true)};
+    vm.setReport(report);
+    vm.requestExtensionRemoval(report.extensions[0]);
+    vm.trashExtension();
+    h.drain();
+    EXPECT_EQ(vm.extensionRemovalStatus(),
+              std::optional<std::string>(
+                  "Could not move \"x.plugin\" to Trash: an administrator is needed"));
+    EXPECT_EQ(vm.report().extensions.size(), 1u);
+}
+
 TEST(ExtensionRemovalTest, DryRunMovesNothingAndKeepsTheItem) {
     testing::TempDir dir;
     const std::string path = dir.write("x.plugin", "x");
     ViewModelHarness h;
     h.services.isDryRun = [] { return true; };
     int moves = 0;
-    h.services.moveToTrash = [&](const std::string&) {
+    h.services.moveToTrash = [&](const std::string&,
+                                 const std::optional<platform::ExpectedEntry>&) {
         ++moves;
         return platform::TrashResult{};
     };

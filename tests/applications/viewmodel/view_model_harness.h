@@ -135,9 +135,13 @@ struct ViewModelHarness {
                     return report;
                 });
         };
-        services.moveToTrash = [](const std::string&) { return platform::TrashResult{}; };
-        services.privilegedTrash = [](const std::string&, const std::string&) {
-            return AppsFileRemovalResponse::Outcome::failedIOError;
+        services.moveToTrash = [](const std::string&,
+                                  const std::optional<platform::ExpectedEntry>&) {
+            return platform::TrashResult{};
+        };
+        services.privilegedTrash = [](const std::string&, const std::string&,
+                                      const std::optional<platform::ExpectedEntry>&) {
+            return PrivilegedTrashAnswer{};
         };
     }
 
@@ -152,6 +156,19 @@ struct ViewModelHarness {
         }
     }
 };
+
+// What the helper's client makes of an outcome the helper sends.
+inline PrivilegedTrashAnswer helperAnswer(AppsFileRemovalResponse::Outcome outcome) {
+    using Outcome = AppsFileRemovalResponse::Outcome;
+    using Case = PrivilegedTrashAnswer::Case;
+    PrivilegedTrashAnswer answer;
+    answer.outcome = outcome;
+    answer.kind = outcome == Outcome::ok                    ? Case::moved
+                  : outcome == Outcome::rejectedFileMissing ? Case::alreadyGone
+                  : outcome == Outcome::failedIOError       ? Case::failed
+                                                            : Case::refused;
+    return answer;
+}
 
 inline ApplicationModel makeApp(const std::string& name, const std::string& path,
                                 std::int64_t bundleSize = 0,
