@@ -64,7 +64,10 @@ UninstallSidebar uninstallSidebar(const ApplicationsViewModel& viewModel) {
     UninstallSidebar sidebar;
     const Filter& current = viewModel.uninstallSidebarFilter();
     const auto add = [&](std::string title, const Filter& filter, bool primary, bool always) {
-        const int count = viewModel.uninstallFilterCount(filter);
+        // "Selected" counts the whole selection, apps the list does not show included.
+        const int count = filter == Filter::selectedOnly()
+                              ? static_cast<int>(viewModel.selectedForUninstall().size())
+                              : viewModel.uninstallFilterCount(filter);
         if (!always && count < 1)
             return;
         sidebar.entries.push_back(button(std::move(title), count, primary, current == filter));

@@ -67,6 +67,25 @@ TEST(ManagerSidebarTest, EmptyReportShowsTheFixedButtonsAndHeadersOnly) {
                                         "[Provider]"}));
 }
 
+TEST(ManagerSidebarTest, SelectedCountsEverySelectedAppTheListShowsOrNot) {
+    ViewModelHarness h;
+    auto& vm = h.make();
+    ApplicationsReport report;
+    report.applications = {vendorApp("Shown", "V"), vendorApp("System", "V"),
+                           vendorApp("Helper", "V")};
+    report.applications[1].isSystemApp = true;
+    report.applications[2].url = platform::FileURL("/Applications/Shown.app/Contents/Helper.app");
+    vm.setReport(report);
+    for (const ApplicationModel& app : report.applications)
+        vm.toggleAppSelection(app);
+    ASSERT_EQ(vm.selectedForUninstall().size(), 3u);
+    EXPECT_EQ(sidebarLines(uninstallSidebar(vm).entries)[2], "Selected 3");
+    // The list it opens shows what can be managed.
+    vm.setUninstallSidebarFilter(Filter::selectedOnly());
+    EXPECT_EQ(vm.filteredUninstallApps().size(), 1u);
+    EXPECT_EQ(sidebarLines(uninstallSidebar(vm).entries)[2], "Selected 3 *");
+}
+
 TEST(ManagerSidebarTest, EightAppsGiveCountsStoresAndTheSixLargestVendors) {
     ViewModelHarness h;
     auto& vm = h.make();
