@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdio>
 
 #include "helper/apps/apps_privileged_operation_service.h"
@@ -69,9 +68,6 @@ std::optional<PrivilegedFileRemoverClient::SendResult> precheck(AppsFileRemovalR
             result.response.resolvedPath = verdict.resolvedPath;
             break;
         case Verdict::Case::rejectedUnresolvable:
-            // A folder on the way the user may not search: only the helper can look.
-            if (judged.errorNumber == EACCES || judged.errorNumber == EPERM)
-                return std::nullopt;
             // The path may well exist: never "already gone".
             result.kind = Case::unresolvable;
             result.message = verdict.reason;

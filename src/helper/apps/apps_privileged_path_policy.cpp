@@ -105,11 +105,10 @@ std::optional<Rooted> withinSystemRoot(const std::string& path) {
 Verdict judge(std::string_view targetPath, Use use) {
     const std::string target(targetPath);
     if (target.empty())
-        return {Outcome::rejectedFileMissing(target), std::nullopt, ENOENT};
+        return {Outcome::rejectedFileMissing(target)};
     // A NUL would cut the path short and the walk would reach another entry.
     if (target.find('\0') != std::string::npos)
-        return {Outcome::rejectedUnresolvable(target, "The path contains a NUL character."),
-                std::nullopt, EINVAL};
+        return {Outcome::rejectedUnresolvable(target, "The path contains a NUL character.")};
     // A name that is not UTF-8 cannot be reported as it is, and a repaired one would
     // name another file: such a path is never acted on.
     if (!platform::isValidUtf8(target))
@@ -145,26 +144,24 @@ Verdict judge(std::string_view targetPath, Use use) {
     } catch (const platform::NoFollowError& error) {
         const int number = error.errorNumber();
         if (number == ELOOP)
-            return {Outcome::rejectedSymlinkEscape(target, *written), std::nullopt, ELOOP};
+            return {Outcome::rejectedSymlinkEscape(target, *written)};
         if (number == ENOENT)
-            return {Outcome::rejectedFileMissing(target), std::nullopt, ENOENT};
-        return {Outcome::rejectedUnresolvable(target, platform::errnoText(number ? number : EIO)),
-                std::nullopt, number ? number : EIO};
+            return {Outcome::rejectedFileMissing(target)};
+        return {Outcome::rejectedUnresolvable(target, platform::errnoText(number ? number : EIO))};
     }
     std::optional<struct stat> status;
     try {
         status = folder->entryStatus(split->name);
     } catch (const platform::NoFollowError& error) {
         const int number = error.errorNumber() ? error.errorNumber() : EIO;
-        return {Outcome::rejectedUnresolvable(target, platform::errnoText(number)), std::nullopt,
-                number};
+        return {Outcome::rejectedUnresolvable(target, platform::errnoText(number))};
     }
     // Missing means the entry itself is not there: a link that leads nowhere is present.
     if (!status)
-        return {Outcome::rejectedFileMissing(target), std::nullopt, ENOENT};
+        return {Outcome::rejectedFileMissing(target)};
     // A folder is measured by walking into it: never through a link.
     if (use == Use::read && S_ISLNK(status->st_mode))
-        return {Outcome::rejectedSymlinkEscape(target, *written), std::nullopt, ELOOP};
+        return {Outcome::rejectedSymlinkEscape(target, *written)};
     return {Outcome::allowed(*written),
             AppsPrivilegedPathPolicy::Entry{std::move(*folder), split->name, *status}};
 }

@@ -69,7 +69,6 @@ class AppsPrivilegedPathPolicy {
     struct Verdict {
         ValidationOutcome outcome;
         std::optional<Entry> entry = std::nullopt;  // with allowed only
-        int errorNumber = 0;                        // the system's, for rejectedUnresolvable
     };
 
     // The lists as system locations, each ending in "/"; checks look them up under the
