@@ -1,0 +1,283 @@
+// What each screen costs the processor while nothing happens on it: the screen is brought
+// to its state over fixture data in an offscreen window, left a moment for its springs and
+// fades to end, and then the process's CPU time (every thread's, not wall time) is read
+// over ten seconds of the event loop, as a share of one core.
+//
+//   QT_QPA_PLATFORM=offscreen screen_idle_cpu_bench [--seconds N] [screen-name ...]
+#include <time.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/appearance.h"
+#include "app/main_window.h"
+#include "app/shell/ui/hero_action_button.h"
+#include "app/smart_care_pages.h"
+#include "bench_clock.h"
+#include "platform/dispatch/scheduler.h"
+#include "scan/scan_engine_result.h"
+#include "scan/scan_task.h"
+#include "scan/scan_tree_builder.h"
+#include "smartcare/running_app_control.h"
+#include "smartcare/running_app_gate.h"
+#include "smartcare/smart_care_action_services.h"
+#include "smartcare/smart_care_modules.h"
+#include "smartcare/smart_care_scanner.h"
+#include "temporary_tree.h"
+
+namespace brivane::bench {
+namespace {
+
+// Long enough for the slowest spring or fade of a screen to come to rest.
+constexpr int kSettleMilliseconds = 2500;
+
+double processCpuSeconds() {
+    timespec spent{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &spent);
+    return static_cast<double>(spent.tv_sec) + static_cast<double>(spent.tv_nsec) * 1e-9;
+}
+
+void runEventLoopFor(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// A file of `bytes` under the home, its folders made.
+std::string writeFile(const std::string& home, const std::string& relative, std::size_t bytes) {
+    const std::filesystem::path path = std::filesystem::path(home) / relative;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << std::string(bytes, 'x');
+    return path.string();
+}
+
+// A scan engine that answers a fixed result.
+class FixedEngine final : public ScanEngine {
+  public:
+    std::string name() const override { return "Fixed"; }
+    ScanEngineResult scan(const ScanProgress&) override {
+        std::lock_guard lock(mutex_);
+        return result_;
+    }
+    void answer(ScanEngineResult result) {
+        std::lock_guard lock(mutex_);
+        result_ = std::move(result);
+    }
+
+  private:
+    std::mutex mutex_;
+    ScanEngineResult result_;
+};
+
+class NoRunningApps final : public RunningAppControl {
+  public:
+    std::vector<RunningAppInstance> instances(const std::string&) override { return {}; }
+    void requestQuit(const RunningAppInstance&) override {}
+    bool isTerminated(const RunningAppInstance&) override { return true; }
+    void openInBackground(const RunningAppInstance&) override {}
+};
+
+ScanItem junkItem(const std::string& path, std::int64_t size, const std::string& name) {
+    ScanItem item;
+    item.url = platform::FileURL(path);
+    item.size = size;
+    item.group = "G";
+    item.category = "Caches";
+    item.isDefaultSelected = true;
+    item.displayName = name;
+    item.classification.contentClass = RemovalContentClass::regenerableJunk;
+    item.classification.recoverability = Recoverability::systemRegenerates;
+    item.classification.reason = RemovalReason::userCache;
+    item.classification.confidence = ClassificationConfidence::high;
+    return item;
+}
+
+ScanEngineResult resultOf(std::vector<ScanItem> items, std::string line1, std::string line2) {
+    ScanEngineResult result;
+    for (const auto& item : items) {
+        result.totalSize += item.size;
+    }
+    result.rootNodes = buildScanTree(items);
+    result.items = std::move(items);
+    result.summaryLine1 = std::move(line1);
+    result.summaryLine2 = std::move(line2);
+    return result;
+}
+
+// The real window over a Smart Care scanner whose engines answer fixture findings in the
+// fixture home, dry run, on a virtual clock the scene moves on itself.
+class SmartCareWindow {
+  public:
+    explicit SmartCareWindow(const std::string& home) {
+        services_->isDryRun = [] { return true; };
+        services_->clutterScope = [home] { return home + "/Downloads"; };
+        services_->clutterDryRunPause = std::chrono::milliseconds(50);
+        services_->junkDryRunPause = std::chrono::milliseconds(50);
+        std::vector<ScanItem> junk;
+        for (const char* name : {"a.db", "b.db"}) {
+            junk.push_back(
+                junkItem(writeFile(home, std::string("Library/Caches/com.example/") + name, 10),
+                         10'000'000, name));
+        }
+        junkEngine_->answer(resultOf(junk, "20 MB", "Cleanable"));
+        ScanItem copy = junkItem(writeFile(home, "Downloads/copy (1).bin", 9), 9, "copy (1).bin");
+        copy.category = "Downloads";
+        clutterEngine_->answer(resultOf({copy}, "1 duplicate", "Removable"));
+        SmartCareModuleParts parts;
+        parts.scheduler = &scheduler_;
+        parts.services = services_;
+        parts.pathRing = ring_;
+        parts.junkEngine = junkEngine_;
+        parts.performanceEngine = std::make_shared<FixedEngine>();
+        parts.appsEngine = std::make_shared<FixedEngine>();
+        parts.clutterEngine = clutterEngine_;
+        SmartCareScanner::Dependencies deps;
+        deps.scheduler = &scheduler_;
+        deps.gate = std::make_shared<RunningAppGate>(scheduler_, control_, [] { return true; });
+        deps.ownersForPaths = [](const std::vector<std::string>&) {
+            return std::vector<RunningAppOwner>{};
+        };
+        deps.checkFullDiskAccess = [] { return true; };
+        deps.isDryRun = [] { return true; };
+        deps.beginJunkDiagnosticsSession = [] {};
+        deps.pathRing = ring_;
+        scanner_ = SmartCareScanner::make(defaultModules(parts), deps);
+        scanner_->minimumModuleDuration = std::chrono::milliseconds(200);
+        scanner_->preflightDuration = std::chrono::milliseconds(10);
+
+        app::MainWindowServices window;
+        window.arguments = {"brivane"};
+        app::plugInSmartCare(window, [this] { return scanner_; });
+        window_ = std::make_unique<app::MainWindow>(std::move(window));
+        window_->resize(app::kDefaultWindowWidth, app::kDefaultWindowHeight);
+        window_->show();
+        settle();
+    }
+    ~SmartCareWindow() {
+        window_.reset();
+        scanner_->reset();
+        scheduler_.advance(std::chrono::hours(1));
+    }
+
+    QWidget& window() { return *window_; }
+    void clickHero() {
+        window_->heroButton()->click();
+        settle();
+    }
+    void scanToReview() {
+        clickHero();
+        scheduler_.advanceUntil([&] { return !scanner_->scanTask(); }, std::chrono::hours(1));
+        settle();
+    }
+    void cleanToDone() {
+        clickHero();
+        scheduler_.advanceUntil([&] { return scanner_->state() == SmartCareState::done(); },
+                                std::chrono::hours(1));
+        settle();
+    }
+
+  private:
+    void settle() {
+        for (int i = 0; i < 4; ++i) {
+            scheduler_.runUntilIdle();
+            QApplication::processEvents();
+        }
+    }
+
+    platform::VirtualScheduler scheduler_;
+    NoRunningApps control_;
+    std::shared_ptr<FixedEngine> junkEngine_ = std::make_shared<FixedEngine>();
+    std::shared_ptr<FixedEngine> clutterEngine_ = std::make_shared<FixedEngine>();
+    std::shared_ptr<SmartCareActionServices> services_ =
+        std::make_shared<SmartCareActionServices>();
+    std::shared_ptr<PathRingBuffer> ring_ = std::make_shared<PathRingBuffer>();
+    std::shared_ptr<SmartCareScanner> scanner_;
+    std::unique_ptr<app::MainWindow> window_;
+};
+
+// A screen at rest: whatever keeps it alive, and the window it shows in.
+struct Scene {
+    std::shared_ptr<void> keep;
+    QWidget* window = nullptr;
+};
+
+struct Screen {
+    std::string name;
+    std::function<Scene(const std::string& home)> make;
+};
+
+std::vector<Screen> screens() {
+    std::vector<Screen> all;
+    all.push_back({"dashboard", [](const std::string& home) {
+                       auto scene = std::make_shared<SmartCareWindow>(home);
+                       return Scene{scene, &scene->window()};
+                   }});
+    all.push_back({"smart_care_review", [](const std::string& home) {
+                       auto scene = std::make_shared<SmartCareWindow>(home);
+                       scene->scanToReview();
+                       return Scene{scene, &scene->window()};
+                   }});
+    all.push_back({"smart_care_result", [](const std::string& home) {
+                       auto scene = std::make_shared<SmartCareWindow>(home);
+                       scene->scanToReview();
+                       scene->cleanToDone();
+                       return Scene{scene, &scene->window()};
+                   }});
+    return all;
+}
+
+}  // namespace
+}  // namespace brivane::bench
+
+int main(int argc, char** argv) {
+    using namespace brivane::bench;
+    double seconds = 10;
+    std::vector<std::string> wanted;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--seconds" && i + 1 < argc) {
+            seconds = std::atof(argv[++i]);
+        } else {
+            wanted.push_back(argument);
+        }
+    }
+    // The screens read and write their settings in a home of their own.
+    TemporaryTree home("brivane-idle-cpu");
+    ::setenv("HOME", home.path().c_str(), 1);
+    QApplication application(argc, argv);
+    brivane::app::applyDarkAppearance(application);
+
+    std::printf("%-36s %10s\n", "screen", "cpu % of a core");
+    for (const Screen& screen : screens()) {
+        if (!wanted.empty() &&
+            std::find(wanted.begin(), wanted.end(), screen.name) == wanted.end()) {
+            continue;
+        }
+        Scene scene = screen.make(home.path());
+        scene.window->show();
+        runEventLoopFor(kSettleMilliseconds);
+        const double cpuStart = processCpuSeconds();
+        const auto wallStart = Clock::now();
+        runEventLoopFor(static_cast<int>(seconds * 1000));
+        const double cpu = processCpuSeconds() - cpuStart;
+        const double wall = millisecondsSince(wallStart) / 1000;
+        std::printf("%-36s %10.1f\n", screen.name.c_str(), 100 * cpu / wall);
+        std::fflush(stdout);
+        scene = {};
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return 0;
+}
