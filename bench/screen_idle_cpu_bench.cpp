@@ -22,10 +22,19 @@
 #include <vector>
 
 #include "app/appearance.h"
+#include "app/core/app_router.h"
 #include "app/main_window.h"
+#include "app/shell/ui/ambient_background_view.h"
 #include "app/shell/ui/hero_action_button.h"
 #include "app/smart_care_pages.h"
+#include "applications/ui/applications_view.h"
+#include "applications/viewmodel/view_model_harness.h"
 #include "bench_clock.h"
+#include "junk/ui/junk_cleanup_view.h"
+#include "junk/ui/junk_execution_view.h"
+#include "junk/viewmodel/junk_cleanup_view_model.h"
+#include "junk/viewmodel/junk_review_controller.h"
+#include "junk/viewmodel/junk_test_support.h"
 #include "platform/dispatch/scheduler.h"
 #include "scan/scan_engine_result.h"
 #include "scan/scan_task.h"
@@ -176,6 +185,14 @@ class SmartCareWindow {
         window_->heroButton()->click();
         settle();
     }
+    // The first module's scan on screen, held there: nothing moves the virtual clock on.
+    void startScan() {
+        clickHero();
+        scheduler_.advanceUntil(
+            [&] { return scanner_->state() == SmartCareState::scanning("junk"); },
+            std::chrono::hours(1));
+        settle();
+    }
     void scanToReview() {
         clickHero();
         scheduler_.advanceUntil([&] { return !scanner_->scanTask(); }, std::chrono::hours(1));
@@ -207,6 +224,134 @@ class SmartCareWindow {
     std::unique_ptr<app::MainWindow> window_;
 };
 
+// A window like the product's around one feature screen: the animated background behind
+// it, the screen where the page area lies.
+class FeatureStage {
+  public:
+    FeatureStage() : background_(router_, &window_) {
+        window_.resize(app::kDefaultWindowWidth, app::kDefaultWindowHeight);
+        background_.setGeometry(window_.rect());
+    }
+    QWidget& window() { return window_; }
+    QRect pageArea() const { return QRect(72, 60, 1248, 760); }
+    void place(QWidget* page) {
+        page->setParent(&window_);
+        page->setGeometry(pageArea());
+        page->show();
+    }
+
+  private:
+    AppRouter router_;
+    QWidget window_;
+    shell::ui::AmbientBackgroundView background_;
+};
+
+// The junk feature over findings in a few categories, its outside world replaced.
+class JunkScene {
+  public:
+    JunkScene() {
+        using testing::junkGroup;
+        using testing::junkLeaf;
+        constexpr std::int64_t MB = 1'000'000;
+        ScanEngineResult result = testing::resultWith({
+            junkGroup("System Junk",
+                      {junkGroup("User Caches", {junkLeaf("com.apple.Safari", 1200 * MB, true),
+                                                 junkLeaf("Google", 300 * MB, true)}),
+                       junkGroup("Logs", {junkLeaf("old.log", 2 * MB, true)})}),
+            junkGroup("Trash", {junkLeaf("old.zip", 250 * MB, true)}),
+        });
+        result.totalSize = 1752 * MB;
+        model_->adoptScanResult(std::move(result));
+    }
+    ~JunkScene() {
+        view_ = nullptr;
+        stage_.reset();
+        scheduler_->advance(std::chrono::hours(1));
+    }
+    JunkCleanupViewModel& model() { return *model_; }
+    QWidget& showRoot() {
+        view_ = new junk::ui::JunkCleanupView(model_, nullptr);
+        stage_.place(view_);
+        settle();
+        return stage_.window();
+    }
+    QWidget& showFinishedExecution() {
+        auto* view = new junk::ui::JunkExecutionView(
+            {*model_, controller_,
+             [](const auto&, const std::function<void()>& action) { action(); }});
+        stage_.place(view);
+        view->present(JunkFileRemovalState::finished(testing::removalReport(
+                          JunkCleanupManagerCategory::systemJunk, 12, 0, 0,
+                          JunkRemovalTerminationReason::completed, 2'000'000, 64'000'000)),
+                      false);
+        settle();
+        return stage_.window();
+    }
+    void settle() {
+        for (int i = 0; i < 4; ++i) {
+            scheduler_->runUntilIdle();
+            QApplication::processEvents();
+        }
+    }
+
+  private:
+    std::shared_ptr<platform::VirtualScheduler> scheduler_ =
+        std::make_shared<platform::VirtualScheduler>();
+    std::shared_ptr<JunkCleanupViewModel> model_ =
+        JunkCleanupViewModel::create(testing::quietServices(scheduler_));
+    JunkReviewController controller_{*model_};
+    FeatureStage stage_;
+    QWidget* view_ = nullptr;
+};
+
+// The applications feature after a scan that found three applications, its outside world
+// replaced; an uninstall moves nothing.
+class ApplicationsScene {
+  public:
+    ApplicationsScene() {
+        harness_.services.scanApplications = [](const ScanProgress&) {
+            ApplicationsScanOutput output;
+            output.applications = {testing::makeApp("Atlas", "/Applications/Atlas.app", 1'000'000,
+                                                    {{"/c/atlas", 500'000}}),
+                                   testing::makeApp("Bolt", "/Applications/Bolt.app", 2'000'000),
+                                   testing::makeApp("Comet", "/Applications/Comet.app", 3'000'000)};
+            return output;
+        };
+        ApplicationsViewModel& vm = harness_.make();
+        vm.startScan();
+        harness_.scheduler->advance(ApplicationsViewModel::kScanStartDelay);
+        harness_.drain();
+        harness_.scheduler->advance(std::chrono::seconds(5));
+        harness_.drain();
+        view_ = new apps_ui::ApplicationsView(vm, router_, nullptr);
+        stage_.place(view_);
+        settle();
+    }
+    ~ApplicationsScene() { stage_.window().hide(); }
+    ApplicationsViewModel& vm() { return *harness_.vm; }
+    QWidget& window() { return stage_.window(); }
+    void settle() {
+        for (int i = 0; i < 4; ++i) {
+            harness_.drain();
+            harness_.scheduler->advance(std::chrono::seconds(1));
+            QApplication::processEvents();
+        }
+    }
+    void uninstallAll() {
+        for (const auto& app : vm().report().applications) {
+            vm().toggleAppSelection(app);
+        }
+        vm().uninstallSelected();
+        settle();
+    }
+
+  private:
+    testing::ViewModelHarness harness_;
+    AppRouter router_;
+    FeatureStage stage_;
+    apps_ui::ApplicationsView* view_ = nullptr;
+};
+
 // A screen at rest: whatever keeps it alive, and the window it shows in.
 struct Scene {
     std::shared_ptr<void> keep;
@@ -224,6 +369,11 @@ std::vector<Screen> screens() {
                        auto scene = std::make_shared<SmartCareWindow>(home);
                        return Scene{scene, &scene->window()};
                    }});
+    all.push_back({"smart_care_scanning", [](const std::string& home) {
+                       auto scene = std::make_shared<SmartCareWindow>(home);
+                       scene->startScan();
+                       return Scene{scene, &scene->window()};
+                   }});
     all.push_back({"smart_care_review", [](const std::string& home) {
                        auto scene = std::make_shared<SmartCareWindow>(home);
                        scene->scanToReview();
@@ -233,6 +383,37 @@ std::vector<Screen> screens() {
                        auto scene = std::make_shared<SmartCareWindow>(home);
                        scene->scanToReview();
                        scene->cleanToDone();
+                       return Scene{scene, &scene->window()};
+                   }});
+    all.push_back({"junk_review", [](const std::string&) {
+                       auto scene = std::make_shared<JunkScene>();
+                       QWidget& window = scene->showRoot();
+                       return Scene{scene, &window};
+                   }});
+    all.push_back({"junk_manager", [](const std::string&) {
+                       auto scene = std::make_shared<JunkScene>();
+                       scene->model().openManager(JunkCleanupManagerCategory::systemJunk);
+                       QWidget& window = scene->showRoot();
+                       return Scene{scene, &window};
+                   }});
+    all.push_back({"junk_execution_finished", [](const std::string&) {
+                       auto scene = std::make_shared<JunkScene>();
+                       QWidget& window = scene->showFinishedExecution();
+                       return Scene{scene, &window};
+                   }});
+    all.push_back({"applications_review", [](const std::string&) {
+                       auto scene = std::make_shared<ApplicationsScene>();
+                       return Scene{scene, &scene->window()};
+                   }});
+    all.push_back({"applications_manager", [](const std::string&) {
+                       auto scene = std::make_shared<ApplicationsScene>();
+                       scene->vm().openManager(ApplicationsManagerCategory::uninstall);
+                       scene->settle();
+                       return Scene{scene, &scene->window()};
+                   }});
+    all.push_back({"applications_uninstall_finished", [](const std::string&) {
+                       auto scene = std::make_shared<ApplicationsScene>();
+                       scene->uninstallAll();
                        return Scene{scene, &scene->window()};
                    }});
     return all;
