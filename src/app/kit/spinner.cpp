@@ -16,13 +16,20 @@ Spinner::Spinner(QWidget* parent) : QWidget(parent) {
     });
 }
 
+void Spinner::setTint(const QColor& tint) {
+    if (tint != tint_) {
+        tint_ = tint;
+        update();
+    }
+}
+
 void Spinner::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF ring = QRectF(rect()).adjusted(2, 2, -2, -2);
     painter.setPen(QPen(white(0.2), 2));
     painter.drawEllipse(ring);
-    painter.setPen(QPen(white(0.85), 2, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(tint_, 2, Qt::SolidLine, Qt::RoundCap));
     painter.drawArc(ring, static_cast<int>(-phase_ * 360 * 16), 100 * 16);
 }
 

@@ -13,6 +13,7 @@
 #include "app/core/manager_style.h"
 #include "app/core/theme_color.h"
 #include "app/kit/animated_value.h"
+#include "app/kit/disk_text.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/manager_menu_button.h"
@@ -185,8 +186,11 @@ class ScanDetailFileDelegate : public junk::ui::FileDetailRowDelegate {
 // ---- group items and category cards -------------------------------------------------------
 
 ScanDetailChoiceButton::ScanDetailChoiceButton(ScanNodePtr node, QWidget* parent)
-    : QAbstractButton(parent), node_(std::move(node)), highlight_(new kit::AnimatedValue(this)) {
-    setText(qtText(node_->name()));
+    : QAbstractButton(parent),
+      node_(std::move(node)),
+      label_(kit::nameText(node_->name())),
+      highlight_(new kit::AnimatedValue(this)) {
+    setText(kit::actionText(label_));
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -204,12 +208,12 @@ double ScanDetailChoiceButton::highlight() const {
     return highlight_->value();
 }
 
-QSize ScanDetailGroupItem::sizeHint() const {
+QSize GroupNavItem::sizeHint() const {
     const QFontMetricsF metrics(kit::systemFont(13, FontWeight::bold));
     return QSize(136, static_cast<int>(metrics.height() + 24));
 }
 
-void ScanDetailGroupItem::paintEvent(QPaintEvent*) {
+void GroupNavItem::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = rect();
@@ -222,19 +226,19 @@ void ScanDetailGroupItem::paintEvent(QPaintEvent*) {
     painter.setPen(isChosen() ? primaryText() : secondaryText());
     const QRectF textBox = box.adjusted(16, 0, -16, 0);
     painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(font).elidedText(text(), Qt::ElideRight, textBox.width()));
+                     QFontMetricsF(font).elidedText(label(), Qt::ElideRight, textBox.width()));
 }
 
-QString ScanDetailCategoryCard::pillText() const {
+QString CategoryCardItem::pillText() const {
     const std::int64_t selected = node()->selectedSize();
     return selected >= 1 ? qtText(formatByteCount(selected)) : QString();
 }
 
-QSize ScanDetailCategoryCard::sizeHint() const {
+QSize CategoryCardItem::sizeHint() const {
     return QSize(276, 44 + 28);
 }
 
-void ScanDetailCategoryCard::paintEvent(QPaintEvent*) {
+void CategoryCardItem::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double t = highlight();
@@ -282,7 +286,7 @@ void ScanDetailCategoryCard::paintEvent(QPaintEvent*) {
     painter.setPen(primaryText());
     painter.drawText(QRectF(texts.left(), top, texts.width(), nameMetrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter,
-                     nameMetrics.elidedText(text(), Qt::ElideRight, texts.width()));
+                     nameMetrics.elidedText(label(), Qt::ElideRight, texts.width()));
     painter.setFont(sizeFont);
     painter.setPen(secondaryText());
     painter.drawText(
@@ -557,7 +561,7 @@ void ScanDetailView::syncGroups(bool animated) {
         }
         groups_.clear();
         for (const auto& node : shownRoots_) {
-            auto* item = new ScanDetailGroupItem(node);
+            auto* item = new GroupNavItem(node);
             connect(item, &QAbstractButton::clicked, this, [this, node] { chooseGroup(node); });
             groupColumn_->insertWidget(static_cast<int>(groups_.size()), item);
             groups_.push_back(item);
@@ -580,10 +584,10 @@ void ScanDetailView::syncCards(bool animated) {
         }
         cards_.clear();
         if (group) {
-            groupTitle_->setText(qtText(group->name()));
+            groupTitle_->setText(kit::nameText(group->name()));
             groupDescription_->setText(qtText(brivane::groupDescription(group->name())));
             for (const auto& child : group->children() ? *group->children() : ScanNodeList{}) {
-                auto* card = new ScanDetailCategoryCard(child);
+                auto* card = new CategoryCardItem(child);
                 connect(card, &QAbstractButton::clicked, this,
                         [this, child] { chooseCategory(child); });
                 cardColumn_->addWidget(card);
@@ -605,7 +609,7 @@ void ScanDetailView::syncFiles() {
         rows_.show({});
         return;
     }
-    categoryTitle_->setText(qtText(category->name()));
+    categoryTitle_->setText(kit::nameText(category->name()));
     categoryDescription_->setText(qtText(brivane::categoryDescription(category->name())));
     rows_.show(scanDetailFileRows(category, searchText_.toStdString(), sortOrder_, sortDirection_));
     listStack_->setCurrentIndex(rows_.firstLevel().empty() ? 1 : 0);

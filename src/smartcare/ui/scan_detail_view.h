@@ -46,6 +46,9 @@ class ScanDetailChoiceButton : public QAbstractButton {
     const ScanNodePtr& node() const { return node_; }
     void setChosen(bool chosen, bool animated);
     bool isChosen() const { return chosen_; }
+    // The node's name as drawn: what would reorder or break it spelled out. The button's
+    // text keeps every "&", so none turns into a shortcut.
+    const QString& label() const { return label_; }
 
   protected:
     // 0 to 1: how far the highlight has come.
@@ -53,12 +56,13 @@ class ScanDetailChoiceButton : public QAbstractButton {
 
   private:
     ScanNodePtr node_;
+    QString label_;
     bool chosen_ = false;
     kit::AnimatedValue* highlight_;
 };
 
 // One group of the left pane.
-class ScanDetailGroupItem : public ScanDetailChoiceButton {
+class GroupNavItem : public ScanDetailChoiceButton {
     Q_OBJECT
   public:
     using ScanDetailChoiceButton::ScanDetailChoiceButton;
@@ -69,7 +73,7 @@ class ScanDetailGroupItem : public ScanDetailChoiceButton {
 };
 
 // One category card of the middle pane: icon tile, name, total and the selected pill.
-class ScanDetailCategoryCard : public ScanDetailChoiceButton {
+class CategoryCardItem : public ScanDetailChoiceButton {
     Q_OBJECT
   public:
     using ScanDetailChoiceButton::ScanDetailChoiceButton;
@@ -108,8 +112,8 @@ class ScanDetailView : public QWidget {
     QAbstractButton* doneButton() const { return done_; }
     QTreeView* fileList() const { return list_; }
     JunkFileTableModel& fileRows() { return rows_; }
-    const std::vector<ScanDetailGroupItem*>& groupItems() const { return groups_; }
-    const std::vector<ScanDetailCategoryCard*>& categoryCards() const { return cards_; }
+    const std::vector<GroupNavItem*>& groupItems() const { return groups_; }
+    const std::vector<CategoryCardItem*>& categoryCards() const { return cards_; }
     // The bottom bar's total.
     QString selectedSizeText() const;
     // The text the file pane or the category pane shows in place of content, empty when
@@ -152,7 +156,7 @@ class ScanDetailView : public QWidget {
     QLabel* selectedSize_ = nullptr;
 
     QVBoxLayout* groupColumn_ = nullptr;
-    std::vector<ScanDetailGroupItem*> groups_;
+    std::vector<GroupNavItem*> groups_;
     ScanNodeList shownRoots_;
 
     QStackedLayout* categoryStack_ = nullptr;
@@ -160,7 +164,7 @@ class ScanDetailView : public QWidget {
     QLabel* groupTitle_ = nullptr;
     kit::ParagraphLabel* groupDescription_ = nullptr;
     QVBoxLayout* cardColumn_ = nullptr;
-    std::vector<ScanDetailCategoryCard*> cards_;
+    std::vector<CategoryCardItem*> cards_;
     ScanNodePtr shownGroup_;
 
     QStackedLayout* fileStack_ = nullptr;

@@ -1,16 +1,21 @@
 #include "smartcare/ui/smart_care_card_parts.h"
 
 #include <QFocusEvent>
+#include <QGraphicsOpacityEffect>
 #include <QLinearGradient>
 #include <QPainterPath>
+#include <QTextLayout>
 
 #include "app/core/theme_color.h"
+#include "app/kit/animated_value.h"
+#include "app/kit/disk_text.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/painting.h"
 #include "app/kit/spinner.h"
 #include "app/kit/symbols.h"
 #include "app/shell/ui/shell_widgets.h"
+#include "performance/ui/performance_widgets.h"
 #include "platform/qt/file_icons.h"
 #include "smartcare/viewmodel/smart_care_cleaning_log.h"
 
@@ -22,17 +27,39 @@ using kit::white;
 
 constexpr double kGlassRadius = 10;
 
-// The symbol a performance task's tile carries, until the performance screens' own tile
-// is there to reuse.
-const char* taskKindSymbol(PerformanceTaskKind) {
-    return "gearshape.fill";
-}
-
 }  // namespace
 
 QColor themeQColor(const SmartCareColor& color, double opacity) {
     return QColor::fromRgbF(static_cast<float>(color.red), static_cast<float>(color.green),
                             static_cast<float>(color.blue), static_cast<float>(opacity));
+}
+
+QStringList wrappedLines(const QString& text, const QFont& font, double width, int maxLines) {
+    QStringList lines;
+    if (text.isEmpty() || maxLines <= 0) {
+        return lines;
+    }
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int consumed = 0;
+    while (lines.size() < maxLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) {
+            break;
+        }
+        line.setLineWidth(std::max(1.0, width));
+        lines.push_back(text.mid(line.textStart(), line.textLength()).trimmed());
+        consumed = line.textStart() + line.textLength();
+    }
+    layout.endLayout();
+    if (consumed < text.size()) {
+        lines.back() = QFontMetricsF(font).elidedText(lines.back() + text.mid(consumed),
+                                                      Qt::ElideRight, width);
+    }
+    return lines;
 }
 
 void paintGlassCardBackground(QPainter& painter, const QRectF& rect) {
@@ -64,8 +91,8 @@ std::optional<QIcon> fileTypeIcon(const platform::FileURL& url) {
     return platform::qt::IconCache::shared().icon(request);
 }
 
-void paintCleaningItemIcon(QPainter& painter, const CleaningIconHint& hint, const QColor& theme,
-                           const QRectF& box, CleaningIconVariant variant) {
+void cleaningItemIcon(QPainter& painter, const CleaningIconHint& hint, const QColor& theme,
+                      const QRectF& box, CleaningIconVariant variant) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -88,7 +115,7 @@ void paintCleaningItemIcon(QPainter& painter, const CleaningIconHint& hint, cons
         const QSize pixels = (box.size() * painter.device()->devicePixelRatioF()).toSize();
         painter.drawPixmap(box, shell::ui::illustration(asset->name, pixels), QRectF());
     } else if (const auto* task = std::get_if<TaskKindIcon>(&hint)) {
-        symbolOnCircle(taskKindSymbol(task->kind));
+        performance::ui::paintTaskIcon(painter, box, task->kind, {});
     }
     painter.restore();
 }
@@ -114,9 +141,20 @@ QSize SmartCareCapsuleButton::sizeHint() const {
     return QSizeF(std::ceil(width), std::ceil(height)).toSize();
 }
 
+void SmartCareCapsuleButton::setFade(double opacity) {
+    if (opacity != fade_) {
+        fade_ = opacity;
+        update();
+    }
+}
+
 void SmartCareCapsuleButton::paintEvent(QPaintEvent*) {
+    if (fade_ <= 0) {
+        return;
+    }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(std::min(fade_, 1.0));
     const QRectF face = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const double radius = face.height() / 2;
     if (style_.fill.alpha() > 0) {
@@ -175,9 +213,20 @@ SmartCareCardCheckBox::SmartCareCardCheckBox(QColor tint, QWidget* parent)
     setFixedSize(18, 18);
 }
 
+void SmartCareCardCheckBox::setFade(double opacity) {
+    if (opacity != fade_) {
+        fade_ = opacity;
+        update();
+    }
+}
+
 void SmartCareCardCheckBox::paintEvent(QPaintEvent*) {
+    if (fade_ <= 0) {
+        return;
+    }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(std::min(fade_, 1.0));
     const QRectF box = QRectF(rect()).adjusted(2, 2, -2, -2);
     const QPainterPath shape = kit::continuousRoundedRect(box, 3.5);
     if (isChecked()) {
@@ -200,17 +249,52 @@ void SmartCareCardCheckBox::paintEvent(QPaintEvent*) {
 }
 
 CleaningMiniProgressCard::CleaningMiniProgressCard(QWidget* parent)
-    : QWidget(parent), spinner_(new kit::Spinner(this)) {
+    : QWidget(parent),
+      spinner_(new kit::Spinner(this)),
+      presence_(new kit::AnimatedValue(this, 0)),
+      spinnerFade_(new QGraphicsOpacityEffect(this)) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     spinner_->resize(16, 16);
+    spinnerFade_->setOpacity(0);
+    spinner_->setGraphicsEffect(spinnerFade_);
+    connect(presence_, &kit::AnimatedValue::changed, this,
+            &CleaningMiniProgressCard::presenceMoved);
     hide();
 }
 
+double CleaningMiniProgressCard::presence() const {
+    return presence_->value();
+}
+
 void CleaningMiniProgressCard::setProgress(const CleaningProgress& progress, const QColor& theme) {
+    const bool was = isPresent();
     progress_ = progress;
     theme_ = theme;
-    setVisible(progress.kind == CleaningProgress::Case::working);
+    spinner_->setTint(theme);
+    if (isPresent()) {
+        shown_ = progress;
+    }
+    if (isPresent() != was) {
+        // Only a strip on screen moves; one that is not shown comes or goes at once.
+        const bool animate = isVisible() || (isPresent() && parentWidget() != nullptr &&
+                                             parentWidget()->isVisible());
+        if (animate) {
+            setVisible(true);  // a value whose widget is hidden jumps
+        }
+        presence_->animateTo(
+            isPresent() ? 1 : 0,
+            animate ? std::optional<Animation>(Animation::springWith(0.5, 0.82)) : std::nullopt);
+        emit presenceChanged();
+    }
+    presenceMoved();
+    update();
+}
+
+void CleaningMiniProgressCard::presenceMoved() {
+    const double p = presence_->value();
+    setVisible(p > 0 || isPresent());
+    spinnerFade_->setOpacity(std::clamp(p, 0.0, 1.0));
     update();
 }
 
@@ -227,18 +311,25 @@ void CleaningMiniProgressCard::resizeEvent(QResizeEvent*) {
 }
 
 void CleaningMiniProgressCard::paintEvent(QPaintEvent*) {
-    if (progress_.kind != CleaningProgress::Case::working) {
+    const double p = std::clamp(presence_->value(), 0.0, 1.0);
+    if (shown_.kind != CleaningProgress::Case::working || p <= 0) {
         return;
     }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(p);
+    const double scale = 0.96 + 0.04 * p;
+    painter.translate(width() / 2.0, height() / 2.0);
+    painter.scale(scale, scale);
+    painter.translate(-width() / 2.0, -height() / 2.0);
     const QRectF face = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.fillPath(kit::continuousRoundedRect(face, 12), white(0.08));
     kit::strokeContinuousOutline(painter, face, 12, white(0.14));
     const QRectF icon(14, (height() - 32) / 2.0, 32, 32);
-    paintCleaningItemIcon(painter, progress_.iconHint, theme_, icon, CleaningIconVariant::miniCard);
+    cleaningItemIcon(painter, shown_.iconHint, theme_, icon, CleaningIconVariant::miniCard);
     double trailing = width() - 14 - spinner_->width() - 12;
-    const QString size = sizeText();
+    const auto sizeLine = cleaningItemSizeText(shown_.itemSize);
+    const QString size = sizeLine ? kit::qtText(*sizeLine) : QString();
     if (!size.isEmpty()) {
         const QFont sizeFont = kit::systemFont(13, FontWeight::semibold, FontDesign::rounded);
         const double sizeWidth = QFontMetricsF(sizeFont).horizontalAdvance(size);
@@ -254,7 +345,7 @@ void CleaningMiniProgressCard::paintEvent(QPaintEvent*) {
     painter.setFont(nameFont);
     painter.setPen(kit::toQColor(primaryTextColor()));
     painter.drawText(QRectF(nameLeft, 0, nameWidth, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     kit::elidedMiddle(kit::qtText(progress_.itemName), nameFont, nameWidth));
+                     kit::elidedMiddle(kit::nameText(shown_.itemName), nameFont, nameWidth));
 }
 
 }  // namespace brivane::smartcare::ui

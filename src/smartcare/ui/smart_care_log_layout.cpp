@@ -31,4 +31,12 @@ LogOutcomeBadge outcomeBadge(const CleaningOutcome& outcome) {
     return {};
 }
 
+double logRowHeight(double textHeight, double badgeTextHeight) {
+    return std::max({36.0, textHeight, badgeTextHeight}) + 2 * 6;
+}
+
+double logBadgeTextWidth(double contentWidth, double naturalWidth) {
+    return std::clamp(std::min(naturalWidth, contentWidth * 0.4), 0.0, naturalWidth);
+}
+
 }  // namespace brivane::smartcare::ui

@@ -39,4 +39,11 @@ struct LogOutcomeBadge {
 
 LogOutcomeBadge outcomeBadge(const CleaningOutcome& outcome);
 
+// A log row's height: its tallest part (the 36-point icon, the name over its detail, or a
+// badge text wrapped over several lines), with 6 above and below.
+double logRowHeight(double textHeight, double badgeTextHeight);
+// The widest a badge text may be in a row's content: what is left of it beyond the icon
+// and a fair share for the name.
+double logBadgeTextWidth(double contentWidth, double naturalWidth);
+
 }  // namespace brivane::smartcare::ui

@@ -9,8 +9,10 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "app/core/theme_color.h"
+#include "app/kit/disk_text.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/painting.h"
@@ -33,7 +35,6 @@ using kit::white;
 constexpr double kCardRadius = 24;
 constexpr double kIllustrationSide = 260;
 constexpr int kRowInset = 32;
-constexpr int kRowHeight = 36 + 2 * 6;
 constexpr int kRowSpacing = 14;
 constexpr const char* kIllustration = "SmartCare_IntroAppearance";
 
@@ -52,15 +53,21 @@ QColor toneColor(LogBadgeTone tone) {
 }
 
 // One entry: the item's icon in its module's colour, the name cut in the middle, the
-// detail when there is one, and the outcome's badge at the trailing edge.
-class LogEntryDelegate final : public QStyledItemDelegate {
+// detail when there is one, and the outcome's badge at the trailing edge; a long badge
+// text wraps and the row grows to hold it.
+class SmartCareLogEntryRowDelegate final : public QStyledItemDelegate {
   public:
-    LogEntryDelegate(const CleaningLogRowList& rows, const kit::RowItemModel& model,
-                     QObject* parent)
+    SmartCareLogEntryRowDelegate(const CleaningLogRowList& rows, const kit::RowItemModel& model,
+                                 QObject* parent)
         : QStyledItemDelegate(parent), rows_(rows), model_(model) {}
 
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
-        return {1, kRowHeight};
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const platform::RowId id = model_.rowId(index);
+        if (id == platform::kRootRow) {
+            return {1, static_cast<int>(logRowHeight(0, 0))};
+        }
+        const Layout layout = layOut(rows_.value(id), rowWidth(option));
+        return {1, static_cast<int>(std::ceil(layout.height))};
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -70,54 +77,48 @@ class LogEntryDelegate final : public QStyledItemDelegate {
             return;
         }
         const CleaningLogRow& row = rows_.value(id);
-        const auto* view = qobject_cast<const QListView*>(option.widget);
-        const double width = view != nullptr ? view->viewport()->width() : option.rect.width();
-        const QRectF frame(kRowInset, option.rect.top(), width - 2 * kRowInset, kRowHeight);
+        const double width = rowWidth(option);
+        const Layout layout = layOut(row, width);
+        const QRectF frame(kRowInset, option.rect.top(), width, layout.height);
         const QRectF content = frame.adjusted(0, 6, 0, -6);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
 
         const QRectF icon(content.left(), content.center().y() - 18, 36, 36);
-        paintCleaningItemIcon(*painter, row.entry.iconHint, themeQColor(row.themeColor), icon,
-                              CleaningIconVariant::logRow);
+        cleaningItemIcon(*painter, row.entry.iconHint, themeQColor(row.themeColor), icon,
+                         CleaningIconVariant::logRow);
 
-        // The badge first: the texts take what room it leaves.
         const LogOutcomeBadge badge = outcomeBadge(row.entry.outcome);
-        const QFont badgeFont = kit::systemFont(11, FontWeight::medium);
-        const QString badgeText = kit::qtText(badge.text);
-        // A long reason wraps rather than leave the name no room.
-        const double badgeTextWidth =
-            badgeText.isEmpty() ? 0
-                                : std::min(QFontMetricsF(badgeFont).horizontalAdvance(badgeText),
-                                           content.width() * 0.4);
         const QRectF symbol(content.right() - 18, content.center().y() - 9, 18, 18);
         kit::paintSymbol(*painter, badge.symbol, symbol, 14, toneColor(badge.symbolTone));
         double badgeLeft = symbol.left();
-        if (!badgeText.isEmpty()) {
-            badgeLeft = symbol.left() - 6 - badgeTextWidth;
+        if (layout.badgeWidth > 0) {
+            badgeLeft = symbol.left() - 6 - layout.badgeWidth;
             QColor tone = toneColor(badge.textTone);
             if (badge.textTone == LogBadgeTone::orange) {
                 tone.setAlphaF(0.9f);
             }
-            painter->setFont(badgeFont);
+            painter->setFont(badgeFont());
             painter->setPen(tone);
-            painter->drawText(QRectF(badgeLeft, content.top(), badgeTextWidth, content.height()),
-                              Qt::AlignRight | Qt::AlignVCenter | Qt::TextWordWrap, badgeText);
+            painter->drawText(QRectF(badgeLeft, content.center().y() - layout.badgeHeight / 2,
+                                     layout.badgeWidth, layout.badgeHeight),
+                              Qt::AlignRight | Qt::AlignVCenter | Qt::TextWordWrap,
+                              kit::qtText(badge.text));
         }
 
         const double textLeft = icon.right() + 14;
         const int textWidth = std::max(0, static_cast<int>(badgeLeft - 14 - textLeft));
-        const QFont nameFont = kit::systemFont(15, FontWeight::semibold);
+        const QFont name = nameFont();
         const QFont detailFont = kit::systemFont(12, FontWeight::medium);
-        const double nameHeight = QFontMetricsF(nameFont).height();
-        const QString detail = kit::qtText(row.entry.detail);
+        const double nameHeight = QFontMetricsF(name).height();
+        const QString detail = kit::nameText(row.entry.detail);
         const double detailHeight = detail.isEmpty() ? 0 : QFontMetricsF(detailFont).height() + 2;
         const double top = content.center().y() - (nameHeight + detailHeight) / 2;
-        painter->setFont(nameFont);
+        painter->setFont(name);
         painter->setPen(kit::toQColor(primaryTextColor()));
         painter->drawText(QRectF(textLeft, top, textWidth, nameHeight),
                           Qt::AlignLeft | Qt::AlignVCenter,
-                          kit::elidedMiddle(kit::qtText(row.entry.name), nameFont, textWidth));
+                          kit::elidedMiddle(kit::nameText(row.entry.name), name, textWidth));
         if (!detail.isEmpty()) {
             painter->setFont(detailFont);
             painter->setPen(kit::toQColor(secondaryTextColor()));
@@ -130,6 +131,43 @@ class LogEntryDelegate final : public QStyledItemDelegate {
     }
 
   private:
+    struct Layout {
+        double height = 0;
+        double badgeWidth = 0;
+        double badgeHeight = 0;
+    };
+    static QFont badgeFont() { return kit::systemFont(11, FontWeight::medium); }
+    static QFont nameFont() { return kit::systemFont(15, FontWeight::semibold); }
+
+    static double rowWidth(const QStyleOptionViewItem& option) {
+        const auto* view = qobject_cast<const QListView*>(option.widget);
+        const double width = view != nullptr ? view->viewport()->width() : option.rect.width();
+        return std::max(0.0, width - 2 * kRowInset);
+    }
+
+    static Layout layOut(const CleaningLogRow& row, double width) {
+        Layout layout;
+        const LogOutcomeBadge badge = outcomeBadge(row.entry.outcome);
+        const QString text = kit::qtText(badge.text);
+        if (!text.isEmpty()) {
+            const QFontMetricsF metrics(badgeFont());
+            layout.badgeWidth =
+                std::ceil(logBadgeTextWidth(width, metrics.horizontalAdvance(text)));
+            layout.badgeHeight =
+                metrics
+                    .boundingRect(QRectF(0, 0, std::max(1.0, layout.badgeWidth), 100000),
+                                  Qt::AlignRight | Qt::TextWordWrap, text)
+                    .height();
+        }
+        const double detail =
+            row.entry.detail.empty()
+                ? 0
+                : QFontMetricsF(kit::systemFont(12, FontWeight::medium)).height() + 2;
+        layout.height =
+            logRowHeight(QFontMetricsF(nameFont()).height() + detail, layout.badgeHeight);
+        return layout;
+    }
+
     const CleaningLogRowList& rows_;
     const kit::RowItemModel& model_;
 };
@@ -260,8 +298,10 @@ SmartCareLogOverlay::SmartCareLogOverlay(const std::vector<AnyScannerModulePtr>&
     list_->setObjectName(QStringLiteral("smartCareLogList"));
     itemModel_ = new kit::RowItemModel(rows_, list_);
     list_->setModel(itemModel_);
-    list_->setItemDelegate(new LogEntryDelegate(rows_, *itemModel_, list_));
-    list_->setUniformItemSizes(true);
+    list_->setItemDelegate(new SmartCareLogEntryRowDelegate(rows_, *itemModel_, list_));
+    // Rows are as tall as their badge's text needs at the list's width.
+    list_->setUniformItemSizes(false);
+    list_->setResizeMode(QListView::Adjust);
     list_->setSpacing(kRowSpacing / 2);
     list_->setContentsMargins(0, 20 - kRowSpacing / 2, 0, 8 - kRowSpacing / 2);
     list_->setFrameShape(QFrame::NoFrame);

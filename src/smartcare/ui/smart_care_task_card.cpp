@@ -1,14 +1,16 @@
 #include "smartcare/ui/smart_care_task_card.h"
 
-#include <QImage>
+#include <QGraphicsOpacityEffect>
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
-#include <map>
 
 #include "app/core/theme_color.h"
 #include "app/kit/animated_value.h"
+#include "app/kit/disk_text.h"
 #include "app/kit/frame_clock.h"
 #include "app/kit/hover_state.h"
 #include "app/kit/kit_color.h"
@@ -17,7 +19,6 @@
 #include "app/kit/symbols.h"
 #include "app/shell/ui/shell_widgets.h"
 #include "smartcare/ui/smart_care_card_parts.h"
-#include "smartcare/viewmodel/smart_care_card_backdrop.h"
 
 namespace brivane::smartcare::ui {
 
@@ -27,7 +28,14 @@ using kit::qtText;
 using kit::white;
 
 constexpr double kCardRadius = 10;
-constexpr int kIllustrationPixels = 420;  // drawn once, scaled while the card moves
+// The glows are soft all over, so one frame of them is worked out at this fraction of the
+// card's size and laid down scaled up.
+constexpr double kGlowScale = 0.25;
+// Sprites are drawn for sizes in steps of this many points and scaled to the size between,
+// so a card that grows or shrinks redraws them only now and then.
+constexpr double kSpriteStep = 8;
+// A blur reaches this many radii beyond its shape.
+constexpr double kBlurReach = 1.5;
 
 QColor clear() {
     return QColor(0, 0, 0, 0);
@@ -38,44 +46,117 @@ QColor withAlpha(QColor color, double opacity) {
     return color;
 }
 
-// The module's picture, and its grey copy, drawn once per name.
-const QPixmap& modulePicture(const std::string& name, bool grey) {
-    static std::map<std::pair<std::string, bool>, QPixmap> pictures;
-    auto found = pictures.find({name, grey});
-    if (found != pictures.end()) {
-        return found->second;
-    }
-    QPixmap picture =
-        shell::ui::illustration(name, QSize(kIllustrationPixels, kIllustrationPixels));
-    if (grey) {
-        QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
-        for (int y = 0; y < image.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x) {
-                const int g = qGray(line[x]);
-                line[x] = qRgba(g, g, g, qAlpha(line[x]));
-            }
-        }
-        picture = QPixmap::fromImage(image);
-    }
-    return pictures.emplace(std::make_pair(name, grey), picture).first->second;
+QImage transparentImage(QSizeF logical, double ratio) {
+    QImage image(std::max(1, static_cast<int>(std::ceil(logical.width() * ratio))),
+                 std::max(1, static_cast<int>(std::ceil(logical.height() * ratio))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    return image;
 }
 
-// An ellipse of a radial gradient that fades out at its edge: the stand-in for a blurred
-// shape.
-void paintSoftEllipse(QPainter& painter, const QPointF& centre, double width, double height,
-                      const QGradientStops& stops, double rotation = 0) {
-    if (width <= 0 || height <= 0) {
-        return;
+QSizeF logicalSize(const QImage& image) {
+    return QSizeF(image.size()) / image.devicePixelRatio();
+}
+
+// Blurs an image drawn at `ratio` by a radius in points, keeping its ratio.
+QImage blurredAt(const QImage& image, double radius, double ratio) {
+    QImage result = kit::blurred(image, radius * ratio);
+    result.setDevicePixelRatio(ratio);
+    return result;
+}
+
+// The gentlest softening, too small for a box blur: each pixel shares a little with its
+// neighbours, as a Gaussian of that deviation does.
+QImage softened(const QImage& image, double radius) {
+    if (radius <= 0) {
+        return image;
     }
-    painter.save();
-    painter.translate(centre);
-    painter.rotate(rotation);
-    painter.scale(1, height / width);
+    const float side = std::exp(static_cast<float>(-1.0 / (2 * radius * radius)));
+    const float middle = 1 / (1 + 2 * side);
+    const float edge = side * middle;
+    QImage source = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage out = source;
+    const int w = source.width();
+    const int h = source.height();
+    const auto mixLine = [&](auto at, int length, auto put) {
+        for (int i = 0; i < length; ++i) {
+            const QRgb a = at(std::max(i - 1, 0));
+            const QRgb b = at(i);
+            const QRgb c = at(std::min(i + 1, length - 1));
+            const auto mix = [&](int (*channel)(QRgb)) {
+                return std::clamp(static_cast<int>(channel(a) * edge + channel(b) * middle +
+                                                   channel(c) * edge + 0.5f),
+                                  0, 255);
+            };
+            put(i, qRgba(mix(qRed), mix(qGreen), mix(qBlue), mix(qAlpha)));
+        }
+    };
+    for (int y = 0; y < h; ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        mixLine([&](int x) { return in[x]; }, w, [&](int x, QRgb v) { line[x] = v; });
+    }
+    source = out;
+    for (int x = 0; x < w; ++x) {
+        mixLine([&](int y) { return reinterpret_cast<const QRgb*>(source.constScanLine(y))[x]; }, h,
+                [&](int y, QRgb v) { reinterpret_cast<QRgb*>(out.scanLine(y))[x] = v; });
+    }
+    out.setDevicePixelRatio(image.devicePixelRatio());
+    return out;
+}
+
+QImage greyed(const QImage& image) {
+    QImage grey = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < grey.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(grey.scanLine(y));
+        for (int x = 0; x < grey.width(); ++x) {
+            const int g = qGray(line[x]);
+            line[x] = qRgba(g, g, g, qAlpha(line[x]));
+        }
+    }
+    grey.setDevicePixelRatio(image.devicePixelRatio());
+    return grey;
+}
+
+// An ellipse of `size` filled by `fill`, blurred by `blur`, centred in its picture.
+QImage softEllipse(QSizeF size, const QBrush& fill, double blur, double ratio) {
+    const double margin = std::ceil(blur * kBlurReach);
+    QImage image = transparentImage(size + QSizeF(2 * margin, 2 * margin), ratio);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(kit::radialGradient(QPointF(0, 0), 0, width / 2, stops));
-    painter.drawEllipse(QPointF(0, 0), width / 2, width / 2);
-    painter.restore();
+    painter.translate(margin + size.width() / 2, margin + size.height() / 2);
+    painter.setBrush(fill);
+    painter.drawEllipse(QPointF(0, 0), size.width() / 2, size.height() / 2);
+    painter.end();
+    return blurredAt(image, blur, ratio);
+}
+
+// Draws a picture with its centre at the painter's origin.
+void drawCentred(QPainter& painter, const QImage& image, double scale = 1) {
+    const QSizeF size = logicalSize(image) * scale;
+    painter.drawImage(QRectF(-size.width() / 2, -size.height() / 2, size.width(), size.height()),
+                      image);
+}
+
+// Draws `text` in `box` on at most `maxLines` lines (see wrappedLines); gives the height
+// used.
+double drawWrapped(QPainter& painter, const QString& text, const QFont& font, const QColor& color,
+                   const QRectF& box, int maxLines, Qt::Alignment horizontal, bool measureOnly) {
+    const QFontMetricsF metrics(font);
+    const QStringList lines = wrappedLines(text, font, box.width(), maxLines);
+    if (!measureOnly) {
+        painter.setFont(font);
+        painter.setPen(color);
+        double y = box.top();
+        for (const QString& line : lines) {
+            painter.drawText(QRectF(box.left(), y, box.width(), metrics.height()),
+                             horizontal | Qt::AlignVCenter, line);
+            y += metrics.height();
+        }
+    }
+    return metrics.height() * static_cast<double>(lines.size());
 }
 
 }  // namespace
@@ -87,7 +168,8 @@ SmartCareTaskCard::SmartCareTaskCard(AnyScannerModulePtr module,
       onOpenDetails_(std::move(onOpenDetails)),
       bobPhase_(illustrationPhase(module_->id())),
       opacity_(new kit::AnimatedValue(this, cardOpacity(phase_))),
-      hover_(new kit::HoverState(this, Animation::easeOut(0.2))) {
+      hover_(new kit::HoverState(this, Animation::easeOut(0.2))),
+      transition_(new kit::AnimatedValue(this, 1)) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_Hover);
     setObjectName(qtText("smartCareCard." + module_->id()));
@@ -116,8 +198,18 @@ SmartCareTaskCard::SmartCareTaskCard(AnyScannerModulePtr module,
     mini_ = new CleaningMiniProgressCard(this);
     connect(opacity_, &kit::AnimatedValue::changed, this, [this] { QWidget::update(); });
     connect(hover_, &kit::HoverState::changed, this, [this] { QWidget::update(); });
-    // The picture bobs and the band sweeps in every frame while the card shows.
-    frames_ = kit::FrameClock::shared().subscribe(this, [this](double) { QWidget::update(); });
+    connect(transition_, &kit::AnimatedValue::changed, this, [this] {
+        const double p = transition_->value();
+        checkBox_->setFade(p);
+        viewButton_->setFade(p);
+        if (p >= 1) {
+            leaving_ = QImage();
+        }
+        QWidget::update();
+    });
+    // The path line gives way to the strip and comes back as the strip leaves.
+    connect(mini_, &CleaningMiniProgressCard::presenceChanged, this,
+            [this] { invalidateContent(); });
     update(role_, phase_, {});
 }
 
@@ -133,14 +225,41 @@ double SmartCareTaskCard::surfaceOpacity() const {
     return opacity_->value();
 }
 
+double SmartCareTaskCard::layoutTransition() const {
+    return transition_->value();
+}
+
 void SmartCareTaskCard::update(SmartCareCardRole role, SmartCareCardPhase phase,
                                const std::string& displayPath) {
     const bool wasRunning = isRunningPhase(phase_);
+    const SmartCareCardLayout layout = cardLayout(phase);
+    if (layout != layout_ && isVisible() && !content_.isNull()) {
+        // The old texts as they were drawn, with the buttons that go with them.
+        if (contentStale_) {
+            renderContent(content_);
+        }
+        leaving_ = content_;
+        leavingLayout_ = layout_;
+        QPainter painter(&leaving_);
+        for (QWidget* child :
+             {static_cast<QWidget*>(checkBox_), static_cast<QWidget*>(viewButton_)}) {
+            if (child->isVisible()) {
+                child->render(&painter, child->pos(), QRegion(), QWidget::DrawChildren);
+            }
+        }
+        painter.end();
+        transition_->setValue(0);
+        transition_->animateTo(1, Animation::springWith(0.5, 0.82));
+    }
+    layout_ = layout;
     if (phase != phase_) {
         opacity_->animateTo(cardOpacity(phase), Animation::springWith(0.5, 0.82));
     }
     if (isRunningPhase(phase) && !wasRunning) {
         bandStart_ = kit::FrameClock::shared().now();
+    }
+    if (phase != phase_ || role != role_) {
+        surfaceStale_ = true;
     }
     role_ = role;
     phase_ = phase;
@@ -153,10 +272,63 @@ void SmartCareTaskCard::update(SmartCareCardRole role, SmartCareCardPhase phase,
                                                              : CleaningProgress::idle(),
                        themeQColor(module_->themeColor()));
     placeChildren();
+    subscribeFrames();
+    invalidateContent();
+}
+
+void SmartCareTaskCard::invalidateContent() {
+    contentStale_ = true;
     QWidget::update();
 }
 
+void SmartCareTaskCard::subscribeFrames() {
+    const double interval = cardFrameInterval(phase_);
+    if (frames_ != 0 && interval == frameInterval_) {
+        return;
+    }
+    kit::FrameClock::shared().unsubscribe(frames_);
+    frameInterval_ = interval;
+    frames_ = kit::FrameClock::shared().subscribe(
+        this, [this](double now) { frame(now); }, interval);
+}
+
+void SmartCareTaskCard::frame(double now) {
+    if (isRunningPhase(phase_)) {
+        QWidget::update();
+        return;
+    }
+    // Only where the picture was and is now.
+    const QRect area = illustrationArea(now).toAlignedRect().intersected(rect());
+    QWidget::update(QRegion(area).united(lastIllustration_));
+    lastIllustration_ = area;
+}
+
+QRectF SmartCareTaskCard::illustrationArea(double t) const {
+    const double W = width();
+    const double H = height();
+    const double S = illustrationSize(role_, phase_, W, H);
+    if (S <= 0) {
+        return {};
+    }
+    const IllustrationMotion motion = illustrationMotion(phase_, t, bobPhase_);
+    const IllustrationOffset offset = illustrationOffset(role_, phase_, W, H, S, motion.bob);
+    const IllustrationStyle style = illustrationStyle(phase_);
+    const bool running = isRunningPhase(phase_);
+    const double haloBlur = (running ? 20 : 15) * kBlurReach;
+    const double halfWidth =
+        std::max({S * 1.78 * motion.pulse / 2 + haloBlur, S * 0.52 + 22 * kBlurReach,
+                  S * 0.71 + style.shadowRadius * kBlurReach});
+    const double halfHeight =
+        std::max({S * 1.34 * motion.pulse / 2 + haloBlur, S * 0.58 + 22 * kBlurReach,
+                  S * 0.71 + style.shadowRadius * kBlurReach + 14});
+    return {W / 2 + offset.x - halfWidth, H / 2 + offset.y - halfHeight, 2 * halfWidth,
+            2 * halfHeight};
+}
+
 void SmartCareTaskCard::resizeEvent(QResizeEvent*) {
+    // The leaving texts keep the size they were drawn at while the card grows or shrinks.
+    surfaceStale_ = true;
+    contentStale_ = true;
     placeChildren();
 }
 
@@ -167,31 +339,19 @@ void SmartCareTaskCard::placeChildren() {
     mini_->setGeometry(28, height() - 28 - miniHeight, std::max(0, width() - 56), miniHeight);
 }
 
-void SmartCareTaskCard::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const double t = kit::FrameClock::shared().now();
-    const QRectF card = QRectF(rect());
-    painter.setOpacity(opacity_->value());
-    painter.setClipPath(kit::continuousRoundedRect(card, kCardRadius));
-    paintGlassCardBackground(painter, card);
-    paintBackdrop(painter, t);
-    paintIllustration(painter, t);
-    paintContent(painter);
-    const bool running = isRunningPhase(phase_);
-    if (!running && hover_->amount() > 0) {
-        painter.fillRect(card, white(0.055 * hover_->amount()));
-    }
-    painter.setClipping(false);
-    const QColor theme = themeQColor(module_->themeColor());
-    QColor outline = running ? withAlpha(theme, 0.34) : white(0.08 + 0.10 * hover_->amount());
-    kit::strokeContinuousOutline(painter, card, kCardRadius, outline);
+QImage SmartCareTaskCard::newLayer() const {
+    return transparentImage(QSizeF(size()), devicePixelRatioF());
 }
 
-void SmartCareTaskCard::paintBackdrop(QPainter& painter, double t) {
-    const double W = width();
-    const double H = height();
+void SmartCareTaskCard::renderSurface() {
+    surface_ = newLayer();
+    QPainter painter(&surface_);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF card(rect());
+    const double W = card.width();
+    const double H = card.height();
+    painter.setClipPath(kit::continuousRoundedRect(card, kCardRadius));
+    paintGlassCardBackground(painter, card);
     const QColor theme = themeQColor(module_->themeColor());
     const WashWeights wash = bottomWash(phase_);
     const double washHeight = H * wash.heightFraction;
@@ -203,123 +363,334 @@ void SmartCareTaskCard::paintBackdrop(QPainter& painter, double t) {
                             kit::toQColor(accentMagentaColor().withOpacity(wash.magentaOpacity)));
         painter.fillRect(QRectF(0, H - washHeight, W, washHeight), gradient);
     }
-    if (!isRunningPhase(phase_) || W <= 0 || H <= 0) {
+    if (isRunningPhase(phase_) && H > 0) {
+        const double sheen = H * 0.82;
+        QLinearGradient sheenGradient(0, H - sheen, 0, H);
+        sheenGradient.setStops({{0, clear()},
+                                {1.0 / 3, withAlpha(theme, 0.2)},
+                                {2.0 / 3, white(0.08)},
+                                {1, withAlpha(theme, 0.28)}});
+        painter.fillRect(QRectF(0, H - sheen, W, sheen), sheenGradient);
+    }
+    surfaceStale_ = false;
+}
+
+void SmartCareTaskCard::renderSprites(double size) {
+    const double step = std::max(kSpriteStep, std::ceil(size / kSpriteStep) * kSpriteStep);
+    const double ratio = devicePixelRatioF();
+    const bool running = isRunningPhase(phase_);
+    const bool grey = illustrationIsGrey(phase_, module_->isSelectedForClean());
+    const IllustrationStyle style = illustrationStyle(phase_);
+    const double iconBlur = illustrationIconBlur(phase_);
+    const std::string key = std::to_string(step) + "/" + std::to_string(ratio) + "/" +
+                            (running ? "r" : "-") + (grey ? "g" : "-") + std::to_string(style.g1) +
+                            std::to_string(style.shadowOpacity) +
+                            std::to_string(style.shadowRadius) + std::to_string(iconBlur);
+    if (key == sprites_.key) {
         return;
     }
-    // Sheen.
-    const double sheen = H * 0.82;
-    QLinearGradient sheenGradient(0, H - sheen, 0, H);
-    sheenGradient.setStops({{0, clear()},
-                            {1.0 / 3, withAlpha(theme, 0.2)},
-                            {2.0 / 3, white(0.08)},
-                            {1, withAlpha(theme, 0.28)}});
-    painter.fillRect(QRectF(0, H - sheen, W, sheen), sheenGradient);
-    // The band, softened at its top and bottom edges.
-    const bool hero = role_ == SmartCareCardRole::hero;
-    const double bandHeight = hero ? 128 : 96;
-    const double bandY = H / 2 + scanBandOffset(t - bandStart_) * H;
-    const QRectF band(W / 2 - W * 1.35 / 2, bandY - bandHeight / 2, W * 1.35, bandHeight);
-    QLinearGradient across(band.left(), 0, band.right(), 0);
-    across.setStops({{0, clear()},
-                     {0.25, withAlpha(theme, 0.16)},
-                     {0.5, white(0.16)},
-                     {0.75, withAlpha(theme, 0.24)},
-                     {1, clear()}});
-    for (int layer = 0; layer < 3; ++layer) {
-        const double inset = bandHeight * 0.16 * layer;
+    const double S = step;
+    const QColor theme = themeQColor(module_->themeColor());
+    sprites_.key = key;
+    sprites_.size = S;
+    const QSizeF outer(S * 1.78, S * 1.34);
+    sprites_.halo = softEllipse(
+        outer,
+        kit::radialGradient(
+            QPointF(0, 0), 0, S * 0.95,
+            {{0, withAlpha(theme, style.g1)}, {0.5, withAlpha(theme, style.g2)}, {1, clear()}}),
+        running ? 20 : 15, ratio);
+    // The two inner ellipses, each blurred by its own radius, in one picture centred on the
+    // picture's centre.
+    const double coreMargin = std::ceil(22 * kBlurReach);
+    const QSizeF core(2 * (S * 0.52 + coreMargin), 2 * (S * 0.58 + coreMargin));
+    sprites_.haloCore = transparentImage(core, ratio);
+    {
+        QPainter painter(&sprites_.haloCore);
+        painter.translate(core.width() / 2, core.height() / 2);
         painter.save();
-        painter.setOpacity(painter.opacity() * 0.45);
-        painter.fillPath(kit::continuousRoundedRect(band.adjusted(0, inset, 0, -inset), 80 - inset),
-                         across);
+        painter.translate(0, S * 0.22);
+        drawCentred(painter, softEllipse(QSizeF(S * 1.04, S * 0.72), withAlpha(theme, style.g3),
+                                         running ? 22 : 16, ratio));
         painter.restore();
+        painter.translate(-S * 0.16, -S * 0.2);
+        drawCentred(painter, softEllipse(QSizeF(S * 0.72, S * 0.28), white(style.g4), 14, ratio));
     }
-    // The glows, lightening what lies below.
-    const GlowDrift drift = glowDrift(t, W, H);
-    kit::paintScreenBlended(painter, [&](QPainter& p) {
-        QLinearGradient base(0, H * 0.54, 0, H);
-        base.setStops({{0, clear()},
-                       {1.0 / 3, withAlpha(theme, 0.16)},
-                       {2.0 / 3, withAlpha(theme, 0.34)},
-                       {1, white(0.1)}});
-        p.fillRect(QRectF(0, H * 0.54, W, H * 0.46), base);
-        paintSoftEllipse(p, QPointF(W / 2 + drift.dx1 - W * 0.18, H / 2 + drift.dy + H * 0.26),
-                         W * 0.92 * drift.scale, H * 0.62 * drift.scale,
-                         {{0, white(0.1764)},
-                          {1.0 / 3, withAlpha(theme, 0.42)},
-                          {2.0 / 3, withAlpha(theme, 0.231)},
-                          {1, clear()}},
-                         3 * std::sin(0.7 * t) - 8);
-        const double scaleB = 1.03 - (drift.scale - 0.96);
-        paintSoftEllipse(p, QPointF(W / 2 + W * 0.16 + drift.dx2, H / 2 + H * 0.28 - drift.dy),
-                         W * 0.74 * scaleB, H * 0.5 * scaleB,
-                         {{0, white(0.1428)},
-                          {1.0 / 3, withAlpha(theme, 0.34)},
-                          {2.0 / 3, withAlpha(theme, 0.187)},
-                          {1, clear()}},
-                         3 * std::sin(0.82 * t + 1.2) + 9);
-        const double streakHeight = std::max(52.0, H * 0.18);
-        p.save();
-        p.translate(W / 2 + drift.dx1 * 1.3, H / 2 + drift.dy * 0.4 + H * 0.17);
-        p.rotate(5 * std::sin(0.65 * t));
-        QLinearGradient streak(-W * 0.46, 0, W * 0.46, 0);
-        streak.setStops({{0, clear()},
+    const QSize pixels(static_cast<int>(std::ceil(S * ratio)),
+                       static_cast<int>(std::ceil(S * ratio)));
+    QImage picture = shell::ui::illustration(module_->iconName(), pixels)
+                         .toImage()
+                         .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    if (grey) {
+        picture = greyed(picture);
+    }
+    sprites_.picture = softened(picture, iconBlur * ratio);
+    // The shadow takes the picture's own outline.
+    const double shadowMargin = std::ceil(style.shadowRadius * kBlurReach);
+    QImage shape =
+        transparentImage(QSizeF(S, S) + QSizeF(2 * shadowMargin, 2 * shadowMargin), ratio);
+    {
+        QPainter painter(&shape);
+        painter.drawImage(QPointF(shadowMargin, shadowMargin), sprites_.picture);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(QRectF(QPointF(), logicalSize(shape)),
+                         withAlpha(theme, style.shadowOpacity));
+    }
+    sprites_.shadow = blurredAt(shape, style.shadowRadius, ratio);
+}
+
+void SmartCareTaskCard::renderRunningSprites() {
+    const double W = std::ceil(width() / kSpriteStep) * kSpriteStep;
+    const double H = std::ceil(height() / kSpriteStep) * kSpriteStep;
+    const bool hero = role_ == SmartCareCardRole::hero;
+    const std::string key = std::to_string(W) + "x" + std::to_string(H) + (hero ? "h" : "-");
+    if (key == running_.key || W <= 0 || H <= 0) {
+        return;
+    }
+    running_.key = key;
+    const QColor theme = themeQColor(module_->themeColor());
+    const double k = kGlowScale;
+    // The band, at the glows' resolution: it is as soft as they are.
+    {
+        const double bandHeight = hero ? 128 : 96;
+        const double blur = hero ? 18 : 14;
+        const QSizeF band(W * 1.35 * k, bandHeight * k);
+        const double margin = std::ceil(blur * k * kBlurReach);
+        QImage image = transparentImage(band + QSizeF(2 * margin, 2 * margin), 1);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient across(margin, 0, margin + band.width(), 0);
+        across.setStops({{0, clear()},
+                         {0.25, withAlpha(theme, 0.16)},
+                         {0.5, white(0.16)},
+                         {0.75, withAlpha(theme, 0.24)},
+                         {1, clear()}});
+        painter.fillPath(kit::continuousRoundedRect(QRectF(QPointF(margin, margin), band), 80 * k),
+                         across);
+        painter.end();
+        running_.band = kit::blurred(image, blur * k);
+    }
+    const auto glow = [&](double w, double h, const QGradientStops& stops) {
+        const double radius = 0.58 * std::max(w, h) * k;
+        return softEllipse(QSizeF(w * k, h * k),
+                           kit::radialGradient(QPointF(0, 0), 0, radius, stops), 28 * k, 1);
+    };
+    running_.glowA = glow(W * 0.92, H * 0.62,
+                          {{0, white(0.1764)},
+                           {1.0 / 3, withAlpha(theme, 0.42)},
+                           {2.0 / 3, withAlpha(theme, 0.231)},
+                           {1, clear()}});
+    running_.glowB = glow(W * 0.74, H * 0.5,
+                          {{0, white(0.1428)},
+                           {1.0 / 3, withAlpha(theme, 0.34)},
+                           {2.0 / 3, withAlpha(theme, 0.187)},
+                           {1, clear()}});
+    {
+        const double streakHeight = std::max(52.0, H * 0.18) * k;
+        const QSizeF streak(W * 0.92 * k, streakHeight);
+        const double margin = std::ceil(22 * k * kBlurReach);
+        QImage image = transparentImage(streak + QSizeF(2 * margin, 2 * margin), 1);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient across(margin, 0, margin + streak.width(), 0);
+        across.setStops({{0, clear()},
                          {0.25, white(0.12)},
                          {0.5, withAlpha(theme, 0.38)},
                          {0.75, white(0.1)},
                          {1, clear()}});
-        p.setOpacity(p.opacity() * 0.6);
-        p.fillPath(
-            kit::continuousRoundedRect(QRectF(-W * 0.46, -streakHeight / 2, W * 0.92, streakHeight),
-                                       streakHeight / 2),
-            streak);
-        p.restore();
+        painter.fillPath(
+            kit::continuousRoundedRect(QRectF(QPointF(margin, margin), streak), streakHeight / 2),
+            across);
+        painter.end();
+        running_.streak = kit::blurred(image, 22 * k);
+    }
+    {
+        const double baseHeight = H * 0.46 * k;
+        const double margin = std::ceil(20 * k * kBlurReach);
+        QImage image = transparentImage(QSizeF(W * k + 2 * margin, baseHeight + 2 * margin), 1);
+        QPainter painter(&image);
+        QLinearGradient down(0, margin, 0, margin + baseHeight);
+        down.setStops({{0, clear()},
+                       {1.0 / 3, withAlpha(theme, 0.16)},
+                       {2.0 / 3, withAlpha(theme, 0.34)},
+                       {1, white(0.1)}});
+        painter.fillRect(QRectF(0, margin, W * k + 2 * margin, baseHeight), down);
+        painter.end();
+        running_.base = kit::blurred(image, 20 * k);
+    }
+}
+
+void SmartCareTaskCard::paintEvent(QPaintEvent* event) {
+    const QRectF card(rect());
+    if (card.isEmpty()) {
+        return;
+    }
+    const double ratio = devicePixelRatioF();
+    if (surfaceStale_ || surface_.devicePixelRatio() != ratio ||
+        surface_.size() != QSize(static_cast<int>(std::ceil(width() * ratio)),
+                                 static_cast<int>(std::ceil(height() * ratio)))) {
+        renderSurface();
+    }
+    if (contentStale_ || content_.isNull()) {
+        renderContent(content_);
+    }
+    const double t = kit::FrameClock::shared().now();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setOpacity(opacity_->value());
+    // The rounded corners need a clip only where the repaint reaches them.
+    const double corner = kCardRadius + 1;
+    bool reachesCorner = false;
+    for (const QPointF& origin :
+         {card.topLeft(), QPointF(card.right() - corner, 0), QPointF(0, card.bottom() - corner),
+          QPointF(card.right() - corner, card.bottom() - corner)}) {
+        reachesCorner =
+            reachesCorner ||
+            event->region().intersects(QRectF(origin, QSizeF(corner, corner)).toAlignedRect());
+    }
+    if (reachesCorner) {
+        painter.setClipPath(kit::continuousRoundedRect(card, kCardRadius));
+    }
+    painter.drawImage(QPointF(0, 0), surface_);
+    const bool running = isRunningPhase(phase_);
+    if (running) {
+        paintRunning(painter, t);
+    }
+    paintIllustration(painter, t);
+    paintContent(painter);
+    if (!running && hover_->amount() > 0) {
+        painter.fillRect(card, white(0.055 * hover_->amount()));
+    }
+    painter.setClipping(false);
+    const QColor theme = themeQColor(module_->themeColor());
+    const QColor outline = running ? withAlpha(theme, 0.34) : white(0.08 + 0.10 * hover_->amount());
+    kit::strokeContinuousOutline(painter, card, kCardRadius, outline);
+}
+
+void SmartCareTaskCard::paintRunning(QPainter& painter, double t) {
+    renderRunningSprites();
+    const double W = width();
+    const double H = height();
+    if (running_.band.isNull() || H <= 0) {
+        return;
+    }
+    const double k = kGlowScale;
+    const double bandY = H / 2 + scanBandOffset(t - bandStart_) * H;
+    painter.save();
+    painter.translate(W / 2, bandY);
+    drawCentred(painter, running_.band, 1 / k);
+    painter.restore();
+
+    // The glows of this moment, small, faded towards the top, then laid on screen-blended.
+    const QSize small(static_cast<int>(std::ceil(W * k)), static_cast<int>(std::ceil(H * k)));
+    if (running_.layer.size() != small) {
+        running_.layer = QImage(small, QImage::Format_ARGB32_Premultiplied);
+    }
+    running_.layer.fill(Qt::transparent);
+    {
+        QPainter layer(&running_.layer);
+        layer.setRenderHint(QPainter::SmoothPixmapTransform);
+        layer.scale(k, k);
+        const QSizeF base = logicalSize(running_.base) / k;
+        layer.drawImage(
+            QRectF(W / 2 - base.width() / 2, H - H * 0.46 - (base.height() - H * 0.46) / 2,
+                   base.width(), base.height()),
+            running_.base);
+        const GlowDrift drift = glowDrift(t, W, H);
+        layer.save();
+        layer.translate(W / 2 + drift.dx1 - W * 0.18, H / 2 + drift.dy + H * 0.26);
+        layer.rotate(3 * std::sin(0.7 * t) - 8);
+        drawCentred(layer, running_.glowA, drift.scale / k);
+        layer.restore();
+        layer.save();
+        layer.translate(W / 2 + W * 0.16 + drift.dx2, H / 2 + H * 0.28 - drift.dy);
+        layer.rotate(3 * std::sin(0.82 * t + 1.2) + 9);
+        drawCentred(layer, running_.glowB, (1.03 - (drift.scale - 0.96)) / k);
+        layer.restore();
+        layer.save();
+        layer.translate(W / 2 + drift.dx1 * 1.3, H / 2 + drift.dy * 0.4 + H * 0.17);
+        layer.rotate(5 * std::sin(0.65 * t));
+        drawCentred(layer, running_.streak, 1 / k);
+        layer.restore();
+        layer.resetTransform();
+        QLinearGradient mask(0, 0, 0, small.height());
+        for (const GlowMaskStop& stop : scanGlowMask()) {
+            mask.setColorAt(stop.at,
+                            QColor(0, 0, 0, static_cast<int>(std::lround(stop.opacity * 255))));
+        }
+        layer.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        layer.fillRect(QRect(QPoint(), small), mask);
+    }
+    kit::paintScreenBlended(painter, [&](QPainter& p) {
+        p.drawImage(QRectF(0, 0, small.width() / k, small.height() / k), running_.layer);
     });
 }
 
 void SmartCareTaskCard::paintIllustration(QPainter& painter, double t) {
     const double W = width();
     const double H = height();
-    const QColor theme = themeQColor(module_->themeColor());
-    const IllustrationMotion motion = illustrationMotion(phase_, t, bobPhase_);
     const double S = illustrationSize(role_, phase_, W, H);
-    const IllustrationOffset offset = illustrationOffset(role_, phase_, W, H, S, motion.bob);
-    const IllustrationStyle style = illustrationStyle(phase_);
     if (S <= 0) {
         return;
     }
+    renderSprites(S);
+    const IllustrationMotion motion = illustrationMotion(phase_, t, bobPhase_);
+    const IllustrationOffset offset = illustrationOffset(role_, phase_, W, H, S, motion.bob);
+    const IllustrationStyle style = illustrationStyle(phase_);
+    const double f = S / sprites_.size;
     const QPointF centre(W / 2 + offset.x, H / 2 + offset.y);
-    kit::paintScreenBlended(painter, [&](QPainter& p) {
-        p.save();
-        p.setOpacity(p.opacity() * style.opacity);
-        paintSoftEllipse(
-            p, centre, S * 1.78 * motion.pulse, S * 1.34 * motion.pulse,
-            {{0, withAlpha(theme, style.g1)}, {0.5, withAlpha(theme, style.g2)}, {1, clear()}});
-        paintSoftEllipse(p, centre + QPointF(0, S * 0.22), S * 1.04, S * 0.72,
-                         {{0, withAlpha(theme, style.g3)},
-                          {0.6, withAlpha(theme, style.g3 * 0.6)},
-                          {1, clear()}});
-        paintSoftEllipse(p, centre + QPointF(-S * 0.16, -S * 0.2), S * 0.72, S * 0.28,
-                         {{0, white(style.g4)}, {1, QColor(255, 255, 255, 0)}});
-        p.restore();
-    });
-    const bool grey = illustrationIsGrey(phase_, module_->isSelectedForClean());
-    const QPixmap& picture = modulePicture(module_->iconName(), grey);
-    const double shadowY = style.shadowFollowsBob ? 9 - motion.bob : 5;
-    const QRectF box(centre.x() - S / 2, centre.y() - S / 2, S, S);
     painter.save();
     painter.setOpacity(painter.opacity() * style.opacity);
+    kit::paintScreenBlended(painter, [&](QPainter& p) {
+        p.translate(centre);
+        drawCentred(p, sprites_.halo, f * motion.pulse);
+        drawCentred(p, sprites_.haloCore, f);
+    });
+    const double shadowY = style.shadowFollowsBob ? 9 - motion.bob : 5;
     painter.translate(centre);
     painter.rotate(motion.wobble);
-    painter.translate(-centre);
-    kit::paintShadow(
-        painter,
-        kit::continuousRoundedRect(box.adjusted(S * 0.12, S * 0.12, -S * 0.12, -S * 0.12), S * 0.2),
-        withAlpha(theme, style.shadowOpacity), style.shadowRadius, QPointF(0, shadowY));
-    painter.drawPixmap(box, picture, QRectF(picture.rect()));
+    painter.save();
+    painter.translate(0, shadowY);
+    drawCentred(painter, sprites_.shadow, f);
+    painter.restore();
+    drawCentred(painter, sprites_.picture, f);
+    painter.restore();
+}
+
+void SmartCareTaskCard::paintLayer(QPainter& painter, const QImage& layer, double opacity,
+                                   double scale) {
+    if (layer.isNull() || opacity <= 0) {
+        return;
+    }
+    painter.save();
+    painter.setOpacity(painter.opacity() * std::min(opacity, 1.0));
+    if (scale != 1) {
+        painter.translate(width() / 2.0, height() / 2.0);
+        painter.scale(scale, scale);
+        painter.translate(-width() / 2.0, -height() / 2.0);
+    }
+    painter.drawImage(QPointF(0, 0), layer);
     painter.restore();
 }
 
 void SmartCareTaskCard::paintContent(QPainter& painter) {
+    const double p = std::clamp(transition_->value(), 0.0, 1.0);
+    if (p < 1 && !leaving_.isNull()) {
+        const double to = cardLayoutScale(leavingLayout_);
+        paintLayer(painter, leaving_, 1 - p, 1 + (to - 1) * p);
+    }
+    const double from = cardLayoutScale(layout_);
+    paintLayer(painter, content_, p, from + (1 - from) * p);
+}
+
+void SmartCareTaskCard::renderContent(QImage& into) {
+    into = newLayer();
+    contentStale_ = false;
+    QPainter painter(&into);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
     const double W = width();
     const double H = height();
     const QColor theme = themeQColor(module_->themeColor());
@@ -336,11 +707,10 @@ void SmartCareTaskCard::paintContent(QPainter& painter) {
                               const QRectF& box, int flags, Qt::TextElideMode elide) {
         painter.setFont(font);
         painter.setPen(color);
-        painter.drawText(
-            box, flags,
-            elide == Qt::ElideMiddle
-                ? kit::elidedMiddle(text, font, static_cast<int>(box.width()))
-                : QFontMetrics(font).elidedText(text, elide, static_cast<int>(box.width())));
+        painter.drawText(box, flags,
+                         elide == Qt::ElideMiddle
+                             ? kit::elidedMiddle(text, font, static_cast<int>(box.width()))
+                             : QFontMetricsF(font).elidedText(text, elide, box.width()));
     };
     // A result text of at most two lines that shrinks (to `minimumScale`) before it wraps.
     const auto drawResult = [&](const QString& text, double size, double minimumScale,
@@ -351,24 +721,21 @@ void SmartCareTaskCard::paintContent(QPainter& painter) {
             scale = std::max(minimumScale, scale - 0.04);
             font = kit::systemFont(size * scale, FontWeight::bold, FontDesign::rounded);
         }
-        const QFontMetricsF metrics(font);
-        const bool twoLines = metrics.horizontalAdvance(text) > box.width();
-        const double height = metrics.height() * (twoLines ? 2 : 1);
+        const double height =
+            drawWrapped(painter, text, font, primary, box, 2, Qt::AlignLeft, true);
         const QRectF area(box.left(), anchorBottom ? box.bottom() - height : box.top(), box.width(),
                           height);
-        painter.setFont(font);
-        painter.setPen(primary);
-        painter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+        drawWrapped(painter, text, font, primary, area, 2, Qt::AlignLeft, false);
         return height;
     };
     const bool hero = role_ == SmartCareCardRole::hero;
     if (isRunningPhase(phase_)) {
         if (hero) {
-            drawLine(qtText(heroTitle(module_->id(), phase_)),
-                     kit::systemFont(36, FontWeight::bold), primary, QRectF(16, 34, W - 32, 48),
-                     Qt::AlignHCenter | Qt::AlignTop, Qt::ElideRight);
+            // The title may take a second line, centred, rather than lose its end.
+            drawWrapped(painter, qtText(heroTitle(module_->id(), phase_)),
+                        kit::systemFont(36, FontWeight::bold), primary, QRectF(16, 34, W - 32, H),
+                        2, Qt::AlignHCenter, false);
         } else {
-            QColor glow = withAlpha(theme, 0.7);
             kit::paintShadow(
                 painter,
                 [&] {
@@ -376,18 +743,18 @@ void SmartCareTaskCard::paintContent(QPainter& painter) {
                     p.addEllipse(QPointF(16 + 3.5, 16 + 10), 3.5, 3.5);
                     return p;
                 }(),
-                glow, 8, QPointF());
+                withAlpha(theme, 0.7), 8, QPointF());
             dot(16, 16 + 10, theme);
             drawLine(name, kit::systemFont(16, FontWeight::semibold), primary,
                      QRectF(16 + 14, 16, W - 46, 20), Qt::AlignLeft | Qt::AlignVCenter,
                      Qt::ElideRight);
         }
-        if (!mini_->isVisible() && !displayPath_.empty()) {
+        if (!mini_->isPresent() && !displayPath_.empty()) {
             const double size = hero ? 14 : 12;
             const QFont mono = kit::systemFont(size, FontWeight::medium, FontDesign::monospaced);
             const double bottom = hero ? 30 : 16;
             const double lineHeight = QFontMetricsF(mono).height();
-            drawLine(qtText(displayPath_), mono,
+            drawLine(kit::nameText(displayPath_), mono,
                      hero ? kit::hexColor("153F2C", 0.88) : withAlpha(theme, 0.75),
                      QRectF(24, H - bottom - lineHeight, W - 48, lineHeight),
                      Qt::AlignHCenter | Qt::AlignVCenter, Qt::ElideMiddle);
@@ -426,8 +793,9 @@ void SmartCareTaskCard::paintContent(QPainter& painter) {
     const bool cleanWentWrong = phase_ == SmartCareCardPhase::done && cleanFailed(*module_);
     const QString status =
         qtText(cleanWentWrong ? failedCleanStatusLine(*module_) : statusLine(*module_, phase_));
+    const QFont nameFont = kit::systemFont(16, FontWeight::semibold);
+    const double nameLine = QFontMetricsF(nameFont).height();
     if (phase_ == SmartCareCardPhase::completed) {
-        const QFont nameFont = kit::systemFont(16, FontWeight::semibold);
         kit::paintShadow(
             painter,
             [&] {
@@ -437,18 +805,18 @@ void SmartCareTaskCard::paintContent(QPainter& painter) {
             }(),
             withAlpha(theme, 0.52), 6, QPointF());
         dot(18, 18 + 10, withAlpha(theme, 0.82));
-        drawLine(name, nameFont, secondary, QRectF(18 + 14, 18, W - 50, 20),
-                 Qt::AlignLeft | Qt::AlignVCenter, Qt::ElideRight);
-        const double resultTop = 18 + 20;
-        const double used = drawResult(qtText(resultLine(*module_)), compact ? 27 : 31, 0.72,
-                                       QRectF(18, resultTop, W - 36, H), false);
+        const double used = drawWrapped(painter, name, nameFont, secondary,
+                                        QRectF(18 + 14, 18 + 10 - nameLine / 2, W - 50, 0), 2,
+                                        Qt::AlignLeft, false);
+        const double resultTop = 18 + std::max(20.0, used + 10 - nameLine / 2);
+        const double result = drawResult(qtText(resultLine(*module_)), compact ? 27 : 31, 0.72,
+                                         QRectF(18, resultTop, W - 36, H), false);
         drawLine(status, statusFont, withAlpha(secondary, secondary.alphaF() * 0.78),
-                 QRectF(18, resultTop + used + 4, W - 36, statusHeight),
+                 QRectF(18, resultTop + result + 4, W - 36, statusHeight),
                  Qt::AlignLeft | Qt::AlignVCenter, Qt::ElideRight);
         return;
     }
     // Result phases: the header, then the footer at the bottom.
-    const QFont nameFont = kit::systemFont(16, FontWeight::semibold);
     if (phase_ == SmartCareCardPhase::done) {
         if (cleanWentWrong) {
             kit::paintSymbol(painter, "exclamationmark.triangle.fill", QRectF(18, 18, 18, 18), 16,
@@ -456,19 +824,23 @@ void SmartCareTaskCard::paintContent(QPainter& painter) {
         } else if (cleanWasDryRun(*module_)) {
             kit::paintSymbol(painter, "info.circle.fill", QRectF(18, 18, 18, 18), 17, secondary);
         } else {
-            kit::paintSymbol(painter, "checkmark.circle.fill", QRectF(18, 18, 18, 18), 17,
+            kit::paintSymbol(painter, "checkmark.circle.fill", QRectF(18, 18, 18, 18), 16,
                              QColor(52, 199, 89));
         }
     }
-    drawLine(name, nameFont, primary, QRectF(18 + 18 + 8, 18, W - 62, 18 + 1),
-             Qt::AlignLeft | Qt::AlignVCenter, Qt::ElideRight);
+    // A name too long for one line takes a second one instead of losing its end.
+    const double nameHeight =
+        drawWrapped(painter, name, nameFont, primary,
+                    QRectF(18 + 18 + 8, 18 + 9 - nameLine / 2, W - 62, 0), 2, Qt::AlignLeft, false);
+    const double headerBottom = 18 + std::max(18.0, nameHeight + 9 - nameLine / 2);
     const double trailing = viewButton_->isVisible() ? viewButton_->width() + 8 : 0;
     const double footerBottom = H - 18;
     const QRectF statusBox(18, footerBottom - statusHeight, W - 36 - trailing, statusHeight);
     drawLine(status, statusFont, withAlpha(secondary, secondary.alphaF() * 0.78), statusBox,
              Qt::AlignLeft | Qt::AlignVCenter, Qt::ElideRight);
+    const double resultTop = headerBottom + 12;
     drawResult(qtText(resultLine(*module_)), compact ? 26 : 30, 0.75,
-               QRectF(18, 18 + 30, W - 36 - trailing, statusBox.top() - 2 - (18 + 30)), true);
+               QRectF(18, resultTop, W - 36 - trailing, statusBox.top() - 2 - resultTop), true);
 }
 
 }  // namespace brivane::smartcare::ui

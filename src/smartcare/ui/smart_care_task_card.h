@@ -3,14 +3,20 @@
 // layouts of texts (running, waiting, completed, result) with the checkbox and the View
 // button of the review. It paints what the view model's rules give for its module, role
 // and phase; the grid around it paints its shadow.
+// What stands still is drawn once into pictures (the surface below, the texts above, the
+// picture's halo and shadow); a frame only lays them down again where the picture moved,
+// and only as often as that motion needs, or the whole card each frame while the band
+// sweeps.
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <string>
 
 #include "smartcare/any_scanner_module.h"
+#include "smartcare/viewmodel/smart_care_card_backdrop.h"
 #include "smartcare/viewmodel/smart_care_card_texts.h"
 
 namespace brivane::kit {
@@ -31,7 +37,8 @@ class SmartCareTaskCard : public QWidget {
                       QWidget* parent = nullptr);
     ~SmartCareTaskCard() override;
 
-    // Re-reads the module; a new phase moves the surface by its spring.
+    // Re-reads the module; a new phase moves the surface by its spring, and a new layout
+    // fades the old texts out and the new ones in.
     void update(SmartCareCardRole role, SmartCareCardPhase phase, const std::string& displayPath);
 
     const AnyScannerModulePtr& module() const { return module_; }
@@ -40,6 +47,12 @@ class SmartCareTaskCard : public QWidget {
     bool isHovering() const;
     // The surface's opacity as drawn now.
     double surfaceOpacity() const;
+    // How far the new layout's texts have come in, 0 to 1.
+    double layoutTransition() const;
+    // The seconds between two of the card's frames now (0: every frame).
+    double frameInterval() const { return frameInterval_; }
+    // The part of the card the picture and its halo cover at the moment `t`.
+    QRectF illustrationArea(double t) const;
     SmartCareCardCheckBox* checkBox() const { return checkBox_; }
     SmartCareCapsuleButton* viewButton() const { return viewButton_; }
     CleaningMiniProgressCard* miniProgress() const { return mini_; }
@@ -50,9 +63,18 @@ class SmartCareTaskCard : public QWidget {
 
   private:
     void placeChildren();
-    void paintBackdrop(QPainter& painter, double t);
+    void subscribeFrames();
+    void frame(double now);
+    void invalidateContent();
+    QImage newLayer() const;
+    void renderSurface();
+    void renderContent(QImage& into);
+    void renderSprites(double size);
+    void renderRunningSprites();
+    void paintRunning(QPainter& painter, double t);
     void paintIllustration(QPainter& painter, double t);
     void paintContent(QPainter& painter);
+    void paintLayer(QPainter& painter, const QImage& layer, double opacity, double scale);
 
     AnyScannerModulePtr module_;
     std::function<void()> onOpenDetails_;
@@ -63,10 +85,39 @@ class SmartCareTaskCard : public QWidget {
     double bobPhase_ = 0;
     kit::AnimatedValue* opacity_;
     kit::HoverState* hover_;
+    kit::AnimatedValue* transition_;
     SmartCareCardCheckBox* checkBox_;
     SmartCareCapsuleButton* viewButton_;
     CleaningMiniProgressCard* mini_;
     std::uint64_t frames_ = 0;
+    double frameInterval_ = -1;
+    QRect lastIllustration_;
+
+    // The still pictures, each made again when what it shows changed.
+    QImage surface_;  // the glass, the wash and, while running, the sheen
+    bool surfaceStale_ = true;
+    QImage content_;  // the layout's texts
+    bool contentStale_ = true;
+    QImage leaving_;  // the texts of the layout that fades out
+    SmartCareCardLayout layout_ = SmartCareCardLayout::waiting;
+    SmartCareCardLayout leavingLayout_ = SmartCareCardLayout::waiting;
+    struct Sprites {
+        std::string key;
+        double size = 0;  // the picture's side they were drawn for
+        QImage halo;      // the wide halo ellipse, before its pulse
+        QImage haloCore;  // the two inner ellipses
+        QImage picture;
+        QImage shadow;
+    } sprites_;
+    struct RunningSprites {
+        std::string key;
+        QImage band;
+        QImage glowA;
+        QImage glowB;
+        QImage streak;
+        QImage base;
+        QImage layer;  // the glows of one frame, at a quarter of the card's size
+    } running_;
 };
 
 }  // namespace brivane::smartcare::ui

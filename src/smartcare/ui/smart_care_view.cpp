@@ -11,6 +11,7 @@
 #include "app/kit/painting.h"
 #include "app/kit/shadow_caster.h"
 #include "app/kit/symbols.h"
+#include "app/shell/animation_transaction.h"
 #include "platform/text/localization.h"
 #include "smartcare/ui/smart_care_card_parts.h"
 #include "smartcare/ui/smart_care_task_card.h"
@@ -24,8 +25,11 @@ using kit::white;
 
 constexpr double kBottomPadding = 168;
 constexpr double kErrorRadius = 18;
-constexpr double kErrorMaxWidth = 420;
+// The content's limit; the padding comes outside it.
+constexpr double kErrorContentMaxWidth = 420;
 constexpr double kErrorPadding = 28;
+constexpr double kTitleBlur = 8;
+const QColor kErrorShadow(0, 0, 0, 89);
 
 QRectF lerp(const QRectF& a, const QRectF& b, double f) {
     return {a.x() + (b.x() - a.x()) * f, a.y() + (b.y() - a.y()) * f,
@@ -42,14 +46,36 @@ QString errorTitle() {
     return qtText(platform::L("smart_care.view.error.title", "Scan Error"));
 }
 
+// The card's face at a presence: scaled from 0.98 about its centre.
+QRectF errorFace(const QRectF& rect, double presence) {
+    const double scale = 0.98 + 0.02 * std::clamp(presence, 0.0, 1.0);
+    const QSizeF size = rect.size() * scale;
+    return {rect.center().x() - size.width() / 2, rect.center().y() - size.height() / 2,
+            size.width(), size.height()};
+}
+
 }  // namespace
 
 SmartCareErrorCard::SmartCareErrorCard(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
     setObjectName(QStringLiteral("smartCareErrorCard"));
-    new kit::ShadowCaster(
-        this, [](const QRectF& r) { return kit::continuousRoundedRect(r, kErrorRadius); },
-        QColor(0, 0, 0, 89), 36, QPointF(0, 18));
+    shadow_ = new kit::ShadowCaster(
+        this,
+        [this](const QRectF& r) {
+            return kit::continuousRoundedRect(errorFace(r, presence_), kErrorRadius);
+        },
+        kErrorShadow, 36, QPointF(0, 18));
+}
+
+void SmartCareErrorCard::setPresence(double presence) {
+    if (presence == presence_) {
+        return;
+    }
+    presence_ = presence;
+    QColor shadow = kErrorShadow;
+    shadow.setAlphaF(kErrorShadow.alphaF() * static_cast<float>(std::clamp(presence, 0.0, 1.0)));
+    shadow_->setColor(shadow);
+    update();
 }
 
 void SmartCareErrorCard::setMessage(const std::string& message) {
@@ -59,7 +85,7 @@ void SmartCareErrorCard::setMessage(const std::string& message) {
 }
 
 QSize SmartCareErrorCard::sizeHint() const {
-    const double inner = kErrorMaxWidth - 2 * kErrorPadding;
+    const double inner = kErrorContentMaxWidth;
     const double width =
         std::min(inner, std::max(messageRect(inner).width(),
                                  QFontMetricsF(errorTitleFont()).horizontalAdvance(errorTitle())));
@@ -69,9 +95,19 @@ QSize SmartCareErrorCard::sizeHint() const {
 }
 
 void SmartCareErrorCard::paintEvent(QPaintEvent*) {
+    if (presence_ <= 0) {
+        return;
+    }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF face = QRectF(rect());
+    painter.setOpacity(std::min(presence_, 1.0));
+    // Scaled about the centre as it comes and goes.
+    const QRectF whole(rect());
+    const QRectF scaled = errorFace(whole, presence_);
+    painter.translate(scaled.topLeft());
+    painter.scale(scaled.width() / std::max(1.0, whole.width()),
+                  scaled.height() / std::max(1.0, whole.height()));
+    const QRectF face = whole;
     const QPainterPath shape = kit::continuousRoundedRect(face, kErrorRadius);
     kit::paintMaterial(painter, shape, Material::ultraThin);
     const double inner = width() - 2 * kErrorPadding;
@@ -209,7 +245,9 @@ SmartCareView::SmartCareView(std::shared_ptr<SmartCareScanner> scanner, Actions 
     : QWidget(parent),
       scanner_(std::move(scanner)),
       actions_(std::move(actions)),
-      titleOpacity_(new kit::AnimatedValue(this, 0)) {
+      titleOpacity_(new kit::AnimatedValue(this, 0)),
+      rowOpacity_(new kit::AnimatedValue(this, 0)),
+      errorPresence_(new kit::AnimatedValue(this, 0)) {
     setAttribute(Qt::WA_TranslucentBackground);
     setObjectName(QStringLiteral("smartCareView"));
     const QColor secondary = kit::toQColor(secondaryTextColor());
@@ -217,7 +255,6 @@ SmartCareView::SmartCareView(std::shared_ptr<SmartCareScanner> scanner, Actions 
     bare.textColor = secondary;
     bare.fill = QColor(0, 0, 0, 0);
     bare.stroke = QColor(0, 0, 0, 0);
-    bare.verticalPadding = 6;
     restart_ = new SmartCareCapsuleButton(
         "arrow.counterclockwise", qtText(platform::L("common.restart", "Restart")), bare, this);
     restart_->setObjectName(QStringLiteral("smartCareRestart"));
@@ -225,6 +262,7 @@ SmartCareView::SmartCareView(std::shared_ptr<SmartCareScanner> scanner, Actions 
     capsule.fill = white(0.08);
     capsule.stroke = white(0.14);
     capsule.horizontalPadding = 12;
+    capsule.verticalPadding = 6;
     viewLog_ = new SmartCareCapsuleButton("doc.text.magnifyingglass",
                                           qtText(platform::L("common.view_log", "View Log")),
                                           capsule, this);
@@ -233,9 +271,25 @@ SmartCareView::SmartCareView(std::shared_ptr<SmartCareScanner> scanner, Actions 
     errorCard_ = new SmartCareErrorCard(this);
     errorCard_->hide();
     connect(restart_, &QAbstractButton::clicked, this, [this] { scanner_->requestReset(); });
-    connect(viewLog_, &QAbstractButton::clicked, this,
-            [this] { scanner_->setShowCleaningLog(true); });
+    connect(viewLog_, &QAbstractButton::clicked, this, [this] {
+        shell::withAnimation(Animation::springWith(0.45, 0.85),
+                             [&] { scanner_->setShowCleaningLog(true); });
+    });
     connect(titleOpacity_, &kit::AnimatedValue::changed, this, [this] { update(); });
+    connect(rowOpacity_, &kit::AnimatedValue::changed, this, [this] {
+        const double p = rowOpacity_->value();
+        restart_->setFade(p);
+        viewLog_->setFade(p);
+        if (p <= 0 && !isResultState(scanner_->state())) {
+            restart_->setVisible(false);
+            viewLog_->setVisible(false);
+        }
+    });
+    connect(errorPresence_, &kit::AnimatedValue::changed, this, [this] {
+        const double p = errorPresence_->value();
+        errorCard_->setPresence(p);
+        errorCard_->setVisible(p > 0 || scanner_->state().is(SmartCareState::Case::error));
+    });
     connections_.emplace_back(scanner_->objectDidChange().connect([this] { sync(); }));
     for (const auto& module : scanner_->modules()) {
         connections_.emplace_back(module->objectDidChange().connect([this] { sync(); }));
@@ -265,6 +319,14 @@ double SmartCareView::titleOpacity() const {
     return titleOpacity_->value();
 }
 
+double SmartCareView::titleBlur() const {
+    return kTitleBlur * (1 - std::clamp(titleOpacity_->value(), 0.0, 1.0));
+}
+
+double SmartCareView::completionRowOpacity() const {
+    return rowOpacity_->value();
+}
+
 void SmartCareView::sync() {
     const SmartCareState& state = scanner_->state();
     const bool result = isResultState(state);
@@ -284,13 +346,33 @@ void SmartCareView::sync() {
     if (!title.empty()) {
         titleLarge_ = result;
     }
-    restart_->setVisible(result);
-    viewLog_->setVisible(showsViewLog(state, scanner_->modules()));
+    // The row and the error card fade in and out; leaving, they take no more clicks.
+    rowOpacity_->animateTo(result ? 1 : 0, fade);
+    restart_->setEnabled(result);
+    viewLog_->setEnabled(result);
+    if (result) {
+        restart_->setVisible(true);
+    }
+    if (showsViewLog(state, scanner_->modules())) {
+        viewLog_->setVisible(true);
+    } else if (result) {
+        viewLog_->setVisible(false);
+    }
+    if (rowOpacity_->value() <= 0 && !result) {
+        restart_->setVisible(false);
+        viewLog_->setVisible(false);
+    }
     const bool error = state.is(SmartCareState::Case::error);
     if (error) {
         errorCard_->setMessage(state.text);
+        errorCard_->setVisible(true);
     }
-    errorCard_->setVisible(error);
+    errorPresence_->animateTo(
+        error ? 1 : 0,
+        isVisible() ? std::optional<Animation>(Animation::springWith(0.5, 0.86)) : std::nullopt);
+    if (!error && errorPresence_->value() <= 0) {
+        errorCard_->setVisible(false);
+    }
     layOut();
     syncAlerts();
     update();
@@ -331,19 +413,39 @@ void SmartCareView::paintEvent(QPaintEvent*) {
     if (title_.empty() || titleOpacity_->value() <= 0) {
         return;
     }
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::TextAntialiasing);
     const bool large = titleLarge_;
     const QFont font =
         large ? kit::systemFont(25, FontWeight::medium) : kit::systemFont(12, FontWeight::semibold);
     const bool result = isResultState(scanner_->state());
     const double rowHeight = result ? restart_->sizeHint().height() : 0;
     const double top = columnTop_ + rowHeight + (large ? 6 : 0);
+    const double lineHeight = QFontMetricsF(font).height();
+    // The title is drawn once, sharp, with room around it for its blur.
+    const double margin = 2 * kTitleBlur;
+    const double ratio = devicePixelRatioF();
+    const std::string key =
+        title_ + (large ? "/L/" : "/s/") + std::to_string(width()) + "/" + std::to_string(ratio);
+    if (key != titleImageKey_) {
+        titleImageKey_ = key;
+        titleImage_ = QImage(QSizeF(width() * ratio, (lineHeight + 2 * margin) * ratio).toSize(),
+                             QImage::Format_ARGB32_Premultiplied);
+        titleImage_.setDevicePixelRatio(ratio);
+        titleImage_.fill(Qt::transparent);
+        QPainter text(&titleImage_);
+        text.setRenderHint(QPainter::TextAntialiasing);
+        text.setFont(font);
+        text.setPen(kit::toQColor(large ? secondaryTextColor() : tertiaryTextColor()));
+        text.drawText(QRectF(0, margin, width(), lineHeight), Qt::AlignCenter, qtText(title_));
+    }
+    QPainter painter(this);
     painter.setOpacity(titleOpacity_->value());
-    painter.setFont(font);
-    painter.setPen(kit::toQColor(large ? secondaryTextColor() : tertiaryTextColor()));
-    painter.drawText(QRectF(0, top, width(), QFontMetricsF(font).height()), Qt::AlignCenter,
-                     qtText(title_));
+    const double blur = titleBlur();
+    QImage shown = titleImage_;
+    if (blur > 0.05) {
+        shown = kit::blurred(titleImage_, blur * ratio);
+        shown.setDevicePixelRatio(ratio);
+    }
+    painter.drawImage(QPointF(0, top - margin), shown);
 }
 
 void SmartCareView::syncAlerts() {

@@ -4,6 +4,7 @@
 // change of the scanner or a module it re-reads them and brings every part in line.
 #pragma once
 
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 #include <array>
@@ -20,20 +21,25 @@ class QMessageBox;
 
 namespace brivane::kit {
 class AnimatedValue;
-}
+class ShadowCaster;
+}  // namespace brivane::kit
 
 namespace brivane::smartcare::ui {
 
 class SmartCareCapsuleButton;
 class SmartCareTaskCard;
 
-// The scan error: a warning, "Scan Error" and the message as it came, on the material.
+// The scan error: a warning, "Scan Error" and the message as it came, on the material. It
+// comes and goes with a fade and a scale from 0.98.
 class SmartCareErrorCard : public QWidget {
   public:
     explicit SmartCareErrorCard(QWidget* parent);
     // The message as plain text; the card takes the size it needs.
     void setMessage(const std::string& message);
     QSize sizeHint() const override;
+    // 0 gone, 1 fully there.
+    void setPresence(double presence);
+    double presence() const { return presence_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -43,6 +49,8 @@ class SmartCareErrorCard : public QWidget {
     double contentHeight(double width) const;
 
     QString message_;
+    double presence_ = 1;
+    kit::ShadowCaster* shadow_;
 };
 
 // The four cards at their places, moving by one spring when the arrangement changes.
@@ -96,9 +104,12 @@ class SmartCareView : public QWidget {
     SmartCareErrorCard* errorCard() const { return errorCard_; }
     QMessageBox* stopAlert() const;
     QMessageBox* resetAlert() const;
-    // The stage title as drawn, and its opacity.
+    // The stage title as drawn, its opacity and its blur.
     const std::string& shownTitle() const { return title_; }
     double titleOpacity() const;
+    double titleBlur() const;
+    // The completion row's opacity as it fades in or out.
+    double completionRowOpacity() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -118,6 +129,10 @@ class SmartCareView : public QWidget {
     std::string title_;
     bool titleLarge_ = false;
     kit::AnimatedValue* titleOpacity_;
+    QImage titleImage_;  // the title drawn sharp, blurred from it while it fades
+    std::string titleImageKey_;
+    kit::AnimatedValue* rowOpacity_;
+    kit::AnimatedValue* errorPresence_;
     double columnTop_ = 0;
     QPointer<QMessageBox> stopAlert_;
     QPointer<QMessageBox> resetAlert_;

@@ -107,3 +107,43 @@ bool illustrationIsGrey(SmartCareCardPhase phase, bool isSelectedForClean) {
 }
 
 }  // namespace brivane
+
+namespace brivane {
+
+double illustrationIconBlur(SmartCareCardPhase phase) {
+    return isResultPhase(phase) ? 0.35 : 0;
+}
+
+std::array<GlowMaskStop, 4> scanGlowMask() {
+    return {{{0, 0}, {0.25, 0.15}, {0.52, 1}, {1, 1}}};
+}
+
+double cardFrameInterval(SmartCareCardPhase phase) {
+    if (isRunningPhase(phase)) {
+        return 0;
+    }
+    // The bob's fastest (3 points at 1.9 per second) and the rock's at the edge of the
+    // largest resting picture (1 degree at 1.25 per second, 82 points out).
+    constexpr double kPi = 3.14159265358979323846;
+    const double fastest = 3 * 1.9 + 82 * kPi / 180 * 1.25;
+    return 0.25 / fastest;
+}
+
+SmartCareCardLayout cardLayout(SmartCareCardPhase phase) {
+    if (isRunningPhase(phase)) {
+        return SmartCareCardLayout::running;
+    }
+    if (isWaitingPhase(phase)) {
+        return SmartCareCardLayout::waiting;
+    }
+    if (phase == SmartCareCardPhase::completed) {
+        return SmartCareCardLayout::completed;
+    }
+    return SmartCareCardLayout::result;
+}
+
+double cardLayoutScale(SmartCareCardLayout layout) {
+    return layout == SmartCareCardLayout::running ? 0.985 : 1;
+}
+
+}  // namespace brivane

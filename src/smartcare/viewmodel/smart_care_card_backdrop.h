@@ -4,6 +4,7 @@
 // seconds, so a frozen clock gives a fixed frame.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "smartcare/viewmodel/smart_care_card_texts.h"
@@ -63,5 +64,25 @@ struct IllustrationStyle {
 IllustrationStyle illustrationStyle(SmartCareCardPhase phase);
 // Grey in skipped, and in review while the module is deselected.
 bool illustrationIsGrey(SmartCareCardPhase phase, bool isSelectedForClean);
+// The softening of the picture itself: 0.35 in the result phases, none otherwise.
+double illustrationIconBlur(SmartCareCardPhase phase);
+
+// The glow's fade towards the card's top: opacity at fractions of the height.
+struct GlowMaskStop {
+    double at = 0;
+    double opacity = 0;
+};
+std::array<GlowMaskStop, 4> scanGlowMask();
+
+// Seconds between two frames a card needs: every frame while the band sweeps; otherwise the
+// picture only bobs and rocks, a few points a second, so a frame every time it has moved
+// a quarter point at most.
+double cardFrameInterval(SmartCareCardPhase phase);
+
+// The four layouts of a card's texts; a phase change within one keeps it.
+enum class SmartCareCardLayout { running, waiting, completed, result };
+SmartCareCardLayout cardLayout(SmartCareCardPhase phase);
+// A layout's content enters from and leaves to this scale (about the centre) as it fades.
+double cardLayoutScale(SmartCareCardLayout layout);
 
 }  // namespace brivane

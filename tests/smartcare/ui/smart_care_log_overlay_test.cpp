@@ -6,6 +6,9 @@
 #include <QListView>
 #include <QTest>
 
+#include <cmath>
+
+#include "app/kit/kit_font.h"
 #include "smart_care_ui_test_support.h"
 #include "smartcare/ui/smart_care_log_layout.h"
 #include "smartcare/ui/smart_care_log_overlay.h"
@@ -162,6 +165,38 @@ TEST_F(SmartCareLogOverlayTest, NoEntriesSayNoTasksWereRunAndDoneStillDismisses)
     EXPECT_EQ(dismissed_, 1);
     // Closing is the window's: the overlay stays until it is taken away.
     EXPECT_TRUE(overlay_->isVisible());
+}
+
+TEST_F(SmartCareLogOverlayTest, ALongFailureReasonWrapsAndItsRowGrowsToHoldIt) {
+    const std::string reason =
+        "The file is held open by another application, and the volume it lies on was "
+        "unmounted before the clean could reach it, so it was left where it was.";
+    setLog("junk", {logLine("Caches", SymbolIcon{"trash"}, CleaningOutcome::success()),
+                    logLine("com.example.editor.db", SymbolIcon{"doc.text"},
+                            CleaningOutcome::failed(reason), "User cache files")});
+    show();
+    QListView* list = overlay_->list();
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    const QRect plain = list->visualRect(list->model()->index(0, 0));
+    const QRect failed = list->visualRect(list->model()->index(1, 0));
+    EXPECT_EQ(plain.height(), 48);
+    // The reason at its 11 points over several lines, and 6 above and below it.
+    const QFont badge = kit::systemFont(11, FontWeight::medium);
+    const double content = list->viewport()->width() - 64;
+    const double wrapped =
+        QFontMetricsF(badge)
+            .boundingRect(
+                QRectF(0, 0,
+                       std::ceil(logBadgeTextWidth(content, QFontMetricsF(badge).horizontalAdvance(
+                                                                QString::fromStdString(reason)))),
+                       100000),
+                Qt::AlignRight | Qt::TextWordWrap, QString::fromStdString(reason))
+            .height();
+    EXPECT_GT(wrapped, 3 * QFontMetricsF(badge).height());
+    EXPECT_GE(failed.height(), static_cast<int>(wrapped) + 12);
+    EXPECT_EQ(logRowHeight(20, 0), 48);
+    EXPECT_EQ(logRowHeight(20, 60), 72);
+    std::cout << saveSmartCarePicture(*stage_, "log_long_failure_reason") << "\n";
 }
 
 TEST_F(SmartCareLogOverlayTest, ASmallWindowShrinksTheCard) {

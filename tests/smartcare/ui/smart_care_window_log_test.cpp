@@ -7,11 +7,13 @@
 #include <QTest>
 #include <set>
 
+#include "app/kit/kit_font.h"
 #include "app/kit/overlay_host.h"
 #include "app/main_window.h"
 #include "app/shell/ui/hero_action_button.h"
 #include "app/smart_care_pages.h"
 #include "smart_care_ui_test_support.h"
+#include "smartcare/ui/smart_care_card_parts.h"
 #include "smartcare/ui/smart_care_log_overlay.h"
 #include "smartcare/ui/smart_care_task_card.h"
 #include "smartcare/ui/smart_care_view.h"
@@ -35,12 +37,12 @@ class SmartCareWindowLogTest : public ::testing::Test {
         kit::FrameClock::shared().unfreeze();
     }
 
-    void open() {
+    void open(QSize size = QSize(1200, 800)) {
         app::MainWindowServices services;
         services.arguments = {"brivane"};
         app::plugInSmartCare(services, [this] { return rig_.scanner; });
         window_ = std::make_unique<app::MainWindow>(std::move(services));
-        window_->resize(1200, 800);
+        window_->resize(size);
         window_->show();
         settle(&rig_.scheduler);
     }
@@ -128,6 +130,31 @@ TEST_F(SmartCareWindowLogTest, HeroScanCleanViewLogAndEscape) {
     settle(&rig_.scheduler);
     EXPECT_FALSE(rig_.scanner->showCleaningLog());
     EXPECT_EQ(window_->overlays()->topCard(), nullptr);
+}
+
+TEST_F(SmartCareWindowLogTest, EveryCardsNameIsWholeAt1440By900) {
+    rig_.scriptFindings();
+    open(QSize(1440, 900));
+    clickHero();
+    ASSERT_TRUE(rig_.advanceUntil([&] { return !rig_.scanner->scanTask(); }));
+    settle(&rig_.scheduler);
+    const QFont font = kit::systemFont(16, FontWeight::semibold);
+    const auto namesAreWhole = [&](const char* when) {
+        for (int p = 0; p < 4; ++p) {
+            SmartCareTaskCard* card = page()->grid()->card(p);
+            const QString name = QString::fromStdString(card->module()->name());
+            // The name's room beside the checkbox's slot in the result header.
+            const QStringList lines = wrappedLines(name, font, card->width() - 62, 2);
+            EXPECT_EQ(lines.join(QLatin1Char(' ')), name) << when << " " << p;
+        }
+    };
+    namesAreWhole("review");
+    std::cout << saveSmartCarePicture(*window_, "window_1440x900_review") << "\n";
+    clickHero();  // Clean
+    ASSERT_TRUE(rig_.advanceUntil([&] { return rig_.scanner->state() == SmartCareState::done(); }));
+    settle(&rig_.scheduler);
+    namesAreWhole("done");
+    std::cout << saveSmartCarePicture(*window_, "window_1440x900_done") << "\n";
 }
 
 }  // namespace

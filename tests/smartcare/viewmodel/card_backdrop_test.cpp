@@ -122,5 +122,58 @@ TEST(SmartCareBackdrop, HaloAndShadowByPhaseAndGreyWhenLeftOut) {
     EXPECT_EQ(bottomWash(P::completed), (WashWeights{0.025, 0, 0.44}));
 }
 
+TEST(SmartCareBackdrop, ARestingCardTicksOnlyAsOftenAsItsPictureMovesAQuarterPoint) {
+    const P all[] = {P::pending, P::active, P::cleaning, P::completed, P::review,
+                     P::skipped, P::done,   P::stopped,  P::failed,    P::dimmed};
+    for (const P phase : all) {
+        const double interval = cardFrameInterval(phase);
+        if (isRunningPhase(phase)) {
+            EXPECT_EQ(interval, 0) << describe(phase);  // the band needs every frame
+            continue;
+        }
+        EXPECT_GT(interval, 1.0 / 60) << describe(phase);
+        // Between two frames the picture's centre and the rim of the largest resting
+        // picture (164 points across) move a quarter point at most.
+        double most = 0;
+        for (double t = 0; t < 10; t += 0.001) {
+            const auto a = illustrationMotion(phase, t, 2);
+            const auto b = illustrationMotion(phase, t + interval, 2);
+            const double rim = std::abs(b.wobble - a.wobble) * M_PI / 180 * 82;
+            most = std::max(most, std::abs(b.bob - a.bob) + rim);
+        }
+        EXPECT_LE(most, 0.25 + 1e-9) << describe(phase);
+        EXPECT_GT(most, 0.2) << describe(phase) << ": no slower than it needs";
+    }
+}
+
+TEST(SmartCareBackdrop, LayoutsTheirEntranceAndThePicturesSoftening) {
+    struct Row {
+        P phase;
+        SmartCareCardLayout layout;
+        double scale;
+        double blur;
+    };
+    using L = SmartCareCardLayout;
+    const std::vector<Row> rows = {
+        {P::active, L::running, 0.985, 0},  {P::cleaning, L::running, 0.985, 0},
+        {P::pending, L::waiting, 1, 0},     {P::stopped, L::waiting, 1, 0},
+        {P::failed, L::waiting, 1, 0},      {P::dimmed, L::waiting, 1, 0},
+        {P::completed, L::completed, 1, 0}, {P::review, L::result, 1, 0.35},
+        {P::skipped, L::result, 1, 0.35},   {P::done, L::result, 1, 0.35},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(cardLayout(row.phase), row.layout) << describe(row.phase);
+        EXPECT_EQ(cardLayoutScale(cardLayout(row.phase)), row.scale) << describe(row.phase);
+        EXPECT_EQ(illustrationIconBlur(row.phase), row.blur) << describe(row.phase);
+    }
+    // The glow fades out towards the top and is whole below the middle.
+    const auto mask = scanGlowMask();
+    EXPECT_EQ(mask.front().opacity, 0);
+    EXPECT_EQ(mask[1].at, 0.25);
+    EXPECT_EQ(mask[1].opacity, 0.15);
+    EXPECT_EQ(mask[2].at, 0.52);
+    EXPECT_EQ(mask.back().opacity, 1);
+}
+
 }  // namespace
 }  // namespace brivane

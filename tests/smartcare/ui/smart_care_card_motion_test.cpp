@@ -1,0 +1,313 @@
+// How the Smart Care screen moves: a resting card repaints only around its picture and
+// only as often as the picture's slow bob needs, the texts of a new layout fade in while
+// the old ones fade out, the cleaning strip scales in with a spinner in the module's
+// colour, and the stage title, the completion row and the error card come with their
+// transitions. Each moment is pictured among the artifacts.
+#include <gtest/gtest.h>
+
+#include <QPaintEvent>
+#include <QTest>
+
+#include "app/kit/kit_font.h"
+#include "app/kit/spinner.h"
+#include "performance/ui/performance_widgets.h"
+#include "smart_care_ui_test_support.h"
+#include "smartcare/ui/smart_care_card_parts.h"
+#include "smartcare/ui/smart_care_task_card.h"
+#include "smartcare/ui/smart_care_view.h"
+
+namespace brivane::smartcare::ui {
+namespace {
+
+using testing::saveSmartCarePicture;
+using testing::ScannerRig;
+using testing::settle;
+using testing::SmartCareStage;
+
+// Notes the region of every paint a widget gets.
+class PaintSpy final : public QObject {
+  public:
+    explicit PaintSpy(QWidget* widget) { widget->installEventFilter(this); }
+    std::vector<QRegion> regions;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            regions.push_back(static_cast<QPaintEvent*>(event)->region());
+        }
+        return false;
+    }
+};
+
+class SmartCareMotionTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        testing::application();
+        kit::FrameClock::shared().freeze(1000);
+    }
+    void TearDown() override {
+        view_.reset();
+        stage_.reset();
+        kit::FrameClock::shared().unfreeze();
+    }
+    void show(QSize size = QSize(1100, 760)) {
+        stage_ = std::make_unique<SmartCareStage>(size);
+        view_.reset(new SmartCareView(rig_.scanner, {[](const AnyScannerModulePtr&) {}, [] {}},
+                                      stage_.get()));
+        view_->setGeometry(stage_->rect());
+        stage_->show();
+        settle(&rig_.scheduler);
+    }
+    // One frame of the frozen clock, and the paints it causes.
+    void frame(double seconds) {
+        kit::FrameClock::shared().advance(seconds);
+        QApplication::processEvents();
+    }
+    // A card on its own stage, as the grid would size it.
+    SmartCareTaskCard* standaloneCard(QSize size, SmartCareCardRole role,
+                                      SmartCareCardPhase phase) {
+        stage_ = std::make_unique<SmartCareStage>(size + QSize(32, 32));
+        auto* card = new SmartCareTaskCard(
+            rig_.module("junk"), [] {}, stage_.get());
+        card->setGeometry(16, 16, size.width(), size.height());
+        card->update(role, phase, "/home/user/Library/Caches/com.example.app");
+        stage_->show();
+        settle();
+        return card;
+    }
+
+    ScannerRig rig_;
+    std::unique_ptr<SmartCareStage> stage_;
+    std::unique_ptr<SmartCareView> view_;
+};
+
+TEST_F(SmartCareMotionTest, ARestingCardRepaintsOnlyAroundItsPictureAndOnlyWhenItHasMoved) {
+    rig_.scriptFindings();
+    rig_.scanToReview();
+    show();
+    SmartCareTaskCard* card = view_->grid()->card(0);
+    for (int p = 0; p < 4; ++p) {
+        SmartCareTaskCard* each = view_->grid()->card(p);
+        ASSERT_FALSE(isRunningPhase(each->phase())) << p;
+        EXPECT_GT(each->frameInterval(), 1.0 / 30) << p;
+        if (each->width() > card->width()) {
+            card = each;
+        }
+    }
+    PaintSpy spy(card);
+    // Sooner than the card needs a frame: nothing is drawn again.
+    frame(card->frameInterval() / 3);
+    EXPECT_TRUE(spy.regions.empty());
+    frame(card->frameInterval());
+    ASSERT_EQ(spy.regions.size(), 1u);
+    const QRect painted = spy.regions.front().boundingRect();
+    const double t = kit::FrameClock::shared().now();
+    // Where the picture is now, and was a frame before (it moves a fraction of a point).
+    const QRect picture = card->illustrationArea(t).toAlignedRect().adjusted(-2, -2, 2, 2);
+    EXPECT_TRUE(picture.contains(painted)) << "painted " << painted.x() << "," << painted.y() << " "
+                                           << painted.width() << "x" << painted.height();
+    EXPECT_LT(painted.width() * painted.height(), card->width() * card->height() * 3 / 4);
+}
+
+TEST_F(SmartCareMotionTest, ARunningCardSweepsEveryFrameOverTheWholeCard) {
+    SmartCareTaskCard* card =
+        standaloneCard(QSize(1040, 300), SmartCareCardRole::hero, SmartCareCardPhase::active);
+    EXPECT_EQ(card->frameInterval(), 0);
+    PaintSpy spy(card);
+    frame(1.0 / 60);
+    ASSERT_EQ(spy.regions.size(), 1u);
+    EXPECT_EQ(spy.regions.front().boundingRect(), card->rect());
+    // The band and glows at two moments: they move.
+    const QImage first = card->grab().toImage();
+    frame(0.5);
+    EXPECT_NE(card->grab().toImage(), first);
+    saveSmartCarePicture(*stage_, "card_hero_running_half_second");
+}
+
+TEST_F(SmartCareMotionTest, ANewLayoutFadesInOverTheOldAndTheButtonsWithIt) {
+    rig_.scriptFindings();
+    rig_.scanToReview();
+    SmartCareTaskCard* card =
+        standaloneCard(QSize(510, 250), SmartCareCardRole::wide, SmartCareCardPhase::review);
+    EXPECT_EQ(card->layoutTransition(), 1);
+    // Within the result layout nothing is swapped.
+    card->update(SmartCareCardRole::wide, SmartCareCardPhase::skipped, {});
+    EXPECT_EQ(card->layoutTransition(), 1);
+    card->update(SmartCareCardRole::wide, SmartCareCardPhase::review, {});
+    settle();
+    const QImage review = card->grab().toImage();
+
+    card->update(SmartCareCardRole::hero, SmartCareCardPhase::cleaning, "/home/user/Library");
+    EXPECT_EQ(card->layoutTransition(), 0);
+    frame(0.08);
+    const double p = card->layoutTransition();
+    EXPECT_GT(p, 0.05);
+    EXPECT_LT(p, 0.95);
+    saveSmartCarePicture(*stage_, "card_layout_fading_to_cleaning");
+    settle();
+    EXPECT_EQ(card->layoutTransition(), 1);
+    EXPECT_NE(card->grab().toImage(), review);
+
+    // Back to the result: the checkbox fades in with its texts.
+    card->update(SmartCareCardRole::wide, SmartCareCardPhase::review, {});
+    frame(0.08);
+    EXPECT_TRUE(card->checkBox()->isVisible());
+    saveSmartCarePicture(*stage_, "card_layout_fading_to_review");
+    settle();
+    EXPECT_EQ(card->layoutTransition(), 1);
+}
+
+TEST_F(SmartCareMotionTest, TheCleaningStripScalesInWithASpinnerInTheModulesColour) {
+    auto junk = rig_.module("junk");
+    SmartCareTaskCard* card =
+        standaloneCard(QSize(1040, 300), SmartCareCardRole::hero, SmartCareCardPhase::cleaning);
+    CleaningMiniProgressCard* strip = card->miniProgress();
+    EXPECT_FALSE(strip->isVisible());
+    junk->module()->setCleaningProgress(
+        CleaningProgress::working("Free Up RAM", 0, TaskKindIcon{PerformanceTaskKind::releaseRAM}));
+    settle(&rig_.scheduler);
+    card->update(SmartCareCardRole::hero, SmartCareCardPhase::cleaning, "/home/user/Library");
+    EXPECT_TRUE(strip->isVisible());
+    EXPECT_EQ(strip->presence(), 0);
+    frame(0.08);
+    EXPECT_GT(strip->presence(), 0.05);
+    EXPECT_LT(strip->presence(), 0.95);
+    saveSmartCarePicture(*stage_, "card_cleaning_strip_coming");
+    settle();
+    EXPECT_EQ(strip->presence(), 1);
+    EXPECT_EQ(strip->spinner()->tint(), themeQColor(junk->themeColor()));
+    saveSmartCarePicture(*stage_, "card_cleaning_strip_task_tile");
+
+    // When the clean ends the strip leaves the same way, and the path line comes back.
+    junk->module()->setCleaningProgress(CleaningProgress::completed());
+    settle(&rig_.scheduler);
+    card->update(SmartCareCardRole::hero, SmartCareCardPhase::cleaning, "/home/user/Library");
+    frame(0.08);
+    EXPECT_TRUE(strip->isVisible());
+    EXPECT_LT(strip->presence(), 0.95);
+    settle();
+    EXPECT_FALSE(strip->isVisible());
+}
+
+TEST_F(SmartCareMotionTest, TheTitleUnblursAsItFadesInAndTheCompletionRowFadesIn) {
+    rig_.scriptFindings();
+    show();
+    EXPECT_EQ(view_->titleOpacity(), 0);
+    rig_.scanToReview();
+    QApplication::processEvents();
+    ASSERT_EQ(rig_.scanner->state(), SmartCareState::reviewing());
+    frame(0.1);
+    EXPECT_GT(view_->titleOpacity(), 0.05);
+    EXPECT_LT(view_->titleOpacity(), 0.95);
+    EXPECT_GT(view_->titleBlur(), 0.4);
+    EXPECT_LT(view_->titleBlur(), 7.6);
+    EXPECT_GT(view_->completionRowOpacity(), 0.05);
+    EXPECT_LT(view_->completionRowOpacity(), 0.95);
+    EXPECT_TRUE(view_->restartButton()->isVisible());
+    saveSmartCarePicture(*stage_, "review_title_fading_in");
+    settle(&rig_.scheduler);
+    EXPECT_EQ(view_->titleBlur(), 0);
+    EXPECT_EQ(view_->completionRowOpacity(), 1);
+
+    // Leaving the result, the row fades out and takes no clicks meanwhile.
+    rig_.scanner->runSelectedActions();
+    rig_.advanceUntil([&] { return rig_.scanner->state().is(SmartCareState::Case::cleaning); });
+    view_->sync();
+    frame(0.05);
+    EXPECT_LT(view_->completionRowOpacity(), 1);
+    EXPECT_FALSE(view_->restartButton()->isEnabled());
+    settle();
+    EXPECT_FALSE(view_->restartButton()->isVisible());
+}
+
+TEST_F(SmartCareMotionTest, RestartHasNoPaddingAndViewLogItsCapsulesSix) {
+    show();
+    const double line = QFontMetricsF(kit::systemFont(13, FontWeight::semibold)).height();
+    EXPECT_EQ(view_->restartButton()->sizeHint().height(), static_cast<int>(std::ceil(line)));
+    EXPECT_EQ(view_->viewLogButton()->sizeHint().height(), static_cast<int>(std::ceil(line + 12)));
+}
+
+TEST_F(SmartCareMotionTest, TheErrorCardCapsItsTextAt420InsideItsPaddingAndScalesIn) {
+    SmartCareStage stage(QSize(640, 420));
+    auto* card = new SmartCareErrorCard(&stage);
+    card->setMessage(
+        "The scan could not start: the folder ~/Library could not be read, and neither could "
+        "any folder below it, so nothing was looked at.");
+    // The text takes the room up to 420, and the padding lies outside it.
+    EXPECT_GT(card->width(), 440);
+    EXPECT_LE(card->width(), 420 + 2 * 28);
+    card->move((stage.width() - card->width()) / 2, (stage.height() - card->height()) / 2);
+    stage.show();
+    card->setPresence(0.4);
+    settle();
+    saveSmartCarePicture(stage, "error_card_coming");
+    const QImage coming = card->grab().toImage();
+    card->setPresence(1);
+    settle();
+    EXPECT_NE(card->grab().toImage(), coming);
+}
+
+TEST(SmartCareCardText, ANameTooLongForALineTakesASecondOneAndOnlyThenIsCut) {
+    testing::application();
+    const QFont font = kit::systemFont(16, FontWeight::semibold);
+    const QString name = QStringLiteral("Performance Optimization");
+    const double whole = QFontMetricsF(font).horizontalAdvance(name);
+    struct Row {
+        QString text;
+        double width;
+        QStringList lines;
+    };
+    const std::vector<Row> rows = {
+        {name, whole + 1, {name}},
+        {name, whole * 0.7, {QStringLiteral("Performance"), QStringLiteral("Optimization")}},
+        {QString(), 100, {}},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(wrappedLines(row.text, font, row.width, 2), row.lines) << row.text.toStdString();
+    }
+    // A word with no break in it is broken, and what is left over is cut.
+    const QString word(60, QLatin1Char('x'));
+    const QStringList cut = wrappedLines(word, font, whole * 0.7, 2);
+    ASSERT_EQ(cut.size(), 2);
+    EXPECT_TRUE(cut.back().endsWith(QChar(0x2026)));
+    for (const QString& line : cut) {
+        EXPECT_LE(QFontMetricsF(font).horizontalAdvance(line), whole * 0.7 + 0.5);
+    }
+}
+
+TEST(SmartCareCardText, EveryPerformanceTaskShowsItsOwnTileInBothSizes) {
+    testing::application();
+    const QColor theme(230, 90, 40);
+    const auto draw = [&](const CleaningIconHint& hint, double side, CleaningIconVariant variant) {
+        QImage image(static_cast<int>(side), static_cast<int>(side),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        cleaningItemIcon(painter, hint, theme, QRectF(0, 0, side, side), variant);
+        return image;
+    };
+    const auto tile = [](PerformanceTaskKind kind, double side) {
+        QImage image(static_cast<int>(side), static_cast<int>(side),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        performance::ui::paintTaskIcon(painter, QRectF(0, 0, side, side), kind, {});
+        return image;
+    };
+    const PerformanceTaskKind kinds[] = {PerformanceTaskKind::releaseRAM,
+                                         PerformanceTaskKind::flushDNS,
+                                         PerformanceTaskKind::backgroundItem};
+    for (const auto& [side, variant] :
+         {std::pair{36.0, CleaningIconVariant::logRow}, {32.0, CleaningIconVariant::miniCard}}) {
+        std::vector<QImage> drawn;
+        for (const PerformanceTaskKind kind : kinds) {
+            drawn.push_back(draw(TaskKindIcon{kind}, side, variant));
+            EXPECT_EQ(drawn.back(), tile(kind, side)) << side;
+        }
+        EXPECT_NE(drawn[0], drawn[1]) << side;
+        EXPECT_NE(drawn[1], drawn[2]) << side;
+    }
+}
+
+}  // namespace
+}  // namespace brivane::smartcare::ui
