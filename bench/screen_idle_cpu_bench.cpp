@@ -106,10 +106,12 @@ ScanItem junkItem(const std::string& path, std::int64_t size, const std::string&
     item.category = "Caches";
     item.isDefaultSelected = true;
     item.displayName = name;
-    item.classification.contentClass = RemovalContentClass::regenerableJunk;
-    item.classification.recoverability = Recoverability::systemRegenerates;
-    item.classification.reason = RemovalReason::userCache;
-    item.classification.confidence = ClassificationConfidence::high;
+    RemovalClassification classification;
+    classification.contentClass = RemovalContentClass::regenerableJunk;
+    classification.recoverability = Recoverability::systemRegenerates;
+    classification.reason = RemovalReason::userCache;
+    classification.confidence = ClassificationConfidence::high;
+    item.classification = classification;
     return item;
 }
 
@@ -263,11 +265,7 @@ class JunkScene {
         result.totalSize = 1752 * MB;
         model_->adoptScanResult(std::move(result));
     }
-    ~JunkScene() {
-        view_ = nullptr;
-        stage_.reset();
-        scheduler_->advance(std::chrono::hours(1));
-    }
+    ~JunkScene() { scheduler_->advance(std::chrono::hours(1)); }
     JunkCleanupViewModel& model() { return *model_; }
     QWidget& showRoot() {
         view_ = new junk::ui::JunkCleanupView(model_, nullptr);

@@ -666,12 +666,11 @@ void SmartCareTaskCard::paintLayer(QPainter& painter, const QImage& layer, doubl
     }
     painter.save();
     painter.setOpacity(painter.opacity() * std::min(opacity, 1.0));
-    if (scale != 1) {
-        painter.translate(width() / 2.0, height() / 2.0);
-        painter.scale(scale, scale);
-        painter.translate(-width() / 2.0, -height() / 2.0);
-    }
-    painter.drawImage(QPointF(0, 0), layer);
+    // About the card's centre; texts drawn for another size (a card that grows or shrinks as
+    // its layout changes) stay centred on it.
+    painter.translate(width() / 2.0, height() / 2.0);
+    painter.scale(scale, scale);
+    drawCentred(painter, layer);
     painter.restore();
 }
 

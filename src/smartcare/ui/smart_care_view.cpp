@@ -176,7 +176,8 @@ void SmartCareCardGrid::sync(double contentWidth) {
         target[p] =
             QRectF(kSmartCareGridPadding + g.centres[p].x - w / 2, g.centres[p].y - h / 2, w, h);
     }
-    resize(static_cast<int>(std::ceil(contentWidth)), static_cast<int>(std::ceil(g.gridHeight())));
+    gridHeight_ = std::ceil(g.gridHeight());
+    resize(static_cast<int>(std::ceil(contentWidth)), static_cast<int>(gridHeight_));
     const std::string key = cardLayoutKey(state);
     if (key != layoutKey_ && !layoutKey_.empty() && isVisible()) {
         for (int p = 0; p < 4; ++p) {
@@ -213,10 +214,17 @@ void SmartCareCardGrid::sync(double contentWidth) {
 
 void SmartCareCardGrid::place() {
     const double f = progress_->value();
+    double bottom = gridHeight_;
     for (int p = 0; p < 4; ++p) {
         if (cards_[p] != nullptr) {
-            cards_[p]->setGeometry(lerp(from_[p], to_[p], f).toRect());
+            const QRect at = lerp(from_[p], to_[p], f).toRect();
+            cards_[p]->setGeometry(at);
+            bottom = std::max(bottom, static_cast<double>(at.bottom() + 1));
         }
+    }
+    // Cards on their way from a taller arrangement are not cut off at the new height.
+    if (height() != static_cast<int>(bottom)) {
+        resize(width(), static_cast<int>(bottom));
     }
     dim_->setGeometry(rect());
     update();
@@ -390,7 +398,7 @@ void SmartCareView::layOut() {
     grid_->sync(contentWidth);
     const bool result = isResultState(scanner_->state());
     const double rowHeight = result ? restart_->sizeHint().height() : 0;
-    const double columnHeight = rowHeight + titleHeight() + grid_->height();
+    const double columnHeight = rowHeight + titleHeight() + grid_->arrangedHeight();
     const double area = std::max(0.0, height() - kBottomPadding);
     columnTop_ = std::max(0.0, (area - columnHeight) / 2);
     const double left = (width() - contentWidth) / 2;

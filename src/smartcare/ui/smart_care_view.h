@@ -64,6 +64,8 @@ class SmartCareCardGrid : public QWidget {
     // Lays the cards out for the content width and the scanner's state.
     void sync(double contentWidth);
     SmartCareTaskCard* card(int position) const;
+    // The arrangement's height, which the column is centred by.
+    double arrangedHeight() const { return gridHeight_; }
     // The card rectangles the layout is heading to.
     QRectF targetRect(int position) const { return to_[position]; }
 
@@ -78,6 +80,7 @@ class SmartCareCardGrid : public QWidget {
     std::array<QRectF, 4> from_{};
     std::array<QRectF, 4> to_{};
     std::string layoutKey_;
+    double gridHeight_ = 0;  // the arrangement's, without cards still on their way
     kit::AnimatedValue* progress_;
     QWidget* dim_;
 };
