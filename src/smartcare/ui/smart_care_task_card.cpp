@@ -31,8 +31,9 @@ constexpr double kCardRadius = 10;
 // The glows are soft all over, so one frame of them is worked out at this fraction of the
 // card's size and laid down scaled up.
 constexpr double kGlowScale = 0.25;
-// Sprites are drawn for sizes in steps of this many points and scaled to the size between,
-// so a card that grows or shrinks redraws them only now and then.
+// A running card's band and glows are drawn for sizes in steps of this many points and
+// scaled to the size between, so a card that grows or shrinks redraws them only now and
+// then.
 constexpr double kSpriteStep = 8;
 // A blur reaches this many radii beyond its shape.
 constexpr double kBlurReach = 1.5;
@@ -131,6 +132,21 @@ QImage softEllipse(QSizeF size, const QBrush& fill, double blur, double ratio) {
     painter.drawEllipse(QPointF(0, 0), size.width() / 2, size.height() / 2);
     painter.end();
     return blurredAt(image, blur, ratio);
+}
+
+// Qt splits a scaled, turned or blended draw taller than about a hundred lines over its
+// thread pool, waking its threads for a few microseconds of work each; drawn in bands of
+// fewer lines, the card's moving layers stay on this thread.
+template <class Draw>
+void drawInBands(QPainter& painter, const QRectF& area, Draw&& draw) {
+    const double step = 64 / std::max(1.0, painter.device()->devicePixelRatioF());
+    for (double y = area.top(); y < area.bottom(); y += step) {
+        painter.save();
+        painter.setClipRect(QRectF(area.left(), y, area.width(), std::min(step, area.bottom() - y)),
+                            Qt::IntersectClip);
+        draw();
+        painter.restore();
+    }
 }
 
 // Draws a picture with its centre at the painter's origin.
@@ -376,15 +392,18 @@ void SmartCareTaskCard::renderSurface() {
 }
 
 void SmartCareTaskCard::renderSprites(double size) {
-    const double step = std::max(kSpriteStep, std::ceil(size / kSpriteStep) * kSpriteStep);
+    // At the size drawn, so a frame only moves them: a scaled draw costs a smooth scaling
+    // of the whole picture each time.
+    const double step = std::max(1.0, std::round(size * 2) / 2);
+    const double pulse = isRunningPhase(phase_) ? 1 : illustrationMotion(phase_, 0, 0).pulse;
     const double ratio = devicePixelRatioF();
     const bool running = isRunningPhase(phase_);
     const bool grey = illustrationIsGrey(phase_, module_->isSelectedForClean());
     const IllustrationStyle style = illustrationStyle(phase_);
     const double iconBlur = illustrationIconBlur(phase_);
     const std::string key = std::to_string(step) + "/" + std::to_string(ratio) + "/" +
-                            (running ? "r" : "-") + (grey ? "g" : "-") + std::to_string(style.g1) +
-                            std::to_string(style.shadowOpacity) +
+                            std::to_string(pulse) + (running ? "r" : "-") + (grey ? "g" : "-") +
+                            std::to_string(style.g1) + std::to_string(style.shadowOpacity) +
                             std::to_string(style.shadowRadius) + std::to_string(iconBlur);
     if (key == sprites_.key) {
         return;
@@ -393,11 +412,12 @@ void SmartCareTaskCard::renderSprites(double size) {
     const QColor theme = themeQColor(module_->themeColor());
     sprites_.key = key;
     sprites_.size = S;
-    const QSizeF outer(S * 1.78, S * 1.34);
+    sprites_.pulse = pulse;
+    const QSizeF outer(S * 1.78 * pulse, S * 1.34 * pulse);
     sprites_.halo = softEllipse(
         outer,
         kit::radialGradient(
-            QPointF(0, 0), 0, S * 0.95,
+            QPointF(0, 0), 0, S * 0.95 * pulse,
             {{0, withAlpha(theme, style.g1)}, {0.5, withAlpha(theme, style.g2)}, {1, clear()}}),
         running ? 20 : 15, ratio);
     // The two inner ellipses, each blurred by its own radius, in one picture centred on the
@@ -639,13 +659,24 @@ void SmartCareTaskCard::paintIllustration(QPainter& painter, double t) {
     const IllustrationMotion motion = illustrationMotion(phase_, t, bobPhase_);
     const IllustrationOffset offset = illustrationOffset(role_, phase_, W, H, S, motion.bob);
     const IllustrationStyle style = illustrationStyle(phase_);
-    const double f = S / sprites_.size;
+    // Drawn as they are when they fit, so a frame is a move and not a scaling too.
+    const double f = std::abs(S / sprites_.size - 1) < 0.01 ? 1 : S / sprites_.size;
     const QPointF centre(W / 2 + offset.x, H / 2 + offset.y);
+    drawInBands(painter, illustrationArea(t).intersected(rect()),
+                [&] { paintIllustrationLayers(painter, centre, motion, style, f); });
+}
+
+void SmartCareTaskCard::paintIllustrationLayers(QPainter& painter, const QPointF& centre,
+                                                const IllustrationMotion& motion,
+                                                const IllustrationStyle& style, double f) {
     painter.save();
+    // The pictures' edges are clear already; without edge smoothing a turned picture is one
+    // span a line, so a band stays one piece of work.
+    painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setOpacity(painter.opacity() * style.opacity);
     kit::paintScreenBlended(painter, [&](QPainter& p) {
         p.translate(centre);
-        drawCentred(p, sprites_.halo, f * motion.pulse);
+        drawCentred(p, sprites_.halo, f * motion.pulse / sprites_.pulse);
         drawCentred(p, sprites_.haloCore, f);
     });
     const double shadowY = style.shadowFollowsBob ? 9 - motion.bob : 5;

@@ -73,6 +73,9 @@ class SmartCareTaskCard : public QWidget {
     void renderRunningSprites();
     void paintRunning(QPainter& painter, double t);
     void paintIllustration(QPainter& painter, double t);
+    void paintIllustrationLayers(QPainter& painter, const QPointF& centre,
+                                 const IllustrationMotion& motion, const IllustrationStyle& style,
+                                 double f);
     void paintContent(QPainter& painter);
     void paintLayer(QPainter& painter, const QImage& layer, double opacity, double scale);
 
@@ -103,9 +106,10 @@ class SmartCareTaskCard : public QWidget {
     SmartCareCardLayout leavingLayout_ = SmartCareCardLayout::waiting;
     struct Sprites {
         std::string key;
-        double size = 0;  // the picture's side they were drawn for
-        QImage halo;      // the wide halo ellipse, before its pulse
-        QImage haloCore;  // the two inner ellipses
+        double size = 0;   // the picture's side they were drawn for
+        double pulse = 1;  // the halo's, drawn into it
+        QImage halo;       // the wide halo ellipse, before its pulse
+        QImage haloCore;   // the two inner ellipses
         QImage picture;
         QImage shadow;
     } sprites_;

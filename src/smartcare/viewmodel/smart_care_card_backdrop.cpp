@@ -126,7 +126,7 @@ double cardFrameInterval(SmartCareCardPhase phase) {
     // largest resting picture (1 degree at 1.25 per second, 82 points out).
     constexpr double kPi = 3.14159265358979323846;
     const double fastest = 3 * 1.9 + 82 * kPi / 180 * 1.25;
-    return 0.25 / fastest;
+    return 0.5 / fastest;
 }
 
 SmartCareCardLayout cardLayout(SmartCareCardPhase phase) {

@@ -76,7 +76,7 @@ std::array<GlowMaskStop, 4> scanGlowMask();
 
 // Seconds between two frames a card needs: every frame while the band sweeps; otherwise the
 // picture only bobs and rocks, a few points a second, so a frame every time it has moved
-// a quarter point at most.
+// half a point at most (drawn smoothly, a step that small does not show).
 double cardFrameInterval(SmartCareCardPhase phase);
 
 // The four layouts of a card's texts; a phase change within one keeps it.

@@ -122,7 +122,7 @@ TEST(SmartCareBackdrop, HaloAndShadowByPhaseAndGreyWhenLeftOut) {
     EXPECT_EQ(bottomWash(P::completed), (WashWeights{0.025, 0, 0.44}));
 }
 
-TEST(SmartCareBackdrop, ARestingCardTicksOnlyAsOftenAsItsPictureMovesAQuarterPoint) {
+TEST(SmartCareBackdrop, ARestingCardTicksOnlyAsOftenAsItsPictureMovesHalfAPoint) {
     const P all[] = {P::pending, P::active, P::cleaning, P::completed, P::review,
                      P::skipped, P::done,   P::stopped,  P::failed,    P::dimmed};
     for (const P phase : all) {
@@ -133,7 +133,7 @@ TEST(SmartCareBackdrop, ARestingCardTicksOnlyAsOftenAsItsPictureMovesAQuarterPoi
         }
         EXPECT_GT(interval, 1.0 / 60) << describe(phase);
         // Between two frames the picture's centre and the rim of the largest resting
-        // picture (164 points across) move a quarter point at most.
+        // picture (164 points across) move half a point at most.
         double most = 0;
         for (double t = 0; t < 10; t += 0.001) {
             const auto a = illustrationMotion(phase, t, 2);
@@ -141,8 +141,8 @@ TEST(SmartCareBackdrop, ARestingCardTicksOnlyAsOftenAsItsPictureMovesAQuarterPoi
             const double rim = std::abs(b.wobble - a.wobble) * M_PI / 180 * 82;
             most = std::max(most, std::abs(b.bob - a.bob) + rim);
         }
-        EXPECT_LE(most, 0.25 + 1e-9) << describe(phase);
-        EXPECT_GT(most, 0.2) << describe(phase) << ": no slower than it needs";
+        EXPECT_LE(most, 0.5 + 1e-9) << describe(phase);
+        EXPECT_GT(most, 0.4) << describe(phase) << ": no more often than it needs";
     }
 }
 
