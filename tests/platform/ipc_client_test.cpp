@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <future>
+#include <mutex>
 #include <thread>
 
 #include "platform/ipc_test_support.h"
@@ -102,6 +104,53 @@ TEST(IpcClientTest, ALongRunFolderIsReachedThroughItsDescriptor) {
                          std::make_shared<EchoService>());
     listener.resume();
     const IpcClient client(deep, "com.brivane.test.service", {::geteuid()});
+    EXPECT_EQ(client.call(IpcMethod::reportVersion, {}, 5s), IpcReply(std::int64_t{2}));
+}
+
+TEST(IpcClientTest, WorkThatStopsAServiceWaitsForNoCallAndKeepsNewOnesOut) {
+    testing::TempDir folder;
+    // Holds its one reply until the test lets it go.
+    class Held : public IpcService {
+      public:
+        std::promise<void> received;
+        std::mutex mutex;
+        std::optional<IpcReplySender> sender;
+        bool exportsMethod(IpcMethod) const override { return true; }
+        void handle(IpcMethod, IpcBytes, const IpcPeer&, IpcReplySender reply) override {
+            std::lock_guard lock(mutex);
+            if (!sender) {
+                sender = reply;
+                received.set_value();
+            } else {
+                reply.send(IpcReply(std::int64_t{2}));
+            }
+        }
+    };
+    auto service = std::make_shared<Held>();
+    IpcListener listener(configurationFor(folder.path(), selfRequirement()), service);
+    listener.resume();
+    const IpcClient client(folder.path(), "com.brivane.test.service", {::geteuid()});
+
+    auto held = std::async(std::launch::async,
+                           [&] { return client.call(IpcMethod::reportVersion, {}, 20s); });
+    service->received.get_future().wait();
+    bool ran = false;
+    EXPECT_FALSE(runWhenNoIpcCallIsInFlight([&] { ran = true; }));
+    EXPECT_FALSE(ran);
+    {
+        std::lock_guard lock(service->mutex);
+        service->sender->send(IpcReply(std::int64_t{2}));
+    }
+    EXPECT_EQ(held.get(), IpcReply(std::int64_t{2}));
+
+    const auto readBefore = listener.counters().bytesRead;
+    EXPECT_TRUE(runWhenNoIpcCallIsInFlight([&] {
+        ran = true;
+        EXPECT_EQ(failureOf(client), IpcError::Kind::connectFailed);
+    }));
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(listener.counters().bytesRead, readBefore);
+    // Open again afterwards.
     EXPECT_EQ(client.call(IpcMethod::reportVersion, {}, 5s), IpcReply(std::int64_t{2}));
 }
 

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "platform/core/errno_text.h"
@@ -44,7 +45,56 @@ std::uint32_t newCallId() {
     }
 }
 
+// The calls in flight, and whether runWhenNoIpcCallIsInFlight holds new ones back.
+struct CallGate {
+    std::mutex mutex;
+    int inFlight = 0;
+    bool closed = false;
+};
+
+CallGate& callGate() {
+    static auto* gate = new CallGate();
+    return *gate;
+}
+
+class CallInFlight {
+  public:
+    explicit CallInFlight(const std::string& service) {
+        CallGate& gate = callGate();
+        std::lock_guard lock(gate.mutex);
+        if (gate.closed)
+            throw IpcError(Kind::connectFailed, service + " is being stopped.");
+        ++gate.inFlight;
+    }
+    ~CallInFlight() {
+        CallGate& gate = callGate();
+        std::lock_guard lock(gate.mutex);
+        --gate.inFlight;
+    }
+    CallInFlight(const CallInFlight&) = delete;
+    CallInFlight& operator=(const CallInFlight&) = delete;
+};
+
 }  // namespace
+
+bool runWhenNoIpcCallIsInFlight(const std::function<void()>& work) {
+    CallGate& gate = callGate();
+    {
+        std::lock_guard lock(gate.mutex);
+        if (gate.inFlight > 0 || gate.closed)
+            return false;
+        gate.closed = true;
+    }
+    struct Reopen {
+        CallGate& gate;
+        ~Reopen() {
+            std::lock_guard lock(gate.mutex);
+            gate.closed = false;
+        }
+    } reopen{gate};
+    work();
+    return true;
+}
 
 IpcClient::IpcClient(std::string runDirectory, std::string serviceName, IpcClientOptions options)
     : runDirectory_(std::move(runDirectory)),
@@ -53,6 +103,7 @@ IpcClient::IpcClient(std::string runDirectory, std::string serviceName, IpcClien
 
 IpcReply IpcClient::call(IpcMethod method, const IpcBytes& payload,
                          std::chrono::milliseconds timeout) const {
+    const CallInFlight inFlight(serviceName_);
     const IpcDeadline deadline = ipcDeadlineAfter(timeout);
     if (payload.size() > options_.maxRequestBytes) {
         throw IpcError(Kind::requestTooLarge,

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "platform/ipc/ipc_types.h"
@@ -25,8 +26,8 @@ class IpcClient {
     IpcClient(std::string runDirectory, std::string serviceName, IpcClientOptions options = {});
 
     // Connects, checks the server, sends one request and waits for its reply. Throws
-    // IpcError: connectFailed, serverNotTrusted, requestTooLarge, timedOut,
-    // connectionClosed or malformedReply.
+    // IpcError: connectFailed (also while runWhenNoIpcCallIsInFlight holds calls back),
+    // serverNotTrusted, requestTooLarge, timedOut, connectionClosed or malformedReply.
     IpcReply call(IpcMethod method, const IpcBytes& payload,
                   std::chrono::milliseconds timeout) const;
 
@@ -38,5 +39,10 @@ class IpcClient {
     std::string serviceName_;
     IpcClientOptions options_;
 };
+
+// Runs `work` only while no call of this process waits on any service, and keeps new
+// calls out until it returns (they fail at once as connectFailed), so stopping a service
+// never cuts a request off halfway. False, without running it, when a call is in flight.
+bool runWhenNoIpcCallIsInFlight(const std::function<void()>& work);
 
 }  // namespace brivane::platform
