@@ -66,11 +66,12 @@ void PermissionManager::publish(bool granted) {
         hasFullDiskAccessChanged_.send(granted);
 }
 
-void PermissionManager::openFullDiskAccessSettings() {
+bool PermissionManager::openFullDiskAccessSettings() {
     const bool opened = platform::openURL(fullDiskAccessSettingsURL);
     platform::emitTrace(platform::TraceLine("fda.openSettings")
                             .add("url", fullDiskAccessSettingsURL)
                             .add("opened", opened));
+    return opened;
 }
 
 bool PermissionManager::canListDirectory(const std::string& path) {

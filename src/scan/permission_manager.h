@@ -50,8 +50,8 @@ class PermissionManager {
     bool checkFullDiskAccess();
 
     // Opens the system settings pane where the user grants the access; callers probe
-    // again afterwards.
-    void openFullDiskAccessSettings();
+    // again afterwards. False when nothing could open it.
+    bool openFullDiskAccessSettings();
 
     // Lists the folder to its end; false when it cannot be opened or read.
     static bool canListDirectory(const std::string& path);

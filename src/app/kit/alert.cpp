@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/kit/disk_text.h"
+
 namespace brivane::kit {
 
 namespace {
@@ -88,7 +90,8 @@ QPointer<QMessageBox> openAlert(QWidget* parent, const AlertSpec& spec,
         } else if (button.role == Role::destructive) {
             role = QMessageBox::DestructiveRole;
         }
-        QPushButton* added = box->addButton(QString::fromStdString(button.text), role);
+        // A button text may carry a name from disk: its "&" must not become a shortcut.
+        QPushButton* added = box->addButton(actionText(QString::fromStdString(button.text)), role);
         // Only the default button answers Return, wherever the focus is.
         added->setAutoDefault(false);
         buttons.push_back(added);

@@ -1,5 +1,6 @@
 // The manager screens' category rail: one row per category, top to bottom, the selected
-// one on a pill. A click only reports its row; the caller decides what is selected.
+// one on a pill. A title too long for the rail wraps onto a second line (cut only after
+// that). A click only reports its row; the caller decides what is selected.
 #pragma once
 
 #include <QAbstractButton>
@@ -20,12 +21,19 @@ class ManagerCategoryRailRow : public QAbstractButton {
     void setSelected(bool selected);
     bool isSelected() const { return selected_; }
     const ManagerCategoryRow& row() const { return row_; }
+    // The title as drawn at the row's width: one or two lines.
+    QStringList titleLines() const { return titleLines(width()); }
     QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    QStringList titleLines(int width) const;
+    double subtitleWidth() const;
+
     ManagerStyle style_;
     ManagerCategoryRow row_;
     bool selected_ = false;

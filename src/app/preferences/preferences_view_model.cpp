@@ -74,7 +74,15 @@ void PreferencesViewModel::checkFullDiskAccess() {
 }
 
 void PreferencesViewModel::openFullDiskAccessSettings() {
-    environment_.permissions->openFullDiskAccessSettings();
+    if (environment_.permissions->openFullDiskAccessSettings()) {
+        statusMessage_.reset();
+    } else {
+        statusMessage_ = platform::L(
+            "commerce.preferences.status.settings_unavailable",
+            "Nothing on this computer could open the privacy settings. Open them from your "
+            "system's settings, then come back here and recheck.");
+    }
+    notify();
 }
 
 void PreferencesViewModel::showConfirmation(bool& flag) {
@@ -101,9 +109,20 @@ void PreferencesViewModel::copySupportAddress() {
 void PreferencesViewModel::composeFeedbackMail() {
     const auto url = feedbackMailURL(environment_.supportAddress, environment_.appVersion(),
                                      environment_.systemVersion());
-    if (url) {
-        environment_.openURL(*url);
+    if (url && environment_.openURL(*url)) {
+        statusMessage_.reset();
+    } else if (url) {
+        statusMessage_ = platform::Lf("commerce.preferences.status.mail_unavailable",
+                                      "No mail application could open the feedback mail. Write "
+                                      "to %@ instead.",
+                                      environment_.supportAddress);
+    } else {
+        statusMessage_ = platform::Lf("commerce.preferences.status.mail_address_invalid",
+                                      "The feedback mail could not be written: \"%@\" is not a "
+                                      "mail address.",
+                                      environment_.supportAddress);
     }
+    notify();
 }
 
 void PreferencesViewModel::buildDiagnosticsPreview() {

@@ -69,13 +69,18 @@ class PreferencesViewModel {
     const std::optional<DiagnosticsPreviewPayload>& diagnosticsPayload() const { return payload_; }
     // Why the last save failed; cleared by the next save and when the sheet closes.
     const std::optional<std::string>& saveFailure() const { return saveFailure_; }
+    // The page's status line: why "System Settings" or "Send Feedback" opened nothing;
+    // cleared when either opens what it should.
+    const std::optional<std::string>& statusMessage() const { return statusMessage_; }
 
     // Each time the page is shown, and "Recheck".
     void checkFullDiskAccess();
+    // Says so in the status line when nothing could open the settings.
     void openFullDiskAccessSettings();
 
     void copySupportAddress();
-    // Opens the feedback mail; nothing when no URL can be made.
+    // Opens the feedback mail; says so in the status line when no mail can be made or
+    // nothing opens it.
     void composeFeedbackMail();
 
     // "Review & Export": builds a new report off the main thread and shows it when done.
@@ -105,6 +110,7 @@ class PreferencesViewModel {
     std::uint64_t buildGeneration_ = 0;
     std::optional<DiagnosticsPreviewPayload> payload_;
     std::optional<std::string> saveFailure_;
+    std::optional<std::string> statusMessage_;
 };
 
 }  // namespace brivane

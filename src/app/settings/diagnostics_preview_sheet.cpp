@@ -103,9 +103,12 @@ Tier2DiagnosticsPreviewSheet::Tier2DiagnosticsPreviewSheet(const DiagnosticsPrev
                                      "Export this cleanup's detailed report"),
                                 18, FontWeight::semibold, primaryTextColor(), this));
     column->addWidget(wrappingLabel(
-        text("commerce.preferences.diagnostics.preview.body",
-             "This report records every item from the cleanup just now: its real path, why it "
-             "was cleaned or skipped, plus your Mac's version and disk-access state. It's "
+        // What the file holds: counts and sizes of what was cleaned, the paths only of the
+        // items that were not.
+        text("commerce.preferences.diagnostics.preview.body_contents",
+             "This report records the cleanup just now: how many items it cleaned and how much "
+             "space that freed, the real path of every item it skipped, protected or could "
+             "not remove and why, plus your Mac's version and disk-access state. It's "
              "generated only on this Mac \u2014 you decide whether to send it after reviewing. We "
              "never collect anything automatically."),
         13, FontWeight::medium, secondaryTextColor(), this));
@@ -133,10 +136,12 @@ Tier2DiagnosticsPreviewSheet::Tier2DiagnosticsPreviewSheet(const DiagnosticsPrev
         lists->addWidget(
             entryList(text("commerce.preferences.diagnostics.preview.includes", "Includes"),
                       "checkmark.circle.fill", colorFromHex("4DFFA1"),
-                      {text("commerce.preferences.diagnostics.preview.inc.paths",
-                            "Real file paths of cleaned items"),
-                       text("commerce.preferences.diagnostics.preview.inc.reason",
-                            "Why each item was cleaned or skipped"),
+                      {text("commerce.preferences.diagnostics.preview.inc.counts",
+                            "Counts and sizes of what was cleaned"),
+                       text("commerce.preferences.diagnostics.preview.inc.kept_paths",
+                            "Real file paths of items skipped, protected or not removed"),
+                       text("commerce.preferences.diagnostics.preview.inc.kept_reason",
+                            "Why each of those was not removed"),
                        text("commerce.preferences.diagnostics.preview.inc.env",
                             "Your macOS version & disk-access state")},
                       this),
@@ -145,7 +150,9 @@ Tier2DiagnosticsPreviewSheet::Tier2DiagnosticsPreviewSheet(const DiagnosticsPrev
             entryList(
                 text("commerce.preferences.diagnostics.preview.excludes", "Does NOT include"),
                 "xmark.circle.fill", tertiaryTextColor(),
-                {text("commerce.preferences.diagnostics.preview.exc.contents",
+                {text("commerce.preferences.diagnostics.preview.exc.cleaned_paths",
+                      "Paths of the items that were cleaned"),
+                 text("commerce.preferences.diagnostics.preview.exc.contents",
                       "Contents of any file"),
                  text("commerce.preferences.diagnostics.preview.exc.accounts",
                       "Accounts or passwords"),

@@ -121,6 +121,11 @@ PreferencesView::PreferencesView(PreferencesPageServices services, QWidget* pare
              "Manage system permissions here, and send us feedback when something isn't "
              "working."),
         15, FontWeight::medium, secondaryTextColor(), holder));
+    // What an action could not do, next to the header so it is seen whichever card asked.
+    statusLine_ = wrappingLabel({}, 13, FontWeight::semibold, kSystemOrange, holder);
+    statusLine_->setObjectName(QStringLiteral("statusLine"));
+    statusLine_->hide();
+    header->addWidget(statusLine_);
     column->addLayout(header);
     column->addWidget(buildFullDiskAccessCard());
     if (services_.updater != nullptr) {
@@ -311,6 +316,10 @@ void PreferencesView::refresh() {
     const auto& failure = viewModel_->purgeFailure();
     purgeFailure_->setText(failure ? qtText(*failure) : QString());
     purgeFailure_->setVisible(failure.has_value());
+
+    const auto& status = viewModel_->statusMessage();
+    statusLine_->setText(status ? qtText(*status) : QString());
+    statusLine_->setVisible(status.has_value());
 
     reviewButton_->setEnabled(!viewModel_->isBuildingDiagnostics());
     refreshSheet();

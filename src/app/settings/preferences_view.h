@@ -80,6 +80,7 @@ class PreferencesView : public QWidget {
     TextButton* reviewButton_ = nullptr;
     TextButton* purgeButton_ = nullptr;
     QLabel* purgeFailure_ = nullptr;
+    QLabel* statusLine_ = nullptr;
     QPointer<Tier2DiagnosticsPreviewSheet> sheet_;
 };
 

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/kit/animated_value.h"
+#include "app/kit/disk_text.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/overlay_host.h"
@@ -91,9 +92,10 @@ RunningAppOwnerRow::RunningAppOwnerRow(const RunningAppOwner& owner, const QStri
     row->addWidget(new AppIcon(
         genericIcon_ ? icons.icon(QFileIconProvider::File) : icons.icon(QFileInfo(iconPath)),
         this));
-    // The name as the system gives it, not looked up.
-    QLabel* name =
-        textLabel(qtText(owner.displayName), 13, FontWeight::medium, paletteWhite(0.88), this);
+    // The name as the system gives it, not looked up, with what would reorder or break it
+    // shown.
+    QLabel* name = textLabel(kit::nameText(owner.displayName), 13, FontWeight::medium,
+                             paletteWhite(0.88), this);
     name->setObjectName(QStringLiteral("ownerName"));
     row->addWidget(name);
     row->addStretch(1);

@@ -165,6 +165,37 @@ TEST(ManagerCategoryRail, ReportsClicksAndLightsOnlyTheSelectedRow) {
     }
 }
 
+TEST(ManagerCategoryRail, ALongTitleWrapsOntoASecondLineAndItsAmpersandStaysText) {
+    testing::application();
+    Stage stage(QSize(260, 300), ThemeColor::performance);
+    auto* row = new QHBoxLayout(&stage);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* rail = new ManagerCategoryRail(clutterStyle());
+    const std::vector<Category> categories{{"Performance Maintenance Tasks"},
+                                           {"Large & Old Files"},
+                                           {"Antidisestablishmentarianismwithoutanyspaces"}};
+    rail->setCategories(categories, Category{"Performance Maintenance Tasks"});
+    row->addWidget(rail);
+    row->addStretch(1);
+    saveArtifact(picture(stage), "kit_manager_category_rail_long_titles");
+
+    // Too long for one line at the rail's width: two lines, whole, and a taller row.
+    const QStringList wrapped = rail->rowButton(0)->titleLines();
+    ASSERT_EQ(wrapped.size(), 2);
+    EXPECT_EQ(wrapped.join(' '), QStringLiteral("Performance Maintenance Tasks"));
+    EXPECT_GT(rail->rowButton(0)->height(), rail->rowButton(1)->height());
+    EXPECT_EQ(rail->rowButton(1)->titleLines(), QStringList{"Large & Old Files"});
+    // A word longer than two lines is cut at the end of the second.
+    const QStringList cut = rail->rowButton(2)->titleLines();
+    ASSERT_EQ(cut.size(), 2);
+    EXPECT_TRUE(cut[1].endsWith(QChar(0x2026)));
+    // Its "&" is not a shortcut: Alt and the character after it (a space) presses nothing.
+    QApplication::setActiveWindow(&stage);
+    QTest::keyClick(&stage, Qt::Key_Space, Qt::AltModifier);
+    EXPECT_FALSE(rail->rowButton(1)->isDown());
+    EXPECT_EQ(rail->rowButton(1)->text(), QStringLiteral("Large && Old Files"));
+}
+
 TEST(ManagerActionBar, ShowsTheSecondLineOnlyWhenItHasText) {
     testing::application();
     Stage stage(QSize(900, 140), ThemeColor::clutter);

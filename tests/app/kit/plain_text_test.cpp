@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QFontMetrics>
@@ -104,6 +105,29 @@ TEST(PlainText, AnAlertShowsTitleAndMessageAsWritten) {
     }
     EXPECT_TRUE(texts.contains(kTagged));
     EXPECT_TRUE(texts.contains(message));
+    box->reject();
+}
+
+TEST(PlainText, AnAlertButtonNamingSomethingFromDiskKeepsItsAmpersand) {
+    testing::application();
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+    const auto box = openAlert(&window,
+                               {"Remove",
+                                "",
+                                {{"Cancel", AlertButton::Role::cancel},
+                                 {"Remove AT&T Connect", AlertButton::Role::destructive}}},
+                               {});
+    ASSERT_FALSE(box.isNull());
+    QApplication::processEvents();
+    QStringList buttons;
+    for (QAbstractButton* button : box->buttons()) {
+        buttons << button->text();
+    }
+    // Doubled, so the button reads "AT&T" and Alt+T is no shortcut for it.
+    EXPECT_TRUE(buttons.contains(QStringLiteral("Remove AT&&T Connect")))
+        << buttons.join('|').toStdString();
     box->reject();
 }
 

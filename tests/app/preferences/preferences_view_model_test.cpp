@@ -10,6 +10,7 @@
 #include "junk/diagnostics/junk_diagnostics_recorder.h"
 #include "junk/diagnostics/tier2_diagnostics_store.h"
 #include "platform/dispatch/main_queue.h"
+#include "platform/process/workspace.h"
 #include "platform/system/privacy_gate.h"
 #include "scan/permission_manager.h"
 #include "support/temp_dir.h"
@@ -241,6 +242,66 @@ TEST_F(PreferencesViewModelTest, TheFeedbackMailCarriesVersionAndSystem) {
               "mailto:help@example.com?subject=Brivane%20Feedback&body=%0A%0A--------------------"
               "%0AAutomatically%20included%20for%20troubleshooting%3A%0ABrivane%20version%3A%201."
               "4.2%20%2887%29%0ASystem%3A%20Debian%20GNU%2FLinux%2012");
+}
+
+TEST_F(PreferencesViewModelTest, ASettingsPaneOrMailThatNothingOpensIsToldInTheStatusLine) {
+    enum class Press { settings, feedback };
+    const struct Case {
+        const char* name;
+        std::vector<std::pair<Press, bool>> presses;  // each with whether anything opens it
+        std::string address;
+        std::optional<std::string> status;
+    } cases[] = {
+        {"settings opened", {{Press::settings, true}}, "help@example.com", std::nullopt},
+        {"settings not opened",
+         {{Press::settings, false}},
+         "help@example.com",
+         "Nothing on this computer could open the privacy settings. Open them from your "
+         "system's settings, then come back here and recheck."},
+        {"mail not opened",
+         {{Press::feedback, false}},
+         "help@example.com",
+         "No mail application could open the feedback mail. Write to help@example.com "
+         "instead."},
+        {"no mail for an address that is none",
+         {{Press::feedback, true}},
+         "nobody",
+         "The feedback mail could not be written: \"nobody\" is not a mail address."},
+        {"a later success clears it",
+         {{Press::settings, false}, {Press::feedback, true}},
+         "help@example.com",
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool opens = true;
+        std::vector<std::string> opened;
+        // The settings pane goes through the platform's opener, the mail through the page's.
+        platform::ScopedURLOpener opener([&](const std::string& url) {
+            opened.push_back(url);
+            return opens;
+        });
+        PreferencesEnvironment e = environment();
+        e.supportAddress = c.address;
+        e.openURL = [&](const std::string& url) {
+            opened.push_back(url);
+            return opens;
+        };
+        PreferencesViewModel model(std::move(e));
+        int changes = 0;
+        auto counting = model.changed.connect([&] { ++changes; });
+        for (const auto& [press, canOpen] : c.presses) {
+            opens = canOpen;
+            if (press == Press::settings) {
+                model.openFullDiskAccessSettings();
+            } else {
+                model.composeFeedbackMail();
+            }
+        }
+        EXPECT_EQ(model.statusMessage(), c.status);
+        EXPECT_EQ(changes, static_cast<int>(c.presses.size()));
+        counting.disconnect();
+    }
 }
 
 TEST_F(PreferencesViewModelTest, TheAccessStatusFollowsTheProbe) {

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "app/core/self_updater.h"
 #include "app/kit/frame_clock.h"
@@ -25,6 +26,7 @@
 #include "junk/diagnostics/tier2_diagnostics_store.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/plist/user_defaults.h"
+#include "platform/process/workspace.h"
 #include "platform/system/privacy_gate.h"
 #include "scan/permission_manager.h"
 #include "settings_test_support.h"
@@ -124,6 +126,38 @@ TEST_F(PreferencesViewTest, AccessGrantedHidesTheStepAndAPageWithoutUpdaterHasNo
     testing::saveArtifact(stage.grab().toImage(), "preferences");
 }
 
+TEST_F(PreferencesViewTest, WhatNothingCouldOpenIsToldInTheStatusLine) {
+    testing::Stage stage(QSize(1000, 900));
+    PreferencesPageServices s = services(granted_);
+    s.environment.openURL = [this](const std::string& url) {
+        opened_.push_back(url);
+        return false;
+    };
+    platform::ScopedURLOpener nothingOpens([](const std::string&) { return false; });
+    PreferencesView page(std::move(s));
+    show(page);
+    page.setParent(&stage);
+    page.show();
+    stage.show();
+    QApplication::processEvents();
+    auto* status = page.findChild<QLabel*>(QStringLiteral("statusLine"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_FALSE(status->isVisible());
+
+    QTest::mouseClick(button(page, "openSystemSettings"), Qt::LeftButton);
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("Nothing on this computer")));
+    testing::saveArtifact(stage.grab().toImage(), "preferences_status_settings");
+
+    QTest::mouseClick(button(page, "sendFeedback"), Qt::LeftButton);
+    EXPECT_EQ(status->text(), QStringLiteral("No mail application could open the feedback mail. "
+                                             "Write to help@example.com instead."));
+    ASSERT_EQ(opened_.size(), 1u);
+    EXPECT_TRUE(opened_[0].starts_with("mailto:help@example.com"));
+    QApplication::processEvents();
+    testing::saveArtifact(stage.grab().toImage(), "preferences_status_mail");
+}
+
 TEST_F(PreferencesViewTest, WithoutAccessTheStepShowsAndRecheckProbesAgain) {
     platform::ScopedPrivacyGate gate(std::make_shared<GuardingGate>());
     brivane::testing::ScopedHome home;
@@ -198,6 +232,19 @@ TEST_F(PreferencesViewTest, ReviewAndExportPreviewsSavesAndClosesTheSheet) {
         notable |= label->text() == QStringLiteral("need attention");
     }
     EXPECT_TRUE(notable);
+    // The sheet says what the file holds: the path of the item that was not removed, not
+    // the paths of those that were.
+    const QString report = sheet->reportBox()->toPlainText();
+    EXPECT_EQ(report.indexOf(QStringLiteral("/home/u/Library/Caches/com.example.a")), -1);
+    std::set<QString> texts;
+    for (QLabel* label : sheet->findChildren<QLabel*>()) {
+        texts.insert(label->text());
+    }
+    EXPECT_TRUE(texts.contains(QStringLiteral("Counts and sizes of what was cleaned")));
+    EXPECT_TRUE(texts.contains(
+        QStringLiteral("Real file paths of items skipped, protected or not removed")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Paths of the items that were cleaned")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("Real file paths of cleaned items")));
     page.setParent(&stage);
     stage.show();
     page.show();

@@ -228,6 +228,18 @@ TEST_F(PromptTest, RowsShowTheNameAsItStandsAndTheGenericIconOfAQuitApp) {
               QStringLiteral("common.cancel & <b>x</b>"));
     EXPECT_EQ(rows[0]->findChild<QLabel*>(QStringLiteral("ownerName"))->textFormat(),
               Qt::PlainText);
+
+    // What would turn the name round or break it is shown, not obeyed.
+    overlay_->setPrompt(RunningAppPromptState{
+        {{"com.example.evil", "evil\u202Egpj.exe"}, {"com.example.two", "line1\nline2"}}});
+    finishFade();
+    const auto named = card().rows();
+    ASSERT_EQ(named.size(), 2u);
+    EXPECT_EQ(named[0]->findChild<QLabel*>(QStringLiteral("ownerName"))->text(),
+              QStringLiteral("evil<U+202E>gpj.exe"));
+    EXPECT_FALSE(
+        named[1]->findChild<QLabel*>(QStringLiteral("ownerName"))->text().contains(QChar('\n')));
+    testing::saveArtifact(card().grab().toImage(), "running_app_prompt_disk_names");
 }
 
 }  // namespace
