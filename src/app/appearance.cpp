@@ -5,6 +5,8 @@
 #include <QPalette>
 #include <QStyleFactory>
 
+#include "app/kit/focus_ring.h"
+
 namespace brivane::app {
 
 void applyDarkAppearance(QApplication& application) {
@@ -36,6 +38,8 @@ void applyDarkAppearance(QApplication& application) {
         palette.setColor(QPalette::Disabled, role, disabledText);
     }
     application.setPalette(palette);
+    // The keyboard's focus shows on every control the same way.
+    kit::installFocusRing(application);
 }
 
 }  // namespace brivane::app

@@ -1,4 +1,5 @@
-// The application's dark appearance, applied once to the whole application.
+// The application's dark appearance, with the kit's focus ring, applied once to the whole
+// application.
 #pragma once
 
 class QApplication;

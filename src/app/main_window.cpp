@@ -500,6 +500,20 @@ void MainWindow::buildMenus() {
     if (services_.extendAppMenu) {
         services_.extendAppMenu(*menu);
     }
+    menu->addSeparator();
+    auto* quit = menu->addAction(kit::qtText(platform::L("app.menu.quit", "Quit Brivane")));
+    quit->setObjectName(QStringLiteral("quit"));
+    // Named outright: not every platform's key bindings have one for quitting.
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    // Wherever the focus is, an open card or menu included, as every desktop application.
+    quit->setShortcutContext(Qt::ApplicationShortcut);
+    connect(quit, &QAction::triggered, this, [this] {
+        if (services_.quit) {
+            services_.quit();
+        } else {
+            QCoreApplication::quit();
+        }
+    });
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

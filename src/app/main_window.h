@@ -102,6 +102,8 @@ struct MainWindowServices {
     std::function<void()> refreshPerformanceHelper = {};
     // Adds the entries other features put in the application menu.
     std::function<void(QMenu& menu)> extendAppMenu = {};
+    // "Quit Brivane" (Ctrl+Q): ends the application's event loop when empty.
+    std::function<void()> quit = {};
     // Runs once the window is built: where the running-application prompt and the
     // diagnostics panel connect to the window's overlay slots.
     std::function<void(class MainWindow& window)> windowCreated = {};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "app/kit/focus_ring.h"
 #include "app/kit/frame_clock.h"
 #include "app/kit/overlay_host.h"
 #include "app/kit/page_stack.h"
@@ -27,6 +29,7 @@
 #include "app_test_application.h"
 #include "scan/execution_mode.h"
 #include "support/temp_dir.h"
+#include "support_qt/tab_round.h"
 
 namespace brivane::app {
 namespace {
@@ -529,6 +532,82 @@ TEST_F(ShellWindowTest, TheValidationSwitchOpensThePerformancePage) {
     settle();
     EXPECT_EQ(window->router().currentState(), AppState::performanceOptimization);
     EXPECT_EQ(window->topBar()->titleText(), QStringLiteral("Performance Optimization"));
+}
+
+int differingPixels(const QImage& a, const QImage& b) {
+    int count = 0;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y) {
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
+            count += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+TEST_F(ShellWindowTest, TheKeyboardReachesTheSidebarAndTheHeroAndShowsWhereItIs) {
+    auto window = open(services());
+    shell::ui::SidebarView* sidebar = window->sidebar();
+    QWidget* hero = window->heroButton();
+
+    // Every sidebar item and the hero are on the way round.
+    const auto round =
+        brivane::testing::tabRoundWidgets(sidebar->button(AppSidebarItem::smartCare));
+    // (Residual Radar has no item of its own.)
+    for (AppSidebarItem item :
+         {AppSidebarItem::smartCare, AppSidebarItem::systemJunk, AppSidebarItem::performance,
+          AppSidebarItem::applications, AppSidebarItem::clutter, AppSidebarItem::preferences}) {
+        EXPECT_TRUE(round.contains(sidebar->button(item))) << static_cast<int>(item);
+    }
+    EXPECT_TRUE(round.contains(hero));
+
+    // Focused by the keyboard, each paints differently from how it paints unfocused.
+    for (QWidget* control :
+         {static_cast<QWidget*>(sidebar->button(AppSidebarItem::systemJunk)), hero}) {
+        window->setFocus(Qt::OtherFocusReason);
+        settle();
+        const QImage plain = control->grab().toImage();
+        control->setFocus(Qt::TabFocusReason);
+        settle();
+        EXPECT_EQ(kit::focusRingWidget(), control);
+        EXPECT_GT(differingPixels(plain, control->grab().toImage()), 100);
+        saveArtifact(*window->centralWidget(), control == hero ? "shell_keyboard_focus_hero"
+                                                               : "shell_keyboard_focus_sidebar");
+    }
+
+    // Return and Space choose a sidebar item as a click does.
+    auto* junk = sidebar->button(AppSidebarItem::systemJunk);
+    junk->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(junk, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(window->router().selectedSidebarItem(), AppSidebarItem::systemJunk);
+    QTest::keyClick(junk, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), sidebar->button(AppSidebarItem::performance));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    settle();
+    EXPECT_EQ(window->router().selectedSidebarItem(), AppSidebarItem::performance);
+    // And the hero starts the page's scan on Return, as on a click.
+    hero->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(hero, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(*fakes.log, std::vector<std::string>{"performance.startScan"});
+    // A click does not take the focus, nor leave the ring where the pointer went.
+    QTest::mouseClick(sidebar->button(AppSidebarItem::clutter), Qt::LeftButton);
+    settle();
+    EXPECT_NE(QApplication::focusWidget(), sidebar->button(AppSidebarItem::clutter));
+}
+
+TEST_F(ShellWindowTest, CtrlQQuitsFromAnywhereInTheWindow) {
+    int quits = 0;
+    MainWindowServices s = services();
+    s.quit = [&] { ++quits; };
+    auto window = open(std::move(s));
+    QAction* quit = window->findChild<QAction*>(QStringLiteral("quit"));
+    ASSERT_NE(quit, nullptr);
+    EXPECT_EQ(quit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    auto* item = window->sidebar()->button(AppSidebarItem::clutter);
+    item->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(item, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 1);
 }
 
 }  // namespace

@@ -62,7 +62,12 @@ bool ManagerSearchFieldState::activateKey() {
 }
 
 bool ManagerSearchFieldState::escape() {
-    if (!text_.empty() || !isActive()) {
+    if (!text_.empty()) {
+        text_.clear();
+        lastAnimation_.reset();
+        return true;
+    }
+    if (!isActive()) {
         return false;
     }
     isFocused_ = false;

@@ -1,9 +1,9 @@
 // The state behind a manager's search field: folded to a magnifier at rest, expanded into
 // a text field with focus by a click, folded again when it loses focus while empty. By
 // keyboard the folded magnifier is one Tab stop: tabbing onto it, or Space or Return on it,
-// opens it as a click does, and Escape in the empty field folds it back with the focus kept
-// on the magnifier. The widget draws it and forwards clicks, keys, hover and focus; each
-// change names its animation.
+// opens it as a click does; Escape clears the text first, and in the empty field folds it
+// back with the focus kept on the magnifier. The widget draws it and forwards clicks, keys, hover
+// and focus; each change names its animation.
 #pragma once
 
 #include <optional>
@@ -49,8 +49,9 @@ class ManagerSearchFieldState {
     // Space or Return on the focused control: opens it as a click does. Returns whether
     // the key was taken.
     bool activateKey();
-    // Escape in the text input: an empty field folds back and the control keeps the
-    // focus. With text nothing changes and the key goes on to the screen (returns false).
+    // Escape in the text input: text is cleared (the field stays open with the focus);
+    // an empty field folds back and the control keeps the focus. Returns whether the key
+    // was taken.
     bool escape();
 
     // The animation of the last change, none for a change that is not animated.

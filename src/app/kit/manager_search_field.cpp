@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/kit/animated_value.h"
+#include "app/kit/focus_ring.h"
 #include "app/kit/hover_state.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
@@ -50,6 +51,8 @@ ManagerSearchField::ManagerSearchField(const ManagerStyle& style, const QString&
     palette.setColor(QPalette::PlaceholderText, toQColor(style.textMuted));
     edit_->setPalette(palette);
     edit_->installEventFilter(this);
+    // The ring goes round the field, not the text inside it.
+    setFocusRingHost(edit_, this);
     connect(edit_, &QLineEdit::textEdited, this, [this](const QString& typed) {
         state_.setText(typed.toStdString());
         emit textEdited(typed);
@@ -137,7 +140,18 @@ void ManagerSearchField::keyPressEvent(QKeyEvent* event) {
 
 bool ManagerSearchField::eventFilter(QObject* watched, QEvent* event) {
     if (watched == edit_ && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && state_.escape()) {
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        const bool hadText = !state_.text().empty();
+        if (!state_.escape()) {
+            return QWidget::eventFilter(watched, event);
+        }
+        if (hadText) {
+            // Cleared as if typed away, so the screen's search follows.
+            edit_->clear();
+            emit textEdited(QString());
+            update();
+            return true;
+        }
         // Focus first: hiding the focused text input would send the focus down the chain.
         setFocus(Qt::OtherFocusReason);
         apply();

@@ -2,7 +2,7 @@
 // into a text field with focus (190 wide plus 11 on each side); it folds back when focus
 // leaves while it is empty. Under the pointer, or holding keyboard focus folded, it shows
 // the material, a white tint and an outline. Folded it is one Tab stop that opens when
-// tabbed onto (or on Space or Return); Escape in the empty field folds it back. The state
+// tabbed onto (or on Space or Return); Escape clears its text, then folds it back. The state
 // lives in ManagerSearchFieldState; this draws it and forwards input.
 #pragma once
 

@@ -4,14 +4,17 @@
 #include <QPainter>
 #include <filesystem>
 
+#include "app/kit/focus_ring.h"
 #include "app/kit/kit_color.h"
 #include "support_qt/qt_application.h"
 
 namespace brivane::kit::testing {
 
 QApplication& application() {
-    return brivane::testing::qtApplication([](QApplication&) {
+    return brivane::testing::qtApplication([](QApplication& app) {
         QApplication::setStyle(QStringLiteral("Fusion"));
+        // As the application has it.
+        installFocusRing(app);
         // Light text, as on the application's dark window.
         QPalette palette = QApplication::palette();
         for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {

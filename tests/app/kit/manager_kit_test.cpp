@@ -283,7 +283,7 @@ TEST(ManagerSearchField, ExpandsOnClickAndFoldsWhenLeftEmpty) {
     FrameClock::shared().unfreeze();
 }
 
-TEST(ManagerSearchField, TabOpensItEscapeFoldsItShiftTabGoesBothWays) {
+TEST(ManagerSearchField, TabOpensItEscapeClearsThenFoldsItShiftTabGoesBothWays) {
     testing::application();
     FrameClock::shared().freeze(250);
     Stage stage(QSize(560, 120), ThemeColor::applications);
@@ -316,12 +316,15 @@ TEST(ManagerSearchField, TabOpensItEscapeFoldsItShiftTabGoesBothWays) {
     QTest::keyClicks(field->lineEdit(), "ab");
     EXPECT_EQ(typed.count(), 2);
 
-    // Escape with text is the screen's; emptied, Escape folds it and the control keeps focus.
+    // Escape with text clears it first, as typed away, and the field stays open with the
+    // caret; a second Escape folds it and the control keeps focus.
     QTest::keyClick(field->lineEdit(), Qt::Key_Escape);
     QApplication::processEvents();
     EXPECT_TRUE(field->lineEdit()->hasFocus());
-    QTest::keyClick(field->lineEdit(), Qt::Key_Backspace);
-    QTest::keyClick(field->lineEdit(), Qt::Key_Backspace);
+    EXPECT_TRUE(field->text().isEmpty());
+    ASSERT_EQ(typed.count(), 3);
+    EXPECT_EQ(typed.last().front().toString(), QString());
+    EXPECT_TRUE(field->lineEdit()->isVisible());
     QTest::keyClick(field->lineEdit(), Qt::Key_Escape);
     QApplication::processEvents();
     EXPECT_EQ(QApplication::focusWidget(), field);

@@ -2,12 +2,14 @@
 
 #include <QEnterEvent>
 #include <QHash>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPainter>
 #include <cmath>
 
 #include "app/kit/alert.h"
 #include "app/kit/animated_value.h"
+#include "app/kit/focus_ring.h"
 #include "app/kit/frame_clock.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
@@ -218,8 +220,12 @@ HeroActionButton::HeroActionButton(HeroActionController& controller, QWidget* pa
     setFixedSize(kWidth, kHeight);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::NoFocus);
+    // A Tab stop; a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
+    // Around the core, which is all the button shows of itself at rest.
+    const QPointF centre = frameRect().center();
+    kit::setFocusRingShape(this, QRectF(centre.x() - 60, centre.y() - 60, 120, 120), 60);
     connect(this, &QAbstractButton::clicked, this, [this] {
         controller_.handleTap();
         refresh();
@@ -288,10 +294,21 @@ void HeroActionButton::setPresented(bool presented, const std::optional<Animatio
         hide();
     }
     setAttribute(Qt::WA_TransparentForMouseEvents, !presented);
+    // Nor does a leaving button stay a Tab stop.
+    setFocusPolicy(presented ? Qt::TabFocus : Qt::NoFocus);
 }
 
 bool HeroActionButton::hitButton(const QPoint& pos) const {
     return frameRect().contains(pos);
+}
+
+void HeroActionButton::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier && !event->isAutoRepeat()) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void HeroActionButton::enterEvent(QEnterEvent* event) {

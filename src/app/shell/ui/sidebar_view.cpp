@@ -1,9 +1,11 @@
 #include "app/shell/ui/sidebar_view.h"
 
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "app/kit/focus_ring.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/painting.h"
 #include "app/kit/symbols.h"
@@ -20,10 +22,21 @@ SidebarItemButton::SidebarItemButton(AppRouter& router, AppSidebarItem item, QWi
     setToolTip(kit::plainToolTip(title));
     setAccessibleName(title);
     setObjectName(QStringLiteral("sidebarItem%1").arg(static_cast<int>(item)));
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     // 52 high, with 6 above and below.
     setFixedSize(64, 64);
+    // Around the selection tile, a little outside it.
+    kit::setFocusRingShape(this, QRectF(3, 3, 58, 58), 21);
+}
+
+void SidebarItemButton::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier && !event->isAutoRepeat()) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 bool SidebarItemButton::isSelectedItem() const {

@@ -1,6 +1,6 @@
 // The narrow icon column at the window's leading edge: one entry per feature, Preferences
 // at the bottom, the selected entry on its tile in the item's accent pair. Labels are
-// tooltips only.
+// tooltips only. Each entry is a Tab stop (a click does not take the focus).
 #pragma once
 
 #include <QAbstractButton>
@@ -24,6 +24,8 @@ class SidebarItemButton final : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    // Return and Enter choose the item as Space and a click do.
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     AppRouter& router_;
