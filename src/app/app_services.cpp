@@ -2,11 +2,19 @@
 
 #include <cstdlib>
 
+#include "app/helper_registration.h"
+#include "app/performance_helper_refresh.h"
+#include "app/preferences/release_feed.h"
+#include "applications/trash/trash_app_monitor.h"
 #include "junk/binaries/universal_binary_validation.h"
 #include "junk/diagnostics/tier2_diagnostics_store.h"
 #include "junk/journal/junk_journal_crash_simulation.h"
 #include "junk/journal/junk_removal_audit_reconciler.h"
+#include "performance/client/performance_privileged_helper_configuration.h"
+#include "performance/client/performance_privileged_helper_installer.h"
 #include "performance/selftest/performance_safety_validation.h"
+#include "platform/plist/user_defaults.h"
+#include "platform/service/service_manager.h"
 
 namespace brivane::app {
 
@@ -23,9 +31,21 @@ PerformanceSafetyValidationFailures runPerformanceSafetyValidation() {
     return failures;
 }
 
+std::shared_ptr<PerformancePrivilegedHelperInstaller> helperInstaller(
+    std::shared_ptr<platform::ServiceManager> serviceManager) {
+    if (!serviceManager) {
+        return PerformancePrivilegedHelperInstaller::standard();
+    }
+    return std::make_shared<PerformancePrivilegedHelperInstaller>(
+        std::string(PerformancePrivilegedHelperConfiguration::serviceName),
+        std::string(PerformancePrivilegedHelperConfiguration::plistName),
+        PerformancePrivilegedHelperBundleManifest::standard(), std::move(serviceManager),
+        platform::runningApplicationBundlePath());
+}
+
 }  // namespace
 
-AppServices builtInAppServices() {
+AppServices builtInAppServices(const AppServiceSeams& seams) {
     AppServices services;
     services.launchTasks.warmUpKnowledgeBase = warmUpKnowledgeBase;
     services.launchTasks.sweepInterruptedJunkRuns = [] { (void)sweepInterruptedJunkRemovalRuns(); };
@@ -37,8 +57,14 @@ AppServices builtInAppServices() {
     services.selfTests.universalBinaryValidation = [] {
         return universalBinaryValidationFailures();
     };
-    // Still to come with their features: the Trash watcher, the helper's installer and
-    // client, and the release feed.
+    // Its answer is not looked at: a Trash that cannot be watched offers nothing.
+    services.startTrashWatcher = [] { (void)TrashAppMonitor::shared().start(); };
+    const auto installer = helperInstaller(seams.serviceManager);
+    services.helperRegistration = std::make_shared<InstalledHelperRegistration>(installer);
+    services.refreshPerformanceHelper = [installer] { refreshPerformanceHelper(*installer); };
+    services.releaseLookup =
+        appcastReleaseLookup({[] { return releaseFeedURL(platform::UserDefaults::standard()); },
+                              mainBundleAppVersion, seams.releaseFeedCAFile});
     return services;
 }
 

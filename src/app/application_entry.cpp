@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 
@@ -198,10 +199,70 @@ void plugInSmartCareDetail(MainWindowServices& services,
     };
 }
 
-int runApplication(int argc, char** argv) {
+ApplicationsViewModel::Services windowApplicationsServices(ItemRevealer reveal) {
+    if (!reveal) {
+        reveal = [](const platform::FileURL& item) {
+            platform::qt::revealInFileManager(item.path());
+        };
+    }
+    auto applications = ApplicationsViewModel::defaultServices();
+    applications.openUpdate = [reveal = std::move(reveal)](const AvailableUpdate& update) {
+        return openApplicationUpdate(update.source, update.appURL, update.releaseNotesURL, reveal);
+    };
+    return applications;
+}
+
+smartcare::ui::SmartCareDetailServices productSmartCareDetailServices(ItemRevealer reveal) {
+    smartcare::ui::SmartCareDetailServices detail;
+    detail.makeJunkModel = [] { return JunkCleanupViewModel::create(JunkCleanupServices::live()); };
+    detail.makePerformanceModel = [] {
+        return PerformanceOptimizationViewModel::create(PerformanceViewModelServices::live());
+    };
+    // An update the detail can only show selects the application, as the window's own
+    // applications page does.
+    detail.makeApplicationsModel = [reveal = std::move(reveal)] {
+        return ApplicationsViewModel::make(windowApplicationsServices(reveal));
+    };
+    detail.makeClutterModel = [] { return ClutterViewModel::make(); };
+    return detail;
+}
+
+MainWindowServices productWindowServices(std::vector<std::string> arguments,
+                                         const AppServices& services, Updater* updater) {
+    MainWindowServices windowServices;
+    windowServices.helperBootstrap = std::make_shared<HelperBootstrap>(
+        services.helperRegistration, hasLaunchOption(arguments, kHelperReregisterOption));
+    windowServices.arguments = std::move(arguments);
+    windowServices.updater = updater;
+    windowServices.startTrashWatcher = services.startTrashWatcher;
+    windowServices.refreshPerformanceHelper = services.refreshPerformanceHelper;
+    plugInJunkCleanup(windowServices, [] { return JunkCleanupServices::live(); });
+    plugInResidualRadar(windowServices, {});
+    plugInClutter(windowServices, {});
+    plugInSmartCare(windowServices, [] { return SmartCareScanner::makeDefault(); });
+    plugInApplications(windowServices, [] { return windowApplicationsServices(); });
+    plugInPerformance(windowServices, [] { return PerformanceViewModelServices::live(); });
+    plugInSmartCareDetail(windowServices, productSmartCareDetailServices());
+    windowServices.pages.preferences = [updater](MainWindow& window) {
+        settings::PreferencesPageServices preferences;
+        preferences.updater = updater;
+        preferences.sheetHost = window.overlays();
+        return settings::makePreferencesPage(std::move(preferences));
+    };
+    // One prompt for every feature that asks the shared gate before a clean.
+    windowServices.windowCreated =
+        [previous = std::move(windowServices.windowCreated)](MainWindow& window) {
+            if (previous)
+                previous(window);
+            installRunningAppGatePrompt(window, RunningAppGate::shared());
+        };
+    return windowServices;
+}
+
+int runApplication(int argc, char** argv, ApplicationSeams seams) {
     platform::setProcessArguments(argc, argv);
     const auto arguments = platform::processArguments();
-    AppServices services = builtInAppServices();
+    AppServices services = builtInAppServices(seams.services);
 
     StandardUpdaterController updaterController(true, services.releaseLookup);
     // The user's saved choice before the updater's first check.
@@ -231,56 +292,12 @@ int runApplication(int argc, char** argv) {
     platform::qt::installQtImageDecoder();
     applyDarkAppearance(application);
 
-    MainWindowServices windowServices;
-    windowServices.arguments = arguments;
-    windowServices.updater = &updaterController.updater();
-    windowServices.startTrashWatcher = services.startTrashWatcher;
-    windowServices.helperBootstrap = std::make_shared<HelperBootstrap>(
-        services.helperRegistration, hasLaunchOption(arguments, kHelperReregisterOption));
-    windowServices.refreshPerformanceHelper = refreshPerformanceHelper;
-    plugInJunkCleanup(windowServices, [] { return JunkCleanupServices::live(); });
-    plugInResidualRadar(windowServices, {});
-    plugInClutter(windowServices, {});
-    plugInSmartCare(windowServices, [] { return SmartCareScanner::makeDefault(); });
-    plugInApplications(windowServices, [] {
-        auto applications = ApplicationsViewModel::defaultServices();
-        // The window has the desktop's revealer, so an update that can only be shown selects
-        // the application instead of opening the folder around it.
-        applications.openUpdate = [](const AvailableUpdate& update) {
-            return openApplicationUpdate(update.source, update.appURL, update.releaseNotesURL,
-                                         [](const platform::FileURL& item) {
-                                             platform::qt::revealInFileManager(item.path());
-                                         });
-        };
-        return applications;
-    });
-    plugInPerformance(windowServices, [] { return PerformanceViewModelServices::live(); });
-    smartcare::ui::SmartCareDetailServices detail;
-    detail.makeJunkModel = [] { return JunkCleanupViewModel::create(JunkCleanupServices::live()); };
-    detail.makePerformanceModel = [] {
-        return PerformanceOptimizationViewModel::create(PerformanceViewModelServices::live());
-    };
-    detail.makeApplicationsModel = [] {
-        return ApplicationsViewModel::make(ApplicationsViewModel::defaultServices());
-    };
-    detail.makeClutterModel = [] { return ClutterViewModel::make(); };
-    plugInSmartCareDetail(windowServices, std::move(detail));
-    Updater* updater = &updaterController.updater();
-    windowServices.pages.preferences = [updater](MainWindow& window) {
-        settings::PreferencesPageServices preferences;
-        preferences.updater = updater;
-        preferences.sheetHost = window.overlays();
-        return settings::makePreferencesPage(std::move(preferences));
-    };
-    // One prompt for every feature that asks the shared gate before a clean.
-    windowServices.windowCreated =
-        [previous = std::move(windowServices.windowCreated)](MainWindow& window) {
-            if (previous)
-                previous(window);
-            installRunningAppGatePrompt(window, RunningAppGate::shared());
-        };
-    MainWindow window(std::move(windowServices));
+    MainWindow window(productWindowServices(arguments, services, &updaterController.updater()));
     window.show();
+    if (seams.windowShown) {
+        QTimer::singleShot(0, &window,
+                           [&window, shown = std::move(seams.windowShown)] { shown(window); });
+    }
     return application.exec();
 }
 

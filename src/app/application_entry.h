@@ -2,7 +2,11 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
+#include "app/app_services.h"
+#include "applications/viewmodel/application_update_actions.h"
 #include "applications/viewmodel/applications_view_model.h"
 #include "clutter/viewmodel/clutter_view_model.h"
 #include "radar/residual_radar_view_model.h"
@@ -18,6 +22,7 @@ struct SmartCareDetailServices;
 
 namespace brivane::app {
 
+class MainWindow;
 struct MainWindowServices;
 
 // The Smart Care module details on the window's detail page: each opening makes its
@@ -36,7 +41,27 @@ void plugInResidualRadar(MainWindowServices& services,
 void plugInClutter(MainWindowServices& services,
                    std::function<ClutterViewModel::Dependencies()> makeDependencies);
 
-int runApplication(int argc, char** argv);
+// What the entry takes from outside the program; the product passes none of it.
+struct ApplicationSeams {
+    AppServiceSeams services;
+    // Runs on the main thread once the window has been shown, inside the event loop.
+    std::function<void(MainWindow& window)> windowShown;
+};
+
+int runApplication(int argc, char** argv, ApplicationSeams seams = {});
+
+// The applications module's services as the window gives them: an update that can only
+// be shown is revealed by `reveal` (the desktop's revealer when empty), which selects the
+// application instead of opening the folder around it.
+ApplicationsViewModel::Services windowApplicationsServices(ItemRevealer reveal = {});
+// The makers of the view models each Smart Care module detail owns, over the same
+// services as the window's own pages.
+smartcare::ui::SmartCareDetailServices productSmartCareDetailServices(ItemRevealer reveal = {});
+
+// The product's window: every feature plugged in over its live services, the start-up
+// services given, the preferences over `updater`.
+MainWindowServices productWindowServices(std::vector<std::string> arguments,
+                                         const AppServices& services, Updater* updater);
 
 // The junk module in the window: its view model, made once by the window with the given
 // services, behind the shell's interface, its screens on the junk page, and its removal

@@ -3,20 +3,19 @@
 #include <chrono>
 #include <thread>
 
-#include "performance/client/performance_privileged_helper_installer.h"
+#include "performance/client/performance_privileged_helper_installing.h"
 
 namespace brivane::app {
 
-void refreshPerformanceHelper() {
-    const auto installer = PerformancePrivilegedHelperInstaller::standard();
+void refreshPerformanceHelper(PerformancePrivilegedHelperInstalling& installer) {
     try {
-        (void)installer->unregisterHelper();
+        (void)installer.unregisterHelper();
     } catch (...) {
         // A helper that was not registered is the common case here.
     }
     // The service manager needs a moment before the same label registers again.
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    (void)installer->registerHelper();
+    (void)installer.registerHelper();
 }
 
 }  // namespace brivane::app

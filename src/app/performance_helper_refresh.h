@@ -3,8 +3,12 @@
 // thread; the registration's error is thrown to the caller.
 #pragma once
 
+namespace brivane {
+class PerformancePrivilegedHelperInstalling;
+}
+
 namespace brivane::app {
 
-void refreshPerformanceHelper();
+void refreshPerformanceHelper(PerformancePrivilegedHelperInstalling& installer);
 
 }  // namespace brivane::app

@@ -16,6 +16,8 @@ namespace brivane {
 struct AvailableRelease {
     std::string version;
     std::string releasePageURL;
+
+    bool operator==(const AvailableRelease&) const = default;
 };
 
 // Finds a release newer than the running one, blocking; none when there is none or the

@@ -1,0 +1,57 @@
+#include "app/preferences/release_feed.h"
+
+#include "applications/updates/sparkle_feed_fetcher.h"
+#include "applications/updates/update_check_support.h"
+#include "applications/updates/version_comparison.h"
+#include "platform/plist/user_defaults.h"
+
+namespace brivane {
+
+namespace {
+
+// The same limits as every other application's feed.
+constexpr double kRequestTimeout = 4;
+constexpr double kResourceTimeout = 5;
+
+}  // namespace
+
+std::string releaseFeedURL(const platform::UserDefaults& defaults) {
+    if (auto value = defaults.stringForKey(kReleaseFeedURLKey); value && !value->empty()) {
+        return *value;
+    }
+    return std::string(kDefaultReleaseFeedURL);
+}
+
+std::optional<AvailableRelease> releaseNewerThan(const std::optional<SparkleLatestRelease>& latest,
+                                                 const AppVersion& running) {
+    if (!latest) {
+        return std::nullopt;
+    }
+    int order = compareVersions(latest->shortVersionString, running.shortVersion);
+    if (order == 0 && latest->buildVersion) {
+        order = compareVersions(*latest->buildVersion, running.build);
+    }
+    if (order <= 0) {
+        return std::nullopt;
+    }
+    return AvailableRelease{
+        latest->shortVersionString,
+        latest->releaseNotesURL ? latest->releaseNotesURL->absoluteString() : std::string()};
+}
+
+ReleaseLookup appcastReleaseLookup(ReleaseFeedSettings settings) {
+    return [settings = std::move(settings)]() -> std::optional<AvailableRelease> {
+        const auto url = platform::WebURL::parse(settings.feedURL());
+        if (!url || !url->isHTTPS()) {
+            return std::nullopt;
+        }
+        // A session of its own for each check: checks are rare, and no thread waits idle
+        // between them.
+        SparkleFeedFetcher fetcher;
+        fetcher.timeout = kRequestTimeout;
+        fetcher.session = makeUpdateSession(settings.caFile, kRequestTimeout, kResourceTimeout);
+        return releaseNewerThan(fetcher.fetchLatestRelease(*url), settings.runningVersion());
+    };
+}
+
+}  // namespace brivane

@@ -1,0 +1,45 @@
+// Where the application's own updater looks for releases: an appcast feed read over the
+// project's HTTPS client, its address a setting in the user defaults. A check reads the
+// setting afresh, asks the feed for its newest stable release and keeps it only when it
+// is newer than the running version.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/core/self_updater.h"
+#include "app/preferences/app_version.h"
+
+namespace brivane::platform {
+class UserDefaults;
+}
+
+namespace brivane {
+
+struct SparkleLatestRelease;
+
+inline constexpr std::string_view kReleaseFeedURLKey = "selfUpdate.feedURL";
+inline constexpr std::string_view kDefaultReleaseFeedURL = "https://brivane.com/appcast.xml";
+
+// The setting when it holds a non-empty text, else the default. Only an https address is
+// ever asked.
+std::string releaseFeedURL(const platform::UserDefaults& defaults);
+
+// The feed's release when its version is above the running one (the build decides
+// between equal versions); its page is the item's release notes link, else its download.
+std::optional<AvailableRelease> releaseNewerThan(const std::optional<SparkleLatestRelease>& latest,
+                                                 const AppVersion& running);
+
+struct ReleaseFeedSettings {
+    std::function<std::string()> feedURL;
+    std::function<AppVersion()> runningVersion = mainBundleAppVersion;
+    // PEM certificates trusted in place of the system's; none in the product.
+    std::optional<std::string> caFile = std::nullopt;
+};
+
+// Blocks for at most the feed's time-outs (4 s a request, 5 s in all).
+ReleaseLookup appcastReleaseLookup(ReleaseFeedSettings settings);
+
+}  // namespace brivane

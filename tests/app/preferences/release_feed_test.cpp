@@ -1,0 +1,81 @@
+#include "app/preferences/release_feed.h"
+
+#include <gtest/gtest.h>
+
+#include "applications/updates/sparkle_feed_fetcher.h"
+#include "platform/plist/user_defaults.h"
+#include "support/temp_dir.h"
+#include "support_net/loopback_https_server.h"
+
+namespace brivane {
+namespace {
+
+SparkleLatestRelease release(std::string version, std::optional<std::string> build,
+                             std::optional<std::string> notes) {
+    SparkleLatestRelease latest;
+    latest.shortVersionString = std::move(version);
+    latest.buildVersion = std::move(build);
+    if (notes) {
+        latest.releaseNotesURL = platform::WebURL::parse(*notes);
+    }
+    return latest;
+}
+
+TEST(ReleaseFeed, OnlyANewerReleaseIsOffered) {
+    const AppVersion running{"1.4.2", "87"};
+    const struct {
+        const char* name;
+        std::optional<SparkleLatestRelease> latest;
+        std::optional<AvailableRelease> offered;
+    } cases[] = {
+        {"nothing in the feed", std::nullopt, std::nullopt},
+        {"a newer version", release("1.10", "90", "https://brivane.com/notes/1.10"),
+         AvailableRelease{"1.10", "https://brivane.com/notes/1.10"}},
+        {"the running version", release("1.4.2", "87", std::nullopt), std::nullopt},
+        {"an older version", release("1.4.1", "99", std::nullopt), std::nullopt},
+        {"the same version, a later build", release("1.4.2", "88", std::nullopt),
+         AvailableRelease{"1.4.2", ""}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(releaseNewerThan(c.latest, running), c.offered) << c.name;
+    }
+}
+
+TEST(ReleaseFeed, TheAddressIsASettingWithABuiltInDefault) {
+    testing::TempDir dir;
+    platform::UserDefaults defaults(dir / "defaults.plist");
+    EXPECT_EQ(releaseFeedURL(defaults), kDefaultReleaseFeedURL);
+    EXPECT_TRUE(std::string(kDefaultReleaseFeedURL).starts_with("https://"));
+    defaults.setString(kReleaseFeedURLKey, "");
+    EXPECT_EQ(releaseFeedURL(defaults), kDefaultReleaseFeedURL);
+    defaults.setString(kReleaseFeedURLKey, "https://updates.example.com/appcast.xml");
+    EXPECT_EQ(releaseFeedURL(defaults), "https://updates.example.com/appcast.xml");
+}
+
+TEST(ReleaseFeed, ALookupReadsTheFeedOverHttpsOnly) {
+    testing::LoopbackHttpsServer server([](const testing::LoopbackRequest&) {
+        testing::LoopbackResponse response;
+        response.body =
+            "<rss xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\"><channel>"
+            "<item><sparkle:shortVersionString>2.0</sparkle:shortVersionString>"
+            "<sparkle:releaseNotesLink>https://brivane.com/notes/2.0</sparkle:releaseNotesLink>"
+            "</item></channel></rss>";
+        return response;
+    });
+    std::string address = server.baseURL() + "/appcast.xml";
+    const ReleaseLookup lookup = appcastReleaseLookup({[&] { return address; },
+                                                       [] {
+                                                           return AppVersion{"1.0", "1"};
+                                                       },
+                                                       server.caFile()});
+    EXPECT_EQ(lookup(), (AvailableRelease{"2.0", "https://brivane.com/notes/2.0"}));
+    // The setting is read at each check; a plain address is never asked.
+    address = server.plainBaseURL() + "/appcast.xml";
+    EXPECT_EQ(lookup(), std::nullopt);
+    address = "not an address";
+    EXPECT_EQ(lookup(), std::nullopt);
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+}  // namespace
+}  // namespace brivane
