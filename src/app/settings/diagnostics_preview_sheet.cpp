@@ -11,6 +11,7 @@
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/painting.h"
+#include "app/kit/paragraph_label.h"
 #include "app/kit/pill_button.h"
 #include "app/settings/settings_widgets.h"
 #include "platform/text/localization.h"
@@ -77,7 +78,11 @@ QWidget* entryList(const QString& header, const char* symbol, const Color& symbo
         row->setSpacing(6);
         row->addWidget(new SymbolView(symbol, 11, symbolColor, QSize(13, 15), column), 0,
                        Qt::AlignTop);
-        row->addWidget(wrappingLabel(entry, 12, FontWeight::regular, secondaryTextColor(), column));
+        // A paragraph, not a label: a wrapping label guesses its height from a width it does
+        // not get, which spaced the rows of the shorter list unevenly.
+        row->addWidget(new kit::ParagraphLabel(entry, kit::systemFont(12, FontWeight::regular),
+                                               kit::toQColor(secondaryTextColor()), 0, column),
+                       1);
         layout->addLayout(row);
     }
     layout->addStretch(1);

@@ -299,6 +299,9 @@ void RunningAppCleanupModal::rebuildRows() {
             },
             list_);
         listLayout_->addWidget(row);
+        // Shown now: a row added to a list on screen would show only on the next turn of
+        // the event loop, after the list has been sized without it.
+        row->show();
         rows_.push_back(row);
     }
     listLayout_->addStretch(1);
@@ -323,6 +326,9 @@ void RunningAppCleanupModal::applyState() {
     }
     answerFooter_->setVisible(!state_.isQuittingAll);
     progressFooter_->setVisible(state_.isQuittingAll);
+    // The layout that centres the card takes its new height too, not only the card itself:
+    // squeezed to its old height, the card cut its wrapping texts short.
+    updateGeometry();
     adjustSize();
 }
 

@@ -16,6 +16,7 @@
 #include "app/core/self_updater.h"
 #include "app/kit/frame_clock.h"
 #include "app/kit/overlay_host.h"
+#include "app/kit/paragraph_label.h"
 #include "app/kit/pill_button.h"
 #include "app/preferences/automatic_update_checks.h"
 #include "app/settings/check_for_updates_menu.h"
@@ -237,8 +238,8 @@ TEST_F(PreferencesViewTest, ReviewAndExportPreviewsSavesAndClosesTheSheet) {
     const QString report = sheet->reportBox()->toPlainText();
     EXPECT_EQ(report.indexOf(QStringLiteral("/home/u/Library/Caches/com.example.a")), -1);
     std::set<QString> texts;
-    for (QLabel* label : sheet->findChildren<QLabel*>()) {
-        texts.insert(label->text());
+    for (auto* entry : sheet->findChildren<kit::ParagraphLabel*>()) {
+        texts.insert(entry->text());
     }
     EXPECT_TRUE(texts.contains(QStringLiteral("Counts and sizes of what was cleaned")));
     EXPECT_TRUE(texts.contains(

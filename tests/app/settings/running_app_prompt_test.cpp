@@ -239,7 +239,24 @@ TEST_F(PromptTest, RowsShowTheNameAsItStandsAndTheGenericIconOfAQuitApp) {
               QStringLiteral("evil<U+202E>gpj.exe"));
     EXPECT_FALSE(
         named[1]->findChild<QLabel*>(QStringLiteral("ownerName"))->text().contains(QChar('\n')));
-    testing::saveArtifact(card().grab().toImage(), "running_app_prompt_disk_names");
+    // The list was sized with its new rows in it: each lies wholly inside what the list
+    // shows.
+    const QWidget* shown = named[0]->parentWidget()->parentWidget();  // the list's viewport
+    int rowsHeight = 0;
+    for (const auto* row : named) {
+        rowsHeight += row->sizeHint().height();
+    }
+    EXPECT_GE(shown->height(), rowsHeight);
+    // And the card took the height it needs now: no wrapping text is cut short.
+    finishFade();
+    for (QLabel* label : card().findChildren<QLabel*>()) {
+        if (label->wordWrap() && label->isVisible()) {
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                << label->text().toStdString();
+        }
+    }
+    finishFade();
+    testing::saveArtifact(window_.grab().toImage(), "running_app_prompt_disk_names");
 }
 
 }  // namespace

@@ -223,9 +223,9 @@ HeroActionButton::HeroActionButton(HeroActionController& controller, QWidget* pa
     // A Tab stop; a click leaves the focus where it was.
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
-    // Around the core, which is all the button shows of itself at rest.
+    // Around the core, clear of its own white edge: all the button shows of itself at rest.
     const QPointF centre = frameRect().center();
-    kit::setFocusRingShape(this, QRectF(centre.x() - 60, centre.y() - 60, 120, 120), 60);
+    kit::setFocusRingShape(this, QRectF(centre.x() - 64, centre.y() - 64, 128, 128), 64);
     connect(this, &QAbstractButton::clicked, this, [this] {
         controller_.handleTap();
         refresh();
