@@ -28,11 +28,6 @@ using testing::picture;
 using testing::saveArtifact;
 using testing::Stage;
 
-const ManagerStyle& style() {
-    static const ManagerStyle managerStyle(colorFromHex("9D5BFF"));
-    return managerStyle;
-}
-
 int differingPixels(const QImage& a, const QImage& b) {
     if (a.size() != b.size()) {
         return a.width() * a.height();
@@ -65,18 +60,18 @@ TEST(FocusRing, TabPutsARingOnEachKitControlAndAClickTakesItAway) {
          [](QWidget* stage) {
              // Tabbing onto it opens it and gives its text input the focus; the ring goes
              // round the field.
-             auto* field = new ManagerSearchField(style(), {}, stage);
+             auto* field = new ManagerSearchField(testing::clutterStyle(), {}, stage);
              return std::pair<QWidget*, QWidget*>{field, field};
          }},
         {"category rail row",
          [](QWidget* stage) {
-             auto* rail = new ManagerCategoryRail(style(), stage);
+             auto* rail = new ManagerCategoryRail(testing::clutterStyle(), stage);
              rail->setRows({{"Large & Old Files", std::nullopt}}, 0);
              return std::pair<QWidget*, QWidget*>{rail->rowButton(0), rail->rowButton(0)};
          }},
         {"top bar back button",
          [](QWidget* stage) {
-             auto* bar = new ManagerTopBar(style(), "Duplicates", nullptr, stage);
+             auto* bar = new ManagerTopBar(testing::clutterStyle(), "Duplicates", nullptr, stage);
              return std::pair<QWidget*, QWidget*>{bar->backButton(), bar->backButton()};
          }},
         {"menu button",

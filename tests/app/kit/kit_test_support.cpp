@@ -55,6 +55,11 @@ std::string saveArtifact(const QImage& image, const std::string& name) {
     return file;
 }
 
+const ManagerStyle& clutterStyle() {
+    static const ManagerStyle style(colorFromHex("9D5BFF"));
+    return style;
+}
+
 int brightness(QColor color) {
     return (color.red() * 299 + color.green() * 587 + color.blue() * 114) / 1000;
 }

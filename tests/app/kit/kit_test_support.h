@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <string>
 
+#include "app/core/manager_style.h"
 #include "app/core/theme_color.h"
 
 namespace brivane::kit::testing {
@@ -32,6 +33,9 @@ class Stage : public QWidget {
 QImage picture(QWidget& widget);
 // Saves the picture as <artifacts>/<name>.png and returns the file's path.
 std::string saveArtifact(const QImage& image, const std::string& name);
+
+// The clutter screens' manager style, which the manager kit's tests draw in.
+const ManagerStyle& clutterStyle();
 
 // Perceived brightness, 0 to 255.
 int brightness(QColor color);

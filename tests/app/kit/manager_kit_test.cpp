@@ -27,14 +27,10 @@ namespace brivane::kit {
 namespace {
 
 using testing::brightness;
+using testing::clutterStyle;
 using testing::picture;
 using testing::saveArtifact;
 using testing::Stage;
-
-const ManagerStyle& clutterStyle() {
-    static const ManagerStyle style(colorFromHex("9D5BFF"));
-    return style;
-}
 
 void enter(QWidget* widget) {
     QEnterEvent event(QPointF(5, 5), widget->mapToGlobal(QPointF(5, 5)),

@@ -14,6 +14,7 @@
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/painting.h"
+#include "app/kit/return_key.h"
 
 namespace brivane::shell::ui {
 
@@ -303,12 +304,9 @@ bool HeroActionButton::hitButton(const QPoint& pos) const {
 }
 
 void HeroActionButton::keyPressEvent(QKeyEvent* event) {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        event->modifiers() == Qt::NoModifier && !event->isAutoRepeat()) {
-        click();
-        return;
+    if (!kit::clickOnReturn(*this, *event)) {
+        QAbstractButton::keyPressEvent(event);
     }
-    QAbstractButton::keyPressEvent(event);
 }
 
 void HeroActionButton::enterEvent(QEnterEvent* event) {

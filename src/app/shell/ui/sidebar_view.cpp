@@ -8,6 +8,7 @@
 #include "app/kit/focus_ring.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/painting.h"
+#include "app/kit/return_key.h"
 #include "app/kit/symbols.h"
 #include "app/shell/shell_chrome.h"
 
@@ -31,12 +32,9 @@ SidebarItemButton::SidebarItemButton(AppRouter& router, AppSidebarItem item, QWi
 }
 
 void SidebarItemButton::keyPressEvent(QKeyEvent* event) {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        event->modifiers() == Qt::NoModifier && !event->isAutoRepeat()) {
-        click();
-        return;
+    if (!kit::clickOnReturn(*this, *event)) {
+        QAbstractButton::keyPressEvent(event);
     }
-    QAbstractButton::keyPressEvent(event);
 }
 
 bool SidebarItemButton::isSelectedItem() const {
