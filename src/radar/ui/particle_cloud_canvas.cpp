@@ -6,9 +6,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QRegion>
-#include <QSemaphore>
 #include <QThread>
-#include <QThreadPool>
 #include <QWheelEvent>
 #include <algorithm>
 #include <atomic>
@@ -38,7 +36,7 @@ namespace {
 
 using Property = ResidualRadarViewModel::Property;
 
-// Pool threads painting bands from the start, besides the recordings and the GUI thread.
+// Threads painting bands from the start, besides the recordings and the GUI thread.
 constexpr int kBandPainters = 6;
 // How many recorded ops the bands are handed at a time.
 constexpr std::size_t kPublishEvery = 1024;
@@ -565,15 +563,17 @@ void ParticleCloudCanvas::paintEvent(QPaintEvent*) {
     }
     const double now = clockNow();
     const QImage* icon = appIconImage(ratio);
-    // The links and leaves, the nodes and the labels are recorded at once on three pool
-    // threads and drawn into the layer on others while this thread waits, in horizontal
-    // bands of device rows. Only the pictures of nodes and labels are painted by Qt's
-    // raster engine, which hands every large fill off a pool thread to its global pool.
+    // The links and leaves, the nodes and the labels are recorded at once and drawn into
+    // the layer while they are recorded, in horizontal bands of device rows, by this thread
+    // and helpers of the canvas's own. Only the pictures of nodes and labels are painted by
+    // Qt's raster engine, which may hand large fills to its global pool and wait for them:
+    // no thread of that pool ever waits for a frame.
     const int rows = layer_.height();
     const int bands = std::min(paintBands_, std::max(1, rows / 8));
-    const auto* const layerBits = reinterpret_cast<const std::uint32_t*>(layer_.constBits());
+    beginRecording(now, ratio, icon);
+    const auto* const layerBits = setup_.layerBits;
     const auto* const belowBits = reinterpret_cast<const std::uint32_t*>(below.constBits());
-    const std::ptrdiff_t layerStride = layer_.bytesPerLine() / 4;
+    const std::ptrdiff_t layerStride = setup_.layerStride;
     const auto compose = [&](int top, int bottom) {
         for (const QRect& rect : direct->clip) {
             const int from = std::max(rect.top(), direct->offset.y() + top);
@@ -586,13 +586,11 @@ void ParticleCloudCanvas::paintEvent(QPaintEvent*) {
             }
         }
     };
-    // The recordings take bands once they are done, and this thread takes them meanwhile.
-    const int workers = std::clamp(
-        QThread::idealThreadCount() - static_cast<int>(lists_.size()) - 1, 0, kBandPainters);
-    QThreadPool& pool = *QThreadPool::globalInstance();
-    QSemaphore done;
     std::atomic<int> next{0};
-    const auto paintBands = [&] {
+    // Each thread takes a recording no one has taken yet, then bands until none is left.
+    const std::function<void()> work = [&] {
+        for (std::size_t l = 0; l < lists_.size(); ++l)
+            record(l);
         for (int b = next++; b < bands; b = next++) {
             const int top = rows * b / bands;
             const int bottom = rows * (b + 1) / bands;
@@ -601,27 +599,17 @@ void ParticleCloudCanvas::paintEvent(QPaintEvent*) {
                 compose(top, bottom);
         }
     };
-    beginRecording(now, ratio);
-    const auto start = [&](std::function<void()> work) {
-        pool.reserveThread();
-        pool.startOnReservedThread([&, work = std::move(work)] {
-            work();
-            paintBands();
-            done.release();
-        });
-    };
-    start([&] { recordLinksAndLeaves(lists_[0]); });
-    start([&] { recordNodes(lists_[1], now, icon); });
-    start([&] { recordLabels(lists_[2]); });
-    for (int w = 0; w < workers; ++w)
-        start([] {});
-    paintBands();
-    done.acquire(workers + static_cast<int>(lists_.size()));
+    // As many threads as the processors this process may run on, this one among them;
+    // none idle for want of a band or a recording.
+    const int recordings = static_cast<int>(lists_.size());
+    const int helpers = std::clamp(QThread::idealThreadCount() - 1, 0,
+                                   std::min(recordings + kBandPainters, recordings + bands - 1));
+    crew_.run(helpers, work);
     if (!direct)
         painter.drawImage(QPointF(0, 0), layer_);
 }
 
-void ParticleCloudCanvas::beginRecording(double now, qreal ratio) {
+void ParticleCloudCanvas::beginRecording(double now, qreal ratio, const QImage* appIcon) {
     const ParticleSystem& system = model_->system();
     const std::size_t particles = system.particles.size();
     const std::size_t links = system.links.size();
@@ -635,6 +623,7 @@ void ParticleCloudCanvas::beginRecording(double now, qreal ratio) {
         list.liveImagesUsed = 0;
         list.published.store(0, std::memory_order_relaxed);
         list.recording.store(true, std::memory_order_relaxed);
+        claimed_[l].store(false, std::memory_order_relaxed);
     }
     const CanvasTransform shown = drawnTransform(now);
     const RadarVector centre{width() / 2.0, height() / 2.0};
@@ -651,6 +640,27 @@ void ParticleCloudCanvas::beginRecording(double now, qreal ratio) {
     setup_.frame = QRect(0, 0, layer_.width(), layer_.height());
     // While the zoom moves every frame has a new scale: pictures would be made for one use.
     setup_.resting = !resetFrom_ && view_.zoomLive == 1;
+    setup_.now = now;
+    setup_.appIcon = appIcon;
+    setup_.layerBits = reinterpret_cast<std::uint32_t*>(layer_.bits());
+    setup_.layerStride = layer_.bytesPerLine() / 4;
+    setup_.layerWidth = layer_.width();
+}
+
+void ParticleCloudCanvas::record(std::size_t index) {
+    if (claimed_[index].exchange(true, std::memory_order_acq_rel))
+        return;
+    switch (index) {
+        case 0:
+            recordLinksAndLeaves(lists_[0]);
+            break;
+        case 1:
+            recordNodes(lists_[1]);
+            break;
+        default:
+            recordLabels(lists_[2]);
+            break;
+    }
 }
 
 void ParticleCloudCanvas::pushOp(OpList& list, PaintOp&& op) {
@@ -744,11 +754,13 @@ std::size_t ParticleCloudCanvas::opsAfter(OpList& list, std::size_t seen) {
 }
 
 void ParticleCloudCanvas::replay(int top, int bottom) {
-    const RasterBand band{reinterpret_cast<std::uint32_t*>(layer_.bits()),
-                          layer_.bytesPerLine() / 4, layer_.width(), top, bottom};
+    const RasterBand band{setup_.layerBits, setup_.layerStride, setup_.layerWidth, top, bottom};
     std::fill(band.bits + static_cast<std::ptrdiff_t>(top) * band.stride,
               band.bits + static_cast<std::ptrdiff_t>(bottom) * band.stride, 0u);
-    for (OpList& list : lists_) {
+    for (std::size_t l = 0; l < lists_.size(); ++l) {
+        // Waited for below only once some thread records it.
+        record(l);
+        OpList& list = lists_[l];
         std::size_t known = 0;
         for (std::size_t i = 0;; ++i) {
             if (i == known) {
@@ -908,7 +920,9 @@ void ParticleCloudCanvas::recordLinksAndLeaves(OpList& list) {
     finishRecording(list);
 }
 
-void ParticleCloudCanvas::recordNodes(OpList& list, double now, const QImage* appIcon) {
+void ParticleCloudCanvas::recordNodes(OpList& list) {
+    const double now = setup_.now;
+    const QImage* appIcon = setup_.appIcon;
     const CanvasFrame f = frame();
     const std::vector<Particle>& particles = model_->system().particles;
     if (nodeMemos_.size() != particles.size())

@@ -36,6 +36,7 @@
 #include "radar/particle_canvas_math.h"
 #include "radar/radar_motion_engine.h"
 #include "radar/ui/radar_canvas_animations.h"
+#include "radar/ui/radar_paint_crew.h"
 #include "radar/ui/radar_particle_node.h"
 #include "radar/ui/radar_sprite_cache.h"
 
@@ -69,8 +70,9 @@ class ParticleCloudCanvas : public QWidget {
 
     void scrollPan(double dx, double dy);
     void resetViewAnimated();
-    // How many horizontal bands of device rows the frame is drawn in, shared out among pool
-    // threads; with one, a single thread draws it all. The pixels are the same either way.
+    // How many horizontal bands of device rows the frame is drawn in, shared out among the
+    // canvas's painting threads; with one, a single thread draws it all. The pixels are the
+    // same either way.
     void setPaintBands(int bands) { paintBands_ = std::max(1, bands); }
     // Whether the bands lay the frame onto the painter's own pixels where they can reach
     // them, instead of leaving it to the painter. The pixels are the same either way.
@@ -135,10 +137,11 @@ class ParticleCloudCanvas : public QWidget {
         QRect bounds;
         std::function<void(QPainter&)> paint;
     };
-    // The links and leaves, the nodes, and the labels: recorded at once on three threads,
-    // each into its own list, and replayed in that order. Each recording reads the view
-    // model and the caches of its own (the nodes' pictures and images, the labels'
-    // pictures and measures), which nothing else touches meanwhile; only recordings paint.
+    // The links and leaves, the nodes, and the labels: recorded at once, each into its own
+    // list by whichever thread claims it first, and replayed in that order. Each recording
+    // reads the view model and the caches of its own (the nodes' pictures and images, the
+    // labels' pictures and measures), which nothing else touches meanwhile; only
+    // recordings paint.
     struct OpList {
         std::vector<PaintOp> ops;
         std::vector<LivePaint> liveRun;
@@ -158,10 +161,20 @@ class ParticleCloudCanvas : public QWidget {
         double toDevice = 1;
         QRect frame;  // device pixels
         bool resting = false;
+        double now = 0;
+        const QImage* appIcon = nullptr;
+        // The layer's pixels, taken once on the GUI thread: QImage::bits() may detach.
+        std::uint32_t* layerBits = nullptr;
+        std::ptrdiff_t layerStride = 0;
+        int layerWidth = 0;
     };
-    void beginRecording(double now, qreal ratio);
+    void beginRecording(double now, qreal ratio, const QImage* appIcon);
+    // Records list `index` on this thread unless another thread has claimed it: a thread
+    // about to wait for a list makes sure it is being recorded, so no wait is on work that
+    // has not started.
+    void record(std::size_t index);
     void recordLinksAndLeaves(OpList& list);
-    void recordNodes(OpList& list, double now, const QImage* appIcon);
+    void recordNodes(OpList& list);
     void recordLabels(OpList& list);
     // Hands the animated nodes and labels collected so far over as one picture first.
     void pushOp(OpList& list, PaintOp&& op);
@@ -209,7 +222,9 @@ class ParticleCloudCanvas : public QWidget {
     int paintBands_ = 32;
     bool composeDirectly_ = true;
     std::array<OpList, 3> lists_;
+    std::array<std::atomic<bool>, 3> claimed_{};
     FrameSetup setup_;
+    RadarPaintCrew crew_;
     std::mutex publishMutex_;
     std::vector<LinkLabel> linkLabels_;   // by link
     std::vector<unsigned char> inFocus_;  // by particle, for the frame being recorded

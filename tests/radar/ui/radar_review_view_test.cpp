@@ -28,6 +28,8 @@ constexpr double kFrame = 1.0 / 60.0 + 1e-6;
 // A review screen of the window's page size over a scanned fixture, its clock frozen.
 struct ReviewScene : ::testing::Test {
     testing::RadarScene scene;
+    // Told apart where a scene is shown more than one way.
+    std::string pictureSuffix;
     std::shared_ptr<ResidualRadarViewModel> model;
     std::unique_ptr<RadarStage> stage;
     RadarReviewView* review = nullptr;
@@ -86,6 +88,9 @@ struct ReviewScene : ::testing::Test {
         QTest::mouseMove(&canvas(), QPoint(2, 2));
         leaveCanvas();
     }
+    QImage picture(const std::string& name) { return radarPicture(*stage, name + pictureSuffix); }
+    void atRestWithLabelsHoverAndSelection();
+    void paintingInBandsGivesTheSamePixelsAsOnePainter();
 };
 
 std::vector<std::string> hitLines(const platform::ScopedTraceCapture& capture) {
@@ -101,11 +106,11 @@ std::string pointText(QPoint p) {
     return "(" + std::to_string(p.x()) + "," + std::to_string(p.y()) + ")";
 }
 
-TEST_F(ReviewScene, AtRestWithLabelsHoverAndSelection) {
+void ReviewScene::atRestWithLabelsHoverAndSelection() {
     EXPECT_TRUE(canvas().motion().isReady);
     EXPECT_TRUE(canvas().isAnimating());
     runFrames(600);
-    radarPicture(*stage, "radar_review_at_rest");
+    picture("radar_review_at_rest");
     EXPECT_EQ(review->summaryLabel()->text().toStdString(),
               radarReviewSummary("Tool", model->categoryCount(), model->resourceCount(),
                                  model->totalBytes()));
@@ -116,17 +121,18 @@ TEST_F(ReviewScene, AtRestWithLabelsHoverAndSelection) {
     EXPECT_TRUE(model->showEdgeLabels());
     EXPECT_TRUE(model->state().is<RadarState::Review>());  // only the flag changed
     runFrames(2);
-    radarPicture(*stage, "radar_review_labels");
+    picture("radar_review_labels");
     review->labelsSwitch()->click();
     EXPECT_FALSE(model->showEdgeLabels());
 
     // Hovering the largest resource shows its caption; leaving clears it.
     const std::size_t resource =
         indexWhere([](const Particle& p) { return p.resource() != nullptr; });
+    pointerToCorner();
     QTest::mouseMove(&canvas(), at(resource));
     EXPECT_EQ(model->hoveredID(), model->system().particles[resource].id);
     runFrames(30);
-    radarPicture(*stage, "radar_review_hovered_resource");
+    picture("radar_review_hovered_resource");
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(&canvas(), &leave);
     EXPECT_FALSE(model->hoveredID());
@@ -136,7 +142,7 @@ TEST_F(ReviewScene, AtRestWithLabelsHoverAndSelection) {
     EXPECT_EQ(model->selectedID(), model->system().particles[resource].id);
     EXPECT_TRUE(canvas().focusSet().contains(model->system().particles[0].id));
     runFrames(30);
-    radarPicture(*stage, "radar_review_selected_resource");
+    picture("radar_review_selected_resource");
     QTest::mouseClick(&canvas(), Qt::LeftButton, Qt::NoModifier, at(resource));
     EXPECT_FALSE(model->selectedID());
 
@@ -144,7 +150,7 @@ TEST_F(ReviewScene, AtRestWithLabelsHoverAndSelection) {
     const std::size_t leaf = indexWhere([](const Particle& p) { return p.file() != nullptr; });
     model->setSelectedID(model->system().particles[leaf].id);
     runFrames(30);
-    radarPicture(*stage, "radar_review_selected_leaf");
+    picture("radar_review_selected_leaf");
     QTest::keyClick(review->rescanButton(), Qt::Key_Escape);
     EXPECT_FALSE(model->selectedID());
     // Tapping empty space clears too.
@@ -162,7 +168,7 @@ QImage canvasImage(ParticleCloudCanvas& canvas, int bands) {
     return image;
 }
 
-TEST_F(ReviewScene, PaintingInBandsGivesTheSamePixelsAsOnePainter) {
+void ReviewScene::paintingInBandsGivesTheSamePixelsAsOnePainter() {
     runFrames(600);
     model->setShowEdgeLabels(true);
     const std::size_t resource =
@@ -210,6 +216,72 @@ TEST_F(ReviewScene, PaintingInBandsGivesTheSamePixelsAsOnePainter) {
         }
     }
 }
+
+TEST_F(ReviewScene, AtRestWithLabelsHoverAndSelection) {
+    atRestWithLabelsHoverAndSelection();
+}
+
+TEST_F(ReviewScene, PaintingInBandsGivesTheSamePixelsAsOnePainter) {
+    paintingInBandsGivesTheSamePixelsAsOnePainter();
+}
+
+// Fewer threads than the frame has recordings and bands: Qt's pool of one or two (as on a
+// machine of two processors), or one processor for the whole process. No frame waits for
+// work queued behind itself; every picture is the same as with many.
+enum class FewThreads { poolOfOne, poolOfTwo, oneProcessor };
+
+std::string nameOf(FewThreads few) {
+    switch (few) {
+        case FewThreads::poolOfOne:
+            return "PoolOfOne";
+        case FewThreads::poolOfTwo:
+            return "PoolOfTwo";
+        case FewThreads::oneProcessor:
+            break;
+    }
+    return "OneProcessor";
+}
+
+struct ReviewSceneOnFewThreads : ReviewScene, ::testing::WithParamInterface<FewThreads> {
+    std::optional<testing::ScopedGlobalPoolLimit> pool;
+    std::optional<testing::ScopedSingleProcessor> processor;
+
+    void SetUp() override {
+        switch (GetParam()) {
+            case FewThreads::poolOfOne:
+                pool.emplace(1);
+                break;
+            case FewThreads::poolOfTwo:
+                pool.emplace(2);
+                break;
+            case FewThreads::oneProcessor:
+                processor.emplace();
+                break;
+        }
+        pictureSuffix = "_" + nameOf(GetParam());
+        ReviewScene::SetUp();
+    }
+    void TearDown() override {
+        ReviewScene::TearDown();
+        processor.reset();
+        pool.reset();
+    }
+};
+
+TEST_P(ReviewSceneOnFewThreads, AtRestWithLabelsHoverAndSelection) {
+    atRestWithLabelsHoverAndSelection();
+}
+
+TEST_P(ReviewSceneOnFewThreads, PaintingInBandsGivesTheSamePixelsAsOnePainter) {
+    paintingInBandsGivesTheSamePixelsAsOnePainter();
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, ReviewSceneOnFewThreads,
+                         ::testing::Values(FewThreads::poolOfOne, FewThreads::poolOfTwo,
+                                           FewThreads::oneProcessor),
+                         [](const ::testing::TestParamInfo<FewThreads>& info) {
+                             return nameOf(info.param);
+                         });
 
 TEST_F(ReviewScene, LayingTheFrameOnStraightGivesThePaintersPixels) {
     runFrames(600);

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QThreadPool>
 #include <filesystem>
 
 #include "app/appearance.h"
@@ -41,6 +42,56 @@ QImage radarPicture(QWidget& stage, const std::string& name) {
     std::filesystem::create_directories(folder);
     EXPECT_TRUE(image.save(QString::fromStdString((folder / (name + ".png")).string()), "PNG"));
     return image;
+}
+
+namespace {
+
+// Every thread of the process now.
+std::vector<pid_t> processThreads() {
+    std::vector<pid_t> threads;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        threads.push_back(static_cast<pid_t>(std::stol(entry.path().filename().string())));
+    return threads;
+}
+
+void setAffinity(const cpu_set_t& set) {
+    // Threads may come and go meanwhile: those made later inherit the set, those gone
+    // have no set to change.
+    for (const pid_t thread : processThreads())
+        ::sched_setaffinity(thread, sizeof set, &set);
+}
+
+}  // namespace
+
+ScopedSingleProcessor::ScopedSingleProcessor() {
+    if (::sched_getaffinity(0, sizeof previous_, &previous_) != 0) {
+        ADD_FAILURE() << "sched_getaffinity failed";
+        CPU_ZERO(&previous_);
+        return;
+    }
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &previous_)) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpu, &one);
+            setAffinity(one);
+            return;
+        }
+    }
+}
+
+ScopedSingleProcessor::~ScopedSingleProcessor() {
+    if (CPU_COUNT(&previous_) > 0)
+        setAffinity(previous_);
+}
+
+ScopedGlobalPoolLimit::ScopedGlobalPoolLimit(int threads)
+    : previous_(QThreadPool::globalInstance()->maxThreadCount()) {
+    QThreadPool::globalInstance()->setMaxThreadCount(threads);
+}
+
+ScopedGlobalPoolLimit::~ScopedGlobalPoolLimit() {
+    QThreadPool::globalInstance()->setMaxThreadCount(previous_);
 }
 
 RadarScene::RadarScene() {

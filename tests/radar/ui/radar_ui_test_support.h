@@ -1,7 +1,10 @@
 // What the radar screen tests share: the application object with the window's dark look,
-// a stage painted like the radar page, pictures saved into the test artifacts, and a view
-// model scanned over a fixture home with a few leftovers, on a manual scheduler.
+// a stage painted like the radar page, pictures saved into the test artifacts, a view
+// model scanned over a fixture home with a few leftovers, on a manual scheduler, and a
+// process held to fewer threads or processors.
 #pragma once
+
+#include <sched.h>
 
 #include <QImage>
 #include <QWidget>
@@ -29,6 +32,31 @@ class RadarStage : public QWidget {
 
 // Lays the stage out, paints it and saves it as <artifacts>/<name>.png.
 QImage radarPicture(QWidget& stage, const std::string& name);
+
+// Holds every thread of this process to one processor until destroyed, as on a machine
+// with one; threads made meanwhile inherit it, and all get the process's set back.
+class ScopedSingleProcessor {
+  public:
+    ScopedSingleProcessor();
+    ~ScopedSingleProcessor();
+    ScopedSingleProcessor(const ScopedSingleProcessor&) = delete;
+    ScopedSingleProcessor& operator=(const ScopedSingleProcessor&) = delete;
+
+  private:
+    cpu_set_t previous_{};  // the calling thread's set
+};
+
+// Qt's global thread pool limited to `threads` until destroyed.
+class ScopedGlobalPoolLimit {
+  public:
+    explicit ScopedGlobalPoolLimit(int threads);
+    ~ScopedGlobalPoolLimit();
+    ScopedGlobalPoolLimit(const ScopedGlobalPoolLimit&) = delete;
+    ScopedGlobalPoolLimit& operator=(const ScopedGlobalPoolLimit&) = delete;
+
+  private:
+    int previous_;
+};
 
 struct RadarScene {
     brivane::testing::ScopedHome home;

@@ -15,6 +15,7 @@
 #include "app/main_window.h"
 #include "platform/fs/trash.h"
 #include "radar/particle_canvas_math.h"
+#include "radar/ui/particle_cloud_canvas.h"
 #include "radar/ui/radar_controls.h"
 #include "radar/ui/radar_drop_zone.h"
 #include "radar/ui/radar_inspector.h"
