@@ -288,6 +288,13 @@ RadarVector wheelPanDelta(RadarVector pixelDelta, RadarVector angleDelta) {
     return {angleDelta.x / 8, angleDelta.y / 8};
 }
 
+RadarVector pannedBy(RadarVector pan, double dx, double dy) {
+    const auto moved = [](double at, double by) {
+        return std::isfinite(by) ? std::clamp(at + by, -kPanLimit, kPanLimit) : at;
+    };
+    return {moved(pan.x, dx), moved(pan.y, dy)};
+}
+
 bool isLayoutSettled(const MotionState& state, double elapsed, double speed) {
     for (const double born : state.bornAt) {
         if (elapsed < born + kAppearDuration)

@@ -138,6 +138,12 @@ std::string zoomPercentText(double zoom);
 bool isPanDrag(double dx, double dy);
 // A wheel event's pan: its pixel delta when it has one, else its angle delta / 8.
 RadarVector wheelPanDelta(RadarVector pixelDelta, RadarVector angleDelta);
+// How far the committed pan may go each way, in points: far past any cloud, and near
+// enough that every point drawn, zoomed and in device pixels, stays well inside an int.
+inline constexpr double kPanLimit = 100000;
+// A committed pan moved by (dx, dy), within ±kPanLimit; a delta that is not a number
+// leaves it where it was.
+RadarVector pannedBy(RadarVector pan, double dx, double dy);
 
 // Whether the layout has come to rest: every particle fully shown and no velocity
 // above `speed` points per step. The canvas then stops asking for frames.

@@ -270,8 +270,7 @@ void ParticleCloudCanvas::syncResetButton(const std::optional<Animation>& leavin
 }
 
 void ParticleCloudCanvas::scrollPan(double dx, double dy) {
-    view_.panFinal.x += dx;
-    view_.panFinal.y += dy;
+    view_.panFinal = pannedBy(view_.panFinal, dx, dy);
     syncResetButton();
     update();
 }
@@ -381,8 +380,7 @@ void ParticleCloudCanvas::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     if (dragging_) {
-        view_.panFinal.x += view_.panLive.x;
-        view_.panFinal.y += view_.panLive.y;
+        view_.panFinal = pannedBy(view_.panFinal, view_.panLive.x, view_.panLive.y);
         view_.panLive = {};
     } else {
         tap(event->position());
@@ -803,6 +801,14 @@ void setRows(Op& op, double y0, double y1, double reach) {
     op.bottom = std::isfinite(hi) ? static_cast<int>(std::clamp(hi, -1e9, 1e9)) : 1'000'000'000;
 }
 
+// A device coordinate as a whole pixel, held within ±2^24 so that it and what is added to
+// it stay inside an int; that far out nothing of a picture reaches the frame.
+int devicePixel(double at) {
+    constexpr double kFar = 1 << 24;
+    return std::isfinite(at) ? static_cast<int>(std::lround(std::clamp(at, -kFar, kFar)))
+                             : static_cast<int>(kFar);
+}
+
 // Pictures are painted with the hints of the painter they are drawn by.
 QPainter::RenderHints pictureHints() {
     static const QPainter::RenderHints hints = [] {
@@ -827,8 +833,8 @@ void ParticleCloudCanvas::placeImage(OpList& list, const SpriteCache::PlacedRef&
         return;
     PaintOp op;
     op.kind = PaintOp::Kind::image;
-    op.at = QPoint(static_cast<int>(std::lround(placed.topLeft.x() * setup_.ratio)),
-                   static_cast<int>(std::lround(placed.topLeft.y() * setup_.ratio)));
+    op.at = QPoint(devicePixel(placed.topLeft.x() * setup_.ratio),
+                   devicePixel(placed.topLeft.y() * setup_.ratio));
     op.pixels = reinterpret_cast<const std::uint32_t*>(placed.image->constBits());
     op.stride = placed.image->bytesPerLine() / 4;
     op.extent = placed.image->size();
@@ -839,11 +845,12 @@ void ParticleCloudCanvas::placeImage(OpList& list, const SpriteCache::PlacedRef&
 
 void ParticleCloudCanvas::paintLive(OpList& list, const QRectF& bounds,
                                     std::function<void(QPainter&)> paint) {
-    // What falls outside the frame is never drawn.
-    const QRect shown =
-        setup_.device.mapRect(bounds).toAlignedRect().adjusted(-2, -2, 2, 2) & setup_.frame;
-    if (!shown.isEmpty())
-        list.liveRun.push_back({shown, std::move(paint)});
+    // What falls outside the frame is never drawn; cut to it before it becomes whole
+    // pixels, as a far pan or a wild position lies beyond what an int holds.
+    const QRectF shown =
+        setup_.device.mapRect(bounds).adjusted(-2, -2, 2, 2) & QRectF(setup_.frame);
+    if (shown.isValid() && !shown.isEmpty())
+        list.liveRun.push_back({shown.toAlignedRect() & setup_.frame, std::move(paint)});
 }
 
 void ParticleCloudCanvas::recordLinksAndLeaves(OpList& list) {

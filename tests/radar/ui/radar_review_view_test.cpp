@@ -221,6 +221,24 @@ TEST_F(ReviewScene, AtRestWithLabelsHoverAndSelection) {
     atRestWithLabelsHoverAndSelection();
 }
 
+TEST_F(ReviewScene, AFarPanStopsAtItsLimitAndShowsNoneOfTheCloud) {
+    runFrames(600);
+    canvas().scrollPan(20000, 0);  // the whole cloud lies off to the right
+    const QImage away = canvasImage(canvas(), 1);
+    // 2^32 points on: positions that wrapped round as whole pixels would be back on screen.
+    canvas().scrollPan(4294967296.0 - 20000, 0);
+    EXPECT_EQ(canvas().viewTransform().panFinal.x, kPanLimit);
+    EXPECT_TRUE(canvasImage(canvas(), 1) == away);
+    picture("radar_review_far_pan");
+    canvas().scrollPan(std::nan(""), -5);  // not a number: that way it stays
+    EXPECT_EQ(canvas().viewTransform().panFinal, (RadarVector{kPanLimit, -5}));
+    const QPoint start(200, 600);
+    QTest::mousePress(&canvas(), Qt::LeftButton, Qt::NoModifier, start);
+    QTest::mouseMove(&canvas(), start + QPoint(300, 0));
+    QTest::mouseRelease(&canvas(), Qt::LeftButton, Qt::NoModifier, start + QPoint(300, 0));
+    EXPECT_EQ(canvas().viewTransform().panFinal.x, kPanLimit);
+}
+
 TEST_F(ReviewScene, PaintingInBandsGivesTheSamePixelsAsOnePainter) {
     paintingInBandsGivesTheSamePixelsAsOnePainter();
 }
