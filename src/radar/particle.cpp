@@ -1,5 +1,7 @@
 #include "radar/particle.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <numeric>
 
@@ -41,6 +43,19 @@ std::int64_t totalOf(const std::vector<AppResource>& resources) {
 }
 
 }  // namespace
+
+bool RadarEntryIdentity::isLink() const {
+    return type == S_IFLNK;
+}
+
+std::optional<RadarEntryIdentity> entryIdentity(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    return RadarEntryIdentity{static_cast<std::uint64_t>(status.st_dev),
+                              static_cast<std::uint64_t>(status.st_ino),
+                              static_cast<std::uint32_t>(status.st_mode & S_IFMT)};
+}
 
 const ParticleSystem& ParticleSystem::empty() {
     static const ParticleSystem system;

@@ -19,6 +19,19 @@
 
 namespace brivane {
 
+// The entry a resource or file was when the scan saw it, the entry itself and not what a
+// link points to, so an action takes that entry or nothing.
+struct RadarEntryIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint32_t type = 0;  // the file type bits of its mode
+
+    bool isLink() const;
+    bool operator==(const RadarEntryIdentity&) const = default;
+};
+// The identity of the entry at this path now; none when it cannot be read.
+std::optional<RadarEntryIdentity> entryIdentity(const std::string& path);
+
 // The payloads of the four kinds of particle.
 struct ParticleAppPayload {
     std::string appName;
@@ -41,7 +54,8 @@ struct ParticleResourcePayload {
     AppResource::Kind kind = AppResource::Kind::other;
     std::int64_t size = 0;
     bool requiresPrivilege = false;
-    std::int64_t enumeratedChildren = 0;  // 0 to 18
+    std::int64_t enumeratedChildren = 0;         // 0 to 18
+    std::optional<RadarEntryIdentity> identity;  // as the scan saw it
     bool operator==(const ParticleResourcePayload&) const = default;
 };
 
@@ -52,6 +66,7 @@ struct ParticleFilePayload {
     std::int64_t size = 0;
     bool requiresPrivilege = false;
     bool isReal = true;
+    std::optional<RadarEntryIdentity> identity;  // as the scan saw it
     bool operator==(const ParticleFilePayload&) const = default;
 };
 

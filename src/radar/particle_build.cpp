@@ -146,12 +146,14 @@ ParticleBuild buildParticleSystem(const ApplicationModel& application) {
 
             Particle particle;
             particle.id = platform::Uuid::random();
+            // What an action later takes is this entry, or nothing.
             particle.kind = Particle::ResourcePayload{resource.url,
                                                       displayName,
                                                       resource.kind,
                                                       resource.size,
                                                       resource.requiresPrivilege,
-                                                      static_cast<std::int64_t>(children.size())};
+                                                      static_cast<std::int64_t>(children.size()),
+                                                      entryIdentity(resource.url.path())};
             particle.depth = 2;
             particle.parentIndex = categoryIndex;
             particle.visualRadius = resourceRadius(resource.size);
@@ -172,8 +174,13 @@ ParticleBuild buildParticleSystem(const ApplicationModel& application) {
                 const std::int64_t size = childFileSize(child);
                 Particle leaf;
                 leaf.id = platform::Uuid::random();
-                leaf.kind = Particle::FilePayload{child, child.lastPathComponent(),  resource.kind,
-                                                  size,  resource.requiresPrivilege, true};
+                leaf.kind = Particle::FilePayload{child,
+                                                  child.lastPathComponent(),
+                                                  resource.kind,
+                                                  size,
+                                                  resource.requiresPrivilege,
+                                                  true,
+                                                  entryIdentity(child.path())};
                 leaf.depth = 3;
                 leaf.parentIndex = resourceIndex;
                 leaf.visualRadius = leafRadius(size);

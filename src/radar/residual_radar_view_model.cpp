@@ -1,6 +1,8 @@
 #include "radar/residual_radar_view_model.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -15,6 +17,7 @@
 #include "platform/text/localization.h"
 #include "platform/text/text.h"
 #include "scan/byte_count_format.h"
+#include "scan/deletion_safety_guard.h"
 #include "scan/execution_mode.h"
 #include "scan/file_size.h"
 #include "scan/filesystem_adapter.h"
@@ -99,6 +102,47 @@ bool defaultIsApplicationRunning(const ApplicationModel& application) {
     return false;
 }
 
+// What became of one item the scan judged, once judged again and moved.
+enum class Removal { moved, dryRun, refusedProtected, refusedChanged, failed };
+struct RemovalOutcome {
+    Removal result = Removal::failed;
+    std::string error;  // why it failed
+};
+
+// The entry must still be the one the scan saw, the guard must let it go, and the move
+// takes that entry or nothing: a link put in its place, or anything else under its name,
+// is refused, never followed. In dry run it is judged the same and left as it is.
+RemovalOutcome removeAsJudged(const ResidualRadarViewModel::Dependencies& deps,
+                              const platform::FileURL& url,
+                              const std::optional<RadarEntryIdentity>& judged, bool dryRun) {
+    const std::optional<RadarEntryIdentity> now = entryIdentity(url.path());
+    if (!now)
+        return {Removal::failed, std::generic_category().message(errno)};
+    if (now != judged)
+        return {Removal::refusedChanged, {}};
+    if (deps.isProtectedFromRemoval(url, now->isLink()))
+        return {Removal::refusedProtected, {}};
+    if (dryRun)
+        return {Removal::dryRun, {}};
+    platform::TrashResult moved;
+    try {
+        moved =
+            deps.moveToTrash(url.path(), platform::ExpectedEntry{static_cast<dev_t>(now->device),
+                                                                 static_cast<ino_t>(now->inode)});
+    } catch (const std::exception& error) {
+        moved.error = error.what();
+    }
+    if (moved.succeeded())
+        return {Removal::moved, {}};
+    if (moved.changedAfterCheck)
+        return {Removal::refusedChanged, {}};
+    return {Removal::failed, moved.error};
+}
+
+std::string changedSinceScanText() {
+    return L("residual.clean.failure.changed", "Changed since the scan; left in place.");
+}
+
 bool isAtOrBelowBundle(const platform::FileURL& url, const platform::FileURL& bundle) {
     if (bundle.isEmpty())
         return false;
@@ -124,22 +168,10 @@ std::string RadarTrashConfirmation::question() const {
                          static_cast<long long>(count), formatByteCount(bytes));
 }
 
-bool isRadarResourceProtected(const platform::FileURL& url) {
-    const std::string standardized = platform::standardizePath(url.path());
-    const std::optional<platform::FileURL> resolved = url.resolvingSymlinksInPathStrictly();
-    if (!resolved)
-        return true;  // where it leads cannot be told, so it could be anything
-    std::vector<std::string> forms{standardized};
-    for (const std::string& form : {resolved->path(), platform::normalizeNFC(standardized),
-                                    platform::normalizeNFC(resolved->path())}) {
-        if (std::find(forms.begin(), forms.end(), form) == forms.end())
-            forms.push_back(form);
-    }
+bool radarRemovalRefused(const platform::FileURL& url, bool isLink) {
     const KnowledgeBase& knowledge = KnowledgeBase::shared();
-    return std::any_of(forms.begin(), forms.end(), [&](const std::string& form) {
-        return isProtectedContent(platform::FileURL(form)) || matchesProtectedPathRegex(form) ||
-               knowledge.isProtectedPath(form);
-    });
+    return isLink ? !DeletionSafetyGuard::isLinkFreeOfProtectedContent(url, knowledge)
+                  : !DeletionSafetyGuard::isFreeOfProtectedContent(url, knowledge);
 }
 
 std::shared_ptr<ResidualRadarViewModel> ResidualRadarViewModel::make(Dependencies dependencies) {
@@ -161,9 +193,12 @@ ResidualRadarViewModel::ResidualRadarViewModel(Dependencies dependencies)
     if (!deps_.isApplicationRunning)
         deps_.isApplicationRunning = defaultIsApplicationRunning;
     if (!deps_.isProtectedFromRemoval)
-        deps_.isProtectedFromRemoval = isRadarResourceProtected;
+        deps_.isProtectedFromRemoval = radarRemovalRefused;
     if (!deps_.moveToTrash)
-        deps_.moveToTrash = [](const std::string& path) { return platform::moveToTrash(path); };
+        deps_.moveToTrash = [](const std::string& path,
+                               const std::optional<platform::ExpectedEntry>& expected) {
+            return platform::moveToTrash(path, expected);
+        };
     random_.seed(deps_.layoutSeed ? *deps_.layoutSeed : std::random_device{}());
 }
 
@@ -353,6 +388,15 @@ void ResidualRadarViewModel::applyScanResult(std::vector<Particle> particles,
         }
     }
     categoryCount_ = static_cast<std::int64_t>(kinds.size());
+    // Judged once, as the scan saw each entry: what changes after is judged again, and
+    // named, when the clean runs.
+    refusedAtScan_.clear();
+    for (const Particle& particle : system_.particles) {
+        const auto* resource = particle.resource();
+        if (resource && deps_.isProtectedFromRemoval(
+                            resource->url, resource->identity && resource->identity->isLink()))
+            refusedAtScan_.insert(particle.id);
+    }
     inspectorDetails_.clear();
     recountCandidates();
     notify(Property::counters);
@@ -394,6 +438,7 @@ void ResidualRadarViewModel::resetToIdle() {
     totalBytes_ = cleanableBytes_ = lastCleanedCount_ = 0;
     cleanCandidateCount_ = cleanCandidateBytes_ = 0;
     lastCleanWasDryRun_ = false;
+    refusedAtScan_.clear();
     inspectorDetails_.clear();
     singleTrashInFlight_.reset();
     singleTrashNotice_.clear();
@@ -424,9 +469,9 @@ std::vector<ResidualRadarViewModel::Candidate> ResidualRadarViewModel::candidate
             continue;
         if (isAtOrBelowBundle(resource->url, droppedBundle_))
             continue;
-        if (deps_.isProtectedFromRemoval(resource->url))
+        if (refusedAtScan_.contains(particle.id))
             continue;
-        list.push_back({particle.id, resource->url, resource->displayName});
+        list.push_back({particle.id, resource->url, resource->displayName, resource->identity});
     }
     return list;
 }
@@ -493,27 +538,35 @@ void ResidualRadarViewModel::confirmMoveToTrash() {
             if (running) {
                 outcome.failures.push_back({candidate.url, L("residual.clean.failure.app_running",
                                                              "The application is running.")});
-            } else if (deps.isProtectedFromRemoval(candidate.url)) {
-                platform::emitTrace(platform::TraceLine("radar.bulk.trash.blocked")
-                                        .add("path", candidate.url.path())
-                                        .add("reason", "nonRegenerableData"));
-                outcome.failures.push_back({candidate.url, L("residual.clean.failure.protected",
-                                                             "Protected data; left in place.")});
-            } else if (dryRun) {
-                platform::emitTrace(platform::TraceLine("radar.bulk.trash.dryrun")
-                                        .add("path", candidate.url.path()));
-                outcome.moved.push_back(candidate.id);
             } else {
-                platform::TrashResult result;
-                try {
-                    result = deps.moveToTrash(candidate.url.path());
-                } catch (const std::exception& error) {
-                    result.error = error.what();
-                }
-                if (result.succeeded()) {
-                    outcome.moved.push_back(candidate.id);
-                } else {
-                    outcome.failures.push_back({candidate.url, result.error});
+                const RemovalOutcome removal =
+                    removeAsJudged(deps, candidate.url, candidate.identity, dryRun);
+                switch (removal.result) {
+                    case Removal::moved:
+                        outcome.moved.push_back(candidate.id);
+                        break;
+                    case Removal::dryRun:
+                        platform::emitTrace(platform::TraceLine("radar.bulk.trash.dryrun")
+                                                .add("path", candidate.url.path()));
+                        outcome.moved.push_back(candidate.id);
+                        break;
+                    case Removal::refusedProtected:
+                        platform::emitTrace(platform::TraceLine("radar.bulk.trash.blocked")
+                                                .add("path", candidate.url.path())
+                                                .add("reason", "nonRegenerableData"));
+                        outcome.failures.push_back(
+                            {candidate.url, L("residual.clean.failure.protected",
+                                              "Protected data; left in place.")});
+                        break;
+                    case Removal::refusedChanged:
+                        platform::emitTrace(platform::TraceLine("radar.bulk.trash.blocked")
+                                                .add("path", candidate.url.path())
+                                                .add("reason", "changedSinceScan"));
+                        outcome.failures.push_back({candidate.url, changedSinceScanText()});
+                        break;
+                    case Removal::failed:
+                        outcome.failures.push_back({candidate.url, removal.error});
+                        break;
                 }
             }
             const std::string next = i + 1 < list.size() ? list[i + 1].name : std::string();
@@ -745,11 +798,12 @@ void ResidualRadarViewModel::trashSingleItem(const platform::Uuid& id) {
         return;
     }
     const platform::FileURL url = found->resource() ? found->resource()->url : found->file()->url;
+    const std::optional<RadarEntryIdentity> judged =
+        found->resource() ? found->resource()->identity : found->file()->identity;
     singleTrashInFlight_ = id;
     singleTrashNotice_.clear();
     notify(Property::singleTrash);
 
-    enum class Result { moved, dryRun, protectedItem, applicationItem, failed };
     const std::weak_ptr<ResidualRadarViewModel> weak = weak_from_this();
     const auto scheduler = deps_.scheduler;
     const Dependencies deps = deps_;
@@ -757,37 +811,35 @@ void ResidualRadarViewModel::trashSingleItem(const platform::Uuid& id) {
     const std::int64_t generation = graphGeneration_;
     const bool dryRun = isDryRun();
     scheduler->postBackground(platform::QualityOfService::userInitiated, [=] {
-        Result result = Result::moved;
-        std::string error;
-        if (isAtOrBelowBundle(url, bundle)) {
-            result = Result::applicationItem;
-        } else if (deps.isProtectedFromRemoval(url)) {
-            platform::emitTrace(platform::TraceLine("radar.inspector.trash.blocked")
-                                    .add("path", url.lastPathComponent())
-                                    .add("reason", "nonRegenerableData"));
-            result = Result::protectedItem;
-        } else if (dryRun) {
-            platform::emitTrace(platform::TraceLine("radar.inspector.trash.dryrun")
-                                    .add("path", url.lastPathComponent()));
-            result = Result::dryRun;
-        } else {
-            platform::TrashResult moved;
-            try {
-                moved = deps.moveToTrash(url.path());
-            } catch (const std::exception& thrown) {
-                moved.error = thrown.what();
-            }
-            if (moved.succeeded()) {
-                platform::emitTrace(platform::TraceLine("radar.inspector.trashed")
-                                        .add("path", url.lastPathComponent()));
-            } else {
-                platform::emitTrace(
-                    platform::TraceLine("radar.inspector.trash.failed").add("error", moved.error));
-                result = Result::failed;
-                error = moved.error;
+        const bool applicationItem = isAtOrBelowBundle(url, bundle);
+        const RemovalOutcome removal =
+            applicationItem ? RemovalOutcome{} : removeAsJudged(deps, url, judged, dryRun);
+        const std::string name = url.lastPathComponent();
+        if (!applicationItem) {
+            switch (removal.result) {
+                case Removal::refusedProtected:
+                case Removal::refusedChanged:
+                    platform::emitTrace(platform::TraceLine("radar.inspector.trash.blocked")
+                                            .add("path", name)
+                                            .add("reason", removal.result == Removal::refusedChanged
+                                                               ? "changedSinceScan"
+                                                               : "nonRegenerableData"));
+                    break;
+                case Removal::dryRun:
+                    platform::emitTrace(
+                        platform::TraceLine("radar.inspector.trash.dryrun").add("path", name));
+                    break;
+                case Removal::moved:
+                    platform::emitTrace(
+                        platform::TraceLine("radar.inspector.trashed").add("path", name));
+                    break;
+                case Removal::failed:
+                    platform::emitTrace(platform::TraceLine("radar.inspector.trash.failed")
+                                            .add("error", removal.error));
+                    break;
             }
         }
-        scheduler->postMain([weak, id, result, error, generation, dryRun] {
+        scheduler->postMain([weak, id, applicationItem, removal, name, generation, dryRun] {
             const auto vm = weak.lock();
             if (!vm)
                 return;
@@ -796,9 +848,15 @@ void ResidualRadarViewModel::trashSingleItem(const platform::Uuid& id) {
                 vm->notify(Property::singleTrash);
                 return;
             }
-            switch (result) {
-                case Result::moved:
-                case Result::dryRun: {
+            if (applicationItem) {
+                vm->singleTrashNotice_ =
+                    radarSingleTrashBlockText(SingleTrashBlock::applicationItem);
+                vm->notify(Property::singleTrash);
+                return;
+            }
+            switch (removal.result) {
+                case Removal::moved:
+                case Removal::dryRun: {
                     TrashOutcome outcome;
                     outcome.moved = {id};
                     outcome.dryRun = dryRun;
@@ -807,18 +865,19 @@ void ResidualRadarViewModel::trashSingleItem(const platform::Uuid& id) {
                     vm->setSelectedID(std::nullopt);
                     return;
                 }
-                case Result::applicationItem:
-                    vm->singleTrashNotice_ =
-                        radarSingleTrashBlockText(SingleTrashBlock::applicationItem);
-                    break;
-                case Result::protectedItem:
+                case Removal::refusedProtected:
                     vm->singleTrashNotice_ =
                         L("residual.clean.failure.protected", "Protected data; left in place.");
                     break;
-                case Result::failed:
+                case Removal::refusedChanged:
+                    vm->singleTrashNotice_ =
+                        platform::Lf("residual.inspector.trash.changed",
+                                     "%@ changed since the scan; left in place.", name);
+                    break;
+                case Removal::failed:
                     vm->singleTrashNotice_ = platform::Lf(
                         "residual.inspector.trash.failed", "Could not move it to the Trash: %@",
-                        error.empty() ? std::string("unknown error") : error);
+                        removal.error.empty() ? std::string("unknown error") : removal.error);
                     break;
             }
             vm->notify(Property::singleTrash);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -128,9 +129,12 @@ class ResidualRadarViewModel : public std::enable_shared_from_this<ResidualRadar
         std::function<ParticleBuild(const ApplicationModel&)> buildParticles;
         // Whether the application runs now; its files are then left alone.
         std::function<bool(const ApplicationModel&)> isApplicationRunning;
-        // The deletion guard's content, pattern and knowledge-base refusals.
-        std::function<bool(const platform::FileURL&)> isProtectedFromRemoval;
-        std::function<platform::TrashResult(const std::string& path)> moveToTrash;
+        // Whether the deletion guard refuses the entry (radarRemovalRefused).
+        std::function<bool(const platform::FileURL&, bool isLink)> isProtectedFromRemoval;
+        // Moves the entry, and only while it is still `expected` (platform::moveToTrash).
+        std::function<platform::TrashResult(const std::string& path,
+                                            const std::optional<platform::ExpectedEntry>& expected)>
+            moveToTrash;
         // Seeds the layout's jitter; a fresh random seed when absent.
         std::optional<std::uint32_t> layoutSeed;
     };
@@ -224,6 +228,7 @@ class ResidualRadarViewModel : public std::enable_shared_from_this<ResidualRadar
         platform::Uuid id;
         platform::FileURL url;
         std::string name;
+        std::optional<RadarEntryIdentity> identity;
     };
     struct TrashOutcome {
         std::vector<platform::Uuid> moved;
@@ -269,6 +274,8 @@ class ResidualRadarViewModel : public std::enable_shared_from_this<ResidualRadar
     bool lastCleanWasDryRun_ = false;
     std::int64_t cleanCandidateCount_ = 0;
     std::int64_t cleanCandidateBytes_ = 0;
+    // The resources the guard refused as the scan saw them.
+    std::unordered_set<platform::Uuid> refusedAtScan_;
     std::shared_ptr<ScanTask> currentScanTask_;
 
     std::optional<ApplicationModel> scannedApplication_;
@@ -289,10 +296,10 @@ class ResidualRadarViewModel : public std::enable_shared_from_this<ResidualRadar
 // The tooltip of a Move to Trash that is not offered, and the notice of one refused.
 std::string radarSingleTrashBlockText(ResidualRadarViewModel::SingleTrashBlock block);
 
-// The guard's refusals that apply to a resource of an application: protected content,
-// the protected path patterns and the knowledge base's protected paths, on the path as
-// written and with its links resolved. The junk cleaner's allowed-area boundary is not
-// one of them.
-bool isRadarResourceProtected(const platform::FileURL& url);
+// The deletion guard's refusal of a resource of an application or a file in one: its
+// protection half (DeletionSafetyGuard::isFreeOfProtectedContent), as the junk cleaner's
+// allowed area does not hold an application's own files. A link is judged where it lies,
+// since it is moved as the link.
+bool radarRemovalRefused(const platform::FileURL& url, bool isLink);
 
 }  // namespace brivane

@@ -30,12 +30,12 @@ std::vector<Particle> canvasGraph() {
     };
     add(Particle::AppPayload{"Tool", "com.example.tool", {}, 10}, 0, std::nullopt, 36);
     add(Particle::CategoryPayload{Kind::cache, 10, 2}, 1, 0, 14);
-    add(Particle::ResourcePayload{{}, "a", Kind::cache, 5, false, 0}, 2, 1, 4);
-    add(Particle::ResourcePayload{{}, "b", Kind::cache, 5, false, 1}, 2, 1, 10);
-    add(Particle::FilePayload{{}, "f", Kind::cache, 5, false, true}, 3, 3, 2);
+    add(Particle::ResourcePayload{{}, "a", Kind::cache, 5, false, 0, {}}, 2, 1, 4);
+    add(Particle::ResourcePayload{{}, "b", Kind::cache, 5, false, 1, {}}, 2, 1, 10);
+    add(Particle::FilePayload{{}, "f", Kind::cache, 5, false, true, {}}, 3, 3, 2);
     add(Particle::CategoryPayload{Kind::log, 3, 1}, 1, 0, 14);
-    add(Particle::ResourcePayload{{}, "c", Kind::log, 3, false, 1}, 2, 5, 5);
-    add(Particle::FilePayload{{}, "g", Kind::log, 3, false, true}, 3, 6, 5);
+    add(Particle::ResourcePayload{{}, "c", Kind::log, 3, false, 1, {}}, 2, 5, 5);
+    add(Particle::FilePayload{{}, "g", Kind::log, 3, false, true, {}}, 3, 6, 5);
     return graph;
 }
 

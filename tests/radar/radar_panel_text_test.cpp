@@ -28,7 +28,8 @@ Particle panelResource(const std::string& path, Kind kind, std::int64_t size,
                                        kind,
                                        size,
                                        privileged,
-                                       children};
+                                       children,
+                                       std::nullopt};
     p.depth = 2;
     return p;
 }
@@ -90,8 +91,8 @@ TEST(RadarPanelText, InspectorTitlesSubtitlesAndSections) {
     Particle category;
     category.kind = Particle::CategoryPayload{Kind::cache, 8192, 1234};
     Particle file;
-    file.kind =
-        Particle::FilePayload{platform::FileURL("/h/blob"), "blob", Kind::cache, 2048, false, true};
+    file.kind = Particle::FilePayload{
+        platform::FileURL("/h/blob"), "blob", Kind::cache, 2048, false, true, {}};
     struct Case {
         Particle particle;
         std::string title, subtitle;

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "platform/fs/trash.h"
+#include "radar/radar_panel_text.h"
 #include "scan/execution_mode.h"
 #include "support/app_bundle_fixture.h"
 #include "support/fixture_tree.h"
@@ -54,11 +56,12 @@ struct RadarFixture : ::testing::Test {
             return filled;
         };
         deps.isApplicationRunning = [this](const ApplicationModel&) { return running; };
-        deps.moveToTrash = [this](const std::string& path) {
+        deps.moveToTrash = [this](const std::string& path,
+                                  const std::optional<platform::ExpectedEntry>& expected) {
             moved.push_back(path);
             if (failMoves.contains(path))
                 return platform::TrashResult{{}, {}, "Permission denied", 13};
-            return platform::moveToTrash(path);
+            return platform::moveToTrash(path, expected);
         };
         deps.layoutSeed = 1234;
         return ResidualRadarViewModel::make(std::move(deps));
@@ -556,6 +559,149 @@ TEST_F(RadarFixture, OneItemInDryRunStaysOnDiskButLeavesTheGraph) {
     EXPECT_FALSE(vm->selectedID());
     EXPECT_EQ(vm->resourceCount(), 0);
     EXPECT_EQ(vm->cleanCount(), 0);
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The radar's ways of removing something, each run on one item of the scan.
+enum class Action { clean, oneResource, oneFile };
+
+const char* nameOf(Action action) {
+    switch (action) {
+        case Action::clean:
+            return "the clean";
+        case Action::oneResource:
+            return "one resource";
+        case Action::oneFile:
+            break;
+    }
+    return "one file";
+}
+
+// A log folder with one file and a lone log, each a clean candidate (the file as a leaf).
+struct RadarActionFixture : RadarFixture {
+    std::string folder, leaf, lone;
+    std::shared_ptr<ResidualRadarViewModel> vm;
+
+    // A fresh scan over the fixture as it was made, whatever the last round left.
+    void scan() {
+        folder = home.path() + "/Library/Logs/Tool";
+        leaf = folder + "/run.log";
+        lone = home.path() + "/Library/Logs/tool-helper.log";
+        for (const std::string& path :
+             {folder, lone, platform::homeTrash().folder, home.path() + "/kept-aside"})
+            std::filesystem::remove_all(path);  // a link goes, not what it points to
+        resources.clear();
+        moved.clear();
+        testing::FixtureTree tree(home.dir());
+        tree.file("Library/Logs/Tool/run.log").size(500);
+        tree.file("Library/Logs/tool-helper.log").size(300);
+        tree.file("Documents/secret.txt").contents("the user's own words");
+        add(folder, Kind::log, 500);
+        add(lone, Kind::log, 300);
+        vm = make();
+        scanToReview(vm);
+    }
+    // The item the action takes.
+    std::string target(Action action) const {
+        return action == Action::oneFile ? leaf : action == Action::oneResource ? folder : lone;
+    }
+    void run(Action action) {
+        if (action == Action::clean) {
+            vm->moveRecommendedToTrash();
+            vm->confirmMoveToTrash();
+        } else {
+            const platform::Uuid id = particleAt(vm, target(action)).id;
+            vm->setSelectedID(id);
+            vm->trashSingleItem(id);
+        }
+        scheduler->drain();
+    }
+    // How the screen names the item it refused, and why.
+    std::string refusal(Action action) const {
+        if (action != Action::clean)
+            return vm->singleTrashNotice();
+        for (const RadarTrashFailure& failure : vm->lastTrashFailures()) {
+            if (failure.url.path() == target(action))
+                return failure.url.lastPathComponent() + ": " + failure.reason;
+        }
+        return "(not named)";
+    }
+    bool inGraph(const std::string& path) const {
+        return std::any_of(vm->system().particles.begin(), vm->system().particles.end(),
+                           [&](const Particle& p) {
+                               const auto url = inspectorItemURL(p);
+                               return url && url->path() == path;
+                           });
+    }
+};
+
+// An item swapped for a link to the user's documents after the scan, or just as it is
+// moved, is refused and named; the link stays and what it points to is untouched.
+TEST_F(RadarActionFixture, AnItemSwappedForALinkIsRefusedAndNamed) {
+    const std::string secret = home.path() + "/Documents/secret.txt";
+    const auto swap = [&](const std::string& path) {
+        std::filesystem::remove_all(path);
+        std::filesystem::create_symlink(secret, path);
+    };
+    // The old entry kept aside, so that the link cannot take over its inode number.
+    const auto swapKeepingTheOld = [&](const std::string& path) {
+        std::filesystem::rename(path, home.path() + "/kept-aside");
+        std::filesystem::create_symlink(secret, path);
+    };
+    for (const Action action : {Action::clean, Action::oneResource, Action::oneFile}) {
+        for (const bool asItMoves : {false, true}) {
+            SCOPED_TRACE(std::string(nameOf(action)) + (asItMoves ? ", as it moves" : ", after"));
+            scan();
+            const std::string item = target(action);
+            std::optional<platform::ScopedTrashMoveHook> hook;
+            if (asItMoves) {
+                // Past the screen's own look, before the move opens the item's folder.
+                hook.emplace([&](platform::TrashMoveStage stage, const std::string& path) {
+                    if (stage == platform::TrashMoveStage::beforeOpeningFolder && path == item)
+                        swapKeepingTheOld(item);
+                });
+            } else {
+                swap(item);
+            }
+            run(action);
+            const std::string name = platform::FileURL(item).lastPathComponent();
+            EXPECT_EQ(refusal(action), action == Action::clean
+                                           ? name + ": Changed since the scan; left in place."
+                                           : name + " changed since the scan; left in place.");
+            EXPECT_TRUE(std::filesystem::is_symlink(item));
+            EXPECT_FALSE(std::filesystem::exists(
+                std::filesystem::symlink_status(platform::homeTrash().files + "/" + name)));
+            EXPECT_EQ(readFile(secret), "the user's own words");
+            EXPECT_TRUE(inGraph(item));
+            if (action != Action::clean) {
+                EXPECT_TRUE(vm->selectedID());  // a refusal leaves the card as it was
+            }
+        }
+    }
+}
+
+// A leftover that was a link when scanned is judged where it lies and goes as the link;
+// what it points to stays.
+TEST_F(RadarFixture, ALinkThatWasScannedGoesAsTheLink) {
+    testing::FixtureTree tree(home.dir());
+    tree.file("Documents/secret.txt").contents("the user's own words");
+    const std::string link = home.path() + "/Library/Caches/com.example.tool";
+    std::filesystem::create_directories(home.path() + "/Library/Caches");
+    std::filesystem::create_symlink(home.path() + "/Documents", link);
+    add(link, Kind::cache, 100);
+    auto vm = make();
+    scanToReview(vm);
+    vm->moveRecommendedToTrash();
+    vm->confirmMoveToTrash();
+    scheduler->drain();
+    EXPECT_TRUE(vm->lastTrashFailures().empty());
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+    EXPECT_TRUE(std::filesystem::is_symlink(platform::homeTrash().files + "/com.example.tool"));
+    EXPECT_EQ(readFile(home.path() + "/Documents/secret.txt"), "the user's own words");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+#include <filesystem>
 
 #include "app/kit/frame_clock.h"
 #include "app/kit/kit_color.h"
@@ -136,6 +137,24 @@ TEST_F(PanelScene, ADryRunSaysWhatWouldMove) {
     clean();
     radarPicture(*stage, "radar_panel_dry_run");
     EXPECT_TRUE(panel->statusLine()->text().startsWith(QStringLiteral("Dry run: ")));
+}
+
+TEST_F(PanelScene, AnItemChangedSinceTheScanIsAmongTheFailures) {
+    open();
+    const std::string logs = scene.home.path() + "/Library/Logs/Tool";
+    std::filesystem::remove_all(logs);
+    std::filesystem::create_directories(scene.home.path() + "/Documents");
+    std::filesystem::create_symlink(scene.home.path() + "/Documents", logs);
+    clean();
+    radarPicture(*stage, "radar_panel_changed_since_scan");
+    ASSERT_TRUE(panel->failureList()->isVisible());
+    const QAbstractItemModel& rows = *panel->failureList()->model();
+    ASSERT_EQ(rows.rowCount(), 1);
+    EXPECT_EQ(rows.index(0, RadarTrashFailureList::nameColumn).data().toString(),
+              QStringLiteral("Tool"));
+    EXPECT_EQ(rows.index(0, RadarTrashFailureList::reasonColumn).data().toString(),
+              QStringLiteral("Changed since the scan; left in place."));
+    EXPECT_TRUE(std::filesystem::is_symlink(logs));
 }
 
 TEST_F(PanelScene, FailuresListUnderTheSummary) {

@@ -140,7 +140,10 @@ std::shared_ptr<ResidualRadarViewModel> RadarScene::make() {
     };
     deps.isApplicationRunning = [this](const ApplicationModel&) { return running; };
     if (moveToTrash)
-        deps.moveToTrash = moveToTrash;
+        deps.moveToTrash = [move = moveToTrash](const std::string& path,
+                                                const std::optional<platform::ExpectedEntry>&) {
+            return move(path);
+        };
     deps.layoutSeed = 1234;
     return ResidualRadarViewModel::make(std::move(deps));
 }
