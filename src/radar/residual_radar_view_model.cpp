@@ -862,6 +862,12 @@ void ResidualRadarViewModel::trashSingleItem(const platform::Uuid& id) {
                     outcome.dryRun = dryRun;
                     vm->notify(Property::singleTrash);
                     vm->publishTrashOutcome(outcome, /*bulk=*/false);
+                    // Nothing moved: the panel says so, as after a clean in dry run.
+                    if (removal.result == Removal::dryRun) {
+                        vm->lastCleanedCount_ = 1;
+                        vm->lastCleanWasDryRun_ = true;
+                        vm->notify(Property::lastCleanedCount);
+                    }
                     vm->setSelectedID(std::nullopt);
                     return;
                 }

@@ -12,6 +12,7 @@
 #include "support/fixture_tree.h"
 #include "support/manual_scheduler.h"
 #include "support/temp_dir.h"
+#include "support/tree_snapshot.h"
 
 namespace brivane {
 namespace {
@@ -702,6 +703,26 @@ TEST_F(RadarFixture, ALinkThatWasScannedGoesAsTheLink) {
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
     EXPECT_TRUE(std::filesystem::is_symlink(platform::homeTrash().files + "/com.example.tool"));
     EXPECT_EQ(readFile(home.path() + "/Documents/secret.txt"), "the user's own words");
+}
+
+// Every way the radar removes something, in dry run: the home, its Trash and all, is
+// byte for byte as it was, and the panel's line says it was a dry run.
+TEST_F(RadarActionFixture, InDryRunNothingChangesAndTheLineSaysSo) {
+    for (const Action action : {Action::clean, Action::oneResource, Action::oneFile}) {
+        SCOPED_TRACE(nameOf(action));
+        scan();
+        const ScopedExecutionMode dryRun(ExecutionMode::dryRun);
+        const testing::TreeSnapshot before = testing::TreeSnapshot::of(home.path());
+        run(action);
+        EXPECT_EQ(testing::TreeSnapshot::of(home.path()).differencesFrom(before),
+                  std::vector<std::string>{});
+        EXPECT_TRUE(moved.empty());
+        EXPECT_TRUE(vm->lastCleanWasDryRun());
+        const auto line = lastCleanedStatusText(vm->lastCleanedCount(), vm->lastCleanWasDryRun());
+        EXPECT_EQ(line, action == Action::clean ? "Dry run: 2 resources would move to the Trash"
+                                                : "Dry run: 1 resource would move to the Trash");
+        EXPECT_FALSE(inGraph(target(action)));  // as a move would leave it
+    }
 }
 
 }  // namespace

@@ -56,6 +56,15 @@ struct PanelScene : ::testing::Test {
         stage->show();
         QApplication::processEvents();
     }
+    // Selects the leaf of the log folder; its path.
+    std::string selectRunLog() {
+        const std::string log = scene.home.path() + "/Library/Logs/Tool/run.log";
+        for (const Particle& p : model->system().particles) {
+            if (p.file() && p.file()->url.path() == log)
+                model->setSelectedID(p.id);
+        }
+        return log;
+    }
     void clean() {
         panel->cleanButton()->click();
         ASSERT_NE(panel->alert(), nullptr);
@@ -139,6 +148,22 @@ TEST_F(PanelScene, ADryRunSaysWhatWouldMove) {
     EXPECT_TRUE(panel->statusLine()->text().startsWith(QStringLiteral("Dry run: ")));
 }
 
+TEST_F(PanelScene, ADryRunOfOneItemSaysSoToo) {
+    open();
+    const std::string log = selectRunLog();
+    ASSERT_TRUE(model->selectedID());
+    ScopedExecutionMode dryRun(ExecutionMode::dryRun);
+    model->trashSingleItem(*model->selectedID());
+    scene.scheduler->drain();
+    kit::FrameClock::shared().advance(2);  // the prompt has sprung back in
+    QApplication::processEvents();
+    radarPicture(*stage, "radar_panel_dry_run_one_item");
+    EXPECT_TRUE(panel->statusLine()->isVisible());
+    EXPECT_EQ(panel->statusLine()->text(),
+              QStringLiteral("Dry run: 1 resource would move to the Trash"));
+    EXPECT_TRUE(std::filesystem::exists(log));
+}
+
 TEST_F(PanelScene, AnItemChangedSinceTheScanIsAmongTheFailures) {
     open();
     const std::string logs = scene.home.path() + "/Library/Logs/Tool";
@@ -187,11 +212,7 @@ TEST_F(PanelScene, TheApplicationRuns) {
 
 TEST_F(PanelScene, TheClearedSelectionSpringsTheDetailsBackOnTheFrameClock) {
     open();
-    const std::string log = scene.home.path() + "/Library/Logs/Tool/run.log";
-    for (const Particle& p : model->system().particles) {
-        if (p.file() && p.file()->url.path() == log)
-            model->setSelectedID(p.id);
-    }
+    const std::string log = selectRunLog();
     ASSERT_TRUE(model->selectedID());
     QApplication::processEvents();
     EXPECT_NE(panel->inspector(), nullptr);
