@@ -1,8 +1,12 @@
 #include "radar/radar_panel_text.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
+#include <unordered_set>
 
 #include "platform/text/list_format.h"
 #include "platform/text/local_date_format.h"
@@ -273,19 +277,76 @@ RadarActionState moveToTrashActionState(ResidualRadarViewModel::SingleTrashBlock
     return state;
 }
 
-bool opensInFileManagerInstead(const std::string& path, bool isRegularFile, bool isExecutable) {
-    const std::string extension = platform::lowercased(platform::FileURL(path).pathExtension());
-    if (extension == "desktop" || extension == "sh" || extension == "command")
+namespace {
+
+// Extensions of what a desktop, a runtime or an installer would run when handed the file,
+// lower-cased: launchers and scripts, programs of other systems, packages and installers,
+// code archives and application bundles.
+const std::unordered_set<std::string>& runnableExtensions() {
+    static const std::unordered_set<std::string> extensions{
+        // launchers and shell scripts
+        "desktop", "sh", "bash", "zsh", "csh", "tcsh", "ksh", "fish", "command", "tool", "run",
+        // scripts of interpreters a desktop may hand them to
+        "py", "pyc", "pyw", "pl", "rb", "php", "lua", "tcl", "js", "mjs", "cjs", "jse", "vbs",
+        "vbe", "wsf", "wsh", "ps1", "psm1", "applescript", "scpt", "scptd", "workflow", "action",
+        // programs and installers of other systems
+        "exe", "com", "bat", "cmd", "msi", "msp", "scr", "pif", "cpl", "hta", "lnk", "reg",
+        "appimage", "bin", "elf", "out", "deb", "rpm", "apk", "snap", "flatpak", "flatpakref",
+        "pkg", "mpkg", "dmg", "app", "prefpane", "plugin", "kext",
+        // code archives, and what asks a runtime or a terminal to start code
+        "jar", "war", "ear", "jnlp", "xpi", "crx", "terminal", "class"};
+    return extensions;
+}
+
+// Whether a file's first bytes are those of a script or a program: "#!", an ELF, a PE
+// ("MZ") or a Mach-O header.
+bool startsLikeARunnable(std::string_view head) {
+    if (head.starts_with("#!") ||
+        head.starts_with("\x7f"
+                         "ELF") ||
+        head.starts_with("MZ"))
         return true;
-    return isRegularFile && isExecutable;
+    static constexpr std::string_view kMachO[] = {"\xfe\xed\xfa\xce", "\xce\xfa\xed\xfe",
+                                                  "\xfe\xed\xfa\xcf", "\xcf\xfa\xed\xfe",
+                                                  "\xca\xfe\xba\xbe"};
+    return std::any_of(std::begin(kMachO), std::end(kMachO),
+                       [&](std::string_view magic) { return head.starts_with(magic); });
+}
+
+}  // namespace
+
+bool opensInFileManagerInstead(const std::string& path, bool isRegularFile, bool isExecutable,
+                               std::string_view head) {
+    // The last extension is the one a desktop goes by: "notes.sh.txt" is text.
+    const std::string extension = platform::lowercased(platform::FileURL(path).pathExtension());
+    if (runnableExtensions().contains(extension))
+        return true;
+    return isRegularFile && (isExecutable || startsLikeARunnable(head));
 }
 
 bool opensInFileManagerInstead(const std::string& path) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0)
         return true;  // what it is cannot be told; showing it is safe
-    return opensInFileManagerInstead(path, S_ISREG(status.st_mode),
-                                     (status.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0);
+    if (S_ISDIR(status.st_mode))
+        return opensInFileManagerInstead(path, false, false);
+    if (!S_ISREG(status.st_mode))
+        return true;  // a pipe, socket or device is nothing to open
+    const bool executable = (status.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
+    // Never blocking on what is no regular file by the time it is opened.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    char bytes[4] = {};
+    struct stat opened {};
+    ssize_t read = -1;
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode))
+        read = ::read(fd, bytes, sizeof bytes);
+    ::close(fd);
+    if (read < 0)
+        return true;
+    return opensInFileManagerInstead(path, true, executable,
+                                     std::string_view(bytes, static_cast<std::size_t>(read)));
 }
 
 }  // namespace brivane

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/clock.h"
@@ -118,10 +119,14 @@ struct RadarActionState {
 RadarActionState moveToTrashActionState(ResidualRadarViewModel::SingleTrashBlock block,
                                         bool moving);
 
-// Open never runs a program: an executable file, a .desktop file or a script is shown in
-// the file manager instead.
-bool opensInFileManagerInstead(const std::string& path, bool isRegularFile, bool isExecutable);
-// The same, reading the item's mode.
+// Open never runs anything: what could run (a program by its mode or by its first bytes,
+// a script, a launcher, an installer, a package, an archive of code, an application
+// bundle) is shown in the file manager instead, as is what cannot be read to tell.
+// `head` is the start of a regular file's bytes ("#!" for a script, ELF or PE headers).
+bool opensInFileManagerInstead(const std::string& path, bool isRegularFile, bool isExecutable,
+                               std::string_view head = {});
+// The same, reading the item's mode and first bytes (links followed, as opening follows
+// them).
 bool opensInFileManagerInstead(const std::string& path);
 
 }  // namespace brivane

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "platform/fs/directory_listing.h"
@@ -188,6 +190,58 @@ TEST(RadarPanelText, MoveToTrashStateAndOpensProgramsInTheFileManager) {
     EXPECT_FALSE(opensInFileManagerInstead(dir.path() + "/notes.txt"));
     EXPECT_FALSE(opensInFileManagerInstead(dir.path()));
     EXPECT_TRUE(opensInFileManagerInstead(dir.path() + "/missing"));
+}
+
+// Open hands nothing to the desktop that could run: not by its type, not by its first
+// bytes, not by its mode. Documents and plain folders open.
+TEST(RadarPanelText, OpenShowsWhatCouldRunInTheFileManager) {
+    testing::TempDir dir;
+    testing::FixtureTree tree(dir);
+    struct Case {
+        std::string name;
+        std::string bytes;
+        unsigned mode;
+        bool reveals;
+    };
+    const Case cases[] = {
+        {"Tool.jar", "PK\x03\x04", 0644, true},
+        {"setup.exe", "MZ\x90", 0644, true},
+        {"Tool-x86_64.AppImage",
+         "\x7f"
+         "ELF",
+         0644, true},
+        {"Tool.desktop", "[Desktop Entry]\nExec=tool\n", 0644, true},
+        {"install.sh", "echo hi\n", 0644, true},
+        {"Run Me.command", "echo hi\n", 0644, true},
+        {"update.py", "print(1)\n", 0644, true},
+        {"launch.jnlp", "<jnlp/>", 0644, true},
+        {"Tool.msi", "x", 0644, true},
+        {"package.deb", "!<arch>\n", 0644, true},
+        {"cleanup", "#!/bin/sh\nrm -rf ~\n", 0644, true},  // a script by its first line
+        {"helper",
+         "\x7f"
+         "ELF\x02\x01",
+         0644, true},                              // a program by its header
+        {"notes.TXT", "#!/bin/sh\n", 0644, true},  // a script whatever its name
+        {"report", "plain words", 0755, true},     // runnable by its mode
+        {"notes.txt", "plain words", 0644, false},
+        {"photo.jpg", "\xff\xd8\xff", 0644, false},
+        {"empty.log", "", 0644, false},
+        {"install.sh.txt", "plain words", 0644, false},  // the last extension counts
+    };
+    for (const Case& c : cases)
+        tree.file(c.name).contents(c.bytes).mode(c.mode);
+    std::filesystem::create_directories(dir.path() + "/Tool.app/Contents");
+    std::filesystem::create_directories(dir.path() + "/Saved Logs");
+    std::filesystem::create_symlink(dir.path() + "/helper", dir.path() + "/shortcut");
+    for (const Case& c : cases)
+        EXPECT_EQ(opensInFileManagerInstead(dir.path() + "/" + c.name), c.reveals) << c.name;
+    EXPECT_TRUE(opensInFileManagerInstead(dir.path() + "/Tool.app"));  // an application bundle
+    EXPECT_FALSE(opensInFileManagerInstead(dir.path() + "/Saved Logs"));
+    EXPECT_TRUE(opensInFileManagerInstead(dir.path() + "/shortcut"));  // what opening follows to
+    // A pipe is shown, and never read (which would wait for a writer).
+    ASSERT_EQ(::mkfifo((dir.path() + "/pipe").c_str(), 0644), 0);
+    EXPECT_TRUE(opensInFileManagerInstead(dir.path() + "/pipe"));
 }
 
 TEST(RadarInspectorDetails, ChildrenAreTheTwelveLargestVisibleOnes) {
