@@ -16,6 +16,7 @@
 #include "platform/process/running_applications.h"
 #include "platform/text/localization.h"
 #include "platform/text/text.h"
+#include "platform/text/utf8.h"
 #include "scan/byte_count_format.h"
 #include "scan/deletion_safety_guard.h"
 #include "scan/execution_mode.h"
@@ -157,9 +158,12 @@ bool isAtOrBelowBundle(const platform::FileURL& url, const platform::FileURL& bu
 
 platform::RowCell RadarTrashFailureList::describe(const RadarTrashFailure& failure,
                                                   int column) const {
+    // Drawn in one line each, with nothing in a name that could reorder or break it.
     if (column == nameColumn)
-        return {.text = failure.url.lastPathComponent(), .toolTip = failure.url.path()};
-    return {.text = failure.reason, .symbol = "exclamationmark.triangle.fill"};
+        return {.text = platform::visibleName(failure.url.lastPathComponent()),
+                .toolTip = platform::visibleName(failure.url.path())};
+    return {.text = platform::visibleName(failure.reason),
+            .symbol = "exclamationmark.triangle.fill"};
 }
 
 std::string RadarTrashConfirmation::question() const {

@@ -725,5 +725,15 @@ TEST_F(RadarActionFixture, InDryRunNothingChangesAndTheLineSaysSo) {
     }
 }
 
+TEST_F(RadarFixture, FailureRowsShowNamesFromDiskInOneLine) {
+    RadarTrashFailureList rows;
+    rows.assign({{platform::FileURL(home.path() + "/evil\u202Egpj.exe"), "Line one\nline two"}});
+    const auto id = rows.idAt(0);
+    EXPECT_EQ(rows.cell(id, RadarTrashFailureList::nameColumn).text, "evil<U+202E>gpj.exe");
+    EXPECT_EQ(rows.cell(id, RadarTrashFailureList::nameColumn).toolTip,
+              home.path() + "/evil<U+202E>gpj.exe");
+    EXPECT_EQ(rows.cell(id, RadarTrashFailureList::reasonColumn).text, "Line one\u240Aline two");
+}
+
 }  // namespace
 }  // namespace brivane

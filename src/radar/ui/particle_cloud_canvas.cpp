@@ -16,6 +16,7 @@
 #include <map>
 #include <thread>
 
+#include "app/kit/disk_text.h"
 #include "app/kit/frame_clock.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
@@ -465,7 +466,7 @@ const ParticleCloudCanvas::LinkLabel& ParticleCloudCanvas::linkLabel(std::size_t
         label.known = true;
         label.target = target.id;
         label.pixelSize = font.pixelSize();
-        label.text = kit::qtText(edgeLabelText(source, target));
+        label.text = kit::nameText(edgeLabelText(source, target));
         label.size = QFontMetricsF(font)
                          .boundingRect(QRectF(0, 0, 200, 60), Qt::AlignCenter, label.text)
                          .size();

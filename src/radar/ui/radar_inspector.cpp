@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/kit/disk_text.h"
 #include "app/kit/glass_card.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
@@ -100,7 +101,7 @@ class ContentsRow final : public QWidget {
         : QWidget(parent), entry_(std::move(entry)) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFixedHeight(18);
-        setToolTip(kit::plainToolTip(kit::qtText(entry_.url.lastPathComponent())));
+        setToolTip(kit::plainToolTip(kit::nameText(entry_.url.lastPathComponent())));
     }
 
   protected:
@@ -127,7 +128,7 @@ class ContentsRow final : public QWidget {
         painter.setPen(kit::white(0.85));
         painter.drawText(QRectF(20, line.top(), nameWidth, line.height()),
                          Qt::AlignLeft | Qt::AlignVCenter,
-                         kit::elidedMiddle(kit::qtText(entry_.url.lastPathComponent()), nameFont,
+                         kit::elidedMiddle(kit::nameText(entry_.url.lastPathComponent()), nameFont,
                                            static_cast<int>(nameWidth)));
     }
 
@@ -339,14 +340,14 @@ void RadarInspector::addHeader(QVBoxLayout* column) {
     texts->setSpacing(3);
     const int textWidth = 300 - 2 * kCardPadding - 44 - 12;
     const QFont titleFont = kit::systemFont(14, FontWeight::semibold);
-    const QString title = kit::qtText(inspectorTitle(particle_));
+    const QString title = kit::nameText(inspectorTitle(particle_));
     title_ =
         radarLabel(kit::elidedMiddle(title, titleFont, textWidth), titleFont, Qt::white, nullptr);
     title_->setToolTip(kit::plainToolTip(title));
     texts->addWidget(title_);
     const QFont subtitleFont = kit::systemFont(11, FontWeight::medium);
     subtitle_ = radarLabel(
-        kit::elidedMiddle(kit::qtText(inspectorSubtitle(particle_)), subtitleFont, textWidth),
+        kit::elidedMiddle(kit::nameText(inspectorSubtitle(particle_)), subtitleFont, textWidth),
         subtitleFont, kit::toQColor(secondaryTextColor()), nullptr);
     texts->addWidget(subtitle_);
     row->addLayout(texts, 1);
@@ -379,7 +380,7 @@ void RadarInspector::addLocation(QVBoxLayout* column, const platform::FileURL& u
     auto* row = new QHBoxLayout();
     row->setSpacing(6);
     QFont mono = kit::systemFont(10.5, FontWeight::medium, FontDesign::monospaced);
-    const QString folder = kit::qtText(inspectorLocationText(url));
+    const QString folder = kit::nameText(inspectorLocationText(url));
     location_ = radarLabel(wrapPath(folder, mono, 300 - 2 * kCardPadding - 6 - 18, 3), mono,
                            kit::toQColor(secondaryTextColor()), nullptr);
     location_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
@@ -491,7 +492,7 @@ void RadarInspector::addActions(QVBoxLayout* column, const platform::FileURL& ur
     notice_ = new RadarSymbolLine("exclamationmark.triangle.fill", qColor(radarSystemOrange()),
                                   kit::systemFont(11, FontWeight::medium), kit::white(0.85));
     notice_->setObjectName(QStringLiteral("radarInspectorNotice"));
-    notice_->setText(kit::qtText(model_->singleTrashNotice()));
+    notice_->setText(kit::nameText(model_->singleTrashNotice()));
     notice_->setVisible(!model_->singleTrashNotice().empty());
     section->addWidget(notice_);
     column->addLayout(section);

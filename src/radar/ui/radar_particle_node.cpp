@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <cmath>
 
+#include "app/kit/disk_text.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/painting.h"
@@ -280,7 +281,7 @@ std::optional<QString> nodeCaptionText(const Particle& particle) {
     if (const auto* category = std::get_if<Particle::CategoryPayload>(&particle.kind))
         return kit::qtText(categoryCaption(category->kind, category->count));
     if (const auto* resource = particle.resource())
-        return kit::qtText(cutNodeCaption(resource->displayName));
+        return kit::nameText(cutNodeCaption(resource->displayName));
     return std::nullopt;
 }
 

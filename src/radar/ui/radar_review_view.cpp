@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 
+#include "app/kit/disk_text.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "platform/text/localization.h"
@@ -89,8 +90,8 @@ RadarReviewView::~RadarReviewView() = default;
 
 void RadarReviewView::sync() {
     summary_->setText(
-        kit::qtText(radarReviewSummary(model_->droppedAppName(), model_->categoryCount(),
-                                       model_->resourceCount(), model_->totalBytes())));
+        kit::nameText(radarReviewSummary(model_->droppedAppName(), model_->categoryCount(),
+                                         model_->resourceCount(), model_->totalBytes())));
     labels_->setChecked(model_->showEdgeLabels());
     layOutCloud();
 }

@@ -6,6 +6,7 @@
 
 #include "app/kit/alert.h"
 #include "app/kit/animated_value.h"
+#include "app/kit/disk_text.h"
 #include "app/kit/glass_card.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
@@ -195,7 +196,7 @@ void RadarSidePanel::sync() {
     failures_->setVisible(failures > 0);
     failuresTitle_->setText(kit::qtText(trashFailuresTitle(failures)));
     notice_->setVisible(!model.trashNotice().empty());
-    notice_->setText(kit::qtText(model.trashNotice()));
+    notice_->setText(kit::nameText(model.trashNotice()));
     clean_->setState(cleanButtonState(model.cleanCandidateCount(), model.cleanCandidateBytes(),
                                       model.trashProgress()));
 }

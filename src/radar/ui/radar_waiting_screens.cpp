@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "app/kit/animated_value.h"
+#include "app/kit/disk_text.h"
 #include "app/kit/frame_clock.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
@@ -80,7 +81,7 @@ void RadarScanningView::setMessage(const QString& message) {
 }
 
 void RadarScanningView::setAppName(const QString& name) {
-    appName_ = name;
+    appName_ = kit::nameText(name);
     update();
 }
 

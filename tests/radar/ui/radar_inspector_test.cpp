@@ -198,5 +198,37 @@ TEST_F(InspectorScene, AnItemAlreadyMovedAndARefusedMove) {
     EXPECT_EQ(model->singleTrashNotice(), "");
 }
 
+// Names that would read as something else, or break their line, are drawn with what
+// does so spelled out: in the title, the location, the contents and the notice.
+TEST_F(InspectorScene, NamesFromDiskShowWhatWouldReorderOrBreakThem) {
+    const std::string evil = "Library/Caches/evil\u202Egpj.exe";
+    brivane::testing::FixtureTree tree(scene.home.dir());
+    tree.file(evil + "/line1\nline2").size(4000);
+    tree.file(evil + "/plain.bin").size(100);
+    const std::string folder = scene.home.path() + "/" + evil;
+    scene.resources.push_back(AppResource::make(platform::FileURL(folder), Kind::cache,
+                                                ApplicationGroupType::other, 4100,
+                                                AppResource::Source::fts(), std::nullopt));
+    scene.scanToReview(model);
+    RadarInspector& card = select(item(folder));
+    EXPECT_EQ(card.titleLabel()->text(), QStringLiteral("evil<U+202E>gpj.exe"));
+    radarPicture(*stage, "radar_inspector_disk_names_folder");
+    RadarInspector& leaf = select(item(folder + "/line1\nline2"));
+    EXPECT_EQ(leaf.titleLabel()->text(), QString::fromUtf8("line1\u240Aline2"));
+    EXPECT_EQ(leaf.locationLabel()->toolTip(),
+              kit::plainToolTip(QStringLiteral("~/Library/Caches/evil<U+202E>gpj.exe")));
+    EXPECT_FALSE(leaf.locationLabel()->text().contains(QChar(0x202E)));
+    // Swapped for a link since the scan: refused, and named as it is drawn.
+    std::filesystem::remove(folder + "/line1\nline2");
+    std::filesystem::create_symlink(folder + "/plain.bin", folder + "/line1\nline2");
+    leaf.moveToTrashButton()->click();
+    scene.scheduler->drain();
+    QApplication::processEvents();
+    ASSERT_NE(panel->inspector()->actionNotice(), nullptr);
+    EXPECT_EQ(panel->inspector()->actionNotice()->text(),
+              QString::fromUtf8("line1\u240Aline2 changed since the scan; left in place."));
+    radarPicture(*stage, "radar_inspector_disk_names_refused");
+}
+
 }  // namespace
 }  // namespace brivane::radar::ui
