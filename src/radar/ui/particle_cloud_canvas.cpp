@@ -647,7 +647,9 @@ void ParticleCloudCanvas::beginRecording(double now, qreal ratio, const QImage* 
 }
 
 void ParticleCloudCanvas::record(std::size_t index) {
-    if (claimed_[index].exchange(true, std::memory_order_acq_rel))
+    // Read first: the bands ask for every list in turn, and a taken one stays taken.
+    if (claimed_[index].load(std::memory_order_acquire) ||
+        claimed_[index].exchange(true, std::memory_order_acq_rel))
         return;
     switch (index) {
         case 0:

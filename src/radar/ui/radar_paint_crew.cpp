@@ -5,61 +5,44 @@
 namespace brivane::radar::ui {
 
 RadarPaintCrew::~RadarPaintCrew() {
-    {
-        const std::lock_guard lock(mutex_);
-        stopping_ = true;
+    stopping_.store(true, std::memory_order_release);
+    for (const std::unique_ptr<Seat>& seat : seats_) {
+        seat->round.fetch_add(1, std::memory_order_release);
+        seat->round.notify_one();
     }
-    start_.notify_all();
     for (std::thread& thread : threads_)
         thread.join();
 }
 
-std::size_t RadarPaintCrew::threadCount() const {
-    const std::lock_guard lock(mutex_);
-    return threads_.size();
-}
-
 void RadarPaintCrew::run(int helpers, const std::function<void()>& work) {
     const auto wanted = static_cast<std::size_t>(std::max(0, helpers));
-    if (wanted > 0) {
-        {
-            const std::lock_guard lock(mutex_);
-            while (threads_.size() < wanted) {
-                const std::size_t index = threads_.size();
-                threads_.emplace_back([this, index] { serve(index); });
-            }
-            work_ = &work;
-            called_ = wanted;
-            running_ = wanted;
-            ++round_;
-        }
-        start_.notify_all();
+    while (threads_.size() < wanted) {
+        seats_.push_back(std::make_unique<Seat>());
+        threads_.emplace_back([this, seat = seats_.back().get()] { serve(*seat); });
+    }
+    work_ = &work;
+    running_.store(static_cast<int>(wanted), std::memory_order_relaxed);
+    ++round_;
+    for (std::size_t i = 0; i < wanted; ++i) {
+        seats_[i]->round.store(round_, std::memory_order_release);
+        seats_[i]->round.notify_one();
     }
     work();
-    if (wanted == 0)
-        return;
-    std::unique_lock lock(mutex_);
-    done_.wait(lock, [&] { return running_ == 0; });
-    work_ = nullptr;
+    for (int left = running_.load(std::memory_order_acquire); left != 0;
+         left = running_.load(std::memory_order_acquire))
+        running_.wait(left, std::memory_order_acquire);
 }
 
-void RadarPaintCrew::serve(std::size_t index) {
-    // A thread made during a round takes part in it: it has seen none.
-    std::uint64_t seen = 0;
-    std::unique_lock lock(mutex_);
+void RadarPaintCrew::serve(Seat& seat) {
+    std::uint32_t seen = 0;
     for (;;) {
-        start_.wait(lock, [&] { return stopping_ || round_ != seen; });
-        if (stopping_)
+        seat.round.wait(seen, std::memory_order_acquire);
+        seen = seat.round.load(std::memory_order_acquire);
+        if (stopping_.load(std::memory_order_acquire))
             return;
-        seen = round_;
-        if (index >= called_)
-            continue;
-        const std::function<void()>* work = work_;
-        lock.unlock();
-        (*work)();
-        lock.lock();
-        if (--running_ == 0)
-            done_.notify_one();
+        (*work_)();
+        if (running_.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            running_.notify_one();
     }
 }
 

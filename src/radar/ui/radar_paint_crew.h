@@ -3,11 +3,11 @@
 // waits for can sit queued behind the very threads that wait for it.
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -23,23 +23,26 @@ class RadarPaintCrew {
     // Runs `work` on `helpers` threads of the crew and on the calling thread at once, and
     // returns once every one of them has returned. Each helper is a thread of its own,
     // made the first time it is asked for and kept, so all of them run whatever else the
-    // process does.
+    // process does. One caller at a time.
     void run(int helpers, const std::function<void()>& work);
     // The threads made so far.
-    std::size_t threadCount() const;
+    std::size_t threadCount() const { return threads_.size(); }
 
   private:
-    void serve(std::size_t index);
+    // Where one helper is told a round has begun: each is woken on its own, so none waits
+    // for another to take a shared lock first.
+    struct alignas(64) Seat {
+        std::atomic<std::uint32_t> round{0};
+    };
+    void serve(Seat& seat);
 
-    mutable std::mutex mutex_;
-    std::condition_variable start_;
-    std::condition_variable done_;
+    std::vector<std::unique_ptr<Seat>> seats_;
     std::vector<std::thread> threads_;
+    std::uint32_t round_ = 0;
+    // Published to the helpers by each seat's round.
     const std::function<void()>* work_ = nullptr;
-    std::uint64_t round_ = 0;
-    std::size_t called_ = 0;   // helpers asked for this round
-    std::size_t running_ = 0;  // of them, those not done yet
-    bool stopping_ = false;
+    std::atomic<int> running_{0};  // helpers of this round not done yet
+    std::atomic<bool> stopping_{false};
 };
 
 }  // namespace brivane::radar::ui
