@@ -42,11 +42,11 @@ QPixmap workspaceIcon(const platform::qt::IconSource& source, int size) {
 
 // ---- Glass card
 
-GlassCard::GlassCard(QWidget* parent) : QWidget(parent) {
+ClutterGlassCard::ClutterGlassCard(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
-void GlassCard::paintEvent(QPaintEvent*) {
+void ClutterGlassCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect());
@@ -77,22 +77,23 @@ void PlainButton::focusInEvent(QFocusEvent* event) {
     QAbstractButton::focusInEvent(event);
 }
 
-SecondaryButton::SecondaryButton(const QString& text, QWidget* parent) : PlainButton(parent) {
+ClutterSecondaryButton::ClutterSecondaryButton(const QString& text, QWidget* parent)
+    : PlainButton(parent) {
     setText(text);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-QSize SecondaryButton::sizeHint() const {
+QSize ClutterSecondaryButton::sizeHint() const {
     const QFontMetricsF metrics(secondaryFont());
     return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()) + 40)),
             static_cast<int>(std::ceil(metrics.height() + 18))};
 }
 
-double SecondaryButton::drawnOpacity() const {
+double ClutterSecondaryButton::drawnOpacity() const {
     return isDown() ? kPressedOpacity : 1.0;
 }
 
-void SecondaryButton::paintEvent(QPaintEvent*) {
+void ClutterSecondaryButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(drawnOpacity());
@@ -106,7 +107,8 @@ void SecondaryButton::paintEvent(QPaintEvent*) {
 
 // ---- Glyph badge
 
-GlyphBadge::GlyphBadge(std::string symbol, std::string tintHex, double opacity, QWidget* parent)
+ClutterGlyphBadge::ClutterGlyphBadge(std::string symbol, std::string tintHex, double opacity,
+                                     QWidget* parent)
     : QWidget(parent), symbol_(std::move(symbol)), tintHex_(std::move(tintHex)), opacity_(opacity) {
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(static_cast<int>(kSide), static_cast<int>(kSide));
@@ -115,7 +117,7 @@ GlyphBadge::GlyphBadge(std::string symbol, std::string tintHex, double opacity, 
         kit::hexColor(tintHex_, 0.35 * opacity_), 12, QPointF(0, 5));
 }
 
-void GlyphBadge::paintEvent(QPaintEvent*) {
+void ClutterGlyphBadge::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(opacity_);
@@ -208,8 +210,9 @@ void paintFileBadge(QPainter& painter, const QRectF& rect, const BadgePicture& p
 
 // ---- Badge widget
 
-FileIconBadge::FileIconBadge(const ClutterFileItem& item, double size, bool showsChrome,
-                             platform::Scheduler& scheduler, QWidget* parent)
+ClutterFileIconBadge::ClutterFileIconBadge(const ClutterFileItem& item, double size,
+                                           bool showsChrome, platform::Scheduler& scheduler,
+                                           QWidget* parent)
     : QWidget(parent),
       picture_(new BadgePicture(item, size, scheduler, this)),
       showsChrome_(showsChrome) {
@@ -223,17 +226,17 @@ FileIconBadge::FileIconBadge(const ClutterFileItem& item, double size, bool show
     connect(picture_, &BadgePicture::changed, this, [this] { update(); });
 }
 
-void FileIconBadge::showEvent(QShowEvent* event) {
+void ClutterFileIconBadge::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     picture_->load();
 }
 
-void FileIconBadge::hideEvent(QHideEvent* event) {
+void ClutterFileIconBadge::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     picture_->forget();
 }
 
-void FileIconBadge::paintEvent(QPaintEvent*) {
+void ClutterFileIconBadge::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     paintFileBadge(painter, QRectF(rect()), *picture_, showsChrome_, false);
 }

@@ -16,11 +16,11 @@
 
 namespace brivane::clutter_ui {
 
-class GlassCard : public QWidget {
+class ClutterGlassCard : public QWidget {
     Q_OBJECT
   public:
     static constexpr double kCornerRadius = 24;
-    explicit GlassCard(QWidget* parent = nullptr);
+    explicit ClutterGlassCard(QWidget* parent = nullptr);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -42,10 +42,10 @@ class PlainButton : public QAbstractButton {
 };
 
 // A plain button on the glass: the same look enabled or not; drawn at 0.7 while pressed.
-class SecondaryButton final : public PlainButton {
+class ClutterSecondaryButton final : public PlainButton {
     Q_OBJECT
   public:
-    explicit SecondaryButton(const QString& text, QWidget* parent = nullptr);
+    explicit ClutterSecondaryButton(const QString& text, QWidget* parent = nullptr);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
     // The opacity the button is drawn at now.
@@ -57,11 +57,12 @@ class SecondaryButton final : public PlainButton {
 
 // A 48 x 48 tile with a symbol on a gradient of the tint, centred in whatever frame the
 // widget is given.
-class GlyphBadge final : public QWidget {
+class ClutterGlyphBadge final : public QWidget {
     Q_OBJECT
   public:
     static constexpr double kSide = 48;
-    GlyphBadge(std::string symbol, std::string tintHex, double opacity, QWidget* parent = nullptr);
+    ClutterGlyphBadge(std::string symbol, std::string tintHex, double opacity,
+                      QWidget* parent = nullptr);
     double opacity() const { return opacity_; }
 
   protected:
@@ -119,11 +120,11 @@ void paintFileBadge(QPainter& painter, const QRectF& rect, const BadgePicture& p
                     bool showsChrome, bool withShadow);
 
 // One size x size badge; its shadow falls on its parent.
-class FileIconBadge final : public QWidget {
+class ClutterFileIconBadge final : public QWidget {
     Q_OBJECT
   public:
-    FileIconBadge(const ClutterFileItem& item, double size, bool showsChrome,
-                  platform::Scheduler& scheduler, QWidget* parent = nullptr);
+    ClutterFileIconBadge(const ClutterFileItem& item, double size, bool showsChrome,
+                         platform::Scheduler& scheduler, QWidget* parent = nullptr);
     BadgePicture& picture() const { return *picture_; }
     bool showsChrome() const { return showsChrome_; }
 

@@ -297,7 +297,7 @@ void CleanupImage::paintEvent(QPaintEvent*) {
 
 // ---- The card
 
-CleanupCard::CleanupCard(std::shared_ptr<ClutterViewModel> viewModel, QWidget* parent)
+ClutterCleanupCard::ClutterCleanupCard(std::shared_ptr<ClutterViewModel> viewModel, QWidget* parent)
     : QWidget(parent), viewModel_(std::move(viewModel)), style_(colorFromHex("9D5BFF")) {
     setObjectName(QStringLiteral("clutterCleanupCard"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -441,11 +441,11 @@ CleanupCard::CleanupCard(std::shared_ptr<ClutterViewModel> viewModel, QWidget* p
     refresh();
 }
 
-CleanupCard::~CleanupCard() {
+ClutterCleanupCard::~ClutterCleanupCard() {
     connection_ = {};
 }
 
-void CleanupCard::toggleLog() {
+void ClutterCleanupCard::toggleLog() {
     showingLog_ = !showingLog_;
     refresh();
     // The row and the log trade places with an ease-in-out of 0.2 s: the one coming in fades up.
@@ -453,11 +453,11 @@ void CleanupCard::toggleLog() {
     logSwap_->animateTo(1, Animation::easeInOut(0.2));
 }
 
-double CleanupCard::logSwapOpacity() const {
+double ClutterCleanupCard::logSwapOpacity() const {
     return logSwap_->value();
 }
 
-void CleanupCard::applyLogSwapOpacity() {
+void ClutterCleanupCard::applyLogSwapOpacity() {
     const double opacity = logSwap_->value();
     for (QWidget* part : {statusRow_, static_cast<QWidget*>(log_)}) {
         auto* effect = static_cast<QGraphicsOpacityEffect*>(part->graphicsEffect());
@@ -467,7 +467,7 @@ void CleanupCard::applyLogSwapOpacity() {
     }
 }
 
-void CleanupCard::refresh() {
+void ClutterCleanupCard::refresh() {
     const auto& presentation = viewModel_->cleanupPresentation();
     if (!presentation)
         return;  // Done was pressed: the page takes the card away

@@ -50,11 +50,12 @@ class CleanupImage final : public QWidget {
     QImage shadow_;
 };
 
-class CleanupCard final : public QWidget {
+class ClutterCleanupCard final : public QWidget {
     Q_OBJECT
   public:
-    explicit CleanupCard(std::shared_ptr<ClutterViewModel> viewModel, QWidget* parent = nullptr);
-    ~CleanupCard() override;
+    explicit ClutterCleanupCard(std::shared_ptr<ClutterViewModel> viewModel,
+                                QWidget* parent = nullptr);
+    ~ClutterCleanupCard() override;
 
     const ClutterCleanupTexts& texts() const { return texts_; }
     bool isShowingLog() const { return showingLog_; }

@@ -52,7 +52,8 @@ kit::ManagerMenuLabelSpec paneMenuSpec(const QString& title, double fontSize) {
     return clutterMenuSpec(title, white(0.72), white(0.94), fontSize);
 }
 
-void paintCheckbox(QPainter& p, const QRectF& hit, const CheckboxLook& look, bool selected) {
+void paintClutterCheckbox(QPainter& p, const QRectF& hit, const ClutterCheckbox& look,
+                          bool selected) {
     const QRectF box =
         look.topLeading
             ? QRectF(hit.left(), hit.top(), look.visualSize, look.visualSize)
@@ -143,8 +144,9 @@ QListView* makeClutterListView(QWidget* parent, const QString& name) {
 
 // ---- File rows
 
-ClutterItemRowDelegate::ClutterItemRowDelegate(ClutterManager& manager, ClutterItemRows& rows,
-                                               QListView* view, int sideMargin)
+ClutterDupInstanceRowDelegate::ClutterDupInstanceRowDelegate(ClutterManager& manager,
+                                                             ClutterItemRows& rows, QListView* view,
+                                                             int sideMargin)
     : QStyledItemDelegate(view),
       manager_(manager),
       rows_(rows),
@@ -155,26 +157,27 @@ ClutterItemRowDelegate::ClutterItemRowDelegate(ClutterManager& manager, ClutterI
     icons_ = watchIcons(view);
 }
 
-QSize ClutterItemRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+QSize ClutterDupInstanceRowDelegate::sizeHint(const QStyleOptionViewItem&,
+                                              const QModelIndex&) const {
     return {200, kClutterTableRowHeight + 6};
 }
 
-QRectF ClutterItemRowDelegate::rowRect(const QRect& cell) const {
+QRectF ClutterDupInstanceRowDelegate::rowRect(const QRect& cell) const {
     return QRectF(cell).adjusted(sideMargin_, 3, -sideMargin_, -3);
 }
 
-QRectF ClutterItemRowDelegate::checkboxHitRect(const QRect& cell) const {
+QRectF ClutterDupInstanceRowDelegate::checkboxHitRect(const QRect& cell) const {
     return itemRowColumns(rowRect(cell)).hit;
 }
 
-ClutterRowHit ClutterItemRowDelegate::hitAt(const QRect& cell, const QPoint& point) const {
+ClutterRowHit ClutterDupInstanceRowDelegate::hitAt(const QRect& cell, const QPoint& point) const {
     if (checkboxHitRect(cell).contains(point))
         return ClutterRowHit::checkbox;
     return rowRect(cell).contains(point) ? ClutterRowHit::body : ClutterRowHit::none;
 }
 
-void ClutterItemRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
-                                   const QModelIndex& index) const {
+void ClutterDupInstanceRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
+                                          const QModelIndex& index) const {
     const ClutterItemRow* row = itemRowAt(rows_, index.row());
     if (row == nullptr)
         return;
@@ -190,9 +193,9 @@ void ClutterItemRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& opti
         p->fillPath(shape, white(0.03));
     }
     const ItemRowColumns c = itemRowColumns(box);
-    paintCheckbox(*p, c.hit, rowCheckboxLook(), row->selected);
+    paintClutterCheckbox(*p, c.hit, rowCheckboxLook(), row->selected);
     QPointer<QListView> view(view_);
-    paintClutterRowIcon(*p, c.icon, item, [view] {
+    paintClutterFileRowIcon(*p, c.icon, item, [view] {
         if (view != nullptr)
             repaintLater(view);
     });
@@ -223,7 +226,7 @@ void ClutterItemRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& opti
     p->restore();
 }
 
-bool ClutterItemRowDelegate::eventFilter(QObject* watched, QEvent* event) {
+bool ClutterDupInstanceRowDelegate::eventFilter(QObject* watched, QEvent* event) {
     if (watched != viewport_)
         return false;
     switch (event->type()) {
@@ -365,7 +368,7 @@ void ClutterGroupRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
     }
     const QRectF icon(box.left() + 12, box.center().y() - 28, 56, 56);
     QPointer<QListView> view(view_);
-    paintClutterRowIcon(*p, icon, item, [view] {
+    paintClutterFileRowIcon(*p, icon, item, [view] {
         if (view != nullptr)
             repaintLater(view);
     });
@@ -503,12 +506,14 @@ bool ClutterGroupRowDelegate::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- Thumbnails
 
-ClutterThumbnailDelegate::ClutterThumbnailDelegate(ClutterManager& manager, QListView* view)
+ClutterThumbnailButtonDelegate::ClutterThumbnailButtonDelegate(ClutterManager& manager,
+                                                               QListView* view)
     : QStyledItemDelegate(view), manager_(manager), view_(view), viewport_(view->viewport()) {
     view->viewport()->installEventFilter(this);
 }
 
-QSize ClutterThumbnailDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+QSize ClutterThumbnailButtonDelegate::sizeHint(const QStyleOptionViewItem&,
+                                               const QModelIndex&) const {
     return {kClutterThumbnailSide, kClutterThumbnailSide + 10};
 }
 
@@ -521,13 +526,13 @@ QRectF thumbnailFrame(const QRect& cell) {
 
 }  // namespace
 
-QRectF ClutterThumbnailDelegate::checkboxHitRect(const QRect& cell) const {
+QRectF ClutterThumbnailButtonDelegate::checkboxHitRect(const QRect& cell) const {
     const QRectF frame = thumbnailFrame(cell);
     return {frame.left() + 3, frame.top() + 3, 24, 24};
 }
 
-void ClutterThumbnailDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
-                                     const QModelIndex& index) const {
+void ClutterThumbnailButtonDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
+                                           const QModelIndex& index) const {
     const ClutterItemRow* row = itemRowAt(manager_.memberRows(), index.row());
     if (row == nullptr)
         return;
@@ -562,7 +567,7 @@ void ClutterThumbnailDelegate::paint(QPainter* p, const QStyleOptionViewItem& op
     } else {
         kit::strokeContinuousOutline(*p, picture, 8, white(0.08));
     }
-    paintCheckbox(*p, checkboxHitRect(option.rect), thumbnailCheckboxLook(), row->selected);
+    paintClutterCheckbox(*p, checkboxHitRect(option.rect), thumbnailCheckboxLook(), row->selected);
     if (row->kept) {
         const QRectF marker(frame.right() - 2 - 12, frame.top() + 2, 12, 12);
         p->setPen(QPen(Qt::white, 2));
@@ -572,7 +577,7 @@ void ClutterThumbnailDelegate::paint(QPainter* p, const QStyleOptionViewItem& op
     p->restore();
 }
 
-bool ClutterThumbnailDelegate::eventFilter(QObject* watched, QEvent* event) {
+bool ClutterThumbnailButtonDelegate::eventFilter(QObject* watched, QEvent* event) {
     if (watched != viewport_)
         return false;
     if (event->type() == QEvent::ToolTip) {
@@ -606,7 +611,7 @@ bool ClutterThumbnailDelegate::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- Filter pane
 
-ClutterMetricRow::ClutterMetricRow(ClutterFilterRow row, bool isSelected, bool enabled,
+ClutterMetricRow::ClutterMetricRow(ClutterFilterRowData row, bool isSelected, bool enabled,
                                    QWidget* parent)
     : QAbstractButton(parent), row_(std::move(row)), selected_(isSelected) {
     setText(qtText(row_.title));
@@ -653,9 +658,9 @@ void ClutterMetricRow::paintEvent(QPaintEvent*) {
                                                   std::max(0, int(width() - 36 - valueWidth))));
 }
 
-ClutterFilterPane::ClutterFilterPane(ClutterManager& manager,
-                                     std::function<void(ClutterManagerFilter)> select,
-                                     QWidget* parent)
+ClutterManagerFilterPane::ClutterManagerFilterPane(ClutterManager& manager,
+                                                   std::function<void(ClutterManagerFilter)> select,
+                                                   QWidget* parent)
     : QWidget(parent), manager_(manager), select_(std::move(select)) {
     setObjectName(QStringLiteral("clutterFilterPane"));
     auto* outer = new QVBoxLayout(this);
@@ -688,12 +693,12 @@ ClutterFilterPane::ClutterFilterPane(ClutterManager& manager,
     outer->addWidget(scroll);
 }
 
-void ClutterFilterPane::refresh() {
+void ClutterManagerFilterPane::refresh() {
     title_->setText(qtText(manager_.selectedCategory().title()));
     summary_->setText(qtText(manager_.selectedCategory().summary()));
     const ClutterFilterPaneRows rows = manager_.filterPaneRows();
     const ClutterManagerFilter& chosen = manager_.managerFilter();
-    using Section = std::pair<std::string, const std::vector<ClutterFilterRow>*>;
+    using Section = std::pair<std::string, const std::vector<ClutterFilterRowData>*>;
     const Section sections[] = {
         {L("clutter.manager.breakdown.by_type", "By Type"), &rows.typeRows},
         {L("clutter.manager.breakdown.by_size", "By Size"), &rows.sizeRows},
@@ -701,12 +706,12 @@ void ClutterFilterPane::refresh() {
     };
     // The rows as they would be built; the same rows only move their highlight, so the
     // focus and the scroll position stay where they are.
-    std::vector<std::pair<ClutterFilterRow, bool>> wanted = {{rows.allFiles, true},
-                                                             {rows.selected, true}};
+    std::vector<std::pair<ClutterFilterRowData, bool>> wanted = {{rows.allFiles, true},
+                                                                 {rows.selected, true}};
     for (const auto& [title, list] : sections) {
         if (list->empty())
             wanted.emplace_back(clutterEmptyBreakdownRow(), false);
-        for (const ClutterFilterRow& row : *list)
+        for (const ClutterFilterRowData& row : *list)
             wanted.emplace_back(row, true);
     }
     bool same = wanted.size() == rows_.size() &&
@@ -736,7 +741,7 @@ void ClutterFilterPane::refresh() {
             widget->deleteLater();
         delete item;
     }
-    const auto addRow = [&](QVBoxLayout* into, const ClutterFilterRow& row, bool enabled) {
+    const auto addRow = [&](QVBoxLayout* into, const ClutterFilterRowData& row, bool enabled) {
         auto* button =
             new ClutterMetricRow(row, enabled && row.filter == chosen, enabled, rowsBox_);
         if (enabled) {
@@ -763,7 +768,7 @@ void ClutterFilterPane::refresh() {
         section->addWidget(heading);
         if (list->empty())
             addRow(section, clutterEmptyBreakdownRow(), false);
-        for (const ClutterFilterRow& row : *list)
+        for (const ClutterFilterRowData& row : *list)
             addRow(section, row, true);
         column->addLayout(section);
     }
@@ -779,7 +784,7 @@ ClutterFileTablePane::ClutterFileTablePane(ClutterManager& manager, QWidget* par
     list_ = makeClutterListView(this, QStringLiteral("clutterFileRows"));
     model_ = new kit::RowItemModel(manager_.tableRows(), this);
     list_->setModel(model_);
-    delegate_ = new ClutterItemRowDelegate(manager_, manager_.tableRows(), list_, 28);
+    delegate_ = new ClutterDupInstanceRowDelegate(manager_, manager_.tableRows(), list_, 28);
     list_->setItemDelegate(delegate_);
     column->addWidget(list_, 1);
     empty_ = new ClutterEmptyDetailView(this);
@@ -909,7 +914,7 @@ void ClutterGroupPane::refresh() {
 
 // ---- Inspect pane
 
-ClutterInspectPane::ClutterInspectPane(ClutterManager& manager, QWidget* parent)
+ClutterFileInspectPane::ClutterFileInspectPane(ClutterManager& manager, QWidget* parent)
     : QWidget(parent), manager_(manager) {
     setObjectName(QStringLiteral("clutterInspectPane"));
     auto* column = new QVBoxLayout(this);
@@ -948,7 +953,7 @@ ClutterInspectPane::ClutterInspectPane(ClutterManager& manager, QWidget* parent)
     thumbnails_->setContentsMargins(0, 6, 0, 6);
     thumbnailModel_ = new kit::RowItemModel(manager_.memberRows(), this);
     thumbnails_->setModel(thumbnailModel_);
-    thumbnails_->setItemDelegate(new ClutterThumbnailDelegate(manager_, thumbnails_));
+    thumbnails_->setItemDelegate(new ClutterThumbnailButtonDelegate(manager_, thumbnails_));
     galleryRow->addWidget(thumbnails_, 0);
     auto* detail = new QScrollArea(gallery_);
     detail->setFrameShape(QFrame::NoFrame);
@@ -980,18 +985,19 @@ ClutterInspectPane::ClutterInspectPane(ClutterManager& manager, QWidget* parent)
     members_ = makeClutterListView(listBody, QStringLiteral("clutterMemberRows"));
     memberModel_ = new kit::RowItemModel(manager_.memberRows(), this);
     members_->setModel(memberModel_);
-    memberDelegate_ = new ClutterItemRowDelegate(manager_, manager_.memberRows(), members_, 28);
+    memberDelegate_ =
+        new ClutterDupInstanceRowDelegate(manager_, manager_.memberRows(), members_, 28);
     members_->setItemDelegate(memberDelegate_);
     listColumn->addWidget(members_);
     bodies_->addWidget(listBody);
     column->addWidget(bodies_, 1);
 }
 
-bool ClutterInspectPane::showsGallery() const {
+bool ClutterFileInspectPane::showsGallery() const {
     return bodies_->currentWidget() == gallery_;
 }
 
-void ClutterInspectPane::refresh() {
+void ClutterFileInspectPane::refresh() {
     const ClutterFileItem* focused = manager_.focusedItem();
     const std::optional<platform::FileURL> focus =
         focused != nullptr ? std::optional(focused->url) : std::nullopt;

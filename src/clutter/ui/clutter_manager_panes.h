@@ -40,11 +40,11 @@ enum class ClutterRowHit { none, checkbox, quickSelect, body };
 
 // A file row (the table's and a group's member list): check box, icon, name and folder,
 // date and size.
-class ClutterItemRowDelegate final : public QStyledItemDelegate {
+class ClutterDupInstanceRowDelegate final : public QStyledItemDelegate {
     Q_OBJECT
   public:
-    ClutterItemRowDelegate(ClutterManager& manager, ClutterItemRows& rows, QListView* view,
-                           int sideMargin);
+    ClutterDupInstanceRowDelegate(ClutterManager& manager, ClutterItemRows& rows, QListView* view,
+                                  int sideMargin);
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
@@ -93,10 +93,10 @@ class ClutterGroupRowDelegate final : public QStyledItemDelegate {
     platform::ScopedConnection icons_;
 };
 
-class ClutterThumbnailDelegate final : public QStyledItemDelegate {
+class ClutterThumbnailButtonDelegate final : public QStyledItemDelegate {
     Q_OBJECT
   public:
-    ClutterThumbnailDelegate(ClutterManager& manager, QListView* view);
+    ClutterThumbnailButtonDelegate(ClutterManager& manager, QListView* view);
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
@@ -122,8 +122,8 @@ QListView* makeClutterListView(QWidget* parent, const QString& name);
 class ClutterMetricRow final : public QAbstractButton {
     Q_OBJECT
   public:
-    ClutterMetricRow(ClutterFilterRow row, bool isSelected, bool enabled, QWidget* parent);
-    const ClutterFilterRow& row() const { return row_; }
+    ClutterMetricRow(ClutterFilterRowData row, bool isSelected, bool enabled, QWidget* parent);
+    const ClutterFilterRowData& row() const { return row_; }
     bool isHighlighted() const { return selected_; }
     void setHighlighted(bool highlighted);
     QSize sizeHint() const override;
@@ -132,15 +132,16 @@ class ClutterMetricRow final : public QAbstractButton {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    ClutterFilterRow row_;
+    ClutterFilterRowData row_;
     bool selected_;
 };
 
-class ClutterFilterPane final : public QWidget {
+class ClutterManagerFilterPane final : public QWidget {
     Q_OBJECT
   public:
-    ClutterFilterPane(ClutterManager& manager, std::function<void(ClutterManagerFilter)> select,
-                      QWidget* parent = nullptr);
+    ClutterManagerFilterPane(ClutterManager& manager,
+                             std::function<void(ClutterManagerFilter)> select,
+                             QWidget* parent = nullptr);
     void refresh();
     const std::vector<ClutterMetricRow*>& rows() const { return rows_; }
 
@@ -160,14 +161,14 @@ class ClutterFileTablePane final : public QWidget {
     explicit ClutterFileTablePane(ClutterManager& manager, QWidget* parent = nullptr);
     void refresh();
     QListView* list() const { return list_; }
-    ClutterItemRowDelegate* delegate() const { return delegate_; }
+    ClutterDupInstanceRowDelegate* delegate() const { return delegate_; }
     ClutterEmptyDetailView* emptyView() const { return empty_; }
 
   private:
     ClutterManager& manager_;
     QListView* list_;
     kit::RowItemModel* model_;
-    ClutterItemRowDelegate* delegate_;
+    ClutterDupInstanceRowDelegate* delegate_;
     ClutterEmptyDetailView* empty_;
 };
 
@@ -208,17 +209,17 @@ class ClutterGroupPane final : public QWidget {
     ClutterEmptyDetailView* empty_;
 };
 
-class ClutterInspectPane final : public QWidget {
+class ClutterFileInspectPane final : public QWidget {
     Q_OBJECT
   public:
-    explicit ClutterInspectPane(ClutterManager& manager, QWidget* parent = nullptr);
+    explicit ClutterFileInspectPane(ClutterManager& manager, QWidget* parent = nullptr);
     void refresh();
     kit::ManagerMenuButton* selectMenu() const { return select_; }
     QMenu* selectEntries() const { return selectEntries_; }
     bool showsGallery() const;
     QListView* thumbnails() const { return thumbnails_; }
     QListView* memberList() const { return members_; }
-    ClutterItemRowDelegate* memberDelegate() const { return memberDelegate_; }
+    ClutterDupInstanceRowDelegate* memberDelegate() const { return memberDelegate_; }
     ClutterPreviewImage* preview() const { return preview_; }
     ClutterMetadataView* metadata() const { return metadata_; }
     ClutterEmptyDetailView* emptyView() const { return empty_; }
@@ -238,7 +239,7 @@ class ClutterInspectPane final : public QWidget {
     ClutterMetadataView* metadata_;
     QListView* members_;
     kit::RowItemModel* memberModel_;
-    ClutterItemRowDelegate* memberDelegate_;
+    ClutterDupInstanceRowDelegate* memberDelegate_;
 };
 
 class ClutterPartialResultBanner final : public QWidget {

@@ -11,11 +11,11 @@ QuickSelectPose quickSelectPose(double hover) {
     return {0.94 + 0.06 * amount, amount};
 }
 
-CheckboxLook rowCheckboxLook() {
+ClutterCheckbox rowCheckboxLook() {
     return {18, 30, 4, 1.7, 11, false};
 }
 
-CheckboxLook thumbnailCheckboxLook() {
+ClutterCheckbox thumbnailCheckboxLook() {
     return {15, 24, 3.5, 1.5, 8.5, true};
 }
 

@@ -28,7 +28,7 @@ struct QuickSelectPose {
 QuickSelectPose quickSelectPose(double hover);
 
 // A check box: its drawn box inside a larger square that takes the click.
-struct CheckboxLook {
+struct ClutterCheckbox {
     double visualSize = 18;
     double hitSize = 30;
     double cornerRadius = 4;
@@ -36,8 +36,8 @@ struct CheckboxLook {
     double checkmarkSize = 11;
     bool topLeading = false;  // else centred in the hit square
 };
-CheckboxLook rowCheckboxLook();
-CheckboxLook thumbnailCheckboxLook();
+ClutterCheckbox rowCheckboxLook();
+ClutterCheckbox thumbnailCheckboxLook();
 
 // The row icon: the plate's opacity and the symbol shown while there is no picture.
 double rowIconPlateOpacity(bool isImageFile);

@@ -171,7 +171,7 @@ ClutterManagerView::ClutterManagerView(std::shared_ptr<ClutterViewModel> viewMod
         auto* row = new QHBoxLayout(listPanes_);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
-        filterPane_ = new ClutterFilterPane(
+        filterPane_ = new ClutterManagerFilterPane(
             *manager_, [this](ClutterManagerFilter filter) { selectFilter(std::move(filter)); },
             listPanes_);
         filterPane_->setFixedWidth(kClutterFilterPaneWidth);
@@ -190,7 +190,7 @@ ClutterManagerView::ClutterManagerView(std::shared_ptr<ClutterViewModel> viewMod
         groupPane_->setFixedWidth(kClutterGroupPaneWidth);
         row->addWidget(groupPane_);
         row->addWidget(dividerLine(groupPanes_, style));
-        inspectPane_ = new ClutterInspectPane(*manager_, groupPanes_);
+        inspectPane_ = new ClutterFileInspectPane(*manager_, groupPanes_);
         row->addWidget(inspectPane_, 1);
     }
     panesRow->addWidget(groupPanes_, 1);

@@ -34,9 +34,9 @@ class ManagerTopBar;
 namespace brivane::clutter_ui {
 
 class ClutterFileTablePane;
-class ClutterFilterPane;
+class ClutterManagerFilterPane;
 class ClutterGroupPane;
-class ClutterInspectPane;
+class ClutterFileInspectPane;
 class ClutterPartialResultBanner;
 
 class ClutterManagerView final : public QWidget {
@@ -63,10 +63,10 @@ class ClutterManagerView final : public QWidget {
     QMenu* sortEntries() const { return sortEntries_; }
     kit::ManagerCategoryRail* categoryRail() const { return rail_; }
     ClutterPartialResultBanner* banner() const { return banner_; }
-    ClutterFilterPane* filterPane() const { return filterPane_; }
+    ClutterManagerFilterPane* filterPane() const { return filterPane_; }
     ClutterFileTablePane* tablePane() const { return tablePane_; }
     ClutterGroupPane* groupPane() const { return groupPane_; }
-    ClutterInspectPane* inspectPane() const { return inspectPane_; }
+    ClutterFileInspectPane* inspectPane() const { return inspectPane_; }
     kit::ManagerActionBar* actionBar() const { return actionBar_; }
     QAbstractButton* primaryButton() const { return primary_; }
     // The panes' fade after a filter or category change (1 at rest).
@@ -96,10 +96,10 @@ class ClutterManagerView final : public QWidget {
     QWidget* panes_ = nullptr;
     QWidget* listPanes_ = nullptr;
     QWidget* groupPanes_ = nullptr;
-    ClutterFilterPane* filterPane_ = nullptr;
+    ClutterManagerFilterPane* filterPane_ = nullptr;
     ClutterFileTablePane* tablePane_ = nullptr;
     ClutterGroupPane* groupPane_ = nullptr;
-    ClutterInspectPane* inspectPane_ = nullptr;
+    ClutterFileInspectPane* inspectPane_ = nullptr;
     kit::ManagerActionBar* actionBar_ = nullptr;
     QAbstractButton* primary_ = nullptr;
     QGraphicsOpacityEffect* fade_ = nullptr;

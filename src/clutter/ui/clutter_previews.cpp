@@ -44,8 +44,8 @@ QRectF fitted(const QSizeF& source, const QRectF& frame, bool fills) {
 
 }  // namespace
 
-void paintClutterRowIcon(QPainter& painter, const QRectF& rect, const ClutterFileItem& item,
-                         const std::function<void()>& arrived) {
+void paintClutterFileRowIcon(QPainter& painter, const QRectF& rect, const ClutterFileItem& item,
+                             const std::function<void()>& arrived) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -27,8 +27,8 @@ QImage clutterPictureImage(const ClutterPicture& picture);
 
 // Paints the row icon of `item` into `rect`. On a miss it starts the load and calls
 // `arrived` on the main thread once there is something new to draw.
-void paintClutterRowIcon(QPainter& painter, const QRectF& rect, const ClutterFileItem& item,
-                         const std::function<void()>& arrived);
+void paintClutterFileRowIcon(QPainter& painter, const QRectF& rect, const ClutterFileItem& item,
+                             const std::function<void()>& arrived);
 
 class ClutterPreviewImage final : public QWidget {
     Q_OBJECT

@@ -244,7 +244,7 @@ QLayout* glyphInFrame(ClutterManagerCategory category, int side, QWidget* parent
     auto* frame = new QGridLayout();
     frame->setContentsMargins(0, 0, 0, 0);
     frame->addItem(new QSpacerItem(side, side, QSizePolicy::Fixed, QSizePolicy::Fixed), 0, 0);
-    frame->addWidget(new GlyphBadge(glyph.symbol, glyph.tintHex, 0.75, parent), 0, 0,
+    frame->addWidget(new ClutterGlyphBadge(glyph.symbol, glyph.tintHex, 0.75, parent), 0, 0,
                      Qt::AlignCenter);
     return frame;
 }
@@ -253,8 +253,8 @@ QLayout* glyphInFrame(ClutterManagerCategory category, int side, QWidget* parent
 
 // ---- Duplicates preview
 
-DuplicatesPreview::DuplicatesPreview(const std::vector<ClutterFileItem>& items,
-                                     platform::Scheduler& scheduler, QWidget* parent)
+ClutterDuplicatesPreviewStack::ClutterDuplicatesPreviewStack(
+    const std::vector<ClutterFileItem>& items, platform::Scheduler& scheduler, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("clutterDuplicatesPreview"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -275,19 +275,19 @@ DuplicatesPreview::DuplicatesPreview(const std::vector<ClutterFileItem>& items,
     }
 }
 
-void DuplicatesPreview::showEvent(QShowEvent* event) {
+void ClutterDuplicatesPreviewStack::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     for (BadgePicture* picture : pictures_)
         picture->load();
 }
 
-void DuplicatesPreview::hideEvent(QHideEvent* event) {
+void ClutterDuplicatesPreviewStack::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     for (BadgePicture* picture : pictures_)
         picture->forget();
 }
 
-void DuplicatesPreview::paintEvent(QPaintEvent*) {
+void ClutterDuplicatesPreviewStack::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const std::vector<FanBadge> fan = duplicatesFan(pictures_.size());
@@ -305,9 +305,10 @@ void DuplicatesPreview::paintEvent(QPaintEvent*) {
 
 // ---- Cards
 
-ReviewCard::ReviewCard(const ClutterReviewCardSummary& summary, const ClutterReport& report,
-                       platform::Scheduler& scheduler, QWidget* parent)
-    : GlassCard(parent), category_(summary.category) {
+ClutterReviewCard::ClutterReviewCard(const ClutterReviewCardSummary& summary,
+                                     const ClutterReport& report, platform::Scheduler& scheduler,
+                                     QWidget* parent)
+    : ClutterGlassCard(parent), category_(summary.category) {
     setObjectName(QStringLiteral("clutterCard_") +
                   QString::number(static_cast<int>(summary.category.value)));
     const std::vector<ClutterFileItem>& items = report.items(summary.category);
@@ -324,9 +325,9 @@ ReviewCard::ReviewCard(const ClutterReviewCardSummary& summary, const ClutterRep
         subtitle->setObjectName(QStringLiteral("cardSubtitle"));
         column->addWidget(subtitle);
         column->addStretch(1);
-        column->addSpacing(24 - DuplicatesPreview::kShadowRoom);
-        column->addWidget(new DuplicatesPreview(items, scheduler, this));
-        column->addSpacing(24 - DuplicatesPreview::kShadowRoom);
+        column->addSpacing(24 - ClutterDuplicatesPreviewStack::kShadowRoom);
+        column->addWidget(new ClutterDuplicatesPreviewStack(items, scheduler, this));
+        column->addSpacing(24 - ClutterDuplicatesPreviewStack::kShadowRoom);
     } else {
         const SmallCardLook look = smallCardLook(summary.category);
         column->setContentsMargins(look.padding, look.padding, look.padding, look.padding);
@@ -360,8 +361,9 @@ ReviewCard::ReviewCard(const ClutterReviewCardSummary& summary, const ClutterRep
                 static_cast<int>(shown * look.itemSize + (shown - 1) * look.itemSpacing);
             stack->addSpacing(std::max(0, look.frameWidth - used - look.itemSpacing));
             for (std::size_t i = 0; i < shown; ++i)
-                stack->addWidget(new FileIconBadge(items[i], look.itemSize, true, scheduler, this),
-                                 0, Qt::AlignTop);
+                stack->addWidget(
+                    new ClutterFileIconBadge(items[i], look.itemSize, true, scheduler, this), 0,
+                    Qt::AlignTop);
         }
         row->addLayout(stack);
         column->addLayout(row);
@@ -371,27 +373,27 @@ ReviewCard::ReviewCard(const ClutterReviewCardSummary& summary, const ClutterRep
     }
     auto* bottom = new QHBoxLayout();
     bottom->addStretch(1);
-    check_ = new SecondaryButton(kit::qtText(L("common.check", "Check")), this);
+    check_ = new ClutterSecondaryButton(kit::qtText(L("common.check", "Check")), this);
     check_->setObjectName(QStringLiteral("clutterCheck"));
     check_->setEnabled(summary.checkEnabled);
-    connect(check_, &QAbstractButton::clicked, this, &ReviewCard::checkClicked);
+    connect(check_, &QAbstractButton::clicked, this, &ClutterReviewCard::checkClicked);
     bottom->addWidget(check_);
     column->addLayout(bottom);
 }
 
-std::vector<BadgePicture*> ReviewCard::badges() const {
+std::vector<BadgePicture*> ClutterReviewCard::badges() const {
     std::vector<BadgePicture*> pictures;
-    for (auto* preview : findChildren<DuplicatesPreview*>())
+    for (auto* preview : findChildren<ClutterDuplicatesPreviewStack*>())
         pictures.insert(pictures.end(), preview->pictures().begin(), preview->pictures().end());
-    for (auto* badge : findChildren<FileIconBadge*>())
+    for (auto* badge : findChildren<ClutterFileIconBadge*>())
         pictures.push_back(&badge->picture());
     return pictures;
 }
 
 // ---- The screen
 
-ReviewView::ReviewView(std::shared_ptr<ClutterViewModel> viewModel, platform::Scheduler& scheduler,
-                       QWidget* parent)
+ClutterReviewView::ClutterReviewView(std::shared_ptr<ClutterViewModel> viewModel,
+                                     platform::Scheduler& scheduler, QWidget* parent)
     : QWidget(parent),
       viewModel_(std::move(viewModel)),
       scheduler_(scheduler),
@@ -433,16 +435,16 @@ ReviewView::ReviewView(std::shared_ptr<ClutterViewModel> viewModel, platform::Sc
     rebuild();
 }
 
-ReviewCard* ReviewView::card(ClutterManagerCategory category) const {
-    for (ReviewCard* card : cards_) {
+ClutterReviewCard* ClutterReviewView::card(ClutterManagerCategory category) const {
+    for (ClutterReviewCard* card : cards_) {
         if (card->category() == category)
             return card;
     }
     return nullptr;
 }
 
-void ReviewView::rebuild() {
-    for (ReviewCard* card : cards_)
+void ClutterReviewView::rebuild() {
+    for (ClutterReviewCard* card : cards_)
         card->deleteLater();
     cards_.clear();
     const ClutterReport& report = viewModel_->report();
@@ -452,9 +454,9 @@ void ReviewView::rebuild() {
     // In the order the keyboard visits them: left column, then top right, then the row.
     for (const ClutterReviewCardSummary* card : {&summary.duplicates, &summary.similarImages,
                                                  &summary.largeOldFiles, &summary.downloads}) {
-        auto* widget = new ReviewCard(*card, report, scheduler_, gridArea_);
+        auto* widget = new ClutterReviewCard(*card, report, scheduler_, gridArea_);
         const ClutterManagerCategory category = card->category;
-        connect(widget, &ReviewCard::checkClicked, this,
+        connect(widget, &ClutterReviewCard::checkClicked, this,
                 [this, category] { viewModel_->openManager(category); });
         widget->show();
         cards_.push_back(widget);
@@ -462,7 +464,7 @@ void ReviewView::rebuild() {
     placeCards();
 }
 
-void ReviewView::placeCards() {
+void ClutterReviewView::placeCards() {
     if (cards_.size() != 4)
         return;
     // The reader's area is the grid area without its padding of 44 at the sides and 36 below.
@@ -482,7 +484,7 @@ void ReviewView::placeCards() {
     place(cards_[3], right + half + s, grid.similarHeight + s, half, grid.bottomHeight);
 }
 
-bool ReviewView::eventFilter(QObject* watched, QEvent* event) {
+bool ClutterReviewView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == gridArea_ && event->type() == QEvent::Resize)
         placeCards();
     return QWidget::eventFilter(watched, event);

@@ -18,13 +18,13 @@ class QLabel;
 namespace brivane::clutter_ui {
 
 // One of the four cards, made for one report.
-class ReviewCard final : public GlassCard {
+class ClutterReviewCard final : public ClutterGlassCard {
     Q_OBJECT
   public:
-    ReviewCard(const ClutterReviewCardSummary& summary, const ClutterReport& report,
-               platform::Scheduler& scheduler, QWidget* parent = nullptr);
+    ClutterReviewCard(const ClutterReviewCardSummary& summary, const ClutterReport& report,
+                      platform::Scheduler& scheduler, QWidget* parent = nullptr);
     ClutterManagerCategory category() const { return category_; }
-    SecondaryButton* checkButton() const { return check_; }
+    ClutterSecondaryButton* checkButton() const { return check_; }
     // The badges shown, in order (none in the empty state).
     std::vector<BadgePicture*> badges() const;
 
@@ -33,17 +33,17 @@ class ReviewCard final : public GlassCard {
 
   private:
     ClutterManagerCategory category_;
-    SecondaryButton* check_ = nullptr;
+    ClutterSecondaryButton* check_ = nullptr;
 };
 
 // The duplicates card's fanned badges, drawn here so they can be tilted.
-class DuplicatesPreview final : public QWidget {
+class ClutterDuplicatesPreviewStack final : public QWidget {
     Q_OBJECT
   public:
     static constexpr int kHeight = 112;
     static constexpr int kShadowRoom = 20;
-    DuplicatesPreview(const std::vector<ClutterFileItem>& items, platform::Scheduler& scheduler,
-                      QWidget* parent = nullptr);
+    ClutterDuplicatesPreviewStack(const std::vector<ClutterFileItem>& items,
+                                  platform::Scheduler& scheduler, QWidget* parent = nullptr);
     const std::vector<BadgePicture*>& pictures() const { return pictures_; }
 
   protected:
@@ -55,17 +55,17 @@ class DuplicatesPreview final : public QWidget {
     std::vector<BadgePicture*> pictures_;
 };
 
-class ReviewView final : public QWidget {
+class ClutterReviewView final : public QWidget {
     Q_OBJECT
   public:
-    ReviewView(std::shared_ptr<ClutterViewModel> viewModel,
-               platform::Scheduler& scheduler = platform::Scheduler::live(),
-               QWidget* parent = nullptr);
+    ClutterReviewView(std::shared_ptr<ClutterViewModel> viewModel,
+                      platform::Scheduler& scheduler = platform::Scheduler::live(),
+                      QWidget* parent = nullptr);
 
     QAbstractButton* restartButton() const { return restart_; }
     QAbstractButton* viewAllButton() const { return viewAll_; }
-    const std::vector<ReviewCard*>& cards() const { return cards_; }
-    ReviewCard* card(ClutterManagerCategory category) const;
+    const std::vector<ClutterReviewCard*>& cards() const { return cards_; }
+    ClutterReviewCard* card(ClutterManagerCategory category) const;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -80,7 +80,7 @@ class ReviewView final : public QWidget {
     QWidget* headline_;
     QAbstractButton* viewAll_;
     QWidget* gridArea_;
-    std::vector<ReviewCard*> cards_;
+    std::vector<ClutterReviewCard*> cards_;
     platform::ScopedConnection connection_;
 };
 

@@ -57,8 +57,8 @@ void ScanningHero::paintEvent(QPaintEvent*) {
                            kShadowY, shadow_);
 }
 
-ScanningView::ScanningView(std::shared_ptr<ClutterViewModel> viewModel,
-                           shell::ui::HeroLinkRegistry* heroLinks, QWidget* parent)
+ClutterScanningView::ClutterScanningView(std::shared_ptr<ClutterViewModel> viewModel,
+                                         shell::ui::HeroLinkRegistry* heroLinks, QWidget* parent)
     : QWidget(parent),
       viewModel_(std::move(viewModel)),
       hero_(new ScanningHero(this)),
@@ -88,23 +88,23 @@ ScanningView::ScanningView(std::shared_ptr<ClutterViewModel> viewModel,
     refreshPath();
 }
 
-QString ScanningView::fullPath() const {
+QString ClutterScanningView::fullPath() const {
     const std::string& path = viewModel_->currentDisplayPath();
     return kit::qtText(path.empty() ? clutterHomePath() : path);
 }
 
-void ScanningView::refreshPath() {
+void ClutterScanningView::refreshPath() {
     const int width = std::min(kPathMaxWidth, this->width());
     path_->setText(kit::elidedMiddle(fullPath(), path_->font(), width));
 }
 
-QRect ScanningView::heroFrame() const {
+QRect ClutterScanningView::heroFrame() const {
     const ScanningColumn column =
         scanningColumn(height(), title_->sizeHint().height(), path_->sizeHint().height());
     return {(width() - kHeroWidth) / 2, static_cast<int>(column.heroTop), kHeroWidth, kHeroHeight};
 }
 
-void ScanningView::resizeEvent(QResizeEvent* event) {
+void ClutterScanningView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     refreshPath();
     const ScanningColumn column =

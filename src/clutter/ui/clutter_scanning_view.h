@@ -37,13 +37,13 @@ class ScanningHero final : public QWidget {
     QImage shadow_;
 };
 
-class ScanningView final : public QWidget {
+class ClutterScanningView final : public QWidget {
     Q_OBJECT
   public:
     static constexpr int kPathMaxWidth = 760;
 
-    ScanningView(std::shared_ptr<ClutterViewModel> viewModel,
-                 shell::ui::HeroLinkRegistry* heroLinks, QWidget* parent = nullptr);
+    ClutterScanningView(std::shared_ptr<ClutterViewModel> viewModel,
+                        shell::ui::HeroLinkRegistry* heroLinks, QWidget* parent = nullptr);
 
     ScanningHero* hero() const { return hero_; }
     QLabel* pathLabel() const { return path_; }

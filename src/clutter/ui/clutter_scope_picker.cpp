@@ -37,8 +37,8 @@ QIcon symbolIcon(std::string_view symbol, const QColor& color) {
     return QIcon(pixmap);
 }
 
-ScopePicker::ScopePicker(std::shared_ptr<ClutterViewModel> viewModel,
-                         std::shared_ptr<FolderPicker> folders, QWidget* parent)
+ClutterScopePicker::ClutterScopePicker(std::shared_ptr<ClutterViewModel> viewModel,
+                                       std::shared_ptr<FolderPicker> folders, QWidget* parent)
     : QToolButton(parent),
       viewModel_(std::move(viewModel)),
       folders_(std::move(folders)),
@@ -62,7 +62,7 @@ ScopePicker::ScopePicker(std::shared_ptr<ClutterViewModel> viewModel,
     });
 }
 
-void ScopePicker::rebuildMenu() {
+void ClutterScopePicker::rebuildMenu() {
     menu_->clear();
     for (const ScopeMenuEntry& entry : scopeMenuEntries(viewModel_->selectedScope())) {
         QAction* action =
@@ -81,12 +81,12 @@ void ScopePicker::rebuildMenu() {
     });
 }
 
-void ScopePicker::openMenu() {
+void ClutterScopePicker::openMenu() {
     menu_->popup(mapToGlobal(QPoint(0, height() + 6)));
 }
 
-void ScopePicker::chooseOtherFolder() {
-    QPointer<ScopePicker> self(this);
+void ClutterScopePicker::chooseOtherFolder() {
+    QPointer<ClutterScopePicker> self(this);
     folders_->chooseFolder(window(), [self](std::optional<std::string> path) {
         if (self == nullptr || !path || path->empty())
             return;
@@ -95,13 +95,13 @@ void ScopePicker::chooseOtherFolder() {
     });
 }
 
-void ScopePicker::focusInEvent(QFocusEvent* event) {
+void ClutterScopePicker::focusInEvent(QFocusEvent* event) {
     keyboardFocus_ =
         event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
     QToolButton::focusInEvent(event);
 }
 
-QSize ScopePicker::sizeHint() const {
+QSize ClutterScopePicker::sizeHint() const {
     const QFontMetricsF metrics(nameFont());
     const double name =
         metrics.horizontalAdvance(kit::qtText(viewModel_->selectedScope().displayName()));
@@ -111,7 +111,7 @@ QSize ScopePicker::sizeHint() const {
     return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))};
 }
 
-void ScopePicker::paintEvent(QPaintEvent*) {
+void ClutterScopePicker::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);

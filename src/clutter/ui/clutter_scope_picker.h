@@ -13,11 +13,11 @@
 
 namespace brivane::clutter_ui {
 
-class ScopePicker final : public QToolButton {
+class ClutterScopePicker final : public QToolButton {
     Q_OBJECT
   public:
-    ScopePicker(std::shared_ptr<ClutterViewModel> viewModel, std::shared_ptr<FolderPicker> folders,
-                QWidget* parent = nullptr);
+    ClutterScopePicker(std::shared_ptr<ClutterViewModel> viewModel,
+                       std::shared_ptr<FolderPicker> folders, QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

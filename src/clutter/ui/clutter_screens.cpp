@@ -15,7 +15,7 @@ QWidget* makeClutterScopePicker(const ClutterPageHost& host) {
     if (host.viewModel == nullptr)
         return nullptr;
     auto folders = host.folders ? host.folders : std::make_shared<DialogFolderPicker>();
-    return new ScopePicker(host.viewModel, std::move(folders));
+    return new ClutterScopePicker(host.viewModel, std::move(folders));
 }
 
 }  // namespace brivane::clutter_ui

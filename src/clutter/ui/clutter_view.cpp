@@ -89,11 +89,11 @@ QWidget* ClutterView::makeScreen(PageChild child) {
             return empty;
         }
         case PageChild::scanning:
-            return new ScanningView(viewModel_, heroLinks_);
+            return new ClutterScanningView(viewModel_, heroLinks_);
         case PageChild::review:
-            return new ReviewView(viewModel_);
+            return new ClutterReviewView(viewModel_);
         case PageChild::cleanup:
-            return new CleanupCard(viewModel_);
+            return new ClutterCleanupCard(viewModel_);
         case PageChild::manager:
             return new ClutterManagerView(viewModel_, viewModel_->managerCategory().value_or(
                                                           ClutterManagerCategory::largeOldFiles));

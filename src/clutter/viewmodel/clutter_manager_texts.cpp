@@ -72,7 +72,7 @@ ClutterFilterPaneRows clutterFilterPaneRows(const std::vector<ClutterFileItem>& 
     return rows;
 }
 
-ClutterFilterRow clutterEmptyBreakdownRow() {
+ClutterFilterRowData clutterEmptyBreakdownRow() {
     return {ClutterManagerFilter::all(), L("common.none_available", "None"), "0 KB"};
 }
 

@@ -18,19 +18,19 @@ namespace brivane {
 
 // ---- The filter pane
 
-struct ClutterFilterRow {
+struct ClutterFilterRowData {
     ClutterManagerFilter filter;
     std::string title;
     std::string value;
-    bool operator==(const ClutterFilterRow&) const = default;
+    bool operator==(const ClutterFilterRowData&) const = default;
 };
 
 struct ClutterFilterPaneRows {
-    ClutterFilterRow allFiles;
-    ClutterFilterRow selected;
-    std::vector<ClutterFilterRow> typeRows;  // largest first, at most six
-    std::vector<ClutterFilterRow> sizeRows;  // buckets with bytes only
-    std::vector<ClutterFilterRow> dateRows;
+    ClutterFilterRowData allFiles;
+    ClutterFilterRowData selected;
+    std::vector<ClutterFilterRowData> typeRows;  // largest first, at most six
+    std::vector<ClutterFilterRowData> sizeRows;  // buckets with bytes only
+    std::vector<ClutterFilterRowData> dateRows;
     bool operator==(const ClutterFilterPaneRows&) const = default;
 };
 
@@ -40,7 +40,7 @@ ClutterFilterPaneRows clutterFilterPaneRows(const std::vector<ClutterFileItem>& 
                                             std::int64_t selectedBytes, platform::WallTime now);
 
 // "None" with "0 KB": a breakdown with no rows.
-ClutterFilterRow clutterEmptyBreakdownRow();
+ClutterFilterRowData clutterEmptyBreakdownRow();
 
 // ---- Menus
 

@@ -48,7 +48,7 @@ class CleanupCardTest : public ::testing::Test {
         vm->setCleanupPresentation(std::move(presentation));
         if (stage == nullptr) {
             stage = std::make_unique<kit::testing::Stage>(QSize(1248, 780), ThemeColor::clutter);
-            card = new CleanupCard(vm, stage.get());
+            card = new ClutterCleanupCard(vm, stage.get());
             card->resize(stage->size());
             stage->show();
         }
@@ -76,7 +76,7 @@ class CleanupCardTest : public ::testing::Test {
     FakeClutter fake;
     std::shared_ptr<ClutterViewModel> vm = fake.make();
     std::unique_ptr<kit::testing::Stage> stage;
-    CleanupCard* card = nullptr;
+    ClutterCleanupCard* card = nullptr;
 };
 
 TEST_F(CleanupCardTest, TheCountdownThenTheRun) {

@@ -51,7 +51,7 @@ class LandingTest : public ::testing::Test {
 TEST_F(LandingTest, TheScopeMenuChoosesAPresetOrAnotherFolder) {
     auto picker = std::make_shared<AnsweringPicker>();
     kit::testing::Stage stage({420, 120}, ThemeColor::clutter);
-    auto* button = new ScopePicker(vm, picker, &stage);
+    auto* button = new ClutterScopePicker(vm, picker, &stage);
     button->move(20, 20);
     stage.show();
     settleClutter();
@@ -123,7 +123,7 @@ TEST_F(LandingTest, TheScanningScreenShowsTheHomeFolderThenTheLivePath) {
     AppRouter router;
     shell::ui::HeroLinkRegistry links;
     kit::testing::Stage stage({1100, 760}, ThemeColor::clutter);
-    auto* screen = new ScanningView(vm, &links, &stage);
+    auto* screen = new ClutterScanningView(vm, &links, &stage);
     screen->resize(stage.size());
     vm->startScan();
     stage.show();
@@ -156,7 +156,7 @@ TEST_F(LandingTest, TheScanningScreenShowsTheHomeFolderThenTheLivePath) {
         EXPECT_TRUE(shown.startsWith(QString::fromStdString(home.path()).left(8)));
         EXPECT_TRUE(shown.endsWith(QStringLiteral("now.dat")));
         EXPECT_LE(screen->pathLabel()->fontMetrics().horizontalAdvance(shown),
-                  ScanningView::kPathMaxWidth);
+                  ClutterScanningView::kPathMaxWidth);
         savePicture(stage, "clutter_scanning_long_path");
     };
     fake.scheduler->advance(ClutterViewModel::kScanStartDelay);

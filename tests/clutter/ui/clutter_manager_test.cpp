@@ -245,7 +245,7 @@ TEST_F(ManagerScreenTest, SimilarPhotosGalleryAndTheKeptMarker) {
     view->manager().setSortOrder(ClutterSortOrder::name);
     view->manager().setSortDirection(ClutterSortDirection::ascending);
     settle();
-    ClutterInspectPane* inspect = view->inspectPane();
+    ClutterFileInspectPane* inspect = view->inspectPane();
     ASSERT_TRUE(inspect->showsGallery());
     EXPECT_FALSE(view->groupPane()->showMenu()->isVisible());
     EXPECT_FALSE(view->groupPane()->typeMenu()->isVisible());
@@ -266,7 +266,7 @@ TEST_F(ManagerScreenTest, SimilarPhotosGalleryAndTheKeptMarker) {
     savePicture(*stage, "clutter_manager_similar_gallery");
     // The thumbnail's check box ticks the member; the kept one loses its marker.
     const QRect cell = thumbs->visualRect(thumbs->model()->index(0, 0));
-    auto* delegate = static_cast<ClutterThumbnailDelegate*>(thumbs->itemDelegate());
+    auto* delegate = static_cast<ClutterThumbnailButtonDelegate*>(thumbs->itemDelegate());
     QTest::mouseClick(thumbs->viewport(), Qt::LeftButton, {},
                       delegate->checkboxHitRect(cell).center().toPoint());
     settleClutter();

@@ -83,7 +83,7 @@ class ClutterManagerWindowTest : public ::testing::Test {
                                     std::chrono::seconds(60)));
         settleClutter();
         ASSERT_EQ(page(window)->shownChild(), PageChild::review);
-        auto* review = qobject_cast<ReviewView*>(page(window)->currentScreen());
+        auto* review = qobject_cast<ClutterReviewView*>(page(window)->currentScreen());
         ASSERT_NE(review, nullptr);
         QTest::mouseClick(review->card(ClutterManagerCategory::duplicates)->checkButton(),
                           Qt::LeftButton);

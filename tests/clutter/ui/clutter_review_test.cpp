@@ -38,7 +38,7 @@ class ReviewTest : public ::testing::Test {
         vm->setReport(report);
         vm->setState(ClutterState::review());
         auto stage = std::make_unique<kit::testing::Stage>(QSize(1248, 780), ThemeColor::clutter);
-        review = new ReviewView(vm, *fake.scheduler, stage.get());
+        review = new ClutterReviewView(vm, *fake.scheduler, stage.get());
         review->resize(stage->size());
         stage->show();
         settleClutter();
@@ -53,23 +53,23 @@ class ReviewTest : public ::testing::Test {
     brivane::testing::ScopedHome home;
     FakeClutter fake;
     std::shared_ptr<ClutterViewModel> vm = fake.make();
-    ReviewView* review = nullptr;
+    ClutterReviewView* review = nullptr;
 };
 
 TEST_F(ReviewTest, AnEmptyReportShowsEveryCardEmpty) {
     auto stage = show(ClutterReport::empty(), "clutter_review_empty");
     EXPECT_FALSE(review->viewAllButton()->isEnabled());
     ASSERT_EQ(review->cards().size(), 4u);
-    for (ReviewCard* card : review->cards()) {
+    for (ClutterReviewCard* card : review->cards()) {
         EXPECT_FALSE(card->checkButton()->isEnabled());
         EXPECT_TRUE(card->badges().empty());
-        EXPECT_EQ(card->findChildren<GlyphBadge*>().size(), 1u);
-        EXPECT_EQ(card->findChild<GlyphBadge*>()->opacity(), 0.75);
+        EXPECT_EQ(card->findChildren<ClutterGlyphBadge*>().size(), 1u);
+        EXPECT_EQ(card->findChild<ClutterGlyphBadge*>()->opacity(), 0.75);
     }
     // The grid follows the page: the reader is the page less 44 at each side, and the
     // grid is the reader less 88 again: 0.34 x (1248 - 88 - 88).
-    const ReviewCard* duplicates = review->card(ClutterManagerCategory::duplicates);
-    const ReviewCard* similar = review->card(ClutterManagerCategory::similarImages);
+    const ClutterReviewCard* duplicates = review->card(ClutterManagerCategory::duplicates);
+    const ClutterReviewCard* similar = review->card(ClutterManagerCategory::similarImages);
     EXPECT_EQ(duplicates->width(), 364);
     EXPECT_EQ(duplicates->y(), similar->y());
     EXPECT_EQ(similar->x() - duplicates->geometry().right() - 1, 16);
@@ -113,13 +113,13 @@ TEST_F(ReviewTest, BadgesLoadingAsPhotosAndAsIcons) {
 
     // Before the loads finish, every badge shows its kind symbol.
     auto loading = show(report, "clutter_review_badges_loading", false);
-    for (ReviewCard* card : review->cards()) {
+    for (ClutterReviewCard* card : review->cards()) {
         for (BadgePicture* badge : card->badges())
             EXPECT_FALSE(badge->hasImage());
     }
     // Three of five similar photos, 52 wide and 9 apart; one download only.
     const auto similar =
-        review->card(ClutterManagerCategory::similarImages)->findChildren<FileIconBadge*>();
+        review->card(ClutterManagerCategory::similarImages)->findChildren<ClutterFileIconBadge*>();
     ASSERT_EQ(similar.size(), 3u);
     EXPECT_EQ(similar[0]->width(), 52);
     EXPECT_EQ(similar[1]->x() - similar[0]->geometry().right() - 1, 9);
@@ -184,7 +184,7 @@ TEST_F(ReviewTest, ChecksOpenTheirCategoryAndTheKeyboardReachesEveryEnabledButto
     EXPECT_EQ(reached, expected);
 
     // A pressed Check is drawn at 0.7 and at 1 again once released; disabled, the same.
-    SecondaryButton* check = review->card(ClutterManagerCategory::downloads)->checkButton();
+    ClutterSecondaryButton* check = review->card(ClutterManagerCategory::downloads)->checkButton();
     QTest::mousePress(check, Qt::LeftButton);
     EXPECT_EQ(check->drawnOpacity(), 0.7);
     QTest::mouseRelease(check, Qt::LeftButton);

@@ -88,7 +88,7 @@ TEST_F(ClutterWindowTest, FromTheLandingThroughAScanToTheReviewAndBack) {
     auto window = open();
     QTest::mouseClick(window->sidebar()->button(AppSidebarItem::clutter), Qt::LeftButton);
     settleClutter();
-    auto* picker = window->findChild<ScopePicker*>(QStringLiteral("clutterScopePicker"));
+    auto* picker = window->findChild<ClutterScopePicker*>(QStringLiteral("clutterScopePicker"));
     ASSERT_NE(picker, nullptr);
     EXPECT_TRUE(picker->isVisible());
     EXPECT_TRUE(window->heroButton()->isEnabled());
@@ -186,7 +186,8 @@ TEST_F(ClutterWindowTest, FromTheLandingThroughAScanToTheReviewAndBack) {
     EXPECT_EQ(viewModel->selectedScope(), ClutterScanScope::downloads());
     EXPECT_EQ(page->shownChild(), PageChild::none);
     EXPECT_EQ(window->pages()->currentPage(), window->pageWidget(shell::ShellPage::dashboard));
-    auto* landingPicker = window->findChild<ScopePicker*>(QStringLiteral("clutterScopePicker"));
+    auto* landingPicker =
+        window->findChild<ClutterScopePicker*>(QStringLiteral("clutterScopePicker"));
     ASSERT_NE(landingPicker, nullptr);
     EXPECT_TRUE(landingPicker->isVisible());
     savePicture(*window->centralWidget(), "clutter_landing_after_restart");
@@ -212,7 +213,7 @@ TEST_F(ClutterWindowTest, TheManagersBackButtonLeadsBackToTheReview) {
     settleClutter();
     auto* page = qobject_cast<ClutterView*>(window->pageWidget(shell::ShellPage::clutter));
     ASSERT_NE(page, nullptr);
-    auto* review = qobject_cast<ReviewView*>(page->currentScreen());
+    auto* review = qobject_cast<ClutterReviewView*>(page->currentScreen());
     ASSERT_NE(review, nullptr);
     QTest::mouseClick(review->card(ClutterManagerCategory::duplicates)->checkButton(),
                       Qt::LeftButton);
