@@ -150,5 +150,42 @@ TEST(ClutterReviewSummary, AFileInTwoListsCountsOnceInTheHeadline) {
     EXPECT_EQ(summary.similarImages.title, "No Similar Photos Found");
 }
 
+TEST(ClutterCleanupTexts, TheQuestionNamesTheGroupsAndOffersOnlyCancelOrMoveAllCopies) {
+    ClutterCleanupPresentation p;
+    p.phase = Phase::confirming();
+    p.totalItems = 9;
+    p.totalBytes = 4096;
+    struct Case {
+        const char* name;
+        std::vector<ClutterLastCopyGroup> groups;
+        std::string primary;
+        std::string secondary;
+    };
+    const std::vector<Case> cases = {
+        {"one", {{"a.pdf", 2}}, "[a.pdf]", "No copy of this file would be kept"},
+        {"five",
+         {{"a.pdf", 2}, {"b.png", 2}, {"c.jpg", 3}, {"d.mov", 2}, {"e.zip", 2}},
+         "[a.pdf], [b.png], [c.jpg], and 2 more",
+         "No copy of these 5 files would be kept"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        p.lastCopyGroups = c.groups;
+        const ClutterCleanupTexts texts =
+            clutterCleanupTexts(p, false, [](const std::string& name) { return "[" + name + "]"; });
+        EXPECT_EQ(texts.title, "Move All Copies to the Trash?");
+        EXPECT_EQ(texts.primaryStatus, c.primary);
+        EXPECT_EQ(texts.secondaryStatus, c.secondary);
+        EXPECT_EQ(texts.indicator, Indicator::warning);
+        EXPECT_EQ(texts.processedBytes, "4 KB");
+        EXPECT_TRUE(texts.showsConfirmation);
+        EXPECT_EQ(texts.confirmText, "Move All Copies");
+        EXPECT_EQ(texts.cancelText, "Cancel");
+        EXPECT_FALSE(texts.showsStop);
+        EXPECT_FALSE(texts.showsDone);
+        EXPECT_FALSE(texts.showsLogToggle);
+    }
+}
+
 }  // namespace
 }  // namespace brivane

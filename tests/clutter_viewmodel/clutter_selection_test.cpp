@@ -166,5 +166,41 @@ TEST(ClutterReportTest, AllItemsAndRemovingCompareStandardizedPaths) {
     EXPECT_EQ(pruned.downloads[0].url.path(), "/d/b.zip");
 }
 
+TEST(ClutterReportTest, GroupsLosingEveryCopyAreTheWholeOnes) {
+    ClutterReport report;
+    report.duplicates = {clutterItem("/d/a.pdf", 1, ClutterFileKind::duplicate, {}, "e_1"),
+                         clutterItem("/d/a (1).pdf", 1, ClutterFileKind::duplicate, {}, "e_1"),
+                         clutterItem("/d/b.zip", 1, ClutterFileKind::duplicate, {}, "e_2"),
+                         clutterItem("/d/b copy.zip", 1, ClutterFileKind::duplicate, {}, "e_2"),
+                         clutterItem("/d/alone.txt", 1, ClutterFileKind::duplicate, {}, "e_3"),
+                         // Grouped by name alone.
+                         clutterItem("/e/Report.doc"), clutterItem("/f/Report (2).doc")};
+    report.similarImages = {clutterItem("/p/1.jpg", 1, ClutterFileKind::similarImage, {}, "s1"),
+                            clutterItem("/p/2.jpg", 1, ClutterFileKind::similarImage, {}, "s1")};
+    using Groups = std::vector<ClutterLastCopyGroup>;
+    struct Case {
+        const char* name;
+        std::set<platform::FileURL> removing;
+        Groups groups;
+    };
+    const auto url = [](const char* path) { return platform::FileURL(path); };
+    const std::vector<Case> cases = {
+        {"nothing", {}, {}},
+        {"one of each pair", {url("/d/a.pdf"), url("/d/b copy.zip"), url("/p/2.jpg")}, {}},
+        {"both copies, by another spelling of the path",
+         {url("/d/a.pdf"), url("/d/x/../a (1).pdf")},
+         {{"a.pdf", 2}}},
+        {"the last copy left", {url("/d/alone.txt")}, {{"alone.txt", 1}}},
+        {"a name group", {url("/e/Report.doc"), url("/f/Report (2).doc")}, {{"Report.doc", 2}}},
+        {"similar photos, and groups in report order",
+         {url("/p/1.jpg"), url("/p/2.jpg"), url("/d/b.zip"), url("/d/b copy.zip")},
+         {{"b.zip", 2}, {"1.jpg", 2}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(groupsLosingEveryCopy(report, c.removing), c.groups);
+    }
+}
+
 }  // namespace
 }  // namespace brivane

@@ -11,6 +11,7 @@
 #include "scan/file_size.h"
 #include "support/manual_scheduler.h"
 #include "support/temp_dir.h"
+#include "support/tree_snapshot.h"
 
 namespace brivane {
 namespace {
@@ -251,6 +252,9 @@ TEST_F(CleanupFixture, AFileListedTwiceLeavesBothLists) {
     vm->setReport(report);
     vm->setSelectedItemURLs({a.url});
     vm->removeSelected(ClutterManagerCategory::duplicates);
+    // Listed alone, the duplicate is its group's last copy: the run asks first.
+    EXPECT_EQ(presentation().phase, Phase::confirming());
+    vm->confirmCleanup();
     scheduler->advanceSeconds(3);
     scheduler->drain();
     EXPECT_TRUE(vm->report().duplicates.empty());
@@ -413,6 +417,128 @@ TEST_F(CleanupFixture, NothingSelectedOrARunShownChangesNothing) {
     const auto first = *vm->cleanupPresentation();
     vm->removeSelected(ClutterManagerCategory::downloads);
     EXPECT_EQ(*vm->cleanupPresentation(), first);
+}
+
+// ---- Never the last copy without asking
+
+struct LastCopyCase {
+    const char* name;
+    std::vector<int> picked;  // of the three copies of a.bin
+    bool dryRun;
+    bool asks;
+};
+
+TEST_F(CleanupFixture, ARemovalThatKeepsNoCopyOfAGroupAsksFirst) {
+    const std::vector<LastCopyCase> cases = {
+        {"all, live", {0, 1, 2}, false, true},
+        {"all, dry run", {0, 1, 2}, true, true},
+        {"all but one, live", {1, 2}, false, false},
+        {"all but one, dry run", {1, 2}, true, false},
+        {"none, live", {}, false, false},
+        {"none, dry run", {}, true, false},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = "Run" + std::to_string(++round) + "/";
+        std::vector<ClutterFileItem> copies;
+        for (const char* name : {"a.bin", "a (1).bin", "a copy.bin"}) {
+            ClutterFileItem copy = file(folder + name, "same bytes");
+            copy.kind = ClutterFileKind::duplicate;
+            copy.subCategory = "a";
+            copies.push_back(copy);
+        }
+        // Another group, one of whose two copies is always selected, so every case removes.
+        ClutterFileItem keptB = file(folder + "b.bin", "other bytes");
+        ClutterFileItem goneB = file(folder + "b (1).bin", "other bytes");
+        for (ClutterFileItem* b : {&keptB, &goneB}) {
+            b->kind = ClutterFileKind::duplicate;
+            b->subCategory = "b";
+        }
+        ClutterReport report;
+        report.duplicates = copies;
+        report.duplicates.push_back(keptB);
+        report.duplicates.push_back(goneB);
+        vm->setReport(report);
+        std::set<platform::FileURL> selection{goneB.url};
+        for (int index : c.picked)
+            selection.insert(copies[static_cast<std::size_t>(index)].url);
+        vm->setSelectedItemURLs(selection);
+        std::optional<ScopedExecutionMode> dryRun;
+        if (c.dryRun)
+            dryRun.emplace(ExecutionMode::dryRun);
+        moved.clear();
+        const testing::TreeSnapshot before = testing::TreeSnapshot::of(home.path());
+
+        vm->removeSelected(ClutterManagerCategory::duplicates);
+        ASSERT_TRUE(vm->cleanupPresentation());
+        if (c.asks) {
+            EXPECT_EQ(presentation().phase, Phase::confirming());
+            EXPECT_EQ(presentation().lastCopyGroups,
+                      (std::vector<ClutterLastCopyGroup>{{"a.bin", 3}}));
+            // Unanswered, nothing counts down and nothing moves.
+            scheduler->advanceSeconds(10);
+            scheduler->drain();
+            EXPECT_EQ(presentation().phase, Phase::confirming());
+            EXPECT_EQ(testing::TreeSnapshot::of(home.path()).differencesFrom(before),
+                      std::vector<std::string>{});
+            vm->confirmCleanup();
+        } else {
+            EXPECT_TRUE(presentation().lastCopyGroups.empty());
+        }
+        EXPECT_EQ(presentation().phase, Phase::preparing(3));
+        scheduler->advanceSeconds(3);
+        scheduler->drain();
+        EXPECT_EQ(presentation().phase, Phase::completed());
+        EXPECT_EQ(presentation().isDryRun, c.dryRun);
+        if (c.dryRun) {
+            EXPECT_TRUE(moved.empty());
+            EXPECT_EQ(testing::TreeSnapshot::of(home.path()).differencesFrom(before),
+                      std::vector<std::string>{});
+        } else {
+            EXPECT_EQ(moved.size(), c.picked.size() + 1);
+            int left = 0;
+            for (const ClutterFileItem& copy : copies)
+                left += std::filesystem::exists(copy.url.path()) ? 1 : 0;
+            EXPECT_EQ(left, 3 - static_cast<int>(c.picked.size()));
+            EXPECT_TRUE(std::filesystem::exists(keptB.url.path()));
+            EXPECT_FALSE(std::filesystem::exists(goneB.url.path()));
+        }
+        vm->setCleanupPresentation(std::nullopt);
+    }
+}
+
+TEST_F(CleanupFixture, CancelAtTheQuestionKeepsEveryCopy) {
+    ClutterFileItem x = file("x.pdf", "same"), y = file("Copies/x.pdf", "same");
+    ClutterReport report;
+    report.downloads = {x, y};
+    for (ClutterFileItem* copy : {&x, &y}) {
+        copy->kind = ClutterFileKind::duplicate;
+        copy->subCategory = "x";
+    }
+    report.duplicates = {x, y};
+    vm->setReport(report);
+    vm->setSelectedItemURLs({x.url, y.url});
+    const testing::TreeSnapshot before = testing::TreeSnapshot::of(home.path());
+
+    // Taking both copies through the downloads list asks as well.
+    vm->removeSelected(ClutterManagerCategory::downloads);
+    ASSERT_TRUE(vm->cleanupPresentation());
+    EXPECT_EQ(presentation().phase, Phase::confirming());
+    ASSERT_EQ(presentation().lastCopyGroups.size(), 1u);
+    EXPECT_EQ(presentation().lastCopyGroups[0].name, "x.pdf");
+    vm->cancelCleanup();
+    EXPECT_FALSE(vm->cleanupPresentation());
+    EXPECT_EQ(vm->screen(), ClutterScreen::idle);
+    vm->confirmCleanup();  // too late: there is nothing to confirm
+    scheduler->advanceSeconds(10);
+    scheduler->drain();
+    EXPECT_FALSE(vm->cleanupPresentation());
+    EXPECT_TRUE(moved.empty());
+    EXPECT_EQ(testing::TreeSnapshot::of(home.path()).differencesFrom(before),
+              std::vector<std::string>{});
+    EXPECT_EQ(vm->report(), report);
+    EXPECT_EQ(vm->selectedItemURLs(), (std::set<platform::FileURL>{x.url, y.url}));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "app/kit/animated_value.h"
+#include "app/kit/disk_text.h"
 #include "app/kit/frame_clock.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
@@ -43,10 +44,10 @@ QLabel* styledLabel(double size, FontWeight weight, QColor color, QWidget* paren
     return label;
 }
 
-// One line that gives up its middle when it does not fit.
-class MiddleElidedLabel final : public QLabel {
+// One line that gives up its middle (a name) or its end (a sentence) when it does not fit.
+class ElidedLabel final : public QLabel {
   public:
-    using QLabel::QLabel;
+    explicit ElidedLabel(Qt::TextElideMode mode, QWidget* parent) : QLabel(parent), mode_(mode) {}
     void setFullText(const QString& text) {
         full_ = text;
         setToolTip(kit::plainToolTip(text));
@@ -65,7 +66,11 @@ class MiddleElidedLabel final : public QLabel {
     }
 
   private:
-    void elide() { setText(kit::elidedMiddle(full_, font(), width())); }
+    void elide() {
+        setText(mode_ == Qt::ElideMiddle ? kit::elidedMiddle(full_, font(), width())
+                                         : fontMetrics().elidedText(full_, mode_, width()));
+    }
+    Qt::TextElideMode mode_;
     QString full_;
 };
 
@@ -96,7 +101,7 @@ class SymbolView final : public QWidget {
 // A plain or capsule button of the card's bottom row.
 class CardButton final : public PlainButton {
   public:
-    enum class Look { text, done, stop };
+    enum class Look { text, done, stop, destructive };
     CardButton(Look look, const QString& text, QWidget* parent) : PlainButton(parent), look_(look) {
         setText(text);
     }
@@ -122,6 +127,11 @@ class CardButton final : public PlainButton {
             painter.fillPath(capsule, kit::white(0.1));
             kit::strokeContinuousOutline(painter, box, box.height() / 2, kit::white(0.25));
             textColor = kit::white(0.92);
+        } else if (look_ == Look::destructive) {
+            painter.fillPath(capsule, kit::hexColor("B83A3A", 0.82));
+            kit::strokeContinuousOutline(painter, box, box.height() / 2,
+                                         kit::hexColor("FF8E8E", 0.6));
+            textColor = kit::hexColor("FFF0F0");
         }
         if (showsFocusRing()) {
             QPen pen(look_ == Look::done ? kit::hexColor("9D5BFF") : kit::white(0.6), 2);
@@ -140,6 +150,7 @@ class CardButton final : public PlainButton {
             case Look::text:
                 return kit::systemFont(16, FontWeight::bold);
             case Look::done:
+            case Look::destructive:
                 return kit::systemFont(15, FontWeight::bold);
             case Look::stop:
                 return kit::systemFont(14, FontWeight::semibold);
@@ -151,6 +162,7 @@ class CardButton final : public PlainButton {
             case Look::text:
                 return {4, 4};
             case Look::done:
+            case Look::destructive:
                 return {28, 10};
             case Look::stop:
                 return {22, 8};
@@ -203,10 +215,10 @@ class OutcomeDelegate final : public QStyledItemDelegate {
         const double top = row.top() + 8;
         painter->setFont(nameFont);
         painter->setPen(kit::toQColor(style_.textPrimary));
-        painter->drawText(QRectF(textLeft, top, textWidth, nameHeight),
-                          Qt::AlignLeft | Qt::AlignVCenter,
-                          kit::elidedMiddle(cell(index, ClutterCleanupOutcomeList::nameColumn),
-                                            nameFont, static_cast<int>(textWidth)));
+        painter->drawText(
+            QRectF(textLeft, top, textWidth, nameHeight), Qt::AlignLeft | Qt::AlignVCenter,
+            kit::elidedMiddle(kit::nameText(cell(index, ClutterCleanupOutcomeList::nameColumn)),
+                              nameFont, static_cast<int>(textWidth)));
         painter->setFont(smallFont);
         const QRectF second(textLeft, top + nameHeight + 2, textWidth,
                             row.bottom() - 8 - (top + nameHeight + 2));
@@ -214,8 +226,9 @@ class OutcomeDelegate final : public QStyledItemDelegate {
             painter->setPen(kit::toQColor(style_.textMuted));
             painter->drawText(
                 second, Qt::AlignLeft | Qt::AlignTop,
-                kit::elidedMiddle(cell(index, ClutterCleanupOutcomeList::folderColumn), smallFont,
-                                  static_cast<int>(textWidth)));
+                kit::elidedMiddle(
+                    kit::nameText(cell(index, ClutterCleanupOutcomeList::folderColumn)), smallFont,
+                    static_cast<int>(textWidth)));
         } else {
             painter->setPen(kit::hexColor("FF8A8A", 0.9));
             painter->drawText(second, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
@@ -341,18 +354,23 @@ ClutterCleanupCard::ClutterCleanupCard(std::shared_ptr<ClutterViewModel> viewMod
     status->addWidget(icon);
     auto* lines = new QVBoxLayout();
     lines->setSpacing(4);
-    primary_ = new MiddleElidedLabel(statusRow_);
-    primary_->setTextFormat(Qt::PlainText);
-    primary_->setFont(kit::systemFont(15, FontWeight::semibold));
-    {
-        QPalette palette = primary_->palette();
-        palette.setColor(QPalette::WindowText, kit::toQColor(style_.textPrimary));
-        primary_->setPalette(palette);
-    }
-    primary_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    primary_->setObjectName(QStringLiteral("clutterCleanupPrimary"));
-    secondary_ = styledLabel(12, FontWeight::medium, kit::toQColor(style_.textMuted), statusRow_);
-    secondary_->setObjectName(QStringLiteral("clutterCleanupSecondary"));
+    // The status lines give up their middle (a name) or their end (a sentence).
+    const auto statusLine = [&](Qt::TextElideMode mode, double size, FontWeight weight,
+                                const Color& color, const char* name) {
+        auto* label = new ElidedLabel(mode, statusRow_);
+        label->setTextFormat(Qt::PlainText);
+        label->setFont(kit::systemFont(size, weight));
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, kit::toQColor(color));
+        label->setPalette(palette);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        label->setObjectName(QString::fromLatin1(name));
+        return label;
+    };
+    primary_ = statusLine(Qt::ElideMiddle, 15, FontWeight::semibold, style_.textPrimary,
+                          "clutterCleanupPrimary");
+    secondary_ = statusLine(Qt::ElideRight, 12, FontWeight::medium, style_.textMuted,
+                            "clutterCleanupSecondary");
     lines->addWidget(primary_);
     lines->addWidget(secondary_);
     status->addLayout(lines, 1);
@@ -407,10 +425,19 @@ ClutterCleanupCard::ClutterCleanupCard(std::shared_ptr<ClutterViewModel> viewMod
     stop_ = new CardButton(CardButton::Look::stop,
                            kit::qtText(clutterCleanupTexts({}, false).stopText), this);
     stop_->setObjectName(QStringLiteral("clutterCleanupStop"));
+    cancel_ = new CardButton(CardButton::Look::stop,
+                             kit::qtText(clutterCleanupTexts({}, false).cancelText), this);
+    cancel_->setObjectName(QStringLiteral("clutterCleanupCancel"));
+    confirmAll_ = new CardButton(CardButton::Look::destructive,
+                                 kit::qtText(clutterCleanupTexts({}, false).confirmText), this);
+    confirmAll_->setObjectName(QStringLiteral("clutterCleanupMoveAllCopies"));
     buttons->addWidget(logToggle_);
     buttons->addStretch(1);
     buttons->addWidget(done_);
     buttons->addWidget(stop_);
+    buttons->addWidget(cancel_);
+    buttons->addSpacing(12);
+    buttons->addWidget(confirmAll_);
     body->addLayout(buttons);
 
     logSwap_ = new kit::AnimatedValue(this, 1);
@@ -424,12 +451,17 @@ ClutterCleanupCard::ClutterCleanupCard(std::shared_ptr<ClutterViewModel> viewMod
     connect(stop_, &QAbstractButton::clicked, this, [this] { viewModel_->cancelCleanup(); });
     connect(done_, &QAbstractButton::clicked, this,
             [this] { viewModel_->setCleanupPresentation(std::nullopt); });
-    // Return ends a finished run, wherever the focus is on the card.
-    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+    connect(cancel_, &QAbstractButton::clicked, this, [this] { viewModel_->cancelCleanup(); });
+    connect(confirmAll_, &QAbstractButton::clicked, this, [this] { viewModel_->confirmCleanup(); });
+    // Return ends a finished run, wherever the focus is on the card; while the card asks,
+    // Return and Escape keep every copy: only a click or Space on the button moves them.
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
         auto* shortcut = new QShortcut(QKeySequence(key), this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this] {
-            if (texts_.showsDone)
+        connect(shortcut, &QShortcut::activated, this, [this, key] {
+            if (texts_.showsConfirmation)
+                cancel_->click();
+            else if (texts_.showsDone && key != Qt::Key_Escape)
                 done_->click();
         });
     }
@@ -469,12 +501,16 @@ void ClutterCleanupCard::applyLogSwapOpacity() {
 
 void ClutterCleanupCard::refresh() {
     const auto& presentation = viewModel_->cleanupPresentation();
-    if (!presentation)
-        return;  // Done was pressed: the page takes the card away
-    texts_ = clutterCleanupTexts(*presentation, showingLog_);
+    if (!presentation) {
+        confirming_ = false;
+        return;  // Done or Cancel was pressed: the page takes the card away
+    }
+    texts_ = clutterCleanupTexts(*presentation, showingLog_, [](const std::string& name) {
+        return kit::nameText(name).toStdString();
+    });
     title_->setText(kit::qtText(texts_.title));
-    static_cast<MiddleElidedLabel*>(primary_)->setFullText(kit::qtText(texts_.primaryStatus));
-    secondary_->setText(kit::qtText(texts_.secondaryStatus));
+    static_cast<ElidedLabel*>(primary_)->setFullText(kit::qtText(texts_.primaryStatus));
+    static_cast<ElidedLabel*>(secondary_)->setFullText(kit::qtText(texts_.secondaryStatus));
     bytes_->setText(kit::qtText(texts_.processedBytes));
     using Indicator = ClutterCleanupTexts::Indicator;
     seconds_->setVisible(texts_.indicator == Indicator::secondsLeft);
@@ -494,6 +530,13 @@ void ClutterCleanupCard::refresh() {
     logToggle_->setVisible(texts_.showsLogToggle);
     done_->setVisible(texts_.showsDone);
     stop_->setVisible(texts_.showsStop);
+    const bool asked = texts_.showsConfirmation && !confirming_;
+    confirming_ = texts_.showsConfirmation;
+    cancel_->setVisible(texts_.showsConfirmation);
+    confirmAll_->setVisible(texts_.showsConfirmation);
+    // The question opens on the safe answer.
+    if (asked)
+        cancel_->setFocus(Qt::OtherFocusReason);
     image_->setActive(!presentation->phase.isFinished());
 }
 

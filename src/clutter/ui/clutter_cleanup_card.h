@@ -64,6 +64,8 @@ class ClutterCleanupCard final : public QWidget {
     QAbstractButton* logToggle() const { return logToggle_; }
     QAbstractButton* doneButton() const { return done_; }
     QAbstractButton* stopButton() const { return stop_; }
+    QAbstractButton* cancelButton() const { return cancel_; }
+    QAbstractButton* moveAllCopiesButton() const { return confirmAll_; }
     QListView* log() const { return log_; }
     CleanupImage* image() const { return image_; }
 
@@ -76,6 +78,7 @@ class ClutterCleanupCard final : public QWidget {
     ManagerStyle style_;
     ClutterCleanupTexts texts_;
     bool showingLog_ = false;
+    bool confirming_ = false;
     kit::AnimatedValue* logSwap_;  // the incoming one of the status row and log fades in
     CleanupImage* image_;
     QLabel* title_;
@@ -91,6 +94,8 @@ class ClutterCleanupCard final : public QWidget {
     QAbstractButton* logToggle_;
     QAbstractButton* done_;
     QAbstractButton* stop_;
+    QAbstractButton* cancel_;
+    QAbstractButton* confirmAll_;
     platform::ScopedConnection connection_;
 };
 

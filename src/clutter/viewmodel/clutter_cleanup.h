@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "clutter/model/clutter_file_item.h"
+#include "clutter/viewmodel/clutter_report.h"
 #include "clutter/viewmodel/clutter_vocabulary.h"
 #include "platform/core/file_url.h"
 #include "platform/fs/trash.h"
@@ -21,10 +22,13 @@ namespace brivane {
 
 struct ClutterCleanupPresentation {
     struct Phase {
-        enum class Kind { preparing, running, completed, completedWithErrors };
+        // `confirming`: the run would leave a group of copies with none, and waits for
+        // the user to say so before its countdown starts.
+        enum class Kind { confirming, preparing, running, completed, completedWithErrors };
         Kind kind = Kind::preparing;
         int secondsLeft = 0;  // read for preparing only
 
+        static Phase confirming() { return {Kind::confirming, 0}; }
         static Phase preparing(int seconds) { return {Kind::preparing, seconds}; }
         static Phase running() { return {Kind::running, 0}; }
         static Phase completed() { return {Kind::completed, 0}; }
@@ -58,6 +62,8 @@ struct ClutterCleanupPresentation {
     ClutterManagerCategory category = ClutterManagerCategory::largeOldFiles;
     // The dry-run switch as the run started: every move then only pretends.
     bool isDryRun = false;
+    // The groups of copies the run takes whole, in report order; the run asks first.
+    std::vector<ClutterLastCopyGroup> lastCopyGroups;
 
     int failedCount() const;
     int removedCount() const;

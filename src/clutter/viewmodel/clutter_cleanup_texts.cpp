@@ -41,20 +41,53 @@ std::string finishedSecondary(const ClutterCleanupPresentation& p) {
     return L("clutter.cleanup.status.success", "Removed Successfully");
 }
 
+// The first groups by name, then how many more: "a.pdf, b.png, c.jpg, and 2 more".
+constexpr std::size_t kNamedGroups = 3;
+std::string lastCopyNames(const std::vector<ClutterLastCopyGroup>& groups,
+                          const ClutterNameShower& showName) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < groups.size() && i < kNamedGroups; ++i)
+        names.push_back(showName ? showName(groups[i].name) : groups[i].name);
+    if (groups.size() > kNamedGroups) {
+        const auto more = static_cast<long long>(groups.size() - kNamedGroups);
+        names.push_back(
+            Lpf("clutter.cleanup.status.more_groups", more, "%lld more", "%lld more", more));
+    }
+    return platform::localizedList(names);
+}
+
 }  // namespace
 
-ClutterCleanupTexts clutterCleanupTexts(const ClutterCleanupPresentation& p, bool showingLog) {
+ClutterCleanupTexts clutterCleanupTexts(const ClutterCleanupPresentation& p, bool showingLog,
+                                        const ClutterNameShower& showName) {
     ClutterCleanupTexts texts;
     texts.processedBytes = formatByteCount(p.processedBytes);
     texts.doneText = L("common.done", "Done");
     texts.stopText = L("common.stop", "Stop");
     const bool finished = p.phase.isFinished();
+    const bool confirming = p.phase.kind == Kind::confirming;
     texts.showsLogToggle = finished;
     texts.showsDone = finished;
-    texts.showsStop = !finished;
+    texts.showsStop = !finished && !confirming;
+    texts.showsConfirmation = confirming;
+    texts.cancelText = L("common.cancel", "Cancel");
+    texts.confirmText = L("clutter.cleanup.move_all_copies", "Move All Copies");
     texts.logToggleText =
         showingLog ? L("common.hide_log", "Hide Log") : L("common.view_log", "View Log");
     switch (p.phase.kind) {
+        case Kind::confirming: {
+            const auto groups = static_cast<long long>(p.lastCopyGroups.size());
+            texts.title =
+                L("clutter.cleanup.title.confirm_all_copies", "Move All Copies to the Trash?");
+            texts.primaryStatus = lastCopyNames(p.lastCopyGroups, showName);
+            texts.secondaryStatus = Lpf("clutter.cleanup.status.confirm_all_copies", groups,
+                                        "No copy of this file would be kept",
+                                        "No copy of these %lld files would be kept", groups);
+            // What the run would take, before it is asked to.
+            texts.processedBytes = formatByteCount(p.totalBytes);
+            texts.indicator = ClutterCleanupTexts::Indicator::warning;
+            break;
+        }
         case Kind::preparing:
             texts.title = Lpf(
                 "clutter.cleanup.title.preparing", static_cast<long long>(p.phase.secondsLeft),
@@ -70,9 +103,9 @@ ClutterCleanupTexts clutterCleanupTexts(const ClutterCleanupPresentation& p, boo
             break;
         case Kind::running:
             texts.title = L("clutter.cleanup.title.running", "Moving files to the Trash...");
-            texts.primaryStatus = p.currentItemName
-                                      ? *p.currentItemName
-                                      : L("clutter.cleanup.status.processing", "Processing");
+            texts.primaryStatus =
+                p.currentItemName ? (showName ? showName(*p.currentItemName) : *p.currentItemName)
+                                  : L("clutter.cleanup.status.processing", "Processing");
             texts.secondaryStatus = p.category.title();
             texts.indicator = ClutterCleanupTexts::Indicator::spinner;
             break;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "clutter/viewmodel/clutter_cleanup.h"
@@ -26,11 +27,19 @@ struct ClutterCleanupTexts {
     bool showsStop = false;
     std::string doneText;
     std::string stopText;
+    // The question before a run that keeps no copy of some group: Cancel and the
+    // destructive "Move All Copies".
+    bool showsConfirmation = false;
+    std::string cancelText;
+    std::string confirmText;
 
     bool operator==(const ClutterCleanupTexts&) const = default;
 };
 
+// How a file name from disk is written into a text; as it is when empty.
+using ClutterNameShower = std::function<std::string(const std::string& name)>;
+
 ClutterCleanupTexts clutterCleanupTexts(const ClutterCleanupPresentation& presentation,
-                                        bool showingLog);
+                                        bool showingLog, const ClutterNameShower& showName = {});
 
 }  // namespace brivane

@@ -1,5 +1,6 @@
 #include "clutter/viewmodel/clutter_report.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "clutter/duplicates/duplicate_retention_rank.h"
@@ -111,6 +112,29 @@ std::int64_t ClutterReport::removableDuplicateBytes() const {
         }
     }
     return total;
+}
+
+std::vector<ClutterLastCopyGroup> groupsLosingEveryCopy(
+    const ClutterReport& report, const std::set<platform::FileURL>& removing) {
+    std::vector<ClutterLastCopyGroup> groups;
+    if (removing.empty())
+        return groups;
+    const std::vector<std::string> list = standardizedPaths(removing);
+    const std::unordered_set<std::string> paths(list.begin(), list.end());
+    for (const auto* category : {&report.duplicates, &report.similarImages}) {
+        for (const auto& [key, members] : groupItemsByKey(*category)) {
+            // A copy listed alone is the last one too: an earlier run took the others.
+            const bool whole =
+                std::all_of(members.begin(), members.end(), [&](const ClutterFileItem& item) {
+                    return paths.contains(standardizedPath(item.url));
+                });
+            if (whole) {
+                groups.push_back(
+                    {members.front().url.lastPathComponent(), static_cast<int>(members.size())});
+            }
+        }
+    }
+    return groups;
 }
 
 std::string duplicatesFoundSubtitle(const ClutterReport& report) {

@@ -39,6 +39,18 @@ struct ClutterReport {
     bool operator==(const ClutterReport&) const = default;
 };
 
+// A group of copies (duplicates or similar photos) that a removal would take whole: the
+// name of its first file and how many files it holds.
+struct ClutterLastCopyGroup {
+    std::string name;
+    int count = 0;
+    bool operator==(const ClutterLastCopyGroup&) const = default;
+};
+// The duplicate and similar-photo groups of `report` whose every file is among `removing`,
+// in report order: after such a removal no copy of them would be left.
+std::vector<ClutterLastCopyGroup> groupsLosingEveryCopy(
+    const ClutterReport& report, const std::set<platform::FileURL>& removing);
+
 // "Remove %@ of unneeded file copies to save space." with removableDuplicateBytes().
 std::string duplicatesFoundSubtitle(const ClutterReport& report);
 

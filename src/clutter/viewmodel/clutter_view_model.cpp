@@ -112,6 +112,8 @@ void ClutterViewModel::setCleanupPresentation(
     const bool replaced = !presentation || !cleanupPresentation_ ||
                           presentation->outcomes.size() < cleanupPresentation_->outcomes.size();
     cleanupPresentation_ = std::move(presentation);
+    if (!cleanupPresentation_)
+        pendingCleanup_.reset();
     if (replaced) {
         std::vector<ClutterCleanupPresentation::Outcome> rows;
         if (cleanupPresentation_)
@@ -407,28 +409,56 @@ void ClutterViewModel::removeSelected(ClutterManagerCategory category) {
     if (items.empty() || cleanupPresentation_)
         return;
     std::int64_t total = 0;
-    for (const ClutterFileItem& item : items)
+    std::set<platform::FileURL> urls;
+    for (const ClutterFileItem& item : items) {
         total += item.size;
+        urls.insert(item.url);
+    }
     cleanupCancellation_ = false;
 
     ClutterCleanupPresentation presentation;
-    presentation.phase = ClutterCleanupPresentation::Phase::preparing(kCleanupCountdownSeconds);
+    // Taking every copy of a group is never started silently, dry run or not.
+    presentation.lastCopyGroups = groupsLosingEveryCopy(*report_, urls);
+    presentation.phase =
+        presentation.lastCopyGroups.empty()
+            ? ClutterCleanupPresentation::Phase::preparing(kCleanupCountdownSeconds)
+            : ClutterCleanupPresentation::Phase::confirming();
     presentation.totalItems = static_cast<int>(items.size());
     presentation.totalBytes = total;
     presentation.currentItemName = items.front().url.lastPathComponent();
     presentation.category = category;
     presentation.isDryRun = isDryRun();
+    const bool asks =
+        presentation.phase.kind == ClutterCleanupPresentation::Phase::Kind::confirming;
     setCleanupPresentation(std::move(presentation));
 
     auto run = std::make_shared<CleanupRun>();
     run->weak = weak_from_this();
     run->scheduler = scheduler_;
     run->mover = moveToTrash_;
-    // What each file is as the user confirms: the run moves only that same file.
+    // What each file is as the user asks for its removal: the run moves only that same file.
     for (const ClutterFileItem& item : items)
         run->identities.push_back(readClutterFileIdentity(item.url));
     run->items = std::move(items);
     run->scopeRoot = reportScope_.root;
+    if (asks) {
+        pendingCleanup_ = std::move(run);
+        return;
+    }
+    startCleanupRun(std::move(run));
+}
+
+void ClutterViewModel::confirmCleanup() {
+    if (!cleanupPresentation_ || !pendingCleanup_ ||
+        cleanupPresentation_->phase.kind != ClutterCleanupPresentation::Phase::Kind::confirming)
+        return;
+    cleanupPresentation_->phase =
+        ClutterCleanupPresentation::Phase::preparing(kCleanupCountdownSeconds);
+    notify(Property::cleanupPresentation);
+    startCleanupRun(std::exchange(pendingCleanup_, nullptr));
+}
+
+void ClutterViewModel::startCleanupRun(std::shared_ptr<CleanupRun> run) {
     scheduler_->postMain([run] {
         run->vm = run->weak.lock();
         if (!run->vm)
@@ -538,6 +568,9 @@ void ClutterViewModel::cancelCleanup() {
     if (!cleanupPresentation_ || cleanupPresentation_->phase.isFinished())
         return;
     cleanupCancellation_ = true;
+    // Nothing runs yet to see the flag: the question goes at once, and every file stays.
+    if (cleanupPresentation_->phase.kind == ClutterCleanupPresentation::Phase::Kind::confirming)
+        setCleanupPresentation(std::nullopt);
 }
 
 }  // namespace brivane

@@ -132,8 +132,10 @@ class ClutterViewModel : public std::enable_shared_from_this<ClutterViewModel> {
         return selectedItemURLs_.contains(item.url);
     }
 
-    // Removal.
+    // Removal. A removal that would take every copy of a duplicate or similar-photo group
+    // waits in `confirming` until confirmCleanup(); cancelCleanup() then ends it at once.
     void removeSelected(ClutterManagerCategory category);
+    void confirmCleanup();
     void cancelCleanup();
 
   private:
@@ -156,6 +158,7 @@ class ClutterViewModel : public std::enable_shared_from_this<ClutterViewModel> {
     void removeFromSelection(const std::vector<platform::FileURL>& urls);
     void addToSelection(const std::vector<platform::FileURL>& urls);
 
+    void startCleanupRun(std::shared_ptr<CleanupRun> run);
     static void cleanupTick(const std::shared_ptr<CleanupRun>& run);
     static void cleanupStartItems(const std::shared_ptr<CleanupRun>& run);
     static void cleanupNextItem(const std::shared_ptr<CleanupRun>& run);
@@ -172,6 +175,7 @@ class ClutterViewModel : public std::enable_shared_from_this<ClutterViewModel> {
     std::set<platform::FileURL> selectedItemURLs_;
     std::optional<ClutterCleanupPresentation> cleanupPresentation_;
     ClutterCleanupOutcomeList cleanupOutcomeRows_;
+    std::shared_ptr<CleanupRun> pendingCleanup_;  // the run a confirming card holds back
     bool cleanupCancellation_ = false;
     ClutterScanScope selectedScope_ = ClutterScanScope::home();
     ClutterScanScope reportScope_ = ClutterScanScope::home();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QListView>
 #include <QTest>
@@ -198,6 +199,76 @@ TEST_F(CleanupCardTest, ADryRunAndAStoppedRunSayWhatHappened) {
     EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("clutterCleanupSecondary"))->text(),
               QStringLiteral("Stopped; 10 items were left in place"));
     savePicture(*stage, "clutter_cleanup_stopped");
+}
+
+TEST_F(CleanupCardTest, TakingEveryCopyAsksWithCancelAndMoveAllCopies) {
+    // Two groups taken whole, one of them named with a right-to-left override.
+    std::vector<ClutterFileItem> copies;
+    for (const char* name : {"Documents/contract.pdf", "Downloads/contract.pdf",
+                             "Pictures/evil\u202Egpj.exe", "Desktop/evil\u202Egpj.exe"}) {
+        const std::string group = copies.size() < 2 ? "c" : "e";
+        copies.push_back(
+            testing::clutterFinding(home, name, 2000, ClutterFileKind::duplicate, group));
+    }
+    ClutterReport report;
+    report.duplicates = copies;
+    vm->setReport(report);
+    std::set<platform::FileURL> all;
+    for (const auto& copy : copies)
+        all.insert(copy.url);
+    vm->setSelectedItemURLs(all);
+    stage = std::make_unique<kit::testing::Stage>(QSize(1248, 780), ThemeColor::clutter);
+    card = new ClutterCleanupCard(vm, stage.get());
+    card->resize(stage->size());
+    stage->show();
+
+    for (const bool viaKeyboard : {true, false}) {
+        SCOPED_TRACE(viaKeyboard ? "Escape" : "Cancel clicked");
+        vm->removeSelected(ClutterManagerCategory::duplicates);
+        settleClutter();
+        ASSERT_TRUE(vm->cleanupPresentation());
+        EXPECT_EQ(card->texts().title, "Move All Copies to the Trash?");
+        const QString primary =
+            card->findChild<QLabel*>(QStringLiteral("clutterCleanupPrimary"))->text();
+        EXPECT_TRUE(primary.startsWith(QStringLiteral("contract.pdf"))) << primary.toStdString();
+        // The name from disk shows its override spelled out, not obeyed.
+        EXPECT_FALSE(primary.contains(QChar(0x202E)));
+        EXPECT_TRUE(card->cancelButton()->isVisible());
+        EXPECT_TRUE(card->moveAllCopiesButton()->isVisible());
+        EXPECT_EQ(card->moveAllCopiesButton()->text(), QStringLiteral("Move All Copies"));
+        EXPECT_FALSE(card->stopButton()->isVisible());
+        EXPECT_FALSE(card->doneButton()->isVisible());
+        // The safe answer has the focus, and Return gives it too.
+        EXPECT_EQ(QApplication::focusWidget(), card->cancelButton());
+        if (viaKeyboard) {
+            savePicture(*stage, "clutter_cleanup_asks_before_every_copy");
+            QTest::keyClick(card->cancelButton(), Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(card->cancelButton(), Qt::LeftButton);
+        }
+        EXPECT_FALSE(vm->cleanupPresentation());
+        fake.scheduler->advanceSeconds(5);
+        fake.scheduler->drain();
+        EXPECT_TRUE(fake.trashed.empty());
+        EXPECT_EQ(vm->selectedItemURLs(), all);
+    }
+    // Return does not move them either; only the button does.
+    vm->removeSelected(ClutterManagerCategory::duplicates);
+    settleClutter();
+    QTest::keyClick(card->cancelButton(), Qt::Key_Return);
+    EXPECT_FALSE(vm->cleanupPresentation());
+    vm->removeSelected(ClutterManagerCategory::duplicates);
+    settleClutter();
+    QTest::mouseClick(card->moveAllCopiesButton(), Qt::LeftButton);
+    settleClutter();
+    ASSERT_TRUE(vm->cleanupPresentation());
+    EXPECT_EQ(vm->cleanupPresentation()->phase, Phase::preparing(3));
+    EXPECT_TRUE(card->stopButton()->isVisible());
+    EXPECT_FALSE(card->moveAllCopiesButton()->isVisible());
+    fake.scheduler->advanceSeconds(3);
+    fake.scheduler->drain();
+    settleClutter();
+    EXPECT_EQ(fake.trashed.size(), 4u);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "app/shell/shell_test_doubles.h"
 #include "app/shell/ui/hero_action_button.h"
 #include "app/shell/ui/sidebar_view.h"
+#include "clutter/ui/clutter_cleanup_card.h"
+#include "clutter/ui/clutter_manager_panes.h"
 #include "clutter/ui/clutter_manager_view.h"
 #include "clutter/ui/clutter_review_view.h"
 #include "clutter/ui/clutter_screens.h"
@@ -18,6 +20,7 @@
 #include "platform/fs/trash.h"
 #include "platform/system/privacy_gate.h"
 #include "scan/execution_mode.h"
+#include "support/tree_snapshot.h"
 
 namespace brivane::clutter_ui {
 namespace {
@@ -152,6 +155,62 @@ TEST_F(ClutterManagerWindowTest, InADryRunNothingMoves) {
     for (const std::string& copy : copies)
         EXPECT_TRUE(std::filesystem::exists(copy)) << copy;
     EXPECT_FALSE(std::filesystem::exists(platform::homeTrash().files));
+}
+
+TEST_F(ClutterManagerWindowTest, EveryCopyTickedAsksBeforeAnythingMovesAndCancelKeepsThemAll) {
+    auto window = open();
+    QTest::mouseClick(window->sidebar()->button(AppSidebarItem::clutter), Qt::LeftButton);
+    settleClutter();
+    QTest::mouseClick(window->heroButton(), Qt::LeftButton, {},
+                      window->heroButton()->frameRect().center().toPoint());
+    settleClutter();
+    ASSERT_TRUE(scheduler->advanceUntil(
+        [&] { return viewModel->screen() == ClutterScreen::review; }, std::chrono::seconds(60)));
+    settleClutter();
+    auto* review = qobject_cast<ClutterReviewView*>(page(*window)->currentScreen());
+    ASSERT_NE(review, nullptr);
+    QTest::mouseClick(review->card(ClutterManagerCategory::duplicates)->checkButton(),
+                      Qt::LeftButton);
+    settleClutter();
+    auto* manager = qobject_cast<ClutterManagerView*>(page(*window)->currentScreen());
+    ASSERT_NE(manager, nullptr);
+    ASSERT_EQ(manager->manager().groupRows().size(), 1);
+
+    // The pointer over the group, its button in, one click: every copy ticked.
+    QListView* list = manager->groupPane()->list();
+    const QRect cell = list->visualRect(list->model()->index(0, 0));
+    QTest::mouseMove(list->viewport(), cell.center());
+    kit::FrameClock::shared().advance(1);
+    QTest::mouseClick(
+        list->viewport(), Qt::LeftButton, {},
+        manager->groupPane()->delegate()->quickSelectRect(cell, 0).center().toPoint());
+    settleClutter();
+    ASSERT_EQ(manager->manager().selectedCount(), 3);
+    const brivane::testing::TreeSnapshot before = brivane::testing::TreeSnapshot::of(home.path());
+
+    QTest::mouseClick(manager->primaryButton(), Qt::LeftButton);
+    settleClutter();
+    ASSERT_EQ(page(*window)->shownChild(), PageChild::cleanup);
+    auto* card = qobject_cast<ClutterCleanupCard*>(page(*window)->currentScreen());
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->moveAllCopiesButton()->isVisible());
+    // However long the question waits, nothing counts down and nothing moves.
+    run(std::chrono::seconds(10));
+    EXPECT_EQ(viewModel->cleanupPresentation()->phase,
+              ClutterCleanupPresentation::Phase::confirming());
+    savePicture(*window->centralWidget(), "clutter_window_asks_before_every_copy");
+    QTest::mouseClick(card->cancelButton(), Qt::LeftButton);
+    settleClutter();
+    run(std::chrono::seconds(10));
+    EXPECT_EQ(page(*window)->shownChild(), PageChild::manager);
+    EXPECT_EQ(brivane::testing::TreeSnapshot::of(home.path()).differencesFrom(before),
+              std::vector<std::string>{});
+    for (const std::string& copy : copies)
+        EXPECT_TRUE(std::filesystem::exists(copy)) << copy;
+    manager = qobject_cast<ClutterManagerView*>(page(*window)->currentScreen());
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->manager().selectedCount(), 3);
+    savePicture(*window->centralWidget(), "clutter_window_every_copy_kept");
 }
 
 }  // namespace
