@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/kit/animated_value.h"
+#include "app/kit/disk_text.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/manager_menu_button.h"
@@ -208,13 +209,13 @@ void ClutterDupInstanceRowDelegate::paint(QPainter* p, const QStyleOptionViewIte
     p->setPen(white(0.92));
     p->drawText(QRectF(c.texts.left(), top, c.texts.width(), nameHeight),
                 Qt::AlignLeft | Qt::AlignVCenter,
-                kit::elidedMiddle(qtText(item.url.lastPathComponent()), nameFont,
+                kit::elidedMiddle(kit::nameText(item.url.lastPathComponent()), nameFont,
                                   static_cast<int>(c.texts.width())));
     p->setFont(folderFont);
     p->setPen(white(0.42));
     p->drawText(QRectF(c.texts.left(), top + nameHeight + 4, c.texts.width(), folderHeight),
                 Qt::AlignLeft | Qt::AlignVCenter,
-                kit::elidedMiddle(qtText(item.parentDisplayName()), folderFont,
+                kit::elidedMiddle(kit::nameText(item.parentDisplayName()), folderFont,
                                   static_cast<int>(c.texts.width())));
     p->setFont(kit::systemFont(12, FontWeight::semibold, FontDesign::rounded));
     p->setPen(white(0.55));
@@ -298,14 +299,32 @@ ClutterGroupRowDelegate::ClutterGroupRowDelegate(ClutterManager& manager, QListV
       manager_(manager),
       view_(view),
       hover_(new kit::AnimatedValue(view->viewport(), 0)),
+      leave_(new kit::AnimatedValue(view->viewport(), 0)),
       viewport_(view->viewport()) {
     view->viewport()->installEventFilter(this);
     icons_ = watchIcons(view);
     connect(hover_, &kit::AnimatedValue::changed, view->viewport(), qOverload<>(&QWidget::update));
+    connect(leave_, &kit::AnimatedValue::changed, this, [this] {
+        if (!leave_->isAnimating() && leave_->value() <= 0)
+            leaving_ = -1;  // faded out: the name has its room back
+        viewport_->update();
+    });
 }
 
 double ClutterGroupRowDelegate::hoverAmount() const {
     return hover_->value();
+}
+
+double ClutterGroupRowDelegate::leavingAmount() const {
+    return leaving_ >= 0 ? leave_->value() : 0.0;
+}
+
+double ClutterGroupRowDelegate::buttonAmount(int row) const {
+    if (row >= 0 && row == hovered_)
+        return hover_->value();
+    if (row >= 0 && row == leaving_)
+        return leave_->value();
+    return 0;
 }
 
 QSize ClutterGroupRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
@@ -341,9 +360,37 @@ QRectF ClutterGroupRowDelegate::quickSelectRect(const QRect& cell, int row) cons
             size.height()};
 }
 
+namespace {
+
+// The name, its suspicious badge and the size line share the room between the icon and
+// the quick-select button while that shows (coming in or going out), else the badges.
+QFont groupNameFont() {
+    return kit::systemFont(15, FontWeight::bold);
+}
+
+}  // namespace
+
+QRectF ClutterGroupRowDelegate::nameRect(const QRect& cell, int row) const {
+    auto& rows = manager_.groupRows();
+    if (row < 0 || row >= rows.size())
+        return {};
+    const QRectF box = groupRowRect(cell);
+    const ClutterGroupRow& value = rows.at(row);
+    const bool buttonShown = row == hovered_ || row == leaving_;
+    const double right =
+        (buttonShown ? quickSelectRect(cell, row).left() : groupBadgesLeft(box, value)) - 8;
+    const double left = box.left() + 12 + 56 + 12;
+    const double height = QFontMetricsF(groupNameFont()).height();
+    const double sizeHeight =
+        QFontMetricsF(kit::systemFont(13, FontWeight::semibold, FontDesign::rounded)).height();
+    const double top = box.center().y() - (height + 4 + sizeHeight) / 2;
+    return {left, top, std::max(0.0, right - left), height};
+}
+
 ClutterRowHit ClutterGroupRowDelegate::hitAt(const QRect& cell, int row,
                                              const QPoint& point) const {
-    if (row == hovered_ && quickSelectRect(cell, row).contains(point))
+    if (row == hovered_ && hover_->value() >= 0.999 && !hover_->isAnimating() &&
+        quickSelectRect(cell, row).contains(point))
         return ClutterRowHit::quickSelect;
     return groupRowRect(cell).contains(point) ? ClutterRowHit::body : ClutterRowHit::none;
 }
@@ -359,12 +406,13 @@ void ClutterGroupRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
     p->setRenderHint(QPainter::Antialiasing);
     const QRectF box = groupRowRect(option.rect);
     const QPainterPath shape = kit::continuousRoundedRect(box, 9);
-    const bool hovered = hovered_ == index.row();
+    const bool buttonShown = hovered_ == index.row() || leaving_ == index.row();
+    const double amount = buttonAmount(index.row());
     if (value.focused) {
         p->fillPath(shape, white(0.08));
         kit::strokeContinuousOutline(*p, box, 9, white(0.22));
-    } else if (hovered) {
-        p->fillPath(shape, white(0.04 * hover_->value()));
+    } else if (amount > 0) {
+        p->fillPath(shape, white(0.04 * amount));
     }
     const QRectF icon(box.left() + 12, box.center().y() - 28, 56, 56);
     QPointer<QListView> view(view_);
@@ -374,14 +422,14 @@ void ClutterGroupRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
     });
     const double badgesLeft = groupBadgesLeft(box, value);
     const QRectF quick = quickSelectRect(option.rect, index.row());
-    const double textRight = (hovered ? quick.left() : badgesLeft) - 8;
-    const double textLeft = icon.right() + 12;
-    const QFont nameFont = kit::systemFont(15, FontWeight::bold);
+    const QRectF nameBox = nameRect(option.rect, index.row());
+    const double textLeft = nameBox.left();
+    const QFont nameFont = groupNameFont();
     const QFont sizeFont = kit::systemFont(13, FontWeight::semibold, FontDesign::rounded);
-    const double nameHeight = QFontMetricsF(nameFont).height();
+    const double nameHeight = nameBox.height();
     const double sizeHeight = QFontMetricsF(sizeFont).height();
-    const double top = box.center().y() - (nameHeight + 4 + sizeHeight) / 2;
-    double nameWidth = std::max(0.0, textRight - textLeft);
+    const double top = nameBox.top();
+    double nameWidth = nameBox.width();
     QString badge;
     double badgeW = 0;
     const QFont badgeTextFont = kit::systemFont(10, FontWeight::bold);
@@ -390,7 +438,7 @@ void ClutterGroupRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
         badgeW = QFontMetricsF(badgeTextFont).horizontalAdvance(badge) + 12;
         nameWidth = std::max(0.0, nameWidth - badgeW - 6);
     }
-    const QString name = kit::elidedMiddle(qtText(item.url.lastPathComponent()), nameFont,
+    const QString name = kit::elidedMiddle(kit::nameText(item.url.lastPathComponent()), nameFont,
                                            static_cast<int>(nameWidth));
     p->setFont(nameFont);
     p->setPen(white(0.92));
@@ -409,8 +457,8 @@ void ClutterGroupRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
     p->setPen(white(0.48));
     p->drawText(QRectF(textLeft, top + nameHeight + 4, nameWidth + badgeW, sizeHeight),
                 Qt::AlignLeft | Qt::AlignVCenter, qtText(formatByteCount(value.totalSize)));
-    if (hovered) {
-        const QuickSelectPose pose = quickSelectPose(hover_->value());
+    if (buttonShown) {
+        const QuickSelectPose pose = quickSelectPose(amount);
         const bool all = value.allSelected();
         p->save();
         p->setOpacity(pose.opacity);
@@ -448,8 +496,21 @@ void ClutterGroupRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
 void ClutterGroupRowDelegate::setHovered(int row) {
     if (row == hovered_)
         return;
+    // The row left keeps its button while it fades out; back on a row still fading out,
+    // its button comes in again from where it was.
+    const int previous = hovered_;
+    const double previousAmount = hover_->value();
+    const double from = row >= 0 && row == leaving_ ? leave_->value() : 0.0;
+    if (previous >= 0) {
+        leaving_ = previous;
+        leave_->setValue(previousAmount);  // at 0 already, it leaves nothing to fade
+        leave_->animateTo(0, ClutterManagerMotion::rowHover());
+    } else if (row == leaving_) {
+        leaving_ = -1;
+        leave_->setValue(0);
+    }
     hovered_ = row;
-    hover_->setValue(0);
+    hover_->setValue(from);
     if (row >= 0)
         hover_->animateTo(1, ClutterManagerMotion::rowHover());
     viewport_->update();
@@ -489,8 +550,9 @@ bool ClutterGroupRowDelegate::eventFilter(QObject* watched, QEvent* event) {
             auto& rows = manager_.groupRows();
             if (!index.isValid() || index.row() >= rows.size())
                 break;
-            setHovered(index.row());
+            // Judged before the press brings the hover: a button not yet shown takes nothing.
             const ClutterRowHit hit = hitAt(view_->visualRect(index), index.row(), mouse->pos());
+            setHovered(index.row());
             view_->setFocus(Qt::MouseFocusReason);
             if (hit == ClutterRowHit::quickSelect)
                 manager_.toggleGroupAll(index.row());
@@ -761,17 +823,28 @@ void ClutterManagerFilterPane::refresh() {
     column->addLayout(metrics);
     for (const auto& [title, list] : sections) {
         column->addSpacing(22);
-        auto* section = new QVBoxLayout;
-        section->setSpacing(8);
-        auto* heading = paneLabel(qtText(title), 15, FontWeight::bold, white(0.9), rowsBox_);
-        heading->setContentsMargins(0, 0, 0, 4);
-        section->addWidget(heading);
+        auto* section = new ClutterBreakdownSection(qtText(title), rowsBox_);
         if (list->empty())
-            addRow(section, clutterEmptyBreakdownRow(), false);
+            addRow(section->rows(), clutterEmptyBreakdownRow(), false);
         for (const ClutterFilterRowData& row : *list)
-            addRow(section, row, true);
-        column->addLayout(section);
+            addRow(section->rows(), row, true);
+        column->addWidget(section);
     }
+}
+
+ClutterBreakdownSection::ClutterBreakdownSection(const QString& title, QWidget* parent)
+    : QWidget(parent), rows_(new QVBoxLayout(this)) {
+    setObjectName(QStringLiteral("clutterBreakdownSection"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    rows_->setContentsMargins(0, 0, 0, 0);
+    rows_->setSpacing(8);
+    title_ = paneLabel(title, 15, FontWeight::bold, white(0.9), this);
+    title_->setContentsMargins(0, 0, 0, 4);
+    rows_->addWidget(title_);
+}
+
+QString ClutterBreakdownSection::title() const {
+    return title_->text();
 }
 
 // ---- File table
@@ -967,15 +1040,17 @@ ClutterFileInspectPane::ClutterFileInspectPane(ClutterManager& manager, QWidget*
     detailColumn->setSpacing(22);
     preview_ = new ClutterPreviewImage(false, false, detailContent);
     preview_->setObjectName(QStringLiteral("clutterPreview"));
-    preview_->setMinimumHeight(320);
-    preview_->setMaximumHeight(720);
-    preview_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    preview_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    preview_->setFixedHeight(static_cast<int>(kGalleryPreviewIdealHeight));
     detailColumn->addWidget(preview_);
     metadata_ = new ClutterMetadataView(detailContent);
     detailColumn->addWidget(metadata_);
     detailColumn->addStretch(1);
     detail->setWidget(detailContent);
     detailContent->setAutoFillBackground(false);
+    detail_ = detail;
+    detail->viewport()->installEventFilter(this);
+    connect(metadata_, &ClutterMetadataView::factsShown, this, [this] { fitPreview(); });
     galleryRow->addWidget(detail, 1);
     bodies_->addWidget(gallery_);
 
@@ -991,6 +1066,21 @@ ClutterFileInspectPane::ClutterFileInspectPane(ClutterManager& manager, QWidget*
     listColumn->addWidget(members_);
     bodies_->addWidget(listBody);
     column->addWidget(bodies_, 1);
+}
+
+void ClutterFileInspectPane::fitPreview() {
+    // The name and the details stay in sight under the picture; a short pane scrolls.
+    const int width = detail_->viewport()->width();
+    const int details = metadata_->hasHeightForWidth() ? metadata_->heightForWidth(width)
+                                                       : metadata_->sizeHint().height();
+    preview_->setFixedHeight(static_cast<int>(
+        galleryPreviewHeight(detail_->viewport()->height(), std::max(0, details))));
+}
+
+bool ClutterFileInspectPane::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == detail_->viewport() && event->type() == QEvent::Resize)
+        fitPreview();
+    return QWidget::eventFilter(watched, event);
 }
 
 bool ClutterFileInspectPane::showsGallery() const {
@@ -1021,6 +1111,7 @@ void ClutterFileInspectPane::refresh() {
         bodies_->setCurrentWidget(gallery_);
         preview_->setItem(*focused);
         metadata_->setItem(*focused);
+        fitPreview();
     } else {
         bodies_->setCurrentWidget(members_->parentWidget());
     }

@@ -21,6 +21,7 @@ class QLabel;
 class QMenu;
 class QScrollArea;
 class QStackedWidget;
+class QVBoxLayout;
 
 namespace brivane::kit {
 class AnimatedValue;
@@ -75,9 +76,19 @@ class ClutterGroupRowDelegate final : public QStyledItemDelegate {
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QRectF quickSelectRect(const QRect& cell, int row) const;
+    // Where the row's name is drawn now: shorter while the quick-select button shows.
+    QRectF nameRect(const QRect& cell, int row) const;
+    // What a press there does. The quick-select button takes it only once it has fully
+    // come in under the pointer, so a press that finds the row's name (or a button still
+    // fading in over where the name was) opens the group instead of ticking it.
     ClutterRowHit hitAt(const QRect& cell, int row, const QPoint& point) const;
     int hoveredRow() const { return hovered_; }
     double hoverAmount() const;
+    // The row the pointer left while its button fades out, and how far in it still is.
+    int leavingRow() const { return leaving_; }
+    double leavingAmount() const;
+    // How far the quick-select button of `row` is in, 0 to 1.
+    double buttonAmount(int row) const;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -89,6 +100,8 @@ class ClutterGroupRowDelegate final : public QStyledItemDelegate {
     QListView* view_;
     int hovered_ = -1;
     kit::AnimatedValue* hover_;
+    int leaving_ = -1;
+    kit::AnimatedValue* leave_;
     QWidget* viewport_;
     platform::ScopedConnection icons_;
 };
@@ -134,6 +147,20 @@ class ClutterMetricRow final : public QAbstractButton {
   private:
     ClutterFilterRowData row_;
     bool selected_;
+};
+
+// One titled list of filter rows ("By Type", "By Size", "By Access Date").
+class ClutterBreakdownSection final : public QWidget {
+    Q_OBJECT
+  public:
+    ClutterBreakdownSection(const QString& title, QWidget* parent = nullptr);
+    QString title() const;
+    // Where the section's rows go, under its title.
+    QVBoxLayout* rows() const { return rows_; }
+
+  private:
+    QVBoxLayout* rows_;
+    QLabel* title_;
 };
 
 class ClutterManagerFilterPane final : public QWidget {
@@ -224,7 +251,12 @@ class ClutterFileInspectPane final : public QWidget {
     ClutterMetadataView* metadata() const { return metadata_; }
     ClutterEmptyDetailView* emptyView() const { return empty_; }
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
+    void fitPreview();
+
     ClutterManager& manager_;
     std::optional<ClutterAutoSelectionRule> lastAppliedRule_;
     std::optional<platform::FileURL> seenFocus_;
@@ -235,6 +267,7 @@ class ClutterFileInspectPane final : public QWidget {
     QWidget* gallery_;
     QListView* thumbnails_;
     kit::RowItemModel* thumbnailModel_;
+    QScrollArea* detail_;
     ClutterPreviewImage* preview_;
     ClutterMetadataView* metadata_;
     QListView* members_;

@@ -11,6 +11,11 @@ QuickSelectPose quickSelectPose(double hover) {
     return {0.94 + 0.06 * amount, amount};
 }
 
+double galleryPreviewHeight(double visibleHeight, double detailsHeight) {
+    const double room = visibleHeight - 22 - detailsHeight - 28;
+    return std::clamp(room, kGalleryPreviewLeastHeight, kGalleryPreviewIdealHeight);
+}
+
 ClutterCheckbox rowCheckboxLook() {
     return {18, 30, 4, 1.7, 11, false};
 }

@@ -43,6 +43,13 @@ ClutterCheckbox thumbnailCheckboxLook();
 double rowIconPlateOpacity(bool isImageFile);
 std::string rowIconSymbol(ClutterFileKind kind);
 
+// The gallery's large preview: its ideal height of 520, less what the file's name and
+// details under it need to stay in sight (the 22 between them and the 28 below
+// included), but not below 160, where the column scrolls instead.
+inline constexpr double kGalleryPreviewIdealHeight = 520;
+inline constexpr double kGalleryPreviewLeastHeight = 160;
+double galleryPreviewHeight(double visibleHeight, double detailsHeight);
+
 // Fixed pane widths and the card's paddings.
 inline constexpr int kClutterFilterPaneWidth = 300;
 inline constexpr int kClutterGroupPaneWidth = 420;

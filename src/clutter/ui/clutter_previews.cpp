@@ -4,9 +4,13 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
+#include <QTextLayout>
 #include <QVBoxLayout>
+#include <cmath>
+#include <vector>
 
 #include "app/kit/animated_value.h"
+#include "app/kit/disk_text.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/painting.h"
@@ -180,6 +184,89 @@ QLabel* plainLabel(const QFont& font, QColor color, QWidget* parent) {
 
 }  // namespace
 
+QStringList clutterWrappedLines(const QString& text, const QFont& font, double width,
+                                int maxLines) {
+    QStringList lines;
+    if (text.isEmpty() || width <= 0)
+        return lines;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    std::vector<std::pair<int, int>> spans;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        spans.emplace_back(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    const int kept = maxLines > 0 ? std::min<int>(maxLines, static_cast<int>(spans.size()))
+                                  : static_cast<int>(spans.size());
+    for (int i = 0; i < kept; ++i) {
+        const bool last = i == kept - 1 && kept < static_cast<int>(spans.size());
+        // The last line shown takes the rest of the text and gives up its end.
+        const QString part = last ? text.mid(spans[static_cast<std::size_t>(i)].first)
+                                  : text.mid(spans[static_cast<std::size_t>(i)].first,
+                                             spans[static_cast<std::size_t>(i)].second);
+        lines << (last ? QFontMetricsF(font).elidedText(part.trimmed(), Qt::ElideRight, width)
+                       : part.trimmed());
+    }
+    return lines;
+}
+
+ClutterNameText::ClutterNameText(const QFont& font, QColor color, int maxLines, QWidget* parent)
+    : QWidget(parent), color_(color), maxLines_(maxLines) {
+    setFont(font);
+    setAttribute(Qt::WA_TranslucentBackground);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void ClutterNameText::setText(const QString& text) {
+    if (text == text_)
+        return;
+    text_ = text;
+    updateGeometry();
+    update();
+}
+
+int ClutterNameText::heightForWidth(int width) const {
+    const auto count =
+        static_cast<int>(clutterWrappedLines(text_, font(), std::max(1, width), maxLines_).size());
+    return static_cast<int>(std::ceil(std::max(1, count) * QFontMetricsF(font()).height()));
+}
+
+QSize ClutterNameText::sizeHint() const {
+    const int width = static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text_)));
+    return {std::min(width, 400), heightForWidth(std::min(width, 400))};
+}
+
+QSize ClutterNameText::minimumSizeHint() const {
+    return {40, static_cast<int>(std::ceil(QFontMetricsF(font()).height()))};
+}
+
+void ClutterNameText::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(font());
+    painter.setPen(color_);
+    const double line = QFontMetricsF(font()).height();
+    double y = 0;
+    for (const QString& text : lines()) {
+        painter.drawText(QRectF(0, y, width(), line), Qt::AlignLeft | Qt::AlignVCenter, text);
+        y += line;
+    }
+}
+
+namespace {
+
+QFont metadataTitleFont() {
+    return kit::systemFont(15, FontWeight::semibold);
+}
+
+}  // namespace
+
 ClutterMetadataRow::ClutterMetadataRow(const QString& title, QWidget* parent)
     : QWidget(parent), title_(title) {
     setFixedHeight(QFontMetrics(kit::systemFont(15, FontWeight::bold)).height() + 2);
@@ -191,27 +278,35 @@ void ClutterMetadataRow::setValue(const QString& value) {
     update();
 }
 
+double ClutterMetadataRow::titleAdvance() const {
+    return std::ceil(QFontMetricsF(metadataTitleFont()).horizontalAdvance(title_));
+}
+
+void ClutterMetadataRow::setTitleWidth(double width) {
+    titleWidth_ = width;
+    update();
+}
+
 void ClutterMetadataRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const QFont titleFont = kit::systemFont(15, FontWeight::semibold);
+    const QFont titleFont = metadataTitleFont();
     const QFont valueFont = kit::systemFont(15, FontWeight::bold);
     painter.setFont(titleFont);
     painter.setPen(white(0.55));
-    painter.drawText(QRectF(0, 0, 80, height()), Qt::AlignLeft | Qt::AlignVCenter, title_);
+    painter.drawText(QRectF(0, 0, titleWidth_, height()), Qt::AlignLeft | Qt::AlignVCenter, title_);
     painter.setFont(valueFont);
     painter.setPen(white(0.92));
-    const int x = 80 + 18;
+    const int x = static_cast<int>(titleWidth_) + 18;
     painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter,
                      kit::elidedMiddle(value_, valueFont, width() - x));
 }
 
 ClutterMetadataView::ClutterMetadataView(QWidget* parent)
     : QWidget(parent),
-      name_(plainLabel(kit::systemFont(20, FontWeight::bold), white(0.92), this)),
+      name_(new ClutterNameText(kit::systemFont(20, FontWeight::bold), white(0.92), 2, this)),
       folder_(plainLabel(kit::systemFont(15, FontWeight::semibold), white(0.55), this)),
       reveal_(new RevealButton(this)) {
     reveal_->setObjectName(QStringLiteral("clutterRevealButton"));
-    name_->setWordWrap(true);
     name_->setObjectName(QStringLiteral("clutterMetadataName"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -229,10 +324,15 @@ ClutterMetadataView::ClutterMetadataView(QWidget* parent)
                               qtText(L("clutter.metadata.size", "Size:")),
                               qtText(L("clutter.metadata.file_type", "File Type:")),
                               qtText(L("clutter.metadata.dimensions", "Dimensions:"))};
+    // Our fonts set "Dimensions:" wider than the design's 80: the column takes the widest.
+    double titleWidth = ClutterMetadataRow::kTitleWidth;
     for (int i = 0; i < 5; ++i) {
         rows_[i] = new ClutterMetadataRow(titles[i], this);
+        titleWidth = std::max(titleWidth, rows_[i]->titleAdvance());
         column->addWidget(rows_[i]);
     }
+    for (ClutterMetadataRow* row : rows_)
+        row->setTitleWidth(titleWidth);
     rows_[4]->hide();
     connect(reveal_, &QAbstractButton::clicked, this, [this] {
         if (item_)
@@ -246,12 +346,13 @@ bool ClutterMetadataView::showsDimensions() const {
 
 void ClutterMetadataView::setItem(const ClutterFileItem& item) {
     item_ = item;
-    name_->setText(qtText(item.url.lastPathComponent()));
-    const QString folder = qtText(item.parentDisplayName());
+    name_->setText(kit::nameText(item.url.lastPathComponent()));
+    const QString folder = kit::nameText(item.parentDisplayName());
     folder_->setText(kit::elidedMiddle(folder, folder_->font(), 360));
     folder_->setToolTip(kit::plainToolTip(folder));
     rows_[2]->setValue(qtText(formatByteCount(item.size)));
-    rows_[3]->setValue(qtText(clutterFileTypeText(item.url)));
+    // The extension is the file's own text.
+    rows_[3]->setValue(kit::nameText(clutterFileTypeText(item.url)));
     QPointer<ClutterMetadataView> self(this);
     const auto facts = ClutterPictureLoader::shared().facts(
         item.url, [self](const platform::FileURL& url, const ClutterFileFacts& facts) {
@@ -266,6 +367,7 @@ void ClutterMetadataView::showFacts(const ClutterFileFacts& facts) {
     rows_[1]->setValue(qtText(metadataDateText(facts.created)));
     rows_[4]->setValue(qtText(facts.dimensions.value_or("")));
     rows_[4]->setVisible(facts.dimensions.has_value());
+    emit factsShown();
 }
 
 // ---- Empty state

@@ -57,13 +57,47 @@ class ClutterPreviewImage final : public QWidget {
     kit::AnimatedValue* opacity_;
 };
 
-// One "Title:" and value line.
+// `text` broken into at most `maxLines` lines of `width`: at spaces where it can, inside
+// a word where it must, the last line cut short with an ellipsis when the rest does not fit.
+QStringList clutterWrappedLines(const QString& text, const QFont& font, double width, int maxLines);
+
+// A file name on at most two lines; a long name without spaces is broken, then cut.
+class ClutterNameText final : public QWidget {
+    Q_OBJECT
+  public:
+    ClutterNameText(const QFont& font, QColor color, int maxLines, QWidget* parent = nullptr);
+    void setText(const QString& text);
+    QString text() const { return text_; }
+    QStringList lines() const { return clutterWrappedLines(text_, font(), width(), maxLines_); }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QString text_;
+    QColor color_;
+    int maxLines_;
+};
+
+// One "Title:" and value line; the titles of one list share the width of the widest.
 class ClutterMetadataRow final : public QWidget {
     Q_OBJECT
   public:
+    // The title column of the design, widened when a title needs more.
+    static constexpr double kTitleWidth = 80;
     explicit ClutterMetadataRow(const QString& title, QWidget* parent = nullptr);
     void setValue(const QString& value);
     QString value() const { return value_; }
+    QString title() const { return title_; }
+    void setTitleWidth(double width);
+    double titleWidth() const { return titleWidth_; }
+    // What the title needs at its font.
+    double titleAdvance() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -71,6 +105,7 @@ class ClutterMetadataRow final : public QWidget {
   private:
     QString title_;
     QString value_;
+    double titleWidth_ = kTitleWidth;
 };
 
 class ClutterMetadataView final : public QWidget {
@@ -80,13 +115,19 @@ class ClutterMetadataView final : public QWidget {
     void setItem(const ClutterFileItem& item);
     QAbstractButton* revealButton() const { return reveal_; }
     ClutterMetadataRow* row(int index) const { return rows_[index]; }
+    ClutterNameText* name() const { return name_; }
+    QLabel* folder() const { return folder_; }
     bool showsDimensions() const;
+
+  signals:
+    // The facts read off the main thread arrived; the view may have grown a row.
+    void factsShown();
 
   private:
     void showFacts(const ClutterFileFacts& facts);
 
     std::optional<ClutterFileItem> item_;
-    QLabel* name_;
+    ClutterNameText* name_;
     QLabel* folder_;
     QAbstractButton* reveal_;
     ClutterMetadataRow* rows_[5];

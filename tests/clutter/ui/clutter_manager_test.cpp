@@ -5,8 +5,10 @@
 #include <QListView>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollArea>
 #include <QTest>
 
+#include "app/kit/kit_font.h"
 #include "app/kit/manager_action_bar.h"
 #include "app/kit/manager_category_rail.h"
 #include "app/kit/manager_menu_button.h"
@@ -275,6 +277,160 @@ TEST_F(ManagerScreenTest, SimilarPhotosGalleryAndTheKeptMarker) {
     EXPECT_EQ(inspect->selectMenu()->spec().value, QStringLiteral("All"));
 }
 
+TEST_F(ManagerScreenTest, AClickOnAGroupsNameNeverTicksTheGroup) {
+    ClutterReport r;
+    // A name long enough to run under where the quick-select button comes in.
+    for (const char* name : {"Documents/Quarterly statement for the board, final.pdf",
+                             "Downloads/Quarterly statement for the board, final (1).pdf"})
+        r.duplicates.push_back(file(name, 700'000, ClutterFileKind::duplicate, "q"));
+    for (const char* name : {"Documents/notes.txt", "Desktop/notes.txt"})
+        r.duplicates.push_back(file(name, 9'000, ClutterFileKind::duplicate, "n"));
+    vm->setReport(r);
+    vm->setSelectedItemURLs({});
+    show(ClutterManagerCategory::duplicates);
+    view->manager().focusItem(vm->report().duplicates[2]);  // the notes
+    settleClutter();
+    QListView* list = view->groupPane()->list();
+    auto* rows = view->groupPane()->delegate();
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    const QRect cell = list->visualRect(list->model()->index(0, 0));
+    const auto nothingSelected = [&] { return vm->selectedItemURLs().empty(); };
+
+    // Where the name is drawn before the pointer comes, and where the button will be.
+    const QRectF name = rows->nameRect(cell, 0);
+    const QRectF overlap = name.intersected(rows->quickSelectRect(cell, 0));
+    ASSERT_FALSE(overlap.isEmpty());
+    struct Press {
+        const char* name;
+        std::function<void()> before;
+        QPointF at;
+    };
+    const std::vector<Press> presses = {
+        // A press with no move before it (a touch, a click after scrolling).
+        {"name, not hovered", [] {}, overlap.center()},
+        // The pointer has just come: the button is still fading in over the name.
+        {"button fading in",
+         [&] { QTest::mouseMove(list->viewport(), overlap.center().toPoint()); }, overlap.center()},
+    };
+    int away = 0;
+    for (const Press& press : presses) {
+        SCOPED_TRACE(press.name);
+        // Away first (below the rows, a new spot each time: a move to the last spot is no
+        // move), and the focus elsewhere.
+        QTest::mouseMove(list->viewport(),
+                         QPoint(cell.center().x(), list->viewport()->height() - 4 - ++away));
+        ASSERT_EQ(rows->hoveredRow(), -1);
+        kit::FrameClock::shared().advance(1);
+        view->manager().focusItem(vm->report().duplicates[2]);
+        settleClutter();
+        press.before();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, press.at.toPoint());
+        EXPECT_TRUE(nothingSelected());
+        // The press opened the group it landed on.
+        ASSERT_NE(view->manager().focusedItem(), nullptr);
+        EXPECT_EQ(groupKey(*view->manager().focusedItem()), "dup-q");
+    }
+    // Fully in, the button ticks the group; the name, now beside it, still only opens it.
+    kit::FrameClock::shared().advance(1);
+    settleClutter();
+    EXPECT_DOUBLE_EQ(rows->hoverAmount(), 1.0);
+    savePicture(*stage, "clutter_manager_quick_select_shown");
+    const QRectF shortName = rows->nameRect(cell, 0);
+    EXPECT_FALSE(shortName.intersects(rows->quickSelectRect(cell, 0)));
+    QTest::mouseClick(
+        list->viewport(), Qt::LeftButton, {},
+        QPoint(static_cast<int>(shortName.left() + 10), static_cast<int>(shortName.center().y())));
+    EXPECT_TRUE(nothingSelected());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      rows->quickSelectRect(cell, 0).center().toPoint());
+    settleClutter();
+    EXPECT_TRUE(view->manager().groupRows().at(0).allSelected());
+    EXPECT_EQ(vm->selectedItemURLs().size(), 2u);
+}
+
+TEST_F(ManagerScreenTest, TheQuickSelectButtonFadesOutWhenThePointerLeaves) {
+    vm->setReport(report());
+    show(ClutterManagerCategory::duplicates);
+    QListView* list = view->groupPane()->list();
+    auto* rows = view->groupPane()->delegate();
+    const QRect first = list->visualRect(list->model()->index(0, 0));
+    const QRect second = list->visualRect(list->model()->index(1, 0));
+    QTest::mouseMove(list->viewport(), first.center());
+    kit::FrameClock::shared().advance(1);
+    EXPECT_DOUBLE_EQ(rows->buttonAmount(0), 1.0);
+    QTest::mouseMove(list->viewport(), second.center());
+    EXPECT_EQ(rows->leavingRow(), 0);
+    kit::FrameClock::shared().advance(0.06);
+    const QuickSelectPose halfway = quickSelectPose(rows->buttonAmount(0));
+    EXPECT_GT(halfway.opacity, 0.0);
+    EXPECT_LT(halfway.opacity, 1.0);
+    EXPECT_LT(halfway.scale, 1.0);
+    EXPECT_GT(rows->buttonAmount(1), 0.0);  // the new row's comes in meanwhile
+    savePicture(*stage, "clutter_manager_quick_select_fading_out");
+    kit::FrameClock::shared().advance(0.2);
+    EXPECT_EQ(rows->leavingRow(), -1);
+    EXPECT_DOUBLE_EQ(rows->buttonAmount(0), 0.0);
+    // Back on a row while it fades out, the button comes in from where it was.
+    QTest::mouseMove(list->viewport(), first.center());
+    kit::FrameClock::shared().advance(0.06);
+    QTest::mouseMove(list->viewport(), second.center());
+    const double left = rows->buttonAmount(0);
+    EXPECT_GT(left, 0.0);
+    QTest::mouseMove(list->viewport(), first.center());
+    EXPECT_DOUBLE_EQ(rows->buttonAmount(0), left);
+    EXPECT_EQ(rows->leavingRow(), 1);
+}
+
+TEST_F(ManagerScreenTest, TheGalleryKeepsTheNameAndDetailsInSight) {
+    ClutterReport r;
+    // A long name without a space in it: broken over two lines, then cut.
+    r.similarImages = {
+        photo("Pictures/IMG_20240612_184512_HDR_panorama_from_the_top_of_the_hill_at_sunset_"
+              "final_edit.png",
+              QColor(40, 120, 200), "p"),
+        photo("Pictures/IMG_20240612_184513.png", QColor(60, 110, 210), "p")};
+    vm->setReport(r);
+    // The manager's panes as they are in a 1440 x 900 window.
+    for (const QSize size : {QSize(1248, 780), QSize(1180, 700)}) {
+        SCOPED_TRACE(size.height());
+        show(ClutterManagerCategory::similarImages);
+        stage->resize(size);
+        view->resize(size);
+        view->manager().setSortOrder(ClutterSortOrder::name);
+        view->manager().setSortDirection(ClutterSortDirection::ascending);
+        settle();
+        ClutterFileInspectPane* inspect = view->inspectPane();
+        ASSERT_TRUE(inspect->showsGallery());
+        ClutterMetadataView* metadata = inspect->metadata();
+        auto* scroll =
+            qobject_cast<QScrollArea*>(metadata->parentWidget()->parentWidget()->parentWidget());
+        ASSERT_NE(scroll, nullptr);
+        const QRect visible = scroll->viewport()->rect();
+        const auto inSight = [&](QWidget* widget) {
+            const QRect at(widget->mapTo(scroll->viewport(), QPoint(0, 0)), widget->size());
+            return visible.contains(at);
+        };
+        EXPECT_TRUE(inSight(metadata->name()));
+        EXPECT_TRUE(inSight(metadata->folder()));
+        for (int row = 0; row < 5; ++row) {
+            if (!metadata->row(row)->isHidden()) {
+                EXPECT_TRUE(inSight(metadata->row(row))) << row;
+            }
+        }
+        EXPECT_GE(inspect->preview()->height(), kGalleryPreviewLeastHeight);
+        const QStringList lines = metadata->name()->lines();
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_TRUE(lines[1].endsWith(QChar(0x2026)));
+        const QFontMetricsF metrics(metadata->name()->font());
+        for (const QString& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), metadata->name()->width() + 0.5);
+        // Every title whole: "Dimensions:" is wider than the design's column at our fonts.
+        for (int row = 0; row < 5; ++row)
+            EXPECT_GE(metadata->row(row)->titleWidth(), metadata->row(row)->titleAdvance());
+        savePicture(*stage, "clutter_manager_gallery_details_" + std::to_string(size.height()));
+    }
+}
+
 TEST_F(ManagerScreenTest, InspectPaneWithoutAFocusedItemAndThePartialBanner) {
     ClutterReport r = report();
     r.similarImages.clear();
@@ -465,6 +621,37 @@ TEST_F(ManagerScreenTest, RowIconsFallBackToTheKindSymbol) {
     // A new scan empties the caches.
     vm->startScan();
     EXPECT_EQ(clutterThumbnailCache().count(), 0u);
+}
+
+TEST(ClutterPreviewRules, NamesWrapOnTwoLinesAtMostAndAreCutNotClipped) {
+    clutterApplication();
+    const QFont font = kit::systemFont(20, FontWeight::bold);
+    const QFontMetricsF metrics(font);
+    struct Case {
+        const char* name;
+        QString text;
+        double width;
+        int lines;
+        bool cut;
+    };
+    const std::vector<Case> cases = {
+        {"fits", QStringLiteral("IMG_0042.png"), 300, 1, false},
+        {"two words", QStringLiteral("Holiday at the lake with everyone.png"), 240, 2, false},
+        {"one long word", QString(120, QLatin1Char('x')) + QStringLiteral(".png"), 300, 2, true},
+        {"many words", QStringLiteral("a b c d e f g h i j k l m n o p q r s t u v w x y z"), 90, 2,
+         true},
+        {"no room", QStringLiteral("a.png"), 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList lines = clutterWrappedLines(c.text, font, c.width, 2);
+        ASSERT_EQ(lines.size(), c.lines);
+        for (const QString& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), c.width + 0.5) << line.toStdString();
+        if (c.lines > 0) {
+            EXPECT_EQ(lines.last().endsWith(QChar(0x2026)), c.cut);
+        }
+    }
 }
 
 }  // namespace
