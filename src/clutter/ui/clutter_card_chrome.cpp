@@ -77,6 +77,30 @@ void PlainButton::focusInEvent(QFocusEvent* event) {
     QAbstractButton::focusInEvent(event);
 }
 
+QSize ClutterSecondaryButtonStyle::size(const QString& label) {
+    const QFontMetricsF metrics(secondaryFont());
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(label) + 40)),
+            static_cast<int>(std::ceil(metrics.height() + 18))};
+}
+
+double ClutterSecondaryButtonStyle::opacity(bool pressed) {
+    return pressed ? kPressedOpacity : 1.0;
+}
+
+void ClutterSecondaryButtonStyle::paint(QPainter& painter, const QRectF& rect, const QString& label,
+                                        bool pressed, bool focusRing) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(opacity(pressed));
+    const QRectF box = rect.adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.fillPath(kit::continuousRoundedRect(box, 10), kit::white(0.12));
+    kit::strokeContinuousOutline(painter, box, 10, kit::white(focusRing ? 0.6 : 0.16));
+    painter.setFont(secondaryFont());
+    painter.setPen(kit::white(0.92));
+    painter.drawText(rect, Qt::AlignCenter, label);
+    painter.restore();
+}
+
 ClutterSecondaryButton::ClutterSecondaryButton(const QString& text, QWidget* parent)
     : PlainButton(parent) {
     setText(text);
@@ -84,25 +108,16 @@ ClutterSecondaryButton::ClutterSecondaryButton(const QString& text, QWidget* par
 }
 
 QSize ClutterSecondaryButton::sizeHint() const {
-    const QFontMetricsF metrics(secondaryFont());
-    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()) + 40)),
-            static_cast<int>(std::ceil(metrics.height() + 18))};
+    return ClutterSecondaryButtonStyle::size(text());
 }
 
 double ClutterSecondaryButton::drawnOpacity() const {
-    return isDown() ? kPressedOpacity : 1.0;
+    return ClutterSecondaryButtonStyle::opacity(isDown());
 }
 
 void ClutterSecondaryButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(drawnOpacity());
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.fillPath(kit::continuousRoundedRect(box, 10), kit::white(0.12));
-    kit::strokeContinuousOutline(painter, box, 10, kit::white(showsFocusRing() ? 0.6 : 0.16));
-    painter.setFont(secondaryFont());
-    painter.setPen(kit::white(0.92));
-    painter.drawText(rect(), Qt::AlignCenter, text());
+    ClutterSecondaryButtonStyle::paint(painter, QRectF(rect()), text(), isDown(), showsFocusRing());
 }
 
 // ---- Glyph badge
@@ -169,6 +184,12 @@ BadgeShadow badgeShadow(bool showsChrome) {
     return showsChrome ? BadgeShadow{0.16, 12, 6} : BadgeShadow{0.26, 13, 8};
 }
 
+QPainterPath badgeShadowCaster(const QRectF& rect, const BadgePicture& picture, bool showsChrome) {
+    return showsChrome || picture.hasImage()
+               ? kit::continuousRoundedRect(rect, kBadgeRadius)
+               : kit::symbolPath(kindSymbol(picture.item().kind), 24, rect);
+}
+
 void paintFileBadge(QPainter& painter, const QRectF& rect, const BadgePicture& picture,
                     bool showsChrome, bool withShadow) {
     painter.save();
@@ -177,12 +198,8 @@ void paintFileBadge(QPainter& painter, const QRectF& rect, const BadgePicture& p
     const QPainterPath shape = kit::continuousRoundedRect(rect, kBadgeRadius);
     const bool photo = picture.usesPhotoPreview();
     if (withShadow) {
-        // Without a tile, what casts the shadow while loading is the symbol alone.
         const BadgeShadow shadow = badgeShadow(showsChrome);
-        const QPainterPath caster =
-            showsChrome || picture.hasImage()
-                ? shape
-                : kit::symbolPath(kindSymbol(picture.item().kind), 24, rect);
+        const QPainterPath caster = badgeShadowCaster(rect, picture, showsChrome);
         kit::paintShadow(painter, caster, QColor(0, 0, 0, static_cast<int>(255 * shadow.opacity)),
                          shadow.radius, QPointF(0, shadow.offsetY));
     }

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QImage>
 #include <QObject>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QWidget>
 #include <cstdint>
@@ -41,7 +42,16 @@ class PlainButton : public QAbstractButton {
     bool keyboardFocus_ = false;
 };
 
-// A plain button on the glass: the same look enabled or not; drawn at 0.7 while pressed.
+// The cards' button look: a label on light glass, the same enabled or not, drawn at 0.7
+// while pressed.
+struct ClutterSecondaryButtonStyle {
+    static QSize size(const QString& label);
+    static double opacity(bool pressed);
+    static void paint(QPainter& painter, const QRectF& rect, const QString& label, bool pressed,
+                      bool focusRing);
+};
+
+// A plain button in that style.
 class ClutterSecondaryButton final : public PlainButton {
     Q_OBJECT
   public:
@@ -113,6 +123,10 @@ struct BadgeShadow {
 // The badge's own shadow: with chrome black 0.16, radius 12, 6 down; without it black
 // 0.26, radius 13, 8 down.
 BadgeShadow badgeShadow(bool showsChrome);
+
+// What casts a badge's shadow: its tile, or, without a tile and while its picture loads,
+// the kind symbol alone.
+QPainterPath badgeShadowCaster(const QRectF& rect, const BadgePicture& picture, bool showsChrome);
 
 // Draws a badge into `rect`: the picture (or the kind symbol), its tile and outline with
 // chrome; and its shadow when asked (a badge widget's shadow is cast on its parent).

@@ -10,8 +10,11 @@
 #include "app/kit/kit_font.h"
 #include "app/kit/painting.h"
 #include "app/kit/symbols.h"
+#include "app/shell/shell_chrome.h"
+#include "app/shell/ui/permission_guide.h"
 #include "clutter/ui/clutter_screen_rules.h"
 #include "platform/text/localization.h"
+#include "scan/permission_manager.h"
 
 namespace brivane::clutter_ui {
 
@@ -136,9 +139,20 @@ class CardText final : public QWidget {
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
     QString text() const { return text_; }
+    // Lines beyond `maxLines` the text may take.
+    void setExtraLines(int extra) {
+        if (extra == extraLines_)
+            return;
+        extraLines_ = extra;
+        updateGeometry();
+        update();
+    }
+    int lineCount() const { return static_cast<int>(fitAt(width(), extraLines_).lines.size()); }
+    QStringList shownLines() const { return fitAt(width(), extraLines_).lines; }
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override {
-        const Fit fit = fitAt(width);
+    int heightForWidth(int width) const override { return heightFor(width, extraLines_); }
+    int heightFor(int width, int extra) const {
+        const Fit fit = fitAt(width, extra);
         const double line = QFontMetricsF(fit.font).height();
         return static_cast<int>(std::ceil(
             fit.lines.size() * line + std::max<qsizetype>(0, fit.lines.size() - 1) * lineSpacing_));
@@ -157,7 +171,7 @@ class CardText final : public QWidget {
         QPainter painter(this);
         painter.setRenderHint(QPainter::TextAntialiasing);
         painter.setPen(color_);
-        const Fit fit = fitAt(width());
+        const Fit fit = fitAt(width(), extraLines_);
         painter.setFont(fit.font);
         const double line = QFontMetricsF(fit.font).height();
         double y = 0;
@@ -189,7 +203,8 @@ class CardText final : public QWidget {
             lines << current;
         return lines;
     }
-    Fit fitAt(int width) const {
+    // Shrunk first to keep within `maxLines`, then on up to `extra` more lines, then cut.
+    Fit fitAt(int width, int extra) const {
         width = std::max(width, 20);
         QFont font = kit::systemFont(size_, weight_);
         QStringList lines = wrap(text_, font, width);
@@ -197,9 +212,10 @@ class CardText final : public QWidget {
             font = kit::systemFont(size_ * minScale_, weight_);
             lines = wrap(text_, font, width);
         }
-        if (maxLines_ > 0 && lines.size() > maxLines_) {
-            QStringList kept = lines.mid(0, maxLines_);
-            const QString rest = QStringList(lines.mid(maxLines_ - 1)).join(QLatin1Char(' '));
+        const int limit = maxLines_ + extra;
+        if (maxLines_ > 0 && lines.size() > limit) {
+            QStringList kept = lines.mid(0, limit);
+            const QString rest = QStringList(lines.mid(limit - 1)).join(QLatin1Char(' '));
             kept.last() = QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
             lines = kept;
         }
@@ -213,6 +229,7 @@ class CardText final : public QWidget {
     int maxLines_;
     double minScale_;
     double lineSpacing_;
+    int extraLines_ = 0;
 };
 
 struct SmallCardLook {
@@ -292,14 +309,65 @@ void ClutterDuplicatesPreviewStack::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const std::vector<FanBadge> fan = duplicatesFan(pictures_.size());
     const QPointF centre(width() / 2.0, height() / 2.0);
-    for (std::size_t i = 0; i < fan.size(); ++i) {
-        const FanBadge& badge = fan[i];
-        painter.save();
-        painter.translate(centre + QPointF(badge.dx, badge.dy));
-        painter.rotate(badge.rotationDegrees);
-        const QRectF rect(-badge.size / 2, -badge.size / 2, badge.size, badge.size);
-        paintFileBadge(painter, rect, *pictures_[i], false, true);
-        painter.restore();
+    const auto placement = [&](const FanBadge& badge) {
+        QTransform transform;
+        transform.translate(centre.x() + badge.dx, centre.y() + badge.dy);
+        transform.rotate(badge.rotationDegrees);
+        return transform;
+    };
+    const auto rectOf = [](const FanBadge& badge) {
+        return QRectF(-badge.size / 2, -badge.size / 2, badge.size, badge.size);
+    };
+    int lastLayer = 0;
+    for (const FanBadge& badge : fan)
+        lastLayer = std::max(lastLayer, badge.layer);
+    for (int layer = 0; layer <= lastLayer; ++layer) {
+        // The arrangement's shadows fall straight down, whatever a badge's tilt.
+        for (std::size_t i = 0; i < fan.size(); ++i) {
+            const FanBadge& badge = fan[i];
+            if (badge.layer != layer || badge.shadowOpacity <= 0)
+                continue;
+            const QPainterPath caster =
+                placement(badge).map(badgeShadowCaster(rectOf(badge), *pictures_[i], false));
+            kit::paintShadow(painter, caster,
+                             QColor(0, 0, 0, static_cast<int>(255 * badge.shadowOpacity)),
+                             badge.shadowRadius, QPointF(0, badge.shadowOffsetY));
+        }
+        for (std::size_t i = 0; i < fan.size(); ++i) {
+            const FanBadge& badge = fan[i];
+            if (badge.layer != layer)
+                continue;
+            painter.save();
+            painter.setTransform(placement(badge), true);
+            paintFileBadge(painter, rectOf(badge), *pictures_[i], false, true);
+            painter.restore();
+        }
+    }
+}
+
+// ---- File preview stack
+
+ClutterFilePreviewStack::ClutterFilePreviewStack(const std::vector<ClutterFileItem>& items,
+                                                 ClutterManagerCategory category, int maxItems,
+                                                 double itemSize, int spacing, int frameWidth,
+                                                 platform::Scheduler& scheduler, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("clutterFilePreviewStack"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* stack = new QHBoxLayout(this);
+    stack->setSpacing(spacing);
+    stack->setContentsMargins(0, 0, 0, 0);
+    if (items.empty()) {
+        stack->addSpacing(frameWidth - static_cast<int>(itemSize));
+        stack->addLayout(glyphInFrame(category, static_cast<int>(itemSize), this));
+    } else {
+        const std::size_t shown =
+            std::min<std::size_t>(items.size(), static_cast<std::size_t>(maxItems));
+        const int used = static_cast<int>(shown * itemSize + (shown - 1) * spacing);
+        stack->addSpacing(std::max(0, frameWidth - used - spacing));
+        for (std::size_t i = 0; i < shown; ++i)
+            stack->addWidget(new ClutterFileIconBadge(items[i], itemSize, true, scheduler, this), 0,
+                             Qt::AlignTop);
     }
 }
 
@@ -323,6 +391,8 @@ ClutterReviewCard::ClutterReviewCard(const ClutterReviewCardSummary& summary,
         auto* subtitle =
             new CardText(summary.subtitle, 16, FontWeight::medium, 0.68, 0, 1, 4, this);
         subtitle->setObjectName(QStringLiteral("cardSubtitle"));
+        title_ = title;
+        subtitle_ = subtitle;
         column->addWidget(subtitle);
         column->addStretch(1);
         column->addSpacing(24 - ClutterDuplicatesPreviewStack::kShadowRoom);
@@ -342,30 +412,17 @@ ClutterReviewCard::ClutterReviewCard(const ClutterReviewCardSummary& summary,
             new CardText(summary.subtitle, 14, FontWeight::medium, look.subtitleOpacity, 2, 1,
                          summary.category == ClutterManagerCategory::largeOldFiles ? 3 : 0, this);
         subtitle->setObjectName(QStringLiteral("cardSubtitle"));
+        title_ = title;
+        subtitle_ = subtitle;
         texts->addWidget(title);
         texts->addWidget(subtitle);
         texts->addStretch(1);
         row->addLayout(texts, 1);
         row->addSpacing(std::max(12, look.rowSpacing));
-        // The badges stand at the trailing edge of a frame of fixed width.
-        auto* stack = new QHBoxLayout();
-        stack->setSpacing(look.itemSpacing);
-        stack->setContentsMargins(0, 0, 0, 0);
-        if (items.empty()) {
-            stack->addSpacing(look.frameWidth - static_cast<int>(look.itemSize));
-            stack->addLayout(glyphInFrame(summary.category, static_cast<int>(look.itemSize), this));
-        } else {
-            const std::size_t shown =
-                std::min<std::size_t>(items.size(), static_cast<std::size_t>(look.maxItems));
-            const int used =
-                static_cast<int>(shown * look.itemSize + (shown - 1) * look.itemSpacing);
-            stack->addSpacing(std::max(0, look.frameWidth - used - look.itemSpacing));
-            for (std::size_t i = 0; i < shown; ++i)
-                stack->addWidget(
-                    new ClutterFileIconBadge(items[i], look.itemSize, true, scheduler, this), 0,
-                    Qt::AlignTop);
-        }
-        row->addLayout(stack);
+        row->addWidget(
+            new ClutterFilePreviewStack(items, summary.category, look.maxItems, look.itemSize,
+                                        look.itemSpacing, look.frameWidth, scheduler, this),
+            0, Qt::AlignTop);
         column->addLayout(row);
         column->addStretch(1);
         if (summary.category == ClutterManagerCategory::largeOldFiles)
@@ -381,6 +438,34 @@ ClutterReviewCard::ClutterReviewCard(const ClutterReviewCardSummary& summary,
     column->addLayout(bottom);
 }
 
+void ClutterReviewCard::resizeEvent(QResizeEvent* event) {
+    ClutterGlassCard::resizeEvent(event);
+    if (category_ == ClutterManagerCategory::duplicates)
+        return;  // its subtitle has room enough to wrap
+    auto* title = static_cast<CardText*>(title_);
+    auto* subtitle = static_cast<CardText*>(subtitle_);
+    const SmallCardLook look = smallCardLook(category_);
+    const int below = category_ == ClutterManagerCategory::largeOldFiles ? 14 : 0;
+    const double room = height() - 2 * look.padding - check_->sizeHint().height() - below;
+    const int textWidth =
+        width() - 2 * look.padding - std::max(12, look.rowSpacing) - look.frameWidth;
+    const CardTextExtraLines extra =
+        smallCardExtraLines(room, [&](int titleExtra, int subtitleExtra) {
+            return title->heightFor(textWidth, titleExtra) + look.textSpacing +
+                   subtitle->heightFor(textWidth, subtitleExtra);
+        });
+    title->setExtraLines(extra.title);
+    subtitle->setExtraLines(extra.subtitle);
+}
+
+QStringList ClutterReviewCard::titleLines() const {
+    return static_cast<const CardText*>(title_)->shownLines();
+}
+
+QStringList ClutterReviewCard::subtitleLines() const {
+    return static_cast<const CardText*>(subtitle_)->shownLines();
+}
+
 std::vector<BadgePicture*> ClutterReviewCard::badges() const {
     std::vector<BadgePicture*> pictures;
     for (auto* preview : findChildren<ClutterDuplicatesPreviewStack*>())
@@ -393,11 +478,15 @@ std::vector<BadgePicture*> ClutterReviewCard::badges() const {
 // ---- The screen
 
 ClutterReviewView::ClutterReviewView(std::shared_ptr<ClutterViewModel> viewModel,
-                                     platform::Scheduler& scheduler, QWidget* parent)
+                                     platform::Scheduler& scheduler, ClutterReviewBanner banner,
+                                     QWidget* parent)
     : QWidget(parent),
       viewModel_(std::move(viewModel)),
       scheduler_(scheduler),
       restart_(new RestartButton(this)),
+      banner_(new shell::ui::FullDiskAccessBanner(
+          banner.permissions != nullptr ? *banner.permissions : PermissionManager::shared(),
+          banner.forced.value_or(shell::isFullDiskAccessBannerForced()), this)),
       headline_(new Headline(this)),
       viewAll_(new ViewAllButton(this)),
       gridArea_(new QWidget(this)) {
@@ -414,6 +503,14 @@ ClutterReviewView::ClutterReviewView(std::shared_ptr<ClutterViewModel> viewModel
     topBar->setFixedHeight(34);
     topBar->setLayout(top);
     layout->addWidget(topBar);
+    // Between the top bar and the headline; hidden, it takes no room, its 8 below included.
+    banner_->setMaximumWidth(760);
+    bannerRow_ = new QHBoxLayout();
+    bannerRow_->setContentsMargins(46, 0, 46, 8);
+    bannerRow_->addWidget(banner_, 0, Qt::AlignHCenter);
+    layout->addLayout(bannerRow_);
+    banner_->installEventFilter(this);
+    fitBannerRow();
     layout->addSpacing(10);
     layout->addWidget(headline_, 0, Qt::AlignHCenter);
     layout->addSpacing(22);
@@ -452,10 +549,13 @@ void ClutterReviewView::rebuild() {
     static_cast<Headline*>(headline_)->setText(kit::qtText(summary.headline));
     viewAll_->setEnabled(summary.viewAllEnabled);
     // In the order the keyboard visits them: left column, then top right, then the row.
-    for (const ClutterReviewCardSummary* card : {&summary.duplicates, &summary.similarImages,
-                                                 &summary.largeOldFiles, &summary.downloads}) {
-        auto* widget = new ClutterReviewCard(*card, report, scheduler_, gridArea_);
-        const ClutterManagerCategory category = card->category;
+    const std::vector<ClutterReviewCard*> made = {
+        new ClutterDuplicatesCard(summary, report, scheduler_, gridArea_),
+        new ClutterSimilarImagesCard(summary, report, scheduler_, gridArea_),
+        new ClutterLargeOldFilesCard(summary, report, scheduler_, gridArea_),
+        new ClutterDownloadsCard(summary, report, scheduler_, gridArea_)};
+    for (ClutterReviewCard* widget : made) {
+        const ClutterManagerCategory category = widget->category();
         connect(widget, &ClutterReviewCard::checkClicked, this,
                 [this, category] { viewModel_->openManager(category); });
         widget->show();
@@ -484,7 +584,16 @@ void ClutterReviewView::placeCards() {
     place(cards_[3], right + half + s, grid.similarHeight + s, half, grid.bottomHeight);
 }
 
+void ClutterReviewView::fitBannerRow() {
+    const int below = banner_->isStripShown() ? 8 : 0;
+    if (bannerRow_->contentsMargins().bottom() != below)
+        bannerRow_->setContentsMargins(46, 0, 46, below);
+}
+
 bool ClutterReviewView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == banner_ &&
+        (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize))
+        fitBannerRow();
     if (watched == gridArea_ && event->type() == QEvent::Resize)
         placeCards();
     return QWidget::eventFilter(watched, event);

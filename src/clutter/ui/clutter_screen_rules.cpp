@@ -70,17 +70,29 @@ int badgeThumbnailPixels(double size) {
     return static_cast<int>(std::max(size * 3, 160.0));
 }
 
+CardTextExtraLines smallCardExtraLines(
+    double room, const std::function<double(int titleExtra, int subtitleExtra)>& height) {
+    for (const CardTextExtraLines extra :
+         {CardTextExtraLines{1, 1}, CardTextExtraLines{1, 0}, CardTextExtraLines{0, 1}}) {
+        if (height(extra.title, extra.subtitle) <= room)
+            return extra;
+    }
+    return {};
+}
+
 std::vector<FanBadge> duplicatesFan(std::size_t itemCount) {
     switch (std::min<std::size_t>(itemCount, 3)) {
         case 0:
             return {};
         case 1:
-            return {{0, 84, 0, 0, 0}};
+            return {{0, 84, 0, 0, 0, 0.3, 18, 10, 0}};
         case 2:
-            // Two 68-point badges 18 points apart.
-            return {{0, 68, -6, -43, 0}, {1, 68, 6, 43, 0}};
+            // Two 68-point badges 18 points apart; the pair casts one shadow.
+            return {{0, 68, -6, -43, 0, 0.26, 16, 9, 0}, {1, 68, 6, 43, 0, 0.26, 16, 9, 0}};
         default:
-            return {{1, 52, -12, -64, 14}, {2, 52, 12, 64, 14}, {0, 78, 0, 0, 0}};
+            return {{1, 52, -12, -64, 14, 0, 0, 0, 0},
+                    {2, 52, 12, 64, 14, 0, 0, 0, 0},
+                    {0, 78, 0, 0, 0, 0.34, 20, 12, 1}};
     }
 }
 

@@ -2,6 +2,7 @@
 // review grid and its badges, the scope menu, and the motions the screens draw.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,18 @@ struct ReviewGrid {
 inline constexpr double kReviewGridSpacing = 16;
 ReviewGrid reviewGrid(double width, double height);
 
+// The small cards' title and subtitle keep to the design's two lines where they can, and
+// each takes a third when the card's height leaves room for it, the title first: our
+// fonts set their texts wider than the design's, which would cut them short.
+struct CardTextExtraLines {
+    int title = 0;
+    int subtitle = 0;
+    bool operator==(const CardTextExtraLines&) const = default;
+};
+// `height` gives the texts' height with those extra lines allowed.
+CardTextExtraLines smallCardExtraLines(
+    double room, const std::function<double(int titleExtra, int subtitleExtra)>& height);
+
 // The pixel size a badge asks its thumbnail for.
 int badgeThumbnailPixels(double size);
 
@@ -81,6 +94,13 @@ struct FanBadge {
     double rotationDegrees = 0;
     double dx = 0;  // from the fan's centre to the badge's centre
     double dy = 0;
+    // The arrangement's own shadow under the badge (black; none at opacity 0), on top of
+    // the badge's; badges of one layer are drawn over all of that layer's shadows.
+    double shadowOpacity = 0;
+    double shadowRadius = 0;
+    double shadowOffsetY = 0;
+    int layer = 0;
+    bool operator==(const FanBadge&) const = default;
 };
 // The first three duplicates at most: one badge, a tilted pair, or two behind one.
 std::vector<FanBadge> duplicatesFan(std::size_t itemCount);

@@ -4,9 +4,13 @@
 #include <QPainter>
 #include <QTest>
 
+#include "app/shell/shell_test_doubles.h"
+#include "app/shell/ui/permission_guide.h"
 #include "clutter/ui/clutter_review_view.h"
 #include "clutter_ui_test_support.h"
 #include "platform/image/image_decoder.h"
+#include "platform/system/privacy_gate.h"
+#include "scan/permission_manager.h"
 
 namespace brivane::clutter_ui {
 namespace {
@@ -38,7 +42,7 @@ class ReviewTest : public ::testing::Test {
         vm->setReport(report);
         vm->setState(ClutterState::review());
         auto stage = std::make_unique<kit::testing::Stage>(QSize(1248, 780), ThemeColor::clutter);
-        review = new ClutterReviewView(vm, *fake.scheduler, stage.get());
+        review = new ClutterReviewView(vm, *fake.scheduler, banner, stage.get());
         review->resize(stage->size());
         stage->show();
         settleClutter();
@@ -53,6 +57,7 @@ class ReviewTest : public ::testing::Test {
     brivane::testing::ScopedHome home;
     FakeClutter fake;
     std::shared_ptr<ClutterViewModel> vm = fake.make();
+    ClutterReviewBanner banner;
     ClutterReviewView* review = nullptr;
 };
 
@@ -202,6 +207,83 @@ TEST_F(ReviewTest, ChecksOpenTheirCategoryAndTheKeyboardReachesEveryEnabledButto
     vm->closeManager();
     QTest::mouseClick(review->restartButton(), Qt::LeftButton);
     EXPECT_TRUE(vm->isRestartConfirmationPresented());
+}
+
+TEST_F(ReviewTest, TheAccessBannerStandsBetweenTheTopBarAndTheHeadline) {
+    home.dir().mkdir("Library/Safari");
+    platform::ScopedPrivacyGate gate(std::make_shared<shell::testing::GuardingGate>());
+    shell::testing::FakeAccess access;
+    *access.granted = true;
+    PermissionManager permissions(access.check());
+    ClutterReport report;
+    report.downloads = {
+        clutterFinding(home, "Downloads/setup.zip", 52000, ClutterFileKind::download)};
+    struct Case {
+        bool forced;
+        bool shown;
+        const char* picture;
+    };
+    for (const Case& c : {Case{true, true, "clutter_review_fda_banner"},
+                          Case{false, false, "clutter_review_access_granted"}}) {
+        SCOPED_TRACE(c.picture);
+        banner = {&permissions, c.forced};
+        auto stage = show(report, c.picture);
+        auto* strip = review->accessBanner();
+        ASSERT_NE(strip, nullptr);
+        EXPECT_EQ(strip->isStripShown(), c.shown);
+        auto* headline = review->findChild<QWidget*>(QStringLiteral("clutterHeadline"));
+        ASSERT_NE(headline, nullptr);
+        if (c.shown) {
+            // 34 of top bar, the banner at most 760 wide, 8 under it, 10 before the headline.
+            EXPECT_EQ(strip->y(), 34);
+            EXPECT_LE(strip->width(), 760);
+            EXPECT_EQ(headline->y(), strip->geometry().bottom() + 1 + 8 + 10);
+        } else {
+            EXPECT_EQ(headline->y(), 34 + 10);
+        }
+    }
+}
+
+TEST_F(ReviewTest, TheSmallCardsWrapTheirTextsRatherThanCutThem) {
+    ClutterReport report;
+    report.largeOldFiles = {
+        clutterFinding(home, "Movies/old.mov", 800000, ClutterFileKind::largeOld),
+        clutterFinding(home, "Movies/older.mov", 900000, ClutterFileKind::largeOld)};
+    report.downloads = {
+        clutterFinding(home, "Downloads/setup.zip", 52000, ClutterFileKind::download)};
+    report.similarImages = {
+        clutterFinding(home, "Pictures/a.png", 100, ClutterFileKind::similarImage, "s"),
+        clutterFinding(home, "Pictures/b.png", 100, ClutterFileKind::similarImage, "s")};
+    // The page of the default window, and of a 1440 x 900 one.
+    for (const QSize page : {QSize(1248, 780), QSize(1368, 860)}) {
+        SCOPED_TRACE(page.width());
+        vm->setReport(report);
+        vm->setState(ClutterState::review());
+        kit::testing::Stage stage(page, ThemeColor::clutter);
+        review = new ClutterReviewView(vm, *fake.scheduler, banner, &stage);
+        review->resize(page);
+        stage.show();
+        settleClutter();
+        for (const auto category :
+             {ClutterManagerCategory::largeOldFiles, ClutterManagerCategory::downloads,
+              ClutterManagerCategory::similarImages}) {
+            SCOPED_TRACE(category.title());
+            const ClutterReviewCard* card = review->card(category);
+            std::vector<QStringList> whole = {card->titleLines()};
+            // The large & old subtitle needs four lines beside its two badges at our fonts,
+            // more than its card holds under a three-line title: it alone may still be cut.
+            if (category != ClutterManagerCategory::largeOldFiles)
+                whole.push_back(card->subtitleLines());
+            for (const QStringList& lines : whole) {
+                ASSERT_FALSE(lines.isEmpty());
+                EXPECT_FALSE(lines.last().endsWith(QChar(0x2026))) << lines.join('|').toStdString();
+            }
+            // Nothing runs into the Check button.
+            auto* subtitle = card->findChild<QWidget*>(QStringLiteral("cardSubtitle"));
+            EXPECT_LE(subtitle->geometry().bottom(), card->checkButton()->y());
+        }
+        savePicture(stage, "clutter_review_small_cards_" + std::to_string(page.width()));
+    }
 }
 
 }  // namespace

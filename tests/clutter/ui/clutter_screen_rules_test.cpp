@@ -81,6 +81,21 @@ TEST(ClutterPageRules, TheDuplicatesFanTakesThreeAtMost) {
         EXPECT_EQ(fan[0].dx, -64);
         EXPECT_EQ(fan[1].dy, 14);
     }
+    // The arrangement's shadows: the lone badge's, the pair's, and only the top one of three.
+    struct Shadow {
+        double opacity, radius, offsetY;
+        bool operator==(const Shadow&) const = default;
+    };
+    const auto shadows = [](std::size_t count) {
+        std::vector<Shadow> list;
+        for (const FanBadge& badge : duplicatesFan(count))
+            list.push_back({badge.shadowOpacity, badge.shadowRadius, badge.shadowOffsetY});
+        return list;
+    };
+    EXPECT_EQ(shadows(1), (std::vector<Shadow>{{0.3, 18, 10}}));
+    EXPECT_EQ(shadows(2), (std::vector<Shadow>{{0.26, 16, 9}, {0.26, 16, 9}}));
+    EXPECT_EQ(shadows(3), (std::vector<Shadow>{{0, 0, 0}, {0, 0, 0}, {0.34, 20, 12}}));
+    EXPECT_GT(duplicatesFan(3).back().layer, duplicatesFan(3).front().layer);
 }
 
 TEST(ClutterPageRules, TheScopeMenuMarksOnlyTheSelectedScope) {
@@ -142,6 +157,22 @@ TEST(ClutterPageRules, CategoryGlyphsAndKindSymbols) {
     EXPECT_EQ(categoryGlyph(ClutterManagerCategory::downloads).tintHex, "FFB347");
     EXPECT_EQ(kindSymbol(ClutterFileKind::download), "shippingbox");
     EXPECT_EQ(kindSymbol(ClutterFileKind::similarImage), "photo");
+}
+
+TEST(ClutterPageRules, TheSmallCardsTakeAThirdLineWhereTheyHaveRoom) {
+    // Lines of 20 and 17 points, 10 apart: a title of three lines, a subtitle of three.
+    const auto height = [](int titleExtra, int subtitleExtra) {
+        return (2 + titleExtra) * 20.0 + 10 + (2 + subtitleExtra) * 17.0;
+    };
+    struct Case {
+        double room;
+        CardTextExtraLines extra;
+    };
+    for (const Case& c :
+         {Case{200, {1, 1}}, Case{121, {1, 1}}, Case{120, {1, 0}}, Case{104, {1, 0}},
+          Case{103, {0, 1}}, Case{101, {0, 1}}, Case{100, {0, 0}}, Case{40, {0, 0}}}) {
+        EXPECT_EQ(smallCardExtraLines(c.room, height), c.extra) << c.room;
+    }
 }
 
 }  // namespace
