@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "app/kit/disk_text.h"
 #include "app/kit/frame_clock.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
@@ -90,7 +91,7 @@ ClutterScanningView::ClutterScanningView(std::shared_ptr<ClutterViewModel> viewM
 
 QString ClutterScanningView::fullPath() const {
     const std::string& path = viewModel_->currentDisplayPath();
-    return kit::qtText(path.empty() ? clutterHomePath() : path);
+    return kit::nameText(path.empty() ? clutterHomePath() : path);
 }
 
 void ClutterScanningView::refreshPath() {

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "app/kit/disk_text.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/painting.h"
@@ -65,8 +66,9 @@ ClutterScopePicker::ClutterScopePicker(std::shared_ptr<ClutterViewModel> viewMod
 void ClutterScopePicker::rebuildMenu() {
     menu_->clear();
     for (const ScopeMenuEntry& entry : scopeMenuEntries(viewModel_->selectedScope())) {
-        QAction* action =
-            menu_->addAction(symbolIcon(entry.symbol, kit::white(0.92)), kit::qtText(entry.title));
+        // A folder's name is the disk's text: shown as it is, its "&" kept.
+        QAction* action = menu_->addAction(symbolIcon(entry.symbol, kit::white(0.92)),
+                                           kit::actionText(kit::nameText(entry.title)));
         const ClutterScanScope scope = entry.scope;
         connect(action, &QAction::triggered, this,
                 [this, scope] { viewModel_->setSelectedScope(scope); });
@@ -104,7 +106,7 @@ void ClutterScopePicker::focusInEvent(QFocusEvent* event) {
 QSize ClutterScopePicker::sizeHint() const {
     const QFontMetricsF metrics(nameFont());
     const double name =
-        metrics.horizontalAdvance(kit::qtText(viewModel_->selectedScope().displayName()));
+        metrics.horizontalAdvance(kit::nameText(viewModel_->selectedScope().displayName()));
     const double width =
         kPaddingX * 2 + kSymbolSize + 4 + kSpacing + name + kSpacing + kChevronSize;
     const double height = kPaddingY * 2 + std::max(metrics.height(), kSymbolSize + 3);
@@ -132,7 +134,7 @@ void ClutterScopePicker::paintEvent(QPaintEvent*) {
     x += symbolBox + kSpacing;
     painter.setFont(nameFont());
     painter.setPen(kit::white(0.92));
-    const QString name = kit::qtText(scope.displayName());
+    const QString name = kit::nameText(scope.displayName());
     const double nameWidth = QFontMetricsF(nameFont()).horizontalAdvance(name);
     painter.drawText(QRectF(x, 0, nameWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, name);
     x += nameWidth + kSpacing;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -113,6 +114,27 @@ TEST_F(LandingTest, TheFolderDialogOffersFoldersOnlyFromHome) {
     EXPECT_EQ(QDir(dialog->directory()).canonicalPath(),
               QDir(QString::fromStdString(home.path())).canonicalPath());
     EXPECT_EQ(dialog->labelText(QFileDialog::Accept), QStringLiteral("Choose"));
+    // The panel's message, above everything else the dialog shows.
+    auto* message = dialog->findChild<QLabel*>(QStringLiteral("clutterPanelMessage"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(),
+              QStringLiteral("Clutter will scan every file under the selected folder."));
+    EXPECT_EQ(message->textFormat(), Qt::PlainText);
+    auto* grid = qobject_cast<QGridLayout*>(dialog->layout());
+    ASSERT_NE(grid, nullptr);
+    int row = -1, column = -1, rowSpan = 0, columnSpan = 0;
+    grid->getItemPosition(grid->indexOf(message), &row, &column, &rowSpan, &columnSpan);
+    EXPECT_EQ(row, 0);
+    for (int i = 0; i < grid->count(); ++i) {
+        int r = 0, c = 0, rs = 0, cs = 0;
+        grid->getItemPosition(i, &r, &c, &rs, &cs);
+        if (grid->itemAt(i)->widget() != message) {
+            EXPECT_GE(r, 1);
+        }
+    }
+    dialog->resize(720, 480);
+    settleClutter();
+    kit::testing::saveArtifact(dialog->grab().toImage(), "clutter_folder_panel");
     QTest::keyClick(dialog, Qt::Key_Escape);
     settleClutter();
     EXPECT_EQ(answers, 1);
