@@ -1,27 +1,37 @@
 // The clutter manager over 100,000 large & old files: the table is a list view over the
 // manager's rows, painted by one delegate with one row height, so no widget is made per
 // row. Prints the time to the first painted frame, to re-sort by name and paint, and to
-// re-sort by size and paint. Runs offscreen in a temporary home; no file is read (the
-// rows' icons wait for the icon cache, which the paint does not).
+// re-sort by size and paint, each with the processor time the main thread spent on it
+// (on a loaded machine the wall time also counts the waits for a processor). Runs
+// offscreen in a temporary home; no file is read (the rows' icons wait for the icon
+// cache, which the paint does not).
 #include <QApplication>
 #include <QListView>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
 #include "bench_clock.h"
-#include "temporary_tree.h"
 #include "clutter/ui/clutter_manager_panes.h"
 #include "clutter/ui/clutter_manager_view.h"
 #include "clutter/viewmodel/clutter_view_model.h"
+#include "temporary_tree.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 using brivane::bench::millisecondsSince;
+
+// The main thread's processor time so far.
+double threadMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 }  // namespace
 
@@ -55,6 +65,7 @@ int main(int argc, char** argv) {
     viewModel->setReport(std::move(report));
 
     const auto start = Clock::now();
+    const double startCpu = threadMilliseconds();
     brivane::clutter_ui::ClutterManagerView manager(viewModel,
                                                     brivane::ClutterManagerCategory::largeOldFiles);
     manager.resize(1248, 780);
@@ -62,22 +73,28 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     manager.grab();
     const double firstPaint = millisecondsSince(start);
+    const double firstPaintCpu = threadMilliseconds() - startCpu;
 
     const auto byName = Clock::now();
+    const double byNameCpu = threadMilliseconds();
     manager.manager().setSortOrder(brivane::ClutterSortOrder::name);
     QApplication::processEvents();
     manager.grab();
     const double nameSort = millisecondsSince(byName);
+    const double nameSortCpu = threadMilliseconds() - byNameCpu;
 
     const auto bySize = Clock::now();
+    const double bySizeCpu = threadMilliseconds();
     manager.manager().setSortOrder(brivane::ClutterSortOrder::size);
     QApplication::processEvents();
     manager.grab();
     const double sizeSort = millisecondsSince(bySize);
+    const double sizeSortCpu = threadMilliseconds() - bySizeCpu;
 
     std::printf(
-        "%d large & old files: first paint %.1f ms, sort by name %.1f ms, sort by size "
-        "%.1f ms (rows %d)\n",
-        kItems, firstPaint, nameSort, sizeSort, manager.tablePane()->list()->model()->rowCount());
+        "%d large & old files: first paint %.1f ms (goal 200; main thread %.1f ms), sort by "
+        "name %.1f ms (goal 300; %.1f ms), sort by size %.1f ms (goal 300; %.1f ms) (rows %d)\n",
+        kItems, firstPaint, firstPaintCpu, nameSort, nameSortCpu, sizeSort, sizeSortCpu,
+        manager.tablePane()->list()->model()->rowCount());
     return 0;
 }

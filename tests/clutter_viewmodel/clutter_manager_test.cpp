@@ -136,6 +136,39 @@ TEST(ClutterManager, ANewReportOrCategoryIsSortedOnItsOwnNames) {
     EXPECT_EQ(manager.itemAt(manager.tableRows().at(2).index).url.lastPathComponent(), "p");
 }
 
+TEST(ClutterManager, TheNameSortReadsWholeKeysKeepsTiesInOrderAndMovesGroupsWithTheirItems) {
+    // Names alike for far longer than a key's first bytes; two the same, in two folders.
+    ClutterReport report;
+    for (const char* path :
+         {"/a/Quarterly report for the board 10.pdf", "/a/Quarterly report for the board 9.pdf",
+          "/b/Quarterly report for the board 9.pdf", "/a/Quarterly report for the board 100.pdf",
+          "/a/Quarterly report for the board 9a.pdf"})
+        report.duplicates.push_back(
+            clutterItem(path, 10, ClutterFileKind::duplicate, {}, std::string(path).substr(1, 1)));
+    ManagerFixture fixture(report);
+    ClutterManager manager(fixture.viewModel, ClutterManagerCategory::duplicates);
+    manager.setSortOrder(ClutterSortOrder::name);
+    const auto shown = [&] {
+        std::vector<std::string> paths;
+        for (const ClutterFileItem& item : manager.filteredItems())
+            paths.push_back(item.url.path().substr(1, 1) + ":" +
+                            item.url.lastPathComponent().substr(31));
+        return paths;
+    };
+    manager.setSortDirection(ClutterSortDirection::ascending);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"a:9.pdf", "b:9.pdf", "a:9a.pdf", "a:10.pdf",
+                                                 "a:100.pdf"}));
+    manager.setSortDirection(ClutterSortDirection::descending);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"a:100.pdf", "a:10.pdf", "a:9a.pdf", "a:9.pdf",
+                                                 "b:9.pdf"}));
+    // Each item's group went where it went: the rows count the right members.
+    for (std::size_t i = 0; i < manager.filteredItems().size(); ++i)
+        EXPECT_EQ(manager.groupKeyAt(static_cast<int>(i)), groupKey(manager.filteredItems()[i]));
+    ASSERT_EQ(manager.groupRows().size(), 2);
+    EXPECT_EQ(manager.groupRows().at(0).count, 4);  // "a", headed by 100.pdf
+    EXPECT_EQ(manager.groupRows().at(1).count, 1);
+}
+
 TEST(ClutterManager, SearchFoldsCaseAndCompositionWithinEachText) {
     ClutterReport report;
     report.largeOldFiles = {

@@ -153,71 +153,126 @@ std::string_view fileName(std::string_view path) {
     return path == "/" ? path : path.substr(path.rfind('/') + 1);  // npos + 1 is 0
 }
 
+// Puts `items` (and `keys`, when it is not empty) in the order the sorted `order` names:
+// position k takes what was at order[k].second. In place, cycle by cycle, so no second
+// list of the shown items is made; `order` is used up.
 template <class Key>
-std::vector<std::uint32_t> positionsOf(const std::vector<std::pair<Key, std::uint32_t>>& keys) {
-    std::vector<std::uint32_t> positions;
-    positions.reserve(keys.size());
-    for (const auto& key : keys)
-        positions.push_back(key.second);
-    return positions;
+void permuteInPlace(std::vector<std::pair<Key, std::uint32_t>>& order,
+                    ClutterItemList::Handles& items, std::vector<std::string>& keys) {
+    const bool withKeys = !keys.empty();
+    for (std::uint32_t start = 0; start < order.size(); ++start) {
+        if (order[start].second == start)
+            continue;
+        const ClutterFileItem* item = items[start];
+        std::string key = withKeys ? std::move(keys[start]) : std::string();
+        std::uint32_t at = start;
+        for (;;) {
+            const std::uint32_t from = order[at].second;
+            order[at].second = at;
+            if (from == start) {
+                items[at] = item;
+                if (withKeys)
+                    keys[at] = std::move(key);
+                break;
+            }
+            items[at] = items[from];
+            if (withKeys)
+                keys[at] = std::move(keys[from]);
+            at = from;
+        }
+    }
+}
+
+// The first bytes of a collation key as one number, so most comparisons read no more.
+std::uint64_t keyPrefix(std::string_view key) {
+    std::uint64_t prefix = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        prefix = (prefix << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+    return prefix;
 }
 
 }  // namespace
 
-std::vector<std::uint32_t> ClutterManager::sortedOrder(
-    const ClutterItemList::Handles& items) const {
+void ClutterManager::prepareNameKeys() const {
+    const auto& source = report_->items(category_);
+    if (nameKeys_.size() == source.size())
+        return;
+    // Every item's key at once, in one buffer per share of the list: a name sort of a
+    // long list then allocates a few blocks, not a string per item.
+    constexpr std::size_t kShare = 4096;
+    const std::size_t shares = (source.size() + kShare - 1) / kShare;
+    std::vector<std::string> bytes(shares);
+    std::vector<NameKey> keys(source.size());
+    const auto fill = [&](std::size_t share) {
+        const std::size_t end = std::min(source.size(), (share + 1) * kShare);
+        std::string& into = bytes[share];
+        for (std::size_t i = share * kShare; i < end; ++i) {
+            const std::string key = platform::finderSortKey(fileName(source[i].url.path()));
+            keys[i] = {keyPrefix(key), static_cast<std::uint32_t>(share),
+                       static_cast<std::uint32_t>(into.size()),
+                       static_cast<std::uint32_t>(key.size())};
+            into += key;
+        }
+    };
+    if (shares <= 1) {
+        if (shares == 1)
+            fill(0);
+    } else {
+        platform::concurrentPerform(shares, fill);
+    }
+    nameKeyBytes_ = std::move(bytes);
+    nameKeys_ = std::move(keys);
+}
+
+void ClutterManager::sortShown(std::vector<std::string>& keys) {
     const bool ascending = sortDirection_ == ClutterSortDirection::ascending;
-    const auto count = static_cast<std::uint32_t>(items.size());
+    const auto count = static_cast<std::uint32_t>(items_.size());
     const auto threeWay = [](const auto& a, const auto& b) { return a <=> b; };
     switch (sortOrder_) {
         case ClutterSortOrder::size: {
-            std::vector<std::pair<std::int64_t, std::uint32_t>> keys;
-            keys.reserve(count);
+            std::vector<std::pair<std::int64_t, std::uint32_t>> order;
+            order.reserve(count);
             for (std::uint32_t i = 0; i < count; ++i)
-                keys.emplace_back(items[i]->size, i);
-            sortKeyed(keys, ascending, threeWay);
-            return positionsOf(keys);
+                order.emplace_back(items_[i]->size, i);
+            sortKeyed(order, ascending, threeWay);
+            permuteInPlace(order, items_, keys);
+            return;
         }
         case ClutterSortOrder::date: {
-            std::vector<std::pair<platform::WallTime, std::uint32_t>> keys;
-            keys.reserve(count);
+            std::vector<std::pair<platform::WallTime, std::uint32_t>> order;
+            order.reserve(count);
             for (std::uint32_t i = 0; i < count; ++i)
-                keys.emplace_back(items[i]->modifiedAt.value_or(platform::WallTime::min()), i);
-            sortKeyed(keys, ascending, threeWay);
-            return positionsOf(keys);
+                order.emplace_back(items_[i]->modifiedAt.value_or(platform::WallTime::min()), i);
+            sortKeyed(order, ascending, threeWay);
+            permuteInPlace(order, items_, keys);
+            return;
         }
         case ClutterSortOrder::name: {
             // One collation key per item of the report, made when the name sort first
             // needs it and kept with the report, instead of collating per comparison.
-            const auto& source = report_->items(category_);
-            if (nameKeys_.size() != source.size())
-                nameKeys_.assign(source.size(), {});
-            const auto keyOf = [&](const ClutterFileItem* item) -> std::string& {
-                return nameKeys_[static_cast<std::size_t>(item - source.data())];
-            };
-            std::vector<const ClutterFileItem*> missing;
-            for (const ClutterFileItem* item : items) {
-                if (keyOf(item).empty())
-                    missing.push_back(item);
-            }
-            auto made = platform::finderSortKeys(
-                missing.size(), [&](std::size_t i) { return fileName(missing[i]->url.path()); });
-            for (std::size_t i = 0; i < missing.size(); ++i)
-                keyOf(missing[i]) = std::move(made[i]);
-            std::vector<std::pair<const std::string*, std::uint32_t>> keys;
-            keys.reserve(count);
+            prepareNameKeys();
+            const ClutterFileItem* first = report_->items(category_).data();
+            std::vector<std::pair<const NameKey*, std::uint32_t>> order;
+            order.reserve(count);
             for (std::uint32_t i = 0; i < count; ++i)
-                keys.emplace_back(&keyOf(items[i]), i);
-            sortKeyed(keys, ascending,
-                      [](const std::string* a, const std::string* b) { return *a <=> *b; });
-            return positionsOf(keys);
+                order.emplace_back(&nameKeys_[static_cast<std::size_t>(items_[i] - first)], i);
+            const auto bytesOf = [this](const NameKey* key) {
+                return std::string_view(nameKeyBytes_[key->share]).substr(key->offset, key->length);
+            };
+            sortKeyed(order, ascending, [&](const NameKey* a, const NameKey* b) {
+                if (a->prefix != b->prefix)
+                    return a->prefix <=> b->prefix;
+                return bytesOf(a) <=> bytesOf(b);
+            });
+            permuteInPlace(order, items_, keys);
+            return;
         }
     }
-    return {};
 }
 
 void ClutterManager::forgetItemKeys() {
     nameKeys_.clear();
+    nameKeyBytes_.clear();
     searchTexts_.clear();
 }
 
@@ -254,8 +309,10 @@ void ClutterManager::derive() {
     const bool grouped = usesGroupPanes();
     const bool duplicates = category_ == ClutterManagerCategory::duplicates;
 
-    // What the filters keep; then, in place, what the search and the "Show:" kind leave.
-    ClutterItemList::Handles shown;
+    // What the filters keep; then, in place, what the search and the "Show:" kind leave;
+    // then sorted in place. The shown list is made once, where it is kept.
+    ClutterItemList::Handles& shown = items_;
+    shown.clear();
     shown.reserve(source.size());
     for (const ClutterFileItem& item : source) {
         if (!grouped && !matchesFilter(filter_, item, selected, moment))
@@ -313,19 +370,10 @@ void ClutterManager::derive() {
     if (grouped)
         keys.resize(count);
 
-    const auto order = sortedOrder(shown);
-    items_.clear();
-    items_.reserve(order.size());
-    for (std::uint32_t position : order)
-        items_.push_back(shown[position]);
+    sortShown(keys);
     keys_.reset();
-    if (grouped) {
-        std::vector<std::string> sortedKeys;
-        sortedKeys.reserve(order.size());
-        for (std::uint32_t position : order)
-            sortedKeys.push_back(std::move(keys[position]));
-        keys_ = std::move(sortedKeys);
-    }
+    if (grouped)
+        keys_ = std::move(keys);
 
     focusedIndex_ = items_.empty() ? -1 : 0;
     if (focusedID_) {

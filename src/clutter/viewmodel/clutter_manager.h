@@ -210,8 +210,10 @@ class ClutterManager {
     const std::pair<int, std::int64_t>& selectionTotals() const;
     // Each shown item's group key, made on first use.
     const std::vector<std::string>& groupKeys() const;
-    // The positions of `items` in shown order.
-    std::vector<std::uint32_t> sortedOrder(const ClutterItemList::Handles& items) const;
+    // Puts the shown list, and `keys` beside it when not empty, in shown order.
+    void sortShown(std::vector<std::string>& keys);
+    // Makes the name sort's collation keys of the category's whole list, once per report.
+    void prepareNameKeys() const;
     void forgetItemKeys();
     // Makes the search texts `items` lack.
     void prepareSearchTexts(const ClutterItemList::Handles& items) const;
@@ -244,7 +246,14 @@ class ClutterManager {
     mutable std::optional<std::vector<std::string>> keys_;  // each shown item's group key
     // By position in the category's list of report_, each made when first needed and
     // kept with the report: the name sort's collation keys and the search's texts.
-    mutable std::vector<std::string> nameKeys_;
+    struct NameKey {
+        std::uint64_t prefix = 0;  // the key's first eight bytes
+        std::uint32_t share = 0;   // which of nameKeyBytes_ holds it
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;
+    };
+    mutable std::vector<NameKey> nameKeys_;
+    mutable std::vector<std::string> nameKeyBytes_;
     mutable std::vector<std::string> searchTexts_;
     // The list before the "Show:" filter and the kind of each group, for its entries.
     ClutterItemList::Handles beforeShow_;
