@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/kit/animated_value.h"
+#include "app/kit/disk_text.h"
 #include "app/kit/frame_clock.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
@@ -199,6 +200,12 @@ UninstallProgressView::UninstallProgressView(ApplicationsViewModel& viewModel, Q
     layout->addWidget(bars);
 
     heroScale_ = new kit::AnimatedValue(this, 0);
+    // The spring may settle after this view's frame of the same tick: draw the rest pose
+    // then, and let the clock go.
+    connect(heroScale_, &kit::AnimatedValue::changed, this, [this] {
+        if (!heroScale_->isAnimating() && subscription_ != 0)
+            frame(heroT_);
+    });
     titleFade_ = new kit::AnimatedValue(this, 1);
     connect(titleFade_, &kit::AnimatedValue::changed, this, [this] {
         const double fade = titleFade_->value();
@@ -214,7 +221,6 @@ UninstallProgressView::UninstallProgressView(ApplicationsViewModel& viewModel, Q
             titleOut_->hide();
     });
     shadow_ = heroShadow(QSize(kHeroSize, kHeroSize), kit::hexColor("5BB6FF", 0.44), 36);
-    subscription_ = kit::FrameClock::shared().subscribe(this, [this](double now) { frame(now); });
     running_ = viewModel_.uninstallInProgress();
     heroScale_->setValue(running_ ? 0 : 1);
     changed_ = viewModel_.changed.connect([this] { sync(); });
@@ -224,6 +230,19 @@ UninstallProgressView::UninstallProgressView(ApplicationsViewModel& viewModel, Q
 
 UninstallProgressView::~UninstallProgressView() {
     kit::FrameClock::shared().unsubscribe(subscription_);
+}
+
+void UninstallProgressView::followFrameClock() {
+    // The hero breathes while a run goes on and springs to rest after it; at rest nothing
+    // moves, so the clock may stop.
+    const bool moving = running_ || heroScale_->isAnimating();
+    if (moving && subscription_ == 0) {
+        subscription_ =
+            kit::FrameClock::shared().subscribe(this, [this](double now) { frame(now); });
+    } else if (!moving && subscription_ != 0) {
+        kit::FrameClock::shared().unsubscribe(subscription_);
+        subscription_ = 0;
+    }
 }
 
 double UninstallProgressView::heroBlend() const {
@@ -279,6 +298,7 @@ void UninstallProgressView::frame(double now) {
                 QPoint((kHeroBox - kHeroSize) / 2,
                        (kHeroBox - kHeroSize) / 2 + static_cast<int>(std::lround(offset))));
     card_->update();
+    followFrameClock();
 }
 
 void UninstallProgressView::sync() {
@@ -300,11 +320,12 @@ void UninstallProgressView::sync() {
     runningBar_->setVisible(running);
     doneBar_->setVisible(!running);
     const bool cancelRequested = viewModel_.uninstallCancelRequested();
-    stop_->setText(qtText(stopButtonText(cancelRequested)));
+    stop_->setLabel(qtText(stopButtonText(cancelRequested)));
     stop_->setVisible(viewModel_.uninstallStopAvailable());
     stop_->setEnabled(!cancelRequested);
     stop_->setOpacity(cancelRequested ? 0.6 : 1);
     rebuildSection();
+    followFrameClock();
 }
 
 void UninstallProgressView::rebuildSection() {
@@ -349,7 +370,7 @@ void UninstallProgressView::rebuildSection() {
         auto* names = new QVBoxLayout;
         names->setSpacing(4);
         auto* name = shell::ui::makeLabel({}, 18, FontWeight::semibold, white(0.95), section_);
-        name->setText(kit::elidedMiddle(qtText(progress->currentName), name->font(), 280));
+        name->setText(kit::elidedMiddle(kit::nameText(progress->currentName), name->font(), 280));
         name->setObjectName(QStringLiteral("applicationsUninstallCurrent"));
         names->addWidget(name);
         if (const auto counter = progressCounterText(progress->current, progress->total)) {

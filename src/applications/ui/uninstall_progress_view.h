@@ -45,6 +45,8 @@ class UninstallProgressView : public QWidget {
     double heroBlend() const;
     // The batch bar's fill in points; 0 without a bar.
     double barFill() const;
+    // Whether the hero takes frames: while it breathes or springs, never at rest.
+    bool followsFrameClock() const { return subscription_ != 0; }
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -55,6 +57,7 @@ class UninstallProgressView : public QWidget {
     void sync();
     void rebuildSection();
     void frame(double now);
+    void followFrameClock();
 
     ApplicationsViewModel& viewModel_;
     QWidget* card_;

@@ -123,6 +123,18 @@ TEST(ApplicationsMotion, TheHeroSpringsToRestOnTheFrameClockWhenTheRunEnds) {
         EXPECT_GE(blend, step.low) << step.after;
         EXPECT_LE(blend, step.high) << step.after;
     }
+
+    // At rest nothing moves, so the hero lets the clock go; a new run takes it again.
+    EXPECT_FALSE(view.followsFrameClock());
+    EXPECT_EQ(kit::FrameClock::shared().activeSubscriberCount(), 0);
+    s.install(apps);
+    s.selectAll();
+    s.vm().uninstallSelected();
+    QApplication::processEvents();
+    ASSERT_TRUE(s.vm().uninstallInProgress());
+    EXPECT_TRUE(view.followsFrameClock());
+    kit::FrameClock::shared().advance(0.5);
+    EXPECT_LT(view.heroBlend(), 0.05) << "running again: it breathes";
 }
 
 // A value at moments of the frozen frame clock, in seconds since the change.
