@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPointer>
 
+#include "app/kit/disk_text.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/painting.h"
@@ -29,6 +30,16 @@ int buttonMargin() {
 }
 
 }  // namespace
+
+void FocusRingButton::setLabel(const QString& label) {
+    if (label == label_ && !label.isEmpty())
+        return;
+    label_ = label;
+    setText(kit::actionText(label));
+    setAccessibleName(label);
+    updateGeometry();
+    update();
+}
 
 void FocusRingButton::focusInEvent(QFocusEvent* event) {
     keyboardFocus_ =
@@ -60,7 +71,7 @@ void ApplicationsGlassCard::paintEvent(QPaintEvent*) {
 
 CardButton::CardButton(Kind kind, const QString& text, QWidget* parent)
     : FocusRingButton(parent), kind_(kind) {
-    setText(text);
+    setLabel(text);
     setFont(kit::systemFont(14, FontWeight::bold));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -71,7 +82,13 @@ QSize CardButton::sizeHint() const {
     const QFontMetrics metrics(font());
     // Both faces take the primary's shadow room, so rows of either line up.
     const int m = buttonMargin();
-    return {metrics.horizontalAdvance(text()) + 40 + 2 * m, metrics.height() + 18 + 2 * m};
+    return {metrics.horizontalAdvance(label()) + 40 + 2 * m, metrics.height() + 18 + 2 * m};
+}
+
+void CardButton::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::EnabledChange)
+        setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    FocusRingButton::changeEvent(event);
 }
 
 void CardButton::setShownPressed(bool pressed) {
@@ -83,7 +100,7 @@ void CardButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool pressed = isDown() || shownPressed_;
-    const CardButtonLook look = cardButtonLook(kind_ == Kind::primary, pressed);
+    const CardButtonLook look = cardButtonLook(kind_ == Kind::primary, pressed, isEnabled());
     painter.setOpacity(look.opacity);
     const int m = buttonMargin();
     const QRectF face = QRectF(rect()).adjusted(m, m, -m, -m);
@@ -104,12 +121,12 @@ void CardButton::paintEvent(QPaintEvent*) {
                                      kit::hexColor("5BB6FF", 0.9));
     }
     painter.setFont(font());
-    painter.drawText(face, Qt::AlignCenter, text());
+    painter.drawText(face, Qt::AlignCenter, label());
 }
 
 ExecutionButton::ExecutionButton(Kind kind, const QString& text, QWidget* parent)
     : FocusRingButton(parent), kind_(kind) {
-    setText(text);
+    setLabel(text);
     setFont(kit::systemFont(18, FontWeight::bold));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -120,7 +137,7 @@ QSize ExecutionButton::sizeHint() const {
     const QFontMetrics metrics(font());
     const int padX = kind_ == Kind::stop ? 34 : (kind_ == Kind::secondary ? 26 : 30);
     const int padY = kind_ == Kind::stop ? 18 : 17;
-    return {metrics.horizontalAdvance(text()) + 2 * padX, metrics.height() + 2 * padY};
+    return {metrics.horizontalAdvance(label()) + 2 * padX, metrics.height() + 2 * padY};
 }
 
 void ExecutionButton::setOpacity(double opacity) {
@@ -156,12 +173,12 @@ void ExecutionButton::paintEvent(QPaintEvent*) {
     if (showsFocusRing())
         kit::strokeContinuousOutline(painter, face, 15, kit::hexColor("5BB6FF"));
     painter.setFont(font());
-    painter.drawText(face, Qt::AlignCenter, text());
+    painter.drawText(face, Qt::AlignCenter, label());
 }
 
 TextButton::TextButton(const QString& text, double size, QColor colour, QWidget* parent)
     : FocusRingButton(parent), colour_(colour) {
-    setText(text);
+    setLabel(text);
     setFont(kit::systemFont(size, FontWeight::bold));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -170,7 +187,7 @@ TextButton::TextButton(const QString& text, double size, QColor colour, QWidget*
 
 QSize TextButton::sizeHint() const {
     const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(text()) + 8, metrics.height() + 8};
+    return {metrics.horizontalAdvance(label()) + 8, metrics.height() + 8};
 }
 
 void TextButton::paintEvent(QPaintEvent*) {
@@ -181,7 +198,7 @@ void TextButton::paintEvent(QPaintEvent*) {
         kit::strokeContinuousOutline(painter, QRectF(rect()), 6, kit::hexColor("5BB6FF", 0.9));
     painter.setPen(colour_);
     painter.setFont(font());
-    painter.drawText(QRectF(rect()), Qt::AlignCenter, text());
+    painter.drawText(QRectF(rect()), Qt::AlignCenter, label());
 }
 
 CardHeroBadge::CardHeroBadge(std::string symbol, QColor tint, double size, QWidget* parent)

@@ -24,10 +24,14 @@ class ApplicationsGlassCard : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 };
 
-// A plain-drawn button that rings itself only when the keyboard brought the focus.
+// A plain-drawn button that rings itself only when the keyboard brought the focus. Its
+// label is drawn as written: the button's own text doubles each "&", so a name such as
+// "AT&T" neither loses its "&" nor turns the next letter into a shortcut.
 class FocusRingButton : public QAbstractButton {
   public:
     using QAbstractButton::QAbstractButton;
+    void setLabel(const QString& label);
+    const QString& label() const { return label_; }
 
   protected:
     bool showsFocusRing() const { return hasFocus() && keyboardFocus_; }
@@ -35,10 +39,12 @@ class FocusRingButton : public QAbstractButton {
     void focusOutEvent(QFocusEvent* event) override;
 
   private:
+    QString label_;
     bool keyboardFocus_ = false;
 };
 
-// A card's main (white) or secondary (glass) action.
+// A card's main (white) or secondary (glass) action; a disabled one is drawn at half
+// opacity and shows no pointing hand.
 class CardButton : public FocusRingButton {
   public:
     enum class Kind { primary, secondary };
@@ -50,6 +56,7 @@ class CardButton : public FocusRingButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     Kind kind_;

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/kit/alert.h"
+#include "app/kit/disk_text.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/manager_menu_button.h"
@@ -42,6 +43,9 @@ using Sidebar = ApplicationsViewModel::LeftoversSidebar;
 namespace {
 
 constexpr std::string_view kAccent = "5BB6FF";
+// How tall a removal's outcome may grow under the lists.
+constexpr int kFooterSummaryLines = 3;
+constexpr int kExtensionStatusLines = 2;
 
 kit::ManagerMenuLabelSpec menuSpec(const std::string& title, double fontSize, double padX,
                                    double padY) {
@@ -201,13 +205,29 @@ QWidget* paneHeaderRow(QWidget* parent, int left, int top, int right, int bottom
 
 // ---- Delegates ----------------------------------------------------------------------------
 
-class UpdateRowDelegate final : public QStyledItemDelegate {
+// What every painted row of these lists shows of the pointer and the keyboard: a faint
+// light under the pointer, the kit's ring on the keyboard's row.
+void paintRowState(QPainter& p, const QRect& r, const ManagerRowList& list, int row) {
+    if (list.hoveredRow() == row)
+        p.fillRect(r, white(0.04));
+    if (list.showsFocusRing(row))
+        kit::strokeContinuousOutline(p, QRectF(r).adjusted(3.5, 2.5, -3.5, -2.5), 8,
+                                     hexColor(kAccent, 0.9));
+}
+
+// Where an update row's check box takes clicks: its 30-point area after the row's
+// leading padding, and half the gap to the row button.
+constexpr int kUpdateCheckRight = 14 + 30;
+bool inUpdateCheckbox(QPoint inRow) {
+    return inRow.x() < kUpdateCheckRight + 5;
+}
+
+class UpdateListRowDelegate final : public QStyledItemDelegate {
   public:
     static constexpr int kHeight = 52;
-    static constexpr int kCheckRight = 14 + 30;
 
-    UpdateRowDelegate(UpdateListModel& rows, QObject* parent)
-        : QStyledItemDelegate(parent), rows_(rows) {}
+    UpdateListRowDelegate(UpdateListModel& rows, ManagerRowList& list)
+        : QStyledItemDelegate(&list), rows_(rows), list_(list) {}
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
         return {320, kHeight};
     }
@@ -222,9 +242,10 @@ class UpdateRowDelegate final : public QStyledItemDelegate {
         p.setRenderHint(QPainter::Antialiasing);
         if (row.shown)
             p.fillRect(r, white(0.1));
+        paintRowState(p, r, list_, index.row());
         paintCheckbox(p, QRectF(r.left() + 14 + 6, r.top() + (kHeight - 18) / 2.0, 18, 18),
                       row.checked, hexColor(kAccent, 0.92));
-        const QRectF icon(r.left() + kCheckRight + 10, r.top() + 10, 32, 32);
+        const QRectF icon(r.left() + kUpdateCheckRight + 10, r.top() + 10, 32, 32);
         paintAppIcon(p, icon, row.update.appURL.path());
         const UpdateSourceBadge badge = updateSourceBadge(row.update.source);
         const QSizeF badgeSize = updateSourceBadgeSize(badge);
@@ -234,32 +255,36 @@ class UpdateRowDelegate final : public QStyledItemDelegate {
         const double x = icon.right() + 12;
         const double textRight = badgeX - 6;
         const QFont name = kit::systemFont(13, FontWeight::semibold);
-        drawText(p, QRectF(x, r.top() + 8, textRight - x, 18), qtText(row.update.displayName), name,
-                 white(0.92), Qt::ElideRight);
+        drawText(p, QRectF(x, r.top() + 8, textRight - x, 18),
+                 kit::nameText(row.update.displayName), name, white(0.92), Qt::ElideRight);
         const QFont current = kit::systemFont(11, FontWeight::medium, FontDesign::monospaced);
         const QFont available = kit::systemFont(11, FontWeight::semibold, FontDesign::monospaced);
-        const QString from = qtText(row.update.currentVersion);
+        const QString from = kit::nameText(row.update.currentVersion);
         const double fromWidth = QFontMetricsF(current).horizontalAdvance(from);
         const QRectF line(x, r.top() + 28, textRight - x, 16);
         drawText(p, line, from, current, white(0.55), Qt::ElideRight);
         kit::paintSymbol(p, "arrow.right", QRectF(x + fromWidth + 4, line.top() + 3, 10, 10), 9,
                          white(0.45));
-        drawText(p, line.adjusted(fromWidth + 18, 0, 0, 0), qtText(row.update.availableVersion),
-                 available, hexColor(kAccent), Qt::ElideRight);
+        drawText(p, line.adjusted(fromWidth + 18, 0, 0, 0),
+                 kit::nameText(row.update.availableVersion), available, hexColor(kAccent),
+                 Qt::ElideRight);
         paintRowDivider(p, r);
         p.restore();
     }
 
   private:
     UpdateListModel& rows_;
+    const ManagerRowList& list_;
 };
 
-class LeftoverRowDelegate final : public QStyledItemDelegate {
+// The rows of the leftovers list share one layout: the check box (it takes no clicks of
+// its own: the whole row toggles), the tile, the name block and the size.
+class LeftoverRowDelegate : public QStyledItemDelegate {
   public:
     static constexpr int kHeight = 56;
 
-    LeftoverRowDelegate(LeftoversListModel& rows, QObject* parent)
-        : QStyledItemDelegate(parent), rows_(rows) {}
+    LeftoverRowDelegate(LeftoversListModel& rows, ManagerRowList& list)
+        : QStyledItemDelegate(&list), rows_(rows), list_(list) {}
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
         return {400, kHeight};
     }
@@ -272,13 +297,11 @@ class LeftoverRowDelegate final : public QStyledItemDelegate {
         const QRect r = option.rect;
         p.save();
         p.setRenderHint(QPainter::Antialiasing);
-        if (option.state & QStyle::State_HasFocus)
-            p.fillRect(r, white(0.04));
+        paintRowState(p, r, list_, index.row());
         paintCheckbox(p, QRectF(r.left() + 28, r.top() + (kHeight - 16) / 2.0, 16, 16), row.checked,
                       hexColor("FF60B0"));
         const QRectF tile(r.left() + 28 + 16 + 14, r.top() + 10, 36, 36);
-        paintSymbolTile(p, tile, hexColor(kAccent), hexColor(row.orphan ? "8E5BFF" : "2D7BD8"),
-                        row.orphan ? "puzzlepiece.extension.fill" : "shippingbox.fill");
+        paintTile(p, tile);
         const QFont sizeFont = kit::systemFont(12, FontWeight::medium, FontDesign::rounded);
         const QString size = qtText(formatByteCount(row.size));
         const double sizeWidth = QFontMetricsF(sizeFont).horizontalAdvance(size);
@@ -286,31 +309,63 @@ class LeftoverRowDelegate final : public QStyledItemDelegate {
                  sizeFont, white(0.7), Qt::ElideNone, Qt::AlignRight | Qt::AlignVCenter);
         const double x = tile.right() + 14;
         const double right = r.right() - 28 - sizeWidth - 14;
-        const QFont name = kit::systemFont(14, FontWeight::medium);
-        if (row.orphan) {
-            drawText(p, QRectF(x, r.top() + 9, right - x, 20), qtText(rows_.nameAt(index.row())),
-                     name, white(0.92));
-            drawText(p, QRectF(x, r.top() + 31, right - x, 15),
-                     qtText(rows_.subtitleAt(index.row())),
-                     kit::systemFont(11, FontWeight::regular, FontDesign::monospaced), white(0.5));
-        } else {
-            drawText(p, QRectF(x, r.top(), right - x, kHeight), qtText(rows_.nameAt(index.row())),
-                     name, white(0.92));
-        }
+        paintNameBlock(p, QRectF(x, r.top(), right - x, kHeight), index.row());
         paintRowDivider(p, r);
         p.restore();
     }
 
-  private:
+  protected:
+    virtual void paintTile(QPainter& p, const QRectF& tile) const = 0;
+    virtual void paintNameBlock(QPainter& p, const QRectF& block, int position) const = 0;
+    QFont nameFont() const { return kit::systemFont(14, FontWeight::medium); }
+
     LeftoversListModel& rows_;
+
+  private:
+    const ManagerRowList& list_;
+};
+
+// An installer file: its file name on one line.
+class InstallerRowDelegate final : public LeftoverRowDelegate {
+  public:
+    using LeftoverRowDelegate::LeftoverRowDelegate;
+
+  protected:
+    void paintTile(QPainter& p, const QRectF& tile) const override {
+        paintSymbolTile(p, tile, hexColor(kAccent), hexColor("2D7BD8"), "shippingbox.fill");
+    }
+    void paintNameBlock(QPainter& p, const QRectF& block, int position) const override {
+        drawText(p, block, kit::nameText(rows_.nameAt(position)), nameFont(), white(0.92));
+    }
+};
+
+// An orphan group: its name, and under it the count and the first leftover's path.
+class OrphanLeftoverRowDelegate final : public LeftoverRowDelegate {
+  public:
+    using LeftoverRowDelegate::LeftoverRowDelegate;
+
+  protected:
+    void paintTile(QPainter& p, const QRectF& tile) const override {
+        paintSymbolTile(p, tile, hexColor(kAccent), hexColor("8E5BFF"),
+                        "puzzlepiece.extension.fill");
+    }
+    void paintNameBlock(QPainter& p, const QRectF& block, int position) const override {
+        drawText(p, QRectF(block.left(), block.top() + 9, block.width(), 20),
+                 kit::nameText(rows_.nameAt(position)), nameFont(), white(0.92));
+        drawText(p, QRectF(block.left(), block.top() + 31, block.width(), 15),
+                 kit::nameText(rows_.subtitleAt(position)),
+                 kit::systemFont(11, FontWeight::regular, FontDesign::monospaced), white(0.5));
+    }
 };
 
 class ExtensionRowDelegate final : public QStyledItemDelegate {
   public:
     static constexpr int kHeight = 56;
+    // The trailing chevron says the row opens its actions.
+    static constexpr double kChevron = 10;
 
-    ExtensionRowDelegate(ApplicationsViewModel& viewModel, QObject* parent)
-        : QStyledItemDelegate(parent), viewModel_(viewModel) {}
+    ExtensionRowDelegate(ApplicationsViewModel& viewModel, ManagerRowList& list)
+        : QStyledItemDelegate(&list), viewModel_(viewModel), list_(list) {}
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
         return {400, kHeight};
     }
@@ -324,22 +379,28 @@ class ExtensionRowDelegate final : public QStyledItemDelegate {
         const QRect r = option.rect;
         p.save();
         p.setRenderHint(QPainter::Antialiasing);
-        if (option.state & QStyle::State_HasFocus)
-            p.fillRect(r, white(0.04));
+        paintRowState(p, r, list_, index.row());
         const bool inFlight = viewModel_.extensionsInFlight().count(item.id) != 0;
         if (inFlight)
             p.setOpacity(0.5);
         const ExtensionKindLook look = extensionKindLook(item.kind);
         const QRectF tile(r.left() + 28, r.top() + 10, 36, 36);
         paintSymbolTile(p, tile, hexColor(look.tint), hexColor(look.tint, 0.7), look.symbol);
+        const bool lit = list_.hoveredRow() == index.row() || list_.showsFocusRing(index.row());
+        const double chevronLeft = r.right() - 28 - kChevron;
+        kit::paintSymbol(
+            p, "chevron.down",
+            QRectF(chevronLeft, r.top() + (kHeight - kChevron) / 2, kChevron, kChevron), 9,
+            white(lit ? 0.8 : 0.4));
+        const double sizeRight = chevronLeft - 10;
         const QFont sizeFont = kit::systemFont(12, FontWeight::medium, FontDesign::rounded);
         const QString size = qtText(formatByteCount(item.size));
         const double sizeWidth = QFontMetricsF(sizeFont).horizontalAdvance(size);
-        drawText(p, QRectF(r.right() - 28 - sizeWidth, r.top(), sizeWidth + 1, kHeight), size,
-                 sizeFont, white(0.7), Qt::ElideNone, Qt::AlignRight | Qt::AlignVCenter);
+        drawText(p, QRectF(sizeRight - sizeWidth, r.top(), sizeWidth + 1, kHeight), size, sizeFont,
+                 white(0.7), Qt::ElideNone, Qt::AlignRight | Qt::AlignVCenter);
         const double x = tile.right() + 14;
-        const double right = r.right() - 28 - sizeWidth - 14;
-        drawText(p, QRectF(x, r.top() + 9, right - x, 20), qtText(item.displayName),
+        const double right = sizeRight - sizeWidth - 14;
+        drawText(p, QRectF(x, r.top() + 9, right - x, 20), kit::nameText(item.displayName),
                  kit::systemFont(14, FontWeight::medium), white(0.92));
         // The line: kind · path, and the badge for system locations.
         const QFont kindFont = kit::systemFont(11, FontWeight::medium);
@@ -358,7 +419,7 @@ class ExtensionRowDelegate final : public QStyledItemDelegate {
         const QString badge = item.isSystemLocation ? qtText(authorizationBadgeText()) : QString();
         const double badgeWidth =
             badge.isEmpty() ? 0 : QFontMetricsF(badgeFont).horizontalAdvance(badge) + 1;
-        const QString path = qtText(abbreviateHomePath(item.url.path()));
+        const QString path = kit::nameText(abbreviateHomePath(item.url.path()));
         const QFont pathFont = kit::systemFont(11, FontWeight::regular, FontDesign::monospaced);
         const double room = line.right() - lineX - (badge.isEmpty() ? 0 : badgeWidth + 6);
         const double pathWidth =
@@ -374,6 +435,7 @@ class ExtensionRowDelegate final : public QStyledItemDelegate {
 
   private:
     ApplicationsViewModel& viewModel_;
+    const ManagerRowList& list_;
 };
 
 // The detail's open button: a symbol and the title on a capsule.
@@ -388,7 +450,7 @@ class OpenUpdateButton final : public FocusRingButton {
     }
     QSize sizeHint() const override {
         const QFontMetrics metrics(font());
-        return {metrics.horizontalAdvance(text()) + 28 + 20, metrics.height() + 16};
+        return {metrics.horizontalAdvance(label()) + 28 + 20, metrics.height() + 16};
     }
 
   protected:
@@ -404,7 +466,7 @@ class OpenUpdateButton final : public FocusRingButton {
         p.setFont(font());
         p.setPen(white(0.92));
         p.drawText(QRectF(14 + 20, 0, width() - 34, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   text());
+                   label());
     }
 };
 
@@ -505,7 +567,8 @@ UninstallListPane::UninstallListPane(ApplicationsViewModel& viewModel, QWidget* 
 QMenu* UninstallListPane::makeRowMenu(int appPosition) {
     const ApplicationModel app = list_->items().app(appPosition);
     auto* menu = new QMenu(this);
-    QAction* uninstall = menu->addAction(qtText(uninstallAppMenuTitle(app.displayName)));
+    QAction* uninstall =
+        menu->addAction(kit::actionText(qtText(uninstallAppMenuTitle(app.displayName))));
     uninstall->setEnabled(!viewModel_.uninstallInProgress());
     QObject::connect(uninstall, &QAction::triggered, this,
                      [this, app] { viewModel_.requestSingleUninstall(app); });
@@ -590,22 +653,27 @@ UpdatesDetailPane::UpdatesDetailPane(ApplicationsViewModel& viewModel, QWidget* 
     items_ = new kit::RowItemModel(viewModel_.updateList(), this);
     list_ = new ManagerRowList(listColumn);
     list_->setObjectName(QStringLiteral("updatesList"));
-    listSetup(list_, items_, new UpdateRowDelegate(viewModel_.updateList(), list_));
-    list_->setHooks({[this](int position, QPoint inRow) {
-                         if (position >= viewModel_.updateList().size())
-                             return;
-                         const AvailableUpdate update = viewModel_.updateList().at(position).update;
-                         if (inRow.x() < UpdateRowDelegate::kCheckRight + 5)
-                             viewModel_.toggleUpdateSelection(update);
-                         else
-                             viewModel_.setSelectedUpdateID(update.id());
-                     },
-                     {},
-                     [this](int position) {
-                         if (position < viewModel_.updateList().size())
-                             viewModel_.setSelectedUpdateID(
-                                 viewModel_.updateList().at(position).update.id());
-                     }});
+    listSetup(list_, items_, new UpdateListRowDelegate(viewModel_.updateList(), *list_));
+    ManagerRowList::Hooks hooks;
+    hooks.clicked = [this](int position, QPoint inRow) {
+        if (position >= viewModel_.updateList().size())
+            return;
+        const AvailableUpdate update = viewModel_.updateList().at(position).update;
+        if (inUpdateCheckbox(inRow))
+            viewModel_.toggleUpdateSelection(update);
+        else
+            viewModel_.setSelectedUpdateID(update.id());
+    };
+    hooks.activated = [this](int position) {
+        if (position < viewModel_.updateList().size())
+            viewModel_.setSelectedUpdateID(viewModel_.updateList().at(position).update.id());
+    };
+    hooks.toolTip = [this](int position, QPoint inRow) {
+        if (position >= viewModel_.updateList().size() || !inUpdateCheckbox(inRow))
+            return QString();
+        return qtText(updateCheckboxHelp(viewModel_.updateList().at(position).checked));
+    };
+    list_->setHooks(std::move(hooks));
     column->addWidget(list_, 1);
     row->addWidget(listColumn);
     row->addWidget(makeDivider(0.1, Qt::Vertical, filled_));
@@ -663,6 +731,10 @@ UpdatesDetailPane::UpdatesDetailPane(ApplicationsViewModel& viewModel, QWidget* 
     refresh();
 }
 
+QAbstractButton* UpdatesDetailPane::openButton() const {
+    return open_;
+}
+
 void UpdatesDetailPane::refresh() {
     const auto& updates = viewModel_.report().updates;
     empty_->setVisible(updates.empty());
@@ -680,11 +752,11 @@ void UpdatesDetailPane::showDetail() {
     if (!update)
         return;
     icon_->setBundlePath(update->appURL.path());
-    name_->setText(qtText(update->displayName));
+    name_->setText(kit::nameText(update->displayName));
     const auto vendor = updateVendor(viewModel_.report(), *update);
     vendor_->setVisible(vendor.has_value());
-    vendor_->setText(qtText(vendor.value_or("")));
-    open_->setText(qtText(openActionTitle(*update)));
+    vendor_->setText(kit::nameText(vendor.value_or("")));
+    open_->setLabel(qtText(openActionTitle(*update)));
     open_->updateGeometry();
     status_->setVisible(viewModel_.updateOpenStatus().has_value());
     status_->setText(qtText(viewModel_.updateOpenStatus().value_or("")));
@@ -699,11 +771,14 @@ void UpdatesDetailPane::showDetail() {
         auto* line = new QHBoxLayout;
         line->addWidget(label(fact.label, 13, FontWeight::medium, white(0.6), facts_));
         if (fact.label == L("applications.update.detail.version_label", "Version:")) {
-            line->addWidget(
-                label(update->currentVersion, 13, FontWeight::medium, white(0.92), facts_));
+            // Versions are read from the bundle and the feed: shown as names are.
+            QLabel* from = label({}, 13, FontWeight::medium, white(0.92), facts_);
+            from->setText(kit::nameText(update->currentVersion));
+            line->addWidget(from);
             line->addWidget(label("\u203A", 13, FontWeight::medium, white(0.6), facts_));
-            line->addWidget(
-                label(update->availableVersion, 13, FontWeight::medium, hexColor(kAccent), facts_));
+            QLabel* to = label({}, 13, FontWeight::medium, hexColor(kAccent), facts_);
+            to->setText(kit::nameText(update->availableVersion));
+            line->addWidget(to);
         } else {
             line->addWidget(label(fact.value, 13, FontWeight::medium, white(0.92), facts_));
         }
@@ -754,7 +829,10 @@ LeftoversListPane::LeftoversListPane(ApplicationsViewModel& viewModel, QWidget* 
     items_ = new kit::RowItemModel(viewModel_.leftoversList(), this);
     list_ = new ManagerRowList(this);
     list_->setObjectName(QStringLiteral("leftoversList"));
-    listSetup(list_, items_, new LeftoverRowDelegate(viewModel_.leftoversList(), list_));
+    // The list shows one sidebar's rows at a time, each kind painted by its own delegate.
+    installerRows_ = new InstallerRowDelegate(viewModel_.leftoversList(), *list_);
+    orphanRows_ = new OrphanLeftoverRowDelegate(viewModel_.leftoversList(), *list_);
+    listSetup(list_, items_, installerRows_);
     list_->setHooks({[this](int position, QPoint) {
                          auto& rows = viewModel_.leftoversList();
                          if (position < rows.size())
@@ -764,22 +842,35 @@ LeftoversListPane::LeftoversListPane(ApplicationsViewModel& viewModel, QWidget* 
                      {}});
     column->addWidget(list_, 1);
 
-    auto* footer = paneHeaderRow(this, 28, 12, 28, 12);
+    auto* footer = new QWidget(this);
     footer->setObjectName(QStringLiteral("leftoversFooter"));
     fillBlack(footer, 0.18);
-    footer_ = label({}, 13, FontWeight::medium, white(0.6), footer);
+    auto* footerColumn = new QVBoxLayout(footer);
+    footerColumn->setContentsMargins(28, 12, 28, 12);
+    footerColumn->setSpacing(6);
+    QWidget* row = paneHeaderRow(footer, 0, 0, 0, 0);
+    auto* footerRow = static_cast<QHBoxLayout*>(row->layout());
+    footer_ = label({}, 13, FontWeight::medium, white(0.6), row);
     footer_->setObjectName(QStringLiteral("leftoversSelection"));
-    footer->layout()->addWidget(footer_);
-    summary_ = label({}, 12, FontWeight::medium, white(0.5), footer);
-    summary_->setObjectName(QStringLiteral("leftoversRemoveSummary"));
-    summary_->setContentsMargins(8, 0, 0, 0);
-    footer->layout()->addWidget(summary_);
-    static_cast<QHBoxLayout*>(footer->layout())->addStretch(1);
-    remove_ = new ManagerPrimaryButton(qtText(leftoversRemoveButtonText(false)), footer);
+    footerRow->addWidget(footer_);
+    // The outcome sits between the selection and Remove while it fits there on one line;
+    // a longer one (each failed item is a line) takes the footer's width under them. Either
+    // way it never widens the pane: past three lines it is cut, whole in its tooltip.
+    const QFont summaryFont = kit::systemFont(12, FontWeight::medium);
+    summaryInRow_ = new StatusLines(summaryFont, white(0.5), 1, row);
+    summaryInRow_->setObjectName(QStringLiteral("leftoversRemoveSummary"));
+    footerRow->addSpacing(8);
+    footerRow->addWidget(summaryInRow_, 1);
+    footerRow->addStretch(0);
+    remove_ = new ManagerPrimaryButton(qtText(leftoversRemoveButtonText(false)), row);
     remove_->setObjectName(QStringLiteral("leftoversRemoveButton"));
     QObject::connect(remove_, &QAbstractButton::clicked, this,
                      [this] { viewModel_.setLeftoversRemoveConfirmPresented(true); });
-    footer->layout()->addWidget(remove_);
+    footerRow->addWidget(remove_);
+    footerColumn->addWidget(row);
+    summaryBelow_ = new StatusLines(summaryFont, white(0.5), kFooterSummaryLines, footer);
+    summaryBelow_->setObjectName(QStringLiteral("leftoversRemoveSummaryLines"));
+    footerColumn->addWidget(summaryBelow_);
     column->addWidget(footer);
 
     changed_ = viewModel_.changed.connect([this] { refresh(); });
@@ -797,6 +888,9 @@ void LeftoversListPane::refresh() {
     selectItems_->actions().at(0)->setEnabled(enabled.selectAllEnabled);
     selectItems_->actions().at(1)->setEnabled(enabled.deselectAllEnabled);
     sortMenu_->setValue(qtText(title(viewModel_.leftoversSortKey())));
+    QAbstractItemDelegate* rows = sidebar == Sidebar::orphans ? orphanRows_ : installerRows_;
+    if (list_->itemDelegate() != rows)
+        list_->setItemDelegate(rows);
     const bool empty = viewModel_.leftoversList().size() == 0;
     empty_->setVisible(empty);
     empty_->setText(qtText(leftoversEmptyText(sidebar)));
@@ -804,8 +898,11 @@ void LeftoversListPane::refresh() {
     list_->viewport()->update();
     const int selected = viewModel_.selectedLeftoversCount();
     footer_->setText(qtText(leftoversFooterText(selected, viewModel_.selectedLeftoversSize())));
-    summary_->setVisible(viewModel_.leftoversRemoveSummary().has_value());
-    summary_->setText(qtText(viewModel_.leftoversRemoveSummary().value_or("")));
+    // Its names are made visible where the view model builds it.
+    const QString outcome = qtText(viewModel_.leftoversRemoveSummary().value_or(""));
+    summaryInRow_->setText(outcome);
+    summaryBelow_->setText(outcome);
+    placeSummary();
     const bool running = viewModel_.leftoversRemoveInProgress();
     remove_->setState(qtText(leftoversRemoveButtonText(running)),
                       leftoversRemoveEnabled(selected, running));
@@ -823,6 +920,27 @@ void LeftoversListPane::refresh() {
         "leftoversRemoveAlert");
 }
 
+StatusLines* LeftoversListPane::summaryLabel() const {
+    return summaryBelow_->isVisibleTo(this) ? summaryBelow_ : summaryInRow_;
+}
+
+void LeftoversListPane::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeSummary();
+}
+
+void LeftoversListPane::placeSummary() {
+    const bool shown = viewModel_.leftoversRemoveSummary().has_value();
+    // The room the row leaves between the selection and Remove, its gaps taken off.
+    const int room =
+        width() - 2 * 28 - footer_->sizeHint().width() - remove_->sizeHint().width() - 8 - 4 * 10;
+    const bool inRow =
+        shown && room > 0 && !summaryInRow_->text().contains(QLatin1Char('\n')) &&
+        QFontMetrics(summaryInRow_->font()).horizontalAdvance(summaryInRow_->text()) <= room;
+    summaryInRow_->setVisible(inRow);
+    summaryBelow_->setVisible(shown && !inRow);
+}
+
 // ---- Extensions ---------------------------------------------------------------------------
 
 ExtensionsListPane::ExtensionsListPane(ApplicationsViewModel& viewModel, QWidget* parent)
@@ -837,10 +955,10 @@ ExtensionsListPane::ExtensionsListPane(ApplicationsViewModel& viewModel, QWidget
     summary_->setObjectName(QStringLiteral("extensionsSummary"));
     summary_->setContentsMargins(28, 18, 28, 0);
     column->addWidget(summary_);
-    status_ = label({}, 12, FontWeight::medium, white(0.5), this);
+    status_ = new StatusLines(kit::systemFont(12, FontWeight::medium), white(0.5),
+                              kExtensionStatusLines, this);
     status_->setObjectName(QStringLiteral("extensionsStatus"));
-    status_->setContentsMargins(28, 4, 28, 0);
-    column->addWidget(status_);
+    column->addWidget(inset(status_, 28, 4, 28, 0, this));
     column->addSpacing(8);
     empty_ = label(extensionsEmptyText(), 13, FontWeight::medium, white(0.55), this);
     empty_->setObjectName(QStringLiteral("extensionsEmptyText"));
@@ -850,21 +968,28 @@ ExtensionsListPane::ExtensionsListPane(ApplicationsViewModel& viewModel, QWidget
     items_ = new kit::RowItemModel(viewModel_.extensionList(), this);
     list_ = new ManagerRowList(this);
     list_->setObjectName(QStringLiteral("extensionsList"));
-    listSetup(list_, items_, new ExtensionRowDelegate(viewModel_, list_));
-    const auto openMenu = [this](int row, QPoint global) {
+    listSetup(list_, items_, new ExtensionRowDelegate(viewModel_, *list_));
+    const auto openMenu = [this](int row, QPoint global, bool byKeyboard) {
         QMenu* menu = makeRowMenu(row);
         if (menu == nullptr)
             return;
         menu->setAttribute(Qt::WA_DeleteOnClose);
+        shownMenu_ = menu;
         menu->popup(global);
+        // From the keyboard, the arrows and Return go on in the menu.
+        if (byKeyboard)
+            menu->setActiveAction(menu->actions().value(0));
     };
-    // The whole row opens its menu.
+    // The whole row opens its menu: a click, Space, Return or the menu key.
     list_->setHooks({[this, openMenu](int row, QPoint inRow) {
                          const QRect rect = list_->rowRect(row);
-                         openMenu(row, list_->viewport()->mapToGlobal(
-                                           inRow.x() < 0 ? rect.center() : rect.topLeft() + inRow));
+                         const bool byKeyboard = inRow.x() < 0;
+                         openMenu(row,
+                                  list_->viewport()->mapToGlobal(
+                                      byKeyboard ? rect.center() : rect.topLeft() + inRow),
+                                  byKeyboard);
                      },
-                     openMenu});
+                     [openMenu](int row, QPoint global) { openMenu(row, global, false); }});
     column->addWidget(list_, 1);
     changed_ = viewModel_.changed.connect([this] { refresh(); });
     refresh();
@@ -897,7 +1022,7 @@ void ExtensionsListPane::refresh() {
     for (int i = 0; i < rows.size(); ++i)
         shown.push_back(rows.at(i));
     summary_->setText(qtText(extensionsSummary(shown)));
-    status_->setVisible(viewModel_.extensionRemovalStatus().has_value());
+    status_->parentWidget()->setVisible(viewModel_.extensionRemovalStatus().has_value());
     status_->setText(qtText(viewModel_.extensionRemovalStatus().value_or("")));
     empty_->setVisible(shown.empty());
     list_->setVisible(!shown.empty());

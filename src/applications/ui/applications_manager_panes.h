@@ -17,7 +17,7 @@
 
 class QAbstractButton;
 class QLabel;
-class QMenu;
+#include <QMenu>
 #include <QMessageBox>
 class QScrollArea;
 
@@ -35,9 +35,11 @@ namespace brivane::apps_ui {
 
 class AppIconBadge;
 class EmptyDetailView;
+class FocusRingButton;
 class LeftoversSidebarButton;
 class ManagerPillButton;
 class ManagerPrimaryButton;
+class StatusLines;
 class UninstallListView;
 
 // The sidebar of a category; null for updates.
@@ -91,15 +93,24 @@ class ManagerRowList : public QListView {
         std::function<void(int row, QPoint global)> menuRequested;
         // Return; a click at (-1, -1) when not given.
         std::function<void(int row)> activated = {};
+        // The tooltip at this point of the row; the model's when empty or not given.
+        std::function<QString(int row, QPoint inRow)> toolTip = {};
     };
     explicit ManagerRowList(QWidget* parent = nullptr);
     void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
     int hoveredRow() const { return hovered_; }
+    // Whether this row carries the keyboard's focus ring: the current row while the
+    // keyboard brought or moved the focus.
+    bool showsFocusRing(int row) const;
     // Acts as a click at this point of the row does.
     void clickRow(int row, QPoint inRow);
     QRect rowRect(int row) const;
+    // The tooltip shown at this point of the row, plain.
+    QString toolTipAt(int row, QPoint inRow) const;
 
   protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -110,6 +121,7 @@ class ManagerRowList : public QListView {
   private:
     Hooks hooks_;
     int hovered_ = -1;
+    bool keyboardFocus_ = false;
 };
 
 class UninstallListPane : public QWidget {
@@ -148,7 +160,7 @@ class UpdatesDetailPane : public QWidget {
     kit::ManagerMenuButton* selectMenu() const { return selectMenu_; }
     QLabel* titleLabel() const { return title_; }
     EmptyDetailView* emptyView() const { return empty_; }
-    QAbstractButton* openButton() const { return open_; }
+    QAbstractButton* openButton() const;
     QLabel* statusLabel() const { return status_; }
     QWidget* detail() const { return detail_; }
     void refresh();
@@ -169,7 +181,7 @@ class UpdatesDetailPane : public QWidget {
     AppIconBadge* icon_ = nullptr;
     QLabel* name_ = nullptr;
     QLabel* vendor_ = nullptr;
-    QAbstractButton* open_ = nullptr;
+    FocusRingButton* open_ = nullptr;
     QLabel* status_ = nullptr;
     QWidget* facts_ = nullptr;
     QLabel* notesHeading_ = nullptr;
@@ -188,15 +200,23 @@ class LeftoversListPane : public QWidget {
     QLabel* titleLabel() const { return title_; }
     QLabel* emptyLabel() const { return empty_; }
     QLabel* footerLabel() const { return footer_; }
-    QLabel* summaryLabel() const { return summary_; }
+    // The removal's outcome where it shows: in the footer's row, or under it.
+    StatusLines* summaryLabel() const;
     ManagerPrimaryButton* removeButton() const { return remove_; }
     QMessageBox* alert() const { return alert_; }
     void refresh();
 
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
+    void placeSummary();
+
     ApplicationsViewModel& viewModel_;
     kit::RowItemModel* items_ = nullptr;
     ManagerRowList* list_ = nullptr;
+    QStyledItemDelegate* installerRows_ = nullptr;
+    QStyledItemDelegate* orphanRows_ = nullptr;
     kit::ManagerMenuButton* selectMenu_ = nullptr;
     kit::ManagerMenuButton* sortMenu_ = nullptr;
     QMenu* selectItems_ = nullptr;
@@ -205,7 +225,8 @@ class LeftoversListPane : public QWidget {
     kit::ParagraphLabel* description_ = nullptr;
     QLabel* empty_ = nullptr;
     QLabel* footer_ = nullptr;
-    QLabel* summary_ = nullptr;
+    StatusLines* summaryInRow_ = nullptr;
+    StatusLines* summaryBelow_ = nullptr;
     ManagerPrimaryButton* remove_ = nullptr;
     QPointer<QMessageBox> alert_;
     platform::ScopedConnection changed_;
@@ -217,21 +238,24 @@ class ExtensionsListPane : public QWidget {
     ManagerRowList* list() const { return list_; }
     QLabel* titleLabel() const { return title_; }
     QLabel* summaryLabel() const { return summary_; }
-    QLabel* statusLabel() const { return status_; }
+    StatusLines* statusLabel() const { return status_; }
     QLabel* emptyLabel() const { return empty_; }
     QMessageBox* alert() const { return alert_; }
     // The context menu of the item at this row.
     QMenu* makeRowMenu(int row);
+    // The menu a row opened and that is still up; null otherwise.
+    QMenu* shownRowMenu() const { return shownMenu_; }
     void refresh();
 
   private:
     ApplicationsViewModel& viewModel_;
     kit::RowItemModel* items_ = nullptr;
     ManagerRowList* list_ = nullptr;
+    QPointer<QMenu> shownMenu_;
     QLabel* title_ = nullptr;
     kit::ParagraphLabel* description_ = nullptr;
     QLabel* summary_ = nullptr;
-    QLabel* status_ = nullptr;
+    StatusLines* status_ = nullptr;
     QLabel* empty_ = nullptr;
     QPointer<QMessageBox> alert_;
     platform::ScopedConnection changed_;

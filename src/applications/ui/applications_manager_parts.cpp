@@ -1,10 +1,10 @@
 #include "applications/ui/applications_manager_parts.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTextLayout>
 #include <cmath>
 
 #include "app/kit/hover_state.h"
@@ -84,8 +84,7 @@ ManagerPillButton::ManagerPillButton(Look look, QWidget* parent)
 
 void ManagerPillButton::set(const QString& title, std::optional<int> count, bool primary,
                             bool selected) {
-    setText(title);
-    setAccessibleName(title);
+    setLabel(title);
     count_ = count;
     primary_ = primary;
     selected_ = selected;
@@ -100,7 +99,7 @@ double ManagerPillButton::fillOpacity() const {
 
 QSize ManagerPillButton::sizeHint() const {
     const QFontMetricsF metrics(kit::systemFont(look_.titleSize, FontWeight::bold));
-    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()) + 2 * look_.padX + 40)),
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(label()) + 2 * look_.padX + 40)),
             static_cast<int>(std::ceil(metrics.height() + 2 * look_.padY))};
 }
 
@@ -113,22 +112,22 @@ void ManagerPillButton::paintEvent(QPaintEvent*) {
     if (showsFocusRing())
         kit::strokeContinuousOutline(p, box.adjusted(0.5, 0.5, -0.5, -0.5), look_.radius,
                                      kit::hexColor("5BB6FF", 0.9));
-    QRectF label = box.adjusted(look_.padX, 0, -look_.padX, 0);
+    QRectF area = box.adjusted(look_.padX, 0, -look_.padX, 0);
     if (count_) {
         const QFont font = kit::systemFont(13, FontWeight::medium, FontDesign::rounded);
         const QString number = QString::number(*count_);
         p.setFont(font);
         p.setPen(white(selected_ ? 0.85 : 0.55));
-        p.drawText(label, Qt::AlignRight | Qt::AlignVCenter, number);
-        label.setRight(label.right() - QFontMetricsF(font).horizontalAdvance(number) - 8);
+        p.drawText(area, Qt::AlignRight | Qt::AlignVCenter, number);
+        area.setRight(area.right() - QFontMetricsF(font).horizontalAdvance(number) - 8);
     }
     const bool bold = selected_ || primary_;
     const QFont font =
         kit::systemFont(look_.titleSize, bold ? FontWeight::bold : FontWeight::medium);
     p.setFont(font);
     p.setPen(selected_ ? QColor(Qt::white) : white(primary_ ? 0.95 : 0.78));
-    p.drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetricsF(font).elidedText(text(), Qt::ElideRight, label.width()));
+    p.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetricsF(font).elidedText(label(), Qt::ElideRight, area.width()));
 }
 
 // ---- Leftovers sidebar rows ---------------------------------------------------------------
@@ -141,8 +140,7 @@ LeftoversSidebarButton::LeftoversSidebarButton(QWidget* parent) : FocusRingButto
 
 void LeftoversSidebarButton::set(const LeftoversSidebarRow& row) {
     row_ = row;
-    setText(kit::qtText(row.title));
-    setAccessibleName(text());
+    setLabel(kit::qtText(row.title));
     update();
 }
 
@@ -169,7 +167,7 @@ void LeftoversSidebarButton::paintEvent(QPaintEvent*) {
     p.setFont(title);
     p.setPen(white(0.95));
     p.drawText(QRectF(x, top, width() - x - 18, QFontMetricsF(title).height()),
-               Qt::AlignLeft | Qt::AlignVCenter, text());
+               Qt::AlignLeft | Qt::AlignVCenter, label());
     p.setFont(summary);
     p.setPen(white(0.55));
     p.drawText(QRectF(x, top + QFontMetricsF(title).height() + 2, width() - x - 18,
@@ -208,17 +206,126 @@ void EmptyDetailView::paintEvent(QPaintEvent*) {
 // ---- Primary button -----------------------------------------------------------------------
 
 ManagerPrimaryButton::ManagerPrimaryButton(const QString& text, QWidget* parent)
-    : CardButton(Kind::primary, text, parent) {
-    setGraphicsEffect(new QGraphicsOpacityEffect(this));
-}
+    : CardButton(Kind::primary, text, parent) {}
 
 void ManagerPrimaryButton::setState(const QString& text, bool enabled) {
-    if (text != this->text()) {
-        setText(text);
-        updateGeometry();
-    }
+    setLabel(text);
+    // The face dims itself while disabled.
     setEnabled(enabled);
-    static_cast<QGraphicsOpacityEffect*>(graphicsEffect())->setOpacity(enabled ? 1 : 0.5);
+}
+
+// ---- Status lines -------------------------------------------------------------------------
+
+namespace {
+
+// Each line of the text broken at words to `width`; a word wider than that is broken too.
+QStringList wrapped(const QString& text, const QFont& font, double width) {
+    QStringList lines;
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            lines << paragraph.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+        if (paragraph.isEmpty())
+            lines << QString();
+    }
+    return lines;
+}
+
+// The step from one line to the next: the font's line spacing and a little air.
+double lineStep(const QFont& font) {
+    return QFontMetricsF(font).lineSpacing() + 2;
+}
+
+}  // namespace
+
+StatusLines::StatusLines(const QFont& font, QColor colour, int maxLines, QWidget* parent)
+    : QWidget(parent), colour_(colour), maxLines_(std::max(1, maxLines)) {
+    setFont(font);
+    setAttribute(Qt::WA_TranslucentBackground);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void StatusLines::setText(const QString& text) {
+    if (text == text_)
+        return;
+    text_ = text;
+    updateGeometry();
+    followCut();
+    update();
+}
+
+QStringList StatusLines::lines(int width) const {
+    if (text_.isEmpty())
+        return {};
+    const double room = std::max(1, width);
+    QStringList lines = wrapped(text_, font(), room);
+    if (lines.size() <= maxLines_)
+        return lines;
+    // The last line shown says that more follows.
+    lines = lines.mid(0, maxLines_);
+    const QString ellipsis = QStringLiteral("\u2026");
+    const QFontMetricsF metrics(font());
+    QString last = lines.back();
+    while (!last.isEmpty() && metrics.horizontalAdvance(last + ellipsis) > room) {
+        last.chop(last.size() >= 2 && last.at(last.size() - 1).isLowSurrogate() ? 2 : 1);
+    }
+    lines.back() = last.trimmed() + ellipsis;
+    return lines;
+}
+
+bool StatusLines::isCut() const {
+    return wrapped(text_, font(), std::max(1, width())).size() > maxLines_;
+}
+
+int StatusLines::heightForWidth(int width) const {
+    const auto count = lines(width).size();
+    return count == 0 ? 0 : static_cast<int>(std::ceil(count * lineStep(font()) - 2));
+}
+
+QSize StatusLines::sizeHint() const {
+    // As wide as its longest line; the row narrows it and asks for the height.
+    const QFontMetricsF metrics(font());
+    double widest = 0;
+    for (const QString& line : text_.split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    const int width = static_cast<int>(std::ceil(widest)) + 1;
+    return {width, heightForWidth(width)};
+}
+
+QSize StatusLines::minimumSizeHint() const {
+    return {0, text_.isEmpty() ? 0 : static_cast<int>(std::ceil(QFontMetricsF(font()).height()))};
+}
+
+void StatusLines::resizeEvent(QResizeEvent*) {
+    followCut();
+}
+
+void StatusLines::followCut() {
+    setToolTip(isCut() ? kit::plainToolTip(text_) : QString());
+}
+
+void StatusLines::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setFont(font());
+    p.setPen(colour_);
+    const double step = lineStep(font());
+    const QStringList shown = lines(width());
+    // Centred in the row's height, as the texts beside it are.
+    double y = std::max(0.0, (height() - heightForWidth(width())) / 2.0);
+    for (const QString& line : shown) {
+        p.drawText(QRectF(0, y, width(), step - 2), Qt::AlignLeft | Qt::AlignVCenter, line);
+        y += step;
+    }
 }
 
 QScrollArea* makeClearScrollArea(QWidget* parent) {

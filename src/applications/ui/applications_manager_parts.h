@@ -105,6 +105,37 @@ class ManagerPrimaryButton : public CardButton {
     void setState(const QString& text, bool enabled);
 };
 
+// A status of a few lines (a removal's outcome, then one failed item a line), in plain
+// text: wrapped to the room its row leaves it and never wider, at most `maxLines` tall.
+// Past that the last line shown ends in "…", and the whole text is its tooltip.
+class StatusLines : public QWidget {
+  public:
+    StatusLines(const QFont& font, QColor colour, int maxLines, QWidget* parent = nullptr);
+    void setText(const QString& text);
+    const QString& text() const { return text_; }
+    int maxLines() const { return maxLines_; }
+    // The lines drawn at this width.
+    QStringList lines(int width) const;
+    // Whether some of the text is left out at the current width.
+    bool isCut() const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void followCut();
+
+    QString text_;
+    QColor colour_;
+    int maxLines_;
+};
+
 // A scroll area that draws nothing of its own, for content over the pane's material.
 QScrollArea* makeClearScrollArea(QWidget* parent);
 // The widget inside a container that insets it by these margins.

@@ -1,4 +1,5 @@
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -6,6 +7,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include "app/kit/disk_text.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/scroll_bars.h"
 #include "app/shell/ui/shell_widgets.h"
@@ -79,7 +81,8 @@ void FilterSidebar::refresh() {
     shown_ = entries;
     for (std::size_t i = 0; i < entries.size(); ++i)
         if (buttons_[i] != nullptr)
-            buttons_[i]->set(qtText(entries[i].title), entries[i].count, entries[i].primary,
+            // Vendor names come from the applications on disk.
+            buttons_[i]->set(kit::nameText(entries[i].title), entries[i].count, entries[i].primary,
                              entries[i].selected);
 }
 
@@ -149,6 +152,7 @@ QWidget* makeManagerSidebar(ApplicationsViewModel& viewModel, Category category,
 
 ManagerRowList::ManagerRowList(QWidget* parent) : QListView(parent) {
     setFrameShape(QFrame::NoFrame);
+    viewport()->setCursor(Qt::PointingHandCursor);
     setMouseTracking(true);
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::NoSelection);
@@ -165,12 +169,40 @@ QRect ManagerRowList::rowRect(int row) const {
     return visualRect(model()->index(row, 0));
 }
 
+QString ManagerRowList::toolTipAt(int row, QPoint inRow) const {
+    if (row < 0 || row >= model()->rowCount())
+        return {};
+    QString tip = hooks_.toolTip ? hooks_.toolTip(row, inRow) : QString();
+    if (tip.isEmpty())
+        tip = model()->index(row, 0).data(Qt::ToolTipRole).toString();
+    return tip;
+}
+
 void ManagerRowList::clickRow(int row, QPoint inRow) {
     if (hooks_.clicked && row >= 0 && row < model()->rowCount())
         hooks_.clicked(row, inRow);
 }
 
+bool ManagerRowList::showsFocusRing(int row) const {
+    return keyboardFocus_ && hasFocus() && currentIndex().isValid() && currentIndex().row() == row;
+}
+
+void ManagerRowList::focusInEvent(QFocusEvent* event) {
+    keyboardFocus_ = event->reason() != Qt::MouseFocusReason;
+    QListView::focusInEvent(event);
+    // Tab lands on a row Space and Return can act on.
+    if (!currentIndex().isValid() && model() != nullptr && model()->rowCount() > 0)
+        setCurrentIndex(model()->index(0, 0));
+    viewport()->update();
+}
+
+void ManagerRowList::focusOutEvent(QFocusEvent* event) {
+    QListView::focusOutEvent(event);
+    viewport()->update();
+}
+
 void ManagerRowList::mousePressEvent(QMouseEvent* event) {
+    keyboardFocus_ = false;
     const QModelIndex index = indexAt(event->position().toPoint());
     if (event->button() != Qt::LeftButton || !index.isValid()) {
         QListView::mousePressEvent(event);
@@ -197,6 +229,10 @@ void ManagerRowList::leaveEvent(QEvent* event) {
 }
 
 void ManagerRowList::keyPressEvent(QKeyEvent* event) {
+    if (!keyboardFocus_) {
+        keyboardFocus_ = true;
+        viewport()->update();
+    }
     const QModelIndex current = currentIndex();
     if (current.isValid()) {
         const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
@@ -227,7 +263,9 @@ bool ManagerRowList::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const QModelIndex index = indexAt(help->pos());
-        const QString tip = index.isValid() ? index.data(Qt::ToolTipRole).toString() : QString();
+        const QString tip = index.isValid()
+                                ? toolTipAt(index.row(), help->pos() - visualRect(index).topLeft())
+                                : QString();
         if (tip.isEmpty())
             QToolTip::hideText();
         else

@@ -34,7 +34,7 @@ namespace {
 class CompletionButton final : public FocusRingButton {
   public:
     CompletionButton(const QString& text, QWidget* parent) : FocusRingButton(parent) {
-        setText(text);
+        setLabel(text);
         setFont(kit::systemFont(14, FontWeight::bold));
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
@@ -43,7 +43,7 @@ class CompletionButton final : public FocusRingButton {
     }
     QSize sizeHint() const override {
         const QFontMetrics metrics(font());
-        return {metrics.horizontalAdvance(text()) + 56, metrics.height() + 18};
+        return {metrics.horizontalAdvance(label()) + 56, metrics.height() + 18};
     }
 
   protected:
@@ -62,7 +62,7 @@ class CompletionButton final : public FocusRingButton {
                                          kit::hexColor("5BB6FF", 0.9));
         p.setFont(font());
         p.setPen(kit::hexColor("1F1138"));
-        p.drawText(box, Qt::AlignCenter, text());
+        p.drawText(box, Qt::AlignCenter, label());
     }
 };
 

@@ -34,14 +34,14 @@ namespace {
 class RestartButton : public FocusRingButton {
   public:
     explicit RestartButton(QWidget* parent) : FocusRingButton(parent) {
-        setText(qtText(L("common.restart", "Restart")));
+        setLabel(qtText(L("common.restart", "Restart")));
         setFont(kit::systemFont(14, FontWeight::semibold));
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         setObjectName(QStringLiteral("applicationsRestart"));
     }
     QSize sizeHint() const override {
-        return {14 + 7 + QFontMetrics(font()).horizontalAdvance(text()) + 4, 34};
+        return {14 + 7 + QFontMetrics(font()).horizontalAdvance(label()) + 4, 34};
     }
 
   protected:
@@ -55,7 +55,7 @@ class RestartButton : public FocusRingButton {
         painter.setPen(colour);
         painter.setFont(font());
         painter.drawText(QRectF(21, 0, width() - 21, height()), Qt::AlignVCenter | Qt::AlignLeft,
-                         text());
+                         label());
         if (showsFocusRing())
             kit::strokeContinuousOutline(painter, QRectF(rect()).adjusted(-0, 4, 0, -4), 6,
                                          kit::hexColor("5BB6FF", 0.9));
@@ -66,7 +66,7 @@ class RestartButton : public FocusRingButton {
 class ManageButton : public FocusRingButton {
   public:
     explicit ManageButton(QWidget* parent) : FocusRingButton(parent) {
-        setText(qtText(L("applications.review.manage_apps", "Manage My Apps")));
+        setLabel(qtText(L("applications.review.manage_apps", "Manage My Apps")));
         setFont(kit::systemFont(14, FontWeight::bold));
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
@@ -74,7 +74,7 @@ class ManageButton : public FocusRingButton {
     }
     QSize sizeHint() const override {
         const QFontMetrics metrics(font());
-        return {metrics.horizontalAdvance(text()) + 40, metrics.height() + 22};
+        return {metrics.horizontalAdvance(label()) + 40, metrics.height() + 22};
     }
 
   protected:
@@ -88,7 +88,7 @@ class ManageButton : public FocusRingButton {
                                      showsFocusRing() ? kit::hexColor("5BB6FF") : white(0.16));
         painter.setPen(white(0.92));
         painter.setFont(font());
-        painter.drawText(face, Qt::AlignCenter, text());
+        painter.drawText(face, Qt::AlignCenter, label());
     }
 };
 

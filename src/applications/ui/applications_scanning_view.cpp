@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "app/kit/animated_value.h"
+#include "app/kit/disk_text.h"
 #include "app/kit/frame_clock.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
@@ -72,7 +73,7 @@ ApplicationsScanningView::~ApplicationsScanningView() {
 
 void ApplicationsScanningView::sync() {
     const std::string& raw = viewModel_.currentDisplayPath();
-    const QString text = kit::qtText(scanningPathText(raw));
+    const QString text = kit::nameText(scanningPathText(raw));
     const int width = std::min(kPathMaxWidth, std::max(0, this->width() - 40));
     if (raw != shownPath_) {
         shownPath_ = raw;

@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QToolTip>
 
+#include "app/kit/disk_text.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/spinner.h"
@@ -27,6 +28,8 @@ namespace {
 
 constexpr int kAppRowHeight = 56;
 constexpr int kDetailInset = 76;
+// The rule under each application and its detail.
+constexpr double kDividerOpacity = 0.05;
 
 QColor tintColor(const ScreenTint& tint) {
     return tint.hex.empty() ? white(tint.opacity) : kit::hexColor(tint.hex, tint.opacity);
@@ -93,7 +96,7 @@ QVariant UninstallListItems::data(const QModelIndex& index, int role) const {
         return {};
     const UninstallListEntry& line = entry(index.row());
     if (line.kind == Kind::app)
-        return qtText(app(line.app).displayName);
+        return kit::nameText(app(line.app).displayName);
     return {};
 }
 
@@ -161,7 +164,7 @@ void UninstallRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     }
     if (entry.lastOfApp) {
         painter->fillRect(QRect(option.rect.left(), option.rect.bottom(), option.rect.width(), 1),
-                          white(0.06));
+                          white(kDividerOpacity));
     }
     painter->restore();
 }
@@ -188,8 +191,8 @@ void UninstallRowDelegate::paintApp(QPainter& painter, const QRect& rect,
     const QFont nameFont = kit::systemFont(14, FontWeight::semibold);
     painter.setFont(nameFont);
     painter.setPen(white(0.94));
-    const QString name = QFontMetrics(nameFont).elidedText(qtText(app.displayName), Qt::ElideRight,
-                                                           static_cast<int>(nameWidth));
+    const QString name = QFontMetrics(nameFont).elidedText(
+        kit::nameText(app.displayName), Qt::ElideRight, static_cast<int>(nameWidth));
     painter.drawText(QRectF(x, mid - 19, nameWidth, 20), Qt::AlignLeft | Qt::AlignVCenter, name);
 
     const RowSubtitle subtitle = rowSubtitle(app);
@@ -201,8 +204,9 @@ void UninstallRowDelegate::paintApp(QPainter& painter, const QRect& rect,
                                : kit::systemFont(11, FontWeight::medium);
         painter.setFont(font);
         painter.setPen(subtitle.monospaced ? white(0.42) : white(0.45));
-        const QString text = QFontMetrics(font).elidedText(qtText(subtitle.text), Qt::ElideRight,
-                                                           static_cast<int>(nameWidth * 0.7));
+        // The vendor or the bundle identifier, both from disk.
+        const QString text = QFontMetrics(font).elidedText(
+            kit::nameText(subtitle.text), Qt::ElideRight, static_cast<int>(nameWidth * 0.7));
         painter.drawText(QRectF(sx, sy, nameWidth, 16), Qt::AlignLeft | Qt::AlignVCenter, text);
         sx += QFontMetrics(font).horizontalAdvance(text) + 6;
     }
@@ -315,9 +319,10 @@ void UninstallRowDelegate::paintDetail(QPainter& painter, const QRect& line,
     pathFont.setStrikeOut(!selected);
     painter.setFont(pathFont);
     painter.setPen(selected ? white(0.62) : white(0.3));
-    painter.drawText(
-        QRectF(x, row.top(), pathWidth, row.height()), Qt::AlignLeft | Qt::AlignVCenter,
-        kit::elidedMiddle(qtText(resource.url.path()), pathFont, static_cast<int>(pathWidth)));
+    painter.drawText(QRectF(x, row.top(), pathWidth, row.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter,
+                     kit::elidedMiddle(kit::nameText(resource.url.path()), pathFont,
+                                       static_cast<int>(pathWidth)));
     painter.setFont(kit::systemFont(11, FontWeight::medium, FontDesign::rounded));
     painter.setPen(selected && resource.size > 0 ? white(0.55) : white(0.3));
     painter.drawText(QRectF(sizeLeft, row.top(), 80, row.height()),
@@ -347,10 +352,10 @@ QString UninstallRowDelegate::toolTip(const QModelIndex& index) const {
                 section->resources[static_cast<std::size_t>(entry.resource)];
             return kit::plainToolTip(
                 qtText(resourceHelpText(vm.isResourceSelected(resource.url.path(), appPath))) +
-                QStringLiteral("\n") + qtText(resource.url.path()));
+                QStringLiteral("\n") + kit::nameText(resource.url.path()));
         }
         case Kind::app:
-            return kit::plainToolTip(qtText(app.url.path()));
+            return kit::plainToolTip(kit::nameText(app.url.path()));
         default:
             return {};
     }

@@ -13,6 +13,7 @@
 #include "platform/text/list_format.h"
 #include "platform/text/local_date_format.h"
 #include "platform/text/localization.h"
+#include "platform/text/utf8.h"
 #include "scan/byte_count_format.h"
 #include "scan/scan_exclusions.h"
 
@@ -139,12 +140,12 @@ ExtensionsSidebar extensionsSidebar(const ApplicationsViewModel& viewModel) {
 
 // ---- Select values ------------------------------------------------------------------------
 
-std::string selectValueText(int selected, int listed) {
+std::string selectValueText(int selected, int listed, std::string (*countText)(int)) {
     if (selected <= 0 || listed <= 0)
         return L("common.none", "None");
     if (selected == listed)
         return L("common.all", "All");
-    return selectedItemCountText(selected);
+    return countText(selected);
 }
 
 std::string uninstallSelectValue(const ApplicationsViewModel& viewModel) {
@@ -158,7 +159,8 @@ std::string uninstallSelectValue(const ApplicationsViewModel& viewModel) {
 
 std::string updatesSelectValue(const ApplicationsViewModel& viewModel) {
     return selectValueText(viewModel.selectedUpdateCount(),
-                           static_cast<int>(viewModel.report().updates.size()));
+                           static_cast<int>(viewModel.report().updates.size()),
+                           selectionItemCountText);
 }
 
 namespace {
@@ -173,7 +175,8 @@ int leftoversListed(const ApplicationsViewModel& viewModel) {
 }  // namespace
 
 std::string leftoversSelectValue(const ApplicationsViewModel& viewModel) {
-    return selectValueText(viewModel.selectedLeftoversCount(), leftoversListed(viewModel));
+    return selectValueText(viewModel.selectedLeftoversCount(), leftoversListed(viewModel),
+                           selectionItemCountText);
 }
 
 LeftoversSelectItems leftoversSelectItems(const ApplicationsViewModel& viewModel) {
@@ -203,6 +206,11 @@ UpdateSourceBadge updateSourceBadge(const AvailableUpdate::Source& source) {
 std::string updatesAvailableTitle(int count) {
     return Lpf("applications.updates.available_count", count, "%lld update available",
                "%lld updates available", count);
+}
+
+std::string updateCheckboxHelp(bool checked) {
+    return checked ? L("applications.updates.deselect_help", "Deselect this update")
+                   : L("applications.updates.select_help", "Select this update");
 }
 
 std::string updatesEmptyText() {
@@ -460,7 +468,7 @@ ConfirmationTexts leftoversRemoveConfirmation(const ApplicationsViewModel& viewM
 ConfirmationTexts extensionRemovalConfirmation(const ExtensionItem& item) {
     ConfirmationTexts texts;
     texts.title = Lf("applications.extensions.remove.confirmation.title", "Move \"%@\" to Trash?",
-                     item.displayName);
+                     platform::visibleName(item.displayName));
     texts.message =
         item.isSystemLocation
             ? L("applications.extensions.remove.confirmation.system_message",

@@ -66,8 +66,9 @@ ExtensionsSidebar extensionsSidebar(const ApplicationsViewModel& viewModel);
 // ---- Select values ------------------------------------------------------------------------
 
 // "None" at 0 selected (or nothing listed), "All" when every listed item is selected,
-// else the item count.
-std::string selectValueText(int selected, int listed);
+// else the item count, in the words of `countText`.
+std::string selectValueText(int selected, int listed,
+                            std::string (*countText)(int) = selectedItemCountText);
 // The uninstall list's: the selected apps among those it shows.
 std::string uninstallSelectValue(const ApplicationsViewModel& viewModel);
 std::string updatesSelectValue(const ApplicationsViewModel& viewModel);
@@ -90,6 +91,8 @@ UpdateSourceBadge updateSourceBadge(const AvailableUpdate::Source& source);
 // ---- Updates pane -------------------------------------------------------------------------
 
 std::string updatesAvailableTitle(int count);
+// The tooltip of an update row's check box.
+std::string updateCheckboxHelp(bool checked);
 std::string updatesEmptyText();
 // The update's application's vendor as the report knows it; none when absent or empty.
 std::optional<std::string> updateVendor(const ApplicationsReport& report,

@@ -9,6 +9,7 @@
 
 #include "platform/text/local_date_format.h"
 #include "platform/text/localization.h"
+#include "platform/text/utf8.h"
 #include "scan/byte_count_format.h"
 
 namespace brivane {
@@ -150,7 +151,7 @@ std::string bulkUninstallTitle(int count) {
 
 std::string singleUninstallTitle(const std::optional<ApplicationModel>& target) {
     return Lf("applications.manager.uninstall.confirmation.single_title", "Uninstall %@?",
-              target ? target->displayName : std::string());
+              target ? platform::visibleName(target->displayName) : std::string());
 }
 
 std::string bulkUninstallMessage(std::int64_t bytes) {
@@ -171,6 +172,10 @@ std::string selectedItemCountText(int count) {
                count);
 }
 
+std::string selectionItemCountText(int count) {
+    return Lpf("applications.selection.item_count", count, "%lld item", "%lld items", count);
+}
+
 std::string leftoversItemSummaryText(int count, std::int64_t bytes) {
     return Lpf("applications.manager.leftovers.item_summary", count, "%lld item \u00B7 %@",
                "%lld items \u00B7 %@", count, formatByteCount(bytes));
@@ -182,7 +187,7 @@ std::string noSearchResultsText(const std::string& query) {
 
 std::string uninstallAppMenuTitle(const std::string& displayName) {
     return Lf("applications.manager.uninstall.context_menu.uninstall_app", "Uninstall %@",
-              displayName);
+              platform::visibleName(displayName));
 }
 
 std::string selectedUpdatesCountText(int count) {
@@ -582,7 +587,12 @@ IconBadgeGeometry iconBadgeGeometry(double size) {
     return {0.21 * size, 0.5 * size};
 }
 
-CardButtonLook cardButtonLook(bool primary, bool pressed) {
+CardButtonLook cardButtonLook(bool primary, bool pressed, bool enabled) {
+    if (!enabled) {
+        CardButtonLook look = cardButtonLook(primary, false);
+        look.opacity = 0.5;
+        return look;
+    }
     if (primary)
         return pressed ? CardButtonLook{0.76, 0.08, 0.8} : CardButtonLook{0.94, 0.16, 1};
     return {0.12, 0, pressed ? 0.7 : 1};
@@ -676,15 +686,17 @@ std::vector<std::string> failureDetailLines(const UninstallResultReport& result)
             const bool failed = outcome.result.kind == Result::failed;
             const std::string symbol = failed ? "\u2717" : "\u2298";
             const std::string kind = localizedName(outcome.resource.kind);
-            const std::string path = outcome.resource.url.path();
+            // One line each: a name or path from disk shows its controls and breaks.
+            const std::string name = platform::visibleName(row.app.displayName);
+            const std::string path = platform::visibleName(outcome.resource.url.path());
             const std::optional<std::string> reason = reasonText(outcome.result);
             std::string line;
             if (multi && reason)
                 line = Lf("applications.uninstall.progress.artifact_line.app_with_reason",
-                          "%@ %@ - %@ - %@ (%@)", symbol, row.app.displayName, kind, path, *reason);
+                          "%@ %@ - %@ - %@ (%@)", symbol, name, kind, path, *reason);
             else if (multi)
                 line = Lf("applications.uninstall.progress.artifact_line.app", "%@ %@ - %@ - %@",
-                          symbol, row.app.displayName, kind, path);
+                          symbol, name, kind, path);
             else if (reason)
                 line = Lf("applications.uninstall.progress.artifact_line.with_reason",
                           "%@ %@ - %@ (%@)", symbol, kind, path, *reason);

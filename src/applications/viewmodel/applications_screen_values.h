@@ -79,7 +79,9 @@ std::string bulkUninstallTitle(int count);
 std::string singleUninstallTitle(const std::optional<ApplicationModel>& target);
 std::string bulkUninstallMessage(std::int64_t bytes);
 std::string uninstallSelectionSummaryText(int count, std::int64_t bytes);
+// The uninstall list's Select value; the updates' and the leftovers' have a key of their own.
 std::string selectedItemCountText(int count);
+std::string selectionItemCountText(int count);
 std::string leftoversItemSummaryText(int count, std::int64_t bytes);
 std::string noSearchResultsText(const std::string& query);
 std::string uninstallAppMenuTitle(const std::string& displayName);
@@ -204,14 +206,15 @@ struct IconBadgeGeometry {
     double placeholderSize;
 };
 IconBadgeGeometry iconBadgeGeometry(double size);
-// A review card's button face: white fill, black shadow and whole-control opacity.
+// A review card's button face: white fill, black shadow and whole-control opacity. A
+// disabled one is drawn at half opacity, never pressed, so it does not read as live.
 struct CardButtonLook {
     double backgroundOpacity;
     double shadowOpacity;  // primary only
     double opacity;
     bool operator==(const CardButtonLook&) const = default;
 };
-CardButtonLook cardButtonLook(bool primary, bool pressed);
+CardButtonLook cardButtonLook(bool primary, bool pressed, bool enabled = true);
 
 // ---- Uninstall progress -------------------------------------------------------------------
 

@@ -54,8 +54,9 @@ void ApplicationsViewModel::resolveManagerSizesIfNeeded() {
     if (managerCategory_ != ApplicationsManagerCategory::uninstall || managerSizesResolved_)
         return;
     const auto manageable = report_.manageableApps();
-    const bool unsized = std::any_of(manageable.begin(), manageable.end(),
-                                     [](const ApplicationModel& app) { return app.bundleSize == 0; });
+    const bool unsized =
+        std::any_of(manageable.begin(), manageable.end(),
+                    [](const ApplicationModel& app) { return app.bundleSize == 0; });
     if (unsized)
         startBundleSizing();
     else
@@ -648,19 +649,18 @@ void ApplicationsViewModel::finishLeftoverRemoval(std::int64_t totalSize,
     const std::size_t p = permissionFailures.size();
     const std::size_t o = otherFailures.size();
     if (dryRun)
-        leftoversRemoveSummary_ =
-            platform::Lf("applications.leftovers.remove.summary.dry_run",
-                         "Dry run: would move %@ to Trash · %@", movedPhrase,
-                         formatByteCount(totalSize));
-    else if (p == 0 && o == 0)
-        leftoversRemoveSummary_ = platform::Lf("applications.leftovers.remove.summary.success",
-                                               "Moved %@ to Trash · %@", movedPhrase,
+        leftoversRemoveSummary_ = platform::Lf("applications.leftovers.remove.summary.dry_run",
+                                               "Dry run: would move %@ to Trash · %@", movedPhrase,
                                                formatByteCount(totalSize));
+    else if (p == 0 && o == 0)
+        leftoversRemoveSummary_ =
+            platform::Lf("applications.leftovers.remove.summary.success", "Moved %@ to Trash · %@",
+                         movedPhrase, formatByteCount(totalSize));
     else if (o == 0)
-        leftoversRemoveSummary_ = platform::Lf(
-            "applications.leftovers.remove.summary.permission_only",
-            "Moved %@; admin authorization needed: %@ (authorization helper pending)", movedPhrase,
-            itemCountPhrase(p));
+        leftoversRemoveSummary_ =
+            platform::Lf("applications.leftovers.remove.summary.permission_only",
+                         "Moved %@; admin authorization needed: %@ (authorization helper pending)",
+                         movedPhrase, itemCountPhrase(p));
     else if (p == 0)
         leftoversRemoveSummary_ =
             platform::Lf("applications.leftovers.remove.summary.failure_only",
@@ -800,17 +800,16 @@ void ApplicationsViewModel::trashExtension() {
 void ApplicationsViewModel::finishExtensionRemoval(const ExtensionItem& item, bool moved,
                                                    bool dryRun, const std::string& error) {
     extensionsInFlight_.erase(item.id);
+    const std::string name = platform::visibleName(item.displayName);
     if (dryRun && moved)
-        extensionRemovalStatus_ =
-            platform::Lf("applications.extensions.remove.dry_run",
-                         "Dry run: would move \"%@\" to Trash", item.displayName);
+        extensionRemovalStatus_ = platform::Lf("applications.extensions.remove.dry_run",
+                                               "Dry run: would move \"%@\" to Trash", name);
     else if (moved)
-        extensionRemovalStatus_ = platform::Lf("applications.extensions.remove.done",
-                                               "Moved \"%@\" to Trash", item.displayName);
-    else
         extensionRemovalStatus_ =
-            platform::Lf("applications.extensions.remove.failed",
-                         "Could not move \"%@\" to Trash: %@", item.displayName, error);
+            platform::Lf("applications.extensions.remove.done", "Moved \"%@\" to Trash", name);
+    else
+        extensionRemovalStatus_ = platform::Lf("applications.extensions.remove.failed",
+                                               "Could not move \"%@\" to Trash: %@", name, error);
     if (moved && !dryRun) {
         ApplicationsReport next = report_;
         std::erase_if(next.extensions,

@@ -105,6 +105,16 @@ struct ScreenHarness {
         scanUntilPath();
         h.drain();
     }
+    // The helper refuses every move to the Trash for want of an administrator.
+    void helperWantsAnAdministrator() {
+        h.services.privilegedTrash = [](const std::string&, const std::string&,
+                                        const std::optional<platform::ExpectedEntry>&) {
+            PrivilegedTrashAnswer answer;
+            answer.kind = PrivilegedTrashAnswer::Case::administratorNeeded;
+            return answer;
+        };
+        h.make();
+    }
 };
 
 // The widget on the dark stage at `size`, laid out and painted; saved under `name`.

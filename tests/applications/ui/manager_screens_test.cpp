@@ -19,6 +19,8 @@
 #include "applications/ui/applications_view.h"
 #include "applications/ui/uninstall_list_view.h"
 #include "apps_ui_support.h"
+#include "platform/core/bundle.h"
+#include "support/temp_dir.h"
 
 namespace brivane::apps_ui {
 namespace {
@@ -355,6 +357,9 @@ TEST(ApplicationsManager, LeftoversPaneStates) {
     s.h.drain();
     shoot(view, kManagerSize, "applications_manager_leftovers_summary");
     EXPECT_TRUE(pane->summaryLabel()->isVisible());
+    // A short outcome keeps its place between the selection and Remove.
+    EXPECT_EQ(pane->summaryLabel()->objectName(), QStringLiteral("leftoversRemoveSummary"));
+    EXPECT_FALSE(pane->summaryLabel()->isCut());
     EXPECT_EQ(s.vm().report().installers.size(), 3u);
 
     s.vm().setLeftoversSidebar(Sidebar::orphans);
@@ -422,6 +427,289 @@ TEST(ApplicationsManager, SidebarsWithAHoveredButton) {
         kit::testing::saveArtifact(
             kit::testing::picture(stage),
             "applications_manager_sidebar_hover_" + std::to_string(static_cast<int>(category)));
+    }
+}
+
+TEST(ApplicationsManager, AnUpdateCheckBoxSaysWhatAClickOnItDoes) {
+    ScreenHarness s;
+    s.vm().setReport(managerReport());
+    s.vm().setSelectedUpdateIDs({s.vm().report().updates[0].id()});
+    ApplicationsManagerView view(s.vm(), Category::updates);
+    layOut(view);
+    auto* pane = find<UpdatesDetailPane>(view, "updatesPane");
+    ASSERT_NE(pane, nullptr);
+    const QPoint box(24, pane->list()->rowRect(0).height() / 2);
+    EXPECT_EQ(pane->list()->toolTipAt(0, box), QStringLiteral("Deselect this update"));
+    EXPECT_EQ(pane->list()->toolTipAt(1, box), QStringLiteral("Select this update"));
+    // The rest of the row is the row's, not the box's.
+    const QString rest = pane->list()->toolTipAt(1, box + QPoint(120, 0));
+    EXPECT_NE(rest, QStringLiteral("Select this update"));
+    // A click where the tooltip is shown toggles the box, and the tooltip follows.
+    pane->list()->clickRow(1, box);
+    EXPECT_EQ(pane->list()->toolTipAt(1, box), QStringLiteral("Deselect this update"));
+}
+
+TEST(ApplicationsManager, TheUpdatesAndLeftoversCountItemsInTheirOwnWords) {
+    // A table that words the two counts apart shows which key each menu reads.
+    brivane::testing::TempDir resources;
+    resources.write("Localizable.json",
+                    R"({"applications.selection.item_count": {"one": "%lld chosen",)"
+                    R"( "other": "%lld chosen"},)"
+                    R"( "applications.manager.selection.item_count": "%lld apps"})");
+    platform::ScopedMainBundle bundle{platform::Bundle(resources.path())};
+    ScreenHarness s;
+    s.vm().setReport(managerReport());
+    s.vm().setSelectedUpdateIDs({s.vm().report().updates[0].id(), s.vm().report().updates[1].id()});
+    s.vm().toggleAppSelection(s.vm().report().applications[0]);
+    s.vm().setLeftoversSidebar(Sidebar::installers);
+    s.vm().toggleInstallerSelection(s.vm().report().installers[0].url);
+    struct Case {
+        Category category;
+        const char* menu;
+        const char* value;
+    };
+    for (const Case& c : {Case{Category::updates, "updatesSelectMenu", "2 chosen"},
+                          Case{Category::leftovers, "leftoversSelectMenu", "1 chosen"},
+                          Case{Category::uninstall, "uninstallSelectMenu", "1 apps"}}) {
+        ApplicationsManagerView view(s.vm(), c.category);
+        auto* menu = find<kit::ManagerMenuButton>(view, c.menu);
+        ASSERT_NE(menu, nullptr) << c.menu;
+        EXPECT_EQ(menu->spec().value.toStdString(), c.value) << c.menu;
+    }
+}
+
+TEST(ApplicationsManager, ExtensionRowsOfferTheirActionsToTheMouseAndTheKeyboard) {
+    ScreenHarness s;
+    s.vm().setReport(managerReport());
+    ApplicationsManagerView view(s.vm(), Category::extensions);
+    layOut(view);
+    QApplication::setActiveWindow(&view);
+    auto* pane = find<ExtensionsListPane>(view, "extensionsPane");
+    ASSERT_NE(pane, nullptr);
+    ManagerRowList* list = pane->list();
+    const auto actionTexts = [](QMenu* menu) {
+        QStringList texts;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                texts << action->text();
+        return texts;
+    };
+    const QStringList both{QStringLiteral("Show in Finder"), QStringLiteral("Move to Trash")};
+
+    // A click anywhere on the row, its size and its chevron included.
+    for (int x : {40, 300, list->rowRect(1).width() - 40}) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          QPoint(x, list->rowRect(1).center().y()));
+        QApplication::processEvents();
+        ASSERT_NE(pane->shownRowMenu(), nullptr) << x;
+        EXPECT_TRUE(pane->shownRowMenu()->isVisible());
+        EXPECT_EQ(actionTexts(pane->shownRowMenu()), both);
+        pane->shownRowMenu()->close();
+        QApplication::processEvents();
+    }
+
+    // The keyboard: Tab brings the focus and its ring to the first row; Down, then Return
+    // opens the menu on its first action; Down and Return ask to move the item.
+    list->clearFocus();
+    list->setCurrentIndex(list->model()->index(0, 0));
+    EXPECT_FALSE(list->showsFocusRing(0)) << "no ring without the focus";
+    list->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_TRUE(list->showsFocusRing(0));
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_TRUE(list->showsFocusRing(1));
+    EXPECT_FALSE(list->showsFocusRing(0));
+    QTest::mouseMove(list->viewport(), list->rowRect(2).center());
+    QApplication::processEvents();
+    shoot(view, kManagerSize, "applications_manager_extensions_focus_and_hover");
+    list->setFocus(Qt::TabFocusReason);
+    list->setCurrentIndex(list->model()->index(1, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    QApplication::processEvents();
+    QMenu* menu = pane->shownRowMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->activeAction(), menu->actions().value(0));
+    kit::testing::saveArtifact(menu->grab().toImage(), "applications_manager_extensions_row_menu");
+    QTest::keyClick(menu, Qt::Key_Down);
+    EXPECT_EQ(menu->activeAction()->text(), QStringLiteral("Move to Trash"));
+    QTest::keyClick(menu, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(s.vm().extensionRemovalConfirmPresented());
+    EXPECT_EQ(s.vm().extensionRemovalTarget()->id, s.vm().extensionList().at(1).id);
+    s.vm().cancelExtensionRemoval();
+    // Space opens it too.
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list, Qt::Key_Space);
+    QApplication::processEvents();
+    ASSERT_NE(pane->shownRowMenu(), nullptr);
+    EXPECT_EQ(actionTexts(pane->shownRowMenu()), both);
+    pane->shownRowMenu()->close();
+}
+
+TEST(ApplicationsManager, LeftoverRowsShowWhereThePointerAndTheKeyboardAre) {
+    ScreenHarness s;
+    s.vm().setReport(managerReport());
+    s.vm().setLeftoversSidebar(Sidebar::orphans);
+    ApplicationsManagerView view(s.vm(), Category::leftovers);
+    layOut(view);
+    QApplication::setActiveWindow(&view);
+    auto* pane = find<LeftoversListPane>(view, "leftoversPane");
+    ASSERT_NE(pane, nullptr);
+    ManagerRowList* list = pane->list();
+    const QImage before = list->viewport()->grab().toImage();
+    list->setFocus(Qt::TabFocusReason);
+    QTest::mouseMove(list->viewport(), list->rowRect(2).center());
+    QApplication::processEvents();
+    EXPECT_EQ(list->hoveredRow(), 2);
+    EXPECT_TRUE(list->showsFocusRing(0));
+    const QImage after = list->viewport()->grab().toImage();
+    const auto rowPixel = [&](const QImage& image, int row, int x) {
+        return kit::testing::brightness(QColor(image.pixel(x, list->rowRect(row).center().y())));
+    };
+    // The lit row is brighter in its empty middle; the ring marks the focused row's edge.
+    const int middle = list->rowRect(2).width() / 2 + 100;
+    EXPECT_GT(rowPixel(after, 2, middle), rowPixel(before, 2, middle));
+    EXPECT_NE(after.pixel(4, list->rowRect(0).center().y()),
+              before.pixel(4, list->rowRect(0).center().y()));
+    shoot(view, kManagerSize, "applications_manager_leftovers_focus_and_hover");
+    // The row is one toggle: Space on the focused row ticks it, a click on its name too.
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(s.vm().selectedLeftoversCount(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      QPoint(130, list->rowRect(1).top() + 18));
+    EXPECT_EQ(s.vm().selectedLeftoversCount(), 2);
+}
+
+TEST(ApplicationsManager, ADisabledPrimaryButtonReadsAsDisabled) {
+    ScreenHarness s;
+    s.vm().setReport(managerReport());
+    ApplicationsManagerView view(s.vm(), Category::leftovers);
+    layOut(view);
+    auto* pane = find<LeftoversListPane>(view, "leftoversPane");
+    ManagerPrimaryButton* remove = pane->removeButton();
+    ASSERT_FALSE(remove->isEnabled());
+    EXPECT_EQ(remove->cursor().shape(), Qt::ArrowCursor);
+    const QImage disabled = remove->grab().toImage();
+    pane->list()->clickRow(0, {40, 20});
+    ASSERT_TRUE(remove->isEnabled());
+    EXPECT_EQ(remove->cursor().shape(), Qt::PointingHandCursor);
+    const QImage enabled = remove->grab().toImage();
+    // The white face shows at half strength over the dark pane.
+    const auto meanBrightness = [](const QImage& image) {
+        long long sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                sum += kit::testing::brightness(QColor(image.pixel(x, y)));
+        return static_cast<double>(sum) / (image.width() * image.height());
+    };
+    EXPECT_LT(meanBrightness(disabled), 0.8 * meanBrightness(enabled));
+}
+
+// Leftovers that fail to move, each named with why; `count` of them.
+struct FailingLeftovers {
+    brivane::testing::TempDir dir;
+    ScreenHarness s;
+
+    FailingLeftovers(int count, const std::string& longName = {}) {
+        s.h.services.moveToTrash = [](const std::string&,
+                                      const std::optional<platform::ExpectedEntry>&) {
+            platform::TrashResult result;
+            result.error = "denied";
+            result.errorNumber = EACCES;
+            return result;
+        };
+        s.helperWantsAnAdministrator();
+        ApplicationsReport report = managerReport();
+        report.installers.clear();
+        for (int i = 0; i < count; ++i) {
+            InstallerArtifact installer;
+            const std::string name =
+                (longName.empty() ? "Installer " + std::to_string(i) + " of the suite"
+                                  : longName + std::to_string(i)) +
+                ".dmg";
+            installer.url = platform::FileURL(dir.write(name, "x"));
+            installer.id = installer.url;
+            installer.size = 1'000'000;
+            report.installers.push_back(installer);
+        }
+        s.vm().setReport(report);
+        s.vm().setLeftoversSidebar(Sidebar::installers);
+        s.vm().selectAllLeftovers();
+        s.vm().removeSelectedLeftovers();
+        s.h.drain();
+    }
+};
+
+TEST(ApplicationsManager, ARemovalsOutcomeStaysInsideThePane) {
+    struct Case {
+        int failures;
+        int width;
+        std::string name;
+    };
+    for (const Case& c : {Case{1, 1280, ""}, Case{1, 960, ""}, Case{8, 1280, ""}, Case{8, 960, ""},
+                          Case{1, 960, "evil\u202Egpj.exe\nsecond line "}}) {
+        FailingLeftovers run(c.failures, c.name);
+        ASSERT_TRUE(run.s.vm().leftoversRemoveSummary().has_value());
+        ApplicationsManagerView view(run.s.vm(), Category::leftovers);
+        const std::string picture = "applications_manager_leftovers_failed_" +
+                                    std::to_string(c.failures) + "_" + std::to_string(c.width) +
+                                    (c.name.empty() ? "" : "_bidi_name");
+        const QImage image = shoot(view, {c.width, 800}, picture);
+        EXPECT_EQ(image.width(), c.width) << picture << ": the pane pushed the stage wider";
+        auto* pane = find<LeftoversListPane>(view, "leftoversPane");
+        StatusLines* summary = pane->summaryLabel();
+        EXPECT_TRUE(summary->isVisible());
+        const QRect inPane(summary->mapTo(pane, QPoint(0, 0)), summary->size());
+        EXPECT_LE(inPane.right(), pane->width()) << picture;
+        // A failed item is a line of its own: the outcome goes under the row, clear of Remove.
+        const QRect remove(pane->removeButton()->mapTo(pane, QPoint(0, 0)),
+                           pane->removeButton()->size());
+        EXPECT_EQ(summary->objectName(), QStringLiteral("leftoversRemoveSummaryLines")) << picture;
+        EXPECT_GE(inPane.top(), remove.bottom()) << picture;
+        EXPECT_GE(inPane.left(), 28) << picture;
+        const QStringList lines = summary->lines(summary->width());
+        EXPECT_LE(lines.size(), 3) << picture;
+        const QFontMetricsF metrics(summary->font());
+        for (const QString& line : lines) {
+            EXPECT_LE(metrics.horizontalAdvance(line), summary->width() + 0.5) << picture;
+            EXPECT_FALSE(line.contains(QChar(0x202E))) << picture;
+        }
+        EXPECT_EQ(summary->toolTip().isEmpty(), !summary->isCut()) << picture;
+        if (c.failures == 8) {
+            EXPECT_TRUE(summary->isCut()) << picture;
+            EXPECT_TRUE(lines.back().endsWith(QChar(0x2026))) << picture;
+            EXPECT_TRUE(summary->toolTip().contains(QStringLiteral("and 3 more"))) << picture;
+        }
+        if (c.failures == 1 && c.width == 1280) {
+            EXPECT_FALSE(summary->isCut()) << "one failure shows whole: " << picture;
+        }
+        EXPECT_LE(summary->heightForWidth(summary->width()),
+                  std::ceil(3 * (metrics.lineSpacing() + 2)))
+            << picture;
+    }
+}
+
+TEST(ApplicationsManager, AnExtensionThatNeedsAnAdministratorSaysSo) {
+    ScreenHarness s;
+    s.helperWantsAnAdministrator();
+    ApplicationsReport report = managerReport();
+    report.extensions[1].displayName = "Verb \u202Etnenopmoc.exe";
+    s.vm().setReport(report);
+    s.vm().requestExtensionRemoval(report.extensions[1]);
+    s.vm().trashExtension();
+    s.h.drain();
+    for (int width : {1280, 960}) {
+        ApplicationsManagerView view(s.vm(), Category::extensions);
+        const QImage image =
+            shoot(view, {width, 800},
+                  "applications_manager_extensions_administrator_needed_" + std::to_string(width));
+        EXPECT_EQ(image.width(), width);
+        auto* pane = find<ExtensionsListPane>(view, "extensionsPane");
+        StatusLines* status = pane->statusLabel();
+        EXPECT_TRUE(status->isVisible());
+        EXPECT_TRUE(status->text().endsWith(QStringLiteral("an administrator is needed")));
+        EXPECT_FALSE(status->text().contains(QChar(0x202E)));
+        EXPECT_LE(status->mapTo(pane, QPoint(status->width(), 0)).x(), pane->width() - 28);
     }
 }
 
