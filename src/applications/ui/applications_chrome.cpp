@@ -201,7 +201,8 @@ void TextButton::paintEvent(QPaintEvent*) {
     painter.drawText(QRectF(rect()), Qt::AlignCenter, label());
 }
 
-CardHeroBadge::CardHeroBadge(std::string symbol, QColor tint, double size, QWidget* parent)
+ApplicationsCardHeroBadge::ApplicationsCardHeroBadge(std::string symbol, QColor tint, double size,
+                                                     QWidget* parent)
     : QWidget(parent), symbol_(std::move(symbol)), tint_(tint), size_(size) {
     setFixedSize(static_cast<int>(std::ceil(size)), static_cast<int>(std::ceil(size)));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -213,7 +214,7 @@ CardHeroBadge::CardHeroBadge(std::string symbol, QColor tint, double size, QWidg
         10, QPointF(0, 5));
 }
 
-void CardHeroBadge::paintEvent(QPaintEvent*) {
+void ApplicationsCardHeroBadge::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const HeroBadgeGeometry geometry = heroBadgeGeometry(size_);

@@ -96,9 +96,10 @@ class TextButton : public FocusRingButton {
 };
 
 // A gradient tile of `tint` with a white symbol, casting a tinted shadow.
-class CardHeroBadge : public QWidget {
+class ApplicationsCardHeroBadge : public QWidget {
   public:
-    CardHeroBadge(std::string symbol, QColor tint, double size, QWidget* parent = nullptr);
+    ApplicationsCardHeroBadge(std::string symbol, QColor tint, double size,
+                              QWidget* parent = nullptr);
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -553,7 +553,7 @@ UninstallListPane::UninstallListPane(ApplicationsViewModel& viewModel, QWidget* 
     summary_->setObjectName(QStringLiteral("uninstallSummary"));
     bar->layout()->addWidget(summary_);
     static_cast<QHBoxLayout*>(bar->layout())->addStretch(1);
-    uninstall_ = new ManagerPrimaryButton(qtText(uninstallActionText()), bar);
+    uninstall_ = new ApplicationsPrimaryButton(qtText(uninstallActionText()), bar);
     uninstall_->setObjectName(QStringLiteral("uninstallButton"));
     QObject::connect(uninstall_, &QAbstractButton::clicked, this,
                      [this] { viewModel_.requestUninstallConfirmation(); });
@@ -624,7 +624,7 @@ UpdatesDetailPane::UpdatesDetailPane(ApplicationsViewModel& viewModel, QWidget* 
     setAttribute(Qt::WA_TranslucentBackground);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    empty_ = new EmptyDetailView(qtText(updatesEmptyText()), this);
+    empty_ = new ApplicationsEmptyDetailView(qtText(updatesEmptyText()), this);
     outer->addWidget(empty_);
     filled_ = new QWidget(this);
     outer->addWidget(filled_);
@@ -681,7 +681,7 @@ UpdatesDetailPane::UpdatesDetailPane(ApplicationsViewModel& viewModel, QWidget* 
     auto* right = new QWidget(filled_);
     auto* rightStack = new QVBoxLayout(right);
     rightStack->setContentsMargins(0, 0, 0, 0);
-    emptyDetail_ = new EmptyDetailView(qtText(updatesEmptyText()), right);
+    emptyDetail_ = new ApplicationsEmptyDetailView(qtText(updatesEmptyText()), right);
     rightStack->addWidget(emptyDetail_);
     detailScroll_ = makeClearScrollArea(right);
     detail_ = new QWidget;
@@ -862,7 +862,7 @@ LeftoversListPane::LeftoversListPane(ApplicationsViewModel& viewModel, QWidget* 
     footerRow->addSpacing(8);
     footerRow->addWidget(summaryInRow_, 1);
     footerRow->addStretch(0);
-    remove_ = new ManagerPrimaryButton(qtText(leftoversRemoveButtonText(false)), row);
+    remove_ = new ApplicationsPrimaryButton(qtText(leftoversRemoveButtonText(false)), row);
     remove_->setObjectName(QStringLiteral("leftoversRemoveButton"));
     QObject::connect(remove_, &QAbstractButton::clicked, this,
                      [this] { viewModel_.setLeftoversRemoveConfirmPresented(true); });

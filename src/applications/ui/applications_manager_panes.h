@@ -34,11 +34,11 @@ class RowItemModel;
 namespace brivane::apps_ui {
 
 class AppIconBadge;
-class EmptyDetailView;
+class ApplicationsEmptyDetailView;
 class FocusRingButton;
 class LeftoversSidebarButton;
 class ManagerPillButton;
-class ManagerPrimaryButton;
+class ApplicationsPrimaryButton;
 class StatusLines;
 class UninstallListView;
 
@@ -71,9 +71,9 @@ class FilterSidebar : public QWidget {
     platform::ScopedConnection changed_;
 };
 
-class LeftoversSidebar : public QWidget {
+class LeftoversSidebarFilters : public QWidget {
   public:
-    LeftoversSidebar(ApplicationsViewModel& viewModel, QWidget* parent = nullptr);
+    LeftoversSidebarFilters(ApplicationsViewModel& viewModel, QWidget* parent = nullptr);
     const std::vector<LeftoversSidebarButton*>& rows() const { return rows_; }
     void refresh();
 
@@ -133,7 +133,7 @@ class UninstallListPane : public QWidget {
     UninstallListView* list() const { return list_; }
     QLabel* emptyLabel() const { return empty_; }
     QLabel* summaryLabel() const { return summary_; }
-    ManagerPrimaryButton* uninstallButton() const { return uninstall_; }
+    ApplicationsPrimaryButton* uninstallButton() const { return uninstall_; }
     QMessageBox* batchAlert() const { return alert_; }
     // The context menu of the application at this position of the list.
     QMenu* makeRowMenu(int appPosition);
@@ -147,7 +147,7 @@ class UninstallListPane : public QWidget {
     UninstallListView* list_ = nullptr;
     QLabel* empty_ = nullptr;
     QLabel* summary_ = nullptr;
-    ManagerPrimaryButton* uninstall_ = nullptr;
+    ApplicationsPrimaryButton* uninstall_ = nullptr;
     QPointer<QMessageBox> alert_;
     std::vector<std::function<void()>> syncs_;
     platform::ScopedConnection changed_;
@@ -159,7 +159,7 @@ class UpdatesDetailPane : public QWidget {
     ManagerRowList* list() const { return list_; }
     kit::ManagerMenuButton* selectMenu() const { return selectMenu_; }
     QLabel* titleLabel() const { return title_; }
-    EmptyDetailView* emptyView() const { return empty_; }
+    ApplicationsEmptyDetailView* emptyView() const { return empty_; }
     QAbstractButton* openButton() const;
     QLabel* statusLabel() const { return status_; }
     QWidget* detail() const { return detail_; }
@@ -172,8 +172,8 @@ class UpdatesDetailPane : public QWidget {
     kit::RowItemModel* items_ = nullptr;
     ManagerRowList* list_ = nullptr;
     QWidget* filled_ = nullptr;
-    EmptyDetailView* empty_ = nullptr;
-    EmptyDetailView* emptyDetail_ = nullptr;
+    ApplicationsEmptyDetailView* empty_ = nullptr;
+    ApplicationsEmptyDetailView* emptyDetail_ = nullptr;
     kit::ManagerMenuButton* selectMenu_ = nullptr;
     QLabel* title_ = nullptr;
     QScrollArea* detailScroll_ = nullptr;
@@ -202,7 +202,7 @@ class LeftoversListPane : public QWidget {
     QLabel* footerLabel() const { return footer_; }
     // The removal's outcome where it shows: in the footer's row, or under it.
     StatusLines* summaryLabel() const;
-    ManagerPrimaryButton* removeButton() const { return remove_; }
+    ApplicationsPrimaryButton* removeButton() const { return remove_; }
     QMessageBox* alert() const { return alert_; }
     void refresh();
 
@@ -227,7 +227,7 @@ class LeftoversListPane : public QWidget {
     QLabel* footer_ = nullptr;
     StatusLines* summaryInRow_ = nullptr;
     StatusLines* summaryBelow_ = nullptr;
-    ManagerPrimaryButton* remove_ = nullptr;
+    ApplicationsPrimaryButton* remove_ = nullptr;
     QPointer<QMessageBox> alert_;
     platform::ScopedConnection changed_;
 };

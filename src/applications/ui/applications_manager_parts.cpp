@@ -177,19 +177,19 @@ void LeftoversSidebarButton::paintEvent(QPaintEvent*) {
 
 // ---- Empty detail -------------------------------------------------------------------------
 
-EmptyDetailView::EmptyDetailView(const QString& message, QWidget* parent)
+ApplicationsEmptyDetailView::ApplicationsEmptyDetailView(const QString& message, QWidget* parent)
     : QWidget(parent), message_(message) {
     setAttribute(Qt::WA_TranslucentBackground);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setObjectName(QStringLiteral("emptyDetail"));
 }
 
-void EmptyDetailView::setMessage(const QString& message) {
+void ApplicationsEmptyDetailView::setMessage(const QString& message) {
     message_ = message;
     update();
 }
 
-void EmptyDetailView::paintEvent(QPaintEvent*) {
+void ApplicationsEmptyDetailView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QFont font = kit::systemFont(14, FontWeight::medium);
@@ -205,10 +205,10 @@ void EmptyDetailView::paintEvent(QPaintEvent*) {
 
 // ---- Primary button -----------------------------------------------------------------------
 
-ManagerPrimaryButton::ManagerPrimaryButton(const QString& text, QWidget* parent)
+ApplicationsPrimaryButton::ApplicationsPrimaryButton(const QString& text, QWidget* parent)
     : CardButton(Kind::primary, text, parent) {}
 
-void ManagerPrimaryButton::setState(const QString& text, bool enabled) {
+void ApplicationsPrimaryButton::setState(const QString& text, bool enabled) {
     setLabel(text);
     // The face dims itself while disabled.
     setEnabled(enabled);

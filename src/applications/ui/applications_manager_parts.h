@@ -84,9 +84,9 @@ class LeftoversSidebarButton : public FocusRingButton {
 };
 
 // The centred seal and message of an empty list or detail.
-class EmptyDetailView : public QWidget {
+class ApplicationsEmptyDetailView : public QWidget {
   public:
-    explicit EmptyDetailView(const QString& message, QWidget* parent = nullptr);
+    explicit ApplicationsEmptyDetailView(const QString& message, QWidget* parent = nullptr);
     void setMessage(const QString& message);
     QString message() const { return message_; }
 
@@ -98,9 +98,9 @@ class EmptyDetailView : public QWidget {
 };
 
 // The manager's primary action (the white button), at half opacity while disabled.
-class ManagerPrimaryButton : public CardButton {
+class ApplicationsPrimaryButton : public CardButton {
   public:
-    explicit ManagerPrimaryButton(const QString& text, QWidget* parent = nullptr);
+    explicit ApplicationsPrimaryButton(const QString& text, QWidget* parent = nullptr);
     // The shown text and the enabled state with its opacity.
     void setState(const QString& text, bool enabled);
 };

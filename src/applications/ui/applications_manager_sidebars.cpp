@@ -86,7 +86,7 @@ void FilterSidebar::refresh() {
                              entries[i].selected);
 }
 
-LeftoversSidebar::LeftoversSidebar(ApplicationsViewModel& viewModel, QWidget* parent)
+LeftoversSidebarFilters::LeftoversSidebarFilters(ApplicationsViewModel& viewModel, QWidget* parent)
     : QWidget(parent), viewModel_(viewModel) {
     setAttribute(Qt::WA_TranslucentBackground);
     auto* column = new QVBoxLayout(this);
@@ -105,7 +105,7 @@ LeftoversSidebar::LeftoversSidebar(ApplicationsViewModel& viewModel, QWidget* pa
     refresh();
 }
 
-void LeftoversSidebar::refresh() {
+void LeftoversSidebarFilters::refresh() {
     const auto rows = leftoversSidebarRows(viewModel_);
     for (std::size_t i = 0; i < rows_.size() && i < rows.size(); ++i)
         rows_[i]->set(rows[i]);
@@ -127,7 +127,7 @@ QWidget* makeManagerSidebar(ApplicationsViewModel& viewModel, Category category,
             break;
         }
         case Category::leftovers:
-            sidebar = new LeftoversSidebar(viewModel, parent);
+            sidebar = new LeftoversSidebarFilters(viewModel, parent);
             break;
         case Category::extensions: {
             FilterSidebar::Source source;

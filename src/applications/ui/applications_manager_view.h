@@ -27,7 +27,7 @@ class ManagerBackButton;
 namespace brivane::apps_ui {
 
 class ManagerPillButton;
-class ManagerPrimaryButton;
+class ApplicationsPrimaryButton;
 
 // How a host shows the manager. The Applications page: no close action, the rail, no
 // completion bar. Smart Care: its own close action, no rail, "Done".

@@ -148,9 +148,9 @@ QWidget* updaterCard(ApplicationsViewModel& vm, QWidget* parent) {
     layout->addSpacing(12);
     layout->addWidget(cardSubtitle(texts.subtitle, card));
     layout->addStretch(1);
-    QWidget* picture = texts.found
-                           ? iconRow(updaterCardIcons(report), 76, 14, card)
-                           : new CardHeroBadge("checkmark", kit::hexColor("6BD896"), 120, card);
+    QWidget* picture = texts.found ? iconRow(updaterCardIcons(report), 76, 14, card)
+                                   : new ApplicationsCardHeroBadge(
+                                         "checkmark", kit::hexColor("6BD896"), 120, card);
     layout->addWidget(picture, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     auto* buttons = new QHBoxLayout;
@@ -207,11 +207,11 @@ QWidget* smallCard(ApplicationsViewModel& vm, bool leftovers, QWidget* parent) {
     top->setSpacing(12);
     top->addWidget(cardTitle(texts.title, 20, card), 1, Qt::AlignTop);
     top->addSpacing(4);
-    top->addWidget(
-        leftovers
-            ? new CardHeroBadge("puzzlepiece.extension.fill", kit::hexColor("5BB6FF"), 64, card)
-            : new CardHeroBadge("square.stack.3d.up.fill", kit::hexColor("78C8FF"), 64, card),
-        0, Qt::AlignTop);
+    top->addWidget(leftovers ? new ApplicationsCardHeroBadge("puzzlepiece.extension.fill",
+                                                             kit::hexColor("5BB6FF"), 64, card)
+                             : new ApplicationsCardHeroBadge("square.stack.3d.up.fill",
+                                                             kit::hexColor("78C8FF"), 64, card),
+                   0, Qt::AlignTop);
     layout->addLayout(top);
     layout->addStretch(1);
     auto* buttons = new QHBoxLayout;

@@ -90,7 +90,7 @@ QWidget* ApplicationsView::makeScreen(ApplicationsScreen screen) {
                 viewModel_.managerCategory().value_or(ApplicationsManagerCategory::uninstall));
             break;
         case ApplicationsScreen::uninstalling:
-            widget = new UninstallProgressView(viewModel_);
+            widget = new ApplicationsUninstallProgressView(viewModel_);
             break;
     }
     widget->setObjectName(QStringLiteral("applications_%1")

@@ -137,11 +137,11 @@ void UninstallListItems::refresh() {
 
 // ---- Delegate -----------------------------------------------------------------------------
 
-UninstallRowDelegate::UninstallRowDelegate(UninstallListItems& items, QObject* parent)
+UninstallListRowDelegate::UninstallListRowDelegate(UninstallListItems& items, QObject* parent)
     : QStyledItemDelegate(parent), items_(items) {}
 
-QSize UninstallRowDelegate::sizeHint(const QStyleOptionViewItem& option,
-                                     const QModelIndex& index) const {
+QSize UninstallListRowDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                         const QModelIndex& index) const {
     const UninstallListEntry& entry = items_.entry(index.row());
     int height = detailHeight(entry) + gapAbove(items_, index.row());
     if (entry.kind != Kind::app && entry.lastOfApp)
@@ -149,8 +149,8 @@ QSize UninstallRowDelegate::sizeHint(const QStyleOptionViewItem& option,
     return {option.rect.width(), height};
 }
 
-void UninstallRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                 const QModelIndex& index) const {
+void UninstallListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                     const QModelIndex& index) const {
     const UninstallListEntry& entry = items_.entry(index.row());
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -169,8 +169,8 @@ void UninstallRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->restore();
 }
 
-void UninstallRowDelegate::paintApp(QPainter& painter, const QRect& rect,
-                                    const UninstallListEntry& entry) const {
+void UninstallListRowDelegate::paintApp(QPainter& painter, const QRect& rect,
+                                        const UninstallListEntry& entry) const {
     const ApplicationModel& app = items_.app(entry.app);
     ApplicationsViewModel& vm = items_.viewModel();
     const double mid = rect.center().y() + 0.5;
@@ -241,8 +241,8 @@ void UninstallRowDelegate::paintApp(QPainter& painter, const QRect& rect,
                      white(chevron.opacity));
 }
 
-void UninstallRowDelegate::paintDetail(QPainter& painter, const QRect& line,
-                                       const UninstallListEntry& entry) const {
+void UninstallListRowDelegate::paintDetail(QPainter& painter, const QRect& line,
+                                           const UninstallListEntry& entry) const {
     const ApplicationModel& app = items_.app(entry.app);
     ApplicationsViewModel& vm = items_.viewModel();
     const std::string appPath = app.url.path();
@@ -329,7 +329,7 @@ void UninstallRowDelegate::paintDetail(QPainter& painter, const QRect& line,
                      Qt::AlignRight | Qt::AlignVCenter, qtText(formatByteCount(resource.size)));
 }
 
-QString UninstallRowDelegate::toolTip(const QModelIndex& index) const {
+QString UninstallListRowDelegate::toolTip(const QModelIndex& index) const {
     const UninstallListEntry& entry = items_.entry(index.row());
     const ApplicationModel& app = items_.app(entry.app);
     ApplicationsViewModel& vm = items_.viewModel();
@@ -366,7 +366,7 @@ QString UninstallRowDelegate::toolTip(const QModelIndex& index) const {
 UninstallListView::UninstallListView(ApplicationsViewModel& viewModel, QWidget* parent)
     : QListView(parent) {
     items_ = new UninstallListItems(viewModel, this);
-    delegate_ = new UninstallRowDelegate(*items_, this);
+    delegate_ = new UninstallListRowDelegate(*items_, this);
     setModel(items_);
     setItemDelegate(delegate_);
     setObjectName(QStringLiteral("uninstallList"));

@@ -48,9 +48,9 @@ class UninstallListItems final : public QAbstractListModel {
     platform::ScopedConnection changed_;
 };
 
-class UninstallRowDelegate final : public QStyledItemDelegate {
+class UninstallListRowDelegate final : public QStyledItemDelegate {
   public:
-    explicit UninstallRowDelegate(UninstallListItems& items, QObject* parent = nullptr);
+    explicit UninstallListRowDelegate(UninstallListItems& items, QObject* parent = nullptr);
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -91,7 +91,7 @@ class UninstallListView final : public QListView {
     void placeSpinners();
 
     UninstallListItems* items_;
-    UninstallRowDelegate* delegate_;
+    UninstallListRowDelegate* delegate_;
     std::vector<kit::Spinner*> spinners_;  // children of the viewport, reused
 };
 

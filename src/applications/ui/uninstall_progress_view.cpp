@@ -39,12 +39,12 @@ constexpr int kColumnWidth = 480;
 
 // The card around a run: material under a diagonal blue-tinted glass, a hairline and a
 // shadow.
-class ExecutionGlassCard : public QWidget {
+class ApplicationsExecutionGlassCard : public QWidget {
   public:
     // Painted over the glass, under the content.
     std::function<void(QPainter&)> underlay;
 
-    explicit ExecutionGlassCard(QWidget* parent) : QWidget(parent) {
+    explicit ApplicationsExecutionGlassCard(QWidget* parent) : QWidget(parent) {
         setAttribute(Qt::WA_TranslucentBackground);
         new kit::ShadowCaster(
             this, [](const QRectF& r) { return kit::continuousRoundedRect(r, 18); },
@@ -105,7 +105,8 @@ class ProgressBar : public QWidget {
     int total_ = 0;
 };
 
-UninstallProgressView::UninstallProgressView(ApplicationsViewModel& viewModel, QWidget* parent)
+ApplicationsUninstallProgressView::ApplicationsUninstallProgressView(
+    ApplicationsViewModel& viewModel, QWidget* parent)
     : QWidget(parent), viewModel_(viewModel) {
     setAttribute(Qt::WA_TranslucentBackground);
     auto* layout = new QVBoxLayout(this);
@@ -114,7 +115,7 @@ UninstallProgressView::UninstallProgressView(ApplicationsViewModel& viewModel, Q
     layout->addSpacing(24);
     layout->addStretch(1);
 
-    auto* card = new ExecutionGlassCard(this);
+    auto* card = new ApplicationsExecutionGlassCard(this);
     card_ = card;
     card_->setMaximumHeight(460);
     auto* cardRow = new QHBoxLayout;
@@ -228,11 +229,11 @@ UninstallProgressView::UninstallProgressView(ApplicationsViewModel& viewModel, Q
     frame(kit::FrameClock::shared().now());
 }
 
-UninstallProgressView::~UninstallProgressView() {
+ApplicationsUninstallProgressView::~ApplicationsUninstallProgressView() {
     kit::FrameClock::shared().unsubscribe(subscription_);
 }
 
-void UninstallProgressView::followFrameClock() {
+void ApplicationsUninstallProgressView::followFrameClock() {
     // The hero breathes while a run goes on and springs to rest after it; at rest nothing
     // moves, so the clock may stop.
     const bool moving = running_ || heroScale_->isAnimating();
@@ -245,35 +246,35 @@ void UninstallProgressView::followFrameClock() {
     }
 }
 
-double UninstallProgressView::heroBlend() const {
+double ApplicationsUninstallProgressView::heroBlend() const {
     return heroScale_->value();
 }
 
-double UninstallProgressView::barFill() const {
+double ApplicationsUninstallProgressView::barFill() const {
     return bar_ != nullptr ? bar_->fillWidth() : 0;
 }
 
-QAbstractButton* UninstallProgressView::stopButton() const {
+QAbstractButton* ApplicationsUninstallProgressView::stopButton() const {
     return stop_;
 }
-QAbstractButton* UninstallProgressView::doneButton() const {
+QAbstractButton* ApplicationsUninstallProgressView::doneButton() const {
     return done_;
 }
-QAbstractButton* UninstallProgressView::manageMoreButton() const {
+QAbstractButton* ApplicationsUninstallProgressView::manageMoreButton() const {
     return manageMore_;
 }
-QAbstractButton* UninstallProgressView::viewLogButton() const {
+QAbstractButton* ApplicationsUninstallProgressView::viewLogButton() const {
     return viewLog_;
 }
 
-bool UninstallProgressView::eventFilter(QObject* watched, QEvent* event) {
+bool ApplicationsUninstallProgressView::eventFilter(QObject* watched, QEvent* event) {
     // The picture follows its place when the layout moves it.
     if (watched == heroBox_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
         frame(heroT_);
     return QWidget::eventFilter(watched, event);
 }
 
-void UninstallProgressView::keyPressEvent(QKeyEvent* event) {
+void ApplicationsUninstallProgressView::keyPressEvent(QKeyEvent* event) {
     // Return is Done once the run has ended, wherever the focus is on the screen.
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && !viewModel_.uninstallInProgress()) {
@@ -283,11 +284,11 @@ void UninstallProgressView::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-void UninstallProgressView::resizeEvent(QResizeEvent*) {
+void ApplicationsUninstallProgressView::resizeEvent(QResizeEvent*) {
     frame(heroT_);
 }
 
-void UninstallProgressView::frame(double now) {
+void ApplicationsUninstallProgressView::frame(double now) {
     heroT_ = now;
     // Breathing while running; the phase spring blends it out to rest.
     const double blend = heroScale_->value();
@@ -301,7 +302,7 @@ void UninstallProgressView::frame(double now) {
     followFrameClock();
 }
 
-void UninstallProgressView::sync() {
+void ApplicationsUninstallProgressView::sync() {
     const bool running = viewModel_.uninstallInProgress();
     const QString title = qtText(heroTitle(running, viewModel_.uninstallResult()));
     if (running != running_) {
@@ -328,7 +329,7 @@ void UninstallProgressView::sync() {
     followFrameClock();
 }
 
-void UninstallProgressView::rebuildSection() {
+void ApplicationsUninstallProgressView::rebuildSection() {
     // The section is made again only when what it shows changed.
     std::string key = running_ ? "r" : "c";
     if (running_) {

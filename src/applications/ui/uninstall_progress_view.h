@@ -28,10 +28,11 @@ class ExecutionButton;
 class HeroPicture;
 class ProgressBar;
 
-class UninstallProgressView : public QWidget {
+class ApplicationsUninstallProgressView : public QWidget {
   public:
-    explicit UninstallProgressView(ApplicationsViewModel& viewModel, QWidget* parent = nullptr);
-    ~UninstallProgressView() override;
+    explicit ApplicationsUninstallProgressView(ApplicationsViewModel& viewModel,
+                                               QWidget* parent = nullptr);
+    ~ApplicationsUninstallProgressView() override;
 
     QLabel* titleLabel() const { return title_; }
     // The title that was, fading out over the new one while they cross; hidden after.

@@ -137,7 +137,7 @@ TEST(DiskNames, EveryPlaceThatDrawsANameShowsItVisibly) {
     s.h.drain();
     UninstallListView list(s.vm());
     shownAt(list, {900, 400});
-    auto* delegate = static_cast<UninstallRowDelegate*>(list.itemDelegate());
+    auto* delegate = static_cast<UninstallListRowDelegate*>(list.itemDelegate());
     bool resourceSeen = false;
     for (int row = 0; row < list.model()->rowCount(); ++row) {
         const QString tip = delegate->toolTip(list.model()->index(row, 0));
@@ -168,7 +168,7 @@ TEST(DiskNames, TheUninstallRunShowsTheNameItRemovesAndTheLinesThatFailed) {
     s.install({diskNamesReport().applications[0]});
     s.selectAll();
     s.vm().uninstallSelected();
-    UninstallProgressView running(s.vm());
+    ApplicationsUninstallProgressView running(s.vm());
     shownAt(running, {1200, 740});
     auto* current = running.findChild<QLabel*>(QStringLiteral("applicationsUninstallCurrent"));
     ASSERT_NE(current, nullptr);
@@ -177,7 +177,7 @@ TEST(DiskNames, TheUninstallRunShowsTheNameItRemovesAndTheLinesThatFailed) {
         << current->text().toStdString();
 
     s.finish();
-    UninstallProgressView done(s.vm());
+    ApplicationsUninstallProgressView done(s.vm());
     shownAt(done, {1200, 740});
     auto* details = done.findChild<QWidget*>(QStringLiteral("applicationsUninstallDetails"));
     ASSERT_NE(details, nullptr);

@@ -59,7 +59,7 @@ TEST(ApplicationsKeyboard, TabReachesEveryControlOfReviewAndResult) {
     s.selectAll();
     s.vm().uninstallSelected();
     s.finish();
-    UninstallProgressView result(s.vm());
+    ApplicationsUninstallProgressView result(s.vm());
     result.resize(1200, 740);
     const std::set<QString> done = tabRound(result);
     for (const char* name :
@@ -76,7 +76,7 @@ TEST(ApplicationsMotion, TheHeroSpringsToRestOnTheFrameClockWhenTheRunEnds) {
     s.install(apps);
     s.selectAll();
     s.vm().uninstallSelected();
-    UninstallProgressView view(s.vm());
+    ApplicationsUninstallProgressView view(s.vm());
     view.resize(1200, 740);
     view.show();
     QApplication::processEvents();
@@ -229,7 +229,7 @@ TEST(ApplicationsMotion, TheProgressTitleCrossFadesInAQuarterSecond) {
     s.install({makeApp("A", "/Applications/A.app", 10), makeApp("B", "/Applications/B.app", 10)});
     s.selectAll();
     s.vm().uninstallSelected();
-    UninstallProgressView view(s.vm());
+    ApplicationsUninstallProgressView view(s.vm());
     view.resize(1200, 740);
     view.show();
     QApplication::processEvents();

@@ -345,7 +345,7 @@ class ManagerClickThrough : public ApplicationsClickThrough {
         settleWindow();
         auto* leftovers = shown<LeftoversListPane>(window);
         ASSERT_NE(leftovers, nullptr);
-        auto* sidebar = shown<LeftoversSidebar>(window);
+        auto* sidebar = shown<LeftoversSidebarFilters>(window);
         ASSERT_NE(sidebar, nullptr);
         QTest::mouseClick(sidebar->rows()[0], Qt::LeftButton);
         settleWindow();

@@ -586,7 +586,7 @@ TEST(ApplicationsManager, ADisabledPrimaryButtonReadsAsDisabled) {
     ApplicationsManagerView view(s.vm(), Category::leftovers);
     layOut(view);
     auto* pane = find<LeftoversListPane>(view, "leftoversPane");
-    ManagerPrimaryButton* remove = pane->removeButton();
+    ApplicationsPrimaryButton* remove = pane->removeButton();
     ASSERT_FALSE(remove->isEnabled());
     EXPECT_EQ(remove->cursor().shape(), Qt::ArrowCursor);
     const QImage disabled = remove->grab().toImage();

@@ -156,10 +156,10 @@ TEST(ApplicationsScreens, PressedButtonsAndBadges) {
     pressed->move(140, 20);
     secondary->move(260, 28);
     secondaryPressed->move(360, 28);
-    auto* badge = new CardHeroBadge("checkmark", kit::hexColor("6BD896"), 120, &stage);
+    auto* badge = new ApplicationsCardHeroBadge("checkmark", kit::hexColor("6BD896"), 120, &stage);
     badge->move(30, 80);
-    auto* small =
-        new CardHeroBadge("puzzlepiece.extension.fill", kit::hexColor("5BB6FF"), 64, &stage);
+    auto* small = new ApplicationsCardHeroBadge("puzzlepiece.extension.fill",
+                                                kit::hexColor("5BB6FF"), 64, &stage);
     small->move(190, 100);
     auto* icon = new AppIconBadge(76, &stage);
     icon->setBundlePath("/nonexistent/Missing.app");
@@ -196,7 +196,7 @@ TEST_F(ProgressScreens, BatchShowsCounterAndBarAndOnlyABatchOffersStop) {
                                "/Applications/More" + std::to_string(i) + ".app", 10));
     s.install(apps);
     s.selectAll();
-    UninstallProgressView view(s.vm());
+    ApplicationsUninstallProgressView view(s.vm());
     view.resize(1200, 740);
     view.show();
     // The first publish of a run, before any app has started: "1 / 6" and a 2-point fill.
@@ -239,7 +239,7 @@ TEST_F(ProgressScreens, SingleRunHasNoCounterBarOrStop) {
     s.install(apps);
     s.vm().requestSingleUninstall(apps[0]);
     s.vm().uninstallSingle();
-    UninstallProgressView view(s.vm());
+    ApplicationsUninstallProgressView view(s.vm());
     shoot(view, {1200, 740}, "applications_progress_single");
     EXPECT_EQ(named<QLabel>(view, "applicationsUninstallCounter"), nullptr);
     EXPECT_EQ(named<QWidget>(view, "applicationsUninstallBar"), nullptr);
@@ -286,7 +286,7 @@ TEST_F(ProgressScreens, CompletedStatesAndReturnIsDone) {
         run.selectAll();
         run.vm().uninstallSelected();
         run.finish();
-        UninstallProgressView view(run.vm());
+        ApplicationsUninstallProgressView view(run.vm());
         kit::FrameClock::shared().advance(1.0);
         shoot(view, {1200, 740}, std::string("applications_progress_") + c.name);
         EXPECT_EQ(view.titleLabel()->text().toStdString(), c.title) << c.name;
@@ -312,7 +312,7 @@ TEST_F(ProgressScreens, CompletedStatesAndReturnIsDone) {
     run.selectAll();
     run.vm().uninstallSelected();
     run.finish();
-    UninstallProgressView view(run.vm());
+    ApplicationsUninstallProgressView view(run.vm());
     view.show();
     view.activateWindow();
     view.doneButton()->setFocus();
@@ -326,7 +326,7 @@ TEST_F(ProgressScreens, ViewLogWithoutALogSaysSo) {
     s.selectAll();
     s.vm().uninstallSelected();
     s.finish();
-    UninstallProgressView view(s.vm());
+    ApplicationsUninstallProgressView view(s.vm());
     QTest::mouseClick(view.viewLogButton(), Qt::LeftButton);
     shoot(view, {1200, 740}, "applications_progress_no_log");
     auto* status = named<QLabel>(view, "applicationsLogStatus");
