@@ -27,6 +27,7 @@ namespace {
 using testing::makeApp;
 using testing::paintedTexts;
 using testing::ScreenHarness;
+using testing::shoot;
 using Category = ApplicationsManagerCategory;
 using Sidebar = ApplicationsViewModel::LeftoversSidebar;
 
@@ -97,6 +98,7 @@ TEST(DiskNames, EveryPlaceThatDrawsANameShowsItVisibly) {
         std::function<void(ScreenHarness&)> setUp;
         Category category;
     };
+    int shot = 0;
     const Place places[] = {
         {"the uninstall rows, their vendor, an expanded resource and the vendor filter",
          [](ScreenHarness& s) {
@@ -117,7 +119,7 @@ TEST(DiskNames, EveryPlaceThatDrawsANameShowsItVisibly) {
         s.vm().openManager(place.category);
         place.setUp(s);
         ApplicationsManagerView view(s.vm(), place.category);
-        shownAt(view, {1280, 800});
+        shoot(view, {1280, 800}, "applications_disk_names_" + std::to_string(shot++));
         expectDrawnVisibly(paintedTexts(view), part, place.where);
         for (QLabel* label : view.findChildren<QLabel*>())
             EXPECT_FALSE(label->text().contains(QChar(0x202E))) << place.where;

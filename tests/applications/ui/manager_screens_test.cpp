@@ -478,6 +478,16 @@ TEST(ApplicationsManager, TheUpdatesAndLeftoversCountItemsInTheirOwnWords) {
     }
 }
 
+// The pane's rows with the keyboard's ring on the current one: the stage of `shoot` takes
+// the focus away, so the list is given it back and drawn on its own.
+void pictureRowRing(QWidget& view, ManagerRowList& list, const std::string& name) {
+    QApplication::setActiveWindow(&view);
+    list.setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(list.showsFocusRing(list.currentIndex().row())) << name;
+    kit::testing::saveArtifact(list.grab().toImage(), name);
+}
+
 TEST(ApplicationsManager, ExtensionRowsOfferTheirActionsToTheMouseAndTheKeyboard) {
     ScreenHarness s;
     s.vm().setReport(managerReport());
@@ -522,6 +532,7 @@ TEST(ApplicationsManager, ExtensionRowsOfferTheirActionsToTheMouseAndTheKeyboard
     QTest::mouseMove(list->viewport(), list->rowRect(2).center());
     QApplication::processEvents();
     shoot(view, kManagerSize, "applications_manager_extensions_focus_and_hover");
+    pictureRowRing(view, *list, "applications_manager_extensions_row_ring");
     list->setFocus(Qt::TabFocusReason);
     list->setCurrentIndex(list->model()->index(1, 0));
     QTest::keyClick(list, Qt::Key_Return);
@@ -572,6 +583,7 @@ TEST(ApplicationsManager, LeftoverRowsShowWhereThePointerAndTheKeyboardAre) {
     EXPECT_NE(after.pixel(4, list->rowRect(0).center().y()),
               before.pixel(4, list->rowRect(0).center().y()));
     shoot(view, kManagerSize, "applications_manager_leftovers_focus_and_hover");
+    pictureRowRing(view, *list, "applications_manager_leftovers_row_ring");
     // The row is one toggle: Space on the focused row ticks it, a click on its name too.
     QTest::keyClick(list, Qt::Key_Space);
     EXPECT_EQ(s.vm().selectedLeftoversCount(), 1);

@@ -142,6 +142,22 @@ TEST(ApplicationsScreens, ReviewCardsOpenTheirManagerList) {
     }
 }
 
+TEST(ApplicationsScreens, ADisabledCardButtonsFaceIsHalfStrengthAndNeverPressed) {
+    struct Case {
+        bool primary, pressed, enabled;
+        CardButtonLook look;
+    };
+    const Case cases[] = {
+        {true, false, true, {0.94, 0.16, 1}},    {true, true, true, {0.76, 0.08, 0.8}},
+        {true, false, false, {0.94, 0.16, 0.5}}, {true, true, false, {0.94, 0.16, 0.5}},
+        {false, false, true, {0.12, 0, 1}},      {false, true, true, {0.12, 0, 0.7}},
+        {false, true, false, {0.12, 0, 0.5}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cardButtonLook(c.primary, c.pressed, c.enabled), c.look)
+            << c.primary << c.pressed << c.enabled;
+}
+
 TEST(ApplicationsScreens, PressedButtonsAndBadges) {
     ScreenHarness s;
     kit::testing::Stage stage({520, 220}, ThemeColor::applications);
