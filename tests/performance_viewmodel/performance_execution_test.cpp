@@ -85,6 +85,54 @@ TEST_F(PerformanceExecution, StopDuringTheSecondOfFourTasksCancelsTheRest) {
     EXPECT_TRUE(viewModel->maintenanceCompletionSummary()->hasFailures());
 }
 
+// The rows a screen lists follow the run one row at a time, and a row the batch never
+// reported an end for reads as failed once the run is done, as the counts take it.
+TEST_F(PerformanceExecution, TheRowsFollowEachEventInPlaceAndUnfinishedOnesEndFailed) {
+    services.runBatch = [](const std::vector<PerformanceTask>& batch, bool,
+                           const PerformanceRAMReleaseProgressCallback&,
+                           const PerformanceTaskExecutionEventCallback& onEvent,
+                           const std::shared_ptr<PerformanceBatchCancellationToken>&) {
+        PerformanceExecutionReport report;
+        report.mode = PerformanceExecutionMode::live;
+        onEvent(PerformanceTaskExecutionEvent::started(batch[0].id()));
+        auto result = makeResult(batch[0], Outcome::executed, "");
+        onEvent(PerformanceTaskExecutionEvent::finished(batch[0].id(), result));
+        report.results.push_back(result);
+        onEvent(PerformanceTaskExecutionEvent::started(batch[1].id()));
+        return report;  // the second never ends, the third never starts
+    };
+    create();
+    auto& rows = viewModel->executionRows();
+    rows.enableAudit();
+    int resets = 0;
+    int changes = 0;
+    platform::ScopedConnection reset = rows.didReset.connect([&] { ++resets; });
+    platform::ScopedConnection changed =
+        rows.rowsChanged.connect([&](const platform::RowRange&) { ++changes; });
+    ASSERT_TRUE(
+        viewModel->startExecution(Category::maintenance, maintenance({"a", "b", "c"}), false));
+    EXPECT_EQ(resets, 1);
+    ASSERT_EQ(rows.size(), 3);
+    scheduler->drain();
+    EXPECT_EQ(resets, 1);  // every event changed its row in place
+    EXPECT_EQ(changes, 3);
+    EXPECT_TRUE(rows.hasRunningRow());
+    EXPECT_EQ(rows.at(1).state, RowState::running);
+
+    scheduler->advance(2);
+    EXPECT_EQ(viewModel->executionPresentation()->phase, Phase::completed);
+    EXPECT_EQ(rowStates(),
+              (std::vector<RowState>{RowState::succeeded, RowState::failed, RowState::failed}));
+    EXPECT_FALSE(rows.hasRunningRow());
+    EXPECT_EQ(rows.at(2).state, RowState::failed);
+    EXPECT_EQ(viewModel->maintenanceCompletionSummary()->failedCount, 2);
+    EXPECT_EQ(rows.checkConsistency(), "");
+
+    viewModel->exitExecution();
+    EXPECT_EQ(rows.size(), 0);
+    EXPECT_EQ(rows.checkConsistency(), "");
+}
+
 TEST_F(PerformanceExecution, AQuickRunStillShowsItsMinimumTime) {
     struct Case {
         Category category;

@@ -1,6 +1,7 @@
 #include "performance/viewmodel/performance_screen_values.h"
 
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
 
 #include "view_model_fixture.h"
 
@@ -116,6 +117,31 @@ TEST(PerformanceExecutionScreenValues, HeadlineExplainerLinesAndElapsed) {
     EXPECT_FALSE(singleTaskExplainer(failed));
     EXPECT_TRUE(artifactLines(failed).empty());
     EXPECT_FALSE(elapsedCaption(failed));
+}
+
+// The seconds are written as the user's locale writes numbers, always with two decimals.
+TEST(PerformanceExecutionScreenValues, TheElapsedSecondsFollowTheLocale) {
+    struct Case {
+        const char* locale;
+        double seconds;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"en_US", 3.456, "Elapsed 3.46 seconds"},      {"en_US", 3, "Elapsed 3.00 seconds"},
+        {"de_DE", 3.456, "Elapsed 3,46 seconds"},      {"fr_FR", 0.5, "Elapsed 0,50 seconds"},
+        {"en_US", 1234.5, "Elapsed 1,234.50 seconds"},
+    };
+    const icu::Locale previous = icu::Locale::getDefault();
+    for (const auto& c : cases) {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale::setDefault(icu::Locale(c.locale), status);
+        auto presentation = singleCompleted(PerformanceTaskKind::flushDNS,
+                                            resultOf(Outcome::executed, Action::flushDNS));
+        presentation.finishedAt = presentation.startedAt + ManualScheduler::toDuration(c.seconds);
+        EXPECT_EQ(elapsedCaption(presentation), c.caption) << c.locale << " " << c.seconds;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(previous, status);
 }
 
 TEST(PerformanceExecutionScreenValues, RunningCaptionAndRAMFraction) {

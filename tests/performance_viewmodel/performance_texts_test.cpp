@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "performance/viewmodel/performance_optimization_view_model.h"
 #include "performance/viewmodel/performance_screen_values.h"
 #include "support/plural_forms.h"
 #include "view_model_fixture.h"
@@ -49,6 +50,12 @@ TEST(PerformanceConfirmationTexts, ListsFourTitlesAndCountsTheRest) {
          "Brivane will remove these login items through System Events: Zoom and Slack. macOS "
          "may request Automation permission the first time. You can restore them from Disabled "
          "Items at any time."},
+        // A name from disk that would turn the rest of the sentence around, or break it.
+        {PerformanceDetailCategory::loginItems, titled({"evil\u202Egpj.app", "two\nlines"}),
+         "Remove 2 login items?",
+         "Brivane will remove these login items through System Events: evil<U+202E>gpj.app and "
+         "two\u240Alines. macOS may request Automation permission the first time. You can "
+         "restore them from Disabled Items at any time."},
         {PerformanceDetailCategory::backgroundItems, titled({"a", "b", "c", "d", "e", "f"}),
          "Disable 6 background items?",
          "Brivane will back up each plist to Disabled Items, then use launchctl to unload it "
@@ -61,6 +68,12 @@ TEST(PerformanceConfirmationTexts, ListsFourTitlesAndCountsTheRest) {
         EXPECT_EQ(title(confirmation), c.title);
         EXPECT_EQ(message(confirmation), c.message);
     }
+    // The recovery sheet's question names its record the same way.
+    PerformanceRecoveryConfirmation remove;
+    remove.action = PerformanceRecoveryConfirmation::Action::discardLoginItem;
+    remove.loginItem = DisabledLoginItemRestoreEntry{};
+    remove.loginItem->manifest.name = "Acme\u202Eevil";
+    EXPECT_EQ(remove.title(), "Remove \u201CAcme<U+202E>evil\u201D from the list?");
     EXPECT_EQ(
         confirmActionTitle({platform::Uuid::random(), PerformanceDetailCategory::loginItems, {}}),
         "Remove and Back Up");

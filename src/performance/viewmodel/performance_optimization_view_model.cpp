@@ -116,6 +116,14 @@ void PerformanceOptimizationViewModel::publish(PerformanceViewModelField field) 
     } else if (field == Field::selectedTaskIDs || field == Field::kickstartInFlight) {
         reshowDetailRows();
     }
+    if (field == Field::executionPresentation || field == Field::everything) {
+        static const std::vector<PerformanceExecutionRowProgress> none;
+        executionRows_.show(executionPresentation_ ? executionPresentation_->taskProgresses : none);
+    }
+    if (field == Field::disabledLaunchItems || field == Field::disabledLoginItems ||
+        field == Field::disabledLaunchItemRestoreInFlight ||
+        field == Field::disabledLoginItemRestoreInFlight || field == Field::everything)
+        recoveryRows_.show(disabledLaunchItemRestoreInFlight_, disabledLoginItemRestoreInFlight_);
     changed.send(field);
 }
 

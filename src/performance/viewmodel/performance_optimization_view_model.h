@@ -24,6 +24,8 @@
 #include "performance/client/performance_privileged_helper_monitor_snapshot.h"
 #include "performance/scan/performance_scan_reporting.h"
 #include "performance/viewmodel/disabled_item_restore_entries.h"
+#include "performance/viewmodel/performance_execution_row_list_model.h"
+#include "performance/viewmodel/performance_recovery_list_model.h"
 #include "performance/viewmodel/performance_screen_values.h"
 #include "performance/viewmodel/performance_task_list_model.h"
 #include "performance/viewmodel/performance_view_model_services.h"
@@ -224,6 +226,8 @@ class PerformanceOptimizationViewModel final
                         bool confirmed);
     void stopExecution();
     void exitExecution();
+    // The rows of the run shown: its task list while it runs, its recap once it is done.
+    PerformanceExecutionRowListModel& executionRows() { return executionRows_; }
     // Leaves the finished run for the maintenance list, whatever the run's category.
     void manageMoreItems();
     // Opens the performance log in the desktop's viewer; a toast when there is none.
@@ -249,6 +253,8 @@ class PerformanceOptimizationViewModel final
     void restoreDisabledLaunchItem(const DisabledLaunchItemRestoreEntry& entry);
     void restoreDisabledLoginItem(const DisabledLoginItemRestoreEntry& entry);
     void showDisabledItemToast(std::string text);
+    // The sheet's rows: both lists under their section headers, with the restores that run.
+    PerformanceRecoveryListModel& recoveryRows() { return recoveryRows_; }
     // A row that cannot be restored: a file is at the plist's place, or the app is gone.
     bool isBlocked(const DisabledLaunchItemRestoreEntry& entry) const;
     bool isBlocked(const DisabledLoginItemRestoreEntry& entry) const;
@@ -359,6 +365,8 @@ class PerformanceOptimizationViewModel final
     std::uint64_t helperSnapshotEpoch_ = 0;
 
     PerformanceTaskListModel detailRows_;
+    PerformanceExecutionRowListModel executionRows_;
+    PerformanceRecoveryListModel recoveryRows_{disabledLaunchItems_, disabledLoginItems_};
     struct DetailQuery {
         PerformanceDetailCategory category = PerformanceDetailCategory::maintenance;
         std::string searchText;

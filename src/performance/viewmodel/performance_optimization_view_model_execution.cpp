@@ -278,6 +278,15 @@ void PerformanceOptimizationViewModel::completeExecution(const platform::Uuid& r
         executionPresentation_->phase = PerformanceExecutionPresentation::Phase::completed;
         executionPresentation_->report = report;
         executionPresentation_->finishedAt = now;
+        // A row the run never reported an end for did not succeed: it reads as failed, as
+        // the counts already take it, and no finished run keeps a spinner turning.
+        for (auto& row : executionPresentation_->taskProgresses) {
+            using State = PerformanceExecutionRowProgress::State;
+            if (row.state == State::pending || row.state == State::running) {
+                row.state = State::failed;
+                row.reason.reset();
+            }
+        }
         publish(PerformanceViewModelField::executionPresentation);
         // A rehearsal changed nothing, so the card keeps its recommendations.
         if (category == Category::maintenance && executionPresentation_->tasks.size() >= 2 &&

@@ -11,6 +11,7 @@
 #include "platform/plist/plist.h"
 #include "platform/text/localization.h"
 #include "platform/text/text.h"
+#include "platform/text/utf8.h"
 
 namespace brivane {
 
@@ -204,11 +205,11 @@ std::string PerformanceRecoveryConfirmation::title() const {
         case Action::discardLaunchItem:
             return Lf("performance.recovery.confirm_remove.title",
                       "Remove \u201C%@\u201D from the list?",
-                      launchItem ? launchItem->displayName() : std::string());
+                      platform::visibleName(launchItem ? launchItem->displayName() : ""));
         case Action::discardLoginItem:
             return Lf("performance.recovery.confirm_remove.title",
                       "Remove \u201C%@\u201D from the list?",
-                      loginItem ? loginItem->manifest.name : std::string());
+                      platform::visibleName(loginItem ? loginItem->manifest.name : ""));
         case Action::clearLaunchItems:
             return Lpf("performance.recovery.confirm_clear.title", static_cast<std::int64_t>(count),
                        "Clear %lld backup?", "Clear %lld backups?", static_cast<long long>(count));

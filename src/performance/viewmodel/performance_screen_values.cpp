@@ -1,11 +1,17 @@
 #include "performance/viewmodel/performance_screen_values.h"
 
+#include <unicode/locid.h>
+#include <unicode/numfmt.h>
+#include <unicode/unistr.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <memory>
 
 #include "performance/viewmodel/performance_texts.h"
 #include "platform/text/format_string.h"
+#include "platform/text/local_date_format.h"
 #include "platform/text/localization.h"
 #include "platform/text/text.h"
 
@@ -20,6 +26,25 @@ using Phase = PerformanceExecutionPresentation::Phase;
 using Outcome = PerformanceExecutionOutcome;
 
 constexpr std::size_t kArtifactLineLimit = 5;
+
+// Seconds as the locale writes a number, with exactly two fraction digits ("3,46" in
+// German); "%.2f" should the formatter give nothing.
+std::string secondsText(double seconds) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::NumberFormat> format(
+        icu::NumberFormat::createInstance(icu::Locale::getDefault(), status));
+    if (U_SUCCESS(status) && format) {
+        format->setMinimumFractionDigits(2);
+        format->setMaximumFractionDigits(2);
+        icu::UnicodeString text;
+        format->format(seconds, text);
+        std::string written;
+        text.toUTF8String(written);
+        if (!written.empty())
+            return written;
+    }
+    return platform::formatString("%.2f", seconds);
+}
 
 bool executedFirst(const PerformanceExecutionPresentation& presentation,
                    std::optional<PerformanceDryRunResult>& result) {
@@ -143,8 +168,71 @@ std::optional<std::string> elapsedCaption(const PerformanceExecutionPresentation
         return std::nullopt;
     const double seconds =
         std::chrono::duration<double>(*presentation.finishedAt - presentation.startedAt).count();
-    return Lf("performance.execution.elapsed_seconds", "Elapsed %@ seconds",
-              platform::formatString("%.2f", seconds));
+    return Lf("performance.execution.elapsed_seconds", "Elapsed %@ seconds", secondsText(seconds));
+}
+
+std::string recoveryRecordDate(platform::WallTime time) {
+    static const std::optional<platform::LocalDateFormatter> formatter =
+        []() -> std::optional<platform::LocalDateFormatter> {
+        try {
+            return platform::LocalDateFormatter::fromSkeleton("yMMMdjmm");
+        } catch (...) {
+            return std::nullopt;
+        }
+    }();
+    return formatter ? formatter->format(time) : std::string();
+}
+
+namespace {
+
+PerformanceRecoveryRowTexts recoveryRow(std::string title, std::string path,
+                                        platform::WallTime made, std::string kind,
+                                        const std::optional<std::string>& blockedStatus,
+                                        bool inFlight) {
+    PerformanceRecoveryRowTexts texts;
+    texts.title = std::move(title);
+    texts.path = std::move(path);
+    const std::string date = recoveryRecordDate(made);
+    texts.meta = date.empty() ? kind : date + " \u00B7 " + kind;
+    texts.blockedStatus = blockedStatus;
+    texts.restoreTitle =
+        inFlight ? L("common.restoring", "Restoring...") : L("common.restore", "Restore");
+    texts.removeEnabled = !inFlight;
+    texts.restoreEnabled = !inFlight && !blockedStatus;
+    return texts;
+}
+
+}  // namespace
+
+PerformanceRecoveryRowTexts recoveryRowTexts(const DisabledLaunchItemRestoreEntry& entry,
+                                             const std::optional<std::string>& blockedStatus,
+                                             bool inFlight) {
+    auto texts =
+        recoveryRow(entry.displayName(), entry.manifest.originalPath, entry.manifest.createdAt,
+                    entry.manifest.launchdDomain, blockedStatus, inFlight);
+    texts.removeHelp = discardBackgroundItemHelp();
+    texts.restoreHelp = blockedStatus
+                            ? L("performance.recovery.restore_conflict.help",
+                                "A new file already exists at the original location. Resolve the "
+                                "conflict first, or remove this record from the list.")
+                            : L("performance.recovery.restore_background.help",
+                                "Put the backed-up plist back in its original location and reload "
+                                "launchd.");
+    return texts;
+}
+
+PerformanceRecoveryRowTexts recoveryRowTexts(const DisabledLoginItemRestoreEntry& entry,
+                                             const std::optional<std::string>& blockedStatus,
+                                             bool inFlight) {
+    auto texts = recoveryRow(entry.manifest.name, entry.manifest.originalPath,
+                             entry.manifest.createdAt, "AppleScript", blockedStatus, inFlight);
+    texts.removeHelp = discardLoginItemHelp();
+    texts.restoreHelp =
+        blockedStatus ? L("performance.recovery.restore_login_missing.help",
+                          "The original app was uninstalled, so the login item cannot be restored.")
+                      : L("performance.recovery.restore_login.help",
+                          "Add it back to System Settings > Login Items with AppleScript.");
+    return texts;
 }
 
 std::optional<double> ramProgressFraction(const PerformanceExecutionPresentation& presentation) {

@@ -13,6 +13,7 @@
 #include "helper/model/performance_execution_report.h"
 #include "helper/model/performance_optimization_report.h"
 #include "performance/client/performance_privileged_helper_monitor_snapshot.h"
+#include "performance/viewmodel/disabled_item_restore_entries.h"
 #include "performance/viewmodel/performance_view_model_types.h"
 
 namespace brivane {
@@ -129,6 +130,32 @@ struct PerformanceBTMRowTexts {
 };
 PerformanceBTMRowTexts btmRowTexts(bool helperReady);
 
+// What one record of the recovery sheet shows and lets the user do. The meta line is the
+// record's date and its kind (the launchd domain, or "AppleScript"); a blocked record adds
+// its status after it, drawn in its own colour.
+struct PerformanceRecoveryRowTexts {
+    std::string title;
+    std::string path;
+    std::string meta;
+    std::optional<std::string> blockedStatus;
+    std::string restoreTitle;
+    std::string removeHelp;
+    std::string restoreHelp;
+    bool removeEnabled = true;
+    bool restoreEnabled = true;
+    bool operator==(const PerformanceRecoveryRowTexts&) const = default;
+};
+// `blockedStatus` is set for a record that cannot be restored; `inFlight` while its
+// restore runs.
+PerformanceRecoveryRowTexts recoveryRowTexts(const DisabledLaunchItemRestoreEntry& entry,
+                                             const std::optional<std::string>& blockedStatus,
+                                             bool inFlight);
+PerformanceRecoveryRowTexts recoveryRowTexts(const DisabledLoginItemRestoreEntry& entry,
+                                             const std::optional<std::string>& blockedStatus,
+                                             bool inFlight);
+// A record's date: the locale's medium date and short time, by one shared formatter.
+std::string recoveryRecordDate(platform::WallTime time);
+
 // The review's card grid in a reader of width × height; sizes never go below 0.
 struct PerformanceReviewGrid {
     double cardHeight = 0;
@@ -174,6 +201,8 @@ struct PerformanceMotion {
     static Animation ramBar() { return Animation::easeOut(0.45); }
     static Animation toastRemoval() { return Animation::easeOut(0.3); }
     static Animation categorySwitch() { return Animation::easeInOut(0.18); }
+    // The helper strip coming and going when no animation of its own is under way.
+    static Animation strip() { return Animation::easeInOut(0.35); }
 
     // At `progress` of the way in (0 away, 1 in place): `distance` from its place and
     // transparent at 0; a spring's overshoot carries it past its place, fully opaque.

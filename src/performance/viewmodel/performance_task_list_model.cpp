@@ -1,20 +1,15 @@
 #include "performance/viewmodel/performance_task_list_model.h"
 
+#include "performance/viewmodel/performance_flat_rows.h"
+
 namespace brivane {
 
 void PerformanceTaskListModel::show(std::vector<PerformanceTaskRow> rows) {
-    bool sameTasks = static_cast<int>(rows.size()) == size();
-    for (int i = 0; sameTasks && i < size(); ++i)
-        sameTasks = at(i).task->id() == rows[static_cast<std::size_t>(i)].task->id();
-    if (!sameTasks) {
-        assign(std::move(rows));
-        return;
-    }
-    // Only selections changed: a view keeps its scroll position and focus.
-    for (int i = 0; i < size(); ++i) {
-        if (!(at(i) == rows[static_cast<std::size_t>(i)]))
-            replaceAt(i, std::move(rows[static_cast<std::size_t>(i)]));
-    }
+    // The same tasks in the same order: only selections or restarts changed.
+    showFlatRows(*this, std::move(rows),
+                 [](const PerformanceTaskRow& shown, const PerformanceTaskRow& next) {
+                     return shown.task->id() == next.task->id();
+                 });
 }
 
 platform::RowCell PerformanceTaskListModel::describe(const PerformanceTaskRow& row,

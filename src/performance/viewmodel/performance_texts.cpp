@@ -11,6 +11,7 @@
 #include "platform/text/list_format.h"
 #include "platform/text/localization.h"
 #include "platform/text/text.h"
+#include "platform/text/utf8.h"
 
 namespace brivane {
 
@@ -237,8 +238,9 @@ std::string title(const PerformanceExecutionConfirmation& confirmation) {
 std::string message(const PerformanceExecutionConfirmation& confirmation) {
     constexpr std::size_t kListed = 4;
     std::vector<std::string> titles;
+    // Names from disk: what would reorder or break the sentence is spelled out.
     for (std::size_t i = 0; i < confirmation.tasks.size() && i < kListed; ++i)
-        titles.push_back(confirmation.tasks[i].title());
+        titles.push_back(platform::visibleName(confirmation.tasks[i].title()));
     const std::string joined = platform::localizedList(titles);
     const long long remaining = asCount(confirmation.tasks.size() - titles.size());
     switch (confirmation.category) {
