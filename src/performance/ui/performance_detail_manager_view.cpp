@@ -223,6 +223,22 @@ class CompositionBanner final : public QWidget {
     PerformanceLoginItemComposition counts_;
 };
 
+// The content row's backdrop: the ultra-thin material, faintly.
+class ContentBackdrop final : public QWidget {
+  public:
+    explicit ContentBackdrop(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QPainterPath area;
+        area.addRect(QRectF(rect()));
+        kit::paintMaterial(p, area, Material::ultraThin, 0.3);
+    }
+};
+
 QWidget* divider(QWidget* parent, double opacity, bool vertical) {
     auto* line = new QWidget(parent);
     line->setAutoFillBackground(true);
@@ -251,6 +267,74 @@ kit::ManagerMenuLabelSpec menuSpec(const QString& title, QColor titleColor) {
 }
 
 }  // namespace
+
+// The category pane.
+
+PerformanceManagerCategoryPane::PerformanceManagerCategoryPane(
+    std::function<void(PerformanceDetailCategory)> onSelect, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("categoryPane"));
+    setFixedWidth(220);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 12, 14, 0);
+    column->setSpacing(6);
+    for (Category category : kCategories) {
+        auto* button = new PaneButton(qtText(title(category)), this);
+        connect(button, &QAbstractButton::clicked, this,
+                [onSelect, category] { onSelect(category); });
+        column->addWidget(button);
+        buttons_.push_back(button);
+    }
+    column->addStretch();
+}
+
+void PerformanceManagerCategoryPane::setSelectedCategory(PerformanceDetailCategory category) {
+    for (std::size_t i = 0; i < buttons_.size(); ++i)
+        buttons_[i]->setChecked(kCategories[i] == category);
+}
+
+// The empty state.
+
+PerformanceEmptyDetailView::PerformanceEmptyDetailView(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("emptyDetail"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 76, 24, 0);
+    column->setSpacing(14);
+    auto* icon = new PerformanceSymbolView(44, 38, this);
+    icon->set("checkmark.circle.fill", hexColor("FFB85C", 0.86));
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    column->addWidget(
+        makeText(L("performance.empty_detail.title", "No items need attention right now"), 16,
+                 FontWeight::bold, white(0.88), this),
+        0, Qt::AlignHCenter);
+    description_ =
+        new kit::ParagraphLabel({}, kit::systemFont(13, FontWeight::medium), white(0.56), 3, this);
+    description_->setAlignment(Qt::AlignHCenter);
+    description_->setMaximumWidth(460);
+    auto* centred = new QHBoxLayout;
+    centred->addStretch();
+    centred->addWidget(description_, 1);
+    centred->addStretch();
+    column->addLayout(centred);
+    column->addStretch();
+}
+
+void PerformanceEmptyDetailView::setCategory(PerformanceDetailCategory category) {
+    description_->setText(qtText(categoryDescription(category)));
+}
+
+// The help bubble.
+
+PerformanceTaskHelpBubble::PerformanceTaskHelpBubble(const QString& text, QWidget* parent)
+    : QWidget(parent) {
+    setFixedWidth(420);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(22, 18, 22, 18);
+    auto* label =
+        new kit::ParagraphLabel(text, kit::systemFont(15, FontWeight::bold), Qt::white, 3, this);
+    label->setObjectName(QStringLiteral("helpBubbleText"));
+    column->addWidget(label);
+}
 
 PerformanceDetailManagerView::PerformanceDetailManagerView(
     std::shared_ptr<PerformanceOptimizationViewModel> model,
@@ -306,25 +390,18 @@ PerformanceDetailManagerView::PerformanceDetailManagerView(
     top->addWidget(sortMenu_);
     page->addWidget(topBar);
 
-    // Content row.
-    auto* content = new QHBoxLayout;
+    // Content row, on its faint material.
+    auto* contentRow = new ContentBackdrop(this);
+    contentRow->setObjectName(QStringLiteral("detailContentRow"));
+    auto* content = new QHBoxLayout(contentRow);
+    content->setContentsMargins(0, 0, 0, 0);
     content->setSpacing(0);
-    pane_ = new QWidget(this);
-    pane_->setObjectName(QStringLiteral("categoryPane"));
-    pane_->setFixedWidth(220);
-    auto* paneColumn = new QVBoxLayout(pane_);
-    paneColumn->setContentsMargins(14, 12, 14, 0);
-    paneColumn->setSpacing(6);
-    for (Category category : kCategories) {
-        auto* button = new PaneButton(qtText(title(category)), pane_);
-        connect(button, &QAbstractButton::clicked, this, [this, category] {
+    pane_ = new PerformanceManagerCategoryPane(
+        [this](Category category) {
             shell::withAnimation(PerformanceMotion::categorySwitch(),
                                  [this, category] { selectCategory(category); });
-        });
-        paneColumn->addWidget(button);
-        paneButtons_.push_back(button);
-    }
-    paneColumn->addStretch();
+        },
+        this);
     content->addWidget(pane_);
     auto* paneLine = divider(this, 0.06, true);
     content->addWidget(paneLine);
@@ -450,30 +527,7 @@ PerformanceDetailManagerView::PerformanceDetailManagerView(
             });
     main->addWidget(list_, 1);
 
-    empty_ = new QWidget(this);
-    empty_->setObjectName(QStringLiteral("emptyDetail"));
-    {
-        auto* column = new QVBoxLayout(empty_);
-        column->setContentsMargins(24, 76, 24, 0);
-        column->setSpacing(14);
-        auto* icon = new PerformanceSymbolView(44, 38, empty_);
-        icon->set("checkmark.circle.fill", hexColor("FFB85C", 0.86));
-        column->addWidget(icon, 0, Qt::AlignHCenter);
-        auto* emptyTitle =
-            makeText(L("performance.empty_detail.title", "No items need attention right now"), 16,
-                     FontWeight::bold, white(0.88), empty_);
-        column->addWidget(emptyTitle, 0, Qt::AlignHCenter);
-        emptyDescription_ = new kit::ParagraphLabel({}, kit::systemFont(13, FontWeight::medium),
-                                                    white(0.56), 3, empty_);
-        emptyDescription_->setAlignment(Qt::AlignHCenter);
-        emptyDescription_->setMaximumWidth(460);
-        auto* centred = new QHBoxLayout;
-        centred->addStretch();
-        centred->addWidget(emptyDescription_, 1);
-        centred->addStretch();
-        column->addLayout(centred);
-        column->addStretch();
-    }
+    empty_ = new PerformanceEmptyDetailView(this);
     main->addWidget(empty_, 1);
 
     auto* bottom = new QWidget(this);
@@ -492,7 +546,7 @@ PerformanceDetailManagerView::PerformanceDetailManagerView(
     texts->addWidget(status_);
     bar->addLayout(texts);
     bar->addStretch();
-    primary_ = new PerformanceStyledButton(PerformanceButtonStyle::junkPrimary, {}, bottom);
+    primary_ = new PerformanceStyledButton(PerformanceJunkPrimaryButtonStyle(), {}, bottom);
     primary_->setObjectName(QStringLiteral("primaryButton"));
     connect(primary_, &QAbstractButton::clicked, this, [this] {
         if (options_.onClose)
@@ -503,7 +557,7 @@ PerformanceDetailManagerView::PerformanceDetailManagerView(
     bar->addWidget(primary_);
     main->addWidget(bottom);
     content->addLayout(main, 1);
-    page->addLayout(content, 1);
+    page->addWidget(contentRow, 1);
 
     if (options_.onClose)
         modals_ = std::make_unique<PerformanceModalPresenter>(this, model_);
@@ -570,8 +624,7 @@ void PerformanceDetailManagerView::showRows() {
 
 void PerformanceDetailManagerView::refresh() {
     const auto& model = *model_;
-    for (std::size_t i = 0; i < paneButtons_.size(); ++i)
-        paneButtons_[i]->setChecked(kCategories[i] == category_);
+    pane_->setSelectedCategory(category_);
     title_->setText(qtText(title(category_)));
     description_->setText(qtText(categoryDescription(category_)));
     const bool items = category_ != Category::maintenance;
@@ -598,7 +651,7 @@ void PerformanceDetailManagerView::refresh() {
 
     list_->setVisible(shown > 0);
     empty_->setVisible(shown == 0);
-    emptyDescription_->setText(qtText(categoryDescription(category_)));
+    empty_->setCategory(category_);
 
     const int selected = static_cast<int>(model.selectedTasks(category_).size());
     summary_->setText(qtText(detailSelectionSummary(category_, selected)));
@@ -657,15 +710,7 @@ void PerformanceDetailManagerView::openHelp(PerformanceTaskKind kind, QRect rect
     anchor->setGeometry(rect);
     anchor->setAttribute(Qt::WA_TransparentForMouseEvents);
     anchor->show();
-    auto* bubble = new QWidget;
-    bubble->setFixedWidth(420);
-    auto* column = new QVBoxLayout(bubble);
-    column->setContentsMargins(22, 18, 22, 18);
-    auto* text =
-        new kit::ParagraphLabel(qtText(helpText(kind).value_or("")),
-                                kit::systemFont(15, FontWeight::bold), Qt::white, 3, bubble);
-    text->setObjectName(QStringLiteral("helpBubbleText"));
-    column->addWidget(text);
+    auto* bubble = new PerformanceTaskHelpBubble(qtText(helpText(kind).value_or("")));
     auto* popover =
         new kit::Popover(anchor, bubble, kit::PopoverEdge::top, QBrush(hexColor("7F8085")), this);
     connect(popover, &kit::Popover::closed, anchor, &QObject::deleteLater);

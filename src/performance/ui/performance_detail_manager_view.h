@@ -35,6 +35,38 @@ class RowItemModel;
 namespace brivane::performance::ui {
 
 class PerformanceDetailRowDelegate;
+
+// The left pane of the three categories; the chosen one lights up.
+class PerformanceManagerCategoryPane final : public QWidget {
+    Q_OBJECT
+  public:
+    PerformanceManagerCategoryPane(std::function<void(PerformanceDetailCategory)> onSelect,
+                                   QWidget* parent = nullptr);
+    void setSelectedCategory(PerformanceDetailCategory category);
+
+  private:
+    std::vector<QAbstractButton*> buttons_;
+};
+
+// What a category without rows shows: the check mark, the common title and the
+// category's description.
+class PerformanceEmptyDetailView final : public QWidget {
+    Q_OBJECT
+  public:
+    explicit PerformanceEmptyDetailView(QWidget* parent = nullptr);
+    void setCategory(PerformanceDetailCategory category);
+
+  private:
+    kit::ParagraphLabel* description_;
+};
+
+// The bubble a row's help button opens: what the task does, in a few lines.
+class PerformanceTaskHelpBubble final : public QWidget {
+    Q_OBJECT
+  public:
+    explicit PerformanceTaskHelpBubble(const QString& text, QWidget* parent = nullptr);
+};
+
 class PerformanceElidedLabel;
 class PerformanceHelperMonitorStrip;
 class PerformanceModalPresenter;
@@ -97,8 +129,7 @@ class PerformanceDetailManagerView : public QWidget {
     PerformanceSortDirection direction_;
     platform::ScopedConnection subscription_;
 
-    QWidget* pane_ = nullptr;
-    std::vector<QAbstractButton*> paneButtons_;
+    PerformanceManagerCategoryPane* pane_ = nullptr;
     kit::ManagerSearchField* search_ = nullptr;
     kit::ManagerMenuButton* sortMenu_ = nullptr;
     QLabel* title_ = nullptr;
@@ -113,8 +144,7 @@ class PerformanceDetailManagerView : public QWidget {
     QListView* list_ = nullptr;
     kit::RowItemModel* items_ = nullptr;
     PerformanceDetailRowDelegate* delegate_ = nullptr;
-    QWidget* empty_ = nullptr;
-    kit::ParagraphLabel* emptyDescription_ = nullptr;
+    PerformanceEmptyDetailView* empty_ = nullptr;
     QLabel* summary_ = nullptr;
     QLabel* status_ = nullptr;
     PerformanceStyledButton* primary_ = nullptr;

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include "app/kit/disk_text.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/painting.h"
@@ -210,7 +211,7 @@ void PerformanceDetailRowDelegate::paint(QPainter* painter, const QStyleOptionVi
     p.setPen(white(row->selectable ? 0.95 : 0.48));
     p.drawText(layout.title, Qt::AlignVCenter | Qt::AlignLeft,
                QFontMetrics(titleFont())
-                   .elidedText(qtText(task.title()), Qt::ElideRight,
+                   .elidedText(kit::nameText(task.title()), Qt::ElideRight,
                                static_cast<int>(layout.title.width())));
     if (!layout.subtitle.isEmpty()) {
         p.setFont(subtitleFont());
@@ -233,7 +234,7 @@ void PerformanceDetailRowDelegate::paint(QPainter* painter, const QStyleOptionVi
         p.setPen(white(0.42));
         p.drawText(layout.thirdLine, Qt::AlignVCenter | Qt::AlignLeft,
                    QFontMetrics(signerFont())
-                       .elidedText(qtText(signerCaption(task).value_or("")), Qt::ElideRight,
+                       .elidedText(kit::nameText(signerCaption(task).value_or("")), Qt::ElideRight,
                                    static_cast<int>(layout.thirdLine.width())));
     }
     if (!layout.restart.isEmpty()) {

@@ -1,24 +1,31 @@
 #include "performance/ui/performance_execution_view.h"
 
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QToolTip>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "app/kit/animated_value.h"
+#include "app/kit/disk_text.h"
 #include "app/kit/frame_clock.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/painting.h"
 #include "app/kit/paragraph_label.h"
 #include "app/kit/popover.h"
+#include "app/kit/row_item_model.h"
+#include "app/kit/scroll_bars.h"
 #include "app/kit/spinner.h"
 #include "app/kit/symbols.h"
 #include "app/shell/animation_transaction.h"
-#include "app/shell/ui/shell_widgets.h"
 #include "performance/ui/performance_widgets.h"
+#include "performance/viewmodel/performance_execution_row_list_model.h"
 #include "performance/viewmodel/performance_optimization_view_model.h"
-#include "performance/viewmodel/performance_screen_values.h"
 #include "performance/viewmodel/performance_texts.h"
 #include "platform/text/localization.h"
 
@@ -31,24 +38,335 @@ using platform::L;
 using Phase = PerformanceExecutionPresentation::Phase;
 using RowState = PerformanceExecutionRowProgress::State;
 
+namespace {
+
+// The card's row: 48 of padding, the invisible first element's 48, the 320-point icon
+// area, 48, the text column, 48 of padding; 36 above and below; at most 460 tall.
+constexpr int kCardPadX = 48;
+constexpr int kCardPadY = 36;
+constexpr int kCardMaximumHeight = 460;
+constexpr int kHeroArea = 320;
+constexpr int kRowGap = 48;
+constexpr int kSingleColumnWidth = 480;
+constexpr int kMultiColumnWidth = 540;
+// The single task's texts wrap beside the 70-point badge and its 16 of spacing; the
+// artifact block keeps its own 460 and reaches past the column to the trailing side.
+constexpr int kBadgeWidth = 70;
+constexpr int kBadgeGap = 16;
+constexpr int kSingleTextWidth = kSingleColumnWidth - kBadgeWidth - kBadgeGap;
+constexpr int kArtifactWidth = 460;
+constexpr int kRowSpacing = 14;
+constexpr int kRecapSpacing = 10;
+
+QFont titleFont() {
+    return kit::systemFont(17, FontWeight::semibold);
+}
+QFont reasonFont() {
+    return kit::systemFont(11, FontWeight::regular, FontDesign::monospaced);
+}
+QFont indicatorFont(const PerformanceRowIndicator& look) {
+    // "Failed" and its kin are bold 13; "Cancelled" is a quieter 12.
+    return look.symbol.empty() ? kit::systemFont(12, FontWeight::semibold)
+                               : kit::systemFont(13, FontWeight::bold);
+}
+
+QColor colorOf(const PerformanceRowIndicator& look) {
+    return look.colorHex.empty() ? white(look.opacity) : hexColor(look.colorHex, look.opacity);
+}
+
+QLabel* monospacedCaption(QWidget* parent) {
+    return makeText("", 12, FontWeight::medium, white(0.48), parent, FontDesign::monospaced);
+}
+
+// A widget with `above` points of room over it, the two shown and hidden together.
+QWidget* spacedAbove(QWidget* content, int above, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, above, 0, 0);
+    column->setSpacing(0);
+    content->setParent(box);
+    column->addWidget(content);
+    return box;
+}
+
+}  // namespace
+
+// The state indicator.
+
+QSizeF PerformanceExecutionTaskStateIndicator::size(const PerformanceRowIndicator& look) {
+    if (look.shape != PerformanceRowIndicator::Shape::label)
+        return {18, 18};
+    const QFontMetricsF metrics(indicatorFont(look));
+    return {metrics.horizontalAdvance(qtText(look.text)) + (look.symbol.empty() ? 0 : 6 + 18),
+            std::max(18.0, metrics.height())};
+}
+
+void PerformanceExecutionTaskStateIndicator::paint(QPainter& painter, const QRectF& box,
+                                                   const PerformanceRowIndicator& look,
+                                                   double spin) {
+    using Shape = PerformanceRowIndicator::Shape;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor color = colorOf(look);
+    switch (look.shape) {
+        case Shape::ring:
+            painter.setPen(QPen(color, 1.4));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(box.adjusted(0.7, 0.7, -0.7, -0.7));
+            break;
+        case Shape::spinner: {
+            const QRectF ring = box.adjusted(3, 3, -3, -3);
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(white(0.2), 2));
+            painter.drawEllipse(ring);
+            painter.setPen(QPen(white(0.85), 2, Qt::SolidLine, Qt::RoundCap));
+            painter.drawArc(ring, static_cast<int>(-spin * 360 * 16), 100 * 16);
+            break;
+        }
+        case Shape::symbol:
+            kit::paintSymbol(painter, look.symbol, box, 15, color);
+            break;
+        case Shape::label: {
+            const QFont font = indicatorFont(look);
+            painter.setFont(font);
+            painter.setPen(color);
+            const QString text = qtText(look.text);
+            const double textWidth = QFontMetricsF(font).horizontalAdvance(text);
+            painter.drawText(QRectF(box.left(), box.top(), textWidth + 1, box.height()),
+                             Qt::AlignVCenter | Qt::AlignLeft, text);
+            if (!look.symbol.empty()) {
+                kit::paintSymbol(painter, look.symbol,
+                                 QRectF(box.left() + textWidth + 6, box.center().y() - 9, 18, 18),
+                                 14, color);
+            }
+            break;
+        }
+    }
+    painter.restore();
+}
+
+// Task rows.
+
+PerformanceExecutionTaskRowDelegate::PerformanceExecutionTaskRowDelegate(
+    const PerformanceExecutionRowListModel& rows, int spacing, bool withReasons, QObject* parent)
+    : QStyledItemDelegate(parent), rows_(rows), spacing_(spacing), withReasons_(withReasons) {}
+
+QStringList PerformanceExecutionTaskRowDelegate::reasonLines(int row, int width) const {
+    if (!withReasons_ || row < 0 || row >= rows_.size())
+        return {};
+    const auto& progress = rows_.at(row);
+    if (progress.state != RowState::failed || !progress.reason)
+        return {};
+    // At most three lines, each given its full height; a longer reason ends in an ellipsis.
+    return cappedLines(qtText(*progress.reason), reasonFont(), std::max(1, width - kReasonInset),
+                       kReasonLines);
+}
+
+QSize PerformanceExecutionTaskRowDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                                    const QModelIndex& index) const {
+    int height = kRowHeight + spacing_;
+    const int reasons = static_cast<int>(reasonLines(index.row(), option.rect.width()).size());
+    if (reasons > 0)
+        height += 4 + static_cast<int>(std::ceil(reasons * QFontMetricsF(reasonFont()).height()));
+    return {option.rect.width(), height};
+}
+
+void PerformanceExecutionTaskRowDelegate::paint(QPainter* painter,
+                                                const QStyleOptionViewItem& option,
+                                                const QModelIndex& index) const {
+    const int row = index.row();
+    if (row < 0 || row >= rows_.size())
+        return;
+    const auto& progress = rows_.at(row);
+    QPainter& p = *painter;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF line(option.rect.left(), option.rect.top(), option.rect.width(), kRowHeight);
+    paintTaskIcon(p, QRectF(line.left(), line.top(), 44, 44), progress.kind, {});
+    const auto look = executionRowIndicator(progress.state);
+    const QSizeF indicator = PerformanceExecutionTaskStateIndicator::size(look);
+    const QRectF indicatorBox(line.right() - indicator.width(),
+                              line.center().y() - indicator.height() / 2, indicator.width(),
+                              indicator.height());
+    const double spin = std::fmod(kit::FrameClock::shared().now(), 1.0);
+    PerformanceExecutionTaskStateIndicator::paint(p, indicatorBox, look, spin);
+    const QRectF title(line.left() + 44 + 14, line.top(),
+                       std::max(0.0, indicatorBox.left() - 12 - (line.left() + 44 + 14)),
+                       line.height());
+    p.setFont(titleFont());
+    p.setPen(white(0.94));
+    p.drawText(title, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+               QFontMetricsF(titleFont())
+                   .elidedText(kit::nameText(progress.title), Qt::ElideRight, title.width()));
+    const QStringList reasons = reasonLines(row, option.rect.width());
+    if (!reasons.isEmpty()) {
+        p.setFont(reasonFont());
+        p.setPen(white(0.52));
+        const double height = QFontMetricsF(reasonFont()).height();
+        double y = line.bottom() + 4;
+        for (const QString& text : reasons) {
+            p.drawText(QRectF(line.left() + kReasonInset, y, line.width() - kReasonInset, height),
+                       Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+            y += height;
+        }
+    }
+    p.restore();
+}
+
+bool PerformanceExecutionTaskRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                                    const QStyleOptionViewItem& option,
+                                                    const QModelIndex& index) {
+    if (event->type() != QEvent::ToolTip)
+        return false;
+    // Only over the row itself: the reason text below it says the same already.
+    const QRect line(option.rect.left(), option.rect.top(), option.rect.width(), kRowHeight);
+    const QString tip = index.data(Qt::ToolTipRole).toString();
+    if (tip.isEmpty() || !line.contains(event->pos())) {
+        QToolTip::hideText();
+        return true;
+    }
+    QToolTip::showText(event->globalPos(), tip, view->viewport(), line);
+    return true;
+}
+
+PerformanceExecutionTaskListPanel::PerformanceExecutionTaskListPanel(
+    PerformanceExecutionRowListModel& rows, int spacing, bool withReasons, QWidget* parent)
+    : QListView(parent), rows_(rows) {
+    setObjectName(QStringLiteral("executionTaskList"));
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setFocusPolicy(Qt::NoFocus);
+    setUniformItemSizes(!withReasons);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setAttribute(Qt::WA_TranslucentBackground);
+    viewport()->setAttribute(Qt::WA_TranslucentBackground);
+    viewport()->setAutoFillBackground(false);
+    setMouseTracking(true);
+    kit::useDarkScrollBars(this);
+    items_ = new kit::RowItemModel(rows_, this);
+    setModel(items_);
+    delegate_ = new PerformanceExecutionTaskRowDelegate(rows_, spacing, withReasons, this);
+    setItemDelegate(delegate_);
+    const auto changed = [this] {
+        updateGeometry();
+        followRows();
+    };
+    connect(items_, &QAbstractItemModel::modelReset, this, changed);
+    connect(items_, &QAbstractItemModel::dataChanged, this, changed);
+    followRows();
+}
+
+PerformanceExecutionTaskListPanel::~PerformanceExecutionTaskListPanel() {
+    kit::FrameClock::shared().unsubscribe(tick_);
+    // The view lets go of the adapter before the adapter goes.
+    setModel(nullptr);
+}
+
+PerformanceRowIndicator PerformanceExecutionTaskListPanel::indicator(int row) const {
+    return row >= 0 && row < rows_.size() ? executionRowIndicator(rows_.at(row).state)
+                                          : PerformanceRowIndicator{};
+}
+
+int PerformanceExecutionTaskListPanel::contentHeight() const {
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, std::max(1, viewport()->width()), 0);
+    int height = 0;
+    const int count = rows_.size();
+    if (uniformItemSizes() && count > 0)
+        return count * delegate_->sizeHint(option, items_->index(0, 0)).height();
+    for (int i = 0; i < count; ++i)
+        height += delegate_->sizeHint(option, items_->index(i, 0)).height();
+    return height;
+}
+
+QSize PerformanceExecutionTaskListPanel::sizeHint() const {
+    // The rows' own height: a layout with less room makes the list scroll.
+    return {QListView::sizeHint().width(), contentHeight()};
+}
+
+void PerformanceExecutionTaskListPanel::followRows() {
+    const bool running = rows_.hasRunningRow();
+    if (running && tick_ == 0) {
+        tick_ = kit::FrameClock::shared().subscribe(viewport(),
+                                                    [this](double) { viewport()->update(); });
+    } else if (!running && tick_ != 0) {
+        kit::FrameClock::shared().unsubscribe(tick_);
+        tick_ = 0;
+        viewport()->update();
+    }
+}
+
+void PerformanceExecutionTaskListPanel::resizeEvent(QResizeEvent* event) {
+    QListView::resizeEvent(event);
+    // A new width may wrap the reasons onto other lines.
+    if (!uniformItemSizes())
+        scheduleDelayedItemsLayout();
+}
+
+// The recap.
+
+PerformanceExecutionTaskRecapPopover::PerformanceExecutionTaskRecapPopover(
+    PerformanceExecutionRowListModel& rows, int maximumHeight, std::function<void()> openLog,
+    QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("taskRecap"));
+    setFixedWidth(420);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(14);
+    column->addWidget(makeText(L("performance.execution.recap.title", "Task Recap"), 14,
+                               FontWeight::bold, white(0.55), this));
+    list_ = new PerformanceExecutionTaskListPanel(rows, kRecapSpacing, true, this);
+    list_->setObjectName(QStringLiteral("recapEntries"));
+    list_->setFixedWidth(420 - 40);
+    column->addWidget(list_);
+    auto* divider = new QWidget(this);
+    divider->setFixedHeight(1);
+    divider->setAutoFillBackground(true);
+    QPalette palette = divider->palette();
+    palette.setColor(QPalette::Window, white(0.12));
+    divider->setPalette(palette);
+    column->addWidget(divider);
+    auto* open = new PerformancePlainButton(
+        "doc.text", qtText(L("performance.execution.recap.open_full_log", "Open Full Log File")),
+        12, white(0.72), 6, this);
+    open->setObjectName(QStringLiteral("openFullLogButton"));
+    connect(open, &QAbstractButton::clicked, this, std::move(openLog));
+    column->addWidget(open, 0, Qt::AlignLeft);
+    // Grows with its entries, without the last one's spacing, up to what the window has.
+    const int chrome = 20 + 14 + QFontMetrics(kit::systemFont(14, FontWeight::bold)).height() + 14 +
+                       1 + 14 + open->sizeHint().height() + 20;
+    const int entries = std::max(0, list_->contentHeight() - kRecapSpacing);
+    list_->setFixedHeight(std::max(0, std::min(entries, maximumHeight - chrome)));
+}
+
 // The illustration in its 320-point area: breathing while the run goes on, larger and
-// to the left once it is done; the change between the two poses springs.
+// to the left once it is done; the change between the two poses springs. It is drawn
+// over the whole card, so its shadow and its larger pose are not cut at the area's
+// edge, and it takes no click.
 class PerformanceExecutionHero final : public QWidget {
   public:
-    explicit PerformanceExecutionHero(QWidget* parent)
-        : QWidget(parent), completion_(new kit::AnimatedValue(this, 0)) {
+    PerformanceExecutionHero(QWidget* area, QWidget* card)
+        : QWidget(card), area_(area), completion_(new kit::AnimatedValue(this, 0)) {
         setObjectName(QStringLiteral("performanceExecutionHero"));
-        setFixedSize(320, 320);
         setAttribute(Qt::WA_TranslucentBackground);
-        tick_ = kit::FrameClock::shared().subscribe(this, [this](double now) {
-            now_ = now;
-            update();
-        });
+        setAttribute(Qt::WA_TransparentForMouseEvents);
         connect(completion_, &kit::AnimatedValue::changed, this, qOverload<>(&QWidget::update));
     }
     ~PerformanceExecutionHero() override { kit::FrameClock::shared().unsubscribe(tick_); }
 
-    void setCompleted(bool completed, bool animated) {
+    // Breathes on the frame clock while the run goes on; once done, the spring to the
+    // finished pose is the only motion, and the clock is let go.
+    void setPhase(bool completed, bool animated) {
+        if (completed && tick_ != 0) {
+            kit::FrameClock::shared().unsubscribe(tick_);
+            tick_ = 0;
+        } else if (!completed && tick_ == 0) {
+            tick_ = kit::FrameClock::shared().subscribe(this, [this](double) { update(); });
+        }
         const double target = completed ? 1 : 0;
         if (completion_->target() == target)
             return;
@@ -57,37 +375,33 @@ class PerformanceExecutionHero final : public QWidget {
         else
             completion_->setValue(target);
     }
+    bool isTicking() const { return tick_ != 0 || completion_->isAnimating(); }
 
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const double t = now_ > 0 ? now_ : kit::FrameClock::shared().now();
+        const double t = kit::FrameClock::shared().now();
         const auto pose = PerformanceMotion::executionHeroPose(t, completion_->value());
-        const double scale = pose.scale;
-        const QPointF offset(pose.offsetX, pose.offsetY);
-        const QPixmap picture =
-            shell::ui::illustration("Settings_MaintenanceWindow", QSize(300, 300));
-        const QSizeF fitted = QSizeF(picture.size()).scaled(QSizeF(300, 300), Qt::KeepAspectRatio);
-        painter.translate(QPointF(width() / 2.0, height() / 2.0) + offset);
-        painter.scale(scale, scale);
-        painter.drawPixmap(
-            QRectF(-fitted.width() / 2, -fitted.height() / 2, fitted.width(), fitted.height()),
-            picture, QRectF(picture.rect()));
+        const QRectF area(area_->geometry());
+        painter.translate(area.center() + QPointF(pose.offsetX, pose.offsetY));
+        painter.scale(pose.scale, pose.scale);
+        paintPerformanceHero(painter, QRectF(-150, -150, 300, 300), hexColor("FF8A12", 0.44), 36,
+                             QPointF(0, 18));
     }
 
   private:
+    QWidget* area_;
     kit::AnimatedValue* completion_;
     std::uint64_t tick_ = 0;
-    double now_ = 0;
 };
 
 // The task's icon at 56 in a 70 × 78 frame; the maintenance icon without a task.
 class PerformanceExecutionBadge final : public QWidget {
   public:
     explicit PerformanceExecutionBadge(QWidget* parent) : QWidget(parent) {
-        setFixedSize(70, 78);
+        setFixedSize(kBadgeWidth, 78);
         icon_ = new PerformanceTaskIcon(PerformanceTaskKind::maintenance, {}, 56, this);
         icon_->move(7, 11);
     }
@@ -102,205 +416,79 @@ class PerformanceExecutionBadge final : public QWidget {
     PerformanceTaskIcon* icon_;
 };
 
-// Task rows.
+namespace {
 
-class PerformanceExecutionTaskRow::Indicator final : public QWidget {
+// The hero card: the row of the icon area and the text column, centred in the card as
+// the column's own width places them; the column may reach past that width on its
+// trailing side (the artifact block), as it does beside the badge.
+class HeroCard final : public PerformanceGlassCard {
   public:
-    explicit Indicator(QWidget* parent) : QWidget(parent) {
-        spinner_ = new kit::Spinner(this);
-        spinner_->setFixedSize(18, 18);
-        spinner_->hide();
-        setAttribute(Qt::WA_TranslucentBackground);
-        set(executionRowIndicator(RowState::pending));
+    HeroCard(QWidget* parent) : PerformanceGlassCard(parent) {
+        setObjectName(QStringLiteral("executionHeroCard"));
+        setMaximumHeight(kCardMaximumHeight);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     }
-    void set(const PerformanceRowIndicator& look) {
-        if (look == look_ && !size().isEmpty())
+    void setParts(QWidget* area, QWidget* hero, QWidget* column) {
+        area_ = area;
+        hero_ = hero;
+        column_ = column;
+        column_->installEventFilter(this);
+    }
+    void setColumnWidth(int width) {
+        if (width == columnWidth_)
             return;
-        look_ = look;
-        using Shape = PerformanceRowIndicator::Shape;
-        spinner_->setVisible(look.shape == Shape::spinner);
-        QSize size(18, 18);
-        if (look.shape == Shape::label) {
-            const QFontMetrics metrics(labelFont());
-            size = {
-                metrics.horizontalAdvance(qtText(look.text)) + (look.symbol.empty() ? 0 : 6 + 18),
-                std::max(18, metrics.height())};
-        }
-        setFixedSize(size);
-        spinner_->move(0, (height() - 18) / 2);
-        update();
+        columnWidth_ = width;
+        updateGeometry();
+        arrange();
     }
-    const PerformanceRowIndicator& look() const { return look_; }
+    QSize sizeHint() const override {
+        const int rowWidth = 2 * kCardPadX + kRowGap + kHeroArea + kRowGap + columnWidth_;
+        const int content = std::max(kHeroArea, columnHeight());
+        return {rowWidth, std::min(kCardMaximumHeight, content + 2 * kCardPadY)};
+    }
+    QSize minimumSizeHint() const override { return {0, kHeroArea + 2 * kCardPadY}; }
 
   protected:
-    void paintEvent(QPaintEvent*) override {
-        using Shape = PerformanceRowIndicator::Shape;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QColor color =
-            look_.colorHex.empty() ? white(look_.opacity) : hexColor(look_.colorHex, look_.opacity);
-        switch (look_.shape) {
-            case Shape::ring:
-                painter.setPen(QPen(color, 1.4));
-                painter.drawEllipse(QRectF(0.7, 0.7, 16.6, 16.6));
-                break;
-            case Shape::spinner:
-                break;
-            case Shape::symbol:
-                kit::paintSymbol(painter, look_.symbol, QRectF(0, 0, 18, 18), 15, color);
-                break;
-            case Shape::label: {
-                painter.setFont(labelFont());
-                painter.setPen(color);
-                const QString text = qtText(look_.text);
-                const int textWidth = QFontMetrics(labelFont()).horizontalAdvance(text);
-                painter.drawText(QRectF(0, 0, textWidth, height()), Qt::AlignVCenter, text);
-                if (!look_.symbol.empty()) {
-                    kit::paintSymbol(painter, look_.symbol,
-                                     QRectF(textWidth + 6, (height() - 18) / 2.0, 18, 18), 14,
-                                     color);
-                }
-                break;
-            }
+    void resizeEvent(QResizeEvent* event) override {
+        PerformanceGlassCard::resizeEvent(event);
+        arrange();
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == column_ && event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            arrange();
         }
+        return PerformanceGlassCard::eventFilter(watched, event);
     }
 
   private:
-    QFont labelFont() const {
-        // "Failed" and its kin are bold 13; "Cancelled" is a quieter 12.
-        return look_.symbol.empty() ? kit::systemFont(12, FontWeight::semibold)
-                                    : kit::systemFont(13, FontWeight::bold);
+    int columnHeight() const {
+        const QSize hint = column_->layout()->sizeHint();
+        return column_->layout()->hasHeightForWidth()
+                   ? column_->layout()->heightForWidth(actualColumnWidth())
+                   : hint.height();
+    }
+    int actualColumnWidth() const {
+        return std::max(columnWidth_, column_->layout()->minimumSize().width());
+    }
+    void arrange() {
+        if (area_ == nullptr)
+            return;
+        const int rowWidth = 2 * kCardPadX + kRowGap + kHeroArea + kRowGap + columnWidth_;
+        const int left = std::max(0, (width() - rowWidth) / 2) + kCardPadX + kRowGap;
+        const int inner = std::max(0, height() - 2 * kCardPadY);
+        area_->setGeometry(left, kCardPadY + (inner - kHeroArea) / 2, kHeroArea, kHeroArea);
+        hero_->setGeometry(rect());
+        const int columnHeight = std::min(inner, this->columnHeight());
+        column_->setGeometry(left + kHeroArea + kRowGap, kCardPadY + (inner - columnHeight) / 2,
+                             actualColumnWidth(), columnHeight);
     }
 
-    kit::Spinner* spinner_;
-    PerformanceRowIndicator look_{PerformanceRowIndicator::Shape::label, "-", {}, {}, 0};
+    QWidget* area_ = nullptr;
+    QWidget* hero_ = nullptr;
+    QWidget* column_ = nullptr;
+    int columnWidth_ = kSingleColumnWidth;
 };
-
-PerformanceExecutionTaskRow::PerformanceExecutionTaskRow(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("executionTaskRow"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(14);
-    icon_ = new PerformanceTaskIcon(PerformanceTaskKind::maintenance, {}, 44, this);
-    row->addWidget(icon_);
-    title_ = makeText("", 17, FontWeight::semibold, white(0.94), this);
-    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    row->addWidget(title_, 1);
-    row->addSpacing(12);
-    indicator_ = new Indicator(this);
-    row->addWidget(indicator_);
-}
-
-void PerformanceExecutionTaskRow::setProgress(const PerformanceExecutionRowProgress& progress) {
-    icon_->setTask(progress.kind, {});
-    fullTitle_ = qtText(progress.title);
-    elide();
-    indicator_->set(executionRowIndicator(progress.state));
-    const auto tip = executionRowToolTip(progress);
-    setToolTip(tip ? kit::plainToolTip(qtText(*tip)) : QString());
-}
-
-QString PerformanceExecutionTaskRow::title() const {
-    return fullTitle_;
-}
-
-QString PerformanceExecutionTaskRow::stateText() const {
-    return qtText(indicator_->look().text);
-}
-
-void PerformanceExecutionTaskRow::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    elide();
-}
-
-void PerformanceExecutionTaskRow::elide() {
-    const QFontMetrics metrics(title_->font());
-    title_->setText(metrics.elidedText(fullTitle_, Qt::ElideRight, std::max(0, title_->width())));
-}
-
-PerformanceExecutionTaskListPanel::PerformanceExecutionTaskListPanel(QWidget* parent)
-    : QWidget(parent), column_(new QVBoxLayout(this)) {
-    setObjectName(QStringLiteral("executionTaskList"));
-    column_->setContentsMargins(0, 0, 0, 0);
-    column_->setSpacing(14);
-}
-
-void PerformanceExecutionTaskListPanel::setProgresses(
-    const std::vector<PerformanceExecutionRowProgress>& progresses) {
-    while (rows_.size() > progresses.size()) {
-        delete rows_.back();
-        rows_.pop_back();
-    }
-    while (rows_.size() < progresses.size()) {
-        auto* row = new PerformanceExecutionTaskRow(this);
-        column_->addWidget(row);
-        row->show();
-        rows_.push_back(row);
-    }
-    for (std::size_t i = 0; i < progresses.size(); ++i)
-        rows_[i]->setProgress(progresses[i]);
-}
-
-namespace {
-
-// The recap: every row, the reason of a failed one below it, and the full log's button.
-class TaskRecap final : public QWidget {
-  public:
-    TaskRecap(const std::vector<PerformanceExecutionRowProgress>& progresses,
-              std::function<void()> openLog) {
-        setObjectName(QStringLiteral("taskRecap"));
-        setFixedWidth(420);
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(20, 20, 20, 20);
-        column->setSpacing(14);
-        column->addWidget(makeText(L("performance.execution.recap.title", "Task Recap"), 14,
-                                   FontWeight::bold, white(0.55), this));
-        auto* entries = new QVBoxLayout;
-        entries->setSpacing(10);
-        for (const auto& progress : progresses) {
-            auto* entry = new QVBoxLayout;
-            entry->setSpacing(4);
-            auto* row = new PerformanceExecutionTaskRow(this);
-            row->setProgress(progress);
-            entry->addWidget(row);
-            if (progress.state == RowState::failed && progress.reason) {
-                auto* reason = new kit::ParagraphLabel(
-                    qtText(*progress.reason),
-                    kit::systemFont(11, FontWeight::regular, FontDesign::monospaced), white(0.52),
-                    0, this);
-                reason->setObjectName(QStringLiteral("recapReason"));
-                reason->setMaximumHeight(3 * QFontMetrics(reason->font()).lineSpacing() + 2);
-                auto* inset = new QHBoxLayout;
-                inset->addSpacing(50);
-                inset->addWidget(reason, 1);
-                entry->addLayout(inset);
-            }
-            entries->addLayout(entry);
-        }
-        column->addLayout(entries);
-        auto* divider = new QWidget(this);
-        divider->setFixedHeight(1);
-        divider->setAutoFillBackground(true);
-        QPalette palette = divider->palette();
-        palette.setColor(QPalette::Window, white(0.12));
-        divider->setPalette(palette);
-        column->addWidget(divider);
-        auto* open = new PerformancePlainButton(
-            "doc.text",
-            qtText(L("performance.execution.recap.open_full_log", "Open Full Log File")), 12,
-            white(0.72), 6, this);
-        open->setObjectName(QStringLiteral("openFullLogButton"));
-        connect(open, &QAbstractButton::clicked, this, std::move(openLog));
-        column->addWidget(open, 0, Qt::AlignLeft);
-    }
-};
-
-// The block is 460 wide, but no wider than the single task's column leaves beside the badge.
-constexpr int kArtifactWidth = std::min(460, 480 - 70 - 16);
-
-QLabel* monospacedCaption(QWidget* parent) {
-    return makeText("", 12, FontWeight::medium, white(0.48), parent, FontDesign::monospaced);
-}
 
 }  // namespace
 
@@ -319,26 +507,24 @@ PerformanceExecutionProgressView::PerformanceExecutionProgressView(
     page->addStretch(1);
     page->addSpacing(24);
 
-    auto* card = new PerformanceGlassCard(this);
+    auto* card = new HeroCard(this);
     card_ = card;
-    card->setObjectName(QStringLiteral("executionHeroCard"));
-    auto* cardRow = new QHBoxLayout(card);
-    cardRow->setContentsMargins(48, 36, 48, 36);
-    cardRow->setSpacing(48);
-    cardRow->addSpacing(0);
-    hero_ = new PerformanceExecutionHero(card);
-    cardRow->addWidget(hero_, 0, Qt::AlignVCenter);
+    auto* area = new QWidget(card);
+    area->setObjectName(QStringLiteral("performanceHeroIcon"));
+    area->setAttribute(Qt::WA_TransparentForMouseEvents);
+    hero_ = new PerformanceExecutionHero(area, card);
     textColumn_ = new QWidget(card);
     auto* text = new QVBoxLayout(textColumn_);
     text->setContentsMargins(0, 0, 0, 0);
     text->setSpacing(22);
-    title_ = makeText("", 38, FontWeight::bold, Qt::white, textColumn_);
+    title_ = new PerformanceCappedParagraph(kit::systemFont(38, FontWeight::bold), Qt::white, 2, 0,
+                                            textColumn_);
     title_->setObjectName(QStringLiteral("executionTitle"));
-    title_->setWordWrap(true);
     text->addWidget(title_);
 
-    taskList_ = new PerformanceExecutionTaskListPanel(textColumn_);
-    text->addWidget(taskList_);
+    taskList_ = new PerformanceExecutionTaskListPanel(model_->executionRows(), kRowSpacing, false,
+                                                      textColumn_);
+    text->addWidget(taskList_, 1);
 
     multiDone_ = new QWidget(textColumn_);
     {
@@ -353,10 +539,10 @@ PerformanceExecutionProgressView::PerformanceExecutionProgressView(
         multiStatus_ = makeText("", 14, FontWeight::medium, white(0.62), multiDone_);
         multiStatus_->setObjectName(QStringLiteral("multiTaskStatus"));
         multiElapsed_ = monospacedCaption(multiDone_);
+        multiElapsedBox_ = spacedAbove(multiElapsed_, 2, multiDone_);
         column->addWidget(multiCount_);
         column->addWidget(multiStatus_);
-        column->addSpacing(2);
-        column->addWidget(multiElapsed_);
+        column->addWidget(multiElapsedBox_);
         row->addLayout(column, 1);
     }
     text->addWidget(multiDone_);
@@ -371,16 +557,18 @@ PerformanceExecutionProgressView::PerformanceExecutionProgressView(
     {
         auto* row = new QHBoxLayout(single_);
         row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(16);
+        row->setSpacing(kBadgeGap);
         singleBadge_ = new PerformanceExecutionBadge(single_);
-        row->addWidget(singleBadge_, 0, Qt::AlignTop);
+        row->addWidget(singleBadge_, 0, Qt::AlignVCenter);
         auto* column = new QVBoxLayout;
         column->setSpacing(7);
         headline_ = new kit::ParagraphLabel({}, kit::systemFont(22, FontWeight::bold), white(0.95),
                                             0, single_);
         headline_->setObjectName(QStringLiteral("singleTaskHeadline"));
+        headline_->setMaximumWidth(kSingleTextWidth);
         column->addWidget(headline_);
         runningRow_ = new QWidget(single_);
+        runningRow_->setMaximumWidth(kSingleTextWidth);
         auto* running = new QHBoxLayout(runningRow_);
         running->setContentsMargins(0, 0, 0, 0);
         running->setSpacing(10);
@@ -392,14 +580,16 @@ PerformanceExecutionProgressView::PerformanceExecutionProgressView(
         runningCaption_->setWordWrap(true);
         running->addWidget(runningCaption_, 1);
         column->addWidget(runningRow_);
-        ramBar_ = new PerformanceRAMProgressBar(single_);
+        ramBar_ = new PerformanceRAMProgressBar;
         ramBar_->setFixedSize(360, 8);
-        column->addSpacing(6);
-        column->addWidget(ramBar_);
-        explainer_ = new kit::ParagraphLabel({}, kit::systemFont(14, FontWeight::regular),
-                                             white(0.7), 0, single_);
+        ramBarBox_ = spacedAbove(ramBar_, 6, single_);
+        column->addWidget(ramBarBox_);
+        explainer_ =
+            new PerformanceCappedParagraph(kit::systemFont(14, FontWeight::regular), white(0.7), 4);
         explainer_->setObjectName(QStringLiteral("singleTaskExplainer"));
-        column->addWidget(explainer_);
+        explainer_->setMaximumWidth(kSingleTextWidth);
+        explainerBox_ = spacedAbove(explainer_, 4, single_);
+        column->addWidget(explainerBox_);
         artifacts_ = new QWidget(single_);
         artifacts_->setObjectName(QStringLiteral("artifactBlock"));
         artifacts_->setFixedWidth(kArtifactWidth);
@@ -410,19 +600,18 @@ PerformanceExecutionProgressView::PerformanceExecutionProgressView(
             makeText(L("performance.execution.completed.executed_label", "Executed"), 11,
                      FontWeight::bold, white(0.55), artifacts_));
         column->addWidget(artifacts_);
-        singleElapsed_ = monospacedCaption(single_);
+        singleElapsed_ = monospacedCaption(nullptr);
         singleElapsed_->setObjectName(QStringLiteral("elapsedCaption"));
-        column->addSpacing(6);
-        column->addWidget(singleElapsed_);
+        singleElapsedBox_ = spacedAbove(singleElapsed_, 6, single_);
+        column->addWidget(singleElapsedBox_);
         row->addLayout(column, 1);
     }
     text->addWidget(single_);
-    text->addStretch();
-    cardRow->addWidget(textColumn_, 0, Qt::AlignVCenter);
-    cardRow->addStretch();
+    card->setParts(area, hero_, textColumn_);
+    hero_->lower();
 
     auto* cardLine = new QHBoxLayout;
-    cardLine->setContentsMargins(48, 0, 48, 0);
+    cardLine->setContentsMargins(kCardPadX, 0, kCardPadX, 0);
     cardLine->addWidget(card);
     page->addLayout(cardLine);
     page->addStretch(1);
@@ -446,19 +635,19 @@ PerformanceExecutionProgressView::PerformanceExecutionProgressView(
             [this] { setShowingTaskRecap(!isShowingTaskRecap()); });
     bar->addWidget(recapButton_);
     bar->addStretch();
-    stop_ = new PerformanceStyledButton(PerformanceButtonStyle::executionStop,
+    stop_ = new PerformanceStyledButton(PerformanceExecutionStopButtonStyle(),
                                         qtText(L("performance.execution.stop", "Stop")), this);
     stop_->setObjectName(QStringLiteral("stopButton"));
     connect(stop_, &QAbstractButton::clicked, this, call([](auto& m) { m.stopExecution(); }));
     manageMore_ = new PerformanceStyledButton(
-        PerformanceButtonStyle::executionSecondary,
+        PerformanceExecutionSecondaryButtonStyle(),
         qtText(L("performance.execution.manage_more_items", "Manage More Items")), this);
     manageMore_->setObjectName(QStringLiteral("manageMoreItemsButton"));
     connect(manageMore_, &QAbstractButton::clicked, this, call([](auto& m) {
                 shell::withAnimation(PerformanceMotion::openDetail(),
                                      [&m] { m.manageMoreItems(); });
             }));
-    done_ = new PerformanceStyledButton(PerformanceButtonStyle::executionDone,
+    done_ = new PerformanceStyledButton(PerformanceExecutionDoneButtonStyle(),
                                         qtText(L("common.done", "Done")), this);
     done_->setObjectName(QStringLiteral("doneButton"));
     connect(done_, &QAbstractButton::clicked, this, call([](auto& m) { m.exitExecution(); }));
@@ -480,14 +669,24 @@ kit::Popover* PerformanceExecutionProgressView::recap() const {
     return static_cast<kit::Popover*>(recap_.data());
 }
 
+PerformanceExecutionTaskRecapPopover* PerformanceExecutionProgressView::recapContent() const {
+    return recap_ != nullptr ? recap_->findChild<PerformanceExecutionTaskRecapPopover*>() : nullptr;
+}
+
 QWidget* PerformanceExecutionProgressView::hero() const {
-    return hero_;
+    return card_->findChild<QWidget*>(QStringLiteral("performanceHeroIcon"));
+}
+
+bool PerformanceExecutionProgressView::isHeroTicking() const {
+    return hero_->isTicking();
 }
 
 void PerformanceExecutionProgressView::refresh() {
     const auto& shown = model_->executionPresentation();
     if (!shown) {
         setShowingTaskRecap(false);
+        hero_->setPhase(true, false);
+        taskList_->followRows();
         return;
     }
     const auto& p = *shown;
@@ -497,13 +696,13 @@ void PerformanceExecutionProgressView::refresh() {
     shownRun_ = p.id;
     const bool completed = p.phase == Phase::completed;
     const bool multi = p.tasks.size() >= 2;
-    hero_->setCompleted(completed, !newRun && isVisible());
-    textColumn_->setFixedWidth(multi ? 540 : 480);
+    hero_->setPhase(completed, !newRun && isVisible());
+    static_cast<HeroCard*>(card_)->setColumnWidth(multi ? kMultiColumnWidth : kSingleColumnWidth);
+    title_->setMaximumWidth(multi ? kMultiColumnWidth : kSingleColumnWidth);
     title_->setText(qtText(heroTitle(p)));
 
     taskList_->setVisible(multi && !completed);
-    if (multi && !completed)
-        taskList_->setProgresses(p.taskProgresses);
+    taskList_->followRows();
 
     const bool arrives = multi && completed && multiDone_->isHidden();
     multiDone_->setVisible(multi && completed);
@@ -525,7 +724,7 @@ void PerformanceExecutionProgressView::refresh() {
                                                   static_cast<long long>(p.tasks.size()))));
         multiStatus_->setText(qtText(multiTaskStatus(p)));
         multiElapsed_->setText(qtText(elapsed.value_or("")));
-        multiElapsed_->setVisible(elapsed.has_value());
+        multiElapsedBox_->setVisible(elapsed.has_value());
     }
 
     single_->setVisible(!multi);
@@ -535,11 +734,11 @@ void PerformanceExecutionProgressView::refresh() {
         runningRow_->setVisible(!completed);
         runningCaption_->setText(qtText(runningCaption(p)));
         const auto fraction = ramProgressFraction(p);
-        ramBar_->setVisible(!completed && fraction.has_value());
+        ramBarBox_->setVisible(!completed && fraction.has_value());
         if (fraction)
             ramBar_->setValue(*fraction);
         const auto explainer = completed ? singleTaskExplainer(p) : std::nullopt;
-        explainer_->setVisible(explainer.has_value());
+        explainerBox_->setVisible(explainer.has_value());
         explainer_->setText(qtText(explainer.value_or("")));
         const auto lines = completed ? artifactLines(p) : std::vector<std::string>{};
         artifacts_->setVisible(!lines.empty());
@@ -554,13 +753,14 @@ void PerformanceExecutionProgressView::refresh() {
             auto* line = static_cast<QLabel*>(artifactLines_->itemAt(i)->widget());
             const bool used = i - 1 < static_cast<int>(lines.size());
             if (used) {
-                const QString full = qtText(lines[static_cast<std::size_t>(i - 1)]);
+                // Mostly paths the task touched: shown with what would reorder them spelled out.
+                const QString full = kit::nameText(lines[static_cast<std::size_t>(i - 1)]);
                 line->setText(kit::elidedMiddle(full, line->font(), kArtifactWidth));
                 line->setToolTip(kit::plainToolTip(full));
             }
             line->setVisible(used);
         }
-        singleElapsed_->setVisible(completed && elapsed.has_value());
+        singleElapsedBox_->setVisible(completed && elapsed.has_value());
         singleElapsed_->setText(qtText(elapsed.value_or("")));
     }
 
@@ -574,9 +774,7 @@ void PerformanceExecutionProgressView::refresh() {
     recapButton_->setSymbolColor(anyFailed ? hexColor("FFD36A") : white(0.78));
     if (!completed || !multi)
         setShowingTaskRecap(false);
-    // At most 460 tall, unless the rows of a long run need more: they are never squeezed.
-    textColumn_->layout()->activate();
-    card_->setMaximumHeight(std::max(460, textColumn_->sizeHint().height() + 2 * 36));
+    card_->updateGeometry();
 }
 
 void PerformanceExecutionProgressView::setShowingTaskRecap(bool showing) {
@@ -591,13 +789,14 @@ void PerformanceExecutionProgressView::setShowingTaskRecap(bool showing) {
 }
 
 void PerformanceExecutionProgressView::showRecap() {
-    const auto& shown = model_->executionPresentation();
-    if (!shown)
+    if (!model_->executionPresentation())
         return;
     if (recap_ != nullptr)
         recap_->deleteLater();
-    auto* content = new TaskRecap(shown->taskProgresses,
-                                  whileAlive(model_, [](auto& m) { m.openPerformanceLog(); }));
+    // As tall as the window leaves above the button, with room for the arrow and a margin.
+    const int room = std::max(240, recapButton_->mapTo(window(), QPoint()).y() - 40);
+    auto* content = new PerformanceExecutionTaskRecapPopover(
+        model_->executionRows(), room, whileAlive(model_, [](auto& m) { m.openPerformanceLog(); }));
     QLinearGradient fill(0, 0, 1, 1);
     fill.setCoordinateMode(QGradient::ObjectMode);
     fill.setColorAt(0, hexColor("5A1F02", 0.96));

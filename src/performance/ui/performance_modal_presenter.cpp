@@ -4,7 +4,7 @@
 
 #include "app/kit/alert.h"
 #include "app/kit/overlay_host.h"
-#include "performance/ui/performance_recovery_sheet.h"
+#include "performance/ui/performance_disabled_launch_items_sheet.h"
 #include "performance/viewmodel/performance_optimization_view_model.h"
 #include "performance/viewmodel/performance_texts.h"
 #include "platform/text/localization.h"
@@ -21,7 +21,7 @@ PerformanceModalPresenter::~PerformanceModalPresenter() {
         delete sheet_;
 }
 
-PerformanceDisabledItemsSheet* PerformanceModalPresenter::sheet() const {
+PerformanceDisabledLaunchItemsSheet* PerformanceModalPresenter::sheet() const {
     return sheet_ != nullptr && sheet_->isVisible() ? sheet_.data() : nullptr;
 }
 
@@ -45,7 +45,7 @@ void PerformanceModalPresenter::sync() {
     if (presented) {
         const bool showing = sheet_ != nullptr && sheet_->parent() != nullptr;
         if (sheet_ == nullptr)
-            sheet_ = new PerformanceDisabledItemsSheet(model_);
+            sheet_ = new PerformanceDisabledLaunchItemsSheet(model_);
         if (!showing) {
             sheet_->prepare();
             const auto close = [weak = std::weak_ptr(model_)] {

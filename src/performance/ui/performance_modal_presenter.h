@@ -18,7 +18,7 @@ class OverlayHost;
 
 namespace brivane::performance::ui {
 
-class PerformanceDisabledItemsSheet;
+class PerformanceDisabledLaunchItemsSheet;
 
 class PerformanceModalPresenter {
   public:
@@ -32,7 +32,7 @@ class PerformanceModalPresenter {
     // Opens or closes the alert and the sheet as the view model now asks.
     void sync();
     // The sheet while it shows; none otherwise.
-    PerformanceDisabledItemsSheet* sheet() const;
+    PerformanceDisabledLaunchItemsSheet* sheet() const;
     QMessageBox* executionAlert() const { return executionAlert_; }
     kit::OverlayHost* overlay() const { return overlay_; }
 
@@ -40,7 +40,7 @@ class PerformanceModalPresenter {
     QWidget* host_;
     std::shared_ptr<PerformanceOptimizationViewModel> model_;
     kit::OverlayHost* overlay_;
-    QPointer<PerformanceDisabledItemsSheet> sheet_;
+    QPointer<PerformanceDisabledLaunchItemsSheet> sheet_;
     QPointer<QMessageBox> executionAlert_;
 };
 

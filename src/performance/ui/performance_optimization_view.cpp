@@ -17,9 +17,9 @@
 #include "app/shell/dashboard_pages.h"
 #include "app/shell/ui/hero_link_registry.h"
 #include "performance/ui/performance_detail_manager_view.h"
+#include "performance/ui/performance_disabled_launch_items_sheet.h"
 #include "performance/ui/performance_execution_view.h"
 #include "performance/ui/performance_modal_presenter.h"
-#include "performance/ui/performance_recovery_sheet.h"
 #include "performance/ui/performance_review_view.h"
 #include "performance/ui/performance_scanning_view.h"
 #include "performance/ui/performance_widgets.h"
@@ -100,23 +100,39 @@ class ToastLabel final : public QLabel {
     std::function<void()> onMoved_;
 };
 
-// The screen's spring, or the animation the change was made in (opening a category).
-kit::PageTransition transitionTo(Screen screen) {
-    const auto spring = shell::currentAnimation().value_or(PerformanceMotion::screenSwitch());
+// How a screen comes in and goes out: the review by the bottom edge, the manager and
+// the run by the trailing one, each fading; the scanning screen and the empty page have
+// no motion of their own.
+kit::PageTransition::Effect effectOf(Screen screen) {
+    kit::PageTransition::Effect effect;
     switch (screen) {
-        case Screen::idle:
-        case Screen::scanning:
-            return kit::PageTransition::fade(spring);
         case Screen::review:
-            return kit::PageTransition::moveAndFade(Qt::BottomEdge, Qt::BottomEdge, spring);
+            effect.edge = Qt::BottomEdge;
+            effect.fade = true;
+            break;
         case Screen::detail:
         case Screen::execution:
-            return kit::PageTransition::moveAndFade(Qt::RightEdge, Qt::RightEdge, spring);
+            effect.edge = Qt::RightEdge;
+            effect.fade = true;
+            break;
+        case Screen::idle:
+        case Screen::scanning:
+            break;
     }
-    return kit::PageTransition::none();
+    return effect;
 }
 
 }  // namespace
+
+kit::PageTransition performanceScreenTransition(PerformanceOptimizationScreen from,
+                                                PerformanceOptimizationScreen to) {
+    kit::PageTransition transition;
+    transition.insertion = effectOf(to);
+    transition.removal = effectOf(from);
+    // The screen's spring, or the animation the change was made in (opening a category).
+    transition.animation = shell::currentAnimation().value_or(PerformanceMotion::screenSwitch());
+    return transition;
+}
 
 PerformanceOptimizationView::PerformanceOptimizationView(
     std::shared_ptr<PerformanceOptimizationViewModel> model, shell::ui::HeroLinkRegistry* heroLinks,
@@ -162,7 +178,7 @@ PerformanceOptimizationView::PerformanceOptimizationView(
 
 PerformanceOptimizationView::~PerformanceOptimizationView() = default;
 
-PerformanceDisabledItemsSheet* PerformanceOptimizationView::sheet() const {
+PerformanceDisabledLaunchItemsSheet* PerformanceOptimizationView::sheet() const {
     return modals_->sheet();
 }
 
@@ -208,7 +224,8 @@ void PerformanceOptimizationView::sync() {
                               QStringLiteral("performanceHeroIcon"),
                               page == execution_ ? execution_->hero() : scanning_->hero());
     if (previous != screen)
-        stack_->setCurrentPage(page, previous ? transitionTo(screen) : kit::PageTransition::none());
+        stack_->setCurrentPage(page, previous ? performanceScreenTransition(*previous, screen)
+                                              : kit::PageTransition::none());
     const auto& toast = model_->inlineToast();
     if (toast) {
         toast_->setText(kit::qtText(*toast));

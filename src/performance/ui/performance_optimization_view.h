@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/kit/page_stack.h"
 #include "performance/viewmodel/performance_view_model_types.h"
 #include "platform/core/signal.h"
 
@@ -20,7 +21,6 @@ class PerformanceOptimizationViewModel;
 }
 namespace brivane::kit {
 class OverlayHost;
-class PageStack;
 }  // namespace brivane::kit
 namespace brivane::shell::ui {
 class HeroLinkRegistry;
@@ -29,11 +29,16 @@ class HeroLinkRegistry;
 namespace brivane::performance::ui {
 
 class PerformanceDetailManagerView;
-class PerformanceDisabledItemsSheet;
+class PerformanceDisabledLaunchItemsSheet;
 class PerformanceExecutionProgressView;
 class PerformanceModalPresenter;
 class PerformanceScanningView;
 class PerformanceReviewView;
+
+// How the page moves from one screen to the next: the screen coming in enters by its own
+// transition while the one going out leaves by its own.
+kit::PageTransition performanceScreenTransition(PerformanceOptimizationScreen from,
+                                                PerformanceOptimizationScreen to);
 
 class PerformanceOptimizationView : public QWidget {
     Q_OBJECT
@@ -48,12 +53,13 @@ class PerformanceOptimizationView : public QWidget {
     void sync();
     QWidget* currentScreen() const;
     QLabel* toast() const { return toast_; }
+    kit::PageStack* stack() const { return stack_; }
     PerformanceReviewView* review() const { return review_; }
     PerformanceScanningView* scanning() const { return scanning_; }
     PerformanceExecutionProgressView* execution() const { return execution_; }
     PerformanceDetailManagerView* detail() const { return detail_; }
     // The Disabled Items sheet while it shows; none otherwise.
-    PerformanceDisabledItemsSheet* sheet() const;
+    PerformanceDisabledLaunchItemsSheet* sheet() const;
 
   protected:
     void resizeEvent(QResizeEvent* event) override;

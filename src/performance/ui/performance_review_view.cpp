@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "app/kit/animated_value.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/painting.h"
@@ -12,6 +13,7 @@
 #include "app/kit/symbols.h"
 #include "app/shell/animation_transaction.h"
 #include "app/shell/ui/shell_widgets.h"
+#include "performance/ui/performance_review_cards.h"
 #include "performance/ui/performance_widgets.h"
 #include "performance/viewmodel/performance_optimization_view_model.h"
 #include "performance/viewmodel/performance_screen_values.h"
@@ -28,148 +30,19 @@ using Category = PerformanceDetailCategory;
 
 namespace {
 
-QVBoxLayout* cardColumn(QWidget* card, int padding, int spacing) {
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(padding, padding, padding, padding);
-    column->setSpacing(spacing);
-    return column;
-}
-
-// The RAM chip of the free-RAM card.
-class RAMChip final : public QWidget {
-  public:
-    explicit RAMChip(QWidget* parent) : QWidget(parent) { setFixedHeight(96 + 34 + 20); }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF chip(width() / 2.0 - 43, 10, 86, 96);
-        const QPainterPath shape = kit::continuousRoundedRect(chip, 8);
-        kit::paintShadow(painter, shape, hexColor("FF8A12", 0.36), 18, QPointF(0, 10));
-        QLinearGradient fill(chip.topLeft(), chip.bottomLeft());
-        fill.setColorAt(0, hexColor("FFE082"));
-        fill.setColorAt(1, hexColor("FF8A12"));
-        painter.fillPath(shape, fill);
-        painter.setFont(kit::systemFont(24, FontWeight::black, FontDesign::rounded));
-        painter.setPen(hexColor("6B1600"));
-        painter.drawText(chip.translated(0, -12), Qt::AlignCenter, qtText(L("RAM", "RAM")));
-        const double rowWidth = 6 * 7 + 5 * 5;
-        for (int i = 0; i < 6; ++i) {
-            const QRectF pin(chip.center().x() - rowWidth / 2 + i * 12, chip.center().y() + 28 - 11,
-                             7, 22);
-            painter.fillPath(kit::continuousRoundedRect(pin, 3), hexColor("EF4A16"));
-        }
+// "View All": a bold label on a faint rounded fill with a rim of the same white.
+struct ViewAllButtonStyle : PerformanceButtonStyle {
+    ViewAllButtonStyle() {
+        fontSize = 14;
+        label = white(0.92);
+        padX = 20;
+        padY = 11;
+        normal = white(0.16);
+        pressed = white(0.10);
+        radius = 12;
+        border = white(0.16);
     }
 };
-
-// The drawn tiles of the two small cards.
-}  // namespace
-
-// The drawn tiles of the two small cards; the login card shows the representative
-// item's own icon when there is one.
-class SmallCardIcon final : public QWidget {
-  public:
-    SmallCardIcon(bool login, QWidget* parent) : QWidget(parent), login_(login) {
-        setFixedSize(60, 60);
-    }
-    void setIconPath(std::string path) {
-        if (path == iconPath_)
-            return;
-        iconPath_ = std::move(path);
-        update();
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (login_ && !iconPath_.empty()) {
-            paintTaskIcon(painter, QRectF(0, 0, 60, 60), PerformanceTaskKind::loginItem, iconPath_);
-            return;
-        }
-        const QRectF box(2, 2, 56, 56);
-        const QPainterPath tile = kit::continuousRoundedRect(box, 12);
-        kit::paintShadow(painter, tile, hexColor("FF8A12", 0.36), 8, QPointF(0, 3));
-        QLinearGradient fill(box.topLeft(), box.bottomLeft());
-        fill.setColorAt(0, hexColor("FFB23A"));
-        fill.setColorAt(1, hexColor("EF4A16"));
-        painter.fillPath(tile, fill);
-        painter.save();
-        painter.setClipPath(tile);
-        QLinearGradient gloss(0, box.top(), 0, box.top() + 30);
-        gloss.setColorAt(0, white(0.34));
-        gloss.setColorAt(1, white(0));
-        painter.fillRect(QRectF(box.left(), box.top(), box.width(), 30), gloss);
-        painter.restore();
-        if (login_) {
-            kit::paintSymbol(painter, "person.fill", box, 28, Qt::white);
-            return;
-        }
-        painter.save();
-        painter.translate(box.center() + QPointF(-10, 14));
-        painter.rotate(-30);
-        const double sizes[] = {5, 4, 3};
-        const double alphas[] = {0.62, 0.38, 0.22};
-        double x = -9;
-        for (int i = 0; i < 3; ++i) {
-            painter.setBrush(white(alphas[i]));
-            painter.setPen(Qt::NoPen);
-            painter.drawEllipse(QRectF(x, -sizes[i] / 2, sizes[i], sizes[i]));
-            x += sizes[i] + 3;
-        }
-        painter.restore();
-        painter.save();
-        painter.translate(box.center() + QPointF(4, -3));
-        painter.rotate(-12);
-        kit::paintSymbol(painter, "paperplane.fill", QRectF(-28, -28, 56, 56), 26, Qt::white);
-        painter.restore();
-    }
-
-  private:
-    bool login_;
-    std::string iconPath_;
-};
-
-class CompletionChip final : public QWidget {
-  public:
-    explicit CompletionChip(QWidget* parent) : QWidget(parent) {
-        setObjectName(QStringLiteral("completionChip"));
-    }
-    void setSummary(const PerformanceMaintenanceCompletionSummary& summary) {
-        failures_ = summary.hasFailures();
-        label_ = qtText(completionChipLabel(summary));
-        const QFontMetrics metrics(kit::systemFont(14, FontWeight::bold));
-        setFixedSize(10 + 22 + 8 + metrics.horizontalAdvance(label_) + 10 + 2, 34);
-        update();
-    }
-    bool showsFailures() const { return failures_; }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
-        painter.fillPath(kit::continuousRoundedRect(box, 10), white(0.06));
-        const QRectF badge(box.left() + 10, box.center().y() - 11, 22, 22);
-        QPainterPath circle;
-        circle.addEllipse(badge);
-        kit::paintShadow(painter, circle, QColor(0, 0, 0, 46), 3, QPointF(0, 1));
-        painter.fillPath(circle, hexColor(failures_ ? "FFD36A" : "63E6A2"));
-        kit::paintSymbol(painter, failures_ ? "exclamationmark" : "checkmark", badge, 12,
-                         hexColor(failures_ ? "7A4500" : "06401D"));
-        painter.setFont(kit::systemFont(14, FontWeight::bold));
-        painter.setPen(hexColor(failures_ ? "FFD36A" : "63E6A2"));
-        painter.drawText(QRectF(badge.right() + 8, box.top(), box.width(), box.height()),
-                         Qt::AlignVCenter | Qt::AlignLeft, label_);
-    }
-
-  private:
-    bool failures_ = false;
-    QString label_;
-};
-
-namespace {
 
 // The cards' area: the grid's sizes, placed at the top centre of the reader.
 class CardGrid final : public QWidget {
@@ -260,134 +133,62 @@ PerformanceReviewView::PerformanceReviewView(
     top->addStretch();
     column->addWidget(topBar);
 
-    stripGap_ = new QWidget(this);
-    stripGap_->setFixedHeight(8);
-    column->addWidget(stripGap_);
-    strip_ =
-        new PerformanceHelperMonitorStrip(call([](auto& m) { m.refreshHelperSnapshot(); }),
-                                          call([](auto& m) { m.runHelperDiagnostic(); }), this);
+    // The strip comes in from the top edge, fading in, and leaves the same way; the room
+    // it takes opens and closes with it.
+    stripBox_ = new QWidget(this);
+    auto* stripColumn = new QVBoxLayout(stripBox_);
+    stripColumn->setContentsMargins(0, 8, 0, 0);
+    strip_ = new PerformanceHelperMonitorStrip(call([](auto& m) { m.refreshHelperSnapshot(); }),
+                                               call([](auto& m) { m.runHelperDiagnostic(); }),
+                                               stripBox_);
+    // As wide as the page allows up to 760, centred; its own height while the room around
+    // it opens and closes.
     strip_->setMaximumWidth(760);
-    column->addWidget(strip_, 0, Qt::AlignHCenter);
+    strip_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    strip_->setFixedHeight(strip_->sizeHint().height());
+    stripColumn->addWidget(strip_, 0, Qt::AlignHCenter);
+    stripArrival_ = new PerformanceEdgeEffect(Qt::TopEdge, strip_);
+    strip_->setGraphicsEffect(stripArrival_);
+    stripPresence_ = new kit::AnimatedValue(this, 0);
+    connect(stripPresence_, &kit::AnimatedValue::changed, this, [this] { placeStrip(); });
+    stripBox_->hide();
+    column->addWidget(stripBox_);
 
     hero_ = new QWidget(this);
     heroColumn_ = new QVBoxLayout(hero_);
     heroColumn_->setSpacing(22);
-    auto* headline = makeText(L("performance.review.hero.title",
-                                "Use recommendations curated for you\nor run performance tasks "
-                                "manually."),
-                              28, FontWeight::bold, white(0.94), hero_);
+    auto* headline = new kit::ParagraphLabel(
+        qtText(L("performance.review.hero.title",
+                 "Use recommendations curated for you\nor run performance tasks manually.")),
+        kit::systemFont(28, FontWeight::bold), white(0.94), 6, hero_);
+    headline->setObjectName(QStringLiteral("reviewHeadline"));
     headline->setAlignment(Qt::AlignHCenter);
     heroColumn_->addWidget(headline, 0, Qt::AlignHCenter);
     auto* viewAll = new PerformanceStyledButton(
-        PerformanceButtonStyle::secondary,
-        qtText(L("performance.review.view_all_tasks", "View All")), hero_);
+        ViewAllButtonStyle(), qtText(L("performance.review.view_all_tasks", "View All")), hero_);
     viewAll->setObjectName(QStringLiteral("viewAllButton"));
     connect(viewAll, &QAbstractButton::clicked, this, open(Category::maintenance));
     heroColumn_->addWidget(viewAll, 0, Qt::AlignHCenter);
     column->addWidget(hero_);
 
-    // RAM card.
-    auto* ram = new PerformanceGlassCard;
-    ram->setObjectName(QStringLiteral("ramCard"));
-    {
-        auto* c = cardColumn(ram, 24, 0);
-        c->addWidget(
-            makeText(L("performance.ram.title", "Free RAM"), 22, FontWeight::bold, white(1), ram));
-        c->addSpacing(12);
-        c->addWidget(new kit::ParagraphLabel(
-            qtText(L("performance.ram.description",
-                     "Free up more active space in your Mac's RAM. Release as much available "
-                     "RAM as possible.")),
-            kit::systemFont(16, FontWeight::medium), white(0.68), 4, ram));
-        c->addStretch();
-        c->addWidget(new RAMChip(ram));
-        auto* row = new QHBoxLayout;
-        row->addStretch();
-        release_ = new PerformanceStyledButton(
-            PerformanceButtonStyle::primary, qtText(L("performance.ram.release_button", "Release")),
-            ram);
-        release_->setObjectName(QStringLiteral("releaseButton"));
-        connect(release_, &QAbstractButton::clicked, this,
-                call([](auto& m) { m.runRAMRelease(); }));
-        row->addWidget(release_);
-        c->addLayout(row);
-    }
-
-    // Maintenance card.
-    auto* wide = new PerformanceGlassCard;
-    wide->setObjectName(QStringLiteral("maintenanceCard"));
-    {
-        auto* c = cardColumn(wide, 22, 10);
-        auto* header = new QHBoxLayout;
-        header->setSpacing(18);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(8);
-        wideTitle_ =
-            new kit::ParagraphLabel({}, kit::systemFont(22, FontWeight::bold), white(1), 0, wide);
-        wideTitle_->setObjectName(QStringLiteral("maintenanceTitle"));
-        wideSubtitle_ = new kit::ParagraphLabel({}, kit::systemFont(15, FontWeight::medium),
-                                                white(0.68), 3, wide);
-        texts->addWidget(wideTitle_);
-        texts->addWidget(wideSubtitle_);
-        texts->addStretch();
-        header->addLayout(texts, 1);
-        auto* icons = new QHBoxLayout;
-        icons->setSpacing(10);
-        for (auto*& icon : previews_) {
-            icon = new PerformanceTaskIcon(PerformanceTaskKind::maintenance, {}, 44, wide);
-            icons->addWidget(icon);
-        }
-        header->addLayout(icons);
-        header->setAlignment(icons, Qt::AlignTop);
-        c->addLayout(header, 1);
-        c->addSpacing(4);
-        auto* footer = new QHBoxLayout;
-        footer->addStretch();
-        chip_ = new CompletionChip(wide);
-        footer->addWidget(chip_);
-        view_ = new PerformanceStyledButton(PerformanceButtonStyle::secondary,
-                                            qtText(L("performance.review.view", "View")), wide);
-        connect(view_, &QAbstractButton::clicked, this, open(Category::maintenance));
-        run_ = new PerformanceStyledButton(PerformanceButtonStyle::primary,
-                                           qtText(L("performance.review.run_tasks", "Run Task")),
-                                           wide);
-        run_->setObjectName(QStringLiteral("runTasksButton"));
-        connect(run_, &QAbstractButton::clicked, this,
-                call([](auto& m) { m.runAllMaintenance(); }));
-        footer->addWidget(view_);
-        footer->addWidget(run_);
-        c->addLayout(footer);
-    }
-
-    const auto smallCard = [&](bool login, Category category, kit::ParagraphLabel*& title,
-                               SmallCardIcon*& icon) {
-        auto* card = new PerformanceGlassCard;
-        card->setObjectName(login ? QStringLiteral("loginItemsCard")
-                                  : QStringLiteral("backgroundItemsCard"));
-        auto* c = cardColumn(card, 24, 0);
-        auto* header = new QHBoxLayout;
-        title =
-            new kit::ParagraphLabel({}, kit::systemFont(22, FontWeight::bold), white(1), 0, card);
-        header->addWidget(title, 1, Qt::AlignTop);
-        icon = new SmallCardIcon(login, card);
-        header->addWidget(icon, 0, Qt::AlignTop);
-        c->addLayout(header);
-        c->addStretch();
-        auto* footer = new QHBoxLayout;
-        footer->addStretch();
-        auto* button = new PerformanceStyledButton(
-            PerformanceButtonStyle::secondary, qtText(L("performance.review.view", "View")), card);
-        button->setObjectName(login ? QStringLiteral("loginItemsButton")
-                                    : QStringLiteral("backgroundItemsButton"));
-        connect(button, &QAbstractButton::clicked, this, open(category));
-        footer->addWidget(button);
-        c->addLayout(footer);
-        return card;
-    };
-    SmallCardIcon* backgroundIcon = nullptr;
-    auto* login = smallCard(true, Category::loginItems, loginTitle_, loginIcon_);
-    auto* background =
-        smallCard(false, Category::backgroundItems, backgroundTitle_, backgroundIcon);
+    ram_ = new PerformanceRAMCard(call([](auto& m) { m.runRAMRelease(); }));
+    wide_ = new PerformanceWideCard(qtText(L("performance.review.run_tasks", "Run Task")),
+                                    open(Category::maintenance),
+                                    call([](auto& m) { m.runAllMaintenance(); }));
+    loginIcon_ = new PerformanceLoginItemsCardIcon;
+    login_ = new PerformanceSmallCard(loginIcon_, qtText(L("performance.review.view", "View")),
+                                      open(Category::loginItems));
+    login_->setObjectName(QStringLiteral("loginItemsCard"));
+    login_->actionButton()->setObjectName(QStringLiteral("loginItemsButton"));
+    background_ = new PerformanceSmallCard(new PerformanceBackgroundItemsCardIcon,
+                                           qtText(L("performance.review.view", "View")),
+                                           open(Category::backgroundItems));
+    background_->setObjectName(QStringLiteral("backgroundItemsCard"));
+    background_->actionButton()->setObjectName(QStringLiteral("backgroundItemsButton"));
+    auto* ram = ram_;
+    auto* wide = wide_;
+    auto* login = login_;
+    auto* background = background_;
     grid_ = new CardGrid(ram, wide, login, background, this);
     column->addWidget(grid_, 1);
     refresh();
@@ -396,9 +197,34 @@ PerformanceReviewView::PerformanceReviewView(
 PerformanceReviewView::~PerformanceReviewView() = default;
 
 std::optional<bool> PerformanceReviewView::completionChipFailures() const {
-    if (chip_->isHidden())
+    if (wide_->chip()->isHidden())
         return std::nullopt;
-    return chip_->showsFailures();
+    return wide_->chip()->showsFailures();
+}
+
+bool PerformanceReviewView::isStripShown() const {
+    return stripPresence_->target() == 1;
+}
+
+void PerformanceReviewView::showStrip(bool shown) {
+    const double target = shown ? 1 : 0;
+    if (stripPresence_->target() == target)
+        return;
+    if (shown)
+        stripBox_->show();
+    stripPresence_->animateTo(
+        target, isVisible() ? shell::currentAnimation().value_or(PerformanceMotion::strip())
+                            : std::optional<Animation>());
+    placeStrip();
+}
+
+void PerformanceReviewView::placeStrip() {
+    const double presence = stripPresence_->value();
+    stripArrival_->setProgress(presence);
+    const int full = 8 + strip_->sizeHint().height();
+    stripBox_->setFixedHeight(static_cast<int>(std::lround(std::clamp(presence, 0.0, 1.0) * full)));
+    if (presence <= 0 && !stripPresence_->isAnimating())
+        stripBox_->hide();
 }
 
 void PerformanceReviewView::refresh() {
@@ -406,34 +232,17 @@ void PerformanceReviewView::refresh() {
     const bool strip = showsHelperStrip(model.helperMonitorSnapshot().phase, stripForced_);
     if (strip)
         strip_->present(model.helperMonitorSnapshot(), model.isRunningHelperDiagnostic());
-    strip_->setVisible(strip);
-    stripGap_->setVisible(strip);
+    showStrip(strip);
     heroColumn_->setContentsMargins(0, strip ? 8 : 10, 0, strip ? 16 : 30);
 
-    release_->setEnabled(isRAMReleaseEnabled(model.report()));
-
-    wideTitle_->setText(qtText(model.maintenanceCardTitle()));
-    wideSubtitle_->setText(qtText(model.maintenanceCardSubtitle()));
-    const auto previews = model.maintenancePreviewTasks();
-    for (std::size_t i = 0; i < previews_.size(); ++i) {
-        const bool shown = i < previews.size();
-        if (shown) {
-            const auto& task = previews[i];
-            previews_[i]->setTask(task.kind(), task.iconPath().value_or(task.targetPath()));
-        }
-        previews_[i]->setVisible(shown);
-    }
-    const auto& summary = model.maintenanceCompletionSummary();
-    if (summary)
-        chip_->setSummary(*summary);
-    chip_->setVisible(summary.has_value());
-    view_->setVisible(!summary);
-    run_->setVisible(!summary);
-    run_->setEnabled(!model.recommendedMaintenanceTasks().empty());
-
-    loginTitle_->setText(qtText(loginItemsCardTitle(model.report())));
-    loginIcon_->setIconPath(model.representativeLoginItemIconPath().value_or(""));
-    backgroundTitle_->setText(qtText(backgroundItemsCardTitle(
+    ram_->setReleaseEnabled(isRAMReleaseEnabled(model.report()));
+    wide_->setTexts(qtText(model.maintenanceCardTitle()), qtText(model.maintenanceCardSubtitle()));
+    wide_->setPreviewTasks(model.maintenancePreviewTasks());
+    wide_->setCompletionStatus(model.maintenanceCompletionSummary());
+    wide_->setPrimaryEnabled(!model.recommendedMaintenanceTasks().empty());
+    login_->setTitle(qtText(loginItemsCardTitle(model.report())));
+    loginIcon_->setRepresentativeIconPath(model.representativeLoginItemIconPath().value_or(""));
+    background_->setTitle(qtText(backgroundItemsCardTitle(
         static_cast<int>(model.visibleTasks(Category::backgroundItems).size()))));
 }
 

@@ -17,15 +17,17 @@ class PerformanceOptimizationViewModel;
 }
 
 namespace brivane::kit {
-class ParagraphLabel;
+class AnimatedValue;
 }
 
 namespace brivane::performance::ui {
 
-class CompletionChip;
+class PerformanceEdgeEffect;
 class PerformanceHelperMonitorStrip;
-class PerformanceTaskIcon;
-class SmallCardIcon;
+class PerformanceLoginItemsCardIcon;
+class PerformanceRAMCard;
+class PerformanceSmallCard;
+class PerformanceWideCard;
 
 class PerformanceReviewView : public QWidget {
     Q_OBJECT
@@ -38,27 +40,33 @@ class PerformanceReviewView : public QWidget {
     // Brings every part in line with the view model; the widgets stay, their values change.
     void refresh();
     PerformanceHelperMonitorStrip* strip() const { return strip_; }
+    // Whether the strip is shown or on its way in (not on its way out).
+    bool isStripShown() const;
+    // The strip's way in from the top edge and out again.
+    PerformanceEdgeEffect* stripArrival() const { return stripArrival_; }
     // The completion chip in place of the maintenance card's buttons: none, or whether it
     // reads as done with failures.
     std::optional<bool> completionChipFailures() const;
+    PerformanceSmallCard* loginItemsCard() const { return login_; }
+    PerformanceLoginItemsCardIcon* loginItemsIcon() const { return loginIcon_; }
 
   private:
+    void showStrip(bool shown);
+    void placeStrip();
+
     std::shared_ptr<PerformanceOptimizationViewModel> model_;
     bool stripForced_;
-    QWidget* stripGap_ = nullptr;
+    QWidget* stripBox_ = nullptr;
     PerformanceHelperMonitorStrip* strip_ = nullptr;
+    PerformanceEdgeEffect* stripArrival_ = nullptr;
+    kit::AnimatedValue* stripPresence_ = nullptr;
     QWidget* hero_ = nullptr;
     QVBoxLayout* heroColumn_ = nullptr;
-    QAbstractButton* release_ = nullptr;
-    kit::ParagraphLabel* wideTitle_ = nullptr;
-    kit::ParagraphLabel* wideSubtitle_ = nullptr;
-    std::array<PerformanceTaskIcon*, 3> previews_{};
-    CompletionChip* chip_ = nullptr;
-    QAbstractButton* view_ = nullptr;
-    QAbstractButton* run_ = nullptr;
-    kit::ParagraphLabel* loginTitle_ = nullptr;
-    SmallCardIcon* loginIcon_ = nullptr;
-    kit::ParagraphLabel* backgroundTitle_ = nullptr;
+    PerformanceRAMCard* ram_ = nullptr;
+    PerformanceWideCard* wide_ = nullptr;
+    PerformanceSmallCard* login_ = nullptr;
+    PerformanceLoginItemsCardIcon* loginIcon_ = nullptr;
+    PerformanceSmallCard* background_ = nullptr;
     QWidget* grid_ = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/kit/animated_value.h"
+#include "app/kit/disk_text.h"
 #include "app/kit/frame_clock.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
@@ -24,23 +25,32 @@ namespace {
 constexpr int kHeroWidth = 430;
 constexpr int kHeroHeight = 330;
 
+// The shadow's reach around the picture: twice its radius, and its offset below.
+constexpr double kShadowRadius = 42;
+constexpr int kShadowMargin = 2 * 42;
+constexpr int kShadowDrop = 20;
+
+// The floating illustration over its orange shadow. It is drawn in a frame larger than
+// the picture's, so the shadow is not cut at the picture's edge.
 class HeroPicture final : public QWidget {
   public:
     explicit HeroPicture(QWidget* parent) : QWidget(parent) {
-        setObjectName(QStringLiteral("performanceHeroIcon"));
-        setFixedSize(kHeroWidth, kHeroHeight);
         setAttribute(Qt::WA_TranslucentBackground);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    // The picture's own frame, in the parent's coordinates.
+    void place(const QRect& frame) {
+        setGeometry(frame.adjusted(-kShadowMargin, -kShadowMargin, kShadowMargin,
+                                   kShadowMargin + kShadowDrop));
     }
 
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QPixmap picture = shell::ui::illustration("Settings_MaintenanceWindow", size());
-        const QSizeF fitted = QSizeF(picture.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
-        const QRectF box((width() - fitted.width()) / 2, (height() - fitted.height()) / 2,
-                         fitted.width(), fitted.height());
-        painter.drawPixmap(box, picture, QRectF(picture.rect()));
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        paintPerformanceHero(painter, QRectF(kShadowMargin, kShadowMargin, kHeroWidth, kHeroHeight),
+                             kit::hexColor("FF8A12", 0.42), kShadowRadius, QPointF(0, kShadowDrop));
     }
 };
 
@@ -51,7 +61,12 @@ PerformanceScanningView::PerformanceScanningView(
     : QWidget(parent), model_(std::move(model)) {
     setObjectName(QStringLiteral("performanceScanning"));
     setAttribute(Qt::WA_TranslucentBackground);
-    hero_ = new HeroPicture(this);
+    picture_ = new HeroPicture(this);
+    // Where the picture stands, for the dashboard's picture to fly to.
+    hero_ = new QWidget(this);
+    hero_->setObjectName(QStringLiteral("performanceHeroIcon"));
+    hero_->setFixedSize(kHeroWidth, kHeroHeight);
+    hero_->setAttribute(Qt::WA_TransparentForMouseEvents);
     headline_ = makeText("", 40, FontWeight::medium, kit::white(0.96), this);
     headline_->setAlignment(Qt::AlignCenter);
     path_ = makeText("", 18, FontWeight::medium, kit::white(0.66), this, FontDesign::rounded);
@@ -88,7 +103,9 @@ void PerformanceScanningView::refresh() {
         headline = platform::L("performance.scan.default_headline", "Checking your system...");
     headline_->setText(kit::qtText(headline));
     const std::string& path = model_->currentDisplayPath();
-    const QString next = kit::qtText(path.empty() ? std::string("/Library/LaunchDaemons") : path);
+    // The scanner's path comes from the disk: shown with whatever would reorder it spelled out.
+    const QString next =
+        path.empty() ? QStringLiteral("/Library/LaunchDaemons") : kit::nameText(path);
     if (next != fullPath_) {
         previousFullPath_ = fullPath_;
         fullPath_ = next;
@@ -126,6 +143,7 @@ void PerformanceScanningView::layOut() {
     const int free = std::max(20 + 168, height() - content);
     int y = 20 + (free - 20 - 168) / 2;
     hero_->move((width() - kHeroWidth) / 2, y + 24 + static_cast<int>(std::lround(bob_)));
+    static_cast<HeroPicture*>(picture_)->place(hero_->geometry());
     y += 24 + kHeroHeight + 16;
     headline_->setGeometry(0, y, width(), headlineHeight);
     y += headlineHeight + 18;

@@ -40,6 +40,7 @@ class PerformanceScanningView : public QWidget {
 
     std::shared_ptr<PerformanceOptimizationViewModel> model_;
     QWidget* hero_ = nullptr;
+    QWidget* picture_ = nullptr;
     QLabel* headline_ = nullptr;
     QLabel* path_ = nullptr;
     QLabel* previousPath_ = nullptr;

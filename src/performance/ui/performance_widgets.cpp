@@ -5,8 +5,12 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QTextLayout>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <vector>
 
 #include "app/kit/animated_value.h"
 #include "app/kit/kit_color.h"
@@ -91,6 +95,167 @@ void PerformanceElidedLabel::elide() {
     setToolTip(shown == fullText_ ? QString() : kit::plainToolTip(fullText_));
 }
 
+// Capped paragraphs.
+
+namespace {
+
+struct CappedLines {
+    QStringList lines;
+    bool cut = false;
+    double height = 0;
+};
+
+CappedLines capLines(const QString& text, const QFont& font, int width, int maxLines,
+                     double spacing) {
+    CappedLines result;
+    if (text.isEmpty() || width <= 0)
+        return result;
+    QString flowing = text;
+    flowing.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(flowing, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+        line.setLineWidth(width);
+    layout.endLayout();
+    const QFontMetricsF metrics(font);
+    const int count = layout.lineCount();
+    const int kept = maxLines > 0 ? std::min(count, maxLines) : count;
+    for (int i = 0; i < kept; ++i) {
+        const QTextLine line = layout.lineAt(i);
+        QString piece = flowing.mid(line.textStart(), line.textLength());
+        if (i == kept - 1 && kept < count) {
+            // What is left runs on in the last line, cut at its end.
+            piece = flowing.mid(line.textStart()).replace(QChar::LineSeparator, QLatin1Char(' '));
+            piece = metrics.elidedText(piece.simplified(), Qt::ElideRight, width);
+            result.cut = true;
+        }
+        result.lines << piece.replace(QChar::LineSeparator, QString()).trimmed();
+        result.height += metrics.height() + (i > 0 ? spacing : 0);
+    }
+    return result;
+}
+
+}  // namespace
+
+QStringList cappedLines(const QString& text, const QFont& font, int width, int maxLines) {
+    return capLines(text, font, width, maxLines, 0).lines;
+}
+
+PerformanceCappedParagraph::PerformanceCappedParagraph(const QFont& font, QColor color,
+                                                       int maxLines, double lineSpacing,
+                                                       QWidget* parent)
+    : QWidget(parent), color_(color), maxLines_(maxLines), lineSpacing_(lineSpacing) {
+    setFont(font);
+    setAttribute(Qt::WA_TranslucentBackground);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void PerformanceCappedParagraph::setText(const QString& text) {
+    if (text == text_)
+        return;
+    text_ = text;
+    setToolTip(isCut(width()) ? kit::plainToolTip(text_) : QString());
+    updateGeometry();
+    update();
+}
+
+void PerformanceCappedParagraph::setAlignment(Qt::Alignment alignment) {
+    alignment_ = alignment;
+    update();
+}
+
+QStringList PerformanceCappedParagraph::lines(int width) const {
+    return capLines(text_, font(), width, maxLines_, lineSpacing_).lines;
+}
+
+bool PerformanceCappedParagraph::isCut(int width) const {
+    return capLines(text_, font(), width, maxLines_, lineSpacing_).cut;
+}
+
+int PerformanceCappedParagraph::heightForWidth(int width) const {
+    return static_cast<int>(
+        std::ceil(capLines(text_, font(), std::max(1, width), maxLines_, lineSpacing_).height));
+}
+
+QSize PerformanceCappedParagraph::sizeHint() const {
+    // As wide as the text on one line; the layout narrows it and asks for the height.
+    int widest = 0;
+    for (const QString& line : text_.split(QLatin1Char('\n')))
+        widest = std::max(
+            widest, static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(line))));
+    return {widest, heightForWidth(std::max(1, widest))};
+}
+
+QSize PerformanceCappedParagraph::minimumSizeHint() const {
+    return {0, text_.isEmpty() ? 0 : fontMetrics().height()};
+}
+
+void PerformanceCappedParagraph::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    setToolTip(isCut(width()) ? kit::plainToolTip(text_) : QString());
+}
+
+void PerformanceCappedParagraph::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setPen(color_);
+    painter.setFont(font());
+    const QFontMetricsF metrics(font());
+    double y = 0;
+    for (const QString& line : lines(width())) {
+        painter.drawText(QRectF(0, y, width(), metrics.height()),
+                         alignment_ | Qt::AlignTop | Qt::TextSingleLine, line);
+        y += metrics.height() + lineSpacing_;
+    }
+}
+
+// The illustration.
+
+void paintPerformanceHero(QPainter& painter, const QRectF& frame, const QColor& shadow,
+                          double radius, const QPointF& offset) {
+    const QSize size = frame.size().toSize();
+    const QPixmap picture = shell::ui::illustration("Settings_MaintenanceWindow", size);
+    const QSizeF fitted = QSizeF(picture.size()).scaled(frame.size(), Qt::KeepAspectRatio);
+    const QRectF box(frame.center().x() - fitted.width() / 2,
+                     frame.center().y() - fitted.height() / 2, fitted.width(), fitted.height());
+    // The picture's own outline, tinted and blurred, twice the radius of room around it.
+    struct Key {
+        QSize size;
+        QRgb color;
+        int radius;
+        bool operator==(const Key&) const = default;
+    };
+    static std::vector<std::pair<Key, QImage>> shadows;
+    const Key key{size, shadow.rgba(), static_cast<int>(std::lround(radius * 4))};
+    auto found = std::find_if(shadows.begin(), shadows.end(),
+                              [&](const auto& kept) { return kept.first == key; });
+    const int margin = static_cast<int>(std::ceil(radius * 2));
+    if (found == shadows.end()) {
+        QImage tinted(fitted.toSize() + QSize(2 * margin, 2 * margin),
+                      QImage::Format_ARGB32_Premultiplied);
+        tinted.fill(Qt::transparent);
+        {
+            QPainter tint(&tinted);
+            tint.setRenderHint(QPainter::SmoothPixmapTransform);
+            tint.drawPixmap(QRectF(QPointF(margin, margin), fitted), picture,
+                            QRectF(picture.rect()));
+            tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            tint.fillRect(tinted.rect(), shadow);
+        }
+        if (shadows.size() >= 8)
+            shadows.erase(shadows.begin());
+        shadows.emplace_back(key, kit::blurred(tinted, radius));
+        found = std::prev(shadows.end());
+    }
+    painter.drawImage(box.topLeft() + offset - QPointF(margin, margin), found->second);
+    painter.drawPixmap(box, picture, QRectF(picture.rect()));
+}
+
 // Glass card.
 
 PerformanceGlassCard::PerformanceGlassCard(QWidget* parent) : QWidget(parent) {
@@ -119,66 +284,98 @@ void PerformanceButtonBase::focusInEvent(QFocusEvent* event) {
     QAbstractButton::focusInEvent(event);
 }
 
+PerformancePrimaryButtonStyle::PerformancePrimaryButtonStyle() {
+    label = hexColor("4A1000");
+    normal = white(0.92);
+    pressed = white(0.72);
+    pressedScale = 0.97;
+}
+
+PerformanceSecondaryButtonStyle::PerformanceSecondaryButtonStyle() {
+    label = white(0.92);
+    normal = white(0.14);
+    pressed = white(0.10);
+    border = white(0.13);
+    pressedScale = 0.97;
+}
+
+PerformanceExecutionStopButtonStyle::PerformanceExecutionStopButtonStyle() {
+    fontSize = 18;
+    padX = 34;
+    padY = 18;
+    normal = white(0.26);
+    pressed = white(0.18);
+    radius = 15;
+    border = white(0.18);
+    pressedScale = 0.98;
+}
+
+PerformanceExecutionSecondaryButtonStyle::PerformanceExecutionSecondaryButtonStyle() {
+    fontSize = 18;
+    label = white(0.92);
+    padX = 26;
+    padY = 17;
+    normal = white(0.18);
+    pressed = white(0.12);
+    radius = 15;
+    border = white(0.14);
+    pressedScale = 0.98;
+}
+
+PerformanceExecutionDoneButtonStyle::PerformanceExecutionDoneButtonStyle() {
+    fontSize = 18;
+    label = hexColor("441000");
+    padX = 30;
+    padY = 17;
+    normal = white(0.96);
+    pressed = white(0.78);
+    radius = 15;
+    pressedScale = 0.98;
+}
+
+PerformanceJunkPrimaryButtonStyle::PerformanceJunkPrimaryButtonStyle() {
+    fontSize = 14;
+    label = hexColor("4A1000");
+    padX = 20;
+    padY = 9;
+    normal = white(0.94);
+    pressed = white(0.74);
+    shadow = QColor::fromRgbF(0, 0, 0, 0.18f);
+    pressedShadow = QColor::fromRgbF(0, 0, 0, 0.10f);
+}
+
+PerformanceStyledButton::PerformanceStyledButton(PerformanceButtonStyle style, const QString& text,
+                                                 QWidget* parent)
+    : PerformanceButtonBase(parent), style_(std::move(style)) {
+    setText(text);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setFont(kit::systemFont(style_.fontSize, FontWeight::bold));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
 namespace {
 
-struct StyleLook {
-    double fontSize;
-    QColor label;
-    double padX, padY;
-    QColor normal, pressed;
-    double radius;
-    std::optional<QColor> border;
-    double pressedScale;
-    bool shadow;
-};
-
-StyleLook lookOf(PerformanceButtonStyle style) {
-    switch (style) {
-        case PerformanceButtonStyle::primary:
-            return {15, hexColor("4A1000"), 18, 10, white(0.92), white(0.72), 10, {}, 0.97, false};
-        case PerformanceButtonStyle::secondary:
-            return {15,          white(0.92), 18,          10,   white(0.14),
-                    white(0.10), 10,          white(0.13), 0.97, false};
-        case PerformanceButtonStyle::executionStop:
-            return {18, white(1), 34, 18, white(0.26), white(0.18), 15, white(0.18), 0.98, false};
-        case PerformanceButtonStyle::executionSecondary:
-            return {18,          white(0.92), 26,          17,   white(0.18),
-                    white(0.12), 15,          white(0.14), 0.98, false};
-        case PerformanceButtonStyle::executionDone:
-            return {18, hexColor("441000"), 30, 17, white(0.96), white(0.78), 15, {}, 0.98, false};
-        case PerformanceButtonStyle::junkPrimary:
-            return {14, hexColor("4A1000"), 20, 9, white(0.94), white(0.74), 10, {}, 1, true};
-    }
-    return {15, white(1), 18, 10, white(0.2), white(0.1), 10, {}, 1, false};
+// Room around the button for its shadow, or for the focus ring.
+double marginOf(const PerformanceButtonStyle& style) {
+    return style.shadow ? 8 : 1;
 }
 
 }  // namespace
 
-PerformanceStyledButton::PerformanceStyledButton(PerformanceButtonStyle style, const QString& text,
-                                                 QWidget* parent)
-    : PerformanceButtonBase(parent), style_(style) {
-    setText(text);
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
-    setFont(kit::systemFont(lookOf(style).fontSize, FontWeight::bold));
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
 QSize PerformanceStyledButton::sizeHint() const {
-    const auto look = lookOf(style_);
     const QFontMetricsF metrics(font());
-    // Room for the shadow of the footer style around the button itself.
-    const double margin = look.shadow ? 8 : 1;
-    return QSize(
-        static_cast<int>(std::ceil(metrics.horizontalAdvance(text()) + 2 * look.padX + 2 * margin)),
-        static_cast<int>(std::ceil(metrics.height() + 2 * look.padY + 2 * margin)));
+    const double margin = marginOf(style_);
+    return QSize(static_cast<int>(
+                     std::ceil(metrics.horizontalAdvance(text()) + 2 * style_.padX + 2 * margin)),
+                 static_cast<int>(std::ceil(metrics.height() + 2 * style_.padY + 2 * margin)));
 }
 
 void PerformanceStyledButton::paintEvent(QPaintEvent*) {
-    const auto look = lookOf(style_);
+    const auto& look = style_;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const double margin = look.shadow ? 8 : 1;
+    const double margin = marginOf(look);
     QRectF box = QRectF(rect()).adjusted(margin, margin, -margin, -margin);
     const bool pressed = isDown();
     if (!isEnabled())
@@ -190,8 +387,11 @@ void PerformanceStyledButton::paintEvent(QPaintEvent*) {
         painter.translate(-centre);
     }
     const QPainterPath shape = kit::continuousRoundedRect(box, look.radius);
-    if (look.shadow)
-        kit::paintShadow(painter, shape, QColor(0, 0, 0, pressed ? 26 : 46), 6, QPointF(0, 2));
+    if (look.shadow) {
+        kit::paintShadow(painter, shape,
+                         pressed ? look.pressedShadow.value_or(*look.shadow) : *look.shadow, 6,
+                         QPointF(0, 2));
+    }
     painter.fillPath(shape, pressed ? look.pressed : look.normal);
     if (look.border)
         kit::strokeContinuousOutline(painter, box, look.radius, *look.border);
@@ -236,12 +436,15 @@ void PerformancePlainButton::setSymbol(std::string symbol) {
 }
 
 QSize PerformancePlainButton::sizeHint() const {
+    // The contents margins are padding around the label, and part of what takes a click.
     const QFontMetricsF metrics(font());
+    const QMargins pad = contentsMargins();
     double width = symbol_.empty() ? 0 : size_ + 2;
     if (!text().isEmpty())
         width += (symbol_.empty() ? 0 : spacing_) + metrics.horizontalAdvance(text());
-    return QSize(static_cast<int>(std::ceil(width)) + 4,
-                 static_cast<int>(std::ceil(std::max(metrics.height(), size_ + 4))) + 4);
+    return QSize(static_cast<int>(std::ceil(width)) + 4 + pad.left() + pad.right(),
+                 static_cast<int>(std::ceil(std::max(metrics.height(), size_ + 4))) + 4 +
+                     pad.top() + pad.bottom());
 }
 
 void PerformancePlainButton::paintEvent(QPaintEvent*) {
@@ -252,20 +455,24 @@ void PerformancePlainButton::paintEvent(QPaintEvent*) {
     QColor color = color_;
     if (isDown())
         color.setAlphaF(color.alphaF() * 0.7);
-    double x = 2;
-    const double h = height();
+    const QRectF inner(contentsRect());
+    double x = inner.left() + 2;
+    const double h = inner.height();
+    const double top = inner.top();
     if (!symbol_.empty()) {
         QColor symbolColor = symbolColor_.value_or(color_);
         if (isDown())
             symbolColor.setAlphaF(symbolColor.alphaF() * 0.7);
-        kit::paintSymbol(painter, symbol_, QRectF(x, (h - size_ - 2) / 2, size_ + 2, size_ + 2),
-                         size_, symbolColor);
+        kit::paintSymbol(painter, symbol_,
+                         QRectF(x, top + (h - size_ - 2) / 2, size_ + 2, size_ + 2), size_,
+                         symbolColor);
         x += size_ + 2 + spacing_;
     }
     if (!text().isEmpty()) {
         painter.setFont(font());
         painter.setPen(color);
-        painter.drawText(QRectF(x, 0, width() - x, h), Qt::AlignVCenter | Qt::AlignLeft, text());
+        painter.drawText(QRectF(x, top, inner.right() - x, h), Qt::AlignVCenter | Qt::AlignLeft,
+                         text());
     }
     if (showsFocusRing()) {
         painter.setOpacity(1);
@@ -315,15 +522,20 @@ void paintTileText(QPainter& painter, const QString& text, double size) {
     painter.drawText(QRectF(0, 0, 44, 44), Qt::AlignCenter, text);
 }
 
-std::optional<QIcon> fileIcon(const std::string& path) {
+}  // namespace
+
+std::optional<QIcon> performanceFileIcon(const std::string& path) {
     using platform::qt::IconRequest;
+    if (path.empty())
+        return std::nullopt;
     const bool bundle =
         path.ends_with(".app") || path.ends_with(".app/") || path.ends_with(".desktop");
-    return platform::qt::IconCache::shared().icon(bundle ? IconRequest::application(path)
-                                                         : IconRequest::file(path));
+    auto icon = platform::qt::IconCache::shared().icon(bundle ? IconRequest::application(path)
+                                                              : IconRequest::file(path));
+    if (icon && icon->isNull())
+        return std::nullopt;
+    return icon;
 }
-
-}  // namespace
 
 void paintTaskIcon(QPainter& painter, const QRectF& frame, PerformanceTaskKind kind,
                    const std::string& iconPath) {
@@ -396,10 +608,8 @@ void paintTaskIcon(QPainter& painter, const QRectF& frame, PerformanceTaskKind k
         }
         case Kind::loginItem:
         case Kind::backgroundItem: {
-            std::optional<QIcon> icon;
-            if (!iconPath.empty())
-                icon = fileIcon(iconPath);
-            if (icon && !icon->isNull()) {
+            const std::optional<QIcon> icon = performanceFileIcon(iconPath);
+            if (icon) {
                 painter.resetTransform();
                 const double side = frame.width() * 42.0 / 44.0;
                 const QRectF box(frame.center().x() - side / 2, frame.center().y() - side / 2, side,

@@ -55,6 +55,47 @@ class PerformanceElidedLabel : public QLabel {
     QString fullText_;
 };
 
+// The lines `text` takes at `width`, at most `maxLines` of them (0: any); the last one
+// ends in an ellipsis when there is more.
+QStringList cappedLines(const QString& text, const QFont& font, int width, int maxLines);
+
+// The module's illustration fitted into `frame`, over its soft coloured shadow (blurred
+// once per size and colour, then reused).
+void paintPerformanceHero(QPainter& painter, const QRectF& frame, const QColor& shadow,
+                          double radius, const QPointF& offset);
+
+// A paragraph of plain text that wraps to its width on at most `maxLines` lines; the last
+// one ends in an ellipsis when there is more, and the whole text is the tooltip then.
+// A word longer than the width is broken inside, so nothing runs past the edge.
+class PerformanceCappedParagraph : public QWidget {
+    Q_OBJECT
+  public:
+    PerformanceCappedParagraph(const QFont& font, QColor color, int maxLines,
+                               double lineSpacing = 0, QWidget* parent = nullptr);
+    void setText(const QString& text);
+    const QString& text() const { return text_; }
+    void setAlignment(Qt::Alignment alignment);
+    // The lines as drawn at `width`, the cut one with its ellipsis.
+    QStringList lines(int width) const;
+    bool isCut(int width) const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    QString text_;
+    QColor color_;
+    int maxLines_;
+    double lineSpacing_;
+    Qt::Alignment alignment_ = Qt::AlignLeft;
+};
+
 // Draws its widget moved in from an edge and faded: the insertion transition of a part
 // that appears inside a screen.
 class PerformanceEdgeEffect final : public QGraphicsEffect {
@@ -85,13 +126,43 @@ class PerformanceGlassCard : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 };
 
-enum class PerformanceButtonStyle {
-    primary,
-    secondary,
-    executionStop,
-    executionSecondary,
-    executionDone,
-    junkPrimary,
+// How a text button looks: its bold label's size and colour, its padding, its fill at
+// rest and pressed, its corners, an optional outline, how far it shrinks when pressed,
+// and an optional shadow (at rest and pressed). Each named style below is one look.
+struct PerformanceButtonStyle {
+    double fontSize = 15;
+    QColor label = Qt::white;
+    double padX = 18;
+    double padY = 10;
+    QColor normal;
+    QColor pressed;
+    double radius = 10;
+    std::optional<QColor> border;
+    double pressedScale = 1;
+    std::optional<QColor> shadow;
+    std::optional<QColor> pressedShadow;
+};
+
+// The review cards' buttons.
+struct PerformancePrimaryButtonStyle : PerformanceButtonStyle {
+    PerformancePrimaryButtonStyle();
+};
+struct PerformanceSecondaryButtonStyle : PerformanceButtonStyle {
+    PerformanceSecondaryButtonStyle();
+};
+// The execution screen's buttons.
+struct PerformanceExecutionStopButtonStyle : PerformanceButtonStyle {
+    PerformanceExecutionStopButtonStyle();
+};
+struct PerformanceExecutionSecondaryButtonStyle : PerformanceButtonStyle {
+    PerformanceExecutionSecondaryButtonStyle();
+};
+struct PerformanceExecutionDoneButtonStyle : PerformanceButtonStyle {
+    PerformanceExecutionDoneButtonStyle();
+};
+// The detail manager's footer button.
+struct PerformanceJunkPrimaryButtonStyle : PerformanceButtonStyle {
+    PerformanceJunkPrimaryButtonStyle();
 };
 
 // The buttons' common part: the focus ring shows only when the keyboard brought the
@@ -116,7 +187,7 @@ class PerformanceStyledButton : public PerformanceButtonBase {
     PerformanceStyledButton(PerformanceButtonStyle style, const QString& text,
                             QWidget* parent = nullptr);
     QSize sizeHint() const override;
-    PerformanceButtonStyle buttonStyle() const { return style_; }
+    const PerformanceButtonStyle& buttonStyle() const { return style_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -148,6 +219,10 @@ class PerformancePlainButton : public PerformanceButtonBase {
     std::optional<QColor> symbolColor_;
     double spacing_;
 };
+
+// The icon the desktop shows for a file or an application bundle, once it is known; none
+// while it is being looked up or when there is none.
+std::optional<QIcon> performanceFileIcon(const std::string& path);
 
 // One task's icon on the 44-point canvas, scaled to `size` points. Login and background
 // items with an icon path show the file's own icon.

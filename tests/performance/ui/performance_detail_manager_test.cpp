@@ -8,8 +8,8 @@
 #include "app/kit/popover.h"
 #include "performance/ui/performance_detail_manager_view.h"
 #include "performance/ui/performance_detail_row_delegate.h"
+#include "performance/ui/performance_disabled_launch_items_sheet.h"
 #include "performance/ui/performance_modal_presenter.h"
-#include "performance/ui/performance_recovery_sheet.h"
 #include "performance/ui/performance_widgets.h"
 #include "performance_ui_fixture.h"
 
@@ -205,7 +205,12 @@ TEST_F(DetailManager, AnEmptyCategoryAndTheSmartCareHost) {
     EXPECT_EQ(hosted->primaryButton()->text(), "Done");
     EXPECT_TRUE(hosted->primaryButton()->isEnabled());
     hosted->primaryButton()->click();
-    hosted->findChild<QAbstractButton*>(QStringLiteral("backButton"))->click();
+    // Back's padding around its label takes the click too, not only the label.
+    auto* back = hosted->findChild<QAbstractButton*>(QStringLiteral("backButton"));
+    const QFontMetrics metrics(back->font());
+    EXPECT_GE(back->contentsRect().width(), metrics.horizontalAdvance(back->text()) + 14 + 6);
+    EXPECT_EQ(back->size(), back->contentsRect().size() + QSize(20, 16));
+    QTest::mouseClick(back, Qt::LeftButton, {}, QPoint(3, 3));
     EXPECT_EQ(closed, 2);
     EXPECT_FALSE(viewModel->pendingExecutionConfirmation());
     EXPECT_FALSE(viewModel->isExecutingTasks());

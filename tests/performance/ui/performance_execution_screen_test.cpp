@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTest>
 
 #include "app/kit/paragraph_label.h"
@@ -30,9 +31,12 @@ class ExecutionScreen : public ScreenFixture {
     }
     std::vector<std::string> rowStates(PerformanceExecutionTaskListPanel* panel) {
         std::vector<std::string> states;
-        for (auto* row : panel->rows())
-            states.push_back(row->stateText().toStdString());
+        for (int row = 0; row < panel->model()->rowCount(); ++row)
+            states.push_back(panel->indicator(row).text);
         return states;
+    }
+    QString toolTipOf(PerformanceExecutionTaskListPanel* panel, int row) {
+        return panel->model()->index(row, 0).data(Qt::ToolTipRole).toString();
     }
 };
 
@@ -146,9 +150,9 @@ TEST_F(ExecutionScreen, SeveralTasksShowEveryRowStateThenTheStatusAndTheRecap) {
     EXPECT_TRUE(view->taskList()->isVisible());
     EXPECT_EQ(rowStates(view->taskList()),
               (std::vector<std::string>{"", "Failed", "Partly completed", "", "Cancelled", ""}));
-    EXPECT_TRUE(view->taskList()->rows()[1]->toolTip().contains(
-        "mdutil: Spotlight server is disabled on this volume."));
-    EXPECT_TRUE(view->taskList()->rows()[0]->toolTip().isEmpty());
+    EXPECT_TRUE(toolTipOf(view->taskList(), 1)
+                    .contains("mdutil: Spotlight server is disabled on this volume."));
+    EXPECT_TRUE(toolTipOf(view->taskList(), 0).isEmpty());
     save(image, "execution-multi-running");
 
     scheduler->advance(2);
@@ -175,8 +179,13 @@ TEST_F(ExecutionScreen, SeveralTasksShowEveryRowStateThenTheStatusAndTheRecap) {
     QApplication::processEvents();
     ASSERT_TRUE(view->isShowingTaskRecap());
     auto* popover = view->recap();
-    const auto reasons = popover->findChildren<kit::ParagraphLabel*>(QStringLiteral("recapReason"));
-    ASSERT_EQ(reasons.size(), 1);  // only the failed row with a reason
+    // Only the failed row with a reason has one below it.
+    auto* entries = view->recapContent()->list();
+    std::vector<int> withReasons;
+    for (int row = 0; row < entries->model()->rowCount(); ++row)
+        if (!entries->delegate()->reasonLines(row, entries->viewport()->width()).isEmpty())
+            withReasons.push_back(row);
+    EXPECT_EQ(withReasons, std::vector<int>{1});
     save(popover->grab().toImage(), "execution-multi-recap");
     // Its log button: no log has been written, so the toast says so.
     button(popover, "openFullLogButton")->click();
@@ -238,6 +247,125 @@ TEST_F(ExecutionScreen, TabReachesEveryButtonOfTheRunAndEscapeClosesTheRecap) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QApplication::processEvents();
     EXPECT_FALSE(view->isShowingTaskRecap());
+}
+
+// The illustration breathes on the frame clock while the run goes on; once it is done and
+// the hero has sprung to its pose, nothing on the screen needs a frame, and a new run
+// takes the clock again.
+TEST_F(ExecutionScreen, TheFinishedScreenLetsTheFrameClockGo) {
+    services.runBatch = [](const std::vector<PerformanceTask>& batch, bool,
+                           const PerformanceRAMReleaseProgressCallback&,
+                           const PerformanceTaskExecutionEventCallback& onEvent,
+                           const std::shared_ptr<PerformanceBatchCancellationToken>&) {
+        PerformanceExecutionReport report;
+        report.mode = PerformanceExecutionMode::live;
+        for (const auto& task : batch) {
+            onEvent(Event::started(task.id()));
+            auto result = makeResult(task, Outcome::executed, "");
+            onEvent(Event::finished(task.id(), result));
+            report.results.push_back(result);
+        }
+        onEvent(Event::started(batch.back().id()));
+        return report;
+    };
+    create();
+    auto& clock = kit::FrameClock::shared();
+    const auto run = [&](int tasks) {
+        std::vector<PerformanceTask> batch;
+        for (int i = 0; i < tasks; ++i)
+            batch.push_back(makeTask({.kind = Kind::flushDNS, .title = "Flush DNS cache"}));
+        ASSERT_TRUE(viewModel->startExecution(Category::maintenance, batch, true));
+    };
+    for (int tasks : {1, 2}) {
+        run(tasks);
+        auto* view = screen();
+        picture(view);
+        EXPECT_TRUE(view->isHeroTicking()) << tasks;
+        EXPECT_GT(clock.activeSubscriberCount(), 0) << tasks;
+        scheduler->advance(2);
+        view->refresh();
+        settled();
+        EXPECT_FALSE(view->isHeroTicking()) << tasks;
+        EXPECT_FALSE(view->taskList()->isTicking()) << tasks;
+        EXPECT_EQ(clock.activeSubscriberCount(), 0) << tasks;
+        // Running for real, the clock's timer stays off.
+        clock.unfreeze();
+        QApplication::processEvents();
+        EXPECT_FALSE(clock.isRunning()) << tasks;
+        clock.freeze(2000);
+        save(backdrop->grab().toImage(),
+             tasks == 1 ? "execution-single-finished-at-rest" : "execution-multi-finished-at-rest");
+
+        // The next run breathes again.
+        viewModel->exitExecution();
+        run(tasks);
+        view->refresh();
+        QApplication::processEvents();
+        EXPECT_TRUE(view->isHeroTicking()) << tasks;
+        EXPECT_GT(clock.activeSubscriberCount(), 0) << tasks;
+        scheduler->advance(2);
+        viewModel->exitExecution();
+        view->refresh();
+        backdrop.reset();
+    }
+}
+
+// Five hundred tasks scroll inside the card, which keeps its height; so does their recap.
+TEST_F(ExecutionScreen, ALongRunScrollsInsideItsCard) {
+    services.runBatch = [](const std::vector<PerformanceTask>& batch, bool,
+                           const PerformanceRAMReleaseProgressCallback&,
+                           const PerformanceTaskExecutionEventCallback& onEvent,
+                           const std::shared_ptr<PerformanceBatchCancellationToken>&) {
+        PerformanceExecutionReport report;
+        report.mode = PerformanceExecutionMode::live;
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            onEvent(Event::started(batch[i].id()));
+            auto result = makeResult(batch[i], i % 7 == 3 ? Outcome::failed : Outcome::executed,
+                                     i % 7 == 3 ? "launchctl: service not found; the agent "
+                                                  "was removed by its own updater before "
+                                                  "this run reached it"
+                                                : "");
+            onEvent(Event::finished(batch[i].id(), result));
+            report.results.push_back(result);
+            if (i == 2)
+                break;  // the rest are still to come when the first picture is taken
+        }
+        onEvent(Event::started(batch[3].id()));
+        return report;
+    };
+    create();
+    std::vector<PerformanceTask> batch;
+    for (int i = 0; i < 500; ++i)
+        batch.push_back(makeTask(
+            {.kind = i % 2 ? Kind::flushDNS : Kind::reindexSpotlight,
+             .title =
+                 "Maintenance task " + std::to_string(i + 1) +
+                 (i == 1 ? " with a title far too long to stand on one line of the card" : "")}));
+    ASSERT_TRUE(viewModel->startExecution(Category::maintenance, batch, true));
+    scheduler->drain();
+    auto* view = screen();
+    auto image = picture(view);
+    EXPECT_LE(view->card()->height(), 460);
+    auto* list = view->taskList();
+    EXPECT_EQ(list->model()->rowCount(), 500);
+    EXPECT_GT(list->verticalScrollBar()->maximum(), 0);
+    EXPECT_LT(list->height(), 460);
+    save(image, "execution-multi-running-500");
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    save(settled(), "execution-multi-running-500-scrolled");
+    EXPECT_TRUE(list->indexAt(QPoint(10, list->viewport()->height() - 10)).row() > 490);
+
+    scheduler->advance(2);
+    view->refresh();
+    settled();
+    button(view, "recapButton")->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(view->isShowingTaskRecap());
+    auto* recap = view->recap();
+    EXPECT_LE(recap->height(), backdrop->height());
+    auto* entries = view->recapContent()->list();
+    EXPECT_GT(entries->verticalScrollBar()->maximum(), 0);
+    save(recap->grab().toImage(), "execution-recap-500");
 }
 
 TEST_F(ExecutionScreen, DoneLeavesTheRunAndManageMoreItemsOpensMaintenance) {

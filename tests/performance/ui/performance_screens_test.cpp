@@ -1,18 +1,24 @@
 #include <QAbstractButton>
+#include <QEventLoop>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
+#include <QTimer>
+#include <cmath>
 
 #include "app/kit/paragraph_label.h"
 #include "app/shell/animation_transaction.h"
 #include "app/shell/ui/hero_link_registry.h"
 #include "performance/ui/performance_execution_view.h"
 #include "performance/ui/performance_optimization_view.h"
+#include "performance/ui/performance_review_cards.h"
 #include "performance/ui/performance_review_view.h"
 #include "performance/ui/performance_scanning_view.h"
 #include "performance/ui/performance_widgets.h"
 #include "performance_ui_fixture.h"
+#include "platform/qt/file_icons.h"
+#include "platform/qt/qt_main_executor.h"
 
 namespace brivane::performance::ui::testing {
 namespace {
@@ -94,6 +100,52 @@ TEST_F(PerformanceScreens, ScanningShowsThePhaseAndThePathElidedInTheMiddle) {
                   title(viewModel->state().activePhase));
     }
     save(image, "scanning-phase-long-path");
+}
+
+// Each screen comes in by its own transition and goes out by its own: the review by the
+// bottom edge, the manager and the run by the trailing one, both fading; the scanning
+// screen and the empty page without motion.
+TEST_F(PerformanceScreens, EachScreenEntersAndLeavesByItsOwnTransition) {
+    using Screen = PerformanceOptimizationScreen;
+    struct Case {
+        Screen from;
+        Screen to;
+        std::optional<Qt::Edge> in;
+        std::optional<Qt::Edge> out;
+    };
+    const Case cases[] = {
+        {Screen::idle, Screen::scanning, std::nullopt, std::nullopt},
+        {Screen::scanning, Screen::review, Qt::BottomEdge, std::nullopt},
+        {Screen::review, Screen::detail, Qt::RightEdge, Qt::BottomEdge},
+        {Screen::detail, Screen::review, Qt::BottomEdge, Qt::RightEdge},
+        {Screen::review, Screen::execution, Qt::RightEdge, Qt::BottomEdge},
+        {Screen::execution, Screen::detail, Qt::RightEdge, Qt::RightEdge},
+        {Screen::review, Screen::idle, std::nullopt, Qt::BottomEdge},
+    };
+    for (const auto& c : cases) {
+        const auto transition = performanceScreenTransition(c.from, c.to);
+        EXPECT_EQ(transition.insertion.edge, c.in) << static_cast<int>(c.to);
+        EXPECT_EQ(transition.insertion.fade, c.in.has_value()) << static_cast<int>(c.to);
+        EXPECT_EQ(transition.removal.edge, c.out) << static_cast<int>(c.from);
+        EXPECT_EQ(transition.removal.fade, c.out.has_value()) << static_cast<int>(c.from);
+    }
+
+    // Half way from the review to the manager: the review sinks while the manager slides in.
+    create();
+    viewModel->presentReview(fullReport(), PerformanceDetailCategory::maintenance, {});
+    viewModel->closeDetail();
+    auto* view = root();
+    picture(view);
+    view->findChild<QAbstractButton*>(QStringLiteral("viewAllButton"))->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(view->stack()->isTransitioning());
+    for (int i = 0; i < 4; ++i)
+        kit::FrameClock::shared().advance(0.05);
+    QApplication::processEvents();
+    EXPECT_TRUE(view->stack()->isTransitioning());
+    save(backdrop->grab().toImage(), "transition-review-to-manager");
+    settled();
+    EXPECT_EQ(view->currentScreen(), view->detail());
 }
 
 TEST_F(PerformanceScreens, TheDashboardPictureLandsOnTheHeroOfTheScreenShown) {
@@ -193,6 +245,64 @@ TEST_F(PerformanceScreens, ReviewEmptyAndFull) {
     EXPECT_FALSE(toast->isVisible());
 }
 
+// A small card's title stops after two lines; the login card shows the item's own icon
+// over its soft black shadow.
+TEST_F(PerformanceScreens, TheSmallCardsCapTheirTitleAndTheLoginIconCastsItsShadow) {
+    const std::string app = dir / "Applications/Acme.app";
+    dir.write("Applications/Acme.app/acme.desktop", "[Desktop Entry]\nIcon=logo\n");
+    {
+        QImage logo(48, 48, QImage::Format_ARGB32_Premultiplied);
+        logo.fill(QColor("#2F7BF6"));
+        logo.save(QString::fromStdString(app + "/logo.png"));
+    }
+    create();
+    auto report = fullReport();
+    report.loginItems = {
+        makeTask({.kind = Kind::loginItem, .title = "Acme", .targetPath = app, .iconPath = app})};
+    viewModel->presentReview(report, PerformanceDetailCategory::maintenance, {});
+    viewModel->closeDetail();
+    auto* view = new PerformanceReviewView(viewModel, false);
+    picture(view, {1048, 760});
+    // The icon is looked up off the main thread and handed back through the main queue,
+    // which Qt's loop runs here as in the application; the card repaints when it is known.
+    {
+        using platform::qt::IconCache;
+        using platform::qt::IconRequest;
+        const auto previous =
+            platform::setMainExecutor(std::make_shared<platform::qt::QtMainExecutor>());
+        QEventLoop wait;
+        QTimer::singleShot(10000, &wait, &QEventLoop::quit);
+        platform::ScopedConnection ready =
+            IconCache::shared().iconReady().connect([&wait](const std::string&) { wait.quit(); });
+        if (!IconCache::shared().icon(IconRequest::application(app)))
+            wait.exec();
+        platform::setMainExecutor(previous);
+    }
+    const QImage image = settled();
+    auto* icon = view->loginItemsIcon();
+    ASSERT_TRUE(performanceFileIcon(app)) << "the bundle's icon was not found";
+    const QPoint frameBottom = icon->mapTo(backdrop.get(), QPoint(icon->width() / 2, 12 + 60));
+    // Darker just under the icon than further down the card: the shadow.
+    EXPECT_LT(image.pixelColor(frameBottom + QPoint(0, 3)).lightness(),
+              image.pixelColor(frameBottom + QPoint(0, 14)).lightness());
+    // The icon itself, not the drawn tile.
+    const QColor middle = image.pixelColor(icon->mapTo(backdrop.get(), QPoint(42, 42)));
+    EXPECT_GT(middle.blue(), middle.red());
+
+    auto* title = view->findChild<QWidget*>(QStringLiteral("backgroundItemsCard"))
+                      ->findChild<PerformanceCappedParagraph*>(QStringLiteral("smallCardTitle"));
+    ASSERT_NE(title, nullptr);
+    title->setText(
+        QStringLiteral("Found 12,345 background items, far more than a card can "
+                       "hold on two lines"));
+    const auto lines = title->lines(title->width());
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines.back().endsWith(QChar(0x2026))) << lines.back().toStdString();
+    EXPECT_EQ(title->heightForWidth(title->width()),
+              static_cast<int>(std::ceil(2 * QFontMetricsF(title->font()).height())));
+    save(settled(), "review-small-cards");
+}
+
 TEST_F(PerformanceScreens, TheStripShowsForAFailedHelperOnly) {
     helperPlan = planSnapshot(PerformancePrivilegedHelperConnectionAction::registerHelper,
                               PerformancePrivilegedHelperMonitorPhase::failed,
@@ -211,9 +321,20 @@ TEST_F(PerformanceScreens, TheStripShowsForAFailedHelperOnly) {
     EXPECT_TRUE(message->text().endsWith(QChar(0x2026)));
     save(image, "review-strip-failed");
 
+    // A healthy helper: the strip leaves by the top edge, fading, while its room closes.
     helperPlan.phase = PerformancePrivilegedHelperMonitorPhase::readyForXPC;
     viewModel->refreshHelperSnapshot();
     QApplication::processEvents();
+    EXPECT_FALSE(view->review()->isStripShown());
+    kit::FrameClock::shared().advance(0.15);
+    QApplication::processEvents();
+    const double leaving = view->review()->stripArrival()->progress();
+    EXPECT_GT(leaving, 0);
+    EXPECT_LT(leaving, 1);
+    EXPECT_LT(view->review()->stripArrival()->shift().y(), 0);
+    EXPECT_TRUE(strip->isVisible());
+    save(backdrop->grab().toImage(), "review-strip-leaving");
+    settled();
     EXPECT_FALSE(strip->isVisible());
     // The same widget stays: only its values follow the view model.
     EXPECT_EQ(view->review()->strip(), strip);
@@ -308,9 +429,9 @@ TEST_F(PerformanceScreens, TaskIconsAndButtonStyles) {
 
     QWidget* row = new QWidget;
     const PerformanceButtonStyle styles[] = {
-        PerformanceButtonStyle::primary,       PerformanceButtonStyle::secondary,
-        PerformanceButtonStyle::executionStop, PerformanceButtonStyle::executionSecondary,
-        PerformanceButtonStyle::executionDone, PerformanceButtonStyle::junkPrimary};
+        PerformancePrimaryButtonStyle(),       PerformanceSecondaryButtonStyle(),
+        PerformanceExecutionStopButtonStyle(), PerformanceExecutionSecondaryButtonStyle(),
+        PerformanceExecutionDoneButtonStyle(), PerformanceJunkPrimaryButtonStyle()};
     int x = 20;
     std::vector<PerformanceStyledButton*> pressed;
     for (auto style : styles) {

@@ -16,10 +16,10 @@
 #include "performance/execution/performance_execution_coordinator.h"
 #include "performance/ui/performance_detail_manager_view.h"
 #include "performance/ui/performance_detail_row_delegate.h"
+#include "performance/ui/performance_disabled_launch_items_sheet.h"
 #include "performance/ui/performance_execution_view.h"
 #include "performance/ui/performance_feature_module.h"
 #include "performance/ui/performance_optimization_view.h"
-#include "performance/ui/performance_recovery_sheet.h"
 #include "performance/ui/performance_widgets.h"
 #include "performance/viewmodel/performance_screen_values.h"
 #include "performance_ui_fixture.h"
@@ -167,12 +167,18 @@ TEST_F(PerformanceWindow, DisableTheAgentThenRemoveItsRecordToTheTrash) {
     click(manager->disabledItemsButton());
     auto* sheet = page()->sheet();
     ASSERT_NE(sheet, nullptr);
-    ASSERT_EQ(sheet->rows().size(), 1u);
-    EXPECT_TRUE(sheet->rows().front()->restoreButton()->isEnabled());
+    // The section's header, then the agent's record.
+    auto* list = sheet->list();
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    ASSERT_TRUE(list->texts(1));
+    EXPECT_TRUE(list->texts(1)->restoreEnabled);
     save(window_->grab().toImage(), "window-sheet");
-    click(sheet->rows().front()->removeButton());
+    const QRect remove = list->partRect(1, PerformanceRecoveryList::Part::remove);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      remove.center() - list->viewport()->pos());
+    settle();
     confirm(sheet->confirmation());
-    EXPECT_TRUE(sheet->rows().empty());
+    EXPECT_EQ(list->model()->rowCount(), 0);
     // The backup went to the home's Trash, with the record of where it came from.
     int infos = 0;
     for (const auto& entry : fs::recursive_directory_iterator(home.path()))

@@ -1,0 +1,708 @@
+#include "performance/ui/performance_disabled_launch_items_sheet.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "app/kit/alert.h"
+#include "app/kit/animated_value.h"
+#include "app/kit/disk_text.h"
+#include "app/kit/kit_color.h"
+#include "app/kit/kit_font.h"
+#include "app/kit/painting.h"
+#include "app/kit/paragraph_label.h"
+#include "app/kit/row_item_model.h"
+#include "app/kit/scroll_bars.h"
+#include "app/kit/symbols.h"
+#include "performance/ui/performance_widgets.h"
+#include "performance/viewmodel/performance_optimization_view_model.h"
+#include "performance/viewmodel/performance_recovery_list_model.h"
+#include "performance/viewmodel/performance_texts.h"
+#include "platform/text/localization.h"
+
+namespace brivane::performance::ui {
+
+using kit::hexColor;
+using kit::qtText;
+using platform::L;
+using Part = PerformanceRecoveryRowDelegate::Part;
+using Kind = PerformanceRecoveryListRow::Kind;
+
+namespace {
+
+QColor black(double opacity) {
+    return QColor::fromRgbF(0, 0, 0, static_cast<float>(opacity));
+}
+
+QLabel* sheetText(const QString& text, double size, FontWeight weight, QColor color,
+                  QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(kit::systemFont(size, weight));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, Qt::transparent);
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+// The sheet's two button looks: an outlined capsule, or the pink gradient (pale while
+// the record is blocked). Drawn by the footer's buttons and by the rows' delegate alike.
+enum class ButtonLook { outline, gradient };
+
+struct SheetButtonState {
+    bool enabled = true;
+    bool pale = false;
+    bool down = false;
+    bool focused = false;
+};
+
+QFont buttonFont(ButtonLook look) {
+    return kit::systemFont(look == ButtonLook::gradient ? 13 : 12, FontWeight::semibold);
+}
+
+QSize buttonSize(ButtonLook look, const QString& text, double padX) {
+    const QFontMetricsF metrics(buttonFont(look));
+    const double padY = look == ButtonLook::gradient ? 8 : 7;
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text) + 2 * padX)),
+            static_cast<int>(std::ceil(metrics.height() + 2 * padY))};
+}
+
+void paintSheetButton(QPainter& p, const QRectF& rect, ButtonLook look, const QString& text,
+                      const SheetButtonState& state) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = rect.adjusted(0.5, 0.5, -0.5, -0.5);
+    const double radius = box.height() / 2;
+    if (!state.enabled)
+        p.setOpacity(look == ButtonLook::gradient ? 0.85 : 0.5);
+    if (look == ButtonLook::gradient) {
+        QLinearGradient fill(box.topLeft(), box.bottomRight());
+        fill.setColorAt(0, hexColor(state.pale ? "F0A6E6" : "E834D1"));
+        fill.setColorAt(1, hexColor(state.pale ? "E78FDC" : "C600A8"));
+        p.fillPath(kit::continuousRoundedRect(box, radius), fill);
+        if (state.down)
+            p.fillPath(kit::continuousRoundedRect(box, radius), black(0.12));
+        p.setPen(Qt::white);
+    } else {
+        if (state.down)
+            p.fillPath(kit::continuousRoundedRect(box, radius), black(0.05));
+        kit::strokeContinuousOutline(p, box, radius, black(0.18));
+        p.setPen(black(0.65));
+    }
+    if (state.focused)
+        kit::strokeContinuousOutline(p, box.adjusted(-0.5, -0.5, 0.5, 0.5), radius,
+                                     hexColor("C600A8", 0.8));
+    p.setFont(buttonFont(look));
+    p.drawText(box, Qt::AlignCenter, text);
+    p.restore();
+}
+
+// The footer's buttons.
+class SheetButton final : public PerformanceButtonBase {
+  public:
+    SheetButton(ButtonLook look, const QString& text, double padX, QWidget* parent)
+        : PerformanceButtonBase(parent), look_(look), padX_(padX) {
+        setText(text);
+        setFont(buttonFont(look));
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return buttonSize(look_, text(), padX_); }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        paintSheetButton(p, QRectF(rect()), look_, text(),
+                         {isEnabled(), false, isDown(), showsFocusRing()});
+    }
+
+  private:
+    ButtonLook look_;
+    double padX_;
+};
+
+// The switch of the BTM row.
+class SheetSwitch final : public PerformanceButtonBase {
+  public:
+    explicit SheetSwitch(QWidget* parent) : PerformanceButtonBase(parent) {
+        setCheckable(true);
+        setFocusPolicy(Qt::StrongFocus);
+        setFixedSize(38, 22);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (!isEnabled())
+            p.setOpacity(0.45);
+        const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
+        p.fillPath(kit::continuousRoundedRect(track, track.height() / 2),
+                   isChecked() ? hexColor("D92AC8") : black(0.15));
+        if (showsFocusRing())
+            kit::strokeContinuousOutline(p, track, track.height() / 2, hexColor("C600A8", 0.8));
+        const double knob = track.height() - 4;
+        const QRectF circle(isChecked() ? track.right() - 2 - knob : track.left() + 2,
+                            track.top() + 2, knob, knob);
+        QPainterPath shape;
+        shape.addEllipse(circle);
+        kit::paintShadow(p, shape, black(0.2), 2, QPointF(0, 1));
+        p.fillPath(shape, Qt::white);
+    }
+};
+
+// Row geometry: 22 across, 14 above and below a record; 14 above and 6 below a header.
+constexpr int kPadX = 22;
+constexpr int kPadY = 14;
+constexpr int kButtonGap = 12;
+
+QFont recordTitleFont() {
+    return kit::systemFont(14, FontWeight::semibold);
+}
+QFont recordLineFont() {
+    return kit::systemFont(11, FontWeight::regular);
+}
+QFont sectionFont() {
+    return kit::systemFont(12, FontWeight::bold);
+}
+QFont badgeFont() {
+    return kit::systemFont(11, FontWeight::semibold);
+}
+
+QString removeTitle() {
+    return qtText(L("common.remove_from_list", "Remove from List"));
+}
+
+}  // namespace
+
+// Rows.
+
+PerformanceRecoveryRowDelegate::PerformanceRecoveryRowDelegate(PerformanceRecoveryList* list)
+    : QStyledItemDelegate(list), list_(list) {}
+
+int PerformanceRecoveryRowDelegate::recordHeight() {
+    const QFontMetricsF line(recordLineFont());
+    return static_cast<int>(std::ceil(2 * kPadY + QFontMetricsF(recordTitleFont()).height() + 4 +
+                                      line.height() + 4 + line.height())) +
+           1;
+}
+
+int PerformanceRecoveryRowDelegate::sectionHeight() {
+    return static_cast<int>(std::ceil(
+        14 +
+        std::max(QFontMetricsF(sectionFont()).height(), QFontMetricsF(badgeFont()).height() + 2) +
+        6));
+}
+
+QRect PerformanceRecoveryRowDelegate::partRect(const QRect& row, int index, Part part) const {
+    const auto texts = list_->texts(index);
+    if (!texts)
+        return {};
+    const QSize restore = buttonSize(ButtonLook::gradient, qtText(texts->restoreTitle), 16);
+    const QSize remove = buttonSize(ButtonLook::outline, removeTitle(), 12);
+    const int middle = row.top() + (row.height() - 1) / 2;
+    const QRect restoreRect(row.right() - kPadX - restore.width() + 1,
+                            middle - restore.height() / 2, restore.width(), restore.height());
+    if (part == Part::restore)
+        return restoreRect;
+    return {restoreRect.left() - kButtonGap - remove.width(), middle - remove.height() / 2,
+            remove.width(), remove.height()};
+}
+
+QSize PerformanceRecoveryRowDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                               const QModelIndex& index) const {
+    const int row = index.row();
+    const bool section =
+        row >= 0 && row < list_->rows().size() && list_->rows().at(row).isSection();
+    return {option.rect.width(), section ? sectionHeight() : recordHeight()};
+}
+
+void PerformanceRecoveryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                           const QModelIndex& index) const {
+    const int row = index.row();
+    if (row < 0 || row >= list_->rows().size())
+        return;
+    const auto& value = list_->rows().at(row);
+    QPainter& p = *painter;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const QRect rect = option.rect;
+    if (value.isSection()) {
+        // The section's title, then its count in a capsule.
+        const QString title = index.data(Qt::DisplayRole).toString();
+        const QFontMetricsF metrics(sectionFont());
+        const double middle = rect.top() + 14 + metrics.height() / 2;
+        p.setFont(sectionFont());
+        p.setPen(black(0.55));
+        const double titleWidth = metrics.horizontalAdvance(title);
+        p.drawText(QRectF(rect.left() + kPadX, rect.top() + 14, titleWidth + 1, metrics.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, title);
+        const QString count = QString::number(value.count);
+        const QFontMetricsF badge(badgeFont());
+        const QRectF capsule(rect.left() + kPadX + titleWidth + 8, middle - badge.height() / 2 - 1,
+                             badge.horizontalAdvance(count) + 12, badge.height() + 2);
+        p.fillPath(kit::continuousRoundedRect(capsule, capsule.height() / 2), black(0.06));
+        p.setFont(badgeFont());
+        p.setPen(black(0.5));
+        p.drawText(capsule, Qt::AlignCenter, count);
+        p.restore();
+        return;
+    }
+    const auto texts = list_->texts(row);
+    if (!texts) {
+        p.restore();
+        return;
+    }
+    const QRect remove = partRect(rect, row, Part::remove);
+    const QRect restore = partRect(rect, row, Part::restore);
+    const bool current =
+        list_->keyboardFocus_ && list_->hasFocus() && list_->currentIndex().row() == row;
+    paintSheetButton(p, remove, ButtonLook::outline, removeTitle(),
+                     {texts->removeEnabled, false, false, current && list_->part_ == Part::remove});
+    paintSheetButton(p, restore, ButtonLook::gradient, qtText(texts->restoreTitle),
+                     {texts->restoreEnabled, texts->blockedStatus.has_value(), false,
+                      current && list_->part_ == Part::restore});
+    // The three lines take the width the buttons leave, each cut to fit.
+    const double left = rect.left() + kPadX;
+    const double width = std::max(0, remove.left() - kButtonGap - rect.left() - kPadX);
+    const QFontMetricsF titleMetrics(recordTitleFont());
+    const QFontMetricsF lineMetrics(recordLineFont());
+    double y = rect.top() + kPadY;
+    p.setFont(recordTitleFont());
+    p.setPen(black(0.9));
+    p.drawText(QRectF(left, y, width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               titleMetrics.elidedText(kit::nameText(texts->title), Qt::ElideRight, width));
+    y += titleMetrics.height() + 4;
+    p.setFont(recordLineFont());
+    p.setPen(black(0.5));
+    p.drawText(QRectF(left, y, width, lineMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               lineMetrics.elidedText(kit::nameText(texts->path), Qt::ElideMiddle, width));
+    y += lineMetrics.height() + 4;
+    // The meta line, and a blocked record's status after it in its own colour.
+    const QString meta = qtText(texts->meta);
+    const QString status = texts->blockedStatus
+                               ? QStringLiteral(" \u00B7 ") + qtText(*texts->blockedStatus)
+                               : QString();
+    const double metaWidth = std::min(width, lineMetrics.horizontalAdvance(meta));
+    p.setPen(black(0.4));
+    p.drawText(QRectF(left, y, metaWidth + 1, lineMetrics.height()),
+               Qt::AlignLeft | Qt::AlignVCenter,
+               lineMetrics.elidedText(meta, Qt::ElideRight, width));
+    if (!status.isEmpty() && width - metaWidth > 0) {
+        p.setPen(hexColor("C2185B"));
+        p.drawText(QRectF(left + metaWidth, y, width - metaWidth, lineMetrics.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter,
+                   lineMetrics.elidedText(status, Qt::ElideRight, width - metaWidth));
+    }
+    // The divider under the record, at half the usual strength.
+    p.fillRect(QRectF(rect.left(), rect.bottom(), rect.width(), 1), black(0.05));
+    p.restore();
+}
+
+bool PerformanceRecoveryRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                               const QStyleOptionViewItem& option,
+                                               const QModelIndex& index) {
+    if (event->type() != QEvent::ToolTip)
+        return false;
+    const auto texts = list_->texts(index.row());
+    QString tip;
+    if (texts) {
+        if (partRect(option.rect, index.row(), Part::remove).contains(event->pos()))
+            tip = qtText(texts->removeHelp);
+        else if (partRect(option.rect, index.row(), Part::restore).contains(event->pos()))
+            tip = qtText(texts->restoreHelp);
+        else
+            tip = kit::nameText(texts->path);
+    }
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        return true;
+    }
+    QToolTip::showText(event->globalPos(), kit::plainToolTip(tip), view->viewport(), option.rect);
+    return true;
+}
+
+PerformanceRecoveryList::PerformanceRecoveryList(
+    PerformanceRecoveryListModel& rows,
+    std::function<std::optional<PerformanceRecoveryRowTexts>(int)> texts, QWidget* parent)
+    : QListView(parent), rows_(rows), texts_(std::move(texts)) {
+    setObjectName(QStringLiteral("recoveryList"));
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    setPalette(palette);
+    items_ = new kit::RowItemModel(rows_, this);
+    setModel(items_);
+    setItemDelegate(new PerformanceRecoveryRowDelegate(this));
+}
+
+PerformanceRecoveryList::~PerformanceRecoveryList() {
+    setModel(nullptr);
+}
+
+QRect PerformanceRecoveryList::partRect(int row, Part part) const {
+    auto* delegate = static_cast<PerformanceRecoveryRowDelegate*>(itemDelegate());
+    return delegate->partRect(visualRect(items_->index(row, 0)), row, part)
+        .translated(viewport()->pos());
+}
+
+void PerformanceRecoveryList::press(int row, Part part) {
+    const auto shown = texts(row);
+    if (!shown || !(part == Part::remove ? shown->removeEnabled : shown->restoreEnabled))
+        return;
+    emit pressed(row, part);
+}
+
+void PerformanceRecoveryList::moveToRecord(int from, int step) {
+    for (int row = from + step; row >= 0 && row < rows_.size(); row += step) {
+        if (!rows_.at(row).isSection()) {
+            setCurrentIndex(items_->index(row, 0));
+            return;
+        }
+    }
+}
+
+void PerformanceRecoveryList::keyPressEvent(QKeyEvent* event) {
+    keyboardFocus_ = true;
+    const int row = currentIndex().row();
+    switch (event->key()) {
+        case Qt::Key_Up:
+            moveToRecord(row, -1);
+            viewport()->update();
+            return;
+        case Qt::Key_Down:
+            moveToRecord(row, 1);
+            viewport()->update();
+            return;
+        case Qt::Key_Left:
+            part_ = Part::remove;
+            viewport()->update();
+            return;
+        case Qt::Key_Right:
+            part_ = Part::restore;
+            viewport()->update();
+            return;
+        case Qt::Key_Space:
+            if (row >= 0)
+                press(row, part_);
+            return;
+        default:
+            QListView::keyPressEvent(event);
+    }
+}
+
+void PerformanceRecoveryList::mouseReleaseEvent(QMouseEvent* event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && index.isValid()) {
+        for (const Part part : {Part::remove, Part::restore}) {
+            const QRect rect = partRect(index.row(), part).translated(-viewport()->pos());
+            if (rect.contains(event->position().toPoint())) {
+                press(index.row(), part);
+                break;
+            }
+        }
+    }
+    QListView::mouseReleaseEvent(event);
+}
+
+void PerformanceRecoveryList::focusInEvent(QFocusEvent* event) {
+    keyboardFocus_ =
+        event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    if (!currentIndex().isValid() || rows_.at(currentIndex().row()).isSection())
+        moveToRecord(-1, 1);
+    QListView::focusInEvent(event);
+    viewport()->update();
+}
+
+void PerformanceRecoveryList::focusOutEvent(QFocusEvent* event) {
+    keyboardFocus_ = false;
+    QListView::focusOutEvent(event);
+    viewport()->update();
+}
+
+// The sheet.
+
+PerformanceDisabledLaunchItemsSheet::PerformanceDisabledLaunchItemsSheet(
+    std::shared_ptr<PerformanceOptimizationViewModel> model, QWidget* parent)
+    : QWidget(parent), model_(std::move(model)) {
+    setObjectName(QStringLiteral("disabledItemsSheet"));
+    setFixedSize(640, 560);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(22, 20, 22, 20);
+    header->setSpacing(12);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(6);
+    texts->addWidget(sheetText(qtText(L("performance.recovery.entry_title", "Disabled Items")), 20,
+                               FontWeight::bold, black(0.9), this));
+    texts->addWidget(new kit::ParagraphLabel(qtText(recoverySheetBody()),
+                                             kit::systemFont(13, FontWeight::regular), black(0.55),
+                                             0, this));
+    header->addLayout(texts, 1);
+    auto* closeButton =
+        new PerformancePlainButton("xmark.circle.fill", {}, 18, black(0.35), 0, this);
+    closeButton->setObjectName(QStringLiteral("closeButton"));
+    closeButton->setToolTip(kit::plainToolTip(qtText(L("common.close_esc_help", "Close (Esc)"))));
+    connect(closeButton, &QAbstractButton::clicked, this, [this] { close(); });
+    header->addWidget(closeButton, 0, Qt::AlignTop);
+    column->addLayout(header);
+
+    toast_ = new QWidget(this);
+    toast_->setObjectName(QStringLiteral("recoveryToast"));
+    toast_->setAutoFillBackground(true);
+    {
+        QPalette palette = toast_->palette();
+        palette.setColor(QPalette::Window, hexColor("F6EEF7", 0.55));
+        toast_->setPalette(palette);
+        auto* row = new QHBoxLayout(toast_);
+        row->setContentsMargins(22, 10, 22, 10);
+        row->setSpacing(8);
+        auto* seal = new PerformanceSymbolView(16, 13, toast_);
+        seal->set("checkmark.seal.fill", hexColor("D92AC8"));
+        row->addWidget(seal);
+        toastText_ = sheetText({}, 12.5, FontWeight::semibold, black(0.78), toast_);
+        toastText_->setWordWrap(true);
+        row->addWidget(toastText_, 1);
+    }
+    // Gone, the strip fades out by an ease-out while its room closes.
+    toast_->setGraphicsEffect(new QGraphicsOpacityEffect(toast_));
+    toastPresence_ = new kit::AnimatedValue(this, 0);
+    connect(toastPresence_, &kit::AnimatedValue::changed, this, [this] { syncToast(); });
+    toast_->hide();
+    column->addWidget(toast_);
+
+    auto* btm = new QWidget(this);
+    btm->setAutoFillBackground(true);
+    {
+        QPalette palette = btm->palette();
+        palette.setColor(QPalette::Window, hexColor("FAF7FB"));
+        btm->setPalette(palette);
+        auto* row = new QHBoxLayout(btm);
+        row->setContentsMargins(22, 12, 22, 12);
+        row->setSpacing(10);
+        switch_ = new SheetSwitch(btm);
+        switch_->setObjectName(QStringLiteral("btmSwitch"));
+        connect(switch_, &QAbstractButton::toggled, this,
+                [this](bool on) { model_->setBTMEnrichmentFallbackEnabled(on); });
+        row->addWidget(switch_, 0, Qt::AlignTop);
+        auto* words = new QVBoxLayout;
+        words->setSpacing(3);
+        btmTitle_ = sheetText({}, 13, FontWeight::semibold, black(0.85), btm);
+        btmBody_ = new kit::ParagraphLabel({}, kit::systemFont(11, FontWeight::regular),
+                                           black(0.55), 0, btm);
+        words->addWidget(btmTitle_);
+        words->addWidget(btmBody_);
+        row->addLayout(words, 1);
+    }
+    column->addWidget(btm);
+    auto* line = new QWidget(this);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    {
+        QPalette palette = line->palette();
+        palette.setColor(QPalette::Window, black(0.1));
+        line->setPalette(palette);
+    }
+    column->addWidget(line);
+
+    list_ = new PerformanceRecoveryList(
+        model_->recoveryRows(),
+        [this](int row) -> std::optional<PerformanceRecoveryRowTexts> {
+            // Blocked or not is asked of the disk each time a record is drawn.
+            const auto& rows = model_->recoveryRows();
+            const auto& m = *model_;
+            if (const auto* entry = rows.launchItem(row))
+                return recoveryRowTexts(*entry, m.blockedStatusText(*entry), rows.at(row).inFlight);
+            if (const auto* entry = rows.loginItem(row))
+                return recoveryRowTexts(*entry, m.blockedStatusText(*entry), rows.at(row).inFlight);
+            return std::nullopt;
+        },
+        this);
+    kit::useDarkScrollBars(list_);
+    connect(list_, &PerformanceRecoveryList::pressed, this,
+            [this](int row, PerformanceRecoveryList::Part part) { pressed(row, part); });
+    column->addWidget(list_, 1);
+
+    empty_ = new QWidget(this);
+    empty_->setObjectName(QStringLiteral("recoveryEmpty"));
+    {
+        auto* emptyColumn = new QVBoxLayout(empty_);
+        emptyColumn->setContentsMargins(40, 0, 40, 0);
+        emptyColumn->setSpacing(10);
+        emptyColumn->addStretch();
+        auto* tray = new PerformanceSymbolView(42, 36, empty_);
+        tray->set("tray", black(0.28));
+        emptyColumn->addWidget(tray, 0, Qt::AlignHCenter);
+        emptyColumn->addWidget(
+            sheetText(qtText(L("performance.recovery.empty.title", "No restorable items")), 15,
+                      FontWeight::semibold, black(0.5), empty_),
+            0, Qt::AlignHCenter);
+        auto* body = new kit::ParagraphLabel(
+            qtText(L("performance.recovery.empty.body",
+                     "Items appear here after you disable something in Background Items or "
+                     "remove an item from Login Items.")),
+            kit::systemFont(12, FontWeight::regular), black(0.4), 0, empty_);
+        body->setAlignment(Qt::AlignHCenter);
+        emptyColumn->addWidget(body);
+        emptyColumn->addStretch();
+    }
+    column->addWidget(empty_, 1);
+
+    auto* footer = new QWidget(this);
+    footer->setAutoFillBackground(true);
+    {
+        QPalette palette = footer->palette();
+        palette.setColor(QPalette::Window, hexColor("F7F6FA"));
+        footer->setPalette(palette);
+        auto* row = new QHBoxLayout(footer);
+        row->setContentsMargins(22, 12, 22, 12);
+        row->setSpacing(10);
+        clearAll_ = new SheetButton(ButtonLook::outline, qtText(L("common.clear_all", "Clear All")),
+                                    14, footer);
+        clearAll_->setObjectName(QStringLiteral("clearAllButton"));
+        clearAll_->setToolTip(kit::plainToolTip(qtText(clearAllHelp())));
+        connect(clearAll_, &QAbstractButton::clicked, this,
+                [this] { model_->requestClearDisabledLaunchItems(); });
+        row->addWidget(clearAll_);
+        row->addWidget(sheetText(qtText(L("common.close_esc_or_x", "Esc or x to close")), 11,
+                                 FontWeight::regular, black(0.4), footer));
+        row->addStretch();
+        done_ = new SheetButton(ButtonLook::gradient, qtText(L("common.done", "Done")), 18, footer);
+        done_->setObjectName(QStringLiteral("doneButton"));
+        connect(done_, &QAbstractButton::clicked, this, [this] { close(); });
+        row->addWidget(done_);
+    }
+    column->addWidget(footer);
+
+    subscription_ = model_->changed.connect([this](PerformanceViewModelField field) {
+        if (field == PerformanceViewModelField::currentDisplayPath)
+            return;
+        refresh();
+    });
+    prepare();
+}
+
+void PerformanceDisabledLaunchItemsSheet::prepare() {
+    const QSignalBlocker quiet(switch_);
+    switch_->setChecked(model_->isBTMEnrichmentEnabled());
+    refresh();
+}
+
+PerformanceDisabledLaunchItemsSheet::~PerformanceDisabledLaunchItemsSheet() {
+    if (confirmation_ != nullptr)
+        confirmation_->close();
+}
+
+void PerformanceDisabledLaunchItemsSheet::close() {
+    model_->closeDisabledItemsSheet();
+}
+
+QString PerformanceDisabledLaunchItemsSheet::btmTitle() const {
+    return btmTitle_->text();
+}
+
+void PerformanceDisabledLaunchItemsSheet::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(kit::continuousRoundedRect(QRectF(rect()), 14), Qt::white);
+}
+
+void PerformanceDisabledLaunchItemsSheet::refresh() {
+    const auto& model = *model_;
+    const auto& toast = model.disabledLaunchItemToast();
+    if (toast) {
+        toastText_->setText(qtText(*toast));
+        toastPresence_->setValue(1);
+    } else if (toastPresence_->target() != 0) {
+        toastPresence_->animateTo(
+            0, isVisible() ? std::optional<Animation>(PerformanceMotion::toastRemoval())
+                           : std::nullopt);
+    }
+    syncToast();
+
+    const bool ready = model.helperMonitorSnapshot().isReadyForXPC();
+    const auto texts = btmRowTexts(ready);
+    btmTitle_->setText(qtText(texts.title));
+    btmBody_->setText(qtText(texts.body));
+    // Disabled while the helper reads the database; the switch keeps its position.
+    switch_->setEnabled(!ready);
+
+    const bool none = model.disabledLaunchItems().empty() && model.disabledLoginItems().empty();
+    list_->setVisible(!none);
+    list_->viewport()->update();
+    empty_->setVisible(none);
+    clearAll_->setVisible(!model.disabledLaunchItems().empty());
+    syncConfirmation();
+}
+
+void PerformanceDisabledLaunchItemsSheet::syncToast() {
+    const double presence = std::clamp(toastPresence_->value(), 0.0, 1.0);
+    static_cast<QGraphicsOpacityEffect*>(toast_->graphicsEffect())->setOpacity(presence);
+    if (presence <= 0 && !toastPresence_->isAnimating()) {
+        toast_->hide();
+        toast_->setMaximumHeight(QWIDGETSIZE_MAX);
+        return;
+    }
+    toast_->show();
+    // Its room closes as it fades; while it stays, it is as tall as its text.
+    toast_->setMaximumHeight(
+        presence >= 1 ? QWIDGETSIZE_MAX
+                      : static_cast<int>(std::lround(presence * toast_->sizeHint().height())));
+}
+
+void PerformanceDisabledLaunchItemsSheet::pressed(int row, PerformanceRecoveryList::Part part) {
+    const auto& rows = model_->recoveryRows();
+    const bool remove = part == PerformanceRecoveryList::Part::remove;
+    // Copied: the call may change the lists the rows point into.
+    if (const auto* entry = rows.launchItem(row)) {
+        const DisabledLaunchItemRestoreEntry record = *entry;
+        remove ? model_->requestDiscardDisabledLaunchItem(record)
+               : model_->restoreDisabledLaunchItem(record);
+    } else if (const auto* entry = rows.loginItem(row)) {
+        const DisabledLoginItemRestoreEntry record = *entry;
+        remove ? model_->requestDiscardDisabledLoginItem(record)
+               : model_->restoreDisabledLoginItem(record);
+    }
+}
+
+void PerformanceDisabledLaunchItemsSheet::syncConfirmation() {
+    const auto& pending = model_->pendingRecoveryConfirmation();
+    if (pending && confirmationShown_ != pending->id) {
+        if (confirmation_ != nullptr)
+            confirmation_->close();
+        confirmationShown_ = pending->id;
+        kit::AlertSpec spec{pending->title(),
+                            pending->message(),
+                            {{pending->confirmActionTitle(), kit::AlertButton::Role::destructive},
+                             {L("common.cancel", "Cancel"), kit::AlertButton::Role::cancel}}};
+        confirmation_ = kit::openAlert(this, spec, [weak = std::weak_ptr(model_)](int chosen) {
+            if (auto m = weak.lock())
+                chosen == 0 ? m->confirmPendingRecoveryAction() : m->cancelPendingRecoveryAction();
+        });
+    } else if (!pending) {
+        confirmationShown_.reset();
+        if (confirmation_ != nullptr)
+            confirmation_->close();
+    }
+}
+
+}  // namespace brivane::performance::ui
