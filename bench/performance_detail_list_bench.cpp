@@ -1,20 +1,22 @@
 // The detail manager over 100,000 background items: the list is a view over the view
 // model's rows, painted by one delegate with one row height, so neither a widget nor a
-// height pass is made per row. Prints the time to the first painted frame of the
-// category and the time to re-sort it the other way and paint again. Runs offscreen in
-// a temporary home; the items' files are taken as present.
+// height pass is made per row, and the rows point into the report's own list. Prints the
+// time to the first painted frame of the category (and the main thread's CPU time in it)
+// and the time to re-sort it the other way and paint again. Runs offscreen in a temporary
+// home; the items' files are taken as present.
 #include <QApplication>
 #include <QListView>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
 #include "bench_clock.h"
-#include "temporary_tree.h"
 #include "performance/ui/performance_detail_manager_view.h"
 #include "performance/viewmodel/performance_optimization_view_model.h"
+#include "temporary_tree.h"
 
 namespace {
 
@@ -22,6 +24,12 @@ using Clock = std::chrono::steady_clock;
 using brivane::PerformanceDetailCategory;
 
 using brivane::bench::millisecondsSince;
+
+double threadMilliseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 }  // namespace
 
@@ -52,6 +60,7 @@ int main(int argc, char** argv) {
     }
     model->presentReview(std::move(report), PerformanceDetailCategory::backgroundItems, {});
 
+    const double mainBefore = threadMilliseconds();
     const auto start = Clock::now();
     brivane::performance::ui::PerformanceDetailManagerView manager(model, {});
     manager.resize(1100, 760);
@@ -60,6 +69,7 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     manager.grab();
     const double firstPaint = millisecondsSince(start);
+    const double firstPaintCPU = threadMilliseconds() - mainBefore;
 
     const auto flip = Clock::now();
     manager.setSortDirection(brivane::PerformanceSortDirection::descending);
@@ -67,7 +77,10 @@ int main(int argc, char** argv) {
     manager.grab();
     const double flipped = millisecondsSince(flip);
 
-    std::printf("%d background items: first paint %.1f ms, direction flip %.1f ms (rows %d)\n",
-                kItems, firstPaint, flipped, manager.list()->model()->rowCount());
+    // The main thread's own time says what the first paint costs when the machine is busy.
+    std::printf(
+        "%d background items: first paint %.1f ms (main thread's CPU %.1f ms), "
+        "direction flip %.1f ms (rows %d)\n",
+        kItems, firstPaint, firstPaintCPU, flipped, manager.list()->model()->rowCount());
     return 0;
 }

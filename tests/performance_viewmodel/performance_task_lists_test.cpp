@@ -1,5 +1,9 @@
+#include <algorithm>
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
+#include "platform/text/text.h"
 #include "view_model_fixture.h"
 
 namespace brivane::viewmodel_test {
@@ -172,6 +176,84 @@ TEST_F(PerformanceTaskLists, TheRowModelFollowsTheListAndTheSelection) {
     viewModel->showDetailRows(Category::maintenance, "b", Direction::ascending);
     EXPECT_EQ(rows.checkConsistency(), "");
     EXPECT_EQ(rows.size(), 1);
+}
+
+// The rows point into the list of visible tasks, the report's own where every item shows:
+// whenever that list is made again (a new report, a run that took items out, a category
+// opened), the rows are filled again from the new one before anyone reads them.
+TEST_F(PerformanceTaskLists, TheRowsAreMadeAgainWheneverTheirListIs) {
+    const std::string one = dir.write("LaunchAgents/one.plist", "x");
+    const std::string two = dir.write("LaunchAgents/two.plist", "x");
+    const auto item = [](const char* title, const std::string& path) {
+        return makeTask(
+            {.kind = PerformanceTaskKind::loginItem, .title = title, .targetPath = path});
+    };
+    PerformanceOptimizationReport report;
+    report.loginItems = {item("Beta", two), item("Alpha", one), item("Gone", "/nowhere")};
+    create();
+    viewModel->presentReview(report, Category::loginItems, {});
+    auto& rows = viewModel->detailRows();
+    rows.enableAudit();
+    const auto shown = [&] {
+        std::vector<std::string> out;
+        for (int i = 0; i < rows.size(); ++i)
+            out.push_back(rows.at(i).task->title());
+        return out;
+    };
+    viewModel->showDetailRows(Category::loginItems, "", Direction::ascending);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"Alpha", "Beta"}));
+    // A new report: every item shows, so the rows point into the report's own list.
+    PerformanceOptimizationReport next;
+    next.loginItems = {item("Gamma", one), item("Delta", two)};
+    viewModel->presentReview(next, Category::loginItems, {});
+    EXPECT_EQ(shown(), (std::vector<std::string>{"Delta", "Gamma"}));
+    EXPECT_EQ(&viewModel->visibleTasks(Category::loginItems), &viewModel->report().loginItems);
+    // A selection changes its row in place.
+    int resets = 0;
+    platform::ScopedConnection reset = rows.didReset.connect([&] { ++resets; });
+    viewModel->toggleTaskSelection(*rows.at(0).task);
+    EXPECT_EQ(resets, 0);
+    EXPECT_TRUE(rows.at(0).selected);
+    // One file goes and the category is opened again: the rows follow the list made anew.
+    std::filesystem::remove(two);
+    viewModel->openDetail(Category::loginItems);
+    EXPECT_EQ(shown(), std::vector<std::string>{"Gamma"});
+    EXPECT_EQ(rows.checkConsistency(), "");
+}
+
+// A long list's order is worked out on a worker when the report lands; the list is the
+// same whether the worker got to it first or the list was asked for before it ran.
+TEST_F(PerformanceTaskLists, ALongListIsOrderedAheadAndReadsTheSameEitherWay) {
+    PerformanceOptimizationReport report;
+    const int count =
+        static_cast<int>(PerformanceOptimizationViewModel::kTitleOrderAheadMinimum) + 5;
+    for (int i = 0; i < count; ++i) {
+        const int n = (i * 7919) % count;
+        report.maintenanceTasks.push_back(
+            makeTask({.title = (n % 3 == 0 ? "Task " : "task ") + std::to_string(n)}));
+    }
+    std::vector<std::string> expected;
+    for (const auto& task : report.maintenanceTasks)
+        expected.push_back(task.title());
+    std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
+        return platform::finderSortKey(a) < platform::finderSortKey(b);
+    });
+    for (bool workerFirst : {true, false}) {
+        create();
+        viewModel->presentReview(report, Category::maintenance, {});
+        if (workerFirst)
+            scheduler->drain();
+        viewModel->showDetailRows(Category::maintenance, "", Direction::ascending);
+        const auto& rows = viewModel->detailRows();
+        ASSERT_EQ(rows.size(), count) << workerFirst;
+        std::vector<std::string> shown;
+        for (int i = 0; i < rows.size(); ++i)
+            shown.push_back(rows.at(i).task->title());
+        EXPECT_EQ(shown, expected) << workerFirst;
+        // The worker that comes late finds the work done and does nothing.
+        scheduler->drain();
+        EXPECT_EQ(rows.at(0).task->title(), expected.front());
+    }
 }
 
 TEST_F(PerformanceTaskLists, OpenAndCloseDetailLeaveTheSelection) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include "performance/viewmodel/performance_report_post_processing.h"
 #include "performance/viewmodel/performance_texts.h"
@@ -111,8 +113,9 @@ void PerformanceOptimizationViewModel::publish(PerformanceViewModelField field) 
     using Field = PerformanceViewModelField;
     // The list follows what its rows carry before anyone hears of the change.
     if (field == Field::report || field == Field::everything) {
+        if (field == Field::report)
+            orderTitlesAhead();
         forgetVisibility();
-        reshowDetailRows();
     } else if (field == Field::selectedTaskIDs || field == Field::kickstartInFlight) {
         reshowDetailRows();
     }
@@ -127,11 +130,14 @@ void PerformanceOptimizationViewModel::publish(PerformanceViewModelField field) 
     changed.send(field);
 }
 
-void PerformanceOptimizationViewModel::forgetVisibility() const {
+void PerformanceOptimizationViewModel::forgetVisibility() {
     for (auto& kept : visibleTasks_)
         kept.reset();
     for (auto& order : titleOrder_)
         order.reset();
+    ++visibleGeneration_;
+    // The rows point into the lists just let go: they are made again from the new ones.
+    reshowDetailRows();
 }
 
 void PerformanceOptimizationViewModel::reshowDetailRows() {
@@ -283,21 +289,34 @@ const std::vector<PerformanceTask>& PerformanceOptimizationViewModel::visibleTas
     auto& kept = visibleTasks_[static_cast<std::size_t>(category)];
     if (kept)
         return *kept;
+    // The report's own list whenever every task shows, so a long list is not copied: the
+    // report changes only with a publish, which forgets this list and refills the rows.
+    const auto own = [](const std::vector<PerformanceTask>& tasks) {
+        return std::shared_ptr<const std::vector<PerformanceTask>>(std::shared_ptr<void>(), &tasks);
+    };
     switch (category) {
         case PerformanceDetailCategory::maintenance:
-            kept = std::make_shared<const std::vector<PerformanceTask>>(report_.maintenanceTasks);
+            kept = own(report_.maintenanceTasks);
             break;
         case PerformanceDetailCategory::loginItems:
         case PerformanceDetailCategory::backgroundItems: {
             const auto& all = category == PerformanceDetailCategory::loginItems
                                   ? report_.loginItems
                                   : report_.backgroundItems;
-            std::vector<PerformanceTask> shown;
-            shown.reserve(all.size());
-            for (const auto& task : all) {
-                if (services_.fileExists && services_.fileExists(task.targetPath()))
-                    shown.push_back(task);
+            std::vector<std::uint32_t> present;
+            present.reserve(all.size());
+            for (std::size_t i = 0; i < all.size(); ++i) {
+                if (services_.fileExists && services_.fileExists(all[i].targetPath()))
+                    present.push_back(static_cast<std::uint32_t>(i));
             }
+            if (present.size() == all.size()) {
+                kept = own(all);
+                break;
+            }
+            std::vector<PerformanceTask> shown;
+            shown.reserve(present.size());
+            for (const std::uint32_t i : present)
+                shown.push_back(all[i]);
             kept = std::make_shared<const std::vector<PerformanceTask>>(std::move(shown));
             break;
         }
@@ -306,21 +325,95 @@ const std::vector<PerformanceTask>& PerformanceOptimizationViewModel::visibleTas
     return *kept;
 }
 
-const std::vector<std::uint32_t>& PerformanceOptimizationViewModel::titleOrder(
-    PerformanceDetailCategory category) const {
-    const auto& visible = visibleTasks(category);
-    auto& order = titleOrder_[static_cast<std::size_t>(category)];
-    if (order)
-        return *order;
-    // Each title collated once: a comparison of keys is a comparison of bytes.
-    const std::vector<std::string> keys = platform::finderSortKeys(
-        visible.size(), [&](std::size_t i) -> std::string_view { return visible[i].title(); });
-    std::vector<std::uint32_t> positions(visible.size());
+namespace {
+
+// Positions 0..n-1 of `titles` in Finder order, ties in list order: each title collated
+// once, so a comparison of keys is a comparison of bytes.
+template <class TitleAt>
+std::vector<std::uint32_t> finderOrder(std::size_t count, TitleAt titleAt) {
+    const std::vector<std::string> keys = platform::finderSortKeys(count, titleAt);
+    std::vector<std::uint32_t> positions(count);
     for (std::size_t i = 0; i < positions.size(); ++i)
         positions[i] = static_cast<std::uint32_t>(i);
     std::stable_sort(positions.begin(), positions.end(),
                      [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
-    order = std::move(positions);
+    return positions;
+}
+
+}  // namespace
+
+// A long list's title order, worked out on a worker as soon as its report lands; whoever
+// comes first (the worker, or the main thread asking for it) does the work, and the
+// other takes the result or, when the worker is at it already, waits for it.
+struct PerformanceOptimizationViewModel::TitleOrderJob {
+    std::mutex mutex;
+    std::condition_variable finished;
+    enum class Stage { queued, working, done } stage = Stage::queued;
+    std::vector<std::string> titles;
+    std::vector<std::uint32_t> order;
+
+    // True when this call did the work.
+    bool work() {
+        {
+            std::lock_guard lock(mutex);
+            if (stage != Stage::queued)
+                return false;
+            stage = Stage::working;
+        }
+        auto made = finderOrder(titles.size(),
+                                [this](std::size_t i) -> std::string_view { return titles[i]; });
+        {
+            std::lock_guard lock(mutex);
+            order = std::move(made);
+            titles = {};
+            stage = Stage::done;
+        }
+        finished.notify_all();
+        return true;
+    }
+    std::vector<std::uint32_t> take() {
+        work();
+        std::unique_lock lock(mutex);
+        finished.wait(lock, [this] { return stage == Stage::done; });
+        return std::move(order);
+    }
+};
+
+void PerformanceOptimizationViewModel::orderTitlesAhead() {
+    const std::vector<PerformanceTask>* lists[] = {&report_.maintenanceTasks, &report_.loginItems,
+                                                   &report_.backgroundItems};
+    for (std::size_t category = 0; category < titleOrderJobs_.size(); ++category) {
+        const auto& tasks = *lists[category];
+        titleOrderJobs_[category].reset();
+        if (tasks.size() < kTitleOrderAheadMinimum)
+            continue;
+        auto job = std::make_shared<TitleOrderJob>();
+        job->titles.reserve(tasks.size());
+        for (const auto& task : tasks)
+            job->titles.push_back(task.title());
+        titleOrderJobs_[category] = job;
+        scheduler_->runInBackground(platform::QualityOfService::utility, [job] { job->work(); });
+    }
+}
+
+const std::vector<std::uint32_t>& PerformanceOptimizationViewModel::titleOrder(
+    PerformanceDetailCategory category) const {
+    const auto& visible = visibleTasks(category);
+    const auto index = static_cast<std::size_t>(category);
+    auto& order = titleOrder_[index];
+    if (order)
+        return *order;
+    // Every task of the report shows: its order, worked out ahead, is this list's order.
+    auto& ahead = titleOrderJobs_[index];
+    const std::vector<PerformanceTask>* lists[] = {&report_.maintenanceTasks, &report_.loginItems,
+                                                   &report_.backgroundItems};
+    if (ahead && &visible == lists[index]) {
+        order = ahead->take();
+        ahead.reset();
+        return *order;
+    }
+    order = finderOrder(visible.size(),
+                        [&](std::size_t i) -> std::string_view { return visible[i].title(); });
     return *order;
 }
 
@@ -420,24 +513,29 @@ void PerformanceOptimizationViewModel::showDetailRows(PerformanceDetailCategory 
                                                       PerformanceSortDirection direction) {
     detailQuery_ = DetailQuery{category, std::string(searchText), direction};
     const auto positions = displayPositions(category, searchText, direction);
-    visibleTasks(category);
-    const auto& visible = visibleTasks_[static_cast<std::size_t>(category)];
+    const std::vector<PerformanceTask>& visible = visibleTasks(category);
     DetailRowCounts counts;
     std::vector<PerformanceTaskRow> rows;
     rows.reserve(positions.size());
+    const bool noneSelected = selectedTaskIDs_.empty();
+    const bool noneRestarting = kickstartInFlight_.empty();
     for (const std::uint32_t position : positions) {
-        // Aliasing the list keeps it alive as long as any row points into it.
-        std::shared_ptr<const PerformanceTask> task(visible, &(*visible)[position]);
-        const bool selected = selectedTaskIDs_.contains(task->id());
-        const bool selectable = isSelectable(*task);
-        const bool restarting = kickstartInFlight_.contains(task->id());
+        const PerformanceTask& task = visible[position];
+        const bool selected = !noneSelected && selectedTaskIDs_.contains(task.id());
+        const bool restarting = !noneRestarting && kickstartInFlight_.contains(task.id());
         counts.selectedShown += selected ? 1 : 0;
-        countLoginItemOrigin(counts.composition, *task);
-        rows.push_back({std::move(task), selected, selectable, restarting});
+        countLoginItemOrigin(counts.composition, task);
+        rows.push_back({&task, selected, isSelectable(task), restarting});
     }
     counts.shown = static_cast<int>(rows.size());
     detailRowCounts_ = counts;
-    detailRows_.show(std::move(rows));
+    // Rows over a list made since the last fill replace the old ones without reading them:
+    // their tasks may be gone.
+    const bool sameList =
+        detailRowsGeneration_ == visibleGeneration_ && detailRowsCategory_ == category;
+    detailRowsGeneration_ = visibleGeneration_;
+    detailRowsCategory_ = category;
+    detailRows_.show(std::move(rows), sameList);
 }
 
 // Texts of the review cards.

@@ -96,6 +96,8 @@ class PerformanceOptimizationViewModel final
     static constexpr double kInlineToastSeconds = 2.4;
     static constexpr double kRecoveryToastSeconds = 4;
     static constexpr double kKickstartTimeout = 20;
+    // A list this long has its title order worked out on a worker when its report lands.
+    static constexpr std::size_t kTitleOrderAheadMinimum = 2048;
     static constexpr std::string_view kForceHelperStripOption = "--brivane-force-helper-strip";
 
     static std::shared_ptr<PerformanceOptimizationViewModel> create(
@@ -286,8 +288,9 @@ class PerformanceOptimizationViewModel final
     void setState(PerformanceOptimizationState state);
     void setSelection(std::set<platform::Uuid> ids);
     void setHelperSnapshot(PerformancePrivilegedHelperMonitorSnapshot snapshot);
-    // Drops the kept visibility, so the next visibleTasks looks at the disk again.
-    void forgetVisibility() const;
+    // Drops the kept visibility, so the next visibleTasks looks at the disk again, and
+    // fills the detail rows again from what it finds.
+    void forgetVisibility();
     // Shows the rows of the last showDetailRows again, with fresh selection and restarts.
     void reshowDetailRows();
     void cancelHelperDiagnostic();
@@ -374,12 +377,19 @@ class PerformanceOptimizationViewModel final
     };
     std::optional<DetailQuery> detailQuery_;
     DetailRowCounts detailRowCounts_;
-    // Shared with the detail rows, which point into it.
+    // The detail rows point into these; the report's own lists where every task shows.
     mutable std::array<std::shared_ptr<const std::vector<PerformanceTask>>, 3> visibleTasks_;
+    // Moved on each time the lists above are forgotten, and what the rows were filled from.
+    std::uint64_t visibleGeneration_ = 0;
+    std::uint64_t detailRowsGeneration_ = ~std::uint64_t{0};
+    PerformanceDetailCategory detailRowsCategory_ = PerformanceDetailCategory::maintenance;
     // Positions in visibleTasks_ in ascending title order, kept with it: a flip of the
     // direction or a search reads it again instead of sorting.
     mutable std::array<std::optional<std::vector<std::uint32_t>>, 3> titleOrder_;
     const std::vector<std::uint32_t>& titleOrder(PerformanceDetailCategory category) const;
+    struct TitleOrderJob;
+    void orderTitlesAhead();
+    mutable std::array<std::shared_ptr<TitleOrderJob>, 3> titleOrderJobs_;
     std::vector<std::uint32_t> displayPositions(PerformanceDetailCategory category,
                                                 std::string_view searchText,
                                                 PerformanceSortDirection direction) const;

@@ -4,11 +4,15 @@
 
 namespace brivane {
 
-void PerformanceTaskListModel::show(std::vector<PerformanceTaskRow> rows) {
+void PerformanceTaskListModel::show(std::vector<PerformanceTaskRow> rows, bool sameList) {
+    if (!sameList) {
+        assign(std::move(rows));
+        return;
+    }
     // The same tasks in the same order: only selections or restarts changed.
     showFlatRows(*this, std::move(rows),
                  [](const PerformanceTaskRow& shown, const PerformanceTaskRow& next) {
-                     return shown.task->id() == next.task->id();
+                     return shown.task == next.task;
                  });
 }
 

@@ -2,7 +2,6 @@
 // order, each with whether it is selected, in one vector (the list may be long).
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,9 +11,9 @@
 namespace brivane {
 
 struct PerformanceTaskRow {
-    // Shared with the view model's list of visible tasks: a row costs no copy of its task,
-    // and two rows are the same task exactly when they point at the same one.
-    std::shared_ptr<const PerformanceTask> task;
+    // Points into the view model's list of visible tasks: a row costs no copy of its task.
+    // That list lives as long as the rows; whenever it is made again, the rows are too.
+    const PerformanceTask* task = nullptr;
     bool selected = false;
     // Whether the user may change the check box.
     bool selectable = false;
@@ -30,9 +29,10 @@ class PerformanceTaskListModel final : public platform::FlatListModel<Performanc
 
     int columnCount() const override { return 2; }
 
-    // Replaces the rows; unchanged rows are kept, changed ones announced one by one when
-    // the tasks are the same in the same order.
-    void show(std::vector<PerformanceTaskRow> rows);
+    // Replaces the rows. Over the same list of tasks, unchanged rows are kept and changed
+    // ones announced one by one when the tasks are the same in the same order; rows over
+    // a list made anew replace them all, and the old rows are not read again.
+    void show(std::vector<PerformanceTaskRow> rows, bool sameList);
 
   protected:
     platform::RowCell describe(const PerformanceTaskRow& row, int column) const override;
