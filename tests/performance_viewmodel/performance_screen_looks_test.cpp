@@ -52,7 +52,7 @@ TEST(PerformanceScreenLooks, StatusPillByAvailabilityThenDecision) {
         Availability availability;
         Decision decision;
         std::optional<PerformanceRiskLevel> risk;
-        PerformanceStatusPill pill;
+        PerformanceTaskStatusPill pill;
     };
     const Case cases[] = {
         {Availability::unavailable("no tool"),

@@ -214,6 +214,64 @@ void PerformanceCappedParagraph::paintEvent(QPaintEvent*) {
     }
 }
 
+// Soft shadows.
+
+namespace {
+
+// Shadows are blurred at a quarter of their size and drawn enlarged: they hold no detail
+// a finer blur would show, and a large one costs a sixteenth as much to make.
+constexpr double kShadowScale = 0.25;
+
+struct ShadowKey {
+    int tag;  // what is shadowed: 0 for a glass card, 1 for the illustration
+    QSize size;
+    QRgb color;
+    int radius;
+    bool operator==(const ShadowKey&) const = default;
+};
+
+// Makes or finds the blurred shadow of a shape `size` large, with `margin` of room
+// around it; `draw` paints the shape's silhouette into a painter scaled down already.
+template <class Draw>
+const QImage& softShadow(const ShadowKey& key, double radius, int margin, Draw&& draw) {
+    static std::vector<std::pair<ShadowKey, QImage>> kept;
+    auto found = std::find_if(kept.begin(), kept.end(),
+                              [&](const auto& entry) { return entry.first == key; });
+    if (found != kept.end())
+        return found->second;
+    const QSize full = key.size + QSize(2 * margin, 2 * margin);
+    QImage small(QSize(static_cast<int>(std::ceil(full.width() * kShadowScale)) + 2,
+                       static_cast<int>(std::ceil(full.height() * kShadowScale)) + 2),
+                 QImage::Format_ARGB32_Premultiplied);
+    small.fill(Qt::transparent);
+    {
+        QPainter painter(&small);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.scale(kShadowScale, kShadowScale);
+        painter.translate(margin, margin);
+        draw(painter);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.resetTransform();
+        painter.fillRect(small.rect(), QColor::fromRgba(key.color));
+    }
+    if (kept.size() >= 16)
+        kept.erase(kept.begin());
+    kept.emplace_back(key, kit::blurred(small, radius * kShadowScale));
+    return kept.back().second;
+}
+
+// Draws a shadow made by softShadow for a shape whose bounds start at `origin`.
+void drawSoftShadow(QPainter& painter, const QImage& shadow, QPointF origin, int margin) {
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSizeF drawn(shadow.width() / kShadowScale, shadow.height() / kShadowScale);
+    painter.drawImage(QRectF(origin - QPointF(margin, margin), drawn), shadow);
+    painter.restore();
+}
+
+}  // namespace
+
 // The illustration.
 
 void paintPerformanceHero(QPainter& painter, const QRectF& frame, const QColor& shadow,
@@ -224,35 +282,13 @@ void paintPerformanceHero(QPainter& painter, const QRectF& frame, const QColor& 
     const QRectF box(frame.center().x() - fitted.width() / 2,
                      frame.center().y() - fitted.height() / 2, fitted.width(), fitted.height());
     // The picture's own outline, tinted and blurred, twice the radius of room around it.
-    struct Key {
-        QSize size;
-        QRgb color;
-        int radius;
-        bool operator==(const Key&) const = default;
-    };
-    static std::vector<std::pair<Key, QImage>> shadows;
-    const Key key{size, shadow.rgba(), static_cast<int>(std::lround(radius * 4))};
-    auto found = std::find_if(shadows.begin(), shadows.end(),
-                              [&](const auto& kept) { return kept.first == key; });
     const int margin = static_cast<int>(std::ceil(radius * 2));
-    if (found == shadows.end()) {
-        QImage tinted(fitted.toSize() + QSize(2 * margin, 2 * margin),
-                      QImage::Format_ARGB32_Premultiplied);
-        tinted.fill(Qt::transparent);
-        {
-            QPainter tint(&tinted);
-            tint.setRenderHint(QPainter::SmoothPixmapTransform);
-            tint.drawPixmap(QRectF(QPointF(margin, margin), fitted), picture,
-                            QRectF(picture.rect()));
-            tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            tint.fillRect(tinted.rect(), shadow);
-        }
-        if (shadows.size() >= 8)
-            shadows.erase(shadows.begin());
-        shadows.emplace_back(key, kit::blurred(tinted, radius));
-        found = std::prev(shadows.end());
-    }
-    painter.drawImage(box.topLeft() + offset - QPointF(margin, margin), found->second);
+    const QImage& image = softShadow(
+        {1, fitted.toSize(), shadow.rgba(), static_cast<int>(std::lround(radius * 4))}, radius,
+        margin, [&](QPainter& silhouette) {
+            silhouette.drawPixmap(QRectF(QPointF(0, 0), fitted), picture, QRectF(picture.rect()));
+        });
+    drawSoftShadow(painter, image, box.topLeft() + offset, margin);
     painter.drawPixmap(box, picture, QRectF(picture.rect()));
 }
 
@@ -267,7 +303,15 @@ void PerformanceGlassCard::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const QPainterPath shape = kit::continuousRoundedRect(box, 18);
-    kit::paintShadow(painter, shape, QColor(0, 0, 0, 56), 18, QPointF(0, 10));
+    constexpr double kBlur = 18;
+    const int margin = static_cast<int>(std::ceil(kBlur * 1.5));
+    const QImage& shadow = softShadow(
+        {0, box.size().toSize(), QColor(0, 0, 0, 56).rgba(), 18 * 4}, kBlur, margin,
+        [&](QPainter& silhouette) {
+            silhouette.fillPath(kit::continuousRoundedRect(QRectF(QPointF(0, 0), box.size()), 18),
+                                Qt::black);
+        });
+    drawSoftShadow(painter, shadow, box.topLeft() + QPointF(0, 10), margin);
     kit::paintMaterial(painter, shape, Material::ultraThin);
     painter.fillPath(
         shape, kit::diagonalGradient(

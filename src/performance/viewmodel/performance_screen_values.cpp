@@ -412,7 +412,7 @@ PerformanceHelperStripLook helperStripLook(PerformancePrivilegedHelperMonitorPha
     return {L("performance.helper.status.idle", "Helper pending check"), grey};
 }
 
-PerformanceStatusPill statusPill(const PerformanceTask& task) {
+PerformanceTaskStatusPill statusPill(const PerformanceTask& task) {
     if (!task.availability().isAvailable())
         return {"exclamationmark.triangle.fill", "FFB85C",
                 task.availability().message().value_or("")};

@@ -87,13 +87,13 @@ struct PerformanceHelperStripLook {
 PerformanceHelperStripLook helperStripLook(PerformancePrivilegedHelperMonitorPhase phase);
 
 // A maintenance task's status pill: by availability, then by the safety decision.
-struct PerformanceStatusPill {
+struct PerformanceTaskStatusPill {
     std::string symbol;
     std::string tintHex;
     std::string text;
-    bool operator==(const PerformanceStatusPill&) const = default;
+    bool operator==(const PerformanceTaskStatusPill&) const = default;
 };
-PerformanceStatusPill statusPill(const PerformanceTask& task);
+PerformanceTaskStatusPill statusPill(const PerformanceTask& task);
 
 // A login or background item's signer: developer, then team, blanks dropped.
 std::optional<std::string> signerCaption(const PerformanceTask& task);

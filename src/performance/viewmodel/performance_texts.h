@@ -79,5 +79,4 @@ std::string discardBackgroundItemHelp();
 std::string discardLoginItemHelp();
 std::string clearAllHelp();
 
-
 }  // namespace brivane

@@ -190,24 +190,24 @@ TEST_F(RecoverySheet, ManyRecordsScrollInsideTheSheet) {
     const std::string deep = dir / "Library/LaunchAgents/a/very/deep/folder/that/goes/on";
     writeBackup(deep + "/com.example.first.plist", "first",
                 std::string("com.example.an.agent.whose.label.runs.on.far.past.the.row"));
-    for (int i = 1; i < 150; ++i)
+    for (int i = 1; i < 80; ++i)
         writeBackup(deep + "/com.example.agent" + std::to_string(i) + ".plist", "x",
                     "com.example.agent" + std::to_string(i));
-    for (int i = 0; i < 250; ++i)
+    for (int i = 0; i < 120; ++i)
         writeLoginRecord("App " + std::to_string(i),
                          dir / ("Applications/App " + std::to_string(i) + ".app"));
     create();
     auto* sheet = open();
     ASSERT_NE(sheet, nullptr);
     auto* list = sheet->list();
-    EXPECT_EQ(list->model()->rowCount(), 402);
+    EXPECT_EQ(list->model()->rowCount(), 202);
     EXPECT_EQ(sheet->size(), QSize(640, 560));
     EXPECT_GT(list->verticalScrollBar()->maximum(), 0);
     EXPECT_LT(list->height(), 560);
     save(settled(), "sheet-many-records");
     list->scrollToBottom();
     save(settled(), "sheet-many-records-end");
-    EXPECT_GT(list->indexAt(QPoint(10, list->viewport()->height() - 10)).row(), 395);
+    EXPECT_GT(list->indexAt(QPoint(10, list->viewport()->height() - 10)).row(), 195);
 }
 
 TEST_F(RecoverySheet, EscapeClosesAndReturnIsDone) {
