@@ -81,8 +81,7 @@ class CapsuleButton final : public PerformanceButtonBase {
         if (isDown())
             fill.setAlphaF(std::min(1.0, fill.alphaF() * 1.6));
         p.fillPath(kit::continuousRoundedRect(box, box.height() / 2), fill);
-        kit::strokeContinuousOutline(p, box, box.height() / 2,
-                                     showsFocusRing() ? hexColor("FFB85C", 0.9) : look_.outline);
+        kit::strokeContinuousOutline(p, box, box.height() / 2, look_.outline);
         const QRectF symbol(11, (height() - 14) / 2.0, 14, 14);
         kit::paintSymbol(p, look_.symbol, symbol, 12, look_.foreground);
         p.setFont(font());
@@ -95,7 +94,9 @@ class CapsuleButton final : public PerformanceButtonBase {
     Look look_;
 };
 
-// A category of the pane: its title on a rounded rectangle that lights up when chosen.
+// A category of the pane: its title on a rounded rectangle that lights up when chosen. The
+// pane is too narrow for the longer titles on one line, so a title wraps onto more
+// (measured in the chosen weight, so choosing a category moves nothing).
 class PaneButton final : public PerformanceButtonBase {
   public:
     PaneButton(const QString& text, QWidget* parent) : PerformanceButtonBase(parent) {
@@ -103,8 +104,20 @@ class PaneButton final : public PerformanceButtonBase {
         setCheckable(true);
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
-        setFixedHeight(QFontMetrics(kit::systemFont(15, FontWeight::bold)).height() + 20);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
     }
+    QStringList lines(int width) const {
+        return cappedLines(text(), kit::systemFont(15, FontWeight::bold), width - 2 * kPadX,
+                           kMaxLines);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const int count = std::max<int>(1, static_cast<int>(lines(width).size()));
+        return count * QFontMetrics(kit::systemFont(15, FontWeight::bold)).height() + 2 * kPadY;
+    }
+    QSize sizeHint() const override { return {kWidth, heightForWidth(kWidth)}; }
 
   protected:
     void paintEvent(QPaintEvent*) override {
@@ -113,14 +126,24 @@ class PaneButton final : public PerformanceButtonBase {
         const QRectF box(rect());
         if (isChecked())
             p.fillPath(kit::continuousRoundedRect(box, 10), white(0.12));
-        if (showsFocusRing())
-            kit::strokeContinuousOutline(p, box.adjusted(0.5, 0.5, -0.5, -0.5), 10,
-                                         hexColor("FFB85C", 0.8));
         p.setFont(kit::systemFont(15, isChecked() ? FontWeight::bold : FontWeight::medium));
         p.setPen(isChecked() ? QColor(Qt::white) : white(0.7));
-        p.drawText(box.adjusted(16, 0, -16, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                   QFontMetrics(p.font()).elidedText(text(), Qt::ElideRight, width() - 32));
+        const int lineHeight = QFontMetrics(kit::systemFont(15, FontWeight::bold)).height();
+        const QStringList shown = lines(width());
+        double y = (height() - lineHeight * static_cast<double>(shown.size())) / 2;
+        for (const QString& line : shown) {
+            p.drawText(QRectF(kPadX, y, width() - 2 * kPadX, lineHeight),
+                       Qt::AlignVCenter | Qt::AlignLeft, line);
+            y += lineHeight;
+        }
     }
+
+  private:
+    static constexpr int kPadX = 16;
+    static constexpr int kPadY = 10;
+    static constexpr int kMaxLines = 3;
+    // The pane's 220 less its padding of 14 on each side.
+    static constexpr int kWidth = 220 - 2 * 14;
 };
 
 // A banner's rounded panel.
@@ -286,6 +309,11 @@ PerformanceManagerCategoryPane::PerformanceManagerCategoryPane(
         buttons_.push_back(button);
     }
     column->addStretch();
+}
+
+QStringList PerformanceManagerCategoryPane::titleLines(std::size_t index) const {
+    const auto* button = static_cast<const PaneButton*>(buttons_.at(index));
+    return button->lines(button->width());
 }
 
 void PerformanceManagerCategoryPane::setSelectedCategory(PerformanceDetailCategory category) {

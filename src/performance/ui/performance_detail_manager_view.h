@@ -43,6 +43,9 @@ class PerformanceManagerCategoryPane final : public QWidget {
     PerformanceManagerCategoryPane(std::function<void(PerformanceDetailCategory)> onSelect,
                                    QWidget* parent = nullptr);
     void setSelectedCategory(PerformanceDetailCategory category);
+    const std::vector<QAbstractButton*>& buttons() const { return buttons_; }
+    // The lines the button at `index` draws its title on, at its present width.
+    QStringList titleLines(std::size_t index) const;
 
   private:
     std::vector<QAbstractButton*> buttons_;

@@ -121,8 +121,7 @@ class SheetButton final : public PerformanceButtonBase {
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        paintSheetButton(p, QRectF(rect()), look_, text(),
-                         {isEnabled(), false, isDown(), showsFocusRing()});
+        paintSheetButton(p, QRectF(rect()), look_, text(), {isEnabled(), false, isDown(), false});
     }
 
   private:
@@ -148,8 +147,6 @@ class SheetSwitch final : public PerformanceButtonBase {
         const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
         p.fillPath(kit::continuousRoundedRect(track, track.height() / 2),
                    isChecked() ? hexColor("D92AC8") : black(0.15));
-        if (showsFocusRing())
-            kit::strokeContinuousOutline(p, track, track.height() / 2, hexColor("C600A8", 0.8));
         const double knob = track.height() - 4;
         const QRectF circle(isChecked() ? track.right() - 2 - knob : track.left() + 2,
                             track.top() + 2, knob, knob);

@@ -142,11 +142,16 @@ PerformanceReviewView::PerformanceReviewView(
                                                call([](auto& m) { m.runHelperDiagnostic(); }),
                                                stripBox_);
     // As wide as the page allows up to 760, centred; its own height while the room around
-    // it opens and closes.
+    // it opens and closes. An alignment would shrink it to its hint, which has no room
+    // for the message.
     strip_->setMaximumWidth(760);
     strip_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     strip_->setFixedHeight(strip_->sizeHint().height());
-    stripColumn->addWidget(strip_, 0, Qt::AlignHCenter);
+    auto* stripRow = new QHBoxLayout;
+    stripRow->addStretch(1);
+    stripRow->addWidget(strip_, 1000);
+    stripRow->addStretch(1);
+    stripColumn->addLayout(stripRow);
     stripArrival_ = new PerformanceEdgeEffect(Qt::TopEdge, strip_);
     strip_->setGraphicsEffect(stripArrival_);
     stripPresence_ = new kit::AnimatedValue(this, 0);

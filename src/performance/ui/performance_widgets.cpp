@@ -1,6 +1,5 @@
 #include "performance/ui/performance_widgets.h"
 
-#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "app/kit/animated_value.h"
+#include "app/kit/focus_ring.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/painting.h"
@@ -321,13 +321,6 @@ void PerformanceGlassCard::paintEvent(QPaintEvent*) {
 
 // Button styles.
 
-void PerformanceButtonBase::focusInEvent(QFocusEvent* event) {
-    keyboardFocus_ = event->reason() == Qt::TabFocusReason ||
-                     event->reason() == Qt::BacktabFocusReason ||
-                     event->reason() == Qt::ShortcutFocusReason;
-    QAbstractButton::focusInEvent(event);
-}
-
 PerformancePrimaryButtonStyle::PerformancePrimaryButtonStyle() {
     label = hexColor("4A1000");
     normal = white(0.92);
@@ -415,6 +408,14 @@ QSize PerformanceStyledButton::sizeHint() const {
                  static_cast<int>(std::ceil(metrics.height() + 2 * style_.padY + 2 * margin)));
 }
 
+void PerformanceStyledButton::resizeEvent(QResizeEvent* event) {
+    PerformanceButtonBase::resizeEvent(event);
+    // The kit's ring follows the drawn button, inside the room kept for its shadow.
+    const double margin = marginOf(style_);
+    kit::setFocusRingShape(this, QRectF(rect()).adjusted(margin, margin, -margin, -margin),
+                           style_.radius);
+}
+
 void PerformanceStyledButton::paintEvent(QPaintEvent*) {
     const auto& look = style_;
     QPainter painter(this);
@@ -439,10 +440,6 @@ void PerformanceStyledButton::paintEvent(QPaintEvent*) {
     painter.fillPath(shape, pressed ? look.pressed : look.normal);
     if (look.border)
         kit::strokeContinuousOutline(painter, box, look.radius, *look.border);
-    if (showsFocusRing()) {
-        kit::strokeContinuousOutline(painter, box.adjusted(-1, -1, 1, 1), look.radius + 1,
-                                     hexColor("FFB85C", 0.9));
-    }
     painter.setFont(font());
     painter.setPen(look.label);
     painter.drawText(box, Qt::AlignCenter, text());
@@ -517,11 +514,6 @@ void PerformancePlainButton::paintEvent(QPaintEvent*) {
         painter.setPen(color);
         painter.drawText(QRectF(x, top, inner.right() - x, h), Qt::AlignVCenter | Qt::AlignLeft,
                          text());
-    }
-    if (showsFocusRing()) {
-        painter.setOpacity(1);
-        kit::strokeContinuousOutline(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6,
-                                     hexColor("FFB85C", 0.8));
     }
 }
 

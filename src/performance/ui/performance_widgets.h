@@ -165,19 +165,12 @@ struct PerformanceJunkPrimaryButtonStyle : PerformanceButtonStyle {
     PerformanceJunkPrimaryButtonStyle();
 };
 
-// The buttons' common part: the focus ring shows only when the keyboard brought the
-// focus, not after a click or when a screen opens.
+// The buttons' common part. The kit's ring shows where the keyboard's focus is, so the
+// buttons draw none of their own.
 class PerformanceButtonBase : public QAbstractButton {
     Q_OBJECT
   public:
     using QAbstractButton::QAbstractButton;
-
-  protected:
-    bool showsFocusRing() const { return hasFocus() && keyboardFocus_; }
-    void focusInEvent(QFocusEvent* event) override;
-
-  private:
-    bool keyboardFocus_ = false;
 };
 
 // A text button drawn in one of the styles; pressed, it darkens or lightens and shrinks.
@@ -191,6 +184,7 @@ class PerformanceStyledButton : public PerformanceButtonBase {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     PerformanceButtonStyle style_;

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QTest>
 
+#include "app/kit/kit_font.h"
 #include "app/kit/manager_menu_button.h"
 #include "app/kit/popover.h"
 #include "performance/ui/performance_detail_manager_view.h"
@@ -135,6 +136,39 @@ TEST_F(DetailManager, MaintenanceRowsShowEveryPillTheBadgeAndTheHelpBubble) {
     auto* bubble = view->findChild<kit::Popover*>();
     ASSERT_NE(bubble, nullptr);
     save(bubble->grab().toImage(), "manager-maintenance-help");
+}
+
+TEST_F(DetailManager, ThePaneTitlesAndTheHelperStripMessageReadWhole) {
+    helperPlan = viewmodel_test::planSnapshot(PerformancePrivilegedHelperConnectionAction::connect,
+                                              PerformancePrivilegedHelperMonitorPhase::unavailable,
+                                              "Privileged helper status is unavailable.");
+    auto* view = manager(Category::maintenance);
+    viewModel->refreshHelperSnapshot();
+    const auto image = picture(view, {1120, 760});
+    save(image, "manager-pane-and-strip");
+
+    auto* strip = view->findChild<PerformanceHelperMonitorStrip*>();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_TRUE(strip->isVisible());
+    const auto* message = strip->findChild<QLabel*>(QStringLiteral("helperStripMessage"));
+    EXPECT_EQ(message->text(), "Privileged helper status is unavailable.");
+
+    // A title too long for the 220-wide pane wraps onto a second line, in full, and its
+    // button grows to hold both.
+    auto* pane = view->findChild<PerformanceManagerCategoryPane*>();
+    ASSERT_NE(pane, nullptr);
+    const QFontMetrics metrics(kit::systemFont(15, FontWeight::bold));
+    bool wrapped = false;
+    for (std::size_t i = 0; i < pane->buttons().size(); ++i) {
+        const auto* button = pane->buttons()[i];
+        const QStringList lines = pane->titleLines(i);
+        wrapped = wrapped || lines.size() > 1;
+        EXPECT_EQ(lines.join(' '), button->text());
+        EXPECT_GE(button->height(), static_cast<int>(lines.size()) * metrics.height());
+        for (const QString& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), button->width() - 32) << line.toStdString();
+    }
+    EXPECT_TRUE(wrapped);
 }
 
 TEST_F(DetailManager, LoginItemsShowTheBannersDotsSignerAndSettingsButton) {

@@ -1,8 +1,10 @@
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 
+#include "app/kit/focus_ring.h"
 #include "performance/ui/performance_disabled_launch_items_sheet.h"
 #include "performance/ui/performance_optimization_view.h"
 #include "performance/viewmodel/performance_optimization_view_model.h"
@@ -181,6 +183,40 @@ TEST_F(RecoverySheet, TabReachesEveryControlOfTheSheetAndStaysInIt) {
     QTest::keyClick(list, Qt::Key_Right);
     QTest::keyClick(list, Qt::Key_Space);
     EXPECT_EQ(viewModel->disabledLaunchItemRestoreInFlight().size(), 1u);
+}
+
+// The kit's ring marks the keyboard's focus on the sheet's controls, and it is the only
+// mark: the control focused by Tab paints as it does unfocused with the ring over it.
+TEST_F(RecoverySheet, AKeyboardFocusedControlCarriesTheKitRingAlone) {
+    kit::installFocusRing(*qApp);
+    writeBackup(dir / "Library/LaunchAgents/com.acme.sync.plist", "sync");
+    create();
+    auto* sheet = open();
+    ASSERT_NE(sheet, nullptr);
+    root->window()->activateWindow();
+    QApplication::setActiveWindow(root->window());
+    int shots = 0;
+    for (QWidget* control : std::vector<QWidget*>{sheet->doneButton(), sheet->btmSwitch()}) {
+        sheet->list()->setFocus(Qt::MouseFocusReason);
+        settled();
+        QImage expected = control->grab().toImage();
+        control->setFocus(Qt::TabFocusReason);
+        const QImage focused = [&] {
+            settled();
+            return control->grab().toImage();
+        }();
+        ASSERT_EQ(kit::focusRingWidget(), control);
+        {
+            QPainter painter(&expected);
+            painter.scale(expected.devicePixelRatio(), expected.devicePixelRatio());
+            const QRectF rect(control->rect());
+            kit::paintFocusRing(painter, rect,
+                                std::min(12.0, std::min(rect.width(), rect.height()) / 2));
+        }
+        EXPECT_EQ(focused, expected) << control->objectName().toStdString();
+        save(focused.scaled(focused.size() * 4), "sheet-kit-ring-" + std::to_string(shots++));
+    }
+    save(settled(), "sheet-done-kit-ring");
 }
 
 // Hundreds of records scroll inside the sheet, which keeps its size, each drawn only as it

@@ -345,6 +345,17 @@ TEST_F(PerformanceScreens, TheStripShowsForAFailedHelperOnly) {
     EXPECT_TRUE(forced->strip()->isVisible());
     EXPECT_EQ(forced->strip()->title(), "Helper can connect");
     save(forcedImage, "review-strip-forced-ready");
+
+    // The strip takes the page's width up to 760, so a short message reads whole.
+    helperPlan.phase = PerformancePrivilegedHelperMonitorPhase::unavailable;
+    helperPlan.message = "Privileged helper status is unavailable.";
+    viewModel->refreshHelperSnapshot();
+    forced->refresh();
+    const auto unavailable = settled();
+    EXPECT_EQ(forced->strip()->width(), 760);
+    EXPECT_EQ(forced->strip()->findChild<QLabel*>(QStringLiteral("helperStripMessage"))->text(),
+              "Privileged helper status is unavailable.");
+    save(unavailable, "review-strip-unavailable");
 }
 
 TEST_F(PerformanceScreens, TheMaintenanceCardShowsTheChipOfTheLastBatch) {
