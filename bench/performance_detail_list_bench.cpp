@@ -3,9 +3,12 @@
 // height pass is made per row, and the rows point into the report's own list. Prints the
 // time to the first painted frame of the category (and the main thread's CPU time in it)
 // and the time to re-sort it the other way and paint again. Runs offscreen in a temporary
-// home; the items' files are taken as present.
+// home; the items' files are taken as present. With BRIVANE_BENCH_QT_POOL=N, Qt's global
+// pool (which splits large fills) is capped at N threads first, to weigh that remedy.
 #include <QApplication>
 #include <QListView>
+#include <QThreadPool>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +45,8 @@ int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
+    if (const char* pool = std::getenv("BRIVANE_BENCH_QT_POOL"); pool != nullptr && *pool != 0)
+        QThreadPool::globalInstance()->setMaxThreadCount(std::max(1, std::atoi(pool)));
 
     auto services = brivane::PerformanceViewModelServices::live();
     services.fileExists = [](const std::string&) { return true; };
@@ -80,7 +85,8 @@ int main(int argc, char** argv) {
     // The main thread's own time says what the first paint costs when the machine is busy.
     std::printf(
         "%d background items: first paint %.1f ms (main thread's CPU %.1f ms), "
-        "direction flip %.1f ms (rows %d)\n",
-        kItems, firstPaint, firstPaintCPU, flipped, manager.list()->model()->rowCount());
+        "direction flip %.1f ms (rows %d, Qt pool %d)\n",
+        kItems, firstPaint, firstPaintCPU, flipped, manager.list()->model()->rowCount(),
+        QThreadPool::globalInstance()->maxThreadCount());
     return 0;
 }
