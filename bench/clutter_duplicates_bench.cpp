@@ -1,14 +1,21 @@
 // The exact-duplicates benchmark's program, used by clutter_duplicates_bench.sh.
 //
-//   clutter_duplicates_bench scan <corpus folder> [truth file]
+//   clutter_duplicates_bench scan <corpus folder> [groups file]
 //       Runs the exact-duplicates task once and prints one line: wall and user CPU
-//       seconds of the scan, the peak resident memory of the process, the groups and,
-//       with a truth file, how they compare with it. Groups are compared as sets of files
-//       (device and inode), so a hard link counts as the file it names. Exits 1 when the
-//       groups differ from the truth.
-//   clutter_duplicates_bench evict <corpus folder>
-//       Drops every file's pages from the page cache (posix_fadvise DONTNEED, file by
-//       file: the rest of the machine's cache stays) and prints how many pages stayed.
+//       seconds of the scan, the peak resident memory of the process, the number of
+//       groups and whether the result is partial. With a groups file it writes the
+//       exact groups there as the peers do: one path a line, a blank line after each group.
+//   clutter_duplicates_bench check <truth file> <groups file>
+//       Compares groups written by any of the tools with the truth and prints
+//       "true=N missing=N false=N groups=equal|differ". Groups are compared as sets of
+//       files (device and inode), so a hard link counts as the file it names, and a
+//       "group" of one file under several names is no group. Exits 1 when they differ.
+//   clutter_duplicates_bench evict <corpus folder> [every N]
+//       Drops the pages of every file (or of every Nth file, only its first 4 KiB) from
+//       the page cache with posix_fadvise DONTNEED, file by file: the rest of the
+//       machine's cache stays. Prints how many pages stayed.
+//   clutter_duplicates_bench resident <corpus folder>
+//       Prints the share of the corpus's pages in the page cache.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -17,6 +24,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -47,7 +55,51 @@ double seconds(const timeval& time) {
     return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
 }
 
-int scan(const std::string& corpus, const char* truthPath) {
+// Groups in the peers' format: paths a line, a blank line after each group.
+std::set<Group> readGroups(const char* path, std::size_t* singleFileGroups) {
+    std::set<Group> groups;
+    std::ifstream in(path);
+    Group group;
+    const auto close = [&] {
+        if (group.size() >= 2)
+            groups.insert(group);
+        else if (!group.empty() && singleFileGroups)
+            ++*singleFileGroups;
+        group.clear();
+    };
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty())
+            close();
+        else
+            group.insert(idOf(line));
+    }
+    close();
+    return groups;
+}
+
+int check(const char* truthPath, const char* groupsPath) {
+    std::set<Group> truth;
+    std::ifstream in(truthPath);
+    for (std::string line; std::getline(in, line);) {
+        Group group;
+        std::istringstream fields(line);
+        for (std::string path; std::getline(fields, path, '\t');)
+            group.insert(idOf(path));
+        truth.insert(group);
+    }
+    std::size_t linked = 0;
+    const std::set<Group> found = readGroups(groupsPath, &linked);
+    std::size_t missing = 0, extra = 0;
+    for (const Group& group : truth)
+        missing += found.contains(group) ? 0 : 1;
+    for (const Group& group : found)
+        extra += truth.contains(group) ? 0 : 1;
+    std::printf("true=%zu missing=%zu false=%zu linked_only=%zu groups=%s\n", truth.size(), missing,
+                extra, linked, missing == 0 && extra == 0 ? "equal" : "differ");
+    return missing == 0 && extra == 0 ? 0 : 1;
+}
+
+int scan(const std::string& corpus, const char* groupsPath) {
     using namespace brivane;
     rusage before{};
     ::getrusage(RUSAGE_SELF, &before);
@@ -60,74 +112,91 @@ int scan(const std::string& corpus, const char* truthPath) {
     rusage after{};
     ::getrusage(RUSAGE_SELF, &after);
 
-    std::set<Group> found;
-    std::size_t suspicious = 0;
+    std::size_t exact = 0, suspicious = 0;
+    std::FILE* out = groupsPath ? std::fopen(groupsPath, "w") : nullptr;
     for (const ClutterDuplicateGroup& group : result.groups) {
         if (group.kind != ClutterDuplicateKind::exact) {
             ++suspicious;
             continue;
         }
-        Group members;
+        ++exact;
+        if (!out)
+            continue;
         for (const ClutterDuplicateItem& item : group.items)
-            members.insert(idOf(item.url.path()));
-        found.insert(members);
+            std::fprintf(out, "%s\n", item.url.path().c_str());
+        std::fputs("\n", out);
     }
-    std::printf("wall=%.3f user=%.3f sys=%.3f maxrss_kib=%ld exact=%zu suspicious=%zu truncated=%s",
-                wall, seconds(after.ru_utime) - seconds(before.ru_utime),
-                seconds(after.ru_stime) - seconds(before.ru_stime), after.ru_maxrss, found.size(),
-                suspicious, result.truncated ? "true" : "false");
-    if (!truthPath) {
-        std::printf("\n");
-        return 0;
-    }
-    std::set<Group> truth;
-    std::ifstream in(truthPath);
-    for (std::string line; std::getline(in, line);) {
-        Group group;
-        std::istringstream fields(line);
-        for (std::string path; std::getline(fields, path, '\t');)
-            group.insert(idOf(path));
-        truth.insert(group);
-    }
-    std::size_t missing = 0, extra = 0;
-    for (const Group& group : truth)
-        missing += found.contains(group) ? 0 : 1;
-    for (const Group& group : found)
-        extra += truth.contains(group) ? 0 : 1;
-    std::printf(" true=%zu missing=%zu false=%zu groups=%s\n", truth.size(), missing, extra,
-                missing == 0 && extra == 0 ? "equal" : "differ");
-    return missing == 0 && extra == 0 ? 0 : 1;
+    if (out)
+        std::fclose(out);
+    std::printf(
+        "wall=%.3f user=%.3f sys=%.3f maxrss_kib=%ld exact=%zu suspicious=%zu truncated=%s\n", wall,
+        seconds(after.ru_utime) - seconds(before.ru_utime),
+        seconds(after.ru_stime) - seconds(before.ru_stime), after.ru_maxrss, exact, suspicious,
+        result.truncated ? "true" : "false");
+    return 0;
 }
 
-int evict(const std::string& corpus) {
-    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    std::size_t files = 0, pages = 0, stayed = 0;
-    std::vector<unsigned char> resident;
+// Calls `visit` with an open descriptor and the size of every regular file, in walk order.
+template <typename Visit>
+void forEachFile(const std::string& corpus, const Visit& visit) {
     for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
-        if (!entry.is_regular_file() || entry.is_symlink())
+        if (entry.is_symlink() || !entry.is_regular_file())
             continue;
         const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0)
             continue;
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
         struct stat status {};
         ::fstat(fd, &status);
-        const auto size = static_cast<std::size_t>(status.st_size);
-        if (size > 0) {
-            void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
-            if (map != MAP_FAILED) {
-                resident.assign((size + page - 1) / page, 0);
-                if (::mincore(map, size, resident.data()) == 0) {
-                    for (const unsigned char flag : resident)
-                        stayed += flag & 1;
-                }
-                pages += resident.size();
-                ::munmap(map, size);
-            }
-        }
+        visit(fd, static_cast<std::size_t>(status.st_size));
         ::close(fd);
-        ++files;
     }
+}
+
+// Pages of the file in the page cache, and all its pages.
+std::pair<std::size_t, std::size_t> residentPages(int fd, std::size_t size) {
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    if (size == 0)
+        return {0, 0};
+    std::vector<unsigned char> resident((size + page - 1) / page, 0);
+    std::size_t cached = 0;
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    if (map != MAP_FAILED) {
+        if (::mincore(map, size, resident.data()) == 0) {
+            for (const unsigned char flag : resident)
+                cached += flag & 1;
+        }
+        ::munmap(map, size);
+    }
+    return {cached, resident.size()};
+}
+
+int resident(const std::string& corpus) {
+    std::size_t cached = 0, pages = 0;
+    forEachFile(corpus, [&](int fd, std::size_t size) {
+        const auto [in, all] = residentPages(fd, size);
+        cached += in;
+        pages += all;
+    });
+    std::printf("resident=%.1f%% pages=%zu cached=%zu\n",
+                pages ? 100.0 * static_cast<double>(cached) / static_cast<double>(pages) : 0.0,
+                pages, cached);
+    return 0;
+}
+
+int evict(const std::string& corpus, std::size_t every) {
+    std::size_t files = 0, pages = 0, stayed = 0;
+    forEachFile(corpus, [&](int fd, std::size_t size) {
+        if (every > 1) {
+            if (files++ % every == 0)
+                ::posix_fadvise(fd, 0, 4096, POSIX_FADV_DONTNEED);
+            return;
+        }
+        ++files;
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        const auto [in, all] = residentPages(fd, size);
+        stayed += in;
+        pages += all;
+    });
     std::printf("evicted files=%zu pages=%zu stayed=%zu\n", files, pages, stayed);
     return 0;
 }
@@ -138,10 +207,17 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "scan" && argc >= 3)
         return scan(argv[2], argc > 3 ? argv[3] : nullptr);
-    if (mode == "evict" && argc == 3)
-        return evict(argv[2]);
+    if (mode == "check" && argc == 4)
+        return check(argv[2], argv[3]);
+    if (mode == "evict" && (argc == 3 || argc == 4))
+        return evict(argv[2], argc == 4 ? std::strtoull(argv[3], nullptr, 10) : 1);
+    if (mode == "resident" && argc == 3)
+        return resident(argv[2]);
     std::fprintf(stderr,
-                 "usage: %s scan <corpus folder> [truth file]\n       %s evict <corpus folder>\n",
-                 argv[0], argv[0]);
+                 "usage: %s scan <corpus folder> [groups file]\n"
+                 "       %s check <truth file> <groups file>\n"
+                 "       %s evict <corpus folder> [every N]\n"
+                 "       %s resident <corpus folder>\n",
+                 argv[0], argv[0], argv[0], argv[0]);
     return 2;
 }

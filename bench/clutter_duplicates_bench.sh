@@ -1,92 +1,185 @@
 #!/usr/bin/env bash
-# The exact-duplicates benchmark. Generates corpora with a known truth (once; they are
-# kept for later runs), scans each with Brivane's exact-duplicates task warm and with the
-# corpus's pages evicted, checks that every true group is found and none is false, and
-# prints one table of medians of wall and user CPU time, and the peak resident memory of
-# a scan over the walk's 200,000 entries.
+# The exact-duplicates benchmark, side by side with jdupes, rmlint and fdupes. Generates
+# corpora with a known truth, scans each with every tool warm and with the corpus's pages
+# evicted file by file, checks every tool's groups against the truth, and prints one
+# table of medians of wall and user CPU time with their ratios to jdupes. Then it shows
+# how much of a cached corpus stays cached through a scan when one file in four has lost
+# its first 4 KiB, and the peak resident memory of a scan over the walk's 200,000 entries.
 #
 #   bench/clutter_duplicates_bench.sh [--runs N] [--corpora DIR] [--bin DIR]
+#       [--before DIR] [--kinds "medium large small mixed"] [--large-files N] [--transient]
 #
-#   --runs N       timed runs of each case (default 3)
-#   --corpora DIR  where the corpora live (default $TMPDIR or /tmp, brivane-dupes-bench)
-#   --bin DIR      use the clutter_duplicates_bench and clutter_duplicates_corpus found
-#                  there instead of building them (to measure another build)
+#   --runs N         timed runs of each case and tool (default 3); the tools take turns
+#                    within each run, so a change in the machine's load hits all of them
+#   --corpora DIR    where the corpora live (default $TMPDIR or /tmp, brivane-dupes-bench)
+#   --bin DIR        the clutter_duplicates_bench and clutter_duplicates_corpus to use
+#                    instead of building them
+#   --before DIR     another build's clutter_duplicates_bench, run as a tool of its own
+#                    ("before"), to compare two versions in one run
+#   --kinds LIST     the corpora to run (default all four)
+#   --large-files N  the large corpus's file count (default 29,007, about 10 GB)
+#   --transient      delete each corpus once it has been measured (they are kept, and
+#                    reused by later runs, otherwise)
 #
-# Corpora: "large", about 800 files of 256 KiB to 16 MiB (about 3 GB); "small", about
-# 58,000 files of 16 to 128 KiB; "many", 200,000 entries of files of 16 to 20 KiB, for memory.
-# Evicting drops each corpus file's pages with posix_fadvise(DONTNEED), file by file; the
-# rest of the machine's cache stays. Pin it to cores with taskset if you like:
-#   taskset -c 0-5 bench/clutter_duplicates_bench.sh
+# Corpora (see clutter_duplicates_corpus.cpp): medium, 7,411 files of 16 KiB to 1.5 MiB;
+# large, the same sizes, 29,007 files; small, 57,967 files of 16 to 128 KiB; mixed,
+# 200,000 files of 1 byte to 1 MiB with hard and symbolic links, more entries than the
+# task's walk handles, so Brivane's result there is partial. Every tool is asked only for
+# files of at least 16 KiB, the smallest file Brivane compares, and the truth lists only
+# those groups.
+#
+# The peers are installed for the benchmarks only: scripts/bootstrap --bench.
+# The machine's load changes the times: read the ratios of one run, not the times.
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 runs=3
 corpora=${TMPDIR:-/tmp}/brivane-dupes-bench
 bin=
+before=
+kinds="medium large small mixed"
+large_files=29007
+transient=0
 while (($#)); do
   case $1 in
     --runs) runs=$2; shift 2 ;;
     --corpora) corpora=$2; shift 2 ;;
     --bin) bin=$2; shift 2 ;;
+    --before) before=$2; shift 2 ;;
+    --kinds) kinds=$2; shift 2 ;;
+    --large-files) large_files=$2; shift 2 ;;
+    --transient) transient=1; shift ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
 
 if [[ -z $bin ]]; then
-  (cd "$source_dir" && cmake --preset default -DBRIVANE_BUILD_BENCH=ON >/dev/null &&
-    cmake --build --preset default -j3 --target clutter_duplicates_bench clutter_duplicates_corpus >/dev/null)
-  bin="$source_dir/build/default/bin"
+  (cd "$source_dir" &&
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRIVANE_BUILD_TESTS=OFF \
+      -DBRIVANE_BUILD_BENCH=ON >/dev/null &&
+    cmake --build build/release -j4 --target clutter_duplicates_bench clutter_duplicates_corpus >/dev/null)
+  bin="$source_dir/build/release/bin"
 fi
 bench="$bin/clutter_duplicates_bench"
-
 mkdir -p "$corpora"
-for kind in large small many; do
-  if [[ ! -f "$corpora/$kind.truth" ]]; then
-    rm -rf "${corpora:?}/$kind"
-    "$bin/clutter_duplicates_corpus" "$kind" "$corpora/$kind" "$corpora/$kind.truth.partial"
-    sync -f "$corpora/$kind"
-    mv "$corpora/$kind.truth.partial" "$corpora/$kind.truth"
+corpora=$(cd "$corpora" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+tools=(brivane)
+[[ -n $before ]] && tools+=(before)
+for peer in jdupes rmlint fdupes; do
+  if command -v "$peer" >/dev/null; then
+    tools+=("$peer")
+  else
+    echo "$peer is not installed (scripts/bootstrap --bench installs it); left out"
   fi
 done
+
+# Runs one tool over the corpus; writes its groups to $work/<tool>.out and prints
+# "wall user" of the whole process.
+run_tool() {
+  local tool=$1 corpus=$2 out="$work/$1.out" TIMEFORMAT='%R %U'
+  case $tool in
+    brivane) { time "$bench" scan "$corpus" "$out" >"$work/$tool.line"; } 2>&1 ;;
+    before) { time "$before/clutter_duplicates_bench" scan "$corpus" "$out" >"$work/$tool.line"; } 2>&1 ;;
+    jdupes) { time jdupes -r -q -X size+=:16k "$corpus" >"$out" 2>/dev/null; } 2>&1 ;;
+    rmlint) { time rmlint -T df --size 16K -o fdupes:"$out" "$corpus" >/dev/null 2>&1; } 2>&1 ;;
+    fdupes) { time fdupes -r -q -G 16384 "$corpus" >"$out" 2>/dev/null; } 2>&1 ;;
+  esac
+}
+
+make_corpus() {
+  local kind=$1 files=
+  [[ $kind == large ]] && files=$large_files
+  [[ -f "$corpora/$kind.truth" ]] && return
+  rm -rf "${corpora:?}/$kind"
+  "$bin/clutter_duplicates_corpus" "$kind" "$corpora/$kind" "$corpora/$kind.truth.partial" $files
+  sync -f "$corpora/$kind"
+  mv "$corpora/$kind.truth.partial" "$corpora/$kind.truth"
+}
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 field() { tr ' ' '\n' <<<"$1" | sed -n "s/^$2=//p"; }
 warm_up() { find "$1" -type f -print0 | xargs -0 cat >/dev/null; }
 
 echo "machine: $(nproc) cores usable, load average $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%-6s %7s %7s  %-5s %9s %9s %9s  %s\n' corpus files GiB cache wall_s user_s rss_MiB "groups (true missing false)"
+echo "tools: ${tools[*]}; $runs runs each, medians; ratios are to jdupes (below 1 is faster)"
+table="$work/table"
+printf '%-7s %7s %6s  %-5s %-8s %8s %8s %6s %6s  %s\n' corpus files GiB cache tool wall_s user_s wall/j user/j \
+  "groups: true missing false" >"$table"
 status=0
-for kind in large small; do
+for kind in $kinds; do
+  make_corpus "$kind"
   corpus="$corpora/$kind"
   files=$(find "$corpus" -type f | wc -l)
   gib=$(du -s --apparent-size --block-size=1 "$corpus" | awk '{ printf "%.2f", $1 / 2^30 }')
   for cache in warm cold; do
-    walls=() users=() rss=() check=
+    declare -A walls=() users=() checks=()
     [[ $cache == warm ]] && warm_up "$corpus"
-    for ((run = 1; run <= runs; run++)); do
-      [[ $cache == cold ]] && "$bench" evict "$corpus" >/dev/null
-      # Every run checks the groups against the truth; the check is not timed.
-      line=$("$bench" scan "$corpus" "$corpora/$kind.truth") || status=1
-      walls+=("$(field "$line" wall)") users+=("$(field "$line" user)") rss+=("$(field "$line" maxrss_kib)")
-      [[ $(field "$line" groups) == equal ]] || check="DIFFER: $line"
-      [[ -n $check ]] || check="$(field "$line" true) $(field "$line" missing) $(field "$line" false)"
+    for ((run = 0; run < runs; run++)); do
+      # A different tool goes first in each run.
+      for ((t = 0; t < ${#tools[@]}; t++)); do
+        tool=${tools[(t + run) % ${#tools[@]}]}
+        [[ $cache == cold ]] && "$bench" evict "$corpus" >/dev/null
+        read -r wall user < <(run_tool "$tool" "$corpus")
+        walls[$tool]+="$wall " users[$tool]+="$user "
+        # Every run's groups are checked; the check is not timed.
+        line=$("$bench" check "$corpora/$kind.truth" "$work/$tool.out") || status=1
+        check="$(field "$line" true) $(field "$line" missing) $(field "$line" false)"
+        if [[ $tool == brivane || $tool == before ]]; then
+          [[ $(field "$(cat "$work/$tool.line")" truncated) == true ]] && check+=" (partial)"
+        fi
+        [[ -z ${checks[$tool]:-} || ${checks[$tool]} == "$check" ]] || check="varies, last $check"
+        checks[$tool]=$check
+      done
     done
-    printf '%-6s %7s %7s  %-5s %9s %9s %9s  %s\n' "$kind" "$files" "$gib" "$cache" \
-      "$(printf '%s\n' "${walls[@]}" | median)" "$(printf '%s\n' "${users[@]}" | median)" \
-      "$(printf '%s\n' "${rss[@]}" | median | awk '{ printf "%.0f", $1 / 1024 }')" "$check"
+    jwall=$(tr ' ' '\n' <<<"${walls[jdupes]:-}" | grep . | median || true)
+    juser=$(tr ' ' '\n' <<<"${users[jdupes]:-}" | grep . | median || true)
+    for tool in "${tools[@]}"; do
+      wall=$(tr ' ' '\n' <<<"${walls[$tool]}" | grep . | median)
+      user=$(tr ' ' '\n' <<<"${users[$tool]}" | grep . | median)
+      printf '%-7s %7s %6s  %-5s %-8s %8s %8s %6s %6s  %s\n' "$kind" "$files" "$gib" "$cache" "$tool" \
+        "$wall" "$user" \
+        "$(awk -v a="$wall" -v b="$jwall" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }')" \
+        "$(awk -v a="$user" -v b="$juser" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }')" \
+        "${checks[$tool]}" >>"$table"
+    done
+    unset walls users checks
   done
+  tail -n +2 "$table" | grep "^$kind " || true
+  # The page cache of others: a cached corpus, one file in four missing its first 4 KiB.
+  if [[ $kind == medium ]]; then
+    for tool in brivane ${before:+before}; do
+      warm_up "$corpus"
+      "$bench" evict "$corpus" 4 >/dev/null
+      cached=$(field "$("$bench" resident "$corpus")" resident)
+      run_tool "$tool" "$corpus" >/dev/null
+      echo "page cache with one file in four missing its first 4 KiB, $tool: $cached before the scan," \
+        "$(field "$("$bench" resident "$corpus")" resident) after" >>"$work/cache"
+    done
+  fi
+  if ((transient)); then
+    rm -rf "${corpora:?}/$kind" "$corpora/$kind.truth"
+  fi
 done
 
-corpus="$corpora/many"
-files=$(find "$corpus" -type f | wc -l)
-rss=() walls=() users=()
-warm_up "$corpus"
-for ((run = 1; run <= runs; run++)); do
-  line=$("$bench" scan "$corpus")
-  walls+=("$(field "$line" wall)") users+=("$(field "$line" user)") rss+=("$(field "$line" maxrss_kib)")
-done
-printf '%-6s %7s %7s  %-5s %9s %9s %9s  %s\n' many "$files" - warm \
-  "$(printf '%s\n' "${walls[@]}" | median)" "$(printf '%s\n' "${users[@]}" | median)" \
-  "$(printf '%s\n' "${rss[@]}" | median | awk '{ printf "%.0f", $1 / 1024 }')" \
-  "peak resident memory of a scan over $((files + 1000)) entries (hashing stops at its cap)"
+echo
+cat "$table"
+[[ -f "$work/cache" ]] && { echo; cat "$work/cache"; }
+
+# The memory of a scan at the walk's cap (warm; hashing stops at its own cap).
+if [[ " $kinds " == *" mixed "* || " $kinds " == *" many "* ]]; then
+  make_corpus many
+  corpus="$corpora/many"
+  rss=()
+  warm_up "$corpus"
+  for ((run = 1; run <= runs; run++)); do
+    rss+=("$(field "$("$bench" scan "$corpus")" maxrss_kib)")
+  done
+  echo
+  echo "peak resident memory of a scan over the walk's 200,000 entries:" \
+    "$(printf '%s\n' "${rss[@]}" | median | awk '{ printf "%.0f", $1 / 1024 }') MiB"
+  ((transient)) && rm -rf "${corpora:?}/many" "$corpora/many.truth"
+fi
 exit $status

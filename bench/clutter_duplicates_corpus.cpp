@@ -1,20 +1,25 @@
 // Makes a corpus for the exact-duplicates benchmark with a known truth.
 //
-//   clutter_duplicates_corpus <kind> <corpus folder> <truth file> [seed]
+//   clutter_duplicates_corpus <kind> <corpus folder> <truth file> [files] [seed]
 //
-// Kinds:
-//   large  about 800 files of 256 KiB to 16 MiB, about 3 GB;
-//   small  about 58,000 files of 16 to 128 KiB;
-//   many   200,000 entries (1,000 folders of 199 files of 16 to 20 KiB), for the memory of
-//          a scan at the walk's cap. Each file holds one block of data; the rest of it is
-//          allocated but never written, so it fills its blocks on disk at little cost.
+// Kinds (the file count can be given to scale one down):
+//   medium  7,411 files of 16 KiB to 1.5 MiB, mostly small (log-uniform), about 2.4 GiB;
+//   large   29,007 files of the same sizes, about 10 GB;
+//   small   57,967 files of 16 to 128 KiB, about 3 GB;
+//   mixed   200,000 files of 1 byte to 1 MiB, nineteen in twenty below 16 KiB, about
+//           3 GB, with symbolic links besides: more entries than a walk of the task
+//           handles;
+//   many    200,000 entries (1,000 folders of 199 files of 16 to 20 KiB), for the memory of
+//           a scan at the walk's cap. Each file holds one block of data; the rest of it is
+//           allocated but never written, so it fills its blocks on disk at little cost.
 //
-// The large and small kinds hold groups of 2 to 6 identical files, files that differ
-// from a group only in the last byte or only in the middle (so they share its first
+// The grouped kinds hold groups of 2 to 6 identical files, files that differ from a
+// group only in the last byte or only in the middle (so they share its size and first
 // 4 KiB), files of a group's size with other content, hard links (one file, never a copy
-// of itself), sparse copies (the same bytes in fewer blocks) and single files. The truth
-// file has one line per group: the members' paths joined by tabs, one path for each
-// distinct file (a hard link of a member is not listed). The many kind has no truth
+// of itself) and single files; medium and large also hold sparse copies (the same bytes
+// in fewer blocks), mixed also symbolic links to group members. The truth file has one
+// line per group of at least 16 KiB: the members' paths joined by tabs, one path for
+// each distinct file (a hard link of a member is not listed). The many kind has no truth
 // (hashing stops at its cap) and writes an empty truth file.
 #include <fcntl.h>
 #include <unistd.h>
@@ -125,22 +130,32 @@ struct Namer {
 struct Profile {
     std::size_t files;
     std::size_t (*pickSize)();
-    bool holes;  // groups stored sparse and dense
+    bool holes;     // groups stored sparse and dense
+    bool symlinks;  // links to group members besides
 };
 
-// Mostly a few MiB, a tail up to 16 MiB.
-std::size_t largeSize() {
-    return logUniform(256.0 * 1024, 16.0 * 1024 * 1024);
+// Groups smaller than this are not listed in the truth: no tool is asked for them.
+constexpr std::size_t kSmallestTrueGroup = 16 * 1024;
+
+// Mostly a few hundred KiB, a tail up to 1.5 MiB.
+std::size_t mediumSize() {
+    return logUniform(16.0 * 1024, 1.5 * 1024 * 1024);
 }
 
-// Spread evenly, so unrelated files seldom share a size, as real ones seldom do.
+// Spread over 16 to 128 KiB, so unrelated files seldom share a size, as real ones
+// seldom do.
 std::size_t smallSize() {
-    return 16 * 1024 + below(112 * 1024);
+    return logUniform(16.0 * 1024, 128.0 * 1024);
+}
+
+// A home's mix: most files tiny, one in twenty of 16 KiB to 1 MiB.
+std::size_t mixedSize() {
+    return below(20) == 0 ? logUniform(16.0 * 1024, 1024.0 * 1024) : logUniform(1.0, 16.0 * 1024);
 }
 
 struct Counts {
     std::size_t files = 0, groups = 0, nearMisses = 0, twins = 0, links = 0, sparse = 0,
-                singles = 0;
+                singles = 0, symlinks = 0;
 };
 
 void makeGroupedCorpus(const std::string& root, std::ofstream& truth, const Profile& profile,
@@ -166,12 +181,20 @@ void makeGroupedCorpus(const std::string& root, std::ofstream& truth, const Prof
                 first = path;
             ++counts.files;
         }
-        truth << line << '\n';
-        ++counts.groups;
+        if (size >= kSmallestTrueGroup) {
+            truth << line << '\n';
+            ++counts.groups;
+        }
         if (below(4) == 0) {  // a hard link to the first member: the same file again
             linkFile(first, name());
             ++counts.links;
             ++counts.files;
+        }
+        if (profile.symlinks && below(4) == 0) {  // a symbolic link is no copy either
+            const std::string path = name();
+            fs::create_directories(fs::path(path).parent_path());
+            fs::create_symlink(first, path);
+            ++counts.symlinks;
         }
         if (below(4) == 0) {  // differs only in the last byte
             std::string near = bytes;
@@ -235,13 +258,17 @@ void makeManyCorpus(const std::string& root, Counts& counts) {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s large|small|many <corpus folder> <truth file> [seed]\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s medium|large|small|mixed|many <corpus folder> <truth file> [files] [seed]\n",
+            argv[0]);
         return 2;
     }
     const std::string kind = argv[1];
     const std::string root = argv[2];
-    rng.seed(argc > 4 ? std::strtoull(argv[4], nullptr, 10) : 1);
+    const std::size_t files = argc > 4 ? std::strtoull(argv[4], nullptr, 10) : 0;
+    const auto count = [&](std::size_t standard) { return files ? files : standard; };
+    rng.seed(argc > 5 ? std::strtoull(argv[5], nullptr, 10) : 1);
     if (fs::exists(root) && !fs::is_empty(root)) {
         std::fprintf(stderr, "%s exists and is not empty\n", root.c_str());
         return 2;
@@ -249,10 +276,14 @@ int main(int argc, char** argv) {
     fs::create_directories(root);
     std::ofstream truth(argv[3], std::ios::trunc);
     Counts counts;
-    if (kind == "large") {
-        makeGroupedCorpus(root, truth, {800, largeSize, true}, counts);
+    if (kind == "medium") {
+        makeGroupedCorpus(root, truth, {count(7'411), mediumSize, true, false}, counts);
+    } else if (kind == "large") {
+        makeGroupedCorpus(root, truth, {count(29'007), mediumSize, true, false}, counts);
     } else if (kind == "small") {
-        makeGroupedCorpus(root, truth, {58'000, smallSize, false}, counts);
+        makeGroupedCorpus(root, truth, {count(57'967), smallSize, false, false}, counts);
+    } else if (kind == "mixed") {
+        makeGroupedCorpus(root, truth, {count(200'000), mixedSize, false, true}, counts);
     } else if (kind == "many") {
         makeManyCorpus(root, counts);
     } else {
@@ -260,9 +291,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::printf(
-        "corpus %s (%s): %zu files, %zu groups, %zu near misses, %zu same-size others, %zu hard "
-        "links, %zu sparse copies, %zu singles\n",
+        "corpus %s (%s): %zu files, %zu true groups, %zu near misses, %zu same-size others, %zu "
+        "hard links, %zu sparse copies, %zu singles, %zu symbolic links\n",
         root.c_str(), kind.c_str(), counts.files, counts.groups, counts.nearMisses, counts.twins,
-        counts.links, counts.sparse, counts.singles);
+        counts.links, counts.sparse, counts.singles, counts.symlinks);
     return 0;
 }
