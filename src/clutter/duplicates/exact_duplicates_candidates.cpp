@@ -10,11 +10,11 @@
 
 namespace brivane {
 
-void ExactDuplicatesScanTask::collectSizeCandidates(std::vector<DuplicateCandidate>& candidates,
+bool ExactDuplicatesScanTask::collectSizeCandidates(std::vector<DuplicateCandidate>& candidates,
                                                     const ScanProgress& progress,
                                                     platform::MonotonicTime deadline) const {
     if (!directoryExists(scope.root.path()))
-        return;
+        return true;
     struct IdentityHash {
         std::size_t operator()(const FileIdentity& id) const noexcept {
             return std::hash<std::uint64_t>{}(id.inode * 0x9E3779B97F4A7C15ULL ^ id.device);
@@ -22,10 +22,12 @@ void ExactDuplicatesScanTask::collectSizeCandidates(std::vector<DuplicateCandida
     };
     std::unordered_set<FileIdentity, IdentityHash> taken;
     std::int64_t handled = 0;
+    bool whole = true;
     const auto traceCap = [&](std::string_view reason) {
         platform::emitTrace(platform::TraceLine("clutter.exactdup.enum.cap")
                                 .add("count", handled)
                                 .add("reason", reason));
+        whole = false;
     };
     walkClutterScope(scope, [&](const ClutterWalkEntry& entry) {
         token->throwIfCancelled();
@@ -58,6 +60,7 @@ void ExactDuplicatesScanTask::collectSizeCandidates(std::vector<DuplicateCandida
             {entry.url, status->logicalSize, status->identity, status->dates.modifiedAt});
         return ClutterWalkAction::proceed;
     });
+    return whole;
 }
 
 }  // namespace brivane

@@ -183,8 +183,18 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
         start + std::chrono::duration_cast<platform::MonotonicTime::duration>(limits.timeBudget);
     ExactDuplicatesResult result;
 
+    // Said once, whichever limit comes first: the walk's or the hashing cap.
+    const auto markPartial = [&] {
+        if (!result.truncated && progress)
+            progress(platform::L("clutter.exact_duplicates.partial_progress",
+                                 "(Exact duplicate scan reached its limit; returning partial "
+                                 "results)"));
+        result.truncated = true;
+    };
     std::vector<DuplicateCandidate> walked;
-    collectSizeCandidates(walked, progress, deadline);
+    // Files the walk never reached may have copies among those it did.
+    if (!collectSizeCandidates(walked, progress, deadline))
+        markPartial();
 
     // Sizes largest first, ties by path: the cap below keeps the files that free the
     // most, and the same tree always keeps the same ones.
@@ -214,11 +224,7 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
                                 .add("reason", "maxFilesToHash")
                                 .add("stage", "prefix")
                                 .add("hashed", static_cast<std::int64_t>(hashed.size())));
-        if (progress)
-            progress(platform::L("clutter.exact_duplicates.partial_progress",
-                                 "(Exact duplicate scan reached its limit; returning partial "
-                                 "results)"));
-        result.truncated = true;
+        markPartial();
     }
     StageSlots slots(hashed.size());
     const auto passedDeadline = [&](std::string_view stage, std::int64_t count) {

@@ -22,7 +22,7 @@ namespace brivane {
 
 struct ExactDuplicatesLimits {
     std::chrono::duration<double> timeBudget{180.0};
-    // Entries the walk handles before it stops (this does not make a result partial).
+    // Entries the walk handles before it stops; a walk cut short makes the result partial.
     std::int64_t walkEntryCap = 200'000;
     // Smallest logical size of a candidate, in bytes.
     std::int64_t minimumCandidateSize = 16'384;
@@ -61,10 +61,11 @@ class ExactDuplicatesScanTask : public ScanTask {
     static std::string groupKey(const ClutterDuplicateGroup& group);
 
     // Every file that could have a duplicate, in walk order, with its logical size, so
-    // byte-identical copies meet whatever blocks they occupy.
-    void collectSizeCandidates(std::vector<DuplicateCandidate>& candidates,
-                               const ScanProgress& progress,
-                               platform::MonotonicTime deadline) const;
+    // byte-identical copies meet whatever blocks they occupy. Returns false when the
+    // entry cap or the deadline cut the walk short, so some files were never seen.
+    [[nodiscard]] bool collectSizeCandidates(std::vector<DuplicateCandidate>& candidates,
+                                             const ScanProgress& progress,
+                                             platform::MonotonicTime deadline) const;
 
     const ClutterScanScope scope;
     const ClutterCancellationTokenPtr token;

@@ -186,22 +186,50 @@ TEST(ExactDuplicatesScanTask, TheCapKeepsTheLargestFilesTiesByPath) {
     }
 }
 
-TEST(ExactDuplicatesScanTask, ThePassedTimeBudgetAndTheWalkCap) {
-    Corpus corpus;
-    ExactDuplicatesLimits late;
-    late.timeBudget = std::chrono::duration<double>(-1.0);
-    const auto partial = corpus.task(late).scanGroups({});
-    EXPECT_TRUE(partial.truncated);
-    EXPECT_TRUE(partial.groups.empty());
+std::vector<std::string> partialMessages(const ExactDuplicatesScanTask& task,
+                                         ExactDuplicatesResult& result) {
+    std::mutex mutex;
+    std::vector<std::string> messages;
+    result = task.scanGroups([&](const std::string& text) {
+        std::lock_guard lock(mutex);
+        if (text.starts_with("("))
+            messages.push_back(text);
+    });
+    return messages;
+}
 
-    // The walk cap only shortens the walk: "a", "a/one.bin", "b" and "b/two.bin" are
-    // handled, and the third copy is never reached.
-    ExactDuplicatesLimits capped;
-    capped.walkEntryCap = 4;
-    const auto result = corpus.task(capped).scanGroups({});
-    EXPECT_FALSE(result.truncated);
-    ASSERT_EQ(result.groups.size(), 1u);
-    EXPECT_EQ(result.groups[0].items.size(), 2u);
+TEST(ExactDuplicatesScanTask, AWalkCutShortByAnyLimitMarksTheResultPartial) {
+    Corpus corpus;
+    const std::vector<std::string> said = {
+        "(Exact duplicate scan reached its limit; returning partial results)"};
+    struct Case {
+        const char* name;
+        std::int64_t walkEntryCap;
+        double timeBudget;
+        std::size_t maxFilesToHash;
+        bool partial;
+        std::size_t groups;
+    };
+    // The corpus has 19 entries: a cap of 19 handles them all, 18 misses the last one
+    // ("small/y.bin"), 4 reaches only "a", "a/one.bin", "b" and "b/two.bin".
+    for (const Case& c : {
+             Case{"whole walk", 19, 180.0, 50'000, false, 3},
+             Case{"cut before the last entry", 18, 180.0, 50'000, true, 3},
+             Case{"cut early", 4, 180.0, 50'000, true, 1},
+             Case{"deadline passed", 200'000, -1.0, 50'000, true, 0},
+             Case{"walk and hashing caps, said once", 4, 180.0, 1, true, 0},
+         }) {
+        SCOPED_TRACE(c.name);
+        ExactDuplicatesLimits limits;
+        limits.walkEntryCap = c.walkEntryCap;
+        limits.timeBudget = std::chrono::duration<double>(c.timeBudget);
+        limits.maxFilesToHash = c.maxFilesToHash;
+        ExactDuplicatesResult result;
+        const auto messages = partialMessages(corpus.task(limits), result);
+        EXPECT_EQ(result.truncated, c.partial);
+        EXPECT_EQ(messages, c.partial ? said : std::vector<std::string>{});
+        EXPECT_EQ(exactGroups(result).size(), c.groups);
+    }
 }
 
 TEST(ExactDuplicatesScanTask, CancellationEndsTheRunWithNoGroups) {

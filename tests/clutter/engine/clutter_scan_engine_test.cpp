@@ -141,13 +141,21 @@ TEST_F(ClutterScanEngineTest, SmartCareLooksForExactDuplicatesInDownloadsOnly) {
     EXPECT_TRUE(output.similarImages.empty());
     EXPECT_TRUE(output.downloads.empty());
 
-    // A cap in the exact-duplicates task is the only thing that marks the output.
+    // A cap in the exact-duplicates task is the only thing that marks the output:
+    // on the files it hashes, or on the entries it walks.
     ClutterScanLimits capped = smallTiers();
     capped.exactDuplicates.maxFilesToHash = 1;
     EXPECT_TRUE(
         ClutterScanEngine(capped)
             .run(ClutterScanProfile::smartCare, work(), ClutterCancellationToken::make(), {})
             .wasTruncated);
+    ClutterScanLimits shortWalk = smallTiers();
+    shortWalk.exactDuplicates.walkEntryCap = 1;
+    for (const auto profile : {ClutterScanProfile::smartCare, ClutterScanProfile::standalone}) {
+        EXPECT_TRUE(ClutterScanEngine(shortWalk)
+                        .run(profile, work(), ClutterCancellationToken::make(), {})
+                        .wasTruncated);
+    }
 }
 
 TEST_F(ClutterScanEngineTest, CancelsCleanlyBeforeAndDuringARun) {
