@@ -10,6 +10,7 @@
 
 #include "platform/core/errno_text.h"
 #include "platform/core/unique_fd.h"
+#include "platform/fs/page_cache.h"
 
 namespace brivane {
 
@@ -65,21 +66,13 @@ platform::Sha256Digest ContentHasher::fullHash(const platform::FileURL& url) {
     platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd)
         throw HasherError::readFailed(readFailureText(path, errno));
-    return fullHashOfOpenFile(fd.get(), path, false).digest;
-}
-
-ContentHasher::OpenFileDigest ContentHasher::fullHashOfOpenFile(int fd, const std::string& path,
-                                                                bool dropBehind) {
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    if (dropBehind)
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_NOREUSE);
+    platform::adviseFileAccess(fd.get(), platform::FileAccess::sequential);
     const std::unique_ptr<EVP_MD_CTX, ContextDeleter> context(EVP_MD_CTX_new());
     if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
         throw std::bad_alloc();
     std::uint8_t* buffer = threadBuffer();
-    OpenFileDigest result;
     for (;;) {
-        const ssize_t count = ::pread(fd, buffer, fullHashChunkSize, result.bytesRead);
+        const ssize_t count = ::read(fd.get(), buffer, fullHashChunkSize);
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0)
@@ -87,13 +80,11 @@ ContentHasher::OpenFileDigest ContentHasher::fullHashOfOpenFile(int fd, const st
         if (count == 0)
             break;
         EVP_DigestUpdate(context.get(), buffer, static_cast<std::size_t>(count));
-        if (dropBehind)
-            ::posix_fadvise(fd, result.bytesRead, count, POSIX_FADV_DONTNEED);
-        result.bytesRead += count;
     }
+    platform::Sha256Digest digest{};
     unsigned int length = 0;
-    EVP_DigestFinal_ex(context.get(), result.digest.data(), &length);
-    return result;
+    EVP_DigestFinal_ex(context.get(), digest.data(), &length);
+    return digest;
 }
 
 platform::Sha256Digest ContentHasher::sampledHash(const platform::FileURL& url, std::int64_t size) {

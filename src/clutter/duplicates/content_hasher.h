@@ -46,8 +46,8 @@ class ContentHasher {
     // one the caller listed; the file is not asked again. Throws HasherError.
     static platform::Sha256Digest sampledHash(const platform::FileURL& url, std::int64_t size);
 
-    // The same work on a file the caller opened and checked, for callers that read one
-    // file in several steps. `path` only names the file in errors.
+    // Pieces of the same work on a file the caller opened and checked, for callers that
+    // read one file in several steps. `path` only names the file in errors.
 
     // Reads up to `length` bytes at `offset`, short only at the end of the file. Returns
     // the count read, or -1 with errno set.
@@ -56,14 +56,6 @@ class ContentHasher {
     // overwrites. Throws HasherError (readFailed); no size rule applies.
     static std::span<const std::uint8_t> readSampledBytes(int fd, const std::string& path,
                                                           std::int64_t size);
-    struct OpenFileDigest {
-        platform::Sha256Digest digest{};
-        std::int64_t bytesRead = 0;
-    };
-    // Every byte from offset 0 to the end, read sequentially. With `dropBehind` each
-    // chunk leaves the page cache once hashed, so reading a large file nobody had
-    // cached does not push out what others had. Throws HasherError (readFailed).
-    static OpenFileDigest fullHashOfOpenFile(int fd, const std::string& path, bool dropBehind);
 };
 
 }  // namespace brivane

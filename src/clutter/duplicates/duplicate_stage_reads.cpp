@@ -1,13 +1,14 @@
 #include "clutter/duplicates/duplicate_stage_reads.h"
 
 #include <fcntl.h>
+#include <openssl/evp.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 #include <xxhash.h>
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "clutter/duplicates/content_hasher.h"
 #include "platform/core/errno_text.h"
@@ -22,6 +23,8 @@ struct OpenedCandidate {
     StageReadOutcome outcome = StageReadOutcome::failed;
     std::string error;
 };
+
+constexpr const char* kChangedWhileRead = "changed while it was read";
 
 std::string failureText(const DuplicateCandidate& candidate, int error) {
     return "Cannot read " + candidate.url.path() + ": " + platform::errnoText(error);
@@ -69,24 +72,35 @@ template <typename Value>
 StageRead<Value> changed() {
     StageRead<Value> read;
     read.outcome = StageReadOutcome::changed;
-    read.error = "changed while it was read";
+    read.error = kChangedWhileRead;
     return read;
 }
 
-enum class CacheProbe { cached, notCached, unknown };
+// Small enough that the two buffers of a reader stay few pages, large enough that a
+// read costs little beside its copy.
+constexpr std::size_t kCompareChunk = 256 * 1024;
 
-// Reads the block only if it is already in the page cache, without waiting on the disk.
-CacheProbe readFromCache(int fd, std::uint8_t* buffer, std::size_t length) {
-#ifdef RWF_NOWAIT
-    iovec vector{buffer, length};
-    const ssize_t count = ::preadv2(fd, &vector, 1, 0, RWF_NOWAIT);
-    if (count == static_cast<ssize_t>(length))
-        return CacheProbe::cached;
-    return count >= 0 || errno == EAGAIN ? CacheProbe::notCached : CacheProbe::unknown;
-#else
-    (void)fd, (void)buffer, (void)length;
-    return CacheProbe::unknown;
-#endif
+// Two chunk buffers per worker thread, reused for every comparison.
+std::uint8_t* compareBuffer(int which) {
+    thread_local const std::unique_ptr<std::uint8_t[]> buffers(new std::uint8_t[2 * kCompareChunk]);
+    return buffers.get() + static_cast<std::size_t>(which) * kCompareChunk;
+}
+
+struct ContextDeleter {
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+struct StateDeleter {
+    void operator()(XXH3_state_t* state) const { XXH3_freeState(state); }
+};
+
+void releaseRead(const platform::PageCache& cache, int fd,
+                 const std::vector<platform::PageRange>* uncached, std::int64_t offset,
+                 std::int64_t length) {
+    if (!uncached || uncached->empty())
+        return;
+    for (const platform::PageRange& range :
+         platform::intersect(*uncached, platform::wholePages({offset, length})))
+        cache.release(fd, range);
 }
 
 }  // namespace
@@ -96,35 +110,42 @@ bool isUnchanged(const DuplicateCandidate& candidate, const FileStatus& status) 
            status.logicalSize == candidate.size && status.dates.modifiedAt == candidate.modifiedAt;
 }
 
-StageRead<std::uint64_t> readFirstBlockKey(const DuplicateCandidate& candidate) {
+StageRead<std::uint64_t> readFirstBlockKey(const DuplicateCandidate& candidate,
+                                           const platform::PageCache& cache,
+                                           std::vector<platform::PageRange>& uncached) {
+    uncached.clear();
     OpenedCandidate opened = openCandidate(candidate);
     if (opened.outcome != StageReadOutcome::read)
         return notRead<std::uint64_t>(opened);
+    // Looked at before the first byte is read: what is out of the cache now is what the
+    // scan may bring in. Without an answer nothing is taken as the scan's.
+    if (auto pages = cache.uncachedPages(opened.fd.get(), candidate.size))
+        uncached = std::move(*pages);
+    // Only the block: no read-ahead into pages the scan may never need.
+    if (!uncached.empty())
+        platform::adviseFileAccess(opened.fd.get(), platform::FileAccess::random);
     std::uint8_t block[kFirstBlockLength];
-    const std::size_t length =
-        std::min<std::size_t>(kFirstBlockLength, static_cast<std::size_t>(candidate.size));
+    const auto length = static_cast<std::size_t>(std::min(kFirstBlockLength, candidate.size));
     StageRead<std::uint64_t> read;
-    const CacheProbe probe = readFromCache(opened.fd.get(), block, length);
-    if (probe != CacheProbe::cached) {
-        // Without an answer the pages are kept: dropping them could cost their user.
-        read.wasCold = probe == CacheProbe::notCached;
-        const ssize_t count = ContentHasher::readAt(opened.fd.get(), block, length, 0);
-        if (count < 0) {
-            read.error = failureText(candidate, errno);
-            return read;
-        }
-        if (static_cast<std::size_t>(count) != length)
-            return changed<std::uint64_t>();
+    const ssize_t count = ContentHasher::readAt(opened.fd.get(), block, length, 0);
+    if (count < 0) {
+        read.error = failureText(candidate, errno);
+        return read;
     }
+    if (static_cast<std::size_t>(count) != length)
+        return changed<std::uint64_t>();
     read.outcome = StageReadOutcome::read;
     read.value = XXH3_64bits(block, length);
     return read;
 }
 
-StageRead<SampledKey> readSampledKey(const DuplicateCandidate& candidate, bool dropAfter) {
+StageRead<SampledKey> readSampledKey(const DuplicateCandidate& candidate,
+                                     const std::vector<platform::PageRange>& uncached) {
     OpenedCandidate opened = openCandidate(candidate);
     if (opened.outcome != StageReadOutcome::read)
         return notRead<SampledKey>(opened);
+    if (!uncached.empty())
+        platform::adviseFileAccess(opened.fd.get(), platform::FileAccess::random);
     StageRead<SampledKey> read;
     std::span<const std::uint8_t> bytes;
     try {
@@ -134,52 +155,171 @@ StageRead<SampledKey> readSampledKey(const DuplicateCandidate& candidate, bool d
         read.error = error.description();
         return read;
     }
-    const bool whole = candidate.size <= 2 * ContentHasher::sampleLength;
-    const std::int64_t expected = whole ? candidate.size : 2 * ContentHasher::sampleLength;
+    const std::int64_t expected = std::min(candidate.size, 2 * ContentHasher::sampleLength);
     if (static_cast<std::int64_t>(bytes.size()) != expected)
         return changed<SampledKey>();
-    if (whole) {
-        read.value.bytes = platform::sha256(bytes);
-        read.value.isFullDigest = true;
-        if (dropAfter)
-            ::posix_fadvise(opened.fd.get(), 0, 0, POSIX_FADV_DONTNEED);
-    } else {
-        const XXH128_hash_t hash = XXH3_128bits(bytes.data(), bytes.size());
-        std::memcpy(read.value.bytes.data(), &hash.low64, 8);
-        std::memcpy(read.value.bytes.data() + 8, &hash.high64, 8);
-    }
+    const XXH128_hash_t hash = XXH3_128bits(bytes.data(), bytes.size());
+    read.value = {hash.low64, hash.high64};
     read.outcome = StageReadOutcome::read;
     return read;
 }
 
-StageRead<platform::Sha256Digest> readFullDigest(const DuplicateCandidate& candidate,
-                                                 bool dropBehind) {
+std::vector<platform::PageRange> extentRanges(StageExtent extent, std::int64_t size) {
+    switch (extent) {
+        case StageExtent::none:
+            return {};
+        case StageExtent::firstBlock:
+            return {{0, std::min(kFirstBlockLength, size)}};
+        case StageExtent::sample:
+            if (size <= 2 * ContentHasher::sampleLength)
+                return {{0, size}};
+            return {{0, ContentHasher::sampleLength},
+                    {size - ContentHasher::sampleLength, ContentHasher::sampleLength}};
+        case StageExtent::whole:
+            return {{0, size}};
+    }
+    return {};
+}
+
+Comparison compareWithRepresentative(const ComparedFile& representative,
+                                     std::span<const ComparedFile> members, bool digest,
+                                     bool releaseRepresentative, const platform::PageCache& cache) {
+    Comparison comparison;
+    comparison.members.resize(members.size());
+    const DuplicateCandidate& rep = *representative.candidate;
+    // Notes what is out of the cache before the first read; a file read in more than
+    // one chunk from the disk is read ahead.
+    const auto prepare = [&](int fd, const ComparedFile& file) {
+        if (!file.uncached)
+            return;
+        if (file.look) {
+            file.uncached->clear();
+            if (auto pages = cache.uncachedPages(fd, file.candidate->size))
+                *file.uncached = std::move(*pages);
+        }
+        if (!file.uncached->empty() &&
+            file.candidate->size > static_cast<std::int64_t>(kCompareChunk))
+            platform::adviseFileAccess(fd, platform::FileAccess::sequential);
+    };
+    OpenedCandidate opened = openCandidate(rep);
+    comparison.representative = opened.outcome;
+    comparison.error = std::move(opened.error);
+    if (opened.outcome != StageReadOutcome::read)
+        return comparison;
+
+    struct Live {
+        platform::UniqueFd fd;
+        bool open = false;
+        std::unique_ptr<XXH3_state_t, StateDeleter> rest;  // once it differs
+    };
+    std::vector<Live> live(members.size());
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        OpenedCandidate member = openCandidate(*members[i].candidate);
+        ComparedMember& result = comparison.members[i];
+        if (member.outcome != StageReadOutcome::read) {
+            result.outcome = member.outcome == StageReadOutcome::changed ? CompareOutcome::changed
+                                                                         : CompareOutcome::failed;
+            result.error = std::move(member.error);
+            continue;
+        }
+        prepare(member.fd.get(), members[i]);
+        live[i].fd = std::move(member.fd);
+        live[i].open = true;
+        result.outcome = CompareOutcome::equal;
+    }
+    prepare(opened.fd.get(), representative);
+
+    std::unique_ptr<EVP_MD_CTX, ContextDeleter> context;
+    if (digest) {
+        context.reset(EVP_MD_CTX_new());
+        if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+            throw std::bad_alloc();
+    }
+    std::uint8_t* const repChunk = compareBuffer(0);
+    std::uint8_t* const memberChunk = compareBuffer(1);
+    const auto failRepresentative = [&](StageReadOutcome outcome, std::string error) {
+        comparison.representative = outcome;
+        comparison.error = std::move(error);
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            ComparedMember& result = comparison.members[i];
+            if (result.outcome == CompareOutcome::equal ||
+                result.outcome == CompareOutcome::different)
+                result = {};
+        }
+        return comparison;
+    };
+    for (std::int64_t offset = 0; offset < rep.size;) {
+        const auto length =
+            static_cast<std::size_t>(std::min<std::int64_t>(kCompareChunk, rep.size - offset));
+        const ssize_t count = ContentHasher::readAt(opened.fd.get(), repChunk, length, offset);
+        if (count < 0)
+            return failRepresentative(StageReadOutcome::failed, failureText(rep, errno));
+        if (static_cast<std::size_t>(count) != length)
+            return failRepresentative(StageReadOutcome::changed, kChangedWhileRead);
+        if (context)
+            EVP_DigestUpdate(context.get(), repChunk, length);
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            if (!live[i].open)
+                continue;
+            ComparedMember& result = comparison.members[i];
+            const DuplicateCandidate& member = *members[i].candidate;
+            const ssize_t got =
+                ContentHasher::readAt(live[i].fd.get(), memberChunk, length, offset);
+            if (got < 0 || static_cast<std::size_t>(got) != length) {
+                result.outcome = got < 0 ? CompareOutcome::failed : CompareOutcome::changed;
+                result.error = got < 0 ? failureText(member, errno) : kChangedWhileRead;
+                releaseRead(cache, live[i].fd.get(), members[i].uncached, 0,
+                            offset + static_cast<std::int64_t>(length));
+                live[i] = {};
+                continue;
+            }
+            if (result.outcome == CompareOutcome::equal &&
+                std::memcmp(repChunk, memberChunk, length) != 0) {
+                result.outcome = CompareOutcome::different;
+                result.rest.from = offset;
+                live[i].rest.reset(XXH3_createState());
+                if (!live[i].rest)
+                    throw std::bad_alloc();
+                XXH3_128bits_reset(live[i].rest.get());
+            }
+            if (live[i].rest)
+                XXH3_128bits_update(live[i].rest.get(), memberChunk, length);
+            releaseRead(cache, live[i].fd.get(), members[i].uncached, offset,
+                        static_cast<std::int64_t>(length));
+        }
+        if (releaseRepresentative)
+            releaseRead(cache, opened.fd.get(), representative.uncached, offset,
+                        static_cast<std::int64_t>(length));
+        offset += static_cast<std::int64_t>(length);
+    }
+    // A file written while it was read gets a new modification date, which the groups
+    // are checked against before they are made.
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (live[i].open && live[i].rest) {
+            const XXH128_hash_t hash = XXH3_128bits_digest(live[i].rest.get());
+            comparison.members[i].rest.low = hash.low64;
+            comparison.members[i].rest.high = hash.high64;
+        }
+    }
+    if (context) {
+        platform::Sha256Digest bytes{};
+        unsigned int length = 0;
+        EVP_DigestFinal_ex(context.get(), bytes.data(), &length);
+        comparison.digest = bytes;
+    }
+    return comparison;
+}
+
+void giveBackPages(const DuplicateCandidate& candidate, const platform::PageCache& cache,
+                   const std::vector<platform::PageRange>& uncached,
+                   const std::vector<platform::PageRange>& ranges) {
+    if (uncached.empty() || ranges.empty())
+        return;
     OpenedCandidate opened = openCandidate(candidate);
     if (opened.outcome != StageReadOutcome::read)
-        return notRead<platform::Sha256Digest>(opened);
-    StageRead<platform::Sha256Digest> read;
-    ContentHasher::OpenFileDigest digest;
-    try {
-        digest =
-            ContentHasher::fullHashOfOpenFile(opened.fd.get(), candidate.url.path(), dropBehind);
-    } catch (const ContentHasher::HasherError& error) {
-        read.error = error.description();
-        return read;
-    }
-    // Written while it was read: the digest may mix old and new bytes.
-    std::string error;
-    if (digest.bytesRead != candidate.size ||
-        checkOpenFile(opened.fd.get(), candidate, error) != StageReadOutcome::read)
-        return changed<platform::Sha256Digest>();
-    read.outcome = StageReadOutcome::read;
-    read.value = digest.digest;
-    return read;
-}
-
-void dropCachedPages(const DuplicateCandidate& candidate) {
-    OpenedCandidate opened = openCandidate(candidate);
-    if (opened.outcome == StageReadOutcome::read)
-        ::posix_fadvise(opened.fd.get(), 0, 0, POSIX_FADV_DONTNEED);
+        return;
+    for (const platform::PageRange& range : ranges)
+        releaseRead(cache, opened.fd.get(), &uncached, range.offset, range.length);
 }
 
 }  // namespace brivane

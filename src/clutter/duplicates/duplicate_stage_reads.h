@@ -1,16 +1,22 @@
 // The reads of the exact-duplicates stages, each on a file it opens without following a
 // link and checks against what the walk saw: a file replaced, resized or written since
 // is reported changed and read no further, so no stage keys a file on stale bytes.
+//
+// The scan gives back only the pages it brought into the page cache: the first read of
+// a file notes which of its pages were not cached, and those of them the scan read are
+// released once it is done with the file. Pages others had cached stay.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "clutter/model/file_status.h"
 #include "platform/core/digest.h"
 #include "platform/core/file_url.h"
+#include "platform/fs/page_cache.h"
 
 namespace brivane {
 
@@ -33,36 +39,88 @@ struct StageRead {
     Value value{};
     // Why the read failed or what changed, for the trace line.
     std::string error;
-    // The file's first block was not in the page cache: nobody was using its pages, so
-    // the scan may drop what it brought in.
-    bool wasCold = false;
 };
 
-inline constexpr std::size_t kFirstBlockLength = 4096;
+inline constexpr std::int64_t kFirstBlockLength = 4096;
 
 // A non-cryptographic hash of the first 4 KiB, read with one request; it only says
-// which files may still be equal.
-StageRead<std::uint64_t> readFirstBlockKey(const DuplicateCandidate& candidate);
+// which files may still be equal. Before reading, notes in `uncached` the file's pages
+// that are not in the page cache (left empty when that cannot be told).
+StageRead<std::uint64_t> readFirstBlockKey(const DuplicateCandidate& candidate,
+                                           const platform::PageCache& cache,
+                                           std::vector<platform::PageRange>& uncached);
 
+// Files up to this size are compared whole at once, with no stage before: their sample
+// would be all of them, and opening a small file costs as much as reading it.
+inline constexpr std::int64_t kLargestUnsampledSize = 128 * 1024;
+
+// A non-cryptographic hash of the content hasher's sample (the first and the last
+// 64 KiB) of a file larger than kLargestUnsampledSize.
 struct SampledKey {
-    // For a file of at most 128 KiB the sample is the whole file, and `bytes` is its
-    // SHA-256: a proof, with no further read needed. Above that, the first 16 bytes are
-    // a non-cryptographic hash of the head and tail samples, and the rest is zero.
-    std::array<std::uint8_t, 32> bytes{};
-    bool isFullDigest = false;
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
     auto operator<=>(const SampledKey&) const = default;
 };
+StageRead<SampledKey> readSampledKey(const DuplicateCandidate& candidate,
+                                     const std::vector<platform::PageRange>& uncached);
 
-// The sampled bytes of the content hasher, as a key. With `dropAfter` a file read whole
-// leaves the page cache at once, since no later stage reads it again.
-StageRead<SampledKey> readSampledKey(const DuplicateCandidate& candidate, bool dropAfter);
+// The byte ranges a stage reads of a file: the first block, the sample, or all of it.
+enum class StageExtent { none, firstBlock, sample, whole };
+std::vector<platform::PageRange> extentRanges(StageExtent extent, std::int64_t size);
 
-// SHA-256 of every byte; the file must still hold exactly the walk's size afterwards.
-// With `dropBehind` the pages read leave the page cache as the hash goes.
-StageRead<platform::Sha256Digest> readFullDigest(const DuplicateCandidate& candidate,
-                                                 bool dropBehind);
+// One file of a comparison, with the pages it had out of the cache at the first look;
+// with `look` the comparison is that first look and notes them. Without notes (a
+// representative that other comparisons read at the same time) nothing is released.
+struct ComparedFile {
+    const DuplicateCandidate* candidate = nullptr;
+    std::vector<platform::PageRange>* uncached = nullptr;
+    bool look = false;
+};
 
-// Drops the file's pages from the page cache, when it is still the candidate's file.
-void dropCachedPages(const DuplicateCandidate& candidate);
+enum class CompareOutcome {
+    equal,        // every byte equal to the representative's
+    different,    // read whole; differs
+    notCompared,  // the representative could not be read whole: nothing is known
+    changed,
+    failed,
+};
+
+struct ComparedMember {
+    CompareOutcome outcome = CompareOutcome::notCompared;
+    std::string error;  // why it failed or what changed, for the trace line
+    // For a different member, what files equal to it share: the offset of the chunk
+    // where it first differs from the representative and a hash of its bytes from there.
+    struct RestKey {
+        std::int64_t from = 0;
+        std::uint64_t low = 0;
+        std::uint64_t high = 0;
+        auto operator<=>(const RestKey&) const = default;
+    } rest;
+};
+
+struct Comparison {
+    StageReadOutcome representative = StageReadOutcome::failed;
+    std::string error;
+    // SHA-256 of the representative, when asked for and it was read whole.
+    std::optional<platform::Sha256Digest> digest;
+    std::vector<ComparedMember> members;  // in the order given
+};
+
+// Reads the representative and the members side by side, chunk by chunk, and compares
+// every byte, so equal content is proven by the bytes themselves and SHA-256 is computed
+// once for the group rather than once for each copy. Every file must be as the walk saw
+// it when opened and hold the walk's size to the end; a write while it is read shows in
+// its modification date, which the caller checks again before it makes a group. The pages a file
+// had out of the cache at the first look leave it again as the comparison goes (the
+// representative's only with `releaseRepresentative`, when no other comparison reads it).
+Comparison compareWithRepresentative(const ComparedFile& representative,
+                                     std::span<const ComparedFile> members, bool digest,
+                                     bool releaseRepresentative, const platform::PageCache& cache);
+
+// Lets the pages of `ranges` that were out of the cache at the first look leave it, when
+// the file is still the candidate's.
+void giveBackPages(const DuplicateCandidate& candidate, const platform::PageCache& cache,
+                   const std::vector<platform::PageRange>& uncached,
+                   const std::vector<platform::PageRange>& ranges);
 
 }  // namespace brivane

@@ -44,16 +44,25 @@ void traceChanged(const platform::FileURL& url, std::string_view stage) {
 // What the stages learnt of the hashed files, by position in the hashed list.
 struct StageSlots {
     explicit StageSlots(std::size_t count)
-        : block(count), sampled(count), digest(count), read(count), cold(count), dropped(count) {}
+        : block(count),
+          sampled(count),
+          digest(count),
+          read(count),
+          uncached(count),
+          reach(count),
+          givenBack(count) {}
 
     std::vector<std::uint64_t> block;
     std::vector<SampledKey> sampled;
     std::vector<platform::Sha256Digest> digest;
     // Whether the current stage read the file; reset before each stage.
     std::vector<char> read;
-    // Nobody had the file's pages cached, so the scan gives back what it read.
-    std::vector<char> cold;
-    std::vector<char> dropped;  // its pages already given back
+    // The file's pages that were out of the page cache when the scan first opened it:
+    // the only ones it gives back.
+    std::vector<std::vector<platform::PageRange>> uncached;
+    // How much of the file the stages read, and whether its pages went back as it was read.
+    std::vector<StageExtent> reach;
+    std::vector<char> givenBack;
 };
 
 // Keeps the files that share their key with another, as runs of one key each, in key
@@ -161,12 +170,217 @@ bool usable(const StageRead<Value>& read, const DuplicateCandidate& candidate,
     return false;
 }
 
+void traceUnusable(StageReadOutcome outcome, const std::string& error,
+                   const DuplicateCandidate& candidate, std::string_view failureEvent,
+                   std::string_view stage) {
+    if (outcome == StageReadOutcome::changed)
+        traceChanged(candidate.url, stage);
+    else if (outcome == StageReadOutcome::failed)
+        platform::emitTrace(platform::TraceLine(failureEvent)
+                                .add("path", candidate.url.path())
+                                .add("error", error));
+}
+
+// Files compared with one representative at a time, so a reader holds at most eight open.
+constexpr std::size_t kMembersPerComparison = 7;
+
+// Proves equal content run by run, comparing the bytes of every file with those of its
+// run's first file (by path), whose SHA-256 becomes the group's digest. The files that
+// differ from it, grouped by where and how they differ, make the runs of the next round;
+// a file that differs from all others ends as a class of its own. A run ends within one
+// comparison per reader once the token is cancelled or the deadline has passed; what it
+// had not proven stays out. Returns the classes, each by path; `stats` counts the files
+// read whole, the classes, and the classes of two or more.
+std::vector<std::vector<std::size_t>> compareRuns(
+    std::vector<std::vector<std::size_t>> runs,
+    const std::vector<const DuplicateCandidate*>& hashed, StageSlots& slots,
+    const platform::PageCache& cache, std::size_t readers, const ClutterCancellationToken& token,
+    platform::MonotonicTime deadline, const ScanProgress& progress, BucketStats& stats) {
+    struct Comparing {
+        std::size_t run;
+        std::size_t representative;
+        std::vector<std::size_t> members;
+        bool first;  // computes the digest
+        bool only;   // the representative's one comparison
+    };
+    const auto byPath = [&](std::size_t a, std::size_t b) {
+        return hashed[a]->url.path() < hashed[b]->url.path();
+    };
+    std::vector<std::vector<std::size_t>> classes;
+    const auto addClass = [&](std::vector<std::size_t> members) {
+        stats.totalInserts += static_cast<std::int64_t>(members.size());
+        ++stats.uniqueKeys;
+        if (members.size() >= 2)
+            ++stats.candidateGroups;
+        classes.push_back(std::move(members));
+    };
+    std::atomic<bool> stopped{false};
+    std::size_t position = 0;  // comparisons so far, for the progress texts
+    while (!runs.empty() && !stopped.load()) {
+        std::vector<Comparing> comparisons;
+        for (std::size_t run = 0; run < runs.size(); ++run) {
+            std::sort(runs[run].begin(), runs[run].end(), byPath);
+            const std::size_t members = runs[run].size() - 1;
+            const std::size_t parts = (members + kMembersPerComparison - 1) / kMembersPerComparison;
+            for (std::size_t part = 0; part < parts; ++part) {
+                const auto begin = runs[run].begin() + 1 +
+                                   static_cast<std::ptrdiff_t>(part * kMembersPerComparison);
+                const auto end = runs[run].begin() + 1 +
+                                 static_cast<std::ptrdiff_t>(
+                                     std::min(members, (part + 1) * kMembersPerComparison));
+                comparisons.push_back(
+                    {run, runs[run].front(), {begin, end}, part == 0, parts == 1});
+            }
+        }
+        // In inode order, so a disk that seeks reads forward.
+        std::stable_sort(comparisons.begin(), comparisons.end(), [&](const auto& a, const auto& b) {
+            return hashed[a.representative]->identity < hashed[b.representative]->identity;
+        });
+        std::vector<Comparison> results(comparisons.size());
+        std::vector<char> done(comparisons.size(), 0);
+        std::atomic<std::size_t> next{0};
+        const auto reader = [&](std::size_t) {
+            for (;;) {
+                const std::size_t index = next.fetch_add(1, std::memory_order_relaxed);
+                if (index >= comparisons.size() || stopped.load(std::memory_order_relaxed))
+                    return;
+                if (token.isCancelled() || platform::monotonicNow() > deadline) {
+                    stopped.store(true, std::memory_order_relaxed);
+                    return;
+                }
+                const Comparing& comparing = comparisons[index];
+                std::vector<ComparedFile> members;
+                // A file never read before is looked at first; a representative only by its
+                // first comparison, the one that may write its notes.
+                for (const std::size_t file : comparing.members)
+                    members.push_back({hashed[file], &slots.uncached[file],
+                                       slots.reach[file] == StageExtent::none});
+                const std::size_t representative = comparing.representative;
+                results[index] = compareWithRepresentative(
+                    {hashed[representative],
+                     comparing.first ? &slots.uncached[representative] : nullptr,
+                     comparing.first && slots.reach[representative] == StageExtent::none},
+                    members, comparing.first, comparing.only, cache);
+                done[index] = 1;
+                if ((position + index) % 25 == 0 && progress)
+                    progress(hashed[comparing.representative]->url.path());
+            }
+        };
+        platform::concurrentPerform(std::min(std::max<std::size_t>(readers, 1), comparisons.size()),
+                                    reader);
+        position += comparisons.size();
+
+        struct RunOutcome {
+            bool representativeRead = true;
+            bool traced = false;
+            std::optional<platform::Sha256Digest> digest;
+            std::vector<std::size_t> equal;
+            std::vector<std::pair<ComparedMember::RestKey, std::size_t>> different;
+            std::vector<std::size_t> unknown;  // not compared: still alike as far as known
+        };
+        std::vector<RunOutcome> outcomes(runs.size());
+        for (std::size_t index = 0; index < comparisons.size(); ++index) {
+            const Comparing& comparing = comparisons[index];
+            RunOutcome& outcome = outcomes[comparing.run];
+            if (!done[index]) {
+                outcome.representativeRead = false;
+                continue;
+            }
+            const Comparison& result = results[index];
+            const std::size_t representative = comparing.representative;
+            slots.reach[representative] = StageExtent::whole;
+            if (result.representative != StageReadOutcome::read) {
+                outcome.representativeRead = false;
+                if (!outcome.traced)
+                    traceUnusable(result.representative, result.error, *hashed[representative],
+                                  "clutter.exactdup.hashfail", "full");
+                outcome.traced = true;
+            } else {
+                slots.givenBack[representative] = comparing.only ? 1 : 0;
+                if (comparing.first)
+                    outcome.digest = result.digest;
+            }
+            for (std::size_t i = 0; i < comparing.members.size(); ++i) {
+                const std::size_t file = comparing.members[i];
+                const ComparedMember& member = result.members[i];
+                slots.reach[file] = StageExtent::whole;
+                switch (member.outcome) {
+                    case CompareOutcome::equal:
+                        slots.givenBack[file] = 1;
+                        outcome.equal.push_back(file);
+                        break;
+                    case CompareOutcome::different:
+                        slots.givenBack[file] = 1;
+                        outcome.different.emplace_back(member.rest, file);
+                        break;
+                    case CompareOutcome::notCompared:
+                        outcome.unknown.push_back(file);
+                        break;
+                    case CompareOutcome::changed:
+                        traceUnusable(StageReadOutcome::changed, member.error, *hashed[file],
+                                      "clutter.exactdup.hashfail", "full");
+                        break;
+                    case CompareOutcome::failed:
+                        traceUnusable(StageReadOutcome::failed, member.error, *hashed[file],
+                                      "clutter.exactdup.hashfail", "full");
+                        break;
+                }
+            }
+        }
+        if (stopped.load())
+            break;
+        std::vector<std::vector<std::size_t>> nextRuns;
+        for (std::size_t run = 0; run < outcomes.size(); ++run) {
+            RunOutcome& outcome = outcomes[run];
+            if (!outcome.representativeRead || !outcome.digest) {
+                // Nothing was proven against it: the others meet again without it.
+                std::vector<std::size_t> rest = std::move(outcome.unknown);
+                rest.insert(rest.end(), outcome.equal.begin(), outcome.equal.end());
+                for (const auto& [key, file] : outcome.different)
+                    rest.push_back(file);
+                if (rest.size() >= 2)
+                    nextRuns.push_back(std::move(rest));
+                continue;
+            }
+            std::vector<std::size_t> members = std::move(outcome.equal);
+            members.push_back(runs[run].front());
+            std::sort(members.begin(), members.end(), byPath);
+            for (const std::size_t file : members)
+                slots.digest[file] = *outcome.digest;
+            addClass(std::move(members));
+            std::sort(outcome.different.begin(), outcome.different.end(),
+                      [&](const auto& a, const auto& b) {
+                          if (a.first != b.first)
+                              return a.first < b.first;
+                          return byPath(a.second, b.second);
+                      });
+            for (std::size_t begin = 0; begin < outcome.different.size();) {
+                std::size_t end = begin + 1;
+                while (end < outcome.different.size() &&
+                       outcome.different[end].first == outcome.different[begin].first)
+                    ++end;
+                std::vector<std::size_t> alike;
+                for (std::size_t k = begin; k < end; ++k)
+                    alike.push_back(outcome.different[k].second);
+                if (alike.size() >= 2)
+                    nextRuns.push_back(std::move(alike));
+                else
+                    addClass(std::move(alike));
+                begin = end;
+            }
+        }
+        runs = std::move(nextRuns);
+    }
+    return classes;
+}
+
 }  // namespace
 
 ExactDuplicatesScanTask::ExactDuplicatesScanTask(ClutterScanScope scope,
                                                  ClutterCancellationTokenPtr token,
-                                                 ExactDuplicatesLimits limits)
-    : scope(std::move(scope)), token(std::move(token)), limits(limits) {}
+                                                 ExactDuplicatesLimits limits,
+                                                 const platform::PageCache& pageCache)
+    : scope(std::move(scope)), token(std::move(token)), limits(limits), pageCache(&pageCache) {}
 
 std::string ExactDuplicatesScanTask::name() const {
     return platform::L("clutter.scan_task.exact_duplicates.name", "Exact Duplicates");
@@ -256,76 +470,76 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
         traceStats(event, stats, uniqueName, "promotedGroups");
         return kept;
     };
-    const auto blockRuns = narrow(
-        stillShared, "block", "clutter.exactdup.block", "uniqueBlocks",
-        [&](std::size_t file) {
-            const auto read = readFirstBlockKey(*hashed[file]);
-            slots.cold[file] = read.wasCold ? 1 : 0;
-            slots.block[file] = read.value;
-            return usable(read, *hashed[file], "clutter.exactdup.blockfail", "block");
-        },
-        [&](std::size_t file) { return slots.block[file]; });
-    // Sampled head and tail; for a file of at most 128 KiB this is its whole content.
-    const auto sampledRuns = narrow(
-        blockRuns, "prefix", "clutter.exactdup.prefix", "uniquePrefixes",
-        [&](std::size_t file) {
-            const bool cold = slots.cold[file] != 0;
-            const auto read = readSampledKey(*hashed[file], cold);
-            slots.sampled[file] = read.value;
-            slots.dropped[file] = cold && read.value.isFullDigest ? 1 : 0;
-            return usable(read, *hashed[file], "clutter.exactdup.prefixfail", "prefix");
-        },
-        [&](std::size_t file) { return slots.sampled[file]; });
-
-    // Full SHA-256 of what is still alike and was not read whole already.
-    token->throwIfCancelled();
-    std::vector<std::size_t> proven;
-    std::vector<std::size_t> toRead;
-    for (const std::size_t file : flatten(sampledRuns)) {
-        if (slots.sampled[file].isFullDigest) {
-            std::copy(slots.sampled[file].bytes.begin(), slots.sampled[file].bytes.end(),
-                      slots.digest[file].begin());
-            proven.push_back(file);
-        } else {
-            toRead.push_back(file);
+    // Gives back what the scan brought into the page cache and did not give back as it
+    // read, also when the run ends early.
+    const auto giveBack = [&] {
+        std::vector<std::size_t> files;
+        for (std::size_t file = 0; file < hashed.size(); ++file) {
+            if (!slots.uncached[file].empty() && !slots.givenBack[file] &&
+                slots.reach[file] != StageExtent::none)
+                files.push_back(file);
         }
+        std::atomic<std::size_t> next{0};
+        platform::concurrentPerform(
+            std::min(std::max<std::size_t>(limits.readers, 1), files.size()), [&](std::size_t) {
+                for (std::size_t index; (index = next++) < files.size();) {
+                    const std::size_t file = files[index];
+                    giveBackPages(*hashed[file], *pageCache, slots.uncached[file],
+                                  extentRanges(slots.reach[file], hashed[file]->size));
+                }
+            });
+    };
+    // Files of equal content, by position in the hashed list, each class by path.
+    std::vector<std::vector<std::size_t>> classes;
+    try {
+        // A file of at most 128 KiB is compared whole at once: its sample would be all of
+        // it, and a first read of its first block would cost about as much.
+        std::vector<std::vector<std::size_t>> toCompare;
+        std::vector<std::vector<std::size_t>> toNarrow;
+        for (const auto& run : stillShared)
+            (hashed[run.front()]->size <= kLargestUnsampledSize ? toCompare : toNarrow)
+                .push_back(run);
+        const auto toSample = narrow(
+            toNarrow, "block", "clutter.exactdup.block", "uniqueBlocks",
+            [&](std::size_t file) {
+                const auto read =
+                    readFirstBlockKey(*hashed[file], *pageCache, slots.uncached[file]);
+                slots.reach[file] = StageExtent::firstBlock;
+                slots.block[file] = read.value;
+                return usable(read, *hashed[file], "clutter.exactdup.blockfail", "block");
+            },
+            [&](std::size_t file) { return slots.block[file]; });
+        // Head and tail: files that differ near either end never reach the full read.
+        const auto sampledRuns = narrow(
+            toSample, "prefix", "clutter.exactdup.prefix", "uniquePrefixes",
+            [&](std::size_t file) {
+                const auto read = readSampledKey(*hashed[file], slots.uncached[file]);
+                slots.reach[file] = StageExtent::sample;
+                slots.sampled[file] = read.value;
+                return usable(read, *hashed[file], "clutter.exactdup.prefixfail", "prefix");
+            },
+            [&](std::size_t file) { return slots.sampled[file]; });
+        toCompare.insert(toCompare.end(), sampledRuns.begin(), sampledRuns.end());
+        token->throwIfCancelled();
+        BucketStats fullStats;
+        classes = compareRuns(std::move(toCompare), hashed, slots, *pageCache, limits.readers,
+                              *token, deadline, progress, fullStats);
+        token->throwIfCancelled();
+        passedDeadline("full", fullStats.totalInserts);
+        traceStats("clutter.exactdup.hash", fullStats, "uniqueHashes", "dupGroups");
+    } catch (...) {
+        giveBack();
+        throw;
     }
-    if (!toRead.empty()) {
-        runStage(toRead, hashed, slots, limits.readers, *token, deadline, 25, progress,
-                 [&](std::size_t file) {
-                     const bool dropBehind = slots.cold[file] != 0;
-                     const auto read = readFullDigest(*hashed[file], dropBehind);
-                     slots.dropped[file] = dropBehind ? 1 : 0;
-                     slots.digest[file] = read.value;
-                     return usable(read, *hashed[file], "clutter.exactdup.hashfail", "full");
-                 });
-        for (const std::size_t file : toRead) {
-            if (slots.read[file])
-                proven.push_back(file);
-        }
-    }
-    token->throwIfCancelled();
-    BucketStats fullStats;
-    const auto digestRuns = sharedKeyRuns(
-        proven, hashed, [&](std::size_t file) { return slots.digest[file]; }, &fullStats);
-    passedDeadline("full", fullStats.totalInserts);
-    traceStats("clutter.exactdup.hash", fullStats, "uniqueHashes", "dupGroups");
+    giveBack();
 
-    // Give back the pages of files nobody had cached.
-    std::vector<std::size_t> toDrop;
-    for (std::size_t file = 0; file < hashed.size(); ++file) {
-        if (slots.cold[file] && !slots.dropped[file])
-            toDrop.push_back(file);
-    }
-    runStage(toDrop, hashed, slots, limits.readers, *token, platform::MonotonicTime::max(),
-             toDrop.size() + 1, {}, [&](std::size_t file) {
-                 dropCachedPages(*hashed[file]);
-                 return true;
-             });
-
     token->throwIfCancelled();
-    // Runs come by digest, members by path: groups by their first member.
-    std::vector<std::vector<std::size_t>> ordered = digestRuns;
+    // Members by path, groups by their first member.
+    std::vector<std::vector<std::size_t>> ordered;
+    for (auto& members : classes) {
+        if (members.size() >= 2)
+            ordered.push_back(std::move(members));
+    }
     std::sort(ordered.begin(), ordered.end(), [&](const auto& a, const auto& b) {
         return hashed[a.front()]->url.path() < hashed[b.front()]->url.path();
     });

@@ -1,7 +1,8 @@
 // Files with identical content in one scope, found in stages from cheap to costly, each
 // stage only for the files that still share a key with another: equal sizes, then an
-// equal first block, then an equal sampled hash, then an equal SHA-256 of the whole
-// file. Only SHA-256 makes a group; the cheaper hashes before it only sort files out.
+// equal first block, then (above 128 KiB) an equal sampled hash, then every byte equal,
+// read side by side with the group's first file, whose SHA-256 is the group's digest.
+// Only equal bytes make a group; the hashes before them only sort files out.
 // Files of equal size and similar names in one folder that were not proven equal come
 // back as suspicious groups.
 #pragma once
@@ -16,6 +17,7 @@
 #include "clutter/model/clutter_cancellation_token.h"
 #include "clutter/model/clutter_scan_scope.h"
 #include "platform/core/clock.h"
+#include "platform/fs/page_cache.h"
 #include "scan/scan_task.h"
 
 namespace brivane {
@@ -41,8 +43,11 @@ struct ExactDuplicatesResult {
 
 class ExactDuplicatesScanTask : public ScanTask {
   public:
+    // `pageCache` tells which pages of a file the scan brings into the cache, and so may
+    // give back.
     ExactDuplicatesScanTask(ClutterScanScope scope, ClutterCancellationTokenPtr token,
-                            ExactDuplicatesLimits limits = {});
+                            ExactDuplicatesLimits limits = {},
+                            const platform::PageCache& pageCache = platform::systemPageCache());
 
     std::string name() const override;
     // The items of scanGroups, without the partial flag.
@@ -70,6 +75,7 @@ class ExactDuplicatesScanTask : public ScanTask {
     const ClutterScanScope scope;
     const ClutterCancellationTokenPtr token;
     const ExactDuplicatesLimits limits;
+    const platform::PageCache* const pageCache;
 };
 
 }  // namespace brivane

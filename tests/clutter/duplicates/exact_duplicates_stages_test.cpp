@@ -3,9 +3,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <set>
 
 #include "clutter/clutter_test_files.h"
@@ -63,14 +67,19 @@ std::string withByte(std::string bytes, std::size_t at) {
 TEST(ExactDuplicatesStages, EachStageReadsOnlyWhatStillSharesAKey) {
     TempDir dir;
     testing::writePattern(dir / "unique.bin", 50'000, 1);  // a size nobody shares: never read
-    // Equal sizes, different first blocks: never sampled.
+    // Up to 128 KiB, files that share a size are compared whole at once.
+    // Equal sizes, different first blocks.
     testing::writePattern(dir / "p1.bin", 30'000, 2);
     testing::writePattern(dir / "p2.bin", 30'000, 3);
-    // Equal first 4 KiB, different later: read whole once, never grouped.
+    // Equal first 4 KiB, different later.
     const std::string q = testing::patternBytes(30'001, 4);
     testing::writeFileAt(dir / "q1.bin", q);
     testing::writeFileAt(dir / "q2.bin", withByte(q, 20'000));
-    // Equal first block, head and tail, different middle: the full hash tells them apart.
+    // Larger files: equal sizes, different first blocks: never sampled.
+    testing::writePattern(dir / "u1.bin", 300'002, 8);
+    testing::writePattern(dir / "u2.bin", 300'002, 9);
+    // Equal first block, head and tail, different middle: only the full read tells them
+    // apart.
     const std::string r = testing::patternBytes(300'000, 5);
     testing::writeFileAt(dir / "r1.bin", r);
     testing::writeFileAt(dir / "r2.bin", withByte(r, 150'000));
@@ -85,14 +94,51 @@ TEST(ExactDuplicatesStages, EachStageReadsOnlyWhatStillSharesAKey) {
     EXPECT_EQ(exactNames(result),
               (std::set<std::set<std::string>>{{"s1.bin", "s2.bin"}, {"t1.bin", "t2.bin"}}));
     EXPECT_TRUE(traceLine(capture, "clutter.exactdup.size")
-                    .ends_with(" files=11 uniqueSizes=6 candidateGroups=5"));
+                    .ends_with(" files=13 uniqueSizes=7 candidateGroups=6"));
     EXPECT_EQ(traceLine(capture, "clutter.exactdup.block"),
-              "clutter.exactdup.block hashed=10 uniqueBlocks=6 promotedGroups=4");
+              "clutter.exactdup.block hashed=6 uniqueBlocks=4 promotedGroups=2");
     EXPECT_EQ(traceLine(capture, "clutter.exactdup.prefix"),
-              "clutter.exactdup.prefix hashed=8 uniquePrefixes=5 promotedGroups=3");
-    // r1, r2 and s1, s2 read whole; t1, t2 proven by their sample, which is all of them.
+              "clutter.exactdup.prefix hashed=4 uniquePrefixes=2 promotedGroups=2");
+    // p, q, t, r and s read whole, byte by byte: all but the s and t pairs each alone.
     EXPECT_EQ(traceLine(capture, "clutter.exactdup.hash"),
-              "clutter.exactdup.hash hashed=6 uniqueHashes=4 dupGroups=2");
+              "clutter.exactdup.hash hashed=10 uniqueHashes=8 dupGroups=2");
+}
+
+TEST(ExactDuplicatesStages, EqualBytesSplitARunIntoEveryClassOfCopies) {
+    TempDir dir;
+    // One size, one first block, one head and tail: only the middles tell them apart.
+    // The first file by path has no copy, so its run is split by where and how the
+    // others differ from it.
+    const std::string x = testing::patternBytes(300'000, 1);
+    const std::string y = withByte(x, 100'000);
+    const std::string z = withByte(x, 200'000);
+    testing::writeFileAt(dir / "0-alone.bin", z);
+    for (const char* name : {"x1.bin", "x2.bin", "x3.bin"})
+        testing::writeFileAt(dir / name, x);
+    for (const char* name : {"y1.bin", "y2.bin"})
+        testing::writeFileAt(dir / name, y);
+    // More copies than one comparison takes.
+    const std::string w = testing::patternBytes(40'000, 2);
+    std::set<std::string> ws;
+    for (int i = 0; i < 10; ++i) {
+        ws.insert("w" + std::to_string(i) + ".bin");
+        testing::writeFileAt(dir / ("w" + std::to_string(i) + ".bin"), w);
+    }
+    ExactDuplicatesLimits oneReader;
+    oneReader.readers = 1;
+    for (const ExactDuplicatesLimits& limits : {ExactDuplicatesLimits{}, oneReader}) {
+        const auto result = taskFor(dir, limits).scanGroups({});
+        EXPECT_EQ(exactNames(result),
+                  (std::set<std::set<std::string>>{
+                      {"x1.bin", "x2.bin", "x3.bin"}, {"y1.bin", "y2.bin"}, ws}));
+        for (const auto& group : result.groups) {
+            const std::string name = group.items.front().url.lastPathComponent();
+            EXPECT_EQ(group.contentHash, platform::sha256(name[0] == 'x'   ? x
+                                                          : name[0] == 'y' ? y
+                                                                           : w))
+                << name;
+        }
+    }
 }
 
 TEST(ExactDuplicatesStages, HardLinksAreOneFileNotCopies) {
@@ -173,25 +219,43 @@ TEST(ExactDuplicatesStages, AFileGoneBeforeItIsReadLeavesATraceLine) {
     EXPECT_TRUE(traced(capture, "clutter.exactdup.changed path=" + (dir / "a.bin")));
 }
 
-bool pagesResident(const std::string& path, std::size_t size) {
+// One flag a page: whether it is in the page cache.
+std::vector<bool> residentPages(const std::string& path, std::size_t size) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
     ::close(fd);
     const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    std::vector<unsigned char> resident((size + page - 1) / page);
-    EXPECT_EQ(::mincore(map, size, resident.data()), 0);
+    std::vector<unsigned char> flags((size + page - 1) / page);
+    EXPECT_EQ(::mincore(map, size, flags.data()), 0);
     ::munmap(map, size);
-    for (const unsigned char flag : resident) {
-        if (flag & 1)
-            return true;
-    }
-    return false;
+    std::vector<bool> resident;
+    for (const unsigned char flag : flags)
+        resident.push_back((flag & 1) != 0);
+    return resident;
+}
+
+// Whether any of the file's pages is in the page cache.
+bool pagesResident(const std::string& path, std::size_t size) {
+    const std::vector<bool> resident = residentPages(path, size);
+    return std::find(resident.begin(), resident.end(), true) != resident.end();
 }
 
 void evict(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     ::fdatasync(fd);
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
+// Leaves the file cached but for its first page: the cache may hold a file in pages
+// larger than one, which lose none of their bytes to a request for less than all.
+void cacheAllButTheFirstPage(const std::string& path) {
+    evict(path);
+    std::string bytes(1 << 20, '\0');
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    for (off_t offset = 4096; ::pread(fd, bytes.data(), bytes.size(), offset) > 0;
+         offset += static_cast<off_t>(bytes.size())) {
+    }
     ::close(fd);
 }
 
@@ -222,6 +286,105 @@ TEST(ExactDuplicatesStages, TheScanGivesBackThePagesOfFilesNobodyHadCached) {
     EXPECT_FALSE(pagesResident(dir / "small1.bin", 60'000));
     EXPECT_TRUE(pagesResident(dir / "warm1.bin", kSize));
     EXPECT_TRUE(pagesResident(dir / "warm2.bin", kSize));
+}
+
+TEST(ExactDuplicatesStages, TheScanGivesBackOnlyThePagesItBroughtIn) {
+    // Every file cached but its first 4 KiB, as when another program uses it: the scan
+    // reads the first page from the disk and gives that back, and leaves the rest, read
+    // or not, to whoever cached it. Each pair leaves the search at another stage.
+    TempDir dir;
+    constexpr std::size_t kLarge = 3 << 20;
+    const std::string large = testing::patternBytes(kLarge, 1);
+    struct Pair {
+        const char* stage;
+        std::string first;
+        std::string second;
+    };
+    const std::string small = testing::patternBytes(60'000, 2);
+    const std::vector<Pair> pairs = {
+        {"copies, read whole", large, large},
+        {"first blocks differ", withByte(large, 10) + "h", large + "h"},
+        {"tails differ", large + "tt", withByte(large + "tt", kLarge)},
+        {"small copies, read whole", small, small},
+    };
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        for (const std::string* bytes : {&pairs[i].first, &pairs[i].second}) {
+            paths.push_back(testing::writeFileAt(
+                dir / (std::to_string(i) + (bytes == &pairs[i].first ? "a.bin" : "b.bin")),
+                *bytes));
+            cacheAllButTheFirstPage(paths.back());
+        }
+    }
+    if (residentPages(paths.front(), kLarge).front())
+        GTEST_SKIP() << "this file system keeps its pages (tmpfs?)";
+
+    EXPECT_EQ(exactNames(taskFor(dir).scanGroups({})),
+              (std::set<std::set<std::string>>{{"0a.bin", "0b.bin"}, {"3a.bin", "3b.bin"}}));
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(std::string(pairs[i / 2].stage) + ": " + paths[i]);
+        const std::vector<bool> resident = residentPages(paths[i], fs::file_size(paths[i]));
+        EXPECT_FALSE(resident.front());
+        EXPECT_EQ(std::count(resident.begin() + 1, resident.end(), false), 0);
+    }
+}
+
+// Answers for files by inode, as the test sets them, and notes what is released.
+class FakePageCache final : public platform::PageCache {
+  public:
+    std::map<ino_t, std::optional<std::vector<platform::PageRange>>> uncached;
+    mutable std::mutex mutex;
+    mutable std::map<ino_t, std::vector<platform::PageRange>> released;
+
+    std::optional<std::vector<platform::PageRange>> uncachedPages(int fd,
+                                                                  std::int64_t) const override {
+        return uncached.at(inodeOf(fd));
+    }
+    void release(int fd, const platform::PageRange& range) const override {
+        std::lock_guard lock(mutex);
+        released[inodeOf(fd)].push_back(range);
+    }
+
+  private:
+    static ino_t inodeOf(int fd) {
+        struct stat status {};
+        ::fstat(fd, &status);
+        return status.st_ino;
+    }
+};
+
+ino_t inodeAt(const std::string& path) {
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0);
+    return status.st_ino;
+}
+
+TEST(ExactDuplicatesStages, PagesGoBackOnlyWhereTheCacheSaidTheyWereOut) {
+    TempDir dir;
+    const std::string bytes = testing::patternBytes(3 << 20, 1);
+    const std::string known = testing::writeFileAt(dir / "known.bin", bytes);
+    const std::string unknown = testing::writeFileAt(dir / "unknown.bin", bytes);
+    const std::string inside = testing::writeFileAt(dir / "small/a.bin", bytes.substr(0, 50'000));
+    const std::string allOut = testing::writeFileAt(dir / "small/b.bin", bytes.substr(0, 50'000));
+    FakePageCache cache;
+    const std::vector<platform::PageRange> holes = {{0, 4096}, {1 << 20, 8192}};
+    cache.uncached[inodeAt(known)] = holes;
+    cache.uncached[inodeAt(unknown)] = std::nullopt;  // the system could not tell
+    cache.uncached[inodeAt(inside)] = std::vector<platform::PageRange>{};
+    cache.uncached[inodeAt(allOut)] = std::vector<platform::PageRange>{{0, 53'248}};
+
+    const auto result = ExactDuplicatesScanTask({FileURL(dir.path(), true), true},
+                                                ClutterCancellationToken::make(), {}, cache)
+                            .scanGroups({});
+    EXPECT_EQ(exactNames(result).size(), 2u);
+    // Read whole, each chunk released as it goes: the holes and nothing else.
+    std::vector<platform::PageRange> ranges = cache.released[inodeAt(known)];
+    std::sort(ranges.begin(), ranges.end(),
+              [](const auto& a, const auto& b) { return a.offset < b.offset; });
+    EXPECT_EQ(ranges, holes);
+    EXPECT_FALSE(cache.released.contains(inodeAt(unknown)));
+    EXPECT_FALSE(cache.released.contains(inodeAt(inside)));
+    EXPECT_EQ(cache.released[inodeAt(allOut)], (std::vector<platform::PageRange>{{0, 53'248}}));
 }
 
 }  // namespace
