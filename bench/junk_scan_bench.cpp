@@ -1,11 +1,15 @@
 // Generates a macOS-shaped home folder and system root (browser, application and
-// developer caches, logs, Mail, Electron applications: over 100,000 files), then runs
-// the whole junk scan over it and, in the same run, `du -s` over the same top folders,
-// and prints both wall times and their ratio. Everything lives in a temporary folder
-// that is removed afterwards. Then it plans the removal of what the scan selected, and
-// removes it once with Chrome's cache unticked, to show each byte is counted once and an
-// unticked finding inside a selected folder survives.
+// developer caches, logs, Mail, Electron applications, preferences with 40 broken ones:
+// over 100,000 files at scale 1), then runs the whole junk scan over it and, in the same
+// run, `du -s` over the same top folders, and prints both wall times and their ratio.
+// It does so at each scale given on the command line (0.1, 0.5 and 1 by default), and at
+// each once more with the broken preferences rewritten just before every scan, so their
+// second reading has to wait. Everything lives in a temporary folder that is removed
+// afterwards. Then it plans the removal of what the scan selected, and removes it once
+// with Chrome's cache unticked, to show each byte is counted once and an unticked finding
+// inside a selected folder survives.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,16 +41,18 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kRounds = 3;
+constexpr int kBrokenPreferences = 40;
 constexpr const char* kDu = "/usr/bin/du";
 
 class Generator {
   public:
-    explicit Generator(std::string base) : base_(std::move(base)) {}
+    Generator(std::string base, double scale) : base_(std::move(base)), scale_(scale) {}
 
-    // `count` files spread over folders of `perFolder` below `folder`; every `oldEvery`th
-    // file (when positive) is dated `oldDays` back.
+    // `count` files (times the scale, at least one) spread over folders of `perFolder`
+    // below `folder`; every `oldEvery`th file (when positive) is dated `oldDays` back.
     void files(const std::string& folder, int count, int perFolder, int oldEvery = 0,
                double oldDays = 0, const std::string& extension = ".dat") {
+        count = std::max(1, static_cast<int>(count * scale_));
         for (int i = 0; i < count; ++i) {
             const std::string dir = base_ + "/" + folder + "/" + std::to_string(i / perFolder);
             if (i % perFolder == 0)
@@ -61,21 +67,33 @@ class Generator {
     void file(const std::string& relative, std::size_t size) {
         const std::string path = base_ + "/" + relative;
         fs::create_directories(fs::path(path).parent_path());
-        write(path, size);
+        write(path, std::string(size, 'j'));
+        ++total_;
+    }
+    // A preference file with these contents.
+    void preference(const std::string& name, const std::string& contents) {
+        const std::string folder = base_ + "/Library/Preferences";
+        fs::create_directories(folder);
+        write(folder + "/" + name + ".plist", contents);
         ++total_;
     }
     int total() const { return total_; }
+    double scale() const { return scale_; }
 
-  private:
-    void write(const std::string& path, std::size_t size) {
-        static const std::string buffer(8192, 'j');
+    static void write(const std::string& path, std::string_view contents) {
         const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0 ||
-            (size > 0 && ::write(fd, buffer.data(), size) != static_cast<ssize_t>(size))) {
+        if (fd < 0 || (!contents.empty() && ::write(fd, contents.data(), contents.size()) !=
+                                                static_cast<ssize_t>(contents.size()))) {
             std::perror(path.c_str());
             std::exit(1);
         }
         ::close(fd);
+    }
+
+  private:
+    void write(const std::string& path, std::size_t size) {
+        static const std::string buffer(8192, 'j');
+        write(path, std::string_view(buffer).substr(0, size));
     }
     static void age(const std::string& path, double days) {
         const auto when = std::chrono::system_clock::now() -
@@ -87,8 +105,52 @@ class Generator {
     }
 
     std::string base_;
+    double scale_;
     int total_ = 0;
 };
+
+// Preferences as an application writes them, and the broken ones: cut-off XML, garbage,
+// a string at the root, a cut-off binary list. (An empty one would be found too, but the
+// scan's size predicate leaves out empty files.)
+constexpr const char* kValidPreference =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+    "<key>WindowFrame</key><string>0 0 800 600</string><key>Launches</key><integer>12"
+    "</integer><key>Recent</key><array><string>a</string><string>b</string></array>"
+    "</dict></plist>\n";
+
+std::string brokenPreference(int i) {
+    switch (i % 4) {
+        case 0:
+            return std::string(kValidPreference).substr(0, 90);
+        case 1:
+            return "garbage(\x01\x02{{((";
+        case 2:
+            return "<?xml version=\"1.0\"?><plist version=\"1.0\"><string>x</string></plist>";
+        default:
+            return std::string("bplist00\xD1\x01\x02", 11);
+    }
+}
+
+std::string brokenPreferenceName(int i) {
+    return "com.vendor.broken" + std::to_string(i);
+}
+
+void generatePreferences(Generator& home) {
+    const int valid = std::max(1, static_cast<int>(400 * home.scale()));
+    for (int i = 0; i < valid; ++i)
+        home.preference("com.vendor.app" + std::to_string(i), kValidPreference);
+    for (int i = 0; i < kBrokenPreferences; ++i)
+        home.preference(brokenPreferenceName(i), brokenPreference(i));
+}
+
+// Writes the broken preferences again, as an application rewriting them would: their
+// change times are now.
+void rewriteBrokenPreferences(const std::string& home) {
+    for (int i = 0; i < kBrokenPreferences; ++i) {
+        Generator::write(home + "/Library/Preferences/" + brokenPreferenceName(i) + ".plist",
+                         brokenPreference(i));
+    }
+}
 
 int generateHome(Generator& home, Generator& system) {
     home.files("Library/Caches/com.apple.Safari/WebKitCache/Records", 20000, 500);
@@ -120,16 +182,33 @@ int generateHome(Generator& home, Generator& system) {
     }
     system.files("Library/Logs/System", 1000, 100, 2, 5, ".log");
     system.files("Library/Caches/com.apple.coresymbolicationd", 500, 100);
+    generatePreferences(home);
     return home.total() + system.total();
 }
 
-double runDu(const std::vector<std::string>& folders) {
+// Processor seconds (user and system) of this process, or of its waited-for children.
+double processorSeconds(int who) {
+    rusage usage{};
+    ::getrusage(who, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+struct Timing {
+    double wall = 0;
+    double processor = 0;
+};
+
+Timing runDu(const std::vector<std::string>& folders) {
     brivane::platform::ProcessRequest request;
     request.executable = kDu;
     request.arguments = {"-s", "-B1", "--"};
     request.arguments.insert(request.arguments.end(), folders.begin(), folders.end());
     request.environment = brivane::platform::minimalEnvironment();
     request.timeout = std::chrono::minutes(10);
+    const double processor = processorSeconds(RUSAGE_CHILDREN);
     const auto start = Clock::now();
     const auto result = brivane::platform::PosixProcessRunner().run(request);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -137,11 +216,12 @@ double runDu(const std::vector<std::string>& folders) {
         std::fprintf(stderr, "du failed: %s\n", result.standardError.c_str());
         std::exit(1);
     }
-    return seconds;
+    return {seconds, processorSeconds(RUSAGE_CHILDREN) - processor};
 }
 
 struct ScanRun {
     double seconds = 0;
+    double processorSeconds = 0;
     brivane::ScanEngineResult result;
     std::vector<std::pair<double, std::string>> taskSeconds;
 };
@@ -188,9 +268,11 @@ ScanRun runScan(const brivane::KnowledgeBase& knowledgeBase) {
             timed.push_back(std::make_shared<TimedTask>(task, lock, run.taskSeconds));
         return timed;
     });
+    const double processor = processorSeconds(RUSAGE_SELF);
     const auto start = Clock::now();
     run.result = engine.runFullScan({}, brivane::ScanCancellationToken::make(), false);
     run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    run.processorSeconds = processorSeconds(RUSAGE_SELF) - processor;
     return run;
 }
 
@@ -241,13 +323,62 @@ bool checkNestedFindings(const brivane::ScanEngineResult& result, const std::str
            chromeStays && driveGone;
 }
 
-}  // namespace
+// Medians over the rounds of one way of running.
+struct RoundFigures {
+    Timing scan;
+    Timing du;
+};
 
-int main() {
-    if (::access(kDu, X_OK) != 0) {
-        std::fprintf(stderr, "%s is missing\n", kDu);
-        return 1;
+struct ScaleFigures {
+    double scale = 0;
+    int files = 0;
+    RoundFigures atRest;
+    RoundFigures rewritten;
+    std::size_t brokenFound = 0;
+};
+
+// Median scan and du times over the rounds; with `fresh`, the broken preferences are
+// rewritten before each scan. False when two rounds found different things.
+bool timeRounds(const brivane::KnowledgeBase& knowledgeBase, const ScanRun& warm,
+                const std::vector<std::string>& topFolders, const std::string& home, bool fresh,
+                RoundFigures& figures) {
+    std::vector<double> scanSeconds;
+    std::vector<double> scanProcessor;
+    std::vector<double> duSeconds;
+    std::vector<double> duProcessor;
+    std::vector<std::pair<double, std::string>> slowest;
+    for (int round = 0; round < kRounds; ++round) {
+        if (fresh)
+            rewriteBrokenPreferences(home);
+        const ScanRun run = runScan(knowledgeBase);
+        scanSeconds.push_back(run.seconds);
+        scanProcessor.push_back(run.processorSeconds);
+        slowest = run.taskSeconds;
+        if (run.result.items.size() != warm.result.items.size() ||
+            run.result.totalSize != warm.result.totalSize) {
+            std::fprintf(stderr, "scans differ between rounds\n");
+            return false;
+        }
+        const Timing du = runDu(topFolders);
+        duSeconds.push_back(du.wall);
+        duProcessor.push_back(du.processor);
     }
+    figures.scan = {brivane::bench::medianOf(scanSeconds), brivane::bench::medianOf(scanProcessor)};
+    figures.du = {brivane::bench::medianOf(duSeconds), brivane::bench::medianOf(duProcessor)};
+    std::printf(
+        "  %s: junk scan %.3fs (processor %.3fs), du -s over %zu folders %.3fs (processor "
+        "%.3fs), ratio scan/du %.2f\n",
+        fresh ? "broken preferences just rewritten" : "broken preferences at rest",
+        figures.scan.wall, figures.scan.processor, topFolders.size(), figures.du.wall,
+        figures.du.processor, figures.scan.wall / figures.du.wall);
+    std::sort(slowest.rbegin(), slowest.rend());
+    std::printf("    slowest tasks (last round):");
+    for (std::size_t i = 0; i < std::min<std::size_t>(4, slowest.size()); ++i)
+        std::printf(" %s %.3fs%s", slowest[i].second.c_str(), slowest[i].first, i < 3 ? "," : "\n");
+    return true;
+}
+
+bool runAtScale(const brivane::KnowledgeBase& knowledgeBase, ScaleFigures& figures) {
     brivane::bench::TemporaryTree tree("brivane-junk-bench");
     const std::string home = tree.path() + "/home";
     const std::string root = tree.path() + "/root";
@@ -257,52 +388,75 @@ int main() {
     brivane::platform::setSystemRoot(root);
 
     const auto generationStart = Clock::now();
-    Generator homeFiles(home);
-    Generator systemFiles(root);
-    const int files = generateHome(homeFiles, systemFiles);
-    std::printf("generated %d files in %.1fs\n", files,
+    Generator homeFiles(home, figures.scale);
+    Generator systemFiles(root, figures.scale);
+    figures.files = generateHome(homeFiles, systemFiles);
+    std::printf("scale %.2f: generated %d files in %.1fs\n", figures.scale, figures.files,
                 std::chrono::duration<double>(Clock::now() - generationStart).count());
 
     // The top folders the generator filled, which are the ones the scan reads.
     std::vector<std::string> topFolders;
-    for (const char* folder :
-         {"Library/Caches", "Library/Application Support", "Library/Logs", "Library/Mail",
-          "Library/Mail Downloads", ".npm", ".gradle", ".cargo", ".DocumentRevisions-V100"}) {
+    for (const char* folder : {"Library/Caches", "Library/Application Support", "Library/Logs",
+                               "Library/Mail", "Library/Mail Downloads", "Library/Preferences",
+                               ".npm", ".gradle", ".cargo", ".DocumentRevisions-V100"}) {
         topFolders.push_back(home + "/" + folder);
     }
     for (const char* folder : {"Applications", "Library/Logs", "Library/Caches"})
         topFolders.push_back(root + "/" + folder);
 
-    const brivane::KnowledgeBase knowledgeBase(brivane::platform::Bundle::main());
     // One untimed pass of each so both read a warm cache.
     const ScanRun warm = runScan(knowledgeBase);
     runDu(topFolders);
-
-    std::vector<double> scanSeconds;
-    std::vector<double> duSeconds;
-    std::vector<std::pair<double, std::string>> slowest;
-    for (int round = 0; round < kRounds; ++round) {
-        const ScanRun run = runScan(knowledgeBase);
-        scanSeconds.push_back(run.seconds);
-        slowest = run.taskSeconds;
-        if (run.result.items.size() != warm.result.items.size() ||
-            run.result.totalSize != warm.result.totalSize) {
-            std::fprintf(stderr, "scans differ between rounds\n");
-            return 1;
-        }
-        duSeconds.push_back(runDu(topFolders));
-    }
-
-    const double scanTime = brivane::bench::medianOf(scanSeconds);
-    const double duTime = brivane::bench::medianOf(duSeconds);
-    std::printf("junk scan: %zu findings, %lld bytes selected (%s)\n", warm.result.items.size(),
-                static_cast<long long>(warm.result.totalSize), warm.result.summaryLine1.c_str());
+    const std::string preferences = home + "/Library/Preferences/";
+    figures.brokenFound = static_cast<std::size_t>(std::count_if(
+        warm.result.items.begin(), warm.result.items.end(),
+        [&](const brivane::ScanItem& item) { return item.url.path().starts_with(preferences); }));
     std::printf(
-        "median of %d rounds: junk scan %.3fs, du -s over %zu folders %.3fs, ratio scan/du %.2f\n",
-        kRounds, scanTime, topFolders.size(), duTime, scanTime / duTime);
-    std::sort(slowest.rbegin(), slowest.rend());
-    std::printf("slowest tasks (last round):");
-    for (std::size_t i = 0; i < std::min<std::size_t>(4, slowest.size()); ++i)
-        std::printf(" %s %.3fs%s", slowest[i].second.c_str(), slowest[i].first, i < 3 ? "," : "\n");
-    return checkNestedFindings(warm.result, home) ? 0 : 1;
+        "  junk scan: %zu findings (%zu broken preferences of %d), %lld bytes selected "
+        "(%s)\n",
+        warm.result.items.size(), figures.brokenFound, kBrokenPreferences,
+        static_cast<long long>(warm.result.totalSize), warm.result.summaryLine1.c_str());
+    if (!timeRounds(knowledgeBase, warm, topFolders, home, false, figures.atRest) ||
+        !timeRounds(knowledgeBase, warm, topFolders, home, true, figures.rewritten)) {
+        return false;
+    }
+    return checkNestedFindings(warm.result, home) &&
+           figures.brokenFound == static_cast<std::size_t>(kBrokenPreferences);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (::access(kDu, X_OK) != 0) {
+        std::fprintf(stderr, "%s is missing\n", kDu);
+        return 1;
+    }
+    std::vector<double> scales;
+    for (int i = 1; i < argc; ++i)
+        scales.push_back(std::atof(argv[i]));
+    if (scales.empty())
+        scales = {0.1, 0.5, 1};
+
+    const brivane::KnowledgeBase knowledgeBase(brivane::platform::Bundle::main());
+    std::vector<ScaleFigures> all;
+    bool ok = true;
+    for (double scale : scales) {
+        ScaleFigures figures;
+        figures.scale = scale;
+        ok = runAtScale(knowledgeBase, figures) && ok;
+        all.push_back(figures);
+    }
+    std::printf(
+        "\nmedians of %d rounds, wall seconds (goal: scan/du at most 0.60 at every scale); "
+        "rewritten: the broken preferences written again just before each scan\n",
+        kRounds);
+    std::printf("%6s %8s %8s %8s %8s %11s %8s %14s\n", "scale", "files", "scan", "du", "scan/du",
+                "rewritten", "scan/du", "processor s/du");
+    for (const ScaleFigures& f : all) {
+        std::printf("%6.2f %8d %8.3f %8.3f %8.2f %11.3f %8.2f %8.3f/%.3f\n", f.scale, f.files,
+                    f.atRest.scan.wall, f.atRest.du.wall, f.atRest.scan.wall / f.atRest.du.wall,
+                    f.rewritten.scan.wall, f.rewritten.scan.wall / f.rewritten.du.wall,
+                    f.atRest.scan.processor, f.atRest.du.processor);
+    }
+    return ok ? 0 : 1;
 }

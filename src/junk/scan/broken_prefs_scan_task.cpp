@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <thread>
 #include <utility>
 
 #include "junk/scan/junk_scan_support.h"
+#include "platform/core/clock.h"
 #include "platform/core/locations.h"
 #include "platform/core/unique_fd.h"
 #include "platform/fs/directory_listing.h"
@@ -27,12 +29,16 @@ struct FileState {
     bool exists = false;
     off_t size = 0;
     timespec modified{};
+    timespec changed{};
     ino_t inode = 0;
+    dev_t device = 0;
 
     bool operator==(const FileState& other) const {
-        return exists == other.exists && size == other.size &&
-               modified.tv_sec == other.modified.tv_sec &&
-               modified.tv_nsec == other.modified.tv_nsec && inode == other.inode;
+        const auto same = [](const timespec& a, const timespec& b) {
+            return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+        };
+        return exists == other.exists && size == other.size && same(modified, other.modified) &&
+               same(changed, other.changed) && inode == other.inode && device == other.device;
     }
 };
 
@@ -40,7 +46,12 @@ FileState fileState(const std::string& path) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0)
         return {};
-    return {true, status.st_size, status.st_mtim, status.st_ino};
+    return {true, status.st_size, status.st_mtim, status.st_ctim, status.st_ino, status.st_dev};
+}
+
+platform::WallTime wallTime(const timespec& moment) {
+    return platform::WallTime(std::chrono::duration_cast<platform::WallTime::duration>(
+        std::chrono::seconds(moment.tv_sec) + std::chrono::nanoseconds(moment.tv_nsec)));
 }
 
 // Only a regular file is read: opening a named pipe or a device could block the scan.
@@ -100,31 +111,64 @@ BrokenPrefsScanTask::Verdict BrokenPrefsScanTask::judgeContents(const std::strin
 }
 
 BrokenPrefsScanTask::Verdict BrokenPrefsScanTask::judgeFile(const std::string& path) const {
-    const auto readAndJudge = [&] {
+    return judgeFiles({path}).front();
+}
+
+std::vector<BrokenPrefsScanTask::Verdict> BrokenPrefsScanTask::judgeFiles(
+    const std::vector<std::string>& paths) const {
+    const auto readAndJudge = [](const std::string& path) {
         const auto bytes = readWholeFile(path);
         return bytes ? judgeContents(*bytes) : Verdict::unreadable;
     };
-    const FileState before = fileState(path);
-    const Verdict first = readAndJudge();
-    if (first == Verdict::valid)
-        return first;
-    if (rereadDelay_.count() > 0) {
-        if (pauseBeforeReread)
-            pauseBeforeReread(rereadDelay_);
-        else
-            std::this_thread::sleep_for(rereadDelay_);
+    struct Suspect {
+        std::size_t index;
+        FileState before;
+    };
+    std::vector<Verdict> verdicts(paths.size(), Verdict::valid);
+    std::vector<Suspect> suspects;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        throwIfScanCancelled();
+        const FileState before = fileState(paths[i]);
+        verdicts[i] = readAndJudge(paths[i]);
+        if (verdicts[i] != Verdict::valid)
+            suspects.push_back({i, before});
     }
-    const Verdict second = readAndJudge();
-    const FileState after = fileState(path);
-    if (second != first || !(before == after))
-        return Verdict::valid;
-    return second;
+    if (suspects.empty())
+        return verdicts;
+
+    // One wait for all of them, until the most recently changed has stood still for the
+    // delay: a file untouched for longer needs no wait before its second reading. A
+    // change time ahead of the clock waits the whole delay.
+    const platform::WallTime now = platform::wallNow();
+    std::chrono::nanoseconds wait{0};
+    for (const Suspect& suspect : suspects) {
+        const platform::WallTime quietFrom =
+            suspect.before.exists ? wallTime(suspect.before.changed) : now;
+        wait = std::max<std::chrono::nanoseconds>(wait, quietFrom + rereadDelay_ - now);
+    }
+    const auto pause = std::min(std::chrono::ceil<std::chrono::milliseconds>(wait), rereadDelay_);
+    if (pause.count() > 0) {
+        if (pauseBeforeReread)
+            pauseBeforeReread(pause);
+        else
+            std::this_thread::sleep_for(pause);
+    }
+
+    for (const Suspect& suspect : suspects) {
+        throwIfScanCancelled();
+        const std::string& path = paths[suspect.index];
+        const Verdict second = readAndJudge(path);
+        const FileState after = fileState(path);
+        if (second != verdicts[suspect.index] || !(suspect.before == after))
+            verdicts[suspect.index] = Verdict::valid;
+    }
+    return verdicts;
 }
 
 std::vector<ScanItem> BrokenPrefsScanTask::scan(const ScanProgress& progress) {
     const auto& knowledgeBase = *KnowledgeBasePredicate::defaultInstance();
     const std::string category = name();
-    std::vector<ScanItem> items;
+    std::vector<std::string> candidates;
     for (const std::string& scanPath : scanPaths) {
         throwIfScanCancelled();
         for (const auto& entry : listFolderEntries(scanPath)) {
@@ -138,21 +182,26 @@ std::vector<ScanItem> BrokenPrefsScanTask::scan(const ScanProgress& progress) {
                 continue;
             if (progress)
                 progress(entry.path);
-            const Verdict verdict = judgeFile(entry.path);
-            if (verdict == Verdict::valid)
-                continue;
-            const bool corrupt = verdict == Verdict::corrupt;
-            const RemovalClassification classification =
-                corrupt ? regenerableJunkClassification(RemovalReason::brokenPreferencesCorrupt)
-                        : RemovalClassification{RemovalContentClass::unknown,
-                                                Recoverability::notApplicable,
-                                                RemovalReason::brokenPreferencesUnreadable,
-                                                ClassificationConfidence::low};
-            ScanItem item =
-                makeJunkItem(entry.path, false, allocatedFileSize(url), category, classification);
-            item.isDefaultSelected = corrupt && isDefaultSelectablePath(entry.path);
-            items.push_back(std::move(item));
+            candidates.push_back(entry.path);
         }
+    }
+    const std::vector<Verdict> verdicts = judgeFiles(candidates);
+    std::vector<ScanItem> items;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (verdicts[i] == Verdict::valid)
+            continue;
+        const std::string& path = candidates[i];
+        const bool corrupt = verdicts[i] == Verdict::corrupt;
+        const RemovalClassification classification =
+            corrupt
+                ? regenerableJunkClassification(RemovalReason::brokenPreferencesCorrupt)
+                : RemovalClassification{RemovalContentClass::unknown, Recoverability::notApplicable,
+                                        RemovalReason::brokenPreferencesUnreadable,
+                                        ClassificationConfidence::low};
+        ScanItem item = makeJunkItem(path, false, allocatedFileSize(platform::FileURL(path)),
+                                     category, classification);
+        item.isDefaultSelected = corrupt && isDefaultSelectablePath(path);
+        items.push_back(std::move(item));
     }
     return items;
 }

@@ -17,8 +17,8 @@ class BrokenPrefsScanTask : public ScanTask {
   public:
     enum class Verdict { valid, corrupt, unreadable };
 
-    // How long to wait before reading a broken-looking file a second time: an
-    // application may be rewriting it in place.
+    // How long a broken-looking file must have stood unchanged before it counts as
+    // broken: an application may be rewriting it in place.
     static constexpr std::chrono::milliseconds kDefaultRereadDelay{250};
 
     BrokenPrefsScanTask(std::vector<std::string> scanPaths, std::set<std::string> whitelist,
@@ -30,14 +30,19 @@ class BrokenPrefsScanTask : public ScanTask {
     // The verdict on bytes read whole: valid when the XML, binary or old text reader
     // parses them to a dictionary or an array.
     static Verdict judgeContents(const std::string& bytes);
-    // The verdict on a file, settled: a file that looks broken is read again after the
-    // delay and counts as broken only when it still does and did not change meanwhile.
-    // A file in flux is taken as valid.
+    // The verdict on a file, settled: a file that looks broken is read again once it has
+    // stood unchanged for the delay, and counts as broken only when it still looks so
+    // and did not change meanwhile. A file in flux is taken as valid.
     Verdict judgeFile(const std::string& path) const;
+    // The same for many files at once, in their order: every broken-looking file is read
+    // again after one shared wait, only as long as the most recently changed of them
+    // still needs (none when all of them stood still for the delay already).
+    std::vector<Verdict> judgeFiles(const std::vector<std::string>& paths) const;
 
     std::vector<std::string> scanPaths;
     std::set<std::string> whitelist;
-    // Waits out the reread delay; sleeps when empty. A test stands in to act meanwhile.
+    // Waits before the second reading, at most once a call; sleeps when empty. A test
+    // stands in to act meanwhile. Change times are read against platform::wallNow().
     std::function<void(std::chrono::milliseconds)> pauseBeforeReread;
 
   private:

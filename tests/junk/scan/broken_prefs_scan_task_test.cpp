@@ -3,7 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <optional>
+
 #include "junk/scan/junk_scan_fixture.h"
+#include "platform/core/clock.h"
 #include "platform/plist/plist.h"
 
 namespace brivane {
@@ -49,6 +55,13 @@ class BrokenPrefsScanTaskTest : public testing::JunkScanTest {
                                    std::chrono::milliseconds(0));
     }
     std::string prefs(std::string_view name) { return "Library/Preferences/" + std::string(name); }
+    static platform::WallTime changeTime(const std::string& path) {
+        struct stat status {};
+        EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+        return platform::WallTime(std::chrono::duration_cast<platform::WallTime::duration>(
+            std::chrono::seconds(status.st_ctim.tv_sec) +
+            std::chrono::nanoseconds(status.st_ctim.tv_nsec)));
+    }
 };
 
 TEST_F(BrokenPrefsScanTaskTest, ReportsCorruptAndUnreadableFilesDifferently) {
@@ -84,6 +97,9 @@ TEST_F(BrokenPrefsScanTaskTest, ReportsCorruptAndUnreadableFilesDifferently) {
 TEST_F(BrokenPrefsScanTaskTest, AFileBeingRewrittenIsLeftAlone) {
     const std::string path = homePath(prefs("busy.plist"));
     homeTree.file(prefs("busy.plist")).contents("<?xml version=\"1.0\"?><plist><dict>");
+    // The clock reads the moment the file was written: it has not stood still at all.
+    const platform::WallTime written = changeTime(path);
+    const platform::ClockOverride clock([written] { return written; }, {});
     BrokenPrefsScanTask slow({"~/Library/Preferences"}, {}, std::chrono::milliseconds(300));
     // The application finishes its rewrite while the task waits to read again.
     std::chrono::milliseconds waited{0};
@@ -96,6 +112,45 @@ TEST_F(BrokenPrefsScanTaskTest, AFileBeingRewrittenIsLeftAlone) {
     EXPECT_EQ(waited, std::chrono::milliseconds(300));
     EXPECT_EQ(find(items, path), nullptr);
     EXPECT_EQ(slow.judgeFile(path), Verdict::valid);
+}
+
+TEST_F(BrokenPrefsScanTaskTest, SuspectsShareOneWaitAsLongAsTheNewestStillNeeds) {
+    homeTree.file(prefs("good.plist"))
+        .contents(platform::writeXmlPropertyList(platform::PlistValue()));
+    std::vector<std::string> broken;
+    platform::WallTime newest{};
+    for (const char* name : {"a.plist", "b.plist", "c.plist"}) {
+        homeTree.file(prefs(name)).contents("garbage(");
+        broken.push_back(homePath(prefs(name)));
+        newest = std::max(newest, changeTime(broken.back()));
+    }
+    using std::chrono::milliseconds;
+    struct Case {
+        const char* title;
+        std::chrono::nanoseconds clockAfterNewest;
+        std::optional<milliseconds> pause;
+    };
+    const Case cases[] = {
+        {"just written", milliseconds(0), milliseconds(250)},
+        {"written 100 ms ago", milliseconds(100), milliseconds(150)},
+        {"untouched for longer than the delay", std::chrono::hours(1), std::nullopt},
+        {"changed ahead of the clock", -std::chrono::hours(1), milliseconds(250)},
+    };
+    for (const Case& c : cases) {
+        const platform::WallTime now = newest + c.clockAfterNewest;
+        const platform::ClockOverride clock([now] { return now; }, {});
+        BrokenPrefsScanTask task({"~/Library/Preferences"}, {}, milliseconds(250));
+        std::vector<milliseconds> pauses;
+        task.pauseBeforeReread = [&](milliseconds pause) { pauses.push_back(pause); };
+        const auto items = task.scan({});
+        EXPECT_THAT(itemPaths(items), UnorderedElementsAre(broken[0], broken[1], broken[2]))
+            << c.title;
+        if (c.pause) {
+            EXPECT_THAT(pauses, ::testing::ElementsAre(*c.pause)) << c.title;
+        } else {
+            EXPECT_THAT(pauses, ::testing::IsEmpty()) << c.title;
+        }
+    }
 }
 
 TEST_F(BrokenPrefsScanTaskTest, AMissingFolderGivesNothing) {
