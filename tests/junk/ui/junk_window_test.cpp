@@ -30,6 +30,8 @@
 #include "junk/ui/junk_review_view.h"
 #include "junk/ui/junk_scan_pages.h"
 #include "junk/ui/junk_visual_kit.h"
+#include "junk/ui/manager/junk_manager_view.h"
+#include "junk/ui/manager/junk_manager_widgets.h"
 #include "junk/viewmodel/junk_cleanup_view_model.h"
 #include "junk/viewmodel/junk_test_support.h"
 #include "junk_ui_test_support.h"
@@ -278,6 +280,43 @@ TEST_F(JunkWindowTest, TrashCleanInDryRunLeavesTheTrashAsItWas) {
     EXPECT_EQ(execution->resultTitle()->text(), QStringLiteral("Dry Run \u00B7 Nothing Deleted"));
     EXPECT_TRUE(exists(".local/share/Trash/files/old.zip"));
     EXPECT_TRUE(exists(".local/share/Trash/info/old.zip.trashinfo"));
+}
+
+// A run that started and never finished, written to the removal journal.
+void journalAnInterruptedRun(const std::string& home) {
+    JunkRemovalAuditEvent started;
+    started.runID = platform::Uuid::random().string();
+    started.eventID = platform::Uuid::random().string();
+    started.origin = "junk.Caches";
+    started.timestamp = "2025-03-05T14:05:00.000Z";
+    started.kind = "runStarted";
+    fs::create_directories(home + "/Library/Logs/Brivane");
+    std::ofstream(home + "/Library/Logs/Brivane/junk-removal-audit.jsonl", std::ios::app)
+        << *encodeAuditEvent(started) << "\n";
+}
+
+TEST_F(JunkWindowTest, TheManagerReadsTheHistoryAgainEachTimeItComesBackIntoView) {
+    open({"brivane"});
+    scanFromTheDashboard();
+    auto* review = current<JunkCleanupReviewView>();
+    ASSERT_NE(review, nullptr);
+    click(review->viewAllButton());
+    ASSERT_EQ(junkPage()->screen(), JunkCleanupScreen::detail);
+    auto* manager = junkPage()->currentPage()->findChild<JunkCleanupManagerView*>();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_NE(manager->diagnosticsButton(), nullptr);
+    EXPECT_FALSE(manager->diagnosticsButton()->isDotted());
+
+    // Away on another page, a run is cut off; back on the kept junk page, the manager
+    // shows it.
+    click(window_->sidebar()->button(AppSidebarItem::clutter));
+    EXPECT_FALSE(manager->isVisible());
+    journalAnInterruptedRun(home_.path());
+    click(window_->sidebar()->button(AppSidebarItem::systemJunk));
+    ASSERT_EQ(junkPage()->currentPage()->findChild<JunkCleanupManagerView*>(), manager);
+    ASSERT_TRUE(manager->isVisible());
+    EXPECT_TRUE(manager->diagnosticsButton()->isDotted());
+    testing::savePicture(*window_->centralWidget(), "manager_back_with_an_interrupted_run");
 }
 
 TEST_F(JunkWindowTest, DiagnosticsAcknowledgeAnInterruptedRunAndExportByClicks) {

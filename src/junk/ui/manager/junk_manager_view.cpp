@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QShowEvent>
 
 #include "app/core/manager_style.h"
 #include "app/kit/kit_color.h"
@@ -211,10 +212,11 @@ JunkCleanupManagerView::~JunkCleanupManagerView() {
 
 void JunkCleanupManagerView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!appeared_) {
-        appeared_ = true;
+    // Each time the page comes into view (the junk page is kept while the window shows
+    // another): the history may have changed meanwhile. A window coming back from being
+    // minimised shows nothing new.
+    if (!event->spontaneous())
         controller_->appear();
-    }
 }
 
 void JunkCleanupManagerView::paintEvent(QPaintEvent*) {}

@@ -82,7 +82,6 @@ class JunkCleanupManagerView : public QWidget {
     std::shared_ptr<JunkCleanupViewModel> model_;
     std::unique_ptr<JunkManagerController> controller_;
     std::vector<platform::ScopedConnection> connections_;
-    bool appeared_ = false;
     bool selectionRefreshPending_ = false;
 
     JunkHeaderButton* back_ = nullptr;
