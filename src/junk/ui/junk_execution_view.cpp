@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <algorithm>
+#include <utility>
 
 #include "app/kit/animated_value.h"
 #include "app/kit/frame_clock.h"
@@ -97,17 +98,43 @@ JunkExecutionHero::JunkExecutionHero(QWidget* parent)
     : QWidget(parent), finished_(new kit::AnimatedValue(this, 0)) {
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(300, 300);
-    connect(finished_, &kit::AnimatedValue::changed, this, [this] { update(); });
-    kit::FrameClock::shared().subscribe(this, [this](double) {
-        // At rest the picture stands still: nothing to draw again.
-        if (finished_->value() != 1 || finished_->isAnimating()) {
-            update();
-        }
+    connect(finished_, &kit::AnimatedValue::changed, this, [this] {
+        update();
+        // The spring has put the picture at rest: nothing moves any more.
+        if (isAtRest())
+            stopBreathing();
     });
+    startBreathing();
+}
+
+JunkExecutionHero::~JunkExecutionHero() {
+    stopBreathing();
 }
 
 void JunkExecutionHero::setFinished(bool finished) {
+    if (!finished)
+        startBreathing();
     finished_->animateTo(finished ? 1 : 0, executionHeroSpring());
+    if (isAtRest())
+        stopBreathing();
+}
+
+bool JunkExecutionHero::isAtRest() const {
+    return finished_->value() == 1 && !finished_->isAnimating();
+}
+
+bool JunkExecutionHero::isBreathing() const {
+    return breathing_ != 0;
+}
+
+void JunkExecutionHero::startBreathing() {
+    if (breathing_ == 0)
+        breathing_ = kit::FrameClock::shared().subscribe(this, [this](double) { update(); });
+}
+
+void JunkExecutionHero::stopBreathing() {
+    if (breathing_ != 0)
+        kit::FrameClock::shared().unsubscribe(std::exchange(breathing_, 0));
 }
 
 double JunkExecutionHero::finishedAmount() const {

@@ -4,6 +4,8 @@
 // which returns to the review page (also on Return).
 #pragma once
 
+#include <cstdint>
+
 #include "junk/ui/junk_page.h"
 #include "junk/viewmodel/junk_cleanup_vocabulary.h"
 
@@ -23,20 +25,29 @@ class JunkButton;
 class JunkFittingLabel;
 
 // The hero picture: breathing and floating while the removal runs, springing to its
-// larger resting pose on the left when it ends.
+// larger resting pose on the left when it ends. It takes frames from the clock only
+// until that pose rests, and again when a new run starts.
 class JunkExecutionHero : public QWidget {
     Q_OBJECT
   public:
     explicit JunkExecutionHero(QWidget* parent = nullptr);
+    ~JunkExecutionHero() override;
     void setFinished(bool finished);
     // 0 running, 1 at rest.
     double finishedAmount() const;
+    // Whether it takes every frame of the clock to breathe.
+    bool isBreathing() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    bool isAtRest() const;
+    void startBreathing();
+    void stopBreathing();
+
     kit::AnimatedValue* finished_;
+    std::uint64_t breathing_ = 0;
 };
 
 class JunkExecutionView : public JunkPage {

@@ -392,6 +392,45 @@ TEST_F(JunkScreensTest, ExecutionPageRunningAndEveryKindOfResult) {
     testing::savePicture(stage, "execution_log_open");
 }
 
+TEST_F(JunkScreensTest, TheFinishedPageTakesNoFramesOnceItsHeroRests) {
+    kit::FrameClock& clock = kit::FrameClock::shared();
+    JunkReviewController controller(*model_);
+    testing::Stage stage(QSize(1248, 760));
+    stage.show();
+    settle();
+    const int idle = clock.activeSubscriberCount();
+    auto* view = new JunkExecutionView(
+        {*model_, controller, [](const auto&, const std::function<void()>& action) { action(); }},
+        &stage);
+    view->setGeometry(stage.rect());
+    view->show();
+    view->present(JunkFileRemovalState::running(Category::systemJunk, 7, 3, "Old Backups.zip"),
+                  false);
+    settle();
+    EXPECT_TRUE(view->hero()->isBreathing());
+    EXPECT_GT(clock.activeSubscriberCount(), idle);
+
+    // Still moving while the spring carries it to its resting pose, then still.
+    view->present(JunkFileRemovalState::finished(reportOf(12, 0, 0)), false);
+    clock.advance(0.1);
+    EXPECT_TRUE(view->hero()->isBreathing());
+    settle();
+    EXPECT_NEAR(view->hero()->finishedAmount(), 1, 1e-9);
+    EXPECT_FALSE(view->hero()->isBreathing());
+    EXPECT_EQ(clock.activeSubscriberCount(), idle);
+    // Running on the real clock, it would not tick at all.
+    clock.unfreeze();
+    EXPECT_FALSE(clock.isRunning());
+    clock.freeze(2000);
+    testing::savePicture(stage, "execution_finished_at_rest");
+
+    // A new run breathes again.
+    view->present(JunkFileRemovalState::running(Category::trashBins, 2, 1, "draft.txt"), false);
+    settle();
+    EXPECT_TRUE(view->hero()->isBreathing());
+    EXPECT_GT(clock.activeSubscriberCount(), idle);
+}
+
 TEST_F(JunkScreensTest, RestartAlertCancelsOnEscapeAndReturnAndRestartsOnItsButton) {
     review(typicalFindings());
     auto* reviewPage = page<JunkCleanupReviewView>();
