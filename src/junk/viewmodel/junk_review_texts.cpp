@@ -268,12 +268,30 @@ std::string executionResultTitle(const JunkFileRemovalReport& report, bool dryRu
     return platform::L("junk.execution.done.title", "Cleanup Complete");
 }
 
+bool titleNamesItsJunk(Category category) {
+    switch (category) {
+        case Category::systemJunk:
+        case Category::trashBins:
+        case Category::xcodeJunk:
+            return true;
+        case Category::mailAttachments:
+        case Category::universalBinaries:
+            return false;
+    }
+    return false;
+}
+
 std::string executionPrimaryLine(const JunkFileRemovalReport& report, bool dryRun) {
     std::int64_t bytes = report.estimatedRemovedBytes;
     if (!dryRun) {
         bytes = 0;
         for (const auto& success : report.successes)
             bytes += success.freedBytes;
+    }
+    // "24 MB of Mail Attachments junk", but not "of System Junk junk" or "of Trash junk".
+    if (titleNamesItsJunk(report.category)) {
+        return platform::Lf("junk.execution.done.primary_named", "%@ of %@", formatByteCount(bytes),
+                            title(report.category));
     }
     return platform::Lf("junk.execution.done.primary", "%@ of %@ junk", formatByteCount(bytes),
                         title(report.category));

@@ -100,6 +100,9 @@ std::optional<std::string> executionCountText(int completed, int total);
 // No failures and not stopped.
 bool isCleanRun(const JunkFileRemovalReport& report);
 std::string executionResultTitle(const JunkFileRemovalReport& report, bool dryRun);
+// Whether the category's title already says its findings are junk ("System Junk",
+// "Xcode Junk", the Trash), so the result line does not say "junk" again.
+bool titleNamesItsJunk(JunkCleanupManagerCategory category);
 // The estimate in a dry run, else what the successes freed.
 std::string executionPrimaryLine(const JunkFileRemovalReport& report, bool dryRun);
 std::string executionSecondaryLine(const JunkFileRemovalReport& report, bool dryRun);

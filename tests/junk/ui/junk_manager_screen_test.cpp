@@ -4,6 +4,7 @@
 // motions at frozen moments.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QTest>
@@ -35,6 +36,7 @@ using namespace std::chrono_literals;
 using Category = JunkCleanupManagerCategory;
 using brivane::testing::junkGroup;
 using brivane::testing::junkLeaf;
+using testing::savePictureOf;
 using testing::settle;
 
 constexpr std::int64_t kMB = 1'000'000;
@@ -178,6 +180,22 @@ TEST_F(JunkManagerScreenTest, PicturesOfThePanesAndBlocks) {
     EXPECT_TRUE(all.fileTable()->showsEmptyCategory());
     EXPECT_FALSE(all.rail()->checkbox(Category::trashBins)->isVisible());
     picture("empty_category");
+}
+
+TEST_F(JunkManagerScreenTest, TheUniversalBinariesNoteWrapsInsteadOfBeingCut) {
+    auto& view = open(Category::universalBinaries, true);
+    auto* note = view.nodeList()->findChild<QLabel*>(QStringLiteral("defaultSelectionNote"));
+    ASSERT_NE(note, nullptr);
+    ASSERT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), QStringLiteral("Main executables and core frameworks are selected by "
+                                           "default"));
+    // Wider than its room in one line, so it takes the lines it needs, all of them shown.
+    const QFontMetrics metrics(note->font());
+    EXPECT_GT(metrics.horizontalAdvance(note->text()), note->width());
+    EXPECT_TRUE(note->wordWrap());
+    EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+    EXPECT_GE(note->height(), 2 * metrics.lineSpacing());
+    savePictureOf(*stage_, *view.nodeList(), "manager_universal_binaries_note");
 }
 
 TEST_F(JunkManagerScreenTest, SearchWithoutMatchAndMenusOpen) {

@@ -357,14 +357,14 @@ TEST_F(JunkScreensTest, ExecutionPageRunningAndEveryKindOfResult) {
         std::string secondary;
     };
     const std::vector<Case> cases = {
-        {"execution_clean", reportOf(12, 0, 0), false, "Cleanup Complete",
-         "24 MB of System Junk junk", "Cleaned successfully"},
+        {"execution_clean", reportOf(12, 0, 0), false, "Cleanup Complete", "24 MB of System Junk",
+         "Cleaned successfully"},
         {"execution_partial", reportOf(12, 3, 1), false, "Some Items Were Not Removed",
-         "24 MB of System Junk junk", "Cleaned 12, 3 not removed"},
+         "24 MB of System Junk", "Cleaned 12, 3 not removed"},
         {"execution_stopped", reportOf(5, 0, 0, JunkRemovalTerminationReason::cancelled), false,
-         "Stopped", "10 MB of System Junk junk", "Cleaned 5 before stopping"},
+         "Stopped", "10 MB of System Junk", "Cleaned 5 before stopping"},
         {"execution_dry_run", reportOf(12, 0, 0), true, "Dry Run \u00B7 Nothing Deleted",
-         "64 MB of System Junk junk", "Dry-run test mode: nothing was actually deleted."},
+         "64 MB of System Junk", "Dry-run test mode: nothing was actually deleted."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

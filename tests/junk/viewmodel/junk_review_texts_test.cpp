@@ -193,8 +193,24 @@ TEST(JunkExecutionTexts, TitleSecondaryLineAndBadgeOfEveryKindOfRun) {
 
 TEST(JunkExecutionTexts, PrimaryLineSumsEverySuccessOrTakesTheEstimateInADryRun) {
     JunkFileRemovalReport report = reportWith(100, 0, 0);
-    EXPECT_EQ(executionPrimaryLine(report, false), "100 MB of Trash junk");
-    EXPECT_EQ(executionPrimaryLine(report, true), "9 MB of Trash junk");
+    EXPECT_EQ(executionPrimaryLine(report, false), "100 MB of Trash");
+    EXPECT_EQ(executionPrimaryLine(report, true), "9 MB of Trash");
+}
+
+TEST(JunkExecutionTexts, PrimaryLineSaysJunkOnlyWhereTheTitleDoesNot) {
+    const std::pair<Category, const char*> cases[] = {
+        {Category::systemJunk, "100 MB of System Junk"},
+        {Category::mailAttachments, "100 MB of Mail Attachments junk"},
+        {Category::trashBins, "100 MB of Trash"},
+        {Category::universalBinaries, "100 MB of Universal Binaries junk"},
+        {Category::xcodeJunk, "100 MB of Xcode Junk"},
+    };
+    ASSERT_EQ(std::size(cases), allJunkCleanupManagerCategories().size());
+    for (const auto& [category, line] : cases) {
+        JunkFileRemovalReport report = reportWith(100, 0, 0);
+        report.category = category;
+        EXPECT_EQ(executionPrimaryLine(report, false), line);
+    }
 }
 
 TEST(JunkExecutionTexts, RunningTitleAndCountOnlyWithATotal) {

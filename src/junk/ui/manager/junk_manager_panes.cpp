@@ -393,12 +393,15 @@ void JunkManagerMiddlePane::rebuildBlock() {
         auto* noteRow = new QHBoxLayout();
         noteRow->setSpacing(8);
         noteRow->addWidget(new JunkSafetyBadge(JunkSafetyTier::confirm, block_));
+        // Our font is wider than the one the pane was drawn for: the note wraps onto the
+        // lines it needs rather than lose its end.
         auto* note =
             card::label(platform::L("junk.cleanup.universal_binaries.default_selection_note",
                                     "Main executables and core frameworks are selected by default"),
                         11, FontWeight::semibold, white(0.52), block_);
+        note->setObjectName(QStringLiteral("defaultSelectionNote"));
+        note->setWordWrap(true);
         note->setMinimumWidth(0);
-        note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         noteRow->addWidget(note, 1);
         layout->addLayout(noteRow);
         auto* recovery = new CapsuleButton(
