@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "app/core/theme_color.h"
+#include "app/kit/disk_text.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/painting.h"
@@ -137,7 +138,7 @@ FileDetailRowParts fileDetailRowLayout(const ScanNode& node, int level, const QR
     const double available = std::max(0.0, parts.size.left() - 2 * kSpacing - badges - nameLeft);
     const QFont font = nameFont();
     const QFontMetricsF nameMetrics(font);
-    const QString name = qtText(node.name());
+    const QString name = kit::nameText(node.name());
     const double natural = nameMetrics.horizontalAdvance(name);
     parts.shownName =
         natural <= available ? name : kit::elidedMiddle(name, font, static_cast<int>(available));

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/kit/animated_value.h"
+#include "app/kit/disk_text.h"
 #include "app/kit/frame_clock.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
@@ -297,7 +298,7 @@ void JunkExecutionView::fillLog(const JunkFileRemovalReport* report) {
             new JunkSymbolView(std::string(entry.symbol), 10,
                                hexColor(entry.symbolColorHex, entry.symbolOpacity), 0, row),
             0, Qt::AlignVCenter);
-        line->addWidget(new JunkFittingLabel(qtText(entry.text), kit::systemFont(12),
+        line->addWidget(new JunkFittingLabel(kit::nameText(entry.text), kit::systemFont(12),
                                              white(entry.textOpacity), 1, row, Qt::ElideMiddle),
                         1);
         logRows_->insertWidget(at++, row);
@@ -334,7 +335,7 @@ void JunkExecutionView::present(const JunkFileRemovalState& state, bool dryRun) 
             columns_->setCurrentWidget(runningColumn_);
             hero_->setFinished(false);
             title_->setText(qtText(executionRunningTitle(state.category)));
-            activeName_->setText(qtText(state.activeName));
+            activeName_->setText(kit::nameText(state.activeName));
             const std::optional<std::string> count =
                 executionCountText(state.completed, state.total);
             count_->setVisible(count.has_value());

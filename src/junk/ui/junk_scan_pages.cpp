@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "app/kit/disk_text.h"
 #include "app/kit/frame_clock.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
@@ -122,7 +123,7 @@ JunkCleanupScanningView::JunkCleanupScanningView(JunkPageContext context,
 }
 
 void JunkCleanupScanningView::refresh(const std::optional<Animation>&) {
-    pathText_ = qtText(
+    pathText_ = kit::nameText(
         junkScanningPathText(context_.model.currentDisplayPath(), platform::homeDirectory()));
     showPath();
 }

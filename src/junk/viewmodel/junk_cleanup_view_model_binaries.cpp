@@ -6,6 +6,7 @@
 #include "junk/viewmodel/junk_cleanup_view_model.h"
 #include "platform/text/list_format.h"
 #include "platform/text/localization.h"
+#include "platform/text/utf8.h"
 
 namespace brivane {
 
@@ -24,8 +25,9 @@ bool isRealDirectory(const std::string& path) {
     return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+// The binary's name as the messages show it (see platform::visibleName).
 std::string binaryFileName(const UniversalBinaryThinningReceipt& receipt) {
-    return platform::FileURL(receipt.binaryPath).lastPathComponent();
+    return platform::visibleName(platform::FileURL(receipt.binaryPath).lastPathComponent());
 }
 
 // The expired backups purged (or, in dry run, counted) and the receipts loaded again;

@@ -8,6 +8,7 @@
 #include "junk/viewmodel/junk_review_texts.h"
 #include "platform/text/list_format.h"
 #include "platform/text/localization.h"
+#include "platform/text/utf8.h"
 #include "scan/byte_count_format.h"
 
 namespace brivane {
@@ -31,8 +32,9 @@ std::string decimal(std::int64_t value) {
     return platform::localizedDecimal(value);
 }
 
+// A file's name as a sentence or a row may show it (see platform::visibleName).
 std::string fileName(const std::string& path) {
-    return std::filesystem::path(path).filename().string();
+    return platform::visibleName(std::filesystem::path(path).filename().string());
 }
 
 constexpr JunkCardBadge kWarningBadge{"exclamationmark.triangle.fill", "FFD166", "FFD166"};
@@ -454,7 +456,8 @@ std::optional<std::string> binaryResultDryRunNote(const UniversalBinaryRemovalRe
 }
 
 std::string binaryFailureNameLine(const UniversalBinaryRemovalFailure& failure) {
-    return Lf("%@ \u00B7 %@", "%@ \u00B7 %@", failure.appName, failure.displayName);
+    return Lf("%@ \u00B7 %@", "%@ \u00B7 %@", platform::visibleName(failure.appName),
+              platform::visibleName(failure.displayName));
 }
 
 // ---- recovery ----
@@ -507,7 +510,8 @@ std::string recoveryFinalRemovalText(const UniversalBinaryThinningReceipt& recei
 }
 
 std::string recoveryRowNameLine(const UniversalBinaryThinningReceipt& receipt) {
-    const std::string app = std::filesystem::path(receipt.appPath).stem().string();
+    const std::string app =
+        platform::visibleName(std::filesystem::path(receipt.appPath).stem().string());
     return Lf("%@ \u00B7 %@", "%@ \u00B7 %@", app, fileName(receipt.binaryPath));
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/text/localization.h"
+#include "platform/text/utf8.h"
 #include "scan/byte_count_format.h"
 
 namespace brivane {
@@ -332,8 +333,9 @@ JunkExecutionBadge executionBadge(const JunkFileRemovalReport& report) {
 std::vector<JunkExecutionLogRow> executionLogRows(const JunkFileRemovalReport& report) {
     using Kind = JunkExecutionLogRow::Kind;
     std::vector<JunkExecutionLogRow> rows;
+    // A name from disk is shown with what would reorder or break the line spelled out.
     const auto withReason = [](const std::string& name, const std::string& message) {
-        return platform::Lf("%@ \u2014 %@", "%@ \u2014 %@", name, message);
+        return platform::Lf("%@ \u2014 %@", "%@ \u2014 %@", platform::visibleName(name), message);
     };
     const std::size_t successes = std::min(report.successes.size(), kExecutionLogSuccessRows);
     const std::size_t failures = std::min(report.failures.size(), kExecutionLogFailureRows);
@@ -342,7 +344,8 @@ std::vector<JunkExecutionLogRow> executionLogRows(const JunkFileRemovalReport& r
     rows.reserve(successes + failures + protections);
     for (std::size_t i = 0; i < successes; ++i) {
         const auto& item = report.successes[i];
-        rows.push_back({Kind::success, item.path, item.displayName, "checkmark", "79E85F", 1, 0.8});
+        rows.push_back({Kind::success, item.path, platform::visibleName(item.displayName),
+                        "checkmark", "79E85F", 1, 0.8});
     }
     for (std::size_t i = 0; i < failures; ++i) {
         const auto& item = report.failures[i];

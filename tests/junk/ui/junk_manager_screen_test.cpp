@@ -4,9 +4,11 @@
 // motions at frozen moments.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QPainter>
 #include <QTest>
 #include <QTreeView>
 #include <set>
@@ -19,6 +21,7 @@
 #include "junk/ui/adaptive_junk_checkbox.h"
 #include "junk/ui/cards/junk_card_parts.h"
 #include "junk/ui/cards/junk_file_removal_cards.h"
+#include "junk/ui/file_detail_row.h"
 #include "junk/ui/junk_cleanup_view.h"
 #include "junk/ui/junk_visual_kit.h"
 #include "junk/ui/manager/junk_manager_panes.h"
@@ -196,6 +199,58 @@ TEST_F(JunkManagerScreenTest, TheUniversalBinariesNoteWrapsInsteadOfBeingCut) {
     EXPECT_GE(note->height(), note->heightForWidth(note->width()));
     EXPECT_GE(note->height(), 2 * metrics.lineSpacing());
     savePictureOf(*stage_, *view.nodeList(), "manager_universal_binaries_note");
+}
+
+// A node-list row as its delegate paints it for `node`, in focus.
+QImage nodeRowPicture(const ScanNodePtr& node) {
+    JunkNodeRowDelegate delegate([node](const QModelIndex&) { return node.get(); });
+    delegate.setFocusedNode(node.get());
+    const int height = JunkNodeRowDelegate::rowHeight(Category::systemJunk);
+    QImage image(300, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(30, 60, 40));
+    QPainter painter(&image);
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 300, height);
+    delegate.paint(&painter, option, QModelIndex());
+    return image;
+}
+
+TEST_F(JunkManagerScreenTest, NamesFromDiskShowWhatWouldReorderOrBreakThem) {
+    struct Case {
+        std::string name;
+        QString shown;
+    };
+    const Case cases[] = {
+        // Not "evilexe.jpg".
+        {"evil\u202Egpj.exe", QStringLiteral("evil<U+202E>gpj.exe")},
+        // One line, not two clipped ones.
+        {"line1\nline2", QString::fromUtf8("line1\u240Aline2")},
+    };
+    ScanNodeList roots;
+    for (const Case& c : cases)
+        roots.push_back(
+            junkGroup(c.name, {junkLeaf(c.name, 4 * kMB, true, "/Users/me/" + c.name)}));
+    model_->adoptScanResult(brivane::testing::resultWith({junkGroup("System Junk", roots)}));
+    auto& view = open(Category::systemJunk, false);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown.toStdString());
+        const ScanNodePtr root = rootNamed(Category::systemJunk, c.name);
+        ASSERT_NE(root, nullptr);
+        // The node list paints the row as it paints the name spelled out.
+        const auto spelled = junkGroup(c.shown.toStdString(), {junkLeaf("x", 4 * kMB, true)});
+        EXPECT_EQ(nodeRowPicture(root), nodeRowPicture(spelled));
+        // The file table's row and its header.
+        view.controller().focusNode(*root);
+        settle(scheduler_.get());
+        const auto parts = fileDetailRowLayout(*root->children()->front(), 0,
+                                               QRectF(0, 0, 700, kFileDetailRowHeight));
+        EXPECT_EQ(parts.shownName, c.shown);
+        auto* header = view.fileTable()->findChild<QLabel*>(QStringLiteral("focusedNodeName"));
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->text(), c.shown);
+    }
+    picture("names_from_disk");
 }
 
 TEST_F(JunkManagerScreenTest, SearchWithoutMatchAndMenusOpen) {

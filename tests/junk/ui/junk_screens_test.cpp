@@ -425,9 +425,12 @@ TEST_F(JunkScreensTest, TheFinishedPageTakesNoFramesOnceItsHeroRests) {
     testing::savePicture(stage, "execution_finished_at_rest");
 
     // A new run breathes again.
-    view->present(JunkFileRemovalState::running(Category::trashBins, 2, 1, "draft.txt"), false);
+    view->present(JunkFileRemovalState::running(Category::trashBins, 2, 1, "evil\u202Egpj.exe"),
+                  false);
     settle();
     EXPECT_TRUE(view->hero()->isBreathing());
+    // The item in hand is a name from disk: shown with its override spelled out.
+    EXPECT_EQ(view->activeNameLabel()->text(), QStringLiteral("evil<U+202E>gpj.exe"));
     EXPECT_GT(clock.activeSubscriberCount(), idle);
 }
 

@@ -289,6 +289,22 @@ UniversalBinaryThinningReceipt keptBackup(std::optional<const char*> expiry) {
     return receipt;
 }
 
+TEST(JunkRemovalCardTexts, NamesFromDiskInTheBinaryLinesAreSpelledOut) {
+    const UniversalBinaryRemovalFailure failure{platform::Uuid::random(), "tool\nbin",
+                                                "Evil\u202Egpj", "No slice"};
+    EXPECT_EQ(binaryFailureNameLine(failure), "Evil<U+202E>gpj \u00B7 tool\u240Abin");
+    auto receipt = keptBackup(std::nullopt);
+    receipt.appPath = "/Applications/Evil\u202Egpj.app";
+    receipt.binaryPath = "/Applications/Evil\u202Egpj.app/Contents/MacOS/line1\nline2";
+    EXPECT_EQ(recoveryRowNameLine(receipt), "Evil<U+202E>gpj \u00B7 line1\u240Aline2");
+    JunkRecoveryBanners banners;
+    banners.pendingPurge = receipt;
+    const auto texts = recoveryBannerTexts(banners, {receipt});
+    ASSERT_TRUE(texts.has_value());
+    EXPECT_NE(texts->message.find("After line1\u240Aline2 is deleted"), std::string::npos)
+        << texts->message;
+}
+
 TEST(JunkRemovalCardTexts, FinalRemovalIsManualExpiredOrADate) {
     const JunkWallTime now = cardMoment("2025-03-10T12:00:00Z");
     EXPECT_EQ(recoveryFinalRemovalText(keptBackup(std::nullopt), now, kBerlin),

@@ -241,6 +241,18 @@ TEST(JunkExecutionTexts, LogListsFortyTwentyAndTwentyRowsInGroupOrder) {
     EXPECT_EQ(executionLogRows(reportWith(2, 1, 0)).size(), 3u);
 }
 
+TEST(JunkExecutionTexts, LogRowsSpellOutWhatWouldReorderOrBreakAName) {
+    JunkFileRemovalReport report = reportWith(1, 1, 1);
+    report.successes[0].displayName = "line1\nline2";
+    report.failures[0].displayName = "evil\u202Egpj.exe";
+    report.protections[0].displayName = "a\u2028b";
+    const auto rows = executionLogRows(report);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].text, "line1\u240Aline2");
+    EXPECT_EQ(rows[1].text, "evil<U+202E>gpj.exe \u2014 In use");
+    EXPECT_EQ(rows[2].text, "a<U+2028>b \u2014 Protected");
+}
+
 TEST(JunkSafetyTiers, TextsAndColoursInDeclarationOrder) {
     const std::vector<std::pair<std::string, std::string>> expected = {{"Recommended", "8DFF8A"},
                                                                        {"Rebuildable", "66D9FF"},

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "app/kit/animated_value.h"
+#include "app/kit/disk_text.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/modal_card_frame.h"
 #include "app/kit/overlay_host.h"
@@ -79,9 +80,10 @@ DetailPanel::DetailPanel(const std::string& name, const std::string& message, do
     nameRow->setSpacing(6);
     if (shield)
         nameRow->addWidget(new JunkSymbolView("shield.lefthalf.filled", 11, white(0.5), 0, this));
-    nameRow->addWidget(new JunkFittingLabel(qtText(name), kit::systemFont(12, FontWeight::bold),
-                                            white(nameOpacity), 1.0, this, Qt::ElideMiddle),
-                       1);
+    nameRow->addWidget(
+        new JunkFittingLabel(kit::nameText(name), kit::systemFont(12, FontWeight::bold),
+                             white(nameOpacity), 1.0, this, Qt::ElideMiddle),
+        1);
     column->addLayout(nameRow);
     auto* text = paragraph(message, 12, 0.56, 0, this);
     column->addWidget(text);

@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QLabel>
 
+#include "app/kit/disk_text.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/paragraph_label.h"
 #include "junk/ui/cards/junk_card_parts.h"
@@ -33,7 +34,7 @@ SimulatorRuntimeRemovalCard::SimulatorRuntimeRemovalCard(
     for (const auto& target : targets) {
         auto* line = new QHBoxLayout();
         line->addWidget(
-            new JunkFittingLabel(qtText(target.displayName),
+            new JunkFittingLabel(kit::nameText(target.displayName),
                                  kit::systemFont(13, FontWeight::medium), white(0.9), 1.0, rows),
             1);
         line->addWidget(card::label(formatByteCount(target.size), 12, FontWeight::medium,

@@ -14,6 +14,7 @@
 #include <QTreeView>
 
 #include "app/kit/animated_value.h"
+#include "app/kit/disk_text.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/manager_menu_button.h"
@@ -667,7 +668,7 @@ void JunkManagerRightPane::refresh() {
         return;
     }
     stack_->setCurrentWidget(detail_);
-    name_->setText(qtText(node->name()));
+    name_->setText(kit::nameText(node->name()));
     description_->setText(qtText(junkDetailDescription(node->name(), category)));
     delete badge_;
     badge_ = nullptr;

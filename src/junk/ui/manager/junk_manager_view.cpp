@@ -7,6 +7,7 @@
 #include <QShowEvent>
 
 #include "app/core/manager_style.h"
+#include "app/kit/disk_text.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/manager_menu_button.h"
@@ -328,7 +329,7 @@ JunkCardContent* JunkCleanupManagerView::makeCard(const JunkManagerOverlay& over
     if (const auto* progress = std::get_if<JunkManagerFileProgress>(&overlay)) {
         return new JunkFileRemovalProgressCard(progress->state.category, progress->state.total,
                                                progress->state.completed,
-                                               qtText(progress->state.activeName));
+                                               kit::nameText(progress->state.activeName));
     }
     if (const auto* result = std::get_if<JunkManagerFileResult>(&overlay)) {
         return new JunkFileRemovalResultCard(
@@ -376,7 +377,7 @@ void JunkCleanupManagerView::syncCards() {
                 break;
             case Binary::removalProgress:
                 content = new UniversalBinaryRemovalProgressCard(state.total, state.completed,
-                                                                 qtText(state.activeName));
+                                                                 kit::nameText(state.activeName));
                 break;
             case Binary::removalResult:
                 if (state.report) {
@@ -400,7 +401,7 @@ void JunkCleanupManagerView::syncCards() {
                 break;
             case Binary::backupProgress:
                 content = new UniversalBinaryBackupOperationProgressCard(
-                    qtText(layers->backupTitle), qtText(layers->backupActiveName),
+                    qtText(layers->backupTitle), kit::nameText(layers->backupActiveName),
                     qtText(layers->backupDetail));
                 break;
             case Binary::message:
@@ -426,7 +427,7 @@ void JunkCleanupManagerView::syncCards() {
         JunkManagerController& c = *controller_;
         if (runtime == Runtime::progress) {
             content = new SimulatorRuntimeRemovalProgressCard(state.total, state.completed,
-                                                              qtText(state.activeName));
+                                                              kit::nameText(state.activeName));
         } else if (runtime == Runtime::result && state.report) {
             content = new SimulatorRuntimeRemovalResultCard(
                 *state.report, isDryRun(), [&c] { c.closeRuntimeResult(); },

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "app/kit/disk_text.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/painting.h"
@@ -225,7 +226,7 @@ void JunkNodeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const QRectF nameRect(left, top, std::max(0.0, right - left), nameMetrics.height());
     painter->drawText(
         nameRect, Qt::AlignLeft | Qt::AlignVCenter,
-        nameMetrics.elidedText(qtText(node->name()), Qt::ElideRight, nameRect.width()));
+        nameMetrics.elidedText(kit::nameText(node->name()), Qt::ElideRight, nameRect.width()));
     double x = left;
     const double lineTop = nameRect.bottom() + 3;
     const QFontMetricsF sizeMetrics(nodeSizeFont());
