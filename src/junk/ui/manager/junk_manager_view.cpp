@@ -45,7 +45,13 @@ constexpr int kRiskyLayer = 3;
 
 // What tells one moment of a run's progress from the next.
 std::string progressKey(int total, int completed, const std::string& activeName) {
-    return ":" + std::to_string(total) + "/" + std::to_string(completed) + "/" + activeName;
+    std::string key = ":";
+    key += std::to_string(total);
+    key += '/';
+    key += std::to_string(completed);
+    key += '/';
+    key += activeName;
+    return key;
 }
 
 // The panes' translucent material, under every edge.
