@@ -2,7 +2,11 @@
 // screen offscreen: the table is a tree view over the file-table rows painted by one
 // delegate with one row height, so no widget and no height pass is made per row. Prints
 // the time to the first painted frame and the time to re-sort by name and paint again.
-// The findings are made in memory; nothing is read from or written to disk.
+// The findings are made in memory; nothing is read from or written to disk. Beside each
+// wall time it prints the processor time the process spent (all threads), which a loaded
+// machine does not inflate the way it does the wall time.
+#include <time.h>
+
 #include <QApplication>
 #include <QTreeView>
 #include <chrono>
@@ -21,6 +25,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 using brivane::bench::millisecondsSince;
+
+double processMilliseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 }  // namespace
 
@@ -47,23 +57,28 @@ int main(int argc, char** argv) {
 
     {
         const auto start = Clock::now();
+        const double startProcessor = processMilliseconds();
         brivane::junk::ui::JunkCleanupManagerView manager(model, {});
         manager.resize(1248, 760);
         manager.show();
         QApplication::processEvents();
         manager.grab();
         const double firstPaint = millisecondsSince(start);
+        const double firstPaintProcessor = processMilliseconds() - startProcessor;
 
         const auto sort = Clock::now();
+        const double sortProcessor = processMilliseconds();
         manager.controller().chooseSortOrder(brivane::JunkManagerSortOrder::name);
         QApplication::processEvents();
         manager.grab();
         const double sorted = millisecondsSince(sort);
+        const double sortedProcessor = processMilliseconds() - sortProcessor;
 
         std::printf(
-            "%d findings under one node: first paint %.1f ms (goal 200), re-sort by name "
-            "%.1f ms (goal 300) (rows %d)\n",
-            kFindings, firstPaint, sorted, manager.fileTable()->tree()->model()->rowCount());
+            "%d findings under one node: first paint %.1f ms (goal 200; processor %.1f ms), "
+            "re-sort by name %.1f ms (goal 300; processor %.1f ms) (rows %d)\n",
+            kFindings, firstPaint, firstPaintProcessor, sorted, sortedProcessor,
+            manager.fileTable()->tree()->model()->rowCount());
         std::fflush(stdout);
     }
     // The history reload the screen started on appear runs out, so the model can go.

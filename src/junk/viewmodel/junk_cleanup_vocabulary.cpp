@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "junk/viewmodel/junk_node_queries.h"
 #include "platform/text/localization.h"
@@ -213,48 +214,56 @@ std::string title(JunkManagerSortOrder order) {
 }
 
 void sortNodes(ScanNodeList& nodes, JunkManagerSortOrder order) {
-    // Each node's sizes and name key are taken once, not at every comparison.
-    struct Keyed {
-        std::int64_t first = 0;
-        std::int64_t second = 0;
-        std::string name;
-        ScanNodePtr node;
-    };
+    const std::size_t count = nodes.size();
+    if (count < 2)
+        return;
+    // Each node's sizes and name key are taken once, not at every comparison, and the
+    // sort moves small records that hold the sizes, not nodes and keys: a long list
+    // sorts in a fraction of the time.
     std::vector<std::string> names;
     if (order != JunkManagerSortOrder::selected)
         names = platform::finderSortKeys(
-            nodes.size(), [&](std::size_t i) -> std::string_view { return nodes[i]->name(); });
-    std::vector<Keyed> keyed;
-    keyed.reserve(nodes.size());
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-        auto& node = nodes[i];
-        Keyed entry;
+            count, [&](std::size_t i) -> std::string_view { return nodes[i]->name(); });
+    struct Record {
+        std::int64_t first = 0;
+        std::int64_t second = 0;
+        std::uint32_t position = 0;
+    };
+    std::vector<Record> records(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        Record& record = records[i];
+        record.position = static_cast<std::uint32_t>(i);
         switch (order) {
             case JunkManagerSortOrder::size:
-                entry.first = node->totalSize();
-                entry.name = std::move(names[i]);
+                record.first = nodes[i]->totalSize();
                 break;
             case JunkManagerSortOrder::name:
-                entry.name = std::move(names[i]);
                 break;
             case JunkManagerSortOrder::selected:
-                entry.first = selectedBytes(*node);
-                entry.second = node->totalSize();
+                record.first = selectedBytes(*nodes[i]);
+                record.second = nodes[i]->totalSize();
                 break;
         }
-        entry.node = std::move(node);
-        keyed.push_back(std::move(entry));
     }
-    // Larger sizes first, then the name ascending (no name for the selected order).
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    // Larger sizes first, then the name ascending (no name for the selected order); equal
+    // nodes keep their order.
+    std::sort(records.begin(), records.end(), [&](const Record& a, const Record& b) {
         if (a.first != b.first)
             return a.first > b.first;
         if (a.second != b.second)
             return a.second > b.second;
-        return a.name < b.name;
+        if (!names.empty()) {
+            const int byName = names[a.position].compare(names[b.position]);
+            if (byName != 0)
+                return byName < 0;
+        }
+        return a.position < b.position;
     });
-    for (std::size_t i = 0; i < keyed.size(); ++i)
-        nodes[i] = std::move(keyed[i].node);
+    ScanNodeList sorted;
+    sorted.reserve(count);
+    for (const Record& record : records)
+        sorted.push_back(std::move(nodes[record.position]));
+    nodes = std::move(sorted);
 }
 
 bool operator==(const UniversalBinaryRemovalState& a, const UniversalBinaryRemovalState& b) {

@@ -1,5 +1,7 @@
 #include "junk/viewmodel/junk_file_table_model.h"
 
+#include <utility>
+
 #include "junk/viewmodel/junk_node_list_model.h"
 
 namespace brivane {
@@ -20,13 +22,21 @@ void JunkFileTableModel::show(const ScanNodeList& nodes,
     if (arrangement.order) {
         arrangement.order(kept);
     }
-    firstLevel_ = kept;
-    loaded_.clear();
-    rebuild([&] { insert(platform::kRootRow, 0, std::move(kept)); });
+    beginReset();
+    children_.clear();
+    expansions_.clear();
+    base_ = nextId_;
+    nextId_ += kept.size();
+    firstLevel_ = std::move(kept);
+    endReset();
 }
 
 const ScanNode* JunkFileTableModel::nodeAt(platform::RowId row) const {
-    return contains(row) ? value(row).get() : nullptr;
+    if (isFirstLevel(row)) {
+        return firstLevel_[row - base_].get();
+    }
+    const auto found = children_.find(row);
+    return found != children_.end() ? found->second.node : nullptr;
 }
 
 bool JunkFileTableModel::isExpandable(platform::RowId row) const {
@@ -34,58 +44,123 @@ bool JunkFileTableModel::isExpandable(platform::RowId row) const {
     return node != nullptr && node->children() && !node->children()->empty();
 }
 
+bool JunkFileTableModel::isLoaded(platform::RowId row) const {
+    return expansions_.count(row) != 0;
+}
+
 bool JunkFileTableModel::loadChildren(platform::RowId row) {
     if (!isExpandable(row)) {
         return false;
     }
-    if (!isLoaded(row)) {
-        loaded_.insert(row);
-        insert(row, 0, *value(row)->children());
+    if (isLoaded(row)) {
+        return true;
     }
+    Expansion expansion;
+    expansion.held = *nodeAt(row)->children();
+    const int count = static_cast<int>(expansion.held.size());
+    beginInsertRows(row, 0, count - 1);
+    expansion.children.reserve(expansion.held.size());
+    for (int i = 0; i < count; ++i) {
+        const platform::RowId id = nextId_++;
+        children_.emplace(id, Child{expansion.held[static_cast<std::size_t>(i)].get(), row, i});
+        expansion.children.push_back(id);
+    }
+    expansions_.emplace(row, std::move(expansion));
+    endInsertRows();
     return true;
 }
 
 void JunkFileTableModel::unloadChildren(platform::RowId row) {
-    if (!isLoaded(row)) {
+    const auto found = expansions_.find(row);
+    if (found == expansions_.end()) {
         return;
     }
-    forgetLoaded(row);
-    remove(row, 0, rowCount(row));
+    const int count = static_cast<int>(found->second.children.size());
+    if (count > 0) {
+        beginRemoveRows(row, 0, count - 1);
+    }
+    const Expansion expansion = std::move(found->second);
+    expansions_.erase(found);
+    for (platform::RowId child : expansion.children) {
+        drop(child);
+    }
+    if (count > 0) {
+        endRemoveRows();
+    }
 }
 
-void JunkFileTableModel::forgetLoaded(platform::RowId row) {
-    loaded_.erase(row);
-    for (platform::RowId child : children(row)) {
-        if (isLoaded(child)) {
-            forgetLoaded(child);
-        }
+void JunkFileTableModel::drop(platform::RowId row) {
+    children_.erase(row);
+    const auto found = expansions_.find(row);
+    if (found == expansions_.end()) {
+        return;
+    }
+    const Expansion expansion = std::move(found->second);
+    expansions_.erase(found);
+    for (platform::RowId child : expansion.children) {
+        drop(child);
     }
 }
 
 void JunkFileTableModel::announceSelectionChange() {
-    const int top = rowCount(platform::kRootRow);
-    if (top > 0) {
-        announceRowsChanged(platform::kRootRow, 0, top - 1);
+    if (!firstLevel_.empty()) {
+        announceRowsChanged(platform::kRootRow, 0, static_cast<int>(firstLevel_.size()) - 1);
     }
-    for (platform::RowId row : loaded_) {
-        const int count = rowCount(row);
-        if (count > 0) {
-            announceRowsChanged(row, 0, count - 1);
+    for (const auto& [row, expansion] : expansions_) {
+        if (!expansion.children.empty()) {
+            announceRowsChanged(row, 0, static_cast<int>(expansion.children.size()) - 1);
         }
     }
 }
 
+int JunkFileTableModel::rowCount(platform::RowId parent) const {
+    if (parent == platform::kRootRow) {
+        return static_cast<int>(firstLevel_.size());
+    }
+    const auto found = expansions_.find(parent);
+    return found != expansions_.end() ? static_cast<int>(found->second.children.size()) : 0;
+}
+
+platform::RowId JunkFileTableModel::childRow(platform::RowId parent, int position) const {
+    if (position < 0 || position >= rowCount(parent)) {
+        return platform::kRootRow;
+    }
+    if (parent == platform::kRootRow) {
+        return base_ + static_cast<platform::RowId>(position);
+    }
+    return expansions_.at(parent).children[static_cast<std::size_t>(position)];
+}
+
+platform::RowId JunkFileTableModel::parentRow(platform::RowId row) const {
+    const auto found = children_.find(row);
+    return found != children_.end() ? found->second.parent : platform::kRootRow;
+}
+
+int JunkFileTableModel::rowIndex(platform::RowId row) const {
+    if (isFirstLevel(row)) {
+        return static_cast<int>(row - base_);
+    }
+    const auto found = children_.find(row);
+    return found != children_.end() ? found->second.index : -1;
+}
+
+platform::RowCell JunkFileTableModel::cell(platform::RowId row, int) const {
+    const ScanNode* node = nodeAt(row);
+    return node != nullptr ? nodeRowCell(*node) : platform::RowCell{};
+}
+
+bool JunkFileTableModel::isCheckable(platform::RowId row, int) const {
+    return contains(row);
+}
+
 bool JunkFileTableModel::setCheck(platform::RowId row, int, platform::RowCheckState) {
-    if (!contains(row)) {
+    auto* node = const_cast<ScanNode*>(nodeAt(row));
+    if (node == nullptr) {
         return false;
     }
     // The tree decides the new state: a fully selected node clears, anything else selects.
-    value(row)->toggleSelection();
+    node->toggleSelection();
     return true;
-}
-
-platform::RowCell JunkFileTableModel::describe(const ScanNodePtr& node, int) const {
-    return nodeRowCell(*node);
 }
 
 }  // namespace brivane

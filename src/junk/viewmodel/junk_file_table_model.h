@@ -3,13 +3,15 @@
 // the tree's own order, loaded when the row is expanded and dropped when it collapses.
 // A row's check is its node's three-state selection, and setting it toggles the node.
 // The junk manager shows the children of its focused node under its search and sort;
-// the Smart Care scan detail shows its own list under its own.
+// the Smart Care scan detail shows its own list under its own. The first level is
+// numbered in order and costs nothing beside its list, so 100,000 rows cost one vector.
 #pragma once
 
 #include <functional>
-#include <unordered_set>
+#include <unordered_map>
+#include <vector>
 
-#include "platform/observe/tree_model.h"
+#include "platform/observe/row_model.h"
 #include "scan/scan_node.h"
 
 namespace brivane {
@@ -21,15 +23,16 @@ struct JunkFileTableArrangement {
     std::function<void(ScanNodeList&)> order;
 };
 
-class JunkFileTableModel final : public platform::TreeModel<ScanNodePtr> {
+class JunkFileTableModel final : public platform::RowModel {
   public:
     // Replaces every row with the arranged nodes, all collapsed: one reset.
     void show(const ScanNodeList& nodes, const JunkFileTableArrangement& arrangement = {});
     const ScanNodeList& firstLevel() const { return firstLevel_; }
 
+    bool contains(platform::RowId row) const { return nodeAt(row) != nullptr; }
     const ScanNode* nodeAt(platform::RowId row) const;
     bool isExpandable(platform::RowId row) const;
-    bool isLoaded(platform::RowId row) const { return loaded_.count(row) != 0; }
+    bool isLoaded(platform::RowId row) const;
     // Inserts the row's children (tree order) unless they are there; false for a row
     // without children.
     bool loadChildren(platform::RowId row);
@@ -38,17 +41,38 @@ class JunkFileTableModel final : public platform::TreeModel<ScanNodePtr> {
     // Every loaded row's check may have changed.
     void announceSelectionChange();
 
+    int rowCount(platform::RowId parent) const override;
+    platform::RowId childRow(platform::RowId parent, int position) const override;
+    platform::RowId parentRow(platform::RowId row) const override;
+    int rowIndex(platform::RowId row) const override;
+    platform::RowCell cell(platform::RowId row, int column) const override;
+    bool isCheckable(platform::RowId row, int column) const override;
     bool setCheck(platform::RowId row, int column, platform::RowCheckState state) override;
 
-  protected:
-    platform::RowCell describe(const ScanNodePtr& node, int column) const override;
-    bool describesCheckable(const ScanNodePtr&, int) const override { return true; }
-
   private:
-    void forgetLoaded(platform::RowId row);
+    // A row below the first level.
+    struct Child {
+        ScanNode* node = nullptr;  // held by the parent's expansion
+        platform::RowId parent = platform::kRootRow;
+        int index = 0;
+    };
+    // A row whose children are loaded.
+    struct Expansion {
+        std::vector<platform::RowId> children;
+        ScanNodeList held;
+    };
+    bool isFirstLevel(platform::RowId row) const {
+        return row >= base_ && row - base_ < firstLevel_.size();
+    }
+    void drop(platform::RowId row);
 
+    // The first level is rows base_ .. base_ + size - 1 in order: no storage of its own.
+    // Rows below it and expansions are few, kept by id. A row id is never reused.
     ScanNodeList firstLevel_;
-    std::unordered_set<platform::RowId> loaded_;
+    platform::RowId base_ = 1;
+    platform::RowId nextId_ = 1;
+    std::unordered_map<platform::RowId, Child> children_;
+    std::unordered_map<platform::RowId, Expansion> expansions_;
 };
 
 }  // namespace brivane

@@ -83,6 +83,36 @@ TEST(JunkFileTableModelTest, FirstLevelArrangedChildrenInTreeOrderOnExpand) {
     EXPECT_EQ(model.checkConsistency(), "");
 }
 
+TEST(JunkFileTableModelTest, NestedRowsGoWithTheirParentAndNoIdComesBack) {
+    const auto inner = junkGroup("inner", {junkLeaf("deep", 1)});
+    const auto folder = junkGroup("folder", {inner, junkLeaf("file", 2)});
+    JunkFileTableModel model;
+    model.enableAudit();
+    model.show({folder, junkLeaf("other", 3)});
+    const platform::RowId folderRow = model.childRow(kRootRow, 0);
+    ASSERT_TRUE(model.loadChildren(folderRow));
+    const platform::RowId innerRow = model.childRow(folderRow, 0);
+    ASSERT_TRUE(model.loadChildren(innerRow));
+    const platform::RowId deepRow = model.childRow(innerRow, 0);
+    EXPECT_EQ(model.nodeAt(deepRow)->name(), "deep");
+    EXPECT_EQ(model.parentRow(deepRow), innerRow);
+    EXPECT_EQ(model.rowIndex(model.childRow(folderRow, 1)), 1);
+    EXPECT_EQ(model.checkConsistency(), "");
+    // Collapsing the folder takes the rows below its children too.
+    model.unloadChildren(folderRow);
+    EXPECT_FALSE(model.contains(innerRow));
+    EXPECT_FALSE(model.contains(deepRow));
+    EXPECT_EQ(model.checkConsistency(), "");
+    // A new first level has ids of its own: the old rows stay gone.
+    const platform::RowId otherRow = model.childRow(kRootRow, 1);
+    model.show({folder});
+    EXPECT_FALSE(model.contains(otherRow));
+    EXPECT_NE(model.childRow(kRootRow, 0), folderRow);
+    EXPECT_EQ(model.nodeAt(model.childRow(kRootRow, 0)), folder.get());
+    EXPECT_EQ(model.rowIndex(otherRow), -1);
+    EXPECT_EQ(model.checkConsistency(), "");
+}
+
 TEST(JunkFileTableModelTest, CheckFollowsTheTreeAndSettingItToggles) {
     const auto folder = junkGroup("folder", {junkLeaf("a", 1, true), junkLeaf("b", 1, false)});
     JunkFileTableModel model;
