@@ -91,7 +91,7 @@ class SystemIllustration final : public QWidget {
 
 JunkSystemCard::JunkSystemCard(std::function<void()> onCheck, std::function<void()> onClean,
                                QWidget* parent)
-    : JunkGlassCard(parent) {
+    : JunkCleanupGlassCard(parent) {
     setObjectName(QStringLiteral("junkSystemCard"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
@@ -119,7 +119,7 @@ void JunkSystemCard::setValues(std::int64_t bytes, int selectedCount) {
 
 JunkWideCard::JunkWideCard(JunkCleanupManagerCategory category, std::function<void()> onCheck,
                            std::function<void()> onClean, QWidget* parent)
-    : JunkGlassCard(parent), category_(category) {
+    : JunkCleanupGlassCard(parent), category_(category) {
     setObjectName(QStringLiteral("junkWideCard"));
     // The badge sits 24 inside the top-trailing corner, behind the text.
     auto* badge = new JunkGlyphBadge(std::string(categoryGlyphName(category)),
@@ -160,7 +160,7 @@ void JunkWideCard::setValues(std::int64_t bytes, int itemCount, bool cleanEnable
 
 JunkSmallCard::JunkSmallCard(JunkCleanupManagerCategory category, std::function<void()> onCheck,
                              QWidget* parent)
-    : JunkGlassCard(parent), category_(category) {
+    : JunkCleanupGlassCard(parent), category_(category) {
     setObjectName(QStringLiteral("junkSmallCard"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);

@@ -17,7 +17,7 @@ class ParagraphLabel;
 
 namespace brivane::junk::ui {
 
-class JunkSystemCard : public JunkGlassCard {
+class JunkSystemCard : public JunkCleanupGlassCard {
     Q_OBJECT
   public:
     JunkSystemCard(std::function<void()> onCheck, std::function<void()> onClean,
@@ -35,7 +35,7 @@ class JunkSystemCard : public JunkGlassCard {
     JunkButton* clean_;
 };
 
-class JunkWideCard : public JunkGlassCard {
+class JunkWideCard : public JunkCleanupGlassCard {
     Q_OBJECT
   public:
     // Without `onClean`, Clean does what Check does.
@@ -53,7 +53,7 @@ class JunkWideCard : public JunkGlassCard {
     JunkButton* clean_;
 };
 
-class JunkSmallCard : public JunkGlassCard {
+class JunkSmallCard : public JunkCleanupGlassCard {
     Q_OBJECT
   public:
     JunkSmallCard(JunkCleanupManagerCategory category, std::function<void()> onCheck,

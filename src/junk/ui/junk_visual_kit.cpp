@@ -19,11 +19,11 @@ namespace brivane::junk::ui {
 using kit::hexColor;
 using kit::white;
 
-JunkGlassCard::JunkGlassCard(QWidget* parent) : QWidget(parent) {
+JunkCleanupGlassCard::JunkCleanupGlassCard(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
-void JunkGlassCard::paintEvent(QPaintEvent*) {
+void JunkCleanupGlassCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds(rect());

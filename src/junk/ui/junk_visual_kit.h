@@ -20,11 +20,11 @@ namespace brivane::junk::ui {
 
 // Material at 0.4 under a white 0.07 fill and a hairline fading from the top-left corner,
 // all clipped to corners of 24. The content is the caller's, with its own padding.
-class JunkGlassCard : public QWidget {
+class JunkCleanupGlassCard : public QWidget {
     Q_OBJECT
   public:
     static constexpr double kCornerRadius = 24;
-    explicit JunkGlassCard(QWidget* parent = nullptr);
+    explicit JunkCleanupGlassCard(QWidget* parent = nullptr);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
