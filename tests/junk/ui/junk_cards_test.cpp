@@ -147,8 +147,8 @@ TEST_F(JunkCardsTest, ACardComesInAndGoesOutScalingFromPoint98WithAFade) {
     CardCalls calls;
     auto* content = new JunkFileRemovalConfirmationCard(Category::systemJunk, {}, calls.onCancel(),
                                                         calls.onConfirm());
-    QPointer<JunkCardFrame> frame =
-        qobject_cast<JunkCardFrame*>(presentJunkCard(*host_, content, 0));
+    QPointer<JunkModalBackdrop> frame =
+        qobject_cast<JunkModalBackdrop*>(presentJunkCard(*host_, content, 0));
     ASSERT_NE(frame, nullptr);
     EXPECT_NEAR(frame->presence(), 0, 1e-9);
     EXPECT_NEAR(frame->scale(), 0.98, 1e-9);

@@ -500,7 +500,7 @@ TEST_F(JunkManagerScreenTest, MotionsAtFrozenMoments) {
     rootNamed(Category::systemJunk, "System Logs")->setIsSelected(true);
     view.controller().collectRemovalTargets();
     QApplication::processEvents();
-    auto* frame = qobject_cast<JunkCardFrame*>(view.card()->parentWidget()->parentWidget());
+    auto* frame = qobject_cast<JunkModalBackdrop*>(view.card()->parentWidget()->parentWidget());
     ASSERT_NE(frame, nullptr);
     EXPECT_NEAR(frame->scale(), 0.98, 1e-3);
     EXPECT_NEAR(frame->presence(), 0, 1e-3);

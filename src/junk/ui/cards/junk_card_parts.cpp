@@ -250,7 +250,7 @@ Animation cardMotion() {
 
 }  // namespace
 
-JunkCardFrame::JunkCardFrame(QWidget* content)
+JunkModalBackdrop::JunkModalBackdrop(QWidget* content)
     : content_(content),
       effect_(new card::ScaleFadeEffect(this)),
       presence_(new kit::AnimatedValue(this, 0)) {
@@ -274,19 +274,19 @@ JunkCardFrame::JunkCardFrame(QWidget* content)
     });
 }
 
-double JunkCardFrame::presence() const {
+double JunkModalBackdrop::presence() const {
     return presence_->value();
 }
 
-double JunkCardFrame::scale() const {
+double JunkModalBackdrop::scale() const {
     return effect_->scale();
 }
 
-void JunkCardFrame::enter() {
+void JunkModalBackdrop::enter() {
     presence_->animateTo(1, cardMotion());
 }
 
-void JunkCardFrame::leave(kit::OverlayHost* host) {
+void JunkModalBackdrop::leave(kit::OverlayHost* host) {
     if (leaving_)
         return;
     leaving_ = true;
@@ -301,6 +301,6 @@ void JunkCardFrame::leave(kit::OverlayHost* host) {
     presence_->animateTo(0, cardMotion());
 }
 
-void JunkCardFrame::paintEvent(QPaintEvent*) {}
+void JunkModalBackdrop::paintEvent(QPaintEvent*) {}
 
 }  // namespace brivane::junk::ui

@@ -124,10 +124,10 @@ class ScaleFadeEffect final : public QGraphicsEffect {
 }  // namespace card
 
 // The frame of a shown card, which comes in and goes out on the frame clock.
-class JunkCardFrame : public QWidget {
+class JunkModalBackdrop : public QWidget {
     Q_OBJECT
   public:
-    explicit JunkCardFrame(QWidget* content);
+    explicit JunkModalBackdrop(QWidget* content);
     QWidget* content() const { return content_; }
     // 0 hidden, 1 in place; and the scale it is drawn at.
     double presence() const;

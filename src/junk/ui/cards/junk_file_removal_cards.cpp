@@ -120,7 +120,7 @@ void JunkCardContent::paintEvent(QPaintEvent*) {
 }
 
 QWidget* presentJunkCard(kit::OverlayHost& host, JunkCardContent* content, int z) {
-    auto* frame = new JunkCardFrame(content);
+    auto* frame = new JunkModalBackdrop(content);
     host.present(frame, junkModalBackdropColor(), z, content->actions());
     // The keyboard starts on the dismissing button, which Return never turns destructive.
     if (content->dismissButton() != nullptr)
@@ -130,7 +130,7 @@ QWidget* presentJunkCard(kit::OverlayHost& host, JunkCardContent* content, int z
 }
 
 void dismissJunkCard(kit::OverlayHost* host, QWidget* frame) {
-    if (auto* card = qobject_cast<JunkCardFrame*>(frame)) {
+    if (auto* card = qobject_cast<JunkModalBackdrop*>(frame)) {
         card->leave(host);
     } else if (frame != nullptr) {
         if (host != nullptr)

@@ -216,7 +216,7 @@ JunkRemovalDiagnosticsView::JunkRemovalDiagnosticsView(std::shared_ptr<JunkClean
     connect(export_, &QAbstractButton::clicked, this, [this] { exportDiagnostics(); });
     connect(close_, &QAbstractButton::clicked, this, [onClose] { onClose(); });
 
-    frame_ = new JunkCardFrame(content);
+    frame_ = new JunkModalBackdrop(content);
     frame_->setParent(this);
     auto* centre = new QVBoxLayout(this);
     centre->setContentsMargins(0, 0, 0, 0);

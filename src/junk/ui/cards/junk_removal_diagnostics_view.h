@@ -29,7 +29,7 @@ class ParagraphLabel;
 namespace brivane::junk::ui {
 
 class JunkButton;
-class JunkCardFrame;
+class JunkModalBackdrop;
 class JunkFittingLabel;
 
 // The amber notice: how many runs did not finish cleanly, and Got It. Hidden without any.
@@ -104,7 +104,7 @@ class JunkRemovalDiagnosticsView : public QWidget {
 
     std::shared_ptr<JunkCleanupViewModel> model_;
     Reveal reveal_;
-    JunkCardFrame* frame_ = nullptr;
+    JunkModalBackdrop* frame_ = nullptr;
     JunkRemovalInterruptedBanner* banner_ = nullptr;
     JunkRemovalRecentRunsPanel* runs_ = nullptr;
     JunkFittingLabel* exported_ = nullptr;
