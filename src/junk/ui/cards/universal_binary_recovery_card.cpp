@@ -79,9 +79,9 @@ QString restoreTitle(const JunkRecoveryRowFlags& flags) {
 
 // Paints one receipt: its two lines at the leading edge, Delete and Restore at the
 // trailing one, on a faint tile.
-class RecoveryRowDelegate final : public QStyledItemDelegate {
+class UniversalBinaryRecoveryRowDelegate final : public QStyledItemDelegate {
   public:
-    explicit RecoveryRowDelegate(UniversalBinaryRecoveryList* list)
+    explicit UniversalBinaryRecoveryRowDelegate(UniversalBinaryRecoveryList* list)
         : QStyledItemDelegate(list), list_(list) {}
 
     QRect tileRect(const QRect& item) const {
@@ -164,7 +164,7 @@ UniversalBinaryRecoveryList::UniversalBinaryRecoveryList(QWidget* parent) : QLis
     setAttribute(Qt::WA_TranslucentBackground);
     setStyleSheet(QStringLiteral("background: transparent;"));
     kit::useDarkScrollBars(this);
-    setItemDelegate(new RecoveryRowDelegate(this));
+    setItemDelegate(new UniversalBinaryRecoveryRowDelegate(this));
 }
 
 void UniversalBinaryRecoveryList::setFlags(std::function<JunkRecoveryRowFlags(int)> flags) {
@@ -178,7 +178,7 @@ JunkRecoveryRowFlags UniversalBinaryRecoveryList::flagsOf(int row) const {
 
 QRect UniversalBinaryRecoveryList::partRect(int row, Part part) const {
     const QModelIndex index = model() != nullptr ? model()->index(row, 0) : QModelIndex();
-    auto* delegate = static_cast<RecoveryRowDelegate*>(itemDelegate());
+    auto* delegate = static_cast<UniversalBinaryRecoveryRowDelegate*>(itemDelegate());
     return delegate->partRect(visualRect(index), row, part).translated(viewport()->pos());
 }
 

@@ -115,7 +115,7 @@ class UniversalBinaryRecoveryList : public QListView {
     void focusOutEvent(QFocusEvent* event) override;
 
   private:
-    friend class RecoveryRowDelegate;
+    friend class UniversalBinaryRecoveryRowDelegate;
     std::function<JunkRecoveryRowFlags(int)> flags_;
     Part part_ = Part::restore;
     bool keyboardFocus_ = false;
