@@ -233,7 +233,7 @@ std::string fileProgressDetail(int completed, int total, Category category) {
               decimal(completed), decimal(total), title(category));
 }
 
-std::string fileResultTitle(const JunkFileRemovalReport& report, bool dryRun) {
+std::string removalResultTitle(const JunkFileRemovalReport& report, bool dryRun) {
     if (report.terminationReason == JunkRemovalTerminationReason::cancelled)
         return L("junk.removal.result.title.cancelled", "Stopped");
     if (dryRun)
@@ -243,7 +243,7 @@ std::string fileResultTitle(const JunkFileRemovalReport& report, bool dryRun) {
     return L("junk.removal.result.title.completed", "Removal Complete");
 }
 
-std::string fileResultSummary(const JunkFileRemovalReport& report) {
+std::string removalResultSummary(const JunkFileRemovalReport& report) {
     std::string summary =
         Lf("junk.removal.result.summary.default",
            "Succeeded: %@. Failed: %@. Rescan to refresh the %@ list.",

@@ -102,8 +102,8 @@ std::vector<JunkCardLine> fileConfirmationSafetyLines(JunkCleanupManagerCategory
 bool fileConfirmationIsDestructive(JunkCleanupManagerCategory category);
 std::string fileProgressTitle();
 std::string fileProgressDetail(int completed, int total, JunkCleanupManagerCategory category);
-std::string fileResultTitle(const JunkFileRemovalReport& report, bool dryRun);
-std::string fileResultSummary(const JunkFileRemovalReport& report);
+std::string removalResultTitle(const JunkFileRemovalReport& report, bool dryRun);
+std::string removalResultSummary(const JunkFileRemovalReport& report);
 JunkCardBadge fileResultBadge(const JunkFileRemovalReport& report);
 std::vector<JunkCardFigure> fileResultFigures(const JunkFileRemovalReport& report, bool dryRun);
 std::string fileResultFreedSpaceText(const JunkFileRemovalReport& report, bool dryRun);

@@ -141,11 +141,11 @@ TEST(JunkRemovalCardTexts, FileResultTitleStoppedBeatsDryRunBeatsPartial) {
     for (const auto& c : cases) {
         const auto report =
             testing::removalReport(Category::trashBins, 1, c.failures, c.protections, c.reason);
-        EXPECT_EQ(fileResultTitle(report, c.dryRun), c.title);
+        EXPECT_EQ(removalResultTitle(report, c.dryRun), c.title);
         EXPECT_EQ(fileResultBadge(report).symbol, c.symbol);
     }
     const auto onlyProtected = testing::removalReport(Category::trashBins, 0, 0, 2);
-    EXPECT_EQ(fileResultSummary(onlyProtected),
+    EXPECT_EQ(removalResultSummary(onlyProtected),
               "Succeeded: 0. Failed: 0. Rescan to refresh the Trash list. Protected: 2.");
     const auto dry = testing::removalReport(Category::systemJunk, 2, 1, 0);
     EXPECT_EQ(fileResultFigures(dry, true),

@@ -81,7 +81,7 @@ JunkFileRemovalResultCard::JunkFileRemovalResultCard(const JunkFileRemovalReport
     column->addWidget(
         card::header(new card::Badge(std::string(badge.symbol), hexColor(badge.symbolColorHex),
                                      hexColor(badge.tintHex), 28, nullptr),
-                     fileResultTitle(report, dryRun), fileResultSummary(report), this));
+                     removalResultTitle(report, dryRun), removalResultSummary(report), this));
     column->addWidget(card::figureRow(fileResultFigures(report, dryRun), this));
     column->addWidget(card::paragraph(fileResultFreedSpaceText(report, dryRun), 12, 0.56, 3, this));
     if (!report.failures.empty()) {
