@@ -258,7 +258,7 @@ void JunkCleanupView::syncAlerts() {
     if (pending && cleanCard_ == nullptr) {
         const JunkCleanupManagerCategory category = pending->category;
         auto* card = new JunkFileRemovalConfirmationCard(
-            category, junkFileRemovalTargets(model_->rootNodes(category)),
+            category, selectedFileRemovalTargets(model_->rootNodes(category)),
             [this] {
                 closeCleanCard();
                 controller_->cancelPendingClean();

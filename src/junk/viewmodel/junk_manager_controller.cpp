@@ -257,19 +257,19 @@ void JunkManagerController::collectRemovalTargets() {
     fileCategories_.clear();
     const auto takeFilesAndRuntimes = [&](Category category) {
         const ScanNodeList roots = model_->rootNodes(category);
-        for (auto& target : junkFileRemovalTargets(roots)) {
+        for (auto& target : selectedFileRemovalTargets(roots)) {
             fileCategories_[target.id] = category;
             files.push_back(std::move(target));
         }
-        for (auto& target : simulatorRuntimeRemovalTargets(roots))
+        for (auto& target : selectedSimulatorRuntimeTargets(roots))
             runtimes.push_back(std::move(target));
     };
     if (options_.showsCategoryRail) {
-        ubs = universalBinaryRemovalTargets(model_->rootNodes(Category::universalBinaries));
+        ubs = selectedUniversalBinaryTargets(model_->rootNodes(Category::universalBinaries));
         for (Category category : fileCategoriesOfAll())
             takeFilesAndRuntimes(category);
     } else if (category_ == Category::universalBinaries) {
-        ubs = universalBinaryRemovalTargets(model_->rootNodes(category_));
+        ubs = selectedUniversalBinaryTargets(model_->rootNodes(category_));
     } else {
         takeFilesAndRuntimes(category_);
     }

@@ -134,7 +134,7 @@ bool isUniversalBinaryLeaf(const ScanNode& node) {
     return isUniversalBinaryRootName(node.category());
 }
 
-std::vector<JunkFileRemovalTarget> junkFileRemovalTargets(const ScanNodeList& nodes) {
+std::vector<JunkFileRemovalTarget> selectedFileRemovalTargets(const ScanNodeList& nodes) {
     std::vector<JunkFileRemovalTarget> targets;
     for (const auto& leaf : leafNodes(nodes)) {
         if (leaf->simctlRuntimeID() || !leaf->path() || isUniversalBinaryLeaf(*leaf))
@@ -162,7 +162,7 @@ std::vector<platform::FileURL> unselectedFindingURLs(const ScanNodeList& nodes) 
     return urls;
 }
 
-std::vector<SimulatorRuntimeRemovalTarget> simulatorRuntimeRemovalTargets(
+std::vector<SimulatorRuntimeRemovalTarget> selectedSimulatorRuntimeTargets(
     const ScanNodeList& nodes) {
     std::vector<SimulatorRuntimeRemovalTarget> targets;
     for (const auto& leaf : leafNodes(nodes)) {
@@ -174,7 +174,8 @@ std::vector<SimulatorRuntimeRemovalTarget> simulatorRuntimeRemovalTargets(
     return targets;
 }
 
-std::vector<UniversalBinaryRemovalTarget> universalBinaryRemovalTargets(const ScanNodeList& nodes) {
+std::vector<UniversalBinaryRemovalTarget> selectedUniversalBinaryTargets(
+    const ScanNodeList& nodes) {
     std::vector<UniversalBinaryRemovalTarget> targets;
     for (const auto& leaf : leafNodes(nodes)) {
         if (!leaf->path() || leaf->simctlRuntimeID() || !isUniversalBinaryLeaf(*leaf))

@@ -30,18 +30,18 @@ std::int64_t selectedBytes(const ScanNode& node);
 
 // The file part of a removal request: every selected leaf with a path that is neither a
 // simulator runtime nor a universal binary (those go to their own removals).
-std::vector<JunkFileRemovalTarget> junkFileRemovalTargets(const ScanNodeList& nodes);
+std::vector<JunkFileRemovalTarget> selectedFileRemovalTargets(const ScanNodeList& nodes);
 // Every leaf with a path that is not selected: what a removal leaves in place, also
 // inside a selected folder.
 std::vector<platform::FileURL> unselectedFindingURLs(const ScanNodeList& nodes);
 // Every selected leaf that is a simulator runtime.
-std::vector<SimulatorRuntimeRemovalTarget> simulatorRuntimeRemovalTargets(
+std::vector<SimulatorRuntimeRemovalTarget> selectedSimulatorRuntimeTargets(
     const ScanNodeList& nodes);
 // Every selected universal-binary leaf with a path, as the thinner takes it: the
 // executable and the outermost application bundle it lies in. A leaf that is itself an
 // application bundle is thinned through the executable its Info.plist names; a bundle
 // without a usable one gives no target.
-std::vector<UniversalBinaryRemovalTarget> universalBinaryRemovalTargets(const ScanNodeList& nodes);
+std::vector<UniversalBinaryRemovalTarget> selectedUniversalBinaryTargets(const ScanNodeList& nodes);
 
 // Whether a leaf is a universal-binary finding (by its category).
 bool isUniversalBinaryLeaf(const ScanNode& node);

@@ -7,7 +7,8 @@
 namespace brivane {
 
 bool cleanCategory(JunkCleanupViewModel& model, JunkCleanupManagerCategory category) {
-    std::vector<JunkFileRemovalTarget> targets = junkFileRemovalTargets(model.rootNodes(category));
+    std::vector<JunkFileRemovalTarget> targets =
+        selectedFileRemovalTargets(model.rootNodes(category));
     if (targets.empty())
         return false;
     model.setJunkExecutionFullScreen(true);
@@ -25,7 +26,7 @@ void JunkReviewController::clean(JunkCleanupManagerCategory category) {
         return;
     }
     // Nothing to delete, nothing to ask.
-    if (junkFileRemovalTargets(model_.rootNodes(category)).empty())
+    if (selectedFileRemovalTargets(model_.rootNodes(category)).empty())
         return;
     setPending(JunkCleanConfirmation{
         category, removalConfirmationTitle(category), removalConfirmationDescription(category),

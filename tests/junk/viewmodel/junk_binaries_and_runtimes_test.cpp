@@ -305,12 +305,12 @@ TEST_F(JunkBinariesTest, AnApplicationLeafIsThinnedThroughItsBundleExecutable) {
         "Universal Binaries",
         {leaf(apps_ + "/Tool.app"), leaf(apps_ + "/Bad.app"),
          leaf(apps_ + "/Tool.app/Contents/Frameworks/Helper.app/Contents/MacOS/Helper")})};
-    const auto targets = universalBinaryRemovalTargets(nodes);
+    const auto targets = selectedUniversalBinaryTargets(nodes);
     ASSERT_EQ(targets.size(), 2u);
     EXPECT_EQ(targets[0].appPath, apps_ + "/Tool.app");
     EXPECT_EQ(targets[0].binaryPath, apps_ + "/Tool.app/Contents/MacOS/ToolMain");
     EXPECT_EQ(targets[1].appPath, apps_ + "/Tool.app");
-    EXPECT_TRUE(junkFileRemovalTargets(nodes).empty());
+    EXPECT_TRUE(selectedFileRemovalTargets(nodes).empty());
 }
 
 // ---- simulator runtimes ----

@@ -141,7 +141,7 @@ class JunkFileRemovalTest : public ::testing::Test {
             result.items.push_back(item);
         }
         model_->adoptScanResult(result);
-        return junkFileRemovalTargets(model_->rootNodes(Category::systemJunk));
+        return selectedFileRemovalTargets(model_->rootNodes(Category::systemJunk));
     }
     void settle() {
         scheduler_->advanceUntil([this] { return !model_->isJunkFileRemovalBusy(); }, 1min);
@@ -227,7 +227,7 @@ TEST_F(JunkFileRemovalTest, ANestedFindingCountsOnceAndStaysWhenUntickedInsideIt
     const std::int64_t shown = model_->selectedSizeAllCategories();
     EXPECT_EQ(shown, googleBytes - chromeBytes);
 
-    model_->requestJunkRemoval(junkFileRemovalTargets(model_->rootNodes(Category::systemJunk)),
+    model_->requestJunkRemoval(selectedFileRemovalTargets(model_->rootNodes(Category::systemJunk)),
                                Category::systemJunk);
     settle();
     EXPECT_TRUE(exists("Google/Chrome/Default/c"));

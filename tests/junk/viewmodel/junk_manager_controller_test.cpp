@@ -257,7 +257,7 @@ TEST_F(JunkManagerControllerTest, ConfirmationsComeBeforeProgressAndCardsStack) 
     selectLeaf(Category::systemJunk, "Logs");
     auto manager = make(Category::systemJunk);
     manager->collectRemovalTargets();
-    model_->removeJunkFiles(junkFileRemovalTargets(model_->rootNodes(Category::systemJunk)),
+    model_->removeJunkFiles(selectedFileRemovalTargets(model_->rootNodes(Category::systemJunk)),
                             Category::systemJunk, RunningAppStance::qvxParityDeleteAnyway);
     ASSERT_EQ(model_->junkFileRemovalState().kind, JunkFileRemovalState::Case::running);
     EXPECT_TRUE(std::holds_alternative<JunkManagerFileConfirmation>(manager->overlay()));

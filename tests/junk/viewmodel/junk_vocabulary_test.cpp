@@ -156,7 +156,7 @@ TEST(JunkNodeQueries, RemovalTargetsEqualTheSelectedLeaves) {
             groups.push_back(junkGroup("g" + std::to_string(g), std::move(children)));
         }
         const ScanNodeList leaves = leafNodes(groups);
-        const auto targets = junkFileRemovalTargets(groups);
+        const auto targets = selectedFileRemovalTargets(groups);
         ASSERT_EQ(targets.size(), leaves.size()) << seed;
         std::int64_t shown = 0;
         std::int64_t targeted = 0;
@@ -183,13 +183,13 @@ TEST(JunkNodeQueries, RuntimesPathlessLeavesAndUniversalBinariesNeverBecomeFileT
                  "Universal Binaries");
     auto file = junkLeaf("file", 1, true);
     const ScanNodeList nodes = {junkGroup("g", {runtime, pathless, binary, file})};
-    const auto files = junkFileRemovalTargets(nodes);
+    const auto files = selectedFileRemovalTargets(nodes);
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].displayName, "file");
-    const auto runtimes = simulatorRuntimeRemovalTargets(nodes);
+    const auto runtimes = selectedSimulatorRuntimeTargets(nodes);
     ASSERT_EQ(runtimes.size(), 1u);
     EXPECT_EQ(runtimes[0].runtimeID, "rt-1");
-    const auto binaries = universalBinaryRemovalTargets(nodes);
+    const auto binaries = selectedUniversalBinaryTargets(nodes);
     ASSERT_EQ(binaries.size(), 1u);
     EXPECT_EQ(binaries[0].appPath, "/Applications/Tool.app");
     EXPECT_EQ(binaries[0].binaryPath, "/Applications/Tool.app/Contents/MacOS/Tool");
