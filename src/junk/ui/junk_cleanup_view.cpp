@@ -183,7 +183,7 @@ JunkPage* JunkCleanupView::makePage(JunkCleanupScreen screen) {
         }};
     switch (screen) {
         case JunkCleanupScreen::idle:
-            return makeJunkLandingPage(pageLinks_);
+            return new JunkCleanupLandingView(pageLinks_);
         case JunkCleanupScreen::scanning:
             return new JunkCleanupScanningView(context, windowLinks_, pageLinks_);
         case JunkCleanupScreen::review:
@@ -193,7 +193,7 @@ JunkPage* JunkCleanupView::makePage(JunkCleanupScreen screen) {
         case JunkCleanupScreen::execution:
             return new JunkExecutionView(context);
     }
-    return makeJunkLandingPage(pageLinks_);
+    return new JunkCleanupLandingView(pageLinks_);
 }
 
 void JunkCleanupView::perform(const std::optional<Animation>& animation,

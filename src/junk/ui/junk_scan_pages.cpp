@@ -45,7 +45,8 @@ void paintHeroArtwork(QPainter& painter, const QRectF& box, const QColor& shadow
 
 }  // namespace
 
-JunkPage* makeJunkLandingPage(shell::ui::HeroLinkRegistry* links) {
+JunkCleanupLandingView::JunkCleanupLandingView(shell::ui::HeroLinkRegistry* links, QWidget* parent)
+    : JunkPage(parent) {
     shell::FeatureDashboardContent content;
     content.imageName = std::string(kJunkHeroImageName);
     content.title = junkLandingTitle();
@@ -57,14 +58,12 @@ JunkPage* makeJunkLandingPage(shell::ui::HeroLinkRegistry* links) {
     for (const JunkLandingCapability& capability : junkLandingCapabilities()) {
         content.capabilities.push_back({std::string(capability.symbol), capability.text});
     }
-    auto* page = new JunkPage();
-    page->setObjectName(QStringLiteral("junkLandingPage"));
-    page->setAttribute(Qt::WA_TranslucentBackground);
-    auto* layout = new QVBoxLayout(page);
+    setObjectName(QStringLiteral("junkLandingPage"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(
-        new shell::ui::FeatureDashboardContentView(std::move(content), nullptr, true, links, page));
-    return page;
+        new shell::ui::FeatureDashboardContentView(std::move(content), nullptr, true, links, this));
 }
 
 JunkScanningHero::JunkScanningHero(QWidget* parent) : QWidget(parent) {

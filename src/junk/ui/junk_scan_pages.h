@@ -16,8 +16,14 @@ class HeroLinkRegistry;
 
 namespace brivane::junk::ui {
 
-// The landing's picture is the source of its link in `links` (may be null).
-JunkPage* makeJunkLandingPage(shell::ui::HeroLinkRegistry* links);
+// The landing page: the shell's feature layout with the junk module's picture, title,
+// subtitle and capabilities. Its picture is the source of its link in `links` (may be
+// null).
+class JunkCleanupLandingView : public JunkPage {
+    Q_OBJECT
+  public:
+    explicit JunkCleanupLandingView(shell::ui::HeroLinkRegistry* links, QWidget* parent = nullptr);
+};
 
 // The floating hero picture: the junk artwork in its green shadow, moved by the frame
 // clock; its widget stays in place, so a link flies to where it rests.
