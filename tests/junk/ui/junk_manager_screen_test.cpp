@@ -203,9 +203,9 @@ TEST_F(JunkManagerScreenTest, TheUniversalBinariesNoteWrapsInsteadOfBeingCut) {
 
 // A node-list row as its delegate paints it for `node`, in focus.
 QImage nodeRowPicture(const ScanNodePtr& node) {
-    JunkNodeRowDelegate delegate([node](const QModelIndex&) { return node.get(); });
+    JunkNodeFilterRowDelegate delegate([node](const QModelIndex&) { return node.get(); });
     delegate.setFocusedNode(node.get());
-    const int height = JunkNodeRowDelegate::rowHeight(Category::systemJunk);
+    const int height = JunkNodeFilterRowDelegate::rowHeight(Category::systemJunk);
     QImage image(300, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(QColor(30, 60, 40));
     QPainter painter(&image);
@@ -464,7 +464,7 @@ TEST_F(JunkManagerScreenTest, TabReachesEveryControlAndKeysActOnRows) {
     model_->focusManager(Category::systemJunk);
     settle(scheduler_.get());
     const QRect first = list->visualRect(list->model()->index(0, 0));
-    const QPoint box = JunkNodeRowDelegate::checkboxRect(QRectF(first)).center().toPoint();
+    const QPoint box = JunkNodeFilterRowDelegate::checkboxRect(QRectF(first)).center().toPoint();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::AltModifier, box);
     EXPECT_EQ(rootNamed(Category::systemJunk, "User Caches")->selectionState(),
               NodeSelectionState::selected);

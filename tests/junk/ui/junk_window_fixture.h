@@ -195,7 +195,7 @@ class JunkManagerWindowFixture : public JunkWindowFixture {
         QListView* list = manager()->nodeList()->list();
         const QRect row = list->visualRect(list->model()->index(0, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          JunkNodeRowDelegate::checkboxRect(QRectF(row)).center().toPoint());
+                          JunkNodeFilterRowDelegate::checkboxRect(QRectF(row)).center().toPoint());
         settle();
     }
     void tickTheRuntime() { tickFirstRow(JunkCleanupManagerCategory::xcodeJunk); }

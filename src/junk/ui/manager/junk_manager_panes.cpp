@@ -2,7 +2,6 @@
 
 #include <QBoxLayout>
 #include <QContextMenuEvent>
-#include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -266,7 +265,7 @@ JunkManagerMiddlePane::JunkManagerMiddlePane(JunkManagerController& controller, 
     list_->setUniformItemSizes(true);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     list_->setModel(items_);
-    delegate_ = new JunkNodeRowDelegate(
+    delegate_ = new JunkNodeFilterRowDelegate(
         [this](const QModelIndex& index) -> const ScanNode* {
             const int row = index.row();
             return row >= 0 && row < rows_.size() ? rows_.at(row).get() : nullptr;
@@ -283,7 +282,7 @@ JunkManagerMiddlePane::JunkManagerMiddlePane(JunkManagerController& controller, 
         const int row = index.row();
         return row >= 0 && row < rows_.size() ? rows_.at(row) : nullptr;
     };
-    connect(delegate_, &JunkNodeRowDelegate::checkboxClicked, this,
+    connect(delegate_, &JunkNodeFilterRowDelegate::checkboxClicked, this,
             [this, nodeAt](const QModelIndex& index, Qt::KeyboardModifiers modifiers) {
                 if (auto node = nodeAt(index)) {
                     if (isSelectOnlyClick(modifiers))
@@ -292,7 +291,7 @@ JunkManagerMiddlePane::JunkManagerMiddlePane(JunkManagerController& controller, 
                         controller_.toggle({node});
                 }
             });
-    connect(delegate_, &JunkNodeRowDelegate::rowClicked, this,
+    connect(delegate_, &JunkNodeFilterRowDelegate::rowClicked, this,
             [this, nodeAt](const QModelIndex& index) {
                 if (auto node = nodeAt(index))
                     controller_.focusNode(*node);
@@ -415,33 +414,13 @@ void JunkManagerMiddlePane::rebuildBlock() {
         recovery_ = recovery;
         layout->addWidget(recovery, 0, Qt::AlignLeft);
     } else {
-        // One row of the four badges; a second row takes what the pane's width cannot.
-        auto* legend = new QGridLayout();
-        legend->setHorizontalSpacing(6);
-        legend->setVerticalSpacing(6);
-        const int available = kWidth - 36;
-        int x = 0;
-        int line = 0;
-        int position = 0;
-        for (JunkSafetyTier tier : {JunkSafetyTier::recommended, JunkSafetyTier::rebuildable,
-                                    JunkSafetyTier::caution, JunkSafetyTier::confirm}) {
-            auto* badge = new JunkSafetyBadge(tier, block_);
-            const int width = badge->sizeHint().width();
-            if (x > 0 && x + width > available) {
-                ++line;
-                x = 0;
-                position = 0;
-            }
-            legend->addWidget(badge, line, position++, Qt::AlignLeft);
-            x += width + 6;
-        }
-        legend->setColumnStretch(4, 1);
-        layout->addLayout(legend);
+        layout->addWidget(new XcodeSafetyLegend(kWidth - 36, block_));
     }
 }
 
 void JunkManagerMiddlePane::fitList() {
-    list_->setFixedHeight(rows_.size() * JunkNodeRowDelegate::rowHeight(controller_.category()));
+    list_->setFixedHeight(rows_.size() *
+                          JunkNodeFilterRowDelegate::rowHeight(controller_.category()));
 }
 
 void JunkManagerMiddlePane::refresh() {

@@ -34,7 +34,7 @@ namespace brivane::junk::ui {
 
 class AdaptiveJunkCheckboxButton;
 class FileDetailRowDelegate;
-class JunkNodeRowDelegate;
+class JunkNodeFilterRowDelegate;
 class JunkSafetyBadge;
 
 class JunkManagerLeftPane : public QWidget {
@@ -84,7 +84,7 @@ class JunkManagerMiddlePane : public QWidget {
     QWidget* block_;
     QAbstractButton* recovery_ = nullptr;
     QListView* list_;
-    JunkNodeRowDelegate* delegate_;
+    JunkNodeFilterRowDelegate* delegate_;
     std::optional<JunkCleanupManagerCategory> blockCategory_;
 };
 

@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QFocusEvent>
 #include <QFontMetricsF>
+#include <QGridLayout>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -163,11 +164,11 @@ bool isSelectOnlyClick(Qt::KeyboardModifiers modifiers) {
     return (modifiers & (Qt::AltModifier | Qt::ControlModifier)) != 0;
 }
 
-JunkNodeRowDelegate::JunkNodeRowDelegate(std::function<const ScanNode*(const QModelIndex&)> nodeAt,
-                                         QObject* parent)
+JunkNodeFilterRowDelegate::JunkNodeFilterRowDelegate(
+    std::function<const ScanNode*(const QModelIndex&)> nodeAt, QObject* parent)
     : QStyledItemDelegate(parent), nodeAt_(std::move(nodeAt)) {}
 
-int JunkNodeRowDelegate::rowHeight(JunkCleanupManagerCategory category) {
+int JunkNodeFilterRowDelegate::rowHeight(JunkCleanupManagerCategory category) {
     const double name = QFontMetricsF(nodeNameFont(true)).height();
     const double size = QFontMetricsF(nodeSizeFont()).height();
     const double line = showsSafetyBadge(category)
@@ -176,16 +177,17 @@ int JunkNodeRowDelegate::rowHeight(JunkCleanupManagerCategory category) {
     return static_cast<int>(std::ceil(name + 3 + line + 2 * verticalPadding(category)));
 }
 
-QRectF JunkNodeRowDelegate::checkboxRect(const QRectF& row) {
+QRectF JunkNodeFilterRowDelegate::checkboxRect(const QRectF& row) {
     return {row.left() + 8 + 14, row.center().y() - 11, 22, 22};
 }
 
-QSize JunkNodeRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+QSize JunkNodeFilterRowDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                          const QModelIndex&) const {
     return {option.rect.width(), rowHeight(category_)};
 }
 
-void JunkNodeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                const QModelIndex& index) const {
+void JunkNodeFilterRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                      const QModelIndex& index) const {
     const ScanNode* node = nodeAt_(index);
     if (node == nullptr)
         return;
@@ -202,54 +204,62 @@ void JunkNodeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         painter->drawPath(kit::continuousRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), 10));
     }
     paintAdaptiveJunkCheckbox(*painter, checkboxRect(row), node->selectionState());
-
     const double left = checkboxRect(row).right() + 10;
-    double right = tile.right() - 14;
-    const std::int64_t selected = node->selectedSize();
+    JunkNodeFilterRow::paint(*painter,
+                             QRectF(left, row.top(), tile.right() - 14 - left, row.height()), *node,
+                             category_, focused);
+    painter->restore();
+}
+
+void JunkNodeFilterRow::paint(QPainter& painter, const QRectF& rect, const ScanNode& node,
+                              JunkCleanupManagerCategory category, bool focused) {
+    const double left = rect.left();
+    double right = rect.right();
+    const QRectF row = rect;
+    const std::int64_t selected = node.selectedSize();
     if (selected >= 1) {
         const QString pill = qtText(formatByteCount(selected));
         const QFontMetricsF metrics(pillFont());
         const QRectF pillRect(right - metrics.horizontalAdvance(pill) - 16,
                               row.center().y() - (metrics.height() + 4) / 2,
                               metrics.horizontalAdvance(pill) + 16, metrics.height() + 4);
-        painter->fillPath(kit::continuousRoundedRect(pillRect, pillRect.height() / 2), white(0.16));
-        painter->setFont(pillFont());
-        painter->setPen(white(0.95));
-        painter->drawText(pillRect, Qt::AlignCenter, pill);
+        painter.fillPath(kit::continuousRoundedRect(pillRect, pillRect.height() / 2), white(0.16));
+        painter.setFont(pillFont());
+        painter.setPen(white(0.95));
+        painter.drawText(pillRect, Qt::AlignCenter, pill);
         right = pillRect.left() - 8;
     }
     const QFont nameFont = nodeNameFont(focused);
     const QFontMetricsF nameMetrics(nameFont);
-    const double top = row.top() + verticalPadding(category_);
-    painter->setFont(nameFont);
-    painter->setPen(white(focused ? 0.95 : 0.78));
+    const double top = row.top() + verticalPadding(category);
+    painter.setFont(nameFont);
+    painter.setPen(white(focused ? 0.95 : 0.78));
     const QRectF nameRect(left, top, std::max(0.0, right - left), nameMetrics.height());
-    painter->drawText(
+    painter.drawText(
         nameRect, Qt::AlignLeft | Qt::AlignVCenter,
-        nameMetrics.elidedText(kit::nameText(node->name()), Qt::ElideRight, nameRect.width()));
+        nameMetrics.elidedText(kit::nameText(node.name()), Qt::ElideRight, nameRect.width()));
     double x = left;
     const double lineTop = nameRect.bottom() + 3;
     const QFontMetricsF sizeMetrics(nodeSizeFont());
     double lineHeight = sizeMetrics.height();
-    if (showsSafetyBadge(category_)) {
-        JunkSafetyBadge& badge = badgeFor(safetyTierForNode(node->name(), category_));
+    if (showsSafetyBadge(category)) {
+        JunkSafetyBadge& badge = badgeFor(safetyTierForNode(node.name(), category));
         lineHeight = std::max<double>(lineHeight, badge.height());
-        painter->save();
-        painter->translate(x, lineTop + (lineHeight - badge.height()) / 2);
-        badge.render(painter, QPoint(), QRegion(), QWidget::DrawChildren);
-        painter->restore();
+        painter.save();
+        painter.translate(x, lineTop + (lineHeight - badge.height()) / 2);
+        badge.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        painter.restore();
         x += badge.width() + 8;
     }
-    painter->setFont(nodeSizeFont());
-    painter->setPen(white(0.45));
-    painter->drawText(QRectF(x, lineTop, std::max(0.0, right - x), lineHeight),
-                      Qt::AlignLeft | Qt::AlignVCenter, qtText(formatByteCount(node->totalSize())));
-    painter->restore();
+    painter.setFont(nodeSizeFont());
+    painter.setPen(white(0.45));
+    painter.drawText(QRectF(x, lineTop, std::max(0.0, right - x), lineHeight),
+                     Qt::AlignLeft | Qt::AlignVCenter, qtText(formatByteCount(node.totalSize())));
 }
 
-bool JunkNodeRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*,
-                                      const QStyleOptionViewItem& option,
-                                      const QModelIndex& index) {
+bool JunkNodeFilterRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*,
+                                            const QStyleOptionViewItem& option,
+                                            const QModelIndex& index) {
     if (event->type() == QEvent::MouseButtonDblClick)
         return true;
     if (event->type() != QEvent::MouseButtonRelease)
@@ -263,6 +273,30 @@ bool JunkNodeRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*,
         emit rowClicked(index);
     }
     return true;
+}
+
+XcodeSafetyLegend::XcodeSafetyLegend(int width, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("xcodeSafetyLegend"));
+    auto* legend = new QGridLayout(this);
+    legend->setContentsMargins(0, 0, 0, 0);
+    legend->setHorizontalSpacing(6);
+    legend->setVerticalSpacing(6);
+    int x = 0;
+    int line = 0;
+    int position = 0;
+    for (JunkSafetyTier tier : {JunkSafetyTier::recommended, JunkSafetyTier::rebuildable,
+                                JunkSafetyTier::caution, JunkSafetyTier::confirm}) {
+        auto* badge = new JunkSafetyBadge(tier, this);
+        const int badgeWidth = badge->sizeHint().width();
+        if (x > 0 && x + badgeWidth > width) {
+            ++line;
+            x = 0;
+            position = 0;
+        }
+        legend->addWidget(badge, line, position++, Qt::AlignLeft);
+        x += badgeWidth + 6;
+    }
+    legend->setColumnStretch(4, 1);
 }
 
 // ---- risky select-all ----

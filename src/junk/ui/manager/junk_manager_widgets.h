@@ -46,13 +46,21 @@ class JunkHeaderButton : public QAbstractButton {
 // A 1-point line in white at `opacity`, upright or lying.
 QWidget* junkDivider(Qt::Orientation orientation, double opacity, QWidget* parent);
 
-// Paints the node list's rows: check box, name, safety badge in the two categories that
-// have one, total size and the selected-size pill; the focused row on a faint tile.
-class JunkNodeRowDelegate final : public QStyledItemDelegate {
+// The text part of a node-list row: the name over the safety badge (in the two
+// categories that have one) and the total size, and the selected-size pill at the end.
+// `focused`: the row is the node in focus (the name bold and brighter).
+struct JunkNodeFilterRow {
+    static void paint(QPainter& painter, const QRectF& rect, const ScanNode& node,
+                      JunkCleanupManagerCategory category, bool focused);
+};
+
+// Paints the node list's rows: the check box, then the JunkNodeFilterRow; the focused row
+// on a faint tile.
+class JunkNodeFilterRowDelegate final : public QStyledItemDelegate {
     Q_OBJECT
   public:
-    JunkNodeRowDelegate(std::function<const ScanNode*(const QModelIndex&)> nodeAt,
-                        QObject* parent = nullptr);
+    JunkNodeFilterRowDelegate(std::function<const ScanNode*(const QModelIndex&)> nodeAt,
+                              QObject* parent = nullptr);
     void setCategory(JunkCleanupManagerCategory category) { category_ = category; }
     void setFocusedNode(const ScanNode* node) { focused_ = node; }
     static int rowHeight(JunkCleanupManagerCategory category);
@@ -76,6 +84,14 @@ class JunkNodeRowDelegate final : public QStyledItemDelegate {
     std::function<const ScanNode*(const QModelIndex&)> nodeAt_;
     JunkCleanupManagerCategory category_ = JunkCleanupManagerCategory::systemJunk;
     const ScanNode* focused_ = nullptr;
+};
+
+// The row of the four safety badges shown above the Xcode nodes, recommended to
+// confirm; a second row takes what `width` cannot.
+class XcodeSafetyLegend : public QWidget {
+    Q_OBJECT
+  public:
+    explicit XcodeSafetyLegend(int width, QWidget* parent = nullptr);
 };
 
 // Whether a click with these modifiers selects only its node (Option on the original;
