@@ -254,13 +254,13 @@ QWidget* JunkExecutionView::buildFinished() {
     layout->addStretch(1);
 
     auto* footer = new QHBoxLayout();
-    viewLog_ = new JunkButton(qtText(executionViewLogTitle()), JunkButtonStyle::secondary, column);
+    viewLog_ = new JunkButton(qtText(executionViewLogTitle()), JunkSecondaryButtonStyle{}, column);
     viewLog_->setObjectName(QStringLiteral("junkViewLogButton"));
     connect(viewLog_, &QAbstractButton::clicked, this,
             [this] { context_.perform(viewLogSpring(), [this] { toggleLog(); }); });
     footer->addWidget(viewLog_);
     footer->addStretch(1);
-    done_ = new JunkButton(qtText(executionDoneTitle()), JunkButtonStyle::primary, column);
+    done_ = new JunkButton(qtText(executionDoneTitle()), JunkPrimaryButtonStyle{}, column);
     done_->setObjectName(QStringLiteral("junkDoneButton"));
     connect(done_, &QAbstractButton::clicked, this, [this] {
         context_.perform(executionDoneSpring(), [this] { context_.model.dismissJunkExecution(); });

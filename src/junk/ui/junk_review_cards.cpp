@@ -42,7 +42,7 @@ QHBoxLayout* buttonRow(std::initializer_list<QWidget*> buttons) {
 }
 
 JunkButton* makeCheckButton(std::function<void()> onCheck, QWidget* parent) {
-    auto* button = new JunkButton(qtText(cardCheckTitle()), JunkButtonStyle::secondary, parent);
+    auto* button = new JunkButton(qtText(cardCheckTitle()), JunkSecondaryButtonStyle{}, parent);
     QObject::connect(button, &QAbstractButton::clicked, button, [onCheck = std::move(onCheck)] {
         if (onCheck) {
             onCheck();
@@ -52,7 +52,7 @@ JunkButton* makeCheckButton(std::function<void()> onCheck, QWidget* parent) {
 }
 
 JunkButton* makeCleanButton(std::function<void()> onClean, QWidget* parent) {
-    auto* button = new JunkButton(qtText(cardCleanTitle()), JunkButtonStyle::primary, parent);
+    auto* button = new JunkButton(qtText(cardCleanTitle()), JunkPrimaryButtonStyle{}, parent);
     QObject::connect(button, &QAbstractButton::clicked, button, [onClean = std::move(onClean)] {
         if (onClean) {
             onClean();

@@ -154,7 +154,7 @@ JunkCleanupReviewView::JunkCleanupReviewView(JunkPageContext context, QWidget* p
     subtitle_->setAlignment(Qt::AlignHCenter);
     texts->addWidget(subtitle_);
     header->addLayout(texts);
-    viewAll_ = new JunkButton(qtText(reviewViewAllTitle()), JunkButtonStyle::viewAll, this);
+    viewAll_ = new JunkButton(qtText(reviewViewAllTitle()), JunkViewAllButtonStyle{}, this);
     viewAll_->setObjectName(QStringLiteral("junkViewAllButton"));
     connect(viewAll_, &QAbstractButton::clicked, this, [perform, &model] {
         perform(Animation::easeInOut(0.3), [&model] { model.openManagerForAllCategories(); });

@@ -52,48 +52,54 @@ struct ButtonLook {
     double radius = 10;
 };
 
-ButtonLook lookOf(JunkButtonStyle style) {
-    switch (style) {
-        case JunkButtonStyle::primary:
-            return {14,          FontWeight::bold, hexColor("063615"), 20,
-                    white(0.94), white(0.76),      Qt::transparent,    0.8};
-        case JunkButtonStyle::secondary:
-            return {14,          FontWeight::bold, white(0.92), 20,
-                    white(0.12), white(0.12),      white(0.16), 0.7};
-        case JunkButtonStyle::destructive:
-            return {13,
-                    FontWeight::semibold,
-                    hexColor("FFB7B7"),
-                    14,
-                    hexColor("B83A3A", 0.16),
-                    hexColor("B83A3A", 0.16),
-                    hexColor("FF8E8E", 0.28),
-                    0.72};
-        case JunkButtonStyle::destructiveProminent:
-            return {13,
-                    FontWeight::semibold,
-                    hexColor("FFE6E6"),
-                    18,
-                    hexColor("B83A3A", 0.42),
-                    hexColor("B83A3A", 0.42),
-                    hexColor("FF8E8E", 0.46),
-                    0.72};
-        case JunkButtonStyle::viewAll:
-            return {14,          FontWeight::bold, white(0.92), 20, white(0.16),
-                    white(0.16), white(0.16),      1.0,         11, 12};
+ButtonLook lookOf(const JunkPrimaryButtonStyle&) {
+    return {14,          FontWeight::bold, hexColor("063615"), 20,
+            white(0.94), white(0.76),      Qt::transparent,    0.8};
+}
+
+ButtonLook lookOf(const JunkSecondaryButtonStyle&) {
+    return {14, FontWeight::bold, white(0.92), 20, white(0.12), white(0.12), white(0.16), 0.7};
+}
+
+ButtonLook lookOf(const JunkDestructiveButtonStyle& style) {
+    if (style.prominent) {
+        return {13,
+                FontWeight::semibold,
+                hexColor("FFE6E6"),
+                18,
+                hexColor("B83A3A", 0.42),
+                hexColor("B83A3A", 0.42),
+                hexColor("FF8E8E", 0.46),
+                0.72};
     }
-    return lookOf(JunkButtonStyle::secondary);
+    return {13,
+            FontWeight::semibold,
+            hexColor("FFB7B7"),
+            14,
+            hexColor("B83A3A", 0.16),
+            hexColor("B83A3A", 0.16),
+            hexColor("FF8E8E", 0.28),
+            0.72};
+}
+
+ButtonLook lookOf(const JunkViewAllButtonStyle&) {
+    return {14,          FontWeight::bold, white(0.92), 20, white(0.16),
+            white(0.16), white(0.16),      1.0,         11, 12};
+}
+
+ButtonLook lookOf(const JunkTextButtonStyle& style) {
+    return std::visit([](const auto& chosen) { return lookOf(chosen); }, style);
 }
 
 }  // namespace
 
-JunkButton::JunkButton(const QString& text, JunkButtonStyle style, QWidget* parent)
+JunkButton::JunkButton(const QString& text, JunkTextButtonStyle style, QWidget* parent)
     : QAbstractButton(parent), style_(style) {
     setText(text);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    if (style_ == JunkButtonStyle::primary) {
+    if (std::holds_alternative<JunkPrimaryButtonStyle>(style_)) {
         shadow_ = new kit::ShadowCaster(
             this, [](const QRectF& r) { return kit::continuousRoundedRect(r, 10); },
             QColor::fromRgbF(0, 0, 0, 0.16f), 8, QPointF(0, 2));

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "app/core/animation.h"
 
@@ -30,17 +31,33 @@ class JunkCleanupGlassCard : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 };
 
-// The four styles of the junk look, and the review page's larger View All button.
-enum class JunkButtonStyle { primary, secondary, destructive, destructiveProminent, viewAll };
+// The junk look's text-button styles: one for the main action, one for secondary
+// actions, one for irreversible ones (`prominent`: the stronger of its two variants).
+struct JunkPrimaryButtonStyle {
+    bool operator==(const JunkPrimaryButtonStyle&) const = default;
+};
+struct JunkSecondaryButtonStyle {
+    bool operator==(const JunkSecondaryButtonStyle&) const = default;
+};
+struct JunkDestructiveButtonStyle {
+    bool prominent = false;
+    bool operator==(const JunkDestructiveButtonStyle&) const = default;
+};
+// The review page's larger View All Junk Files button.
+struct JunkViewAllButtonStyle {
+    bool operator==(const JunkViewAllButtonStyle&) const = default;
+};
+using JunkTextButtonStyle = std::variant<JunkPrimaryButtonStyle, JunkSecondaryButtonStyle,
+                                         JunkDestructiveButtonStyle, JunkViewAllButtonStyle>;
 
 // A text button in one of the junk styles. The style draws from the pressed state only:
 // a disabled button keeps its look, and a caller that wants a dimmed one dims it.
 class JunkButton : public QAbstractButton {
     Q_OBJECT
   public:
-    JunkButton(const QString& text, JunkButtonStyle style, QWidget* parent = nullptr);
+    JunkButton(const QString& text, JunkTextButtonStyle style, QWidget* parent = nullptr);
 
-    JunkButtonStyle style() const { return style_; }
+    const JunkTextButtonStyle& style() const { return style_; }
     // The whole button's opacity, which a caller may lower (a dimmed look of its own).
     void setOpacity(double opacity);
     // Enters scaled up from 0.9 and fading in, leaves the same way and is then hidden.
@@ -56,7 +73,7 @@ class JunkButton : public QAbstractButton {
     void focusOutEvent(QFocusEvent* event) override;
 
   private:
-    JunkButtonStyle style_;
+    JunkTextButtonStyle style_;
     double opacity_ = 1;
     bool present_ = true;
     kit::AnimatedValue* presence_ = nullptr;

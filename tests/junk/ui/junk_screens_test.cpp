@@ -478,7 +478,7 @@ TEST_F(JunkScreensTest, TrashCleanAsksThroughTheRemovalCardThatReturnAndEscapeCa
         JunkFileRemovalConfirmationCard* card = root().cleanCard();
         ASSERT_NE(card, nullptr);
         EXPECT_EQ(card->actionButton()->text(), QStringLiteral("Permanently Delete"));
-        EXPECT_EQ(card->actionButton()->style(), JunkButtonStyle::destructive);
+        EXPECT_EQ(card->actionButton()->style(), JunkTextButtonStyle(JunkDestructiveButtonStyle{}));
         if (key == Qt::Key_Return)
             testing::savePicture(*card->window(), "card_file_confirmation_trash_over_review");
         // Neither key removes: the delete takes a click or Space.
@@ -554,7 +554,7 @@ TEST_F(JunkScreensTest, SharedPiecesBadgesMetricSafetyLineEmptyViewsAndTheBackdr
     inside->addWidget(new UniversalBinarySafetyLine(
         "folder.badge.minus", QStringLiteral("Only selected files go."), content));
     inside->addStretch(1);
-    inside->addWidget(new JunkButton(QStringLiteral("Cancel"), JunkButtonStyle::secondary, content),
+    inside->addWidget(new JunkButton(QStringLiteral("Cancel"), JunkSecondaryButtonStyle{}, content),
                       0, Qt::AlignLeft);
     QWidget* card = junkModalCard(content);
     window.show();

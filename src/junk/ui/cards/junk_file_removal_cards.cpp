@@ -47,10 +47,11 @@ JunkFileRemovalConfirmationCard::JunkFileRemovalConfirmationCard(
             new UniversalBinarySafetyLine(std::string(line.symbol), qtText(line.text), this));
     column->addLayout(lines);
     dismiss_ =
-        new JunkButton(qtText(removalConfirmationCancelTitle()), JunkButtonStyle::secondary, this);
+        new JunkButton(qtText(removalConfirmationCancelTitle()), JunkSecondaryButtonStyle{}, this);
     action_ = new JunkButton(qtText(removalConfirmationConfirmTitle(category)),
-                             fileConfirmationIsDestructive(category) ? JunkButtonStyle::destructive
-                                                                     : JunkButtonStyle::primary,
+                             fileConfirmationIsDestructive(category)
+                                 ? JunkTextButtonStyle(JunkDestructiveButtonStyle{})
+                                 : JunkTextButtonStyle(JunkPrimaryButtonStyle{}),
                              this);
     column->addLayout(card::buttonRow(dismiss_, action_));
     connect(dismiss_, &QAbstractButton::clicked, this, [onCancel] { onCancel(); });
@@ -100,9 +101,9 @@ JunkFileRemovalResultCard::JunkFileRemovalResultCard(const JunkFileRemovalReport
 void JunkCardContent::addCloseAndRescan(QBoxLayout* column, std::function<void()> onClose,
                                         std::function<void()> onRescan) {
     dismiss_ = new JunkButton(qtText(platform::L("common.close", "Close")),
-                              JunkButtonStyle::secondary, this);
+                              JunkSecondaryButtonStyle{}, this);
     action_ = new JunkButton(qtText(platform::L("common.rescan", "Rescan")),
-                             JunkButtonStyle::primary, this);
+                             JunkPrimaryButtonStyle{}, this);
     column->addLayout(card::buttonRow(dismiss_, action_));
     connect(dismiss_, &QAbstractButton::clicked, this, [onClose] { onClose(); });
     connect(action_, &QAbstractButton::clicked, this, [onRescan] { onRescan(); });

@@ -113,7 +113,7 @@ JunkRemovalInterruptedBanner::JunkRemovalInterruptedBanner(std::function<void()>
     row->addLayout(texts, 1);
     row->addSpacing(8);
     acknowledge_ = new JunkButton(qtText(platform::L("common.got_it", "Got It")),
-                                  JunkButtonStyle::secondary, this);
+                                  JunkSecondaryButtonStyle{}, this);
     row->addWidget(acknowledge_, 0, Qt::AlignTop);
     connect(acknowledge_, &QAbstractButton::clicked, this, [onAcknowledge] { onAcknowledge(); });
     setCount(0);
@@ -209,8 +209,8 @@ JunkRemovalDiagnosticsView::JunkRemovalDiagnosticsView(std::shared_ptr<JunkClean
     exported_->hide();
     column->addWidget(exported_);
     export_ =
-        new JunkButton(qtText(exportDiagnosticsButtonTitle()), JunkButtonStyle::secondary, content);
-    close_ = new JunkButton(qtText(platform::L("common.close", "Close")), JunkButtonStyle::primary,
+        new JunkButton(qtText(exportDiagnosticsButtonTitle()), JunkSecondaryButtonStyle{}, content);
+    close_ = new JunkButton(qtText(platform::L("common.close", "Close")), JunkPrimaryButtonStyle{},
                             content);
     column->addLayout(card::buttonRow(export_, close_));
     connect(export_, &QAbstractButton::clicked, this, [this] { exportDiagnostics(); });

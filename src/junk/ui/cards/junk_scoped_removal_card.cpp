@@ -43,9 +43,9 @@ JunkScopedRemovalConfirmationCard::JunkScopedRemovalConfirmationCard(
     }
     column->addLayout(buckets);
     dismiss_ = new JunkButton(qtText(platform::L("common.cancel", "Cancel")),
-                              JunkButtonStyle::secondary, this);
+                              JunkSecondaryButtonStyle{}, this);
     action_ = new JunkButton(qtText(platform::L("common.remove", "Remove")),
-                             JunkButtonStyle::primary, this);
+                             JunkPrimaryButtonStyle{}, this);
     auto* total = card::label(scopedTotalText(request), 13, FontWeight::semibold, white(0.6), this,
                               FontDesign::rounded);
     total->setObjectName(QStringLiteral("scopedTotal"));

@@ -44,9 +44,9 @@ SimulatorRuntimeRemovalCard::SimulatorRuntimeRemovalCard(
     list_ = card::cappedScroll(rows, 180, this);
     column->addWidget(list_);
     dismiss_ = new JunkButton(qtText(platform::L("common.cancel", "Cancel")),
-                              JunkButtonStyle::secondary, this);
+                              JunkSecondaryButtonStyle{}, this);
     action_ =
-        new JunkButton(qtText(simulatorConfirmationDeleteTitle()), JunkButtonStyle::primary, this);
+        new JunkButton(qtText(simulatorConfirmationDeleteTitle()), JunkPrimaryButtonStyle{}, this);
     column->addLayout(
         card::buttonRow(dismiss_, action_,
                         card::label(simulatorTotalText(targets), 13, FontWeight::semibold,
@@ -91,8 +91,8 @@ SimulatorRuntimeRemovalResultCard::SimulatorRuntimeRemovalResultCard(
     column->addLayout(rows);
     if (const auto note = simulatorDryRunNote(report, dryRun))
         column->addWidget(card::paragraph(*note, 12, 0.56, 3, this));
-    dismiss_ = new JunkButton(qtText(simulatorRescanTitle()), JunkButtonStyle::secondary, this);
-    action_ = new JunkButton(qtText(simulatorDoneTitle()), JunkButtonStyle::primary, this);
+    dismiss_ = new JunkButton(qtText(simulatorRescanTitle()), JunkSecondaryButtonStyle{}, this);
+    action_ = new JunkButton(qtText(simulatorDoneTitle()), JunkPrimaryButtonStyle{}, this);
     column->addLayout(card::buttonRow(dismiss_, action_));
     connect(dismiss_, &QAbstractButton::clicked, this, [onRescan] { onRescan(); });
     connect(action_, &QAbstractButton::clicked, this, [onClose] { onClose(); });

@@ -35,9 +35,11 @@ constexpr double kDisabledOpacity = 0.45;
 // A button drawn by the junk look itself, from a button that is never shown.
 class ButtonStamps {
   public:
-    QSize size(const QString& text, JunkButtonStyle style) { return stamp(text, style).size(); }
-    void draw(QPainter& painter, const QRect& rect, const QString& text, JunkButtonStyle style,
-              double opacity, bool focused) {
+    QSize size(const QString& text, const JunkTextButtonStyle& style) {
+        return stamp(text, style).size();
+    }
+    void draw(QPainter& painter, const QRect& rect, const QString& text,
+              const JunkTextButtonStyle& style, double opacity, bool focused) {
         JunkButton& button = stamp(text, style);
         button.setOpacity(opacity);
         painter.save();
@@ -55,8 +57,11 @@ class ButtonStamps {
     }
 
   private:
-    JunkButton& stamp(const QString& text, JunkButtonStyle style) {
-        auto& made = stamps_[{text, static_cast<int>(style)}];
+    JunkButton& stamp(const QString& text, const JunkTextButtonStyle& style) {
+        const auto* destructive = std::get_if<JunkDestructiveButtonStyle>(&style);
+        const int look =
+            static_cast<int>(style.index()) * 2 + (destructive && destructive->prominent ? 1 : 0);
+        auto& made = stamps_[{text, look}];
         if (!made) {
             made = std::make_unique<JunkButton>(text, style);
             made->setAttribute(Qt::WA_DontShowOnScreen);
@@ -90,8 +95,8 @@ class UniversalBinaryRecoveryRowDelegate final : public QStyledItemDelegate {
     QRect partRect(const QRect& item, int row, Part part) const {
         const QRect tile = tileRect(item);
         const JunkRecoveryRowFlags flags = list_->flagsOf(row);
-        const QSize restore = stamps_.size(restoreTitle(flags), JunkButtonStyle::secondary);
-        const QSize remove = stamps_.size(deleteTitle(flags), JunkButtonStyle::destructive);
+        const QSize restore = stamps_.size(restoreTitle(flags), JunkSecondaryButtonStyle{});
+        const QSize remove = stamps_.size(deleteTitle(flags), JunkDestructiveButtonStyle{});
         const QRect restoreRect(tile.right() - 12 - restore.width() + 1,
                                 tile.center().y() - restore.height() / 2, restore.width(),
                                 restore.height());
@@ -134,10 +139,10 @@ class UniversalBinaryRecoveryRowDelegate final : public QStyledItemDelegate {
         const double opacity = flags.busy() ? kDisabledOpacity : 1.0;
         const bool current =
             list_->keyboardFocus_ && list_->hasFocus() && list_->currentIndex().row() == row;
-        stamps_.draw(*painter, remove, deleteTitle(flags), JunkButtonStyle::destructive, opacity,
+        stamps_.draw(*painter, remove, deleteTitle(flags), JunkDestructiveButtonStyle{}, opacity,
                      current && list_->part_ == Part::remove);
         stamps_.draw(*painter, partRect(option.rect, row, Part::restore), restoreTitle(flags),
-                     JunkButtonStyle::secondary, opacity, current && list_->part_ == Part::restore);
+                     JunkSecondaryButtonStyle{}, opacity, current && list_->part_ == Part::restore);
         painter->restore();
     }
 
@@ -250,8 +255,8 @@ UniversalBinaryPurgeConfirmationBanner::UniversalBinaryPurgeConfirmationBanner(
     row->addLayout(texts, 1);
     row->addSpacing(8);
     cancel_ = new JunkButton(qtText(platform::L("common.cancel", "Cancel")),
-                             JunkButtonStyle::secondary, this);
-    confirm_ = new JunkButton(confirmTitle, JunkButtonStyle::destructiveProminent, this);
+                             JunkSecondaryButtonStyle{}, this);
+    confirm_ = new JunkButton(confirmTitle, JunkDestructiveButtonStyle{true}, this);
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(8);
     buttons->addWidget(cancel_);
@@ -357,10 +362,10 @@ UniversalBinaryRecoveryCard::UniversalBinaryRecoveryCard(
     column->addWidget(bannerSlot_);
 
     dismiss_ = new JunkButton(qtText(platform::L("common.cancel", "Cancel")),
-                              JunkButtonStyle::secondary, this);
+                              JunkSecondaryButtonStyle{}, this);
     if (count > 0) {
-        purgeAll_ = new JunkButton(qtText(recoveryPurgeAllTitle()),
-                                   JunkButtonStyle::destructiveProminent, this);
+        purgeAll_ =
+            new JunkButton(qtText(recoveryPurgeAllTitle()), JunkDestructiveButtonStyle{true}, this);
         connect(purgeAll_, &QAbstractButton::clicked, this, [this] {
             if (recoveryOperationActive(restoreState_))
                 return;

@@ -139,8 +139,8 @@ UniversalBinarySafeRemovalCard::UniversalBinarySafeRemovalCard(
     column->addLayout(retention);
 
     dismiss_ = new JunkButton(qtText(platform::L("common.cancel", "Cancel")),
-                              JunkButtonStyle::secondary, this);
-    action_ = new JunkButton(qtText(safeRemovalStartTitle()), JunkButtonStyle::primary, this);
+                              JunkSecondaryButtonStyle{}, this);
+    action_ = new JunkButton(qtText(safeRemovalStartTitle()), JunkPrimaryButtonStyle{}, this);
     column->addLayout(card::buttonRow(dismiss_, action_));
     connect(dismiss_, &QAbstractButton::clicked, this, [onCancel] { onCancel(); });
     connect(action_, &QAbstractButton::clicked, this, [this, onConfirm] { onConfirm(retention_); });

@@ -178,7 +178,7 @@ JunkCleanupManagerView::JunkCleanupManagerView(std::shared_ptr<JunkCleanupViewMo
     bottom->addWidget(selected_);
     bottom->addWidget(total_);
     bottom->addStretch(1);
-    footerButton_ = new JunkButton({}, JunkButtonStyle::primary, footer);
+    footerButton_ = new JunkButton({}, JunkPrimaryButtonStyle{}, footer);
     footerButton_->setObjectName(QStringLiteral("footerButton"));
     connect(footerButton_, &QAbstractButton::clicked, this,
             [this] { controller_->footerAction(); });

@@ -317,13 +317,13 @@ JunkRiskySelectionCard::JunkRiskySelectionCard(std::function<void()> onCancel,
                     "You can select only the recommended safe items instead."),
         this));
     dismiss_ = new JunkButton(qtText(platform::L("common.cancel", "Cancel")),
-                              JunkButtonStyle::secondary, this);
+                              JunkSecondaryButtonStyle{}, this);
     selectAll_ =
         new JunkButton(qtText(platform::L("junk.cleanup.bulk_confirm.full", "Select All Anyway")),
-                       JunkButtonStyle::secondary, this);
+                       JunkSecondaryButtonStyle{}, this);
     action_ =
         new JunkButton(qtText(platform::L("junk.cleanup.bulk_confirm.safe", "Select Safe Only")),
-                       JunkButtonStyle::primary, this);
+                       JunkPrimaryButtonStyle{}, this);
     auto* row = new QHBoxLayout();
     row->setSpacing(10);
     row->addWidget(dismiss_);
