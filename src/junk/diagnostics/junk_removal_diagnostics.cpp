@@ -15,6 +15,14 @@ namespace brivane {
 
 namespace {
 
+// What each part holds, said where it starts: the two are exported together, and only the
+// summary is free of paths. The detailed part names by path only the items left behind
+// (skipped, protected or not removed); removed items are only counted.
+constexpr const char* kSummaryPrivacyLine =
+    "(privacy: this summary holds counts/bytes/rates only \u2014 no file paths)";
+constexpr std::string_view kDetailedPathsLine =
+    "本文件含你机器上未被清理项(跳过、受保护或未能删除)的真实文件路径,不含已清理项的路径,";
+
 std::string joinedLines(const std::vector<std::string>& lines) {
     std::string text;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -121,7 +129,7 @@ std::string junkRemovalDiagnosticsText(const std::string& journalPath, std::stri
         "# Brivane Junk Removal Diagnostics",
         "schemaVersion=1",
         "generatedAt=" + std::string(generatedAt),
-        "(privacy: counts/bytes/rates only \u2014 no file paths)",
+        kSummaryPrivacyLine,
         "",
         "## Recent runs (newest first)",
     };
@@ -178,8 +186,8 @@ std::string detailedJunkRemovalDiagnosticsText(
     std::string_view supportAddress) {
     std::vector<std::string> lines = {
         "# Brivane \u00B7 清理详细诊断报告(Brivane Detailed Cleanup Diagnostics)",
-        "# 仅用于向 " + std::string(supportAddress) +
-            " 反馈排查。本文件含你机器上被清理项的文件路径,",
+        "# 仅用于向 " + std::string(supportAddress) + " 反馈排查。" +
+            std::string(kDetailedPathsLine),
         "# 在本机生成、由你确认后发送;我们不会自动收集任何东西。",
         "generatedAt=" + std::string(generatedAt),
         "",

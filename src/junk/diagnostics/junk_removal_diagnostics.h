@@ -1,6 +1,7 @@
 // Removal results as text for people: the privacy-preserving summary of the journal
-// (counts, bytes and rates, never a path), the detailed per-run reconciliation with
-// paths that support reads, its export, and the sentence about freed space.
+// (counts, bytes and rates, never a path), the detailed per-run reconciliation with the
+// paths of the items left behind that support reads, its export, and the sentence about
+// freed space.
 #pragma once
 
 #include <cstdint>

@@ -55,7 +55,7 @@ TEST(JunkRemovalDiagnosticsText, SummarisesTheJournalWithoutAPath) {
               "# Brivane Junk Removal Diagnostics\n"
               "schemaVersion=1\n"
               "generatedAt=2025-03-02T10:00:00Z\n"
-              "(privacy: counts/bytes/rates only \u2014 no file paths)\n"
+              "(privacy: this summary holds counts/bytes/rates only \u2014 no file paths)\n"
               "\n"
               "## Recent runs (newest first)\n"
               "run=E621E1F8-C36C-495A-93FC-0C247A3E6E5F origin=junk.Caches "
@@ -71,7 +71,7 @@ TEST(JunkRemovalDiagnosticsText, SummarisesTheJournalWithoutAPath) {
 
     EXPECT_EQ(junkRemovalDiagnosticsText(dir / "none.jsonl", "now", 50, dir / "acked"),
               "# Brivane Junk Removal Diagnostics\nschemaVersion=1\ngeneratedAt=now\n"
-              "(privacy: counts/bytes/rates only \u2014 no file paths)\n\n"
+              "(privacy: this summary holds counts/bytes/rates only \u2014 no file paths)\n\n"
               "## Recent runs (newest first)\n\n"
               "## Interrupted runs (pending acknowledge): 0");
 }
@@ -153,7 +153,8 @@ TEST(JunkRemovalReconciliationText, ReconcilesWhatWasAskedWithWhatWasDone) {
 TEST(JunkRemovalDetailedDiagnostics, PutsTheHeaderAndSortedEnvironmentFirst) {
     const std::string header =
         "# Brivane \u00B7 清理详细诊断报告(Brivane Detailed Cleanup Diagnostics)\n"
-        "# 仅用于向 help@example.com 反馈排查。本文件含你机器上被清理项的文件路径,\n"
+        "# 仅用于向 help@example.com 反馈排查。"
+        "本文件含你机器上未被清理项(跳过、受保护或未能删除)的真实文件路径,不含已清理项的路径,\n"
         "# 在本机生成、由你确认后发送;我们不会自动收集任何东西。\n"
         "generatedAt=T\n"
         "\n"
@@ -167,6 +168,27 @@ TEST(JunkRemovalDetailedDiagnostics, PutsTheHeaderAndSortedEnvironmentFirst) {
     EXPECT_EQ(
         detailedJunkRemovalDiagnosticsText({sampleReport()}, context, "T", "help@example.com"),
         header + junkRemovalReconciliationText({sampleReport()}));
+}
+
+// The summary and the detailed part go out as one file: each part's line about paths must
+// hold for what that part contains, the removed item's path appearing nowhere.
+TEST(JunkRemovalDetailedDiagnostics, SaysWhichPathsItHolds) {
+    testing::TempDir dir;
+    const std::string summary =
+        junkRemovalDiagnosticsText(dir / "none.jsonl", "T", 50, dir / "acked");
+    const std::string detailed =
+        detailedJunkRemovalDiagnosticsText({sampleReport()}, {}, "T", "help@example.com");
+    EXPECT_NE(summary.find("no file paths"), std::string::npos);
+    EXPECT_EQ(summary.find("/h/"), std::string::npos) << summary;
+
+    EXPECT_NE(detailed.find("未被清理项(跳过、受保护或未能删除)的真实文件路径,不含已清理项的路径"),
+              std::string::npos);
+    // Left behind: two outcomes and two refused plan items, each by path.
+    for (const char* path : {"/h/c/g ", "/h/c/f ", "/h/c/refused ", "/h/c/parent "})
+        EXPECT_NE(detailed.find(std::string("\n  ") + path), std::string::npos) << path;
+    // Removed, or covered by a removed parent: counted, never named.
+    for (const char* path : {"/h/c/a ", "/h/c/a/b "})
+        EXPECT_EQ(detailed.find(std::string("\n  ") + path), std::string::npos) << path;
 }
 
 TEST(JunkRemovalDiagnosticsExport, WritesTheSummaryBesideTheJournal) {
