@@ -2,7 +2,9 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <algorithm>
 
+#include "app/kit/focus_ring.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/painting.h"
 #include "app/kit/symbols.h"
@@ -68,6 +70,9 @@ AdaptiveJunkCheckboxButton::AdaptiveJunkCheckboxButton(int side, QWidget* parent
     setFixedSize(side, side);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
+    // The kit's ring goes round the box, not the whole touch area.
+    const double ring = std::min<double>(side, kAdaptiveJunkCheckboxSide + 6);
+    kit::setFocusRingShape(this, QRectF((side - ring) / 2, (side - ring) / 2, ring, ring), 6);
 }
 
 void AdaptiveJunkCheckboxButton::setSelectionState(NodeSelectionState state) {
@@ -90,14 +95,6 @@ void AdaptiveJunkCheckboxButton::keyPressEvent(QKeyEvent* event) {
 void AdaptiveJunkCheckboxButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     paintAdaptiveJunkCheckbox(painter, QRectF(rect()), state_);
-    if (hasFocus()) {
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(kit::white(0.7), 1.5));
-        painter.setBrush(Qt::NoBrush);
-        const double side = kAdaptiveJunkCheckboxSide + 6;
-        const QRectF ring(width() / 2.0 - side / 2, height() / 2.0 - side / 2, side, side);
-        painter.drawPath(kit::continuousRoundedRect(ring, 6));
-    }
 }
 
 }  // namespace brivane::junk::ui

@@ -67,10 +67,6 @@ void JunkPlainButton::paintEvent(QPaintEvent*) {
     painter.setPen(ink);
     const double x = kPlainFontSize + kPlainSpacing;
     painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
-    if (hasFocus()) {
-        painter.setPen(QPen(white(0.5), 1));
-        painter.drawLine(QPointF(x, height() - 0.5), QPointF(width(), height() - 0.5));
-    }
 }
 
 // Lays the four cards out by the card block's geometry for the area's own size; what

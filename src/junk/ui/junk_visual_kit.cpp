@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/kit/animated_value.h"
+#include "app/kit/focus_ring.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/painting.h"
@@ -150,17 +151,9 @@ void JunkButton::setPresent(bool present, const std::optional<Animation>& animat
     }
 }
 
-void JunkButton::focusInEvent(QFocusEvent* event) {
-    QAbstractButton::focusInEvent(event);
-    keyboardFocus_ =
-        event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    update();
-}
-
-void JunkButton::focusOutEvent(QFocusEvent* event) {
-    QAbstractButton::focusOutEvent(event);
-    keyboardFocus_ = false;
-    update();
+void JunkButton::resizeEvent(QResizeEvent* event) {
+    QAbstractButton::resizeEvent(event);
+    kit::setFocusRingShape(this, QRectF(rect()), lookOf(style_).radius);
 }
 
 void JunkButton::paintEvent(QPaintEvent*) {
@@ -178,11 +171,6 @@ void JunkButton::paintEvent(QPaintEvent*) {
     painter.fillPath(shape, pressed ? look.pressedBackground : look.background);
     if (look.border.alpha() > 0) {
         kit::strokeContinuousOutline(painter, bounds, look.radius, look.border);
-    }
-    // Only a focus reached by the keyboard shows, as a ring just inside the edge.
-    if (keyboardFocus_ && hasFocus()) {
-        painter.setPen(QPen(white(0.7), 2));
-        painter.drawPath(kit::continuousRoundedRect(bounds.adjusted(1, 1, -1, -1), look.radius));
     }
     painter.setFont(kit::systemFont(look.fontSize, look.weight));
     painter.setPen(look.label);

@@ -69,15 +69,13 @@ class JunkButton : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     JunkTextButtonStyle style_;
     double opacity_ = 1;
     bool present_ = true;
     kit::AnimatedValue* presence_ = nullptr;
-    bool keyboardFocus_ = false;
     kit::ShadowCaster* shadow_ = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QTextLayout>
 
+#include "app/kit/focus_ring.h"
 #include "app/kit/frame_clock.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/paragraph_label.h"
@@ -70,6 +71,11 @@ void UniversalBinaryRetentionTile::setSelected(bool selected) {
     update();
 }
 
+void UniversalBinaryRetentionTile::resizeEvent(QResizeEvent* event) {
+    QAbstractButton::resizeEvent(event);
+    kit::setFocusRingShape(this, QRectF(rect()), 10);
+}
+
 void UniversalBinaryRetentionTile::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -77,10 +83,7 @@ void UniversalBinaryRetentionTile::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.addRoundedRect(bounds, 10, 10);
     painter.fillPath(shape, selected_ ? hexColor("B7FF8A") : white(0.08));
-    // A keyboard focus shows as a stronger outline.
-    const double width = hasFocus() ? 2 : 1;
-    painter.strokePath(
-        shape, QPen(selected_ ? hexColor("DFFFCB") : white(hasFocus() ? 0.5 : 0.12), width));
+    painter.strokePath(shape, QPen(selected_ ? hexColor("DFFFCB") : white(0.12), 1));
 
     const QRectF content = QRectF(rect()).adjusted(12, 9, -12, -9);
     const QFont titleFont = kit::systemFont(13, FontWeight::bold);

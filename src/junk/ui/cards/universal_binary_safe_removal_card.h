@@ -27,6 +27,7 @@ class UniversalBinaryRetentionTile : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     UniversalBinaryBackupRetention retention_;

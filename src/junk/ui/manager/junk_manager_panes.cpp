@@ -14,6 +14,7 @@
 
 #include "app/kit/animated_value.h"
 #include "app/kit/disk_text.h"
+#include "app/kit/focus_ring.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/manager_menu_button.h"
@@ -134,14 +135,12 @@ class JunkManagerLeftPane::Row final : public QAbstractButton {
     QSize sizeHint() const override { return layout()->sizeHint(); }
 
   protected:
-    void paintEvent(QPaintEvent*) override {
-        if (!hasFocus())
-            return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(white(0.45), 1.2));
-        painter.drawPath(
-            kit::continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10));
+    // The row draws nothing of its own: its labels and checkbox do, and the kit's ring
+    // shows where the keyboard is.
+    void paintEvent(QPaintEvent*) override {}
+    void resizeEvent(QResizeEvent* event) override {
+        QAbstractButton::resizeEvent(event);
+        kit::setFocusRingShape(this, QRectF(rect()), 10);
     }
 
   private:

@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include "app/kit/disk_text.h"
+#include "app/kit/focus_ring.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/painting.h"
@@ -74,16 +75,10 @@ void JunkHeaderButton::leaveEvent(QEvent* event) {
     QAbstractButton::leaveEvent(event);
 }
 
-void JunkHeaderButton::focusInEvent(QFocusEvent* event) {
-    // The ring marks where the keyboard is, not where a click or a card put the focus.
-    keyboardFocus_ =
-        event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    QAbstractButton::focusInEvent(event);
-}
-
-void JunkHeaderButton::focusOutEvent(QFocusEvent* event) {
-    keyboardFocus_ = false;
-    QAbstractButton::focusOutEvent(event);
+void JunkHeaderButton::resizeEvent(QResizeEvent* event) {
+    QAbstractButton::resizeEvent(event);
+    // The kit's ring follows the hover fill's corners.
+    kit::setFocusRingShape(this, QRectF(rect()), 9);
 }
 
 void JunkHeaderButton::paintEvent(QPaintEvent*) {
@@ -92,10 +87,6 @@ void JunkHeaderButton::paintEvent(QPaintEvent*) {
     const QRectF bounds(rect());
     if (hovered_ || isDown())
         painter.fillPath(kit::continuousRoundedRect(bounds, 9), white(isDown() ? 0.1 : 0.06));
-    if (hasFocus() && keyboardFocus_) {
-        painter.setPen(QPen(white(0.6), 1.5));
-        painter.drawPath(kit::continuousRoundedRect(bounds.adjusted(1, 1, -1, -1), 9));
-    }
     double x = 10;
     if (!symbol_.empty()) {
         kit::paintSymbol(painter, symbol_, QRectF(x, 0, fontSize_, bounds.height()), fontSize_,

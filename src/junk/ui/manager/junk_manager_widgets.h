@@ -31,11 +31,9 @@ class JunkHeaderButton : public QAbstractButton {
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
-    bool keyboardFocus_ = false;
     std::string symbol_;
     double fontSize_;
     QColor color_;
