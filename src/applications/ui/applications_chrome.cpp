@@ -1,11 +1,11 @@
 #include "applications/ui/applications_chrome.h"
 
-#include <QFocusEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPointer>
 
 #include "app/kit/disk_text.h"
+#include "app/kit/focus_ring.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/painting.h"
@@ -22,6 +22,9 @@ namespace {
 
 constexpr double kCardRadius = 24;
 constexpr double kButtonRadius = 10;
+// How far outside a card button's face its focus ring runs.
+constexpr int kRingGap = 3;
+constexpr double kExecutionRadius = 15;
 constexpr double kButtonShadowRadius = 8;
 constexpr QPointF kButtonShadowOffset(0, 2);
 
@@ -41,15 +44,10 @@ void FocusRingButton::setLabel(const QString& label) {
     update();
 }
 
-void FocusRingButton::focusInEvent(QFocusEvent* event) {
-    keyboardFocus_ =
-        event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    QAbstractButton::focusInEvent(event);
-}
-
-void FocusRingButton::focusOutEvent(QFocusEvent* event) {
-    keyboardFocus_ = false;
-    QAbstractButton::focusOutEvent(event);
+void FocusRingButton::resizeEvent(QResizeEvent* event) {
+    QAbstractButton::resizeEvent(event);
+    const RingShape shape = ringShape();
+    kit::setFocusRingShape(this, shape.rect, shape.radius);
 }
 
 ApplicationsGlassCard::ApplicationsGlassCard(QWidget* parent) : QWidget(parent) {
@@ -96,6 +94,12 @@ void CardButton::setShownPressed(bool pressed) {
     update();
 }
 
+// The face sits inside the shadow's room; the ring goes round it, a little outside.
+FocusRingButton::RingShape CardButton::ringShape() const {
+    const int m = buttonMargin() - kRingGap;
+    return {QRectF(rect()).adjusted(m, m, -m, -m), kButtonRadius + kRingGap};
+}
+
 void CardButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -115,10 +119,6 @@ void CardButton::paintEvent(QPaintEvent*) {
         painter.fillPath(shape, white(look.backgroundOpacity));
         kit::strokeContinuousOutline(painter, face, kButtonRadius, white(0.16));
         painter.setPen(white(0.92));
-    }
-    if (showsFocusRing()) {
-        kit::strokeContinuousOutline(painter, face.adjusted(-1, -1, 1, 1), kButtonRadius + 1,
-                                     kit::hexColor("5BB6FF", 0.9));
     }
     painter.setFont(font());
     painter.drawText(face, Qt::AlignCenter, label());
@@ -147,22 +147,26 @@ void ExecutionButton::setOpacity(double opacity) {
     }
 }
 
+FocusRingButton::RingShape ExecutionButton::ringShape() const {
+    return {QRectF(rect()), kExecutionRadius};
+}
+
 void ExecutionButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(opacity_);
     const bool pressed = isDown();
     const QRectF face = QRectF(rect());
-    const QPainterPath shape = kit::continuousRoundedRect(face, 15);
+    const QPainterPath shape = kit::continuousRoundedRect(face, kExecutionRadius);
     switch (kind_) {
         case Kind::stop:
             painter.fillPath(shape, white(pressed ? 0.18 : 0.26));
-            kit::strokeContinuousOutline(painter, face, 15, white(0.18));
+            kit::strokeContinuousOutline(painter, face, kExecutionRadius, white(0.18));
             painter.setPen(Qt::white);
             break;
         case Kind::secondary:
             painter.fillPath(shape, white(pressed ? 0.12 : 0.18));
-            kit::strokeContinuousOutline(painter, face, 15, white(0.14));
+            kit::strokeContinuousOutline(painter, face, kExecutionRadius, white(0.14));
             painter.setPen(white(0.92));
             break;
         case Kind::done:
@@ -170,8 +174,6 @@ void ExecutionButton::paintEvent(QPaintEvent*) {
             painter.setPen(kit::hexColor("441000"));
             break;
     }
-    if (showsFocusRing())
-        kit::strokeContinuousOutline(painter, face, 15, kit::hexColor("5BB6FF"));
     painter.setFont(font());
     painter.drawText(face, Qt::AlignCenter, label());
 }
@@ -190,12 +192,15 @@ QSize TextButton::sizeHint() const {
     return {metrics.horizontalAdvance(label()) + 8, metrics.height() + 8};
 }
 
+// No face of its own: the ring rounds the text's box.
+FocusRingButton::RingShape TextButton::ringShape() const {
+    return {QRectF(rect()), 6};
+}
+
 void TextButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(isDown() ? 0.7 : 1);
-    if (showsFocusRing())
-        kit::strokeContinuousOutline(painter, QRectF(rect()), 6, kit::hexColor("5BB6FF", 0.9));
     painter.setPen(colour_);
     painter.setFont(font());
     painter.drawText(QRectF(rect()), Qt::AlignCenter, label());

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 #include <string>
@@ -24,9 +25,10 @@ class ApplicationsGlassCard : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 };
 
-// A plain-drawn button that rings itself only when the keyboard brought the focus. Its
-// label is drawn as written: the button's own text doubles each "&", so a name such as
-// "AT&T" neither loses its "&" nor turns the next letter into a shortcut.
+// A plain-drawn button. The kit draws its focus ring; the button only tells the kit where
+// its face is, again at each resize, so the ring hugs the face. Its label is drawn as
+// written: the button's own text doubles each "&", so a name such as "AT&T" neither loses
+// its "&" nor turns the next letter into a shortcut.
 class FocusRingButton : public QAbstractButton {
   public:
     using QAbstractButton::QAbstractButton;
@@ -34,13 +36,16 @@ class FocusRingButton : public QAbstractButton {
     const QString& label() const { return label_; }
 
   protected:
-    bool showsFocusRing() const { return hasFocus() && keyboardFocus_; }
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
+    // The ring's rectangle in the button's own coordinates and its corner radius.
+    struct RingShape {
+        QRectF rect;
+        double radius = 0;
+    };
+    virtual RingShape ringShape() const = 0;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     QString label_;
-    bool keyboardFocus_ = false;
 };
 
 // A card's main (white) or secondary (glass) action; a disabled one is drawn at half
@@ -55,6 +60,7 @@ class CardButton : public FocusRingButton {
     void setShownPressed(bool pressed);
 
   protected:
+    RingShape ringShape() const override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -75,6 +81,7 @@ class ExecutionButton : public FocusRingButton {
     double opacity() const { return opacity_; }
 
   protected:
+    RingShape ringShape() const override;
     void paintEvent(QPaintEvent* event) override;
 
   private:
@@ -89,6 +96,7 @@ class TextButton : public FocusRingButton {
     QSize sizeHint() const override;
 
   protected:
+    RingShape ringShape() const override;
     void paintEvent(QPaintEvent* event) override;
 
   private:

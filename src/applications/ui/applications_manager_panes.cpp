@@ -459,8 +459,7 @@ class OpenUpdateButton final : public FocusRingButton {
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         p.fillPath(kit::continuousRoundedRect(box, box.height() / 2), white(isDown() ? 0.2 : 0.12));
-        kit::strokeContinuousOutline(p, box, box.height() / 2,
-                                     showsFocusRing() ? hexColor(kAccent, 0.9) : white(0.18));
+        kit::strokeContinuousOutline(p, box, box.height() / 2, white(0.18));
         kit::paintSymbol(p, "arrow.up.forward.square", QRectF(14, (height() - 14) / 2.0, 14, 14),
                          13, white(0.92));
         p.setFont(font());
@@ -468,6 +467,7 @@ class OpenUpdateButton final : public FocusRingButton {
         p.drawText(QRectF(14 + 20, 0, width() - 34, height()), Qt::AlignLeft | Qt::AlignVCenter,
                    label());
     }
+    RingShape ringShape() const override { return {QRectF(rect()), height() / 2.0}; }
 };
 
 QListView* listSetup(ManagerRowList* list, kit::RowItemModel* items,

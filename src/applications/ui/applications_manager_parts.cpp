@@ -103,15 +103,16 @@ QSize ManagerPillButton::sizeHint() const {
             static_cast<int>(std::ceil(metrics.height() + 2 * look_.padY))};
 }
 
+FocusRingButton::RingShape ManagerPillButton::ringShape() const {
+    return {QRectF(rect()), look_.radius};
+}
+
 void ManagerPillButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box(rect());
     if (const double fill = fillOpacity(); fill > 0)
         p.fillPath(kit::continuousRoundedRect(box, look_.radius), white(fill));
-    if (showsFocusRing())
-        kit::strokeContinuousOutline(p, box.adjusted(0.5, 0.5, -0.5, -0.5), look_.radius,
-                                     kit::hexColor("5BB6FF", 0.9));
     QRectF area = box.adjusted(look_.padX, 0, -look_.padX, 0);
     if (count_) {
         const QFont font = kit::systemFont(13, FontWeight::medium, FontDesign::rounded);
@@ -132,6 +133,10 @@ void ManagerPillButton::paintEvent(QPaintEvent*) {
 
 // ---- Leftovers sidebar rows ---------------------------------------------------------------
 
+namespace {
+constexpr double kLeftoversRowRadius = 10;
+}  // namespace
+
 LeftoversSidebarButton::LeftoversSidebarButton(QWidget* parent) : FocusRingButton(parent) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -148,15 +153,16 @@ QSize LeftoversSidebarButton::sizeHint() const {
     return {200, 36 + 20};
 }
 
+FocusRingButton::RingShape LeftoversSidebarButton::ringShape() const {
+    return {QRectF(rect()), kLeftoversRowRadius};
+}
+
 void LeftoversSidebarButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box(rect());
     if (row_.selected)
-        p.fillPath(kit::continuousRoundedRect(box, 10), white(0.1));
-    if (showsFocusRing())
-        kit::strokeContinuousOutline(p, box.adjusted(0.5, 0.5, -0.5, -0.5), 10,
-                                     kit::hexColor("5BB6FF", 0.9));
+        p.fillPath(kit::continuousRoundedRect(box, kLeftoversRowRadius), white(0.1));
     const QRectF tile(18, (height() - 36) / 2.0, 36, 36);
     paintSymbolTile(p, tile, kit::hexColor(row_.tint), kit::hexColor(row_.tint, 0.7), row_.symbol);
     const QFont title = kit::systemFont(14, FontWeight::semibold);

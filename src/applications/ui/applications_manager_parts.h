@@ -58,6 +58,7 @@ class ManagerPillButton : public FocusRingButton {
     QSize sizeHint() const override;
 
   protected:
+    RingShape ringShape() const override;
     void paintEvent(QPaintEvent* event) override;
 
   private:
@@ -77,6 +78,7 @@ class LeftoversSidebarButton : public FocusRingButton {
     QSize sizeHint() const override;
 
   protected:
+    RingShape ringShape() const override;
     void paintEvent(QPaintEvent* event) override;
 
   private:

@@ -57,13 +57,11 @@ class CompletionButton final : public FocusRingButton {
         if (isDown())
             p.setOpacity(0.8);
         p.fillPath(kit::continuousRoundedRect(box, box.height() / 2), fill);
-        if (showsFocusRing())
-            kit::strokeContinuousOutline(p, box.adjusted(0.5, 0.5, -0.5, -0.5), box.height() / 2,
-                                         kit::hexColor("5BB6FF", 0.9));
         p.setFont(font());
         p.setPen(kit::hexColor("1F1138"));
         p.drawText(box, Qt::AlignCenter, label());
     }
+    RingShape ringShape() const override { return {QRectF(rect()), height() / 2.0}; }
 };
 
 // The category's heading and sidebar, scrolling as one.

@@ -30,9 +30,12 @@ using Sidebar = ApplicationsViewModel::LeftoversSidebar;
 
 namespace {
 
-// The top bar's Restart: a symbol and a word, no chrome.
+// The top bar's Restart: a symbol and a word, no chrome, with room either side for the
+// focus ring to clear them.
 class RestartButton : public FocusRingButton {
   public:
+    static constexpr int kPadX = 6;
+
     explicit RestartButton(QWidget* parent) : FocusRingButton(parent) {
         setLabel(qtText(L("common.restart", "Restart")));
         setFont(kit::systemFont(14, FontWeight::semibold));
@@ -41,7 +44,7 @@ class RestartButton : public FocusRingButton {
         setObjectName(QStringLiteral("applicationsRestart"));
     }
     QSize sizeHint() const override {
-        return {14 + 7 + QFontMetrics(font()).horizontalAdvance(label()) + 4, 34};
+        return {kPadX + 14 + 7 + QFontMetrics(font()).horizontalAdvance(label()) + kPadX, 34};
     }
 
   protected:
@@ -51,15 +54,14 @@ class RestartButton : public FocusRingButton {
         painter.setOpacity(isDown() ? 0.7 : 1);
         const QColor colour = white(0.75);
         kit::paintSymbol(painter, "arrow.counterclockwise",
-                         QRectF(0, (height() - 16) / 2.0, 16, 16), 14, colour);
+                         QRectF(kPadX, (height() - 16) / 2.0, 16, 16), 14, colour);
         painter.setPen(colour);
         painter.setFont(font());
-        painter.drawText(QRectF(21, 0, width() - 21, height()), Qt::AlignVCenter | Qt::AlignLeft,
-                         label());
-        if (showsFocusRing())
-            kit::strokeContinuousOutline(painter, QRectF(rect()).adjusted(-0, 4, 0, -4), 6,
-                                         kit::hexColor("5BB6FF", 0.9));
+        painter.drawText(QRectF(kPadX + 21, 0, width() - kPadX - 21, height()),
+                         Qt::AlignVCenter | Qt::AlignLeft, label());
     }
+    // No chrome: the ring rounds the symbol and the word.
+    RingShape ringShape() const override { return {QRectF(rect()).adjusted(0, 4, 0, -4), 6}; }
 };
 
 // "Manage My Apps": glass fill and hairline, corners of 12.
@@ -84,12 +86,12 @@ class ManageButton : public FocusRingButton {
         painter.setOpacity(isDown() ? 0.7 : 1);
         const QRectF face = QRectF(rect());
         painter.fillPath(kit::continuousRoundedRect(face, 12), white(0.16));
-        kit::strokeContinuousOutline(painter, face, 12,
-                                     showsFocusRing() ? kit::hexColor("5BB6FF") : white(0.16));
+        kit::strokeContinuousOutline(painter, face, 12, white(0.16));
         painter.setPen(white(0.92));
         painter.setFont(font());
         painter.drawText(face, Qt::AlignCenter, label());
     }
+    RingShape ringShape() const override { return {QRectF(rect()), 12}; }
 };
 
 QLabel* cardTitle(const std::string& text, double size, QWidget* parent) {
@@ -245,7 +247,8 @@ ApplicationsReviewView::ApplicationsReviewView(ApplicationsViewModel& viewModel,
     layout->setSpacing(0);
 
     auto* bar = new QHBoxLayout;
-    bar->setContentsMargins(46, 0, 0, 0);
+    // The symbol stays 46 from the edge.
+    bar->setContentsMargins(46 - RestartButton::kPadX, 0, 0, 0);
     restart_ = new RestartButton(this);
     connect(restart_, &QAbstractButton::clicked, this,
             [this] { viewModel_.setRestartConfirmationPresented(true); });
