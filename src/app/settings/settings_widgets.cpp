@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <cmath>
 
+#include "app/kit/focus_ring.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/painting.h"
@@ -105,10 +106,6 @@ void TextButton::paintEvent(QPaintEvent*) {
     painter.setFont(font());
     painter.setPen(toQColor(isDown() ? color_.withOpacity(color_.opacity * 0.6) : color_));
     painter.drawText(rect(), Qt::AlignCenter, text());
-    if (hasFocus()) {
-        painter.setPen(QPen(kit::white(0.3), 1, Qt::DotLine));
-        painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-    }
 }
 
 namespace {
@@ -135,6 +132,16 @@ QSize ToggleSwitch::sizeHint() const {
         static_cast<int>(std::max(kTrackHeight, metrics.height()))};
 }
 
+QRectF ToggleSwitch::trackRect() const {
+    return QRectF(width() - kTrackWidth, (height() - kTrackHeight) / 2, kTrackWidth, kTrackHeight);
+}
+
+void ToggleSwitch::resizeEvent(QResizeEvent* event) {
+    QAbstractButton::resizeEvent(event);
+    // On the track, where the eye looks for the switch's state.
+    kit::setFocusRingShape(this, trackRect(), kTrackHeight / 2);
+}
+
 void ToggleSwitch::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -142,8 +149,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     painter.setPen(toQColor(secondaryTextColor()));
     painter.drawText(QRectF(0, 0, width() - kTrackWidth - kLabelGap, height()),
                      Qt::AlignLeft | Qt::AlignVCenter, text());
-    const QRectF track(width() - kTrackWidth, (height() - kTrackHeight) / 2, kTrackWidth,
-                       kTrackHeight);
+    const QRectF track = trackRect();
     painter.setPen(Qt::NoPen);
     painter.setBrush(isChecked() ? toQColor(tint_) : kit::white(0.16));
     painter.drawRoundedRect(track, kTrackHeight / 2, kTrackHeight / 2);
@@ -151,12 +157,6 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     const double x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
     painter.setBrush(kit::white(1));
     painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
-    if (hasFocus()) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(kit::white(0.4), 1));
-        painter.drawRoundedRect(track.adjusted(-2, -2, 2, 2), kTrackHeight / 2 + 2,
-                                kTrackHeight / 2 + 2);
-    }
 }
 
 namespace {
@@ -184,7 +184,7 @@ void CheckBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box(0.5, (height() - kBoxSize) / 2, kBoxSize, kBoxSize);
-    painter.setPen(QPen(kit::white(hasFocus() ? 0.8 : 0.4), 1));
+    painter.setPen(QPen(kit::white(0.4), 1));
     painter.setBrush(isChecked() ? toQColor(vividPurpleColor()) : kit::white(0.06));
     painter.drawRoundedRect(box, 3.5, 3.5);
     if (isChecked()) {
@@ -222,6 +222,11 @@ QSize ModalButton::sizeHint() const {
             static_cast<int>(std::ceil(metrics.height())) + 18};
 }
 
+void ModalButton::resizeEvent(QResizeEvent* event) {
+    QAbstractButton::resizeEvent(event);
+    kit::setFocusRingShape(this, QRectF(rect()), kModalButtonRadius);
+}
+
 void ModalButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -240,10 +245,6 @@ void ModalButton::paintEvent(QPaintEvent*) {
         painter.fillPath(shape, kit::white(0.06));
         kit::strokeContinuousOutline(painter, bounds, kModalButtonRadius, kit::white(0.28));
         ink = kit::white(0.92);
-    }
-    if (hasFocus()) {
-        kit::strokeContinuousOutline(painter, bounds.adjusted(1, 1, -1, -1), kModalButtonRadius - 1,
-                                     kit::hexColor("9A00D5"));
     }
     painter.setFont(font());
     painter.setPen(ink);

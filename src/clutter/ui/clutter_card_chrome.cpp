@@ -1,13 +1,13 @@
 #include "clutter/ui/clutter_card_chrome.h"
 
 #include <QApplication>
-#include <QFocusEvent>
 #include <QIcon>
 #include <QPainter>
 #include <QPointer>
 #include <QStyle>
 #include <memory>
 
+#include "app/kit/focus_ring.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/painting.h"
@@ -71,10 +71,19 @@ PlainButton::PlainButton(QWidget* parent) : QAbstractButton(parent) {
     setFocusPolicy(Qt::StrongFocus);
 }
 
-void PlainButton::focusInEvent(QFocusEvent* event) {
-    keyboardFocus_ =
-        event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    QAbstractButton::focusInEvent(event);
+void PlainButton::setCapsuleFocusRing(QMarginsF inset) {
+    capsuleInset_ = inset;
+    resizeEvent(nullptr);
+}
+
+void PlainButton::resizeEvent(QResizeEvent* event) {
+    if (event != nullptr) {
+        QAbstractButton::resizeEvent(event);
+    }
+    if (capsuleInset_) {
+        const QRectF capsule = QRectF(rect()).marginsRemoved(*capsuleInset_);
+        kit::setFocusRingShape(this, capsule, capsule.height() / 2);
+    }
 }
 
 QSize ClutterSecondaryButtonStyle::size(const QString& label) {
@@ -88,13 +97,13 @@ double ClutterSecondaryButtonStyle::opacity(bool pressed) {
 }
 
 void ClutterSecondaryButtonStyle::paint(QPainter& painter, const QRectF& rect, const QString& label,
-                                        bool pressed, bool focusRing) {
+                                        bool pressed) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(opacity(pressed));
     const QRectF box = rect.adjusted(0.5, 0.5, -0.5, -0.5);
     painter.fillPath(kit::continuousRoundedRect(box, 10), kit::white(0.12));
-    kit::strokeContinuousOutline(painter, box, 10, kit::white(focusRing ? 0.6 : 0.16));
+    kit::strokeContinuousOutline(painter, box, 10, kit::white(0.16));
     painter.setFont(secondaryFont());
     painter.setPen(kit::white(0.92));
     painter.drawText(rect, Qt::AlignCenter, label);
@@ -117,7 +126,7 @@ double ClutterSecondaryButton::drawnOpacity() const {
 
 void ClutterSecondaryButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    ClutterSecondaryButtonStyle::paint(painter, QRectF(rect()), text(), isDown(), showsFocusRing());
+    ClutterSecondaryButtonStyle::paint(painter, QRectF(rect()), text(), isDown());
 }
 
 // ---- Glyph badge

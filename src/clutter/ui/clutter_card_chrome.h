@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QWidget>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "clutter/model/clutter_file_item.h"
@@ -27,19 +28,19 @@ class ClutterGlassCard : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 };
 
-// A button that draws itself and shows a focus ring only when the keyboard brought the
-// focus (not after a click or when its screen opens).
+// A button that draws itself; the kit's ring shows where the keyboard's focus is.
 class PlainButton : public QAbstractButton {
     Q_OBJECT
   public:
     explicit PlainButton(QWidget* parent = nullptr);
-    bool showsFocusRing() const { return hasFocus() && keyboardFocus_; }
+    // For a button drawn as a capsule `inset` from its edge: the ring goes round the capsule.
+    void setCapsuleFocusRing(QMarginsF inset = {});
 
   protected:
-    void focusInEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
-    bool keyboardFocus_ = false;
+    std::optional<QMarginsF> capsuleInset_;
 };
 
 // The cards' button look: a label on light glass, the same enabled or not, drawn at 0.7
@@ -47,8 +48,7 @@ class PlainButton : public QAbstractButton {
 struct ClutterSecondaryButtonStyle {
     static QSize size(const QString& label);
     static double opacity(bool pressed);
-    static void paint(QPainter& painter, const QRectF& rect, const QString& label, bool pressed,
-                      bool focusRing);
+    static void paint(QPainter& painter, const QRectF& rect, const QString& label, bool pressed);
 };
 
 // A plain button in that style.

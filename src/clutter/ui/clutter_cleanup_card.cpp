@@ -104,6 +104,9 @@ class CardButton final : public PlainButton {
     enum class Look { text, done, stop, destructive };
     CardButton(Look look, const QString& text, QWidget* parent) : PlainButton(parent), look_(look) {
         setText(text);
+        if (look != Look::text) {
+            setCapsuleFocusRing();
+        }
     }
     QSize sizeHint() const override {
         const QFontMetricsF metrics(labelFont());
@@ -132,12 +135,6 @@ class CardButton final : public PlainButton {
             kit::strokeContinuousOutline(painter, box, box.height() / 2,
                                          kit::hexColor("FF8E8E", 0.6));
             textColor = kit::hexColor("FFF0F0");
-        }
-        if (showsFocusRing()) {
-            QPen pen(look_ == Look::done ? kit::hexColor("9D5BFF") : kit::white(0.6), 2);
-            painter.setPen(pen);
-            painter.drawPath(
-                kit::continuousRoundedRect(box.adjusted(1, 1, -1, -1), box.height() / 2));
         }
         painter.setFont(labelFont());
         painter.setPen(textColor);

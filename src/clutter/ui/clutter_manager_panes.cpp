@@ -701,9 +701,6 @@ void ClutterMetricRow::paintEvent(QPaintEvent*) {
     const QRectF box(rect());
     if (selected_)
         p.fillPath(kit::continuousRoundedRect(box, 8), white(0.1));
-    if (hasFocus())
-        kit::strokeContinuousOutline(p, box.adjusted(0.5, 0.5, -0.5, -0.5), 8,
-                                     hexColor("9D5BFF", 0.9));
     const QFont valueFont = kit::systemFont(15, FontWeight::semibold, FontDesign::rounded);
     const QString value = qtText(row_.value);
     const double valueWidth = QFontMetricsF(valueFont).horizontalAdvance(value) + 2;
@@ -1130,6 +1127,7 @@ class RescanButton final : public PlainButton {
         setFocusPolicy(Qt::StrongFocus);
         const QFontMetrics metrics(font());
         setFixedSize(metrics.horizontalAdvance(text()) + 24, metrics.height() + 12);
+        setCapsuleFocusRing();
     }
 
   protected:
@@ -1139,9 +1137,6 @@ class RescanButton final : public PlainButton {
         const QRectF box(rect());
         p.fillPath(kit::continuousRoundedRect(box, box.height() / 2),
                    hexColor("FF9A2E", isDown() ? 0.7 : 1));
-        if (showsFocusRing())
-            kit::strokeContinuousOutline(p, box.adjusted(0.5, 0.5, -0.5, -0.5), box.height() / 2,
-                                         Qt::white);
         p.setFont(font());
         p.setPen(Qt::white);
         p.drawText(box, Qt::AlignCenter, text());

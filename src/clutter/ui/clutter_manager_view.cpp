@@ -52,6 +52,7 @@ class PrimaryButton final : public PlainButton {
         setFont(font_);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
+        setCapsuleFocusRing(QMarginsF(4, 2, 4, 6));
     }
     QSize sizeHint() const override {
         const QFontMetrics metrics(font_);
@@ -70,8 +71,6 @@ class PrimaryButton final : public PlainButton {
                          QColor(0, 0, 0, static_cast<int>(255 * (enabled ? 0.16 : 0.04))), 8,
                          QPointF(0, 2));
         p.fillPath(capsule, white(enabled ? (isDown() ? 0.8 : 0.94) : 0.48));
-        if (showsFocusRing())
-            kit::strokeContinuousOutline(p, box, box.height() / 2, hexColor("9D5BFF"));
         p.setFont(font_);
         p.setPen(hexColor("1F1138", enabled ? 0.96 : 0.48));
         p.drawText(box, Qt::AlignCenter, text());

@@ -157,6 +157,7 @@ class RevealButton final : public PlainButton {
         setToolTip(kit::plainToolTip(qtText(L("common.show_in_finder", "Show in Finder"))));
         setAccessibleName(qtText(L("common.show_in_finder", "Show in Finder")));
         setFixedSize(12 + 16, 12 + 8 + 4);
+        setCapsuleFocusRing();
     }
 
   protected:
@@ -166,8 +167,7 @@ class RevealButton final : public PlainButton {
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         painter.fillPath(kit::continuousRoundedRect(box, box.height() / 2),
                          white(isDown() ? 0.2 : 0.12));
-        kit::strokeContinuousOutline(painter, box, box.height() / 2,
-                                     showsFocusRing() ? kit::hexColor("9D5BFF") : white(0.18));
+        kit::strokeContinuousOutline(painter, box, box.height() / 2, white(0.18));
         kit::paintSymbol(painter, "folder.fill", QRectF(8, 4, 12, 12 + 4), 12, white(0.85));
     }
 };

@@ -46,9 +46,6 @@ class RestartButton final : public PlainButton {
         painter.setPen(color);
         painter.drawText(QRectF(2 + 16 + 7, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft,
                          text());
-        if (showsFocusRing())
-            kit::strokeContinuousOutline(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8,
-                                         kit::white(0.4));
     }
 
   private:
@@ -75,7 +72,7 @@ class ViewAllButton final : public PlainButton {
         painter.setOpacity(!isEnabled() ? 0.55 : isDown() ? kPressedOpacity : 1.0);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         painter.fillPath(kit::continuousRoundedRect(box, 12), kit::white(0.16));
-        kit::strokeContinuousOutline(painter, box, 12, kit::white(showsFocusRing() ? 0.6 : 0.16));
+        kit::strokeContinuousOutline(painter, box, 12, kit::white(0.16));
         painter.setFont(kit::systemFont(14, FontWeight::bold));
         painter.setPen(kit::white(0.92));
         painter.drawText(rect(), Qt::AlignCenter, text());

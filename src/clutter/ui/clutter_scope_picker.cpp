@@ -1,11 +1,11 @@
 #include "clutter/ui/clutter_scope_picker.h"
 
-#include <QFocusEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
 
 #include "app/kit/disk_text.h"
+#include "app/kit/focus_ring.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/painting.h"
@@ -97,12 +97,6 @@ void ClutterScopePicker::chooseOtherFolder() {
     });
 }
 
-void ClutterScopePicker::focusInEvent(QFocusEvent* event) {
-    keyboardFocus_ =
-        event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    QToolButton::focusInEvent(event);
-}
-
 QSize ClutterScopePicker::sizeHint() const {
     const QFontMetricsF metrics(nameFont());
     const double name =
@@ -111,6 +105,11 @@ QSize ClutterScopePicker::sizeHint() const {
         kPaddingX * 2 + kSymbolSize + 4 + kSpacing + name + kSpacing + kChevronSize;
     const double height = kPaddingY * 2 + std::max(metrics.height(), kSymbolSize + 3);
     return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))};
+}
+
+void ClutterScopePicker::resizeEvent(QResizeEvent* event) {
+    QToolButton::resizeEvent(event);
+    kit::setFocusRingShape(this, QRectF(rect()), height() / 2.0);
 }
 
 void ClutterScopePicker::paintEvent(QPaintEvent*) {
@@ -141,10 +140,6 @@ void ClutterScopePicker::paintEvent(QPaintEvent*) {
     kit::paintSymbol(painter, "chevron.down",
                      QRectF(x, mid - kChevronSize / 2, kChevronSize, kChevronSize),
                      kChevronSize + 2, kit::white(0.6));
-    if (hasFocus() && keyboardFocus_) {
-        painter.setOpacity(1);
-        kit::strokeContinuousOutline(painter, box, box.height() / 2, kit::white(0.6));
-    }
 }
 
 }  // namespace brivane::clutter_ui

@@ -29,7 +29,7 @@ class ClutterScopePicker final : public QToolButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void rebuildMenu();
@@ -37,7 +37,6 @@ class ClutterScopePicker final : public QToolButton {
     std::shared_ptr<ClutterViewModel> viewModel_;
     std::shared_ptr<FolderPicker> folders_;
     QMenu* menu_;
-    bool keyboardFocus_ = false;
     platform::ScopedConnection connection_;
 };
 

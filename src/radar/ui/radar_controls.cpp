@@ -1,10 +1,10 @@
 #include "radar/ui/radar_controls.h"
 
-#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
 
+#include "app/kit/focus_ring.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/painting.h"
 #include "app/kit/symbols.h"
@@ -23,27 +23,26 @@ QFont trailingFont() {
     return kit::systemFont(10, FontWeight::semibold, FontDesign::rounded);
 }
 
-void paintFocusRing(QPainter& painter, const QRectF& rect) {
-    painter.setPen(QPen(QColor(94, 234, 212, 200), 1.5));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(kit::continuousRoundedRect(rect.adjusted(1, 1, -1, -1), rect.height() / 2));
-}
-
 }  // namespace
 
-bool isKeyboardFocusReason(Qt::FocusReason reason) {
-    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-           reason == Qt::ShortcutFocusReason;
+QRectF RadarCapsuleButton::capsuleRect() const {
+    const double margin = look_.shadow ? 6 : 0;
+    return QRectF(rect()).adjusted(margin, margin - 2, -margin, -margin - 2);
 }
 
-void RadarCapsuleButton::focusInEvent(QFocusEvent* event) {
-    keyboardFocus_ = isKeyboardFocusReason(event->reason());
-    QAbstractButton::focusInEvent(event);
+void RadarCapsuleButton::resizeEvent(QResizeEvent* event) {
+    QAbstractButton::resizeEvent(event);
+    const QRectF capsule = capsuleRect();
+    kit::setFocusRingShape(this, capsule, capsule.height() / 2);
 }
 
-void RadarSwitch::focusInEvent(QFocusEvent* event) {
-    keyboardFocus_ = isKeyboardFocusReason(event->reason());
-    QAbstractButton::focusInEvent(event);
+QRectF RadarSwitch::trackRect() const {
+    return QRectF(width() - 28, (height() - 15) / 2.0, 26, 15);
+}
+
+void RadarSwitch::resizeEvent(QResizeEvent* event) {
+    QAbstractButton::resizeEvent(event);
+    kit::setFocusRingShape(this, trackRect().adjusted(-3, -3, 3, 3), 10.5);
 }
 
 RadarCapsuleButton::RadarCapsuleButton(const QString& text, Look look, QWidget* parent)
@@ -92,8 +91,7 @@ void RadarCapsuleButton::paintEvent(QPaintEvent*) {
         painter.scale(scale, scale);
         painter.translate(-width() / 2.0, -height() / 2.0);
     }
-    const double margin = look_.shadow ? 6 : 0;
-    const QRectF capsule = QRectF(rect()).adjusted(margin, margin - 2, -margin, -margin - 2);
+    const QRectF capsule = capsuleRect();
     const QPainterPath shape = kit::continuousRoundedRect(capsule, capsule.height() / 2);
     if (look_.shadow)
         kit::paintShadow(painter, shape, QColor(0, 0, 0, 89), 8, QPointF(0, 3));
@@ -101,8 +99,6 @@ void RadarCapsuleButton::paintEvent(QPaintEvent*) {
         kit::paintMaterial(painter, shape, Material::ultraThin);
     painter.fillPath(shape, isDown() ? look_.fill.lighter(160) : look_.fill);
     kit::strokeContinuousOutline(painter, capsule, capsule.height() / 2, look_.stroke);
-    if (hasFocus() && keyboardFocus_)
-        paintFocusRing(painter, capsule);
     const QColor foreground = isEnabled() ? look_.foreground : look_.foreground.darker(160);
     double x = capsule.left() + look_.horizontalPadding;
     if (!look_.symbol.empty()) {
@@ -145,7 +141,7 @@ void RadarSwitch::paintEvent(QPaintEvent*) {
     painter.setPen(QColor(255, 255, 255, 217));
     painter.drawText(QRectF(0, 0, width() - 34, height()), Qt::AlignVCenter | Qt::AlignLeft,
                      text());
-    const QRectF track(width() - 28, (height() - 15) / 2.0, 26, 15);
+    const QRectF track = trackRect();
     painter.setPen(Qt::NoPen);
     painter.setBrush(isChecked() ? tint_ : QColor(255, 255, 255, 46));
     painter.drawRoundedRect(track, 7.5, 7.5);
@@ -153,11 +149,6 @@ void RadarSwitch::paintEvent(QPaintEvent*) {
     const double knobX = isChecked() ? track.right() - knob - 1 : track.left() + 1;
     painter.setBrush(QColor(255, 255, 255));
     painter.drawEllipse(QRectF(knobX, track.top() + 1, knob, knob));
-    if (hasFocus() && keyboardFocus_) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(QColor(94, 234, 212, 200), 1.5));
-        painter.drawRoundedRect(track.adjusted(-2, -2, 2, 2), 9.5, 9.5);
-    }
 }
 
 }  // namespace brivane::radar::ui

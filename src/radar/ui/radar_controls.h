@@ -9,9 +9,6 @@
 
 namespace brivane::radar::ui {
 
-// The ring shows where the keyboard has put the focus, not where a screen's opening did.
-bool isKeyboardFocusReason(Qt::FocusReason reason);
-
 class RadarCapsuleButton : public QAbstractButton {
     Q_OBJECT
   public:
@@ -37,11 +34,12 @@ class RadarCapsuleButton : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
+    QRectF capsuleRect() const;
+
     Look look_;
-    bool keyboardFocus_ = false;
     double presence_ = 1;
 };
 
@@ -54,11 +52,12 @@ class RadarSwitch : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
+    QRectF trackRect() const;
+
     QColor tint_;
-    bool keyboardFocus_ = false;
 };
 
 }  // namespace brivane::radar::ui

@@ -1,12 +1,12 @@
 #include "radar/ui/radar_panel_widgets.h"
 
-#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include "app/kit/focus_ring.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/painting.h"
@@ -176,9 +176,9 @@ void RadarCleanButton::setState(const RadarCleanButtonState& state) {
     update();
 }
 
-void RadarCleanButton::focusInEvent(QFocusEvent* event) {
-    keyboardFocus_ = isKeyboardFocusReason(event->reason());
-    QAbstractButton::focusInEvent(event);
+void RadarCleanButton::resizeEvent(QResizeEvent* event) {
+    QAbstractButton::resizeEvent(event);
+    kit::setFocusRingShape(this, QRectF(rect()).adjusted(0, 0, 0, -kButtonShadowMargin), 14);
 }
 
 QSize RadarCleanButton::sizeHint() const {
@@ -200,11 +200,6 @@ void RadarCleanButton::paintEvent(QPaintEvent*) {
     fill.setColorAt(0, qColor(radarTeal()));
     fill.setColorAt(1, qColor(radarCyan()));
     painter.fillPath(shape, isDown() ? QBrush(qColor(radarTeal()).darker(110)) : QBrush(fill));
-    if (hasFocus() && keyboardFocus_) {
-        painter.setPen(QPen(kit::white(0.95), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(kit::continuousRoundedRect(body.adjusted(1, 1, -1, -1), 13));
-    }
     const QColor ink(0, 0, 0, static_cast<int>(0.88 * 255));
     const QRectF content = body.adjusted(14, 12, -14, -12);
     kit::paintSymbol(painter, "sparkles",
@@ -243,9 +238,9 @@ void RadarActionPill::setOpacity(double opacity) {
     update();
 }
 
-void RadarActionPill::focusInEvent(QFocusEvent* event) {
-    keyboardFocus_ = isKeyboardFocusReason(event->reason());
-    QAbstractButton::focusInEvent(event);
+void RadarActionPill::resizeEvent(QResizeEvent* event) {
+    QAbstractButton::resizeEvent(event);
+    kit::setFocusRingShape(this, QRectF(rect()), height() / 2.0);
 }
 
 QSize RadarActionPill::sizeHint() const {
@@ -269,11 +264,6 @@ void RadarActionPill::paintEvent(QPaintEvent*) {
     painter.fillPath(kit::continuousRoundedRect(capsule, radius), fill);
     kit::strokeContinuousOutline(painter, capsule, radius,
                                  destructive_ ? kit::hexColor("FF7676", 0.35) : kit::white(0.14));
-    if (hasFocus() && keyboardFocus_) {
-        painter.setPen(QPen(QColor(94, 234, 212, 200), 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(kit::continuousRoundedRect(capsule.adjusted(1, 1, -1, -1), radius - 1));
-    }
     kit::paintSymbol(painter, symbol_,
                      QRectF(capsule.left() + 10, capsule.top(), 12, capsule.height()), 11, ink);
     const QFont font = kit::systemFont(11, FontWeight::semibold);

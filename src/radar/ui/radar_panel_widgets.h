@@ -84,11 +84,10 @@ class RadarCleanButton : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     QString subtitle_;
-    bool keyboardFocus_ = false;
 };
 
 // An action of the inspector: symbol and title at the leading side of a capsule that
@@ -105,13 +104,12 @@ class RadarActionPill : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     std::string symbol_;
     bool destructive_;
     double opacity_ = 1;
-    bool keyboardFocus_ = false;
 };
 
 // The last clean's failures: the name over the reason, one row each, from a row model.

@@ -14,6 +14,7 @@
 #include "app/core/theme_color.h"
 #include "app/kit/animated_value.h"
 #include "app/kit/disk_text.h"
+#include "app/kit/focus_ring.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/manager_menu_button.h"
@@ -117,6 +118,11 @@ class DoneButton : public QAbstractButton {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
     }
+    void resizeEvent(QResizeEvent* event) override {
+        QAbstractButton::resizeEvent(event);
+        const QRectF capsule = QRectF(rect()).adjusted(6, 4, -6, -8);
+        kit::setFocusRingShape(this, capsule, capsule.height() / 2);
+    }
     QSize sizeHint() const override {
         const QFontMetricsF metrics(font());
         return QSize(static_cast<int>(metrics.horizontalAdvance(text()) + 52 + 16),
@@ -131,9 +137,6 @@ class DoneButton : public QAbstractButton {
         const QPainterPath shape = kit::continuousRoundedRect(capsule, capsule.height() / 2);
         kit::paintShadow(painter, shape, QColor::fromRgbF(0, 0, 0, 0.16f), 8, QPointF(0, 2));
         painter.fillPath(shape, white(0.94));
-        if (hasFocus())
-            kit::strokeContinuousOutline(painter, capsule.adjusted(-2, -2, 2, 2),
-                                         capsule.height() / 2 + 2, QBrush(white(0.7)));
         painter.setFont(font());
         painter.setPen(kit::hexColor("1F1138"));
         painter.drawText(capsule, Qt::AlignCenter, text());
@@ -219,8 +222,6 @@ void GroupNavItem::paintEvent(QPaintEvent*) {
     const QRectF box = rect();
     const QPainterPath shape = kit::continuousRoundedRect(box, 8);
     painter.fillPath(shape, kit::toQColor(accentMagentaColor().withOpacity(0.15 * highlight())));
-    if (hasFocus())
-        kit::strokeContinuousOutline(painter, box.adjusted(1, 1, -1, -1), 8, QBrush(white(0.5)));
     const QFont font = kit::systemFont(13, isChosen() ? FontWeight::bold : FontWeight::medium);
     painter.setFont(font);
     painter.setPen(isChosen() ? primaryText() : secondaryText());
@@ -248,8 +249,6 @@ void CategoryCardItem::paintEvent(QPaintEvent*) {
     if (t > 0)
         kit::strokeContinuousOutline(painter, box.adjusted(0.5, 0.5, -0.5, -0.5), 12,
                                      QBrush(white(0.15 * t)));
-    if (hasFocus())
-        kit::strokeContinuousOutline(painter, box.adjusted(1, 1, -1, -1), 12, QBrush(white(0.5)));
 
     const QRectF tile(16, (box.height() - 44) / 2, 44, 44);
     painter.fillPath(kit::continuousRoundedRect(tile, 14), white(isChosen() ? 0.18 : 0.12));

@@ -1,6 +1,5 @@
 #include "smartcare/ui/smart_care_card_parts.h"
 
-#include <QFocusEvent>
 #include <QGraphicsOpacityEffect>
 #include <QLinearGradient>
 #include <QPainterPath>
@@ -9,6 +8,7 @@
 #include "app/core/theme_color.h"
 #include "app/kit/animated_value.h"
 #include "app/kit/disk_text.h"
+#include "app/kit/focus_ring.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/painting.h"
@@ -167,9 +167,6 @@ void SmartCareCapsuleButton::paintEvent(QPaintEvent*) {
     if (style_.stroke.alpha() > 0) {
         kit::strokeContinuousOutline(painter, face, radius, style_.stroke);
     }
-    if (keyboardFocus_) {
-        kit::strokeContinuousOutline(painter, face, radius, white(0.6));
-    }
     const QFont font =
         kit::systemFont(style_.fontSize, style_.bold ? FontWeight::bold : FontWeight::semibold);
     const QFontMetricsF metrics(font);
@@ -192,17 +189,9 @@ void SmartCareCapsuleButton::paintEvent(QPaintEvent*) {
                      Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 
-void SmartCareCapsuleButton::focusInEvent(QFocusEvent* event) {
-    keyboardFocus_ =
-        event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    QAbstractButton::focusInEvent(event);
-    update();
-}
-
-void SmartCareCapsuleButton::focusOutEvent(QFocusEvent* event) {
-    keyboardFocus_ = false;
-    QAbstractButton::focusOutEvent(event);
-    update();
+void SmartCareCapsuleButton::resizeEvent(QResizeEvent* event) {
+    QAbstractButton::resizeEvent(event);
+    kit::setFocusRingShape(this, QRectF(rect()), height() / 2.0);
 }
 
 SmartCareCardCheckBox::SmartCareCardCheckBox(QColor tint, QWidget* parent)
@@ -241,10 +230,6 @@ void SmartCareCardCheckBox::paintEvent(QPaintEvent*) {
     } else {
         painter.fillPath(shape, white(0.08));
         kit::strokeContinuousOutline(painter, box, 3.5, white(0.45));
-    }
-    if (hasFocus()) {
-        kit::strokeContinuousOutline(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5,
-                                     white(0.6));
     }
 }
 

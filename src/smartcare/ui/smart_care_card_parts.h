@@ -71,13 +71,11 @@ class SmartCareCapsuleButton : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     std::string symbol_;
     Style style_;
-    bool keyboardFocus_ = false;
     double fade_ = 1;
 };
 
