@@ -424,13 +424,15 @@ void MainWindow::syncCleaningLog() {
     if (shown && cleaningLog_ == nullptr && services_.pages.cleaningLog) {
         cleaningLog_ = services_.pages.cleaningLog(*this);
         if (cleaningLog_ != nullptr) {
+            // In and out by the animation the flag changed in (the View Log and close springs).
             overlays_->present(cleaningLog_, QColor(0, 0, 0, 115), kCleaningLogLayer,
-                               kit::CardActions{[this] { view_->closeCleaningLog(); }, {}});
+                               kit::CardActions{[this] { view_->closeCleaningLog(); }, {}},
+                               shell::currentAnimation());
         }
     } else if (!shown && cleaningLog_ != nullptr) {
         QWidget* log = cleaningLog_;
         cleaningLog_ = nullptr;
-        overlays_->dismiss(log);
+        overlays_->dismiss(log, shell::currentAnimation());
         log->deleteLater();
     }
 }

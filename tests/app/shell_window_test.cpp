@@ -17,6 +17,7 @@
 #include "app/kit/overlay_host.h"
 #include "app/kit/page_stack.h"
 #include "app/main_window.h"
+#include "app/shell/animation_transaction.h"
 #include "app/shell/manual_scheduler.h"
 #include "app/shell/shell_test_doubles.h"
 #include "app/shell/ui/dashboard_pager_view.h"
@@ -409,6 +410,46 @@ TEST_F(ShellWindowTest, SmartCarePagesDetailsAndTheCleaningLogAreHosted) {
     settle();
     EXPECT_FALSE(fakes.scanner->showCleaningLog());
     EXPECT_EQ(window->overlays()->topCard(), nullptr);
+}
+
+// View Log's spring carries the log in, and the close spring carries it out, frame by
+// frame; at rest nothing more is asked of the frame clock.
+TEST_F(ShellWindowTest, TheCleaningLogSpringsInAndOutWithItsFlag) {
+    MainWindowServices s = services();
+    s.pages.smartCare = [](MainWindow&) { return namedPage("smartCareScreens"); };
+    s.pages.cleaningLog = [](MainWindow&) {
+        auto* log = namedPage("cleaningLog");
+        log->setFixedSize(400, 300);
+        return log;
+    };
+    auto window = open(std::move(s));
+    auto& clock = kit::FrameClock::shared();
+    const int idle = clock.activeSubscriberCount();
+    kit::OverlayHost& overlays = *window->overlays();
+
+    shell::withAnimation(Animation::springWith(0.45, 0.85),
+                         [&] { fakes.scanner->setShowCleaningLog(true); });
+    QWidget* log = overlays.topCard();
+    ASSERT_NE(log, nullptr);
+    EXPECT_TRUE(overlays.isMoving());
+    clock.advance(0.1);
+    const double partWay = overlays.presence(log);
+    EXPECT_GT(partWay, 0.05);
+    EXPECT_LT(partWay, 0.95);
+    saveArtifact(*window, "shell_cleaning_log_entering");
+    settle();
+    EXPECT_FALSE(overlays.isMoving());
+    EXPECT_EQ(overlays.presence(log), 1);
+    EXPECT_EQ(clock.activeSubscriberCount(), idle);
+
+    window->shellView().closeCleaningLog();
+    EXPECT_EQ(overlays.topCard(), nullptr);
+    EXPECT_TRUE(overlays.isMoving());
+    EXPECT_TRUE(overlays.isVisible());
+    settle();
+    EXPECT_FALSE(overlays.isMoving());
+    EXPECT_FALSE(overlays.isVisible());
+    EXPECT_EQ(clock.activeSubscriberCount(), idle);
 }
 
 // A module's detail page that refreshes its findings once, the first time it shows.

@@ -2,35 +2,119 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGraphicsEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/kit/animated_value.h"
+
 namespace brivane::kit {
+
+namespace {
+
+// A card's picture as far in as `presence` says: scaled from 0.96 about its centre and
+// faded. A spring's overshoot neither grows it past its size nor brightens it.
+void paintPresence(QPainter& painter, const QPixmap& picture, const QPointF& at, double presence) {
+    const double p = std::clamp(presence, 0.0, 1.0);
+    const QSizeF size = picture.deviceIndependentSize();
+    const QPointF centre = at + QPointF(size.width() / 2, size.height() / 2);
+    const double scale = 0.96 + 0.04 * p;
+    painter.save();
+    painter.setOpacity(painter.opacity() * p);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(centre);
+    painter.scale(scale, scale);
+    painter.translate(-centre);
+    painter.drawPixmap(at, picture);
+    painter.restore();
+}
+
+// Draws the live card as far in as its layer's presence, while it enters.
+class PresenceEffect final : public QGraphicsEffect {
+  public:
+    PresenceEffect(QObject* parent, std::function<double()> presence)
+        : QGraphicsEffect(parent), presence_(std::move(presence)) {}
+
+  protected:
+    void draw(QPainter* painter) override {
+        QPoint offset;
+        const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, NoPad);
+        paintPresence(*painter, picture, offset, presence_());
+    }
+
+  private:
+    std::function<double()> presence_;
+};
+
+}  // namespace
 
 // One backdrop with its card. It accepts every input event that reaches it, so nothing
 // passes through to the content underneath.
 class OverlayHost::Layer final : public QWidget {
   public:
     Layer(OverlayHost* host, QWidget* card, QColor backdrop, int z, CardActions actions)
-        : QWidget(host), card(card), backdrop(backdrop), z(z), actions(std::move(actions)) {
+        : QWidget(host),
+          card(card),
+          backdrop(backdrop),
+          z(z),
+          actions(std::move(actions)),
+          presence(new AnimatedValue(this, 1)) {
         setFocusPolicy(Qt::NoFocus);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(card, 0, Qt::AlignCenter);
+        connect(presence, &AnimatedValue::changed, this, [this] { moved(); });
     }
+
+    // Moves the card in by the animation, drawn through an effect until it rests.
+    void enter(const Animation& animation) {
+        if (card != nullptr && card->graphicsEffect() == nullptr) {
+            effect = new PresenceEffect(card, [this] { return presence->value(); });
+            card->setGraphicsEffect(effect);
+        }
+        presence->setValue(0);
+        presence->animateTo(1, animation);
+    }
+
+    // Moves a picture of the card out by the animation and goes once it is out.
+    void leave(const Animation& animation) {
+        endEffect();
+        if (card != nullptr) {
+            // The picture as it stands now, its backdrop and place; the card goes back.
+            leavingAt = card->pos();
+            leaving = card->grab();
+        }
+        card = nullptr;
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        presence->animateTo(0, animation);
+        if (!presence->isAnimating()) {
+            moved();
+        }
+    }
+    bool isLeaving() const { return testAttribute(Qt::WA_TransparentForMouseEvents); }
 
     QPointer<QWidget> card;
     QColor backdrop;
     int z;
     CardActions actions;
+    AnimatedValue* presence;
     bool cancelled = false;  // Escape has run the cancel action
     bool defaulted = false;  // Return has run the default action
 
   protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), backdrop); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QColor shade = backdrop;
+        shade.setAlphaF(shade.alphaF() *
+                        static_cast<float>(std::clamp(presence->value(), 0.0, 1.0)));
+        painter.fillRect(rect(), shade);
+        if (!leaving.isNull()) {
+            paintPresence(painter, leaving, leavingAt, presence->value());
+        }
+    }
     void mousePressEvent(QMouseEvent* event) override {
         event->accept();
         emit static_cast<OverlayHost*>(parentWidget())->backdropClicked(card);
@@ -42,6 +126,34 @@ class OverlayHost::Layer final : public QWidget {
     void keyPressEvent(QKeyEvent* event) override { event->accept(); }
     void keyReleaseEvent(QKeyEvent* event) override { event->accept(); }
     void contextMenuEvent(QContextMenuEvent* event) override { event->accept(); }
+
+  private:
+    void moved() {
+        update();
+        if (effect != nullptr) {
+            effect->update();
+        }
+        if (presence->isAnimating()) {
+            return;
+        }
+        if (isLeaving()) {
+            hide();
+            deleteLater();
+            static_cast<OverlayHost*>(parentWidget())->arrange();
+        } else {
+            endEffect();  // at rest the card paints itself again
+        }
+    }
+    void endEffect() {
+        if (effect != nullptr && card != nullptr && card->graphicsEffect() == effect) {
+            card->setGraphicsEffect(nullptr);  // deletes it
+        }
+        effect = nullptr;
+    }
+
+    QPointer<QGraphicsEffect> effect;
+    QPixmap leaving;
+    QPoint leavingAt;
 };
 
 OverlayHost::OverlayHost(QWidget* content) : QWidget(content), content_(content) {
@@ -61,7 +173,26 @@ QWidget* OverlayHost::topCard() const {
     return layers_.empty() ? nullptr : layers_.back()->card.data();
 }
 
-void OverlayHost::present(QWidget* card, QColor backdrop, int z, CardActions actions) {
+double OverlayHost::presence(const QWidget* card) const {
+    for (const Layer* layer : layers_) {
+        if (layer->card == card) {
+            return layer->presence->value();
+        }
+    }
+    return 0;
+}
+
+bool OverlayHost::isMoving() const {
+    const auto moving = [](const Layer* layer) {
+        return layer != nullptr && layer->presence->isAnimating();
+    };
+    return std::any_of(layers_.begin(), layers_.end(), moving) ||
+           std::any_of(leaving_.begin(), leaving_.end(),
+                       [&](const QPointer<Layer>& layer) { return moving(layer.data()); });
+}
+
+void OverlayHost::present(QWidget* card, QColor backdrop, int z, CardActions actions,
+                          std::optional<Animation> animation) {
     if (card == nullptr) {
         return;
     }
@@ -76,10 +207,13 @@ void OverlayHost::present(QWidget* card, QColor backdrop, int z, CardActions act
     layers_.insert(at, layer);
     card->show();
     arrange();
+    if (animation) {
+        layer->enter(*animation);
+    }
     keepFocusInTopCard();
 }
 
-void OverlayHost::dismiss(QWidget* card) {
+void OverlayHost::dismiss(QWidget* card, std::optional<Animation> animation) {
     const auto found = std::find_if(layers_.begin(), layers_.end(),
                                     [card](const Layer* l) { return l->card == card; });
     if (found == layers_.end()) {
@@ -87,12 +221,19 @@ void OverlayHost::dismiss(QWidget* card) {
     }
     Layer* layer = *found;
     layers_.erase(found);
+    const bool leaves = animation && layer->isVisible() && card != nullptr && card->isVisible();
+    if (leaves) {
+        layer->leave(*animation);
+        leaving_.emplace_back(layer);
+    }
     if (card != nullptr && card->parentWidget() == layer) {
         card->hide();
         card->setParent(nullptr);  // back to the caller, who owns the card
     }
-    layer->deleteLater();
-    layer->hide();
+    if (!leaves) {
+        layer->deleteLater();
+        layer->hide();
+    }
     if (layers_.empty()) {
         qApp->removeEventFilter(this);
     }
@@ -104,8 +245,16 @@ void OverlayHost::arrange() {
     if (content_ != nullptr) {
         setGeometry(content_->rect());
     }
-    setVisible(!layers_.empty());
+    std::erase_if(leaving_, [](const QPointer<Layer>& layer) {
+        return layer == nullptr || !layer->isVisible();
+    });
+    setVisible(!layers_.empty() || !leaving_.empty());
+    // Cards on their way out take no input from what lies below.
+    setAttribute(Qt::WA_TransparentForMouseEvents, layers_.empty());
     raise();
+    for (const QPointer<Layer>& layer : leaving_) {
+        layer->setGeometry(rect());
+    }
     for (Layer* layer : layers_) {
         layer->setGeometry(rect());
         layer->show();

@@ -2,15 +2,20 @@
 // takes every mouse, wheel and key event aimed past the card, while keyboard focus stays
 // inside the topmost card (Tab and Shift+Tab go round it). Layers stack by their z value.
 // Escape and Return act on the topmost card only, through the actions it was shown with.
+// Given an animation, a card enters and leaves with a scale from 0.96 and a fade, its
+// backdrop fading with it, frame by frame on the kit's clock while it moves.
 #pragma once
 
 #include <QColor>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <optional>
+#include <vector>
+
+#include "app/core/animation.h"
 
 class QKeyEvent;
-#include <vector>
 
 namespace brivane::kit {
 
@@ -34,11 +39,19 @@ class OverlayHost : public QWidget {
     // moves to its new z value. While shown the card is a child of the host (and goes
     // with it); dismiss hands it back without a parent. Presenting it again renews its
     // actions.
+    // With an animation the card and its backdrop move in by it (a card that already has
+    // a graphics effect only fades its backdrop); without one they show at once.
     void present(QWidget* card, QColor backdrop = QColor(0, 0, 0, 115), int z = 0,
-                 CardActions actions = {});
-    void dismiss(QWidget* card);
+                 CardActions actions = {}, std::optional<Animation> animation = std::nullopt);
+    // With an animation a picture of the card moves out by it, over a backdrop that takes
+    // no more input; the card itself is handed back at once either way.
+    void dismiss(QWidget* card, std::optional<Animation> animation = std::nullopt);
     bool isPresenting() const { return !layers_.empty(); }
     QWidget* topCard() const;
+    // How far a shown card has come in: 0 out, 1 at rest in place; 0 for a card not shown.
+    double presence(const QWidget* card) const;
+    // Some card is entering or leaving.
+    bool isMoving() const;
 
   signals:
     // A click landed on a card's backdrop, outside the card.
@@ -59,6 +72,7 @@ class OverlayHost : public QWidget {
 
     QPointer<QWidget> content_;
     std::vector<Layer*> layers_;
+    std::vector<QPointer<Layer>> leaving_;  // pictures of dismissed cards moving out
 };
 
 }  // namespace brivane::kit

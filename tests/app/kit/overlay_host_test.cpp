@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -12,6 +13,7 @@
 #include <QWheelEvent>
 
 #include "app/kit/alert.h"
+#include "app/kit/frame_clock.h"
 #include "kit_test_support.h"
 
 namespace brivane::kit {
@@ -204,6 +206,88 @@ TEST(OverlayHost, WithoutActionsEscapeDoesNothingAndReturnPressesTheFocusedButto
     QTest::keyClick(button, Qt::Key_Return);
     EXPECT_EQ(clicks, 2);  // a press each time, as Space gives
     host.dismiss(&card);
+}
+
+// A card given an animation springs in and out on the frame clock, its backdrop fading
+// with it; at rest the card paints itself again and the clock has no subscriber left.
+TEST(OverlayHost, AnAnimatedCardMovesInAndOutOnTheFrameClockThenReleasesIt) {
+    testing::application();
+    auto& clock = FrameClock::shared();
+    clock.freeze(100);
+    Content content;
+    OverlayHost host(&content.window);
+    std::unique_ptr<QWidget> card(new QLabel("log"));
+    card->setFixedSize(240, 120);
+    card->setStyleSheet("background: rgb(250, 250, 250);");
+    const int idle = clock.activeSubscriberCount();
+    const QPoint outside(5, 390);  // backdrop only
+    const auto backdropShade = [&] {
+        return testing::brightness(content.window.grab().toImage().pixelColor(outside));
+    };
+    const int open = backdropShade();
+
+    host.present(card.get(), QColor(0, 0, 0, 115), 0, {}, Animation::springWith(0.45, 0.85));
+    EXPECT_TRUE(host.isMoving());
+    EXPECT_EQ(host.presence(card.get()), 0);
+    EXPECT_NE(card->graphicsEffect(), nullptr);
+    EXPECT_EQ(clock.activeSubscriberCount(), idle + 1);
+    double last = 0;
+    bool seenBetween = false;
+    int frames = 0;
+    for (; host.isMoving() && frames < 240; ++frames) {
+        clock.advance(1.0 / 60);
+        const double now = host.presence(card.get());
+        if (now < 0.98) {
+            EXPECT_GT(now, last);  // on its way in
+        }
+        if (now > 0.3 && now < 0.7 && !seenBetween) {
+            seenBetween = true;
+            testing::saveArtifact(content.window.grab().toImage(), "kit_overlay_spring_entering");
+            EXPECT_LT(backdropShade(), open);  // dimming
+        }
+        last = now;
+    }
+    EXPECT_TRUE(seenBetween);
+    EXPECT_GT(frames, 10);  // it moved, over frames, not at once
+    EXPECT_FALSE(host.isMoving());
+    EXPECT_EQ(host.presence(card.get()), 1);
+    EXPECT_EQ(card->graphicsEffect(), nullptr);  // at rest the card paints itself
+    EXPECT_EQ(clock.activeSubscriberCount(), idle);
+    const int dimmed = backdropShade();
+    EXPECT_LT(dimmed, open);
+    testing::saveArtifact(content.window.grab().toImage(), "kit_overlay_spring_rest");
+
+    // Out: the card is handed back at once; its picture leaves over a fading backdrop
+    // that lets the content be clicked.
+    host.dismiss(card.get(), Animation::springWith(0.4, 0.85));
+    EXPECT_EQ(card->parentWidget(), nullptr);
+    EXPECT_FALSE(host.isPresenting());
+    EXPECT_TRUE(host.isMoving());
+    EXPECT_TRUE(host.isVisible());
+    clock.advance(0.08);
+    const int leaving = backdropShade();
+    EXPECT_GT(leaving, dimmed);
+    EXPECT_LT(leaving, open);
+    QTest::mouseClick(content.button, Qt::LeftButton);
+    EXPECT_EQ(content.clicks, 1);
+    for (frames = 0; host.isMoving() && frames < 240; ++frames) {
+        clock.advance(1.0 / 60);
+    }
+    QApplication::processEvents();
+    EXPECT_FALSE(host.isMoving());
+    EXPECT_FALSE(host.isVisible());
+    EXPECT_EQ(backdropShade(), open);
+    EXPECT_EQ(clock.activeSubscriberCount(), idle);
+
+    // Without an animation: in and out at once, no frames asked for.
+    host.present(card.get());
+    EXPECT_EQ(host.presence(card.get()), 1);
+    EXPECT_FALSE(host.isMoving());
+    EXPECT_EQ(card->graphicsEffect(), nullptr);
+    EXPECT_EQ(clock.activeSubscriberCount(), idle);
+    host.dismiss(card.get());
+    EXPECT_FALSE(host.isVisible());
+    clock.unfreeze();
 }
 
 TEST(Alert, TheDefaultAndCancelButtonsFollowTheRoles) {
