@@ -206,9 +206,15 @@ void paintShadow(QPainter& painter, const QPainterPath& shape, const QColor& col
     painter.drawImage(bounds.topLeft() + offset - QPointF(margin, margin), *image);
 }
 
+// The least tint any material gets. A live blur would soften a bright backdrop behind the
+// text; a tint alone must darken it instead, so that secondary text on the material stays
+// readable (4.5:1) even over the brightest theme colours.
+constexpr double kLegibleTint = 0.8;
+
 void paintMaterial(QPainter& painter, const QPainterPath& shape, Material material,
                    double opacity) {
-    // A dark tint over what lies below: the thinner the material, the more shows through.
+    // A dark tint over what lies below: the thinner the material (and the lower its
+    // opacity), the more shows through, down to the legible floor.
     double alpha = 0.35;
     switch (material) {
         case Material::ultraThin:
@@ -224,10 +230,15 @@ void paintMaterial(QPainter& painter, const QPainterPath& shape, Material materi
             alpha = 0.8;
             break;
     }
+    const double weight = std::clamp(opacity, 0.0, 1.0);
+    if (weight <= 0) {
+        return;
+    }
+    const double tint = kLegibleTint + (1 - kLegibleTint) * alpha * weight;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(painter.opacity() * std::clamp(opacity, 0.0, 1.0));
-    painter.fillPath(shape, QColor::fromRgbF(0.11f, 0.11f, 0.13f, static_cast<float>(alpha)));
+    painter.fillPath(shape, QColor::fromRgbF(0.11f, 0.11f, 0.13f, static_cast<float>(tint)));
+    painter.setOpacity(painter.opacity() * weight);
     // A faint lift at the top, as light through frosted glass.
     QLinearGradient sheen(shape.boundingRect().topLeft(), shape.boundingRect().bottomLeft());
     sheen.setColorAt(0, QColor::fromRgbF(1, 1, 1, 0.035f));
