@@ -71,11 +71,11 @@ class OverlayHost::Layer final : public QWidget {
 
     // Moves the card in by the animation, drawn through an effect until it rests.
     void enter(const Animation& animation) {
+        presence->setValue(0);
         if (card != nullptr && card->graphicsEffect() == nullptr) {
             effect = new PresenceEffect(card, [this] { return presence->value(); });
             card->setGraphicsEffect(effect);
         }
-        presence->setValue(0);
         presence->animateTo(1, animation);
     }
 
