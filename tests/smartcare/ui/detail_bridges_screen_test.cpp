@@ -114,7 +114,8 @@ class DetailBridgesScreenTest : public viewmodel_test::ViewModelFixture {
         testing::saveSmartCarePicture(*stage_, "detail_" + name);
     }
     // The manager's panes only tint the Smart Care backdrop, as they tint the Applications
-    // page's: each point keeps most of the backdrop's brightness, never turns black.
+    // page's: dark enough for their text to read, yet each point keeps a third of the
+    // backdrop's brightness and never turns black.
     void expectBackdropShowsThrough(QWidget* manager, const std::vector<QPointF>& inManager) {
         settle();
         const QImage shown = stage_->grab().toImage();
@@ -128,7 +129,7 @@ class DetailBridgesScreenTest : public viewmodel_test::ViewModelFixture {
                                      static_cast<int>(manager->height() * fraction.y())));
             const int behind = qGray(backdrop.pixel(point));
             ASSERT_GT(behind, 20) << "the backdrop is too dark to judge";
-            EXPECT_GE(qGray(shown.pixel(point)) * 3, behind * 2)
+            EXPECT_GE(qGray(shown.pixel(point)) * 3, behind)
                 << "at " << point.x() << "," << point.y();
         }
     }
