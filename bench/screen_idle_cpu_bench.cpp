@@ -3,12 +3,18 @@
 // fades to end, and then the process's CPU time (every thread's, not wall time) is read
 // over ten seconds of the event loop, as a share of one core.
 //
-//   QT_QPA_PLATFORM=offscreen screen_idle_cpu_bench [--seconds N] [screen-name ...]
+//   QT_QPA_PLATFORM=offscreen screen_idle_cpu_bench [--seconds N] [--paints] [--pictures DIR]
+//                                                  [screen-name ...]
+//
+// --pictures DIR saves each screen as it rests, to check the scene is the one meant.
+// --paints also lists, per widget, how many paint events it took over the measured time and
+// how many pixels they covered: where a frame's work goes.
 #include <time.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEventLoop>
+#include <QPaintEvent>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,11 +37,15 @@
 #include "applications/ui/applications_view.h"
 #include "applications/viewmodel/view_model_harness.h"
 #include "bench_clock.h"
+#include "clutter/ui/clutter_view.h"
+#include "clutter/viewmodel/clutter_view_model.h"
 #include "junk/ui/junk_cleanup_view.h"
 #include "junk/ui/junk_execution_view.h"
 #include "junk/viewmodel/junk_cleanup_view_model.h"
 #include "junk/viewmodel/junk_review_controller.h"
 #include "junk/viewmodel/junk_test_support.h"
+#include "performance/ui/performance_optimization_view.h"
+#include "performance/viewmodel/performance_optimization_view_model.h"
 #include "platform/dispatch/scheduler.h"
 #include "scan/scan_engine_result.h"
 #include "scan/scan_task.h"
@@ -63,6 +74,49 @@ void runEventLoopFor(int milliseconds) {
     QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
     loop.exec();
 }
+
+// Runs what a virtual scheduler holds and the events it posts, a few rounds, so work that
+// posts more work is done too.
+void settleOn(platform::VirtualScheduler& scheduler) {
+    for (int i = 0; i < 4; ++i) {
+        scheduler.runUntilIdle();
+        QApplication::processEvents();
+    }
+}
+
+// Counts the paint events each widget gets and the pixels they cover.
+class PaintCounter final : public QObject {
+  public:
+    struct Count {
+        long events = 0;
+        long long pixels = 0;
+    };
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            const auto* paint = static_cast<QPaintEvent*>(event);
+            std::string name = watched->metaObject()->className();
+            if (!watched->objectName().isEmpty()) {
+                name += " " + watched->objectName().toStdString();
+            }
+            Count& count = counts_[name];
+            ++count.events;
+            for (const QRect& r : paint->region()) {
+                count.pixels += static_cast<long long>(r.width()) * r.height();
+            }
+        }
+        return false;
+    }
+    void print(double seconds) const {
+        for (const auto& [name, count] : counts_) {
+            std::printf("    %-60s %7.1f paints/s %10.0f px/s\n", name.c_str(),
+                        static_cast<double>(count.events) / seconds,
+                        static_cast<double>(count.pixels) / seconds);
+        }
+    }
+
+  private:
+    std::map<std::string, Count> counts_;
+};
 
 // A file of `bytes` under the home, its folders made.
 std::string writeFile(const std::string& home, const std::string& relative, std::size_t bytes) {
@@ -208,12 +262,7 @@ class SmartCareWindow {
     }
 
   private:
-    void settle() {
-        for (int i = 0; i < 4; ++i) {
-            scheduler_.runUntilIdle();
-            QApplication::processEvents();
-        }
-    }
+    void settle() { settleOn(scheduler_); }
 
     platform::VirtualScheduler scheduler_;
     NoRunningApps control_;
@@ -285,12 +334,7 @@ class JunkScene {
         settle();
         return stage_.window();
     }
-    void settle() {
-        for (int i = 0; i < 4; ++i) {
-            scheduler_->runUntilIdle();
-            QApplication::processEvents();
-        }
-    }
+    void settle() { settleOn(*scheduler_); }
 
   private:
     std::shared_ptr<platform::VirtualScheduler> scheduler_ =
@@ -348,6 +392,213 @@ class ApplicationsScene {
     AppRouter router_;
     FeatureStage stage_;
     apps_ui::ApplicationsView* view_ = nullptr;
+};
+
+// The performance view model's scheduler over a virtual one: the scene moves its clock.
+class VirtualPerformanceScheduler final : public PerformanceViewModelScheduler {
+  public:
+    platform::WallTime now() const override {
+        return start_ + std::chrono::duration_cast<platform::WallTime::duration>(
+                            scheduler_.now() - platform::MonotonicTime{});
+    }
+    void postToMain(std::function<void()> work) override { scheduler_.postMain(std::move(work)); }
+    void runInBackground(platform::QualityOfService qos, std::function<void()> work) override {
+        scheduler_.postBackground(qos, std::move(work));
+    }
+    void after(double seconds, std::function<void()> work) override {
+        scheduler_.postMainAfter(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::duration<double>(std::max(seconds, 0.0))),
+                                 std::move(work));
+    }
+    platform::VirtualScheduler& scheduler() { return scheduler_; }
+
+  private:
+    platform::VirtualScheduler scheduler_;
+    platform::WallTime start_ = platform::WallTime{} + std::chrono::hours(24 * 365 * 50);
+};
+
+PerformanceTask performanceTask(PerformanceTaskKind kind, std::string title,
+                                std::string targetPath = {}) {
+    PerformanceTask::Parameters p;
+    p.kind = kind;
+    p.title = std::move(title);
+    p.targetPath = std::move(targetPath);
+    p.safetyDecision = PerformanceSafetyDecision::allowAuto();
+    return PerformanceTask(std::move(p));
+}
+
+// The performance feature over a report of a few tasks of each kind, its outside world
+// replaced: the helper answers nothing, a run executes every task at once.
+class PerformanceScene {
+  public:
+    explicit PerformanceScene(const std::string& home) {
+        PerformanceOptimizationViewModel::allowLaunchItemSweepAgainForTesting();
+        const std::string stores = home + "/performance-stores";
+        services_.scheduler = scheduler_;
+        services_.auditStore = PerformanceAuditStore(platform::FileURL(stores + "/audit", true));
+        services_.backupStore =
+            DisabledItemBackupStore(platform::FileURL(stores + "/launch", true));
+        services_.loginItemStore =
+            DisabledLoginItemStore(platform::FileURL(stores + "/login", true));
+        services_.ramExecutionController =
+            std::make_shared<PerformanceRAMReleaseExecutionController>();
+        services_.helperSnapshot = [] { return PerformancePrivilegedHelperMonitorSnapshot{}; };
+        services_.helperDiagnostic = [](double) {
+            return PerformancePrivilegedHelperMonitorSnapshot{};
+        };
+        services_.runScanPhase = [](PerformanceScanPhase, std::weak_ptr<PerformanceScanReporting>,
+                                    std::uint64_t) { return PerformanceOptimizationReport{}; };
+        services_.fetchBTMViaHelper = [] { return BTMSnapshot{}; };
+        services_.fetchBTMInProcess = [] { return BTMSnapshot{}; };
+        services_.isBTMEnrichmentEnabled = [] { return false; };
+        services_.runBatch = [](const std::vector<PerformanceTask>& tasks, bool,
+                                const PerformanceRAMReleaseProgressCallback&,
+                                const PerformanceTaskExecutionEventCallback& onEvent,
+                                const std::shared_ptr<PerformanceBatchCancellationToken>&) {
+            PerformanceExecutionReport report;
+            report.mode = PerformanceExecutionMode::live;
+            for (const PerformanceTask& task : tasks) {
+                onEvent(PerformanceTaskExecutionEvent::started(task.id()));
+                PerformanceActionPlan::Parameters plan{.taskID = task.id(),
+                                                       .safetyDecision = task.safetyDecision()};
+                PerformanceDryRunResult::Parameters result{PerformanceActionPlan(std::move(plan))};
+                result.outcome = PerformanceExecutionOutcome::executed;
+                report.results.push_back(PerformanceDryRunResult(std::move(result)));
+                onEvent(PerformanceTaskExecutionEvent::finished(task.id(), report.results.back()));
+            }
+            return report;
+        };
+        services_.fileExists = [](const std::string& path) {
+            std::error_code error;
+            return !path.empty() && std::filesystem::exists(path, error);
+        };
+        services_.sha256 = [](const std::string& path) {
+            return DisabledItemBackupStore::sha256(path);
+        };
+        services_.moveToTrash = [](const std::string&) { return false; };
+        services_.executionMode = [] { return ExecutionMode::dryRun; };
+        services_.openURL = [](const std::string&) { return false; };
+        model_ = PerformanceOptimizationViewModel::create(services_);
+
+        const std::string agent = writeFile(home, "Library/LaunchAgents/com.acme.agent.plist", 64);
+        using Kind = PerformanceTaskKind;
+        report_.quickActions = {performanceTask(Kind::releaseRAM, "Free RAM")};
+        report_.maintenanceTasks = {performanceTask(Kind::flushDNS, "Flush DNS cache"),
+                                    performanceTask(Kind::reindexSpotlight, "Reindex Spotlight"),
+                                    performanceTask(Kind::clearFontCaches, "Clear font caches"),
+                                    performanceTask(Kind::speedUpMail, "Speed up Mail")};
+        report_.loginItems = {performanceTask(Kind::loginItem, "Acme", agent)};
+        report_.backgroundItems = {performanceTask(Kind::backgroundItem, "com.acme.agent", agent)};
+        model_->presentReview(report_, PerformanceDetailCategory::maintenance, {});
+        settle();
+        view_ = new performance::ui::PerformanceOptimizationView(model_, nullptr, {});
+    }
+    ~PerformanceScene() {
+        stage_.window().hide();
+        scheduler_->scheduler().advance(std::chrono::hours(1));
+    }
+    PerformanceOptimizationViewModel& model() { return *model_; }
+    QWidget& show() {
+        stage_.place(view_);
+        settle();
+        return stage_.window();
+    }
+    void runMaintenance() {
+        model_->startExecution(PerformanceDetailCategory::maintenance, report_.maintenanceTasks,
+                               true);
+        settle();
+        // Past the screen's minimum time, so the run shows its end.
+        scheduler_->scheduler().advance(std::chrono::seconds(5));
+        settle();
+    }
+    void settle() { settleOn(scheduler_->scheduler()); }
+
+  private:
+    std::shared_ptr<VirtualPerformanceScheduler> scheduler_ =
+        std::make_shared<VirtualPerformanceScheduler>();
+    PerformanceViewModelServices services_;
+    std::shared_ptr<PerformanceOptimizationViewModel> model_;
+    PerformanceOptimizationReport report_;
+    FeatureStage stage_;
+    performance::ui::PerformanceOptimizationView* view_ = nullptr;
+};
+
+ClutterFileItem clutterItem(const std::string& path, std::int64_t size, ClutterFileKind kind,
+                            std::optional<std::string> group = std::nullopt,
+                            bool selected = false) {
+    ClutterFileItem item;
+    item.url = platform::FileURL(path);
+    item.id = item.url;
+    item.size = size;
+    item.kind = kind;
+    item.subCategory = std::move(group);
+    item.category = "Downloads";
+    item.isDefaultSelected = selected;
+    return item;
+}
+
+// The clutter feature after a scan that found two pairs of copies and a download in the
+// home, its engine and Trash replaced; the copies in Downloads are chosen, so a removal
+// keeps one of each pair and asks nothing.
+class ClutterScene {
+  public:
+    explicit ClutterScene(const std::string& home) {
+        using Kind = ClutterFileKind;
+        ClutterScanOutput output;
+        for (const std::string folder : {"Downloads", "Documents"}) {
+            const bool chosen = folder == "Downloads";
+            output.duplicates.push_back(
+                clutterItem(writeFile(home, "clutter/" + folder + "/report.pdf", 4000), 4000,
+                            Kind::duplicate, "g1", chosen));
+            output.duplicates.push_back(
+                clutterItem(writeFile(home, "clutter/" + folder + "/plan.bin", 9000), 9000,
+                            Kind::duplicate, "g2", chosen));
+        }
+        output.downloads = {clutterItem(writeFile(home, "clutter/Downloads/setup.dmg", 52000),
+                                        52000, Kind::download)};
+        ClutterViewModel::Dependencies deps;
+        deps.scheduler = scheduler_;
+        deps.runScan = [output](ClutterScanProfile, const ClutterScanScope&,
+                                const ClutterCancellationTokenPtr&,
+                                const ScanProgress&) { return output; };
+        deps.moveToTrash = [](const std::string&, const platform::ExpectedEntry&) {
+            return platform::TrashResult{};
+        };
+        model_ = ClutterViewModel::make(std::move(deps));
+        view_ = new clutter_ui::ClutterView(model_, router_, nullptr);
+        stage_.place(view_);
+        model_->startScan();
+        scheduler_->advanceUntil([&] { return model_->screen() == ClutterScreen::review; },
+                                 std::chrono::minutes(1));
+        settle();
+    }
+    ~ClutterScene() {
+        stage_.window().hide();
+        scheduler_->advance(std::chrono::hours(1));
+    }
+    ClutterViewModel& model() { return *model_; }
+    QWidget& window() { return stage_.window(); }
+    void removeDuplicates() {
+        model_->openManager(ClutterManagerCategory::duplicates);
+        settle();
+        model_->removeSelected(ClutterManagerCategory::duplicates);
+        scheduler_->advanceUntil(
+            [&] {
+                const auto& p = model_->cleanupPresentation();
+                return p && p->phase.isFinished();
+            },
+            std::chrono::minutes(1));
+        settle();
+    }
+    void settle() { settleOn(*scheduler_); }
+
+  private:
+    std::shared_ptr<platform::VirtualScheduler> scheduler_ =
+        std::make_shared<platform::VirtualScheduler>();
+    std::shared_ptr<ClutterViewModel> model_;
+    AppRouter router_;
+    FeatureStage stage_;
+    clutter_ui::ClutterView* view_ = nullptr;
 };
 
 // A screen at rest: whatever keeps it alive, and the window it shows in.
@@ -414,6 +665,39 @@ std::vector<Screen> screens() {
                        scene->uninstallAll();
                        return Scene{scene, &scene->window()};
                    }});
+    all.push_back({"performance_review", [](const std::string& home) {
+                       auto scene = std::make_shared<PerformanceScene>(home);
+                       scene->model().closeDetail();
+                       QWidget& window = scene->show();
+                       return Scene{scene, &window};
+                   }});
+    all.push_back({"performance_manager", [](const std::string& home) {
+                       auto scene = std::make_shared<PerformanceScene>(home);
+                       QWidget& window = scene->show();
+                       return Scene{scene, &window};
+                   }});
+    all.push_back({"performance_execution_finished", [](const std::string& home) {
+                       auto scene = std::make_shared<PerformanceScene>(home);
+                       scene->model().closeDetail();
+                       QWidget& window = scene->show();
+                       scene->runMaintenance();
+                       return Scene{scene, &window};
+                   }});
+    all.push_back({"clutter_review", [](const std::string& home) {
+                       auto scene = std::make_shared<ClutterScene>(home);
+                       return Scene{scene, &scene->window()};
+                   }});
+    all.push_back({"clutter_manager", [](const std::string& home) {
+                       auto scene = std::make_shared<ClutterScene>(home);
+                       scene->model().openManager(ClutterManagerCategory::duplicates);
+                       scene->settle();
+                       return Scene{scene, &scene->window()};
+                   }});
+    all.push_back({"clutter_cleanup_finished", [](const std::string& home) {
+                       auto scene = std::make_shared<ClutterScene>(home);
+                       scene->removeDuplicates();
+                       return Scene{scene, &scene->window()};
+                   }});
     return all;
 }
 
@@ -423,11 +707,17 @@ std::vector<Screen> screens() {
 int main(int argc, char** argv) {
     using namespace brivane::bench;
     double seconds = 10;
+    bool paints = false;
+    std::string pictures;
     std::vector<std::string> wanted;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--seconds" && i + 1 < argc) {
             seconds = std::atof(argv[++i]);
+        } else if (argument == "--pictures" && i + 1 < argc) {
+            pictures = argv[++i];
+        } else if (argument == "--paints") {
+            paints = true;
         } else {
             wanted.push_back(argument);
         }
@@ -447,12 +737,25 @@ int main(int argc, char** argv) {
         Scene scene = screen.make(home.path());
         scene.window->show();
         runEventLoopFor(kSettleMilliseconds);
+        if (!pictures.empty()) {
+            std::filesystem::create_directories(pictures);
+            scene.window->grab().save(
+                QString::fromStdString(pictures + "/" + screen.name + ".png"));
+        }
+        PaintCounter counter;
+        if (paints) {
+            application.installEventFilter(&counter);
+        }
         const double cpuStart = processCpuSeconds();
         const auto wallStart = Clock::now();
         runEventLoopFor(static_cast<int>(seconds * 1000));
         const double cpu = processCpuSeconds() - cpuStart;
         const double wall = millisecondsSince(wallStart) / 1000;
+        application.removeEventFilter(&counter);
         std::printf("%-36s %10.1f\n", screen.name.c_str(), 100 * cpu / wall);
+        if (paints) {
+            counter.print(wall);
+        }
         std::fflush(stdout);
         scene = {};
         QApplication::processEvents();
