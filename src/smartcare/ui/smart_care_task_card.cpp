@@ -156,6 +156,20 @@ void drawCentred(QPainter& painter, const QImage& image, double scale = 1) {
                       image);
 }
 
+// The point of a picture that goes on the spot it is drawn around, at a whole device pixel.
+QPointF pivot(const QImage& image) {
+    return QPointF(image.width() / 2, image.height() / 2) / image.devicePixelRatio();
+}
+
+// Draws a picture with its pivot on `centre` taken to the nearest device pixel, so the
+// draw is a plain copy with no filtering.
+void drawOnPixel(QPainter& painter, const QImage& image, const QPointF& centre) {
+    const double ratio = image.devicePixelRatio();
+    const QPointF snapped(std::round(centre.x() * ratio) / ratio,
+                          std::round(centre.y() * ratio) / ratio);
+    painter.drawImage(snapped - pivot(image), image);
+}
+
 // Draws `text` in `box` on at most `maxLines` lines (see wrappedLines); gives the height
 // used.
 double drawWrapped(QPainter& painter, const QString& text, const QFont& font, const QColor& color,
@@ -458,6 +472,59 @@ void SmartCareTaskCard::renderSprites(double size) {
                          withAlpha(theme, style.shadowOpacity));
     }
     sprites_.shadow = blurredAt(shape, style.shadowRadius, ratio);
+    sprites_.turned.clear();
+    sprites_.glow = QImage();
+    if (running || style.shadowFollowsBob) {
+        return;
+    }
+    // Steps of the rock that move the picture's corners half a point.
+    constexpr double kDegreesPerRadian = 57.29577951308232;
+    sprites_.turnStep = 0.5 / (S * 0.71) * kDegreesPerRadian;
+    const QSizeF halo = logicalSize(sprites_.halo);
+    const QSizeF haloCore = logicalSize(sprites_.haloCore);
+    sprites_.glow = transparentImage(QSizeF(std::max(halo.width(), haloCore.width()) + 2,
+                                            std::max(halo.height(), haloCore.height()) + 2),
+                                     ratio);
+    QPainter painter(&sprites_.glow);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setOpacity(style.opacity);
+    painter.setCompositionMode(QPainter::CompositionMode_Screen);
+    painter.translate(pivot(sprites_.glow));
+    drawCentred(painter, sprites_.halo);
+    drawCentred(painter, sprites_.haloCore);
+}
+
+const QImage& SmartCareTaskCard::turnedPicture(int step) {
+    const auto found = sprites_.turned.find(step);
+    if (found != sprites_.turned.end()) {
+        return found->second;
+    }
+    // The shadow lies 5 below the picture, and both turn about the picture's centre.
+    constexpr double kShadowDrop = 5;
+    const QSizeF shadow = logicalSize(sprites_.shadow);
+    const double half = std::max(shadow.width(), shadow.height()) / 2 + kShadowDrop + 4;
+    QImage image =
+        transparentImage(QSizeF(2 * half, 2 * half), sprites_.picture.devicePixelRatio());
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setOpacity(illustrationStyle(phase_).opacity);
+    painter.translate(pivot(image));
+    painter.rotate(step * sprites_.turnStep);
+    painter.save();
+    painter.translate(0, kShadowDrop);
+    drawCentred(painter, sprites_.shadow);
+    painter.restore();
+    drawCentred(painter, sprites_.picture);
+    painter.end();
+    return sprites_.turned.emplace(step, std::move(image)).first->second;
+}
+
+void SmartCareTaskCard::paintRestingIllustration(QPainter& painter, const QPointF& centre,
+                                                 const IllustrationMotion& motion) {
+    const QImage& figure =
+        turnedPicture(static_cast<int>(std::lround(motion.wobble / sprites_.turnStep)));
+    kit::paintScreenBlended(painter, [&](QPainter& p) { drawOnPixel(p, sprites_.glow, centre); });
+    drawOnPixel(painter, figure, centre);
 }
 
 void SmartCareTaskCard::renderRunningSprites() {
@@ -586,7 +653,17 @@ void SmartCareTaskCard::paintEvent(QPaintEvent* event) {
     painter.setClipping(false);
     const QColor theme = themeQColor(module_->themeColor());
     const QColor outline = running ? withAlpha(theme, 0.34) : white(0.08 + 0.10 * hover_->amount());
-    kit::strokeContinuousOutline(painter, card, kCardRadius, outline);
+    // Stroked once: a frame that lays down the picture's patch only copies the outline's
+    // part of it, where stroking the whole path again costs as much as the picture.
+    if (outline_.size() != surface_.size() || outline_.devicePixelRatio() != ratio ||
+        outlineColor_ != outline) {
+        outline_ = newLayer();
+        outlineColor_ = outline;
+        QPainter stroke(&outline_);
+        stroke.setRenderHint(QPainter::Antialiasing);
+        kit::strokeContinuousOutline(stroke, card, kCardRadius, outline);
+    }
+    painter.drawImage(QPointF(0, 0), outline_);
 }
 
 void SmartCareTaskCard::paintRunning(QPainter& painter, double t) {
@@ -662,8 +739,14 @@ void SmartCareTaskCard::paintIllustration(QPainter& painter, double t) {
     // Drawn as they are when they fit, so a frame is a move and not a scaling too.
     const double f = std::abs(S / sprites_.size - 1) < 0.01 ? 1 : S / sprites_.size;
     const QPointF centre(W / 2 + offset.x, H / 2 + offset.y);
-    drawInBands(painter, illustrationArea(t).intersected(rect()),
-                [&] { paintIllustrationLayers(painter, centre, motion, style, f); });
+    const bool resting = !sprites_.glow.isNull() && f == 1 && motion.pulse == sprites_.pulse;
+    drawInBands(painter, illustrationArea(t).intersected(rect()), [&] {
+        if (resting) {
+            paintRestingIllustration(painter, centre, motion);
+        } else {
+            paintIllustrationLayers(painter, centre, motion, style, f);
+        }
+    });
 }
 
 void SmartCareTaskCard::paintIllustrationLayers(QPainter& painter, const QPointF& centre,

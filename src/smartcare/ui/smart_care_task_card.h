@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "smartcare/any_scanner_module.h"
@@ -53,6 +54,8 @@ class SmartCareTaskCard : public QWidget {
     double frameInterval() const { return frameInterval_; }
     // The part of the card the picture and its halo cover at the moment `t`.
     QRectF illustrationArea(double t) const;
+    // At rest, the turned pictures made so far: one for each step of the rock reached.
+    std::size_t turnedPictureCount() const { return sprites_.turned.size(); }
     SmartCareCardCheckBox* checkBox() const { return checkBox_; }
     SmartCareCapsuleButton* viewButton() const { return viewButton_; }
     CleaningMiniProgressCard* miniProgress() const { return mini_; }
@@ -76,6 +79,9 @@ class SmartCareTaskCard : public QWidget {
     void paintIllustrationLayers(QPainter& painter, const QPointF& centre,
                                  const IllustrationMotion& motion, const IllustrationStyle& style,
                                  double f);
+    void paintRestingIllustration(QPainter& painter, const QPointF& centre,
+                                  const IllustrationMotion& motion);
+    const QImage& turnedPicture(int step);
     void paintContent(QPainter& painter);
     void paintLayer(QPainter& painter, const QImage& layer, double opacity, double scale);
 
@@ -102,6 +108,8 @@ class SmartCareTaskCard : public QWidget {
     QImage content_;  // the layout's texts
     bool contentStale_ = true;
     QImage leaving_;  // the texts of the layout that fades out
+    QImage outline_;  // the edge's line, in `outlineColor_`
+    QColor outlineColor_;
     SmartCareCardLayout layout_ = SmartCareCardLayout::waiting;
     SmartCareCardLayout leavingLayout_ = SmartCareCardLayout::waiting;
     struct Sprites {
@@ -112,6 +120,13 @@ class SmartCareTaskCard : public QWidget {
         QImage haloCore;   // the two inner ellipses
         QImage picture;
         QImage shadow;
+        // At rest the halo only moves, and the picture with its shadow only moves and
+        // turns by a degree or so: the halo's two layers in one picture at their opacity,
+        // and the picture with its shadow turned by each step of the rock it reaches, so a
+        // frame only lays pictures down at whole pixels.
+        QImage glow;
+        double turnStep = 0;  // degrees
+        std::map<int, QImage> turned;
     } sprites_;
     struct RunningSprites {
         std::string key;

@@ -109,6 +109,29 @@ TEST_F(SmartCareMotionTest, ARestingCardRepaintsOnlyAroundItsPictureAndOnlyWhenI
     EXPECT_LT(painted.width() * painted.height(), card->width() * card->height() * 3 / 4);
 }
 
+TEST_F(SmartCareMotionTest, ARestingPictureKeepsRockingFromAFewTurnedPicturesMadeOnce) {
+    rig_.scriptFindings();
+    rig_.scanToReview();
+    SmartCareTaskCard* card =
+        standaloneCard(QSize(510, 250), SmartCareCardRole::wide, SmartCareCardPhase::review);
+    const QRect picture = card->illustrationArea(kit::FrameClock::shared().now()).toAlignedRect();
+    const QImage before = card->grab(picture).toImage();
+    // A rock takes five seconds: after one, every step it reaches has its picture.
+    for (int i = 0; i < 6 * 15; ++i) {
+        frame(1.0 / 15);
+    }
+    const std::size_t made = card->turnedPictureCount();
+    EXPECT_GT(made, 2u);
+    EXPECT_LT(made, 20u);
+    frame(0.7);
+    EXPECT_NE(card->grab(picture).toImage(), before);
+    for (int i = 0; i < 6 * 15; ++i) {
+        frame(1.0 / 15);
+    }
+    EXPECT_EQ(card->turnedPictureCount(), made);
+    saveSmartCarePicture(*stage_, "card_review_resting_rocked");
+}
+
 TEST_F(SmartCareMotionTest, ARunningCardSweepsEveryFrameOverTheWholeCard) {
     SmartCareTaskCard* card =
         standaloneCard(QSize(1040, 300), SmartCareCardRole::hero, SmartCareCardPhase::active);
