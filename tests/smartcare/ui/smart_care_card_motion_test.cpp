@@ -132,6 +132,21 @@ TEST_F(SmartCareMotionTest, ARestingPictureKeepsRockingFromAFewTurnedPicturesMad
     saveSmartCarePicture(*stage_, "card_review_resting_rocked");
 }
 
+TEST_F(SmartCareMotionTest, AHiddenScreenTakesNoFrames) {
+    rig_.scriptFindings();
+    rig_.scanToReview();
+    kit::FrameClock& clock = kit::FrameClock::shared();
+    const int elsewhere = clock.activeSubscriberCount();
+    show();
+    EXPECT_GE(clock.activeSubscriberCount(), elsewhere + 4);  // each card's picture bobs
+    view_->hide();
+    QApplication::processEvents();
+    EXPECT_EQ(clock.activeSubscriberCount(), elsewhere);
+    PaintSpy spy(view_->grid()->card(0));
+    frame(1);
+    EXPECT_TRUE(spy.regions.empty());
+}
+
 TEST_F(SmartCareMotionTest, ARunningCardSweepsEveryFrameOverTheWholeCard) {
     SmartCareTaskCard* card =
         standaloneCard(QSize(1040, 300), SmartCareCardRole::hero, SmartCareCardPhase::active);
