@@ -640,13 +640,15 @@ void SmartCareTaskCard::paintEvent(QPaintEvent* event) {
     if (reachesCorner) {
         painter.setClipPath(kit::continuousRoundedRect(card, kCardRadius));
     }
-    painter.drawImage(QPointF(0, 0), surface_);
+    // The still layers in bands too: each copy is a blend, and a tall one wakes Qt's pool.
+    const QRectF area(event->rect());
+    drawInBands(painter, area, [&] { painter.drawImage(QPointF(0, 0), surface_); });
     const bool running = isRunningPhase(phase_);
     if (running) {
         paintRunning(painter, t);
     }
     paintIllustration(painter, t);
-    paintContent(painter);
+    drawInBands(painter, area, [&] { paintContent(painter); });
     if (!running && hover_->amount() > 0) {
         painter.fillRect(card, white(0.055 * hover_->amount()));
     }
@@ -663,7 +665,7 @@ void SmartCareTaskCard::paintEvent(QPaintEvent* event) {
         stroke.setRenderHint(QPainter::Antialiasing);
         kit::strokeContinuousOutline(stroke, card, kCardRadius, outline);
     }
-    painter.drawImage(QPointF(0, 0), outline_);
+    drawInBands(painter, area, [&] { painter.drawImage(QPointF(0, 0), outline_); });
 }
 
 void SmartCareTaskCard::paintRunning(QPainter& painter, double t) {
