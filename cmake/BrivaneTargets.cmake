@@ -30,12 +30,47 @@ function(brivane_tests name)
   target_compile_options(${name} PRIVATE ${BRIVANE_TEST_COMPILE_OPTIONS})
   add_dependencies(${name} brivane_resources)
   _brivane_precompile(${name} tests "${sources}" ${ARG_DEPS})
-  # One environment entry only: in this discovery mode a second one would be read as a
-  # property name. The tests find their fixtures from the configured source tree.
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  _brivane_register_tests(${name})
+endfunction()
+
+# CTest entries for a test executable. BRIVANE_TEST_GROUP_SIZE > 1 runs groups of whole
+# suites of about that many cases as one process each (BrivaneTestGroups.cmake says why);
+# 1 gives every case an entry of its own. Either way the cases are listed when CTest
+# starts, from the executable as built. The tests find their fixtures from the
+# configured source tree.
+function(_brivane_register_tests name)
+  if(BRIVANE_TEST_GROUP_SIZE LESS_EQUAL 1)
+    # One environment entry only: in this discovery mode a second one would be read as a
+    # property name.
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    return()
+  endif()
+  set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_groups.cmake)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"if(EXISTS [==[$<TARGET_FILE:${name}>]==])
+  if(NOT EXISTS [==[${ctest_file}]==] OR
+     NOT [==[${ctest_file}]==] IS_NEWER_THAN [==[$<TARGET_FILE:${name}>]==] OR
+     NOT [==[${ctest_file}]==] IS_NEWER_THAN \${CMAKE_CURRENT_LIST_FILE} OR
+     NOT [==[${ctest_file}]==] IS_NEWER_THAN [==[${CMAKE_SOURCE_DIR}/cmake/BrivaneTestGroups.cmake]==])
+    set(EXECUTABLE [==[$<TARGET_FILE:${name}>]==])
+    set(NAME [==[${name}]==])
+    set(WORKING_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+    set(CTEST_FILE [==[${ctest_file}]==])
+    set(GROUP_SIZE ${BRIVANE_TEST_GROUP_SIZE})
+    set(TIMEOUT 60)
+    set(PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+    include([==[${CMAKE_SOURCE_DIR}/cmake/BrivaneTestGroups.cmake]==])
+  endif()
+  include([==[${ctest_file}]==])
+else()
+  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # Precompiled headers (BRIVANE_PCH). The third-party headers that cost most to parse are
