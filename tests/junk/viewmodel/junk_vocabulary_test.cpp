@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/core/model_container.h"
 #include "junk/viewmodel/junk_node_queries.h"
 #include "junk/viewmodel/scan_result_record.h"
 #include "junk_test_support.h"
+#include "platform/text/text.h"
 
 namespace brivane {
 namespace {
@@ -104,6 +107,43 @@ TEST(JunkVocabulary, SortsInFinderOrderAndKeepsTiesInInputOrder) {
         }
         sortNodes(nodes, c.order);
         EXPECT_EQ(names(nodes), c.expected) << rawValue(c.order);
+    }
+}
+
+// A list long enough that its names are keyed in several pieces and its order is applied
+// in long cycles sorts exactly as one comparison at a time would, ties kept in place.
+TEST(JunkVocabulary, LongListSortsAsPairwiseComparisonDoes) {
+    ScanNodeList nodes;
+    for (int i = 0; i < 10000; ++i) {
+        const int n = (i * 7919) % 2500;
+        // Names in letter case and accent variants that tie or collate apart from
+        // their bytes, sizes with many ties.
+        const std::string name = std::string(i % 3 == 0   ? "Cache "
+                                             : i % 3 == 1 ? "cache "
+                                                          : "Caché ") +
+                                 std::to_string(n) + (i % 5 == 0 ? " Ω" : "");
+        nodes.push_back(junkLeaf(name, 4096 * (1 + i % 37), i % 4 == 0));
+    }
+    const auto reference = [](ScanNodeList list, JunkManagerSortOrder order) {
+        std::stable_sort(list.begin(), list.end(), [order](const auto& a, const auto& b) {
+            const auto first = [order](const ScanNode& node) {
+                return order == JunkManagerSortOrder::selected ? selectedBytes(node)
+                       : order == JunkManagerSortOrder::size   ? node.totalSize()
+                                                               : 0;
+            };
+            if (first(*a) != first(*b))
+                return first(*a) > first(*b);
+            if (order == JunkManagerSortOrder::selected)
+                return a->totalSize() > b->totalSize();
+            return platform::finderCompare(a->name(), b->name()) < 0;
+        });
+        return list;
+    };
+    for (const auto order :
+         {JunkManagerSortOrder::size, JunkManagerSortOrder::name, JunkManagerSortOrder::selected}) {
+        ScanNodeList sorted = nodes;
+        sortNodes(sorted, order);
+        EXPECT_TRUE(sorted == reference(nodes, order)) << rawValue(order);
     }
 }
 
