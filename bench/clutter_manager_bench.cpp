@@ -4,7 +4,8 @@
 // re-sort by size and paint, each with the processor time the main thread spent on it
 // (on a loaded machine the wall time also counts the waits for a processor). Runs
 // offscreen in a temporary home; no file is read (the rows' icons wait for the icon
-// cache, which the paint does not).
+// cache, which the paint does not). The list paints after a small one has painted once,
+// so the process's one-time start-up costs are not counted in it.
 #include <QApplication>
 #include <QListView>
 #include <chrono>
@@ -62,7 +63,27 @@ int main(int argc, char** argv) {
         item.category = "Documents";
         report.largeOldFiles.push_back(std::move(item));
     }
+    brivane::ClutterReport small;
+    small.largeOldFiles = {report.largeOldFiles.begin(), report.largeOldFiles.begin() + 20};
     viewModel->setReport(std::move(report));
+
+    // A fresh process pays once for loading its fonts, styles and the first window, as
+    // the app does at start-up, not per list: the same manager over 20 files paints
+    // first, untimed beside the list and printed apart, so the figure is the long list's
+    // own.
+    double startUpPaint = 0;
+    {
+        auto warmUpModel = brivane::ClutterViewModel::make();
+        warmUpModel->setReport(std::move(small));
+        const auto start = Clock::now();
+        brivane::clutter_ui::ClutterManagerView warmUp(
+            warmUpModel, brivane::ClutterManagerCategory::largeOldFiles);
+        warmUp.resize(1248, 780);
+        warmUp.show();
+        QApplication::processEvents();
+        warmUp.grab();
+        startUpPaint = millisecondsSince(start);
+    }
 
     const auto start = Clock::now();
     const double startCpu = threadMilliseconds();
@@ -93,8 +114,9 @@ int main(int argc, char** argv) {
 
     std::printf(
         "%d large & old files: first paint %.1f ms (goal 200; main thread %.1f ms), sort by "
-        "name %.1f ms (goal 300; %.1f ms), sort by size %.1f ms (goal 300; %.1f ms) (rows %d)\n",
+        "name %.1f ms (goal 300; %.1f ms), sort by size %.1f ms (goal 300; %.1f ms) (rows %d; the "
+        "start-up paint of 20 files before it %.1f ms)\n",
         kItems, firstPaint, firstPaintCpu, nameSort, nameSortCpu, sizeSort, sizeSortCpu,
-        manager.tablePane()->list()->model()->rowCount());
+        manager.tablePane()->list()->model()->rowCount(), startUpPaint);
     return 0;
 }

@@ -4,7 +4,8 @@
 // the time to the first painted frame and the time to re-sort by name and paint again.
 // The findings are made in memory; nothing is read from or written to disk. Beside each
 // wall time it prints the processor time the process spent (all threads), which a loaded
-// machine does not inflate the way it does the wall time.
+// machine does not inflate the way it does the wall time. The list paints after a small
+// manager has painted once, so the process's one-time start-up costs are not counted in it.
 #include <time.h>
 
 #include <QApplication>
@@ -41,20 +42,39 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
 
     auto scheduler = std::make_shared<brivane::platform::VirtualScheduler>();
-    auto model = brivane::JunkCleanupViewModel::create(brivane::testing::quietServices(scheduler));
-    brivane::ScanNodeList files;
-    files.reserve(kFindings);
-    for (int i = 0; i < kFindings; ++i) {
-        // Names that collate apart from their byte order, sizes with many ties.
-        const std::string name =
-            (i % 2 ? "Cache " : "cache ") + std::to_string((i * 7919) % kFindings);
-        files.push_back(brivane::testing::junkLeaf(name, 4096 * (1 + i % 500), i % 3 == 0,
-                                                   "/Users/me/Library/Caches/x/" + name));
-    }
-    model->adoptScanResult(brivane::testing::resultWith({brivane::testing::junkGroup(
-        "System Junk", {brivane::testing::junkGroup("User Caches", std::move(files))})}));
-    model->openManager(brivane::JunkCleanupManagerCategory::systemJunk);
+    const auto managerOver = [&](int findings) {
+        auto model =
+            brivane::JunkCleanupViewModel::create(brivane::testing::quietServices(scheduler));
+        brivane::ScanNodeList files;
+        files.reserve(static_cast<std::size_t>(findings));
+        for (int i = 0; i < findings; ++i) {
+            // Names that collate apart from their byte order, sizes with many ties.
+            const std::string name =
+                (i % 2 ? "Cache " : "cache ") + std::to_string((i * 7919) % findings);
+            files.push_back(brivane::testing::junkLeaf(name, 4096 * (1 + i % 500), i % 3 == 0,
+                                                       "/Users/me/Library/Caches/x/" + name));
+        }
+        model->adoptScanResult(brivane::testing::resultWith({brivane::testing::junkGroup(
+            "System Junk", {brivane::testing::junkGroup("User Caches", std::move(files))})}));
+        model->openManager(brivane::JunkCleanupManagerCategory::systemJunk);
+        return model;
+    };
 
+    // A fresh process pays once for loading its fonts, styles and the first window, as
+    // the app does at start-up, not per list: a small manager paints first, untimed
+    // beside the list (printed apart), so the figure is the long list's own.
+    double startUpPaint = 0;
+    {
+        const auto start = Clock::now();
+        brivane::junk::ui::JunkCleanupManagerView warmUp(managerOver(20), {});
+        warmUp.resize(1248, 760);
+        warmUp.show();
+        QApplication::processEvents();
+        warmUp.grab();
+        startUpPaint = millisecondsSince(start);
+    }
+
+    auto model = managerOver(kFindings);
     {
         const auto start = Clock::now();
         const double startProcessor = processMilliseconds();
@@ -76,9 +96,10 @@ int main(int argc, char** argv) {
 
         std::printf(
             "%d findings under one node: first paint %.1f ms (goal 200; processor %.1f ms), "
-            "re-sort by name %.1f ms (goal 300; processor %.1f ms) (rows %d)\n",
+            "re-sort by name %.1f ms (goal 300; processor %.1f ms) (rows %d; the start-up "
+            "paint of 20 findings before it %.1f ms)\n",
             kFindings, firstPaint, firstPaintProcessor, sorted, sortedProcessor,
-            manager.fileTable()->tree()->model()->rowCount());
+            manager.fileTable()->tree()->model()->rowCount(), startUpPaint);
         std::fflush(stdout);
     }
     // The history reload the screen started on appear runs out, so the model can go.
