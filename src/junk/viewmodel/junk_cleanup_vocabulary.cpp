@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "junk/viewmodel/junk_node_queries.h"
-#include "platform/dispatch/concurrent_perform.h"
 #include "platform/text/localization.h"
 #include "platform/text/text.h"
 
@@ -219,55 +218,33 @@ void sortNodes(ScanNodeList& nodes, JunkManagerSortOrder order) {
     if (count < 2)
         return;
     // Each node's sizes and name key are taken once, not at every comparison, and the
-    // sort moves small records, not nodes and keys. A long list's keys go into a few
-    // large buffers, one per chunk of names, rather than one allocation each: fresh
-    // memory and many small blocks were most of the cost of the first sort.
-    constexpr std::size_t kChunk = 4096;
+    // sort moves small records that hold the sizes, not nodes and keys: a long list
+    // sorts in a fraction of the time.
+    std::vector<std::string> names;
+    if (order != JunkManagerSortOrder::selected)
+        names = platform::finderSortKeys(
+            count, [&](std::size_t i) -> std::string_view { return nodes[i]->name(); });
     struct Record {
         std::int64_t first = 0;
         std::int64_t second = 0;
         std::uint32_t position = 0;
-        std::uint32_t keyOffset = 0;  // in the key buffer of the position's chunk
-        std::uint32_t keyLength = 0;
     };
     std::vector<Record> records(count);
-    const bool byName = order != JunkManagerSortOrder::selected;
-    std::vector<std::string> keys(byName ? (count + kChunk - 1) / kChunk : 0);
-    const auto fill = [&](std::size_t chunk) {
-        const std::size_t end = std::min(count, (chunk + 1) * kChunk);
-        std::string* buffer = byName ? &keys[chunk] : nullptr;
-        for (std::size_t i = chunk * kChunk; i < end; ++i) {
-            Record& record = records[i];
-            record.position = static_cast<std::uint32_t>(i);
-            const ScanNode& node = *nodes[i];
-            switch (order) {
-                case JunkManagerSortOrder::size:
-                    record.first = node.totalSize();
-                    break;
-                case JunkManagerSortOrder::name:
-                    break;
-                case JunkManagerSortOrder::selected:
-                    record.first = selectedBytes(node);
-                    record.second = node.totalSize();
-                    break;
-            }
-            if (buffer != nullptr) {
-                const std::string key = platform::finderSortKey(node.name());
-                record.keyOffset = static_cast<std::uint32_t>(buffer->size());
-                record.keyLength = static_cast<std::uint32_t>(key.size());
-                buffer->append(key);
-            }
+    for (std::size_t i = 0; i < count; ++i) {
+        Record& record = records[i];
+        record.position = static_cast<std::uint32_t>(i);
+        switch (order) {
+            case JunkManagerSortOrder::size:
+                record.first = nodes[i]->totalSize();
+                break;
+            case JunkManagerSortOrder::name:
+                break;
+            case JunkManagerSortOrder::selected:
+                record.first = selectedBytes(*nodes[i]);
+                record.second = nodes[i]->totalSize();
+                break;
         }
-    };
-    const std::size_t chunks = (count + kChunk - 1) / kChunk;
-    if (chunks == 1)
-        fill(0);
-    else
-        platform::concurrentPerform(chunks, fill);
-    const auto keyOf = [&](const Record& record) {
-        return std::string_view(keys[record.position / kChunk])
-            .substr(record.keyOffset, record.keyLength);
-    };
+    }
     // Larger sizes first, then the name ascending (no name for the selected order); equal
     // nodes keep their order.
     std::sort(records.begin(), records.end(), [&](const Record& a, const Record& b) {
@@ -275,28 +252,18 @@ void sortNodes(ScanNodeList& nodes, JunkManagerSortOrder order) {
             return a.first > b.first;
         if (a.second != b.second)
             return a.second > b.second;
-        if (byName) {
-            const int compared = keyOf(a).compare(keyOf(b));
-            if (compared != 0)
-                return compared < 0;
+        if (!names.empty()) {
+            const int byName = names[a.position].compare(names[b.position]);
+            if (byName != 0)
+                return byName < 0;
         }
         return a.position < b.position;
     });
-    // The order is applied in place, cycle by cycle: no second list of the nodes.
-    for (std::size_t i = 0; i < count; ++i) {
-        if (records[i].position == i)
-            continue;
-        ScanNodePtr held = std::move(nodes[i]);
-        std::size_t at = i;
-        while (records[at].position != i) {
-            const std::size_t from = records[at].position;
-            nodes[at] = std::move(nodes[from]);
-            records[at].position = static_cast<std::uint32_t>(at);
-            at = from;
-        }
-        nodes[at] = std::move(held);
-        records[at].position = static_cast<std::uint32_t>(at);
-    }
+    ScanNodeList sorted;
+    sorted.reserve(count);
+    for (const Record& record : records)
+        sorted.push_back(std::move(nodes[record.position]));
+    nodes = std::move(sorted);
 }
 
 bool operator==(const UniversalBinaryRemovalState& a, const UniversalBinaryRemovalState& b) {
