@@ -58,7 +58,7 @@ constexpr int kArtifactWidth = 460;
 constexpr int kRowSpacing = 14;
 constexpr int kRecapSpacing = 10;
 
-QFont titleFont() {
+QFont taskRowTitleFont() {
     return kit::systemFont(17, FontWeight::semibold);
 }
 QFont reasonFont() {
@@ -194,10 +194,10 @@ void PerformanceExecutionTaskRowDelegate::paint(QPainter* painter,
     const QRectF title(line.left() + 44 + 14, line.top(),
                        std::max(0.0, indicatorBox.left() - 12 - (line.left() + 44 + 14)),
                        line.height());
-    p.setFont(titleFont());
+    p.setFont(taskRowTitleFont());
     p.setPen(white(0.94));
     p.drawText(title, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-               QFontMetricsF(titleFont())
+               QFontMetricsF(taskRowTitleFont())
                    .elidedText(kit::nameText(progress.title), Qt::ElideRight, title.width()));
     const QStringList reasons = reasonLines(row, option.rect.width());
     if (!reasons.isEmpty()) {
