@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -276,6 +277,31 @@ ScanRun runScan(const brivane::KnowledgeBase& knowledgeBase) {
     return run;
 }
 
+// A fingerprint of every finding (path below the generated tree, size, default selection,
+// privilege, category), independent of the order tasks finished in: two builds that print
+// the same one found the same things.
+std::uint64_t findingsDigest(const brivane::ScanEngineResult& result, const std::string& tree) {
+    std::vector<std::string> lines;
+    lines.reserve(result.items.size());
+    for (const auto& item : result.items) {
+        std::string path = item.url.path();
+        if (path.starts_with(tree))
+            path.erase(0, tree.size());
+        lines.push_back(path + '\t' + std::to_string(item.size) + '\t' +
+                        (item.isDefaultSelected ? '1' : '0') +
+                        (item.requiresPrivilegedRemoval ? '1' : '0') + '\t' + item.category);
+    }
+    std::sort(lines.begin(), lines.end());
+    std::uint64_t hash = 1469598103934665603ULL;  // FNV-1a
+    for (const std::string& line : lines) {
+        for (const char c : line + '\n') {
+            hash ^= static_cast<unsigned char>(c);
+            hash *= 1099511628211ULL;
+        }
+    }
+    return hash;
+}
+
 // Shown against planned with everything the scan selected, then a live removal with
 // Chrome's cache unticked inside the selected Google folder. False when a check fails.
 bool checkNestedFindings(const brivane::ScanEngineResult& result, const std::string& home) {
@@ -335,13 +361,15 @@ struct ScaleFigures {
     RoundFigures atRest;
     RoundFigures rewritten;
     std::size_t brokenFound = 0;
+    std::uint64_t digest = 0;
 };
 
 // Median scan and du times over the rounds; with `fresh`, the broken preferences are
 // rewritten before each scan. False when two rounds found different things.
 bool timeRounds(const brivane::KnowledgeBase& knowledgeBase, const ScanRun& warm,
-                const std::vector<std::string>& topFolders, const std::string& home, bool fresh,
-                RoundFigures& figures) {
+                const std::vector<std::string>& topFolders, const std::string& home,
+                const std::string& tree, bool fresh, RoundFigures& figures) {
+    const std::uint64_t expected = findingsDigest(warm.result, tree);
     std::vector<double> scanSeconds;
     std::vector<double> scanProcessor;
     std::vector<double> duSeconds;
@@ -355,7 +383,8 @@ bool timeRounds(const brivane::KnowledgeBase& knowledgeBase, const ScanRun& warm
         scanProcessor.push_back(run.processorSeconds);
         slowest = run.taskSeconds;
         if (run.result.items.size() != warm.result.items.size() ||
-            run.result.totalSize != warm.result.totalSize) {
+            run.result.totalSize != warm.result.totalSize ||
+            findingsDigest(run.result, tree) != expected) {
             std::fprintf(stderr, "scans differ between rounds\n");
             return false;
         }
@@ -416,8 +445,9 @@ bool runAtScale(const brivane::KnowledgeBase& knowledgeBase, ScaleFigures& figur
         "(%s)\n",
         warm.result.items.size(), figures.brokenFound, kBrokenPreferences,
         static_cast<long long>(warm.result.totalSize), warm.result.summaryLine1.c_str());
-    if (!timeRounds(knowledgeBase, warm, topFolders, home, false, figures.atRest) ||
-        !timeRounds(knowledgeBase, warm, topFolders, home, true, figures.rewritten)) {
+    figures.digest = findingsDigest(warm.result, tree.path());
+    if (!timeRounds(knowledgeBase, warm, topFolders, home, tree.path(), false, figures.atRest) ||
+        !timeRounds(knowledgeBase, warm, topFolders, home, tree.path(), true, figures.rewritten)) {
         return false;
     }
     return checkNestedFindings(warm.result, home) &&
@@ -450,13 +480,14 @@ int main(int argc, char** argv) {
         "\nmedians of %d rounds, wall seconds (goal: scan/du at most 0.60 at every scale); "
         "rewritten: the broken preferences written again just before each scan\n",
         kRounds);
-    std::printf("%6s %8s %8s %8s %8s %11s %8s %14s\n", "scale", "files", "scan", "du", "scan/du",
-                "rewritten", "scan/du", "processor s/du");
+    std::printf("%6s %8s %8s %8s %8s %11s %8s %14s %18s\n", "scale", "files", "scan", "du",
+                "scan/du", "rewritten", "scan/du", "processor s/du", "findings");
     for (const ScaleFigures& f : all) {
-        std::printf("%6.2f %8d %8.3f %8.3f %8.2f %11.3f %8.2f %8.3f/%.3f\n", f.scale, f.files,
-                    f.atRest.scan.wall, f.atRest.du.wall, f.atRest.scan.wall / f.atRest.du.wall,
-                    f.rewritten.scan.wall, f.rewritten.scan.wall / f.rewritten.du.wall,
-                    f.atRest.scan.processor, f.atRest.du.processor);
+        std::printf("%6.2f %8d %8.3f %8.3f %8.2f %11.3f %8.2f %8.3f/%.3f %018llx\n", f.scale,
+                    f.files, f.atRest.scan.wall, f.atRest.du.wall,
+                    f.atRest.scan.wall / f.atRest.du.wall, f.rewritten.scan.wall,
+                    f.rewritten.scan.wall / f.rewritten.du.wall, f.atRest.scan.processor,
+                    f.atRest.du.processor, static_cast<unsigned long long>(f.digest));
     }
     return ok ? 0 : 1;
 }

@@ -243,8 +243,9 @@ ProtectionVerdict protectionVerdict(const platform::FileURL& url, const Knowledg
         verdict.allowedSystemCache = true;
         return verdict;
     }
+    // The resolved form is most often the same text: judging it twice finds nothing new.
     if (knowledge.isProtectedPath(verdict.standardized) ||
-        knowledge.isProtectedPath(verdict.resolved))
+        (verdict.resolved != verdict.standardized && knowledge.isProtectedPath(verdict.resolved)))
         return verdict;
     verdict.refused = false;
     return verdict;
@@ -270,7 +271,8 @@ bool DeletionSafetyGuard::isWithinSafeBoundary(const platform::FileURL& url,
     if (verdict.allowedSystemCache)
         return true;
     return isInsideAllowedDeletionRoot(verdict.standardized) &&
-           isInsideAllowedDeletionRoot(verdict.resolved);
+           (verdict.resolved == verdict.standardized ||
+            isInsideAllowedDeletionRoot(verdict.resolved));
 }
 
 DeletionSafetyGuard::Partition DeletionSafetyGuard::partitionSafeURLs(

@@ -58,27 +58,28 @@ FolderTally tallyEntry(const platform::DirectoryListingEntry& entry,
     FolderTally tally;
     struct stat status {};
     // Hidden and protected entries are never counted, so a folder holding one is not
-    // removed whole.
-    if (entry.name.front() == '.' ||
-        knowledgeBase.evaluate(platform::FileURL(entry.path)) == PredicateResult::reject ||
-        ::lstat(entry.path.c_str(), &status) != 0) {
+    // removed whole. A recent file or a link is kept whatever it is, so only folders and
+    // old files pay for the protection check.
+    if (entry.name.front() == '.' || ::lstat(entry.path.c_str(), &status) != 0) {
         tally.whole = false;
         return tally;
     }
-    if (S_ISDIR(status.st_mode)) {
+    const bool isFolder = S_ISDIR(status.st_mode);
+    if ((!isFolder && !(S_ISREG(status.st_mode) && isOldFile(entry.path, status))) ||
+        knowledgeBase.evaluate(platform::FileURL(entry.path)) == PredicateResult::reject) {
+        tally.whole = false;  // a recent file, a link, something else kept, or protected
+        return tally;
+    }
+    if (isFolder) {
         FolderTally inner = tallyFolder(entry.path, knowledgeBase);
         if (inner.whole && inner.bytes > 0)
             inner.parts = {{entry.path, true, inner.bytes, isDefaultSelectablePath(entry.path)}};
         return inner;
     }
-    if (S_ISREG(status.st_mode) && isOldFile(entry.path, status)) {
-        tally.bytes = allocatedFileSize(status);
-        if (tally.bytes > 0)
-            tally.parts.push_back(
-                {entry.path, false, tally.bytes, isDefaultSelectablePath(entry.path)});
-        return tally;
-    }
-    tally.whole = false;  // a recent file, a link or something else kept
+    tally.bytes = allocatedFileSize(status);
+    if (tally.bytes > 0)
+        tally.parts.push_back(
+            {entry.path, false, tally.bytes, isDefaultSelectablePath(entry.path)});
     return tally;
 }
 

@@ -74,6 +74,12 @@ int compareWith(bool numeric, std::string_view a, std::string_view b) {
 }
 
 std::string normalizeWith(const icu::Normalizer2* (*instance)(UErrorCode&), std::string_view text) {
+    // ASCII is the same in every normalisation form, and most paths are ASCII: the
+    // protection checks normalise each path and prefix they compare.
+    if (std::all_of(text.begin(), text.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        return std::string(text);
+    }
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* normalizer = instance(status);
     if (U_FAILURE(status))

@@ -64,17 +64,26 @@ TEST_F(LogScanTaskTest, ReportsOldEntriesAndOnlyWhatRemovingThemFrees) {
     homeTree.file("Library/Logs/Mixed/Archive/y.log").size(4096).modified(daysAgo(9));
     homeTree.file("Library/Logs/WithHidden/old.log").size(4096).modified(daysAgo(3));
     homeTree.file("Library/Logs/WithHidden/.keep").size(4096);
+    // A protected old file, or a protected folder, is never counted and keeps its folder.
+    homeTree.file("Library/Logs/WithProtected/old.log").size(4096).modified(daysAgo(3));
+    homeTree.file("Library/Logs/WithProtected/Parallels.log").size(4096).modified(daysAgo(3));
+    homeTree.file("Library/Logs/WithProtectedFolder/old.log").size(4096).modified(daysAgo(3));
+    homeTree.file("Library/Logs/WithProtectedFolder/Parallels/a.log")
+        .size(4096)
+        .modified(daysAgo(3));
     homeTree.symlink("Library/Logs/Linked", homePath("Library/Logs/DiagnosticReports"));
     systemTree.file("Library/Logs/Sys/system.log").size(4096).modified(daysAgo(2));
 
     const auto items = scan();
 
-    EXPECT_THAT(itemPaths(items),
-                UnorderedElementsAre(
-                    homePath("Library/Logs/old.log"), homePath("Library/Logs/state.plist"),
-                    homePath("Library/Logs/DiagnosticReports"),
-                    homePath("Library/Logs/Mixed/old.log"), homePath("Library/Logs/Mixed/Archive"),
-                    homePath("Library/Logs/WithHidden/old.log"), systemPath("Library/Logs/Sys")));
+    EXPECT_THAT(
+        itemPaths(items),
+        UnorderedElementsAre(
+            homePath("Library/Logs/old.log"), homePath("Library/Logs/state.plist"),
+            homePath("Library/Logs/DiagnosticReports"), homePath("Library/Logs/Mixed/old.log"),
+            homePath("Library/Logs/Mixed/Archive"), homePath("Library/Logs/WithHidden/old.log"),
+            homePath("Library/Logs/WithProtected/old.log"),
+            homePath("Library/Logs/WithProtectedFolder/old.log"), systemPath("Library/Logs/Sys")));
     const ScanItem* reports = find(items, homePath("Library/Logs/DiagnosticReports"));
     EXPECT_EQ(reports->size, homeTree.allocatedSize("Library/Logs/DiagnosticReports/a.ips"));
     EXPECT_EQ(reports->category, "User Log Files");
