@@ -185,12 +185,19 @@ TEST_F(AppsScanFixtureTest, TheScanFindsTheApplicationsTheirFilesAndWhatIsLeftOv
             EXPECT_GT(resource.size, 0) << resource.url.path();
     }
     EXPECT_GE(output.totalResourcesBeforeDedup, 4);
-    EXPECT_EQ(progress.front().rfind("Starting scan...", 0) == 0 ||
-                  progress.front() == "Finding installed applications...",
-              true);
-    EXPECT_NE(
-        std::find(progress.begin(), progress.end(), "Analyzing app usage and leftover files..."),
-        progress.end());
+    // The driver's own lines come in order; the heartbeat's beats fall between them as
+    // its thread happens to run, so they are left out of the order.
+    const auto discovering =
+        std::find(progress.begin(), progress.end(), "Finding installed applications...");
+    const auto analyzing =
+        std::find(progress.begin(), progress.end(), "Analyzing app usage and leftover files...");
+    ASSERT_NE(discovering, progress.end());
+    ASSERT_NE(analyzing, progress.end());
+    EXPECT_LT(discovering, analyzing);
+    for (auto line = progress.begin(); line != discovering; ++line)
+        EXPECT_TRUE(line->rfind("Starting scan...", 0) == 0 ||
+                    line->rfind("Finding installed applications \u00B7", 0) == 0)
+            << *line;
 
     // The scan engine form: one item per resource, leftover file and installer.
     const ScanEngineResult result = AppsScanEngine::mapScanOutput(output);

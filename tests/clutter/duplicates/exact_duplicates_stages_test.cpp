@@ -288,6 +288,33 @@ TEST(ExactDuplicatesStages, TheScanGivesBackThePagesOfFilesNobodyHadCached) {
     EXPECT_TRUE(pagesResident(dir / "warm2.bin", kSize));
 }
 
+ino_t inodeAt(const std::string& path) {
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0);
+    return status.st_ino;
+}
+
+// The system's cache, noting each range the scan lets go, by file.
+class RecordingPageCache final : public platform::PageCache {
+  public:
+    mutable std::mutex mutex;
+    mutable std::map<ino_t, std::vector<platform::PageRange>> released;
+
+    std::optional<std::vector<platform::PageRange>> uncachedPages(
+        int fd, std::int64_t length) const override {
+        return platform::systemPageCache().uncachedPages(fd, length);
+    }
+    void release(int fd, const platform::PageRange& range) const override {
+        struct stat status {};
+        ::fstat(fd, &status);
+        {
+            std::lock_guard lock(mutex);
+            released[status.st_ino].push_back(range);
+        }
+        platform::systemPageCache().release(fd, range);
+    }
+};
+
 TEST(ExactDuplicatesStages, TheScanGivesBackOnlyThePagesItBroughtIn) {
     // Every file cached but its first 4 KiB, as when another program uses it: the scan
     // reads the first page from the disk and gives that back, and leaves the rest, read
@@ -319,13 +346,24 @@ TEST(ExactDuplicatesStages, TheScanGivesBackOnlyThePagesItBroughtIn) {
     if (residentPages(paths.front(), kLarge).front())
         GTEST_SKIP() << "this file system keeps its pages (tmpfs?)";
 
-    EXPECT_EQ(exactNames(taskFor(dir).scanGroups({})),
+    RecordingPageCache cache;
+    EXPECT_EQ(exactNames(ExactDuplicatesScanTask({FileURL(dir.path(), true), true},
+                                                 ClutterCancellationToken::make(), {}, cache)
+                             .scanGroups({})),
               (std::set<std::set<std::string>>{{"0a.bin", "0b.bin"}, {"3a.bin", "3b.bin"}}));
     for (std::size_t i = 0; i < paths.size(); ++i) {
         SCOPED_TRACE(std::string(pairs[i / 2].stage) + ": " + paths[i]);
+        // What the scan let go lies within the first page, the one it brought in.
+        for (const platform::PageRange& range : cache.released[inodeAt(paths[i])]) {
+            EXPECT_GE(range.offset, 0);
+            EXPECT_LE(range.end(), 4096);
+        }
+        // And the cache shows it: the first page out, the rest kept but for what the
+        // kernel may reclaim on its own while the suite runs (a page or two, not the file).
         const std::vector<bool> resident = residentPages(paths[i], fs::file_size(paths[i]));
         EXPECT_FALSE(resident.front());
-        EXPECT_EQ(std::count(resident.begin() + 1, resident.end(), false), 0);
+        EXPECT_LE(std::count(resident.begin() + 1, resident.end(), false),
+                  static_cast<std::ptrdiff_t>(resident.size() / 8));
     }
 }
 
@@ -353,11 +391,6 @@ class FakePageCache final : public platform::PageCache {
     }
 };
 
-ino_t inodeAt(const std::string& path) {
-    struct stat status {};
-    EXPECT_EQ(::stat(path.c_str(), &status), 0);
-    return status.st_ino;
-}
 
 TEST(ExactDuplicatesStages, PagesGoBackOnlyWhereTheCacheSaidTheyWereOut) {
     TempDir dir;
