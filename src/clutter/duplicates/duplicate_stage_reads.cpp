@@ -183,7 +183,7 @@ std::vector<platform::PageRange> extentRanges(StageExtent extent, std::int64_t s
 
 Comparison compareWithRepresentative(const ComparedFile& representative,
                                      std::span<const ComparedFile> members, bool digest,
-                                     bool releaseRepresentative, const platform::PageCache& cache) {
+                                     bool onlyComparison, const platform::PageCache& cache) {
     Comparison comparison;
     comparison.members.resize(members.size());
     const DuplicateCandidate& rep = *representative.candidate;
@@ -256,8 +256,6 @@ Comparison compareWithRepresentative(const ComparedFile& representative,
             return failRepresentative(StageReadOutcome::failed, failureText(rep, errno));
         if (static_cast<std::size_t>(count) != length)
             return failRepresentative(StageReadOutcome::changed, kChangedWhileRead);
-        if (context)
-            EVP_DigestUpdate(context.get(), repChunk, length);
         for (std::size_t i = 0; i < members.size(); ++i) {
             if (!live[i].open)
                 continue;
@@ -268,8 +266,8 @@ Comparison compareWithRepresentative(const ComparedFile& representative,
             if (got < 0 || static_cast<std::size_t>(got) != length) {
                 result.outcome = got < 0 ? CompareOutcome::failed : CompareOutcome::changed;
                 result.error = got < 0 ? failureText(member, errno) : kChangedWhileRead;
-                releaseRead(cache, live[i].fd.get(), members[i].uncached, 0,
-                            offset + static_cast<std::int64_t>(length));
+                // To the end: the system may have read ahead of the failed read.
+                releaseRead(cache, live[i].fd.get(), members[i].uncached, 0, member.size);
                 live[i] = {};
                 continue;
             }
@@ -287,10 +285,32 @@ Comparison compareWithRepresentative(const ComparedFile& representative,
             releaseRead(cache, live[i].fd.get(), members[i].uncached, offset,
                         static_cast<std::int64_t>(length));
         }
-        if (releaseRepresentative)
+        std::size_t equal = 0;
+        std::size_t keyed = 0;  // different, still read for the key of the rest
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            if (live[i].open)
+                (comparison.members[i].outcome == CompareOutcome::equal ? equal : keyed) += 1;
+        }
+        // Hashed after the comparison, so bytes that no longer prove a copy are not hashed.
+        if (context && onlyComparison && equal == 0)
+            context.reset();
+        if (context)
+            EVP_DigestUpdate(context.get(), repChunk, length);
+        if (onlyComparison)
             releaseRead(cache, opened.fd.get(), representative.uncached, offset,
                         static_cast<std::int64_t>(length));
         offset += static_cast<std::int64_t>(length);
+        if (onlyComparison && equal == 0 && keyed <= 1 && offset < rep.size) {
+            // Nothing left to learn from the rest. What the system read ahead of the
+            // last read goes back with the pages never read.
+            for (std::size_t i = 0; i < members.size(); ++i) {
+                if (live[i].open)
+                    releaseRead(cache, live[i].fd.get(), members[i].uncached, offset,
+                                rep.size - offset);
+            }
+            releaseRead(cache, opened.fd.get(), representative.uncached, offset, rep.size - offset);
+            break;
+        }
     }
     // A file written while it was read gets a new modification date, which the groups
     // are checked against before they are made.

@@ -101,7 +101,8 @@ struct ComparedMember {
 struct Comparison {
     StageReadOutcome representative = StageReadOutcome::failed;
     std::string error;
-    // SHA-256 of the representative, when asked for and it was read whole.
+    // SHA-256 of the representative, when asked for, it was read whole and (in a run's
+    // only comparison) a member is equal to it.
     std::optional<platform::Sha256Digest> digest;
     std::vector<ComparedMember> members;  // in the order given
 };
@@ -112,10 +113,13 @@ struct Comparison {
 // it when opened and hold the walk's size to the end; a write while it is read shows in
 // its modification date, which the caller checks again before it makes a group. The pages a file
 // had out of the cache at the first look leave it again as the comparison goes (the
-// representative's only with `releaseRepresentative`, when no other comparison reads it).
+// representative's only with `onlyComparison`, when no other comparison reads it).
+// With `onlyComparison` nothing else can prove a copy of the representative, so once no
+// member is equal to it the digest is dropped (none is returned: it would key no group),
+// and once besides that at most one member is left to key, the reading stops there.
 Comparison compareWithRepresentative(const ComparedFile& representative,
                                      std::span<const ComparedFile> members, bool digest,
-                                     bool releaseRepresentative, const platform::PageCache& cache);
+                                     bool onlyComparison, const platform::PageCache& cache);
 
 // Lets the pages of `ranges` that were out of the cache at the first look leave it, when
 // the file is still the candidate's.

@@ -332,7 +332,8 @@ std::vector<std::vector<std::size_t>> compareRuns(
         std::vector<std::vector<std::size_t>> nextRuns;
         for (std::size_t run = 0; run < outcomes.size(); ++run) {
             RunOutcome& outcome = outcomes[run];
-            if (!outcome.representativeRead || !outcome.digest) {
+            // A representative with no copy has no digest and needs none.
+            if (!outcome.representativeRead || (!outcome.digest && !outcome.equal.empty())) {
                 // Nothing was proven against it: the others meet again without it.
                 std::vector<std::size_t> rest = std::move(outcome.unknown);
                 rest.insert(rest.end(), outcome.equal.begin(), outcome.equal.end());
@@ -345,8 +346,10 @@ std::vector<std::vector<std::size_t>> compareRuns(
             std::vector<std::size_t> members = std::move(outcome.equal);
             members.push_back(runs[run].front());
             std::sort(members.begin(), members.end(), byPath);
-            for (const std::size_t file : members)
-                slots.digest[file] = *outcome.digest;
+            if (outcome.digest) {
+                for (const std::size_t file : members)
+                    slots.digest[file] = *outcome.digest;
+            }
             addClass(std::move(members));
             std::sort(outcome.different.begin(), outcome.different.end(),
                       [&](const auto& a, const auto& b) {

@@ -141,6 +141,27 @@ TEST(ExactDuplicatesStages, EqualBytesSplitARunIntoEveryClassOfCopies) {
     }
 }
 
+TEST(ExactDuplicatesStages, ACopyOfTheRepresentativeBeyondItsFirstComparisonKeepsItsDigest) {
+    // The first file by path, its copy last, and seven others between them: the copy is
+    // compared apart from the seven, which are all different from the first file.
+    TempDir dir;
+    const std::string a = testing::patternBytes(50'000, 1);
+    const std::string b = withByte(a, 40'000);
+    testing::writeFileAt(dir / "a.bin", a);
+    std::set<std::string> bs;
+    for (int i = 1; i <= 7; ++i) {
+        bs.insert("b" + std::to_string(i) + ".bin");
+        testing::writeFileAt(dir / ("b" + std::to_string(i) + ".bin"), b);
+    }
+    testing::writeFileAt(dir / "c.bin", a);
+    const auto result = taskFor(dir).scanGroups({});
+    EXPECT_EQ(exactNames(result), (std::set<std::set<std::string>>{{"a.bin", "c.bin"}, bs}));
+    for (const auto& group : result.groups) {
+        const bool isA = group.items.front().url.lastPathComponent() == "a.bin";
+        EXPECT_EQ(group.contentHash, platform::sha256(isA ? a : b));
+    }
+}
+
 TEST(ExactDuplicatesStages, HardLinksAreOneFileNotCopies) {
     TempDir dir;
     const std::string original = testing::writePattern(dir / "a/original.bin", 200'000, 1);
@@ -266,7 +287,12 @@ TEST(ExactDuplicatesStages, TheScanGivesBackThePagesOfFilesNobodyHadCached) {
         testing::writePattern(dir / name, kSize, name[0]);
     testing::writePattern(dir / "small1.bin", 60'000, 9);
     testing::writePattern(dir / "small2.bin", 60'000, 9);
-    for (const char* name : {"cold1.bin", "cold2.bin", "small1.bin", "small2.bin"})
+    // Alike but for a byte early on: the comparison stops short of their ends.
+    const std::string early = testing::patternBytes(kSize + 1, 3);
+    testing::writeFileAt(dir / "early1.bin", early);
+    testing::writeFileAt(dir / "early2.bin", withByte(early, 300'000));
+    for (const char* name :
+         {"cold1.bin", "cold2.bin", "small1.bin", "small2.bin", "early1.bin", "early2.bin"})
         evict(dir / name);
     if (pagesResident(dir / "cold1.bin", kSize))
         GTEST_SKIP() << "this file system keeps its pages (tmpfs?)";
@@ -284,6 +310,8 @@ TEST(ExactDuplicatesStages, TheScanGivesBackThePagesOfFilesNobodyHadCached) {
     EXPECT_FALSE(pagesResident(dir / "cold1.bin", kSize));
     EXPECT_FALSE(pagesResident(dir / "cold2.bin", kSize));
     EXPECT_FALSE(pagesResident(dir / "small1.bin", 60'000));
+    EXPECT_FALSE(pagesResident(dir / "early1.bin", kSize + 1));
+    EXPECT_FALSE(pagesResident(dir / "early2.bin", kSize + 1));
     EXPECT_TRUE(pagesResident(dir / "warm1.bin", kSize));
     EXPECT_TRUE(pagesResident(dir / "warm2.bin", kSize));
 }
@@ -390,7 +418,6 @@ class FakePageCache final : public platform::PageCache {
         return status.st_ino;
     }
 };
-
 
 TEST(ExactDuplicatesStages, PagesGoBackOnlyWhereTheCacheSaidTheyWereOut) {
     TempDir dir;
