@@ -19,22 +19,12 @@
 #include "radar/ui/radar_controls.h"
 #include "radar/ui/radar_panel_widgets.h"
 #include "smartcare/ui/smart_care_card_parts.h"
+#include "support_qt/pixel_compare.h"
 
 namespace brivane::app::feature_focus {
 namespace {
 
-int differingPixels(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) {
-        return a.width() * a.height();
-    }
-    int count = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            count += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
-        }
-    }
-    return count;
-}
+using brivane::testing::differingPixels;
 
 void saveArtifact(QWidget& widget, std::string name) {
     std::replace(name.begin(), name.end(), ' ', '_');

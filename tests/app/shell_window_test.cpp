@@ -30,6 +30,7 @@
 #include "app_test_application.h"
 #include "scan/execution_mode.h"
 #include "support/temp_dir.h"
+#include "support_qt/pixel_compare.h"
 #include "support_qt/tab_round.h"
 
 namespace brivane::app {
@@ -575,16 +576,6 @@ TEST_F(ShellWindowTest, TheValidationSwitchOpensThePerformancePage) {
     EXPECT_EQ(window->topBar()->titleText(), QStringLiteral("Performance Optimization"));
 }
 
-int differingPixels(const QImage& a, const QImage& b) {
-    int count = 0;
-    for (int y = 0; y < std::min(a.height(), b.height()); ++y) {
-        for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
-            count += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
-        }
-    }
-    return count;
-}
-
 TEST_F(ShellWindowTest, TheKeyboardReachesTheSidebarAndTheHeroAndShowsWhereItIs) {
     auto window = open(services());
     shell::ui::SidebarView* sidebar = window->sidebar();
@@ -610,7 +601,9 @@ TEST_F(ShellWindowTest, TheKeyboardReachesTheSidebarAndTheHeroAndShowsWhereItIs)
         control->setFocus(Qt::TabFocusReason);
         settle();
         EXPECT_EQ(kit::focusRingWidget(), control);
-        EXPECT_GT(differingPixels(plain, control->grab().toImage()), 100);
+        const QImage focused = control->grab().toImage();
+        EXPECT_EQ(focused.size(), plain.size());
+        EXPECT_GT(brivane::testing::differingPixels(plain, focused), 100);
         saveArtifact(*window->centralWidget(), control == hero ? "shell_keyboard_focus_hero"
                                                                : "shell_keyboard_focus_sidebar");
     }

@@ -20,26 +20,15 @@
 #include "app/kit/manager_top_bar.h"
 #include "app/kit/pill_button.h"
 #include "kit_test_support.h"
+#include "support_qt/pixel_compare.h"
 
 namespace brivane::kit {
 namespace {
 
+using brivane::testing::differingPixels;
 using testing::picture;
 using testing::saveArtifact;
 using testing::Stage;
-
-int differingPixels(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) {
-        return a.width() * a.height();
-    }
-    int count = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            count += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
-        }
-    }
-    return count;
-}
 
 struct Control {
     const char* name;
