@@ -2,12 +2,9 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QHelpEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
-#include <QToolTip>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -32,7 +29,7 @@ namespace brivane::performance::ui {
 using kit::hexColor;
 using kit::qtText;
 using platform::L;
-using Part = PerformanceRecoveryRowDelegate::Part;
+using Part = kit::RecoveryRowPart;
 using Kind = PerformanceRecoveryListRow::Kind;
 
 namespace {
@@ -179,117 +176,68 @@ QString removeTitle() {
     return qtText(L("common.remove_from_list", "Remove from List"));
 }
 
-}  // namespace
-
-// Rows.
-
-PerformanceRecoveryRowDelegate::PerformanceRecoveryRowDelegate(PerformanceRecoveryList* list)
-    : QStyledItemDelegate(list), list_(list) {}
-
-int PerformanceRecoveryRowDelegate::recordHeight() {
+int recordHeight() {
     const QFontMetricsF line(recordLineFont());
     return static_cast<int>(std::ceil(2 * kPadY + QFontMetricsF(recordTitleFont()).height() + 4 +
                                       line.height() + 4 + line.height())) +
            1;
 }
 
-int PerformanceRecoveryRowDelegate::sectionHeight() {
+int sectionHeight() {
     return static_cast<int>(std::ceil(
         14 +
         std::max(QFontMetricsF(sectionFont()).height(), QFontMetricsF(badgeFont()).height() + 2) +
         6));
 }
 
-QRect PerformanceRecoveryRowDelegate::partRect(const QRect& row, int index, Part part) const {
-    const auto texts = list_->texts(index);
-    if (!texts)
-        return {};
-    const QSize restore = buttonSize(ButtonLook::gradient, qtText(texts->restoreTitle), 16);
-    const QSize remove = buttonSize(ButtonLook::outline, removeTitle(), 12);
-    const int middle = row.top() + (row.height() - 1) / 2;
-    const QRect restoreRect(row.right() - kPadX - restore.width() + 1,
-                            middle - restore.height() / 2, restore.width(), restore.height());
-    if (part == Part::restore)
-        return restoreRect;
-    return {restoreRect.left() - kButtonGap - remove.width(), middle - remove.height() / 2,
-            remove.width(), remove.height()};
+// A section's title, then its count in a capsule.
+void paintSection(QPainter& p, const QModelIndex& index, const QRect& rect, int count) {
+    const QString title = index.data(Qt::DisplayRole).toString();
+    const QFontMetricsF metrics(sectionFont());
+    const double middle = rect.top() + 14 + metrics.height() / 2;
+    p.setFont(sectionFont());
+    p.setPen(black(0.55));
+    const double titleWidth = metrics.horizontalAdvance(title);
+    p.drawText(QRectF(rect.left() + kPadX, rect.top() + 14, titleWidth + 1, metrics.height()),
+               Qt::AlignLeft | Qt::AlignVCenter, title);
+    const QString number = QString::number(count);
+    const QFontMetricsF badge(badgeFont());
+    const QRectF capsule(rect.left() + kPadX + titleWidth + 8, middle - badge.height() / 2 - 1,
+                         badge.horizontalAdvance(number) + 12, badge.height() + 2);
+    p.fillPath(kit::continuousRoundedRect(capsule, capsule.height() / 2), black(0.06));
+    p.setFont(badgeFont());
+    p.setPen(black(0.5));
+    p.drawText(capsule, Qt::AlignCenter, number);
 }
 
-QSize PerformanceRecoveryRowDelegate::sizeHint(const QStyleOptionViewItem& option,
-                                               const QModelIndex& index) const {
-    const int row = index.row();
-    const bool section =
-        row >= 0 && row < list_->rows().size() && list_->rows().at(row).isSection();
-    return {option.rect.width(), section ? sectionHeight() : recordHeight()};
-}
-
-void PerformanceRecoveryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                           const QModelIndex& index) const {
-    const int row = index.row();
-    if (row < 0 || row >= list_->rows().size())
-        return;
-    const auto& value = list_->rows().at(row);
-    QPainter& p = *painter;
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    const QRect rect = option.rect;
-    if (value.isSection()) {
-        // The section's title, then its count in a capsule.
-        const QString title = index.data(Qt::DisplayRole).toString();
-        const QFontMetricsF metrics(sectionFont());
-        const double middle = rect.top() + 14 + metrics.height() / 2;
-        p.setFont(sectionFont());
-        p.setPen(black(0.55));
-        const double titleWidth = metrics.horizontalAdvance(title);
-        p.drawText(QRectF(rect.left() + kPadX, rect.top() + 14, titleWidth + 1, metrics.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter, title);
-        const QString count = QString::number(value.count);
-        const QFontMetricsF badge(badgeFont());
-        const QRectF capsule(rect.left() + kPadX + titleWidth + 8, middle - badge.height() / 2 - 1,
-                             badge.horizontalAdvance(count) + 12, badge.height() + 2);
-        p.fillPath(kit::continuousRoundedRect(capsule, capsule.height() / 2), black(0.06));
-        p.setFont(badgeFont());
-        p.setPen(black(0.5));
-        p.drawText(capsule, Qt::AlignCenter, count);
-        p.restore();
-        return;
-    }
-    const auto texts = list_->texts(row);
-    if (!texts) {
-        p.restore();
-        return;
-    }
-    const QRect remove = partRect(rect, row, Part::remove);
-    const QRect restore = partRect(rect, row, Part::restore);
-    const bool current =
-        list_->keyboardFocus_ && list_->hasFocus() && list_->currentIndex().row() == row;
-    paintSheetButton(p, remove, ButtonLook::outline, removeTitle(),
-                     {texts->removeEnabled, false, false, current && list_->part_ == Part::remove});
-    paintSheetButton(p, restore, ButtonLook::gradient, qtText(texts->restoreTitle),
-                     {texts->restoreEnabled, texts->blockedStatus.has_value(), false,
-                      current && list_->part_ == Part::restore});
-    // The three lines take the width the buttons leave, each cut to fit.
-    const double left = rect.left() + kPadX;
-    const double width = std::max(0, remove.left() - kButtonGap - rect.left() - kPadX);
+// A record: its name, path and meta line at the leading edge, cut to the width the
+// buttons leave, and its divider.
+void paintRecord(QPainter& p, const QRect& rect, const kit::RecoveryRowLayout& row,
+                 const PerformanceRecoveryRowTexts& texts) {
+    paintSheetButton(p, row.remove, ButtonLook::outline, removeTitle(),
+                     {texts.removeEnabled, false, false, row.focused == Part::remove});
+    paintSheetButton(p, row.restore, ButtonLook::gradient, qtText(texts.restoreTitle),
+                     {texts.restoreEnabled, texts.blockedStatus.has_value(), false,
+                      row.focused == Part::restore});
+    const double left = row.text.left();
+    const double width = row.text.width();
     const QFontMetricsF titleMetrics(recordTitleFont());
     const QFontMetricsF lineMetrics(recordLineFont());
-    double y = rect.top() + kPadY;
+    double y = row.text.top();
     p.setFont(recordTitleFont());
     p.setPen(black(0.9));
     p.drawText(QRectF(left, y, width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               titleMetrics.elidedText(kit::nameText(texts->title), Qt::ElideRight, width));
+               titleMetrics.elidedText(kit::nameText(texts.title), Qt::ElideRight, width));
     y += titleMetrics.height() + 4;
     p.setFont(recordLineFont());
     p.setPen(black(0.5));
     p.drawText(QRectF(left, y, width, lineMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               lineMetrics.elidedText(kit::nameText(texts->path), Qt::ElideMiddle, width));
+               lineMetrics.elidedText(kit::nameText(texts.path), Qt::ElideMiddle, width));
     y += lineMetrics.height() + 4;
     // The meta line, and a blocked record's status after it in its own colour.
-    const QString meta = qtText(texts->meta);
-    const QString status = texts->blockedStatus
-                               ? QStringLiteral(" \u00B7 ") + qtText(*texts->blockedStatus)
-                               : QString();
+    const QString meta = qtText(texts.meta);
+    const QString status =
+        texts.blockedStatus ? QStringLiteral(" \u00B7 ") + qtText(*texts.blockedStatus) : QString();
     const double metaWidth = std::min(width, lineMetrics.horizontalAdvance(meta));
     p.setPen(black(0.4));
     p.drawText(QRectF(left, y, metaWidth + 1, lineMetrics.height()),
@@ -303,134 +251,71 @@ void PerformanceRecoveryRowDelegate::paint(QPainter* painter, const QStyleOption
     }
     // The divider under the record, at half the usual strength.
     p.fillRect(QRectF(rect.left(), rect.bottom(), rect.width(), 1), black(0.05));
-    p.restore();
 }
 
-bool PerformanceRecoveryRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
-                                               const QStyleOptionViewItem& option,
-                                               const QModelIndex& index) {
-    if (event->type() != QEvent::ToolTip)
-        return false;
-    const auto texts = list_->texts(index.row());
-    QString tip;
-    if (texts) {
-        if (partRect(option.rect, index.row(), Part::remove).contains(event->pos()))
-            tip = qtText(texts->removeHelp);
-        else if (partRect(option.rect, index.row(), Part::restore).contains(event->pos()))
-            tip = qtText(texts->restoreHelp);
-        else
-            tip = kit::nameText(texts->path);
-    }
-    if (tip.isEmpty()) {
-        QToolTip::hideText();
-        return true;
-    }
-    QToolTip::showText(event->globalPos(), kit::plainToolTip(tip), view->viewport(), option.rect);
-    return true;
+// Rows 22 across; a record 14 above and below, its buttons 12 apart.
+kit::RecoveryRowLook rowLook(const PerformanceRecoveryList* list) {
+    kit::RecoveryRowLook look;
+    look.padX = kPadX;
+    look.padY = kPadY;
+    look.buttonGap = kButtonGap;
+    look.rowHeight = [list](int row) {
+        const bool section =
+            row >= 0 && row < list->rows().size() && list->rows().at(row).isSection();
+        return section ? sectionHeight() : recordHeight();
+    };
+    look.buttonSizes = [list](int row) -> std::optional<kit::RecoveryRowButtonSizes> {
+        const auto texts = list->texts(row);
+        if (!texts)
+            return std::nullopt;
+        return kit::RecoveryRowButtonSizes{
+            buttonSize(ButtonLook::outline, removeTitle(), 12),
+            buttonSize(ButtonLook::gradient, qtText(texts->restoreTitle), 16)};
+    };
+    look.paintRecord = [list](QPainter& p, const QModelIndex& index,
+                              const kit::RecoveryRowLayout& row) {
+        if (const auto texts = list->texts(index.row()))
+            paintRecord(p, row.tile, row, *texts);
+    };
+    look.paintHeading = [list](QPainter& p, const QModelIndex& index, const QRect& rect) {
+        const int row = index.row();
+        if (row < list->rows().size() && list->rows().at(row).isSection())
+            paintSection(p, index, rect, list->rows().at(row).count);
+    };
+    look.enabled = [list](int row, Part part) {
+        const auto texts = list->texts(row);
+        return texts && (part == Part::remove ? texts->removeEnabled : texts->restoreEnabled);
+    };
+    look.toolTip = [list](int row, std::optional<Part> over) {
+        const auto texts = list->texts(row);
+        if (!texts)
+            return QString();
+        if (over)
+            return qtText(*over == Part::remove ? texts->removeHelp : texts->restoreHelp);
+        return kit::nameText(texts->path);
+    };
+    return look;
 }
+
+}  // namespace
+
+// Rows.
 
 PerformanceRecoveryList::PerformanceRecoveryList(
     PerformanceRecoveryListModel& rows,
     std::function<std::optional<PerformanceRecoveryRowTexts>(int)> texts, QWidget* parent)
-    : QListView(parent), rows_(rows), texts_(std::move(texts)) {
+    : kit::RecoveryRowList(rowLook(this), parent), rows_(rows), texts_(std::move(texts)) {
     setObjectName(QStringLiteral("recoveryList"));
-    setFrameShape(QFrame::NoFrame);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Base, Qt::white);
     setPalette(palette);
     items_ = new kit::RowItemModel(rows_, this);
     setModel(items_);
-    setItemDelegate(new PerformanceRecoveryRowDelegate(this));
 }
 
 PerformanceRecoveryList::~PerformanceRecoveryList() {
     setModel(nullptr);
-}
-
-QRect PerformanceRecoveryList::partRect(int row, Part part) const {
-    auto* delegate = static_cast<PerformanceRecoveryRowDelegate*>(itemDelegate());
-    return delegate->partRect(visualRect(items_->index(row, 0)), row, part)
-        .translated(viewport()->pos());
-}
-
-void PerformanceRecoveryList::press(int row, Part part) {
-    const auto shown = texts(row);
-    if (!shown || !(part == Part::remove ? shown->removeEnabled : shown->restoreEnabled))
-        return;
-    emit pressed(row, part);
-}
-
-void PerformanceRecoveryList::moveToRecord(int from, int step) {
-    for (int row = from + step; row >= 0 && row < rows_.size(); row += step) {
-        if (!rows_.at(row).isSection()) {
-            setCurrentIndex(items_->index(row, 0));
-            return;
-        }
-    }
-}
-
-void PerformanceRecoveryList::keyPressEvent(QKeyEvent* event) {
-    keyboardFocus_ = true;
-    const int row = currentIndex().row();
-    switch (event->key()) {
-        case Qt::Key_Up:
-            moveToRecord(row, -1);
-            viewport()->update();
-            return;
-        case Qt::Key_Down:
-            moveToRecord(row, 1);
-            viewport()->update();
-            return;
-        case Qt::Key_Left:
-            part_ = Part::remove;
-            viewport()->update();
-            return;
-        case Qt::Key_Right:
-            part_ = Part::restore;
-            viewport()->update();
-            return;
-        case Qt::Key_Space:
-            if (row >= 0)
-                press(row, part_);
-            return;
-        default:
-            QListView::keyPressEvent(event);
-    }
-}
-
-void PerformanceRecoveryList::mouseReleaseEvent(QMouseEvent* event) {
-    const QModelIndex index = indexAt(event->position().toPoint());
-    if (event->button() == Qt::LeftButton && index.isValid()) {
-        for (const Part part : {Part::remove, Part::restore}) {
-            const QRect rect = partRect(index.row(), part).translated(-viewport()->pos());
-            if (rect.contains(event->position().toPoint())) {
-                press(index.row(), part);
-                break;
-            }
-        }
-    }
-    QListView::mouseReleaseEvent(event);
-}
-
-void PerformanceRecoveryList::focusInEvent(QFocusEvent* event) {
-    keyboardFocus_ =
-        event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    if (!currentIndex().isValid() || rows_.at(currentIndex().row()).isSection())
-        moveToRecord(-1, 1);
-    QListView::focusInEvent(event);
-    viewport()->update();
-}
-
-void PerformanceRecoveryList::focusOutEvent(QFocusEvent* event) {
-    keyboardFocus_ = false;
-    QListView::focusOutEvent(event);
-    viewport()->update();
 }
 
 // The sheet.

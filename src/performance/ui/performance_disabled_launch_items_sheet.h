@@ -6,15 +6,14 @@
 // first, in an alert over the sheet.
 #pragma once
 
-#include <QListView>
 #include <QMessageBox>
 #include <QPointer>
-#include <QStyledItemDelegate>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
 
+#include "app/kit/recovery_row_delegate.h"
 #include "performance/viewmodel/performance_screen_values.h"
 #include "platform/core/signal.h"
 #include "platform/core/uuid.h"
@@ -34,38 +33,12 @@ class RowItemModel;
 
 namespace brivane::performance::ui {
 
-class PerformanceRecoveryList;
-
-// Paints one row of the sheet with its divider (a section's header, or a record with its
-// name, path, meta line and two buttons), with no widget of its own.
-class PerformanceRecoveryRowDelegate final : public QStyledItemDelegate {
+// The sheet's rows, painted with no widget of their own: a section's header, or a record
+// with its name, path, meta line and two buttons, each with its divider; tells a press on
+// a record's button.
+class PerformanceRecoveryList final : public kit::RecoveryRowList {
     Q_OBJECT
   public:
-    enum class Part { remove, restore };
-
-    explicit PerformanceRecoveryRowDelegate(PerformanceRecoveryList* list);
-    // Where a record's button lies in its row's rectangle.
-    QRect partRect(const QRect& row, int index, Part part) const;
-    static int recordHeight();
-    static int sectionHeight();
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override;
-
-  private:
-    PerformanceRecoveryList* list_;
-};
-
-// The sheet's rows; tells a press on a record's button. Up and Down pick a record, Left
-// and Right its button, Space presses it.
-class PerformanceRecoveryList final : public QListView {
-    Q_OBJECT
-  public:
-    using Part = PerformanceRecoveryRowDelegate::Part;
-
     // `texts` gives a record row's texts and enabled states; none for a section row.
     PerformanceRecoveryList(PerformanceRecoveryListModel& rows,
                             std::function<std::optional<PerformanceRecoveryRowTexts>(int)> texts,
@@ -73,30 +46,11 @@ class PerformanceRecoveryList final : public QListView {
     ~PerformanceRecoveryList() override;
     PerformanceRecoveryListModel& rows() const { return rows_; }
     std::optional<PerformanceRecoveryRowTexts> texts(int row) const { return texts_(row); }
-    Part focusedPart() const { return part_; }
-    // Where a record's button lies, in the view's coordinates.
-    QRect partRect(int row, Part part) const;
-    // Presses a record's button, as a click on it does; a disabled one does nothing.
-    void press(int row, Part part);
-
-  signals:
-    void pressed(int row, PerformanceRecoveryList::Part part);
-
-  protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
   private:
-    friend class PerformanceRecoveryRowDelegate;
-    void moveToRecord(int from, int step);
-
     PerformanceRecoveryListModel& rows_;
     std::function<std::optional<PerformanceRecoveryRowTexts>(int)> texts_;
     kit::RowItemModel* items_ = nullptr;
-    Part part_ = Part::restore;
-    bool keyboardFocus_ = false;
 };
 
 class PerformanceDisabledLaunchItemsSheet : public QWidget {

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QStyledItemDelegate>
 #include <map>
 
 #include "app/kit/kit_color.h"
@@ -32,7 +31,21 @@ constexpr int kListMaximumHeight = 320;
 // A busy row's buttons are drawn at this opacity: they take no press.
 constexpr double kDisabledOpacity = 0.45;
 
-// A button drawn by the junk look itself, from a button that is never shown.
+QString deleteTitle(const JunkRecoveryRowFlags& flags) {
+    return qtText(recoveryRowDeleteTitle(flags));
+}
+
+QString restoreTitle(const JunkRecoveryRowFlags& flags) {
+    return qtText(recoveryRowRestoreTitle(flags));
+}
+
+}  // namespace
+
+namespace recovery_rows {
+
+// A button drawn by the junk look itself, from a button that is never shown. In a named
+// namespace: the rows' look keeps one, and in a unity build GCC warns when code with
+// linkage keeps a type of an anonymous namespace (-Wsubobject-linkage).
 class ButtonStamps {
   public:
     QSize size(const QString& text, const JunkTextButtonStyle& style) {
@@ -72,104 +85,64 @@ class ButtonStamps {
     std::map<std::pair<QString, int>, std::unique_ptr<JunkButton>> stamps_;
 };
 
-QString deleteTitle(const JunkRecoveryRowFlags& flags) {
-    return qtText(recoveryRowDeleteTitle(flags));
-}
-
-QString restoreTitle(const JunkRecoveryRowFlags& flags) {
-    return qtText(recoveryRowRestoreTitle(flags));
-}
-
-}  // namespace
-
-// Paints one receipt: its two lines at the leading edge, Delete and Restore at the
-// trailing one, on a faint tile.
-class UniversalBinaryRecoveryRowDelegate final : public QStyledItemDelegate {
-  public:
-    explicit UniversalBinaryRecoveryRowDelegate(UniversalBinaryRecoveryList* list)
-        : QStyledItemDelegate(list), list_(list) {}
-
-    QRect tileRect(const QRect& item) const {
-        return item.adjusted(0, 0, 0, -UniversalBinaryRecoveryList::kRowSpacing);
-    }
-    QRect partRect(const QRect& item, int row, Part part) const {
-        const QRect tile = tileRect(item);
-        const JunkRecoveryRowFlags flags = list_->flagsOf(row);
-        const QSize restore = stamps_.size(restoreTitle(flags), JunkSecondaryButtonStyle{});
-        const QSize remove = stamps_.size(deleteTitle(flags), JunkDestructiveButtonStyle{});
-        const QRect restoreRect(tile.right() - 12 - restore.width() + 1,
-                                tile.center().y() - restore.height() / 2, restore.width(),
-                                restore.height());
-        if (part == Part::restore)
-            return restoreRect;
-        return {restoreRect.left() - 12 - remove.width(), tile.center().y() - remove.height() / 2,
-                remove.width(), remove.height()};
-    }
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        const int row = index.row();
-        const QRect tile = tileRect(option.rect);
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
+// One receipt: its two lines at the leading edge, Delete and Restore at the trailing one,
+// on a faint tile.
+kit::RecoveryRowLook rowLook(UniversalBinaryRecoveryList* list) {
+    auto stamps = std::make_shared<ButtonStamps>();
+    kit::RecoveryRowLook look;
+    look.spacing = UniversalBinaryRecoveryList::kRowSpacing;
+    look.rowHeight = [](int) {
+        return UniversalBinaryRecoveryList::kRowHeight + UniversalBinaryRecoveryList::kRowSpacing;
+    };
+    look.buttonSizes = [list, stamps](int row) -> std::optional<kit::RecoveryRowButtonSizes> {
+        const JunkRecoveryRowFlags flags = list->flagsOf(row);
+        return kit::RecoveryRowButtonSizes{
+            stamps->size(deleteTitle(flags), JunkDestructiveButtonStyle{}),
+            stamps->size(restoreTitle(flags), JunkSecondaryButtonStyle{})};
+    };
+    look.paintRecord = [list, stamps](QPainter& painter, const QModelIndex& index,
+                                      const kit::RecoveryRowLayout& row) {
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(tile), 10, 10);
-        painter->fillPath(shape, white(0.07));
-        const JunkRecoveryRowFlags flags = list_->flagsOf(row);
-        const QRect remove = partRect(option.rect, row, Part::remove);
-        const QRect text(tile.left() + 12, tile.top() + 12, remove.left() - 12 - tile.left() - 12,
-                         tile.height() - 24);
+        shape.addRoundedRect(QRectF(row.tile), 10, 10);
+        painter.fillPath(shape, white(0.07));
         const QFont nameFont = kit::systemFont(13, FontWeight::bold);
         const QFont detailFont = kit::systemFont(11, FontWeight::medium);
         const QFontMetrics nameMetrics(nameFont);
         const QFontMetrics detailMetrics(detailFont);
-        painter->setFont(nameFont);
-        painter->setPen(white(0.92));
+        const QRect& text = row.text;
+        painter.setFont(nameFont);
+        painter.setPen(white(0.92));
         const QString name =
             index.siblingAtColumn(JunkRecoveryReceiptsModel::name).data().toString();
-        painter->drawText(QPoint(text.left(), text.top() + nameMetrics.ascent()),
-                          kit::elidedMiddle(name, nameFont, text.width()));
-        painter->setFont(detailFont);
-        painter->setPen(white(0.54));
+        painter.drawText(QPoint(text.left(), text.top() + nameMetrics.ascent()),
+                         kit::elidedMiddle(name, nameFont, text.width()));
+        painter.setFont(detailFont);
+        painter.setPen(white(0.54));
         const QString detail =
             index.siblingAtColumn(JunkRecoveryReceiptsModel::detail).data().toString();
-        painter->drawText(
+        painter.drawText(
             QPoint(text.left(), text.top() + nameMetrics.height() + 5 + detailMetrics.ascent()),
             detailMetrics.elidedText(detail, Qt::ElideRight, text.width()));
+        const JunkRecoveryRowFlags flags = list->flagsOf(index.row());
         const double opacity = flags.busy() ? kDisabledOpacity : 1.0;
-        const bool current =
-            list_->keyboardFocus_ && list_->hasFocus() && list_->currentIndex().row() == row;
-        stamps_.draw(*painter, remove, deleteTitle(flags), JunkDestructiveButtonStyle{}, opacity,
-                     current && list_->part_ == Part::remove);
-        stamps_.draw(*painter, partRect(option.rect, row, Part::restore), restoreTitle(flags),
-                     JunkSecondaryButtonStyle{}, opacity, current && list_->part_ == Part::restore);
-        painter->restore();
-    }
+        stamps->draw(painter, row.remove, deleteTitle(flags), JunkDestructiveButtonStyle{}, opacity,
+                     row.focused == Part::remove);
+        stamps->draw(painter, row.restore, restoreTitle(flags), JunkSecondaryButtonStyle{}, opacity,
+                     row.focused == Part::restore);
+    };
+    return look;
+}
 
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
-        return {0,
-                UniversalBinaryRecoveryList::kRowHeight + UniversalBinaryRecoveryList::kRowSpacing};
-    }
+}  // namespace recovery_rows
 
-  private:
-    UniversalBinaryRecoveryList* list_;
-    mutable ButtonStamps stamps_;
-};
-
-UniversalBinaryRecoveryList::UniversalBinaryRecoveryList(QWidget* parent) : QListView(parent) {
+UniversalBinaryRecoveryList::UniversalBinaryRecoveryList(QWidget* parent)
+    : kit::RecoveryRowList(recovery_rows::rowLook(this), parent) {
     setObjectName(QStringLiteral("universalBinaryRecoveryList"));
-    setFrameShape(QFrame::NoFrame);
     setUniformItemSizes(true);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setFocusPolicy(Qt::StrongFocus);
     viewport()->setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
     setStyleSheet(QStringLiteral("background: transparent;"));
     kit::useDarkScrollBars(this);
-    setItemDelegate(new UniversalBinaryRecoveryRowDelegate(this));
 }
 
 void UniversalBinaryRecoveryList::setFlags(std::function<JunkRecoveryRowFlags(int)> flags) {
@@ -179,62 +152,6 @@ void UniversalBinaryRecoveryList::setFlags(std::function<JunkRecoveryRowFlags(in
 
 JunkRecoveryRowFlags UniversalBinaryRecoveryList::flagsOf(int row) const {
     return flags_ ? flags_(row) : JunkRecoveryRowFlags{};
-}
-
-QRect UniversalBinaryRecoveryList::partRect(int row, Part part) const {
-    const QModelIndex index = model() != nullptr ? model()->index(row, 0) : QModelIndex();
-    auto* delegate = static_cast<UniversalBinaryRecoveryRowDelegate*>(itemDelegate());
-    return delegate->partRect(visualRect(index), row, part).translated(viewport()->pos());
-}
-
-void UniversalBinaryRecoveryList::keyPressEvent(QKeyEvent* event) {
-    keyboardFocus_ = true;
-    const int row = currentIndex().row();
-    switch (event->key()) {
-        case Qt::Key_Left:
-            part_ = Part::remove;
-            viewport()->update();
-            return;
-        case Qt::Key_Right:
-            part_ = Part::restore;
-            viewport()->update();
-            return;
-        case Qt::Key_Space:
-            if (row >= 0)
-                emit pressed(row, part_);
-            return;
-        default:
-            QListView::keyPressEvent(event);
-    }
-}
-
-void UniversalBinaryRecoveryList::mouseReleaseEvent(QMouseEvent* event) {
-    const QModelIndex index = indexAt(event->position().toPoint());
-    if (event->button() == Qt::LeftButton && index.isValid()) {
-        for (const Part part : {Part::remove, Part::restore}) {
-            const QRect rect = partRect(index.row(), part).translated(-viewport()->pos());
-            if (rect.contains(event->position().toPoint())) {
-                emit pressed(index.row(), part);
-                break;
-            }
-        }
-    }
-    QListView::mouseReleaseEvent(event);
-}
-
-void UniversalBinaryRecoveryList::focusInEvent(QFocusEvent* event) {
-    keyboardFocus_ =
-        event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    if (!currentIndex().isValid() && model() != nullptr && model()->rowCount() > 0)
-        setCurrentIndex(model()->index(0, 0));
-    QListView::focusInEvent(event);
-    viewport()->update();
-}
-
-void UniversalBinaryRecoveryList::focusOutEvent(QFocusEvent* event) {
-    keyboardFocus_ = false;
-    QListView::focusOutEvent(event);
-    viewport()->update();
 }
 
 UniversalBinaryPurgeConfirmationBanner::UniversalBinaryPurgeConfirmationBanner(

@@ -5,11 +5,11 @@
 // on the list: Up and Down pick a row, Left and Right its button, Space presses it.
 #pragma once
 
-#include <QListView>
 #include <functional>
 #include <optional>
 #include <vector>
 
+#include "app/kit/recovery_row_delegate.h"
 #include "junk/ui/cards/junk_file_removal_cards.h"
 #include "junk/viewmodel/junk_removal_card_texts.h"
 
@@ -91,34 +91,18 @@ class UniversalBinaryRecoveryCard : public JunkCardContent {
 };
 
 // The receipts' rows, painted; tells a press on a row's button.
-class UniversalBinaryRecoveryList : public QListView {
+class UniversalBinaryRecoveryList : public kit::RecoveryRowList {
     Q_OBJECT
   public:
-    enum class Part { remove, restore };
     static constexpr int kRowHeight = 62;
     static constexpr int kRowSpacing = 8;
 
     explicit UniversalBinaryRecoveryList(QWidget* parent = nullptr);
     void setFlags(std::function<JunkRecoveryRowFlags(int row)> flags);
     JunkRecoveryRowFlags flagsOf(int row) const;
-    Part focusedPart() const { return part_; }
-    // Where a row's two buttons lie, in the view's coordinates.
-    QRect partRect(int row, Part part) const;
-
-  signals:
-    void pressed(int row, UniversalBinaryRecoveryList::Part part);
-
-  protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
   private:
-    friend class UniversalBinaryRecoveryRowDelegate;
     std::function<JunkRecoveryRowFlags(int)> flags_;
-    Part part_ = Part::restore;
-    bool keyboardFocus_ = false;
 };
 
 }  // namespace brivane::junk::ui
