@@ -135,20 +135,26 @@ TEST(LaunchSwitchProcess, TheHelperValidationRunsTheDiagnosticOfThePerformancePa
     home.mkdir("run");
     const std::filesystem::path evidence =
         home.path() + "/Library/Application Support/Brivane/Performance Helper Diagnostics";
-    const auto written = [&] {
+    // A record is written beside itself under a hidden name and renamed when complete:
+    // only a finished one counts.
+    const auto finishedRecords = [&] {
+        std::vector<std::filesystem::path> records;
         std::error_code error;
-        return std::filesystem::is_directory(evidence, error) &&
-               !std::filesystem::is_empty(evidence, error);
+        for (std::filesystem::directory_iterator entry(evidence, error), end;
+             !error && entry != end; entry.increment(error)) {
+            if (entry->path().filename().string().rfind('.', 0) != 0)
+                records.push_back(entry->path());
+        }
+        return records;
     };
+    const auto written = [&] { return !finishedRecords().empty(); };
     // The program keeps running with its window: stopped once the diagnostic has left its
     // record, which only the view model's diagnostic writes.
     const auto result =
         launch(home.path(), {"--brivane-performance-helper-validation"}, 120s, written);
     ASSERT_TRUE(written()) << result.standardError;
     EXPECT_EQ(result.outcome, platform::ProcessOutcome::cancelled) << result.standardError;
-    std::vector<std::filesystem::path> records;
-    for (const auto& entry : std::filesystem::directory_iterator(evidence))
-        records.push_back(entry.path());
+    const std::vector<std::filesystem::path> records = finishedRecords();
     ASSERT_EQ(records.size(), 1u);
     std::stringstream text;
     text << std::ifstream(records.front()).rdbuf();
