@@ -12,6 +12,8 @@
 #include "app/kit/overlay_host.h"
 #include "junk/viewmodel/junk_cleanup_vocabulary.h"
 
+class QBoxLayout;
+
 namespace brivane::junk::ui {
 
 class JunkButton;
@@ -29,7 +31,7 @@ class JunkCardContent : public QWidget {
   protected:
     void paintEvent(QPaintEvent* event) override;
     // The result cards' row: Close leading (also Return and Escape), Rescan trailing.
-    void addCloseAndRescan(class QBoxLayout* column, std::function<void()> onClose,
+    void addCloseAndRescan(QBoxLayout* column, std::function<void()> onClose,
                            std::function<void()> onRescan);
 
     JunkButton* dismiss_ = nullptr;
