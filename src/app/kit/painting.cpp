@@ -203,7 +203,9 @@ void paintShadow(QPainter& painter, const QPainterPath& shape, const QColor& col
             return;
         }
     }
-    painter.drawImage(bounds.topLeft() + offset - QPointF(margin, margin), *image);
+    const QPointF at = bounds.topLeft() + offset - QPointF(margin, margin);
+    drawInBands(painter, QRectF(at, QSizeF(image->size()) / image->devicePixelRatio()),
+                [&] { painter.drawImage(at, *image); });
 }
 
 // The least tint any material gets. A live blur would soften a bright backdrop behind the

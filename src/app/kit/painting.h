@@ -13,6 +13,7 @@
 #include <QPointF>
 #include <QRadialGradient>
 #include <QRectF>
+#include <algorithm>
 
 #include "app/core/material.h"
 
@@ -55,6 +56,21 @@ void paintScreenBlended(QPainter& painter, Draw&& draw) {
     painter.setCompositionMode(QPainter::CompositionMode_Screen);
     draw(painter);
     painter.restore();
+}
+
+// Qt splits a scaled, turned or blended draw taller than about a hundred lines over its
+// thread pool, waking its threads for a few microseconds of work each; drawn in bands of
+// fewer device lines, a draw stays on this thread.
+template <class Draw>
+void drawInBands(QPainter& painter, const QRectF& area, Draw&& draw) {
+    const double step = 64 / std::max(1.0, painter.device()->devicePixelRatioF());
+    for (double y = area.top(); y < area.bottom(); y += step) {
+        painter.save();
+        painter.setClipRect(QRectF(area.left(), y, area.width(), std::min(step, area.bottom() - y)),
+                            Qt::IntersectClip);
+        draw();
+        painter.restore();
+    }
 }
 
 // A linear gradient along a rectangle's diagonal, from its top-left corner to its

@@ -134,21 +134,6 @@ QImage softEllipse(QSizeF size, const QBrush& fill, double blur, double ratio) {
     return blurredAt(image, blur, ratio);
 }
 
-// Qt splits a scaled, turned or blended draw taller than about a hundred lines over its
-// thread pool, waking its threads for a few microseconds of work each; drawn in bands of
-// fewer lines, the card's moving layers stay on this thread.
-template <class Draw>
-void drawInBands(QPainter& painter, const QRectF& area, Draw&& draw) {
-    const double step = 64 / std::max(1.0, painter.device()->devicePixelRatioF());
-    for (double y = area.top(); y < area.bottom(); y += step) {
-        painter.save();
-        painter.setClipRect(QRectF(area.left(), y, area.width(), std::min(step, area.bottom() - y)),
-                            Qt::IntersectClip);
-        draw();
-        painter.restore();
-    }
-}
-
 // Draws a picture with its centre at the painter's origin.
 void drawCentred(QPainter& painter, const QImage& image, double scale = 1) {
     const QSizeF size = logicalSize(image) * scale;
@@ -473,25 +458,45 @@ void SmartCareTaskCard::renderSprites(double size) {
     }
     sprites_.shadow = blurredAt(shape, style.shadowRadius, ratio);
     sprites_.turned.clear();
+    sprites_.turnedShadows.clear();
+    sprites_.pulsed.clear();
     sprites_.glow = QImage();
-    if (running || style.shadowFollowsBob) {
-        return;
-    }
     // Steps of the rock that move the picture's corners half a point.
     constexpr double kDegreesPerRadian = 57.29577951308232;
     sprites_.turnStep = 0.5 / (S * 0.71) * kDegreesPerRadian;
-    const QSizeF halo = logicalSize(sprites_.halo);
+    // The shadow is blurred by many points: four times coarser steps of its turn show nowhere.
+    sprites_.shadowTurnStep = 4 * sprites_.turnStep;
+    // Steps of the pulse that move the halo's edge two points: it fades out over a hundred.
+    sprites_.pulseStep = 2 / (0.89 * S);
+    if (running) {
+        return;
+    }
+    sprites_.glow = glowPicture(1);
+}
+
+QImage SmartCareTaskCard::glowPicture(double haloScale) const {
+    const QSizeF halo = logicalSize(sprites_.halo) * haloScale;
     const QSizeF haloCore = logicalSize(sprites_.haloCore);
-    sprites_.glow = transparentImage(QSizeF(std::max(halo.width(), haloCore.width()) + 2,
-                                            std::max(halo.height(), haloCore.height()) + 2),
-                                     ratio);
-    QPainter painter(&sprites_.glow);
+    QImage glow = transparentImage(QSizeF(std::max(halo.width(), haloCore.width()) + 2,
+                                          std::max(halo.height(), haloCore.height()) + 2),
+                                   sprites_.halo.devicePixelRatio());
+    QPainter painter(&glow);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setOpacity(style.opacity);
+    painter.setOpacity(illustrationStyle(phase_).opacity);
     painter.setCompositionMode(QPainter::CompositionMode_Screen);
-    painter.translate(pivot(sprites_.glow));
-    drawCentred(painter, sprites_.halo);
+    painter.translate(pivot(glow));
+    drawCentred(painter, sprites_.halo, haloScale);
     drawCentred(painter, sprites_.haloCore);
+    return glow;
+}
+
+const QImage& SmartCareTaskCard::pulsedGlow(int step) {
+    const auto found = sprites_.pulsed.find(step);
+    if (found != sprites_.pulsed.end()) {
+        return found->second;
+    }
+    return sprites_.pulsed.emplace(step, glowPicture(step * sprites_.pulseStep / sprites_.pulse))
+        .first->second;
 }
 
 const QImage& SmartCareTaskCard::turnedPicture(int step) {
@@ -499,32 +504,72 @@ const QImage& SmartCareTaskCard::turnedPicture(int step) {
     if (found != sprites_.turned.end()) {
         return found->second;
     }
-    // The shadow lies 5 below the picture, and both turn about the picture's centre.
+    // The shadow lies 5 below the picture, and both turn about the picture's centre, unless
+    // the shadow stays put under a bobbing picture (turnedShadow).
+    const IllustrationStyle style = illustrationStyle(phase_);
     constexpr double kShadowDrop = 5;
     const QSizeF shadow = logicalSize(sprites_.shadow);
-    const double half = std::max(shadow.width(), shadow.height()) / 2 + kShadowDrop + 4;
+    const QSizeF picture = logicalSize(sprites_.picture);
+    const double half = style.shadowFollowsBob
+                            ? std::hypot(picture.width(), picture.height()) / 2 + 2
+                            : std::max(shadow.width(), shadow.height()) / 2 + kShadowDrop + 4;
     QImage image =
         transparentImage(QSizeF(2 * half, 2 * half), sprites_.picture.devicePixelRatio());
     QPainter painter(&image);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setOpacity(illustrationStyle(phase_).opacity);
+    painter.setOpacity(style.opacity);
     painter.translate(pivot(image));
     painter.rotate(step * sprites_.turnStep);
-    painter.save();
-    painter.translate(0, kShadowDrop);
-    drawCentred(painter, sprites_.shadow);
-    painter.restore();
+    if (!style.shadowFollowsBob) {
+        painter.save();
+        painter.translate(0, kShadowDrop);
+        drawCentred(painter, sprites_.shadow);
+        painter.restore();
+    }
     drawCentred(painter, sprites_.picture);
     painter.end();
     return sprites_.turned.emplace(step, std::move(image)).first->second;
 }
 
-void SmartCareTaskCard::paintRestingIllustration(QPainter& painter, const QPointF& centre,
-                                                 const IllustrationMotion& motion) {
-    const QImage& figure =
-        turnedPicture(static_cast<int>(std::lround(motion.wobble / sprites_.turnStep)));
-    kit::paintScreenBlended(painter, [&](QPainter& p) { drawOnPixel(p, sprites_.glow, centre); });
-    drawOnPixel(painter, figure, centre);
+const QImage& SmartCareTaskCard::turnedShadow(int step) {
+    const auto found = sprites_.turnedShadows.find(step);
+    if (found != sprites_.turnedShadows.end()) {
+        return found->second;
+    }
+    const QSizeF shadow = logicalSize(sprites_.shadow);
+    const double half = std::hypot(shadow.width(), shadow.height()) / 2 + 2;
+    QImage image = transparentImage(QSizeF(2 * half, 2 * half), sprites_.shadow.devicePixelRatio());
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setOpacity(illustrationStyle(phase_).opacity);
+    painter.translate(pivot(image));
+    painter.rotate(step * sprites_.shadowTurnStep);
+    drawCentred(painter, sprites_.shadow);
+    painter.end();
+    return sprites_.turnedShadows.emplace(step, std::move(image)).first->second;
+}
+
+void SmartCareTaskCard::paintCachedIllustration(QPainter& painter, const QPointF& centre,
+                                                const IllustrationMotion& motion,
+                                                const IllustrationStyle& style) {
+    const QImage& glow =
+        isRunningPhase(phase_)
+            ? pulsedGlow(static_cast<int>(std::lround(motion.pulse / sprites_.pulseStep)))
+            : sprites_.glow;
+    kit::paintScreenBlended(painter, [&](QPainter& p) { drawOnPixel(p, glow, centre); });
+    if (style.shadowFollowsBob) {
+        // Turned with the picture about its centre, but its drop takes back the bob.
+        constexpr double kRadiansPerDegree = 0.017453292519943295;
+        const double turn = motion.wobble * kRadiansPerDegree;
+        const double drop = 9 - motion.bob;
+        drawOnPixel(
+            painter,
+            turnedShadow(static_cast<int>(std::lround(motion.wobble / sprites_.shadowTurnStep))),
+            centre + QPointF(-std::sin(turn) * drop, std::cos(turn) * drop));
+    }
+    drawOnPixel(painter,
+                turnedPicture(static_cast<int>(std::lround(motion.wobble / sprites_.turnStep))),
+                centre);
 }
 
 void SmartCareTaskCard::renderRunningSprites() {
@@ -642,13 +687,13 @@ void SmartCareTaskCard::paintEvent(QPaintEvent* event) {
     }
     // The still layers in bands too: each copy is a blend, and a tall one wakes Qt's pool.
     const QRectF area(event->rect());
-    drawInBands(painter, area, [&] { painter.drawImage(QPointF(0, 0), surface_); });
+    kit::drawInBands(painter, area, [&] { painter.drawImage(QPointF(0, 0), surface_); });
     const bool running = isRunningPhase(phase_);
     if (running) {
         paintRunning(painter, t);
     }
     paintIllustration(painter, t);
-    drawInBands(painter, area, [&] { paintContent(painter); });
+    kit::drawInBands(painter, area, [&] { paintContent(painter); });
     if (!running && hover_->amount() > 0) {
         painter.fillRect(card, white(0.055 * hover_->amount()));
     }
@@ -665,7 +710,7 @@ void SmartCareTaskCard::paintEvent(QPaintEvent* event) {
         stroke.setRenderHint(QPainter::Antialiasing);
         kit::strokeContinuousOutline(stroke, card, kCardRadius, outline);
     }
-    drawInBands(painter, area, [&] { painter.drawImage(QPointF(0, 0), outline_); });
+    kit::drawInBands(painter, area, [&] { painter.drawImage(QPointF(0, 0), outline_); });
 }
 
 void SmartCareTaskCard::paintRunning(QPainter& painter, double t) {
@@ -677,10 +722,11 @@ void SmartCareTaskCard::paintRunning(QPainter& painter, double t) {
     }
     const double k = kGlowScale;
     const double bandY = H / 2 + scanBandOffset(t - bandStart_) * H;
-    painter.save();
-    painter.translate(W / 2, bandY);
-    drawCentred(painter, running_.band, 1 / k);
-    painter.restore();
+    const QSizeF bandSize = logicalSize(running_.band) / k;
+    const QRectF bandArea(W / 2 - bandSize.width() / 2, bandY - bandSize.height() / 2,
+                          bandSize.width(), bandSize.height());
+    kit::drawInBands(painter, bandArea.intersected(QRectF(rect())),
+                     [&] { painter.drawImage(bandArea, running_.band); });
 
     // The glows of this moment, small, faded towards the top, then laid on screen-blended.
     const QSize small(static_cast<int>(std::ceil(W * k)), static_cast<int>(std::ceil(H * k)));
@@ -723,7 +769,9 @@ void SmartCareTaskCard::paintRunning(QPainter& painter, double t) {
         layer.fillRect(QRect(QPoint(), small), mask);
     }
     kit::paintScreenBlended(painter, [&](QPainter& p) {
-        p.drawImage(QRectF(0, 0, small.width() / k, small.height() / k), running_.layer);
+        kit::drawInBands(p, QRectF(rect()), [&] {
+            p.drawImage(QRectF(0, 0, small.width() / k, small.height() / k), running_.layer);
+        });
     });
 }
 
@@ -741,10 +789,13 @@ void SmartCareTaskCard::paintIllustration(QPainter& painter, double t) {
     // Drawn as they are when they fit, so a frame is a move and not a scaling too.
     const double f = std::abs(S / sprites_.size - 1) < 0.01 ? 1 : S / sprites_.size;
     const QPointF centre(W / 2 + offset.x, H / 2 + offset.y);
-    const bool resting = !sprites_.glow.isNull() && f == 1 && motion.pulse == sprites_.pulse;
-    drawInBands(painter, illustrationArea(t).intersected(rect()), [&] {
-        if (resting) {
-            paintRestingIllustration(painter, centre, motion);
+    // Made of pictures drawn once for each step of the motion reached, laid down at whole
+    // pixels; drawn afresh only while its size changes.
+    const bool cached = f == 1 && (isRunningPhase(phase_) ||
+                                   (!sprites_.glow.isNull() && motion.pulse == sprites_.pulse));
+    kit::drawInBands(painter, illustrationArea(t).intersected(rect()), [&] {
+        if (cached) {
+            paintCachedIllustration(painter, centre, motion, style);
         } else {
             paintIllustrationLayers(painter, centre, motion, style, f);
         }

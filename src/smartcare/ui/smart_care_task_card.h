@@ -54,8 +54,10 @@ class SmartCareTaskCard : public QWidget {
     double frameInterval() const { return frameInterval_; }
     // The part of the card the picture and its halo cover at the moment `t`.
     QRectF illustrationArea(double t) const;
-    // At rest, the turned pictures made so far: one for each step of the rock reached.
+    // The turned pictures made so far: one for each step of the rock reached.
     std::size_t turnedPictureCount() const { return sprites_.turned.size(); }
+    // While running, the halo's pictures made so far: one for each step of its pulse reached.
+    std::size_t pulsedGlowCount() const { return sprites_.pulsed.size(); }
     SmartCareCardCheckBox* checkBox() const { return checkBox_; }
     SmartCareCapsuleButton* viewButton() const { return viewButton_; }
     CleaningMiniProgressCard* miniProgress() const { return mini_; }
@@ -79,9 +81,12 @@ class SmartCareTaskCard : public QWidget {
     void paintIllustrationLayers(QPainter& painter, const QPointF& centre,
                                  const IllustrationMotion& motion, const IllustrationStyle& style,
                                  double f);
-    void paintRestingIllustration(QPainter& painter, const QPointF& centre,
-                                  const IllustrationMotion& motion);
+    void paintCachedIllustration(QPainter& painter, const QPointF& centre,
+                                 const IllustrationMotion& motion, const IllustrationStyle& style);
+    QImage glowPicture(double haloScale) const;
+    const QImage& pulsedGlow(int step);
     const QImage& turnedPicture(int step);
+    const QImage& turnedShadow(int step);
     void paintContent(QPainter& painter);
     void paintLayer(QPainter& painter, const QImage& layer, double opacity, double scale);
 
@@ -124,9 +129,15 @@ class SmartCareTaskCard : public QWidget {
         // turns by a degree or so: the halo's two layers in one picture at their opacity,
         // and the picture with its shadow turned by each step of the rock it reaches, so a
         // frame only lays pictures down at whole pixels.
+        // While running the halo pulses too, and the shadow stays put under the bobbing
+        // picture: a glow for each step of the pulse and a shadow for each step of the rock.
         QImage glow;
         double turnStep = 0;  // degrees
         std::map<int, QImage> turned;
+        double shadowTurnStep = 0;  // degrees
+        std::map<int, QImage> turnedShadows;
+        double pulseStep = 0;
+        std::map<int, QImage> pulsed;
     } sprites_;
     struct RunningSprites {
         std::string key;

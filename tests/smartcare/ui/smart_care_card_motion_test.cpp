@@ -162,6 +162,32 @@ TEST_F(SmartCareMotionTest, ARunningCardSweepsEveryFrameOverTheWholeCard) {
     saveSmartCarePicture(*stage_, "card_hero_running_half_second");
 }
 
+TEST_F(SmartCareMotionTest, ARunningPictureBobsTurnsAndPulsesFromAFewPicturesMadeOnce) {
+    SmartCareTaskCard* card =
+        standaloneCard(QSize(1040, 300), SmartCareCardRole::hero, SmartCareCardPhase::active);
+    const QRect picture = card->illustrationArea(kit::FrameClock::shared().now()).toAlignedRect();
+    const QImage before = card->grab(picture).toImage();
+    // The rock takes five seconds and the pulse three: after six, every step has its picture.
+    const auto run = [&] {
+        for (int i = 0; i < 6 * 60; ++i) {
+            frame(1.0 / 60);
+        }
+    };
+    run();
+    const std::size_t turned = card->turnedPictureCount();
+    const std::size_t pulsed = card->pulsedGlowCount();
+    EXPECT_GT(turned, 4u);
+    EXPECT_LT(turned, 40u);
+    EXPECT_GT(pulsed, 2u);
+    EXPECT_LT(pulsed, 20u);
+    frame(0.7);
+    EXPECT_NE(card->grab(picture).toImage(), before);
+    run();
+    EXPECT_EQ(card->turnedPictureCount(), turned);
+    EXPECT_EQ(card->pulsedGlowCount(), pulsed);
+    saveSmartCarePicture(*stage_, "card_hero_running_cached_picture");
+}
+
 TEST_F(SmartCareMotionTest, ANewLayoutFadesInOverTheOldAndTheButtonsWithIt) {
     rig_.scriptFindings();
     rig_.scanToReview();
