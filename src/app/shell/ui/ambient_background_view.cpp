@@ -9,6 +9,7 @@
 #include "app/kit/animated_value.h"
 #include "app/kit/frame_clock.h"
 #include "app/kit/kit_color.h"
+#include "app/kit/painting.h"
 #include "app/shell/animation_transaction.h"
 
 namespace brivane::shell::ui {
@@ -108,41 +109,43 @@ inline std::uint64_t blend(std::uint64_t a, std::uint64_t b, std::uint64_t weigh
     return sum & (kLaneMask << (2 * kLane) | kLaneMask << kLane | kLaneMask);
 }
 
-// The same blend, rounded to 8 bits a channel.
-inline QRgb blendToPixel(std::uint64_t a, std::uint64_t b, std::uint64_t weight) {
-    constexpr std::uint64_t kHalf = 2048ull << (2 * kLane) | 2048ull << kLane | 2048ull;
-    const std::uint64_t sum = a * (16 - weight) + b * weight + kHalf;
-    const auto red = static_cast<QRgb>((sum >> (2 * kLane + 12)) & 0x1ff);
-    const auto green = static_cast<QRgb>((sum >> (kLane + 12)) & 0x1ff);
-    const auto blue = static_cast<QRgb>((sum >> 12) & 0x1ff);
-    return 0xff000000u | red << 16 | green << 8 | blue;
-}
-
 // Scales the small field up eight times into `picture`, bilinearly: its pixel (i, j) is
 // the field at ((i - 1 + 0.5) 8, (j - 1 + 0.5) 8), so each output pixel lies 1/16, 3/16,
-// ... 15/16 of the way between two of them. The rows are widened first (into `wide`),
-// then each output row blends two wide rows.
-void scaleUp(const AmbientField& small, QImage& picture, AmbientField& wide) {
+// ... 15/16 of the way between two of them. The rows are widened first (into `wide`), to
+// 8.4 fixed point in 16-bit lanes laid out as the picture's bytes (blue, green, red,
+// alpha), so each output row is two widened rows blended lane by lane, sixteen lanes to
+// an instruction: the whole window's pixels go through this loop at every step.
+void scaleUp(const AmbientField& small, QImage& picture, std::vector<std::uint16_t>& wide) {
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the lanes follow the pixels' bytes");
     const int w = picture.width();
     const int h = picture.height();
-    wide.width = w;
-    wide.height = small.height;
-    wide.pixels.resize(static_cast<std::size_t>(w) * small.height);
+    const std::size_t lanes = static_cast<std::size_t>(w) * 4;
+    wide.resize(lanes * small.height);
+    const auto toLane = [](std::uint64_t value, int shift) {
+        return static_cast<std::uint16_t>((((value >> shift) & kLaneMask) + 8) >> 4);
+    };
     for (int j = 0; j < small.height; ++j) {
         const std::uint64_t* in = &small.pixels[static_cast<std::size_t>(j) * small.width];
-        std::uint64_t* out = &wide.pixels[static_cast<std::size_t>(j) * w];
+        std::uint16_t* out = &wide[static_cast<std::size_t>(j) * lanes];
         for (int x = 0; x < w; ++x) {
             const int i = (x + 4) >> 3;
-            out[x] = blend(in[i], in[i + 1], 2 * ((x + 4) & 7) + 1);
+            const std::uint64_t v = blend(in[i], in[i + 1], 2 * ((x + 4) & 7) + 1);
+            out[4 * x] = toLane(v, 0);
+            out[4 * x + 1] = toLane(v, kLane);
+            out[4 * x + 2] = toLane(v, 2 * kLane);
+            out[4 * x + 3] = 255 << 4;
         }
     }
     for (int y = 0; y < h; ++y) {
-        const std::uint64_t* above = &wide.pixels[static_cast<std::size_t>((y + 4) >> 3) * w];
-        const std::uint64_t* below = above + w;
-        const std::uint64_t weight = 2 * ((y + 4) & 7) + 1;
-        auto* out = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            out[x] = blendToPixel(above[x], below[x], weight);
+        const std::uint16_t* above = &wide[static_cast<std::size_t>((y + 4) >> 3) * lanes];
+        const std::uint16_t* below = above + lanes;
+        const auto weight = static_cast<std::uint16_t>(2 * ((y + 4) & 7) + 1);
+        const auto rest = static_cast<std::uint16_t>(16 - weight);
+        std::uint8_t* out = picture.scanLine(y);
+        // At most 255·16·16 + 128, within 16 bits.
+        for (std::size_t k = 0; k < lanes; ++k) {
+            out[k] = static_cast<std::uint8_t>(
+                static_cast<std::uint16_t>(above[k] * rest + below[k] * weight + 128) >> 8);
         }
     }
 }
@@ -202,7 +205,8 @@ void AmbientBackgroundView::paintEvent(QPaintEvent* event) {
     }
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(event->rect(), picture_, event->rect());
+    kit::drawInBands(painter, event->rect(),
+                     [&] { painter.drawImage(event->rect(), picture_, event->rect()); });
 }
 
 void AmbientBackgroundView::renderField() {

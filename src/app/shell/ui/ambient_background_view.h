@@ -58,9 +58,9 @@ class AmbientBackgroundView final : public QWidget {
     std::array<QColor, 4> to_;
     kit::AnimatedValue* fade_;
     std::uint64_t frames_ = 0;
-    AmbientField field_;  // small, with a pixel more around it
-    AmbientField wide_;   // its rows widened to the view's width
-    QImage picture_;      // scaled up to the view's size; the paints copy from it
+    AmbientField field_;               // small, with a pixel more around it
+    std::vector<std::uint16_t> wide_;  // its rows widened to the view's width
+    QImage picture_;                   // scaled up to the view's size; the paints copy from it
     bool stale_ = true;
     platform::ScopedConnection routerChanges_;
 };

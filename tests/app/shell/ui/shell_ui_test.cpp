@@ -306,6 +306,41 @@ TEST_F(ShellUiTest, TheBackgroundCrossFadesToANewTheme) {
     EXPECT_EQ(background.displayedColors()[0], kit::hexColor("001F0E"));
 }
 
+// The field is worked out small and scaled up: the picture is opaque and smooth, with no
+// seam between the cells it was scaled from nor a colour out of its lane, and it drifts.
+TEST_F(ShellUiTest, TheGlowFieldIsSmoothEverywhereAndDrifts) {
+    AppRouter router{std::vector<std::string>{"brivane"}};
+    AmbientBackgroundView background(router);
+    background.resize(603, 397);  // not a multiple of the cells
+    background.show();
+    settle();
+    const QImage picture = background.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    int steepest = 0;
+    int lowest = 255;
+    int highest = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        const auto* next = reinterpret_cast<const QRgb*>(
+            picture.constScanLine(std::min(y + 1, picture.height() - 1)));
+        for (int x = 0; x < picture.width(); ++x) {
+            ASSERT_EQ(qAlpha(line[x]), 255);
+            const QRgb right = line[std::min(x + 1, picture.width() - 1)];
+            for (int (*channel)(QRgb) : {qRed, qGreen, qBlue}) {
+                steepest = std::max({steepest, std::abs(channel(line[x]) - channel(right)),
+                                     std::abs(channel(line[x]) - channel(next[x]))});
+            }
+            lowest = std::min(lowest, qRed(line[x]));
+            highest = std::max(highest, qRed(line[x]));
+        }
+    }
+    EXPECT_LE(steepest, 2);
+    EXPECT_GT(highest - lowest, 20);
+    saveArtifact(background, "shell_ambient_background");
+    kit::FrameClock::shared().advance(AmbientBackgroundView::kGlowInterval);
+    QApplication::processEvents();
+    EXPECT_NE(background.grab().toImage().convertToFormat(QImage::Format_ARGB32), picture);
+}
+
 // What moves is drawn anew at its own pace and not in between: the frames of the clock
 // that come sooner change no pixel.
 TEST_F(ShellUiTest, TheGlowAndTheAuraMoveAtTheirOwnPace) {
