@@ -14,6 +14,7 @@
 #include <QRadialGradient>
 #include <QRectF>
 #include <algorithm>
+#include <cmath>
 
 #include "app/core/material.h"
 
@@ -60,14 +61,22 @@ void paintScreenBlended(QPainter& painter, Draw&& draw) {
 
 // Qt splits a scaled, turned or blended draw taller than about a hundred lines over its
 // thread pool, waking its threads for a few microseconds of work each; drawn in bands of
-// fewer device lines, a draw stays on this thread.
+// fewer device lines, a draw stays on this thread. The bands' edges lie on whole device
+// pixels, so no line is drawn twice or missed where two bands meet.
 template <class Draw>
 void drawInBands(QPainter& painter, const QRectF& area, Draw&& draw) {
-    const double step = 64 / std::max(1.0, painter.device()->devicePixelRatioF());
-    for (double y = area.top(); y < area.bottom(); y += step) {
+    const double ratio = std::max(1.0, painter.device()->devicePixelRatioF());
+    const QRect pixels(QPoint(static_cast<int>(std::floor(area.left() * ratio)),
+                              static_cast<int>(std::floor(area.top() * ratio))),
+                       QPoint(static_cast<int>(std::ceil(area.right() * ratio)) - 1,
+                              static_cast<int>(std::ceil(area.bottom() * ratio)) - 1));
+    constexpr int kBand = 64;
+    for (int y = pixels.top(); y <= pixels.bottom(); y += kBand) {
+        const int lines = std::min(kBand, pixels.bottom() + 1 - y);
         painter.save();
-        painter.setClipRect(QRectF(area.left(), y, area.width(), std::min(step, area.bottom() - y)),
-                            Qt::IntersectClip);
+        painter.setClipRect(
+            QRectF(pixels.left() / ratio, y / ratio, pixels.width() / ratio, lines / ratio),
+            Qt::IntersectClip);
         draw();
         painter.restore();
     }

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QPaintEvent>
+#include <QPainter>
 #include <QTest>
 
 #include "app/kit/kit_font.h"
+#include "app/kit/painting.h"
 #include "app/kit/spinner.h"
 #include "performance/ui/performance_widgets.h"
 #include "smart_care_ui_test_support.h"
@@ -186,6 +188,31 @@ TEST_F(SmartCareMotionTest, ARunningPictureBobsTurnsAndPulsesFromAFewPicturesMad
     EXPECT_EQ(card->turnedPictureCount(), turned);
     EXPECT_EQ(card->pulsedGlowCount(), pulsed);
     saveSmartCarePicture(*stage_, "card_hero_running_cached_picture");
+}
+
+// The card's moving layers go down in bands; where two bands meet over an area that starts
+// between pixels (the sweeping band's), no line may be drawn twice or left out.
+TEST(SmartCareBands, BandsOverAnAreaBetweenPixelsMeetWithoutASeam) {
+    testing::application();
+    const QRectF area(3.5, 10.4, 90.2, 200.3);
+    const auto draw = [&](bool banded) {
+        QImage image(100, 230, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(20, 40, 60));
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setCompositionMode(QPainter::CompositionMode_Screen);
+        const auto fill = [&] {
+            painter.fillRect(QRectF(0, 0, 100, 230), QColor(90, 90, 90, 120));
+        };
+        if (banded) {
+            kit::drawInBands(painter, area, fill);
+        } else {
+            painter.setClipRect(area.toAlignedRect());
+            fill();
+        }
+        return image;
+    };
+    EXPECT_EQ(draw(true), draw(false));
 }
 
 TEST_F(SmartCareMotionTest, ANewLayoutFadesInOverTheOldAndTheButtonsWithIt) {
