@@ -325,9 +325,13 @@ TEST_F(ShellUiTest, TheGlowFieldIsSmoothEverywhereAndDrifts) {
         for (int x = 0; x < picture.width(); ++x) {
             ASSERT_EQ(qAlpha(line[x]), 255);
             const QRgb right = line[std::min(x + 1, picture.width() - 1)];
-            for (int (*channel)(QRgb) : {qRed, qGreen, qBlue}) {
-                steepest = std::max({steepest, std::abs(channel(line[x]) - channel(right)),
-                                     std::abs(channel(line[x]) - channel(next[x]))});
+            for (const int shift : {16, 8, 0}) {
+                const auto channel = [shift](QRgb pixel) { return (pixel >> shift) & 0xff; };
+                steepest = std::max({steepest,
+                                     std::abs(static_cast<int>(channel(line[x])) -
+                                              static_cast<int>(channel(right))),
+                                     std::abs(static_cast<int>(channel(line[x])) -
+                                              static_cast<int>(channel(next[x])))});
             }
             lowest = std::min(lowest, qRed(line[x]));
             highest = std::max(highest, qRed(line[x]));
