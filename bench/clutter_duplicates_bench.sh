@@ -8,6 +8,7 @@
 #
 #   bench/clutter_duplicates_bench.sh [--runs N] [--corpora DIR] [--bin DIR]
 #       [--before DIR] [--kinds "medium large small mixed"] [--large-files N] [--transient]
+#       [--peers "jdupes rmlint fdupes"]
 #
 #   --runs N         timed runs of each case and tool (default 3); the tools take turns
 #                    within each run, so a change in the machine's load hits all of them
@@ -20,6 +21,8 @@
 #   --large-files N  the large corpus's file count (default 29,007, about 10 GB)
 #   --transient      delete each corpus once it has been measured (they are kept, and
 #                    reused by later runs, otherwise)
+#   --peers LIST     the peers to run beside Brivane (default all three; jdupes gives the
+#                    ratios, so leaving it out leaves them blank)
 #
 # Corpora (see clutter_duplicates_corpus.cpp): medium, 7,411 files of 16 KiB to 1.5 MiB;
 # large, the same sizes, 29,007 files; small, 57,967 files of 16 to 128 KiB; mixed,
@@ -40,6 +43,7 @@ before=
 kinds="medium large small mixed"
 large_files=29007
 transient=0
+peers="jdupes rmlint fdupes"
 while (($#)); do
   case $1 in
     --runs) runs=$2; shift 2 ;;
@@ -49,6 +53,7 @@ while (($#)); do
     --kinds) kinds=$2; shift 2 ;;
     --large-files) large_files=$2; shift 2 ;;
     --transient) transient=1; shift ;;
+    --peers) peers=$2; shift 2 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -68,7 +73,7 @@ trap 'rm -rf "$work"' EXIT
 
 tools=(brivane)
 [[ -n $before ]] && tools+=(before)
-for peer in jdupes rmlint fdupes; do
+for peer in $peers; do
   if command -v "$peer" >/dev/null; then
     tools+=("$peer")
   else

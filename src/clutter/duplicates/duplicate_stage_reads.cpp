@@ -110,9 +110,9 @@ bool isUnchanged(const DuplicateCandidate& candidate, const FileStatus& status) 
            status.logicalSize == candidate.size && status.dates.modifiedAt == candidate.modifiedAt;
 }
 
-StageRead<std::uint64_t> readFirstBlockKey(const DuplicateCandidate& candidate,
-                                           const platform::PageCache& cache,
-                                           std::vector<platform::PageRange>& uncached) {
+StageRead<std::uint64_t> readHeadKey(const DuplicateCandidate& candidate,
+                                     const platform::PageCache& cache,
+                                     std::vector<platform::PageRange>& uncached) {
     uncached.clear();
     OpenedCandidate opened = openCandidate(candidate);
     if (opened.outcome != StageReadOutcome::read)
@@ -121,13 +121,14 @@ StageRead<std::uint64_t> readFirstBlockKey(const DuplicateCandidate& candidate,
     // scan may bring in. Without an answer nothing is taken as the scan's.
     if (auto pages = cache.uncachedPages(opened.fd.get(), candidate.size))
         uncached = std::move(*pages);
-    // Only the block: no read-ahead into pages the scan may never need.
+    // Only the head: no read-ahead into pages the scan may never need.
     if (!uncached.empty())
         platform::adviseFileAccess(opened.fd.get(), platform::FileAccess::random);
-    std::uint8_t block[kFirstBlockLength];
-    const auto length = static_cast<std::size_t>(std::min(kFirstBlockLength, candidate.size));
+    std::uint8_t* const head = compareBuffer(0);
+    const auto length =
+        static_cast<std::size_t>(std::min(ContentHasher::sampleLength, candidate.size));
     StageRead<std::uint64_t> read;
-    const ssize_t count = ContentHasher::readAt(opened.fd.get(), block, length, 0);
+    const ssize_t count = ContentHasher::readAt(opened.fd.get(), head, length, 0);
     if (count < 0) {
         read.error = failureText(candidate, errno);
         return read;
@@ -135,30 +136,30 @@ StageRead<std::uint64_t> readFirstBlockKey(const DuplicateCandidate& candidate,
     if (static_cast<std::size_t>(count) != length)
         return changed<std::uint64_t>();
     read.outcome = StageReadOutcome::read;
-    read.value = XXH3_64bits(block, length);
+    read.value = XXH3_64bits(head, length);
     return read;
 }
 
-StageRead<SampledKey> readSampledKey(const DuplicateCandidate& candidate,
-                                     const std::vector<platform::PageRange>& uncached) {
+StageRead<SampledKey> readTailKey(const DuplicateCandidate& candidate,
+                                  const std::vector<platform::PageRange>& uncached) {
     OpenedCandidate opened = openCandidate(candidate);
     if (opened.outcome != StageReadOutcome::read)
         return notRead<SampledKey>(opened);
     if (!uncached.empty())
         platform::adviseFileAccess(opened.fd.get(), platform::FileAccess::random);
+    std::uint8_t* const tail = compareBuffer(0);
+    const std::int64_t from =
+        std::max<std::int64_t>(0, candidate.size - ContentHasher::sampleLength);
+    const auto length = static_cast<std::size_t>(candidate.size - from);
     StageRead<SampledKey> read;
-    std::span<const std::uint8_t> bytes;
-    try {
-        bytes =
-            ContentHasher::readSampledBytes(opened.fd.get(), candidate.url.path(), candidate.size);
-    } catch (const ContentHasher::HasherError& error) {
-        read.error = error.description();
+    const ssize_t count = ContentHasher::readAt(opened.fd.get(), tail, length, from);
+    if (count < 0) {
+        read.error = failureText(candidate, errno);
         return read;
     }
-    const std::int64_t expected = std::min(candidate.size, 2 * ContentHasher::sampleLength);
-    if (static_cast<std::int64_t>(bytes.size()) != expected)
+    if (static_cast<std::size_t>(count) != length)
         return changed<SampledKey>();
-    const XXH128_hash_t hash = XXH3_128bits(bytes.data(), bytes.size());
+    const XXH128_hash_t hash = XXH3_128bits(tail, length);
     read.value = {hash.low64, hash.high64};
     read.outcome = StageReadOutcome::read;
     return read;
@@ -168,8 +169,8 @@ std::vector<platform::PageRange> extentRanges(StageExtent extent, std::int64_t s
     switch (extent) {
         case StageExtent::none:
             return {};
-        case StageExtent::firstBlock:
-            return {{0, std::min(kFirstBlockLength, size)}};
+        case StageExtent::head:
+            return {{0, std::min(ContentHasher::sampleLength, size)}};
         case StageExtent::sample:
             if (size <= 2 * ContentHasher::sampleLength)
                 return {{0, size}};

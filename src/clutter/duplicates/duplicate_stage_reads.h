@@ -41,31 +41,32 @@ struct StageRead {
     std::string error;
 };
 
-inline constexpr std::int64_t kFirstBlockLength = 4096;
-
-// A non-cryptographic hash of the first 4 KiB, read with one request; it only says
-// which files may still be equal. Before reading, notes in `uncached` the file's pages
-// that are not in the page cache (left empty when that cannot be told).
-StageRead<std::uint64_t> readFirstBlockKey(const DuplicateCandidate& candidate,
-                                           const platform::PageCache& cache,
-                                           std::vector<platform::PageRange>& uncached);
-
 // Files up to this size are compared whole at once, with no stage before: their sample
 // would be all of them, and opening a small file costs as much as reading it.
 inline constexpr std::int64_t kLargestUnsampledSize = 128 * 1024;
 
-// A non-cryptographic hash of the content hasher's sample (the first and the last
-// 64 KiB) of a file larger than kLargestUnsampledSize.
+// A non-cryptographic hash of the head of the content hasher's sample (the first 64 KiB),
+// read with one request: a cold file costs one trip to the disk whether it parts here or
+// at 4 KiB, and the later stages need not read the head again. It only says which files
+// may still be equal. Before reading, notes in `uncached` the file's pages that are not
+// in the page cache (left empty when that cannot be told).
+StageRead<std::uint64_t> readHeadKey(const DuplicateCandidate& candidate,
+                                     const platform::PageCache& cache,
+                                     std::vector<platform::PageRange>& uncached);
+
+// A non-cryptographic hash of the tail of the sample (the last 64 KiB) of a file larger
+// than kLargestUnsampledSize, whose head the first stage has keyed.
 struct SampledKey {
     std::uint64_t low = 0;
     std::uint64_t high = 0;
     auto operator<=>(const SampledKey&) const = default;
 };
-StageRead<SampledKey> readSampledKey(const DuplicateCandidate& candidate,
-                                     const std::vector<platform::PageRange>& uncached);
+StageRead<SampledKey> readTailKey(const DuplicateCandidate& candidate,
+                                  const std::vector<platform::PageRange>& uncached);
 
-// The byte ranges a stage reads of a file: the first block, the sample, or all of it.
-enum class StageExtent { none, firstBlock, sample, whole };
+// The byte ranges the stages have read of a file: the head, the sample (head and tail),
+// or all of it.
+enum class StageExtent { none, head, sample, whole };
 std::vector<platform::PageRange> extentRanges(StageExtent extent, std::int64_t size);
 
 // One file of a comparison, with the pages it had out of the cache at the first look;

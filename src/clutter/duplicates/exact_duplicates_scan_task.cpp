@@ -505,23 +505,23 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
         const auto toSample = narrow(
             toNarrow, "block", "clutter.exactdup.block", "uniqueBlocks",
             [&](std::size_t file) {
-                const auto read =
-                    readFirstBlockKey(*hashed[file], *pageCache, slots.uncached[file]);
-                slots.reach[file] = StageExtent::firstBlock;
+                const auto read = readHeadKey(*hashed[file], *pageCache, slots.uncached[file]);
+                slots.reach[file] = StageExtent::head;
                 slots.block[file] = read.value;
                 return usable(read, *hashed[file], "clutter.exactdup.blockfail", "block");
             },
             [&](std::size_t file) { return slots.block[file]; });
-        // Head and tail: files that differ near either end never reach the full read.
+        // The tail, keyed with the head: files that differ near either end never reach
+        // the full read.
         const auto sampledRuns = narrow(
             toSample, "prefix", "clutter.exactdup.prefix", "uniquePrefixes",
             [&](std::size_t file) {
-                const auto read = readSampledKey(*hashed[file], slots.uncached[file]);
+                const auto read = readTailKey(*hashed[file], slots.uncached[file]);
                 slots.reach[file] = StageExtent::sample;
                 slots.sampled[file] = read.value;
                 return usable(read, *hashed[file], "clutter.exactdup.prefixfail", "prefix");
             },
-            [&](std::size_t file) { return slots.sampled[file]; });
+            [&](std::size_t file) { return std::pair(slots.block[file], slots.sampled[file]); });
         toCompare.insert(toCompare.end(), sampledRuns.begin(), sampledRuns.end());
         token->throwIfCancelled();
         BucketStats fullStats;

@@ -78,6 +78,11 @@ TEST(ExactDuplicatesStages, EachStageReadsOnlyWhatStillSharesAKey) {
     // Larger files: equal sizes, different first blocks: never sampled.
     testing::writePattern(dir / "u1.bin", 300'002, 8);
     testing::writePattern(dir / "u2.bin", 300'002, 9);
+    // Equal first 4 KiB, different further into the head: the first read takes the whole
+    // head, so they part there too.
+    const std::string h = testing::patternBytes(300'003, 10);
+    testing::writeFileAt(dir / "h1.bin", h);
+    testing::writeFileAt(dir / "h2.bin", withByte(h, 30'000));
     // Equal first block, head and tail, different middle: only the full read tells them
     // apart.
     const std::string r = testing::patternBytes(300'000, 5);
@@ -94,14 +99,46 @@ TEST(ExactDuplicatesStages, EachStageReadsOnlyWhatStillSharesAKey) {
     EXPECT_EQ(exactNames(result),
               (std::set<std::set<std::string>>{{"s1.bin", "s2.bin"}, {"t1.bin", "t2.bin"}}));
     EXPECT_TRUE(traceLine(capture, "clutter.exactdup.size")
-                    .ends_with(" files=13 uniqueSizes=7 candidateGroups=6"));
+                    .ends_with(" files=15 uniqueSizes=8 candidateGroups=7"));
     EXPECT_EQ(traceLine(capture, "clutter.exactdup.block"),
-              "clutter.exactdup.block hashed=6 uniqueBlocks=4 promotedGroups=2");
+              "clutter.exactdup.block hashed=8 uniqueBlocks=6 promotedGroups=2");
     EXPECT_EQ(traceLine(capture, "clutter.exactdup.prefix"),
               "clutter.exactdup.prefix hashed=4 uniquePrefixes=2 promotedGroups=2");
     // p, q, t, r and s read whole, byte by byte: all but the s and t pairs each alone.
     EXPECT_EQ(traceLine(capture, "clutter.exactdup.hash"),
               "clutter.exactdup.hash hashed=10 uniqueHashes=8 dupGroups=2");
+}
+
+// Around the sample's bounds: each size has a copy and near copies that differ at one
+// byte, in the head, the tail, or between them (for 131,073 bytes, the one byte the
+// sample leaves out).
+TEST(ExactDuplicatesStages, CopiesAreFoundAndNearCopiesToldApartWhateverByteDiffers) {
+    struct Case {
+        std::size_t size;
+        std::vector<std::size_t> differAt;
+    };
+    const std::vector<Case> cases = {
+        {131'072, {0, 70'000, 131'071}},
+        {131'073, {4'096, 65'535, 65'536, 65'537, 131'072}},
+        {200'000, {100, 30'000, 100'000, 134'463, 134'464, 199'999}},
+        {1'500'000, {65'535, 65'536, 700'000, 1'434'464, 1'499'999}},
+    };
+    TempDir dir;
+    std::set<std::set<std::string>> expected;
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        const std::string bytes = testing::patternBytes(cases[c].size, static_cast<int>(c + 1));
+        const std::string prefix = "c" + std::to_string(c) + "-";
+        testing::writeFileAt(dir / (prefix + "a.bin"), bytes);
+        testing::writeFileAt(dir / (prefix + "b.bin"), bytes);
+        expected.insert({prefix + "a.bin", prefix + "b.bin"});
+        for (const std::size_t at : cases[c].differAt)
+            testing::writeFileAt(dir / (prefix + "x" + std::to_string(at) + ".bin"),
+                                 withByte(bytes, at));
+    }
+    ExactDuplicatesLimits oneReader;
+    oneReader.readers = 1;
+    for (const ExactDuplicatesLimits& limits : {ExactDuplicatesLimits{}, oneReader})
+        EXPECT_EQ(exactNames(taskFor(dir, limits).scanGroups({})), expected);
 }
 
 TEST(ExactDuplicatesStages, EqualBytesSplitARunIntoEveryClassOfCopies) {
@@ -278,6 +315,57 @@ void cacheAllButTheFirstPage(const std::string& path) {
          offset += static_cast<off_t>(bytes.size())) {
     }
     ::close(fd);
+}
+
+// A cold file costs one trip to the disk for the head, one for the tail and one for the
+// rest: the first read takes the whole head, and the next stage reads the tail alone.
+TEST(ExactDuplicatesStages, AColdFileIsReadHeadFirstThenTailAlone) {
+    TempDir dir;
+    constexpr std::size_t kSize = 1 << 20;
+    const std::string bytes = testing::patternBytes(kSize, 1);
+    for (const char* name : {"a.bin", "b.bin"})
+        evict(testing::writeFileAt(dir / name, bytes));
+    evict(testing::writeFileAt(dir / "c.bin", withByte(bytes, kSize / 2)));
+    if (pagesResident(dir / "a.bin", kSize))
+        GTEST_SKIP() << "this file system keeps its pages (tmpfs?)";
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t headPages = 64 * 1024 / page;
+    const std::size_t tailFrom = (kSize - 64 * 1024) / page;
+    // Which of the pages were cached: the head's, the tail's, and those between.
+    const auto parts = [&](const std::vector<bool>& resident) {
+        const auto count = [&](std::size_t from, std::size_t to) {
+            return std::count(resident.begin() + static_cast<std::ptrdiff_t>(from),
+                              resident.begin() + static_cast<std::ptrdiff_t>(to), true);
+        };
+        return std::vector<std::ptrdiff_t>{count(0, headPages), count(headPages, tailFrom),
+                                           count(tailFrom, resident.size())};
+    };
+    const auto pagesPerPart = static_cast<std::ptrdiff_t>(headPages);
+
+    // One reader, so the first progress text of each stage follows its first file's read.
+    ExactDuplicatesLimits limits;
+    limits.readers = 1;
+    int texts = 0;
+    std::string first;
+    std::vector<std::ptrdiff_t> afterHead;
+    std::vector<std::ptrdiff_t> afterTail;
+    const auto result = taskFor(dir, limits).scanGroups([&](const std::string& path) {
+        ++texts;
+        if (texts == 1) {
+            first = path;
+            afterHead = parts(residentPages(path, kSize));
+            // Out again: whatever brings the head back in read it a second time.
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            ::posix_fadvise(fd, 0, 64 * 1024, POSIX_FADV_DONTNEED);
+            ::close(fd);
+        } else if (texts == 2) {
+            EXPECT_EQ(path, first);
+            afterTail = parts(residentPages(path, kSize));
+        }
+    });
+    EXPECT_EQ(exactNames(result), (std::set<std::set<std::string>>{{"a.bin", "b.bin"}}));
+    EXPECT_EQ(afterHead, (std::vector<std::ptrdiff_t>{pagesPerPart, 0, 0}));
+    EXPECT_EQ(afterTail, (std::vector<std::ptrdiff_t>{0, 0, pagesPerPart}));
 }
 
 TEST(ExactDuplicatesStages, TheScanGivesBackThePagesOfFilesNobodyHadCached) {
