@@ -496,7 +496,7 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
     std::vector<std::vector<std::size_t>> classes;
     try {
         // A file of at most 128 KiB is compared whole at once: its sample would be all of
-        // it, and a first read of its first block would cost about as much.
+        // it, and a first read of its head would cost about as much.
         std::vector<std::vector<std::size_t>> toCompare;
         std::vector<std::vector<std::size_t>> toNarrow;
         for (const auto& run : stillShared)

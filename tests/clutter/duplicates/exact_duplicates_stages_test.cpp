@@ -219,7 +219,7 @@ TEST(ExactDuplicatesStages, HardLinksAreOneFileNotCopies) {
 
 struct Change {
     const char* name;
-    int afterProgressText;  // 1: first block read, 2: sampled, 3: read whole
+    int afterProgressText;  // 1: head read, 2: tail read, 3: read whole
     bool append;
 };
 
