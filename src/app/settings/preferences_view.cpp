@@ -25,7 +25,7 @@ namespace {
 
 using kit::qtText;
 
-QString text(std::string_view key, std::string_view english) {
+QString preferencesText(std::string_view key, std::string_view english) {
     return qtText(platform::L(key, english));
 }
 
@@ -114,12 +114,12 @@ PreferencesView::PreferencesView(PreferencesPageServices services, QWidget* pare
 
     auto* header = new QVBoxLayout();
     header->setSpacing(10);
-    header->addWidget(textLabel(text("common.preferences", "Preferences"), 34, FontWeight::medium,
-                                primaryTextColor(), holder));
+    header->addWidget(textLabel(preferencesText("common.preferences", "Preferences"), 34,
+                                FontWeight::medium, primaryTextColor(), holder));
     header->addWidget(wrappingLabel(
-        text("commerce.preferences.subtitle",
-             "Manage system permissions here, and send us feedback when something isn't "
-             "working."),
+        preferencesText("commerce.preferences.subtitle",
+                        "Manage system permissions here, and send us feedback when something isn't "
+                        "working."),
         15, FontWeight::medium, secondaryTextColor(), holder));
     // What an action could not do, next to the header so it is seen whichever card asked.
     statusLine_ = wrappingLabel({}, 13, FontWeight::semibold, kSystemOrange, holder);
@@ -172,13 +172,15 @@ QWidget* PreferencesView::buildFullDiskAccessCard() {
     buttons->setSpacing(8);
     auto* settings = new kit::PillButton(
         "gearshape.fill",
-        text("commerce.preferences.full_disk_access.open_system_settings", "System Settings"),
+        preferencesText("commerce.preferences.full_disk_access.open_system_settings",
+                        "System Settings"),
         glass);
     settings->setObjectName(QStringLiteral("openSystemSettings"));
     connect(settings, &QAbstractButton::clicked, this,
             [this] { viewModel_->openFullDiskAccessSettings(); });
-    auto* recheck = new TextButton(text("commerce.preferences.full_disk_access.recheck", "Recheck"),
-                                   12, FontWeight::semibold, tertiaryTextColor(), glass);
+    auto* recheck =
+        new TextButton(preferencesText("commerce.preferences.full_disk_access.recheck", "Recheck"),
+                       12, FontWeight::semibold, tertiaryTextColor(), glass);
     recheck->setObjectName(QStringLiteral("recheck"));
     connect(recheck, &QAbstractButton::clicked, this,
             [this] { viewModel_->checkFullDiskAccess(); });
@@ -194,10 +196,11 @@ QWidget* PreferencesView::buildFullDiskAccessCard() {
     steps->setSpacing(10);
     steps->addWidget(new StepBadge(accessInstructions_));
     steps->addWidget(
-        wrappingLabel(text("commerce.preferences.full_disk_access.instructions",
-                           "In Privacy & Security > Full Disk Access, turn on Brivane, then "
-                           "return here and recheck."),
-                      12, FontWeight::medium, tertiaryTextColor(), accessInstructions_),
+        wrappingLabel(
+            preferencesText("commerce.preferences.full_disk_access.instructions",
+                            "In Privacy & Security > Full Disk Access, turn on Brivane, then "
+                            "return here and recheck."),
+            12, FontWeight::medium, tertiaryTextColor(), accessInstructions_),
         1);
     column->addWidget(accessInstructions_);
     return glass;
@@ -213,17 +216,20 @@ QWidget* PreferencesView::buildFeedbackCard() {
     heading->addWidget(new IconCircle("envelope.fill", primaryTextColor(), glass));
     auto* texts = new QVBoxLayout();
     texts->setSpacing(5);
-    texts->addWidget(textLabel(text("commerce.preferences.feedback.title", "Feedback & Contact"),
-                               18, FontWeight::semibold, primaryTextColor(), glass));
+    texts->addWidget(
+        textLabel(preferencesText("commerce.preferences.feedback.title", "Feedback & Contact"), 18,
+                  FontWeight::semibold, primaryTextColor(), glass));
     texts->addWidget(wrappingLabel(
-        text("commerce.preferences.feedback.description",
-             "If something is not working or you want a feature, email us. The email "
-             "automatically includes version and system information to help diagnose the "
-             "issue."),
+        preferencesText(
+            "commerce.preferences.feedback.description",
+            "If something is not working or you want a feature, email us. The email "
+            "automatically includes version and system information to help diagnose the "
+            "issue."),
         13, FontWeight::medium, secondaryTextColor(), glass));
     heading->addLayout(texts, 1);
     auto* send = new kit::PillButton(
-        "paperplane.fill", text("commerce.preferences.feedback.send", "Send Feedback"), glass);
+        "paperplane.fill", preferencesText("commerce.preferences.feedback.send", "Send Feedback"),
+        glass);
     send->setObjectName(QStringLiteral("sendFeedback"));
     connect(send, &QAbstractButton::clicked, this, [this] { viewModel_->composeFeedbackMail(); });
     heading->addWidget(send);
@@ -236,7 +242,7 @@ QWidget* PreferencesView::buildFeedbackCard() {
                                     secondaryTextColor(), glass, FontDesign::monospaced);
     addressText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     address->addWidget(addressText);
-    copyButton_ = new TextButton(text("common.copy", "Copy"), 12, FontWeight::semibold,
+    copyButton_ = new TextButton(preferencesText("common.copy", "Copy"), 12, FontWeight::semibold,
                                  tertiaryTextColor(), glass);
     copyButton_->setObjectName(QStringLiteral("copyAddress"));
     connect(copyButton_, &QAbstractButton::clicked, this,
@@ -245,29 +251,31 @@ QWidget* PreferencesView::buildFeedbackCard() {
     address->addStretch(1);
     column->addLayout(address);
 
-    reviewButton_ =
-        new TextButton(text("commerce.preferences.feedback.diagnostics.review", "Review & Export"),
-                       12, FontWeight::semibold, tertiaryTextColor(), glass);
+    reviewButton_ = new TextButton(
+        preferencesText("commerce.preferences.feedback.diagnostics.review", "Review & Export"), 12,
+        FontWeight::semibold, tertiaryTextColor(), glass);
     reviewButton_->setObjectName(QStringLiteral("reviewAndExport"));
     connect(reviewButton_, &QAbstractButton::clicked, this,
             [this] { viewModel_->buildDiagnosticsPreview(); });
-    column->addLayout(hintRow("stethoscope",
-                              text("commerce.preferences.feedback.diagnostics.hint",
-                                   "Cleanup not as expected? Export a detailed report \u2014 you "
-                                   "can preview it before sending."),
-                              reviewButton_, glass));
+    column->addLayout(
+        hintRow("stethoscope",
+                preferencesText("commerce.preferences.feedback.diagnostics.hint",
+                                "Cleanup not as expected? Export a detailed report \u2014 you "
+                                "can preview it before sending."),
+                reviewButton_, glass));
 
-    purgeButton_ = new TextButton(
-        text("commerce.preferences.diagnostics.purge.button", "Clear diagnostic data now"), 12,
-        FontWeight::semibold, tertiaryTextColor(), glass);
+    purgeButton_ = new TextButton(preferencesText("commerce.preferences.diagnostics.purge.button",
+                                                  "Clear diagnostic data now"),
+                                  12, FontWeight::semibold, tertiaryTextColor(), glass);
     purgeButton_->setObjectName(QStringLiteral("purgeDiagnostics"));
     connect(purgeButton_, &QAbstractButton::clicked, this,
             [this] { viewModel_->purgeDiagnosticsData(); });
-    column->addLayout(hintRow("trash",
-                              text("commerce.preferences.diagnostics.purge.hint",
-                                   "Diagnostic data is kept on this Mac only as a backup and "
-                                   "auto-expires. You can remove it now."),
-                              purgeButton_, glass));
+    column->addLayout(
+        hintRow("trash",
+                preferencesText("commerce.preferences.diagnostics.purge.hint",
+                                "Diagnostic data is kept on this Mac only as a backup and "
+                                "auto-expires. You can remove it now."),
+                purgeButton_, glass));
     purgeFailure_ = wrappingLabel({}, 12, FontWeight::medium, kSystemOrange, glass);
     purgeFailure_->setObjectName(QStringLiteral("purgeFailure"));
     purgeFailure_->hide();
@@ -290,27 +298,32 @@ void PreferencesView::refresh() {
     const bool granted = viewModel_->hasFullDiskAccess();
     accessIcon_->setSymbol(granted ? "checkmark.shield.fill" : "lock.shield.fill",
                            granted ? kSystemGreen : kSystemOrange);
-    accessTitle_->setText(granted ? text("commerce.preferences.full_disk_access.title.enabled",
-                                         "Full Disk Access Enabled")
-                                  : text("commerce.preferences.full_disk_access.title.enable",
-                                         "Enable Full Disk Access"));
+    accessTitle_->setText(
+        granted ? preferencesText("commerce.preferences.full_disk_access.title.enabled",
+                                  "Full Disk Access Enabled")
+                : preferencesText("commerce.preferences.full_disk_access.title.enable",
+                                  "Enable Full Disk Access"));
     accessDescription_->setText(
-        granted ? text("commerce.preferences.full_disk_access.description.enabled",
-                       "System caches, logs, and App Store download caches can be scanned "
-                       "completely.")
-                : text("commerce.preferences.full_disk_access.description.missing",
-                       "Without permission, macOS hides system caches and some app caches."));
+        granted
+            ? preferencesText("commerce.preferences.full_disk_access.description.enabled",
+                              "System caches, logs, and App Store download caches can be scanned "
+                              "completely.")
+            : preferencesText(
+                  "commerce.preferences.full_disk_access.description.missing",
+                  "Without permission, macOS hides system caches and some app caches."));
     accessInstructions_->setVisible(!granted);
 
     const bool copied = viewModel_->didCopyEmail();
-    copyButton_->setText(copied ? text("common.copied", "Copied") : text("common.copy", "Copy"));
+    copyButton_->setText(copied ? preferencesText("common.copied", "Copied")
+                                : preferencesText("common.copy", "Copy"));
     copyButton_->setTextColor(copied ? kConfirmationGreen : tertiaryTextColor());
     copyButton_->updateGeometry();
 
     const bool cleared = viewModel_->didClearDiagnostics();
-    purgeButton_->setText(cleared ? text("commerce.preferences.diagnostics.purge.done", "Cleared")
-                                  : text("commerce.preferences.diagnostics.purge.button",
-                                         "Clear diagnostic data now"));
+    purgeButton_->setText(
+        cleared ? preferencesText("commerce.preferences.diagnostics.purge.done", "Cleared")
+                : preferencesText("commerce.preferences.diagnostics.purge.button",
+                                  "Clear diagnostic data now"));
     purgeButton_->setTextColor(cleared ? kConfirmationGreen : tertiaryTextColor());
     purgeButton_->updateGeometry();
     const auto& failure = viewModel_->purgeFailure();

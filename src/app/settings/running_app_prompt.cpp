@@ -26,7 +26,7 @@ namespace {
 
 using kit::qtText;
 
-QString text(std::string_view key, std::string_view english) {
+QString promptText(std::string_view key, std::string_view english) {
     return qtText(platform::L(key, english));
 }
 
@@ -100,8 +100,8 @@ RunningAppOwnerRow::RunningAppOwnerRow(const RunningAppOwner& owner, const QStri
     row->addWidget(name);
     row->addStretch(1);
 
-    auto* quit =
-        new ModalButton(text("running_apps.quit_one", "Quit"), ModalButton::Kind::secondary, this);
+    auto* quit = new ModalButton(promptText("running_apps.quit_one", "Quit"),
+                                 ModalButton::Kind::secondary, this);
     quit->setFont(kit::systemFont(12, FontWeight::bold));
     connect(quit, &QAbstractButton::clicked, this, [onQuit = std::move(onQuit)] {
         if (onQuit) {
@@ -111,8 +111,8 @@ RunningAppOwnerRow::RunningAppOwnerRow(const RunningAppOwner& owner, const QStri
     quitButton_ = quit;
     row->addWidget(quit);
 
-    pending_ = textLabel(text("running_apps.quitting", "Quitting\u2026"), 11, FontWeight::medium,
-                         paletteWhite(0.5), this);
+    pending_ = textLabel(promptText("running_apps.quitting", "Quitting\u2026"), 11,
+                         FontWeight::medium, paletteWhite(0.5), this);
     row->addWidget(pending_);
 
     done_ = new QWidget(this);
@@ -121,8 +121,8 @@ RunningAppOwnerRow::RunningAppOwnerRow(const RunningAppOwner& owner, const QStri
     doneRow->setSpacing(4);
     doneRow->addWidget(
         new SymbolView("checkmark.circle.fill", 11, colorFromHex("4DFFA1"), QSize(12, 12), done_));
-    doneRow->addWidget(textLabel(text("running_apps.quit_done", "Quit"), 11, FontWeight::medium,
-                                 paletteWhite(0.6), done_));
+    doneRow->addWidget(textLabel(promptText("running_apps.quit_done", "Quit"), 11,
+                                 FontWeight::medium, paletteWhite(0.6), done_));
     row->addWidget(done_);
     setStatus(Status::running, true);
 }
@@ -154,12 +154,13 @@ RunningAppCleanupModal::RunningAppCleanupModal(RunningAppPromptActions actions, 
     header->addWidget(new WarningBadge(frame), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(6);
-    texts->addWidget(textLabel(text("running_apps.title", "Some apps are still running"), 20,
+    texts->addWidget(textLabel(promptText("running_apps.title", "Some apps are still running"), 20,
                                FontWeight::bold, paletteWhite(1), frame));
     QLabel* subtitle = wrappingLabel(
-        text("running_apps.subtitle",
-             "Cleaning a running app's cache could disrupt it. Quit them to clean their caches "
-             "too, or skip the running ones."),
+        promptText(
+            "running_apps.subtitle",
+            "Cleaning a running app's cache could disrupt it. Quit them to clean their caches "
+            "too, or skip the running ones."),
         13, FontWeight::medium, paletteWhite(0.68), frame);
     texts->addWidget(subtitle);
     header->addLayout(texts, 1);
@@ -190,7 +191,7 @@ RunningAppCleanupModal::RunningAppCleanupModal(RunningAppPromptActions actions, 
     progress->setSpacing(10);
     progress->addWidget(new kit::Spinner(progressFooter_));
     progress->addWidget(
-        textLabel(text("running_apps.quitting_all", "Quitting apps, then cleaning\u2026"), 12,
+        textLabel(promptText("running_apps.quitting_all", "Quitting apps, then cleaning\u2026"), 12,
                   FontWeight::medium, paletteWhite(0.7), progressFooter_));
     progress->addStretch(1);
     column->addWidget(progressFooter_);
@@ -199,9 +200,9 @@ RunningAppCleanupModal::RunningAppCleanupModal(RunningAppPromptActions actions, 
     auto* answers = new QVBoxLayout(answerFooter_);
     answers->setContentsMargins(0, 0, 0, 0);
     answers->setSpacing(18);
-    relaunch_ =
-        new CheckBox(text("running_apps.relaunch_after_clean", "Reopen these apps after cleaning"),
-                     answerFooter_);
+    relaunch_ = new CheckBox(
+        promptText("running_apps.relaunch_after_clean", "Reopen these apps after cleaning"),
+        answerFooter_);
     relaunch_->setObjectName(QStringLiteral("relaunchAfterClean"));
     relaunch_->setChecked(true);
     answers->addWidget(relaunch_, 0, Qt::AlignLeft);
@@ -211,12 +212,13 @@ RunningAppCleanupModal::RunningAppCleanupModal(RunningAppPromptActions actions, 
     safety->addWidget(
         new SymbolView("checkmark.shield", 13, secondaryTextColor(), QSize(16, 16), answerFooter_),
         0, Qt::AlignTop);
-    safety->addWidget(wrappingLabel(text("running_apps.safety_quit",
-                                         "Quitting is graceful \u2014 apps with unsaved work will "
-                                         "ask you to save first. Apps "
-                                         "that don't quit are skipped, not force-closed."),
-                                    12, FontWeight::medium, secondaryTextColor(), answerFooter_),
-                      1, Qt::AlignTop);
+    safety->addWidget(
+        wrappingLabel(promptText("running_apps.safety_quit",
+                                 "Quitting is graceful \u2014 apps with unsaved work will "
+                                 "ask you to save first. Apps "
+                                 "that don't quit are skipped, not force-closed."),
+                      12, FontWeight::medium, secondaryTextColor(), answerFooter_),
+        1, Qt::AlignTop);
     answers->addLayout(safety);
 
     auto* buttons = new QHBoxLayout();
@@ -229,18 +231,19 @@ RunningAppCleanupModal::RunningAppCleanupModal(RunningAppPromptActions actions, 
             }
         };
     };
-    auto* cancel = new ModalButton(text("common.cancel", "Cancel"), ModalButton::Kind::secondary,
-                                   answerFooter_);
+    auto* cancel = new ModalButton(promptText("common.cancel", "Cancel"),
+                                   ModalButton::Kind::secondary, answerFooter_);
     cancel_ = cancel;
     cancel->setObjectName(QStringLiteral("cancel"));
     connect(cancel, &QAbstractButton::clicked, this,
             decide(RunningAppPromptDecision::Kind::cancel));
-    auto* skip = new ModalButton(text("running_apps.skip", "Skip Running"),
+    auto* skip = new ModalButton(promptText("running_apps.skip", "Skip Running"),
                                  ModalButton::Kind::secondary, answerFooter_);
     skip->setObjectName(QStringLiteral("skip"));
     connect(skip, &QAbstractButton::clicked, this, decide(RunningAppPromptDecision::Kind::skip));
-    auto* quitAll = new ModalButton(text("running_apps.quit_all_and_clean", "Quit All & Clean"),
-                                    ModalButton::Kind::primary, answerFooter_);
+    auto* quitAll =
+        new ModalButton(promptText("running_apps.quit_all_and_clean", "Quit All & Clean"),
+                        ModalButton::Kind::primary, answerFooter_);
     quitAll->setObjectName(QStringLiteral("quitAllAndClean"));
     connect(quitAll, &QAbstractButton::clicked, this,
             decide(RunningAppPromptDecision::Kind::quitAndClean));

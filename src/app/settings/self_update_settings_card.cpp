@@ -18,7 +18,7 @@ namespace brivane::settings {
 
 namespace {
 
-QString text(std::string_view key, std::string_view english) {
+QString cardText(std::string_view key, std::string_view english) {
     return kit::qtText(platform::L(key, english));
 }
 
@@ -41,10 +41,10 @@ SelfUpdateSettingsCard::SelfUpdateSettingsCard(std::unique_ptr<CheckForUpdatesVi
     header->addWidget(new IconCircle("arrow.triangle.2.circlepath", primaryTextColor(), this));
     auto* texts = new QVBoxLayout();
     texts->setSpacing(5);
-    texts->addWidget(textLabel(text("commerce.preferences.update.title", "Software Update"), 18,
+    texts->addWidget(textLabel(cardText("commerce.preferences.update.title", "Software Update"), 18,
                                FontWeight::semibold, primaryTextColor(), this));
     QLabel* version =
-        textLabel(text("commerce.preferences.update.current_version_label", "Current version") +
+        textLabel(cardText("commerce.preferences.update.current_version_label", "Current version") +
                       " " + kit::qtText(appVersionText()),
                   13, FontWeight::medium, secondaryTextColor(), this, FontDesign::rounded);
     version->setObjectName(QStringLiteral("currentVersion"));
@@ -53,7 +53,7 @@ SelfUpdateSettingsCard::SelfUpdateSettingsCard(std::unique_ptr<CheckForUpdatesVi
     header->addStretch(1);
     checkButton_ = new kit::PillButton(
         "arrow.down.circle.fill",
-        text("commerce.preferences.update.check_now", "Check for Updates"), this);
+        cardText("commerce.preferences.update.check_now", "Check for Updates"), this);
     checkButton_->setObjectName(QStringLiteral("checkNow"));
     checkButton_->setGraphicsEffect(new QGraphicsOpacityEffect(checkButton_));
     connect(checkButton_, &QAbstractButton::clicked, this, [this] { updater_.checkForUpdates(); });
@@ -61,7 +61,7 @@ SelfUpdateSettingsCard::SelfUpdateSettingsCard(std::unique_ptr<CheckForUpdatesVi
     column->addLayout(header);
 
     autoCheck_ = new ToggleSwitch(
-        text("commerce.preferences.update.auto_check", "Automatically check for updates"),
+        cardText("commerce.preferences.update.auto_check", "Automatically check for updates"),
         vividPurpleColor(), this);
     autoCheck_->setObjectName(QStringLiteral("autoCheck"));
     autoCheck_->setChecked(autoCheck);

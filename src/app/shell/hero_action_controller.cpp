@@ -7,7 +7,7 @@ namespace brivane::shell {
 
 namespace {
 
-Color hex(std::string_view text) {
+Color heroHex(std::string_view text) {
     return colorFromHex(text);
 }
 
@@ -20,33 +20,40 @@ bool isScanningOrPreparing(ModuleState state) {
 HeroPalette heroPalette(ThemeColor theme) {
     switch (theme) {
         case ThemeColor::smartCare:
-            return {{accentMagentaColor(), hex("9A00D5"), hex("4B007E")},
-                    {hex("F7B4FF"), hex("E244E7"), hex("9A00D5"), hex("7C13B5"), hex("C94EFF")},
-                    {hex("9500C8"), hex("B600DA"), hex("F43CFF")}};
+            return {{accentMagentaColor(), heroHex("9A00D5"), heroHex("4B007E")},
+                    {heroHex("F7B4FF"), heroHex("E244E7"), heroHex("9A00D5"), heroHex("7C13B5"),
+                     heroHex("C94EFF")},
+                    {heroHex("9500C8"), heroHex("B600DA"), heroHex("F43CFF")}};
         case ThemeColor::systemJunk:
-            return {{hex("4DFFA1"), hex("00A83E"), hex("003B1A")},
-                    {hex("D6FFE8"), hex("4DFFA1"), hex("00D88A"), hex("94FF3D"), hex("38FFE0")},
-                    {hex("00A85A"), hex("00D57A"), hex("66FFB2")}};
+            return {{heroHex("4DFFA1"), heroHex("00A83E"), heroHex("003B1A")},
+                    {heroHex("D6FFE8"), heroHex("4DFFA1"), heroHex("00D88A"), heroHex("94FF3D"),
+                     heroHex("38FFE0")},
+                    {heroHex("00A85A"), heroHex("00D57A"), heroHex("66FFB2")}};
         case ThemeColor::performance:
-            return {{hex("FF9A1A"), hex("EF4A16"), hex("7D1700")},
-                    {hex("FFE18A"), hex("FFB02E"), hex("FF7A18"), hex("EF4A16"), hex("FFD35A")},
-                    {hex("D84A12"), hex("F66A16"), hex("FFB238")}};
+            return {{heroHex("FF9A1A"), heroHex("EF4A16"), heroHex("7D1700")},
+                    {heroHex("FFE18A"), heroHex("FFB02E"), heroHex("FF7A18"), heroHex("EF4A16"),
+                     heroHex("FFD35A")},
+                    {heroHex("D84A12"), heroHex("F66A16"), heroHex("FFB238")}};
         case ThemeColor::archive:
-            return {{hex("00CCFF"), hex("6633E6"), hex("001933")},
-                    {hex("BFF6FF"), hex("00CCFF"), hex("4A7DFF"), hex("6633E6"), hex("2BF4D8")},
-                    {hex("3655D9"), hex("497DFF"), hex("42D8FF")}};
+            return {{heroHex("00CCFF"), heroHex("6633E6"), heroHex("001933")},
+                    {heroHex("BFF6FF"), heroHex("00CCFF"), heroHex("4A7DFF"), heroHex("6633E6"),
+                     heroHex("2BF4D8")},
+                    {heroHex("3655D9"), heroHex("497DFF"), heroHex("42D8FF")}};
         case ThemeColor::applications:
-            return {{hex("5BB6FF"), hex("6B5BFF"), hex("0F1B66")},
-                    {hex("D5F0FF"), hex("5BB6FF"), hex("3D7DFF"), hex("6B5BFF"), hex("30F0FF")},
-                    {hex("4668F2"), hex("567DFF"), hex("73C8FF")}};
+            return {{heroHex("5BB6FF"), heroHex("6B5BFF"), heroHex("0F1B66")},
+                    {heroHex("D5F0FF"), heroHex("5BB6FF"), heroHex("3D7DFF"), heroHex("6B5BFF"),
+                     heroHex("30F0FF")},
+                    {heroHex("4668F2"), heroHex("567DFF"), heroHex("73C8FF")}};
         case ThemeColor::clutter:
-            return {{hex("9D5BFF"), hex("D17BFF"), hex("0F0024")},
-                    {hex("F3C8FF"), hex("D17BFF"), hex("9D5BFF"), hex("B935FF"), hex("FF6AD5")},
-                    {hex("7C22D6"), hex("9D5BFF"), hex("D17BFF")}};
+            return {{heroHex("9D5BFF"), heroHex("D17BFF"), heroHex("0F0024")},
+                    {heroHex("F3C8FF"), heroHex("D17BFF"), heroHex("9D5BFF"), heroHex("B935FF"),
+                     heroHex("FF6AD5")},
+                    {heroHex("7C22D6"), heroHex("9D5BFF"), heroHex("D17BFF")}};
         case ThemeColor::radar:
-            return {{hex("5EEAD4"), hex("22D3EE"), hex("02161E")},
-                    {hex("C9FFF7"), hex("5EEAD4"), hex("22D3EE"), hex("3B82F6"), hex("87FCE8")},
-                    {hex("0DAFC4"), hex("22D3EE"), hex("87FCE8")}};
+            return {{heroHex("5EEAD4"), heroHex("22D3EE"), heroHex("02161E")},
+                    {heroHex("C9FFF7"), heroHex("5EEAD4"), heroHex("22D3EE"), heroHex("3B82F6"),
+                     heroHex("87FCE8")},
+                    {heroHex("0DAFC4"), heroHex("22D3EE"), heroHex("87FCE8")}};
     }
     return heroPalette(ThemeColor::smartCare);
 }

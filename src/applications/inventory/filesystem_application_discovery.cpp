@@ -11,13 +11,13 @@ namespace brivane {
 
 namespace {
 
-using Record = FilesystemApplicationDiscovery::Record;
+using FilesystemRecord = FilesystemApplicationDiscovery::Record;
 
 struct Walk {
     bool isSystemLocation;
     std::size_t maxResults;
     std::unordered_set<platform::FileURL>& seen;
-    std::vector<Record>& records;
+    std::vector<FilesystemRecord>& records;
 };
 
 void scanFolder(const std::string& folder, const Walk& walk, bool descend) {
@@ -53,11 +53,11 @@ std::vector<CanonicalApplicationRoot> canonicalApplicationRoots() {
     };
 }
 
-std::vector<Record> FilesystemApplicationDiscovery::run() const {
+std::vector<FilesystemRecord> FilesystemApplicationDiscovery::run() const {
     const platform::MonotonicTime start = platform::monotonicNow();
     const auto roots = canonicalApplicationRoots();
     std::unordered_set<platform::FileURL> seen;
-    std::vector<Record> records;
+    std::vector<FilesystemRecord> records;
     records.reserve(256);
     const std::size_t limit = maxResults > 0 ? static_cast<std::size_t>(maxResults) : 0;
     platform::emitTrace(platform::TraceLine("apps.fs.start").add("roots", roots.size()));

@@ -11,7 +11,7 @@ namespace brivane {
 
 namespace {
 
-constexpr std::string_view kLoader = "steam";
+constexpr std::string_view kSteamLoader = "steam";
 
 // "key"<space>"value", the key in any letter case.
 std::optional<std::string> manifestValue(const std::string& manifest, std::string_view key) {
@@ -23,7 +23,7 @@ std::optional<std::string> manifestValue(const std::string& manifest, std::strin
     return match->group(manifest, 1);
 }
 
-std::optional<ApplicationModel> buildRecord(const std::string& manifestPath,
+std::optional<ApplicationModel> steamRecord(const std::string& manifestPath,
                                             const std::string& steamapps) {
     const auto manifest = readVendorFile(manifestPath);
     if (!manifest)
@@ -38,7 +38,7 @@ std::optional<ApplicationModel> buildRecord(const std::string& manifestPath,
     const auto folder =
         installdir.front() == '/' ? std::nullopt : confinedPath(common + "/" + installdir, common);
     if (!folder) {
-        traceInvalidEntry(kLoader, "installdirOutsideCommon", manifestPath);
+        traceInvalidEntry(kSteamLoader, "installdirOutsideCommon", manifestPath);
         return std::nullopt;
     }
     if (!platform::itemExists(*folder))
@@ -70,7 +70,7 @@ std::vector<ApplicationModel> SteamApplicationLoader::loadApplications(
         }
         if (progress)
             progress(entry.path);
-        if (auto model = buildRecord(entry.path, steamapps))
+        if (auto model = steamRecord(entry.path, steamapps))
             models.push_back(std::move(*model));
     }
     return models;

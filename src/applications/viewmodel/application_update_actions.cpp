@@ -9,7 +9,7 @@
 namespace brivane {
 
 using platform::L;
-using Kind = AvailableUpdate::Source::Kind;
+using UpdateKind = AvailableUpdate::Source::Kind;
 
 namespace {
 
@@ -46,8 +46,8 @@ bool isValidURLText(std::string_view text) {
     }
     for (std::size_t i = colon + 1; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c <= 0x20 || c == 0x7f || c == '"' || c == '<' || c == '>' || c == '\\' ||
-            c == '^' || c == '`' || c == '{' || c == '|' || c == '}' || c >= 0x80)
+        if (c <= 0x20 || c == 0x7f || c == '"' || c == '<' || c == '>' || c == '\\' || c == '^' ||
+            c == '`' || c == '{' || c == '|' || c == '}' || c >= 0x80)
             return false;
     }
     return true;
@@ -70,12 +70,16 @@ bool isSecureWebURL(std::string_view text) {
     return isValidURLText(text) && lower(text.substr(0, 8)) == "https://" && !urlHost(text).empty();
 }
 
-std::string_view rawValue(Kind kind) {
+std::string_view rawValue(UpdateKind kind) {
     switch (kind) {
-        case Kind::sparkle: return "sparkle";
-        case Kind::vendorManifest: return "vendorManifest";
-        case Kind::macAppStore: return "macAppStore";
-        case Kind::unknown: return "unknown";
+        case UpdateKind::sparkle:
+            return "sparkle";
+        case UpdateKind::vendorManifest:
+            return "vendorManifest";
+        case UpdateKind::macAppStore:
+            return "macAppStore";
+        case UpdateKind::unknown:
+            return "unknown";
     }
     return "unknown";
 }
@@ -85,7 +89,7 @@ std::optional<std::string> ApplicationUpdateScanItemMetadata::encode(
     const std::optional<std::string>& releaseNotesText) {
     platform::Json object = platform::Json::object();
     object["sourceKind"] = std::string(rawValue(source.kind));
-    if (source.kind == Kind::sparkle || source.kind == Kind::vendorManifest)
+    if (source.kind == UpdateKind::sparkle || source.kind == UpdateKind::vendorManifest)
         object["sourceURL"] = source.url;
     if (releaseNotesURL)
         object["releaseNotesURL"] = *releaseNotesURL;
@@ -133,9 +137,10 @@ ApplicationUpdateScanItemMetadata::Decoded ApplicationUpdateScanItemMetadata::de
     Decoded decoded;
     const bool feedValid = sourceURL && isValidURLText(*sourceURL);
     if ((*kind == "sparkle" || *kind == "vendorManifest") && feedValid)
-        decoded.source = {*kind == "sparkle" ? Kind::sparkle : Kind::vendorManifest, *sourceURL};
+        decoded.source = {*kind == "sparkle" ? UpdateKind::sparkle : UpdateKind::vendorManifest,
+                          *sourceURL};
     else if (*kind == "macAppStore")
-        decoded.source = {Kind::macAppStore, {}};
+        decoded.source = {UpdateKind::macAppStore, {}};
     decoded.releaseNotesURL = secureOrNone(notesURL);
     decoded.releaseNotesText = notesText;
     return decoded;
@@ -149,11 +154,13 @@ std::string openActionTitle(const AvailableUpdate& update) {
         return L("applications.update.action.open_release_page", "Open Release Page");
     };
     switch (update.source.kind) {
-        case Kind::sparkle: return showInFinder();
-        case Kind::vendorManifest: return openReleasePage();
-        case Kind::macAppStore:
+        case UpdateKind::sparkle:
+            return showInFinder();
+        case UpdateKind::vendorManifest:
+            return openReleasePage();
+        case UpdateKind::macAppStore:
             return L("applications.update.action.open_app_store", "Open App Store");
-        case Kind::unknown:
+        case UpdateKind::unknown:
             return secureOrNone(update.releaseNotesURL) ? openReleasePage() : showInFinder();
     }
     return showInFinder();
@@ -173,12 +180,12 @@ std::pair<bool, std::string> openApplicationUpdate(
     // Checked again here: a link may come from a scan item's metadata.
     const auto link = secureOrNone(releaseNotesURL);
     switch (source.kind) {
-        case Kind::sparkle:
+        case UpdateKind::sparkle:
             reveal(appURL);
             return {true, L("applications.update.open_result.sparkle_finder_shown",
                             "Shown in Finder. Confirm the update inside the app.")};
-        case Kind::vendorManifest:
-        case Kind::unknown:
+        case UpdateKind::vendorManifest:
+        case UpdateKind::unknown:
             if (link) {
                 if (platform::openURL(*link))
                     return {true, L("applications.update.open_result.release_page_opened",
@@ -188,7 +195,7 @@ std::pair<bool, std::string> openApplicationUpdate(
             }
             reveal(appURL);
             return {true, L("applications.update.open_result.finder_shown", "Shown in Finder")};
-        case Kind::macAppStore: {
+        case UpdateKind::macAppStore: {
             const std::string host = link ? urlHost(*link) : std::string();
             if (link && host.find(kAppStoreDomain) != std::string::npos) {
                 std::string rewritten = *link;

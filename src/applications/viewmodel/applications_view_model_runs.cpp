@@ -23,7 +23,7 @@ namespace brivane {
 
 namespace {
 
-bool contains(const std::set<std::string>& set, const std::string& key) {
+bool containsKey(const std::set<std::string>& set, const std::string& key) {
     return set.count(key) != 0;
 }
 
@@ -133,7 +133,8 @@ void ApplicationsViewModel::toggleRowExpansion(const std::string& appPath) {
         return;
     }
     expandedRows_.insert(appPath);
-    if (!contains(resolvedResourcesFor_, appPath) && !contains(resolvingResourcesFor_, appPath)) {
+    if (!containsKey(resolvedResourcesFor_, appPath) &&
+        !containsKey(resolvingResourcesFor_, appPath)) {
         const ApplicationModel* app = findApplication(appPath);
         if (app == nullptr) {
             startResourceSizing(appPath);
@@ -284,7 +285,7 @@ void ApplicationsViewModel::uninstallSelected() {
 
     auto run = std::make_shared<BatchRun>();
     for (const ApplicationModel& app : report_.applications)
-        if (contains(selectedForUninstall_, app.url.path()))
+        if (containsKey(selectedForUninstall_, app.url.path()))
             run->apps.push_back(app);
     std::stable_sort(run->apps.begin(), run->apps.end(), [](const auto& a, const auto& b) {
         return localizedCompare(a.displayName, b.displayName) < 0;
@@ -352,7 +353,7 @@ void ApplicationsViewModel::pruneApplications(const std::set<std::string>& appPa
     const auto drop = [&](std::vector<ApplicationModel>& apps) {
         apps.erase(std::remove_if(apps.begin(), apps.end(),
                                   [&](const ApplicationModel& app) {
-                                      if (!contains(appPaths, app.url.path()))
+                                      if (!containsKey(appPaths, app.url.path()))
                                           return false;
                                       removedIDs.insert(app.bundleID);
                                       return true;
@@ -365,8 +366,8 @@ void ApplicationsViewModel::pruneApplications(const std::set<std::string>& appPa
     next.updates.erase(std::remove_if(next.updates.begin(), next.updates.end(),
                                       [&](const AvailableUpdate& update) {
                                           return update.appURL.isEmpty()
-                                                     ? contains(removedIDs, update.bundleID)
-                                                     : contains(appPaths, update.appURL.path());
+                                                     ? containsKey(removedIDs, update.bundleID)
+                                                     : containsKey(appPaths, update.appURL.path());
                                       }),
                        next.updates.end());
     setReport(std::move(next));
@@ -556,7 +557,7 @@ void ApplicationsViewModel::removeSelectedLeftovers() {
     std::int64_t totalSize = 0;
     if (sidebar == LeftoversSidebar::orphans) {
         for (const OrphanLeftoverGroup& group : report_.orphanLeftovers) {
-            if (!contains(selectedOrphans_, group.id))
+            if (!containsKey(selectedOrphans_, group.id))
                 continue;
             urls.insert(urls.end(), group.resourceURLs.begin(), group.resourceURLs.end());
             totalSize = addSaturating(totalSize, group.totalSize);

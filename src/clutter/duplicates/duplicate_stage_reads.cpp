@@ -86,7 +86,7 @@ std::uint8_t* compareBuffer(int which) {
     return buffers.get() + static_cast<std::size_t>(which) * kCompareChunk;
 }
 
-struct ContextDeleter {
+struct StageContextDeleter {
     void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
 };
 struct StateDeleter {
@@ -230,7 +230,7 @@ Comparison compareWithRepresentative(const ComparedFile& representative,
     }
     prepare(opened.fd.get(), representative);
 
-    std::unique_ptr<EVP_MD_CTX, ContextDeleter> context;
+    std::unique_ptr<EVP_MD_CTX, StageContextDeleter> context;
     if (digest) {
         context.reset(EVP_MD_CTX_new());
         if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)

@@ -12,7 +12,7 @@ namespace brivane {
 
 namespace {
 
-AppsTrashResult failure(std::string description) {
+AppsTrashResult trashFailure(std::string description) {
     return AppsTrashResult{std::nullopt, std::move(description)};
 }
 
@@ -22,7 +22,7 @@ AppsTrashResult AppsRootTrash::moveToTrash(
     const std::string& path, const std::optional<platform::ExpectedEntry>& expected) const {
     const auto split = platform::splitParentPath(path);
     if (!split)
-        return failure("Cannot move " + path + " to the Trash.");
+        return trashFailure("Cannot move " + path + " to the Trash.");
     platform::NoFollowFolder::Options options;
     options.trustedBase = platform::systemRoot();
     std::optional<platform::NoFollowFolder> parent;
@@ -30,16 +30,16 @@ AppsTrashResult AppsRootTrash::moveToTrash(
         parent = platform::NoFollowFolder::open(split->parent, options);
     } catch (const platform::NoFollowError& error) {
         if (error.errorNumber() == ELOOP || error.errorNumber() == ENOTDIR) {
-            return failure("The folder of " + path +
-                           " changed after it was checked (a link is on the way).");
+            return trashFailure("The folder of " + path +
+                                " changed after it was checked (a link is on the way).");
         }
-        return failure("Cannot open " + split->parent + ": " +
-                       platform::errnoText(error.errorNumber() ? error.errorNumber() : EIO));
+        return trashFailure("Cannot open " + split->parent + ": " +
+                            platform::errnoText(error.errorNumber() ? error.errorNumber() : EIO));
     }
     platform::TrashResult moved =
         platform::moveToTrash(parent->descriptor(), split->name, path, expected);
     if (!moved.succeeded())
-        return failure(std::move(moved.error));
+        return trashFailure(std::move(moved.error));
     return AppsTrashResult{std::move(moved.trashedPath), {}};
 }
 

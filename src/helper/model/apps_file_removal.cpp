@@ -11,16 +11,16 @@ namespace brivane {
 
 namespace {
 
-using Outcome = AppsFileRemovalResponse::Outcome;
+using RemovalOutcome = AppsFileRemovalResponse::Outcome;
 
-constexpr std::array<std::pair<Outcome, std::string_view>, 7> kOutcomeNames{{
-    {Outcome::ok, "ok"},
-    {Outcome::rejectedNotInAllowlist, "rejectedNotInAllowlist"},
-    {Outcome::rejectedInDenylist, "rejectedInDenylist"},
-    {Outcome::rejectedSymlinkEscape, "rejectedSymlinkEscape"},
-    {Outcome::rejectedFileMissing, "rejectedFileMissing"},
-    {Outcome::rejectedUnsupportedVersion, "rejectedUnsupportedVersion"},
-    {Outcome::failedIOError, "failedIOError"},
+constexpr std::array<std::pair<RemovalOutcome, std::string_view>, 7> kRemovalOutcomeNames{{
+    {RemovalOutcome::ok, "ok"},
+    {RemovalOutcome::rejectedNotInAllowlist, "rejectedNotInAllowlist"},
+    {RemovalOutcome::rejectedInDenylist, "rejectedInDenylist"},
+    {RemovalOutcome::rejectedSymlinkEscape, "rejectedSymlinkEscape"},
+    {RemovalOutcome::rejectedFileMissing, "rejectedFileMissing"},
+    {RemovalOutcome::rejectedUnsupportedVersion, "rejectedUnsupportedVersion"},
+    {RemovalOutcome::failedIOError, "failedIOError"},
 }};
 
 constexpr std::string_view kDeviceKey = "expectedDevice";
@@ -39,12 +39,12 @@ std::uint64_t decimal(const platform::JsonObjectReader& members, std::string_vie
 
 }  // namespace
 
-std::string_view toString(Outcome outcome) {
-    return platform::enumName(kOutcomeNames, outcome).value_or("failedIOError");
+std::string_view toString(RemovalOutcome outcome) {
+    return platform::enumName(kRemovalOutcomeNames, outcome).value_or("failedIOError");
 }
 
-std::optional<Outcome> appsFileRemovalOutcome(std::string_view text) {
-    return platform::enumFromName(kOutcomeNames, text);
+std::optional<RemovalOutcome> appsFileRemovalOutcome(std::string_view text) {
+    return platform::enumFromName(kRemovalOutcomeNames, text);
 }
 
 AppsWireBytes AppsFileRemovalRequest::encode() const {

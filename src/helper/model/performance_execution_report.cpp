@@ -4,40 +4,40 @@
 
 namespace brivane {
 
-using Outcome = PerformanceExecutionOutcome;
+using ExecutionOutcome = PerformanceExecutionOutcome;
 
-std::size_t PerformanceExecutionReport::count(Outcome outcome) const {
+std::size_t PerformanceExecutionReport::count(ExecutionOutcome outcome) const {
     return static_cast<std::size_t>(std::count_if(
         results.begin(), results.end(),
         [outcome](const PerformanceDryRunResult& r) { return r.outcome() == outcome; }));
 }
 
 std::size_t PerformanceExecutionReport::wouldExecuteCount() const {
-    return count(Outcome::wouldExecute);
+    return count(ExecutionOutcome::wouldExecute);
 }
 std::size_t PerformanceExecutionReport::executedCount() const {
-    return count(Outcome::executed);
+    return count(ExecutionOutcome::executed);
 }
 std::size_t PerformanceExecutionReport::deniedCount() const {
-    return count(Outcome::denied);
+    return count(ExecutionOutcome::denied);
 }
 std::size_t PerformanceExecutionReport::failedCount() const {
-    return count(Outcome::failed);
+    return count(ExecutionOutcome::failed);
 }
 std::size_t PerformanceExecutionReport::requiresConfirmationCount() const {
-    return count(Outcome::requiresConfirmation);
+    return count(ExecutionOutcome::requiresConfirmation);
 }
 std::size_t PerformanceExecutionReport::requiresAdminCount() const {
-    return count(Outcome::requiresAdminAuthorization);
+    return count(ExecutionOutcome::requiresAdminAuthorization);
 }
 std::size_t PerformanceExecutionReport::blockedCount() const {
-    return count(Outcome::blocked);
+    return count(ExecutionOutcome::blocked);
 }
 std::size_t PerformanceExecutionReport::partiallyExecutedCount() const {
-    return count(Outcome::partiallyExecuted);
+    return count(ExecutionOutcome::partiallyExecuted);
 }
 std::size_t PerformanceExecutionReport::targetRevertedCount() const {
-    return count(Outcome::targetReverted);
+    return count(ExecutionOutcome::targetReverted);
 }
 
 std::string PerformanceExecutionReport::summary() const {

@@ -18,7 +18,7 @@ namespace brivane {
 
 namespace {
 
-constexpr std::string_view kTimesSign = "\u00D7";
+constexpr std::string_view kReconcilerTimesSign = "\u00D7";
 
 std::optional<std::string> readWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -230,7 +230,7 @@ std::map<std::string, std::string> outcomeReasonsByRun(const std::string& journa
             if (!text.empty())
                 text += ' ';
             text += kind;
-            text += kTimesSign;
+            text += kReconcilerTimesSign;
             text += std::to_string(total);
             if (!details.empty())
                 text += "[" + details + "]";

@@ -19,7 +19,7 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-std::string seconds2(SteadyClock::time_point since) {
+std::string xcodeSeconds2(SteadyClock::time_point since) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2fs",
                   std::chrono::duration<double>(SteadyClock::now() - since).count());
@@ -195,7 +195,7 @@ std::vector<ScanItem> XcodeScanTask::scan(const ScanProgress& progress) {
                                     .add("category", target.category)
                                     .add("path", child)
                                     .add("size", size)
-                                    .add("elapsed", seconds2(itemStart)));
+                                    .add("elapsed", xcodeSeconds2(itemStart)));
             if (size < 1) {
                 skip("zero_size");
                 continue;
@@ -219,7 +219,7 @@ std::vector<ScanItem> XcodeScanTask::scan(const ScanProgress& progress) {
                                 .add("cumulativeItems", items.size()));
     }
     platform::emitTrace(platform::TraceLine("xcode.scan.finish")
-                            .add("elapsed", seconds2(start))
+                            .add("elapsed", xcodeSeconds2(start))
                             .add("items", items.size())
                             .add("bytes", bytes));
     return items;

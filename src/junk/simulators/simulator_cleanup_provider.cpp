@@ -22,7 +22,7 @@ namespace {
 
 using platform::Json;
 
-constexpr const char* kXcrunPath = "/usr/bin/xcrun";
+constexpr const char* kProviderXcrunPath = "/usr/bin/xcrun";
 constexpr const char* kCoreSimulatorFolder = "/Library/Developer/CoreSimulator";
 
 constexpr const char* kDetailGone = "已不存在(扫描后被移除)";
@@ -33,7 +33,7 @@ constexpr const char* kDetailBlockedParent =
 constexpr const char* kDetailDryRun = "DRY-RUN 测试模式:校验通过,未真删";
 constexpr const char* kDetailDeleted = "已删除";
 
-bool isExecutableFile(const std::string& path) {
+bool isExecutableProviderFile(const std::string& path) {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
            ::access(path.c_str(), X_OK) == 0;
@@ -259,7 +259,7 @@ std::vector<SimRuntime> SimulatorCleanupProvider::parseRuntimeList(std::string_v
 }
 
 SimRuntimeListing SimulatorCleanupProvider::listRuntimes(double timeoutSeconds) const {
-    if (!runner || !isExecutableFile(platform::systemPath(kXcrunPath)))
+    if (!runner || !isExecutableProviderFile(platform::systemPath(kProviderXcrunPath)))
         return {};
     if (runner({"help"}, kProbeTimeoutSeconds).exitCode != 0)
         return {};

@@ -11,7 +11,7 @@ namespace brivane {
 namespace {
 
 using Action = PerformancePrivilegedHelperConnectionAction;
-using Outcome = PerformancePrivilegedHelperPreparationOutcome;
+using PreparationOutcome = PerformancePrivilegedHelperPreparationOutcome;
 using Plan = PerformancePrivilegedHelperConnectionPlan;
 
 constexpr std::array<std::string_view, 5> kOutcomeNames = {
@@ -25,7 +25,7 @@ std::string_view rawValue(PerformancePrivilegedHelperPreparationOutcome outcome)
 
 std::optional<PerformancePrivilegedHelperPreparationOutcome>
 performancePrivilegedHelperPreparationOutcomeFromRawValue(std::string_view raw) {
-    return platform::enumFromName<Outcome>(kOutcomeNames, raw);
+    return platform::enumFromName<PreparationOutcome>(kOutcomeNames, raw);
 }
 
 PerformancePrivilegedHelperPreparationResult preparePrivilegedHelper(
@@ -33,14 +33,14 @@ PerformancePrivilegedHelperPreparationResult preparePrivilegedHelper(
     const Plan initialPlan = Plan::make(installer, appBundleURL);
     switch (initialPlan.action) {
         case Action::connect:
-            return {Outcome::ready, initialPlan, initialPlan};
+            return {PreparationOutcome::ready, initialPlan, initialPlan};
         // Never a second request while approval is pending.
         case Action::approveInSystemSettings:
-            return {Outcome::requiresApproval, initialPlan, initialPlan};
+            return {PreparationOutcome::requiresApproval, initialPlan, initialPlan};
         case Action::repairBundle:
-            return {Outcome::invalidBundle, initialPlan, initialPlan};
+            return {PreparationOutcome::invalidBundle, initialPlan, initialPlan};
         case Action::unavailable:
-            return {Outcome::unavailable, initialPlan, initialPlan};
+            return {PreparationOutcome::unavailable, initialPlan, initialPlan};
         case Action::registerHelper:
             break;
     }
@@ -52,10 +52,10 @@ PerformancePrivilegedHelperPreparationResult preparePrivilegedHelper(
     }
     const Plan finalPlan = Plan::make(installer, appBundleURL);
     if (finalPlan.action == Action::connect)
-        return {Outcome::ready, initialPlan, finalPlan};
+        return {PreparationOutcome::ready, initialPlan, finalPlan};
     if (registrationError && finalPlan.action != Action::approveInSystemSettings)
         std::rethrow_exception(registrationError);
-    return {Outcome::registered, initialPlan, finalPlan};
+    return {PreparationOutcome::registered, initialPlan, finalPlan};
 }
 
 }  // namespace brivane

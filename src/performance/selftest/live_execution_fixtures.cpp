@@ -20,7 +20,7 @@ namespace brivane::performance_selftest {
 namespace {
 
 using Op = PerformancePrivilegedOperation;
-using Outcome = PerformanceExecutionOutcome;
+using ExecutionOutcome = PerformanceExecutionOutcome;
 
 PerformanceCommandResult answer(std::int32_t status, std::string output, std::string error = {}) {
     return {status, std::move(output), std::move(error), std::nullopt};
@@ -97,7 +97,8 @@ PerformanceExecutionCoordinator coordinator(const std::string& folder, const cha
     PerformanceExecutionCoordinator made{
         PerformanceAuditStore(root.appendingPathComponent(audit, true)),
         DisabledItemBackupStore(root.appendingPathComponent(backups, true)), std::move(runner),
-        ramRunner ? std::move(ramRunner) : PerformanceExecutionCoordinator::defaultRAMReleaseRunner()};
+        ramRunner ? std::move(ramRunner)
+                  : PerformanceExecutionCoordinator::defaultRAMReleaseRunner()};
     made.environment.executionMode = [] { return ExecutionMode::live; };
     return made;
 }
@@ -183,11 +184,11 @@ Failures validateLiveExecutionFixtures() {
            "denied live task should still write audit record");
     expect(first && first->auditRecord() && first->auditRecord()->mode == "live",
            "execution.live.auditMode", "audit record should be live mode");
-    expect(first && first->outcome() == Outcome::denied, "execution.live.defaultGuard",
+    expect(first && first->outcome() == ExecutionOutcome::denied, "execution.live.defaultGuard",
            "default live runner should deny execution");
     expect(spotlight && spotlight->auditRecordURL(), "execution.live.confirmation.auditURL",
            "confirmation-gated task should be audited");
-    expect(spotlight && spotlight->outcome() == Outcome::requiresConfirmation,
+    expect(spotlight && spotlight->outcome() == ExecutionOutcome::requiresConfirmation,
            "execution.live.confirmation", "confirmation-gated task should not execute");
 
     // Confirmed tasks with risk, through the typed policy.
@@ -216,8 +217,9 @@ Failures validateLiveExecutionFixtures() {
            "execution.live.confirmed.auditURL", "confirmed execution should write audit records");
 
     // The closed memory gate, on the first report.
-    const PerformanceDryRunResult* gated = firstWithAction(live, PerformanceActionKind::releaseMemory);
-    expect(gated && gated->outcome() == Outcome::denied, "execution.live.ram.defaultGate",
+    const PerformanceDryRunResult* gated =
+        firstWithAction(live, PerformanceActionKind::releaseMemory);
+    expect(gated && gated->outcome() == ExecutionOutcome::denied, "execution.live.ram.defaultGate",
            "default RAM live gate should deny execution");
     expect(gated && gated->message().find("product gating") != std::string::npos,
            "execution.live.ram.defaultGate.message", "RAM denial should explain product gating");
@@ -260,7 +262,8 @@ Failures validateLiveExecutionFixtures() {
                 expect(metricsPass(written), "execution.live.ram.auditMetadata.write",
                        "written RAM audit JSON should include operation metrics");
             } catch (const std::exception& error) {
-                failures.push_back(failure("execution.live.ram.auditMetadata.read", errorText(error)));
+                failures.push_back(
+                    failure("execution.live.ram.auditMetadata.read", errorText(error)));
             }
         }
     }
@@ -268,7 +271,8 @@ Failures validateLiveExecutionFixtures() {
     // Inside the cool-down: a live release 10 s ago by the gate's clock.
     {
         const PerformanceAuditStore audit(
-            platform::FileURL(folder, true).appendingPathComponent("ram-cooldown-executor-audit", true));
+            platform::FileURL(folder, true)
+                .appendingPathComponent("ram-cooldown-executor-audit", true));
         PerformanceAuditRecord recent;
         recent.id = platform::Uuid::random();
         recent.timestamp = platform::WallTime(std::chrono::seconds(90));

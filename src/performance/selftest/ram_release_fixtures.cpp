@@ -15,7 +15,7 @@ namespace brivane::performance_selftest {
 
 namespace {
 
-using Outcome = PerformanceRAMReleaseOutcome;
+using RamReleaseOutcome = PerformanceRAMReleaseOutcome;
 using Phase = PerformanceRAMReleaseProgress::Phase;
 
 constexpr std::uint64_t kChunk = 65536;
@@ -64,19 +64,20 @@ Failures validateRAMReleaseFixtures() {
     PerformanceRAMReleasePreflight preflight;
     preflight.requestedPlan = fixturePlan();
     if (preflight
-            .evaluate({secondsAfterEpoch(100), fixtureMemoryPressureSnapshot(), secondsAfterEpoch(80)})
+            .evaluate(
+                {secondsAfterEpoch(100), fixtureMemoryPressureSnapshot(), secondsAfterEpoch(80)})
             .isAllowed())
-        failures.push_back(failure("ram.preflight.cooldown",
-                                   "recent RAM release should be blocked by cooldown"));
+        failures.push_back(
+            failure("ram.preflight.cooldown", "recent RAM release should be blocked by cooldown"));
 
     {
         const auto token = std::make_shared<PerformanceRAMReleaseCancellationToken>();
         const auto allocator = std::make_shared<FixtureRAMAllocator>(std::nullopt, 2, token);
         const auto report = runRelease(fixturePlan(), allocator, token);
-        if (report.outcome != Outcome::cancelled)
-            failures.push_back(failure("ram.operation.cancel.outcome",
-                                       "expected cancelled outcome, got " +
-                                           std::string(caseName(report.outcome))));
+        if (report.outcome != RamReleaseOutcome::cancelled)
+            failures.push_back(failure(
+                "ram.operation.cancel.outcome",
+                "expected cancelled outcome, got " + std::string(caseName(report.outcome))));
         if (!cleanedUp(*allocator, report))
             failures.push_back(failure("ram.operation.cancel.cleanup",
                                        "cancelled RAM release should free all allocated chunks"));
@@ -85,10 +86,10 @@ Failures validateRAMReleaseFixtures() {
         const auto token = std::make_shared<PerformanceRAMReleaseCancellationToken>();
         const auto allocator = std::make_shared<FixtureRAMAllocator>(1);
         const auto report = runRelease(fixturePlan(), allocator, token);
-        if (report.outcome != Outcome::failed)
-            failures.push_back(failure("ram.operation.failure.outcome",
-                                       "expected failed outcome, got " +
-                                           std::string(caseName(report.outcome))));
+        if (report.outcome != RamReleaseOutcome::failed)
+            failures.push_back(
+                failure("ram.operation.failure.outcome",
+                        "expected failed outcome, got " + std::string(caseName(report.outcome))));
         if (!cleanedUp(*allocator, report))
             failures.push_back(failure("ram.operation.failure.cleanup",
                                        "failed RAM release should free already allocated chunks"));
@@ -97,12 +98,11 @@ Failures validateRAMReleaseFixtures() {
         const auto token = std::make_shared<PerformanceRAMReleaseCancellationToken>();
         const auto allocator = std::make_shared<FixtureRAMAllocator>();
         FixtureRAMProgressRecorder recorder;
-        const auto report =
-            runRelease(fixturePlan(0.01), allocator, token,
-                       [&recorder](const PerformanceRAMReleaseProgress& progress) {
-                           recorder.record(progress);
-                       });
-        if (report.outcome != Outcome::completed)
+        const auto report = runRelease(fixturePlan(0.01), allocator, token,
+                                       [&recorder](const PerformanceRAMReleaseProgress& progress) {
+                                           recorder.record(progress);
+                                       });
+        if (report.outcome != RamReleaseOutcome::completed)
             failures.push_back(
                 failure("ram.operation.progress.outcome", "progress fixture should complete"));
         const auto events = recorder.events();
@@ -146,8 +146,8 @@ Failures validateRAMReleaseFixtures() {
     allocator.release(a);
     allocator.release(b);
     if (allocator.liveAllocationCount() != 0 || allocator.outstandingBytes() != 0)
-        failures.push_back(failure("ram.systemAllocator.cleanup",
-                                   "allocator should release all fixture chunks"));
+        failures.push_back(
+            failure("ram.systemAllocator.cleanup", "allocator should release all fixture chunks"));
     return failures;
 }
 

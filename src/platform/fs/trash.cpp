@@ -107,7 +107,7 @@ bool isAtOrBelowFolder(std::string_view path, std::string_view folder) {
     return folder == "/" ? !path.empty() && path.front() == '/' : isPathAtOrBelow(path, folder);
 }
 
-std::string joined(std::string_view folder, std::string_view name) {
+std::string trashJoined(std::string_view folder, std::string_view name) {
     return (folder == "/" ? std::string() : std::string(folder)) + "/" + std::string(name);
 }
 
@@ -301,14 +301,14 @@ TrashLocation homeTrash() {
         const std::unique_ptr<char, decltype(&free)> resolved(realpath(written.c_str(), nullptr),
                                                               &free);
         const std::string base = resolved ? standardizePath(resolved.get()) : written;
-        return locationAt(joined(base, "Trash"), {});
+        return locationAt(trashJoined(base, "Trash"), {});
     }
-    return locationAt(joined(homeDirectory(), ".local/share/Trash"), {});
+    return locationAt(trashJoined(homeDirectory(), ".local/share/Trash"), {});
 }
 
 TrashLocation volumeTrash(std::string_view topdir) {
     const std::string top = standardizePath(topdir);
-    return locationAt(joined(top, volumeTrashName()), top);
+    return locationAt(trashJoined(top, volumeTrashName()), top);
 }
 
 std::vector<std::string> volumeTops() {
@@ -360,9 +360,10 @@ std::optional<TrashLocation> trashFor(std::string_view path) {
     // The item itself is not followed: a link goes to the Trash of its own volume.
     const FileURL url(path);
     const std::string item =
-        url.path() == "/" ? url.path()
-                          : joined(url.deletingLastPathComponent().resolvingSymlinksInPath().path(),
-                                   url.lastPathComponent());
+        url.path() == "/"
+            ? url.path()
+            : trashJoined(url.deletingLastPathComponent().resolvingSymlinksInPath().path(),
+                          url.lastPathComponent());
     const TrashLocation home = homeTrash();
     const std::string homeVolume =
         volumeTopOf(FileURL(home.folder).resolvingSymlinksInPath().path());
@@ -437,7 +438,7 @@ TrashResult moveToTrash(std::string_view path, const std::optional<ExpectedEntry
         return systemFailure("Cannot move " + url.path() + " to the Trash",
                              error.errorNumber() != 0 ? error.errorNumber() : EIO);
     }
-    return moveToTrash(folder->descriptor(), split->name, joined(folder->path(), split->name),
+    return moveToTrash(folder->descriptor(), split->name, trashJoined(folder->path(), split->name),
                        expected);
 }
 
@@ -543,7 +544,7 @@ void removeTrashed(std::string_view trashedPath) {
         const std::unique_ptr<char, decltype(&free)> resolvedFiles(
             realpath(owner->files.c_str(), nullptr), &free);
         if (!resolvedParent || !resolvedFiles ||
-            std::string(resolvedParent.get()) != joined(resolvedFiles.get(), middle)) {
+            std::string(resolvedParent.get()) != trashJoined(resolvedFiles.get(), middle)) {
             throw TrashError(path + " lies behind a link in the Trash; it was not removed.");
         }
     }

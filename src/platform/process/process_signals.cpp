@@ -13,15 +13,15 @@ namespace brivane::platform {
 
 namespace {
 
-class UniqueFd {
+class SignalFd {
   public:
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    ~UniqueFd() {
+    explicit SignalFd(int fd) : fd_(fd) {}
+    ~SignalFd() {
         if (fd_ >= 0)
             ::close(fd_);
     }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
+    SignalFd(const SignalFd&) = delete;
+    SignalFd& operator=(const SignalFd&) = delete;
     int get() const { return fd_; }
 
   private:
@@ -55,7 +55,7 @@ int sendThroughPidfd(int pidfd, int signal) {
 bool PosixProcessSignals::requestQuit(pid_t pid, const std::string& executablePath) {
     if (pid <= 1 || pid == ::getpid() || executablePath.empty())
         return false;
-    const UniqueFd pidfd(openPidfd(pid));
+    const SignalFd pidfd(openPidfd(pid));
     if (pidfd.get() < 0 && errno != ENOSYS)
         return false;  // gone already, or not ours to pin
     // With the pidfd held the pid cannot pass to another process, so what /proc shows

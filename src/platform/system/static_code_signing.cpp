@@ -18,22 +18,22 @@ struct SigningSlot {
     std::shared_ptr<const StaticCodeSigning> signing = std::make_shared<UnsignedPlatform>();
 };
 
-SigningSlot& slot() {
+SigningSlot& signingSlot() {
     static auto* s = new SigningSlot();
     return *s;
 }
 
 std::shared_ptr<const StaticCodeSigning> exchangeSigning(
     std::shared_ptr<const StaticCodeSigning> signing) {
-    std::lock_guard lock(slot().mutex);
-    return std::exchange(slot().signing, std::move(signing));
+    std::lock_guard lock(signingSlot().mutex);
+    return std::exchange(signingSlot().signing, std::move(signing));
 }
 
 }  // namespace
 
 std::shared_ptr<const StaticCodeSigning> staticCodeSigning() {
-    std::lock_guard lock(slot().mutex);
-    return slot().signing;
+    std::lock_guard lock(signingSlot().mutex);
+    return signingSlot().signing;
 }
 
 ScopedStaticCodeSigning::ScopedStaticCodeSigning(std::shared_ptr<const StaticCodeSigning> signing)

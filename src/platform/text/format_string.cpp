@@ -80,7 +80,7 @@ std::optional<std::int64_t> asSigned(const FormatArg::Value& value) {
     return std::nullopt;
 }
 
-std::string text(const Conversion& c, const FormatArg::Value& value) {
+std::string formattedText(const Conversion& c, const FormatArg::Value& value) {
     std::string out;
     if (const auto* s = std::get_if<std::string>(&value)) {
         out = *s;
@@ -143,7 +143,7 @@ std::string convert(const Conversion& c, const FormatArg::Value& value) {
     switch (c.type) {
         case '@':
         case 's':
-            return text(c, value);
+            return formattedText(c, value);
         case 'd':
         case 'i':
         case 'D':

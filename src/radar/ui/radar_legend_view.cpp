@@ -22,7 +22,7 @@ constexpr double kRowGap = 8;
 constexpr double kEntryGap = 14;
 constexpr double kItemGap = 6;
 
-QFont titleFont() {
+QFont legendTitleFont() {
     QFont font = kit::systemFont(10, FontWeight::bold, FontDesign::rounded);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
     return font;
@@ -85,9 +85,9 @@ QString RadarLegendView::title() {
 }
 
 QSize RadarLegendView::sizeHint() const {
-    const double width = std::max(
-        {QFontMetricsF(titleFont()).horizontalAdvance(title()), swatchRowWidth(), dotRowWidth()});
-    const double height = QFontMetricsF(titleFont()).height() + kRowGap +
+    const double width = std::max({QFontMetricsF(legendTitleFont()).horizontalAdvance(title()),
+                                   swatchRowWidth(), dotRowWidth()});
+    const double height = QFontMetricsF(legendTitleFont()).height() + kRowGap +
                           QFontMetricsF(swatchFont()).height() + kRowGap + 14;
     return QSize(static_cast<int>(std::ceil(width + 2 * kPadX)),
                  static_cast<int>(std::ceil(height + 2 * kPadY)));
@@ -101,8 +101,8 @@ void RadarLegendView::paintEvent(QPaintEvent*) {
     kit::strokeContinuousOutline(painter, card, 14, kit::white(0.08));
 
     double y = kPadY;
-    const QFontMetricsF titleMetrics(titleFont());
-    painter.setFont(titleFont());
+    const QFontMetricsF titleMetrics(legendTitleFont());
+    painter.setFont(legendTitleFont());
     painter.setPen(qColor(radarSystemPink(), 0.85));
     painter.drawText(QRectF(kPadX, y, width(), titleMetrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, title());

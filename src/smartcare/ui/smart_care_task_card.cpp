@@ -27,7 +27,7 @@ namespace {
 using kit::qtText;
 using kit::white;
 
-constexpr double kCardRadius = 10;
+constexpr double kTaskCardRadius = 10;
 // The glows are soft all over, so one frame of them is worked out at this fraction of the
 // card's size and laid down scaled up.
 constexpr double kGlowScale = 0.25;
@@ -365,7 +365,7 @@ void SmartCareTaskCard::renderSurface() {
     const QRectF card(rect());
     const double W = card.width();
     const double H = card.height();
-    painter.setClipPath(kit::continuousRoundedRect(card, kCardRadius));
+    painter.setClipPath(kit::continuousRoundedRect(card, kTaskCardRadius));
     paintGlassCardBackground(painter, card);
     const QColor theme = themeQColor(module_->themeColor());
     const WashWeights wash = bottomWash(phase_);
@@ -673,7 +673,7 @@ void SmartCareTaskCard::paintEvent(QPaintEvent* event) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setOpacity(opacity_->value());
     // The rounded corners need a clip only where the repaint reaches them.
-    const double corner = kCardRadius + 1;
+    const double corner = kTaskCardRadius + 1;
     bool reachesCorner = false;
     for (const QPointF& origin :
          {card.topLeft(), QPointF(card.right() - corner, 0), QPointF(0, card.bottom() - corner),
@@ -683,7 +683,7 @@ void SmartCareTaskCard::paintEvent(QPaintEvent* event) {
             event->region().intersects(QRectF(origin, QSizeF(corner, corner)).toAlignedRect());
     }
     if (reachesCorner) {
-        painter.setClipPath(kit::continuousRoundedRect(card, kCardRadius));
+        painter.setClipPath(kit::continuousRoundedRect(card, kTaskCardRadius));
     }
     // The still layers in bands too: each copy is a blend, and a tall one wakes Qt's pool.
     const QRectF area(event->rect());
@@ -708,7 +708,7 @@ void SmartCareTaskCard::paintEvent(QPaintEvent* event) {
         outlineColor_ = outline;
         QPainter stroke(&outline_);
         stroke.setRenderHint(QPainter::Antialiasing);
-        kit::strokeContinuousOutline(stroke, card, kCardRadius, outline);
+        kit::strokeContinuousOutline(stroke, card, kTaskCardRadius, outline);
     }
     kit::drawInBands(painter, area, [&] { painter.drawImage(QPointF(0, 0), outline_); });
 }
