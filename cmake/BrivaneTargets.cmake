@@ -1,12 +1,8 @@
-# The libraries whose files are compiled a few at a time as one unit. In the window code
-# the Qt headers and their inline code cost more than the files themselves (eight of the
-# clutter screens' files: 160 CPU seconds alone, 64 as one unit). The other window
-# libraries (radar, Smart Care, junk, settings) have files whose file-local names clash
-# with a neighbour's and join once those are told apart; a file that must stay out sets
-# SKIP_UNITY_BUILD_INCLUSION in its folder's CMakeLists.txt.
-set(BRIVANE_UNITY_LIBRARIES brivane_app_kit brivane_clutter_ui
-    brivane_applications_ui brivane_app_shell_ui brivane_app
-    brivane_performance_ui brivane_platform_qt)
+# Every library compiles its files a few at a time as one unit: the headers they share
+# (Qt's above all, the standard library's, nlohmann/json) and their inline code cost more
+# than most files themselves (eight of the clutter screens' files: 160 CPU seconds alone,
+# 64 as one unit). Files of one folder therefore keep their file-local names apart; a file
+# that must stay out sets SKIP_UNITY_BUILD_INCLUSION in its folder's CMakeLists.txt.
 
 # One static library per source folder: brivane_library(<name> DEPS ... [EXCLUDE file...])
 # collects the folder's own .cpp files (not those of sub-folders, which are libraries
@@ -20,7 +16,7 @@ function(brivane_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
-  if(name IN_LIST BRIVANE_UNITY_LIBRARIES AND BRIVANE_LIBRARY_UNITY_BATCH GREATER 1)
+  if(BRIVANE_LIBRARY_UNITY_BATCH GREATER 1)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
       UNITY_BUILD_BATCH_SIZE ${BRIVANE_LIBRARY_UNITY_BATCH})
   endif()
