@@ -400,8 +400,12 @@ SimulatorRuntimeRemovalReport SimulatorCleanupProvider::deleteRuntimes(
 
     const int deleted = report.deletedCount();
     const std::optional<std::int64_t> after = capacity ? capacity() : std::nullopt;
-    if (deleted > 0 && before && after && !dryRun && *after >= *before)
-        report.measuredFreedBytes = *after - *before;
+    // Read through value_or: GCC 12 takes the optionals' payloads for uninitialized here.
+    const bool measured = before.has_value() && after.has_value();
+    const std::int64_t beforeBytes = before.value_or(0);
+    const std::int64_t afterBytes = after.value_or(0);
+    if (deleted > 0 && measured && !dryRun && afterBytes >= beforeBytes)
+        report.measuredFreedBytes = afterBytes - beforeBytes;
     platform::emitTrace(platform::TraceLine("sim.delete.finish")
                             .add("deleted", deleted)
                             .add("estFreed", report.estimatedFreedBytes)
