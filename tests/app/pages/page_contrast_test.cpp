@@ -68,10 +68,14 @@ constexpr LeftToOwner kLeftToOwners[] = {
     {"", "Clutter"},
     {"performance manager", "Executable tasks will perform"},  // the explainer, on the gradient
     {"junk manager", "Uses scanner recommendations"},          // tertiary grey in the filter row
-    {"junk manager", "of "},                        // the action bar's total, on the gradient
-    {"performance review", "Helper bundle issue"},  // the helper strip's orange banner
+    {"junk manager", "of "},  // the action bar's total, on the gradient
+    // The helper strip's orange banner. Which of its phases shows depends on when the
+    // helper check answers (no service manager here): the banner is the same for both.
+    {"performance review", "Helper bundle issue"},
+    {"performance review", "Helper unavailable"},
     {"performance review", "Privileged helper status"},
     {"performance manager", "Helper bundle issue"},
+    {"performance manager", "Helper unavailable"},
     {"performance manager", "Privileged helper status"},
 };
 
