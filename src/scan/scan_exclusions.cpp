@@ -139,7 +139,9 @@ std::string abbreviateHomePath(std::string_view path) {
     if (path == home)
         return "~";
     if (path.size() > home.size() && path.starts_with(home) && path[home.size()] == '/') {
-        return "~" + std::string(path.substr(home.size()));
+        std::string abbreviated = "~";
+        abbreviated += path.substr(home.size());
+        return abbreviated;
     }
     return std::string(path);
 }

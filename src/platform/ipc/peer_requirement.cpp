@@ -180,8 +180,11 @@ std::string PeerRequirement::text() const {
     };
     if (!uids.empty()) {
         std::string list;
-        for (const uid_t uid : uids)
-            list += (list.empty() ? "" : ",") + std::to_string(uid);
+        for (const uid_t uid : uids) {
+            if (!list.empty())
+                list += ',';
+            list += std::to_string(uid);
+        }
         field("uid", list);
     }
     if (group)
