@@ -17,6 +17,7 @@
 #include "clutter/model/clutter_cancellation_token.h"
 #include "clutter/model/clutter_scan_scope.h"
 #include "platform/core/clock.h"
+#include "platform/fs/ordered_folder_walk.h"
 #include "platform/fs/page_cache.h"
 #include "scan/scan_task.h"
 
@@ -33,6 +34,8 @@ struct ExactDuplicatesLimits {
     // Files read at once: enough to keep the cores hashing and a solid-state disk busy,
     // few enough that a scan leaves the machine to its user.
     std::size_t readers = 8;
+    // Threads that list folders ahead of the walk, besides the walk's own; 0 walks alone.
+    std::size_t walkListers = platform::usableProcessorCount();
 };
 
 struct ExactDuplicatesResult {

@@ -90,14 +90,20 @@ bool isTransportStream(const std::string& path) {
 }  // namespace
 
 bool isDeveloperArtifact(const platform::FileURL& url) {
+    return isDeveloperArtifactName(url.lastPathComponent());
+}
+
+bool isDeveloperArtifactName(std::string_view name) {
     static const std::unordered_set<std::string_view> extensions(kDeveloperExtensions.begin(),
                                                                  kDeveloperExtensions.end());
-    const std::string extension = lowercasedName(url.pathExtension());
-    if (extensions.contains(extension))
+    // The extension as a URL gives it: none for ".hidden" or "name.".
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string_view::npos && dot != 0 && dot + 1 != name.size() &&
+        extensions.contains(lowercasedName(name.substr(dot + 1))))
         return true;
-    const std::string name = lowercasedName(url.lastPathComponent());
+    const std::string lowered = lowercasedName(name);
     for (const std::string_view suffix : kBundleSuffixes) {
-        if (name.ends_with(suffix))
+        if (lowered.ends_with(suffix))
             return true;
     }
     return false;

@@ -13,6 +13,8 @@ namespace brivane {
 // The extension is one of the source and build-product extensions, or the name ends
 // like a generated bundle (".min.js", ".d.ts", ...).
 bool isDeveloperArtifact(const platform::FileURL& url);
+// The same for a file's name, for a walk that has not made the file's URL.
+bool isDeveloperArtifactName(std::string_view name);
 
 // The first of the user-content types ("public.image", "public.movie", ...) the file's
 // content type conforms to; none for any other file.
