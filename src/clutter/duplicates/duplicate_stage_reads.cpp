@@ -1,11 +1,11 @@
 #include "clutter/duplicates/duplicate_stage_reads.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <xxhash.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -76,31 +76,154 @@ StageRead<Value> changed() {
     return read;
 }
 
-// Small enough that the two buffers of a reader stay few pages, large enough that a
-// read costs little beside its copy.
-constexpr std::size_t kCompareChunk = 256 * 1024;
+// Reads past the cache go in whole blocks of this size, from buffers aligned to it.
+constexpr std::size_t kDirectBlock = 4096;
 
-// Two chunk buffers per worker thread, reused for every comparison.
+struct FreeBuffer {
+    void operator()(std::uint8_t* buffer) const { std::free(buffer); }
+};
+
+// Chunk buffers per worker thread, reused for every comparison: one for the members' reads
+// and the stage reads, and one for each representative a thread compares at once.
 std::uint8_t* compareBuffer(int which) {
-    thread_local const std::unique_ptr<std::uint8_t[]> buffers(new std::uint8_t[2 * kCompareChunk]);
+    thread_local const std::unique_ptr<std::uint8_t, FreeBuffer> buffers(
+        static_cast<std::uint8_t*>(std::aligned_alloc(kDirectBlock, 3 * kCompareChunk)));
+    if (!buffers)
+        throw std::bad_alloc();
     return buffers.get() + static_cast<std::size_t>(which) * kCompareChunk;
 }
 
-struct StageContextDeleter {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-struct StateDeleter {
-    void operator()(XXH3_state_t* state) const { XXH3_freeState(state); }
+struct ChunkRead {
+    const std::uint8_t* bytes = nullptr;
+    ssize_t count = -1;  // short only at the end of the file; -1 with errno set
 };
 
-void releaseRead(const platform::PageCache& cache, int fd,
-                 const std::vector<platform::PageRange>* uncached, std::int64_t offset,
+// Sets or clears the open file's O_DIRECT, as the next read wants; false when the file
+// system refuses reads past the cache.
+bool readPastCache(int fd, OpenFileMode& mode, bool wanted) {
+    if (mode.direct == wanted)
+        return true;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, wanted ? flags | O_DIRECT : flags & ~O_DIRECT) != 0)
+        return false;
+    mode.direct = wanted;
+    return true;
+}
+
+// Reads past the cache from a block-aligned offset into a block-aligned buffer: whole
+// blocks, short only at the end of the file. `refused` when the file system will not.
+ssize_t readBlocks(int fd, std::uint8_t* buffer, std::size_t length, std::int64_t offset,
+                   bool& refused) {
+    const std::size_t wanted = (length + kDirectBlock - 1) / kDirectBlock * kDirectBlock;
+    std::size_t done = 0;
+    for (;;) {
+        const ssize_t count =
+            ::pread(fd, buffer + done, wanted - done, static_cast<off_t>(offset + done));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0 && errno == EINVAL && done == 0) {
+            refused = true;
+            return -1;
+        }
+        if (count < 0)
+            return -1;
+        done += static_cast<std::size_t>(count);
+        if (count == 0 || done >= wanted || done % kDirectBlock != 0)
+            break;
+    }
+    return static_cast<ssize_t>(std::min(done, length));
+}
+
+// Reads `length` bytes of the candidate at `offset` into `buffer`. A file read past the
+// cache is, but for the bytes the sample stages read through it (found there again): a
+// chunk's offset and the buffer are block-aligned, as are the bounds of those bytes.
+// Should the file system refuse, the file is read through the cache from then on.
+ChunkRead readCandidateChunk(int fd, OpenFileMode& mode, FirstLook* look, std::uint8_t* buffer,
+                             std::size_t length, std::int64_t offset) {
+    std::size_t done = 0;
+    while (done < length) {
+        const std::int64_t at = offset + static_cast<std::int64_t>(done);
+        std::int64_t until = offset + static_cast<std::int64_t>(length);
+        bool past = look && look->direct;
+        if (past && at < look->cachedHead) {
+            until = std::min(until, look->cachedHead);
+            past = false;
+        } else if (past && look->cachedTailFrom >= 0) {
+            if (at >= look->cachedTailFrom)
+                past = false;
+            else
+                until = std::min(until, look->cachedTailFrom);
+        }
+        const auto part = static_cast<std::size_t>(until - at);
+        ssize_t count = -1;
+        bool refused = false;
+        if (past && readPastCache(fd, mode, true))
+            count = readBlocks(fd, buffer + done, part, at, refused);
+        else
+            refused = past;
+        if (refused) {
+            look->direct = false;
+            past = false;
+        }
+        if (!past) {
+            if (!readPastCache(fd, mode, false))
+                return {};
+            // What the stages left in the cache is found there; should it have gone, no
+            // read-ahead brings in pages the reads past the cache would never give back.
+            if (look && look->direct && !mode.random) {
+                platform::adviseFileAccess(fd, platform::FileAccess::random);
+                mode.random = true;
+            }
+            count = ContentHasher::readAt(fd, buffer + done, part, at);
+        }
+        if (count < 0)
+            return {};
+        done += static_cast<std::size_t>(count);
+        if (static_cast<std::size_t>(count) < part)
+            break;
+    }
+    return {buffer, static_cast<ssize_t>(done)};
+}
+
+// The first look at an open file, before its first read: what is out of the cache now is
+// what the scan may bring in. Without an answer nothing is taken as the scan's. A file
+// wholly out is to be read past the cache.
+void takeFirstLook(int fd, const DuplicateCandidate& candidate, const platform::PageCache& cache,
+                   FirstLook& look) {
+    look = {};
+    look.size = candidate.size;
+    if (auto pages = cache.uncachedPages(fd, candidate.size))
+        look.uncached = std::move(*pages);
+    look.direct = look.uncached.size() == 1 && look.uncached.front().offset == 0 &&
+                  look.uncached.front().end() >= candidate.size;
+}
+
+// Lets go of what a read of the range brought into the cache: of a file read past it,
+// only the bytes the sample stages read through it, which a later read then takes past
+// the cache too.
+void releaseRead(const platform::PageCache& cache, int fd, FirstLook* look, std::int64_t offset,
                  std::int64_t length) {
-    if (!uncached || uncached->empty())
+    if (!look || look->uncached.empty())
         return;
-    for (const platform::PageRange& range :
-         platform::intersect(*uncached, platform::wholePages({offset, length})))
-        cache.release(fd, range);
+    std::vector<platform::PageRange> through;
+    if (!look->direct) {
+        through.push_back({offset, length});
+    } else {
+        std::vector<platform::PageRange> cached = {{0, look->cachedHead}};
+        if (look->cachedTailFrom >= 0)
+            cached.push_back({look->cachedTailFrom, offset + length - look->cachedTailFrom});
+        through = platform::intersect(cached, {offset, length});
+        if (offset <= 0 && offset + length >= look->cachedHead)
+            look->cachedHead = 0;
+        if (look->cachedTailFrom >= 0 && offset <= look->cachedTailFrom &&
+            offset + length >= look->size)
+            look->cachedTailFrom = -1;
+    }
+    for (const platform::PageRange& part : through) {
+        for (const platform::PageRange& range :
+             platform::intersect(look->uncached, platform::wholePages(part)))
+            cache.release(fd, range);
+    }
 }
 
 }  // namespace
@@ -111,28 +234,28 @@ bool isUnchanged(const DuplicateCandidate& candidate, const FileStatus& status) 
 }
 
 StageRead<std::uint64_t> readHeadKey(const DuplicateCandidate& candidate,
-                                     const platform::PageCache& cache,
-                                     std::vector<platform::PageRange>& uncached) {
-    uncached.clear();
+                                     const platform::PageCache& cache, FirstLook& look) {
+    look = {};
     OpenedCandidate opened = openCandidate(candidate);
     if (opened.outcome != StageReadOutcome::read)
         return notRead<std::uint64_t>(opened);
-    // Looked at before the first byte is read: what is out of the cache now is what the
-    // scan may bring in. Without an answer nothing is taken as the scan's.
-    if (auto pages = cache.uncachedPages(opened.fd.get(), candidate.size))
-        uncached = std::move(*pages);
+    takeFirstLook(opened.fd.get(), candidate, cache, look);
     // Only the head: no read-ahead into pages the scan may never need.
-    if (!uncached.empty())
+    if (!look.uncached.empty())
         platform::adviseFileAccess(opened.fd.get(), platform::FileAccess::random);
-    std::uint8_t* const head = compareBuffer(0);
     const auto length =
         static_cast<std::size_t>(std::min(ContentHasher::sampleLength, candidate.size));
     StageRead<std::uint64_t> read;
+    // Through the cache also for a file read past it later: the whole read finds these
+    // bytes there and need not fetch them again.
+    std::uint8_t* const head = compareBuffer(0);
     const ssize_t count = ContentHasher::readAt(opened.fd.get(), head, length, 0);
     if (count < 0) {
         read.error = failureText(candidate, errno);
         return read;
     }
+    if (look.direct)
+        look.cachedHead = static_cast<std::int64_t>(length);
     if (static_cast<std::size_t>(count) != length)
         return changed<std::uint64_t>();
     read.outcome = StageReadOutcome::read;
@@ -140,23 +263,25 @@ StageRead<std::uint64_t> readHeadKey(const DuplicateCandidate& candidate,
     return read;
 }
 
-StageRead<SampledKey> readTailKey(const DuplicateCandidate& candidate,
-                                  const std::vector<platform::PageRange>& uncached) {
+StageRead<SampledKey> readTailKey(const DuplicateCandidate& candidate, FirstLook& look) {
     OpenedCandidate opened = openCandidate(candidate);
     if (opened.outcome != StageReadOutcome::read)
         return notRead<SampledKey>(opened);
-    if (!uncached.empty())
+    if (!look.uncached.empty())
         platform::adviseFileAccess(opened.fd.get(), platform::FileAccess::random);
-    std::uint8_t* const tail = compareBuffer(0);
     const std::int64_t from =
         std::max<std::int64_t>(0, candidate.size - ContentHasher::sampleLength);
     const auto length = static_cast<std::size_t>(candidate.size - from);
     StageRead<SampledKey> read;
+    std::uint8_t* const tail = compareBuffer(0);
     const ssize_t count = ContentHasher::readAt(opened.fd.get(), tail, length, from);
     if (count < 0) {
         read.error = failureText(candidate, errno);
         return read;
     }
+    // The cache holds the tail's pages whole, from the block it begins in.
+    if (look.direct)
+        look.cachedTailFrom = from / kDirectBlock * kDirectBlock;
     if (static_cast<std::size_t>(count) != length)
         return changed<SampledKey>();
     const XXH128_hash_t hash = XXH3_128bits(tail, length);
@@ -182,41 +307,51 @@ std::vector<platform::PageRange> extentRanges(StageExtent extent, std::int64_t s
     return {};
 }
 
-Comparison compareWithRepresentative(const ComparedFile& representative,
-                                     std::span<const ComparedFile> members, bool digest,
-                                     bool onlyComparison, const platform::PageCache& cache) {
-    Comparison comparison;
-    comparison.members.resize(members.size());
+struct RepresentativeComparison::Live {
+    struct FreeState {
+        void operator()(XXH3_state_t* state) const { XXH3_freeState(state); }
+    };
+    platform::UniqueFd fd;
+    bool open = false;
+    OpenFileMode mode;
+    std::unique_ptr<XXH3_state_t, FreeState> rest;  // once it differs
+};
+
+RepresentativeComparison::RepresentativeComparison(const ComparedFile& representative,
+                                                   std::span<const ComparedFile> members,
+                                                   bool digest, bool onlyComparison,
+                                                   const platform::PageCache& cache, int buffer)
+    : representative_(representative),
+      members_(members),
+      only_(onlyComparison),
+      cache_(cache),
+      repChunk_(compareBuffer(buffer == 0 ? 1 : 2)) {
+    comparison_.members.resize(members.size());
     const DuplicateCandidate& rep = *representative.candidate;
-    // Notes what is out of the cache before the first read; a file read in more than
-    // one chunk from the disk is read ahead.
+    // Takes the first look where this comparison is the first to read the file; a file
+    // read through the cache in more than one chunk from the disk is read ahead.
     const auto prepare = [&](int fd, const ComparedFile& file) {
-        if (!file.uncached)
+        if (!file.firstLook)
             return;
-        if (file.look) {
-            file.uncached->clear();
-            if (auto pages = cache.uncachedPages(fd, file.candidate->size))
-                *file.uncached = std::move(*pages);
-        }
-        if (!file.uncached->empty() &&
+        if (file.look)
+            takeFirstLook(fd, *file.candidate, cache, *file.firstLook);
+        if (!file.firstLook->uncached.empty() && !file.firstLook->direct &&
             file.candidate->size > static_cast<std::int64_t>(kCompareChunk))
             platform::adviseFileAccess(fd, platform::FileAccess::sequential);
     };
-    OpenedCandidate opened = openCandidate(rep);
-    comparison.representative = opened.outcome;
-    comparison.error = std::move(opened.error);
-    if (opened.outcome != StageReadOutcome::read)
-        return comparison;
-
-    struct Live {
-        platform::UniqueFd fd;
-        bool open = false;
-        std::unique_ptr<XXH3_state_t, StateDeleter> rest;  // once it differs
-    };
-    std::vector<Live> live(members.size());
+    const auto open = [](const ComparedFile& file) { return openCandidate(*file.candidate); };
+    OpenedCandidate opened = open(representative);
+    comparison_.representative = opened.outcome;
+    comparison_.error = std::move(opened.error);
+    if (opened.outcome != StageReadOutcome::read) {
+        finished_ = true;
+        return;
+    }
+    repFd_ = std::move(opened.fd);
+    live_.resize(members.size());
     for (std::size_t i = 0; i < members.size(); ++i) {
-        OpenedCandidate member = openCandidate(*members[i].candidate);
-        ComparedMember& result = comparison.members[i];
+        OpenedCandidate member = open(members[i]);
+        ComparedMember& result = comparison_.members[i];
         if (member.outcome != StageReadOutcome::read) {
             result.outcome = member.outcome == StageReadOutcome::changed ? CompareOutcome::changed
                                                                          : CompareOutcome::failed;
@@ -224,123 +359,158 @@ Comparison compareWithRepresentative(const ComparedFile& representative,
             continue;
         }
         prepare(member.fd.get(), members[i]);
-        live[i].fd = std::move(member.fd);
-        live[i].open = true;
+        live_[i].fd = std::move(member.fd);
+        live_[i].open = true;
         result.outcome = CompareOutcome::equal;
     }
-    prepare(opened.fd.get(), representative);
+    prepare(repFd_.get(), representative);
+    if (digest)
+        stream_.emplace();
+    finished_ = rep.size <= 0;
+}
 
-    std::unique_ptr<EVP_MD_CTX, StageContextDeleter> context;
-    if (digest) {
-        context.reset(EVP_MD_CTX_new());
-        if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
-            throw std::bad_alloc();
+RepresentativeComparison::~RepresentativeComparison() = default;
+
+void RepresentativeComparison::failRepresentative(StageReadOutcome outcome, std::string error) {
+    comparison_.representative = outcome;
+    comparison_.error = std::move(error);
+    for (ComparedMember& result : comparison_.members) {
+        if (result.outcome == CompareOutcome::equal || result.outcome == CompareOutcome::different)
+            result = {};
     }
-    std::uint8_t* const repChunk = compareBuffer(0);
-    std::uint8_t* const memberChunk = compareBuffer(1);
-    const auto failRepresentative = [&](StageReadOutcome outcome, std::string error) {
-        comparison.representative = outcome;
-        comparison.error = std::move(error);
-        for (std::size_t i = 0; i < members.size(); ++i) {
-            ComparedMember& result = comparison.members[i];
-            if (result.outcome == CompareOutcome::equal ||
-                result.outcome == CompareOutcome::different)
-                result = {};
-        }
-        return comparison;
-    };
-    for (std::int64_t offset = 0; offset < rep.size;) {
-        const auto length =
-            static_cast<std::size_t>(std::min<std::int64_t>(kCompareChunk, rep.size - offset));
-        const ssize_t count = ContentHasher::readAt(opened.fd.get(), repChunk, length, offset);
-        if (count < 0)
-            return failRepresentative(StageReadOutcome::failed, failureText(rep, errno));
-        if (static_cast<std::size_t>(count) != length)
-            return failRepresentative(StageReadOutcome::changed, kChangedWhileRead);
-        for (std::size_t i = 0; i < members.size(); ++i) {
-            if (!live[i].open)
-                continue;
-            ComparedMember& result = comparison.members[i];
-            const DuplicateCandidate& member = *members[i].candidate;
-            const ssize_t got =
-                ContentHasher::readAt(live[i].fd.get(), memberChunk, length, offset);
-            if (got < 0 || static_cast<std::size_t>(got) != length) {
-                result.outcome = got < 0 ? CompareOutcome::failed : CompareOutcome::changed;
-                result.error = got < 0 ? failureText(member, errno) : kChangedWhileRead;
-                // To the end: the system may have read ahead of the failed read.
-                releaseRead(cache, live[i].fd.get(), members[i].uncached, 0, member.size);
-                live[i] = {};
-                continue;
-            }
-            if (result.outcome == CompareOutcome::equal &&
-                std::memcmp(repChunk, memberChunk, length) != 0) {
-                result.outcome = CompareOutcome::different;
-                result.rest.from = offset;
-                live[i].rest.reset(XXH3_createState());
-                if (!live[i].rest)
-                    throw std::bad_alloc();
-                XXH3_128bits_reset(live[i].rest.get());
-            }
-            if (live[i].rest)
-                XXH3_128bits_update(live[i].rest.get(), memberChunk, length);
-            releaseRead(cache, live[i].fd.get(), members[i].uncached, offset,
-                        static_cast<std::int64_t>(length));
-        }
-        std::size_t equal = 0;
-        std::size_t keyed = 0;  // different, still read for the key of the rest
-        for (std::size_t i = 0; i < members.size(); ++i) {
-            if (live[i].open)
-                (comparison.members[i].outcome == CompareOutcome::equal ? equal : keyed) += 1;
-        }
-        // Hashed after the comparison, so bytes that no longer prove a copy are not hashed.
-        if (context && onlyComparison && equal == 0)
-            context.reset();
-        if (context)
-            EVP_DigestUpdate(context.get(), repChunk, length);
-        if (onlyComparison)
-            releaseRead(cache, opened.fd.get(), representative.uncached, offset,
-                        static_cast<std::int64_t>(length));
-        offset += static_cast<std::int64_t>(length);
-        if (onlyComparison && equal == 0 && keyed <= 1 && offset < rep.size) {
-            // Nothing left to learn from the rest. What the system read ahead of the
-            // last read goes back with the pages never read.
-            for (std::size_t i = 0; i < members.size(); ++i) {
-                if (live[i].open)
-                    releaseRead(cache, live[i].fd.get(), members[i].uncached, offset,
-                                rep.size - offset);
-            }
-            releaseRead(cache, opened.fd.get(), representative.uncached, offset, rep.size - offset);
-            break;
-        }
+    stream_.reset();
+    finished_ = true;
+}
+
+std::int64_t RepresentativeComparison::bytesLeftToHash() const {
+    return stream_ && !finished_ ? representative_.candidate->size - offset_ : 0;
+}
+
+bool RepresentativeComparison::step(std::size_t limit) {
+    toHash_ = {};
+    if (finished_)
+        return false;
+    const DuplicateCandidate& rep = *representative_.candidate;
+    std::uint8_t* const memberChunk = compareBuffer(0);
+    const auto length = static_cast<std::size_t>(std::min<std::int64_t>(
+        static_cast<std::int64_t>(std::min(limit, kCompareChunk)), rep.size - offset_));
+    const ChunkRead repRead = readCandidateChunk(repFd_.get(), repMode_, representative_.firstLook,
+                                                 repChunk_, length, offset_);
+    if (repRead.count < 0) {
+        failRepresentative(StageReadOutcome::failed, failureText(rep, errno));
+        return false;
     }
+    const std::uint8_t* const repBytes = repRead.bytes;
+    if (static_cast<std::size_t>(repRead.count) != length) {
+        failRepresentative(StageReadOutcome::changed, kChangedWhileRead);
+        return false;
+    }
+    for (std::size_t i = 0; i < members_.size(); ++i) {
+        if (!live_[i].open)
+            continue;
+        ComparedMember& result = comparison_.members[i];
+        const DuplicateCandidate& member = *members_[i].candidate;
+        const ChunkRead memberRead = readCandidateChunk(
+            live_[i].fd.get(), live_[i].mode, members_[i].firstLook, memberChunk, length, offset_);
+        const ssize_t got = memberRead.count;
+        if (got < 0 || static_cast<std::size_t>(got) != length) {
+            result.outcome = got < 0 ? CompareOutcome::failed : CompareOutcome::changed;
+            result.error = got < 0 ? failureText(member, errno) : kChangedWhileRead;
+            // To the end: the system may have read ahead of the failed read.
+            releaseRead(cache_, live_[i].fd.get(), members_[i].firstLook, 0, member.size);
+            live_[i] = {};
+            continue;
+        }
+        std::size_t restFrom = 0;  // where this chunk's part of the rest begins
+        if (result.outcome == CompareOutcome::equal &&
+            std::memcmp(repBytes, memberRead.bytes, length) != 0) {
+            // From the first byte that differs: what files equal to each other share
+            // whatever chunks each comparison read them in.
+            restFrom = static_cast<std::size_t>(
+                std::mismatch(repBytes, repBytes + length, memberRead.bytes).first - repBytes);
+            result.outcome = CompareOutcome::different;
+            result.rest.from = offset_ + static_cast<std::int64_t>(restFrom);
+            live_[i].rest.reset(XXH3_createState());
+            if (!live_[i].rest)
+                throw std::bad_alloc();
+            XXH3_128bits_reset(live_[i].rest.get());
+        }
+        if (live_[i].rest)
+            XXH3_128bits_update(live_[i].rest.get(), memberRead.bytes + restFrom,
+                                length - restFrom);
+        releaseRead(cache_, live_[i].fd.get(), members_[i].firstLook, offset_,
+                    static_cast<std::int64_t>(length));
+    }
+    std::size_t equal = 0;
+    std::size_t keyed = 0;  // different, still read for the key of the rest
+    for (std::size_t i = 0; i < members_.size(); ++i) {
+        if (live_[i].open)
+            (comparison_.members[i].outcome == CompareOutcome::equal ? equal : keyed) += 1;
+    }
+    // Hashed after the comparison, so bytes that no longer prove a copy are not hashed.
+    if (stream_ && only_ && equal == 0)
+        stream_.reset();
+    if (stream_)
+        toHash_ = {repBytes, length};
+    if (only_)
+        releaseRead(cache_, repFd_.get(), representative_.firstLook, offset_,
+                    static_cast<std::int64_t>(length));
+    offset_ += static_cast<std::int64_t>(length);
+    if (only_ && equal == 0 && keyed <= 1 && offset_ < rep.size) {
+        // Nothing left to learn from the rest. What the system read ahead of the last
+        // read goes back with the pages never read.
+        for (std::size_t i = 0; i < members_.size(); ++i) {
+            if (live_[i].open)
+                releaseRead(cache_, live_[i].fd.get(), members_[i].firstLook, offset_,
+                            rep.size - offset_);
+        }
+        releaseRead(cache_, repFd_.get(), representative_.firstLook, offset_, rep.size - offset_);
+        finished_ = true;
+    }
+    finished_ = finished_ || offset_ >= rep.size;
+    return true;
+}
+
+Comparison RepresentativeComparison::finish() {
     // A file written while it was read gets a new modification date, which the groups
     // are checked against before they are made.
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        if (live[i].open && live[i].rest) {
-            const XXH128_hash_t hash = XXH3_128bits_digest(live[i].rest.get());
-            comparison.members[i].rest.low = hash.low64;
-            comparison.members[i].rest.high = hash.high64;
+    for (std::size_t i = 0; i < live_.size(); ++i) {
+        if (comparison_.representative == StageReadOutcome::read && live_[i].open &&
+            live_[i].rest) {
+            const XXH128_hash_t hash = XXH3_128bits_digest(live_[i].rest.get());
+            comparison_.members[i].rest.low = hash.low64;
+            comparison_.members[i].rest.high = hash.high64;
         }
     }
-    if (context) {
-        platform::Sha256Digest bytes{};
-        unsigned int length = 0;
-        EVP_DigestFinal_ex(context.get(), bytes.data(), &length);
-        comparison.digest = bytes;
-    }
-    return comparison;
+    if (stream_)
+        comparison_.digest = stream_->finish();
+    return std::move(comparison_);
+}
+
+void RepresentativeComparison::hashSteps(RepresentativeComparison* a, RepresentativeComparison* b) {
+    const bool hashA = a && !a->toHash_.empty();
+    const bool hashB = b && !b->toHash_.empty();
+    if (hashA && hashB)
+        Sha256Stream::updatePair(*a->stream_, a->toHash_, *b->stream_, b->toHash_);
+    else if (hashA)
+        a->stream_->update(a->toHash_);
+    else if (hashB)
+        b->stream_->update(b->toHash_);
 }
 
 void giveBackPages(const DuplicateCandidate& candidate, const platform::PageCache& cache,
-                   const std::vector<platform::PageRange>& uncached,
-                   const std::vector<platform::PageRange>& ranges) {
-    if (uncached.empty() || ranges.empty())
+                   const FirstLook& look, const std::vector<platform::PageRange>& ranges) {
+    if (look.uncached.empty() || ranges.empty())
         return;
     OpenedCandidate opened = openCandidate(candidate);
     if (opened.outcome != StageReadOutcome::read)
         return;
+    // Whatever read them since, pages out at the first look go, also of a file read past
+    // the cache: another comparison may have read it through it.
+    FirstLook cached = look;
+    cached.direct = false;
     for (const platform::PageRange& range : ranges)
-        releaseRead(cache, opened.fd.get(), &uncached, range.offset, range.length);
+        releaseRead(cache, opened.fd.get(), &cached, range.offset, range.length);
 }
 
 }  // namespace brivane

@@ -4,7 +4,9 @@
 //
 // The scan gives back only the pages it brought into the page cache: the first read of
 // a file notes which of its pages were not cached, and those of them the scan read are
-// released once it is done with the file. Pages others had cached stay.
+// released once it is done with the file. Pages others had cached stay. A file none of
+// whose pages were cached is read past the cache: nothing of it enters the cache, so
+// nothing needs giving back, and no page is copied twice.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "clutter/duplicates/sha256_stream.h"
 #include "clutter/model/file_status.h"
 #include "platform/core/digest.h"
 #include "platform/core/file_url.h"
+#include "platform/core/unique_fd.h"
 #include "platform/fs/page_cache.h"
 
 namespace brivane {
@@ -41,6 +45,30 @@ struct StageRead {
     std::string error;
 };
 
+// What the scan's first look at a file, before its first read, found of it in the page
+// cache: the runs of pages that were out (the only ones it may give back; none when the
+// system could not tell), and whether all of them were, so the file is read past the
+// cache.
+struct FirstLook {
+    std::vector<platform::PageRange> uncached;
+    bool direct = false;
+    // Of a file read past the cache, the bytes the sample stages read through it all the
+    // same, so the whole read finds them there: from the start to `cachedHead`, and from
+    // `cachedTailFrom` (when not negative) to the end.
+    std::int64_t cachedHead = 0;
+    std::int64_t cachedTailFrom = -1;
+    std::int64_t size = 0;  // as the walk saw it
+};
+
+// How an open file reads now.
+struct OpenFileMode {
+    bool direct = false;  // past the cache
+    bool random = false;  // told not to read ahead
+};
+
+// What a comparison reads of each file at a time.
+inline constexpr std::size_t kCompareChunk = 256 * 1024;
+
 // Files up to this size are compared whole at once, with no stage before: their sample
 // would be all of them, and opening a small file costs as much as reading it.
 inline constexpr std::int64_t kLargestUnsampledSize = 128 * 1024;
@@ -48,11 +76,9 @@ inline constexpr std::int64_t kLargestUnsampledSize = 128 * 1024;
 // A non-cryptographic hash of the head of the content hasher's sample (the first 64 KiB),
 // read with one request: a cold file costs one trip to the disk whether it parts here or
 // at 4 KiB, and the later stages need not read the head again. It only says which files
-// may still be equal. Before reading, notes in `uncached` the file's pages that are not
-// in the page cache (left empty when that cannot be told).
+// may still be equal. Takes the file's first look before reading.
 StageRead<std::uint64_t> readHeadKey(const DuplicateCandidate& candidate,
-                                     const platform::PageCache& cache,
-                                     std::vector<platform::PageRange>& uncached);
+                                     const platform::PageCache& cache, FirstLook& look);
 
 // A non-cryptographic hash of the tail of the sample (the last 64 KiB) of a file larger
 // than kLargestUnsampledSize, whose head the first stage has keyed.
@@ -61,20 +87,19 @@ struct SampledKey {
     std::uint64_t high = 0;
     auto operator<=>(const SampledKey&) const = default;
 };
-StageRead<SampledKey> readTailKey(const DuplicateCandidate& candidate,
-                                  const std::vector<platform::PageRange>& uncached);
+StageRead<SampledKey> readTailKey(const DuplicateCandidate& candidate, FirstLook& look);
 
 // The byte ranges the stages have read of a file: the head, the sample (head and tail),
 // or all of it.
 enum class StageExtent { none, head, sample, whole };
 std::vector<platform::PageRange> extentRanges(StageExtent extent, std::int64_t size);
 
-// One file of a comparison, with the pages it had out of the cache at the first look;
-// with `look` the comparison is that first look and notes them. Without notes (a
-// representative that other comparisons read at the same time) nothing is released.
+// One file of a comparison, with its first look; with `look` the comparison takes that
+// first look. Without one (a representative that other comparisons read at the same
+// time) it is read through the cache and nothing is released.
 struct ComparedFile {
     const DuplicateCandidate* candidate = nullptr;
-    std::vector<platform::PageRange>* uncached = nullptr;
+    FirstLook* firstLook = nullptr;
     bool look = false;
 };
 
@@ -89,8 +114,8 @@ enum class CompareOutcome {
 struct ComparedMember {
     CompareOutcome outcome = CompareOutcome::notCompared;
     std::string error;  // why it failed or what changed, for the trace line
-    // For a different member, what files equal to it share: the offset of the chunk
-    // where it first differs from the representative and a hash of its bytes from there.
+    // For a different member, what files equal to it share: the offset of its first byte
+    // that differs from the representative's and a hash of its bytes from there.
     struct RestKey {
         std::int64_t from = 0;
         std::uint64_t low = 0;
@@ -112,20 +137,63 @@ struct Comparison {
 // every byte, so equal content is proven by the bytes themselves and SHA-256 is computed
 // once for the group rather than once for each copy. Every file must be as the walk saw
 // it when opened and hold the walk's size to the end; a write while it is read shows in
-// its modification date, which the caller checks again before it makes a group. The pages a file
-// had out of the cache at the first look leave it again as the comparison goes (the
-// representative's only with `onlyComparison`, when no other comparison reads it).
+// its modification date, which the caller checks again before it makes a group. The pages
+// a file had out of the cache at the first look leave it again as the comparison goes
+// (the representative's only with `onlyComparison`, when no other comparison reads it).
 // With `onlyComparison` nothing else can prove a copy of the representative, so once no
 // member is equal to it the digest is dropped (none is returned: it would key no group),
 // and once besides that at most one member is left to key, the reading stops there.
-Comparison compareWithRepresentative(const ComparedFile& representative,
-                                     std::span<const ComparedFile> members, bool digest,
-                                     bool onlyComparison, const platform::PageCache& cache);
+//
+// It goes one chunk a step, so that a thread can take two comparisons in turns and hash
+// their representatives side by side (hashSteps), which costs little more than one.
+class RepresentativeComparison {
+  public:
+    // Opens the files. `buffer` (0 or 1) is which of the thread's two representative
+    // buffers the comparison reads into: two comparisons a thread takes in turns need
+    // different ones.
+    RepresentativeComparison(const ComparedFile& representative,
+                             std::span<const ComparedFile> members, bool digest,
+                             bool onlyComparison, const platform::PageCache& cache, int buffer = 0);
+    ~RepresentativeComparison();
+    RepresentativeComparison(const RepresentativeComparison&) = delete;
+    RepresentativeComparison& operator=(const RepresentativeComparison&) = delete;
+
+    // Reads and compares the next chunk, of at most `limit` bytes (a multiple of 4 KiB);
+    // false once there was nothing left to read.
+    bool step(std::size_t limit = kCompareChunk);
+    // Whether nothing is left to read: the comparison can be finished once the digest has
+    // taken the last step's bytes.
+    bool done() const { return finished_; }
+    // The bytes the digest still has to take: 0 when it takes none.
+    std::int64_t bytesLeftToHash() const;
+    // Feeds the digests the representative's bytes of the last step of each (either may
+    // be null), side by side when both have bytes to hash.
+    static void hashSteps(RepresentativeComparison* a, RepresentativeComparison* b);
+    // The outcome, once done.
+    Comparison finish();
+
+  private:
+    struct Live;
+    void failRepresentative(StageReadOutcome outcome, std::string error);
+
+    const ComparedFile representative_;
+    const std::span<const ComparedFile> members_;
+    const bool only_;
+    const platform::PageCache& cache_;
+    std::uint8_t* const repChunk_;
+    Comparison comparison_;
+    platform::UniqueFd repFd_;
+    std::vector<Live> live_;
+    std::optional<Sha256Stream> stream_;
+    std::span<const std::uint8_t> toHash_;
+    std::int64_t offset_ = 0;
+    OpenFileMode repMode_;
+    bool finished_ = false;
+};
 
 // Lets the pages of `ranges` that were out of the cache at the first look leave it, when
 // the file is still the candidate's.
 void giveBackPages(const DuplicateCandidate& candidate, const platform::PageCache& cache,
-                   const std::vector<platform::PageRange>& uncached,
-                   const std::vector<platform::PageRange>& ranges);
+                   const FirstLook& look, const std::vector<platform::PageRange>& ranges);
 
 }  // namespace brivane

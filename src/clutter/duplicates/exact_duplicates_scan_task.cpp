@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <numeric>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "clutter/duplicates/buckets_store.h"
@@ -48,7 +52,7 @@ struct StageSlots {
           sampled(count),
           digest(count),
           read(count),
-          uncached(count),
+          looks(count),
           reach(count),
           givenBack(count) {}
 
@@ -57,9 +61,8 @@ struct StageSlots {
     std::vector<platform::Sha256Digest> digest;
     // Whether the current stage read the file; reset before each stage.
     std::vector<char> read;
-    // The file's pages that were out of the page cache when the scan first opened it:
-    // the only ones it gives back.
-    std::vector<std::vector<platform::PageRange>> uncached;
+    // What the scan's first look at each file found in the page cache.
+    std::vector<FirstLook> looks;
     // How much of the file the stages read, and whether its pages went back as it was read.
     std::vector<StageExtent> reach;
     std::vector<char> givenBack;
@@ -96,6 +99,36 @@ std::vector<std::vector<std::size_t>> sharedKeyRuns(
     if (stats)
         *stats = counted;
     return runs;
+}
+
+// Runs `read` on `readers` threads at once, the caller's among them, and returns when all
+// have: threads of the stage's own, since a reader mostly waits on the disk and more of
+// them than cores keep it busy; no pool's bound makes one wait on another.
+void runReaders(std::size_t readers, const std::function<void(std::size_t)>& read) {
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    const auto run = [&](std::size_t reader) {
+        try {
+            read(reader);
+        } catch (...) {
+            std::lock_guard lock(failureLock);
+            if (!failure)
+                failure = std::current_exception();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t reader = 1; reader < readers; ++reader) {
+        try {
+            threads.emplace_back(run, reader);
+        } catch (const std::system_error&) {
+            break;  // the others take its share
+        }
+    }
+    run(0);
+    for (std::thread& thread : threads)
+        thread.join();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 std::vector<std::size_t> flatten(const std::vector<std::vector<std::size_t>>& runs) {
@@ -135,7 +168,7 @@ void runStage(std::vector<std::size_t> files, const std::vector<const DuplicateC
                 progress(hashed[file]->url.path());
         }
     };
-    platform::concurrentPerform(std::min(std::max<std::size_t>(readers, 1), files.size()), reader);
+    runReaders(std::min(std::max<std::size_t>(readers, 1), files.size()), reader);
 }
 
 // The files of the runs that the last stage read.
@@ -239,8 +272,17 @@ std::vector<std::vector<std::size_t>> compareRuns(
         std::vector<Comparison> results(comparisons.size());
         std::vector<char> done(comparisons.size(), 0);
         std::atomic<std::size_t> next{0};
+        struct Running {
+            std::size_t index = 0;
+            std::vector<ComparedFile> members;
+            std::unique_ptr<RepresentativeComparison> comparison;
+        };
+        // Each reader takes two comparisons in turns, a chunk of each at a time, so their
+        // representatives' digests advance side by side.
         const auto reader = [&](std::size_t) {
-            for (;;) {
+            std::unique_ptr<Running> running[2];
+            const auto take = [&](int slot) {
+                running[slot].reset();
                 const std::size_t index = next.fetch_add(1, std::memory_order_relaxed);
                 if (index >= comparisons.size() || stopped.load(std::memory_order_relaxed))
                     return;
@@ -249,25 +291,63 @@ std::vector<std::vector<std::size_t>> compareRuns(
                     return;
                 }
                 const Comparing& comparing = comparisons[index];
-                std::vector<ComparedFile> members;
+                auto taken = std::make_unique<Running>();
+                taken->index = index;
                 // A file never read before is looked at first; a representative only by its
                 // first comparison, the one that may write its notes.
                 for (const std::size_t file : comparing.members)
-                    members.push_back({hashed[file], &slots.uncached[file],
-                                       slots.reach[file] == StageExtent::none});
+                    taken->members.push_back(
+                        {hashed[file], &slots.looks[file], slots.reach[file] == StageExtent::none});
                 const std::size_t representative = comparing.representative;
-                results[index] = compareWithRepresentative(
-                    {hashed[representative],
-                     comparing.first ? &slots.uncached[representative] : nullptr,
-                     comparing.first && slots.reach[representative] == StageExtent::none},
-                    members, comparing.first, comparing.only, cache);
-                done[index] = 1;
-                if ((position + index) % 25 == 0 && progress)
-                    progress(hashed[comparing.representative]->url.path());
+                taken->comparison = std::make_unique<RepresentativeComparison>(
+                    ComparedFile{
+                        hashed[representative],
+                        comparing.first ? &slots.looks[representative] : nullptr,
+                        comparing.first && slots.reach[representative] == StageExtent::none},
+                    taken->members, comparing.first, comparing.only, cache, slot);
+                running[slot] = std::move(taken);
+            };
+            take(0);
+            take(1);
+            while (running[0] || running[1]) {
+                // While both digests take bytes, each step takes no more than the other has
+                // left, in whole 4 KiB blocks (reads past the cache stay on block bounds),
+                // so their ends meet and little is hashed alone.
+                std::size_t limit[2] = {kCompareChunk, kCompareChunk};
+                if (running[0] && running[1]) {
+                    const std::int64_t left[2] = {running[0]->comparison->bytesLeftToHash(),
+                                                  running[1]->comparison->bytesLeftToHash()};
+                    for (int slot = 0; slot < 2; ++slot) {
+                        const std::int64_t other = left[1 - slot];
+                        if (left[slot] > 0 && other > 0)
+                            limit[slot] = std::max<std::size_t>(
+                                4096, static_cast<std::size_t>(
+                                          std::min<std::int64_t>(kCompareChunk, other)) /
+                                          4096 * 4096);
+                    }
+                }
+                for (int slot = 0; slot < 2; ++slot) {
+                    if (running[slot])
+                        running[slot]->comparison->step(limit[slot]);
+                }
+                RepresentativeComparison::hashSteps(
+                    running[0] ? running[0]->comparison.get() : nullptr,
+                    running[1] ? running[1]->comparison.get() : nullptr);
+                // A comparison ends in the step that read its last bytes, so the next one
+                // starts beside the other's next step.
+                for (int slot = 0; slot < 2; ++slot) {
+                    if (!running[slot] || !running[slot]->comparison->done())
+                        continue;
+                    const std::size_t index = running[slot]->index;
+                    results[index] = running[slot]->comparison->finish();
+                    done[index] = 1;
+                    if ((position + index) % 25 == 0 && progress)
+                        progress(hashed[comparisons[index].representative]->url.path());
+                    take(slot);
+                }
             }
         };
-        platform::concurrentPerform(std::min(std::max<std::size_t>(readers, 1), comparisons.size()),
-                                    reader);
+        runReaders(std::min(std::max<std::size_t>(readers, 1), comparisons.size()), reader);
         position += comparisons.size();
 
         struct RunOutcome {
@@ -478,7 +558,8 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
     const auto giveBack = [&] {
         std::vector<std::size_t> files;
         for (std::size_t file = 0; file < hashed.size(); ++file) {
-            if (!slots.uncached[file].empty() && !slots.givenBack[file] &&
+            const FirstLook& look = slots.looks[file];
+            if (!look.uncached.empty() && !slots.givenBack[file] &&
                 slots.reach[file] != StageExtent::none)
                 files.push_back(file);
         }
@@ -487,7 +568,7 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
             std::min(std::max<std::size_t>(limits.readers, 1), files.size()), [&](std::size_t) {
                 for (std::size_t index; (index = next++) < files.size();) {
                     const std::size_t file = files[index];
-                    giveBackPages(*hashed[file], *pageCache, slots.uncached[file],
+                    giveBackPages(*hashed[file], *pageCache, slots.looks[file],
                                   extentRanges(slots.reach[file], hashed[file]->size));
                 }
             });
@@ -505,7 +586,7 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
         const auto toSample = narrow(
             toNarrow, "block", "clutter.exactdup.block", "uniqueBlocks",
             [&](std::size_t file) {
-                const auto read = readHeadKey(*hashed[file], *pageCache, slots.uncached[file]);
+                const auto read = readHeadKey(*hashed[file], *pageCache, slots.looks[file]);
                 slots.reach[file] = StageExtent::head;
                 slots.block[file] = read.value;
                 return usable(read, *hashed[file], "clutter.exactdup.blockfail", "block");
@@ -516,7 +597,7 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
         const auto sampledRuns = narrow(
             toSample, "prefix", "clutter.exactdup.prefix", "uniquePrefixes",
             [&](std::size_t file) {
-                const auto read = readTailKey(*hashed[file], slots.uncached[file]);
+                const auto read = readTailKey(*hashed[file], slots.looks[file]);
                 slots.reach[file] = StageExtent::sample;
                 slots.sampled[file] = read.value;
                 return usable(read, *hashed[file], "clutter.exactdup.prefixfail", "prefix");

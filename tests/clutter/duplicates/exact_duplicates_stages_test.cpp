@@ -178,6 +178,29 @@ TEST(ExactDuplicatesStages, EqualBytesSplitARunIntoEveryClassOfCopies) {
     }
 }
 
+// Copies of each other that differ from their run's first file meet again as one class
+// however the comparisons that found them read: here one of them reads in pieces as long
+// as another run's file, the other reads whole.
+TEST(ExactDuplicatesStages, CopiesOfEachOtherStayOneClassWhateverPiecesTheyWereReadIn) {
+    TempDir dir;
+    // Made first, so (in inode order) its run is compared first, beside the next one.
+    for (const char* name : {"p1.bin", "p2.bin"})
+        testing::writePattern(dir / name, 20'000, 1);
+    const std::string c = testing::patternBytes(100'000, 2);
+    testing::writeFileAt(dir / "a.bin", withByte(c, 60'000));
+    std::set<std::string> cs;
+    for (int i = 0; i < 10; ++i) {
+        cs.insert("c" + std::to_string(i) + ".bin");
+        testing::writeFileAt(dir / ("c" + std::to_string(i) + ".bin"), c);
+    }
+    ExactDuplicatesLimits oneReader;
+    oneReader.readers = 1;
+    for (const ExactDuplicatesLimits& limits : {oneReader, ExactDuplicatesLimits{}}) {
+        const auto result = taskFor(dir, limits).scanGroups({});
+        EXPECT_EQ(exactNames(result), (std::set<std::set<std::string>>{{"p1.bin", "p2.bin"}, cs}));
+    }
+}
+
 TEST(ExactDuplicatesStages, ACopyOfTheRepresentativeBeyondItsFirstComparisonKeepsItsDigest) {
     // The first file by path, its copy last, and seven others between them: the copy is
     // compared apart from the seven, which are all different from the first file.
@@ -514,25 +537,90 @@ TEST(ExactDuplicatesStages, PagesGoBackOnlyWhereTheCacheSaidTheyWereOut) {
     const std::string unknown = testing::writeFileAt(dir / "unknown.bin", bytes);
     const std::string inside = testing::writeFileAt(dir / "small/a.bin", bytes.substr(0, 50'000));
     const std::string allOut = testing::writeFileAt(dir / "small/b.bin", bytes.substr(0, 50'000));
+    // Wholly out, larger than a sample, its tail not on a page's bound.
+    const std::string wide = bytes + "w";
+    const std::string out1 = testing::writeFileAt(dir / "out/1.bin", wide);
+    const std::string out2 = testing::writeFileAt(dir / "out/2.bin", wide);
     FakePageCache cache;
     const std::vector<platform::PageRange> holes = {{0, 4096}, {1 << 20, 8192}};
     cache.uncached[inodeAt(known)] = holes;
     cache.uncached[inodeAt(unknown)] = std::nullopt;  // the system could not tell
     cache.uncached[inodeAt(inside)] = std::vector<platform::PageRange>{};
     cache.uncached[inodeAt(allOut)] = std::vector<platform::PageRange>{{0, 53'248}};
+    const auto wholePages = static_cast<std::int64_t>((wide.size() + 4095) / 4096 * 4096);
+    for (const std::string& path : {out1, out2})
+        cache.uncached[inodeAt(path)] = std::vector<platform::PageRange>{{0, wholePages}};
 
     const auto result = ExactDuplicatesScanTask({FileURL(dir.path(), true), true},
                                                 ClutterCancellationToken::make(), {}, cache)
                             .scanGroups({});
-    EXPECT_EQ(exactNames(result).size(), 2u);
+    EXPECT_EQ(exactNames(result).size(), 3u);
+    // In order, neighbours joined: a range may go back in the pieces the reads took.
+    const auto releasedOf = [&](const std::string& path) {
+        std::vector<platform::PageRange> ranges = cache.released[inodeAt(path)];
+        std::sort(ranges.begin(), ranges.end(),
+                  [](const auto& a, const auto& b) { return a.offset < b.offset; });
+        std::vector<platform::PageRange> joined;
+        for (const platform::PageRange& range : ranges) {
+            if (!joined.empty() && joined.back().end() == range.offset)
+                joined.back().length += range.length;
+            else
+                joined.push_back(range);
+        }
+        return joined;
+    };
     // Read whole, each chunk released as it goes: the holes and nothing else.
-    std::vector<platform::PageRange> ranges = cache.released[inodeAt(known)];
-    std::sort(ranges.begin(), ranges.end(),
-              [](const auto& a, const auto& b) { return a.offset < b.offset; });
-    EXPECT_EQ(ranges, holes);
+    EXPECT_EQ(releasedOf(known), holes);
     EXPECT_FALSE(cache.released.contains(inodeAt(unknown)));
     EXPECT_FALSE(cache.released.contains(inodeAt(inside)));
-    EXPECT_EQ(cache.released[inodeAt(allOut)], (std::vector<platform::PageRange>{{0, 53'248}}));
+    // Wholly out, so read past the cache: nothing of the small file went through it, and
+    // of the large ones only the head and the tail the sample stages read, in whole pages.
+    EXPECT_FALSE(cache.released.contains(inodeAt(allOut)));
+    const std::int64_t tailFrom = (static_cast<std::int64_t>(wide.size()) - 65'536) / 4096 * 4096;
+    for (const std::string& path : {out1, out2}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(releasedOf(path), (std::vector<platform::PageRange>{
+                                        {0, 65'536}, {tailFrom, wholePages - tailFrom}}));
+    }
+}
+
+// A file none of whose pages were cached is read past the cache: only the bytes the
+// sample stages read go through it, and they leave it again; no page of the rest is ever
+// cached, so none needs giving back.
+TEST(ExactDuplicatesStages, AFileNobodyHadCachedIsReadPastTheCache) {
+    TempDir dir;
+    constexpr std::size_t kSize = (3 << 20) + 5;
+    const std::string bytes = testing::patternBytes(kSize, 4);
+    std::vector<std::string> paths;
+    for (const char* name : {"a.bin", "b.bin", "c.bin"})
+        paths.push_back(testing::writeFileAt(dir / name, bytes));
+    // Near copies: alike but for a byte in the middle, and one small pair read whole.
+    paths.push_back(testing::writeFileAt(dir / "near.bin", withByte(bytes, kSize / 2)));
+    paths.push_back(testing::writePattern(dir / "small1.bin", 70'000, 5));
+    paths.push_back(testing::writePattern(dir / "small2.bin", 70'000, 5));
+    for (const std::string& path : paths)
+        evict(path);
+    if (pagesResident(paths.front(), kSize))
+        GTEST_SKIP() << "this file system keeps its pages (tmpfs?)";
+
+    RecordingPageCache cache;
+    EXPECT_EQ(exactNames(ExactDuplicatesScanTask({FileURL(dir.path(), true), true},
+                                                 ClutterCancellationToken::make(), {}, cache)
+                             .scanGroups({})),
+              (std::set<std::set<std::string>>{{"a.bin", "b.bin", "c.bin"},
+                                               {"small1.bin", "small2.bin"}}));
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        const auto size = static_cast<std::int64_t>(fs::file_size(path));
+        for (const platform::PageRange& range : cache.released[inodeAt(path)]) {
+            const bool head = range.end() <= 65'536;
+            const bool tail = range.offset >= size - 65'536 - 4096;
+            EXPECT_TRUE(head || tail) << range.offset << "+" << range.length;
+        }
+        EXPECT_FALSE(pagesResident(path, static_cast<std::size_t>(size)));
+    }
+    EXPECT_TRUE(cache.released[inodeAt(dir / "small1.bin")].empty());
+    EXPECT_TRUE(cache.released[inodeAt(dir / "small2.bin")].empty());
 }
 
 }  // namespace
