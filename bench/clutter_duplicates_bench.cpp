@@ -16,10 +16,15 @@
 //       machine's cache stays. Prints how many pages stayed.
 //   clutter_duplicates_bench resident <corpus folder>
 //       Prints the share of the corpus's pages in the page cache.
+//   clutter_duplicates_bench measure <line file> <command> [arguments]
+//       Runs the command and writes one line to the line file: its wall, user and system
+//       seconds, and what it read: MiB from the disk, MiB through read calls and the
+//       number of read calls. The counts do not depend on the machine's load.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -28,6 +33,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -201,6 +207,49 @@ int evict(const std::string& corpus, std::size_t every) {
     return 0;
 }
 
+// A field of /proc/<pid>/io, read while the finished child waits to be reaped.
+long long ioField(const std::string& io, const char* name) {
+    const std::size_t at = io.find(std::string(name) + ": ");
+    return at == std::string::npos ? -1 : std::atoll(io.c_str() + at + std::strlen(name) + 2);
+}
+
+int measure(const char* linePath, char** command) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    if (child < 0) {
+        std::perror("fork");
+        return 1;
+    }
+    if (child == 0) {
+        ::execvp(command[0], command);
+        std::perror(command[0]);
+        ::_exit(127);
+    }
+    siginfo_t info{};
+    ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT);
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::string io;
+    {
+        std::ifstream in("/proc/" + std::to_string(child) + "/io");
+        io.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
+    std::FILE* out = std::fopen(linePath, "w");
+    if (!out) {
+        std::perror(linePath);
+        return 1;
+    }
+    constexpr double kMiB = 1024.0 * 1024.0;
+    std::fprintf(out, "%.3f %.3f %.3f %.1f %.1f %lld\n", wall, seconds(usage.ru_utime),
+                 seconds(usage.ru_stime), static_cast<double>(ioField(io, "read_bytes")) / kMiB,
+                 static_cast<double>(ioField(io, "rchar")) / kMiB, ioField(io, "syscr"));
+    std::fclose(out);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -213,11 +262,14 @@ int main(int argc, char** argv) {
         return evict(argv[2], argc == 4 ? std::strtoull(argv[3], nullptr, 10) : 1);
     if (mode == "resident" && argc == 3)
         return resident(argv[2]);
+    if (mode == "measure" && argc >= 4)
+        return measure(argv[2], argv + 3);
     std::fprintf(stderr,
                  "usage: %s scan <corpus folder> [groups file]\n"
                  "       %s check <truth file> <groups file>\n"
                  "       %s evict <corpus folder> [every N]\n"
-                 "       %s resident <corpus folder>\n",
-                 argv[0], argv[0], argv[0], argv[0]);
+                 "       %s resident <corpus folder>\n"
+                 "       %s measure <line file> <command> [arguments]\n",
+                 argv[0], argv[0], argv[0], argv[0], argv[0]);
     return 2;
 }

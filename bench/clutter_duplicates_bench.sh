@@ -2,7 +2,9 @@
 # The exact-duplicates benchmark, side by side with jdupes, rmlint and fdupes. Generates
 # corpora with a known truth, scans each with every tool warm and with the corpus's pages
 # evicted file by file, checks every tool's groups against the truth, and prints one
-# table of medians of wall and user CPU time with their ratios to jdupes. Then it shows
+# table of medians of wall, user and system CPU time, the wall and user ratios to jdupes,
+# and what each tool read (MiB from the disk, MiB through read calls, read calls: counts
+# that do not move with the machine's load). Then it shows
 # how much of a cached corpus stays cached through a scan when one file in four has lost
 # its first 4 KiB, and the peak resident memory of a scan over the walk's 200,000 entries.
 #
@@ -59,11 +61,16 @@ while (($#)); do
 done
 
 if [[ -z $bin ]]; then
+  # The Release preset of the benchmarks, through ccache when it is there; three jobs, as
+  # the machine is shared.
+  launcher=()
+  command -v ccache >/dev/null && launcher=(env CMAKE_CXX_COMPILER_LAUNCHER=ccache
+    CCACHE_BASEDIR="$source_dir" CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime)
   (cd "$source_dir" &&
-    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRIVANE_BUILD_TESTS=OFF \
-      -DBRIVANE_BUILD_BENCH=ON >/dev/null &&
-    cmake --build build/release -j4 --target clutter_duplicates_bench clutter_duplicates_corpus >/dev/null)
-  bin="$source_dir/build/release/bin"
+    "${launcher[@]}" cmake --preset bench >/dev/null &&
+    "${launcher[@]}" cmake --build --preset bench -j3 \
+      --target clutter_duplicates_bench clutter_duplicates_corpus >/dev/null)
+  bin="$source_dir/build/bench/bin"
 fi
 bench="$bin/clutter_duplicates_bench"
 mkdir -p "$corpora"
@@ -82,16 +89,18 @@ for peer in $peers; do
 done
 
 # Runs one tool over the corpus; writes its groups to $work/<tool>.out and prints
-# "wall user" of the whole process.
+# "wall user sys disk_MiB read_MiB reads" of the whole process.
 run_tool() {
-  local tool=$1 corpus=$2 out="$work/$1.out" TIMEFORMAT='%R %U'
+  local tool=$1 corpus=$2 out="$work/$1.out" line="$work/$1.measure"
+  local measure=("$bench" measure "$line")
   case $tool in
-    brivane) { time "$bench" scan "$corpus" "$out" >"$work/$tool.line"; } 2>&1 ;;
-    before) { time "$before/clutter_duplicates_bench" scan "$corpus" "$out" >"$work/$tool.line"; } 2>&1 ;;
-    jdupes) { time jdupes -r -q -X size+=:16k "$corpus" >"$out" 2>/dev/null; } 2>&1 ;;
-    rmlint) { time rmlint -T df --size 16K -o fdupes:"$out" "$corpus" >/dev/null 2>&1; } 2>&1 ;;
-    fdupes) { time fdupes -r -q -G 16384 "$corpus" >"$out" 2>/dev/null; } 2>&1 ;;
+    brivane) "${measure[@]}" "$bench" scan "$corpus" "$out" >"$work/$tool.line" || true ;;
+    before) "${measure[@]}" "$before/clutter_duplicates_bench" scan "$corpus" "$out" >"$work/$tool.line" || true ;;
+    jdupes) "${measure[@]}" jdupes -r -q -X size+=:16k "$corpus" >"$out" 2>/dev/null || true ;;
+    rmlint) "${measure[@]}" rmlint -T df --size 16K -o fdupes:"$out" "$corpus" >/dev/null 2>&1 || true ;;
+    fdupes) "${measure[@]}" fdupes -r -q -G 16384 "$corpus" >"$out" 2>/dev/null || true ;;
   esac
+  cat "$line"
 }
 
 make_corpus() {
@@ -111,7 +120,8 @@ warm_up() { find "$1" -type f -print0 | xargs -0 cat >/dev/null; }
 echo "machine: $(nproc) cores usable, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "tools: ${tools[*]}; $runs runs each, medians; ratios are to jdupes (below 1 is faster)"
 table="$work/table"
-printf '%-7s %7s %6s  %-5s %-8s %8s %8s %6s %6s  %s\n' corpus files GiB cache tool wall_s user_s wall/j user/j \
+row_format='%-7s %7s %6s  %-5s %-8s %7s %7s %7s %6s %6s %8s %8s %8s  %s\n'
+printf "$row_format" corpus files GiB cache tool wall_s user_s sys_s wall/j user/j disk_MiB read_MiB reads \
   "groups: true missing false" >"$table"
 status=0
 for kind in $kinds; do
@@ -120,15 +130,16 @@ for kind in $kinds; do
   files=$(find "$corpus" -type f | wc -l)
   gib=$(du -s --apparent-size --block-size=1 "$corpus" | awk '{ printf "%.2f", $1 / 2^30 }')
   for cache in warm cold; do
-    declare -A walls=() users=() checks=()
+    declare -A walls=() users=() syss=() disks=() rchars=() syscrs=() checks=()
     [[ $cache == warm ]] && warm_up "$corpus"
     for ((run = 0; run < runs; run++)); do
       # A different tool goes first in each run.
       for ((t = 0; t < ${#tools[@]}; t++)); do
         tool=${tools[(t + run) % ${#tools[@]}]}
         [[ $cache == cold ]] && "$bench" evict "$corpus" >/dev/null
-        read -r wall user < <(run_tool "$tool" "$corpus")
-        walls[$tool]+="$wall " users[$tool]+="$user "
+        read -r wall user sys disk rchar syscr < <(run_tool "$tool" "$corpus")
+        walls[$tool]+="$wall " users[$tool]+="$user " syss[$tool]+="$sys "
+        disks[$tool]+="$disk " rchars[$tool]+="$rchar " syscrs[$tool]+="$syscr "
         # Every run's groups are checked; the check is not timed.
         line=$("$bench" check "$corpora/$kind.truth" "$work/$tool.out") || status=1
         check="$(field "$line" true) $(field "$line" missing) $(field "$line" false)"
@@ -139,18 +150,20 @@ for kind in $kinds; do
         checks[$tool]=$check
       done
     done
-    jwall=$(tr ' ' '\n' <<<"${walls[jdupes]:-}" | grep . | median || true)
-    juser=$(tr ' ' '\n' <<<"${users[jdupes]:-}" | grep . | median || true)
+    med() { tr ' ' '\n' <<<"$1" | grep . | median; }
+    jwall=$(med "${walls[jdupes]:-}" || true)
+    juser=$(med "${users[jdupes]:-}" || true)
     for tool in "${tools[@]}"; do
-      wall=$(tr ' ' '\n' <<<"${walls[$tool]}" | grep . | median)
-      user=$(tr ' ' '\n' <<<"${users[$tool]}" | grep . | median)
-      printf '%-7s %7s %6s  %-5s %-8s %8s %8s %6s %6s  %s\n' "$kind" "$files" "$gib" "$cache" "$tool" \
-        "$wall" "$user" \
+      wall=$(med "${walls[$tool]}")
+      user=$(med "${users[$tool]}")
+      printf "$row_format" "$kind" "$files" "$gib" "$cache" "$tool" \
+        "$wall" "$user" "$(med "${syss[$tool]}")" \
         "$(awk -v a="$wall" -v b="$jwall" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }')" \
         "$(awk -v a="$user" -v b="$juser" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }')" \
+        "$(med "${disks[$tool]}")" "$(med "${rchars[$tool]}")" "$(med "${syscrs[$tool]}")" \
         "${checks[$tool]}" >>"$table"
     done
-    unset walls users checks
+    unset walls users syss disks rchars syscrs checks
   done
   tail -n +2 "$table" | grep "^$kind " || true
   # The page cache of others: a cached corpus, one file in four missing its first 4 KiB.
@@ -171,6 +184,7 @@ done
 
 echo
 cat "$table"
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 [[ -f "$work/cache" ]] && { echo; cat "$work/cache"; }
 
 # The memory of a scan at the walk's cap (warm; hashing stops at its own cap).
