@@ -5,8 +5,8 @@
 // The scan gives back only the pages it brought into the page cache: the first read of
 // a file notes which of its pages were not cached, and those of them the scan read are
 // released once it is done with the file. Pages others had cached stay. A file none of
-// whose pages were cached is read past the cache: nothing of it enters the cache, so
-// nothing needs giving back, and no page is copied twice.
+// whose pages were cached is read past the cache: only the head and tail the sample
+// stages read enter it (and leave it again); no other page is added, copied or given back.
 #pragma once
 
 #include <cstdint>
