@@ -214,6 +214,10 @@ void traceUnusable(StageReadOutcome outcome, const std::string& error,
                                 .add("error", error));
 }
 
+// The sample stages read a few blocks of each file: their readers mostly wait on the
+// disk, which serves many such reads at once, so they run this many to a comparing reader.
+constexpr std::size_t kSampleReadersPerReader = 2;
+
 // Files compared with one representative at a time, so a reader holds at most eight open.
 constexpr std::size_t kMembersPerComparison = 7;
 
@@ -542,8 +546,8 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
                             std::string_view stage, std::string_view event,
                             std::string_view uniqueName, const auto& read, const auto& keyOf) {
         token->throwIfCancelled();
-        runStage(flatten(runs), hashed, slots, limits.readers, *token, deadline, 50, progress,
-                 read);
+        runStage(flatten(runs), hashed, slots, limits.readers * kSampleReadersPerReader, *token,
+                 deadline, 50, progress, read);
         token->throwIfCancelled();
         BucketStats stats;
         auto kept = sharedKeyRuns(

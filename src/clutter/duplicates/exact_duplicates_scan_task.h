@@ -31,9 +31,10 @@ struct ExactDuplicatesLimits {
     std::int64_t minimumCandidateSize = 16'384;
     // Candidates hashed at most, the largest first; beyond it the result is partial.
     std::size_t maxFilesToHash = 50'000;
-    // Files read at once: enough to keep the cores hashing and a solid-state disk busy,
-    // few enough that a scan leaves the machine to its user.
-    std::size_t readers = 8;
+    // Readers comparing files at once (each takes two comparisons in turns): enough to
+    // keep the cores hashing and a disk that serves many reads at once busy, few enough
+    // that a scan leaves the machine to its user. The sample stages run twice as many.
+    std::size_t readers = 16;
     // Threads that list folders ahead of the walk, besides the walk's own; 0 walks alone.
     std::size_t walkListers = platform::usableProcessorCount();
 };
