@@ -498,6 +498,15 @@ void RepresentativeComparison::hashSteps(RepresentativeComparison* a, Representa
         b->stream_->update(b->toHash_);
 }
 
+bool isWhollyUncached(const DuplicateCandidate& candidate, const platform::PageCache& cache) {
+    OpenedCandidate opened = openCandidate(candidate);
+    if (opened.outcome != StageReadOutcome::read)
+        return false;
+    FirstLook look;
+    takeFirstLook(opened.fd.get(), candidate, cache, look);
+    return look.direct;
+}
+
 void giveBackPages(const DuplicateCandidate& candidate, const platform::PageCache& cache,
                    const FirstLook& look, const std::vector<platform::PageRange>& ranges) {
     if (look.uncached.empty() || ranges.empty())

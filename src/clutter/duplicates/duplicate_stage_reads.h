@@ -191,6 +191,9 @@ class RepresentativeComparison {
     bool finished_ = false;
 };
 
+// Whether none of the file's pages is in the page cache now; a look that reads nothing.
+bool isWhollyUncached(const DuplicateCandidate& candidate, const platform::PageCache& cache);
+
 // Lets the pages of `ranges` that were out of the cache at the first look leave it, when
 // the file is still the candidate's.
 void giveBackPages(const DuplicateCandidate& candidate, const platform::PageCache& cache,

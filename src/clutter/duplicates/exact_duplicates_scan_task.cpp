@@ -214,9 +214,31 @@ void traceUnusable(StageReadOutcome outcome, const std::string& error,
                                 .add("error", error));
 }
 
-// The sample stages read a few blocks of each file: their readers mostly wait on the
-// disk, which serves many such reads at once, so they run this many to a comparing reader.
-constexpr std::size_t kSampleReadersPerReader = 2;
+// How many read at once. Files out of the page cache are read past it: their readers
+// mostly wait on the disk, which serves many reads at once, and the sample stages, a few
+// blocks a file, run twice as many. Cached files cost a copy each: more readers than half
+// the limit only take turns on the cores, each with buffers of its own.
+struct StageReaders {
+    std::size_t samples = 1;
+    std::size_t comparisons = 1;
+};
+StageReaders stageReaders(std::size_t readers, bool cold) {
+    if (readers <= 1)
+        return {1, 1};
+    return cold ? StageReaders{2 * readers, readers} : StageReaders{readers / 2, readers / 2};
+}
+
+// Whether most of the files are wholly out of the page cache, judged by a few spread over
+// the list.
+bool mostlyUncached(const std::vector<const DuplicateCandidate*>& files,
+                    const platform::PageCache& cache) {
+    constexpr std::size_t kLooks = 16;
+    const std::size_t step = std::max<std::size_t>(1, files.size() / kLooks);
+    std::size_t looked = 0, out = 0;
+    for (std::size_t at = 0; at < files.size() && looked < kLooks; at += step, ++looked)
+        out += isWhollyUncached(*files[at], cache) ? 1 : 0;
+    return looked > 0 && 2 * out >= looked;
+}
 
 // Files compared with one representative at a time, so a reader holds at most eight open.
 constexpr std::size_t kMembersPerComparison = 7;
@@ -528,6 +550,7 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
         markPartial();
     }
     StageSlots slots(hashed.size());
+    const StageReaders readers = stageReaders(limits.readers, mostlyUncached(hashed, *pageCache));
     const auto passedDeadline = [&](std::string_view stage, std::int64_t count) {
         if (platform::monotonicNow() <= deadline)
             return;
@@ -546,8 +569,8 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
                             std::string_view stage, std::string_view event,
                             std::string_view uniqueName, const auto& read, const auto& keyOf) {
         token->throwIfCancelled();
-        runStage(flatten(runs), hashed, slots, limits.readers * kSampleReadersPerReader, *token,
-                 deadline, 50, progress, read);
+        runStage(flatten(runs), hashed, slots, readers.samples, *token, deadline, 50, progress,
+                 read);
         token->throwIfCancelled();
         BucketStats stats;
         auto kept = sharedKeyRuns(
@@ -610,7 +633,7 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
         toCompare.insert(toCompare.end(), sampledRuns.begin(), sampledRuns.end());
         token->throwIfCancelled();
         BucketStats fullStats;
-        classes = compareRuns(std::move(toCompare), hashed, slots, *pageCache, limits.readers,
+        classes = compareRuns(std::move(toCompare), hashed, slots, *pageCache, readers.comparisons,
                               *token, deadline, progress, fullStats);
         token->throwIfCancelled();
         passedDeadline("full", fullStats.totalInserts);

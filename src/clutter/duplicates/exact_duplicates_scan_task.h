@@ -31,9 +31,10 @@ struct ExactDuplicatesLimits {
     std::int64_t minimumCandidateSize = 16'384;
     // Candidates hashed at most, the largest first; beyond it the result is partial.
     std::size_t maxFilesToHash = 50'000;
-    // Readers comparing files at once (each takes two comparisons in turns): enough to
-    // keep the cores hashing and a disk that serves many reads at once busy, few enough
-    // that a scan leaves the machine to its user. The sample stages run twice as many.
+    // Readers comparing files out of the page cache at once (each takes two comparisons
+    // in turns): enough to keep a disk that serves many reads at once busy, few enough
+    // that a scan leaves the machine to its user. The sample stages run twice as many;
+    // over cached files half as many do both.
     std::size_t readers = 16;
     // Threads that list folders ahead of the walk, besides the walk's own; 0 walks alone.
     std::size_t walkListers = platform::usableProcessorCount();
