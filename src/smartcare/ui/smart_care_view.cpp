@@ -1,6 +1,7 @@
 #include "smartcare/ui/smart_care_view.h"
 
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "app/core/theme_color.h"
@@ -230,7 +231,7 @@ void SmartCareCardGrid::place() {
     update();
 }
 
-void SmartCareCardGrid::paintEvent(QPaintEvent*) {
+void SmartCareCardGrid::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     for (SmartCareTaskCard* card : cards_) {
@@ -238,6 +239,13 @@ void SmartCareCardGrid::paintEvent(QPaintEvent*) {
             continue;
         }
         const bool running = isRunningPhase(card->phase());
+        // A card's frame repaints its own rows many times a second: the other cards'
+        // shadows lie elsewhere.
+        const double reach = kit::shadowExtent(running ? 16 : 10, QPointF(0, running ? 8 : 5));
+        if (!event->region().intersects(
+                QRectF(card->geometry()).adjusted(-reach, -reach, reach, reach).toAlignedRect())) {
+            continue;
+        }
         const QColor color =
             running ? themeQColor(card->module()->themeColor(), 0.22) : QColor(0, 0, 0, 56);
         painter.save();
