@@ -5,8 +5,12 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 #include "app/core/theme_color.h"
 #include "app/kit/animated_value.h"
@@ -146,13 +150,65 @@ QPointF pivot(const QImage& image) {
     return QPointF(image.width() / 2, image.height() / 2) / image.devicePixelRatio();
 }
 
-// Draws a picture with its pivot on `centre` taken to the nearest device pixel, so the
-// draw is a plain copy with no filtering.
-void drawOnPixel(QPainter& painter, const QImage& image, const QPointF& centre) {
-    const double ratio = image.devicePixelRatio();
-    const QPointF snapped(std::round(centre.x() * ratio) / ratio,
-                          std::round(centre.y() * ratio) / ratio);
-    painter.drawImage(snapped - pivot(image), image);
+// Where two small pictures of the light differ, on a card: a rectangle for each few rows, a
+// small pixel wider all round for the smoothing of its scaling.
+QRegion lightChange(const QImage& before, const QImage& after, double scale, const QRect& card) {
+    if (before.size() != after.size()) {
+        return card;
+    }
+    constexpr int kRows = 6;
+    QRegion changed;
+    for (int top = 0; top < after.height(); top += kRows) {
+        int left = after.width();
+        int right = -1;
+        for (int y = top; y < std::min(top + kRows, after.height()); ++y) {
+            const auto* a = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+            const auto* b = reinterpret_cast<const QRgb*>(after.constScanLine(y));
+            int x = 0;
+            while (x < after.width() && a[x] == b[x]) {
+                ++x;
+            }
+            if (x == after.width()) {
+                continue;
+            }
+            int last = after.width() - 1;
+            while (a[last] == b[last]) {
+                --last;
+            }
+            left = std::min(left, x);
+            right = std::max(right, last);
+        }
+        if (right >= 0) {
+            const int bottom = std::min(top + kRows, after.height());
+            changed += QRect(QPoint(static_cast<int>(std::floor((left - 1) / scale)),
+                                    static_cast<int>(std::floor((top - 1) / scale))),
+                             QPoint(static_cast<int>(std::ceil((right + 2) / scale)),
+                                    static_cast<int>(std::ceil((bottom + 1) / scale)))) &
+                       card;
+        }
+    }
+    return changed;
+}
+
+// The device pixels of an image that are not fully clear.
+QRect opaqueArea(const QImage& image) {
+    QRect area;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        int left = 0;
+        while (left < image.width() && qAlpha(line[left]) == 0) {
+            ++left;
+        }
+        if (left == image.width()) {
+            continue;
+        }
+        int right = image.width() - 1;
+        while (qAlpha(line[right]) == 0) {
+            --right;
+        }
+        area |= QRect(left, y, right - left + 1, 1);
+    }
+    return area;
 }
 
 // Draws `text` in `box` on at most `maxLines` lines (see wrappedLines); gives the height
@@ -211,8 +267,8 @@ SmartCareTaskCard::SmartCareTaskCard(AnyScannerModulePtr module,
         }
     });
     mini_ = new CleaningMiniProgressCard(this);
-    connect(opacity_, &kit::AnimatedValue::changed, this, [this] { QWidget::update(); });
-    connect(hover_, &kit::HoverState::changed, this, [this] { QWidget::update(); });
+    connect(opacity_, &kit::AnimatedValue::changed, this, [this] { updateWhole(); });
+    connect(hover_, &kit::HoverState::changed, this, [this] { updateWhole(); });
     connect(transition_, &kit::AnimatedValue::changed, this, [this] {
         const double p = transition_->value();
         checkBox_->setFade(p);
@@ -220,7 +276,7 @@ SmartCareTaskCard::SmartCareTaskCard(AnyScannerModulePtr module,
         if (p >= 1) {
             leaving_ = QImage();
         }
-        QWidget::update();
+        updateWhole();
     });
     // The path line gives way to the strip and comes back as the strip leaves.
     connect(mini_, &CleaningMiniProgressCard::presenceChanged, this,
@@ -242,6 +298,27 @@ double SmartCareTaskCard::surfaceOpacity() const {
 
 double SmartCareTaskCard::layoutTransition() const {
     return transition_->value();
+}
+
+std::size_t SmartCareTaskCard::cachedPictureBytes() const {
+    std::size_t bytes = 0;
+    const auto add = [&](const QImage& image) {
+        bytes += static_cast<std::size_t>(image.sizeInBytes());
+    };
+    for (const QImage* image :
+         {&surface_,        &content_,           &leaving_,         &outline_,
+          &sprites_.halo,   &sprites_.haloCore,  &sprites_.picture, &sprites_.shadow,
+          &sprites_.glow,   &running_.band,      &running_.glowA,   &running_.glowB,
+          &running_.streak, &running_.base,      &running_.light,   &running_.lightUp,
+          &running_.lit,    &running_.bandLight, &running_.frame,   &running_.shape}) {
+        add(*image);
+    }
+    for (const auto* pictures : {&sprites_.turned, &sprites_.turnedShadows}) {
+        for (const auto& [step, image] : *pictures) {
+            add(image);
+        }
+    }
+    return bytes;
 }
 
 void SmartCareTaskCard::update(SmartCareCardRole role, SmartCareCardPhase phase,
@@ -275,6 +352,8 @@ void SmartCareTaskCard::update(SmartCareCardRole role, SmartCareCardPhase phase,
     }
     if (phase != phase_ || role != role_) {
         surfaceStale_ = true;
+        shown_.valid = false;
+        restingPosed_ = false;
     }
     role_ = role;
     phase_ = phase;
@@ -293,6 +372,12 @@ void SmartCareTaskCard::update(SmartCareCardRole role, SmartCareCardPhase phase,
 
 void SmartCareTaskCard::invalidateContent() {
     contentStale_ = true;
+    updateWhole();
+}
+
+void SmartCareTaskCard::updateWhole() {
+    // A running card composes the whole of itself again.
+    composed_ = QRegion();
     QWidget::update();
 }
 
@@ -309,8 +394,25 @@ void SmartCareTaskCard::subscribeFrames() {
 
 void SmartCareTaskCard::frame(double now) {
     if (isRunningPhase(phase_)) {
-        QWidget::update();
+        runningFrame(now);
         return;
+    }
+    const double S = illustrationSize(role_, phase_, width(), height());
+    const bool made = S > 0 && renderSprites(S);
+    if (!made && restingPosed_ && fitsSprites() &&
+        illustrationMotion(phase_, now, 0).pulse == sprites_.pulse) {
+        // Laid down at whole pixels from steps of its rock: drawn again only once the
+        // picture has moved a pixel or turned a step, where it was and is.
+        const IllustrationPose pose = illustrationPose(now);
+        if (pose != shown_.pose) {
+            QWidget::update(poseChange(shown_.pose, pose));
+            shown_.pose = pose;
+        }
+        return;
+    }
+    restingPosed_ = S > 0 && fitsSprites();
+    if (restingPosed_) {
+        shown_.pose = illustrationPose(now);
     }
     // Only where the picture was and is now.
     const QRect area = illustrationArea(now).toAlignedRect().intersected(rect());
@@ -344,6 +446,8 @@ void SmartCareTaskCard::resizeEvent(QResizeEvent*) {
     // The leaving texts keep the size they were drawn at while the card grows or shrinks.
     surfaceStale_ = true;
     contentStale_ = true;
+    shown_.valid = false;
+    restingPosed_ = false;
     placeChildren();
 }
 
@@ -387,10 +491,18 @@ void SmartCareTaskCard::renderSurface() {
                                 {1, withAlpha(theme, 0.28)}});
         painter.fillRect(QRectF(0, H - sheen, W, sheen), sheenGradient);
     }
+    painter.end();
+    if (isRunningPhase(phase_)) {
+        // What a running card composes itself is cut to its corners by this.
+        running_.shape = newLayer();
+        QPainter shape(&running_.shape);
+        shape.setRenderHint(QPainter::Antialiasing);
+        shape.fillPath(kit::continuousRoundedRect(card, kTaskCardRadius), Qt::black);
+    }
     surfaceStale_ = false;
 }
 
-void SmartCareTaskCard::renderSprites(double size) {
+bool SmartCareTaskCard::renderSprites(double size) {
     // At the size drawn, so a frame only moves them: a scaled draw costs a smooth scaling
     // of the whole picture each time.
     const double step = std::max(1.0, std::round(size * 2) / 2);
@@ -405,7 +517,7 @@ void SmartCareTaskCard::renderSprites(double size) {
                             std::to_string(style.g1) + std::to_string(style.shadowOpacity) +
                             std::to_string(style.shadowRadius) + std::to_string(iconBlur);
     if (key == sprites_.key) {
-        return;
+        return false;
     }
     const double S = step;
     const QColor theme = themeQColor(module_->themeColor());
@@ -458,20 +570,19 @@ void SmartCareTaskCard::renderSprites(double size) {
     }
     sprites_.shadow = blurredAt(shape, style.shadowRadius, ratio);
     sprites_.turned.clear();
+    sprites_.turnedAreas.clear();
     sprites_.turnedShadows.clear();
-    sprites_.pulsed.clear();
+    sprites_.shadowAreas.clear();
     sprites_.glow = QImage();
     // Steps of the rock that move the picture's corners half a point.
     constexpr double kDegreesPerRadian = 57.29577951308232;
     sprites_.turnStep = 0.5 / (S * 0.71) * kDegreesPerRadian;
     // The shadow is blurred by many points: four times coarser steps of its turn show nowhere.
     sprites_.shadowTurnStep = 4 * sprites_.turnStep;
-    // Steps of the pulse that move the halo's edge two points: it fades out over a hundred.
-    sprites_.pulseStep = 2 / (0.89 * S);
-    if (running) {
-        return;
+    if (!running) {
+        sprites_.glow = glowPicture(1);
     }
-    sprites_.glow = glowPicture(1);
+    return true;
 }
 
 QImage SmartCareTaskCard::glowPicture(double haloScale) const {
@@ -488,15 +599,6 @@ QImage SmartCareTaskCard::glowPicture(double haloScale) const {
     drawCentred(painter, sprites_.halo, haloScale);
     drawCentred(painter, sprites_.haloCore);
     return glow;
-}
-
-const QImage& SmartCareTaskCard::pulsedGlow(int step) {
-    const auto found = sprites_.pulsed.find(step);
-    if (found != sprites_.pulsed.end()) {
-        return found->second;
-    }
-    return sprites_.pulsed.emplace(step, glowPicture(step * sprites_.pulseStep / sprites_.pulse))
-        .first->second;
 }
 
 const QImage& SmartCareTaskCard::turnedPicture(int step) {
@@ -528,6 +630,7 @@ const QImage& SmartCareTaskCard::turnedPicture(int step) {
     }
     drawCentred(painter, sprites_.picture);
     painter.end();
+    sprites_.turnedAreas[step] = opaqueArea(image);
     return sprites_.turned.emplace(step, std::move(image)).first->second;
 }
 
@@ -546,39 +649,100 @@ const QImage& SmartCareTaskCard::turnedShadow(int step) {
     painter.rotate(step * sprites_.shadowTurnStep);
     drawCentred(painter, sprites_.shadow);
     painter.end();
+    sprites_.shadowAreas[step] = opaqueArea(image);
     return sprites_.turnedShadows.emplace(step, std::move(image)).first->second;
 }
 
-void SmartCareTaskCard::paintCachedIllustration(QPainter& painter, const QPointF& centre,
-                                                const IllustrationMotion& motion,
-                                                const IllustrationStyle& style) {
-    const QImage& glow =
-        isRunningPhase(phase_)
-            ? pulsedGlow(static_cast<int>(std::lround(motion.pulse / sprites_.pulseStep)))
-            : sprites_.glow;
-    kit::paintScreenBlended(painter, [&](QPainter& p) { drawOnPixel(p, glow, centre); });
-    if (style.shadowFollowsBob) {
+SmartCareTaskCard::IllustrationPose SmartCareTaskCard::illustrationPose(double t) {
+    const double W = width();
+    const double H = height();
+    const double S = illustrationSize(role_, phase_, W, H);
+    const IllustrationMotion motion = illustrationMotion(phase_, t, bobPhase_);
+    const IllustrationOffset offset = illustrationOffset(role_, phase_, W, H, S, motion.bob);
+    const double ratio = devicePixelRatioF();
+    const auto onPixel = [ratio](const QPointF& at) {
+        return QPoint(static_cast<int>(std::lround(at.x() * ratio)),
+                      static_cast<int>(std::lround(at.y() * ratio)));
+    };
+    const QPointF centre(W / 2 + offset.x, H / 2 + offset.y);
+    IllustrationPose pose;
+    pose.centre = onPixel(centre);
+    pose.turn = static_cast<int>(std::lround(motion.wobble / sprites_.turnStep));
+    if (illustrationStyle(phase_).shadowFollowsBob) {
         // Turned with the picture about its centre, but its drop takes back the bob.
         constexpr double kRadiansPerDegree = 0.017453292519943295;
         const double turn = motion.wobble * kRadiansPerDegree;
         const double drop = 9 - motion.bob;
-        drawOnPixel(
-            painter,
-            turnedShadow(static_cast<int>(std::lround(motion.wobble / sprites_.shadowTurnStep))),
-            centre + QPointF(-std::sin(turn) * drop, std::cos(turn) * drop));
+        pose.shadow = static_cast<int>(std::lround(motion.wobble / sprites_.shadowTurnStep));
+        pose.shadowCentre =
+            onPixel(centre + QPointF(-std::sin(turn) * drop, std::cos(turn) * drop));
     }
-    drawOnPixel(painter,
-                turnedPicture(static_cast<int>(std::lround(motion.wobble / sprites_.turnStep))),
-                centre);
+    return pose;
 }
 
-void SmartCareTaskCard::renderRunningSprites() {
+QRegion SmartCareTaskCard::poseChange(const IllustrationPose& from, const IllustrationPose& to) {
+    // Where each picture that moved or turned covers the card, before and after.
+    const double ratio = devicePixelRatioF();
+    const auto area = [ratio](const QImage& image, const QRect& covered, const QPoint& centre) {
+        const QRect device =
+            covered.translated(centre - QPoint(image.width() / 2, image.height() / 2));
+        return QRectF(QPointF(device.topLeft()) / ratio, QSizeF(device.size()) / ratio)
+            .toAlignedRect();
+    };
+    QRegion changed;
+    if (!isRunningPhase(phase_) && !sprites_.glow.isNull() && from.centre != to.centre) {
+        for (const IllustrationPose* pose : {&from, &to}) {
+            changed += area(sprites_.glow, sprites_.glow.rect(), pose->centre);
+        }
+    }
+    if (from.turn != to.turn || from.centre != to.centre) {
+        for (const IllustrationPose* pose : {&from, &to}) {
+            const QImage& picture = turnedPicture(pose->turn);
+            changed += area(picture, sprites_.turnedAreas[pose->turn], pose->centre);
+        }
+    }
+    if (illustrationStyle(phase_).shadowFollowsBob &&
+        (from.shadow != to.shadow || from.shadowCentre != to.shadowCentre)) {
+        for (const IllustrationPose* pose : {&from, &to}) {
+            const QImage& shadow = turnedShadow(pose->shadow);
+            changed += area(shadow, sprites_.shadowAreas[pose->shadow], pose->shadowCentre);
+        }
+    }
+    return changed & rect();
+}
+
+void SmartCareTaskCard::paintCachedIllustration(QPainter& painter, const QRect& area,
+                                                const IllustrationPose& pose) {
+    const double ratio = devicePixelRatioF();
+    const auto at = [ratio](const QImage& image, const QPoint& centre) {
+        return QPointF(centre) / ratio - pivot(image);
+    };
+    if (!isRunningPhase(phase_)) {
+        const QImage& glow = sprites_.glow;
+        const QRectF glowArea(at(glow, pose.centre), logicalSize(glow));
+        kit::paintScreenBlended(painter, [&](QPainter& p) {
+            kit::drawInBands(p, glowArea.intersected(area),
+                             [&] { p.drawImage(at(glow, pose.centre), glow); });
+        });
+    }
+    const QImage* shadow =
+        illustrationStyle(phase_).shadowFollowsBob ? &turnedShadow(pose.shadow) : nullptr;
+    const QImage& picture = turnedPicture(pose.turn);
+    kit::drawInBands(painter, QRectF(area), [&] {
+        if (shadow != nullptr) {
+            painter.drawImage(at(*shadow, pose.shadowCentre), *shadow);
+        }
+        painter.drawImage(at(picture, pose.centre), picture);
+    });
+}
+
+bool SmartCareTaskCard::renderRunningSprites() {
     const double W = std::ceil(width() / kSpriteStep) * kSpriteStep;
     const double H = std::ceil(height() / kSpriteStep) * kSpriteStep;
     const bool hero = role_ == SmartCareCardRole::hero;
     const std::string key = std::to_string(W) + "x" + std::to_string(H) + (hero ? "h" : "-");
-    if (key == running_.key || W <= 0 || H <= 0) {
-        return;
+    if (W <= 0 || H <= 0 || key == running_.key) {
+        return false;
     }
     running_.key = key;
     const QColor theme = themeQColor(module_->themeColor());
@@ -651,6 +815,277 @@ void SmartCareTaskCard::renderRunningSprites() {
         painter.end();
         running_.base = kit::blurred(image, 20 * k);
     }
+    return true;
+}
+
+void SmartCareTaskCard::renderLight(double t) {
+    // The glows of this moment, small and faded towards the top, with the picture's halo
+    // screened onto them: it is as soft as they are, and screened just after them.
+    const double W = width();
+    const double H = height();
+    const double k = kGlowScale;
+    const QSize small(std::max(1, static_cast<int>(std::ceil(W * k))),
+                      std::max(1, static_cast<int>(std::ceil(H * k))));
+    QImage& light = running_.light;
+    if (light.size() != small) {
+        light = QImage(small, QImage::Format_ARGB32_Premultiplied);
+    }
+    light.fill(Qt::transparent);
+    QPainter layer(&light);
+    layer.setRenderHint(QPainter::SmoothPixmapTransform);
+    layer.scale(k, k);
+    const QSizeF base = logicalSize(running_.base) / k;
+    layer.drawImage(QRectF(W / 2 - base.width() / 2, H - H * 0.46 - (base.height() - H * 0.46) / 2,
+                           base.width(), base.height()),
+                    running_.base);
+    const auto placed = glowPlacements(t, W, H);
+    const QImage* pictures[] = {&running_.glowA, &running_.glowB, &running_.streak};
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        layer.save();
+        layer.translate(placed[i].x, placed[i].y);
+        layer.rotate(placed[i].degrees);
+        drawCentred(layer, *pictures[i], placed[i].scale / k);
+        layer.restore();
+    }
+    layer.resetTransform();
+    QLinearGradient mask(0, 0, 0, small.height());
+    for (const GlowMaskStop& stop : scanGlowMask()) {
+        mask.setColorAt(stop.at,
+                        QColor(0, 0, 0, static_cast<int>(std::lround(stop.opacity * 255))));
+    }
+    layer.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    layer.fillRect(QRect(QPoint(), small), mask);
+    const double S = illustrationSize(role_, phase_, W, H);
+    if (S <= 0 || sprites_.halo.isNull()) {
+        return;
+    }
+    const IllustrationMotion motion = illustrationMotion(phase_, t, bobPhase_);
+    const IllustrationOffset offset = illustrationOffset(role_, phase_, W, H, S, motion.bob);
+    const double f = std::abs(S / sprites_.size - 1) < 0.01 ? 1 : S / sprites_.size;
+    layer.setCompositionMode(QPainter::CompositionMode_Screen);
+    layer.setOpacity(illustrationStyle(phase_).opacity);
+    layer.scale(k, k);
+    layer.translate(W / 2 + offset.x, H / 2 + offset.y);
+    drawCentred(layer, sprites_.halo, f * motion.pulse / sprites_.pulse);
+    drawCentred(layer, sprites_.haloCore, f);
+}
+
+void SmartCareTaskCard::renderLit(const QRegion& region) {
+    // The light at the card's resolution, screened onto the glass once per step where it
+    // changed.
+    const double ratio = devicePixelRatioF();
+    QImage& up = running_.lightUp;
+    if (up.size() != surface_.size()) {
+        up = QImage(surface_.size(), QImage::Format_ARGB32_Premultiplied);
+    }
+    up.setDevicePixelRatio(ratio);
+    {
+        QPainter painter(&up);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const double k = kGlowScale;
+        const QRectF whole(0, 0, running_.light.width() / k, running_.light.height() / k);
+        for (const QRect& area : region) {
+            painter.save();
+            painter.setClipRect(area);
+            kit::drawInBands(painter, QRectF(area),
+                             [&] { painter.drawImage(whole, running_.light); });
+            painter.restore();
+        }
+    }
+    QImage& lit = running_.lit;
+    if (lit.size() != surface_.size()) {
+        lit = QImage(surface_.size(), QImage::Format_ARGB32_Premultiplied);
+    }
+    lit.setDevicePixelRatio(ratio);
+    for (const QRect& area : region) {
+        // In device pixels.
+        const QRect pixels =
+            QRect(QPoint(static_cast<int>(std::floor(area.left() * ratio)),
+                         static_cast<int>(std::floor(area.top() * ratio))),
+                  QPoint(static_cast<int>(std::ceil((area.right() + 1) * ratio)) - 1,
+                         static_cast<int>(std::ceil((area.bottom() + 1) * ratio)) - 1)) &
+            lit.rect();
+        const auto bytes = static_cast<std::size_t>(pixels.width()) * 4;
+        const auto offset = static_cast<std::size_t>(pixels.left()) * 4;
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+            std::memcpy(lit.scanLine(y) + offset, surface_.constScanLine(y) + offset, bytes);
+            screenOnto(lit.scanLine(y) + offset, up.constScanLine(y) + offset, bytes);
+        }
+    }
+}
+
+bool SmartCareTaskCard::renderBandLight(double t, int* firstChanged, int* lastChanged) {
+    // The band where it is now, on the light's small pixels (between two of its rows as it
+    // slides), each pixel's colour taken through the light above it.
+    const QImage& light = running_.light;
+    const QImage& band = running_.band;
+    QImage next(light.size(), QImage::Format_ARGB32_Premultiplied);
+    next.fill(Qt::transparent);
+    const double k = kGlowScale;
+    const double H = height();
+    const double top = (H / 2 + scanBandOffset(t - bandStart_) * H) * k - band.height() / 2.0;
+    const int left = static_cast<int>(std::lround(width() * k / 2 - band.width() / 2.0));
+    const int from = std::max(0, left);
+    const int to = std::min(next.width(), band.width() + left);
+    for (int y = 0; y < next.height() && !band.isNull(); ++y) {
+        const double at = y - top;
+        const int row = static_cast<int>(std::floor(at));
+        if (row < -1 || row >= band.height()) {
+            continue;
+        }
+        const auto lower = static_cast<unsigned>(std::lround((at - row) * 256));
+        const auto upper = 256 - lower;
+        const auto* a = row >= 0 ? reinterpret_cast<const QRgb*>(band.constScanLine(row)) : nullptr;
+        const auto* b = row + 1 < band.height()
+                            ? reinterpret_cast<const QRgb*>(band.constScanLine(row + 1))
+                            : nullptr;
+        const auto* over = reinterpret_cast<const QRgb*>(light.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(next.scanLine(y));
+        for (int x = from; x < to; ++x) {
+            const QRgb pa = a != nullptr ? a[x - left] : 0;
+            const QRgb pb = b != nullptr ? b[x - left] : 0;
+            QRgb mixed = 0;
+            for (const int shift : {0, 8, 16, 24}) {
+                const unsigned value =
+                    (((pa >> shift) & 0xff) * upper + ((pb >> shift) & 0xff) * lower + 128) >> 8;
+                mixed |= value << shift;
+            }
+            out[x] = bandThroughLight(mixed, over[x]);
+        }
+    }
+    // The rows it covers on the card, and one more small row each side for the smoothing
+    // of its scaling.
+    const int covered = std::max(0, static_cast<int>(std::floor(top)) - 1);
+    const int coveredEnd = static_cast<int>(std::ceil(top)) + band.height() + 1;
+    running_.bandArea = QRect(0, static_cast<int>(std::floor(covered / k)), width(),
+                              static_cast<int>(std::ceil((coveredEnd - covered) / k))) &
+                        rect();
+    int first = -1;
+    int last = -1;
+    const QImage& shown = running_.bandLight;
+    const auto bytes = static_cast<std::size_t>(next.width()) * 4;
+    for (int y = 0; y < next.height(); ++y) {
+        if (shown.size() != next.size() ||
+            std::memcmp(shown.constScanLine(y), next.constScanLine(y), bytes) != 0) {
+            first = first < 0 ? y : first;
+            last = y;
+        }
+    }
+    running_.bandLight = std::move(next);
+    *firstChanged = first;
+    *lastChanged = last;
+    return first >= 0;
+}
+
+void SmartCareTaskCard::composeRunning(const QRegion& region) {
+    QImage& frame = running_.frame;
+    if (frame.size() != surface_.size() ||
+        frame.devicePixelRatio() != surface_.devicePixelRatio()) {
+        frame = newLayer();
+    }
+    const double k = kGlowScale;
+    const QRectF small(0, 0, running_.bandLight.width() / k, running_.bandLight.height() / k);
+    const int corner = static_cast<int>(kTaskCardRadius) + 1;
+    QPainter painter(&frame);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const QRect& area : region& rect()) {
+        painter.save();
+        painter.setClipRect(area);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        kit::drawInBands(painter, QRectF(area),
+                         [&] { painter.drawImage(QPointF(0, 0), running_.lit); });
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        kit::drawInBands(painter, QRectF(area & running_.bandArea),
+                         [&] { painter.drawImage(small, running_.bandLight); });
+        paintIllustration(painter, area, shown_.time);
+        kit::drawInBands(painter, QRectF(area), [&] { paintContent(painter); });
+        // The light, the band and the picture stay within the rounded corners, as the glass
+        // does.
+        for (const QRect& strip :
+             {QRect(0, 0, width(), corner), QRect(0, height() - corner, width(), corner)}) {
+            const QRect piece = strip & area;
+            if (!piece.isEmpty()) {
+                painter.save();
+                painter.setClipRect(piece);
+                painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+                painter.drawImage(QPointF(0, 0), running_.shape);
+                painter.restore();
+            }
+        }
+        kit::drawInBands(painter, QRectF(area),
+                         [&] { painter.drawImage(QPointF(0, 0), outline_); });
+        painter.restore();
+    }
+}
+
+bool SmartCareTaskCard::fitsSprites() const {
+    const double S = illustrationSize(role_, phase_, width(), height());
+    return S > 0 && !sprites_.key.empty() && std::abs(S / sprites_.size - 1) < 0.01;
+}
+
+void SmartCareTaskCard::showRunningAt(double now) {
+    shown_.valid = true;
+    shown_.time = now;
+    shown_.glowTime = now;
+    renderLight(now);
+    renderLit(QRegion(rect()));
+    int first = 0;
+    int last = 0;
+    renderBandLight(now, &first, &last);
+    if (fitsSprites()) {
+        shown_.pose = illustrationPose(now);
+    }
+}
+
+void SmartCareTaskCard::runningFrame(double now) {
+    const double S = illustrationSize(role_, phase_, width(), height());
+    bool made = renderRunningSprites();
+    if (S > 0) {
+        made = renderSprites(S) || made;
+    }
+    const bool posed = S > 0 && fitsSprites();
+    if (made || !shown_.valid || running_.band.isNull() || (S > 0 && !posed)) {
+        // New pictures, or a picture scaled while the card changes size: the whole card is
+        // drawn again at this moment.
+        shown_.valid = false;
+        updateWhole();
+        return;
+    }
+    QRegion dirty;
+    const bool lightMoved =
+        glowTravel(shown_.glowTime, now, width(), height()) >= kGlowStepPoints ||
+        (S > 0 && haloTravel(phase_, shown_.glowTime, now, bobPhase_, S) >= kGlowStepPoints);
+    if (lightMoved) {
+        const QImage before = running_.light;
+        renderLight(now);
+        shown_.glowTime = now;
+        dirty = lightChange(before, running_.light, kGlowScale, rect());
+        renderLit(dirty);
+    }
+    int first = 0;
+    int last = 0;
+    if (renderBandLight(now, &first, &last)) {
+        // Its small rows on the card, and one more each side for the smoothing of the scaling.
+        const double k = kGlowScale;
+        const int top = static_cast<int>(std::floor((first - 1) / k));
+        const int bottom = static_cast<int>(std::ceil((last + 2) / k));
+        dirty += QRect(0, top, width(), bottom - top) & rect();
+    }
+    if (posed) {
+        const IllustrationPose pose = illustrationPose(now);
+        if (pose != shown_.pose) {
+            dirty += poseChange(shown_.pose, pose);
+            shown_.pose = pose;
+        }
+    }
+    shown_.time = now;
+    if (!dirty.isEmpty()) {
+        composeRunning(dirty);
+        composed_ += dirty;
+        QWidget::update(dirty);
+    }
 }
 
 void SmartCareTaskCard::paintEvent(QPaintEvent* event) {
@@ -668,36 +1103,7 @@ void SmartCareTaskCard::paintEvent(QPaintEvent* event) {
         renderContent(content_);
     }
     const double t = kit::FrameClock::shared().now();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setOpacity(opacity_->value());
-    // The rounded corners need a clip only where the repaint reaches them.
-    const double corner = kTaskCardRadius + 1;
-    bool reachesCorner = false;
-    for (const QPointF& origin :
-         {card.topLeft(), QPointF(card.right() - corner, 0), QPointF(0, card.bottom() - corner),
-          QPointF(card.right() - corner, card.bottom() - corner)}) {
-        reachesCorner =
-            reachesCorner ||
-            event->region().intersects(QRectF(origin, QSizeF(corner, corner)).toAlignedRect());
-    }
-    if (reachesCorner) {
-        painter.setClipPath(kit::continuousRoundedRect(card, kTaskCardRadius));
-    }
-    // The still layers in bands too: each copy is a blend, and a tall one wakes Qt's pool.
-    const QRectF area(event->rect());
-    kit::drawInBands(painter, area, [&] { painter.drawImage(QPointF(0, 0), surface_); });
     const bool running = isRunningPhase(phase_);
-    if (running) {
-        paintRunning(painter, t);
-    }
-    paintIllustration(painter, t);
-    kit::drawInBands(painter, area, [&] { paintContent(painter); });
-    if (!running && hover_->amount() > 0) {
-        painter.fillRect(card, white(0.055 * hover_->amount()));
-    }
-    painter.setClipping(false);
     const QColor theme = themeQColor(module_->themeColor());
     const QColor outline = running ? withAlpha(theme, 0.34) : white(0.08 + 0.10 * hover_->amount());
     // Stroked once: a frame that lays down the picture's patch only copies the outline's
@@ -710,72 +1116,94 @@ void SmartCareTaskCard::paintEvent(QPaintEvent* event) {
         stroke.setRenderHint(QPainter::Antialiasing);
         kit::strokeContinuousOutline(stroke, card, kTaskCardRadius, outline);
     }
-    kit::drawInBands(painter, area, [&] { painter.drawImage(QPointF(0, 0), outline_); });
-}
-
-void SmartCareTaskCard::paintRunning(QPainter& painter, double t) {
-    renderRunningSprites();
-    const double W = width();
-    const double H = height();
-    if (running_.band.isNull() || H <= 0) {
+    if (running) {
+        paintRunning(event, t);
         return;
     }
-    const double k = kGlowScale;
-    const double bandY = H / 2 + scanBandOffset(t - bandStart_) * H;
-    const QSizeF bandSize = logicalSize(running_.band) / k;
-    const QRectF bandArea(W / 2 - bandSize.width() / 2, bandY - bandSize.height() / 2,
-                          bandSize.width(), bandSize.height());
-    kit::drawInBands(painter, bandArea.intersected(QRectF(rect())),
-                     [&] { painter.drawImage(bandArea, running_.band); });
-
-    // The glows of this moment, small, faded towards the top, then laid on screen-blended.
-    const QSize small(static_cast<int>(std::ceil(W * k)), static_cast<int>(std::ceil(H * k)));
-    if (running_.layer.size() != small) {
-        running_.layer = QImage(small, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setOpacity(opacity_->value());
+    // Each rectangle of the repaint on its own: clipped to one rectangle, a copy of a picture
+    // is a plain blend, where a clip of several is worked out span by span.
+    for (const QRect& area : event->region()) {
+        paintPieces(painter, area, t);
     }
-    running_.layer.fill(Qt::transparent);
-    {
-        QPainter layer(&running_.layer);
-        layer.setRenderHint(QPainter::SmoothPixmapTransform);
-        layer.scale(k, k);
-        const QSizeF base = logicalSize(running_.base) / k;
-        layer.drawImage(
-            QRectF(W / 2 - base.width() / 2, H - H * 0.46 - (base.height() - H * 0.46) / 2,
-                   base.width(), base.height()),
-            running_.base);
-        const GlowDrift drift = glowDrift(t, W, H);
-        layer.save();
-        layer.translate(W / 2 + drift.dx1 - W * 0.18, H / 2 + drift.dy + H * 0.26);
-        layer.rotate(3 * std::sin(0.7 * t) - 8);
-        drawCentred(layer, running_.glowA, drift.scale / k);
-        layer.restore();
-        layer.save();
-        layer.translate(W / 2 + W * 0.16 + drift.dx2, H / 2 + H * 0.28 - drift.dy);
-        layer.rotate(3 * std::sin(0.82 * t + 1.2) + 9);
-        drawCentred(layer, running_.glowB, (1.03 - (drift.scale - 0.96)) / k);
-        layer.restore();
-        layer.save();
-        layer.translate(W / 2 + drift.dx1 * 1.3, H / 2 + drift.dy * 0.4 + H * 0.17);
-        layer.rotate(5 * std::sin(0.65 * t));
-        drawCentred(layer, running_.streak, 1 / k);
-        layer.restore();
-        layer.resetTransform();
-        QLinearGradient mask(0, 0, 0, small.height());
-        for (const GlowMaskStop& stop : scanGlowMask()) {
-            mask.setColorAt(stop.at,
-                            QColor(0, 0, 0, static_cast<int>(std::lround(stop.opacity * 255))));
-        }
-        layer.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        layer.fillRect(QRect(QPoint(), small), mask);
-    }
-    kit::paintScreenBlended(painter, [&](QPainter& p) {
-        kit::drawInBands(p, QRectF(rect()), [&] {
-            p.drawImage(QRectF(0, 0, small.width() / k, small.height() / k), running_.layer);
-        });
-    });
 }
 
-void SmartCareTaskCard::paintIllustration(QPainter& painter, double t) {
+void SmartCareTaskCard::paintRunning(QPaintEvent* event, double t) {
+    const double S = illustrationSize(role_, phase_, width(), height());
+    bool made = renderRunningSprites();
+    if (S > 0) {
+        made = renderSprites(S) || made;
+    }
+    if (made || !shown_.valid || running_.lit.size() != surface_.size()) {
+        showRunningAt(t);
+        composeRunning(QRegion(rect()));
+    } else {
+        // What a frame composed already is only copied.
+        composeRunning(event->region() - composed_);
+    }
+    composed_ = QRegion();
+    QPainter painter(this);
+    painter.setOpacity(opacity_->value());
+    for (const QRect& area : event->region()) {
+        painter.save();
+        painter.setClipRect(area);
+        kit::drawInBands(painter, QRectF(area),
+                         [&] { painter.drawImage(QPointF(0, 0), running_.frame); });
+        painter.restore();
+    }
+}
+
+void SmartCareTaskCard::paintPieces(QPainter& painter, const QRect& area, double t) {
+    // The rounded corners need a clip only in the rows they lie in, and only near the sides.
+    const int corner = static_cast<int>(kTaskCardRadius) + 1;
+    const int W = width();
+    const int H = height();
+    std::vector<std::pair<QRect, bool>> pieces;
+    if (H <= 2 * corner) {
+        pieces.emplace_back(area, true);
+    } else {
+        const QRect top = area & QRect(0, 0, W, corner);
+        const QRect middle = area & QRect(0, corner, W, H - 2 * corner);
+        const QRect bottom = area & QRect(0, H - corner, W, corner);
+        for (const QRect& piece : {top, bottom}) {
+            if (!piece.isEmpty()) {
+                pieces.emplace_back(piece, piece.left() < corner || piece.right() >= W - corner);
+            }
+        }
+        if (!middle.isEmpty()) {
+            pieces.emplace_back(middle, false);
+        }
+    }
+    for (const auto& [piece, rounded] : pieces) {
+        painter.save();
+        painter.setClipRect(piece);
+        painter.save();
+        if (rounded) {
+            painter.setClipPath(kit::continuousRoundedRect(QRectF(rect()), kTaskCardRadius),
+                                Qt::IntersectClip);
+        }
+        paintLayers(painter, piece, t);
+        painter.restore();
+        kit::drawInBands(painter, QRectF(piece),
+                         [&] { painter.drawImage(QPointF(0, 0), outline_); });
+        painter.restore();
+    }
+}
+
+void SmartCareTaskCard::paintLayers(QPainter& painter, const QRect& area, double t) {
+    // The still layers in bands too: a tall blend through a clip wakes Qt's pool.
+    kit::drawInBands(painter, QRectF(area), [&] { painter.drawImage(QPointF(0, 0), surface_); });
+    paintIllustration(painter, area, t);
+    kit::drawInBands(painter, QRectF(area), [&] { paintContent(painter); });
+    if (hover_->amount() > 0) {
+        painter.fillRect(rect(), white(0.055 * hover_->amount()));
+    }
+}
+
+void SmartCareTaskCard::paintIllustration(QPainter& painter, const QRect& area, double t) {
     const double W = width();
     const double H = height();
     const double S = illustrationSize(role_, phase_, W, H);
@@ -783,38 +1211,47 @@ void SmartCareTaskCard::paintIllustration(QPainter& painter, double t) {
         return;
     }
     renderSprites(S);
-    const IllustrationMotion motion = illustrationMotion(phase_, t, bobPhase_);
-    const IllustrationOffset offset = illustrationOffset(role_, phase_, W, H, S, motion.bob);
+    // A running card draws the moment its last frame showed, so a repaint of part of it
+    // matches the rest.
+    const bool running = isRunningPhase(phase_);
+    const double moment = running ? shown_.time : t;
+    const IllustrationMotion motion = illustrationMotion(phase_, moment, bobPhase_);
     const IllustrationStyle style = illustrationStyle(phase_);
     // Drawn as they are when they fit, so a frame is a move and not a scaling too.
     const double f = std::abs(S / sprites_.size - 1) < 0.01 ? 1 : S / sprites_.size;
-    const QPointF centre(W / 2 + offset.x, H / 2 + offset.y);
     // Made of pictures drawn once for each step of the motion reached, laid down at whole
     // pixels; drawn afresh only while its size changes.
-    const bool cached = f == 1 && (isRunningPhase(phase_) ||
-                                   (!sprites_.glow.isNull() && motion.pulse == sprites_.pulse));
-    kit::drawInBands(painter, illustrationArea(t).intersected(rect()), [&] {
-        if (cached) {
-            paintCachedIllustration(painter, centre, motion, style);
-        } else {
-            paintIllustrationLayers(painter, centre, motion, style, f);
-        }
-    });
+    const bool cached =
+        f == 1 && (running || (!sprites_.glow.isNull() && motion.pulse == sprites_.pulse));
+    if (cached) {
+        // What the last frame showed, so a repaint of part of the card matches the rest.
+        paintCachedIllustration(painter, area,
+                                running || restingPosed_ ? shown_.pose : illustrationPose(t));
+        return;
+    }
+    const IllustrationOffset offset = illustrationOffset(role_, phase_, W, H, S, motion.bob);
+    const QPointF centre(W / 2 + offset.x, H / 2 + offset.y);
+    // A running picture's halo goes with the glows.
+    kit::drawInBands(painter, illustrationArea(moment).intersected(QRectF(area)),
+                     [&] { paintIllustrationLayers(painter, centre, motion, style, f, !running); });
 }
 
 void SmartCareTaskCard::paintIllustrationLayers(QPainter& painter, const QPointF& centre,
                                                 const IllustrationMotion& motion,
-                                                const IllustrationStyle& style, double f) {
+                                                const IllustrationStyle& style, double f,
+                                                bool withHalo) {
     painter.save();
     // The pictures' edges are clear already; without edge smoothing a turned picture is one
     // span a line, so a band stays one piece of work.
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setOpacity(painter.opacity() * style.opacity);
-    kit::paintScreenBlended(painter, [&](QPainter& p) {
-        p.translate(centre);
-        drawCentred(p, sprites_.halo, f * motion.pulse / sprites_.pulse);
-        drawCentred(p, sprites_.haloCore, f);
-    });
+    if (withHalo) {
+        kit::paintScreenBlended(painter, [&](QPainter& p) {
+            p.translate(centre);
+            drawCentred(p, sprites_.halo, f * motion.pulse / sprites_.pulse);
+            drawCentred(p, sprites_.haloCore, f);
+        });
+    }
     const double shadowY = style.shadowFollowsBob ? 9 - motion.bob : 5;
     painter.translate(centre);
     painter.rotate(motion.wobble);

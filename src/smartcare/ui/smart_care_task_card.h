@@ -4,12 +4,15 @@
 // button of the review. It paints what the view model's rules give for its module, role
 // and phase; the grid around it paints its shadow.
 // What stands still is drawn once into pictures (the surface below, the texts above, the
-// picture's halo and shadow); a frame only lays them down again where the picture moved,
-// and only as often as that motion needs, or the whole card each frame while the band
-// sweeps.
+// picture's halo and shadow); a frame only lays them down again where something moved, and
+// only as often as that motion needs. A resting card repaints around its picture. A running
+// card keeps its layers composed in one picture: its soft glows and halo, screened onto the
+// glass, step only when they have moved far enough to show, and a frame of the band's
+// sweep or of the picture's bob only blends the rows or the patch that changed.
 #pragma once
 
 #include <QImage>
+#include <QRegion>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -17,6 +20,7 @@
 #include <string>
 
 #include "smartcare/any_scanner_module.h"
+#include "smartcare/ui/smart_care_running_frames.h"
 #include "smartcare/viewmodel/smart_care_card_backdrop.h"
 #include "smartcare/viewmodel/smart_care_card_texts.h"
 
@@ -56,8 +60,11 @@ class SmartCareTaskCard : public QWidget {
     QRectF illustrationArea(double t) const;
     // The turned pictures made so far: one for each step of the rock reached.
     std::size_t turnedPictureCount() const { return sprites_.turned.size(); }
-    // While running, the halo's pictures made so far: one for each step of its pulse reached.
-    std::size_t pulsedGlowCount() const { return sprites_.pulsed.size(); }
+    // The bytes of every picture the card keeps.
+    std::size_t cachedPictureBytes() const;
+    // While running, the moment the glows are drawn at: the frame at which they last moved
+    // far enough to show.
+    double glowMoment() const { return shown_.glowTime; }
     SmartCareCardCheckBox* checkBox() const { return checkBox_; }
     SmartCareCapsuleButton* viewButton() const { return viewButton_; }
     CleaningMiniProgressCard* miniProgress() const { return mini_; }
@@ -68,23 +75,44 @@ class SmartCareTaskCard : public QWidget {
 
   private:
     void placeChildren();
+    // Where the picture's layers go at a moment: the steps of its rock, and the device pixels
+    // its pictures are centred on.
+    struct IllustrationPose {
+        int turn = 0;
+        int shadow = 0;
+        QPoint centre;
+        QPoint shadowCentre;
+        bool operator==(const IllustrationPose&) const = default;
+    };
+
     void subscribeFrames();
     void frame(double now);
+    void runningFrame(double now);
+    void showRunningAt(double now);
+    bool fitsSprites() const;
+    void renderLight(double t);
+    void renderLit(const QRegion& region);
+    bool renderBandLight(double t, int* firstChanged, int* lastChanged);
+    void composeRunning(const QRegion& region);
+    void updateWhole();
     void invalidateContent();
     QImage newLayer() const;
     void renderSurface();
     void renderContent(QImage& into);
-    void renderSprites(double size);
-    void renderRunningSprites();
-    void paintRunning(QPainter& painter, double t);
-    void paintIllustration(QPainter& painter, double t);
+    bool renderSprites(double size);
+    bool renderRunningSprites();
+    void paintRunning(QPaintEvent* event, double t);
+    void paintPieces(QPainter& painter, const QRect& rect, double t);
+    void paintLayers(QPainter& painter, const QRect& area, double t);
+    void paintIllustration(QPainter& painter, const QRect& area, double t);
     void paintIllustrationLayers(QPainter& painter, const QPointF& centre,
                                  const IllustrationMotion& motion, const IllustrationStyle& style,
-                                 double f);
-    void paintCachedIllustration(QPainter& painter, const QPointF& centre,
-                                 const IllustrationMotion& motion, const IllustrationStyle& style);
+                                 double f, bool withHalo);
+    IllustrationPose illustrationPose(double t);
+    QRegion poseChange(const IllustrationPose& from, const IllustrationPose& to);
+    void paintCachedIllustration(QPainter& painter, const QRect& area,
+                                 const IllustrationPose& pose);
     QImage glowPicture(double haloScale) const;
-    const QImage& pulsedGlow(int step);
     const QImage& turnedPicture(int step);
     const QImage& turnedShadow(int step);
     void paintContent(QPainter& painter);
@@ -129,15 +157,15 @@ class SmartCareTaskCard : public QWidget {
         // turns by a degree or so: the halo's two layers in one picture at their opacity,
         // and the picture with its shadow turned by each step of the rock it reaches, so a
         // frame only lays pictures down at whole pixels.
-        // While running the halo pulses too, and the shadow stays put under the bobbing
-        // picture: a glow for each step of the pulse and a shadow for each step of the rock.
+        // While running the halo goes with the glows, and the shadow stays put under the
+        // bobbing picture: a shadow for each step of the rock.
         QImage glow;
         double turnStep = 0;  // degrees
         std::map<int, QImage> turned;
-        double shadowTurnStep = 0;  // degrees
+        std::map<int, QRect> turnedAreas;  // the part of each the picture covers
+        double shadowTurnStep = 0;         // degrees
         std::map<int, QImage> turnedShadows;
-        double pulseStep = 0;
-        std::map<int, QImage> pulsed;
+        std::map<int, QRect> shadowAreas;
     } sprites_;
     struct RunningSprites {
         std::string key;
@@ -146,8 +174,26 @@ class SmartCareTaskCard : public QWidget {
         QImage glowB;
         QImage streak;
         QImage base;
-        QImage layer;  // the glows of one frame, at a quarter of the card's size
+        QImage light;      // the glows and the halo of one step, at a quarter of the size
+        QImage lightUp;    // the same at the card's resolution
+        QImage lit;        // the glass with the light screened onto it
+        QImage bandLight;  // the band of this frame through the light, small
+        QRect bandArea;    // the part of the card it covers
+        QImage frame;      // every layer of the card composed
+        QImage shape;      // the card's rounded shape, opaque inside
     } running_;
+    // What a running card shows, as its last frame left it: a paint of part of the card
+    // draws the same moment as the rest of it on screen.
+    struct RunningFrame {
+        bool valid = false;
+        double time = 0;
+        double glowTime = 0;
+        IllustrationPose pose;
+    } shown_;
+    // Whether a resting card's picture is drawn at `shown_.pose`, as its last frame left it.
+    bool restingPosed_ = false;
+    // Parts of the composed picture a frame brought up to date that are still to be painted.
+    QRegion composed_;
 };
 
 }  // namespace brivane::smartcare::ui

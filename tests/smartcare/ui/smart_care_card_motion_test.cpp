@@ -1,12 +1,14 @@
 // How the Smart Care screen moves: a resting card repaints only around its picture and
-// only as often as the picture's slow bob needs, the texts of a new layout fade in while
-// the old ones fade out, the cleaning strip scales in with a spinner in the module's
-// colour, and the stage title, the completion row and the error card come with their
-// transitions. Each moment is pictured among the artifacts.
+// only once it has moved, a running card's band, glows and picture each redraw only what
+// they changed, the texts of a new layout fade in while the old ones fade out, the
+// cleaning strip scales in with a spinner in the module's colour, and the stage title, the
+// completion row and the error card come with their transitions. Each moment is pictured
+// among the artifacts.
 #include <gtest/gtest.h>
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 
 #include "app/kit/kit_font.h"
@@ -100,7 +102,10 @@ TEST_F(SmartCareMotionTest, ARestingCardRepaintsOnlyAroundItsPictureAndOnlyWhenI
     // Sooner than the card needs a frame: nothing is drawn again.
     frame(card->frameInterval() / 3);
     EXPECT_TRUE(spy.regions.empty());
-    frame(card->frameInterval());
+    // Then only once the picture has moved a pixel or turned a step.
+    for (int i = 0; i < 30 && spy.regions.empty(); ++i) {
+        frame(card->frameInterval());
+    }
     ASSERT_EQ(spy.regions.size(), 1u);
     const QRect painted = spy.regions.front().boundingRect();
     const double t = kit::FrameClock::shared().now();
@@ -149,19 +154,115 @@ TEST_F(SmartCareMotionTest, AHiddenScreenTakesNoFrames) {
     EXPECT_TRUE(spy.regions.empty());
 }
 
-TEST_F(SmartCareMotionTest, ARunningCardSweepsEveryFrameOverTheWholeCard) {
+TEST_F(SmartCareMotionTest, ARunningCardRedrawsTheBandsEdgesEachFrameAndMoreOnlyAsTheGlowsStep) {
     SmartCareTaskCard* card =
         standaloneCard(QSize(1040, 300), SmartCareCardRole::hero, SmartCareCardPhase::active);
     EXPECT_EQ(card->frameInterval(), 0);
     PaintSpy spy(card);
-    frame(1.0 / 60);
-    ASSERT_EQ(spy.regions.size(), 1u);
-    EXPECT_EQ(spy.regions.front().boundingRect(), card->rect());
+    int steps = 0;
+    int frames = 0;
+    long long between = 0;
+    const long long whole = static_cast<long long>(card->width()) * card->height();
+    for (int i = 0; i < 120; ++i) {
+        spy.regions.clear();
+        const double glows = card->glowMoment();
+        frame(1.0 / 60);
+        // The band slides every frame.
+        ASSERT_EQ(spy.regions.size(), 1u) << i;
+        long long painted = 0;
+        for (const QRect& r : spy.regions.front()) {
+            painted += static_cast<long long>(r.width()) * r.height();
+        }
+        if (card->glowMoment() != glows) {
+            ++steps;
+        } else {
+            // Between the glows' steps, the band's soft edges and the picture's patch only (or
+            // the band's two places as its sweep starts again).
+            between += painted;
+            ++frames;
+        }
+    }
+    // The glows take a step several times a second, not every frame.
+    EXPECT_GE(steps, 10);
+    EXPECT_LE(steps, 60);
+    EXPECT_LT(between, frames * whole * 2 / 3);
+    EXPECT_GT(frames, 60);
     // The band and glows at two moments: they move.
     const QImage first = card->grab().toImage();
     frame(0.5);
     EXPECT_NE(card->grab().toImage(), first);
     saveSmartCarePicture(*stage_, "card_hero_running_half_second");
+}
+
+// What the frames leave on screen, each drawing only where something moved, is what
+// drawing the whole window at once shows.
+TEST_F(SmartCareMotionTest, ACardsPartialFramesAddUpToAWholeRepaint) {
+    rig_.scriptFindings();
+    rig_.scanToReview();
+    struct Row {
+        QSize size;
+        SmartCareCardRole role;
+        SmartCareCardPhase phase;
+    };
+    for (const Row& row :
+         {Row{QSize(718, 310), SmartCareCardRole::hero, SmartCareCardPhase::active},
+          Row{QSize(482, 155), SmartCareCardRole::wide, SmartCareCardPhase::pending},
+          Row{QSize(482, 220), SmartCareCardRole::wide, SmartCareCardPhase::review}}) {
+        SmartCareTaskCard* card = standaloneCard(row.size, row.role, row.phase);
+        ASSERT_EQ(card->phase(), row.phase);
+        const auto onScreen = [&] {
+            return stage_->screen()->grabWindow(stage_->winId()).toImage();
+        };
+        int frames = 0;
+        // Through a whole sweep of the band, and its jump back to the top.
+        for (const int until : {20, 55, 90, 125, 160}) {
+            while (frames < until) {
+                frame(1.0 / 60);
+                ++frames;
+            }
+            const QImage shown = onScreen();
+            stage_->repaint();
+            // Blended span by span, a pixel may come out a step apart.
+            const QImage again = onScreen();
+            int most = 0;
+            for (int y = 0; y < again.height(); ++y) {
+                for (int x = 0; x < again.width(); ++x) {
+                    const QRgb p = again.pixel(x, y);
+                    const QRgb q = shown.pixel(x, y);
+                    most =
+                        std::max({most, std::abs(qRed(p) - qRed(q)),
+                                  std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+                }
+            }
+            EXPECT_LE(most, 1) << describe(row.phase) << " after " << frames;
+        }
+    }
+}
+
+// The scanning screen as the window shows it, at a few moments of frames at sixty a second:
+// the band sweeps down, the glows drift and the picture bobs.
+TEST_F(SmartCareMotionTest, TheScanningScreenAtAFewMomentsOfTheSweep) {
+    rig_.scriptFindings();
+    rig_.scanner->startScan();
+    ASSERT_TRUE(rig_.advanceUntil(
+        [&] { return rig_.scanner->state() == SmartCareState::scanning("junk"); }));
+    show(QSize(1248, 760));
+    SmartCareTaskCard* hero = view_->grid()->card(0);
+    ASSERT_EQ(hero->role(), SmartCareCardRole::hero);
+    ASSERT_EQ(hero->phase(), SmartCareCardPhase::active);
+    std::vector<QImage> shots;
+    int frames = 0;
+    for (const int milliseconds : {200, 650, 1100, 1600}) {
+        while (frames * 1000 < milliseconds * 60) {
+            frame(1.0 / 60);
+            ++frames;
+        }
+        saveSmartCarePicture(*stage_, "scanning_sweep_" + std::to_string(milliseconds));
+        shots.push_back(hero->grab().toImage());
+        if (shots.size() > 1) {
+            EXPECT_NE(shots.back(), shots[shots.size() - 2]) << milliseconds;
+        }
+    }
 }
 
 TEST_F(SmartCareMotionTest, ARunningPictureBobsTurnsAndPulsesFromAFewPicturesMadeOnce) {
@@ -177,16 +278,15 @@ TEST_F(SmartCareMotionTest, ARunningPictureBobsTurnsAndPulsesFromAFewPicturesMad
     };
     run();
     const std::size_t turned = card->turnedPictureCount();
-    const std::size_t pulsed = card->pulsedGlowCount();
     EXPECT_GT(turned, 4u);
     EXPECT_LT(turned, 40u);
-    EXPECT_GT(pulsed, 2u);
-    EXPECT_LT(pulsed, 20u);
     frame(0.7);
     EXPECT_NE(card->grab(picture).toImage(), before);
+    const std::size_t bytes = card->cachedPictureBytes();
     run();
     EXPECT_EQ(card->turnedPictureCount(), turned);
-    EXPECT_EQ(card->pulsedGlowCount(), pulsed);
+    // Nothing else piles up either.
+    EXPECT_EQ(card->cachedPictureBytes(), bytes);
     saveSmartCarePicture(*stage_, "card_hero_running_cached_picture");
 }
 
