@@ -915,7 +915,7 @@ void SmartCareTaskCard::renderLit(const QRegion& region) {
     }
 }
 
-bool SmartCareTaskCard::renderBandLight(double t, int* firstChanged, int* lastChanged) {
+QRegion SmartCareTaskCard::renderBandLight(double t) {
     // The band where it is now, on the light's small pixels (between two of its rows as it
     // slides), each pixel's colour taken through the light above it.
     const QImage& light = running_.light;
@@ -961,21 +961,28 @@ bool SmartCareTaskCard::renderBandLight(double t, int* firstChanged, int* lastCh
     running_.bandArea = QRect(0, static_cast<int>(std::floor(covered / k)), width(),
                               static_cast<int>(std::ceil((coveredEnd - covered) / k))) &
                         rect();
-    int first = -1;
-    int last = -1;
+    // The rows that changed, in runs: the middle of the band is alike all down, so as it
+    // slides only its soft edges change. On the card, each run takes a small row more each
+    // side for the smoothing of the scaling.
+    QRegion changed;
     const QImage& shown = running_.bandLight;
     const auto bytes = static_cast<std::size_t>(next.width()) * 4;
-    for (int y = 0; y < next.height(); ++y) {
-        if (shown.size() != next.size() ||
-            std::memcmp(shown.constScanLine(y), next.constScanLine(y), bytes) != 0) {
-            first = first < 0 ? y : first;
-            last = y;
+    int run = -1;
+    for (int y = 0; y <= next.height(); ++y) {
+        const bool differs = y < next.height() && (shown.size() != next.size() ||
+                                                   std::memcmp(shown.constScanLine(y),
+                                                               next.constScanLine(y), bytes) != 0);
+        if (differs && run < 0) {
+            run = y;
+        } else if (!differs && run >= 0) {
+            const int from = static_cast<int>(std::floor((run - 1) / k));
+            const int to = static_cast<int>(std::ceil((y + 1) / k));
+            changed += QRect(0, from, width(), to - from) & rect();
+            run = -1;
         }
     }
     running_.bandLight = std::move(next);
-    *firstChanged = first;
-    *lastChanged = last;
-    return first >= 0;
+    return changed;
 }
 
 void SmartCareTaskCard::composeRunning(const QRegion& region) {
@@ -1031,9 +1038,7 @@ void SmartCareTaskCard::showRunningAt(double now) {
     shown_.glowTime = now;
     renderLight(now);
     renderLit(QRegion(rect()));
-    int first = 0;
-    int last = 0;
-    renderBandLight(now, &first, &last);
+    renderBandLight(now);
     if (fitsSprites()) {
         shown_.pose = illustrationPose(now);
     }
@@ -1064,15 +1069,7 @@ void SmartCareTaskCard::runningFrame(double now) {
         dirty = lightChange(before, running_.light, kGlowScale, rect());
         renderLit(dirty);
     }
-    int first = 0;
-    int last = 0;
-    if (renderBandLight(now, &first, &last)) {
-        // Its small rows on the card, and one more each side for the smoothing of the scaling.
-        const double k = kGlowScale;
-        const int top = static_cast<int>(std::floor((first - 1) / k));
-        const int bottom = static_cast<int>(std::ceil((last + 2) / k));
-        dirty += QRect(0, top, width(), bottom - top) & rect();
-    }
+    dirty += renderBandLight(now);
     if (posed) {
         const IllustrationPose pose = illustrationPose(now);
         if (pose != shown_.pose) {

@@ -92,7 +92,7 @@ class SmartCareTaskCard : public QWidget {
     bool fitsSprites() const;
     void renderLight(double t);
     void renderLit(const QRegion& region);
-    bool renderBandLight(double t, int* firstChanged, int* lastChanged);
+    QRegion renderBandLight(double t);
     void composeRunning(const QRegion& region);
     void updateWhole();
     void invalidateContent();
