@@ -13,9 +13,9 @@
 
 namespace brivane::smartcare::ui {
 
-// The glows are worked out at a quarter of the card's size: a step of half one of those
-// pixels, two points, is finer than they are drawn.
-inline constexpr double kGlowStepPoints = 2;
+// The glows are worked out at a quarter of the card's size and blurred by some thirty
+// points: a step of three points, under one of those pixels, is finer than they are drawn.
+inline constexpr double kGlowStepPoints = 3;
 
 // Where one drifting glow lies at a moment: its centre on the card, its scale and turn, and
 // how far its picture reaches from its centre at scale 1 (its blur included).

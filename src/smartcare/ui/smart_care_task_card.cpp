@@ -23,6 +23,7 @@
 #include "app/kit/symbols.h"
 #include "app/shell/ui/shell_widgets.h"
 #include "smartcare/ui/smart_care_card_parts.h"
+#include "smartcare/ui/smart_care_running_frames.h"
 
 namespace brivane::smartcare::ui {
 
@@ -310,7 +311,8 @@ std::size_t SmartCareTaskCard::cachedPictureBytes() const {
           &sprites_.halo,   &sprites_.haloCore,  &sprites_.picture, &sprites_.shadow,
           &sprites_.glow,   &running_.band,      &running_.glowA,   &running_.glowB,
           &running_.streak, &running_.base,      &running_.light,   &running_.lightUp,
-          &running_.lit,    &running_.bandLight, &running_.frame,   &running_.shape}) {
+          &running_.lit,    &running_.bandLight, &running_.frame,   &running_.shape,
+          &running_.cover}) {
         add(*image);
     }
     for (const auto* pictures : {&sprites_.turned, &sprites_.turnedShadows}) {
@@ -994,6 +996,15 @@ void SmartCareTaskCard::composeRunning(const QRegion& region) {
     const double k = kGlowScale;
     const QRectF small(0, 0, running_.bandLight.width() / k, running_.bandLight.height() / k);
     const int corner = static_cast<int>(kTaskCardRadius) + 1;
+    // Once the texts have come in, they and the outline go down as one picture.
+    const bool settled = transition_->value() >= 1 && leaving_.isNull();
+    if (settled && (running_.cover.size() != frame.size() ||
+                    running_.coverOf != std::pair(content_.cacheKey(), outline_.cacheKey()))) {
+        running_.cover = content_.copy();
+        QPainter cover(&running_.cover);
+        cover.drawImage(QPointF(0, 0), outline_);
+        running_.coverOf = {content_.cacheKey(), outline_.cacheKey()};
+    }
     QPainter painter(&frame);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -1007,7 +1018,9 @@ void SmartCareTaskCard::composeRunning(const QRegion& region) {
         kit::drawInBands(painter, QRectF(area & running_.bandArea),
                          [&] { painter.drawImage(small, running_.bandLight); });
         paintIllustration(painter, area, shown_.time);
-        kit::drawInBands(painter, QRectF(area), [&] { paintContent(painter); });
+        if (!settled) {
+            kit::drawInBands(painter, QRectF(area), [&] { paintContent(painter); });
+        }
         // The light, the band and the picture stay within the rounded corners, as the glass
         // does.
         for (const QRect& strip :
@@ -1021,8 +1034,9 @@ void SmartCareTaskCard::composeRunning(const QRegion& region) {
                 painter.restore();
             }
         }
-        kit::drawInBands(painter, QRectF(area),
-                         [&] { painter.drawImage(QPointF(0, 0), outline_); });
+        kit::drawInBands(painter, QRectF(area), [&] {
+            painter.drawImage(QPointF(0, 0), settled ? running_.cover : outline_);
+        });
         painter.restore();
     }
 }

@@ -18,9 +18,9 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "smartcare/any_scanner_module.h"
-#include "smartcare/ui/smart_care_running_frames.h"
 #include "smartcare/viewmodel/smart_care_card_backdrop.h"
 #include "smartcare/viewmodel/smart_care_card_texts.h"
 
@@ -181,6 +181,8 @@ class SmartCareTaskCard : public QWidget {
         QRect bandArea;    // the part of the card it covers
         QImage frame;      // every layer of the card composed
         QImage shape;      // the card's rounded shape, opaque inside
+        QImage cover;      // the texts with the outline over them
+        std::pair<qint64, qint64> coverOf;  // the pictures it was made of
     } running_;
     // What a running card shows, as its last frame left it: a paint of part of the card
     // draws the same moment as the rest of it on screen.
