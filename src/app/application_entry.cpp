@@ -244,10 +244,8 @@ MainWindowServices productWindowServices(std::vector<std::string> arguments,
     plugInPerformance(windowServices, [] { return PerformanceViewModelServices::live(); });
     plugInSmartCareDetail(windowServices, productSmartCareDetailServices());
     windowServices.pages.preferences = [updater](MainWindow& window) {
-        settings::PreferencesPageServices preferences;
-        preferences.updater = updater;
-        preferences.sheetHost = window.overlays();
-        return settings::makePreferencesPage(std::move(preferences));
+        return settings::makePreferencesPage(
+            {.updater = updater, .sheetHost = window.overlays()});
     };
     // One prompt for every feature that asks the shared gate before a clean.
     windowServices.windowCreated =
