@@ -151,9 +151,10 @@ QPointF pivot(const QImage& image) {
     return QPointF(image.width() / 2, image.height() / 2) / image.devicePixelRatio();
 }
 
-// Where two small pictures of the light differ, on a card: a rectangle for each few rows, a
-// small pixel wider all round for the smoothing of its scaling.
-QRegion lightChange(const QImage& before, const QImage& after, double scale, const QRect& card) {
+// Where two pictures of a card differ, on it: a rectangle for each few rows, a pixel of the
+// picture wider all round (the smoothing of a small picture's scaling). `scale` is the
+// picture's pixels to a point.
+QRegion pictureChange(const QImage& before, const QImage& after, double scale, const QRect& card) {
     if (before.size() != after.size()) {
         return card;
     }
@@ -268,7 +269,10 @@ SmartCareTaskCard::SmartCareTaskCard(AnyScannerModulePtr module,
         }
     });
     mini_ = new CleaningMiniProgressCard(this);
-    connect(opacity_, &kit::AnimatedValue::changed, this, [this] { updateWhole(); });
+    connect(opacity_, &kit::AnimatedValue::changed, this, [this] {
+        updateWhole();
+        emit surfaceOpacityChanged();
+    });
     connect(hover_, &kit::HoverState::changed, this, [this] { updateWhole(); });
     connect(transition_, &kit::AnimatedValue::changed, this, [this] {
         const double p = transition_->value();
@@ -352,7 +356,8 @@ void SmartCareTaskCard::update(SmartCareCardRole role, SmartCareCardPhase phase,
     if (isRunningPhase(phase) && !wasRunning) {
         bandStart_ = kit::FrameClock::shared().now();
     }
-    if (phase != phase_ || role != role_) {
+    const bool restyled = phase != phase_ || role != role_;
+    if (restyled) {
         surfaceStale_ = true;
         shown_.valid = false;
         restingPosed_ = false;
@@ -369,7 +374,35 @@ void SmartCareTaskCard::update(SmartCareCardRole role, SmartCareCardPhase phase,
                        themeQColor(module_->themeColor()));
     placeChildren();
     subscribeFrames();
-    invalidateContent();
+    if (restyled || !refreshContent()) {
+        invalidateContent();
+    }
+}
+
+bool SmartCareTaskCard::refreshContent() {
+    // The scanner publishes many times a second, mostly a new path for the running card:
+    // the texts are drawn again and only what they changed is repainted.
+    const double ratio = devicePixelRatioF();
+    if (!isVisible() || contentStale_ || content_.isNull() || transition_->value() < 1 ||
+        content_.size() != newLayer().size() || content_.devicePixelRatio() != ratio) {
+        return false;
+    }
+    const bool running = isRunningPhase(phase_);
+    if (running && (!shown_.valid || running_.frame.size() != content_.size())) {
+        return false;
+    }
+    const QImage before = content_;
+    renderContent(content_);
+    const QRegion changed = pictureChange(before, content_, ratio, rect());
+    if (changed.isEmpty()) {
+        return true;
+    }
+    if (running) {
+        composeRunning(changed);
+        composed_ += changed;
+    }
+    QWidget::update(changed);
+    return true;
 }
 
 void SmartCareTaskCard::invalidateContent() {
@@ -1080,7 +1113,7 @@ void SmartCareTaskCard::runningFrame(double now) {
         const QImage before = running_.light;
         renderLight(now);
         shown_.glowTime = now;
-        dirty = lightChange(before, running_.light, kGlowScale, rect());
+        dirty = pictureChange(before, running_.light, kGlowScale, rect());
         renderLit(dirty);
     }
     dirty += renderBandLight(now);

@@ -69,6 +69,9 @@ class SmartCareTaskCard : public QWidget {
     SmartCareCapsuleButton* viewButton() const { return viewButton_; }
     CleaningMiniProgressCard* miniProgress() const { return mini_; }
 
+  signals:
+    void surfaceOpacityChanged();
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -96,6 +99,7 @@ class SmartCareTaskCard : public QWidget {
     void composeRunning(const QRegion& region);
     void updateWhole();
     void invalidateContent();
+    bool refreshContent();
     QImage newLayer() const;
     void renderSurface();
     void renderContent(QImage& into);

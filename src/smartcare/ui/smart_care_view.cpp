@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QPaintEvent>
 #include <QPainter>
+#include <tuple>
 
 #include "app/core/theme_color.h"
 #include "app/kit/alert.h"
@@ -151,6 +152,12 @@ SmartCareCardGrid::SmartCareCardGrid(
         const AnyScannerModulePtr module = modules[p];
         cards_[p] = new SmartCareTaskCard(
             module, [onOpenModuleDetails, module] { onOpenModuleDetails(module); }, this);
+        // Its shadow fades with its surface, and reaches past it.
+        SmartCareTaskCard* card = cards_[p];
+        connect(card, &SmartCareTaskCard::surfaceOpacityChanged, this, [this, card] {
+            const double reach = kit::shadowExtent(16, QPointF(0, 8));
+            update(QRectF(card->geometry()).adjusted(-reach, -reach, reach, reach).toAlignedRect());
+        });
     }
     dim_ = new QWidget(this);
     dim_->setObjectName(QStringLiteral("smartCareGridDim"));
@@ -194,13 +201,16 @@ void SmartCareCardGrid::sync(double contentWidth) {
     }
     layoutKey_ = key;
     const auto active = activeModuleID(state);
+    bool restyled = false;
     for (int p = 0; p < 4; ++p) {
         SmartCareTaskCard* card = cards_[p];
         if (card == nullptr) {
             continue;
         }
         const AnyScannerModule& module = *card->module();
-        card->update(cardRole(p, module.id(), state), cardPhase(module, state),
+        const SmartCareCardPhase phase = cardPhase(module, state);
+        restyled = restyled || phase != card->phase();
+        card->update(cardRole(p, module.id(), state), phase,
                      cardDisplayPath(module, scanner_->currentDisplayPath()));
         if (active && module.id() == *active) {
             card->raise();
@@ -210,15 +220,21 @@ void SmartCareCardGrid::sync(double contentWidth) {
     setEnabled(!permission);
     dim_->setVisible(permission);
     dim_->raise();
-    place();
+    // A shadow changes with its card's phase; a publish that changes none repaints nothing
+    // here.
+    if (!place() && restyled) {
+        update();
+    }
 }
 
-void SmartCareCardGrid::place() {
+bool SmartCareCardGrid::place() {
     const double f = progress_->value();
     double bottom = gridHeight_;
+    bool moved = false;
     for (int p = 0; p < 4; ++p) {
         if (cards_[p] != nullptr) {
             const QRect at = lerp(from_[p], to_[p], f).toRect();
+            moved = moved || at != cards_[p]->geometry();
             cards_[p]->setGeometry(at);
             bottom = std::max(bottom, static_cast<double>(at.bottom() + 1));
         }
@@ -226,32 +242,59 @@ void SmartCareCardGrid::place() {
     // Cards on their way from a taller arrangement are not cut off at the new height.
     if (height() != static_cast<int>(bottom)) {
         resize(width(), static_cast<int>(bottom));
+        moved = true;
     }
     dim_->setGeometry(rect());
-    update();
+    if (moved) {
+        update();
+    }
+    return moved;
 }
 
 void SmartCareCardGrid::paintEvent(QPaintEvent* event) {
+    // The cards' shadows go into one picture while they stay as they are: a running card
+    // repaints its own rows many times a second, and a frame then only copies those rows.
+    std::vector<double> key{static_cast<double>(width()), static_cast<double>(height()),
+                            devicePixelRatioF()};
+    for (const SmartCareTaskCard* card : cards_) {
+        if (card != nullptr) {
+            const QRect at = card->geometry();
+            key.insert(key.end(),
+                       {static_cast<double>(at.x()), static_cast<double>(at.y()),
+                        static_cast<double>(at.width()), static_cast<double>(at.height()),
+                        isRunningPhase(card->phase()) ? 1.0 : 0.0, card->surfaceOpacity()});
+        }
+    }
+    if (key != shadowsKey_) {
+        shadowsKey_ = key;
+        const double ratio = devicePixelRatioF();
+        shadows_ = QImage(QSizeF(QSizeF(size()) * ratio).toSize().expandedTo(QSize(1, 1)),
+                          QImage::Format_ARGB32_Premultiplied);
+        shadows_.setDevicePixelRatio(ratio);
+        shadows_.fill(Qt::transparent);
+        QPainter layer(&shadows_);
+        layer.setRenderHint(QPainter::Antialiasing);
+        for (SmartCareTaskCard* card : cards_) {
+            if (card == nullptr || card->width() <= 0) {
+                continue;
+            }
+            const bool running = isRunningPhase(card->phase());
+            const QColor color =
+                running ? themeQColor(card->module()->themeColor(), 0.22) : QColor(0, 0, 0, 56);
+            layer.save();
+            layer.setOpacity(card->surfaceOpacity());
+            kit::paintShadow(layer, kit::continuousRoundedRect(QRectF(card->geometry()), 10), color,
+                             running ? 16 : 10, QPointF(0, running ? 8 : 5));
+            layer.restore();
+        }
+    }
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    for (SmartCareTaskCard* card : cards_) {
-        if (card == nullptr || card->width() <= 0) {
-            continue;
-        }
-        const bool running = isRunningPhase(card->phase());
-        // A card's frame repaints its own rows many times a second: the other cards'
-        // shadows lie elsewhere.
-        const double reach = kit::shadowExtent(running ? 16 : 10, QPointF(0, running ? 8 : 5));
-        if (!event->region().intersects(
-                QRectF(card->geometry()).adjusted(-reach, -reach, reach, reach).toAlignedRect())) {
-            continue;
-        }
-        const QColor color =
-            running ? themeQColor(card->module()->themeColor(), 0.22) : QColor(0, 0, 0, 56);
+    // Each rectangle on its own: under one rectangle's clip a copy is a plain blend.
+    for (const QRect& area : event->region()) {
         painter.save();
-        painter.setOpacity(card->surfaceOpacity());
-        kit::paintShadow(painter, kit::continuousRoundedRect(QRectF(card->geometry()), 10), color,
-                         running ? 16 : 10, QPointF(0, running ? 8 : 5));
+        painter.setClipRect(area);
+        kit::drawInBands(painter, QRectF(area),
+                         [&] { painter.drawImage(QPointF(0, 0), shadows_); });
         painter.restore();
     }
 }
@@ -346,6 +389,9 @@ double SmartCareView::completionRowOpacity() const {
 void SmartCareView::sync() {
     const SmartCareState& state = scanner_->state();
     const bool result = isResultState(state);
+    // What the title is drawn from: a publish that leaves it alone repaints nothing here.
+    const auto titleAsDrawn = [this] { return std::tuple(title_, titleLarge_, columnTop_); };
+    const auto before = titleAsDrawn();
     const std::string title = stageTitle(state);
     const auto fade =
         isVisible() ? std::optional<Animation>(Animation::easeOut(0.35)) : std::nullopt;
@@ -391,7 +437,10 @@ void SmartCareView::sync() {
     }
     layOut();
     syncAlerts();
-    update();
+    if (titleAsDrawn() != before || paintedResult_ != result) {
+        paintedResult_ = result;
+        update();
+    }
 }
 
 double SmartCareView::titleHeight() const {

@@ -73,7 +73,8 @@ class SmartCareCardGrid : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    void place();
+    // Whether a card moved.
+    bool place();
 
     std::shared_ptr<SmartCareScanner> scanner_;
     std::array<SmartCareTaskCard*, 4> cards_{};
@@ -83,6 +84,8 @@ class SmartCareCardGrid : public QWidget {
     double gridHeight_ = 0;  // the arrangement's, without cards still on their way
     kit::AnimatedValue* progress_;
     QWidget* dim_;
+    QImage shadows_;  // every card's shadow, drawn for `shadowsKey_`'s places and looks
+    std::vector<double> shadowsKey_;
 };
 
 class SmartCareView : public QWidget {
@@ -137,6 +140,7 @@ class SmartCareView : public QWidget {
     kit::AnimatedValue* rowOpacity_;
     kit::AnimatedValue* errorPresence_;
     double columnTop_ = 0;
+    bool paintedResult_ = false;  // whether the title was last drawn for a result
     QPointer<QMessageBox> stopAlert_;
     QPointer<QMessageBox> resetAlert_;
     std::vector<platform::ScopedConnection> connections_;

@@ -43,6 +43,13 @@ class PaintSpy final : public QObject {
     }
 };
 
+// A card on its own stage: its size, role and phase.
+struct CardCase {
+    QSize size;
+    SmartCareCardRole role;
+    SmartCareCardPhase phase;
+};
+
 class SmartCareMotionTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -78,6 +85,26 @@ class SmartCareMotionTest : public ::testing::Test {
         stage_->show();
         settle();
         return card;
+    }
+
+    // How far, in a colour's steps, what the screen shows is from a whole repaint of it.
+    int wholeRepaintDifference() {
+        const auto onScreen = [&] {
+            return stage_->screen()->grabWindow(stage_->winId()).toImage();
+        };
+        const QImage shown = onScreen();
+        stage_->repaint();
+        const QImage again = onScreen();
+        int most = 0;
+        for (int y = 0; y < again.height(); ++y) {
+            for (int x = 0; x < again.width(); ++x) {
+                const QRgb p = again.pixel(x, y);
+                const QRgb q = shown.pixel(x, y);
+                most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                 std::abs(qBlue(p) - qBlue(q))});
+            }
+        }
+        return most;
     }
 
     ScannerRig rig_;
@@ -199,20 +226,12 @@ TEST_F(SmartCareMotionTest, ARunningCardRedrawsTheBandsEdgesEachFrameAndMoreOnly
 TEST_F(SmartCareMotionTest, ACardsPartialFramesAddUpToAWholeRepaint) {
     rig_.scriptFindings();
     rig_.scanToReview();
-    struct Row {
-        QSize size;
-        SmartCareCardRole role;
-        SmartCareCardPhase phase;
-    };
-    for (const Row& row :
-         {Row{QSize(718, 310), SmartCareCardRole::hero, SmartCareCardPhase::active},
-          Row{QSize(482, 155), SmartCareCardRole::wide, SmartCareCardPhase::pending},
-          Row{QSize(482, 220), SmartCareCardRole::wide, SmartCareCardPhase::review}}) {
+    for (const CardCase& row :
+         {CardCase{QSize(718, 310), SmartCareCardRole::hero, SmartCareCardPhase::active},
+          CardCase{QSize(482, 155), SmartCareCardRole::wide, SmartCareCardPhase::pending},
+          CardCase{QSize(482, 220), SmartCareCardRole::wide, SmartCareCardPhase::review}}) {
         SmartCareTaskCard* card = standaloneCard(row.size, row.role, row.phase);
         ASSERT_EQ(card->phase(), row.phase);
-        const auto onScreen = [&] {
-            return stage_->screen()->grabWindow(stage_->winId()).toImage();
-        };
         int frames = 0;
         // Through a whole sweep of the band, and its jump back to the top.
         for (const int until : {20, 55, 90, 125, 160}) {
@@ -220,22 +239,36 @@ TEST_F(SmartCareMotionTest, ACardsPartialFramesAddUpToAWholeRepaint) {
                 frame(1.0 / 60);
                 ++frames;
             }
-            const QImage shown = onScreen();
-            stage_->repaint();
             // Blended span by span, a pixel may come out a step apart.
-            const QImage again = onScreen();
-            int most = 0;
-            for (int y = 0; y < again.height(); ++y) {
-                for (int x = 0; x < again.width(); ++x) {
-                    const QRgb p = again.pixel(x, y);
-                    const QRgb q = shown.pixel(x, y);
-                    most =
-                        std::max({most, std::abs(qRed(p) - qRed(q)),
-                                  std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
-                }
-            }
-            EXPECT_LE(most, 1) << describe(row.phase) << " after " << frames;
+            EXPECT_LE(wholeRepaintDifference(), 1) << describe(row.phase) << " after " << frames;
         }
+    }
+}
+
+// The scanner publishes many times a second, mostly a new path for the running card: that
+// repaints the path's line and what the screen shows is what a whole repaint shows; a
+// publish that changes nothing on a card repaints nothing of it.
+TEST_F(SmartCareMotionTest, APublishRepaintsOnlyWhatItChangedOnACard) {
+    for (const CardCase& row :
+         {CardCase{QSize(718, 310), SmartCareCardRole::hero, SmartCareCardPhase::active},
+          CardCase{QSize(482, 155), SmartCareCardRole::wide, SmartCareCardPhase::pending}}) {
+        SmartCareTaskCard* card = standaloneCard(row.size, row.role, row.phase);
+        frame(1.0 / 60);
+        PaintSpy spy(card);
+        card->update(row.role, row.phase, "/home/user/Library/Caches/com.example.app");
+        QApplication::processEvents();
+        EXPECT_TRUE(spy.regions.empty()) << describe(row.phase);
+        if (!isRunningPhase(row.phase)) {
+            continue;
+        }
+        card->update(row.role, row.phase, "/home/user/Library/Logs/another.log");
+        QApplication::processEvents();
+        ASSERT_EQ(spy.regions.size(), 1u);
+        const QRect line = spy.regions.front().boundingRect();
+        EXPECT_GT(line.top(), card->height() * 2 / 3);
+        EXPECT_LT(line.height(), card->height() / 4);
+        EXPECT_LE(wholeRepaintDifference(), 1);
+        saveSmartCarePicture(*stage_, "card_hero_running_new_path");
     }
 }
 
