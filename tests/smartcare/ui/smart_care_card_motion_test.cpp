@@ -272,6 +272,26 @@ TEST_F(SmartCareMotionTest, APublishRepaintsOnlyWhatItChangedOnACard) {
     }
 }
 
+// A publish re-reads the scanner and brings the page in line: one that changes nothing
+// repaints nothing of it.
+TEST_F(SmartCareMotionTest, APublishThatChangesNothingRepaintsNothingOfThePage) {
+    rig_.scriptFindings();
+    rig_.scanToReview();
+    show();
+    frame(1.0 / 60);
+    std::vector<std::unique_ptr<PaintSpy>> spies;
+    spies.push_back(std::make_unique<PaintSpy>(view_.get()));
+    spies.push_back(std::make_unique<PaintSpy>(view_->grid()));
+    for (int p = 0; p < 4; ++p) {
+        spies.push_back(std::make_unique<PaintSpy>(view_->grid()->card(p)));
+    }
+    view_->sync();
+    QApplication::processEvents();
+    for (std::size_t i = 0; i < spies.size(); ++i) {
+        EXPECT_TRUE(spies[i]->regions.empty()) << i;
+    }
+}
+
 // The scanning screen as the window shows it, at a few moments of frames at sixty a second:
 // the band sweeps down, the glows drift and the picture bobs.
 TEST_F(SmartCareMotionTest, TheScanningScreenAtAFewMomentsOfTheSweep) {
