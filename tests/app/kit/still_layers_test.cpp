@@ -1,0 +1,232 @@
+#include "app/kit/still_layers.h"
+
+#include <gtest/gtest.h>
+
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <algorithm>
+#include <functional>
+#include <string>
+
+#include "app/kit/glass_card.h"
+#include "kit_test_support.h"
+#include "support_qt/pixel_compare.h"
+
+namespace brivane::kit {
+namespace {
+
+using brivane::testing::largestChannelDifference;
+using brivane::testing::paintedPicture;
+using brivane::testing::shownPicture;
+
+// A backdrop whose every pixel changes at each step.
+class Backdrop final : public QWidget {
+  public:
+    explicit Backdrop(QWidget* parent) : QWidget(parent), layers_(new StillLayers(this)) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    StillLayers& layers() { return *layers_; }
+    void step() {
+        ++shade_;
+        layers_->step();
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QLinearGradient gradient(QPointF(0, 0), QPointF(width(), height()));
+        gradient.setColorAt(0, QColor::fromHsv((shade_ * 37) % 360, 200, 170));
+        gradient.setColorAt(1, QColor::fromHsv((shade_ * 37 + 140) % 360, 220, 90));
+        painter.fillRect(rect(), gradient);
+    }
+
+  private:
+    StillLayers* layers_;
+    int shade_ = 0;
+};
+
+// A translucent rounded panel with a word on it that counts its paints.
+class Panel final : public QWidget {
+  public:
+    Panel(QColor fill, QWidget* parent) : QWidget(parent), fill_(fill) {}
+    int paints = 0;
+    void setFill(QColor fill) {
+        fill_ = fill;
+        update();
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        ++paints;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill_);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 10, 10);
+        painter.setPen(QColor(255, 255, 255, 230));
+        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("Panel"));
+    }
+
+  private:
+    QColor fill_;
+};
+
+// Lightens what lies below it: its look depends on the backdrop.
+class Brightener final : public QWidget {
+  public:
+    using QWidget::QWidget;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setCompositionMode(QPainter::CompositionMode_Screen);
+        painter.fillRect(rect(), QColor(90, 60, 30, 200));
+    }
+};
+
+// A window with a backdrop and, over it, a glass card holding a label and a panel, and a
+// panel beside them; each case changes one thing between two steps.
+struct Scene {
+    QWidget window;
+    Backdrop* backdrop;
+    GlassCard* card;
+    QLabel* label;
+    Panel* inner;
+    Panel* side;
+    QWidget* line;
+
+    Scene() {
+        window.resize(320, 220);
+        backdrop = new Backdrop(&window);
+        backdrop->setGeometry(window.rect());
+        card = new GlassCard(16, &window);
+        card->setGeometry(20, 20, 180, 150);
+        label = new QLabel(QStringLiteral("Some text"), card);
+        label->setGeometry(14, 12, 150, 24);
+        inner = new Panel(QColor(255, 255, 255, 40), card);
+        inner->setGeometry(14, 50, 150, 80);
+        side = new Panel(QColor(20, 0, 60, 120), &window);
+        side->setGeometry(215, 30, 90, 160);
+        // A separator Qt fills itself, translucent.
+        line = new QWidget(card);
+        line->setGeometry(14, 42, 150, 2);
+        line->setAutoFillBackground(true);
+        QPalette palette = line->palette();
+        palette.setColor(QPalette::Window, QColor(255, 255, 255, 90));
+        line->setPalette(palette);
+        window.show();
+        QApplication::processEvents();
+        backdrop->step();  // the pictures are drawn
+    }
+};
+
+TEST(StillLayers, AStepMovesTheBackdropAloneAndShowsWhatAFreshPaintWould) {
+    testing::application();
+    Scene scene;
+    const int inner = scene.inner->paints;
+    const int side = scene.side->paints;
+    const long long redrawn = scene.backdrop->layers().redrawnPixels();
+    const QImage before = shownPicture(scene.window);
+    scene.backdrop->step();
+    const QImage after = shownPicture(scene.window);
+    // Nothing over the backdrop painted itself or was drawn again...
+    EXPECT_EQ(scene.inner->paints, inner);
+    EXPECT_EQ(scene.side->paints, side);
+    EXPECT_EQ(scene.backdrop->layers().redrawnPixels(), redrawn);
+    // ...yet the backdrop moved under them, and the window looks as if all had painted.
+    EXPECT_GT(largestChannelDifference(before, after), 40);
+    EXPECT_LE(largestChannelDifference(after, paintedPicture(scene.window)), 2);
+    testing::saveArtifact(after, "kit_still_layers_step");
+}
+
+TEST(StillLayers, WhatChangesBetweenStepsIsShownAtTheNext) {
+    testing::application();
+    struct Case {
+        std::string name;
+        std::function<void(Scene&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"a text", [](Scene& s) { s.label->setText(QStringLiteral("Other words, longer")); }},
+        {"a fill", [](Scene& s) { s.inner->setFill(QColor(255, 80, 80, 160)); }},
+        {"a move", [](Scene& s) { s.side->move(150, 60); }},
+        {"a hide", [](Scene& s) { s.card->hide(); }},
+        {"a show",
+         [](Scene& s) {
+             auto* panel = new Panel(QColor(0, 255, 120, 90), &s.window);
+             panel->setGeometry(60, 120, 200, 60);
+             panel->show();
+         }},
+        {"a resize", [](Scene& s) { s.card->resize(120, 90); }},
+    };
+    for (const Case& c : cases) {
+        Scene scene;
+        scene.backdrop->step();
+        const QImage before = shownPicture(scene.window);
+        c.change(scene);
+        scene.backdrop->step();
+        const QImage after = shownPicture(scene.window);
+        EXPECT_LE(largestChannelDifference(after, paintedPicture(scene.window)), 2) << c.name;
+        // And stays shown at the steps after it.
+        scene.backdrop->step();
+        EXPECT_LE(
+            largestChannelDifference(shownPicture(scene.window), paintedPicture(scene.window)), 2)
+            << c.name;
+        EXPECT_NE(before, after) << c.name;
+    }
+}
+
+// What cannot go into a picture is painted live at each step and left out of the
+// pictures, so it neither counts twice nor shows an old backdrop or a wrong place: a widget
+// that blends with the backdrop, and one drawn through an effect (Qt places such a widget
+// wrongly in a picture of a widget holding it).
+TEST(StillLayers, WhatCannotBeAPictureIsPaintedLiveAtEachStep) {
+    testing::application();
+    struct Case {
+        std::string name;
+        std::function<QWidget*(Scene&)> make;
+    };
+    const std::vector<Case> cases = {
+        {"blending",
+         [](Scene& s) {
+             auto* brightener = new Brightener(&s.window);
+             brightener->setGeometry(100, 100, 150, 90);
+             StillLayers::paintLive(brightener);
+             return brightener;
+         }},
+        {"faded through an effect",
+         [](Scene& s) {
+             auto* panel = new Panel(QColor(255, 200, 0, 120), s.card);
+             panel->setGeometry(60, 70, 100, 60);
+             auto* fade = new QGraphicsOpacityEffect(panel);
+             fade->setOpacity(0.6);
+             panel->setGraphicsEffect(fade);
+             return panel;
+         }},
+        {"drawn whole through an effect",
+         [](Scene& s) {
+             auto* panel = new Panel(QColor(0, 200, 255, 120), s.card);
+             panel->setGeometry(60, 70, 100, 60);
+             panel->setGraphicsEffect(new QGraphicsOpacityEffect(panel));
+             return panel;
+         }},
+    };
+    for (const Case& c : cases) {
+        Scene scene;
+        c.make(scene)->show();
+        for (int i = 0; i < 3; ++i) {
+            scene.backdrop->step();
+            EXPECT_LE(
+                largestChannelDifference(shownPicture(scene.window), paintedPicture(scene.window)),
+                2)
+                << c.name << " " << i;
+        }
+        std::string name = "kit_still_layers_live_" + c.name;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        testing::saveArtifact(shownPicture(scene.window), name);
+    }
+}
+
+}  // namespace
+}  // namespace brivane::kit
