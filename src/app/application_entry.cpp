@@ -10,6 +10,7 @@
 #include "app/appearance.h"
 #include "app/core/launch_options.h"
 #include "app/core/model_container.h"
+#include "app/kit/still_layers.h"
 #include "app/main_window.h"
 #include "app/performance_helper_refresh.h"
 #include "app/preferences/automatic_update_checks.h"
@@ -139,7 +140,13 @@ void plugInResidualRadar(MainWindowServices& services,
     services.pages.residualRadar = [](MainWindow& window) -> QWidget* {
         const auto module = std::dynamic_pointer_cast<radar::ui::RadarFeatureModule>(
             window.shellView().modules().residualRadar);
-        return module ? new radar::ui::ResidualRadarView(module->model()) : nullptr;
+        if (!module) {
+            return nullptr;
+        }
+        auto* view = new radar::ui::ResidualRadarView(module->model());
+        // The cloud adds its frame onto what lies below it.
+        kit::StillLayers::paintLive(view);
+        return view;
     };
 }
 

@@ -1,5 +1,6 @@
 #include "app/smart_care_pages.h"
 
+#include "app/kit/still_layers.h"
 #include "app/main_window.h"
 #include "app/shell/animation_transaction.h"
 #include "smartcare/smart_care_scanner.h"
@@ -37,7 +38,10 @@ void plugInSmartCare(MainWindowServices& services,
             shell::withAnimation(shell::animations::backSpring(),
                                  [&] { window.router().setCurrentState(AppState::dashboard); });
         };
-        return new smartcare::ui::SmartCareView(scanner, std::move(actions));
+        auto* view = new smartcare::ui::SmartCareView(scanner, std::move(actions));
+        // Its cards lighten what lies below them by screen blending.
+        kit::StillLayers::paintLive(view);
+        return view;
     };
     services.pages.cleaningLog = [](MainWindow& window) -> QWidget* {
         const auto scanner = scannerOf(window);

@@ -20,6 +20,7 @@
 #include "app/shell/animation_transaction.h"
 #include "app/shell/manual_scheduler.h"
 #include "app/shell/shell_test_doubles.h"
+#include "app/shell/ui/ambient_background_view.h"
 #include "app/shell/ui/dashboard_pager_view.h"
 #include "app/shell/ui/hero_action_button.h"
 #include "app/shell/ui/hero_link_registry.h"
@@ -532,6 +533,77 @@ TEST_F(ShellWindowTest, AHiddenOrMinimisedWindowTakesNoFrames) {
         window->showNormal();
         settle();
         EXPECT_EQ(clock.activeSubscriberCount(), shown) << c.name;
+    }
+}
+
+// Counts the paints that reach the widgets it watches, past every filter before it.
+class PaintsReceived final : public QObject {
+  public:
+    explicit PaintsReceived(const std::vector<QWidget*>& roots) {
+        for (QWidget* root : roots) {
+            watch(root);
+            for (QWidget* child : root->findChildren<QWidget*>()) {
+                watch(child);
+            }
+        }
+    }
+    int count = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+
+  private:
+    void watch(QWidget* widget) { widget->installEventFilter(this); }
+};
+
+// A step of the glow moves the field alone: the sidebar, the top bar and the page over it
+// are laid down from their pictures, none of their widgets paints, and the window shows
+// what painting every widget afresh would, on each dashboard page; so does a frame of the
+// hero's aura between two steps.
+TEST_F(ShellWindowTest, AGlowStepPaintsNothingOverTheFieldYetShowsAFreshPaint) {
+    auto window = open(services());
+    auto& clock = kit::FrameClock::shared();
+    for (const AppSidebarItem item :
+         {AppSidebarItem::smartCare, AppSidebarItem::systemJunk, AppSidebarItem::performance,
+          AppSidebarItem::applications, AppSidebarItem::clutter}) {
+        QTest::mouseClick(window->sidebar()->button(item), Qt::LeftButton);
+        settle();
+        clock.advance(shell::ui::AmbientBackgroundView::kGlowInterval);
+        QApplication::processEvents();
+        const QImage before = brivane::testing::shownPicture(*window);
+        {
+            PaintsReceived paints({window->sidebar(), window->topBar(), window->pages()});
+            clock.advance(shell::ui::AmbientBackgroundView::kGlowInterval);
+            QApplication::processEvents();  // the step, the hero's frame with it
+            EXPECT_EQ(paints.count, 0) << static_cast<int>(item);
+        }
+        const QImage after = brivane::testing::shownPicture(*window);
+        EXPECT_GT(brivane::testing::differingPixels(before, after), 10000)
+            << static_cast<int>(item);
+        EXPECT_LE(brivane::testing::largestChannelDifference(
+                      after, brivane::testing::paintedPicture(*window)),
+                  2)
+            << static_cast<int>(item);
+        // Between the glow's steps the hero's aura moves alone, over the same pictures
+        // (drawn again first: painting the window afresh marks them all).
+        clock.advance(shell::ui::AmbientBackgroundView::kGlowInterval);
+        QApplication::processEvents();
+        const QImage hero = brivane::testing::shownPicture(*window);
+        {
+            PaintsReceived paints({window->sidebar(), window->topBar(), window->pages()});
+            clock.advance(shell::ui::HeroActionButton::kAuraInterval);
+            QApplication::processEvents();
+            EXPECT_EQ(paints.count, 0) << static_cast<int>(item);
+        }
+        const QImage moved = brivane::testing::shownPicture(*window);
+        EXPECT_GT(brivane::testing::differingPixels(hero, moved), 0) << static_cast<int>(item);
+        EXPECT_LE(brivane::testing::largestChannelDifference(
+                      moved, brivane::testing::paintedPicture(*window)),
+                  2)
+            << static_cast<int>(item);
     }
 }
 

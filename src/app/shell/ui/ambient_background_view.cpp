@@ -10,6 +10,7 @@
 #include "app/kit/frame_clock.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/painting.h"
+#include "app/kit/still_layers.h"
 #include "app/shell/animation_transaction.h"
 
 namespace brivane::shell::ui {
@@ -157,12 +158,15 @@ AmbientBackgroundView::AmbientBackgroundView(AppRouter& router, QWidget* parent)
       router_(router),
       from_(themeColors(router.currentTheme())),
       to_(from_),
-      fade_(new kit::AnimatedValue(this, 1)) {
+      fade_(new kit::AnimatedValue(this, 1)),
+      layers_(new kit::StillLayers(this)) {
     setObjectName(QStringLiteral("ambientBackground"));
     setAttribute(Qt::WA_OpaquePaintEvent);
-    connect(fade_, &kit::AnimatedValue::changed, this, &AmbientBackgroundView::invalidate);
+    // A step comes a turn later: a jump of the fade may come amid a change of the window,
+    // and what else a frame of the clock moves (the hero's aura) is painted with it.
+    connect(fade_, &kit::AnimatedValue::changed, this, &AmbientBackgroundView::stepSoon);
     frames_ = kit::FrameClock::shared().subscribe(
-        this, [this](double) { invalidate(); }, kGlowInterval);
+        this, [this](double) { stepSoon(); }, kGlowInterval);
     routerChanges_ = router_.changed.connect([this](AppRouter::Property property) {
         if (property == AppRouter::Property::currentTheme) {
             themeChanged();
@@ -193,9 +197,9 @@ void AmbientBackgroundView::themeChanged() {
     fade_->animateTo(1, animations::themeChange());
 }
 
-void AmbientBackgroundView::invalidate() {
+void AmbientBackgroundView::stepSoon() {
     stale_ = true;
-    update();
+    layers_->stepSoon();
 }
 
 void AmbientBackgroundView::paintEvent(QPaintEvent* event) {

@@ -5,6 +5,7 @@
 // The field is all soft gradients, so it is worked out small and scaled up into a picture
 // the paints copy from; it is worked out anew a few times a second, often enough for glows
 // that take twenty seconds and more for a turn, and not at all while the window is hidden.
+// What lies over the field stays still meanwhile: a step lays it down from pictures.
 #pragma once
 
 #include <QImage>
@@ -18,7 +19,8 @@
 
 namespace brivane::kit {
 class AnimatedValue;
-}
+class StillLayers;
+}  // namespace brivane::kit
 
 namespace brivane::shell::ui {
 
@@ -35,7 +37,7 @@ class AmbientBackgroundView final : public QWidget {
     // The field's picture is drawn at this fraction of the view's size.
     static constexpr int kGlowDownscale = 8;
     // Seconds between two pictures of the drifting field: at most about one part in twenty
-    // of a colour changes from one to the next, and each costs a paint of the whole window.
+    // of a colour changes from one to the next, and each is copied to the whole window.
     static constexpr double kGlowInterval = 1.0 / 4;
 
     explicit AmbientBackgroundView(AppRouter& router, QWidget* parent = nullptr);
@@ -49,7 +51,7 @@ class AmbientBackgroundView final : public QWidget {
 
   private:
     void themeChanged();
-    void invalidate();
+    void stepSoon();
     // Draws the field at the frame clock's moment into the picture, at the view's size.
     void renderField();
 
@@ -57,6 +59,7 @@ class AmbientBackgroundView final : public QWidget {
     std::array<QColor, 4> from_;
     std::array<QColor, 4> to_;
     kit::AnimatedValue* fade_;
+    kit::StillLayers* layers_;  // what lies over the field, kept still while it moves
     std::uint64_t frames_ = 0;
     AmbientField field_;               // small, with a pixel more around it
     std::vector<std::uint16_t> wide_;  // its rows widened to the view's width

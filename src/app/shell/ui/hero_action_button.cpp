@@ -15,6 +15,7 @@
 #include "app/kit/kit_font.h"
 #include "app/kit/painting.h"
 #include "app/kit/return_key.h"
+#include "app/kit/still_layers.h"
 
 namespace brivane::shell::ui {
 
@@ -239,8 +240,17 @@ HeroActionButton::HeroActionButton(HeroActionController& controller, QWidget* pa
         }
     });
     // The window's changes refresh the title; the clock only moves the aura and the pulse.
+    // Painted from its own picture, the button is cheaper drawn live over the window's
+    // background than laid down from the background's pictures, and its frames repaint it
+    // alone, over them.
+    kit::StillLayers::paintLive(this);
     frames_ = kit::FrameClock::shared().subscribe(
-        this, [this](double) { invalidate(); }, kAuraInterval);
+        this,
+        [this](double) {
+            stale_ = true;
+            kit::StillLayers::repaintLive(this);
+        },
+        kAuraInterval);
     conflictChanges_ =
         controller_.pendingScanConflictChanged.connect([this] { conflictChanged(); });
     refresh();
