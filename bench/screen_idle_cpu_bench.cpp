@@ -6,7 +6,8 @@
 //   QT_QPA_PLATFORM=offscreen screen_idle_cpu_bench [--seconds N] [--paints] [--pictures DIR]
 //                                                  [screen-name ...]
 //
-// --pictures DIR saves each screen as it rests, to check the scene is the one meant.
+// --pictures DIR saves each screen as it rests, to check the scene is the one meant: as
+// painted afresh (NAME.png) and as the window shows it (NAME.shown.png).
 // --paints also lists, per widget, how many paint events it took over the measured time and
 // how many pixels they covered: where a frame's work goes.
 #include <time.h>
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QPaintEvent>
+#include <QScreen>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
@@ -106,6 +108,7 @@ class PaintCounter final : public QObject {
         }
         return false;
     }
+    void reset() { counts_.clear(); }
     void print(double seconds) const {
         for (const auto& [name, count] : counts_) {
             std::printf("    %-60s %7.1f paints/s %10.0f px/s\n", name.c_str(),
@@ -734,18 +737,25 @@ int main(int argc, char** argv) {
             std::find(wanted.begin(), wanted.end(), screen.name) == wanted.end()) {
             continue;
         }
+        // Installed before the screen is made, so the filters the screen installs are asked
+        // first: it counts only the paints that reach a widget.
+        PaintCounter counter;
+        if (paints) {
+            application.installEventFilter(&counter);
+        }
         Scene scene = screen.make(home.path());
         scene.window->show();
         runEventLoopFor(kSettleMilliseconds);
         if (!pictures.empty()) {
             std::filesystem::create_directories(pictures);
+            // As painted afresh, and as the window's last paints left it on screen.
             scene.window->grab().save(
                 QString::fromStdString(pictures + "/" + screen.name + ".png"));
+            scene.window->screen()
+                ->grabWindow(scene.window->winId())
+                .save(QString::fromStdString(pictures + "/" + screen.name + ".shown.png"));
         }
-        PaintCounter counter;
-        if (paints) {
-            application.installEventFilter(&counter);
-        }
+        counter.reset();
         const double cpuStart = processCpuSeconds();
         const auto wallStart = Clock::now();
         runEventLoopFor(static_cast<int>(seconds * 1000));
