@@ -144,11 +144,12 @@ void StillLayers::repaintLive(QWidget* widget) {
 
 void StillLayers::layDownOver(const QRegion& region) {
     QWidget* backdrop = backdrop_;
-    if (backdrop == nullptr || mode_ != Mode::live) {
+    if (backdrop == nullptr) {
         return;
     }
-    if (!backdrop->isVisible()) {
-        backdrop->update(region);  // painted once it shows
+    // Hidden, it is painted once it shows; asked amid a paint, once that is over.
+    if (!backdrop->isVisible() || mode_ != Mode::live) {
+        backdrop->update(region);
         return;
     }
     QWidget* window = backdrop->window();
