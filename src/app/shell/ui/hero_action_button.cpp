@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "app/kit/alert.h"
@@ -365,6 +366,11 @@ void HeroActionButton::invalidate() {
     update();
 }
 
+void HeroActionButton::setAuraDownscale(int downscale) {
+    auraDownscale_ = std::max(downscale, 1);
+    invalidate();
+}
+
 void HeroActionButton::paintEvent(QPaintEvent*) {
     // Redrawn only when it moved or changed; the window's other paints over it reuse it.
     // In bands: a painter hands each draw of more than about a hundred lines to other
@@ -373,17 +379,21 @@ void HeroActionButton::paintEvent(QPaintEvent*) {
     const double ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
     if (stale_ || picture_.size() != pixels) {
-        // The aura is all blur: drawn at half the resolution, it looks the same.
-        const QSize half((pixels.width() + 1) / 2, (pixels.height() + 1) / 2);
-        if (aura_.size() != half) {
-            aura_ = QImage(half, QImage::Format_ARGB32_Premultiplied);
+        // The aura is all blur, its finest layer blurred by 11 points: drawn at a quarter of
+        // the resolution and scaled up, no pixel of the button is more than a few levels of
+        // 255 from the button drawn at half of it, and its turned layers, most of a frame's
+        // work, take a quarter of the work they took there.
+        const int k = auraDownscale_;
+        const QSize small((pixels.width() + k - 1) / k, (pixels.height() + k - 1) / k);
+        if (aura_.size() != small) {
+            aura_ = QImage(small, QImage::Format_ARGB32_Premultiplied);
         }
         aura_.fill(Qt::transparent);
         QPainter auraPainter(&aura_);
-        for (int top = 0; top < half.height(); top += kBand) {
+        for (int top = 0; top < small.height(); top += kBand) {
             auraPainter.save();
-            auraPainter.setClipRect(QRect(0, top, half.width(), kBand));
-            auraPainter.scale(ratio / 2, ratio / 2);
+            auraPainter.setClipRect(QRect(0, top, small.width(), kBand));
+            auraPainter.scale(ratio / k, ratio / k);
             paintButton(auraPainter, Layers::aura);
             auraPainter.restore();
         }
@@ -396,7 +406,7 @@ void HeroActionButton::paintEvent(QPaintEvent*) {
         picture_.fill(Qt::transparent);
         QPainter painter(&picture_);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QRectF auraArea(0, 0, half.width() * 2 / ratio, half.height() * 2 / ratio);
+        const QRectF auraArea(0, 0, small.width() * k / ratio, small.height() * k / ratio);
         for (int top = 0; top < height(); top += kBand) {
             painter.save();
             painter.setClipRect(QRect(0, top, width(), kBand));
@@ -404,6 +414,8 @@ void HeroActionButton::paintEvent(QPaintEvent*) {
             paintButton(painter, Layers::core);
             painter.restore();
         }
+        // Text is laid out at each draw and never handed to other threads: once, over all.
+        paintButton(painter, Layers::title);
         stale_ = false;
     }
     QPainter(this).drawImage(QPointF(0, 0), picture_);
@@ -451,11 +463,14 @@ void HeroActionButton::paintButton(QPainter& painter, Layers layers) {
     }
 
     // The core, and the title sharp over it.
-    if (core_.isNull() || coreTheme_ != theme) {
-        core_ = makeCore(palette, frame.size(), kCoreMargin);
-        coreTheme_ = theme;
+    if (layers == Layers::core) {
+        if (core_.isNull() || coreTheme_ != theme) {
+            core_ = makeCore(palette, frame.size(), kCoreMargin);
+            coreTheme_ = theme;
+        }
+        drawCentred(painter, core_, centre, 0, 1, 1);
+        return;
     }
-    drawCentred(painter, core_, centre, 0, 1, 1);
     painter.setPen(Qt::white);
     painter.setFont(kit::systemFont(18, FontWeight::medium));
     painter.drawText(frame, Qt::AlignCenter, text());

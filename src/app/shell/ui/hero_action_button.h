@@ -50,6 +50,10 @@ class HeroActionButton final : public QAbstractButton {
     void setPresented(bool presented, const std::optional<Animation>& animation);
     bool isPresented() const { return presented_; }
 
+    // The aura is drawn at 1 / this of the resolution and scaled up.
+    static constexpr int kAuraDownscale = 4;
+    void setAuraDownscale(int downscale);
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
@@ -61,7 +65,7 @@ class HeroActionButton final : public QAbstractButton {
   private:
     void conflictChanged();
     void invalidate();
-    enum class Layers { aura, core };
+    enum class Layers { aura, core, title };
     void paintButton(QPainter& painter, Layers layers);
 
     HeroActionController& controller_;
@@ -71,7 +75,8 @@ class HeroActionButton final : public QAbstractButton {
     kit::AnimatedValue* presence_;
     std::uint64_t frames_ = 0;
     QImage picture_;  // the button as last drawn
-    QImage aura_;     // its aura, at half the resolution
+    QImage aura_;     // its aura, at a fraction of the resolution
+    int auraDownscale_ = kAuraDownscale;
     bool stale_ = true;
     // The core, drawn again only for another theme.
     static constexpr int kCoreMargin = 24;

@@ -22,6 +22,7 @@
 #include "app/shell/ui/shell_widgets.h"
 #include "platform/process/workspace.h"
 #include "support/temp_dir.h"
+#include "support_qt/pixel_compare.h"
 #include "support_qt/qt_application.h"
 
 namespace brivane::shell::ui {
@@ -182,6 +183,35 @@ TEST_F(ShellUiTest, TheHeroLooksAsItsControllerSays) {
     EXPECT_FALSE(button.isEnabled());
     // Only the drawn frame takes taps.
     EXPECT_FALSE(button.rect().adjusted(0, 0, 0, -HeroActionButton::kFrameHeight).isEmpty());
+}
+
+// The aura is drawn at a quarter of the resolution: at moments all round its turn and
+// breath, in themes of every hue, no pixel of the button is more than a few levels of 255
+// from the button drawn at half of it.
+TEST_F(ShellUiTest, TheHerosAuraDrawnSmallLooksAsDrawnAtHalfTheResolution) {
+    AppRouter router{std::vector<std::string>{"brivane"}};
+    FakeModules fakes;
+    HeroActionController controller(router, fakes.modules());
+    for (ThemeColor theme : {ThemeColor::smartCare, ThemeColor::performance, ThemeColor::radar}) {
+        router.setCurrentTheme(theme);
+        QWidget stage;
+        stage.resize(HeroActionButton::kWidth, HeroActionButton::kHeight);
+        darken(stage);
+        auto* button = new HeroActionButton(controller, &stage);
+        stage.show();
+        settle();
+        for (const double moment : {0.0, 1.7, 5.3, 11.9}) {
+            kit::FrameClock::shared().advance(moment);
+            QApplication::processEvents();
+            const QImage small = stage.grab().toImage();
+            button->setAuraDownscale(2);
+            const QImage half = stage.grab().toImage();
+            button->setAuraDownscale(HeroActionButton::kAuraDownscale);
+            EXPECT_NE(small, half) << static_cast<int>(theme) << " " << moment;
+            EXPECT_LE(brivane::testing::largestChannelDifference(small, half), 6)
+                << static_cast<int>(theme) << " " << moment;
+        }
+    }
 }
 
 TEST_F(ShellUiTest, TheParallaxPictureFollowsThePointerAndRestsWhenItLeaves) {
