@@ -110,6 +110,22 @@ inline std::uint64_t blend(std::uint64_t a, std::uint64_t b, std::uint64_t weigh
     return sum & (kLaneMask << (2 * kLane) | kLaneMask << kLane | kLaneMask);
 }
 
+// A row of the picture from the two widened rows about it, `weight` sixteenths of the way
+// from the first to the second. Built for AVX2 too, where the processor has it: sixteen
+// lanes an instruction in place of eight.
+__attribute__((target_clones("avx2", "default"))) void blendRows(const std::uint16_t* above,
+                                                                 const std::uint16_t* below,
+                                                                 std::uint16_t weight,
+                                                                 std::uint8_t* out,
+                                                                 std::size_t lanes) {
+    const auto rest = static_cast<std::uint16_t>(16 - weight);
+    // At most 255·16·16 + 128, within 16 bits.
+    for (std::size_t k = 0; k < lanes; ++k) {
+        out[k] = static_cast<std::uint8_t>(
+            static_cast<std::uint16_t>(above[k] * rest + below[k] * weight + 128) >> 8);
+    }
+}
+
 // Scales the small field up eight times into `picture`, bilinearly: its pixel (i, j) is
 // the field at ((i - 1 + 0.5) 8, (j - 1 + 0.5) 8), so each output pixel lies 1/16, 3/16,
 // ... 15/16 of the way between two of them. The rows are widened first (into `wide`), to
@@ -139,15 +155,8 @@ void scaleUp(const AmbientField& small, QImage& picture, std::vector<std::uint16
     }
     for (int y = 0; y < h; ++y) {
         const std::uint16_t* above = &wide[static_cast<std::size_t>((y + 4) >> 3) * lanes];
-        const std::uint16_t* below = above + lanes;
-        const auto weight = static_cast<std::uint16_t>(2 * ((y + 4) & 7) + 1);
-        const auto rest = static_cast<std::uint16_t>(16 - weight);
-        std::uint8_t* out = picture.scanLine(y);
-        // At most 255·16·16 + 128, within 16 bits.
-        for (std::size_t k = 0; k < lanes; ++k) {
-            out[k] = static_cast<std::uint8_t>(
-                static_cast<std::uint16_t>(above[k] * rest + below[k] * weight + 128) >> 8);
-        }
+        blendRows(above, above + lanes, static_cast<std::uint16_t>(2 * ((y + 4) & 7) + 1),
+                  picture.scanLine(y), lanes);
     }
 }
 
