@@ -150,6 +150,16 @@ TEST_F(ShellUiTest, TheGuidesButtonsCallOnlyTheirActions) {
     saveArtifact(overlay, "shell_permission_guide_card");
 }
 
+// The button alone on a dark stage of its size, shown and at rest.
+HeroActionButton* showHero(QWidget& stage, HeroActionController& controller) {
+    stage.resize(HeroActionButton::kWidth, HeroActionButton::kHeight);
+    darken(stage);
+    auto* button = new HeroActionButton(controller, &stage);
+    stage.show();
+    settle();
+    return button;
+}
+
 TEST_F(ShellUiTest, TheHeroLooksAsItsControllerSays) {
     AppRouter router{std::vector<std::string>{"brivane"}};
     FakeModules fakes;
@@ -158,11 +168,7 @@ TEST_F(ShellUiTest, TheHeroLooksAsItsControllerSays) {
          {ThemeColor::smartCare, ThemeColor::systemJunk, ThemeColor::performance}) {
         router.setCurrentTheme(theme);
         QWidget stage;
-        stage.resize(HeroActionButton::kWidth, HeroActionButton::kHeight);
-        darken(stage);
-        auto* button = new HeroActionButton(controller, &stage);
-        stage.show();
-        settle();
+        HeroActionButton* button = showHero(stage, controller);
         EXPECT_EQ(button->text(), QStringLiteral("Scan"));
         EXPECT_TRUE(button->isEnabled());
         saveArtifact(stage, "shell_hero_" + std::to_string(static_cast<int>(theme)));
@@ -195,11 +201,7 @@ TEST_F(ShellUiTest, TheHerosAuraDrawnSmallLooksAsDrawnAtHalfTheResolution) {
     for (ThemeColor theme : {ThemeColor::smartCare, ThemeColor::performance, ThemeColor::radar}) {
         router.setCurrentTheme(theme);
         QWidget stage;
-        stage.resize(HeroActionButton::kWidth, HeroActionButton::kHeight);
-        darken(stage);
-        auto* button = new HeroActionButton(controller, &stage);
-        stage.show();
-        settle();
+        HeroActionButton* button = showHero(stage, controller);
         for (const double moment : {0.0, 1.7, 5.3, 11.9}) {
             kit::FrameClock::shared().advance(moment);
             QApplication::processEvents();
