@@ -133,6 +133,9 @@ void StillLayers::repaintLive(QWidget* widget) {
             !backdrop->isVisible() || !widget->isVisible() || backdrop->isAncestorOf(widget)) {
             continue;
         }
+        if (layers->mostlyLive_) {
+            break;
+        }
         if (!layers->stepPending_) {
             const QPoint at = widget->mapTo(window, QPoint()) - backdrop->mapTo(window, QPoint());
             layers->layDownOver(QRegion(QRect(at, widget->size())) & backdrop->rect());
@@ -149,6 +152,13 @@ void StillLayers::layDownOver(const QRegion& region) {
     }
     // Hidden, it is painted once it shows; asked amid a paint, once that is over.
     if (!backdrop->isVisible() || mode_ != Mode::live) {
+        backdrop->update(region);
+        return;
+    }
+    collect();
+    if (mostlyLive_) {
+        // Little would come from pictures, and painting what waits first would paint
+        // what moves live twice a step: the backdrop is repainted as any widget is.
         backdrop->update(region);
         return;
     }
@@ -183,6 +193,9 @@ void StillLayers::collect() {
     index_.clear();
     ownBackgrounds_.clear();
     liveBackgrounds_.clear();
+    QRegion live;
+    QWidget* window = backdrop_->window();
+    const QPoint origin = backdrop_->mapTo(window, QPoint());
     for (QWidget* below = backdrop_; below != nullptr && !below->isWindow();
          below = below->parentWidget()) {
         bool above = false;
@@ -214,17 +227,25 @@ void StillLayers::collect() {
             if (wasLive && !picture.live) {
                 picture.stale = QRegion(widget->rect());  // its paints went by untracked
             }
-            if (!picture.live) {
-                survey(widget, false);
+            const QPoint at = widget->mapTo(window, QPoint()) - origin;
+            if (picture.live) {
+                live += QRect(at, widget->size());
+            } else {
+                survey(widget, at, false, live);
             }
             index_.insert(widget, pictures_.size());
             pictures_.push_back(std::move(picture));
         }
     }
+    const QRect all = backdrop_->rect();
+    mostlyLive_ = 2 * pixelsIn(live & all) > static_cast<long long>(all.width()) * all.height();
 }
 
-void StillLayers::survey(QWidget* widget, bool live) {
-    live = live || paintsLive(widget);
+void StillLayers::survey(QWidget* widget, QPoint at, bool live, QRegion& liveArea) {
+    if (!live && paintsLive(widget)) {
+        live = true;
+        liveArea += QRect(at, widget->size());
+    }
     if (paintsOwnBackground(widget)) {
         (live ? liveBackgrounds_ : ownBackgrounds_).emplace_back(widget);
     }
@@ -234,7 +255,7 @@ void StillLayers::survey(QWidget* widget, bool live) {
         }
         auto* child = static_cast<QWidget*>(object);
         if (!child->isWindow() && child->isVisible()) {
-            survey(child, live);
+            survey(child, at + child->pos(), live, liveArea);
         }
     }
 }

@@ -7,7 +7,9 @@
 // laid over it, and their widgets' own painting skipped. Whatever is painted for any other
 // reason (a widget that changed, moved, showed or hid) is painted as usual and marks that
 // part of its picture to be drawn again before the next step, so a step never shows what is
-// gone: a step first paints what waits to be painted.
+// gone: a step first paints what waits to be painted. Where most of the backdrop is covered
+// by widgets painted live, little would come from pictures and that first paint would paint
+// what moves twice: a step then repaints the backdrop as any widget is repainted.
 #pragma once
 
 #include <QHash>
@@ -64,8 +66,9 @@ class StillLayers final : public QObject {
     // Paints what waits, then the region of the backdrop with what is over it laid down.
     void layDownOver(const QRegion& region);
     void collect();
-    // Notes the widgets Qt paints a background for, in a picture or painted live.
-    void survey(QWidget* widget, bool live);
+    // Notes the widgets Qt paints a background for, in a picture or painted live, and
+    // where, in the backdrop, widgets are painted live; the widget lies at `at` in it.
+    void survey(QWidget* widget, QPoint at, bool live, QRegion& liveArea);
     void redraw(Picture& picture);
     Owner ownerOf(QWidget* widget);
     void layDown(Picture& picture, const QRegion& region);
@@ -80,6 +83,8 @@ class StillLayers final : public QObject {
     enum class Mode { live, layingDown, drawing };
     Mode mode_ = Mode::live;
     bool stepPending_ = false;
+    // Over half the backdrop is painted live: a step repaints it as usual.
+    bool mostlyLive_ = false;
     long long redrawnPixels_ = 0;
 };
 

@@ -228,5 +228,29 @@ TEST(StillLayers, WhatCannotBeAPictureIsPaintedLiveAtEachStep) {
     }
 }
 
+// Over a backdrop mostly covered by a widget painted live, a step repaints as any widget is
+// repainted: what moves live in the same turn paints once, not first alone and then again
+// over the moved backdrop, and the window still shows what a fresh paint would.
+TEST(StillLayers, OverAMostlyLiveBackdropAStepPaintsWhatMovesOnce) {
+    testing::application();
+    Scene scene;
+    auto* page = new Panel(QColor(30, 0, 40, 100), &scene.window);
+    page->setGeometry(10, 10, 300, 200);
+    StillLayers::paintLive(page);
+    page->show();
+    scene.backdrop->step();
+    QApplication::processEvents();
+    for (int i = 0; i < 3; ++i) {
+        const int before = page->paints;
+        page->update();  // it moves in the same turn as the backdrop
+        scene.backdrop->step();
+        QApplication::processEvents();
+        EXPECT_EQ(page->paints, before + 1) << i;
+        EXPECT_LE(
+            largestChannelDifference(shownPicture(scene.window), paintedPicture(scene.window)), 2)
+            << i;
+    }
+}
+
 }  // namespace
 }  // namespace brivane::kit
