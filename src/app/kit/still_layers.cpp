@@ -14,6 +14,10 @@ namespace brivane::kit {
 
 namespace {
 
+// Rounds of painting what waits and drawing its pictures again before a step gives up on
+// the pictures.
+constexpr int kRounds = 3;
+
 QSet<const QObject*>& liveWidgets() {
     static QSet<const QObject*> widgets;
     return widgets;
@@ -163,20 +167,24 @@ void StillLayers::layDownOver(const QRegion& region) {
         return;
     }
     QWidget* window = backdrop->window();
-    // Twice: drawing a picture may lay out or move what it holds, which then waits too.
-    for (int round = 0; round < 2; ++round) {
+    // Drawing a picture may lay out or move what it holds, which then waits too: laid down
+    // while a paint still waits, the region would leave that paint out of its picture.
+    bool settled = false;
+    for (int round = 0; round < kRounds && !settled; ++round) {
         paintPending(window);
         collect();
-        bool drawn = false;
+        settled = true;
         for (Picture& picture : pictures_) {
             if (!picture.live && !picture.stale.isEmpty()) {
                 redraw(picture);
-                drawn = true;
+                settled = false;
             }
         }
-        if (!drawn) {
-            break;
-        }
+    }
+    if (!settled) {
+        // Something asks to be painted again at each paint: painted as usual, it is shown.
+        backdrop->update(region);
+        return;
     }
     mode_ = Mode::layingDown;
     {

@@ -52,6 +52,7 @@ class Panel final : public QWidget {
   public:
     Panel(QColor fill, QWidget* parent) : QWidget(parent), fill_(fill) {}
     int paints = 0;
+    std::function<void()> painted;  // called at each paint, after it
     void setFill(QColor fill) {
         fill_ = fill;
         update();
@@ -67,6 +68,9 @@ class Panel final : public QWidget {
         painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 10, 10);
         painter.setPen(QColor(255, 255, 255, 230));
         painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("Panel"));
+        if (painted) {
+            painted();
+        }
     }
 
   private:
@@ -174,6 +178,32 @@ TEST(StillLayers, WhatChangesBetweenStepsIsShownAtTheNext) {
             largestChannelDifference(shownPicture(scene.window), paintedPicture(scene.window)), 2)
             << c.name;
         EXPECT_NE(before, after) << c.name;
+    }
+}
+
+// A widget that changes another, drawn before it, at each of its first paints (as one laying
+// out what it holds): a step draws the pictures again until nothing waits, or paints as
+// usual, and never lays down a picture drawn before the last change.
+TEST(StillLayers, WhatChangesWhileThePicturesAreDrawnIsShownAtTheStep) {
+    testing::application();
+    for (const int changes : {1, 4, 6}) {
+        Scene scene;
+        auto* lazy = new Panel(QColor(0, 0, 0, 60), scene.card);
+        lazy->setGeometry(20, 100, 60, 40);
+        lazy->painted = [&scene, lazy, changes] {
+            if (lazy->paints <= changes) {
+                scene.inner->setFill(QColor::fromHsv((lazy->paints * 71) % 360, 255, 255, 160));
+            }
+        };
+        lazy->show();
+        for (int i = 0; i < 4; ++i) {
+            scene.backdrop->step();
+            QApplication::processEvents();
+        }
+        EXPECT_LE(
+            largestChannelDifference(shownPicture(scene.window), paintedPicture(scene.window)), 2)
+            << changes;
+        EXPECT_GT(lazy->paints, changes) << "it changes nothing more";
     }
 }
 
