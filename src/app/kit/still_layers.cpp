@@ -308,10 +308,11 @@ StillLayers::Owner StillLayers::ownerOf(QWidget* widget) {
         const auto found = index_.constFind(at);
         if (found != index_.constEnd()) {
             Picture& picture = pictures_[*found];
-            if (picture.widget != at) {
-                return {};  // gone, its address taken again
+            // Else it is gone and its address taken again by a widget that may lie in
+            // another picture, further up.
+            if (picture.widget == at) {
+                return {&picture, live || picture.live};
             }
-            return {&picture, live || picture.live};
         }
         if (at->isWindow()) {
             break;
