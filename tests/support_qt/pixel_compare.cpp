@@ -1,5 +1,6 @@
 #include "support_qt/pixel_compare.h"
 
+#include <QBackingStore>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
@@ -39,6 +40,14 @@ int largestChannelDifference(const QImage& a, const QImage& b) {
 }
 
 QImage shownPicture(QWidget& window) {
+    // The offscreen screen's grab is cut to the window's size in points: at a pixel ratio
+    // above 1 it holds a corner of the window. Its backing store holds every pixel.
+    QBackingStore* store = window.backingStore();
+    QPaintDevice* device = store != nullptr ? store->paintDevice() : nullptr;
+    if (device != nullptr && device->devType() == QInternal::Image) {
+        // A deep copy: the store's picture may wrap the screen's pixels, not own them.
+        return static_cast<QImage*>(device)->copy().convertToFormat(QImage::Format_RGB32);
+    }
     return window.screen()
         ->grabWindow(window.winId())
         .toImage()
