@@ -76,6 +76,16 @@ long long pixelsIn(const QRegion& region) {
     return pixels;
 }
 
+// Whether the widget's corner lies on a pixel of the window: at a pixel ratio such as 1.5 a
+// widget may start amid a pixel, and its picture, drawn from a whole pixel, would be laid
+// down half a pixel off what it paints itself.
+bool onPixelGrid(const QWidget* widget, const QWidget* window) {
+    const double ratio = widget->devicePixelRatioF();
+    const QPointF at = QPointF(widget->mapTo(window, QPoint())) * ratio;
+    return std::abs(at.x() - std::round(at.x())) < 1e-6 &&
+           std::abs(at.y() - std::round(at.y())) < 1e-6;
+}
+
 // Paints what waits to be painted in the window, now.
 void paintPending(QWidget* window) {
     QEvent request(QEvent::UpdateRequest);
@@ -231,7 +241,7 @@ void StillLayers::collect() {
                 picture.stale = QRegion(widget->rect());
             }
             const bool wasLive = picture.live;
-            picture.live = paintsLive(widget);
+            picture.live = paintsLive(widget) || !onPixelGrid(widget, window);
             if (wasLive && !picture.live) {
                 picture.stale = QRegion(widget->rect());  // its paints went by untracked
             }

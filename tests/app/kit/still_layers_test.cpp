@@ -21,6 +21,15 @@ using brivane::testing::largestChannelDifference;
 using brivane::testing::paintedPicture;
 using brivane::testing::shownPicture;
 
+// Pictures laid down translucent may round a level from the widgets painted afresh.
+constexpr int kRounding = 3;
+
+// Pictures of a run at another pixel ratio are kept apart.
+std::string artifact(const std::string& name, const QWidget& window) {
+    const double ratio = window.devicePixelRatioF();
+    return ratio == 1.0 ? name : name + "_at_" + QString::number(ratio).toStdString() + "x";
+}
+
 // A backdrop whose every pixel changes at each step.
 class Backdrop final : public QWidget {
   public:
@@ -112,7 +121,7 @@ struct Scene {
         inner = new Panel(QColor(255, 255, 255, 40), card);
         inner->setGeometry(14, 50, 150, 80);
         side = new Panel(QColor(20, 0, 60, 120), &window);
-        side->setGeometry(215, 30, 90, 160);
+        side->setGeometry(216, 32, 88, 160);
         // A separator Qt fills itself, translucent.
         line = new QWidget(card);
         line->setGeometry(14, 42, 150, 2);
@@ -141,8 +150,8 @@ TEST(StillLayers, AStepMovesTheBackdropAloneAndShowsWhatAFreshPaintWould) {
     EXPECT_EQ(scene.backdrop->layers().redrawnPixels(), redrawn);
     // ...yet the backdrop moved under them, and the window looks as if all had painted.
     EXPECT_GT(largestChannelDifference(before, after), 40);
-    EXPECT_LE(largestChannelDifference(after, paintedPicture(scene.window)), 2);
-    testing::saveArtifact(after, "kit_still_layers_step");
+    EXPECT_LE(largestChannelDifference(after, paintedPicture(scene.window)), kRounding);
+    testing::saveArtifact(after, artifact("kit_still_layers_step", scene.window));
 }
 
 TEST(StillLayers, WhatChangesBetweenStepsIsShownAtTheNext) {
@@ -154,7 +163,7 @@ TEST(StillLayers, WhatChangesBetweenStepsIsShownAtTheNext) {
     const std::vector<Case> cases = {
         {"a text", [](Scene& s) { s.label->setText(QStringLiteral("Other words, longer")); }},
         {"a fill", [](Scene& s) { s.inner->setFill(QColor(255, 80, 80, 160)); }},
-        {"a move", [](Scene& s) { s.side->move(150, 60); }},
+        {"a move", [](Scene& s) { s.side->move(151, 61); }},  // amid a pixel at 1.5
         {"a hide", [](Scene& s) { s.card->hide(); }},
         {"a show",
          [](Scene& s) {
@@ -171,11 +180,13 @@ TEST(StillLayers, WhatChangesBetweenStepsIsShownAtTheNext) {
         c.change(scene);
         scene.backdrop->step();
         const QImage after = shownPicture(scene.window);
-        EXPECT_LE(largestChannelDifference(after, paintedPicture(scene.window)), 2) << c.name;
+        EXPECT_LE(largestChannelDifference(after, paintedPicture(scene.window)), kRounding)
+            << c.name;
         // And stays shown at the steps after it.
         scene.backdrop->step();
         EXPECT_LE(
-            largestChannelDifference(shownPicture(scene.window), paintedPicture(scene.window)), 2)
+            largestChannelDifference(shownPicture(scene.window), paintedPicture(scene.window)),
+            kRounding)
             << c.name;
         EXPECT_NE(before, after) << c.name;
     }
@@ -201,7 +212,8 @@ TEST(StillLayers, WhatChangesWhileThePicturesAreDrawnIsShownAtTheStep) {
             QApplication::processEvents();
         }
         EXPECT_LE(
-            largestChannelDifference(shownPicture(scene.window), paintedPicture(scene.window)), 2)
+            largestChannelDifference(shownPicture(scene.window), paintedPicture(scene.window)),
+            kRounding)
             << changes;
         EXPECT_GT(lazy->paints, changes) << "it changes nothing more";
     }
@@ -249,12 +261,12 @@ TEST(StillLayers, WhatCannotBeAPictureIsPaintedLiveAtEachStep) {
             scene.backdrop->step();
             EXPECT_LE(
                 largestChannelDifference(shownPicture(scene.window), paintedPicture(scene.window)),
-                2)
+                kRounding)
                 << c.name << " " << i;
         }
         std::string name = "kit_still_layers_live_" + c.name;
         std::replace(name.begin(), name.end(), ' ', '_');
-        testing::saveArtifact(shownPicture(scene.window), name);
+        testing::saveArtifact(shownPicture(scene.window), artifact(name, scene.window));
     }
 }
 
@@ -277,7 +289,8 @@ TEST(StillLayers, OverAMostlyLiveBackdropAStepPaintsWhatMovesOnce) {
         QApplication::processEvents();
         EXPECT_EQ(page->paints, before + 1) << i;
         EXPECT_LE(
-            largestChannelDifference(shownPicture(scene.window), paintedPicture(scene.window)), 2)
+            largestChannelDifference(shownPicture(scene.window), paintedPicture(scene.window)),
+            kRounding)
             << i;
     }
 }
