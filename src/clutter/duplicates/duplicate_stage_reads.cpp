@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "clutter/duplicates/content_hasher.h"
 #include "platform/core/errno_text.h"
@@ -79,18 +80,59 @@ StageRead<Value> changed() {
 // Reads past the cache go in whole blocks of this size, from buffers aligned to it.
 constexpr std::size_t kDirectBlock = 4096;
 
-struct FreeBuffer {
-    void operator()(std::uint8_t* buffer) const { std::free(buffer); }
+// Chunk buffers of the reader threads: one for the members' reads and the stage reads, and
+// one for each representative a thread compares at once. Every stage starts threads of its
+// own, so a thread's buffers go back to a pool when it ends and the next stage's readers
+// take them with their pages already in place, instead of faulting fresh ones in.
+class CompareBufferPool {
+  public:
+    std::uint8_t* take() {
+        {
+            std::lock_guard lock(mutex_);
+            if (!free_.empty()) {
+                std::uint8_t* buffers = free_.back();
+                free_.pop_back();
+                return buffers;
+            }
+        }
+        auto* buffers =
+            static_cast<std::uint8_t*>(std::aligned_alloc(kDirectBlock, 3 * kCompareChunk));
+        if (!buffers)
+            throw std::bad_alloc();
+        return buffers;
+    }
+    void put(std::uint8_t* buffers) {
+        std::lock_guard lock(mutex_);
+        free_.push_back(buffers);
+    }
+    void clear() {
+        std::vector<std::uint8_t*> freed;
+        {
+            std::lock_guard lock(mutex_);
+            freed.swap(free_);
+        }
+        for (std::uint8_t* buffers : freed)
+            std::free(buffers);
+    }
+    ~CompareBufferPool() { clear(); }
+
+  private:
+    std::mutex mutex_;
+    std::vector<std::uint8_t*> free_;
 };
 
-// Chunk buffers per worker thread, reused for every comparison: one for the members' reads
-// and the stage reads, and one for each representative a thread compares at once.
+CompareBufferPool& compareBufferPool() {
+    static CompareBufferPool pool;
+    return pool;
+}
+
 std::uint8_t* compareBuffer(int which) {
-    thread_local const std::unique_ptr<std::uint8_t, FreeBuffer> buffers(
-        static_cast<std::uint8_t*>(std::aligned_alloc(kDirectBlock, 3 * kCompareChunk)));
-    if (!buffers)
-        throw std::bad_alloc();
-    return buffers.get() + static_cast<std::size_t>(which) * kCompareChunk;
+    struct Held {
+        std::uint8_t* buffers = compareBufferPool().take();
+        ~Held() { compareBufferPool().put(buffers); }
+    };
+    thread_local const Held held;
+    return held.buffers + static_cast<std::size_t>(which) * kCompareChunk;
 }
 
 struct ChunkRead {
@@ -496,6 +538,10 @@ void RepresentativeComparison::hashSteps(RepresentativeComparison* a, Representa
         a->stream_->update(a->toHash_);
     else if (hashB)
         b->stream_->update(b->toHash_);
+}
+
+void releaseCompareBuffers() {
+    compareBufferPool().clear();
 }
 
 bool isWhollyUncached(const DuplicateCandidate& candidate, const platform::PageCache& cache) {

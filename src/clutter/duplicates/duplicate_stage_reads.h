@@ -191,6 +191,10 @@ class RepresentativeComparison {
     bool finished_ = false;
 };
 
+// Frees the chunk buffers that reader threads left behind when they ended; the threads of
+// a later scan allocate their own again.
+void releaseCompareBuffers();
+
 // Whether none of the file's pages is in the page cache now; a look that reads nothing.
 bool isWhollyUncached(const DuplicateCandidate& candidate, const platform::PageCache& cache);
 

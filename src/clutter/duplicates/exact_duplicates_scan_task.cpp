@@ -216,16 +216,18 @@ void traceUnusable(StageReadOutcome outcome, const std::string& error,
 
 // How many read at once. Files out of the page cache are read past it: their readers
 // mostly wait on the disk, which serves many reads at once, and the sample stages, a few
-// blocks a file, run twice as many. Cached files cost a copy each: more readers than half
-// the limit only take turns on the cores, each with buffers of its own.
+// blocks a file, run twice as many. Cached files cost a copy each, work for a core: one
+// reader per core the scan may run on (at most half the limit), as more only take turns
+// on the cores, each pushing the others' buffers out of the caches.
 struct StageReaders {
     std::size_t samples = 1;
     std::size_t comparisons = 1;
 };
-StageReaders stageReaders(std::size_t readers, bool cold) {
+StageReaders stageReaders(std::size_t readers, bool cold, std::size_t cores) {
     if (readers <= 1)
         return {1, 1};
-    return cold ? StageReaders{2 * readers, readers} : StageReaders{readers / 2, readers / 2};
+    const std::size_t warm = std::clamp<std::size_t>(cores, 1, readers / 2);
+    return cold ? StageReaders{2 * readers, readers} : StageReaders{warm, warm};
 }
 
 // Whether most of the files are wholly out of the page cache, judged by a few spread over
@@ -550,7 +552,8 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
         markPartial();
     }
     StageSlots slots(hashed.size());
-    const StageReaders readers = stageReaders(limits.readers, mostlyUncached(hashed, *pageCache));
+    const StageReaders readers = stageReaders(limits.readers, mostlyUncached(hashed, *pageCache),
+                                              platform::usableProcessorCount());
     const auto passedDeadline = [&](std::string_view stage, std::int64_t count) {
         if (platform::monotonicNow() <= deadline)
             return;
@@ -640,9 +643,11 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
         traceStats("clutter.exactdup.hash", fullStats, "uniqueHashes", "dupGroups");
     } catch (...) {
         giveBack();
+        releaseCompareBuffers();
         throw;
     }
     giveBack();
+    releaseCompareBuffers();
 
     token->throwIfCancelled();
     // Members by path, groups by their first member.

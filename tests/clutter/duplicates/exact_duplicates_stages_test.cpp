@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "clutter/clutter_test_files.h"
 #include "clutter/duplicates/exact_duplicates_scan_task.h"
@@ -198,6 +199,35 @@ TEST(ExactDuplicatesStages, CopiesOfEachOtherStayOneClassWhateverPiecesTheyWereR
     for (const ExactDuplicatesLimits& limits : {oneReader, ExactDuplicatesLimits{}}) {
         const auto result = taskFor(dir, limits).scanGroups({});
         EXPECT_EQ(exactNames(result), (std::set<std::set<std::string>>{{"p1.bin", "p2.bin"}, cs}));
+    }
+}
+
+// The reader threads of every stage and scan take their chunk buffers from one pool and
+// give them back: two scans at once, each ending and freeing what is left while the
+// other still reads, find their own groups.
+TEST(ExactDuplicatesStages, ScansAtOnceShareNoBuffersTheyStillRead) {
+    TempDir first, second;
+    std::set<std::set<std::string>> expected[2];
+    for (int d = 0; d < 2; ++d) {
+        const TempDir& dir = d == 0 ? first : second;
+        for (int g = 0; g < 6; ++g) {
+            // Files of either size path: compared whole at once, and sampled first.
+            const std::size_t size = (g % 2 ? 40'000 : 600'000) + static_cast<std::size_t>(g);
+            const std::string bytes = testing::patternBytes(size, 10 * d + g);
+            const std::string a = std::to_string(g) + "a.bin", b = std::to_string(g) + "b.bin";
+            testing::writeFileAt(dir / a, bytes);
+            testing::writeFileAt(dir / b, bytes);
+            testing::writeFileAt(dir / (std::to_string(g) + "x.bin"), withByte(bytes, size / 2));
+            expected[d].insert({a, b});
+        }
+    }
+    for (int round = 0; round < 3; ++round) {
+        ExactDuplicatesResult results[2];
+        std::thread other([&] { results[1] = taskFor(second).scanGroups({}); });
+        results[0] = taskFor(first).scanGroups({});
+        other.join();
+        EXPECT_EQ(exactNames(results[0]), expected[0]);
+        EXPECT_EQ(exactNames(results[1]), expected[1]);
     }
 }
 
