@@ -242,6 +242,11 @@ bool mostlyUncached(const std::vector<const DuplicateCandidate*>& files,
     return looked > 0 && 2 * out >= looked;
 }
 
+// A step shortened to meet the other comparison's end takes at least this much: a file
+// read past the cache in pieces any shorter costs a trip to the disk for each, more than
+// hashing the other's last bytes alone.
+constexpr std::int64_t kShortestPairedStep = 64 * 1024;
+
 // Files compared with one representative at a time, so a reader holds at most eight open.
 constexpr std::size_t kMembersPerComparison = 7;
 
@@ -347,11 +352,10 @@ std::vector<std::vector<std::size_t>> compareRuns(
                                                   running[1]->comparison->bytesLeftToHash()};
                     for (int slot = 0; slot < 2; ++slot) {
                         const std::int64_t other = left[1 - slot];
-                        if (left[slot] > 0 && other > 0)
-                            limit[slot] = std::max<std::size_t>(
-                                4096, static_cast<std::size_t>(
-                                          std::min<std::int64_t>(kCompareChunk, other)) /
-                                          4096 * 4096);
+                        if (left[slot] > 0 && other >= kShortestPairedStep)
+                            limit[slot] = static_cast<std::size_t>(
+                                              std::min<std::int64_t>(kCompareChunk, other)) /
+                                          4096 * 4096;
                     }
                 }
                 for (int slot = 0; slot < 2; ++slot) {

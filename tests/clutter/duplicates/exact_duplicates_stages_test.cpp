@@ -44,6 +44,25 @@ std::set<std::set<std::string>> exactNames(const ExactDuplicatesResult& result) 
     return groups;
 }
 
+// The default readers and a single one: a scan finds the same groups with either.
+std::vector<ExactDuplicatesLimits> readerCounts() {
+    ExactDuplicatesLimits oneReader;
+    oneReader.readers = 1;
+    return {ExactDuplicatesLimits{}, oneReader};
+}
+
+// `count` copies of `bytes`, named prefix0.bin, prefix1.bin, ...; returns their names.
+std::set<std::string> writeCopies(const TempDir& dir, const std::string& prefix, int count,
+                                  const std::string& bytes) {
+    std::set<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = prefix + std::to_string(i) + ".bin";
+        testing::writeFileAt(dir / name, bytes);
+        names.insert(name);
+    }
+    return names;
+}
+
 std::string traceLine(const platform::ScopedTraceCapture& capture, std::string_view event) {
     for (const std::string& line : capture.lines()) {
         if (line.starts_with(std::string(event) + " "))
@@ -136,9 +155,7 @@ TEST(ExactDuplicatesStages, CopiesAreFoundAndNearCopiesToldApartWhateverByteDiff
             testing::writeFileAt(dir / (prefix + "x" + std::to_string(at) + ".bin"),
                                  withByte(bytes, at));
     }
-    ExactDuplicatesLimits oneReader;
-    oneReader.readers = 1;
-    for (const ExactDuplicatesLimits& limits : {ExactDuplicatesLimits{}, oneReader})
+    for (const ExactDuplicatesLimits& limits : readerCounts())
         EXPECT_EQ(exactNames(taskFor(dir, limits).scanGroups({})), expected);
 }
 
@@ -157,14 +174,8 @@ TEST(ExactDuplicatesStages, EqualBytesSplitARunIntoEveryClassOfCopies) {
         testing::writeFileAt(dir / name, y);
     // More copies than one comparison takes.
     const std::string w = testing::patternBytes(40'000, 2);
-    std::set<std::string> ws;
-    for (int i = 0; i < 10; ++i) {
-        ws.insert("w" + std::to_string(i) + ".bin");
-        testing::writeFileAt(dir / ("w" + std::to_string(i) + ".bin"), w);
-    }
-    ExactDuplicatesLimits oneReader;
-    oneReader.readers = 1;
-    for (const ExactDuplicatesLimits& limits : {ExactDuplicatesLimits{}, oneReader}) {
+    const std::set<std::string> ws = writeCopies(dir, "w", 10, w);
+    for (const ExactDuplicatesLimits& limits : readerCounts()) {
         const auto result = taskFor(dir, limits).scanGroups({});
         EXPECT_EQ(exactNames(result),
                   (std::set<std::set<std::string>>{
@@ -180,25 +191,24 @@ TEST(ExactDuplicatesStages, EqualBytesSplitARunIntoEveryClassOfCopies) {
 }
 
 // Copies of each other that differ from their run's first file meet again as one class
-// however the comparisons that found them read: here one of them reads in pieces as long
-// as another run's file, the other reads whole.
+// however the comparisons that found them read: here one of them reads beside another
+// run's file, in pieces as long as that file when it is long enough to pair with, and
+// the other reads whole.
 TEST(ExactDuplicatesStages, CopiesOfEachOtherStayOneClassWhateverPiecesTheyWereReadIn) {
-    TempDir dir;
-    // Made first, so (in inode order) its run is compared first, beside the next one.
-    for (const char* name : {"p1.bin", "p2.bin"})
-        testing::writePattern(dir / name, 20'000, 1);
-    const std::string c = testing::patternBytes(100'000, 2);
-    testing::writeFileAt(dir / "a.bin", withByte(c, 60'000));
-    std::set<std::string> cs;
-    for (int i = 0; i < 10; ++i) {
-        cs.insert("c" + std::to_string(i) + ".bin");
-        testing::writeFileAt(dir / ("c" + std::to_string(i) + ".bin"), c);
-    }
-    ExactDuplicatesLimits oneReader;
-    oneReader.readers = 1;
-    for (const ExactDuplicatesLimits& limits : {oneReader, ExactDuplicatesLimits{}}) {
-        const auto result = taskFor(dir, limits).scanGroups({});
-        EXPECT_EQ(exactNames(result), (std::set<std::set<std::string>>{{"p1.bin", "p2.bin"}, cs}));
+    for (const std::size_t otherRunSize : {20'000, 70'000}) {
+        SCOPED_TRACE(otherRunSize);
+        TempDir dir;
+        // Made first, so (in inode order) its run is compared first, beside the next one.
+        for (const char* name : {"p1.bin", "p2.bin"})
+            testing::writePattern(dir / name, otherRunSize, 1);
+        const std::string c = testing::patternBytes(100'000, 2);
+        testing::writeFileAt(dir / "a.bin", withByte(c, 60'000));
+        const std::set<std::string> cs = writeCopies(dir, "c", 10, c);
+        for (const ExactDuplicatesLimits& limits : readerCounts()) {
+            const auto result = taskFor(dir, limits).scanGroups({});
+            EXPECT_EQ(exactNames(result),
+                      (std::set<std::set<std::string>>{{"p1.bin", "p2.bin"}, cs}));
+        }
     }
 }
 
