@@ -216,9 +216,10 @@ void traceUnusable(StageReadOutcome outcome, const std::string& error,
 
 // How many read at once. Files out of the page cache are read past it: their readers
 // mostly wait on the disk, which serves many reads at once, and the sample stages, a few
-// blocks a file, run twice as many. Cached files cost a copy each, work for a core: one
-// reader per core the scan may run on (at most half the limit), as more only take turns
-// on the cores, each pushing the others' buffers out of the caches.
+// blocks a file, run twice as many. Cached files cost a copy each, work for a core: two
+// readers per core the scan may run on (at most half the limit), one to copy while the
+// other waits on a page the cache had lost, as more only take turns on the cores, each
+// pushing the others' buffers out of the caches.
 struct StageReaders {
     std::size_t samples = 1;
     std::size_t comparisons = 1;
@@ -226,7 +227,7 @@ struct StageReaders {
 StageReaders stageReaders(std::size_t readers, bool cold, std::size_t cores) {
     if (readers <= 1)
         return {1, 1};
-    const std::size_t warm = std::clamp<std::size_t>(cores, 1, readers / 2);
+    const std::size_t warm = std::clamp<std::size_t>(2 * cores, 1, readers / 2);
     return cold ? StageReaders{2 * readers, readers} : StageReaders{warm, warm};
 }
 

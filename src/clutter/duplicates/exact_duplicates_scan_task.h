@@ -34,7 +34,7 @@ struct ExactDuplicatesLimits {
     // Readers comparing files out of the page cache at once (each takes two comparisons
     // in turns): enough to keep a disk that serves many reads at once busy, few enough
     // that a scan leaves the machine to its user. The sample stages run twice as many;
-    // over cached files one reader per usable core (at most half as many) does both.
+    // over cached files two readers per usable core (at most half as many) do both.
     std::size_t readers = 16;
     // Threads that list folders ahead of the walk, besides the walk's own; 0 walks alone.
     std::size_t walkListers = platform::usableProcessorCount();
