@@ -1,6 +1,7 @@
 #include "clutter/duplicates/duplicate_stage_reads.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <xxhash.h>
@@ -57,6 +58,17 @@ OpenedCandidate openCandidate(const DuplicateCandidate& candidate) {
                                                                    : failureText(candidate, error);
         return opened;
     }
+    opened.outcome = checkOpenFile(opened.fd.get(), candidate, opened.error);
+    return opened;
+}
+
+// A descriptor an earlier stage kept is checked as a new one is: the file may have been
+// written, resized or truncated since.
+OpenedCandidate openOrReuse(const DuplicateCandidate& candidate, platform::UniqueFd* kept) {
+    if (!kept || !*kept)
+        return openCandidate(candidate);
+    OpenedCandidate opened;
+    opened.fd = std::move(*kept);
     opened.outcome = checkOpenFile(opened.fd.get(), candidate, opened.error);
     return opened;
 }
@@ -275,10 +287,37 @@ bool isUnchanged(const DuplicateCandidate& candidate, const FileStatus& status) 
            status.logicalSize == candidate.size && status.dates.modifiedAt == candidate.modifiedAt;
 }
 
+HeldFiles::HeldFiles(std::size_t files, std::size_t budget) : fds_(files), budget_(budget) {}
+
+void HeldFiles::keep(std::size_t file, platform::UniqueFd fd) {
+    if (!fd)
+        return;
+    if (held_.fetch_add(1, std::memory_order_relaxed) >= budget_) {
+        held_.fetch_sub(1, std::memory_order_relaxed);
+        return;  // closes
+    }
+    fds_[file] = std::move(fd);
+}
+
+platform::UniqueFd HeldFiles::take(std::size_t file) {
+    platform::UniqueFd fd = std::move(fds_[file]);
+    if (fd)
+        held_.fetch_sub(1, std::memory_order_relaxed);
+    return fd;
+}
+
+std::size_t heldFileBudget() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 256;
+    return static_cast<std::size_t>(limit.rlim_cur / 4);
+}
+
 StageRead<std::uint64_t> readHeadKey(const DuplicateCandidate& candidate,
-                                     const platform::PageCache& cache, FirstLook& look) {
+                                     const platform::PageCache& cache, FirstLook& look,
+                                     platform::UniqueFd* fd) {
     look = {};
-    OpenedCandidate opened = openCandidate(candidate);
+    OpenedCandidate opened = openOrReuse(candidate, fd);
     if (opened.outcome != StageReadOutcome::read)
         return notRead<std::uint64_t>(opened);
     takeFirstLook(opened.fd.get(), candidate, cache, look);
@@ -302,14 +341,18 @@ StageRead<std::uint64_t> readHeadKey(const DuplicateCandidate& candidate,
         return changed<std::uint64_t>();
     read.outcome = StageReadOutcome::read;
     read.value = XXH3_64bits(head, length);
+    if (fd)
+        *fd = std::move(opened.fd);
     return read;
 }
 
-StageRead<SampledKey> readTailKey(const DuplicateCandidate& candidate, FirstLook& look) {
-    OpenedCandidate opened = openCandidate(candidate);
+StageRead<SampledKey> readTailKey(const DuplicateCandidate& candidate, FirstLook& look,
+                                  platform::UniqueFd* fd) {
+    const bool reused = fd && *fd;  // told not to read ahead when it was opened
+    OpenedCandidate opened = openOrReuse(candidate, fd);
     if (opened.outcome != StageReadOutcome::read)
         return notRead<SampledKey>(opened);
-    if (!look.uncached.empty())
+    if (!look.uncached.empty() && !reused)
         platform::adviseFileAccess(opened.fd.get(), platform::FileAccess::random);
     const std::int64_t from =
         std::max<std::int64_t>(0, candidate.size - ContentHasher::sampleLength);
@@ -329,6 +372,8 @@ StageRead<SampledKey> readTailKey(const DuplicateCandidate& candidate, FirstLook
     const XXH128_hash_t hash = XXH3_128bits(tail, length);
     read.value = {hash.low64, hash.high64};
     read.outcome = StageReadOutcome::read;
+    if (fd)
+        *fd = std::move(opened.fd);
     return read;
 }
 
@@ -381,7 +426,9 @@ RepresentativeComparison::RepresentativeComparison(const ComparedFile& represent
             file.candidate->size > static_cast<std::int64_t>(kCompareChunk))
             platform::adviseFileAccess(fd, platform::FileAccess::sequential);
     };
-    const auto open = [](const ComparedFile& file) { return openCandidate(*file.candidate); };
+    const auto open = [](const ComparedFile& file) {
+        return openOrReuse(*file.candidate, file.fd);
+    };
     OpenedCandidate opened = open(representative);
     comparison_.representative = opened.outcome;
     comparison_.error = std::move(opened.error);

@@ -9,6 +9,7 @@
 // stages read enter it (and leave it again); no other page is added, copied or given back.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -73,12 +74,39 @@ inline constexpr std::size_t kCompareChunk = 256 * 1024;
 // would be all of them, and opening a small file costs as much as reading it.
 inline constexpr std::int64_t kLargestUnsampledSize = 128 * 1024;
 
+// Descriptors of files a stage read, kept for the next stage, so it need not find the
+// file by its path again. At most `budget` are held at once; past it a file is closed and
+// the next stage opens it again. Each file is used by one reader at a time.
+class HeldFiles {
+  public:
+    HeldFiles(std::size_t files, std::size_t budget);
+    // Holds `fd` for the file when the budget allows, else closes it.
+    void keep(std::size_t file, platform::UniqueFd fd);
+    // The file's held descriptor, no longer held; none when it was not.
+    platform::UniqueFd take(std::size_t file);
+    std::size_t held() const { return held_.load(std::memory_order_relaxed); }
+
+  private:
+    std::vector<platform::UniqueFd> fds_;
+    std::atomic<std::size_t> held_{0};
+    const std::size_t budget_;
+};
+
+// How many descriptors a scan may hold between stages: a quarter of the process's soft
+// limit, leaving the rest to the readers and to everything else the process opens.
+std::size_t heldFileBudget();
+
 // A non-cryptographic hash of the head of the content hasher's sample (the first 64 KiB),
 // read with one request: a cold file costs one trip to the disk whether it parts here or
 // at 4 KiB, and the later stages need not read the head again. It only says which files
 // may still be equal. Takes the file's first look before reading.
+//
+// With `fd`, a stage's read uses the descriptor it holds (checked against the candidate
+// as a newly opened one is) instead of opening the file, and leaves there the descriptor
+// of a file it read, for the next stage.
 StageRead<std::uint64_t> readHeadKey(const DuplicateCandidate& candidate,
-                                     const platform::PageCache& cache, FirstLook& look);
+                                     const platform::PageCache& cache, FirstLook& look,
+                                     platform::UniqueFd* fd = nullptr);
 
 // A non-cryptographic hash of the tail of the sample (the last 64 KiB) of a file larger
 // than kLargestUnsampledSize, whose head the first stage has keyed.
@@ -87,7 +115,8 @@ struct SampledKey {
     std::uint64_t high = 0;
     auto operator<=>(const SampledKey&) const = default;
 };
-StageRead<SampledKey> readTailKey(const DuplicateCandidate& candidate, FirstLook& look);
+StageRead<SampledKey> readTailKey(const DuplicateCandidate& candidate, FirstLook& look,
+                                  platform::UniqueFd* fd = nullptr);
 
 // The byte ranges the stages have read of a file: the head, the sample (head and tail),
 // or all of it.
@@ -101,6 +130,8 @@ struct ComparedFile {
     const DuplicateCandidate* candidate = nullptr;
     FirstLook* firstLook = nullptr;
     bool look = false;
+    // A descriptor of the file an earlier stage kept, which the comparison takes over.
+    platform::UniqueFd* fd = nullptr;
 };
 
 enum class CompareOutcome {

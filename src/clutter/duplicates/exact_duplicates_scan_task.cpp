@@ -47,8 +47,9 @@ void traceChanged(const platform::FileURL& url, std::string_view stage) {
 
 // What the stages learnt of the hashed files, by position in the hashed list.
 struct StageSlots {
-    explicit StageSlots(std::size_t count)
-        : block(count),
+    StageSlots(std::size_t count, std::size_t heldBudget)
+        : held(count, heldBudget),
+          block(count),
           sampled(count),
           digest(count),
           read(count),
@@ -56,6 +57,8 @@ struct StageSlots {
           reach(count),
           givenBack(count) {}
 
+    // Descriptors of files that may go on to the next stage.
+    HeldFiles held;
     std::vector<std::uint64_t> block;
     std::vector<SampledKey> sampled;
     std::vector<platform::Sha256Digest> digest;
@@ -309,6 +312,8 @@ std::vector<std::vector<std::size_t>> compareRuns(
         struct Running {
             std::size_t index = 0;
             std::vector<ComparedFile> members;
+            // Descriptors the sample stages kept: one a member, the representative's last.
+            std::vector<platform::UniqueFd> fds;
             std::unique_ptr<RepresentativeComparison> comparison;
         };
         // Each reader takes two comparisons in turns, a chunk of each at a time, so their
@@ -329,15 +334,25 @@ std::vector<std::vector<std::size_t>> compareRuns(
                 taken->index = index;
                 // A file never read before is looked at first; a representative only by its
                 // first comparison, the one that may write its notes.
-                for (const std::size_t file : comparing.members)
-                    taken->members.push_back(
-                        {hashed[file], &slots.looks[file], slots.reach[file] == StageExtent::none});
+                // A representative's kept descriptor goes to its first comparison: each
+                // comparison sets how its own descriptors read.
+                taken->fds.resize(comparing.members.size() + 1);
+                for (std::size_t i = 0; i < comparing.members.size(); ++i) {
+                    const std::size_t file = comparing.members[i];
+                    taken->fds[i] = slots.held.take(file);
+                    taken->members.push_back({hashed[file], &slots.looks[file],
+                                              slots.reach[file] == StageExtent::none,
+                                              &taken->fds[i]});
+                }
                 const std::size_t representative = comparing.representative;
+                if (comparing.first)
+                    taken->fds.back() = slots.held.take(representative);
                 taken->comparison = std::make_unique<RepresentativeComparison>(
                     ComparedFile{
                         hashed[representative],
                         comparing.first ? &slots.looks[representative] : nullptr,
-                        comparing.first && slots.reach[representative] == StageExtent::none},
+                        comparing.first && slots.reach[representative] == StageExtent::none,
+                        &taken->fds.back()},
                     taken->members, comparing.first, comparing.only, cache, slot);
                 running[slot] = std::move(taken);
             };
@@ -556,7 +571,7 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
                                 .add("hashed", static_cast<std::int64_t>(hashed.size())));
         markPartial();
     }
-    StageSlots slots(hashed.size());
+    StageSlots slots(hashed.size(), heldFileBudget());
     const StageReaders readers = stageReaders(limits.readers, mostlyUncached(hashed, *pageCache),
                                               platform::usableProcessorCount());
     const auto passedDeadline = [&](std::string_view stage, std::int64_t count) {
@@ -584,6 +599,18 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
         auto kept = sharedKeyRuns(
             readFiles(runs, slots), hashed,
             [&](std::size_t file) { return std::pair(hashed[file]->size, keyOf(file)); }, &stats);
+        // Only the files that go on keep their descriptors.
+        std::vector<char> goOn(hashed.size(), 0);
+        for (const auto& run : kept) {
+            for (const std::size_t file : run)
+                goOn[file] = 1;
+        }
+        for (const auto& run : runs) {
+            for (const std::size_t file : run) {
+                if (!goOn[file])
+                    slots.held.take(file);
+            }
+        }
         passedDeadline(stage, stats.totalInserts);
         traceStats(event, stats, uniqueName, "promotedGroups");
         return kept;
@@ -621,7 +648,9 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
         const auto toSample = narrow(
             toNarrow, "block", "clutter.exactdup.block", "uniqueBlocks",
             [&](std::size_t file) {
-                const auto read = readHeadKey(*hashed[file], *pageCache, slots.looks[file]);
+                platform::UniqueFd fd;
+                const auto read = readHeadKey(*hashed[file], *pageCache, slots.looks[file], &fd);
+                slots.held.keep(file, std::move(fd));
                 slots.reach[file] = StageExtent::head;
                 slots.block[file] = read.value;
                 return usable(read, *hashed[file], "clutter.exactdup.blockfail", "block");
@@ -632,7 +661,9 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
         const auto sampledRuns = narrow(
             toSample, "prefix", "clutter.exactdup.prefix", "uniquePrefixes",
             [&](std::size_t file) {
-                const auto read = readTailKey(*hashed[file], slots.looks[file]);
+                platform::UniqueFd fd = slots.held.take(file);
+                const auto read = readTailKey(*hashed[file], slots.looks[file], &fd);
+                slots.held.keep(file, std::move(fd));
                 slots.reach[file] = StageExtent::sample;
                 slots.sampled[file] = read.value;
                 return usable(read, *hashed[file], "clutter.exactdup.prefixfail", "prefix");
@@ -643,6 +674,8 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
         BucketStats fullStats;
         classes = compareRuns(std::move(toCompare), hashed, slots, *pageCache, readers.comparisons,
                               *token, deadline, progress, fullStats);
+        for (std::size_t file = 0; file < hashed.size(); ++file)
+            slots.held.take(file);  // of comparisons a cancelled stage never began
         token->throwIfCancelled();
         passedDeadline("full", fullStats.totalInserts);
         traceStats("clutter.exactdup.hash", fullStats, "uniqueHashes", "dupGroups");

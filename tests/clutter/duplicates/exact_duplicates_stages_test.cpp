@@ -14,7 +14,9 @@
 #include <thread>
 
 #include "clutter/clutter_test_files.h"
+#include "clutter/duplicates/duplicate_stage_reads.h"
 #include "clutter/duplicates/exact_duplicates_scan_task.h"
+#include "clutter/model/cancellation_error.h"
 #include "platform/core/trace.h"
 #include "support/temp_dir.h"
 
@@ -284,6 +286,9 @@ struct Change {
     const char* name;
     int afterProgressText;  // 1: head read, 2: tail read, 3: read whole
     bool append;
+    // Another file of the same bytes takes the path: a descriptor a stage kept still
+    // reads the file the walk saw, which is no longer the one at the path.
+    bool replace = false;
 };
 
 void PrintTo(const Change& change, std::ostream* out) {
@@ -312,6 +317,11 @@ TEST_P(ExactDuplicatesFileChanges, AFileWrittenDuringTheScanIsLeftOut) {
         if (++texts != change.afterProgressText)
             return;
         changed = path;
+        if (change.replace) {
+            testing::writeFileAt(path + ".new", bytes);
+            fs::rename(path + ".new", path);
+            return;
+        }
         testing::writeFileAt(path, change.append ? bytes + "more" : withByte(bytes, 150'000));
     });
     ASSERT_FALSE(changed.empty());
@@ -323,8 +333,64 @@ INSTANTIATE_TEST_SUITE_P(Stages, ExactDuplicatesFileChanges,
                          ::testing::Values(Change{"AfterTheFirstBlock", 1, false},
                                            Change{"AfterTheSample", 2, false},
                                            Change{"AfterTheFullHash", 3, false},
-                                           Change{"GrownAfterTheFirstBlock", 1, true}),
+                                           Change{"GrownAfterTheFirstBlock", 1, true},
+                                           Change{"ReplacedAfterTheFirstBlock", 1, false, true},
+                                           Change{"ReplacedAfterTheSample", 2, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+std::size_t openDescriptors() {
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+// The stages keep the descriptors of files that go on to the next one, and none once the
+// scan has ended, however it ended.
+TEST(ExactDuplicatesStages, AScanLeavesNoDescriptorOpen) {
+    TempDir dir;
+    for (int g = 0; g < 4; ++g) {
+        const std::string bytes = testing::patternBytes(300'000 + static_cast<std::size_t>(g), g);
+        writeCopies(dir, "g" + std::to_string(g) + "_", 3, bytes);
+        testing::writeFileAt(dir / ("g" + std::to_string(g) + "_tail.bin"),
+                             withByte(bytes, bytes.size() - 1));
+    }
+    const std::size_t before = openDescriptors();
+    EXPECT_EQ(exactNames(taskFor(dir).scanGroups({})).size(), 4u);
+    EXPECT_EQ(openDescriptors(), before);
+    // Cancelled in each stage, once every reader has read a file.
+    for (int stage = 1; stage <= 3; ++stage) {
+        ExactDuplicatesLimits limits;
+        limits.readers = 1;
+        auto token = ClutterCancellationToken::make();
+        int texts = 0;
+        EXPECT_THROW(ExactDuplicatesScanTask({FileURL(dir.path(), true), true}, token, limits)
+                         .scanGroups([&](const std::string&) {
+                             if (++texts == stage)
+                                 token->cancel();
+                         }),
+                     CancellationError)
+            << stage;
+        EXPECT_EQ(openDescriptors(), before) << stage;
+    }
+}
+
+TEST(HeldFiles, HoldsNoMoreThanItsBudgetAndGivesEachBackOnce) {
+    HeldFiles held(3, 2);
+    const auto open = [] { return platform::UniqueFd(::open("/dev/null", O_RDONLY | O_CLOEXEC)); };
+    platform::UniqueFd first = open(), second = open(), third = open();
+    const int thirdNumber = third.get();
+    held.keep(0, std::move(first));
+    held.keep(1, std::move(second));
+    held.keep(2, std::move(third));  // past the budget: closed
+    EXPECT_EQ(held.held(), 2u);
+    EXPECT_EQ(::fcntl(thirdNumber, F_GETFD), -1);
+    EXPECT_FALSE(held.take(2));
+    EXPECT_TRUE(held.take(0));
+    EXPECT_FALSE(held.take(0));
+    EXPECT_EQ(held.held(), 1u);
+    held.keep(2, open());  // room again
+    EXPECT_TRUE(held.take(2));
+    EXPECT_GT(heldFileBudget(), 0u);
+}
 
 TEST(ExactDuplicatesStages, AFileGoneBeforeItIsReadLeavesATraceLine) {
     TempDir dir;
