@@ -407,7 +407,9 @@ struct RepresentativeComparison::Live {
 RepresentativeComparison::RepresentativeComparison(const ComparedFile& representative,
                                                    std::span<const ComparedFile> members,
                                                    bool digest, bool onlyComparison,
-                                                   const platform::PageCache& cache, int buffer)
+                                                   const platform::PageCache& cache, int buffer,
+                                                   std::int64_t resumeAt,
+                                                   const Sha256Stream* digestSoFar)
     : representative_(representative),
       members_(members),
       only_(onlyComparison),
@@ -453,9 +455,12 @@ RepresentativeComparison::RepresentativeComparison(const ComparedFile& represent
         result.outcome = CompareOutcome::equal;
     }
     prepare(repFd_.get(), representative);
-    if (digest)
+    if (digest && digestSoFar)
+        stream_.emplace(digestSoFar->copy());
+    else if (digest)
         stream_.emplace();
-    finished_ = rep.size <= 0;
+    offset_ = digest && !digestSoFar ? 0 : resumeAt;
+    finished_ = offset_ >= rep.size;
 }
 
 RepresentativeComparison::~RepresentativeComparison() = default;
@@ -481,6 +486,7 @@ bool RepresentativeComparison::step(std::size_t limit) {
         return false;
     const DuplicateCandidate& rep = *representative_.candidate;
     std::uint8_t* const memberChunk = compareBuffer(0);
+    std::shared_ptr<const Sha256Stream> digestHere;  // for members that part in this step
     const auto length = static_cast<std::size_t>(std::min<std::int64_t>(
         static_cast<std::int64_t>(std::min(limit, kCompareChunk)), rep.size - offset_));
     const ChunkRead repRead = readCandidateChunk(repFd_.get(), repMode_, representative_.firstLook,
@@ -513,6 +519,11 @@ bool RepresentativeComparison::step(std::size_t limit) {
         std::size_t restFrom = 0;  // where this chunk's part of the rest begins
         if (result.outcome == CompareOutcome::equal &&
             std::memcmp(repBytes, memberRead.bytes, length) != 0) {
+            // The digest has taken every byte before this step, none of it yet.
+            result.resumeAt = offset_;
+            if (stream_ && !digestHere)
+                digestHere = std::make_shared<const Sha256Stream>(stream_->copy());
+            result.digestSoFar = digestHere;
             // From the first byte that differs: what files equal to each other share
             // whatever chunks each comparison read them in.
             restFrom = static_cast<std::size_t>(

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -153,6 +154,11 @@ struct ComparedMember {
         std::uint64_t high = 0;
         auto operator<=>(const RestKey&) const = default;
     } rest;
+    // For a different member, where a comparison of files equal to it may begin: the start
+    // of the step in which it parted (all bytes before are the representative's), and the
+    // representative's digest up to there, when this comparison computed one.
+    std::int64_t resumeAt = 0;
+    std::shared_ptr<const Sha256Stream> digestSoFar;
 };
 
 struct Comparison {
@@ -181,10 +187,13 @@ class RepresentativeComparison {
   public:
     // Opens the files. `buffer` (0 or 1) is which of the thread's two representative
     // buffers the comparison reads into: two comparisons a thread takes in turns need
-    // different ones.
+    // different ones. Files known to hold the same bytes up to `resumeAt` (a multiple of
+    // 4 KiB) are read from there, the digest going on from `digestSoFar`, the digest of
+    // those bytes (needed when `digest` is).
     RepresentativeComparison(const ComparedFile& representative,
                              std::span<const ComparedFile> members, bool digest,
-                             bool onlyComparison, const platform::PageCache& cache, int buffer = 0);
+                             bool onlyComparison, const platform::PageCache& cache, int buffer = 0,
+                             std::int64_t resumeAt = 0, const Sha256Stream* digestSoFar = nullptr);
     ~RepresentativeComparison();
     RepresentativeComparison(const RepresentativeComparison&) = delete;
     RepresentativeComparison& operator=(const RepresentativeComparison&) = delete;

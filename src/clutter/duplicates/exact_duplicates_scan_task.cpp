@@ -284,6 +284,14 @@ std::vector<std::vector<std::size_t>> compareRuns(
             ++stats.candidateGroups;
         classes.push_back(std::move(members));
     };
+    // Where a run's comparisons begin: the files of a run formed by a comparison hold the
+    // bytes of its representative up to where they parted from it, which need not be read
+    // again, and the digest goes on from that representative's.
+    struct Resume {
+        std::int64_t at = 0;
+        std::shared_ptr<const Sha256Stream> digest;
+    };
+    std::vector<Resume> resumes(runs.size());
     std::atomic<bool> stopped{false};
     std::size_t position = 0;  // comparisons so far, for the progress texts
     while (!runs.empty() && !stopped.load()) {
@@ -347,13 +355,15 @@ std::vector<std::vector<std::size_t>> compareRuns(
                 const std::size_t representative = comparing.representative;
                 if (comparing.first)
                     taken->fds.back() = slots.held.take(representative);
+                const Resume& resume = resumes[comparing.run];
                 taken->comparison = std::make_unique<RepresentativeComparison>(
                     ComparedFile{
                         hashed[representative],
                         comparing.first ? &slots.looks[representative] : nullptr,
                         comparing.first && slots.reach[representative] == StageExtent::none,
                         &taken->fds.back()},
-                    taken->members, comparing.first, comparing.only, cache, slot);
+                    taken->members, comparing.first, comparing.only, cache, slot, resume.at,
+                    resume.digest.get());
                 running[slot] = std::move(taken);
             };
             take(0);
@@ -403,7 +413,12 @@ std::vector<std::vector<std::size_t>> compareRuns(
             bool traced = false;
             std::optional<platform::Sha256Digest> digest;
             std::vector<std::size_t> equal;
-            std::vector<std::pair<ComparedMember::RestKey, std::size_t>> different;
+            struct Different {
+                ComparedMember::RestKey key;
+                std::size_t file;
+                Resume resume;
+            };
+            std::vector<Different> different;
             std::vector<std::size_t> unknown;  // not compared: still alike as far as known
         };
         std::vector<RunOutcome> outcomes(runs.size());
@@ -439,7 +454,8 @@ std::vector<std::vector<std::size_t>> compareRuns(
                         break;
                     case CompareOutcome::different:
                         slots.givenBack[file] = 1;
-                        outcome.different.emplace_back(member.rest, file);
+                        outcome.different.push_back(
+                            {member.rest, file, {member.resumeAt, member.digestSoFar}});
                         break;
                     case CompareOutcome::notCompared:
                         outcome.unknown.push_back(file);
@@ -458,17 +474,21 @@ std::vector<std::vector<std::size_t>> compareRuns(
         if (stopped.load())
             break;
         std::vector<std::vector<std::size_t>> nextRuns;
+        std::vector<Resume> nextResumes;
         for (std::size_t run = 0; run < outcomes.size(); ++run) {
             RunOutcome& outcome = outcomes[run];
             // A representative with no copy has no digest and needs none.
             if (!outcome.representativeRead || (!outcome.digest && !outcome.equal.empty())) {
-                // Nothing was proven against it: the others meet again without it.
+                // Nothing was proven against it: the others meet again without it, from
+                // where this run began.
                 std::vector<std::size_t> rest = std::move(outcome.unknown);
                 rest.insert(rest.end(), outcome.equal.begin(), outcome.equal.end());
-                for (const auto& [key, file] : outcome.different)
-                    rest.push_back(file);
-                if (rest.size() >= 2)
+                for (const auto& different : outcome.different)
+                    rest.push_back(different.file);
+                if (rest.size() >= 2) {
                     nextRuns.push_back(std::move(rest));
+                    nextResumes.push_back(resumes[run]);
+                }
                 continue;
             }
             std::vector<std::size_t> members = std::move(outcome.equal);
@@ -481,25 +501,33 @@ std::vector<std::vector<std::size_t>> compareRuns(
             addClass(std::move(members));
             std::sort(outcome.different.begin(), outcome.different.end(),
                       [&](const auto& a, const auto& b) {
-                          if (a.first != b.first)
-                              return a.first < b.first;
-                          return byPath(a.second, b.second);
+                          if (a.key != b.key)
+                              return a.key < b.key;
+                          return byPath(a.file, b.file);
                       });
             for (std::size_t begin = 0; begin < outcome.different.size();) {
                 std::size_t end = begin + 1;
                 while (end < outcome.different.size() &&
-                       outcome.different[end].first == outcome.different[begin].first)
+                       outcome.different[end].key == outcome.different[begin].key)
                     ++end;
                 std::vector<std::size_t> alike;
-                for (std::size_t k = begin; k < end; ++k)
-                    alike.push_back(outcome.different[k].second);
-                if (alike.size() >= 2)
+                // They parted at the same byte: any one's digest so far serves them all.
+                Resume resume;
+                for (std::size_t k = begin; k < end; ++k) {
+                    alike.push_back(outcome.different[k].file);
+                    if (!resume.digest && outcome.different[k].resume.digest)
+                        resume = outcome.different[k].resume;
+                }
+                if (alike.size() >= 2) {
                     nextRuns.push_back(std::move(alike));
-                else
+                    nextResumes.push_back(std::move(resume));
+                } else {
                     addClass(std::move(alike));
+                }
                 begin = end;
             }
         }
+        resumes = std::move(nextResumes);
         runs = std::move(nextRuns);
     }
     return classes;

@@ -214,6 +214,18 @@ void Sha256Stream::updatePair(Sha256Stream& a, std::span<const std::uint8_t> byt
         bytesB = bytesB.subspan(b.feedPartial(bytesB));
 }
 
+Sha256Stream Sha256Stream::copy() const {
+    Sha256Stream copied;
+    std::memcpy(copied.state_, state_, sizeof state_);
+    std::memcpy(copied.pending_, pending_, sizeof pending_);
+    copied.pendingLength_ = pendingLength_;
+    copied.totalLength_ = totalLength_;
+    if (openSsl_ &&
+        EVP_MD_CTX_copy_ex(copied.openSsl_->context.get(), openSsl_->context.get()) != 1)
+        throw std::bad_alloc();
+    return copied;
+}
+
 platform::Sha256Digest Sha256Stream::finish() {
     platform::Sha256Digest digest{};
     if (openSsl_) {

@@ -26,6 +26,8 @@ class Sha256Stream {
                            std::span<const std::uint8_t> bytesB);
     // The digest of everything fed; the stream is spent.
     platform::Sha256Digest finish();
+    // A stream that has taken what this one has taken, to go on apart from it.
+    Sha256Stream copy() const;
 
     // Whether this processor's SHA instructions do the work.
     static bool usesShaInstructions();

@@ -192,6 +192,40 @@ TEST(ExactDuplicatesStages, EqualBytesSplitARunIntoEveryClassOfCopies) {
     }
 }
 
+// Files that part from their run's first file late are compared again only from the
+// piece in which they parted, the digest going on from the first file's: their groups'
+// digests are those of their whole content, whichever piece they parted in and however
+// many comparisons their run took.
+TEST(ExactDuplicatesStages, ARunSplitLateGivesItsCopiesTheDigestsOfTheirWholeContent) {
+    struct Case {
+        std::size_t firstDiffersAt;  // the first file by path, from the others
+        std::size_t yDiffersAt;      // the y copies, from the x copies
+        int copies;                  // of each
+    };
+    const std::vector<Case> cases = {
+        {300'000, 1'000'000, 2},
+        {1'499'999, 1'499'998, 3},
+        {600'000, 600'001, 5},  // more than one comparison takes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.firstDiffersAt);
+        TempDir dir;
+        const std::string x = testing::patternBytes(1'500'000, 3);
+        const std::string y = withByte(x, c.yDiffersAt);
+        testing::writeFileAt(dir / "0-first.bin", withByte(x, c.firstDiffersAt));
+        const std::set<std::string> xs = writeCopies(dir, "x", c.copies, x);
+        const std::set<std::string> ys = writeCopies(dir, "y", c.copies, y);
+        for (const ExactDuplicatesLimits& limits : readerCounts()) {
+            const auto result = taskFor(dir, limits).scanGroups({});
+            EXPECT_EQ(exactNames(result), (std::set<std::set<std::string>>{xs, ys}));
+            for (const auto& group : result.groups) {
+                const std::string name = group.items.front().url.lastPathComponent();
+                EXPECT_EQ(group.contentHash, platform::sha256(name[0] == 'x' ? x : y)) << name;
+            }
+        }
+    }
+}
+
 // Copies of each other that differ from their run's first file meet again as one class
 // however the comparisons that found them read: here one of them reads beside another
 // run's file, in pieces as long as that file when it is long enough to pair with, and

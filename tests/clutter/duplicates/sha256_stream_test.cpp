@@ -83,5 +83,25 @@ TEST(Sha256Stream, AnyPiecesAloneOrInPairsGiveThePlatformsDigest) {
     }
 }
 
+// A copy taken at any point, mid-block too, goes on apart: each gives the digest of what
+// it took, and the original is not changed by the copy's bytes.
+TEST(Sha256Stream, ACopyGoesOnApartFromItsOriginal) {
+    const std::string data = testing::patternBytes(200'000, 5);
+    const std::string other = testing::patternBytes(200'000, 6);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
+    const auto* otherBytes = reinterpret_cast<const std::uint8_t*>(other.data());
+    for (const std::size_t at : {0u, 1u, 63u, 64u, 100u, 4'096u, 65'537u}) {
+        SCOPED_TRACE(at);
+        Sha256Stream original;
+        original.update({bytes, at});
+        Sha256Stream copied = original.copy();
+        copied.update({otherBytes + at, 100'000});
+        original.update({bytes + at, 100'000});
+        std::string mixed = data.substr(0, at) + other.substr(at, 100'000);
+        EXPECT_EQ(copied.finish(), platform::sha256(bytesOf(mixed)));
+        EXPECT_EQ(original.finish(), platform::sha256(bytesOf(data.substr(0, at + 100'000))));
+    }
+}
+
 }  // namespace
 }  // namespace brivane
