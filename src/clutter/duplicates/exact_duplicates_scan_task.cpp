@@ -248,8 +248,10 @@ bool mostlyUncached(const std::vector<const DuplicateCandidate*>& files,
 
 // A step shortened to meet the other comparison's end takes at least this much: a file
 // read past the cache in pieces any shorter costs a trip to the disk for each, more than
-// hashing the other's last bytes alone.
+// hashing the other's last bytes alone. Over cached files a shorter piece costs a read
+// call, less than hashing the bytes alone, so any whole block goes.
 constexpr std::int64_t kShortestPairedStep = 64 * 1024;
+constexpr std::int64_t kShortestCachedPairedStep = 4096;
 
 // Files compared with one representative at a time, so a reader holds at most eight open.
 constexpr std::size_t kMembersPerComparison = 7;
@@ -264,8 +266,9 @@ constexpr std::size_t kMembersPerComparison = 7;
 std::vector<std::vector<std::size_t>> compareRuns(
     std::vector<std::vector<std::size_t>> runs,
     const std::vector<const DuplicateCandidate*>& hashed, StageSlots& slots,
-    const platform::PageCache& cache, std::size_t readers, const ClutterCancellationToken& token,
-    platform::MonotonicTime deadline, const ScanProgress& progress, BucketStats& stats) {
+    const platform::PageCache& cache, std::size_t readers, std::int64_t shortestPairedStep,
+    const ClutterCancellationToken& token, platform::MonotonicTime deadline,
+    const ScanProgress& progress, BucketStats& stats) {
     struct Comparing {
         std::size_t run;
         std::size_t representative;
@@ -378,7 +381,7 @@ std::vector<std::vector<std::size_t>> compareRuns(
                                                   running[1]->comparison->bytesLeftToHash()};
                     for (int slot = 0; slot < 2; ++slot) {
                         const std::int64_t other = left[1 - slot];
-                        if (left[slot] > 0 && other >= kShortestPairedStep)
+                        if (left[slot] > 0 && other >= shortestPairedStep)
                             limit[slot] = static_cast<std::size_t>(
                                               std::min<std::int64_t>(kCompareChunk, other)) /
                                           4096 * 4096;
@@ -600,8 +603,9 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
         markPartial();
     }
     StageSlots slots(hashed.size(), heldFileBudget());
-    const StageReaders readers = stageReaders(limits.readers, mostlyUncached(hashed, *pageCache),
-                                              platform::usableProcessorCount());
+    const bool cold = mostlyUncached(hashed, *pageCache);
+    const StageReaders readers =
+        stageReaders(limits.readers, cold, platform::usableProcessorCount());
     const auto passedDeadline = [&](std::string_view stage, std::int64_t count) {
         if (platform::monotonicNow() <= deadline)
             return;
@@ -701,7 +705,8 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
         token->throwIfCancelled();
         BucketStats fullStats;
         classes = compareRuns(std::move(toCompare), hashed, slots, *pageCache, readers.comparisons,
-                              *token, deadline, progress, fullStats);
+                              cold ? kShortestPairedStep : kShortestCachedPairedStep, *token,
+                              deadline, progress, fullStats);
         for (std::size_t file = 0; file < hashed.size(); ++file)
             slots.held.take(file);  // of comparisons a cancelled stage never began
         token->throwIfCancelled();

@@ -226,24 +226,38 @@ TEST(ExactDuplicatesStages, ARunSplitLateGivesItsCopiesTheDigestsOfTheirWholeCon
     }
 }
 
+void evict(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
 // Copies of each other that differ from their run's first file meet again as one class
 // however the comparisons that found them read: here one of them reads beside another
-// run's file, in pieces as long as that file when it is long enough to pair with, and
-// the other reads whole.
+// run's file, in pieces as long as that file when it is long enough to pair with (any
+// whole block over cached files, 64 KiB over files out of the cache), and the other
+// reads whole.
 TEST(ExactDuplicatesStages, CopiesOfEachOtherStayOneClassWhateverPiecesTheyWereReadIn) {
-    for (const std::size_t otherRunSize : {20'000, 70'000}) {
-        SCOPED_TRACE(otherRunSize);
-        TempDir dir;
-        // Made first, so (in inode order) its run is compared first, beside the next one.
-        for (const char* name : {"p1.bin", "p2.bin"})
-            testing::writePattern(dir / name, otherRunSize, 1);
-        const std::string c = testing::patternBytes(100'000, 2);
-        testing::writeFileAt(dir / "a.bin", withByte(c, 60'000));
-        const std::set<std::string> cs = writeCopies(dir, "c", 10, c);
-        for (const ExactDuplicatesLimits& limits : readerCounts()) {
-            const auto result = taskFor(dir, limits).scanGroups({});
-            EXPECT_EQ(exactNames(result),
-                      (std::set<std::set<std::string>>{{"p1.bin", "p2.bin"}, cs}));
+    for (const bool cold : {false, true}) {
+        for (const std::size_t otherRunSize : {20'000, 70'000}) {
+            SCOPED_TRACE(std::to_string(otherRunSize) + (cold ? " cold" : " cached"));
+            TempDir dir;
+            // Made first, so (in inode order) its run is compared first, beside the next one.
+            for (const char* name : {"p1.bin", "p2.bin"})
+                testing::writePattern(dir / name, otherRunSize, 1);
+            const std::string c = testing::patternBytes(100'000, 2);
+            testing::writeFileAt(dir / "a.bin", withByte(c, 60'000));
+            const std::set<std::string> cs = writeCopies(dir, "c", 10, c);
+            for (const ExactDuplicatesLimits& limits : readerCounts()) {
+                if (cold) {
+                    for (const auto& entry : fs::directory_iterator(dir.path()))
+                        evict(entry.path());
+                }
+                const auto result = taskFor(dir, limits).scanGroups({});
+                EXPECT_EQ(exactNames(result),
+                          (std::set<std::set<std::string>>{{"p1.bin", "p2.bin"}, cs}));
+            }
         }
     }
 }
@@ -459,13 +473,6 @@ std::vector<bool> residentPages(const std::string& path, std::size_t size) {
 bool pagesResident(const std::string& path, std::size_t size) {
     const std::vector<bool> resident = residentPages(path, size);
     return std::find(resident.begin(), resident.end(), true) != resident.end();
-}
-
-void evict(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    ::fdatasync(fd);
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-    ::close(fd);
 }
 
 // Leaves the file cached but for its first page: the cache may hold a file in pages
