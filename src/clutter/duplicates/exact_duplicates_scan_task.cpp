@@ -248,10 +248,12 @@ bool mostlyUncached(const std::vector<const DuplicateCandidate*>& files,
 
 // A step shortened to meet the other comparison's end takes at least this much: a file
 // read past the cache in pieces any shorter costs a trip to the disk for each, more than
-// hashing the other's last bytes alone. Over cached files a shorter piece costs a read
-// call, less than hashing the bytes alone, so any whole block goes.
+// hashing the other's last bytes alone.
 constexpr std::int64_t kShortestPairedStep = 64 * 1024;
-constexpr std::int64_t kShortestCachedPairedStep = 4096;
+// Over cached files a shorter step costs a read call for each file of the comparison, so
+// it is taken when it spares hashing at least this much alone: beside a comparison near
+// its end a long file's step would otherwise hash most of its bytes alone.
+constexpr std::int64_t kLeastCachedAloneSpared = 128 * 1024;
 
 // Files compared with one representative at a time, so a reader holds at most eight open.
 constexpr std::size_t kMembersPerComparison = 7;
@@ -266,7 +268,7 @@ constexpr std::size_t kMembersPerComparison = 7;
 std::vector<std::vector<std::size_t>> compareRuns(
     std::vector<std::vector<std::size_t>> runs,
     const std::vector<const DuplicateCandidate*>& hashed, StageSlots& slots,
-    const platform::PageCache& cache, std::size_t readers, std::int64_t shortestPairedStep,
+    const platform::PageCache& cache, std::size_t readers, bool cached,
     const ClutterCancellationToken& token, platform::MonotonicTime deadline,
     const ScanProgress& progress, BucketStats& stats) {
     struct Comparing {
@@ -381,7 +383,11 @@ std::vector<std::vector<std::size_t>> compareRuns(
                                                   running[1]->comparison->bytesLeftToHash()};
                     for (int slot = 0; slot < 2; ++slot) {
                         const std::int64_t other = left[1 - slot];
-                        if (left[slot] > 0 && other >= shortestPairedStep)
+                        const std::int64_t alone =
+                            std::min<std::int64_t>(kCompareChunk, left[slot]) - other;
+                        if (left[slot] > 0 &&
+                            (other >= kShortestPairedStep ||
+                             (cached && other >= 4096 && alone >= kLeastCachedAloneSpared)))
                             limit[slot] = static_cast<std::size_t>(
                                               std::min<std::int64_t>(kCompareChunk, other)) /
                                           4096 * 4096;
@@ -705,8 +711,7 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
         token->throwIfCancelled();
         BucketStats fullStats;
         classes = compareRuns(std::move(toCompare), hashed, slots, *pageCache, readers.comparisons,
-                              cold ? kShortestPairedStep : kShortestCachedPairedStep, *token,
-                              deadline, progress, fullStats);
+                              !cold, *token, deadline, progress, fullStats);
         for (std::size_t file = 0; file < hashed.size(); ++file)
             slots.held.take(file);  // of comparisons a cancelled stage never began
         token->throwIfCancelled();

@@ -235,20 +235,26 @@ void evict(const std::string& path) {
 
 // Copies of each other that differ from their run's first file meet again as one class
 // however the comparisons that found them read: here one of them reads beside another
-// run's file, in pieces as long as that file when it is long enough to pair with (any
-// whole block over cached files, 64 KiB over files out of the cache), and the other
-// reads whole.
+// run's file, in pieces as long as that file when it is long enough to pair with (64 KiB,
+// or over cached files any whole block when a step would otherwise hash 128 KiB alone),
+// and the other reads whole.
 TEST(ExactDuplicatesStages, CopiesOfEachOtherStayOneClassWhateverPiecesTheyWereReadIn) {
+    struct Case {
+        std::size_t otherRunSize, copySize, differAt;
+    };
+    const Case cases[] = {
+        {20'000, 100'000, 60'000}, {70'000, 100'000, 60'000}, {20'000, 400'000, 200'000}};
     for (const bool cold : {false, true}) {
-        for (const std::size_t otherRunSize : {20'000, 70'000}) {
-            SCOPED_TRACE(std::to_string(otherRunSize) + (cold ? " cold" : " cached"));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.otherRunSize) + " beside " + std::to_string(c.copySize) +
+                         (cold ? " cold" : " cached"));
             TempDir dir;
             // Made first, so (in inode order) its run is compared first, beside the next one.
             for (const char* name : {"p1.bin", "p2.bin"})
-                testing::writePattern(dir / name, otherRunSize, 1);
-            const std::string c = testing::patternBytes(100'000, 2);
-            testing::writeFileAt(dir / "a.bin", withByte(c, 60'000));
-            const std::set<std::string> cs = writeCopies(dir, "c", 10, c);
+                testing::writePattern(dir / name, c.otherRunSize, 1);
+            const std::string copy = testing::patternBytes(c.copySize, 2);
+            testing::writeFileAt(dir / "a.bin", withByte(copy, c.differAt));
+            const std::set<std::string> cs = writeCopies(dir, "c", 10, copy);
             for (const ExactDuplicatesLimits& limits : readerCounts()) {
                 if (cold) {
                     for (const auto& entry : fs::directory_iterator(dir.path()))
