@@ -24,6 +24,7 @@
 #include "app/shell/ui/shell_widgets.h"
 #include "smartcare/ui/smart_care_card_parts.h"
 #include "smartcare/ui/smart_care_running_frames.h"
+#include "smartcare/ui/smart_care_screen_blend.h"
 
 namespace brivane::smartcare::ui {
 
@@ -747,7 +748,7 @@ QRegion SmartCareTaskCard::poseChange(const IllustrationPose& from, const Illust
 }
 
 void SmartCareTaskCard::paintCachedIllustration(QPainter& painter, const QRect& area,
-                                                const IllustrationPose& pose) {
+                                                const IllustrationPose& pose, bool clippedToArea) {
     const double ratio = devicePixelRatioF();
     const auto at = [ratio](const QImage& image, const QPoint& centre) {
         return QPointF(centre) / ratio - pivot(image);
@@ -755,10 +756,12 @@ void SmartCareTaskCard::paintCachedIllustration(QPainter& painter, const QRect& 
     if (!isRunningPhase(phase_)) {
         const QImage& glow = sprites_.glow;
         const QRectF glowArea(at(glow, pose.centre), logicalSize(glow));
-        kit::paintScreenBlended(painter, [&](QPainter& p) {
-            kit::drawInBands(p, glowArea.intersected(area),
-                             [&] { p.drawImage(at(glow, pose.centre), glow); });
-        });
+        const QRectF screened = glowArea.intersected(area);
+        if (!clippedToArea || !screenOntoImage(painter, glow, glowArea.topLeft(), screened)) {
+            kit::paintScreenBlended(painter, [&](QPainter& p) {
+                kit::drawInBands(p, screened, [&] { p.drawImage(glowArea.topLeft(), glow); });
+            });
+        }
     }
     const QImage* shadow =
         illustrationStyle(phase_).shadowFollowsBob ? &turnedShadow(pose.shadow) : nullptr;
@@ -1050,7 +1053,7 @@ void SmartCareTaskCard::composeRunning(const QRegion& region) {
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         kit::drawInBands(painter, QRectF(area & running_.bandArea),
                          [&] { painter.drawImage(small, running_.bandLight); });
-        paintIllustration(painter, area, shown_.time);
+        paintIllustration(painter, area, shown_.time, false);
         if (!settled) {
             kit::drawInBands(painter, QRectF(area), [&] { paintContent(painter); });
         }
@@ -1229,7 +1232,7 @@ void SmartCareTaskCard::paintPieces(QPainter& painter, const QRect& area, double
             painter.setClipPath(kit::continuousRoundedRect(QRectF(rect()), kTaskCardRadius),
                                 Qt::IntersectClip);
         }
-        paintLayers(painter, piece, t);
+        paintLayers(painter, piece, t, !rounded);
         painter.restore();
         kit::drawInBands(painter, QRectF(piece),
                          [&] { painter.drawImage(QPointF(0, 0), outline_); });
@@ -1237,17 +1240,19 @@ void SmartCareTaskCard::paintPieces(QPainter& painter, const QRect& area, double
     }
 }
 
-void SmartCareTaskCard::paintLayers(QPainter& painter, const QRect& area, double t) {
+void SmartCareTaskCard::paintLayers(QPainter& painter, const QRect& area, double t,
+                                    bool clippedToArea) {
     // The still layers in bands too: a tall blend through a clip wakes Qt's pool.
     kit::drawInBands(painter, QRectF(area), [&] { painter.drawImage(QPointF(0, 0), surface_); });
-    paintIllustration(painter, area, t);
+    paintIllustration(painter, area, t, clippedToArea);
     kit::drawInBands(painter, QRectF(area), [&] { paintContent(painter); });
     if (hover_->amount() > 0) {
         painter.fillRect(rect(), white(0.055 * hover_->amount()));
     }
 }
 
-void SmartCareTaskCard::paintIllustration(QPainter& painter, const QRect& area, double t) {
+void SmartCareTaskCard::paintIllustration(QPainter& painter, const QRect& area, double t,
+                                          bool clippedToArea) {
     const double W = width();
     const double H = height();
     const double S = illustrationSize(role_, phase_, W, H);
@@ -1270,7 +1275,8 @@ void SmartCareTaskCard::paintIllustration(QPainter& painter, const QRect& area, 
     if (cached) {
         // What the last frame showed, so a repaint of part of the card matches the rest.
         paintCachedIllustration(painter, area,
-                                running || restingPosed_ ? shown_.pose : illustrationPose(t));
+                                running || restingPosed_ ? shown_.pose : illustrationPose(t),
+                                clippedToArea);
         return;
     }
     const IllustrationOffset offset = illustrationOffset(role_, phase_, W, H, S, motion.bob);

@@ -107,15 +107,17 @@ class SmartCareTaskCard : public QWidget {
     bool renderRunningSprites();
     void paintRunning(QPaintEvent* event, double t);
     void paintPieces(QPainter& painter, const QRect& rect, double t);
-    void paintLayers(QPainter& painter, const QRect& area, double t);
-    void paintIllustration(QPainter& painter, const QRect& area, double t);
+    // `clippedToArea`: the painter's clip is `area` itself, so what lies below may be
+    // blended with directly.
+    void paintLayers(QPainter& painter, const QRect& area, double t, bool clippedToArea);
+    void paintIllustration(QPainter& painter, const QRect& area, double t, bool clippedToArea);
     void paintIllustrationLayers(QPainter& painter, const QPointF& centre,
                                  const IllustrationMotion& motion, const IllustrationStyle& style,
                                  double f, bool withHalo);
     IllustrationPose illustrationPose(double t);
     QRegion poseChange(const IllustrationPose& from, const IllustrationPose& to);
-    void paintCachedIllustration(QPainter& painter, const QRect& area,
-                                 const IllustrationPose& pose);
+    void paintCachedIllustration(QPainter& painter, const QRect& area, const IllustrationPose& pose,
+                                 bool clippedToArea);
     QImage glowPicture(double haloScale) const;
     const QImage& turnedPicture(int step);
     const QImage& turnedShadow(int step);
