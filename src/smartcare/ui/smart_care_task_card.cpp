@@ -856,27 +856,67 @@ bool SmartCareTaskCard::renderRunningSprites() {
     return true;
 }
 
-void SmartCareTaskCard::renderLight(double t) {
-    // The glows of this moment, small and faded towards the top, with the picture's halo
-    // screened onto them: it is as soft as they are, and screened just after them.
+SmartCareTaskCard::HaloPlacement SmartCareTaskCard::haloPlacement(double t) const {
+    const double W = width();
+    const double H = height();
+    const double S = illustrationSize(role_, phase_, W, H);
+    if (S <= 0 || sprites_.halo.isNull()) {
+        return {};
+    }
+    const IllustrationMotion motion = illustrationMotion(phase_, t, bobPhase_);
+    const IllustrationOffset offset = illustrationOffset(role_, phase_, W, H, S, motion.bob);
+    const double f = std::abs(S / sprites_.size - 1) < 0.01 ? 1 : S / sprites_.size;
+    return {true, QPointF(W / 2 + offset.x, H / 2 + offset.y), f * motion.pulse / sprites_.pulse,
+            f};
+}
+
+QRect SmartCareTaskCard::haloPatch(double from, double to) const {
+    // Where the halo lies at either moment, on the light's small pixels, and one more all
+    // round for the smoothing of its scaling.
+    QRectF covered;
+    for (const double t : {from, to}) {
+        const HaloPlacement halo = haloPlacement(t);
+        if (halo.drawn) {
+            const QSizeF outer = logicalSize(sprites_.halo) * halo.scale;
+            const QSizeF core = logicalSize(sprites_.haloCore) * halo.coreScale;
+            const QSizeF half = outer.expandedTo(core) / 2;
+            covered |= QRectF(halo.centre - QPointF(half.width(), half.height()), 2 * half);
+        }
+    }
+    const double k = kGlowScale;
+    const QRectF small(covered.topLeft() * k, covered.size() * k);
+    return small.toAlignedRect().adjusted(-1, -1, 1, 1) & QRect(QPoint(), lightSize());
+}
+
+QSize SmartCareTaskCard::lightSize() const {
+    return {std::max(1, static_cast<int>(std::ceil(width() * kGlowScale))),
+            std::max(1, static_cast<int>(std::ceil(height() * kGlowScale)))};
+}
+
+void SmartCareTaskCard::renderLight(double glowMoment, double haloMoment, const QRect& area) {
+    // The glows of their moment, small and faded towards the top, with the picture's halo of
+    // its own screened onto them: it is as soft as they are, and screened just after them.
+    // Drawn within `area` of the small picture only.
     const double W = width();
     const double H = height();
     const double k = kGlowScale;
-    const QSize small(std::max(1, static_cast<int>(std::ceil(W * k))),
-                      std::max(1, static_cast<int>(std::ceil(H * k))));
+    const QSize small = lightSize();
     QImage& light = running_.light;
     if (light.size() != small) {
         light = QImage(small, QImage::Format_ARGB32_Premultiplied);
     }
-    light.fill(Qt::transparent);
     QPainter layer(&light);
+    layer.setClipRect(area);
+    layer.setCompositionMode(QPainter::CompositionMode_Source);
+    layer.fillRect(area, Qt::transparent);
+    layer.setCompositionMode(QPainter::CompositionMode_SourceOver);
     layer.setRenderHint(QPainter::SmoothPixmapTransform);
     layer.scale(k, k);
     const QSizeF base = logicalSize(running_.base) / k;
     layer.drawImage(QRectF(W / 2 - base.width() / 2, H - H * 0.46 - (base.height() - H * 0.46) / 2,
                            base.width(), base.height()),
                     running_.base);
-    const auto placed = glowPlacements(t, W, H);
+    const auto placed = glowPlacements(glowMoment, W, H);
     const QImage* pictures[] = {&running_.glowA, &running_.glowB, &running_.streak};
     for (std::size_t i = 0; i < placed.size(); ++i) {
         layer.save();
@@ -893,19 +933,16 @@ void SmartCareTaskCard::renderLight(double t) {
     }
     layer.setCompositionMode(QPainter::CompositionMode_DestinationIn);
     layer.fillRect(QRect(QPoint(), small), mask);
-    const double S = illustrationSize(role_, phase_, W, H);
-    if (S <= 0 || sprites_.halo.isNull()) {
+    const HaloPlacement halo = haloPlacement(haloMoment);
+    if (!halo.drawn) {
         return;
     }
-    const IllustrationMotion motion = illustrationMotion(phase_, t, bobPhase_);
-    const IllustrationOffset offset = illustrationOffset(role_, phase_, W, H, S, motion.bob);
-    const double f = std::abs(S / sprites_.size - 1) < 0.01 ? 1 : S / sprites_.size;
     layer.setCompositionMode(QPainter::CompositionMode_Screen);
     layer.setOpacity(illustrationStyle(phase_).opacity);
     layer.scale(k, k);
-    layer.translate(W / 2 + offset.x, H / 2 + offset.y);
-    drawCentred(layer, sprites_.halo, f * motion.pulse / sprites_.pulse);
-    drawCentred(layer, sprites_.haloCore, f);
+    layer.translate(halo.centre);
+    drawCentred(layer, sprites_.halo, halo.scale);
+    drawCentred(layer, sprites_.haloCore, halo.coreScale);
 }
 
 void SmartCareTaskCard::renderLit(const QRegion& region) {
@@ -1086,7 +1123,8 @@ void SmartCareTaskCard::showRunningAt(double now) {
     shown_.valid = true;
     shown_.time = now;
     shown_.glowTime = now;
-    renderLight(now);
+    shown_.haloTime = now;
+    renderLight(now, now, QRect(QPoint(), lightSize()));
     renderLit(QRegion(rect()));
     renderBandLight(now);
     if (fitsSprites()) {
@@ -1109,13 +1147,19 @@ void SmartCareTaskCard::runningFrame(double now) {
         return;
     }
     QRegion dirty;
-    const bool lightMoved =
-        glowTravel(shown_.glowTime, now, width(), height()) >= kGlowStepPoints ||
-        (S > 0 && haloTravel(phase_, shown_.glowTime, now, bobPhase_, S) >= kGlowStepPoints);
-    if (lightMoved) {
+    // The glows move all over the card; the halo alone moves only within its own patch.
+    const bool glowsMoved = glowTravel(shown_.glowTime, now, width(), height()) >= kGlowStepPoints;
+    const bool haloMoved =
+        S > 0 && haloTravel(phase_, shown_.haloTime, now, bobPhase_, S) >= kGlowStepPoints;
+    if (glowsMoved || haloMoved) {
+        const QRect area =
+            glowsMoved ? QRect(QPoint(), lightSize()) : haloPatch(shown_.haloTime, now);
+        if (glowsMoved) {
+            shown_.glowTime = now;
+        }
+        shown_.haloTime = now;
         const QImage before = running_.light;
-        renderLight(now);
-        shown_.glowTime = now;
+        renderLight(shown_.glowTime, shown_.haloTime, area);
         dirty = pictureChange(before, running_.light, kGlowScale, rect());
         renderLit(dirty);
     }

@@ -65,6 +65,8 @@ class SmartCareTaskCard : public QWidget {
     // While running, the moment the glows are drawn at: the frame at which they last moved
     // far enough to show.
     double glowMoment() const { return shown_.glowTime; }
+    // The same for the picture's halo, which may step on its own between the glows' steps.
+    double haloMoment() const { return shown_.haloTime; }
     SmartCareCardCheckBox* checkBox() const { return checkBox_; }
     SmartCareCapsuleButton* viewButton() const { return viewButton_; }
     CleaningMiniProgressCard* miniProgress() const { return mini_; }
@@ -93,7 +95,18 @@ class SmartCareTaskCard : public QWidget {
     void runningFrame(double now);
     void showRunningAt(double now);
     bool fitsSprites() const;
-    void renderLight(double t);
+    // Where the halo goes into the light at a moment, on the card, and the scales of its
+    // two pictures.
+    struct HaloPlacement {
+        bool drawn = false;
+        QPointF centre;
+        double scale = 1;
+        double coreScale = 1;
+    };
+    HaloPlacement haloPlacement(double t) const;
+    QRect haloPatch(double from, double to) const;
+    QSize lightSize() const;
+    void renderLight(double glowMoment, double haloMoment, const QRect& area);
     void renderLit(const QRegion& region);
     QRegion renderBandLight(double t);
     void composeRunning(const QRegion& region);
@@ -180,7 +193,7 @@ class SmartCareTaskCard : public QWidget {
         QImage glowB;
         QImage streak;
         QImage base;
-        QImage light;      // the glows and the halo of one step, at a quarter of the size
+        QImage light;      // the glows and the halo of their steps, at a quarter of the size
         QImage lightUp;    // the same at the card's resolution
         QImage lit;        // the glass with the light screened onto it
         QImage bandLight;  // the band of this frame through the light, small
@@ -196,6 +209,7 @@ class SmartCareTaskCard : public QWidget {
         bool valid = false;
         double time = 0;
         double glowTime = 0;
+        double haloTime = 0;
         IllustrationPose pose;
     } shown_;
     // Whether a resting card's picture is drawn at `shown_.pose`, as its last frame left it.

@@ -17,6 +17,7 @@
 #include "performance/ui/performance_widgets.h"
 #include "smart_care_ui_test_support.h"
 #include "smartcare/ui/smart_care_card_parts.h"
+#include "smartcare/ui/smart_care_running_frames.h"
 #include "smartcare/ui/smart_care_task_card.h"
 #include "smartcare/ui/smart_care_view.h"
 
@@ -219,6 +220,79 @@ TEST_F(SmartCareMotionTest, ARunningCardRedrawsTheBandsEdgesEachFrameAndMoreOnly
     frame(0.5);
     EXPECT_NE(card->grab().toImage(), first);
     saveSmartCarePicture(*stage_, "card_hero_running_half_second");
+}
+
+// Between the glows' steps the picture's halo may move far enough to show on its own: its
+// step draws the light again only over the halo's patch, so the frame repaints the band's
+// rows and, besides them, only where the halo was and is; the screen then shows what a
+// whole repaint shows.
+TEST_F(SmartCareMotionTest, AHaloStepOnItsOwnRepaintsOnlyTheHalosPatch) {
+    SmartCareTaskCard* card =
+        standaloneCard(QSize(1040, 300), SmartCareCardRole::hero, SmartCareCardPhase::active);
+    const double W = card->width();
+    const double H = card->height();
+    const double S = illustrationSize(card->role(), card->phase(), W, H);
+    const double bob = illustrationPhase(card->module()->id());
+    // A moment from which the halo travels a step some frames on while the glows stay
+    // short of one, clear of the step's edge either way.
+    const double now = kit::FrameClock::shared().now();
+    double start = 0;
+    int frames = 0;
+    for (double t = now + 1; frames == 0 && t < now + 60; t += 1.0 / 60) {
+        for (int n = 1; n <= 12; ++n) {
+            const double at = t + n / 60.0;
+            if (glowTravel(t, at, W, H) > kGlowStepPoints - 0.2) {
+                break;
+            }
+            const double halo = haloTravel(card->phase(), t, at, bob, S);
+            if (halo >= kGlowStepPoints) {
+                const double before = haloTravel(card->phase(), t, at - 1.0 / 60, bob, S);
+                if (halo > kGlowStepPoints + 0.05 && before < kGlowStepPoints - 0.05) {
+                    start = t;
+                    frames = n;
+                }
+                break;
+            }
+        }
+    }
+    ASSERT_GT(frames, 0);
+    // There, the glows and the halo take a step together.
+    frame(start - now);
+    EXPECT_NEAR(card->glowMoment(), start, 1e-6);
+    EXPECT_NEAR(card->haloMoment(), start, 1e-6);
+    for (int i = 1; i < frames; ++i) {
+        frame(1.0 / 60);
+    }
+    EXPECT_NEAR(card->haloMoment(), start, 1e-6);
+    PaintSpy spy(card);
+    frame(1.0 / 60);
+    EXPECT_NEAR(card->glowMoment(), start, 1e-6);
+    EXPECT_GT(card->haloMoment(), start + 0.01);
+    ASSERT_EQ(spy.regions.size(), 1u);
+    const QRegion painted = spy.regions.front();
+    // The halo at both moments (with the picture), and two pixels of the small light it is
+    // worked out in round it for the smoothing of its scaling.
+    const double k = 4;
+    const QRegion halo = QRegion(card->illustrationArea(start).toAlignedRect())
+                             .united(card->illustrationArea(card->haloMoment()).toAlignedRect())
+                             .boundingRect()
+                             .adjusted(-2 * k - 1, -2 * k - 1, 2 * k + 1, 2 * k + 1);
+    // The band's rows go across the whole card.
+    QRegion band;
+    for (int y = 0; y < card->height(); ++y) {
+        if (painted.contains(QPoint(0, y))) {
+            band += QRect(0, y, card->width(), 1);
+        }
+    }
+    EXPECT_TRUE((painted - halo - band).isEmpty()) << (painted - halo - band).boundingRect().x();
+    EXPECT_FALSE((painted & halo).subtracted(band).isEmpty());
+    long long area = 0;
+    for (const QRect& r : painted) {
+        area += static_cast<long long>(r.width()) * r.height();
+    }
+    EXPECT_LT(area, static_cast<long long>(card->width()) * card->height() * 3 / 4);
+    EXPECT_LE(wholeRepaintDifference(), 1);
+    saveSmartCarePicture(*stage_, "card_hero_running_halo_step");
 }
 
 // What the frames leave on screen, each drawing only where something moved, is what
