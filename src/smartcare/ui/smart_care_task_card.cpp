@@ -548,10 +548,16 @@ bool SmartCareTaskCard::renderSprites(double size) {
     const bool grey = illustrationIsGrey(phase_, module_->isSelectedForClean());
     const IllustrationStyle style = illustrationStyle(phase_);
     const double iconBlur = illustrationIconBlur(phase_);
-    const std::string key = std::to_string(step) + "/" + std::to_string(ratio) + "/" +
-                            std::to_string(pulse) + (running ? "r" : "-") + (grey ? "g" : "-") +
-                            std::to_string(style.g1) + std::to_string(style.shadowOpacity) +
-                            std::to_string(style.shadowRadius) + std::to_string(iconBlur);
+    // Numbers, not text: every paint of the picture asks.
+    const std::vector<double> key{step,
+                                  ratio,
+                                  pulse,
+                                  running ? 1.0 : 0.0,
+                                  grey ? 1.0 : 0.0,
+                                  style.g1,
+                                  style.shadowOpacity,
+                                  style.shadowRadius,
+                                  iconBlur};
     if (key == sprites_.key) {
         return false;
     }
@@ -778,7 +784,7 @@ bool SmartCareTaskCard::renderRunningSprites() {
     const double W = std::ceil(width() / kSpriteStep) * kSpriteStep;
     const double H = std::ceil(height() / kSpriteStep) * kSpriteStep;
     const bool hero = role_ == SmartCareCardRole::hero;
-    const std::string key = std::to_string(W) + "x" + std::to_string(H) + (hero ? "h" : "-");
+    const std::vector<double> key{W, H, hero ? 1.0 : 0.0};
     if (W <= 0 || H <= 0 || key == running_.key) {
         return false;
     }

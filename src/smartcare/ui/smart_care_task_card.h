@@ -19,6 +19,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "smartcare/any_scanner_module.h"
 #include "smartcare/viewmodel/smart_care_card_backdrop.h"
@@ -165,11 +166,11 @@ class SmartCareTaskCard : public QWidget {
     SmartCareCardLayout layout_ = SmartCareCardLayout::waiting;
     SmartCareCardLayout leavingLayout_ = SmartCareCardLayout::waiting;
     struct Sprites {
-        std::string key;
-        double size = 0;   // the picture's side they were drawn for
-        double pulse = 1;  // the halo's, drawn into it
-        QImage halo;       // the wide halo ellipse, before its pulse
-        QImage haloCore;   // the two inner ellipses
+        std::vector<double> key;  // what they were drawn for
+        double size = 0;          // the picture's side they were drawn for
+        double pulse = 1;         // the halo's, drawn into it
+        QImage halo;              // the wide halo ellipse, before its pulse
+        QImage haloCore;          // the two inner ellipses
         QImage picture;
         QImage shadow;
         // At rest the halo only moves, and the picture with its shadow only moves and
@@ -187,7 +188,7 @@ class SmartCareTaskCard : public QWidget {
         std::map<int, QRect> shadowAreas;
     } sprites_;
     struct RunningSprites {
-        std::string key;
+        std::vector<double> key;  // what they were drawn for
         QImage band;
         QImage glowA;
         QImage glowB;
