@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "smartcare/viewmodel/smart_care_card_backdrop.h"
 
@@ -57,7 +58,10 @@ double haloTravel(SmartCareCardPhase phase, double from, double to, double bobPh
     return std::abs(b.bob - a.bob) + reach * std::abs(b.pulse - a.pulse);
 }
 
-void screenOnto(std::uint8_t* under, const std::uint8_t* light, std::size_t bytes) {
+// Built for AVX2 as well, where the processor has it: twice the bytes an instruction.
+__attribute__((target_clones("avx2", "default"))) void screenOnto(std::uint8_t* under,
+                                                                  const std::uint8_t* light,
+                                                                  std::size_t bytes) {
     for (std::size_t i = 0; i < bytes; ++i) {
         const unsigned product = static_cast<unsigned>(under[i]) * light[i] + 128;
         under[i] =
@@ -75,6 +79,42 @@ std::uint32_t bandThroughLight(std::uint32_t band, std::uint32_t light) {
         out |= ((mixed + (mixed >> 8)) >> 8) << shift;
     }
     return out;
+}
+
+// Byte by byte in chunks, so the compiler takes many of them to an instruction: the alpha
+// byte comes out of the same sum as the colours (a·l + a·(255 - l) is 255·a), given each
+// byte its pixel's alpha.
+__attribute__((target_clones("avx2", "default"))) void bandRowThroughLight(
+    const std::uint32_t* above, const std::uint32_t* below, unsigned lower,
+    const std::uint32_t* light, std::uint32_t* out, std::size_t count) {
+    constexpr std::size_t kChunk = 64;
+    const unsigned upper = 256 - lower;
+    std::uint8_t a[kChunk * 4];
+    std::uint8_t b[kChunk * 4];
+    std::uint8_t mixed[kChunk * 4];
+    std::uint8_t alpha[kChunk * 4];
+    for (std::size_t start = 0; start < count; start += kChunk) {
+        const std::size_t bytes = std::min(kChunk, count - start) * 4;
+        for (const auto& [row, into] : {std::pair{above, a}, std::pair{below, b}}) {
+            if (row != nullptr) {
+                std::memcpy(into, row + start, bytes);
+            } else {
+                std::memset(into, 0, bytes);
+            }
+        }
+        for (std::size_t i = 0; i < bytes; ++i) {
+            mixed[i] = static_cast<std::uint8_t>((a[i] * upper + b[i] * lower + 128) >> 8);
+        }
+        for (std::size_t i = 0; i < bytes; i += 4) {
+            std::memset(alpha + i, mixed[i + 3], 4);
+        }
+        const auto* over = reinterpret_cast<const std::uint8_t*>(light + start);
+        auto* to = reinterpret_cast<std::uint8_t*>(out + start);
+        for (std::size_t i = 0; i < bytes; ++i) {
+            const unsigned sum = alpha[i] * over[i] + mixed[i] * (255u - over[i]) + 128;
+            to[i] = static_cast<std::uint8_t>((sum + (sum >> 8)) >> 8);
+        }
+    }
 }
 
 }  // namespace brivane::smartcare::ui

@@ -43,4 +43,10 @@ void screenOnto(std::uint8_t* under, const std::uint8_t* light, std::size_t byte
 // the band's colour is first taken through the light (both premultiplied ARGB).
 std::uint32_t bandThroughLight(std::uint32_t band, std::uint32_t light);
 
+// A row of the band as it slides, between two rows of its picture: each pixel `lower` 256ths
+// of the way from `above` to `below` (a missing row is clear), then taken through the light
+// under it (bandThroughLight). `count` pixels of each, into `out`.
+void bandRowThroughLight(const std::uint32_t* above, const std::uint32_t* below, unsigned lower,
+                         const std::uint32_t* light, std::uint32_t* out, std::size_t count);
+
 }  // namespace brivane::smartcare::ui

@@ -1016,23 +1016,16 @@ QRegion SmartCareTaskCard::renderBandLight(double t) {
             continue;
         }
         const auto lower = static_cast<unsigned>(std::lround((at - row) * 256));
-        const auto upper = 256 - lower;
         const auto* a = row >= 0 ? reinterpret_cast<const QRgb*>(band.constScanLine(row)) : nullptr;
         const auto* b = row + 1 < band.height()
                             ? reinterpret_cast<const QRgb*>(band.constScanLine(row + 1))
                             : nullptr;
         const auto* over = reinterpret_cast<const QRgb*>(light.constScanLine(y));
         auto* out = reinterpret_cast<QRgb*>(next.scanLine(y));
-        for (int x = from; x < to; ++x) {
-            const QRgb pa = a != nullptr ? a[x - left] : 0;
-            const QRgb pb = b != nullptr ? b[x - left] : 0;
-            QRgb mixed = 0;
-            for (const int shift : {0, 8, 16, 24}) {
-                const unsigned value =
-                    (((pa >> shift) & 0xff) * upper + ((pb >> shift) & 0xff) * lower + 128) >> 8;
-                mixed |= value << shift;
-            }
-            out[x] = bandThroughLight(mixed, over[x]);
+        if (to > from) {
+            bandRowThroughLight(a != nullptr ? a + (from - left) : nullptr,
+                                b != nullptr ? b + (from - left) : nullptr, lower, over + from,
+                                out + from, static_cast<std::size_t>(to - from));
         }
     }
     // The rows it covers on the card, and one more small row each side for the smoothing

@@ -84,6 +84,51 @@ TEST(SmartCareRunningFrames, TheBandTakenThroughTheLightLooksAsUnderIt) {
     }
 }
 
+// A row of the sliding band comes out as mixing its two rows of the picture pixel by pixel
+// and taking each through the light, over rows longer than the pieces it is worked in and
+// with either row missing at the band's ends.
+TEST(SmartCareRunningFrames, ARowOfTheBandIsItsTwoRowsMixedAndTakenThroughTheLight) {
+    std::uint32_t seed = 5;
+    const auto premultiplied = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        const unsigned a = seed >> 24;
+        const auto part = [&](int shift) { return ((seed >> shift) & 0xff) * a / 255; };
+        return argb(a, part(16), part(8), part(0));
+    };
+    constexpr std::size_t kCount = 150;
+    std::vector<std::uint32_t> above(kCount);
+    std::vector<std::uint32_t> below(kCount);
+    std::vector<std::uint32_t> light(kCount);
+    for (std::size_t x = 0; x < kCount; ++x) {
+        above[x] = premultiplied();
+        below[x] = premultiplied();
+        light[x] = premultiplied();
+    }
+    for (const bool hasAbove : {true, false}) {
+        for (const bool hasBelow : {true, false}) {
+            for (const unsigned lower : {0u, 1u, 77u, 128u, 255u, 256u}) {
+                std::vector<std::uint32_t> out(kCount);
+                bandRowThroughLight(hasAbove ? above.data() : nullptr,
+                                    hasBelow ? below.data() : nullptr, lower, light.data(),
+                                    out.data(), kCount);
+                for (std::size_t x = 0; x < kCount; ++x) {
+                    const std::uint32_t a = hasAbove ? above[x] : 0;
+                    const std::uint32_t b = hasBelow ? below[x] : 0;
+                    std::uint32_t mixed = 0;
+                    for (const int shift : {0, 8, 16, 24}) {
+                        mixed |= ((((a >> shift) & 0xff) * (256 - lower) +
+                                   ((b >> shift) & 0xff) * lower + 128) >>
+                                  8)
+                                 << shift;
+                    }
+                    ASSERT_EQ(out[x], bandThroughLight(mixed, light[x]))
+                        << x << " " << lower << " " << hasAbove << hasBelow;
+                }
+            }
+        }
+    }
+}
+
 TEST(SmartCareRunningFrames, TheGlowsTravelNoLessThanAnyPointOfThemMoves) {
     constexpr double kRadiansPerDegree = 0.017453292519943295;
     for (const auto& [w, h] : {std::pair{718.0, 310.0}, {246.0, 310.0}, {1040.0, 300.0}}) {
