@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QRegion>
 #include <algorithm>
 #include <cmath>
 
@@ -90,15 +91,21 @@ bool screenOntoImage(QPainter& painter, const QImage& light, const QPointF& at,
     if (target.isEmpty() || coverage == 0) {
         return true;
     }
+    // A widget painting into the window's image may own only part of it: the system clip
+    // keeps out what lies past its parents and under opaque widgets above it.
+    const QRegion system = engine->systemClip();
+    const QRegion allowed = system.isEmpty() ? QRegion(target) : system & target;
     // The painter's own pixels, written where it writes them: the image is not detached.
     auto* bits = const_cast<uchar*>(image.constBits());
-    for (int y = target.top(); y <= target.bottom(); ++y) {
-        auto* row =
-            reinterpret_cast<std::uint32_t*>(bits + y * image.bytesPerLine()) + target.left();
-        const auto* source =
-            reinterpret_cast<const std::uint32_t*>(light.constScanLine(y - corner.y())) +
-            (target.left() - corner.x());
-        screenPixels(row, source, static_cast<std::size_t>(target.width()), coverage);
+    for (const QRect& part : allowed) {
+        for (int y = part.top(); y <= part.bottom(); ++y) {
+            auto* row =
+                reinterpret_cast<std::uint32_t*>(bits + y * image.bytesPerLine()) + part.left();
+            const auto* source =
+                reinterpret_cast<const std::uint32_t*>(light.constScanLine(y - corner.y())) +
+                (part.left() - corner.x());
+            screenPixels(row, source, static_cast<std::size_t>(part.width()), coverage);
+        }
     }
     return true;
 }

@@ -24,9 +24,10 @@ void screenPixels(std::uint32_t* under, const std::uint32_t* light, std::size_t 
 
 // Screens `light`, its top left at `at` in the painter's coordinates, onto what the painter
 // has drawn within `area`, at the painter's opacity, as drawing it with Qt's screen
-// composition does. The painter's clip must not cut into `area`. Gives false, and touches
-// nothing, where the painter does not draw onto an image's pixels, or the picture would not
-// land on whole pixels at its own scale: the caller draws it as usual then.
+// composition does, within the engine's system clip. The painter's own clip must not cut
+// into `area`. Gives false, and touches nothing, where the painter does not draw onto an image's
+// pixels, or the picture would not land on whole pixels at its own scale: the caller draws it as
+// usual then.
 bool screenOntoImage(QPainter& painter, const QImage& light, const QPointF& at, const QRectF& area);
 
 }  // namespace brivane::smartcare::ui

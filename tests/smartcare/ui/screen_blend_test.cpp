@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QRegion>
 #include <cstdint>
 #include <vector>
 
@@ -73,6 +75,33 @@ TEST(SmartCareScreenBlend, ScreeningStraightOntoThePixelsLeavesWhatQtsScreenLeav
             << row.format << " at " << row.opacity;
         EXPECT_NE(direct, under);
     }
+}
+
+// A widget painting into the window's image owns only its system clip: what lies past its
+// parents or under an opaque widget above it stays as it was.
+TEST(SmartCareScreenBlend, PixelsOutsideTheSystemClipAreLeftAlone) {
+    const QImage light = speckled(QSize(57, 43), 7, QImage::Format_ARGB32_Premultiplied);
+    const QImage under = speckled(QSize(80, 60), 11, QImage::Format_ARGB32_Premultiplied);
+    const QRegion owned = QRegion(0, 0, 30, 60) + QRegion(30, 40, 50, 20);
+    const QRectF area(0, 0, 80, 60);
+    const auto screened = [&](bool direct) {
+        QImage image = under;
+        image.paintEngine()->setSystemClip(owned);
+        QPainter painter(&image);
+        painter.setClipRect(area);
+        const bool taken = direct && screenOntoImage(painter, light, QPointF(7, 5), area);
+        EXPECT_EQ(taken, direct);
+        if (!direct) {
+            painter.setCompositionMode(QPainter::CompositionMode_Screen);
+            painter.drawImage(QPointF(7, 5), light);
+        }
+        painter.end();
+        return image;
+    };
+    const QImage direct = screened(true);
+    EXPECT_EQ(direct, screened(false));
+    EXPECT_EQ(direct.copy(40, 10, 30, 20), under.copy(40, 10, 30, 20));
+    EXPECT_NE(direct.copy(7, 5, 20, 20), under.copy(7, 5, 20, 20));
 }
 
 TEST(SmartCareScreenBlend, AtTwiceThePixelsEachPixelOfTheLightLandsOnOneOfTheImage) {
