@@ -10,6 +10,10 @@
 // painted afresh (NAME.png) and as the window shows it (NAME.shown.png).
 // --paints also lists, per widget, how many paint events it took over the measured time and
 // how many pixels they covered: where a frame's work goes.
+// --frames N instead freezes the frame clock once the screen rests and steps it N frames of
+// a sixtieth of a second, painting after each, and prints the CPU time a frame took: the
+// same frames every run, to count under `valgrind --tool=callgrind --collect-atstart=no
+// --toggle-collect='*runFrozenFrames*'`.
 #include <time.h>
 
 #include <QAbstractButton>
@@ -32,6 +36,7 @@
 
 #include "app/appearance.h"
 #include "app/core/app_router.h"
+#include "app/kit/frame_clock.h"
 #include "app/main_window.h"
 #include "app/shell/ui/ambient_background_view.h"
 #include "app/shell/ui/hero_action_button.h"
@@ -82,6 +87,16 @@ void runEventLoopFor(int milliseconds) {
 void settleOn(platform::VirtualScheduler& scheduler) {
     for (int i = 0; i < 4; ++i) {
         scheduler.runUntilIdle();
+        QApplication::processEvents();
+    }
+}
+
+// Steps the frozen frame clock `frames` sixtieths of a second, painting what each frame
+// changed. Not inlined, so an instruction counter can be told to count only this.
+[[gnu::noinline]] void runFrozenFrames(int frames) {
+    auto& clock = brivane::kit::FrameClock::shared();
+    for (int i = 0; i < frames; ++i) {
+        clock.advance(1.0 / 60);
         QApplication::processEvents();
     }
 }
@@ -711,6 +726,7 @@ int main(int argc, char** argv) {
     using namespace brivane::bench;
     double seconds = 10;
     bool paints = false;
+    int frames = 0;
     std::string pictures;
     std::vector<std::string> wanted;
     for (int i = 1; i < argc; ++i) {
@@ -719,6 +735,8 @@ int main(int argc, char** argv) {
             seconds = std::atof(argv[++i]);
         } else if (argument == "--pictures" && i + 1 < argc) {
             pictures = argv[++i];
+        } else if (argument == "--frames" && i + 1 < argc) {
+            frames = std::atoi(argv[++i]);
         } else if (argument == "--paints") {
             paints = true;
         } else {
@@ -756,6 +774,25 @@ int main(int argc, char** argv) {
                 .save(QString::fromStdString(pictures + "/" + screen.name + ".shown.png"));
         }
         counter.reset();
+        if (frames > 0) {
+            auto& clock = brivane::kit::FrameClock::shared();
+            clock.freeze(clock.now());
+            const double cpuStart = processCpuSeconds();
+            runFrozenFrames(frames);
+            const double cpu = processCpuSeconds() - cpuStart;
+            clock.unfreeze();
+            application.removeEventFilter(&counter);
+            std::printf("%-36s %10.3f ms of CPU a frame over %d frames\n", screen.name.c_str(),
+                        1000 * cpu / frames, frames);
+            if (paints) {
+                counter.print(frames / 60.0);
+            }
+            std::fflush(stdout);
+            scene = {};
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            continue;
+        }
         const double cpuStart = processCpuSeconds();
         const auto wallStart = Clock::now();
         runEventLoopFor(static_cast<int>(seconds * 1000));
