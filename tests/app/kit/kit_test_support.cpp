@@ -64,4 +64,11 @@ int brightness(QColor color) {
     return (color.red() * 299 + color.green() * 587 + color.blue() * 114) / 1000;
 }
 
+void paintShade(QPainter& painter, const QRect& rect, int shade) {
+    QLinearGradient gradient(QPointF(rect.topLeft()), QPointF(rect.bottomRight()));
+    gradient.setColorAt(0, QColor::fromHsv((shade * 37) % 360, 200, 170));
+    gradient.setColorAt(1, QColor::fromHsv((shade * 37 + 140) % 360, 220, 90));
+    painter.fillRect(rect, gradient);
+}
+
 }  // namespace brivane::kit::testing

@@ -7,6 +7,9 @@
 #include <QImage>
 #include <QString>
 #include <QWidget>
+
+class QPainter;
+class QRect;
 #include <string>
 
 #include "app/core/manager_style.h"
@@ -39,5 +42,8 @@ const ManagerStyle& clutterStyle();
 
 // Perceived brightness, 0 to 255.
 int brightness(QColor color);
+
+// A backdrop whose every pixel changes from one shade to the next.
+void paintShade(QPainter& painter, const QRect& rect, int shade);
 
 }  // namespace brivane::kit::testing

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QGraphicsOpacityEffect>
-#include <QLinearGradient>
 #include <QPaintEvent>
 #include <QPainter>
 #include <functional>
@@ -31,10 +30,7 @@ class Shifting final : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        QLinearGradient gradient(QPointF(0, 0), QPointF(width(), height()));
-        gradient.setColorAt(0, QColor::fromHsv((shade_ * 37) % 360, 200, 170));
-        gradient.setColorAt(1, QColor::fromHsv((shade_ * 37 + 140) % 360, 220, 90));
-        painter.fillRect(rect(), gradient);
+        testing::paintShade(painter, rect(), shade_);
     }
 
   private:
