@@ -218,8 +218,14 @@ void AmbientBackgroundView::paintEvent(QPaintEvent* event) {
     }
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    kit::drawInBands(painter, event->rect(),
-                     [&] { painter.drawImage(event->rect(), picture_, event->rect()); });
+    // Rectangle by rectangle: clipped to the whole region, a copy is worked out span by span
+    // and Qt splits it over its thread pool however short the band.
+    for (const QRect& area : event->region()) {
+        painter.save();
+        painter.setClipRect(area);
+        kit::drawInBands(painter, area, [&] { painter.drawImage(area, picture_, area); });
+        painter.restore();
+    }
 }
 
 void AmbientBackgroundView::renderField() {

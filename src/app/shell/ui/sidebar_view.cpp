@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -42,13 +43,31 @@ bool SidebarItemButton::isSelectedItem() const {
 }
 
 void SidebarItemButton::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF label(0, 6, 64, 52);
+    // Drawn once into a picture for what it shows: the sidebar is painted again at each step
+    // of the window's field, and the glyph's edges, span by span, wake Qt's thread pool.
     const AccentPair accent = sidebarAccentColors(item_);
     const QColor primary = toQColor(accent.primary);
     const QColor secondary = toQColor(accent.secondary);
     const bool selected = isSelectedItem();
+    const double ratio = devicePixelRatioF();
+    const PictureKey key{selected, primary.rgba(), secondary.rgba(), ratio, size()};
+    if (picture_.isNull() || !(key == pictureKey_)) {
+        pictureKey_ = key;
+        picture_ = QImage(QSizeF(QSizeF(size()) * ratio).toSize().expandedTo(QSize(1, 1)),
+                          QImage::Format_ARGB32_Premultiplied);
+        picture_.setDevicePixelRatio(ratio);
+        picture_.fill(Qt::transparent);
+        QPainter face(&picture_);
+        paintFace(face, primary, secondary, selected);
+    }
+    QPainter painter(this);
+    painter.drawImage(QPointF(0, 0), picture_);
+}
+
+void SidebarItemButton::paintFace(QPainter& painter, const QColor& primary,
+                                  const QColor& secondary, bool selected) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF label(0, 6, 64, 52);
     if (selected) {
         const QRectF tile(label.center().x() - 26, label.center().y() - 26, 52, 52);
         const QPainterPath shape = kit::continuousRoundedRect(tile, 18);
@@ -121,12 +140,20 @@ SidebarItemButton* SidebarView::button(AppSidebarItem item) const {
     return found == buttons_.end() ? nullptr : found->second;
 }
 
-void SidebarView::paintEvent(QPaintEvent*) {
+void SidebarView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 115));
     QPainterPath all;
     all.addRect(QRectF(rect()));
-    kit::paintMaterial(painter, all, Material::ultraThin);
+    // In bands: a fill as tall as the window is split over Qt's thread pool.
+    for (const QRect& area : event->region()) {
+        painter.save();
+        painter.setClipRect(area);
+        kit::drawInBands(painter, area, [&] {
+            painter.fillRect(rect(), QColor(0, 0, 0, 115));
+            kit::paintMaterial(painter, all, Material::ultraThin);
+        });
+        painter.restore();
+    }
 }
 
 }  // namespace brivane::shell::ui

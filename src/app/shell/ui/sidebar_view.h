@@ -4,12 +4,16 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QColor>
+#include <QImage>
 #include <QWidget>
 #include <functional>
 #include <map>
 
 #include "app/core/app_router.h"
 #include "platform/core/signal.h"
+
+class QPainter;
 
 namespace brivane::shell::ui {
 
@@ -28,8 +32,22 @@ class SidebarItemButton final : public QAbstractButton {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
+    void paintFace(QPainter& painter, const QColor& primary, const QColor& secondary,
+                   bool selected);
+
     AppRouter& router_;
     AppSidebarItem item_;
+    // What the item shows, drawn for these.
+    struct PictureKey {
+        bool selected = false;
+        QRgb primary = 0;
+        QRgb secondary = 0;
+        double ratio = 0;
+        QSize size;
+        bool operator==(const PictureKey&) const = default;
+    };
+    PictureKey pictureKey_;
+    QImage picture_;
 };
 
 class SidebarView final : public QWidget {
