@@ -441,8 +441,20 @@ void SmartCareTaskCard::frame(double now) {
         // picture has moved a pixel or turned a step, where it was and is.
         const IllustrationPose pose = illustrationPose(now);
         if (pose != shown_.pose) {
-            QWidget::update(poseChange(shown_.pose, pose));
+            const QRegion changed = poseChange(shown_.pose, pose);
             shown_.pose = pose;
+            lastFrame_ = changed;
+            ++framesDrawn_;
+            const double opacity = opacity_->value();
+            const bool painted = straight_.paint(changed, [&](QPainter& painter, const QRect& area) {
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setRenderHint(QPainter::SmoothPixmapTransform);
+                painter.setOpacity(opacity);
+                paintPieces(painter, area, now);
+            });
+            if (!painted) {
+                QWidget::update(changed);
+            }
         }
         return;
     }
@@ -452,7 +464,9 @@ void SmartCareTaskCard::frame(double now) {
     }
     // Only where the picture was and is now.
     const QRect area = illustrationArea(now).toAlignedRect().intersected(rect());
-    QWidget::update(QRegion(area).united(lastIllustration_));
+    lastFrame_ = QRegion(area).united(lastIllustration_);
+    ++framesDrawn_;
+    QWidget::update(lastFrame_);
     lastIllustration_ = area;
 }
 
@@ -1172,9 +1186,19 @@ void SmartCareTaskCard::runningFrame(double now) {
     }
     shown_.time = now;
     if (!dirty.isEmpty()) {
+        lastFrame_ = dirty;
+        ++framesDrawn_;
         composeRunning(dirty);
-        composed_ += dirty;
-        QWidget::update(dirty);
+        const double opacity = opacity_->value();
+        const bool painted = straight_.paint(dirty, [&](QPainter& painter, const QRect& area) {
+            painter.setOpacity(opacity);
+            kit::drawInBands(painter, QRectF(area),
+                             [&] { painter.drawImage(QPointF(0, 0), running_.frame); });
+        });
+        if (!painted) {
+            composed_ += dirty;
+            QWidget::update(dirty);
+        }
     }
 }
 
@@ -1211,6 +1235,7 @@ void SmartCareTaskCard::paintEvent(QPaintEvent* event) {
         return;
     }
     QPainter painter(this);
+    straight_.keepBelow(painter);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setOpacity(opacity_->value());
@@ -1236,6 +1261,7 @@ void SmartCareTaskCard::paintRunning(QPaintEvent* event, double t) {
     }
     composed_ = QRegion();
     QPainter painter(this);
+    straight_.keepBelow(painter);
     painter.setOpacity(opacity_->value());
     for (const QRect& area : event->region()) {
         painter.save();

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/kit/straight_painter.h"
 #include "smartcare/any_scanner_module.h"
 #include "smartcare/viewmodel/smart_care_card_backdrop.h"
 #include "smartcare/viewmodel/smart_care_card_texts.h"
@@ -68,6 +69,10 @@ class SmartCareTaskCard : public QWidget {
     double glowMoment() const { return shown_.glowTime; }
     // The same for the picture's halo, which may step on its own between the glows' steps.
     double haloMoment() const { return shown_.haloTime; }
+    // What the card's last frame that drew anything drew again, straight to the window or
+    // through a paint, and how many frames have drawn anything.
+    const QRegion& lastFrame() const { return lastFrame_; }
+    std::uint64_t framesDrawn() const { return framesDrawn_; }
     SmartCareCardCheckBox* checkBox() const { return checkBox_; }
     SmartCareCapsuleButton* viewButton() const { return viewButton_; }
     CleaningMiniProgressCard* miniProgress() const { return mini_; }
@@ -217,6 +222,10 @@ class SmartCareTaskCard : public QWidget {
     bool restingPosed_ = false;
     // Parts of the composed picture a frame brought up to date that are still to be painted.
     QRegion composed_;
+    QRegion lastFrame_;
+    std::uint64_t framesDrawn_ = 0;
+    // A running card's frames go straight to the window, over what lay below it.
+    kit::StraightPainter straight_{this};
 };
 
 }  // namespace brivane::smartcare::ui

@@ -127,15 +127,19 @@ TEST_F(SmartCareMotionTest, ARestingCardRepaintsOnlyAroundItsPictureAndOnlyWhenI
         }
     }
     PaintSpy spy(card);
+    const std::uint64_t drawn = card->framesDrawn();
     // Sooner than the card needs a frame: nothing is drawn again.
     frame(card->frameInterval() / 3);
     EXPECT_TRUE(spy.regions.empty());
-    // Then only once the picture has moved a pixel or turned a step.
-    for (int i = 0; i < 30 && spy.regions.empty(); ++i) {
+    EXPECT_EQ(card->framesDrawn(), drawn);
+    // Then only once the picture has moved a pixel or turned a step, straight to the window
+    // or through a paint.
+    for (int i = 0; i < 30 && card->framesDrawn() == drawn; ++i) {
         frame(card->frameInterval());
     }
-    ASSERT_EQ(spy.regions.size(), 1u);
-    const QRect painted = spy.regions.front().boundingRect();
+    ASSERT_EQ(card->framesDrawn(), drawn + 1);
+    EXPECT_LE(spy.regions.size(), 1u);
+    const QRect painted = card->lastFrame().boundingRect();
     const double t = kit::FrameClock::shared().now();
     // Where the picture is now, and was a frame before (it moves a fraction of a point).
     const QRect picture = card->illustrationArea(t).toAlignedRect().adjusted(-2, -2, 2, 2);
@@ -194,11 +198,13 @@ TEST_F(SmartCareMotionTest, ARunningCardRedrawsTheBandsEdgesEachFrameAndMoreOnly
     for (int i = 0; i < 120; ++i) {
         spy.regions.clear();
         const double glows = card->glowMoment();
+        const std::uint64_t drawn = card->framesDrawn();
         frame(1.0 / 60);
-        // The band slides every frame.
-        ASSERT_EQ(spy.regions.size(), 1u) << i;
+        // The band slides every frame, and the frame goes straight to the window.
+        EXPECT_TRUE(spy.regions.empty()) << i;
+        ASSERT_EQ(card->framesDrawn(), drawn + 1) << i;
         long long painted = 0;
-        for (const QRect& r : spy.regions.front()) {
+        for (const QRect& r : card->lastFrame()) {
             painted += static_cast<long long>(r.width()) * r.height();
         }
         if (card->glowMoment() != glows) {
@@ -264,12 +270,10 @@ TEST_F(SmartCareMotionTest, AHaloStepOnItsOwnRepaintsOnlyTheHalosPatch) {
         frame(1.0 / 60);
     }
     EXPECT_NEAR(card->haloMoment(), start, 1e-6);
-    PaintSpy spy(card);
     frame(1.0 / 60);
     EXPECT_NEAR(card->glowMoment(), start, 1e-6);
     EXPECT_GT(card->haloMoment(), start + 0.01);
-    ASSERT_EQ(spy.regions.size(), 1u);
-    const QRegion painted = spy.regions.front();
+    const QRegion painted = card->lastFrame();
     // The halo at both moments (with the picture), and two pixels of the small light it is
     // worked out in round it for the smoothing of its scaling.
     const double k = 4;
