@@ -101,7 +101,7 @@ QVariant UninstallListItems::data(const QModelIndex& index, int role) const {
 }
 
 const ApplicationModel& UninstallListItems::app(int position) const {
-    return viewModel_.uninstallList().at(position);
+    return viewModel_.uninstallList().app(position);
 }
 
 const std::vector<ResourceSection>& UninstallListItems::sections(int position) const {
@@ -115,11 +115,11 @@ void UninstallListItems::refresh() {
     std::map<int, std::vector<ResourceSection>> sections;
     if (!viewModel_.expandedRows().empty()) {
         for (int i = 0; i < list.size(); ++i)
-            if (viewModel_.expandedRows().count(list.at(i).url.path()) != 0)
-                sections[i] = resourceSections(list.at(i));
+            if (viewModel_.expandedRows().count(list.app(i).url.path()) != 0)
+                sections[i] = resourceSections(list.app(i));
     }
     std::vector<UninstallListEntry> entries = uninstallListEntries(
-        list.size(), [&list](int i) -> const ApplicationModel& { return list.at(i); },
+        list.size(), [&list](int i) -> const ApplicationModel& { return list.app(i); },
         [&sections](int i) -> const std::vector<ResourceSection>& { return sections[i]; },
         viewModel_.expandedRows(), viewModel_.resolvingResourcesFor(),
         viewModel_.selectedForUninstall());

@@ -153,7 +153,7 @@ std::string uninstallSelectValue(const ApplicationsViewModel& viewModel) {
     const UninstallListModel& visible = viewModel.uninstallList();
     int selected = 0;
     for (int i = 0; i < visible.size(); ++i)
-        selected += viewModel.selectedForUninstall().count(visible.at(i).url.path()) != 0 ? 1 : 0;
+        selected += viewModel.selectedForUninstall().count(visible.app(i).url.path()) != 0 ? 1 : 0;
     return selectValueText(selected, visible.size());
 }
 

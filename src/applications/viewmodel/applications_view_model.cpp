@@ -173,7 +173,7 @@ ApplicationsViewModel::~ApplicationsViewModel() {
 }
 
 void ApplicationsViewModel::publish() {
-    uninstallList_->refresh(filteredUninstallApps());
+    uninstallList_->refresh(filteredUninstallAppRefs());
     updateList_.refresh();
     leftoversList_.refresh();
     extensionList_.refresh();
@@ -570,7 +570,13 @@ int ApplicationsViewModel::uninstallFilterCount(const UninstallSidebarFilter& fi
 }
 
 std::vector<ApplicationModel> ApplicationsViewModel::filteredUninstallApps() const {
-    // Filtered and sorted by reference; the applications are copied once, at the end.
+    std::vector<ApplicationModel> apps;
+    for (const ApplicationModel* app : filteredUninstallAppRefs())
+        apps.push_back(*app);
+    return apps;
+}
+
+std::vector<const ApplicationModel*> ApplicationsViewModel::filteredUninstallAppRefs() const {
     std::vector<const ApplicationModel*> apps = appsUnderFilter(sidebarFilter_);
     const auto keep = [&apps](auto predicate) {
         apps.erase(std::remove_if(apps.begin(), apps.end(),
@@ -623,11 +629,7 @@ std::vector<ApplicationModel> ApplicationsViewModel::filteredUninstallApps() con
             });
             break;
     }
-    std::vector<ApplicationModel> sorted;
-    sorted.reserve(apps.size());
-    for (const ApplicationModel* app : apps)
-        sorted.push_back(*app);
-    return sorted;
+    return apps;
 }
 
 bool ApplicationsViewModel::installerPrecedesByName(const InstallerArtifact& a,
@@ -774,8 +776,8 @@ std::int64_t ApplicationsViewModel::selectedUninstallSize() const {
 }
 
 void ApplicationsViewModel::selectAllFilteredApps() {
-    for (const ApplicationModel& app : filteredUninstallApps())
-        selectedForUninstall_.insert(app.url.path());
+    for (const ApplicationModel* app : filteredUninstallAppRefs())
+        selectedForUninstall_.insert(app->url.path());
     publish();
 }
 

@@ -169,6 +169,8 @@ class ApplicationsViewModel : public std::enable_shared_from_this<ApplicationsVi
     void setExtensionsKindFilter(std::optional<ExtensionKind> kind);
 
     std::vector<ApplicationModel> filteredUninstallApps() const;
+    // The same, the applications of the report itself, valid until it is replaced.
+    std::vector<const ApplicationModel*> filteredUninstallAppRefs() const;
     bool installerPrecedesByName(const InstallerArtifact& a, const InstallerArtifact& b) const;
     std::vector<ExtensionItem> filteredExtensions() const;
     // The bundle size plus every resource's.

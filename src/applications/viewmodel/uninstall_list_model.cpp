@@ -28,34 +28,43 @@ std::string UninstallListModel::headerText(int column) const {
 bool UninstallListModel::setCheck(platform::RowId row, int column, platform::RowCheckState) {
     if (column != nameColumn || !contains(row))
         return false;
-    const ApplicationModel app = value(row);
+    // A copy: the toggle refreshes the rows.
+    const ApplicationModel app = *value(row).app;
     viewModel_.toggleAppSelection(app);
     return true;
 }
 
-void UninstallListModel::refresh(std::vector<ApplicationModel> apps) {
+void UninstallListModel::refresh(const std::vector<const ApplicationModel*>& apps) {
     std::vector<platform::RowCheckState> checks;
     checks.reserve(apps.size());
-    for (const ApplicationModel& app : apps)
-        checks.push_back(checkState(viewModel_.appSelectionState(app)));
+    for (const ApplicationModel* app : apps)
+        checks.push_back(checkState(viewModel_.appSelectionState(*app)));
     bool sameRows = static_cast<int>(apps.size()) == size();
     for (int i = 0; sameRows && i < size(); ++i)
-        sameRows = at(i).url == apps[i].url;
+        sameRows = app(i).url == apps[i]->url;
     if (!sameRows) {
         checks_ = std::move(checks);
-        assign(std::move(apps));
+        std::vector<UninstallRow> rows;
+        rows.reserve(apps.size());
+        for (const ApplicationModel* app : apps)
+            rows.push_back(UninstallRow{app});
+        assign(std::move(rows));
         return;
     }
+    // The old rows may point into the report being replaced, alive until this returns.
     for (int i = 0; i < size(); ++i) {
-        if (!(at(i) == apps[i]) || at(i).displayName != apps[i].displayName ||
+        if (!(app(i) == *apps[i]) || app(i).displayName != apps[i]->displayName ||
             checks_[i] != checks[i]) {
             checks_[i] = checks[i];
-            replaceAt(i, std::move(apps[i]));
+            replaceAt(i, UninstallRow{apps[i]});
+        } else if (at(i).app != apps[i]) {
+            updateQuietly(idAt(i), [&](UninstallRow& row) { row.app = apps[i]; });
         }
     }
 }
 
-platform::RowCell UninstallListModel::describe(const ApplicationModel& app, int column) const {
+platform::RowCell UninstallListModel::describe(const UninstallRow& row, int column) const {
+    const ApplicationModel& app = *row.app;
     platform::RowCell cell;
     switch (column) {
         case nameColumn:

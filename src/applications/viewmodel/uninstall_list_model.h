@@ -11,7 +11,13 @@ namespace brivane {
 
 class ApplicationsViewModel;
 
-class UninstallListModel final : public platform::ListModel<ApplicationModel> {
+// A row points at its application in the view model's report instead of holding a copy:
+// a hundred thousand copies made each time the list is sorted took most of the sort.
+struct UninstallRow {
+    const ApplicationModel* app = nullptr;
+};
+
+class UninstallListModel final : public platform::ListModel<UninstallRow> {
   public:
     enum Column { nameColumn = 0, sizeColumn = 1 };
 
@@ -22,12 +28,17 @@ class UninstallListModel final : public platform::ListModel<ApplicationModel> {
     // The check box of the name column toggles the application's selection.
     bool setCheck(platform::RowId row, int column, platform::RowCheckState state) override;
 
+    // The application shown at a position.
+    const ApplicationModel& app(int position) const { return *at(position).app; }
+
     // Brings the rows in line with the list: one reset when the applications or their
-    // order changed, else a change for each row whose value or selection changed.
-    void refresh(std::vector<ApplicationModel> apps);
+    // order changed, else a change for each row whose value or selection changed. The
+    // applications are the view model's own: the rows point at them until the next refresh,
+    // which comes whenever they are replaced.
+    void refresh(const std::vector<const ApplicationModel*>& apps);
 
   protected:
-    platform::RowCell describe(const ApplicationModel& app, int column) const override;
+    platform::RowCell describe(const UninstallRow& row, int column) const override;
 
   private:
     ApplicationsViewModel& viewModel_;

@@ -134,6 +134,16 @@ class TreeModel : public RowModel {
     }
 
   protected:
+    // Changes a row's value without announcing it: only for a value that shows as the old
+    // one did (a row that points at an equal value kept elsewhere).
+    template <class Change>
+    void updateQuietly(RowId row, Change&& change) {
+        const auto found = nodes_.find(row);
+        if (found != nodes_.end()) {
+            change(found->second.value);
+        }
+    }
+
     virtual RowCell describe(const T& value, int column) const = 0;
     virtual bool describesCheckable(const T& value, int column) const {
         return describe(value, column).checkable;

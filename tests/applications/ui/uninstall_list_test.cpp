@@ -48,7 +48,7 @@ std::vector<ApplicationModel> listApps() {
 // The application's position in the list the view model shows.
 int positionOf(ApplicationsViewModel& vm, const ApplicationModel& app) {
     for (int i = 0; i < vm.uninstallList().size(); ++i)
-        if (vm.uninstallList().at(i).url == app.url)
+        if (vm.uninstallList().app(i).url == app.url)
             return i;
     return -1;
 }

@@ -224,5 +224,36 @@ TEST_F(UninstallListTest, TheRowModelFollowsSelectionAndOrder) {
     connection.disconnect();
 }
 
+// The rows point into the report: a new report of the same applications announces
+// nothing, yet the rows then show the new report's applications, the old one gone (the
+// sanitized build reports a row left pointing into it); a new size announces its row.
+TEST_F(UninstallListTest, ANewReportOfTheSameApplicationsKeepsTheRowsOnTheNewOne) {
+    auto& rows = vm().uninstallList();
+    int changedRows = 0;
+    int resets = 0;
+    auto changed = rows.rowsChanged.connect([&](const platform::RowRange&) { ++changedRows; });
+    auto reset = rows.didReset.connect([&] { ++resets; });
+    const ApplicationsReport same = vm().report();
+    vm().setReport(same);
+    EXPECT_EQ(changedRows, 0);
+    EXPECT_EQ(resets, 0);
+    const auto& report = vm().report().applications;
+    for (int i = 0; i < rows.size(); ++i) {
+        const ApplicationModel& shown = rows.app(i);
+        EXPECT_TRUE(std::any_of(report.begin(), report.end(),
+                                [&](const ApplicationModel& app) { return &app == &shown; }))
+            << i;
+        EXPECT_FALSE(rows.cell(rows.idAt(i), UninstallListModel::sizeColumn).text.empty());
+    }
+    ApplicationsReport bigger = same;
+    bigger.applications[0].bundleSize = 5'000'000;
+    vm().setReport(std::move(bigger));
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(changedRows, 1);
+    EXPECT_EQ(rows.checkConsistency(), "");
+    changed.disconnect();
+    reset.disconnect();
+}
+
 }  // namespace
 }  // namespace brivane
