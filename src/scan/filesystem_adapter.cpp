@@ -1,6 +1,5 @@
 #include "scan/filesystem_adapter.h"
 
-#include <fts.h>
 #include <sys/stat.h>
 
 #include <array>
@@ -20,8 +19,8 @@ namespace brivane {
 
 namespace {
 
-// The cancellation and deadline checks cost a lock and a clock read, so the fts walks
-// make them only when the file count is a multiple of this.
+// The cancellation and deadline checks cost a lock and a clock read, so the walks make
+// them only once every this many entries.
 constexpr std::int64_t kCheckInterval = 256;
 constexpr std::int64_t kProgressInterval = 100;
 constexpr std::int64_t kKibibyte = 1024;
@@ -149,14 +148,6 @@ StopReason checkForStop(const ScanDeadline& deadline) {
     return StopReason::none;
 }
 
-struct FtsCloser {
-    FTS* fts;
-    ~FtsCloser() {
-        if (fts != nullptr)
-            fts_close(fts);
-    }
-};
-
 struct FtsWalkResult {
     bool opened = false;
     int openError = 0;
@@ -164,70 +155,57 @@ struct FtsWalkResult {
     std::int64_t fileCount = 0;
 };
 
-// The walk both fts operations share: physical (links not followed), no change of
-// directory, one volume unless crossVolumes. `onFile` gets each regular file with its
-// status after it was counted; `onFoldable` a folder to fold, which is then skipped.
+// The walk both measuring and listing share: physical (links not followed, the root's
+// neither), one volume unless crossVolumes. `onFile` gets each regular file's path with
+// its status after it was counted; `onFoldable` a folder to fold, which is then skipped.
+// Each entry is looked at relative to its open folder, as du does: by its whole path, every
+// look walked every folder above it again.
 template <class OnFile, class OnFoldable>
 FtsWalkResult walkWithFTS(const std::string& path, ScanOptions options,
                           const ScanDeadline& deadline, OnFile&& onFile, OnFoldable&& onFoldable) {
     FtsWalkResult result;
-    if (path.find('\0') != std::string::npos) {
-        result.openError = EINVAL;  // no C string can carry it
-        return result;
-    }
-    std::string root = path;
-    char* const roots[] = {root.data(), nullptr};
-    int flags = FTS_PHYSICAL | FTS_NOCHDIR;
-    if (!options.contains(ScanOptions::crossVolumes))
-        flags |= FTS_XDEV;
-    errno = 0;
-    FtsCloser walk{fts_open(roots, flags, nullptr)};
-    if (walk.fts == nullptr) {
-        result.openError = errno;
+    if (path.empty() || path.find('\0') != std::string::npos) {
+        result.openError = path.empty() ? ENOENT : EINVAL;  // no C string can carry it
         return result;
     }
     result.opened = true;
-
+    struct stat root {};
+    if (::lstat(path.c_str(), &root) != 0 || !S_ISDIR(root.st_mode))
+        return result;  // missing, unreadable, a link or a file: nothing below it
+    const bool oneVolume = !options.contains(ScanOptions::crossVolumes);
     const bool skipHidden = options.contains(ScanOptions::skipHiddenFolders);
     const bool skipPackages = options.contains(ScanOptions::skipPackages);
     const bool fold = options.contains(ScanOptions::foldKnownFolders);
 
-    while (FTSENT* entry = fts_read(walk.fts)) {
-        if (result.fileCount % kCheckInterval == 0) {
+    std::int64_t visited = 0;
+    enumerateDirectoryTree(path, false, [&](const DirectoryTreeEntry& entry) {
+        if (visited++ % kCheckInterval == 0) {
             result.stop = checkForStop(deadline);
             if (result.stop != StopReason::none)
-                break;
+                return DirectoryTreeAction::stop;
         }
-        switch (entry->fts_info) {
-            case FTS_F:
-                if (entry->fts_statp != nullptr) {
-                    ++result.fileCount;
-                    onFile(*entry, *entry->fts_statp, result.fileCount);
-                }
-                break;
-            case FTS_D: {
-                if (entry->fts_level < 1)
-                    break;  // the root folder itself is always walked
-                const std::string_view name(entry->fts_name, entry->fts_namelen);
-                if (skipHidden && !name.empty() && name.front() == '.') {
-                    fts_set(walk.fts, entry, FTS_SKIP);
-                } else if (skipPackages && isPackageFolderName(name)) {
-                    fts_set(walk.fts, entry, FTS_SKIP);
-                } else if (fold && isFoldableFolderName(name)) {
-                    onFoldable(*entry);
-                    fts_set(walk.fts, entry, FTS_SKIP);
-                }
-                break;
-            }
-            default:
-                break;  // post-order folders, links, unreadable folders, errors
+        if (entry.status == nullptr)
+            return DirectoryTreeAction::skipDescendants;
+        const struct stat& status = *entry.status;
+        if (S_ISREG(status.st_mode)) {
+            ++result.fileCount;
+            onFile(entry.path, status, result.fileCount);
+            return DirectoryTreeAction::proceed;
         }
-    }
+        if (!S_ISDIR(status.st_mode))
+            return DirectoryTreeAction::skipDescendants;
+        const std::string_view name = entry.name;
+        if ((oneVolume && status.st_dev != root.st_dev) ||
+            (skipHidden && !name.empty() && name.front() == '.') ||
+            (skipPackages && isPackageFolderName(name)))
+            return DirectoryTreeAction::skipDescendants;
+        if (fold && isFoldableFolderName(name)) {
+            onFoldable(entry.path);
+            return DirectoryTreeAction::skipDescendants;
+        }
+        return DirectoryTreeAction::proceed;
+    });
     return result;
-}
-
-std::string entryPath(const FTSENT& entry) {
-    return std::string(entry.fts_path, entry.fts_pathlen);
 }
 
 void traceOpenFailure(std::string_view event, const std::string& path, int error) {
@@ -373,13 +351,12 @@ DirectoryMeasurement DefaultFilesystemAdapter::measureWithFTS(const std::string&
 
     const FtsWalkResult walk = walkWithFTS(
         path, options, deadline,
-        [&](const FTSENT& entry, const struct stat& status, std::int64_t count) {
+        [&](const std::string& file, const struct stat& status, std::int64_t count) {
             total = addSaturating(total, fileBytes(status, allocated));
             if (progress && count % kProgressInterval == 0)
-                progress(entryPath(entry));
+                progress(file);
         },
-        [&](const FTSENT& entry) {
-            const std::string folder = entryPath(entry);
+        [&](const std::string& folder) {
             const std::int64_t size = duFolderSize(folder);
             total = addSaturating(total, size);
             ++foldedCount;
@@ -451,9 +428,9 @@ std::optional<std::vector<FilesystemFileSnapshot>> DefaultFilesystemAdapter::lis
     std::vector<FilesystemFileSnapshot> files;
     const FtsWalkResult walk = walkWithFTS(
         path, options, deadline,
-        [&](const FTSENT& entry, const struct stat& status, std::int64_t count) {
+        [&](const std::string& path, const struct stat& status, std::int64_t count) {
             FilesystemFileSnapshot file;
-            file.path = entryPath(entry);
+            file.path = path;
             file.size = fileBytes(status, allocated);
             file.device = static_cast<std::uint64_t>(status.st_dev);
             file.inode = static_cast<std::uint64_t>(status.st_ino);
@@ -463,7 +440,7 @@ std::optional<std::vector<FilesystemFileSnapshot>> DefaultFilesystemAdapter::lis
             files.push_back(std::move(file));
         },
         // With foldKnownFolders those folders are left out of a listing, not sized.
-        [](const FTSENT&) {});
+        [](const std::string&) {});
     if (!walk.opened) {
         traceOpenFailure("filesystemAdapter.listFiles.openFailed", path, walk.openError);
         return std::nullopt;
