@@ -81,8 +81,12 @@ fi
 if wanted duplicates; then
   echo
   echo "== Exact duplicates against the peers (goal: at most 0.5 of jdupes's wall time)"
-  "${pin[@]}" "$source_dir/bench/clutter_duplicates_bench.sh" --bin "$bin" \
-    ${before:+--before "$before"} | sed -n '/^corpus /,$p'
+  # That bench fails when any tool's groups differ from the truth (rmlint's do on the mixed
+  # corpus); the table's last columns say whose, and the report goes on.
+  if ! "${pin[@]}" "$source_dir/bench/clutter_duplicates_bench.sh" --bin "$bin" \
+    ${before:+--before "$before"} | sed -n '/^corpus /,$p'; then
+    echo "(some tool's groups differ from the truth: see the last columns)"
+  fi
 fi
 
 if wanted junk; then
