@@ -194,6 +194,64 @@ TEST(Regex, ALeadingAnyRunFindsWhatTheFullPatternFinds) {
     EXPECT_EQ(match->range(), (TextRange{0, 9}));
 }
 
+TEST(Regex, ASearchAnsweredByTheLiteralAMatchBeginsWithAgreesWithTheMatcher) {
+    // A search may answer "no" from the literal every match begins with; it must never
+    // answer differently from the matcher itself.
+    const char* texts[] = {"/private/var/folders/ab/com.apple.sharingd",
+                           "/PRIVATE/var/Folders/x",
+                           "/Users/me/private/var/folders/",
+                           "/Users/me/Library/Application Support/Quicken",
+                           "/Users/me/quicken",
+                           "/Users/me/Documents",
+                           "line\n/private/var/folders/",
+                           "ab",
+                           "x",
+                           "b",
+                           "",
+                           "\u212Aey",  // the Kelvin sign folds onto "k"
+                           "key",
+                           "a.b(c",
+                           "a\\b|c"};
+    const char* patterns[] = {R"(^/private/var/folders/.*/com\.apple\.sharingd(/.*)?$)",
+                              R"(^.*/Quicken(/.*)?$)",
+                              R"(^.*/(?:[A-Za-z0-9]+\.)?com\.omnigroup(/.*)?$)",
+                              "/private/var",
+                              "ab?",
+                              "ab*|x",
+                              "(ab)|x",
+                              "a(?:b|c)",
+                              "ab\\Q(\\E|x",
+                              "ab(?#()|x",
+                              "ab[|(]|x",
+                              "[ab]|x",
+                              "key",
+                              "^Key",
+                              R"(a\.b\(c)",
+                              R"(a\\b\|c)",
+                              R"(a\d|b)",
+                              "^.*?x",
+                              ".*+x",
+                              "a{0}b",
+                              "^"};
+    for (const char* pattern : patterns) {
+        for (const RegexOptions options :
+             {RegexOptions::none, RegexOptions::caseInsensitive, RegexOptions::anchorsMatchLines,
+              RegexOptions::caseInsensitive | RegexOptions::dotMatchesLineSeparators,
+              RegexOptions::allowCommentsAndWhitespace}) {
+            const Regex regex = Regex::compile(pattern, options);
+            ASSERT_TRUE(regex.isValid()) << pattern;
+            for (const char* text : texts) {
+                EXPECT_EQ(regex.search(text), regex.firstMatch(text).has_value())
+                    << pattern << " on " << text << " with options "
+                    << static_cast<int>(options);
+            }
+        }
+    }
+    EXPECT_TRUE(Regex::compile("key", RegexOptions::caseInsensitive).search("\u212Aey"));
+    EXPECT_TRUE(Regex::compile("^/private/var", RegexOptions::caseInsensitive).search("/PRIVATE/VAR/x"));
+    EXPECT_FALSE(Regex::compile("^/private/var").search("/PRIVATE/VAR/x"));
+}
+
 TEST(Regex, RangesAreUtf8ByteOffsetsWithCaptureGroups) {
     const std::string text = "été copy 12 and 7";  // "été" is 5 bytes
     const Regex regex = Regex::compile(R"((\d+)|(x))");

@@ -3,8 +3,10 @@
 #include <unicode/regex.h>
 #include <unicode/utext.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cctype>
 
 namespace brivane::platform {
 
@@ -65,6 +67,13 @@ struct Regex::Impl {
     // and after "^" only on texts of one line unless "." or "^" already span lines.
     std::optional<CompiledPattern> searchPattern;
     bool searchPatternNeedsOneLine = false;
+    // Text every match must hold, and whether at the start of the text: a search over a
+    // text without it answers at once, before the matcher (most paths a scan asks about
+    // hold none of the literals the protection patterns begin with). Lower case when the
+    // pattern ignores case.
+    std::string requiredLiteral;
+    bool literalAtStart = false;
+    bool literalIgnoresCase = false;
 };
 
 namespace {
@@ -112,6 +121,122 @@ bool hasLineTerminator(std::string_view text) {
         }
     }
     return false;
+}
+
+// The literal a pattern's every match begins with, after an optional "^" and ".*": the
+// characters up to its first operator, escaped punctuation taken as itself, ASCII only.
+// None when an alternation at the top could match without it, or when comments, quoted
+// runs or inline flags could hide one from the count of parentheses.
+struct RequiredLiteral {
+    std::string text;
+    bool atStart = false;
+};
+
+bool startIsNotRequired(std::string_view pattern) {
+    if (pattern.find("\\Q") != std::string_view::npos)
+        return true;
+    for (std::size_t at = pattern.find("(?"); at != std::string_view::npos;
+         at = pattern.find("(?", at + 1)) {
+        if (at + 2 >= pattern.size() || std::string_view(":=!<>").find(pattern[at + 2]) ==
+                                            std::string_view::npos)
+            return true;  // a comment or flags, "(?x)" among them
+    }
+    int depth = 0;
+    bool inClass = false;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        if (c == '\\') {
+            ++i;
+        } else if (inClass) {
+            inClass = c != ']';
+        } else if (c == '[') {
+            inClass = true;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            --depth;
+        } else if (c == '|' && depth <= 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<RequiredLiteral> requiredLiteralOf(std::string_view pattern, RegexOptions options) {
+    if (hasOption(options, RegexOptions::ignoreMetacharacters) ||
+        hasOption(options, RegexOptions::allowCommentsAndWhitespace) ||
+        startIsNotRequired(pattern))
+        return std::nullopt;
+    RequiredLiteral literal;
+    bool anchored = false;
+    if (pattern.starts_with("^")) {
+        anchored = true;
+        pattern.remove_prefix(1);
+    }
+    literal.atStart = anchored && !hasOption(options, RegexOptions::anchorsMatchLines);
+    if (pattern.starts_with(".*")) {
+        literal.atStart = false;
+        pattern.remove_prefix(2);
+        if (pattern.starts_with("?") || pattern.starts_with("+"))
+            pattern.remove_prefix(1);
+    }
+    constexpr std::string_view kOperators = ".[](){}*+?|^$\\";
+    constexpr std::string_view kQuantifiers = "?*{";
+    std::size_t i = 0;
+    while (i < pattern.size()) {
+        char c = pattern[i];
+        std::size_t width = 1;
+        if (c == '\\') {
+            // Only escaped punctuation stands for itself: a letter or digit names a class,
+            // a reference or a quoted run.
+            if (i + 1 >= pattern.size())
+                break;
+            c = pattern[i + 1];
+            if (std::isalnum(static_cast<unsigned char>(c)) != 0 ||
+                static_cast<unsigned char>(c) >= 0x80)
+                break;
+            width = 2;
+        } else if (kOperators.find(c) != std::string_view::npos ||
+                   static_cast<unsigned char>(c) >= 0x80) {
+            break;
+        }
+        // A character a quantifier may leave out is not required.
+        if (i + width < pattern.size() && kQuantifiers.find(pattern[i + width]) != std::string_view::npos)
+            break;
+        literal.text.push_back(hasOption(options, RegexOptions::caseInsensitive)
+                                   ? static_cast<char>(std::tolower(static_cast<unsigned char>(c)))
+                                   : c);
+        i += width;
+    }
+    if (literal.text.empty())
+        return std::nullopt;
+    return literal;
+}
+
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Whether the text may hold a match, by the literal every match holds. Ignoring case,
+// only an ASCII text is judged: other characters may fold onto ASCII letters (the Kelvin
+// sign onto "k").
+bool mayMatch(const std::string& literal, bool atStart, bool ignoresCase, std::string_view text) {
+    if (literal.empty())
+        return true;
+    if (!ignoresCase)
+        return atStart ? text.starts_with(literal) : text.find(literal) != std::string_view::npos;
+    if (!isAscii(text))
+        return true;
+    const auto sameLetter = [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == static_cast<unsigned char>(b);
+    };
+    if (atStart)
+        return text.size() >= literal.size() &&
+               std::equal(literal.begin(), literal.end(), text.begin(),
+                          [&](char l, char t) { return sameLetter(t, l); });
+    return std::search(text.begin(), text.end(), literal.begin(), literal.end(), sameLetter) !=
+           text.end();
 }
 
 std::unique_ptr<icu::RegexPattern> compilePattern(std::string_view pattern, uint32_t flags,
@@ -237,6 +362,11 @@ Regex Regex::compile(std::string_view pattern, RegexOptions options) {
                 !hasOption(options, RegexOptions::anchorsMatchLines);
         }
     }
+    if (auto literal = requiredLiteralOf(pattern, options)) {
+        impl->requiredLiteral = std::move(literal->text);
+        impl->literalAtStart = literal->atStart;
+        impl->literalIgnoresCase = hasOption(options, RegexOptions::caseInsensitive);
+    }
     regex.impl_ = std::move(impl);
     return regex;
 }
@@ -257,6 +387,8 @@ bool Regex::matches(std::string_view text) const {
 
 bool Regex::search(std::string_view text) const {
     if (!impl_)
+        return false;
+    if (!mayMatch(impl_->requiredLiteral, impl_->literalAtStart, impl_->literalIgnoresCase, text))
         return false;
     const bool shortcut =
         impl_->searchPattern && !(impl_->searchPatternNeedsOneLine && hasLineTerminator(text));
