@@ -591,10 +591,18 @@ class RecordingPageCache final : public platform::PageCache {
   public:
     mutable std::mutex mutex;
     mutable std::map<ino_t, std::vector<platform::PageRange>> released;
+    // What the first look at each file found out of the cache.
+    mutable std::map<ino_t, std::vector<platform::PageRange>> firstLook;
 
     std::optional<std::vector<platform::PageRange>> uncachedPages(
         int fd, std::int64_t length) const override {
-        return platform::systemPageCache().uncachedPages(fd, length);
+        auto pages = platform::systemPageCache().uncachedPages(fd, length);
+        struct stat status {};
+        ::fstat(fd, &status);
+        std::lock_guard lock(mutex);
+        if (pages)
+            firstLook.try_emplace(status.st_ino, *pages);
+        return pages;
     }
     void release(int fd, const platform::PageRange& range) const override {
         struct stat status {};
@@ -645,10 +653,18 @@ TEST(ExactDuplicatesStages, TheScanGivesBackOnlyThePagesItBroughtIn) {
               (std::set<std::set<std::string>>{{"0a.bin", "0b.bin"}, {"3a.bin", "3b.bin"}}));
     for (std::size_t i = 0; i < paths.size(); ++i) {
         SCOPED_TRACE(std::string(pairs[i / 2].stage) + ": " + paths[i]);
-        // What the scan let go lies within the first page, the one it brought in.
+        // What the scan let go lies within what its first look found out of the cache:
+        // the first page, unless the kernel reclaimed more of the file before the scan
+        // looked (the suite's other processes churn the cache).
+        const std::vector<platform::PageRange>& out = cache.firstLook[inodeAt(paths[i])];
         for (const platform::PageRange& range : cache.released[inodeAt(paths[i])]) {
             EXPECT_GE(range.offset, 0);
-            EXPECT_LE(range.end(), 4096);
+            EXPECT_TRUE(std::any_of(out.begin(), out.end(), [&](const platform::PageRange& o) {
+                return o.offset <= range.offset && range.end() <= o.end();
+            })) << "released " << range.offset << "-" << range.end();
+            if (out.size() == 1 && out.front().offset == 0 && out.front().end() == 4096) {
+                EXPECT_LE(range.end(), 4096);
+            }
         }
         // And the cache shows it: the first page out, the rest kept but for what the
         // kernel may reclaim on its own while the suite runs (a page or two, not the file).
