@@ -242,13 +242,13 @@ TEST(Regex, ASearchAnsweredByTheLiteralAMatchBeginsWithAgreesWithTheMatcher) {
             ASSERT_TRUE(regex.isValid()) << pattern;
             for (const char* text : texts) {
                 EXPECT_EQ(regex.search(text), regex.firstMatch(text).has_value())
-                    << pattern << " on " << text << " with options "
-                    << static_cast<int>(options);
+                    << pattern << " on " << text << " with options " << static_cast<int>(options);
             }
         }
     }
     EXPECT_TRUE(Regex::compile("key", RegexOptions::caseInsensitive).search("\u212Aey"));
-    EXPECT_TRUE(Regex::compile("^/private/var", RegexOptions::caseInsensitive).search("/PRIVATE/VAR/x"));
+    EXPECT_TRUE(
+        Regex::compile("^/private/var", RegexOptions::caseInsensitive).search("/PRIVATE/VAR/x"));
     EXPECT_FALSE(Regex::compile("^/private/var").search("/PRIVATE/VAR/x"));
 }
 

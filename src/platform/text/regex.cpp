@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cctype>
 
 namespace brivane::platform {
 
@@ -137,8 +136,8 @@ bool startIsNotRequired(std::string_view pattern) {
         return true;
     for (std::size_t at = pattern.find("(?"); at != std::string_view::npos;
          at = pattern.find("(?", at + 1)) {
-        if (at + 2 >= pattern.size() || std::string_view(":=!<>").find(pattern[at + 2]) ==
-                                            std::string_view::npos)
+        if (at + 2 >= pattern.size() ||
+            std::string_view(":=!<>").find(pattern[at + 2]) == std::string_view::npos)
             return true;  // a comment or flags, "(?x)" among them
     }
     int depth = 0;
@@ -162,10 +161,19 @@ bool startIsNotRequired(std::string_view pattern) {
     return false;
 }
 
+// ASCII alone, whatever the process's locale: ICU folds case the same in every locale, and
+// a locale's tolower may map "I" elsewhere.
+char asciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool isAsciiAlphanumeric(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 std::optional<RequiredLiteral> requiredLiteralOf(std::string_view pattern, RegexOptions options) {
     if (hasOption(options, RegexOptions::ignoreMetacharacters) ||
-        hasOption(options, RegexOptions::allowCommentsAndWhitespace) ||
-        startIsNotRequired(pattern))
+        hasOption(options, RegexOptions::allowCommentsAndWhitespace) || startIsNotRequired(pattern))
         return std::nullopt;
     RequiredLiteral literal;
     bool anchored = false;
@@ -192,8 +200,7 @@ std::optional<RequiredLiteral> requiredLiteralOf(std::string_view pattern, Regex
             if (i + 1 >= pattern.size())
                 break;
             c = pattern[i + 1];
-            if (std::isalnum(static_cast<unsigned char>(c)) != 0 ||
-                static_cast<unsigned char>(c) >= 0x80)
+            if (isAsciiAlphanumeric(c) || static_cast<unsigned char>(c) >= 0x80)
                 break;
             width = 2;
         } else if (kOperators.find(c) != std::string_view::npos ||
@@ -201,11 +208,11 @@ std::optional<RequiredLiteral> requiredLiteralOf(std::string_view pattern, Regex
             break;
         }
         // A character a quantifier may leave out is not required.
-        if (i + width < pattern.size() && kQuantifiers.find(pattern[i + width]) != std::string_view::npos)
+        if (i + width < pattern.size() &&
+            kQuantifiers.find(pattern[i + width]) != std::string_view::npos)
             break;
-        literal.text.push_back(hasOption(options, RegexOptions::caseInsensitive)
-                                   ? static_cast<char>(std::tolower(static_cast<unsigned char>(c)))
-                                   : c);
+        literal.text.push_back(hasOption(options, RegexOptions::caseInsensitive) ? asciiLower(c)
+                                                                                 : c);
         i += width;
     }
     if (literal.text.empty())
@@ -228,9 +235,7 @@ bool mayMatch(const std::string& literal, bool atStart, bool ignoresCase, std::s
         return atStart ? text.starts_with(literal) : text.find(literal) != std::string_view::npos;
     if (!isAscii(text))
         return true;
-    const auto sameLetter = [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == static_cast<unsigned char>(b);
-    };
+    const auto sameLetter = [](char a, char b) { return asciiLower(a) == b; };
     if (atStart)
         return text.size() >= literal.size() &&
                std::equal(literal.begin(), literal.end(), text.begin(),
