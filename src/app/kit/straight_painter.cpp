@@ -129,8 +129,8 @@ void StraightPainter::keepBelow(QPainter& painter) {
     }
     // The pixels this paint draws are those of the engine's system clip: what lies below
     // them has just been painted.
-    const QRegion painted =
-        engine->systemClip().translated(-offset) & below_.rect() & image->rect().translated(-offset);
+    const QRegion painted = engine->systemClip().translated(-offset) & below_.rect() &
+                            image->rect().translated(-offset);
     for (const QRect& part : painted) {
         const auto bytes = static_cast<std::size_t>(part.width()) * 4;
         for (int y = part.top(); y <= part.bottom(); ++y) {

@@ -659,9 +659,11 @@ TEST(ExactDuplicatesStages, TheScanGivesBackOnlyThePagesItBroughtIn) {
         const std::vector<platform::PageRange>& out = cache.firstLook[inodeAt(paths[i])];
         for (const platform::PageRange& range : cache.released[inodeAt(paths[i])]) {
             EXPECT_GE(range.offset, 0);
-            EXPECT_TRUE(std::any_of(out.begin(), out.end(), [&](const platform::PageRange& o) {
-                return o.offset <= range.offset && range.end() <= o.end();
-            })) << "released " << range.offset << "-" << range.end();
+            EXPECT_TRUE(std::any_of(out.begin(), out.end(),
+                                    [&](const platform::PageRange& o) {
+                                        return o.offset <= range.offset && range.end() <= o.end();
+                                    }))
+                << "released " << range.offset << "-" << range.end();
             if (out.size() == 1 && out.front().offset == 0 && out.front().end() == 4096) {
                 EXPECT_LE(range.end(), 4096);
             }
