@@ -148,7 +148,7 @@ StopReason checkForStop(const ScanDeadline& deadline) {
     return StopReason::none;
 }
 
-struct FtsWalkResult {
+struct TreeWalkResult {
     bool opened = false;
     int openError = 0;
     StopReason stop = StopReason::none;
@@ -161,9 +161,9 @@ struct FtsWalkResult {
 // Each entry is looked at relative to its open folder, as du does: by its whole path, every
 // look walked every folder above it again.
 template <class OnFile, class OnFoldable>
-FtsWalkResult walkWithFTS(const std::string& path, ScanOptions options,
-                          const ScanDeadline& deadline, OnFile&& onFile, OnFoldable&& onFoldable) {
-    FtsWalkResult result;
+TreeWalkResult walkTree(const std::string& path, ScanOptions options, const ScanDeadline& deadline,
+                        OnFile&& onFile, OnFoldable&& onFoldable) {
+    TreeWalkResult result;
     if (path.empty() || path.find('\0') != std::string::npos) {
         result.openError = path.empty() ? ENOENT : EINVAL;  // no C string can carry it
         return result;
@@ -349,7 +349,7 @@ DirectoryMeasurement DefaultFilesystemAdapter::measureWithFTS(const std::string&
     std::int64_t total = 0;
     std::int64_t foldedCount = 0;
 
-    const FtsWalkResult walk = walkWithFTS(
+    const TreeWalkResult walk = walkTree(
         path, options, deadline,
         [&](const std::string& file, const struct stat& status, std::int64_t count) {
             total = addSaturating(total, fileBytes(status, allocated));
@@ -426,7 +426,7 @@ std::optional<std::vector<FilesystemFileSnapshot>> DefaultFilesystemAdapter::lis
     const ScanProgress& progress) {
     const bool allocated = options.contains(ScanOptions::allocatedSize);
     std::vector<FilesystemFileSnapshot> files;
-    const FtsWalkResult walk = walkWithFTS(
+    const TreeWalkResult walk = walkTree(
         path, options, deadline,
         [&](const std::string& path, const struct stat& status, std::int64_t count) {
             FilesystemFileSnapshot file;
