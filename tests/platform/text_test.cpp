@@ -211,7 +211,9 @@ TEST(Regex, ASearchAnsweredByTheLiteralAMatchBeginsWithAgreesWithTheMatcher) {
                            "\u212Aey",  // the Kelvin sign folds onto "k"
                            "key",
                            "a.b(c",
-                           "a\\b|c"};
+                           "a\\b|c",
+                           "cd",
+                           "ab[x"};
     const char* patterns[] = {R"(^/private/var/folders/.*/com\.apple\.sharingd(/.*)?$)",
                               R"(^.*/Quicken(/.*)?$)",
                               R"(^.*/(?:[A-Za-z0-9]+\.)?com\.omnigroup(/.*)?$)",
@@ -224,6 +226,8 @@ TEST(Regex, ASearchAnsweredByTheLiteralAMatchBeginsWithAgreesWithTheMatcher) {
                               "ab(?#()|x",
                               "ab[|(]|x",
                               "[ab]|x",
+                              "ab[[x](]|cd",  // a set inside a set hides the "|" after it
+                              "ab[^[(]]|cd",
                               "key",
                               "^Key",
                               R"(a\.b\(c)",

@@ -147,6 +147,10 @@ bool startIsNotRequired(std::string_view pattern) {
         if (c == '\\') {
             ++i;
         } else if (inClass) {
+            // A set inside a set ("[[x](]") ends where its own "]" does, not at the first:
+            // rather than follow ICU's nesting, give no literal.
+            if (c == '[')
+                return true;
             inClass = c != ']';
         } else if (c == '[') {
             inClass = true;
