@@ -29,8 +29,21 @@ struct ConcurrencyGauge {
         int seen = most.load();
         while (now > seen && !most.compare_exchange_weak(seen, now)) {
         }
+        std::lock_guard guard(lock_);
+        changed_.notify_all();
     }
     void leave() { --running; }
+
+    // Waits until `count` tasks run at once. False once `limit` has passed, so a test whose
+    // tasks never get there fails instead of hanging until the runner's time-out.
+    bool waitUntilRunning(int count, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+        std::unique_lock guard(lock_);
+        return changed_.wait_for(guard, limit, [&] { return running.load() >= count; });
+    }
+
+  private:
+    std::mutex lock_;
+    std::condition_variable changed_;
 };
 
 // Holds tasks until the test opens it.

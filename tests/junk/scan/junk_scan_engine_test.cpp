@@ -219,9 +219,7 @@ TEST(JunkScanEngineTest, RunsAtMostEightTasksAtOnceAndOneFailureStopsNothing) {
     auto run = std::async(std::launch::async, [&] {
         return engine.runFullScan({}, ScanCancellationToken::make(), false);
     });
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (gauge->running.load() < 8 && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    gauge->waitUntilRunning(8);
     gate->open();
     const ScanEngineResult result = run.get();
 
@@ -262,10 +260,10 @@ TEST(JunkScanEngineTest, ACancellationWhileTasksRunGivesThePartialResultOrThrows
         JunkScanEngine engine = engineOver(tasks);
         auto run =
             std::async(std::launch::async, [&] { return engine.runFullScan({}, token, partial); });
-        while (gauge->running.load() < 8)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const bool eightRunning = gauge->waitUntilRunning(8);
         token->cancel();
         gate->open();
+        ASSERT_TRUE(eightRunning);
         if (partial) {
             EXPECT_THAT(itemPaths(run.get().items), ElementsAre("/done"));
         } else {

@@ -87,11 +87,11 @@ TEST(JunkTaskRunnerTest, CancellingMidRunKeepsOnlyWhatFinishedBefore) {
 
     auto run = std::async(std::launch::async,
                           [&] { return runTasksConcurrently(tasks, {}, token, {}, 3); });
-    while (gauge->running.load() < 3)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool allRunning = gauge->waitUntilRunning(3);
     token->cancel();
     gate->open();
     const auto items = run.get();
+    ASSERT_TRUE(allRunning);
 
     EXPECT_THAT(itemPaths(items), ElementsAre("/f/finished"));
     for (const auto& waiting : queued)
