@@ -6,6 +6,7 @@
 #include "app/performance_helper_refresh.h"
 #include "app/preferences/release_feed.h"
 #include "applications/trash/trash_app_monitor.h"
+#include "applications/uninstall/privileged_file_remover_client.h"
 #include "junk/binaries/universal_binary_validation.h"
 #include "junk/diagnostics/tier2_diagnostics_store.h"
 #include "junk/journal/junk_journal_crash_simulation.h"
@@ -61,6 +62,10 @@ AppServices builtInAppServices(const AppServiceSeams& seams) {
     services.startTrashWatcher = [] { (void)TrashAppMonitor::shared().start(); };
     const auto installer = helperInstaller(seams.serviceManager);
     services.helperRegistration = std::make_shared<InstalledHelperRegistration>(installer);
+    // Every junk scan from now on measures root-owned system caches through the helper,
+    // while it is registered.
+    setPrivilegedDirectoryInspectorFactory(helperDirectoryInspection(
+        services.helperRegistration, std::make_shared<PrivilegedFileRemoverClient>()));
     services.refreshPerformanceHelper = [installer] { refreshPerformanceHelper(*installer); };
     services.releaseLookup =
         appcastReleaseLookup({[] { return releaseFeedURL(platform::UserDefaults::standard()); },

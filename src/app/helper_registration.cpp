@@ -42,4 +42,23 @@ std::optional<std::int64_t> InstalledHelperRegistration::queryHelperVersion() {
     return queryVersion_();
 }
 
+PrivilegedDirectoryInspectorFactory helperDirectoryInspection(
+    std::shared_ptr<HelperRegistration> registration,
+    std::shared_ptr<const PrivilegedFileRemoverClient> client) {
+    return [registration, client]() -> PrivilegedDirectoryInspector {
+        auto enabled = std::make_shared<std::optional<bool>>();
+        return [registration, client, enabled](const std::string& path, const std::string& reason) {
+            if (!enabled->has_value())
+                *enabled = registration &&
+                           registration->currentStatus() == HelperRegistration::Status::enabled;
+            if (!**enabled || !client)
+                return unavailablePrivilegedInspection(path, reason);
+            const auto inspected = client->inspectDirectory(path, reason);
+            if (!inspected)
+                return unavailablePrivilegedInspection(path, reason);
+            return PrivilegedDirectoryInspection{inspected->first, inspected->second, false};
+        };
+    };
+}
+
 }  // namespace brivane

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "app/core/helper_bootstrap.h"
+#include "junk/scan/system_location_scan_tasks.h"
 
 namespace brivane {
 
@@ -38,5 +39,16 @@ class InstalledHelperRegistration final : public HelperRegistration {
     std::shared_ptr<PerformancePrivilegedHelperInstalling> installer_;
     VersionQuery queryVersion_;
 };
+
+class PrivilegedFileRemoverClient;
+
+// The junk scans' way to the helper for the system caches this user cannot read: the
+// apps service's inspection through `client`, once the helper is registered and enabled.
+// The registration is asked once, at the first such folder of a scan; where it is not
+// enabled, or the exchange fails, the helper counts as unavailable and the scan leaves
+// the rest of the root-owned folders out.
+PrivilegedDirectoryInspectorFactory helperDirectoryInspection(
+    std::shared_ptr<HelperRegistration> registration,
+    std::shared_ptr<const PrivilegedFileRemoverClient> client);
 
 }  // namespace brivane

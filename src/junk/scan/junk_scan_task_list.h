@@ -31,9 +31,9 @@ struct JunkScanContext {
     std::chrono::milliseconds accountQueryTimeout =
         DeletedUsersScanTask::kDefaultAccountQueryTimeout;
     std::chrono::milliseconds preferencesRereadDelay = BrokenPrefsScanTask::kDefaultRereadDelay;
-    // How root-owned system caches are measured: the privileged helper's inspection,
-    // unavailable until the applications' privileged client is plugged in here.
-    PrivilegedDirectoryInspector privilegedInspector = unavailablePrivilegedInspection;
+    // How root-owned system caches are measured: the privileged helper's inspection as
+    // the application plugged it in, unavailable where it did not.
+    PrivilegedDirectoryInspector privilegedInspector = makePrivilegedDirectoryInspector();
     // Whether this user can read a folder; empty for the system's own answer.
     SystemCacheScanTask::ReadabilityCheck isReadable;
     SimctlRunner simctlRunner = defaultSimctlRunner();

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <mutex>
+
 #include "junk/scan/junk_scan_support.h"
 #include "junk/scan/user_cache_scan_task.h"
 #include "platform/core/locations.h"
@@ -135,6 +137,29 @@ PrivilegedDirectoryInspection unavailablePrivilegedInspection(const std::string&
     return {0, 0, true};
 }
 
+namespace {
+std::mutex inspectorFactoryLock;
+PrivilegedDirectoryInspectorFactory& inspectorFactory() {
+    static PrivilegedDirectoryInspectorFactory factory;
+    return factory;
+}
+}  // namespace
+
+void setPrivilegedDirectoryInspectorFactory(PrivilegedDirectoryInspectorFactory factory) {
+    std::lock_guard guard(inspectorFactoryLock);
+    inspectorFactory() = std::move(factory);
+}
+
+PrivilegedDirectoryInspector makePrivilegedDirectoryInspector() {
+    PrivilegedDirectoryInspectorFactory factory;
+    {
+        std::lock_guard guard(inspectorFactoryLock);
+        factory = inspectorFactory();
+    }
+    PrivilegedDirectoryInspector inspector = factory ? factory() : nullptr;
+    return inspector ? inspector : PrivilegedDirectoryInspector(unavailablePrivilegedInspection);
+}
+
 SystemCacheScanTask::SystemCacheScanTask(PrivilegedDirectoryInspector inspector,
                                          FilesystemAdapter& adapter, ReadabilityCheck isReadable)
     : inspector_(inspector ? std::move(inspector)
@@ -149,7 +174,8 @@ const std::vector<SystemCacheScanTask::Target>& SystemCacheScanTask::targets() {
     static const std::vector<Target> table{
         {"/Library/Caches", false, "用户级系统缓存根,子项绝大多数可再生(iconservices 图标缓存等)"},
         {"/System/Library/Caches/com.apple.coresymbolicationd", true,
-         "符号化缓存(崩溃/调试符号),可再生;⚠️ 在 /System 上仅 size 可读,SIP-on "
+         "符号化缓存(崩溃/调试符号),可再生;⚠️ 在 /System 上仅 size "
+         "可读,SIP-on "
          "机器删不掉(SIP "
          "保护 "
          "/System),清理策略待定"},

@@ -60,6 +60,13 @@ using PrivilegedDirectoryInspector = std::function<PrivilegedDirectoryInspection
 // Until the applications' privileged client is plugged in: the helper is unavailable.
 PrivilegedDirectoryInspection unavailablePrivilegedInspection(const std::string& path,
                                                               const std::string& reason);
+// How the process's junk scans reach the helper: the application plugs in its helper
+// client at start. Each scan takes an inspector of its own from the factory, so one may
+// keep what it learnt (whether the helper is registered) for that scan alone. Without a
+// factory, or with an empty one, the helper is unavailable.
+using PrivilegedDirectoryInspectorFactory = std::function<PrivilegedDirectoryInspector()>;
+void setPrivilegedDirectoryInspectorFactory(PrivilegedDirectoryInspectorFactory factory);
+PrivilegedDirectoryInspector makePrivilegedDirectoryInspector();
 
 class SystemCacheScanTask : public ScanTask {
   public:
