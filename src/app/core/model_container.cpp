@@ -213,9 +213,7 @@ ModelContainer::ModelContainer(std::string path, ModelSchema schema)
     std::filesystem::create_directories(folder, error);
     if (error) {
         throw ModelContainerError("cannot create " + folder.string() + ": " + error.message(),
-                                  error.value() == ENOSPC || error.value() == EDQUOT
-                                      ? ModelStoreFailure::noSpace
-                                      : ModelStoreFailure::other);
+                                  failureOf(SQLITE_CANTOPEN, error.value()));
     }
     const int result = sqlite3_open_v2(
         path_.c_str(), &database_,
@@ -271,11 +269,12 @@ ScanRecordStore openScanRecordStore(const std::string& path, platform::WallTime 
     }
     try {
         const std::string kept = platform::setAsideUnderDatedName(path, "unreadable", now);
-        // A journal left beside a fresh store would be played into it.
+        store.keptUnreadableStore = kept;
+        // A journal left beside a fresh store would be played into it: when one cannot
+        // go with its store, no fresh store is made.
         for (const char* companion : {"-journal", "-wal", "-shm"}) {
             platform::moveWithoutReplacing(path + companion, kept + companion);
         }
-        store.keptUnreadableStore = kept;
     } catch (const platform::SetAsideError& error) {
         return unavailable(error, ModelStoreFailure::other);
     }
