@@ -10,12 +10,15 @@
 #include "app/appearance.h"
 #include "app/core/launch_options.h"
 #include "app/core/model_container.h"
+#include "app/core/startup_notices.h"
 #include "app/kit/still_layers.h"
 #include "app/main_window.h"
 #include "app/performance_helper_refresh.h"
+#include "app/preferences/app_version.h"
 #include "app/preferences/automatic_update_checks.h"
 #include "app/running_app_gate_prompt.h"
 #include "app/settings/preferences_view.h"
+#include "app/settings/window_notices.h"
 #include "app/shell/animation_transaction.h"
 #include "app/smart_care_pages.h"
 #include "applications/ui/applications_feature_module.h"
@@ -30,6 +33,7 @@
 #include "performance/ui/performance_feature_module.h"
 #include "performance/ui/performance_optimization_view.h"
 #include "performance/viewmodel/performance_optimization_view_model.h"
+#include "platform/core/clock.h"
 #include "platform/core/process_arguments.h"
 #include "platform/plist/user_defaults.h"
 #include "platform/qt/file_revealer.h"
@@ -251,16 +255,19 @@ MainWindowServices productWindowServices(std::vector<std::string> arguments,
     plugInPerformance(windowServices, [] { return PerformanceViewModelServices::live(); });
     plugInSmartCareDetail(windowServices, productSmartCareDetailServices());
     windowServices.pages.preferences = [updater](MainWindow& window) {
-        return settings::makePreferencesPage(
-            {.updater = updater, .sheetHost = window.overlays()});
+        return settings::makePreferencesPage({.updater = updater, .sheetHost = window.overlays()});
     };
-    // One prompt for every feature that asks the shared gate before a clean.
-    windowServices.windowCreated =
-        [previous = std::move(windowServices.windowCreated)](MainWindow& window) {
-            if (previous)
-                previous(window);
-            installRunningAppGatePrompt(window, RunningAppGate::shared());
-        };
+    // One prompt for every feature that asks the shared gate before a clean; and what a
+    // check for updates found, over the window.
+    windowServices.windowCreated = [previous = std::move(windowServices.windowCreated),
+                                    updater](MainWindow& window) {
+        if (previous)
+            previous(window);
+        installRunningAppGatePrompt(window, RunningAppGate::shared());
+        if (updater != nullptr)
+            settings::installUpdateCheckNotices(&window, *updater,
+                                                mainBundleAppVersion().shortVersion);
+    };
     return windowServices;
 }
 
@@ -269,16 +276,19 @@ int runApplication(int argc, char** argv, ApplicationSeams seams) {
     const auto arguments = platform::processArguments();
     AppServices services = builtInAppServices(seams.services);
 
-    StandardUpdaterController updaterController(true, services.releaseLookup);
-    // The user's saved choice before the updater's first check.
-    restoreAutomaticUpdateChecks(updaterController.updater(), platform::UserDefaults::standard());
-    std::shared_ptr<ModelContainer> container;
-    try {
-        container = makeSharedModelContainer();
-    } catch (const std::exception& error) {
-        // Nothing runs without the store, not even a self-test.
-        std::fprintf(stderr, "Could not create ModelContainer: %s\n", error.what());
-        return EXIT_FAILURE;
+    // Settings that cannot be read are kept aside before anything writes over them.
+    const auto keptPreferences = platform::UserDefaults::standard().keepUnreadableFile();
+    // The user's saved choice is in place before the updater starts, so its first
+    // automatic check happens.
+    StandardUpdaterController updaterController(true, services.releaseLookup, [](Updater& updater) {
+        restoreAutomaticUpdateChecks(updater, platform::UserDefaults::standard());
+    });
+    // The application runs without its store when it cannot have one (a full disk): no
+    // feature reads or writes scan records, and the window says why.
+    const ScanRecordStore store = openScanRecordStore(defaultModelStorePath(), platform::wallNow());
+    if (store.failure) {
+        std::fprintf(stderr, "Could not create ModelContainer: %s (running without it)\n",
+                     store.failureDescription.c_str());
     }
     // Self-test lines must appear as they are written, also when stdout is a pipe.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -299,6 +309,11 @@ int runApplication(int argc, char** argv, ApplicationSeams seams) {
 
     MainWindow window(productWindowServices(arguments, services, &updaterController.updater()));
     window.show();
+    if (const auto notice = startupNotice(store, keptPreferences)) {
+        QTimer::singleShot(0, &window, [&window, notice = *notice] {
+            settings::showStartupNotice(&window, notice);
+        });
+    }
     if (seams.windowShown) {
         QTimer::singleShot(0, &window,
                            [&window, shown = std::move(seams.windowShown)] { shown(window); });

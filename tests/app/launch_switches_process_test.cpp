@@ -21,9 +21,10 @@ using namespace std::chrono_literals;
 
 platform::ProcessResult launch(const std::string& home, std::vector<std::string> arguments,
                                std::chrono::milliseconds timeout = 60s,
-                               std::function<bool()> until = {}) {
+                               std::function<bool()> until = {},
+                               const std::string& executable = BRIVANE_APP_EXECUTABLE) {
     platform::ProcessRequest request;
-    request.executable = BRIVANE_APP_EXECUTABLE;
+    request.executable = executable;
     request.arguments = std::move(arguments);
     request.environment = {"HOME=" + home, "QT_QPA_PLATFORM=offscreen",
                            "XDG_RUNTIME_DIR=" + home + "/run"};
@@ -114,20 +115,80 @@ TEST(LaunchSwitchProcess, ASwitchWithAValueAppendedTriggersNothing) {
     EXPECT_EQ(result.standardOutput, "");
 }
 
-TEST(LaunchSwitchProcess, AStoreThatCannotBeOpenedStopsTheProcess) {
+// Without its store the program still runs (no feature reads or writes scan records): the
+// window opens and says why, and a self-test runs as on any other launch.
+TEST(LaunchSwitchProcess, AStoreThatCannotBeOpenedLeavesTheProgramRunningWithoutIt) {
     testing::TempDir home;
     home.mkdir("run");
     home.write("Library/Application Support/Brivane", "a file where the folder belongs");
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{},
-          std::vector<std::string>{"--brivane-universal-binary-validation"}}) {
-        const auto result = launch(home.path(), arguments);
-        EXPECT_EQ(result.outcome, platform::ProcessOutcome::exited);
-        EXPECT_NE(result.exitStatus, 0);
-        EXPECT_EQ(result.standardError.rfind("Could not create ModelContainer: ", 0), 0u)
-            << result.standardError;
-        EXPECT_EQ(result.standardOutput, "");  // no switch ran
+    const auto self = launch(home.path(), {"--brivane-performance-safety-validation"});
+    EXPECT_TRUE(self.exitedWith(0)) << self.standardError;
+    EXPECT_EQ(self.standardOutput, "brivane-performance-safety-validation: PASS\n");
+    EXPECT_EQ(self.standardError.rfind("Could not create ModelContainer: ", 0), 0u)
+        << self.standardError;
+    EXPECT_NE(self.standardError.find("(running without it)"), std::string::npos);
+
+    const auto window = launch(home.path(), {}, 3s);
+    // Still running when stopped.
+    EXPECT_EQ(window.outcome, platform::ProcessOutcome::timedOut) << window.standardError;
+    EXPECT_EQ(testing::readFile(home.path() + "/Library/Application Support/Brivane"),
+              "a file where the folder belongs");
+}
+
+TEST(LaunchSwitchProcess, AStoreThatIsNotADatabaseIsKeptAndReplaced) {
+    testing::TempDir home;
+    home.mkdir("run");
+    const std::string folder = home.path() + "/Library/Application Support/Brivane";
+    home.write("Library/Application Support/Brivane/default.store", "not a database");
+    const auto result = launch(home.path(), {"--brivane-performance-safety-validation"});
+    EXPECT_TRUE(result.exitedWith(0)) << result.standardError;
+    EXPECT_EQ(result.standardError, "");
+    std::vector<std::string> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("default.unreadable-", 0) == 0)
+            kept.push_back(entry.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(testing::readFile(kept.front()), "not a database");
+    EXPECT_NE(testing::readFile(folder + "/default.store"), "not a database");
+}
+
+// A home on a small tmpfs, full, in a mount namespace of the program's own (skipped where
+// no namespace can be made).
+TEST(LaunchSwitchProcess, OnAFullDiskTheProgramStarts) {
+    testing::TempDir home;
+    const char* unshare = "/usr/bin/unshare";
+    if (!std::filesystem::exists(unshare)) {
+        GTEST_SKIP() << "no " << unshare << " to make a mount namespace with";
     }
+    const auto onFullHome = [&](const std::vector<std::string>& arguments,
+                                std::chrono::milliseconds timeout) {
+        std::string command =
+            "PATH=/usr/sbin:/usr/bin:/sbin:/bin; mount -t tmpfs -o size=512k brivane-test "
+            "\"$HOME\" || exit 97; mkdir -p "
+            "\"$HOME/run\"; dd if=/dev/zero of=\"$HOME/filler\" bs=4k 2>/dev/null; exec \"$0\"";
+        for (std::size_t i = 0; i < arguments.size(); ++i)
+            command += " \"$" + std::to_string(i + 1) + "\"";
+        std::vector<std::string> wrapped = {
+            "--mount", "--propagation",       "private", "/bin/sh", "-c",
+            command,   BRIVANE_APP_EXECUTABLE};
+        wrapped.insert(wrapped.end(), arguments.begin(), arguments.end());
+        return launch(home.path(), wrapped, timeout, {}, unshare);
+    };
+    const auto self = onFullHome({"--brivane-performance-safety-validation"}, 60s);
+    if (self.exitedWith(97) || self.standardError.find("unshare failed") != std::string::npos) {
+        GTEST_SKIP() << "cannot mount a tmpfs in a namespace here: " << self.standardError;
+    }
+    EXPECT_TRUE(self.exitedWith(0)) << self.standardError;
+    EXPECT_EQ(self.standardOutput, "brivane-performance-safety-validation: PASS\n");
+    EXPECT_NE(self.standardError.find("database or disk is full (running without it)"),
+              std::string::npos)
+        << self.standardError;
+
+    const auto window = onFullHome({}, 3s);
+    EXPECT_EQ(window.outcome, platform::ProcessOutcome::timedOut) << window.standardError;
+    EXPECT_NE(window.standardError.find("database or disk is full (running without it)"),
+              std::string::npos)
+        << window.standardError;
 }
 
 TEST(LaunchSwitchProcess, TheHelperValidationRunsTheDiagnosticOfThePerformancePage) {

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
+#include "platform/core/clock.h"
+#include "platform/fs/set_aside.h"
 #include "platform/plist/plist.h"
 #include "support/temp_dir.h"
 
@@ -128,6 +132,101 @@ TEST(UserDefaults, ACorruptOrMissingFileReadsEmptyAndIsReplacedOnlyWhenAValueIsS
     EXPECT_FALSE(empty.hasValueForKey("bad"));
     EXPECT_TRUE(empty.setInteger("good", 1));
     EXPECT_EQ(UserDefaults(absent).integerForKey("good"), 1);
+}
+
+// 17 December 2026, 09:30:00 UTC.
+const WallTime kNow = std::chrono::system_clock::from_time_t(1797499800);
+
+std::vector<std::string> entriesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(UserDefaults, AFileThatCannotBeReadIsKeptBeforeTheFirstWrite) {
+    const std::string good = writeBinaryPropertyList(
+        PlistValue(PlistDictionary{{"junk.pathSalt", "abcdefgh"}, {"other", "x"}}));
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"garbage", "bplist00 this is not a property list"},
+        {"cut short", good.substr(0, good.size() / 2)},
+        {"empty", ""},
+        {"not a dictionary", "<plist><array><string>a</string></array></plist>"},
+    };
+    ClockOverride clock([] { return kNow; }, {});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir dir;
+        const std::string path = dir.write("com.brivane.mac.plist", c.bytes);
+        const std::string kept = dir / "com.brivane.mac.unreadable-20261217-093000.plist";
+        UserDefaults defaults(path);
+        EXPECT_FALSE(defaults.hasValueForKey("junk.pathSalt"));
+        EXPECT_EQ(testing::readFile(path), c.bytes);  // reading keeps it where it is
+        // The next write (a new journal salt) keeps the old file first.
+        EXPECT_TRUE(defaults.setString("junk.pathSalt", "newsalt1"));
+        EXPECT_EQ(testing::readFile(kept), c.bytes);
+        EXPECT_EQ(readPropertyListFile(path),
+                  PlistValue(PlistDictionary{{"junk.pathSalt", "newsalt1"}}));
+        EXPECT_EQ(defaults.keptUnreadableFile(), kept);
+        EXPECT_EQ(defaults.keepUnreadableFile(), kept);  // the start-up's question, later
+        EXPECT_EQ(entriesIn(dir.path()),
+                  (std::vector<std::string>{"com.brivane.mac.plist",
+                                            "com.brivane.mac.unreadable-20261217-093000.plist"}));
+    }
+}
+
+TEST(UserDefaults, AKeptCopyIsNeverReplacedAndAFileInTheWayIsNotWrittenOver) {
+    ClockOverride clock([] { return kNow; }, {});
+    testing::TempDir dir;
+    const std::string path = dir.write("com.brivane.mac.plist", "damaged twice");
+    dir.write("com.brivane.mac.unreadable-20261217-093000.plist", "kept the first time");
+    {
+        UserDefaults defaults(path);
+        // Start-up keeps it at once.
+        EXPECT_EQ(defaults.keepUnreadableFile(),
+                  dir / "com.brivane.mac.unreadable-20261217-093000-2.plist");
+    }
+    EXPECT_EQ(testing::readFile(dir / "com.brivane.mac.unreadable-20261217-093000.plist"),
+              "kept the first time");
+    EXPECT_EQ(testing::readFile(dir / "com.brivane.mac.unreadable-20261217-093000-2.plist"),
+              "damaged twice");
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    // A file that reads well, or none at all, is not moved.
+    UserDefaults fresh(path);
+    EXPECT_EQ(fresh.keepUnreadableFile(), std::nullopt);
+    EXPECT_TRUE(fresh.setBool("a", true));
+    EXPECT_EQ(UserDefaults(path).keepUnreadableFile(), std::nullopt);
+
+    // When the unreadable file cannot be moved (here: its kept name would be too long for
+    // the file system), nothing is written over it: the write fails and the value holds
+    // for this process only.
+    const std::string stuck = dir.write(std::string(240, 'p') + ".plist", "unreadable");
+    UserDefaults defaults(stuck);
+    EXPECT_FALSE(defaults.setBool("a", true));
+    EXPECT_TRUE(defaults.boolForKey("a"));
+    EXPECT_EQ(testing::readFile(stuck), "unreadable");
+    EXPECT_EQ(defaults.keepUnreadableFile(), std::nullopt);
+}
+
+TEST(SetAside, NamesSayWhyAndWhen) {
+    const struct {
+        const char* file;
+        int attempt;
+        const char* name;
+    } cases[] = {
+        {"com.brivane.mac.plist", 1, "com.brivane.mac.unreadable-20261217-093000.plist"},
+        {"default.store", 3, "default.unreadable-20261217-093000-3.store"},
+        {"noextension", 1, "noextension.unreadable-20261217-093000"},
+        {".hidden", 1, ".hidden.unreadable-20261217-093000"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(setAsideName(c.file, "unreadable", kNow, c.attempt), c.name);
+    }
 }
 
 TEST(UserDefaults, ConcurrentChangesAreAllKept) {

@@ -3,6 +3,7 @@
 #include "applications/updates/sparkle_feed_fetcher.h"
 #include "applications/updates/update_check_support.h"
 #include "applications/updates/version_comparison.h"
+#include "platform/core/error.h"
 #include "platform/plist/user_defaults.h"
 
 namespace brivane {
@@ -43,14 +44,18 @@ ReleaseLookup appcastReleaseLookup(ReleaseFeedSettings settings) {
     return [settings = std::move(settings)]() -> std::optional<AvailableRelease> {
         const auto url = platform::WebURL::parse(settings.feedURL());
         if (!url || !url->isHTTPS()) {
-            return std::nullopt;
+            throw Error("The update feed's address is not an https address.");
         }
         // A session of its own for each check: checks are rare, and no thread waits idle
         // between them.
         SparkleFeedFetcher fetcher;
         fetcher.timeout = kRequestTimeout;
         fetcher.session = makeUpdateSession(settings.caFile, kRequestTimeout, kResourceTimeout);
-        return releaseNewerThan(fetcher.fetchLatestRelease(*url), settings.runningVersion());
+        const SparkleFeedFetch fetch = fetcher.fetchFeed(*url);
+        if (!fetch.latest) {
+            throw Error(fetch.failure.value_or("The update feed lists no release."));
+        }
+        return releaseNewerThan(fetch.latest, settings.runningVersion());
     };
 }
 

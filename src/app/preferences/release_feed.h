@@ -28,7 +28,8 @@ inline constexpr std::string_view kDefaultReleaseFeedURL = "https://brivane.com/
 std::string releaseFeedURL(const platform::UserDefaults& defaults);
 
 // The feed's release when its version is above the running one (the build decides
-// between equal versions); its page is the item's release notes link, else its download.
+// between equal versions); its page is the item's release notes link (never its
+// download).
 std::optional<AvailableRelease> releaseNewerThan(const std::optional<SparkleLatestRelease>& latest,
                                                  const AppVersion& running);
 
@@ -39,7 +40,8 @@ struct ReleaseFeedSettings {
     std::optional<std::string> caFile = std::nullopt;
 };
 
-// Blocks for at most the feed's time-outs (4 s a request, 5 s in all).
+// Blocks for at most the feed's time-outs (4 s a request, 5 s in all). Throws an Error
+// saying why when the feed cannot be read or lists no release.
 ReleaseLookup appcastReleaseLookup(ReleaseFeedSettings settings);
 
 }  // namespace brivane

@@ -124,9 +124,8 @@ void SparkleAppcastParserDelegate::startElement(std::string_view name,
         if (const auto a = attributes.find("length"); a != attributes.end() && !a->second.empty())
             if (const auto length = parseDecimalInt64(a->second))
                 currentItem_->enclosureLength = length;
-        if (const auto a = attributes.find("url"); a != attributes.end())
-            if (auto url = platform::WebURL::parse(a->second))
-                currentItem_->releaseNotesURL = std::move(url);
+        // The enclosure's "url" is the download, not a page: it is never taken as the
+        // release notes, which a caller would hand to whatever opens such files.
     }
     currentText_.clear();
 }
@@ -193,16 +192,32 @@ SparkleFeedFetcher SparkleFeedFetcher::standard(const UpdateEndpoints& endpoints
     return fetcher;
 }
 
-std::optional<SparkleLatestRelease> SparkleFeedFetcher::fetchLatestRelease(
-    const platform::WebURL& feedURL) const {
-    if (!session || !feedURL.isHTTPS())
-        return std::nullopt;
+SparkleFeedFetch SparkleFeedFetcher::fetchFeed(const platform::WebURL& feedURL) const {
+    if (!session)
+        return {std::nullopt, "No connection is set up for the update feed."};
+    if (!feedURL.isHTTPS())
+        return {std::nullopt, "The update feed's address is not an https address."};
     const auto result = requestWaiting(*session, feedURL,
                                        {{"User-Agent", std::string(kAppcastUserAgent)}}, timeout);
-    // The status is not looked at: an error page holds no items.
-    if (!result || result->error || !result->body)
-        return std::nullopt;
-    return parseAppcast(*result->body);
+    if (!result)
+        return {std::nullopt, "The update server did not answer in time."};
+    if (result->error)
+        return {std::nullopt, "The update feed could not be read: " + result->error->description};
+    if (!result->body)
+        return {std::nullopt, "The update server sent nothing."};
+    // The status decides nothing on its own: an error page holds no items.
+    if (auto latest = parseAppcast(*result->body))
+        return {std::move(latest), std::nullopt};
+    const int status = result->response ? result->response->statusCode : 0;
+    if (status >= 400)
+        return {std::nullopt,
+                "The update server answered with status " + std::to_string(status) + "."};
+    return {std::nullopt, "The update feed lists no release."};
+}
+
+std::optional<SparkleLatestRelease> SparkleFeedFetcher::fetchLatestRelease(
+    const platform::WebURL& feedURL) const {
+    return fetchFeed(feedURL).latest;
 }
 
 }  // namespace brivane

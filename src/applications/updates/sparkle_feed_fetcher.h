@@ -22,6 +22,7 @@ struct SparkleLatestRelease {
     std::optional<std::string> buildVersion;
     std::optional<platform::WallTime> releasedAt;
     std::optional<std::int64_t> updateSizeBytes;
+    // The item's release notes link; never its download.
     std::optional<platform::WebURL> releaseNotesURL;
     std::optional<std::string> releaseNotesText;
     friend bool operator==(const SparkleLatestRelease&, const SparkleLatestRelease&) = default;
@@ -64,6 +65,13 @@ class SparkleAppcastParserDelegate final : public platform::XmlSaxHandler {
 // counts.
 std::optional<SparkleLatestRelease> parseAppcast(std::string_view document);
 
+// One feed read: its release, or why there is none.
+struct SparkleFeedFetch {
+    std::optional<SparkleLatestRelease> latest;
+    // Set when there is no release: the feed could not be fetched, or lists none.
+    std::optional<std::string> failure;
+};
+
 struct SparkleFeedFetcher {
     using LatestRelease = SparkleLatestRelease;
 
@@ -75,6 +83,8 @@ struct SparkleFeedFetcher {
     static SparkleFeedFetcher standard(const UpdateEndpoints& endpoints);
 
     // Blocks for at most `timeout` + 0.5 s. Only https feeds are asked.
+    SparkleFeedFetch fetchFeed(const platform::WebURL& feedURL) const;
+    // The release of fetchFeed, without the reason.
     std::optional<LatestRelease> fetchLatestRelease(const platform::WebURL& feedURL) const;
 };
 

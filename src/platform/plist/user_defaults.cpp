@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <limits>
 
+#include "platform/core/clock.h"
 #include "platform/core/locations.h"
+#include "platform/fs/set_aside.h"
 #include "platform/plist/plist.h"
 #include "platform/plist/plist_support.h"
 
@@ -95,14 +97,47 @@ void UserDefaults::loadIfNeeded() const {
     loaded_ = true;
     try {
         PlistValue root = readPropertyListFile(filePath_);
-        if (root.isDictionary())
+        if (root.isDictionary()) {
             values_ = std::move(root.dictionary());
+            return;
+        }
     } catch (const Error&) {
-        // Missing or corrupt: start empty, leave the file alone until something is set.
     }
+    // Missing: start empty. There but not settings (cut short, damaged, not a
+    // dictionary, not readable by this user): start empty and keep it.
+    std::error_code error;
+    unreadable_ = std::filesystem::symlink_status(filePath_, error).type() !=
+                  std::filesystem::file_type::not_found;
+}
+
+bool UserDefaults::setAsideUnreadable() const {
+    if (!unreadable_)
+        return true;
+    try {
+        kept_ = setAsideUnderDatedName(filePath_, "unreadable", wallNow());
+    } catch (const SetAsideError&) {
+        return false;
+    }
+    unreadable_ = false;
+    return true;
+}
+
+std::optional<std::string> UserDefaults::keepUnreadableFile() {
+    std::lock_guard lock(mutex_);
+    loadIfNeeded();
+    if (!setAsideUnreadable())
+        return std::nullopt;
+    return kept_;
+}
+
+std::optional<std::string> UserDefaults::keptUnreadableFile() const {
+    std::lock_guard lock(mutex_);
+    return kept_;
 }
 
 bool UserDefaults::persist() const {
+    if (!setAsideUnreadable())
+        return false;
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(filePath_).parent_path(), ignored);
     try {

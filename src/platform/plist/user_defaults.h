@@ -1,6 +1,7 @@
 // The application's user defaults: a dictionary of small settings kept as the binary
 // property list ~/Library/Preferences/com.brivane.mac.plist and rewritten atomically on
-// every change. Thread-safe.
+// every change. A file that is there but cannot be read is never written over: before
+// the first change it is kept beside itself under a dated name. Thread-safe.
 #pragma once
 
 #include <cstdint>
@@ -53,18 +54,31 @@ class UserDefaults {
     // Removing a key that holds nothing changes nothing and writes nothing.
     bool removeObjectForKey(std::string_view key);
 
+    // When the file is there but cannot be read as settings: moves it aside now, under
+    // "<name>.unreadable-<date>.plist" (never over an earlier kept copy), and returns
+    // where it went (also when a write of this process kept it earlier); none when the
+    // file reads well or is missing, or when it could not be moved. Every write does the
+    // same first, and fails rather than write over the file.
+    std::optional<std::string> keepUnreadableFile();
+    // Where this process kept the unreadable file, once it has.
+    std::optional<std::string> keptUnreadableFile() const;
+
   private:
-    // Both expect mutex_ held.
+    // All three expect mutex_ held.
     void loadIfNeeded() const;
     bool persist() const;
+    // False when the unreadable file is still in the way.
+    bool setAsideUnreadable() const;
     const PlistValue* lookup(std::string_view key) const;
 
     const std::string filePath_;
     mutable std::mutex mutex_;
     mutable bool loaded_ = false;
-    // A missing, unreadable or corrupt file reads as empty; it is replaced only when a
-    // value is set.
+    // A missing, unreadable or corrupt file reads as empty.
     mutable PlistDictionary values_;
+    // The file is there and could not be read; until it is kept aside nothing is written.
+    mutable bool unreadable_ = false;
+    mutable std::optional<std::string> kept_;
 };
 
 }  // namespace brivane::platform

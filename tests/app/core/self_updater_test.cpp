@@ -2,16 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include "platform/core/error.h"
 #include "platform/dispatch/main_queue.h"
 
 namespace brivane {
 namespace {
 
 using namespace std::chrono_literals;
+using Kind = UpdateCheckOutcome::Kind;
 
 TEST(Updater, WithoutAReleaseLookupItCannotCheck) {
     StandardUpdaterController controller(true, {});
@@ -22,35 +25,145 @@ TEST(Updater, WithoutAReleaseLookupItCannotCheck) {
     EXPECT_TRUE(controller.updater().automaticallyChecksForUpdates());
 }
 
-TEST(Updater, AnnouncesANewerReleaseAndOpensOnlyAnHttpsPage) {
-    for (const std::string page : {"https://brivane.example/releases/2.0", "file:///etc/passwd"}) {
-        std::vector<std::string> opened;
-        Updater updater(
-            [page] {
-                return AvailableRelease{"2.0", page};
-            },
-            platform::globalQueue(platform::QualityOfService::utility),
-            [&](const std::string& url) {
-                opened.push_back(url);
-                return true;
-            });
+TEST(Updater, EachCheckReportsWhatItFound) {
+    const struct {
+        const char* name;
+        ReleaseLookup lookup;
+        UpdateCheckOutcome expected;
+    } cases[] = {
+        {"newer release",
+         [] {
+             return std::optional(AvailableRelease{"2.0", "https://b.example/2.0"});
+         },
+         {Kind::updateAvailable, true, "", AvailableRelease{"2.0", "https://b.example/2.0"}}},
+        {"nothing newer",
+         [] { return std::optional<AvailableRelease>(); },
+         {Kind::upToDate, true, "", std::nullopt}},
+        {"feed unreadable",
+         []() -> std::optional<AvailableRelease> {
+             throw Error("The update server did not answer in time.");
+         },
+         {Kind::failed, true, "The update server did not answer in time.", std::nullopt}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Updater updater(c.lookup);
         std::vector<bool> canCheck;
-        std::vector<std::string> found;
+        std::vector<UpdateCheckOutcome> finished;
         auto a = updater.canCheckForUpdatesChanged.connect([&](bool v) { canCheck.push_back(v); });
-        auto b = updater.updateFound.connect(
-            [&](const AvailableRelease& release) { found.push_back(release.version); });
+        auto b = updater.checkFinished.connect(
+            [&](const UpdateCheckOutcome& outcome) { finished.push_back(outcome); });
 
         EXPECT_TRUE(updater.canCheckForUpdates());
         updater.checkForUpdates();
         EXPECT_FALSE(updater.canCheckForUpdates());
         updater.checkForUpdates();  // one check at a time
-        ASSERT_TRUE(platform::runMainQueueUntil([&] { return !found.empty(); }, 10s));
+        ASSERT_TRUE(platform::runMainQueueUntil([&] { return !finished.empty(); }, 10s));
 
         EXPECT_EQ(canCheck, (std::vector<bool>{false, true}));
-        EXPECT_EQ(found, std::vector<std::string>{"2.0"});
-        EXPECT_EQ(opened.size(), page.rfind("https://", 0) == 0 ? 1u : 0u);
+        EXPECT_EQ(finished, std::vector<UpdateCheckOutcome>{c.expected});
         a.disconnect();
         b.disconnect();
+    }
+}
+
+// The saved choice is restored before the updater starts: with automatic checks on, the
+// start checks once, without the user asking; off, it asks nothing.
+TEST(Updater, TheSavedChoiceIsInPlaceBeforeTheStart) {
+    for (const bool saved : {true, false}) {
+        SCOPED_TRACE(saved);
+        std::atomic<int> lookups{0};
+        // Checks run on the main queue here: nothing waits on a worker.
+        StandardUpdaterController controller(
+            true,
+            [&] {
+                ++lookups;
+                return std::optional<AvailableRelease>();
+            },
+            [saved](Updater& updater) { updater.setAutomaticallyChecksForUpdates(saved); },
+            platform::mainQueue());
+        std::vector<UpdateCheckOutcome> finished;
+        auto connection = controller.updater().checkFinished.connect(
+            [&](const UpdateCheckOutcome& outcome) { finished.push_back(outcome); });
+        platform::runMainQueueUntil([&] { return !finished.empty(); }, saved ? 10s : 0s);
+        EXPECT_EQ(lookups.load(), saved ? 1 : 0);
+        ASSERT_EQ(finished.size(), saved ? 1u : 0u);
+        if (saved) {
+            EXPECT_FALSE(finished.front().userInitiated);
+        }
+        connection.disconnect();
+    }
+}
+
+TEST(Updater, OnlyAnHttpsPageIsEverOpened) {
+    const struct {
+        std::string url;
+        std::optional<std::string> page;
+    } cases[] = {
+        {"https://brivane.com/releases/2.0", "https://brivane.com/releases/2.0"},
+        {"HTTPS://brivane.com/notes.html", "HTTPS://brivane.com/notes.html"},
+        {"https://brivane.com/notes?v=2.0#top", "https://brivane.com/notes?v=2.0#top"},
+        {"https://brivane.com", "https://brivane.com"},
+        // Downloads, whatever their case, with or without a query.
+        {"https://brivane.com/download/Brivane-2.0-x86_64.AppImage", std::nullopt},
+        {"https://brivane.com/Brivane-2.0.dmg", std::nullopt},
+        {"https://brivane.com/brivane_2.0_amd64.deb?from=feed", std::nullopt},
+        {"https://brivane.com/brivane-2.0.tar.gz", std::nullopt},
+        {"https://brivane.com/brivane.ZIP", std::nullopt},
+        {"https://brivane.com/install.sh", std::nullopt},
+        // Not a web page over https.
+        {"http://brivane.com/releases/2.0", std::nullopt},
+        {"file:///etc/passwd", std::nullopt},
+        {"https:///no-host", std::nullopt},
+        {"https://", std::nullopt},
+        {"https://brivane.com/a page", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(releasePageToOpen({"2.0", c.url}), c.page);
+    }
+}
+
+TEST(Updater, WhatTheUserIsTold) {
+    const AvailableRelease withPage{"2.0", "https://brivane.com/releases/2.0"};
+    const AvailableRelease download{"2.0", "https://brivane.com/Brivane-2.0.AppImage"};
+    const struct {
+        const char* name;
+        UpdateCheckOutcome outcome;
+        std::optional<UpdateNotice> notice;
+    } cases[] = {
+        {"asked, up to date",
+         {Kind::upToDate, true, "", std::nullopt},
+         UpdateNotice{"You're up to date", "Brivane 1.4.2 is the newest version available.",
+                      std::nullopt}},
+        {"asked, failed",
+         {Kind::failed, true, "The update server answered with status 404.", std::nullopt},
+         UpdateNotice{"Couldn't check for updates", "The update server answered with status 404.",
+                      std::nullopt}},
+        {"asked, newer with notes",
+         {Kind::updateAvailable, true, "", withPage},
+         UpdateNotice{"A new version of Brivane is available",
+                      "Brivane 2.0 is available. You have version 1.4.2. Its release notes: "
+                      "https://brivane.com/releases/2.0",
+                      "https://brivane.com/releases/2.0"}},
+        {"asked, newer with only a download",
+         {Kind::updateAvailable, true, "", download},
+         UpdateNotice{"A new version of Brivane is available",
+                      "Brivane 2.0 is available. You have version 1.4.2.", std::nullopt}},
+        // The automatic check speaks only of a newer version.
+        {"automatic, newer",
+         {Kind::updateAvailable, false, "", withPage},
+         UpdateNotice{"A new version of Brivane is available",
+                      "Brivane 2.0 is available. You have version 1.4.2. Its release notes: "
+                      "https://brivane.com/releases/2.0",
+                      "https://brivane.com/releases/2.0"}},
+        {"automatic, up to date", {Kind::upToDate, false, "", std::nullopt}, std::nullopt},
+        {"automatic, failed", {Kind::failed, false, "offline", std::nullopt}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(updateCheckNotice(c.outcome, "1.4.2"), c.notice);
     }
 }
 

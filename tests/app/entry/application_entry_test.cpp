@@ -1,20 +1,25 @@
 // The real application entry on a fixture home: the start-up services it wires run (the
-// Trash watcher, the helper's registration through the service manager, the release feed),
+// Trash watcher, the helper's registration through the service manager, the release feed
+// and its automatic check), damaged settings and store are kept and the window says so,
 // and the keyboard reaches the window it opens, down to Ctrl+Q ending it.
 #include "app/application_entry.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
 #include <QTest>
 #include <QTimer>
 #include <any>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -88,6 +93,25 @@ std::string appcast(const std::string& notesURL) {
            "</channel></rss>";
 }
 
+// The visible alert over the window whose title starts with `title`.
+QMessageBox* alertOn(QWidget& window, const QString& title) {
+    for (auto* box : window.findChildren<QMessageBox*>()) {
+        if (box->isVisible() && box->text().startsWith(title)) {
+            return box;
+        }
+    }
+    return nullptr;
+}
+
+QAbstractButton* buttonOf(QMessageBox* box, const QString& text) {
+    for (auto* button : box->buttons()) {
+        if (button->text() == text) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
 // Tab from the focus onwards until `target` holds it; false when it never does.
 bool tabTo(QWidget* target, int limit = 120) {
     for (int i = 0; i < limit && QApplication::focusWidget() != target; ++i) {
@@ -118,9 +142,26 @@ TEST(ApplicationEntry, StartsItsServicesAndTheKeyboardReachesTheWindow) {
         response.body = appcast("https://127.0.0.1/notes/9.9.9");
         return response;
     });
-    // The feed address is a setting; the user's own overrides the built-in one.
+    // Settings cut short and a store that is not a database: both are kept, and the
+    // application starts with fresh ones.
+    const std::string preferences = platform::UserDefaults::standardFilePath();
+    const std::string damagedSettings = "bplist00\xd1\x01\x02";
+    home.dir().write("Library/Preferences/com.brivane.mac.plist", damagedSettings);
+    home.dir().write("Library/Application Support/Brivane/default.store", "not a database");
+    // The feed address is a setting; the user's own overrides the built-in one. Automatic
+    // checks are on: the start checks once by itself.
     ASSERT_TRUE(platform::UserDefaults::standard().setString(kReleaseFeedURLKey,
                                                              feed.baseURL() + "/appcast.xml"));
+    ASSERT_TRUE(platform::UserDefaults::standard().setBool("selfUpdate.automaticallyChecks", true));
+    const auto keptFiles = [&](const std::string& folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name.find(".unreadable-") != std::string::npos)
+                names.push_back(entry.path().string());
+        }
+        return names;
+    };
 
     std::mutex openedMutex;
     std::vector<std::string> opened;
@@ -158,6 +199,58 @@ TEST(ApplicationEntry, StartsItsServicesAndTheKeyboardReachesTheWindow) {
         // A net: a window Ctrl+Q could not end ends here with a failure status.
         QTimer::singleShot(4 * kPatienceMs, qApp, [] { QCoreApplication::exit(1); });
 
+        // The damaged files were kept under dated names, and the window says so once.
+        const auto settingsKept = keptFiles(home.path() + "/Library/Preferences");
+        const auto storeKept = keptFiles(home.path() + "/Library/Application Support/Brivane");
+        ASSERT_EQ(settingsKept.size(), 1u);
+        ASSERT_EQ(storeKept.size(), 1u);
+        {
+            std::ifstream in(settingsKept.front(), std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damagedSettings);
+        }
+        QMessageBox* notice = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return (notice = alertOn(window, "Some of Brivane's files could not be read")) !=
+                       nullptr;
+            },
+            kPatienceMs));
+        if (notice != nullptr) {
+            EXPECT_TRUE(
+                notice->informativeText().contains(QString::fromStdString(settingsKept.front())));
+            EXPECT_TRUE(
+                notice->informativeText().contains(QString::fromStdString(storeKept.front())));
+            QImage picture = window.grab().toImage();
+            QPainter painter(&picture);
+            painter.drawImage((picture.width() - notice->width()) / 2, 120,
+                              notice->grab().toImage());
+            painter.end();
+            const auto folder = std::filesystem::path(BRIVANE_TEST_ARTIFACTS);
+            std::filesystem::create_directories(folder);
+            picture.save(QString::fromStdString((folder / "entry_startup_notice.png").string()));
+            notice->buttons().front()->click();
+        }
+        EXPECT_TRUE(std::filesystem::exists(preferences));
+
+        // The automatic check ran without being asked, and its newer release is offered
+        // with its notes page, which opens only when the user asks.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !feed.requests().empty(); }, kPatienceMs));
+        QMessageBox* update = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return (update = alertOn(window, "A new version of Brivane is available")) !=
+                       nullptr;
+            },
+            kPatienceMs));
+        EXPECT_TRUE(openedURLs().empty());
+        if (update != nullptr) {
+            EXPECT_TRUE(update->informativeText().startsWith(QStringLiteral("Brivane 9.9.9")));
+            QAbstractButton* notes = buttonOf(update, QStringLiteral("View Release Notes"));
+            ASSERT_NE(notes, nullptr);
+            notes->click();
+        }
+        EXPECT_EQ(openedURLs(), std::vector<std::string>{"https://127.0.0.1/notes/9.9.9"});
+
         // The Trash watcher runs: an application moved into the Trash is noticed.
         std::filesystem::create_directories(platform::homeTrash().files);
         const std::string trashed = platform::homeTrash().files + "/Dropped.app";
@@ -173,22 +266,32 @@ TEST(ApplicationEntry, StartsItsServicesAndTheKeyboardReachesTheWindow) {
             (std::vector<std::string>{
                 "status", "register com.brivane.performance.privileged-helper.plist", "status"}));
 
-        // "Check for Updates..." can check, and a check reads the feed: its newer stable
-        // release opens the release page.
+        // "Check for Updates..." can check, and a check reads the feed again: its newer
+        // stable release is offered; "Later" opens nothing.
         auto* check = window.findChild<QAction*>(QStringLiteral("checkForUpdates"));
         ASSERT_NE(check, nullptr);
-        EXPECT_TRUE(check->isEnabled());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return check->isEnabled(); }, kPatienceMs));
         check->trigger();
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
-                const auto urls = openedURLs();
-                return !urls.empty() && urls.back().starts_with("https://");
+                return (update = alertOn(window, "A new version of Brivane is available")) !=
+                       nullptr;
             },
             kPatienceMs));
-        EXPECT_EQ(openedURLs(), std::vector<std::string>{"https://127.0.0.1/notes/9.9.9"});
-        ASSERT_FALSE(feed.requests().empty());
+        EXPECT_EQ(feed.requests().size(), 2u);
         EXPECT_EQ(feed.requests().front().target, "/appcast.xml");
+        if (update != nullptr) {
+            QAbstractButton* later = buttonOf(update, QStringLiteral("Later"));
+            ASSERT_NE(later, nullptr);
+            later->click();
+        }
+        EXPECT_EQ(openedURLs(), std::vector<std::string>{"https://127.0.0.1/notes/9.9.9"});
         EXPECT_TRUE(QTest::qWaitFor([&] { return check->isEnabled(); }, kPatienceMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !alertOn(window, ""); }, kPatienceMs));
+        // The alerts are gone; with no window manager here, the window is made active
+        // again by hand, as a desktop would on closing them.
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
 
         // The keyboard: the sidebar's items are Tab stops with the ring on them, Return
         // and Space choose them.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "applications/updates/sparkle_feed_fetcher.h"
+#include "platform/core/error.h"
 #include "platform/plist/user_defaults.h"
 #include "support/temp_dir.h"
 #include "support_net/loopback_https_server.h"
@@ -69,12 +70,46 @@ TEST(ReleaseFeed, ALookupReadsTheFeedOverHttpsOnly) {
                                                        },
                                                        server.caFile()});
     EXPECT_EQ(lookup(), (AvailableRelease{"2.0", "https://brivane.com/notes/2.0"}));
-    // The setting is read at each check; a plain address is never asked.
-    address = server.plainBaseURL() + "/appcast.xml";
-    EXPECT_EQ(lookup(), std::nullopt);
-    address = "not an address";
-    EXPECT_EQ(lookup(), std::nullopt);
+    // The setting is read at each check; a plain address is never asked, and the check
+    // says why it could not look.
+    for (const std::string& refused :
+         {server.plainBaseURL() + "/appcast.xml", std::string("not an address")}) {
+        address = refused;
+        try {
+            (void)lookup();
+            ADD_FAILURE() << refused << " was asked";
+        } catch (const Error& error) {
+            EXPECT_EQ(error.description(), "The update feed's address is not an https address.");
+        }
+    }
     EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST(ReleaseFeed, ALookupThatFindsNothingSaysWhyAndOneThatFindsTheRunningVersionDoesNot) {
+    std::string body;
+    testing::LoopbackHttpsServer server([&](const testing::LoopbackRequest& request) {
+        testing::LoopbackResponse response;
+        if (request.target == "/missing.xml") {
+            response.status = 404;
+            response.body = "<html>Not Found</html>";
+        } else {
+            response.body = body;
+        }
+        return response;
+    });
+    std::string address = server.baseURL() + "/appcast.xml";
+    const ReleaseLookup lookup = appcastReleaseLookup({[&] { return address; },
+                                                       [] {
+                                                           return AppVersion{"2.0", "1"};
+                                                       },
+                                                       server.caFile()});
+    body = "<rss><item><sparkle:shortVersionString>2.0</sparkle:shortVersionString></item></rss>";
+    EXPECT_EQ(lookup(), std::nullopt);  // up to date
+    address = server.baseURL() + "/missing.xml";
+    EXPECT_THROW((void)lookup(), Error);
+    address = server.baseURL() + "/appcast.xml";
+    body = "<rss></rss>";
+    EXPECT_THROW((void)lookup(), Error);
 }
 
 }  // namespace

@@ -63,8 +63,7 @@ TEST(CheckForUpdatesViewModel, FollowsTheUpdaterFromItsCurrentValue) {
         CheckForUpdatesViewModel(*std::make_unique<Updater>(nullptr)).canCheckForUpdates());
 
     platform::DispatchQueue work("com.brivane.test.updates");
-    Updater updater([] { return std::optional<AvailableRelease>(); }, work,
-                    [](const std::string&) { return true; });
+    Updater updater([] { return std::optional<AvailableRelease>(); }, work);
     CheckForUpdatesViewModel model(updater);
     EXPECT_TRUE(model.canCheckForUpdates());
     std::vector<bool> seen;

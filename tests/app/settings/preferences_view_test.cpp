@@ -305,7 +305,7 @@ TEST_F(PreferencesViewTest, TheUpdateCardFollowsTheUpdaterAndWritesTheSwitchThro
             release.acquire();
             return std::optional<AvailableRelease>();
         },
-        work, [](const std::string&) { return true; });
+        work);
     updater.setAutomaticallyChecksForUpdates(false);
 
     PreferencesPageServices s = services(granted_);

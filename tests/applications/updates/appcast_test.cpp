@@ -85,17 +85,19 @@ TEST(AppcastParserTest, EqualVersionsKeepTheFirstItemAndFieldsComeFromIt) {
     EXPECT_EQ(release->shortVersionString, "2.0");
     EXPECT_EQ(release->buildVersion, "200");
     EXPECT_EQ(release->updateSizeBytes, 2048);
-    // The enclosure's address came after the link, so it wins.
-    EXPECT_EQ(release->releaseNotesURL, webURL("https://e.com/1.zip"));
+    // The enclosure's address is the download: the link stays the release notes.
+    EXPECT_EQ(release->releaseNotesURL, webURL("https://e.com/notes-1"));
     EXPECT_EQ(release->releaseNotesText, "Fixes.");
     ASSERT_TRUE(release->releasedAt);
     EXPECT_EQ(std::chrono::system_clock::to_time_t(*release->releasedAt), 1709632800);
 
     SparkleLatestRelease other = *release;
-    EXPECT_EQ(std::hash<SparkleLatestRelease>{}(other), std::hash<SparkleLatestRelease>{}(*release));
+    EXPECT_EQ(std::hash<SparkleLatestRelease>{}(other),
+              std::hash<SparkleLatestRelease>{}(*release));
     other.releaseNotesText.reset();
     EXPECT_NE(other, *release);
-    EXPECT_NE(std::hash<SparkleLatestRelease>{}(other), std::hash<SparkleLatestRelease>{}(*release));
+    EXPECT_NE(std::hash<SparkleLatestRelease>{}(other),
+              std::hash<SparkleLatestRelease>{}(*release));
 }
 
 TEST(AppcastParserTest, LengthsLinksAndDates) {
@@ -111,11 +113,19 @@ TEST(AppcastParserTest, LengthsLinksAndDates) {
          std::nullopt, std::nullopt, false},
         {"a negative length", R"(<enclosure length="-5" sparkle:version="2"/>)", -5, std::nullopt,
          false},
-        {"a link that does not parse keeps the enclosure's",
+        // An enclosure is a download, never the page: an opener would fetch or run it.
+        {"a link that does not parse leaves no page",
          R"(<enclosure url="https://e.com/a.zip" sparkle:version="2"/>)"
          "<sparkle:releaseNotesLink>not a link</sparkle:releaseNotesLink>",
-         std::nullopt, "https://e.com/a.zip", false},
-        {"a link after the enclosure replaces it",
+         std::nullopt, std::nullopt, false},
+        {"no link: the enclosure is not taken",
+         R"(<enclosure url="https://e.com/Tool-2.AppImage" sparkle:version="2"/>)", std::nullopt,
+         std::nullopt, false},
+        {"a link before the enclosure stays",
+         "<sparkle:releaseNotesLink>https://e.com/notes</sparkle:releaseNotesLink>"
+         R"(<enclosure url="https://e.com/a.zip" sparkle:version="2"/>)",
+         std::nullopt, "https://e.com/notes", false},
+        {"a link after the enclosure",
          R"(<enclosure url="https://e.com/a.zip" sparkle:version="2"/>)"
          "<sparkle:releaseNotesLink>https://e.com/notes</sparkle:releaseNotesLink>",
          std::nullopt, "https://e.com/notes", false},
@@ -185,6 +195,44 @@ TEST(SparkleFeedFetcherTest, ATransportErrorGivesNoRelease) {
     });
     SparkleFeedFetcher fetcher{0.5, false, transport};
     EXPECT_FALSE(fetcher.fetchLatestRelease(webURL("https://e.com/appcast.xml")));
+}
+
+TEST(SparkleFeedFetcherTest, AFetchWithoutAReleaseSaysWhy) {
+    auto transport = std::make_shared<ScriptedTransport>([](const platform::HttpRequest& request) {
+        ScriptedReply reply;
+        const std::string path = request.url.path();
+        if (path == "/missing.xml") {
+            reply.status = 404;
+            reply.body = "<html><body>Not Found</body></html>";
+        } else if (path == "/refused.xml") {
+            reply.error =
+                platform::HttpError{platform::HttpErrorCode::cannotConnectToHost, "refused"};
+        } else if (path == "/empty.xml") {
+            reply.body = feed("");
+        } else if (path == "/error-with-items.xml") {
+            reply.status = 500;
+            reply.body = feed("<item><sparkle:version>3.1</sparkle:version></item>");
+        }
+        return reply;
+    });
+    SparkleFeedFetcher fetcher{0.5, false, transport};
+    const struct {
+        const char* url;
+        std::optional<std::string> failure;
+    } cases[] = {
+        {"https://e.com/missing.xml", "The update server answered with status 404."},
+        {"https://e.com/refused.xml", "The update feed could not be read: refused"},
+        {"https://e.com/empty.xml", "The update feed lists no release."},
+        {"http://e.com/appcast.xml", "The update feed's address is not an https address."},
+        // The status alone decides nothing: items count.
+        {"https://e.com/error-with-items.xml", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        const SparkleFeedFetch fetch = fetcher.fetchFeed(webURL(c.url));
+        EXPECT_EQ(fetch.failure, c.failure);
+        EXPECT_EQ(fetch.latest.has_value(), !c.failure.has_value());
+    }
 }
 
 class SparkleAppValidatorTest : public ::testing::Test {
