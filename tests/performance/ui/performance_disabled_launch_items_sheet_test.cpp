@@ -3,8 +3,10 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
+#include <fstream>
 
 #include "app/kit/focus_ring.h"
+#include "app/kit/paragraph_label.h"
 #include "performance/ui/performance_disabled_launch_items_sheet.h"
 #include "performance/ui/performance_optimization_view.h"
 #include "performance/viewmodel/performance_optimization_view_model.h"
@@ -258,6 +260,33 @@ TEST_F(RecoverySheet, EscapeClosesAndReturnIsDone) {
         EXPECT_EQ(root->sheet(), nullptr);
         delete root;
     }
+}
+
+// A backup whose record is damaged is not listed; the sheet says so above the list, and
+// says nothing when every record reads.
+TEST_F(RecoverySheet, BackupsThatCannotBeReadAreNamedAboveTheList) {
+    writeBackup(dir / "Library/LaunchAgents/com.acme.sync.plist", "sync");
+    const auto damaged = writeBackup(dir / "Library/LaunchAgents/com.acme.back.plist", "back");
+    const std::string manifest =
+        services.backupStore.rootURL().path() + "/" + damaged.id.string() + "/manifest.json";
+    std::ofstream(manifest) << "{\"id\": \"";
+    create();
+    auto* sheet = open();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(records(sheet).size(), 1u);
+    ASSERT_TRUE(sheet->unreadableNotice()->isVisible());
+    const auto* text = sheet->unreadableNotice()->findChild<kit::ParagraphLabel*>();
+    EXPECT_EQ(text->text().toStdString(),
+              "1 backup could not be read, so it is not listed. It is kept as it is in "
+              "Brivane’s Disabled Launch Items folder.");
+    save(settled(), "sheet-unreadable-backup");
+
+    // Mended, the notice goes.
+    services.backupStore.writeManifest(damaged);
+    viewModel->openDisabledItemsSheet();
+    settled();
+    EXPECT_FALSE(sheet->unreadableNotice()->isVisible());
+    EXPECT_EQ(records(sheet).size(), 2u);
 }
 
 }  // namespace
