@@ -340,16 +340,20 @@ bool contains(std::string_view text, std::string_view part) {
 }
 
 // What a desktop's content sniffing takes for a launcher or a page, wherever the name
-// says otherwise.
+// says otherwise: a page is sniffed from a tag anywhere in its first bytes, and a page
+// is plain text's subclass, so any tag at all makes it no plain text.
 bool carriesLauncherOrMarkup(std::string_view head) {
     if (contains(head, "[Desktop Entry]") || contains(head, "[KDE Desktop Entry]") ||
         contains(head, std::string_view("\0", 1)))
         return true;
-    std::string_view rest = head;
-    if (rest.starts_with("\xef\xbb\xbf"))
-        rest.remove_prefix(3);
-    const std::size_t first = rest.find_first_not_of(" \t\r\n\f\v");
-    return first != std::string_view::npos && rest[first] == '<';
+    for (std::size_t at = head.find('<'); at != std::string_view::npos && at + 1 < head.size();
+         at = head.find('<', at + 1)) {
+        const char next = head[at + 1];
+        if ((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z') || next == '!' ||
+            next == '?' || next == '/')
+            return true;
+    }
+    return false;
 }
 
 bool looksLike(Passive kind, std::string_view head) {

@@ -271,6 +271,7 @@ TEST(RadarPanelText, OpenGoesByTheTypeTheDesktopWouldGive) {
         {"logo.svgz", "\x1f\x8b\x08", true},
         {"notes.txt", "<!DOCTYPE html><script>alert(1)</script>", true},  // sniffed as a page
         {"hidden.log", "\xef\xbb\xbf  <html>", true},
+        {"later.txt", "notes\n\n<script>alert(1)</script>", true},  // a tag anywhere
         {"Info.plist", "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"/>",
          true},
         // images whose bytes are not of their name's format
@@ -284,6 +285,7 @@ TEST(RadarPanelText, OpenGoesByTheTypeTheDesktopWouldGive) {
         {"blob.txt", std::string("ab\0cd", 5), true},
         // passive, by name and content alike
         {"notes.txt", "plain words", false},
+        {"compare.log", "a < b, 3<4\n", false},
         {"Notes.MD", "# Title\n", false},
         {"app.log", "", false},
         {"settings.json", "{\"a\": 1}", false},
