@@ -7,6 +7,8 @@
 
 #include "app/kit/focus_ring.h"
 #include "app/kit/paragraph_label.h"
+#include "performance/client/performance_privileged_client_error.h"
+#include "performance/execution/performance_execution_coordinator.h"
 #include "performance/ui/performance_disabled_launch_items_sheet.h"
 #include "performance/ui/performance_optimization_view.h"
 #include "performance/viewmodel/performance_optimization_view_model.h"
@@ -260,6 +262,44 @@ TEST_F(RecoverySheet, EscapeClosesAndReturnIsDone) {
         EXPECT_EQ(root->sheet(), nullptr);
         delete root;
     }
+}
+
+// Background Items -> an agent -> Disable and Back Up, refused by a helper that is not
+// registered: the agent stays where it was, and Disabled Items does not list it.
+TEST_F(RecoverySheet, ARefusedDisableListsNothing) {
+    PerformanceExecutionCoordinator coordinator{
+        services.auditStore, services.backupStore,
+        [](const PerformanceCommandRequest&) -> PerformanceCommandResult {
+            throw PerformancePrivilegedClientError::helperUnavailable(
+                "Privileged helper is not registered.");
+        }};
+    coordinator.environment.executionMode = [] { return ExecutionMode::live; };
+    services.runBatch = [coordinator](
+                            const std::vector<PerformanceTask>& tasks, bool confirmed,
+                            const PerformanceRAMReleaseProgressCallback& progress,
+                            const PerformanceTaskExecutionEventCallback& onEvent,
+                            const std::shared_ptr<PerformanceBatchCancellationToken>& token) {
+        return coordinator.executeLiveWithEvents(tasks, confirmed, progress, onEvent, token);
+    };
+    const std::string plist =
+        home.dir().write("Library/LaunchAgents/com.example.agent.plist", "<plist><dict/></plist>");
+    create();
+    scheduler->drain();
+    ASSERT_TRUE(viewModel->startExecution(
+        PerformanceDetailCategory::backgroundItems,
+        {viewmodel_test::makeTask({.kind = PerformanceTaskKind::backgroundItem,
+                                   .title = "com.example.agent",
+                                   .targetPath = plist,
+                                   .decision = PerformanceSafetyDecision::allowManual()})},
+        true));
+    scheduler->advance(2);
+    ASSERT_EQ(viewModel->executionPresentation()->report->deniedCount(), 1u);
+    auto* sheet = open();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(records(sheet).empty());
+    EXPECT_TRUE(sheet->emptyState()->isVisible());
+    EXPECT_TRUE(std::filesystem::exists(plist));
+    save(settled(), "sheet-after-refused-disable");
 }
 
 // A backup whose record is damaged is not listed; the sheet says so above the list, and
