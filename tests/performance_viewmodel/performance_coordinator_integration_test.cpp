@@ -27,13 +27,7 @@ class PerformanceWithCoordinator : public ViewModelFixture {
                                                     }};
         coordinator.environment.executionMode = [this] { return mode; };
         coordinator.environment.sleep = [](double) {};
-        services.runBatch = [coordinator](
-                                const std::vector<PerformanceTask>& tasks, bool confirmed,
-                                const PerformanceRAMReleaseProgressCallback& progress,
-                                const PerformanceTaskExecutionEventCallback& onEvent,
-                                const std::shared_ptr<PerformanceBatchCancellationToken>& token) {
-            return coordinator.executeLiveWithEvents(tasks, confirmed, progress, onEvent, token);
-        };
+        runBatchesThrough(coordinator);
         create();
         scheduler->drain();
     }

@@ -274,13 +274,7 @@ TEST_F(RecoverySheet, ARefusedDisableListsNothing) {
                 "Privileged helper is not registered.");
         }};
     coordinator.environment.executionMode = [] { return ExecutionMode::live; };
-    services.runBatch = [coordinator](
-                            const std::vector<PerformanceTask>& tasks, bool confirmed,
-                            const PerformanceRAMReleaseProgressCallback& progress,
-                            const PerformanceTaskExecutionEventCallback& onEvent,
-                            const std::shared_ptr<PerformanceBatchCancellationToken>& token) {
-        return coordinator.executeLiveWithEvents(tasks, confirmed, progress, onEvent, token);
-    };
+    runBatchesThrough(coordinator);
     const std::string plist =
         home.dir().write("Library/LaunchAgents/com.example.agent.plist", "<plist><dict/></plist>");
     create();
