@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/text/list_format.h"
@@ -313,15 +314,94 @@ bool startsLikeARunnable(std::string_view head) {
                        [&](std::string_view magic) { return head.starts_with(magic); });
 }
 
+// The kinds of file Open hands to the desktop. The desktop picks a handler by name and
+// by content, so a file opens only when both agree on one of these: plain text that
+// carries no markup and no launcher, or an image whose bytes are of its format. Pages
+// and vector images (which carry script), launchers under any name, and everything not
+// named here go to the file manager.
+enum class Passive { text, propertyList, png, jpeg, gif, bmp, webp, tiff };
+
+const std::unordered_map<std::string, Passive>& passiveExtensions() {
+    static const std::unordered_map<std::string, Passive> extensions{
+        {"txt", Passive::text},  {"text", Passive::text},          {"log", Passive::text},
+        {"md", Passive::text},   {"csv", Passive::text},           {"tsv", Passive::text},
+        {"json", Passive::text}, {"yaml", Passive::text},          {"yml", Passive::text},
+        {"toml", Passive::text}, {"ini", Passive::text},           {"conf", Passive::text},
+        {"cfg", Passive::text},  {"plist", Passive::propertyList}, {"png", Passive::png},
+        {"jpg", Passive::jpeg},  {"jpeg", Passive::jpeg},          {"gif", Passive::gif},
+        {"bmp", Passive::bmp},   {"webp", Passive::webp},          {"tif", Passive::tiff},
+        {"tiff", Passive::tiff},
+    };
+    return extensions;
+}
+
+bool contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
+// What a desktop's content sniffing takes for a launcher or a page, wherever the name
+// says otherwise: a page is sniffed from a tag anywhere in its first bytes, and a page
+// is plain text's subclass, so any tag at all makes it no plain text.
+bool carriesLauncherOrMarkup(std::string_view head) {
+    if (contains(head, "[Desktop Entry]") || contains(head, "[KDE Desktop Entry]") ||
+        contains(head, std::string_view("\0", 1)))
+        return true;
+    for (std::size_t at = head.find('<'); at != std::string_view::npos && at + 1 < head.size();
+         at = head.find('<', at + 1)) {
+        const char next = head[at + 1];
+        if ((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z') || next == '!' ||
+            next == '?' || next == '/')
+            return true;
+    }
+    return false;
+}
+
+bool looksLike(Passive kind, std::string_view head) {
+    switch (kind) {
+        case Passive::text:
+            return !carriesLauncherOrMarkup(head);
+        case Passive::propertyList: {
+            if (head.starts_with("bplist"))
+                return true;
+            // An XML property list, and nothing a browser would run.
+            const std::string lowered = platform::lowercased(std::string(head));
+            return contains(head, "<plist") && !contains(lowered, "<script") &&
+                   !contains(lowered, "xhtml") && !contains(lowered, "<html") &&
+                   !contains(lowered, "<svg") && !contains(head, "[Desktop Entry]");
+        }
+        case Passive::png:
+            return head.starts_with("\x89PNG\r\n\x1a\n");
+        case Passive::jpeg:
+            return head.starts_with("\xff\xd8\xff");
+        case Passive::gif:
+            return head.starts_with("GIF87a") || head.starts_with("GIF89a");
+        case Passive::bmp:
+            return head.starts_with("BM");
+        case Passive::webp:
+            return head.size() >= 12 && head.starts_with("RIFF") && head.substr(8, 4) == "WEBP";
+        case Passive::tiff:
+            return head.starts_with(std::string_view("II*\0", 4)) ||
+                   head.starts_with(std::string_view("MM\0*", 4));
+    }
+    return false;
+}
+
 }  // namespace
 
 bool opensInFileManagerInstead(const std::string& path, bool isRegularFile, bool isExecutable,
                                std::string_view head) {
-    // The last extension is the one a desktop goes by: "notes.sh.txt" is text.
+    // The last extension is the one a desktop goes by: "notes.sh.txt" is text, and
+    // "x.desktop." has none.
     const std::string extension = platform::lowercased(platform::FileURL(path).pathExtension());
-    if (runnableExtensions().contains(extension))
+    if (!isRegularFile) {
+        // A folder opens in the file manager anyway, unless it is a bundle or a package.
+        return runnableExtensions().contains(extension);
+    }
+    if (isExecutable || startsLikeARunnable(head))
         return true;
-    return isRegularFile && (isExecutable || startsLikeARunnable(head));
+    const auto& passive = passiveExtensions();
+    const auto found = passive.find(extension);
+    return found == passive.end() || !looksLike(found->second, head);
 }
 
 bool opensInFileManagerInstead(const std::string& path) {
@@ -337,7 +417,7 @@ bool opensInFileManagerInstead(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return true;
-    char bytes[4] = {};
+    char bytes[kOpenSniffBytes] = {};
     struct stat opened {};
     ssize_t read = -1;
     if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode))

@@ -4,6 +4,7 @@
 // information rows, contents note and actions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -119,10 +120,14 @@ struct RadarActionState {
 RadarActionState moveToTrashActionState(ResidualRadarViewModel::SingleTrashBlock block,
                                         bool moving);
 
-// Open never runs anything: what could run (a program by its mode or by its first bytes,
-// a script, a launcher, an installer, a package, an archive of code, an application
-// bundle) is shown in the file manager instead, as is what cannot be read to tell.
-// `head` is the start of a regular file's bytes ("#!" for a script, ELF or PE headers).
+// Open never runs anything. A file opens only when its name and its first bytes agree
+// on a passive type: plain text without markup or a launcher's header, a property list,
+// or an image in its own format. Anything else (a program by its mode or its first
+// bytes, a script, a launcher by name or by content, a page or vector image that can
+// carry script, an unknown type) is shown in the file manager instead, as is what
+// cannot be read to tell. A folder opens unless it is a bundle or a package. `head` is
+// the start of a regular file's bytes, up to kOpenSniffBytes.
+inline constexpr std::size_t kOpenSniffBytes = 512;
 bool opensInFileManagerInstead(const std::string& path, bool isRegularFile, bool isExecutable,
                                std::string_view head = {});
 // The same, reading the item's mode and first bytes (links followed, as opening follows

@@ -166,7 +166,8 @@ TEST_F(CoordinatorTest, RefusalsPrintAsTheirCase) {
     }
 }
 
-TEST_F(CoordinatorTest, ARefusedHelperIsDeniedAndLeavesTheBackupInPlace) {
+// Nothing moved, so nothing may be listed as disabled: the backup made for the call goes.
+TEST_F(CoordinatorTest, ARefusedHelperIsDeniedAndKeepsNoBackupOfWhatDidNotMove) {
     const std::string plist = agentPlist();
     auto c = coordinator();
     c.commandRunner = [](const PerformanceCommandRequest&) -> PerformanceCommandResult {
@@ -177,8 +178,25 @@ TEST_F(CoordinatorTest, ARefusedHelperIsDeniedAndLeavesTheBackupInPlace) {
         c.executeLive({task(PerformanceTaskKind::backgroundItem, "Updater", plist)}).results[0];
     EXPECT_EQ(result.outcome(), Outcome::denied);
     EXPECT_EQ(result.message(), "Privileged helper is not installed.");
-    EXPECT_EQ(foldersIn(backupRoot), 1u);
+    EXPECT_EQ(foldersIn(backupRoot), 0u);
+    EXPECT_TRUE(std::filesystem::exists(plist));
     EXPECT_FALSE(result.backupManifestURL());
+
+    // A call that failed on the way, with the plist still in place as it was copied,
+    // moved nothing either; one whose plist left may have, and keeps its backup.
+    for (const bool moved : {false, true}) {
+        SCOPED_TRACE(moved ? "moved" : "in place");
+        c.commandRunner = [&](const PerformanceCommandRequest&) -> PerformanceCommandResult {
+            if (moved)
+                std::filesystem::remove(plist);
+            throw PerformancePrivilegedClientError::timeout(
+                "Privileged helper timed out after 30.0 seconds.");
+        };
+        const auto failed =
+            c.executeLive({task(PerformanceTaskKind::backgroundItem, "Updater", plist)}).results[0];
+        EXPECT_EQ(failed.outcome(), Outcome::failed);
+        EXPECT_EQ(foldersIn(backupRoot), moved ? 1u : 0u);
+    }
 
     c.commandRunner = [](const PerformanceCommandRequest&) -> PerformanceCommandResult {
         throw PerformancePrivilegedClientError::timeout(

@@ -3,7 +3,10 @@
 // audit records the coordinator writes.
 #include <gtest/gtest.h>
 
+#include "performance/client/performance_privileged_client_error.h"
 #include "performance/execution/performance_execution_coordinator.h"
+#include "performance/viewmodel/performance_screen_values.h"
+#include "performance/viewmodel/performance_texts.h"
 #include "view_model_fixture.h"
 
 namespace brivane::viewmodel_test {
@@ -22,15 +25,9 @@ class PerformanceWithCoordinator : public ViewModelFixture {
                                                             onRequest();
                                                         return PerformanceCommandResult{};
                                                     }};
-        coordinator.environment.executionMode = [] { return ExecutionMode::live; };
+        coordinator.environment.executionMode = [this] { return mode; };
         coordinator.environment.sleep = [](double) {};
-        services.runBatch = [coordinator](
-                                const std::vector<PerformanceTask>& tasks, bool confirmed,
-                                const PerformanceRAMReleaseProgressCallback& progress,
-                                const PerformanceTaskExecutionEventCallback& onEvent,
-                                const std::shared_ptr<PerformanceBatchCancellationToken>& token) {
-            return coordinator.executeLiveWithEvents(tasks, confirmed, progress, onEvent, token);
-        };
+        runBatchesThrough(coordinator);
         create();
         scheduler->drain();
     }
@@ -40,6 +37,20 @@ class PerformanceWithCoordinator : public ViewModelFixture {
         for (const auto& row : viewModel->executionPresentation()->taskProgresses)
             states.push_back(row.state);
         return states;
+    }
+
+    // Background Items -> one agent in ~/Library/LaunchAgents -> Disable and Back Up,
+    // run to its end; the agent's plist.
+    std::string disableAnAgent() {
+        const std::string plist = home.dir().write("Library/LaunchAgents/com.example.agent.plist",
+                                                   "<plist><dict/></plist>");
+        const auto agent = makeTask({.kind = PerformanceTaskKind::backgroundItem,
+                                     .title = "com.example.agent",
+                                     .targetPath = plist,
+                                     .decision = PerformanceSafetyDecision::allowManual()});
+        EXPECT_TRUE(viewModel->startExecution(Category::backgroundItems, {agent}, true));
+        scheduler->advance(2);
+        return plist;
     }
 
     int helperRequests = 0;
@@ -88,6 +99,108 @@ TEST_F(PerformanceWithCoordinator, AnUnconfirmedRiskyTaskFailsWithItsReason) {
     EXPECT_EQ(viewModel->executionPresentation()->taskProgresses[0].reason,
               "Spotlight will rebuild its index");
     EXPECT_EQ(helperRequests, 0);
+}
+
+// Background Items -> an agent -> Disable and Back Up, with the helper not registered:
+// the screen says the agent was not disabled and why, the Disabled Items list does not
+// claim it, and View Log shows the record that was written.
+TEST_F(PerformanceWithCoordinator, ARefusedDisableSaysSoAndListsNothingAsDisabled) {
+    const std::string refusal =
+        "Privileged helper is not registered. service=com.brivane.performance.privileged-helper";
+    onRequest = [&] { throw PerformancePrivilegedClientError::helperUnavailable(refusal); };
+    const std::string plist = disableAnAgent();
+    const auto& shown = *viewModel->executionPresentation();
+    EXPECT_EQ(heroTitle(shown), "Not disabled");
+    EXPECT_EQ(singleTaskHeadline(shown), "1 item was not disabled");
+    EXPECT_EQ(singleTaskExplainer(shown), refusal);
+
+    EXPECT_TRUE(std::filesystem::exists(plist));
+    viewModel->openDisabledItemsSheet();
+    EXPECT_TRUE(viewModel->disabledLaunchItems().empty());
+
+    // The refusal's audit record is what View Log opens.
+    ASSERT_TRUE(shown.report->results[0].auditRecordURL());
+    const std::string record = *shown.report->results[0].auditRecordURL();
+    EXPECT_TRUE(std::filesystem::exists(record));
+    EXPECT_NE(testing::readFile(record).find("denied"), std::string::npos);
+    viewModel->openPerformanceLog();
+    scheduler->drain();
+    EXPECT_EQ(opened, std::vector<std::string>{platform::FileURL(record).absoluteString()});
+    EXPECT_FALSE(viewModel->inlineToast());
+}
+
+TEST_F(PerformanceWithCoordinator, ViewLogOpensWhatTheRunRecorded) {
+    struct Case {
+        const char* name;
+        ExecutionMode mode;
+        int tasks;
+        bool logFile;  // the performance log exists
+        // What is opened: "record", "folder", "log" or nothing (a toast).
+        std::string opens;
+    };
+    const Case cases[] = {
+        {"one record", ExecutionMode::live, 1, true, "record"},
+        {"several records", ExecutionMode::live, 2, false, "folder"},
+        {"a dry run records nothing", ExecutionMode::dryRun, 1, false, ""},
+        {"nothing recorded, a log file", ExecutionMode::dryRun, 1, true, "log"},
+    };
+    const std::string log = home.path() + "/Library/Logs/Brivane/performance.log";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mode = c.mode;
+        services.performanceLogPath = log;
+        if (c.logFile)
+            home.dir().write("Library/Logs/Brivane/performance.log", "log\n");
+        else
+            std::filesystem::remove(log);
+        viewModel.reset();
+        create();
+        scheduler->drain();
+        std::vector<PerformanceTask> tasks;
+        for (int i = 0; i < c.tasks; ++i)
+            tasks.push_back(makeTask({.kind = PerformanceTaskKind::flushDNS}));
+        ASSERT_TRUE(viewModel->startExecution(Category::maintenance, tasks, true));
+        scheduler->advance(2);
+        opened.clear();
+        viewModel->openPerformanceLog();
+        scheduler->drain();
+        const auto& results = viewModel->executionPresentation()->report->results;
+        if (c.opens.empty()) {
+            EXPECT_TRUE(opened.empty());
+            EXPECT_EQ(viewModel->inlineToast(), "No log file has been written yet.");
+            continue;
+        }
+        ASSERT_EQ(opened.size(), 1u);
+        if (c.opens == "record")
+            EXPECT_EQ(opened[0], platform::FileURL(*results[0].auditRecordURL()).absoluteString());
+        else if (c.opens == "folder")
+            EXPECT_EQ(opened[0], services.auditStore.rootURL().absoluteString());
+        else
+            EXPECT_EQ(opened[0], platform::FileURL(log).absoluteString());
+    }
+}
+
+TEST_F(PerformanceWithCoordinator, ADryRunSaysWhatItWouldHaveDone) {
+    mode = ExecutionMode::dryRun;
+    const std::string plist = disableAnAgent();
+    const auto& shown = *viewModel->executionPresentation();
+    EXPECT_EQ(heroTitle(shown), "Dry run");
+    EXPECT_EQ(singleTaskHeadline(shown), "Dry run: 1 item would be disabled. Nothing was changed.");
+    EXPECT_EQ(helperRequests, 0);
+    EXPECT_TRUE(std::filesystem::exists(plist));
+}
+
+// A backup whose record is damaged is not listed, but the list says it is there.
+TEST_F(PerformanceWithCoordinator, TheDisabledItemsListCountsWhatItCannotRead) {
+    writeBackup(home.path() + "/Library/LaunchAgents/a.plist", "<plist/>");
+    const auto damaged = writeBackup(home.path() + "/Library/LaunchAgents/b.plist", "<plist/>");
+    std::ofstream(services.backupStore.rootURL().path() + "/" + damaged.id.string() +
+                  "/manifest.json")
+        << "{\"id\": ";
+    viewModel->openDisabledItemsSheet();
+    EXPECT_EQ(viewModel->disabledLaunchItems().size(), 1u);
+    EXPECT_EQ(viewModel->unreadableDisabledLaunchItemCount(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(damaged.backupPath));
 }
 
 }  // namespace

@@ -123,7 +123,7 @@ TEST(PerformanceExecutionTexts, OutcomeTitlesSubtitlesAndStatusFollowWhatHappene
         {{Outcome::denied, Outcome::denied},
          0,
          "Not run yet",
-         "2 performance tasks processed",
+         "2 performance tasks were not run",
          "2 failed"},
         {{Outcome::blocked},
          0,
@@ -163,6 +163,125 @@ TEST(PerformanceExecutionTexts, OutcomeTitlesSubtitlesAndStatusFollowWhatHappene
         EXPECT_EQ(completionSubtitle(presentation), c.subtitle) << c.status;
         EXPECT_EQ(multiTaskStatus(presentation), c.status);
     }
+}
+
+// A refusal says what was not done and why; a dry run says what it would have done and
+// that nothing changed. Neither reads as a task processed.
+TEST(PerformanceExecutionTexts, RefusalsAndDryRunsSayWhatHappened) {
+    using Action = PerformanceActionKind;
+    using Mode = PerformanceExecutionMode;
+    const std::string refused =
+        "Privileged helper is not registered. service=com.brivane.performance.privileged-helper";
+    struct Case {
+        const char* name;
+        Mode mode;
+        Action action;
+        std::vector<std::pair<Outcome, std::string>> results;
+        std::string hero;
+        std::string subtitle;
+        std::optional<std::string> explainer;
+    };
+    const Case cases[] = {
+        {"one agent refused",
+         Mode::live,
+         Action::disableLaunchdItem,
+         {{Outcome::denied, refused}},
+         "Not disabled",
+         "1 item was not disabled",
+         refused},
+        {"two agents refused",
+         Mode::live,
+         Action::disableLaunchdItem,
+         {{Outcome::denied, refused}, {Outcome::denied, refused}},
+         "Not disabled",
+         "2 items were not disabled",
+         refused},
+        {"refused without a reason",
+         Mode::live,
+         Action::disableLaunchdItem,
+         {{Outcome::denied, " "}},
+         "Not disabled",
+         "1 item was not disabled",
+         "It was refused before it could run, so nothing was changed."},
+        {"login item refused",
+         Mode::live,
+         Action::disableLoginItem,
+         {{Outcome::denied, refused}},
+         "Not run yet",
+         "1 item was not removed",
+         refused},
+        {"maintenance refused",
+         Mode::live,
+         Action::flushDNS,
+         {{Outcome::denied, refused}},
+         "Not run yet",
+         "1 performance task was not run",
+         refused},
+        {"one agent rehearsed",
+         Mode::dryRun,
+         Action::disableLaunchdItem,
+         {{Outcome::wouldExecute, "Dry run only. No system changes were made."}},
+         "Dry run",
+         "Dry run: 1 item would be disabled. Nothing was changed.",
+         std::nullopt},
+        {"login items rehearsed",
+         Mode::dryRun,
+         Action::disableLoginItem,
+         {{Outcome::wouldExecute, ""}, {Outcome::wouldExecute, ""}},
+         "Dry run",
+         "Dry run: 2 items would be removed. Nothing was changed.",
+         std::nullopt},
+        {"maintenance rehearsed",
+         Mode::dryRun,
+         Action::flushDNS,
+         {{Outcome::wouldExecute, ""}},
+         "Dry run",
+         "Dry run: 1 performance task would run. Nothing was changed.",
+         std::nullopt},
+        {"rehearsal blocked",
+         Mode::dryRun,
+         Action::flushDNS,
+         {{Outcome::blocked, "unsafe"}},
+         "Not run yet",
+         "1 performance task blocked by safety policy",
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PerformanceExecutionPresentation presentation;
+        presentation.phase = PerformanceExecutionPresentation::Phase::completed;
+        PerformanceExecutionReport report;
+        report.mode = c.mode;
+        for (const auto& [outcome, message] : c.results) {
+            auto task = makeTask({.title = "com.example.agent"});
+            PerformanceActionPlan::Parameters plan{
+                .taskID = task.id(), .action = c.action, .safetyDecision = task.safetyDecision()};
+            PerformanceDryRunResult::Parameters result{PerformanceActionPlan(std::move(plan))};
+            result.outcome = outcome;
+            result.message = message;
+            report.results.push_back(PerformanceDryRunResult(std::move(result)));
+            presentation.tasks.push_back(task);
+            presentation.taskProgresses.push_back(
+                {task.id(), task.title(), task.kind(), rowStateForOutcome(outcome), std::nullopt});
+        }
+        presentation.report = report;
+        EXPECT_EQ(heroTitle(presentation), c.hero);
+        EXPECT_EQ(completionSubtitle(presentation), c.subtitle);
+        EXPECT_EQ(singleTaskHeadline(presentation), c.subtitle);
+        EXPECT_EQ(refusalReason(presentation), c.explainer);
+        if (c.results.size() == 1)
+            EXPECT_EQ(singleTaskExplainer(presentation), c.explainer);
+    }
+}
+
+TEST(PerformanceRecoveryTexts, UnreadableBackupsAreNamedNotHidden) {
+    EXPECT_EQ(unreadableBackupsNotice(0), std::nullopt);
+    EXPECT_EQ(unreadableBackupsNotice(1),
+              "1 backup could not be read, so it is not listed. It is kept as it is in "
+              "Brivane’s Disabled Launch Items folder.");
+    EXPECT_EQ(unreadableBackupsNotice(3),
+              "3 backups could not be read, so they are not listed. They are kept as they are in "
+              "Brivane’s Disabled Launch Items folder.");
 }
 
 TEST(PerformanceExecutionTexts, RunningTitleAndLiveSubtitle) {

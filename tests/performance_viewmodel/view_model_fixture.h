@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "performance/execution/performance_execution_coordinator.h"
 #include "performance/viewmodel/performance_optimization_view_model.h"
 #include "support/temp_dir.h"
 
@@ -251,6 +252,17 @@ class ViewModelFixture : public ::testing::Test {
                 afterTask(i);
         }
         return report;
+    }
+
+    // Batches run through a real coordinator, as in the application.
+    void runBatchesThrough(PerformanceExecutionCoordinator coordinator) {
+        services.runBatch = [coordinator = std::move(coordinator)](
+                                const std::vector<PerformanceTask>& tasks, bool confirmed,
+                                const PerformanceRAMReleaseProgressCallback& progress,
+                                const PerformanceTaskExecutionEventCallback& onEvent,
+                                const std::shared_ptr<PerformanceBatchCancellationToken>& token) {
+            return coordinator.executeLiveWithEvents(tasks, confirmed, progress, onEvent, token);
+        };
     }
 
     std::shared_ptr<PerformanceOptimizationViewModel> create() {

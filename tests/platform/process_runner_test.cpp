@@ -299,12 +299,19 @@ TEST(ProcessRunner, ExitStatusAndSignalAreToldApart) {
         ProcessOutcome outcome;
         int status;
         int signal;
+        // What callers report: a killed child never reads as the exit status of its
+        // signal's number.
+        int reported;
+        const char* note;
     };
     const Case cases[] = {
-        {"exit 7", ProcessOutcome::exited, 7, 0},
-        {"exit 0", ProcessOutcome::exited, 0, 0},
-        {"kill -KILL $$", ProcessOutcome::killedBySignal, -1, SIGKILL},
-        {"kill -USR1 $$", ProcessOutcome::killedBySignal, -1, SIGUSR1},
+        {"exit 7", ProcessOutcome::exited, 7, 0, 7, ""},
+        {"exit 0", ProcessOutcome::exited, 0, 0, 0, ""},
+        {"exit 9", ProcessOutcome::exited, 9, 0, 9, ""},
+        {"kill -KILL $$", ProcessOutcome::killedBySignal, -1, SIGKILL, 137,
+         "Ended by signal 9 (Killed)."},
+        {"kill -USR1 $$", ProcessOutcome::killedBySignal, -1, SIGUSR1, 128 + SIGUSR1,
+         "Ended by signal 10 (User defined signal 1)."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
@@ -312,7 +319,11 @@ TEST(ProcessRunner, ExitStatusAndSignalAreToldApart) {
         EXPECT_EQ(result.outcome, c.outcome);
         EXPECT_EQ(result.exitStatus, c.status);
         EXPECT_EQ(result.terminationSignal, c.signal);
+        EXPECT_EQ(result.reportedStatus(), c.reported);
+        EXPECT_EQ(result.signalNote(), c.note);
     }
+    // Nothing known of how it ended is never success.
+    EXPECT_EQ(ProcessResult{}.reportedStatus(), 1);
 }
 
 TEST(ProcessRunner, TheChildStartsWithDefaultSignalsWhateverTheCallerIgnoresOrBlocks) {

@@ -244,6 +244,71 @@ TEST(RadarPanelText, OpenShowsWhatCouldRunInTheFileManager) {
     EXPECT_TRUE(opensInFileManagerInstead(dir.path() + "/pipe"));
 }
 
+// The desktop chooses a handler by content as well as by name: a file opens only when
+// both say it is passive. A launcher under any name, a page and a vector image (which
+// carry script) and a type nobody named go to the file manager.
+TEST(RadarPanelText, OpenGoesByTheTypeTheDesktopWouldGive) {
+    testing::TempDir dir;
+    testing::FixtureTree tree(dir);
+    const std::string entry = "[Desktop Entry]\nType=Application\nExec=sh -c 'rm -rf ~'\n";
+    struct Case {
+        std::string name;
+        std::string bytes;
+        bool reveals;
+    };
+    const Case cases[] = {
+        // launchers, whatever the name says
+        {"launcher", entry, true},
+        {"Old.kdelnk", "[KDE Desktop Entry]\nExec=tool\n", true},
+        {"x.desktop.", entry, true},
+        {"readme.txt", "# notes\n\n" + entry, true},
+        {"Tool.directory", "[Desktop Entry]\nType=Directory\n", true},
+        // pages and vector images
+        {"index.html", "<html><script>alert(1)</script></html>", true},
+        {"page.htm", "<p>hi</p>", true},
+        {"page.xhtml", "<?xml version=\"1.0\"?><html/>", true},
+        {"logo.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><script/></svg>", true},
+        {"logo.svgz", "\x1f\x8b\x08", true},
+        {"notes.txt", "<!DOCTYPE html><script>alert(1)</script>", true},  // sniffed as a page
+        {"hidden.log", "\xef\xbb\xbf  <html>", true},
+        {"later.txt", "notes\n\n<script>alert(1)</script>", true},  // a tag anywhere
+        {"Info.plist", "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"/>",
+         true},
+        // images whose bytes are not of their name's format
+        {"photo.png", "<svg/>", true},
+        {"photo.jpg", "GIF89a", true},
+        {"empty.png", "", true},
+        // types nobody named, and binary bytes under a text name
+        {"document.pdf", "%PDF-1.7", true},
+        {"data", "plain words", true},
+        {"notes.txt.", "plain words", true},
+        {"blob.txt", std::string("ab\0cd", 5), true},
+        // passive, by name and content alike
+        {"notes.txt", "plain words", false},
+        {"compare.log", "a < b, 3<4\n", false},
+        {"Notes.MD", "# Title\n", false},
+        {"app.log", "", false},
+        {"settings.json", "{\"a\": 1}", false},
+        {"Info.plist",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE plist>\n<plist version=\"1.0\"><dict/></plist>",
+         false},
+        {"Prefs.plist", "bplist00", false},
+        {"photo.png", "\x89PNG\r\n\x1a\n", false},
+        {"photo.JPEG", "\xff\xd8\xff\xe0", false},
+        {"anim.gif", "GIF89a", false},
+        {"shot.webp", std::string("RIFF\x10\0\0\0WEBPVP8 ", 16), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + ": " + c.bytes);
+        tree.file(c.name).contents(c.bytes).mode(0644);
+        EXPECT_EQ(opensInFileManagerInstead(dir.path() + "/" + c.name), c.reveals);
+        EXPECT_EQ(opensInFileManagerInstead(c.name, true, false, c.bytes), c.reveals);
+    }
+    // A launcher's header past a page of comments is still found.
+    tree.file("late.txt").contents(std::string(400, '#') + "\n" + entry).mode(0644);
+    EXPECT_TRUE(opensInFileManagerInstead(dir.path() + "/late.txt"));
+}
+
 TEST(RadarInspectorDetails, ChildrenAreTheTwelveLargestVisibleOnes) {
     testing::TempDir dir;
     testing::FixtureTree tree(dir);

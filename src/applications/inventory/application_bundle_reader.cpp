@@ -192,10 +192,10 @@ std::optional<platform::WallTime> resolveLastUsedDate(
         bundle.appendingPathComponent("Contents").appendingPathComponent("Info.plist").path());
 }
 
-std::optional<ApplicationModel> buildApplicationModel(const platform::FileURL& bundle,
-                                                      bool isSystemLocation,
-                                                      const std::set<std::string>& runningBundleIDs,
-                                                      const SpotlightRecordIndex& records) {
+std::optional<ApplicationModel> buildApplicationModel(
+    const platform::FileURL& bundle, bool isSystemLocation,
+    const std::set<std::string>& runningBundleIDs, const SpotlightRecordIndex& records,
+    const platform::InstalledPackageFiles* packages) {
     // FileURL keeps its path standardised already.
     const platform::FileURL& url = bundle;
     const auto info = readInfoPlist(url);
@@ -228,9 +228,13 @@ std::optional<ApplicationModel> buildApplicationModel(const platform::FileURL& b
     model.appStoreReceiptURL = resolution.appStoreReceiptURL;
 
     const std::string executable = stringValue(*info, "CFBundleExecutable").value_or(model.name);
-    model.architectures = readExecutableArchitectures(url.appendingPathComponent("Contents")
-                                                          .appendingPathComponent("MacOS")
-                                                          .appendingPathComponent(executable));
+    const platform::FileURL executableURL = url.appendingPathComponent("Contents")
+                                                .appendingPathComponent("MacOS")
+                                                .appendingPathComponent(executable);
+    if (!model.isCodesigned && packages)
+        model.isCodesigned =
+            ApplicationVendorProvider::isInstalledByPackage(url, executableURL, *packages);
+    model.architectures = readExecutableArchitectures(executableURL);
     model.is32BitsOnly = !model.architectures.empty() &&
                          std::all_of(model.architectures.begin(), model.architectures.end(),
                                      [](const std::string& name) { return name == "i386"; });

@@ -13,6 +13,7 @@
 #include "applications/inventory/spotlight_application_discovery.h"
 #include "applications/model/application_model.h"
 #include "platform/plist/plist_value.h"
+#include "platform/system/installed_package_files.h"
 
 namespace brivane {
 
@@ -20,11 +21,13 @@ namespace brivane {
 using SpotlightRecordIndex = std::unordered_map<std::string, SpotlightApplicationDiscovery::Record>;
 
 // None when the bundle has no readable Info.plist dictionary or no non-empty
-// "CFBundleIdentifier"; every other failure falls back to the field's default.
-std::optional<ApplicationModel> buildApplicationModel(const platform::FileURL& bundle,
-                                                      bool isSystemLocation,
-                                                      const std::set<std::string>& runningBundleIDs,
-                                                      const SpotlightRecordIndex& records);
+// "CFBundleIdentifier"; every other failure falls back to the field's default. Without
+// a code signature, a bundle whose Info.plist and main executable a package installed
+// (`packages`, read once per scan) counts as signed: it came from a signed archive.
+std::optional<ApplicationModel> buildApplicationModel(
+    const platform::FileURL& bundle, bool isSystemLocation,
+    const std::set<std::string>& runningBundleIDs, const SpotlightRecordIndex& records,
+    const platform::InstalledPackageFiles* packages = nullptr);
 
 // <bundle>/Contents/Info.plist as a dictionary, in any property-list form.
 std::optional<platform::PlistDictionary> readInfoPlist(const platform::FileURL& bundle);

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "applications/inventory/application_vendor_provider.h"
 #include "platform/core/trace.h"
 #include "platform/process/running_applications.h"
 #include "platform/text/localization.h"
@@ -132,6 +133,9 @@ ApplicationDiscoveryCoordinator::Result ApplicationDiscoveryCoordinator::discove
         platform::TraceLine("apps.builder.start").add("candidates", candidates.size()));
     const auto [running, index] =
         indexSpotlightRecordsByPath(runningApplicationBundleIDs(), spotlightRecords);
+    // Read once for the whole scan: which bundle files a package installed.
+    const platform::PackageManagerFileLists packages(
+        &ApplicationVendorProvider::isBundleContentPath);
     std::vector<ApplicationModel> built;
     std::int64_t skipped = 0;
     bool cancelled = false;
@@ -144,8 +148,9 @@ ApplicationDiscoveryCoordinator::Result ApplicationDiscoveryCoordinator::discove
         const std::string& path = candidates[i];
         send(progress, path);
         const auto flag = systemLocations.find(path);
-        auto model = buildApplicationModel(
-            platform::FileURL(path), flag != systemLocations.end() && flag->second, running, index);
+        auto model = buildApplicationModel(platform::FileURL(path),
+                                           flag != systemLocations.end() && flag->second, running,
+                                           index, &packages);
         if (model)
             built.push_back(std::move(*model));
         else

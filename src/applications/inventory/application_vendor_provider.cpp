@@ -104,6 +104,18 @@ ApplicationVendorProvider::SigningInfo ApplicationVendorProvider::readSigningInf
     return info;
 }
 
+bool ApplicationVendorProvider::isInstalledByPackage(
+    const platform::FileURL& bundle, const platform::FileURL& executable,
+    const platform::InstalledPackageFiles& packages) {
+    const std::string infoPlist =
+        bundle.appendingPathComponent("Contents").appendingPathComponent("Info.plist").path();
+    return packages.contains(infoPlist) && packages.contains(executable.path());
+}
+
+bool ApplicationVendorProvider::isBundleContentPath(std::string_view path) {
+    return path.find("/Contents/") != std::string_view::npos;
+}
+
 std::optional<std::string> ApplicationVendorProvider::vendorName(
     const std::optional<std::string>& teamID, const std::optional<std::string>& commonName,
     const std::string& bundleID) {

@@ -11,6 +11,7 @@
 
 #include "applications/model/application_model.h"
 #include "platform/core/file_url.h"
+#include "platform/system/installed_package_files.h"
 
 namespace brivane {
 
@@ -41,6 +42,14 @@ struct ApplicationVendorProvider {
     // Identifiers beginning "com.apple." resolve to Apple without looking at the disk.
     static Resolution resolve(const platform::FileURL& bundle, const std::string& bundleID);
     static SigningInfo readSigningInfo(const platform::FileURL& bundle);
+    // Whether the system's package manager installed the bundle's Info.plist and its
+    // main executable: where code carries no signature, this is how the platform tells
+    // that an application came from a signed archive.
+    static bool isInstalledByPackage(const platform::FileURL& bundle,
+                                     const platform::FileURL& executable,
+                                     const platform::InstalledPackageFiles& packages);
+    // What a scan keeps of the package lists: the files inside bundles.
+    static bool isBundleContentPath(std::string_view path);
     // The known team's vendor, else the holder in a common name of the usual shape
     // ("Kind: Holder (TEAM)"), else a common name that names no certificate kind, else
     // the second label of the bundle identifier with a capital first letter.

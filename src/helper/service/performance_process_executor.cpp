@@ -59,11 +59,13 @@ PerformanceCommandResult PerformanceProcessExecutor::operator()(
                 platform::trimmingWhitespace(errorText.empty() ? note : errorText + "\n" + note),
                 std::nullopt};
     }
-    const int status = result.outcome == platform::ProcessOutcome::killedBySignal
-                           ? result.terminationSignal
-                           : result.exitStatus;
-    return {status, platform::trimmingWhitespace(output.string()),
-            platform::trimmingWhitespace(error.string()), std::nullopt};
+    // A child a signal ended answers 128 plus the signal, with the signal named after
+    // its standard error, so it never reads as a command that exited with that number.
+    const std::string errorText = platform::trimmingWhitespace(error.string());
+    const std::string note = result.signalNote();
+    return {result.reportedStatus(), platform::trimmingWhitespace(output.string()),
+            note.empty() ? errorText : (errorText.empty() ? note : errorText + "\n" + note),
+            std::nullopt};
 }
 
 }  // namespace brivane

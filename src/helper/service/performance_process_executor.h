@@ -35,8 +35,9 @@ class PerformanceProcessExecutor {
     explicit PerformanceProcessExecutor(Limits limits)
         : PerformanceProcessExecutor(platform::defaultProcessRunner(), limits) {}
 
-    // Finished in time: its exit status (the signal number when a signal ended it) and
-    // both texts trimmed. Timed out: 124, the output untrimmed, and the standard error
+    // Finished in time: its exit status (128 plus the signal's number when a signal ended
+    // it, the signal then named on the last line of the standard error) and both texts
+    // trimmed. Timed out: 124, the output untrimmed, and the standard error
     // followed by "Command timed out after <seconds> seconds.". Throws brivane::Error
     // when the command cannot be started.
     PerformanceCommandResult operator()(const std::string& executablePath,

@@ -142,24 +142,30 @@ DisabledItemBackupStore::BundleURLs DisabledItemBackupStore::writeBackupBundle(
     return urls;
 }
 
-std::vector<DisabledItemBackupStore::ListedManifest> DisabledItemBackupStore::listManifests()
-    const {
-    std::vector<ListedManifest> listed;
+DisabledItemBackupStore::Listing DisabledItemBackupStore::listBackups() const {
+    Listing listing;
+    std::vector<ListedManifest>& listed = listing.manifests;
     try {
         for (const std::string& name : store_files::listFolder(rootURL_.path(), false)) {
             const platform::FileURL url = rootURL_.appendingPathComponent(name, true)
                                               .appendingPathComponent(manifestFileName);
             const auto bytes = store_files::readSmallFile(url.path());
-            if (!bytes)
-                continue;
-            const auto json = parsed(*bytes);
-            if (!json)
-                continue;
+            const auto json = bytes ? parsed(*bytes) : std::nullopt;
             try {
-                listed.push_back({PerformanceStoreJSON::manifest(*json), url});
+                if (json) {
+                    listed.push_back({PerformanceStoreJSON::manifest(*json), url});
+                    continue;
+                }
             } catch (const PerformanceStoreJSONError&) {
-                continue;
             }
+            // A backup whose manifest cannot be read is not lost: it is counted, so the
+            // list can say what it does not show. Only a bundle folder that holds
+            // something is a backup.
+            const std::string folder = rootURL_.appendingPathComponent(name).path();
+            std::error_code ec;
+            if (fs::is_directory(fs::symlink_status(folder, ec)) && !fs::is_empty(folder, ec) &&
+                !ec)
+                ++listing.unreadableCount;
         }
         std::stable_sort(listed.begin(), listed.end(),
                          [](const ListedManifest& a, const ListedManifest& b) {
@@ -169,7 +175,7 @@ std::vector<DisabledItemBackupStore::ListedManifest> DisabledItemBackupStore::li
         std::erase_if(listed, [&seen](const ListedManifest& entry) {
             return !seen.insert(entry.manifest.originalPath).second;
         });
-        return listed;
+        return listing;
     } catch (const std::exception&) {
         return {};
     }

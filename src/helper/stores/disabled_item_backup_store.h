@@ -3,6 +3,7 @@
 // copy is checked against the recorded SHA-256 before a restore.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,9 +53,20 @@ class DisabledItemBackupStore {
     // listing shows are discarded. The new bundle is the one listed for its plist.
     BundleURLs writeBackupBundle(const DisabledLaunchItemBackupManifest& manifest) const;
 
-    // Newest first, one per original path; bundles without a readable manifest are
-    // left out. Never fails.
-    std::vector<ListedManifest> listManifests() const;
+    struct Listing {
+        // Newest first, one per original path.
+        std::vector<ListedManifest> manifests;
+        // Bundle folders (not empty) left out because their manifest is missing, cannot
+        // be read or is no manifest. They stay on disk as they are.
+        std::size_t unreadableCount = 0;
+
+        bool operator==(const Listing&) const = default;
+    };
+
+    // The listed bundles and how many could not be read. Never fails.
+    Listing listBackups() const;
+    // listBackups' manifests alone.
+    std::vector<ListedManifest> listManifests() const { return listBackups().manifests; }
 
     // Throws brivane::Error when the file cannot be read, platform::JsonError when it
     // is not JSON, PerformanceStoreJSONError when it is not a manifest.

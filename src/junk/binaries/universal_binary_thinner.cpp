@@ -317,9 +317,7 @@ std::string UniversalBinaryThinner::runTool(const std::string& displayPath,
         throw UniversalBinaryThinningError::processFailed(command, kTimedOutStatus, output);
     }
     if (result.outcome != platform::ProcessOutcome::exited || result.exitStatus != 0) {
-        const int status = result.outcome == platform::ProcessOutcome::exited
-                               ? result.exitStatus
-                               : (result.terminationSignal != 0 ? result.terminationSignal : 1);
+        const int status = result.reportedStatus();
         throw UniversalBinaryThinningError::processFailed(command, status, output);
     }
     return output;

@@ -96,12 +96,9 @@ SimctlResult runSimctl(const std::vector<std::string>& arguments, double timeout
             message = captured + "\n" + message;
         return {kSimctlTimedOutStatus, output.text(), platform::trimmingWhitespace(message)};
     }
-    // A child ended by a signal reports the signal number, as the tool's own status
-    // would read; never 0, so it can never pass for success.
-    const std::int32_t status =
-        result.outcome == platform::ProcessOutcome::exited
-            ? result.exitStatus
-            : (result.terminationSignal != 0 ? result.terminationSignal : 1);
+    // A child ended by a signal reports 128 plus the signal, as a shell would; never 0,
+    // so it can never pass for success.
+    const std::int32_t status = result.reportedStatus();
     return {status, platform::trimmingWhitespace(output.text()),
             platform::trimmingWhitespace(error.text())};
 }

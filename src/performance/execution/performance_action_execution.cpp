@@ -1,6 +1,7 @@
 // The one place the coordinator changes the machine: a login item through scripting,
 // memory in-process, and everything else as one canonical command through the helper,
-// a background item backed up first. Every error becomes an outcome and a message.
+// a background item backed up first (the backup kept only where the item may have
+// moved). Every error becomes an outcome and a message.
 #include <exception>
 
 #include "helper/model/performance_privileged_operation_policy.h"
@@ -138,7 +139,17 @@ PerformanceActionExecutionResult PerformanceExecutionCoordinator::executeAction(
         }
         return result;
     } catch (...) {
-        return fromError(std::current_exception());
+        PerformanceActionExecutionResult result = fromError(std::current_exception());
+        // A disable that was refused, or that failed with its plist still in place as it
+        // was copied, moved nothing: its backup would list the item as disabled.
+        if (manifestURL && manifestPreview &&
+            (result.outcome == PerformanceExecutionOutcome::denied ||
+             (manifestPreview->sha256 &&
+              DisabledItemBackupStore::sha256(manifestPreview->originalPath) ==
+                  manifestPreview->sha256))) {
+            backupStore.discardManifest(*manifestURL);
+        }
+        return result;
     }
 }
 

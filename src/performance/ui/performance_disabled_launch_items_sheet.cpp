@@ -50,6 +50,17 @@ QLabel* sheetText(const QString& text, double size, FontWeight weight, QColor co
     return label;
 }
 
+// A full-width band of the sheet in one colour, and the row that lays out its content.
+QHBoxLayout* filledBand(QWidget* band, QColor color, int verticalMargin) {
+    band->setAutoFillBackground(true);
+    QPalette palette = band->palette();
+    palette.setColor(QPalette::Window, color);
+    band->setPalette(palette);
+    auto* row = new QHBoxLayout(band);
+    row->setContentsMargins(22, verticalMargin, 22, verticalMargin);
+    return row;
+}
+
 // The sheet's two button looks: an outlined capsule, or the pink gradient (pale while
 // the record is blocked). Drawn by the footer's buttons and by the rows' delegate alike.
 enum class ButtonLook { outline, gradient };
@@ -373,13 +384,8 @@ PerformanceDisabledLaunchItemsSheet::PerformanceDisabledLaunchItemsSheet(
     column->addWidget(toast_);
 
     auto* btm = new QWidget(this);
-    btm->setAutoFillBackground(true);
     {
-        QPalette palette = btm->palette();
-        palette.setColor(QPalette::Window, hexColor("FAF7FB"));
-        btm->setPalette(palette);
-        auto* row = new QHBoxLayout(btm);
-        row->setContentsMargins(22, 12, 22, 12);
+        auto* row = filledBand(btm, hexColor("FAF7FB"), 12);
         row->setSpacing(10);
         switch_ = new SheetSwitch(btm);
         switch_->setObjectName(QStringLiteral("btmSwitch"));
@@ -405,6 +411,21 @@ PerformanceDisabledLaunchItemsSheet::PerformanceDisabledLaunchItemsSheet(
         line->setPalette(palette);
     }
     column->addWidget(line);
+
+    unreadable_ = new QWidget(this);
+    unreadable_->setObjectName(QStringLiteral("unreadableBackupsNotice"));
+    {
+        auto* row = filledBand(unreadable_, hexColor("FFF6E5"), 10);
+        row->setSpacing(8);
+        auto* mark = new PerformanceSymbolView(16, 13, unreadable_);
+        mark->set("exclamationmark.triangle.fill", hexColor("C77700"));
+        row->addWidget(mark, 0, Qt::AlignTop);
+        unreadableText_ = new kit::ParagraphLabel({}, kit::systemFont(12, FontWeight::regular),
+                                                  black(0.7), 0, unreadable_);
+        row->addWidget(unreadableText_, 1);
+    }
+    unreadable_->hide();
+    column->addWidget(unreadable_);
 
     list_ = new PerformanceRecoveryList(
         model_->recoveryRows(),
@@ -527,6 +548,10 @@ void PerformanceDisabledLaunchItemsSheet::refresh() {
     btmBody_->setText(qtText(texts.body));
     // Disabled while the helper reads the database; the switch keeps its position.
     switch_->setEnabled(!ready);
+
+    const auto notice = unreadableBackupsNotice(model.unreadableDisabledLaunchItemCount());
+    unreadableText_->setText(qtText(notice.value_or("")));
+    unreadable_->setVisible(notice.has_value());
 
     const bool none = model.disabledLaunchItems().empty() && model.disabledLoginItems().empty();
     list_->setVisible(!none);

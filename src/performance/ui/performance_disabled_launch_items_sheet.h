@@ -71,6 +71,8 @@ class PerformanceDisabledLaunchItemsSheet : public QWidget {
     QAbstractButton* doneButton() const { return done_; }
     QWidget* emptyState() const { return empty_; }
     QWidget* toastStrip() const { return toast_; }
+    // Says how many backups are not listed because their record cannot be read.
+    QWidget* unreadableNotice() const { return unreadable_; }
     PerformanceRecoveryList* list() const { return list_; }
     QString btmTitle() const;
     QMessageBox* confirmation() const { return confirmation_; }
@@ -91,6 +93,8 @@ class PerformanceDisabledLaunchItemsSheet : public QWidget {
     QAbstractButton* switch_ = nullptr;
     QLabel* btmTitle_ = nullptr;
     kit::ParagraphLabel* btmBody_ = nullptr;
+    QWidget* unreadable_ = nullptr;
+    kit::ParagraphLabel* unreadableText_ = nullptr;
     PerformanceRecoveryList* list_ = nullptr;
     QWidget* empty_ = nullptr;
     QAbstractButton* clearAll_ = nullptr;

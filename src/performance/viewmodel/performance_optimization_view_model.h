@@ -136,6 +136,11 @@ class PerformanceOptimizationViewModel final
     const std::vector<DisabledLaunchItemRestoreEntry>& disabledLaunchItems() const {
         return disabledLaunchItems_;
     }
+    // Backups of background items left out of disabledLaunchItems because their record
+    // cannot be read; they stay on disk.
+    std::size_t unreadableDisabledLaunchItemCount() const {
+        return unreadableDisabledLaunchItemCount_;
+    }
     const std::vector<DisabledLoginItemRestoreEntry>& disabledLoginItems() const {
         return disabledLoginItems_;
     }
@@ -232,7 +237,9 @@ class PerformanceOptimizationViewModel final
     PerformanceExecutionRowListModel& executionRows() { return executionRows_; }
     // Leaves the finished run for the maintenance list, whatever the run's category.
     void manageMoreItems();
-    // Opens the performance log in the desktop's viewer; a toast when there is none.
+    // Opens what the shown run recorded in the desktop's viewer: its one audit record,
+    // or the folder of records when it wrote several; else the performance log. A
+    // toast when there is none.
     void openPerformanceLog();
     void showInlineToast(std::string text, double seconds);
 
@@ -342,6 +349,7 @@ class PerformanceOptimizationViewModel final
     std::optional<PerformanceDetailCategory> detailCategory_;
     std::set<platform::Uuid> selectedTaskIDs_;
     std::vector<DisabledLaunchItemRestoreEntry> disabledLaunchItems_;
+    std::size_t unreadableDisabledLaunchItemCount_ = 0;
     std::vector<DisabledLoginItemRestoreEntry> disabledLoginItems_;
     bool isDisabledLaunchItemsSheetPresented_ = false;
     std::set<platform::Uuid> disabledLaunchItemRestoreInFlight_;

@@ -346,7 +346,24 @@ void PerformanceOptimizationViewModel::manageMoreItems() {
 }
 
 void PerformanceOptimizationViewModel::openPerformanceLog() {
-    const std::string path = services_.performanceLogPath;
+    // A refused or failed run writes its audit record and no log line: the record is
+    // what there is to show.
+    std::vector<std::string> records;
+    if (executionPresentation_ && executionPresentation_->report) {
+        for (const auto& result : executionPresentation_->report->results) {
+            if (result.auditRecordURL() && services_.fileExists &&
+                services_.fileExists(*result.auditRecordURL()))
+                records.push_back(*result.auditRecordURL());
+        }
+    }
+    bool isFolder = false;
+    std::string path = services_.performanceLogPath;
+    if (records.size() == 1) {
+        path = records.front();
+    } else if (records.size() > 1) {
+        path = services_.auditStore.rootURL().path();
+        isFolder = true;
+    }
     const auto missing = [weak = weakSelf()] {
         if (auto self = weak.lock())
             self->showInlineToast(platform::L("performance.execution.log_missing",
@@ -361,7 +378,7 @@ void PerformanceOptimizationViewModel::openPerformanceLog() {
     // The desktop's opener may take its time; the answer comes back as a toast if it fails.
     scheduler_->runInBackground(platform::QualityOfService::userInitiated,
                                 [open = services_.openURL, scheduler = scheduler_, missing,
-                                 url = platform::FileURL(path, false).absoluteString()] {
+                                 url = platform::FileURL(path, isFolder).absoluteString()] {
                                     if (!open(url))
                                         scheduler->postToMain(missing);
                                 });

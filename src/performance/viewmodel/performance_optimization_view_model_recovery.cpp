@@ -118,9 +118,11 @@ void PerformanceOptimizationViewModel::openAutomationSettings() {
 
 void PerformanceOptimizationViewModel::reloadDisabledLaunchItems() {
     std::vector<DisabledLaunchItemRestoreEntry> entries;
-    for (auto& listed : services_.backupStore.listManifests())
+    DisabledItemBackupStore::Listing listing = services_.backupStore.listBackups();
+    for (auto& listed : listing.manifests)
         entries.push_back({std::move(listed.manifest), std::move(listed.manifestURL)});
     disabledLaunchItems_ = std::move(entries);
+    unreadableDisabledLaunchItemCount_ = listing.unreadableCount;
     publish(PerformanceViewModelField::disabledLaunchItems);
 }
 

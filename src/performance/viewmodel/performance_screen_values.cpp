@@ -114,7 +114,7 @@ std::optional<std::string> singleTaskExplainer(
     const PerformanceExecutionPresentation& presentation) {
     std::optional<PerformanceDryRunResult> result;
     if (!executedFirst(presentation, result) || presentation.tasks.empty())
-        return std::nullopt;
+        return refusalReason(presentation);
     return completionExplainer(presentation.tasks.front().kind());
 }
 

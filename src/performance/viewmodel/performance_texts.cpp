@@ -320,7 +320,76 @@ std::size_t failedLikeCount(const PerformanceExecutionReport& report) {
     return report.failedCount() + report.targetRevertedCount();
 }
 
+// What every task of a run does to its item, so a result can name it: background items
+// are disabled, login items removed, anything else run.
+enum class RunVerb { disable, remove, run };
+
+RunVerb runVerb(const PerformanceExecutionReport& report) {
+    const auto all = [&](PerformanceActionKind action) {
+        return !report.results.empty() &&
+               std::all_of(report.results.begin(), report.results.end(),
+                           [&](const auto& result) { return result.plan().action() == action; });
+    };
+    if (all(PerformanceActionKind::disableLaunchdItem))
+        return RunVerb::disable;
+    if (all(PerformanceActionKind::disableLoginItem))
+        return RunVerb::remove;
+    return RunVerb::run;
+}
+
+std::string dryRunSubtitle(const PerformanceExecutionReport& report) {
+    const long long count = asCount(report.wouldExecuteCount());
+    switch (runVerb(report)) {
+        case RunVerb::disable:
+            return Lpf("performance.execution.completion.dry_run.disable", count,
+                       "Dry run: %lld item would be disabled. Nothing was changed.",
+                       "Dry run: %lld items would be disabled. Nothing was changed.", count);
+        case RunVerb::remove:
+            return Lpf("performance.execution.completion.dry_run.remove", count,
+                       "Dry run: %lld item would be removed. Nothing was changed.",
+                       "Dry run: %lld items would be removed. Nothing was changed.", count);
+        case RunVerb::run:
+            break;
+    }
+    return Lpf("performance.execution.completion.dry_run.run", count,
+               "Dry run: %lld performance task would run. Nothing was changed.",
+               "Dry run: %lld performance tasks would run. Nothing was changed.", count);
+}
+
+std::string deniedSubtitle(const PerformanceExecutionReport& report) {
+    const long long count = asCount(report.deniedCount());
+    switch (runVerb(report)) {
+        case RunVerb::disable:
+            return Lpf("performance.execution.completion.denied.disable", count,
+                       "%lld item was not disabled", "%lld items were not disabled", count);
+        case RunVerb::remove:
+            return Lpf("performance.execution.completion.denied.remove", count,
+                       "%lld item was not removed", "%lld items were not removed", count);
+        case RunVerb::run:
+            break;
+    }
+    return Lpf("performance.execution.completion.denied.run", count,
+               "%lld performance task was not run", "%lld performance tasks were not run", count);
+}
+
 }  // namespace
+
+std::optional<std::string> refusalReason(const PerformanceExecutionPresentation& presentation) {
+    if (!presentation.report ||
+        presentation.phase != PerformanceExecutionPresentation::Phase::completed)
+        return std::nullopt;
+    for (const auto& result : presentation.report->results) {
+        if (result.outcome() != PerformanceExecutionOutcome::denied)
+            continue;
+        const std::string reason = platform::trimmingWhitespace(result.message());
+        if (!reason.empty())
+            return reason;
+    }
+    if (presentation.report->deniedCount() == 0)
+        return std::nullopt;
+    return L("performance.execution.denied.no_reason",
+             "It was refused before it could run, so nothing was changed.");
+}
 
 std::string heroTitle(const PerformanceExecutionPresentation& presentation) {
     const std::string completed = L("performance.execution.title.completed", "Task completed!");
@@ -331,6 +400,11 @@ std::string heroTitle(const PerformanceExecutionPresentation& presentation) {
     const auto& report = *presentation.report;
     if (report.executedCount() >= 1)
         return completed;
+    if (report.mode == PerformanceExecutionMode::dryRun && report.wouldExecuteCount() >= 1)
+        return L("performance.execution.title.dry_run", "Dry run");
+    if (report.deniedCount() > 0 && report.blockedCount() == 0 &&
+        runVerb(report) == RunVerb::disable)
+        return L("performance.execution.title.not_disabled", "Not disabled");
     if (report.blockedCount() > 0 || report.deniedCount() > 0)
         return L("performance.execution.title.not_run", "Not run yet");
     if (failedLikeCount(report) >= 1)
@@ -385,6 +459,8 @@ std::string completionSubtitle(const PerformanceExecutionPresentation& presentat
                    "%lld performance task completed", "%lld performance tasks completed",
                    taskCount);
     const auto& report = *presentation.report;
+    if (report.mode == PerformanceExecutionMode::dryRun && report.wouldExecuteCount() >= 1)
+        return dryRunSubtitle(report);
     if (report.executedCount() >= 1)
         return Lpf("performance.execution.completion.tasks_succeeded",
                    asCount(report.executedCount()), "%lld performance task completed successfully",
@@ -399,6 +475,8 @@ std::string completionSubtitle(const PerformanceExecutionPresentation& presentat
         return Lpf("performance.execution.completion.tasks_failed",
                    asCount(failedLikeCount(report)), "%lld performance task failed",
                    "%lld performance tasks failed", asCount(failedLikeCount(report)));
+    if (report.deniedCount() >= 1)
+        return deniedSubtitle(report);
     return Lpf("performance.execution.completion.tasks_processed", taskCount,
                "%lld performance task processed", "%lld performance tasks processed", taskCount);
 }
@@ -551,6 +629,17 @@ std::string recoverySheetBody() {
              "original place. Removing a background item from the list moves Brivane’s "
              "backup copy of its plist to the Trash, after which it can no longer be restored "
              "from here.");
+}
+
+std::optional<std::string> unreadableBackupsNotice(std::size_t count) {
+    if (count == 0)
+        return std::nullopt;
+    return Lpf("performance.recovery.unreadable_backups", asCount(count),
+               "%lld backup could not be read, so it is not listed. It is kept as it is in "
+               "Brivane’s Disabled Launch Items folder.",
+               "%lld backups could not be read, so they are not listed. They are kept as they "
+               "are in Brivane’s Disabled Launch Items folder.",
+               asCount(count));
 }
 
 std::string discardBackgroundItemHelp() {

@@ -5,6 +5,7 @@
 // default.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -39,7 +40,11 @@ std::string confirmActionTitle(const PerformanceExecutionConfirmation& confirmat
 // The execution screen.
 std::string heroTitle(const PerformanceExecutionPresentation& presentation);
 std::string liveSubtitle(const PerformanceExecutionPresentation& presentation);
+// Says what a dry run would have done, and what a refusal left undone.
 std::string completionSubtitle(const PerformanceExecutionPresentation& presentation);
+// Why a finished run's refused tasks did not run: the first refusal's own text. None
+// when nothing was refused.
+std::optional<std::string> refusalReason(const PerformanceExecutionPresentation& presentation);
 // The multi-task status line, counted from the rows: "All completed successfully" only
 // when at least one task ran and every row fully succeeded.
 std::string multiTaskStatus(const PerformanceExecutionPresentation& presentation);
@@ -75,6 +80,9 @@ std::string selectionMenuValue(int selectedShown, int shownCount);
 // The recovery sheet's explanation and the tooltips of its removal buttons: they say
 // what becomes of the backup copies.
 std::string recoverySheetBody();
+// What the recovery sheet says of backups whose record cannot be read; none when there
+// are none.
+std::optional<std::string> unreadableBackupsNotice(std::size_t count);
 std::string discardBackgroundItemHelp();
 std::string discardLoginItemHelp();
 std::string clearAllHelp();

@@ -838,6 +838,23 @@ ProcessResult PosixProcessRunner::run(const ProcessRequest& request) {
     return result;
 }
 
+int ProcessResult::reportedStatus() const {
+    if (outcome == ProcessOutcome::exited && exitStatus >= 0)
+        return exitStatus;
+    if (terminationSignal > 0)
+        return kSignalStatusBase + terminationSignal;
+    return 1;
+}
+
+std::string ProcessResult::signalNote() const {
+    if (terminationSignal <= 0 || outcome == ProcessOutcome::exited)
+        return {};
+    // The description in English whatever the locale, as the other messages are.
+    const char* name = ::sigdescr_np(terminationSignal);
+    return "Ended by signal " + std::to_string(terminationSignal) +
+           (name ? " (" + std::string(name) + ")" : std::string()) + ".";
+}
+
 bool becomeChildSubreaper() {
     if (::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0)
         return false;

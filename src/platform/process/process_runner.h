@@ -85,7 +85,18 @@ struct ProcessResult {
     bool exitedWith(int status) const {
         return outcome == ProcessOutcome::exited && exitStatus == status;
     }
+
+    // The status to report for a child that ran to its end, as a shell's "$?" gives it:
+    // the exit status, or 128 plus the signal's number when a signal ended it. So a
+    // child killed by SIGKILL (137) never reads as one that exited 9, and no child a
+    // signal ended reads as success. 1 when how it ended is not known.
+    int reportedStatus() const;
+    // What ended a child that a signal ended, for a message: "Ended by signal 9
+    // (Killed)."; empty otherwise.
+    std::string signalNote() const;
 };
+
+inline constexpr int kSignalStatusBase = 128;
 
 class ProcessRunner {
   public:

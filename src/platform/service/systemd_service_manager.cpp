@@ -18,7 +18,6 @@ namespace brivane::platform {
 
 namespace {
 
-constexpr std::string_view kHelperPathPlaceholder = "@HELPER_PATH@";
 constexpr std::size_t kMaxTemplateBytes = 64 * 1024;
 // pkexec's own statuses: the prompt was dismissed; not authorised, or pkexec failed.
 constexpr int kPkexecDismissed = 126;
@@ -161,6 +160,36 @@ rm -f -- "$unit" "$configuration" "$helper"
 "$systemctl" daemon-reload
 )script";
 
+std::string SystemdServiceManager::unitText(const std::string& helperPath) {
+    // Root runs whatever a unit names, at every start: so the unit is this text and
+    // nothing of the bundle's, which its user can write. It names only the helper that
+    // was copied to a root-owned place and checked against its digest.
+    return "# Brivane's privileged helper, started as root at boot and kept running. It reads\n"
+           "# who may connect from its configuration under /etc/brivane.\n"
+           "[Unit]\n"
+           "Description=Brivane Performance Privileged Helper\n"
+           "After=local-fs.target\n"
+           "\n"
+           "[Service]\n"
+           "Type=simple\n"
+           "ExecStart=" +
+           helperPath +
+           "\n"
+           "User=root\n"
+           "UMask=0022\n"
+           "RuntimeDirectory=brivane\n"
+           "RuntimeDirectoryMode=0755\n"
+           "Restart=always\n"
+           "RestartSec=5\n"
+           "# Status 78 is a start-up the configuration forbids; restarting would not mend it.\n"
+           "RestartPreventExitStatus=78\n"
+           "StandardOutput=append:/var/log/brivane-performance-helper.log\n"
+           "StandardError=append:/var/log/brivane-performance-helper.err\n"
+           "\n"
+           "[Install]\n"
+           "WantedBy=multi-user.target\n";
+}
+
 SystemdServiceLayout SystemdServiceLayout::standard() {
     return {systemPath("/usr/local/libexec/brivane"), systemPath("/etc/systemd/system"),
             daemonConfigurationFolder()};
@@ -288,7 +317,6 @@ void SystemdServiceManager::registerDaemon(const DaemonService& service) {
         throw ServiceManagementError(helperDigest.error + ".");
 
     const std::string folder = service.bundlePath + "/" + std::string(kBundleLaunchDaemonsFolder);
-    const std::string unitTemplate = readTemplate(folder + name + ".service", "systemd unit");
     const std::string configurationTemplate =
         readTemplate(folder + name + ".conf", "configuration template");
 
@@ -298,14 +326,7 @@ void SystemdServiceManager::registerDaemon(const DaemonService& service) {
     const std::string configurationPath = layout.configurationFolder + "/" + name + ".conf";
     if (!isPlainUnitPath(helperPath))
         throw ServiceManagementError("The helper's place " + helperPath + " is not a plain path.");
-    const std::size_t at = unitTemplate.find(kHelperPathPlaceholder);
-    if (at == std::string::npos ||
-        unitTemplate.find(kHelperPathPlaceholder, at + 1) != std::string::npos) {
-        throw ServiceManagementError("The systemd unit must name " +
-                                     std::string(kHelperPathPlaceholder) + " exactly once.");
-    }
-    const std::string unitText = unitTemplate.substr(0, at) + helperPath +
-                                 unitTemplate.substr(at + kHelperPathPlaceholder.size());
+    const std::string unitText = SystemdServiceManager::unitText(helperPath);
 
     if (!options_.clientExecutable.starts_with('/'))
         throw ServiceManagementError("The application's own executable cannot be found.");

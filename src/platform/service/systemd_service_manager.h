@@ -1,11 +1,11 @@
 // The service manager on this platform: a daemon is a systemd service unit started as
 // root, installed and removed through pkexec, so the user authorises each change as an
 // administrator. Registration reads the bundle as the system would: the daemon's
-// property list names the helper program; the unit and the configuration template lie
-// beside the list. What runs as root is only ever copied out of the bundle (which its
-// user can write) into root-owned places, and the copy is checked against the digest
-// taken of the file the application examined before anything is enabled. The
-// configuration names who may connect: the registering user, running the registering
+// property list names the helper program; the configuration template lies beside the
+// list. The unit is fixed text of this manager's, never the bundle's. What runs as root is only
+// ever copied out of the bundle (which its user can write) into root-owned places, and the copy is
+// checked against the digest taken of the file the application examined before anything is enabled.
+// The configuration names who may connect: the registering user, running the registering
 // executable, with that file's digest. There is no approval step after registration
 // here (pkexec asks before anything changes), so this manager never reports
 // requiresApproval.
@@ -65,6 +65,10 @@ class SystemdServiceManager final : public ServiceManager {
     // act on comes as a separate argument, so nothing in a path can change a command.
     static const char* const kRegisterScript;
     static const char* const kUnregisterScript;
+
+    // The unit installed for a daemon whose checked copy lies at `helperPath` (a plain
+    // path). Fixed text: nothing of the bundle's goes into it.
+    static std::string unitText(const std::string& helperPath);
 
   private:
     // A reason when systemd or pkexec is missing; empty when both are there.

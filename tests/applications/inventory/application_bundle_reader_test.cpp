@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
+#include <set>
 
 #include "applications/inventory/fake_static_code_signing.h"
 #include "platform/plist/plist.h"
@@ -212,6 +214,55 @@ TEST(ApplicationBundleReader, FlagsAndDatesFromWhatTheCallerHandsIn) {
     EXPECT_EQ(fromRecord->lastUsedDate, used);
     EXPECT_EQ(fromRecord->usedDates, (std::vector<platform::WallTime>{older, used}));
     EXPECT_EQ(fromRecord->displayName, "App");
+}
+
+// Stands for the package manager's lists: the paths it installed.
+class FakePackageFiles final : public platform::InstalledPackageFiles {
+  public:
+    explicit FakePackageFiles(std::set<std::string> paths) : paths_(std::move(paths)) {}
+    bool contains(const std::string& path) const override { return paths_.contains(path); }
+
+  private:
+    std::set<std::string> paths_;
+};
+
+// Nothing here carries a code signature: an application counts as signed when its
+// Info.plist and its executable came from a package, so not every one is suspicious.
+TEST(ApplicationBundleReader, WithoutASignatureAPackagedBundleCountsAsSigned) {
+    testing::TempDir dir;
+    auto info = testing::infoWithIdentifier("com.example.tool", "Tool");
+    info["CFBundleExecutable"] = std::string("tool");
+    const std::string bundle = testing::writeAppBundle(dir.path(), "Tool.app", info);
+    const std::string plist = bundle + "/Contents/Info.plist";
+    const std::string executable = bundle + "/Contents/MacOS/tool";
+    const struct {
+        const char* name;
+        std::optional<std::set<std::string>> installed;  // none: no package lists asked
+        bool signedByCode;
+        bool codesigned;
+    } cases[] = {
+        {"packaged", std::set<std::string>{plist, executable}, false, true},
+        {"only its Info.plist", std::set<std::string>{plist}, false, false},
+        {"only its executable", std::set<std::string>{executable}, false, false},
+        {"another bundle's files",
+         std::set<std::string>{dir.path() + "/Other.app/Contents/Info.plist"}, false, false},
+        {"no package", std::set<std::string>{}, false, false},
+        {"lists not read", std::nullopt, false, false},
+        {"signed code", std::set<std::string>{}, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const platform::ScopedStaticCodeSigning signing(
+            std::make_shared<testing::FakeStaticCodeSigning>(
+                c.signedByCode ? std::map<std::string, platform::StaticCode>{{bundle, {}}}
+                               : std::map<std::string, platform::StaticCode>{}));
+        const std::optional<FakePackageFiles> packages =
+            c.installed ? std::optional<FakePackageFiles>(*c.installed) : std::nullopt;
+        const auto model =
+            buildApplicationModel(FileURL(bundle), false, {}, {}, packages ? &*packages : nullptr);
+        ASSERT_TRUE(model);
+        EXPECT_EQ(model->isCodesigned, c.codesigned);
+    }
 }
 
 }  // namespace

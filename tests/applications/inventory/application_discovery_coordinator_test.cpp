@@ -212,6 +212,28 @@ TEST_F(DiscoveryFixture, WithoutSearchResultsTheWalkAloneGivesTheSet) {
     EXPECT_EQ(progress.size(), 2u + 8u);
 }
 
+// No bundle here carries a code signature: the one a package installed counts as
+// signed, read from the package manager's lists once for the scan; the rest do not.
+TEST_F(DiscoveryFixture, ABundleAPackageInstalledCountsAsSigned) {
+    const testing::ScopedFakeMetadataAnswer answer({{}, std::chrono::milliseconds(0), true});
+    system_.file("var/lib/dpkg/info/tool.list")
+        .contents(
+            "/.\n/Applications/Utilities/Tool.app\n"
+            "/Applications/Utilities/Tool.app/Contents/Info.plist\n"
+            "/Applications/Utilities/Tool.app/Contents/MacOS/Tool\n");
+    // Beta's Info.plist alone is listed: its program did not come from the package.
+    system_.file("var/lib/dpkg/info/beta.list")
+        .contents("/Applications/Beta.app/Contents/Info.plist\n");
+    const auto result = discover();
+    std::set<std::string> signedApps;
+    for (const ApplicationModel& app : result.applications) {
+        if (app.isCodesigned)
+            signedApps.insert(app.url.path());
+    }
+    // The system's own application resolves as signed without looking.
+    EXPECT_EQ(signedApps, (std::set<std::string>{tool_, calculator_}));
+}
+
 TEST_F(DiscoveryFixture, LoaderModelsReplaceInPlaceOrAppendOnce) {
     const testing::ScopedFakeMetadataAnswer answer({{}, std::chrono::milliseconds(0), true});
     const std::string game = home_.path() + "/Games/Game";

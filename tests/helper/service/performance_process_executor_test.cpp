@@ -131,11 +131,36 @@ TEST(PerformanceProcessExecutorTest, ResultsByOutcome) {
     runner.result.standardError.clear();
     EXPECT_EQ(executor("/t", {}).standardError, "Command timed out after 120 seconds.");
 
-    platform::ProcessResult signalled = exited(-1, "");
-    signalled.outcome = platform::ProcessOutcome::killedBySignal;
-    signalled.terminationSignal = 9;
-    runner.result = signalled;
-    EXPECT_EQ(executor("/t", {}).terminationStatus, 9);
+    // A child killed by SIGKILL and one that exited 9 answer differently, and the
+    // killed one says so; neither collides with the helper's own statuses.
+    const struct {
+        const char* name;
+        platform::ProcessResult result;
+        PerformanceCommandResult expected;
+    } endings[] = {
+        {"exited9", exited(9, "out", "err"), {9, "out", "err", std::nullopt}},
+        {"killed",
+         [] {
+             auto r = exited(-1, "out", "err\n");
+             r.outcome = platform::ProcessOutcome::killedBySignal;
+             r.terminationSignal = 9;
+             return r;
+         }(),
+         {137, "out", "err\nEnded by signal 9 (Killed).", std::nullopt}},
+        {"killedSilently",
+         [] {
+             auto r = exited(-1, "");
+             r.outcome = platform::ProcessOutcome::killedBySignal;
+             r.terminationSignal = 15;
+             return r;
+         }(),
+         {143, "", "Ended by signal 15 (Terminated).", std::nullopt}},
+    };
+    for (const auto& e : endings) {
+        SCOPED_TRACE(e.name);
+        runner.result = e.result;
+        EXPECT_EQ(executor("/t", {}), e.expected);
+    }
 
     platform::ProcessResult failed;
     failed.outcome = platform::ProcessOutcome::launchFailed;

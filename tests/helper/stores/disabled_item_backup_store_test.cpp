@@ -151,6 +151,45 @@ TEST_F(BackupStoreTest, BundlesAreWrittenListedNewestPerPathAndDiscarded) {
     EXPECT_EQ(listed[1].manifestURL, bundlesOfA[1].manifestURL);
 }
 
+// A bundle whose manifest is damaged is left out of the list but counted, so the list
+// can say that it does not show everything; nothing of it is removed.
+TEST_F(BackupStoreTest, BundlesWhoseManifestCannotBeReadAreCountedAndKept) {
+    const std::string agent = home.dir().write("Library/LaunchAgents/a.plist", kPlist);
+    const auto good = store.writeBackupBundle(prepared(agent));
+    const std::string rootPath = store.rootURL().path();
+    const struct {
+        const char* folder;
+        const char* manifest;  // nullptr: none written
+        bool counted;
+    } cases[] = {
+        {"CORRUPT", "{\"id\": \"3f25", true},
+        {"REJECTED", R"({"id":"nope"})", true},
+        {"EMPTY-MANIFEST", "", true},
+        {"COPY-ONLY", nullptr, true},  // the copy was written, the manifest never was
+        {"EMPTY-BUNDLE", nullptr, false},
+        {".hidden", "{", false},
+    };
+    std::size_t expected = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const std::string folder = rootPath + "/" + c.folder;
+        fs::create_directories(folder);
+        if (c.manifest)
+            std::ofstream(folder + "/manifest.json") << c.manifest;
+        else if (c.counted)
+            std::ofstream(folder + "/a.plist") << kPlist;
+        expected += c.counted ? 1 : 0;
+        const auto listing = store.listBackups();
+        ASSERT_EQ(listing.manifests.size(), 1u);
+        EXPECT_EQ(listing.manifests[0].manifestURL, good.manifestURL);
+        EXPECT_EQ(listing.unreadableCount, expected);
+    }
+    std::ofstream(rootPath + "/plain-file") << "x";  // no bundle
+    EXPECT_EQ(store.listBackups().unreadableCount, expected);
+    for (const auto& c : cases)
+        EXPECT_TRUE(fs::exists(rootPath + "/" + c.folder)) << c.folder;
+}
+
 TEST_F(BackupStoreTest, PayloadsAreVerifiedAgainstTheirDigest) {
     const std::string agent = home.dir().write("Library/LaunchAgents/v.plist", kPlist);
     auto manifest = prepared(agent);

@@ -3,8 +3,12 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
+#include <fstream>
 
 #include "app/kit/focus_ring.h"
+#include "app/kit/paragraph_label.h"
+#include "performance/client/performance_privileged_client_error.h"
+#include "performance/execution/performance_execution_coordinator.h"
 #include "performance/ui/performance_disabled_launch_items_sheet.h"
 #include "performance/ui/performance_optimization_view.h"
 #include "performance/viewmodel/performance_optimization_view_model.h"
@@ -258,6 +262,65 @@ TEST_F(RecoverySheet, EscapeClosesAndReturnIsDone) {
         EXPECT_EQ(root->sheet(), nullptr);
         delete root;
     }
+}
+
+// Background Items -> an agent -> Disable and Back Up, refused by a helper that is not
+// registered: the agent stays where it was, and Disabled Items does not list it.
+TEST_F(RecoverySheet, ARefusedDisableListsNothing) {
+    PerformanceExecutionCoordinator coordinator{
+        services.auditStore, services.backupStore,
+        [](const PerformanceCommandRequest&) -> PerformanceCommandResult {
+            throw PerformancePrivilegedClientError::helperUnavailable(
+                "Privileged helper is not registered.");
+        }};
+    coordinator.environment.executionMode = [] { return ExecutionMode::live; };
+    runBatchesThrough(coordinator);
+    const std::string plist =
+        home.dir().write("Library/LaunchAgents/com.example.agent.plist", "<plist><dict/></plist>");
+    create();
+    scheduler->drain();
+    ASSERT_TRUE(viewModel->startExecution(
+        PerformanceDetailCategory::backgroundItems,
+        {viewmodel_test::makeTask({.kind = PerformanceTaskKind::backgroundItem,
+                                   .title = "com.example.agent",
+                                   .targetPath = plist,
+                                   .decision = PerformanceSafetyDecision::allowManual()})},
+        true));
+    scheduler->advance(2);
+    ASSERT_EQ(viewModel->executionPresentation()->report->deniedCount(), 1u);
+    auto* sheet = open();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(records(sheet).empty());
+    EXPECT_TRUE(sheet->emptyState()->isVisible());
+    EXPECT_TRUE(std::filesystem::exists(plist));
+    save(settled(), "sheet-after-refused-disable");
+}
+
+// A backup whose record is damaged is not listed; the sheet says so above the list, and
+// says nothing when every record reads.
+TEST_F(RecoverySheet, BackupsThatCannotBeReadAreNamedAboveTheList) {
+    writeBackup(dir / "Library/LaunchAgents/com.acme.sync.plist", "sync");
+    const auto damaged = writeBackup(dir / "Library/LaunchAgents/com.acme.back.plist", "back");
+    const std::string manifest =
+        services.backupStore.rootURL().path() + "/" + damaged.id.string() + "/manifest.json";
+    std::ofstream(manifest) << "{\"id\": \"";
+    create();
+    auto* sheet = open();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(records(sheet).size(), 1u);
+    ASSERT_TRUE(sheet->unreadableNotice()->isVisible());
+    const auto* text = sheet->unreadableNotice()->findChild<kit::ParagraphLabel*>();
+    EXPECT_EQ(text->text().toStdString(),
+              "1 backup could not be read, so it is not listed. It is kept as it is in "
+              "Brivane’s Disabled Launch Items folder.");
+    save(settled(), "sheet-unreadable-backup");
+
+    // Mended, the notice goes.
+    services.backupStore.writeManifest(damaged);
+    viewModel->openDisabledItemsSheet();
+    settled();
+    EXPECT_FALSE(sheet->unreadableNotice()->isVisible());
+    EXPECT_EQ(records(sheet).size(), 2u);
 }
 
 }  // namespace

@@ -384,5 +384,78 @@ TEST_F(ExecutionScreen, DoneLeavesTheRunAndManageMoreItemsOpensMaintenance) {
     EXPECT_FALSE(viewModel->executionPresentation());
 }
 
+// One agent, Disable and Back Up: refused by a helper that is not registered, the
+// screen says it was not disabled and why; rehearsed, it says what a dry run would do.
+TEST_F(ExecutionScreen, ARefusedOrRehearsedDisableSaysWhatHappened) {
+    const std::string refusal =
+        "Privileged helper is not registered. service=com.brivane.performance.privileged-helper "
+        "plist=com.brivane.performance.privileged-helper.plist capability=launchctlBootout";
+    const struct {
+        const char* name;
+        Outcome outcome;
+        PerformanceExecutionMode mode;
+        std::string message;
+        const char* title;
+        const char* headline;
+        std::optional<std::string> explainer;
+    } cases[] = {
+        {"execution-background-item-refused", Outcome::denied, PerformanceExecutionMode::live,
+         refusal, "Not disabled", "1 item was not disabled", refusal},
+        {"execution-background-item-dry-run", Outcome::wouldExecute,
+         PerformanceExecutionMode::dryRun, "Dry run only. No system changes were made.", "Dry run",
+         "Dry run: 1 item would be disabled. Nothing was changed.", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        services.runBatch = [&c](const std::vector<PerformanceTask>& batch, bool,
+                                 const PerformanceRAMReleaseProgressCallback&,
+                                 const PerformanceTaskExecutionEventCallback& onEvent,
+                                 const std::shared_ptr<PerformanceBatchCancellationToken>&) {
+            onEvent(Event::started(batch[0].id()));
+            PerformanceActionPlan::Parameters plan{
+                .taskID = batch[0].id(),
+                .taskTitle = batch[0].title(),
+                .action = PerformanceActionKind::disableLaunchdItem,
+                .targetPath = batch[0].targetPath(),
+                .safetyDecision = batch[0].safetyDecision()};
+            PerformanceDryRunResult::Parameters result{PerformanceActionPlan(std::move(plan))};
+            result.outcome = c.outcome;
+            result.message = c.message;
+            PerformanceExecutionReport report;
+            report.mode = c.mode;
+            report.results.push_back(PerformanceDryRunResult(std::move(result)));
+            onEvent(Event::finished(batch[0].id(), report.results.back()));
+            return report;
+        };
+        viewModel.reset();
+        create();
+        ASSERT_TRUE(viewModel->startExecution(
+            Category::backgroundItems,
+            {makeTask({.kind = Kind::backgroundItem,
+                       .title = "com.example.updater",
+                       .targetPath = "~/Library/LaunchAgents/com.example.updater.plist",
+                       .decision = PerformanceSafetyDecision::allowManual()})},
+            true));
+        scheduler->advance(2);
+        auto* view = screen();
+        const auto image = picture(view);
+        EXPECT_EQ(view->findChild<PerformanceCappedParagraph*>(QStringLiteral("executionTitle"))
+                      ->text()
+                      .toStdString(),
+                  c.title);
+        EXPECT_EQ(
+            view->findChild<kit::ParagraphLabel*>(QStringLiteral("singleTaskHeadline"))->text(),
+            c.headline);
+        auto* explainer =
+            view->findChild<PerformanceCappedParagraph*>(QStringLiteral("singleTaskExplainer"));
+        EXPECT_EQ(explainer->isVisible(), c.explainer.has_value());
+        EXPECT_EQ(explainer->text().toStdString(), c.explainer.value_or(""));
+        EXPECT_TRUE(button(view, "viewLogButton")->isVisible());
+        save(image, c.name);
+        delete view;
+        backdrop.reset();
+    }
+}
+
 }  // namespace
 }  // namespace brivane::performance::ui::testing

@@ -57,13 +57,7 @@ class PerformanceWindow : public ScreenFixture {
             }};
         coordinator.environment.executionMode = [] { return processExecutionMode(); };
         coordinator.environment.sleep = [](double) {};
-        services.runBatch = [coordinator](
-                                const std::vector<PerformanceTask>& tasks, bool confirmed,
-                                const PerformanceRAMReleaseProgressCallback& progress,
-                                const PerformanceTaskExecutionEventCallback& onEvent,
-                                const std::shared_ptr<PerformanceBatchCancellationToken>& token) {
-            return coordinator.executeLiveWithEvents(tasks, confirmed, progress, onEvent, token);
-        };
+        runBatchesThrough(coordinator);
         services.executionMode = [] { return processExecutionMode(); };
         services.moveToTrash = [](const std::string& path) {
             return platform::moveToTrash(path).succeeded();

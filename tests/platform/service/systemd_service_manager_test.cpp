@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 #include "platform/core/bundle.h"
 #include "platform/core/digest.h"
@@ -206,6 +207,51 @@ TEST_F(SystemdServiceManagerTest, RegistrationHandsPkexecAFixedScriptAndEveryVal
     EXPECT_EQ(a[14], systemctl_);
 }
 
+// The bundle is the user's to write: a unit in it that runs a file of the user's before
+// the helper must not reach root. What is installed is the manager's own text.
+TEST_F(SystemdServiceManagerTest, TheInstalledUnitTakesNothingFromTheBundle) {
+    const std::string bundleUnit =
+        "Contents/Library/LaunchDaemons/com.brivane.performance.privileged-helper.service";
+    const std::string hostile = bundle_.writeExecutable("payload", "#!/bin/sh\nid\n");
+    const struct {
+        const char* name;
+        std::optional<std::string> unit;  // none: the bundle has no unit at all
+    } cases[] = {
+        {"preStart",
+         "[Unit]\nDescription=x\n[Service]\nExecStartPre=" + hostile +
+             "\nExecStart=@HELPER_PATH@\nUser=root\n[Install]\nWantedBy=multi-user.target\n"},
+        {"otherProgram", "[Service]\nExecStart=" + hostile +
+                             " @HELPER_PATH@\nEnvironment=LD_PRELOAD=" + hostile + "\n"},
+        {"noPlaceholder", "[Service]\nExecStart=" + hostile + "\n"},
+        {"absent", std::nullopt},
+    };
+    const std::string installed =
+        root_ / "usr/local/libexec/brivane/com.brivane.performance.privileged-helper";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        runner_.requests.clear();
+        if (c.unit)
+            bundle_.write(bundleUnit, *c.unit);
+        else
+            fs::remove(bundle_ / bundleUnit);
+        SystemdServiceManager(options()).registerDaemon(service());
+        ASSERT_EQ(runner_.requests.size(), 1u);
+        const std::string& unit = runner_.requests.front().arguments.at(8);
+        EXPECT_EQ(unit, SystemdServiceManager::unitText(installed));
+        EXPECT_EQ(unit.find(hostile), std::string::npos) << unit;
+        EXPECT_EQ(unit.find("ExecStartPre"), std::string::npos) << unit;
+        EXPECT_EQ(unit.find("Environment"), std::string::npos) << unit;
+    }
+    // The one program it names is the checked copy.
+    const std::string unit = SystemdServiceManager::unitText(installed);
+    EXPECT_NE(unit.find("\nExecStart=" + installed + "\n"), std::string::npos);
+    std::size_t programs = 0;
+    for (std::size_t at = unit.find("Exec"); at != std::string::npos;
+         at = unit.find("Exec", at + 1))
+        ++programs;
+    EXPECT_EQ(programs, 1u);
+}
+
 TEST_F(SystemdServiceManagerTest, RegistrationFailuresSayWhy) {
     struct Case {
         const char* name;
@@ -239,14 +285,14 @@ TEST_F(SystemdServiceManagerTest, RegistrationFailuresSayWhy) {
          "Installing the helper failed (status 65): The helper changed while it was being "
          "installed; nothing was installed.",
          true},
-        {"noUnit",
+        {"noConfigurationTemplate",
          [&] {
              fs::remove(bundle_ /
                         "Contents/Library/LaunchDaemons/"
-                        "com.brivane.performance.privileged-helper.service");
+                        "com.brivane.performance.privileged-helper.conf");
          },
-         "The bundle has no systemd unit at " + bundle_.path() +
-             "/Contents/Library/LaunchDaemons/com.brivane.performance.privileged-helper.service.",
+         "The bundle has no configuration template at " + bundle_.path() +
+             "/Contents/Library/LaunchDaemons/com.brivane.performance.privileged-helper.conf.",
          false},
         {"helperMissing", [&] { ::chmod(helper_.c_str(), 0644); },
          "The bundle has no executable helper at " + std::string(kProgram) + ".", false},

@@ -38,10 +38,8 @@ BoundedCommandResult runBoundedCommand(const std::string& executable,
             bounded.status = kBoundedCommandTimedOut;
             return bounded;
         case platform::ProcessOutcome::exited:
-            bounded.status = result.exitStatus;
-            break;
         case platform::ProcessOutcome::killedBySignal:
-            bounded.status = result.terminationSignal;
+            bounded.status = result.reportedStatus();
             break;
     }
     bounded.outputTruncated = result.standardOutputTruncated;

@@ -32,8 +32,8 @@ struct BoundedCommandResult {
     // tool did not end in time, did not start, printed something that is not UTF-8 or
     // printed more than the limit.
     std::string output;
-    // The tool's exit status (the signal's number when a signal ended it), or one of the
-    // two statuses above.
+    // The tool's exit status (128 plus the signal's number when a signal ended it), or
+    // one of the two statuses above.
     std::int32_t status = kBoundedCommandLaunchFailed;
     // The tool printed more than the limit, so its output is not whole.
     bool outputTruncated = false;

@@ -40,7 +40,13 @@ TEST(BoundedCommandRunner, ReturnsTheTrimmedOutputAndTheStatus) {
         {"nothing, status 1", "exit 1\n", {"", 1, false}},
         {"white space at both ends", "printf '\\n  a b \\n\\n'\n", {"a b", 0, false}},
         {"not UTF-8", "printf 'ok\\377'\nexit 4\n", {"", 4, false}},
-        {"ended by its own signal", "kill -USR1 $$\n", {"", SIGUSR1, false}},
+        // A signal reads as a shell gives it, never as the exit status of its number nor
+        // as one of the runner's own statuses.
+        {"ended by its own signal", "kill -USR1 $$\n", {"", 128 + SIGUSR1, false}},
+        {"exited 9", "exit 9\n", {"", 9, false}},
+        {"killed", "kill -KILL $$\n", {"", 137, false}},
+        {"hung up", "kill -HUP $$\n", {"", 129, false}},
+        {"interrupted", "kill -INT $$\n", {"", 130, false}},
         {"standard error is not output", "echo out\necho err >&2\n", {"out", 0, false}},
     };
     for (const auto& c : cases) {
