@@ -109,24 +109,23 @@ ClutterCleanupTexts clutterCleanupTexts(const ClutterCleanupPresentation& p, boo
                            : Lpf("clutter.cleanup.title.preparing", seconds,
                                  "Moving to the Trash in %lld second...",
                                  "Moving to the Trash in %lld seconds...", seconds);
-            texts.primaryStatus =
-                p.isDryRun
-                    ? Lpf("clutter.cleanup.status.preparing_dry_run", items,
-                          "Dry run: %lld item would move to the Trash; nothing is moved",
-                          "Dry run: %lld items would move to the Trash; nothing is moved", items)
-                    : Lpf("clutter.cleanup.status.preparing", items,
-                          "About to move %lld item to the Trash",
-                          "About to move %lld items to the Trash", items);
+            texts.primaryStatus = p.isDryRun
+                                      ? Lpf("clutter.cleanup.status.preparing_dry_run", items,
+                                            "Dry run: %lld item would move to the Trash",
+                                            "Dry run: %lld items would move to the Trash", items)
+                                      : Lpf("clutter.cleanup.status.preparing", items,
+                                            "About to move %lld item to the Trash",
+                                            "About to move %lld items to the Trash", items);
             texts.secondaryStatus = L("clutter.cleanup.status.can_cancel", "Click Stop to cancel");
             texts.indicator = ClutterCleanupTexts::Indicator::secondsLeft;
             texts.indicatorText = std::to_string(p.phase.secondsLeft);
             break;
         }
         case Kind::running:
-            texts.title = p.isDryRun
-                              ? L("clutter.cleanup.title.running_dry_run",
-                                  "Dry run: checking files, nothing is moved...")
-                              : L("clutter.cleanup.title.running", "Moving files to the Trash...");
+            texts.title =
+                p.isDryRun
+                    ? L("clutter.cleanup.title.running_dry_run", "Dry run: checking files...")
+                    : L("clutter.cleanup.title.running", "Moving files to the Trash...");
             texts.primaryStatus =
                 p.currentItemName ? (showName ? showName(*p.currentItemName) : *p.currentItemName)
                                   : L("clutter.cleanup.status.processing", "Processing");
