@@ -3,6 +3,7 @@
 #include "clutter/viewmodel/clutter_vocabulary.h"
 #include "platform/core/file_url.h"
 #include "platform/text/localization.h"
+#include "platform/text/utf8.h"
 
 namespace brivane {
 
@@ -32,7 +33,9 @@ std::set<std::string> selectionKeeping(const std::vector<ScanItem>& selected,
 }
 
 SmartCareLastCopyAlert lastCopyAlert(const SmartCareLastCopyQuestion& question) {
-    const ClutterLastCopyQuestion texts = clutterLastCopyQuestion(question.groups);
+    // Names from disk, written so that no character in them can pass for another.
+    const ClutterLastCopyQuestion texts = clutterLastCopyQuestion(
+        question.groups, [](const std::string& name) { return platform::visibleName(name); });
     return {texts.title,
             platform::Lf("smart_care.last_copy.message", "%@\n%@ \u00B7 %@", texts.names,
                          texts.consequence, texts.bytes),

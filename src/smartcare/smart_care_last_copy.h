@@ -36,8 +36,8 @@ struct SmartCareLastCopyAlert {
     std::string confirmText;
     bool operator==(const SmartCareLastCopyAlert&) const = default;
 };
-// The clutter page's question as an alert: the names, then that no copy would be kept
-// and what those groups hold.
+// The clutter page's question as an alert: the names (reordering and control characters
+// spelled out), then that no copy would be kept and what those groups hold.
 SmartCareLastCopyAlert lastCopyAlert(const SmartCareLastCopyQuestion& question);
 
 }  // namespace brivane

@@ -808,6 +808,16 @@ TEST_F(ScannerTest, EveryCopyOfAGroupIsMovedOnlyAfterTheSameQuestionOnBothPaths)
     }
 }
 
+TEST(LastCopyAlertTest, NamesFromDiskCannotPassForOthersAndTheFigureIsTheGroups) {
+    const SmartCareLastCopyAlert alert =
+        lastCopyAlert({{{"evil\u202Egpj.exe", 2, 2'000'000, {}}, {"b.pdf", 3, 1'000'000, {}}}});
+    EXPECT_EQ(alert.title, "Move All Copies to the Trash?");
+    EXPECT_EQ(alert.message,
+              "evil<U+202E>gpj.exe and b.pdf\nNo copy of these 2 files would be kept \u00B7 3 MB");
+    EXPECT_EQ(alert.cancelText, "Cancel");
+    EXPECT_EQ(alert.confirmText, "Move All Copies");
+}
+
 TEST_F(ScannerTest, TheLastCopyQuestionWaitsAndGoesWithAReset) {
     makeScanner();
     const std::string a = home_.dir().write("Downloads/a.bin", "same");
