@@ -338,13 +338,9 @@ Async<SmartCareActionRun> runSmartCareAction(SmartCareModuleAction action,
                 co_await removeJunkItems(std::move(items), std::move(unselected), moduleID,
                                          moduleName, stance, token, box, services);
             const auto& t = outcome.totals;
-            std::int64_t protectedCount = 0;
-            if (outcome.report) {
-                protectedCount =
-                    static_cast<std::int64_t>(outcome.report->protectedItems().size()) +
-                    outcome.report->plan.blockedCount();
+            const std::int64_t protectedCount = t.protectedCount;
+            if (outcome.report)
                 run.result.terminationReason = outcome.report->terminationReason;
-            }
             run.result.processedCount = t.processedCount;
             run.result.processedSize = t.processedSize;
             run.result.failedCount = t.failedCount;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <map>
 #include <thread>
 
 #include "junk/diagnostics/junk_diagnostics_recorder.h"
@@ -96,6 +97,61 @@ std::vector<CleaningLogEntry> junkRemovalLogRows(const JunkRemovalExecutionRepor
     return rows;
 }
 
+JunkFindingCounts countJunkFindings(const std::vector<ScanItem>& findings,
+                                    const JunkRemovalExecutionReport& report) {
+    std::map<std::string, JunkRemovalSkipReason> refused;
+    for (const auto& skipped : report.plan.skippedItems) {
+        if (skipped.reason != JunkRemovalSkipReason::coveredByPlannedParent)
+            refused.emplace(platform::standardizePath(skipped.url.path()), skipped.reason);
+    }
+    std::multimap<std::string, JunkRemovalOutcomeKind> outcomes;
+    for (const auto& outcome : report.itemOutcomes)
+        outcomes.emplace(platform::standardizePath(outcome.url.path()), outcome.kind);
+
+    JunkFindingCounts counts;
+    for (const ScanItem& finding : findings) {
+        const std::string path = platform::standardizePath(finding.url.path());
+        if (const auto it = refused.find(path); it != refused.end()) {
+            if (it->second == JunkRemovalSkipReason::safetyRejected)
+                counts.protectedCount += 1;
+            else
+                counts.failed += 1;
+            continue;
+        }
+        bool ran = false, failed = false, kept = false;
+        const auto note = [&](JunkRemovalOutcomeKind kind) {
+            ran = true;
+            failed = failed || isUserVisibleFailure(kind);
+            kept = kept || isProtectionOutcome(kind);
+        };
+        // What ran at the finding or inside it (the pieces around a kept finding) ...
+        const auto [first, last] = outcomes.equal_range(path);
+        for (auto it = first; it != last; ++it)
+            note(it->second);
+        const std::string inside = path == "/" ? "/" : path + "/";
+        for (auto it = outcomes.lower_bound(inside);
+             it != outcomes.end() && it->first.starts_with(inside); ++it)
+            note(it->second);
+        // ... or the planned folder holding it.
+        for (std::string parent = path; !ran && parent != "/";) {
+            const std::size_t slash = parent.rfind('/');
+            if (slash == std::string::npos)
+                break;
+            parent = slash == 0 ? std::string("/") : parent.substr(0, slash);
+            const auto [first, last] = outcomes.equal_range(parent);
+            for (auto it = first; it != last; ++it)
+                note(it->second);
+        }
+        if (failed)
+            counts.failed += 1;
+        else if (kept)
+            counts.protectedCount += 1;
+        else if (ran)
+            counts.removed += 1;
+    }
+    return counts;
+}
+
 JunkActionOutcome planAndExecuteJunkRemoval(const std::vector<ScanItem>& fileItems,
                                             const std::vector<platform::FileURL>& keptFindings,
                                             std::int64_t runtimeCount, std::int64_t runtimeBytes,
@@ -118,11 +174,11 @@ JunkActionOutcome planAndExecuteJunkRemoval(const std::vector<ScanItem>& fileIte
         services.junkRecorder().record(report);
 
     JunkActionOutcome outcome;
-    outcome.totals.processedCount =
-        static_cast<std::int64_t>(report.successfulItems().size()) + runtimeCount;
+    const JunkFindingCounts findings = countJunkFindings(fileItems, report);
+    outcome.totals.processedCount = findings.removed + runtimeCount;
     outcome.totals.processedSize = report.estimatedRemovedBytes() + runtimeBytes;
-    outcome.totals.failedCount = static_cast<std::int64_t>(report.userVisibleFailures().size()) +
-                                 plan.coversRejectedDescendantCount();
+    outcome.totals.failedCount = findings.failed;
+    outcome.totals.protectedCount = findings.protectedCount;
     outcome.totals.itemRows = junkRemovalLogRows(report);
     outcome.report = report;
     return outcome;

@@ -27,10 +27,15 @@ inline constexpr std::size_t kJunkLogRowLimit = 12;
 inline constexpr std::chrono::milliseconds kEmptyActionPause{850};
 inline constexpr int kSmartCareMaxConcurrentRemovals = 6;
 
+// Counted by selected finding, whatever the plan made of it (a finding inside another
+// goes with it, a folder removed around a kept finding counts once), so the log adds up
+// to the selection: processed + failed + protected findings.
 struct JunkActionTotals {
     std::int64_t processedCount = 0;
     std::int64_t processedSize = 0;
     std::int64_t failedCount = 0;
+    // Left in place for safety: refused by the checks, protected, or owned by a running app.
+    std::int64_t protectedCount = 0;
     std::vector<CleaningLogEntry> itemRows;
 };
 
@@ -83,6 +88,17 @@ JunkActionOutcome planAndExecuteJunkRemoval(const std::vector<ScanItem>& fileIte
                                             const SharedToken& token, const SharedProgressBox& box,
                                             const SmartCareActionServices& services);
 std::vector<CleaningLogEntry> junkRemovalLogRows(const JunkRemovalExecutionReport& report);
+// How the removal went for each finding in `findings`: removed when everything of it that
+// ran succeeded, failed when any of it failed or was refused for a refused descendant,
+// protected when any of it was kept for safety. A finding nothing ran for counts nowhere.
+struct JunkFindingCounts {
+    std::int64_t removed = 0;
+    std::int64_t failed = 0;
+    std::int64_t protectedCount = 0;
+    bool operator==(const JunkFindingCounts&) const = default;
+};
+JunkFindingCounts countJunkFindings(const std::vector<ScanItem>& findings,
+                                    const JunkRemovalExecutionReport& report);
 // The trash loop, blocking.
 ClutterTrashTotals trashClutterItemsNow(const std::vector<ScanItem>& items,
                                         const SharedToken& token, const SharedProgressBox& box,

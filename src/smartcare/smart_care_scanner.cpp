@@ -101,6 +101,7 @@ void SmartCareScanner::startScan() {
     const std::uint64_t generation = ++lifecycleGeneration_;
     stopPathTicker();
     publish(currentDisplayPath_, std::string());
+    publish(pendingLastCopyQuestion_, std::optional<SmartCareLastCopyQuestion>());
     deps_.pathRing->reset();
     resetModules();
     setState(SmartCareState::preparing(), kPreparingAnimation);
@@ -236,6 +237,7 @@ void SmartCareScanner::reset() {
     publish(currentDisplayPath_, std::string());
     publish(pendingResetConfirmation_, false);
     publish(pendingStopConfirmation_, false);
+    publish(pendingLastCopyQuestion_, std::optional<SmartCareLastCopyQuestion>());
     resetModules();
 }
 
@@ -308,8 +310,67 @@ std::vector<std::string> SmartCareScanner::selectedJunkItemsForRunningAppCheck()
 }
 
 void SmartCareScanner::runSelectedActions() {
+    if (!state_.is(SmartCareState::Case::reviewing) || pendingLastCopyQuestion_ ||
+        checkingLastCopies_)
+        return;
+    checkingLastCopies_ = true;
+    spawnTask(*deps_.scheduler, askAboutLastCopiesThenClean(lifecycleGeneration_));
+}
+
+namespace {
+
+// The clutter module when its clean would run on a selection.
+AnyScannerModulePtr clutterToClean(const std::vector<AnyScannerModulePtr>& modules) {
+    for (const auto& module : modules) {
+        if (module->id() == "clutter" && module->isSelectedForClean() &&
+            module->hasSelectedActionableItems() && module->scanResult())
+            return module;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+Async<void> SmartCareScanner::askAboutLastCopiesThenClean(std::uint64_t generation) {
+    auto self = shared_from_this();
+    std::vector<ClutterLastCopyGroup> groups;
+    if (const AnyScannerModulePtr clutter = clutterToClean(modules_)) {
+        // The selection is read here, on the main thread; the files off it.
+        auto all = std::make_shared<std::vector<ScanItem>>(clutter->scanResult()->items);
+        auto selected =
+            std::make_shared<std::vector<ScanItem>>(selectedItems(*clutter->scanResult()));
+        auto work = [all, selected] { return clutterGroupsLosingEveryCopy(*all, *selected); };
+        groups = co_await onBackground(platform::QualityOfService::userInitiated, std::move(work));
+    }
+    checkingLastCopies_ = false;
+    if (generation != lifecycleGeneration_ || !state_.is(SmartCareState::Case::reviewing))
+        co_return;
+    if (!groups.empty()) {
+        // Taking every copy of a duplicate is never started silently, dry run or not.
+        publish(pendingLastCopyQuestion_,
+                std::optional<SmartCareLastCopyQuestion>(SmartCareLastCopyQuestion{groups}));
+        co_return;
+    }
+    checkRunningAppsThenClean();
+}
+
+void SmartCareScanner::answerLastCopyQuestion(bool moveAllCopies) {
+    if (!pendingLastCopyQuestion_)
+        return;
+    const SmartCareLastCopyQuestion question = std::move(*pendingLastCopyQuestion_);
+    publish(pendingLastCopyQuestion_, std::optional<SmartCareLastCopyQuestion>());
     if (!state_.is(SmartCareState::Case::reviewing))
         return;
+    if (!moveAllCopies) {
+        if (const AnyScannerModulePtr clutter = clutterToClean(modules_)) {
+            clutter->applyEditedSelection(
+                selectionKeeping(selectedItems(*clutter->scanResult()), question.groups));
+        }
+    }
+    checkRunningAppsThenClean();
+}
+
+void SmartCareScanner::checkRunningAppsThenClean() {
     std::vector<std::string> paths = selectedJunkItemsForRunningAppCheck();
     if (paths.empty()) {
         runCleaning(RunningAppStance::skipRunningThirdPartyApps);

@@ -19,6 +19,7 @@
 #include "smartcare/any_scanner_module.h"
 #include "smartcare/async_task.h"
 #include "smartcare/running_app_gate.h"
+#include "smartcare/smart_care_last_copy.h"
 #include "smartcare/smart_care_state.h"
 
 namespace brivane {
@@ -70,6 +71,11 @@ class SmartCareScanner : public std::enable_shared_from_this<SmartCareScanner> {
     bool pendingStopConfirmation() const { return pendingStopConfirmation_; }
     bool pendingResetConfirmation() const { return pendingResetConfirmation_; }
     bool showCleaningLog() const { return showCleaningLog_; }
+    // The question asked before a clean that would move every copy of some duplicate
+    // groups; nothing runs until it is answered.
+    const std::optional<SmartCareLastCopyQuestion>& pendingLastCopyQuestion() const {
+        return pendingLastCopyQuestion_;
+    }
     void setPendingStopConfirmation(bool value) { publish(pendingStopConfirmation_, value); }
     void setPendingResetConfirmation(bool value) { publish(pendingResetConfirmation_, value); }
     void setShowCleaningLog(bool value) { publish(showCleaningLog_, value); }
@@ -91,7 +97,12 @@ class SmartCareScanner : public std::enable_shared_from_this<SmartCareScanner> {
     void enterDone();
     void startPathTicker();
 
+    // From review: asks first when the clutter selection holds every copy of a group,
+    // then about running applications, then cleans.
     void runSelectedActions();
+    // "Move All Copies" (true) runs the clean as selected; Cancel (false) keeps every
+    // copy of the groups asked about, unselecting them, and runs the rest.
+    void answerLastCopyQuestion(bool moveAllCopies);
     std::vector<std::string> selectedJunkItemsForRunningAppCheck() const;
     void runCleaning(RunningAppStance stance);
     void finishCancelledRun();
@@ -109,6 +120,8 @@ class SmartCareScanner : public std::enable_shared_from_this<SmartCareScanner> {
     void resetModules();
     Async<void> scanLoop(std::uint64_t generation);
     Async<void> cleanLoop(std::uint64_t generation, RunningAppStance stance);
+    Async<void> askAboutLastCopiesThenClean(std::uint64_t generation);
+    void checkRunningAppsThenClean();
     Async<void> lookUpOwnersThenClean(std::vector<std::string> paths);
     void onDecision(const std::vector<RunningAppOwner>& owners, RunningAppDecision decision);
 
@@ -127,6 +140,9 @@ class SmartCareScanner : public std::enable_shared_from_this<SmartCareScanner> {
     bool pendingStopConfirmation_ = false;
     bool showCleaningLog_ = false;
     bool pendingResetConfirmation_ = false;
+    std::optional<SmartCareLastCopyQuestion> pendingLastCopyQuestion_;
+    // A last-copy check is under way: a second Run waits for it.
+    bool checkingLastCopies_ = false;
 };
 
 // "Caches/x.db" for /Users/a/Library/Caches/x.db.

@@ -335,7 +335,7 @@ TEST_F(ShellWindowTest, ThePromptDisablesTheContentAndKeepsFocusInItsCard) {
 
 TEST_F(ShellWindowTest, TheConflictAlertAsksBeforeStoppingSmartCare) {
     auto window = open(services());
-    fakes.scanner->set(SmartCarePhase::reviewing);
+    fakes.scanner->set(SmartCarePhase::scanning);  // a finished one is asked about otherwise
     window->router().setSelectedSidebarItem(AppSidebarItem::applications);
     settle();
     QTest::mouseClick(window->heroButton(), Qt::LeftButton, {},

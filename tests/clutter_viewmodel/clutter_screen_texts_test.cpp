@@ -44,11 +44,15 @@ struct CleanupTextCase {
     Indicator indicator;
 };
 
-ClutterCleanupPresentation preparingThreeOfTwelve() {
+ClutterCleanupPresentation preparing(int seconds, int items) {
     ClutterCleanupPresentation p;
-    p.phase = Phase::preparing(3);
-    p.totalItems = 12;
+    p.phase = Phase::preparing(seconds);
+    p.totalItems = items;
     return p;
+}
+
+ClutterCleanupPresentation preparingThreeOfTwelve() {
+    return preparing(3, 12);
 }
 
 ClutterCleanupPresentation running(std::optional<std::string> name) {
@@ -60,11 +64,24 @@ ClutterCleanupPresentation running(std::optional<std::string> name) {
     return p;
 }
 
+ClutterCleanupPresentation dryRun(ClutterCleanupPresentation p) {
+    p.isDryRun = true;
+    return p;
+}
+
 TEST(ClutterCleanupTexts, EachPhaseSaysWhatHappened) {
     const std::vector<CleanupTextCase> cases = {
         {"countdown", preparingThreeOfTwelve(), false, "Moving to the Trash in 3 seconds...",
          "About to move 12 items to the Trash", "Click Stop to cancel", Indicator::secondsLeft},
+        // A dry run moves nothing, and its countdown says so.
+        {"countdown, dry run", dryRun(preparingThreeOfTwelve()), false, "Dry run in 3 seconds...",
+         "Dry run: 12 items would move to the Trash", "Click Stop to cancel",
+         Indicator::secondsLeft},
+        {"last second, dry run", dryRun(preparing(1, 1)), false, "Dry run in 1 second...",
+         "Dry run: 1 item would move to the Trash", "Click Stop to cancel", Indicator::secondsLeft},
         {"running", running("a.zip"), false, "Moving files to the Trash...", "a.zip",
+         ClutterManagerCategory::downloads.title(), Indicator::spinner},
+        {"running, dry run", dryRun(running("a.zip")), false, "Dry run: checking files...", "a.zip",
          ClutterManagerCategory::downloads.title(), Indicator::spinner},
         {"running, no name yet", running(std::nullopt), false, "Moving files to the Trash...",
          "Processing", ClutterManagerCategory::downloads.title(), Indicator::spinner},
@@ -153,20 +170,31 @@ TEST(ClutterReviewSummary, AFileInTwoListsCountsOnceInTheHeadline) {
 TEST(ClutterCleanupTexts, TheQuestionNamesTheGroupsAndOffersOnlyCancelOrMoveAllCopies) {
     ClutterCleanupPresentation p;
     p.phase = Phase::confirming();
+    // The whole run takes 4 MB; the groups asked about hold less.
     p.totalItems = 9;
-    p.totalBytes = 4096;
+    p.totalBytes = 4'000'000;
     struct Case {
         const char* name;
         std::vector<ClutterLastCopyGroup> groups;
         std::string primary;
         std::string secondary;
+        std::string bytes;
+    };
+    const auto group = [](const char* name, int count, std::int64_t bytes) {
+        return ClutterLastCopyGroup{name, count, bytes, {}};
     };
     const std::vector<Case> cases = {
-        {"one", {{"a.pdf", 2}}, "[a.pdf]", "No copy of this file would be kept"},
+        {"one",
+         {group("a.pdf", 2, 2'000'000)},
+         "[a.pdf]",
+         "No copy of this file would be kept",
+         "2 MB"},
         {"five",
-         {{"a.pdf", 2}, {"b.png", 2}, {"c.jpg", 3}, {"d.mov", 2}, {"e.zip", 2}},
+         {group("a.pdf", 2, 1000), group("b.png", 2, 1000), group("c.jpg", 3, 1000),
+          group("d.mov", 2, 1000), group("e.zip", 2, 1000)},
          "[a.pdf], [b.png], [c.jpg], and 2 more",
-         "No copy of these 5 files would be kept"},
+         "No copy of these 5 files would be kept",
+         "5 KB"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,7 +205,7 @@ TEST(ClutterCleanupTexts, TheQuestionNamesTheGroupsAndOffersOnlyCancelOrMoveAllC
         EXPECT_EQ(texts.primaryStatus, c.primary);
         EXPECT_EQ(texts.secondaryStatus, c.secondary);
         EXPECT_EQ(texts.indicator, Indicator::warning);
-        EXPECT_EQ(texts.processedBytes, "4 KB");
+        EXPECT_EQ(texts.processedBytes, c.bytes);
         EXPECT_TRUE(texts.showsConfirmation);
         EXPECT_EQ(texts.confirmText, "Move All Copies");
         EXPECT_EQ(texts.cancelText, "Cancel");

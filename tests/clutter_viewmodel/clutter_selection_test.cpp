@@ -189,16 +189,25 @@ TEST(ClutterReportTest, GroupsLosingEveryCopyAreTheWholeOnes) {
         {"one of each pair", {url("/d/a.pdf"), url("/d/b copy.zip"), url("/p/2.jpg")}, {}},
         {"both copies, by another spelling of the path",
          {url("/d/a.pdf"), url("/d/x/../a (1).pdf")},
-         {{"a.pdf", 2}}},
-        {"the last copy left", {url("/d/alone.txt")}, {{"alone.txt", 1}}},
-        {"a name group", {url("/e/Report.doc"), url("/f/Report (2).doc")}, {{"Report.doc", 2}}},
+         {{"a.pdf", 2, 2, {"/d/a.pdf", "/d/a (1).pdf"}}}},
+        {"the last copy left", {url("/d/alone.txt")}, {{"alone.txt", 1, 1, {"/d/alone.txt"}}}},
+        {"a name group",
+         {url("/e/Report.doc"), url("/f/Report (2).doc")},
+         {{"Report.doc", 2, 2000, {"/e/Report.doc", "/f/Report (2).doc"}}}},
         {"similar photos, and groups in report order",
          {url("/p/1.jpg"), url("/p/2.jpg"), url("/d/b.zip"), url("/d/b copy.zip")},
-         {{"b.zip", 2}, {"1.jpg", 2}}},
+         {{"b.zip", 2, 2, {"/d/b.zip", "/d/b copy.zip"}},
+          {"1.jpg", 2, 2, {"/p/1.jpg", "/p/2.jpg"}}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(groupsLosingEveryCopy(report, c.removing), c.groups);
+        const Groups groups = groupsLosingEveryCopy(report, c.removing);
+        EXPECT_EQ(groups, c.groups);
+        // The question's figure is what those groups hold, not what the whole run takes.
+        std::int64_t bytes = 0;
+        for (const ClutterLastCopyGroup& group : c.groups)
+            bytes += group.bytes;
+        EXPECT_EQ(lastCopyBytes(groups), bytes);
     }
 }
 

@@ -474,8 +474,14 @@ TEST_F(CleanupFixture, ARemovalThatKeepsNoCopyOfAGroupAsksFirst) {
         ASSERT_TRUE(vm->cleanupPresentation());
         if (c.asks) {
             EXPECT_EQ(presentation().phase, Phase::confirming());
+            std::int64_t bytes = 0;
+            std::vector<std::string> paths;
+            for (const ClutterFileItem& copy : copies) {
+                bytes += copy.size;
+                paths.push_back(copy.url.path());
+            }
             EXPECT_EQ(presentation().lastCopyGroups,
-                      (std::vector<ClutterLastCopyGroup>{{"a.bin", 3}}));
+                      (std::vector<ClutterLastCopyGroup>{{"a.bin", 3, bytes, paths}}));
             // Unanswered, nothing counts down and nothing moves.
             scheduler->advanceSeconds(10);
             scheduler->drain();

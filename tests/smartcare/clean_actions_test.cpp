@@ -175,6 +175,67 @@ TEST_F(SmartCareActionsTest, JunkSummaryRowsFollowTheOutcomes) {
               "Couldn't clean — quit the related apps and retry");
 }
 
+// The log counts the findings the user selected, whatever the plan made of them.
+struct FindingCountCase {
+    const char* name;
+    std::vector<std::string> selected;  // under Library/Caches/Example
+    std::vector<std::string> unticked;
+    std::set<std::string> running;  // owned by a running application
+    bool dryRun;
+    std::int64_t processed;
+    std::int64_t protectedCount;
+    const char* detail;
+};
+
+TEST_F(SmartCareActionsTest, TheLogCountsEverySelectedFindingOnce) {
+    const std::vector<FindingCountCase> cases = {
+        {"two files", {"a.db", "b.db"}, {}, {}, false, 2, 0, "2 items"},
+        // The file goes with its folder; the selection still held two findings.
+        {"a folder and a file in it", {"Web", "Web/c.db"}, {}, {}, false, 2, 0, "2 items"},
+        {"the same, dry run", {"Web", "Web/c.db"}, {}, {}, true, 2, 0, "2 items"},
+        // One finding, removed as two pieces around the unticked one.
+        {"a folder around a kept finding", {"Web"}, {"Web/Keep"}, {}, false, 1, 0, "1 item"},
+        {"one of three protected", {"a.db", "b.db", "Web"}, {}, {"b.db"}, false, 2, 1, "2 items"},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string root = "Library/Caches/Example" + std::to_string(++round) + "/";
+        for (const char* file : {"a.db", "b.db", "Web/c.db", "Web/d.db", "Web/Keep/e.db"})
+            home_.dir().write(root + file, "0123456789");
+        const auto at = [&](const std::string& name) { return home_.path() + "/" + root + name; };
+        std::vector<ScanItem> items;
+        for (const std::string& name : c.selected)
+            items.push_back(junkItem(at(name), 10));
+        for (const std::string& name : c.unticked) {
+            items.push_back(junkItem(at(name), 10));
+            items.back().isDefaultSelected = false;
+        }
+        std::set<std::string> running;
+        for (const std::string& name : c.running)
+            running.insert(platform::standardizePath(at(name)));
+        environment_.owningAppIsRunning = [running](const platform::FileURL& url) {
+            return running.count(platform::standardizePath(url.path())) != 0;
+        };
+        dryRun_ = c.dryRun;
+        environment_.executionMode = c.dryRun ? ExecutionMode::dryRun : ExecutionMode::live;
+
+        auto finished = run(kJunk, items);
+        ASSERT_FALSE(finished.error);
+        const SmartCareRunResult& r = finished.value->result;
+        EXPECT_EQ(r.processedCount, c.processed);
+        EXPECT_EQ(r.skippedCount, c.protectedCount);
+        EXPECT_EQ(r.failedCount, 0);
+        // Every selected finding is in the log once: done, failed or kept.
+        EXPECT_EQ(r.processedCount + r.failedCount + r.skippedCount,
+                  static_cast<std::int64_t>(c.selected.size()));
+        ASSERT_FALSE(finished.value->rows.empty());
+        EXPECT_TRUE(finished.value->rows[0].detail.ends_with(c.detail))
+            << finished.value->rows[0].detail;
+        EXPECT_EQ(finished.value->rows[0].detail.starts_with("Dry run: "), c.dryRun);
+    }
+}
+
 TEST_F(SmartCareActionsTest, RunningAppItemsAreProtectedNotFailed) {
     const std::string a = cacheFile("a.db");
     environment_.owningAppIsRunning = [](const platform::FileURL&) { return true; };

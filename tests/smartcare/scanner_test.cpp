@@ -2,11 +2,14 @@
 
 #include <filesystem>
 
+#include "clutter/viewmodel/clutter_view_model.h"
 #include "junk/journal/junk_removal_audit_store.h"
 #include "platform/fs/trash.h"
+#include "scan/execution_mode.h"
 #include "smart_care_test_support.h"
 #include "smartcare/smart_care_modules.h"
 #include "smartcare/smart_care_scanner.h"
+#include "support/manual_scheduler.h"
 #include "support/temp_dir.h"
 
 namespace brivane {
@@ -126,7 +129,12 @@ class ScannerTest : public ::testing::Test {
         duplicate.kind = ClutterFileKind::duplicate;
         duplicate.isDefaultSelected = true;
         duplicate.subCategory = "abcd1234";
-        clutter_->answer(SmartCareClutterScanEngine::resultFromDuplicates({duplicate}));
+        // The copy the scan keeps, so the clean leaves one copy and asks nothing.
+        ClutterFileItem original = duplicate;
+        original.id = original.url =
+            platform::FileURL(home_.dir().write("Downloads/copy.bin", "duplicate"));
+        original.isDefaultSelected = false;
+        clutter_->answer(SmartCareClutterScanEngine::resultFromDuplicates({duplicate, original}));
     }
 
     AnyScannerModulePtr module(const std::string& id) const {
@@ -661,6 +669,185 @@ TEST_F(ScannerTest, AnAbandonedEngineWritesNoMorePathsToTheRing) {
     ASSERT_TRUE(seen);
     EXPECT_TRUE(seen->isCancelled());
     EXPECT_EQ(ring_->pop(), "/Users/a/first");  // "late" never arrived
+}
+
+// ---- Never every copy of a duplicate without asking, on either path
+
+struct LastCopyRun {
+    bool asked = false;
+    std::vector<ClutterLastCopyGroup> groups;
+};
+
+struct LastCopyCase {
+    const char* name;
+    std::vector<int> picked;  // of the three copies of a.bin
+    bool dryRun;
+    bool moveAll;  // the answer, when asked
+    bool asks;
+    // Copies of a.bin left on disk, and whether the picked copy of b.bin went, on the
+    // clutter page (whose Cancel drops the whole removal) and in Smart Care (whose
+    // Cancel keeps the group and cleans the rest).
+    int leftOnPage;
+    bool bGoneOnPage;
+    int leftInSmartCare;
+    bool bGoneInSmartCare;
+};
+
+TEST_F(ScannerTest, EveryCopyOfAGroupIsMovedOnlyAfterTheSameQuestionOnBothPaths) {
+    const std::vector<LastCopyCase> cases = {
+        {"all, live, move all", {0, 1, 2}, false, true, true, 0, true, 0, true},
+        {"all, live, cancel", {0, 1, 2}, false, false, true, 3, false, 3, true},
+        {"all, dry run, move all", {0, 1, 2}, true, true, true, 3, false, 3, false},
+        {"all, dry run, cancel", {0, 1, 2}, true, false, true, 3, false, 3, false},
+        {"all but one, live", {1, 2}, false, true, false, 1, true, 1, true},
+        {"all but one, dry run", {1, 2}, true, true, false, 3, false, 3, false},
+        {"none, live", {}, false, true, false, 3, true, 3, true},
+        {"none, dry run", {}, true, true, false, 3, false, 3, false},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        for (const bool smartCare : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (smartCare ? ", Smart Care" : ", clutter page"));
+            const std::string folder = "Downloads/Run" + std::to_string(++round) + "/";
+            const auto copyOf = [&](const std::string& name, const std::string& group,
+                                    const std::string& bytes, bool selected) {
+                ClutterFileItem item;
+                item.id = item.url = platform::FileURL(home_.dir().write(folder + name, bytes));
+                item.size = static_cast<std::int64_t>(bytes.size());
+                item.category = "Downloads";
+                item.kind = ClutterFileKind::duplicate;
+                item.subCategory = group;
+                item.isDefaultSelected = selected;
+                return item;
+            };
+            std::vector<ClutterFileItem> copies;
+            int index = 0;
+            for (const char* name : {"a.bin", "a (1).bin", "a copy.bin"}) {
+                const bool picked =
+                    std::find(c.picked.begin(), c.picked.end(), index++) != c.picked.end();
+                copies.push_back(copyOf(name, "a", std::string(1000, 'a'), picked));
+            }
+            // Another group, one of whose two copies is always picked.
+            const ClutterFileItem keptB = copyOf("b.bin", "b", "other bytes", false);
+            const ClutterFileItem goneB = copyOf("b (1).bin", "b", "other bytes", true);
+            std::vector<ClutterFileItem> all = copies;
+            all.push_back(keptB);
+            all.push_back(goneB);
+            dryRun_ = c.dryRun;
+            std::optional<ScopedExecutionMode> mode;
+            if (c.dryRun)
+                mode.emplace(ExecutionMode::dryRun);
+
+            LastCopyRun run;
+            if (smartCare) {
+                clutter_->answer(SmartCareClutterScanEngine::resultFromDuplicates(all));
+                makeScanner();
+                scanToReview();
+                ASSERT_EQ(scanner_->state(), SmartCareState::reviewing());
+                scanner_->runSelectedActions();
+                scheduler_.runUntilIdle();
+                if (scanner_->pendingLastCopyQuestion()) {
+                    run.asked = true;
+                    run.groups = scanner_->pendingLastCopyQuestion()->groups;
+                    // Unanswered, nothing runs.
+                    scheduler_.advance(1min);
+                    EXPECT_EQ(scanner_->state(), SmartCareState::reviewing());
+                    EXPECT_TRUE(fs::exists(copies[0].url.path()));
+                    scanner_->answerLastCopyQuestion(c.moveAll);
+                }
+                EXPECT_FALSE(scanner_->pendingLastCopyQuestion());
+                EXPECT_TRUE(scheduler_.advanceUntil(
+                    [&] { return scanner_->state() == SmartCareState::done(); }, 1h));
+            } else {
+                auto pageScheduler = std::make_shared<testing::ManualScheduler>();
+                ClutterViewModel::Dependencies deps;
+                deps.scheduler = pageScheduler;
+                auto page = ClutterViewModel::make(std::move(deps));
+                ClutterReport report;
+                report.duplicates = all;
+                page->setReport(report);
+                std::set<platform::FileURL> selection;
+                for (const ClutterFileItem& item : all) {
+                    if (item.isDefaultSelected)
+                        selection.insert(item.url);
+                }
+                page->setSelectedItemURLs(selection);
+                page->removeSelected(ClutterManagerCategory::duplicates);
+                if (page->cleanupPresentation() &&
+                    page->cleanupPresentation()->phase ==
+                        ClutterCleanupPresentation::Phase::confirming()) {
+                    run.asked = true;
+                    run.groups = page->cleanupPresentation()->lastCopyGroups;
+                    if (c.moveAll)
+                        page->confirmCleanup();
+                    else
+                        page->cancelCleanup();
+                }
+                pageScheduler->advanceSeconds(10);
+                pageScheduler->drain();
+            }
+
+            EXPECT_EQ(run.asked, c.asks);
+            EXPECT_EQ(run.groups.size(), c.asks ? 1u : 0u);
+            if (c.asks && run.groups.size() == 1) {
+                // The same group, with its own bytes: the question's figure.
+                EXPECT_EQ(run.groups[0].name, "a.bin");
+                EXPECT_EQ(run.groups[0].count, 3);
+                EXPECT_EQ(lastCopyBytes(run.groups), 3000);
+                EXPECT_EQ(lastCopyAlert({run.groups}).message,
+                          "a.bin\nNo copy of this file would be kept \u00B7 3 KB");
+            }
+            int left = 0;
+            for (const ClutterFileItem& copy : copies)
+                left += fs::exists(copy.url.path()) ? 1 : 0;
+            EXPECT_EQ(left, smartCare ? c.leftInSmartCare : c.leftOnPage);
+            EXPECT_EQ(!fs::exists(goneB.url.path()),
+                      smartCare ? c.bGoneInSmartCare : c.bGoneOnPage);
+            EXPECT_TRUE(fs::exists(keptB.url.path()));
+        }
+    }
+}
+
+TEST(LastCopyAlertTest, NamesFromDiskCannotPassForOthersAndTheFigureIsTheGroups) {
+    const SmartCareLastCopyAlert alert =
+        lastCopyAlert({{{"evil\u202Egpj.exe", 2, 2'000'000, {}}, {"b.pdf", 3, 1'000'000, {}}}});
+    EXPECT_EQ(alert.title, "Move All Copies to the Trash?");
+    EXPECT_EQ(alert.message,
+              "evil<U+202E>gpj.exe and b.pdf\nNo copy of these 2 files would be kept \u00B7 3 MB");
+    EXPECT_EQ(alert.cancelText, "Cancel");
+    EXPECT_EQ(alert.confirmText, "Move All Copies");
+}
+
+TEST_F(ScannerTest, TheLastCopyQuestionWaitsAndGoesWithAReset) {
+    makeScanner();
+    const std::string a = home_.dir().write("Downloads/a.bin", "same");
+    const std::string b = home_.dir().write("Downloads/b.bin", "same");
+    std::vector<ClutterFileItem> both;
+    for (const std::string& path : {a, b}) {
+        ClutterFileItem item;
+        item.id = item.url = platform::FileURL(path);
+        item.size = 4;
+        item.kind = ClutterFileKind::duplicate;
+        item.subCategory = "ab";
+        item.isDefaultSelected = true;
+        both.push_back(item);
+    }
+    clutter_->answer(SmartCareClutterScanEngine::resultFromDuplicates(both));
+    scanToReview();
+    scanner_->runSelectedActions();
+    scheduler_.runUntilIdle();
+    ASSERT_TRUE(scanner_->pendingLastCopyQuestion());
+    // A second Run while it is asked changes nothing.
+    scanner_->runSelectedActions();
+    scheduler_.runUntilIdle();
+    EXPECT_EQ(scanner_->state(), SmartCareState::reviewing());
+    scanner_->reset();
+    EXPECT_FALSE(scanner_->pendingLastCopyQuestion());
+    scanner_->answerLastCopyQuestion(true);  // too late: nothing to answer
+    scheduler_.advance(1min);
+    EXPECT_EQ(scanner_->state(), SmartCareState::idle());
+    EXPECT_TRUE(fs::exists(a));
+    EXPECT_TRUE(fs::exists(b));
 }
 
 }  // namespace

@@ -82,6 +82,19 @@ std::string scanConflictConfirmText() {
     return platform::L("scan.conflict.confirm", "Stop Current Scan");
 }
 
+ScanConflictTexts scanConflictTexts(const ScanConflictRequest& request) {
+    if (request.kind == ScanConflictRequest::Kind::stopSmartCare && request.smartCareFinished) {
+        return {
+            platform::L("scan.conflict.finished_smartcare.title", "Clear the Smart Care results?"),
+            platform::L("scan.conflict.finished_smartcare.message",
+                        "Smart Care has finished. Its results will be cleared to start "
+                        "this scan."),
+            scanConflictCancelText(), platform::L("scan.conflict.clear_results", "Clear Results")};
+    }
+    return {scanConflictTitle(), scanConflictMessage(request.kind), scanConflictCancelText(),
+            scanConflictConfirmText()};
+}
+
 HeroActionController::HeroActionController(AppRouter& router, ShellModules modules)
     : router_(router), modules_(std::move(modules)) {}
 
@@ -219,7 +232,9 @@ void HeroActionController::resetBusyModules() {
 }
 
 void HeroActionController::ask(ScanConflictRequest::Kind kind, std::function<void()> onConfirm) {
-    pending_ = ScanConflictRequest{kind, std::move(onConfirm)};
+    const SmartCarePhase scanner = modules_.scanner->state();
+    const bool finished = scanner == SmartCarePhase::reviewing || scanner == SmartCarePhase::done;
+    pending_ = ScanConflictRequest{kind, finished, std::move(onConfirm)};
     pendingScanConflictChanged.send();
 }
 

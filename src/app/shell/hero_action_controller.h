@@ -42,6 +42,9 @@ HeroPalette heroPalette(ThemeColor theme);
 struct ScanConflictRequest {
     enum class Kind { stopSmartCare, stopOthers };
     Kind kind = Kind::stopSmartCare;
+    // Smart Care had finished (in review or done) when asked: nothing of it runs, and
+    // confirming clears its results.
+    bool smartCareFinished = false;
     std::function<void()> onConfirm;
 };
 
@@ -49,6 +52,17 @@ std::string scanConflictTitle();
 std::string scanConflictMessage(ScanConflictRequest::Kind kind);
 std::string scanConflictCancelText();
 std::string scanConflictConfirmText();
+
+// What the confirmation says and offers: that another scan runs and stopping it, or,
+// after a finished Smart Care, that confirming clears its results.
+struct ScanConflictTexts {
+    std::string title;
+    std::string message;
+    std::string cancelText;
+    std::string confirmText;
+    bool operator==(const ScanConflictTexts&) const = default;
+};
+ScanConflictTexts scanConflictTexts(const ScanConflictRequest& request);
 
 class HeroActionController {
   public:

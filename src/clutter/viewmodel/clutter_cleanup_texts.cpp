@@ -58,6 +58,21 @@ std::string lastCopyNames(const std::vector<ClutterLastCopyGroup>& groups,
 
 }  // namespace
 
+ClutterLastCopyQuestion clutterLastCopyQuestion(const std::vector<ClutterLastCopyGroup>& groups,
+                                                const ClutterNameShower& showName) {
+    const auto count = static_cast<long long>(groups.size());
+    ClutterLastCopyQuestion question;
+    question.title = L("clutter.cleanup.title.confirm_all_copies", "Move All Copies to the Trash?");
+    question.names = lastCopyNames(groups, showName);
+    question.consequence = Lpf("clutter.cleanup.status.confirm_all_copies", count,
+                               "No copy of this file would be kept",
+                               "No copy of these %lld files would be kept", count);
+    question.bytes = formatByteCount(lastCopyBytes(groups));
+    question.cancelText = L("common.cancel", "Cancel");
+    question.confirmText = L("clutter.cleanup.move_all_copies", "Move All Copies");
+    return question;
+}
+
 ClutterCleanupTexts clutterCleanupTexts(const ClutterCleanupPresentation& p, bool showingLog,
                                         const ClutterNameShower& showName) {
     ClutterCleanupTexts texts;
@@ -70,39 +85,47 @@ ClutterCleanupTexts clutterCleanupTexts(const ClutterCleanupPresentation& p, boo
     texts.showsDone = finished;
     texts.showsStop = !finished && !confirming;
     texts.showsConfirmation = confirming;
-    texts.cancelText = L("common.cancel", "Cancel");
-    texts.confirmText = L("clutter.cleanup.move_all_copies", "Move All Copies");
+    const ClutterLastCopyQuestion question = clutterLastCopyQuestion(p.lastCopyGroups, showName);
+    texts.cancelText = question.cancelText;
+    texts.confirmText = question.confirmText;
     texts.logToggleText =
         showingLog ? L("common.hide_log", "Hide Log") : L("common.view_log", "View Log");
     switch (p.phase.kind) {
-        case Kind::confirming: {
-            const auto groups = static_cast<long long>(p.lastCopyGroups.size());
-            texts.title =
-                L("clutter.cleanup.title.confirm_all_copies", "Move All Copies to the Trash?");
-            texts.primaryStatus = lastCopyNames(p.lastCopyGroups, showName);
-            texts.secondaryStatus = Lpf("clutter.cleanup.status.confirm_all_copies", groups,
-                                        "No copy of this file would be kept",
-                                        "No copy of these %lld files would be kept", groups);
-            // What the run would take, before it is asked to.
-            texts.processedBytes = formatByteCount(p.totalBytes);
+        case Kind::confirming:
+            texts.title = question.title;
+            texts.primaryStatus = question.names;
+            texts.secondaryStatus = question.consequence;
+            // What the groups named hold, beside their names.
+            texts.processedBytes = question.bytes;
             texts.indicator = ClutterCleanupTexts::Indicator::warning;
             break;
-        }
-        case Kind::preparing:
-            texts.title = Lpf(
-                "clutter.cleanup.title.preparing", static_cast<long long>(p.phase.secondsLeft),
-                "Moving to the Trash in %lld second...", "Moving to the Trash in %lld seconds...",
-                static_cast<long long>(p.phase.secondsLeft));
-            texts.primaryStatus =
-                Lpf("clutter.cleanup.status.preparing", static_cast<long long>(p.totalItems),
-                    "About to move %lld item to the Trash", "About to move %lld items to the Trash",
-                    static_cast<long long>(p.totalItems));
+        case Kind::preparing: {
+            const auto seconds = static_cast<long long>(p.phase.secondsLeft);
+            const auto items = static_cast<long long>(p.totalItems);
+            // A dry run moves nothing: its countdown says what it will do instead.
+            texts.title =
+                p.isDryRun ? Lpf("clutter.cleanup.title.preparing_dry_run", seconds,
+                                 "Dry run in %lld second...", "Dry run in %lld seconds...", seconds)
+                           : Lpf("clutter.cleanup.title.preparing", seconds,
+                                 "Moving to the Trash in %lld second...",
+                                 "Moving to the Trash in %lld seconds...", seconds);
+            texts.primaryStatus = p.isDryRun
+                                      ? Lpf("clutter.cleanup.status.preparing_dry_run", items,
+                                            "Dry run: %lld item would move to the Trash",
+                                            "Dry run: %lld items would move to the Trash", items)
+                                      : Lpf("clutter.cleanup.status.preparing", items,
+                                            "About to move %lld item to the Trash",
+                                            "About to move %lld items to the Trash", items);
             texts.secondaryStatus = L("clutter.cleanup.status.can_cancel", "Click Stop to cancel");
             texts.indicator = ClutterCleanupTexts::Indicator::secondsLeft;
             texts.indicatorText = std::to_string(p.phase.secondsLeft);
             break;
+        }
         case Kind::running:
-            texts.title = L("clutter.cleanup.title.running", "Moving files to the Trash...");
+            texts.title =
+                p.isDryRun
+                    ? L("clutter.cleanup.title.running_dry_run", "Dry run: checking files...")
+                    : L("clutter.cleanup.title.running", "Moving files to the Trash...");
             texts.primaryStatus =
                 p.currentItemName ? (showName ? showName(*p.currentItemName) : *p.currentItemName)
                                   : L("clutter.cleanup.status.processing", "Processing");

@@ -39,6 +39,21 @@ struct ClutterCleanupTexts {
 // How a file name from disk is written into a text; as it is when empty.
 using ClutterNameShower = std::function<std::string(const std::string& name)>;
 
+// The question before a removal that would keep no copy of some groups, asked alike by
+// the clutter page and by Smart Care: which groups, that no copy would be kept, and the
+// bytes of those groups (not of the whole run).
+struct ClutterLastCopyQuestion {
+    std::string title;
+    std::string names;        // "a.pdf, b.png, c.jpg, and 2 more"
+    std::string consequence;  // "No copy of these 5 files would be kept"
+    std::string bytes;
+    std::string cancelText;
+    std::string confirmText;  // the destructive "Move All Copies"
+    bool operator==(const ClutterLastCopyQuestion&) const = default;
+};
+ClutterLastCopyQuestion clutterLastCopyQuestion(const std::vector<ClutterLastCopyGroup>& groups,
+                                                const ClutterNameShower& showName = {});
+
 ClutterCleanupTexts clutterCleanupTexts(const ClutterCleanupPresentation& presentation,
                                         bool showingLog, const ClutterNameShower& showName = {});
 

@@ -128,13 +128,25 @@ std::vector<ClutterLastCopyGroup> groupsLosingEveryCopy(
                 std::all_of(members.begin(), members.end(), [&](const ClutterFileItem& item) {
                     return paths.contains(standardizedPath(item.url));
                 });
-            if (whole) {
-                groups.push_back(
-                    {members.front().url.lastPathComponent(), static_cast<int>(members.size())});
+            if (!whole)
+                continue;
+            ClutterLastCopyGroup group{
+                members.front().url.lastPathComponent(), static_cast<int>(members.size()), 0, {}};
+            for (const ClutterFileItem& item : members) {
+                group.bytes += item.size;
+                group.paths.push_back(standardizedPath(item.url));
             }
+            groups.push_back(std::move(group));
         }
     }
     return groups;
+}
+
+std::int64_t lastCopyBytes(const std::vector<ClutterLastCopyGroup>& groups) {
+    std::int64_t total = 0;
+    for (const ClutterLastCopyGroup& group : groups)
+        total += group.bytes;
+    return total;
 }
 
 std::string duplicatesFoundSubtitle(const ClutterReport& report) {

@@ -40,16 +40,22 @@ struct ClutterReport {
 };
 
 // A group of copies (duplicates or similar photos) that a removal would take whole: the
-// name of its first file and how many files it holds.
+// name of its first file, how many files it holds and their bytes.
 struct ClutterLastCopyGroup {
     std::string name;
     int count = 0;
+    std::int64_t bytes = 0;
+    // The standardised paths of its files.
+    std::vector<std::string> paths;
     bool operator==(const ClutterLastCopyGroup&) const = default;
 };
 // The duplicate and similar-photo groups of `report` whose every file is among `removing`,
-// in report order: after such a removal no copy of them would be left.
+// in report order: after such a removal no copy of them would be left. The one rule for
+// every path that removes copies (the clutter page and Smart Care), asked about first.
 std::vector<ClutterLastCopyGroup> groupsLosingEveryCopy(
     const ClutterReport& report, const std::set<platform::FileURL>& removing);
+// What those groups hold together, the figure their question shows.
+std::int64_t lastCopyBytes(const std::vector<ClutterLastCopyGroup>& groups);
 
 // "Remove %@ of unneeded file copies to save space." with removableDuplicateBytes().
 std::string duplicatesFoundSubtitle(const ClutterReport& report);

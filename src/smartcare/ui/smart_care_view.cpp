@@ -359,7 +359,7 @@ SmartCareView::SmartCareView(std::shared_ptr<SmartCareScanner> scanner, Actions 
 
 SmartCareView::~SmartCareView() {
     connections_.clear();
-    for (QMessageBox* alert : {stopAlert(), resetAlert()}) {
+    for (QMessageBox* alert : {stopAlert(), resetAlert(), lastCopyAlert()}) {
         if (alert != nullptr) {
             alert->deleteLater();
         }
@@ -372,6 +372,10 @@ QMessageBox* SmartCareView::stopAlert() const {
 
 QMessageBox* SmartCareView::resetAlert() const {
     return resetAlert_.data();
+}
+
+QMessageBox* SmartCareView::lastCopyAlert() const {
+    return lastCopyAlert_.data();
 }
 
 double SmartCareView::titleOpacity() const {
@@ -563,6 +567,19 @@ void SmartCareView::syncAlerts() {
                  }
              }
          });
+    const auto& question = scanner_->pendingLastCopyQuestion();
+    kit::AlertSpec lastCopy;
+    if (question) {
+        const SmartCareLastCopyAlert texts = brivane::lastCopyAlert(*question);
+        lastCopy = {texts.title,
+                    texts.message,
+                    {{texts.cancelText, Role::cancel}, {texts.confirmText, Role::destructive}}};
+    }
+    // Cancel, Escape or closing keeps every copy of those groups.
+    open(lastCopyAlert_, question.has_value(), std::move(lastCopy), [this](int chosen) {
+        lastCopyAlert_ = nullptr;
+        scanner_->answerLastCopyQuestion(chosen == 1);
+    });
 }
 
 }  // namespace brivane::smartcare::ui

@@ -110,6 +110,7 @@ class SmartCareView : public QWidget {
     SmartCareErrorCard* errorCard() const { return errorCard_; }
     QMessageBox* stopAlert() const;
     QMessageBox* resetAlert() const;
+    QMessageBox* lastCopyAlert() const;
     // The stage title as drawn, its opacity and its blur.
     const std::string& shownTitle() const { return title_; }
     double titleOpacity() const;
@@ -143,6 +144,7 @@ class SmartCareView : public QWidget {
     bool paintedResult_ = false;  // whether the title was last drawn for a result
     QPointer<QMessageBox> stopAlert_;
     QPointer<QMessageBox> resetAlert_;
+    QPointer<QMessageBox> lastCopyAlert_;
     std::vector<platform::ScopedConnection> connections_;
 };
 

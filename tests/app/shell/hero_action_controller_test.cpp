@@ -306,5 +306,51 @@ TEST_F(HeroActionControllerTest, AFeatureThatIsNotThereDisablesTheButton) {
     EXPECT_EQ(router.currentState(), AppState::dashboard);
 }
 
+struct FinishedSmartCareCase {
+    SmartCarePhase scanner;
+    AppState page;  // dashboard: the junk landing card is selected
+    bool finished;
+};
+
+TEST_F(HeroActionControllerTest, AfterAFinishedSmartCareTheQuestionSaysItsResultsAreCleared) {
+    using P = SmartCarePhase;
+    const ScanConflictTexts running{"Another scan is already running.",
+                                    "Stop the Smart Care scan and continue here?", "Cancel",
+                                    "Stop Current Scan"};
+    const ScanConflictTexts finished{
+        "Clear the Smart Care results?",
+        "Smart Care has finished. Its results will be cleared to start this scan.", "Cancel",
+        "Clear Results"};
+    const FinishedSmartCareCase cases[] = {
+        {P::reviewing, AppState::junkCleanup, true}, {P::done, AppState::junkCleanup, true},
+        {P::done, AppState::dashboard, true},        {P::reviewing, AppState::dashboard, true},
+        {P::scanning, AppState::junkCleanup, false}, {P::preparing, AppState::dashboard, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.scanner));
+        FakeModules fresh;
+        HeroActionController controller(router, fresh.modules());
+        router.setCurrentState(c.page);
+        router.setSelectedSidebarItem(AppSidebarItem::systemJunk);
+        fresh.scanner->set(c.scanner);
+        controller.handleTap();
+        ASSERT_TRUE(controller.pendingScanConflict());
+        EXPECT_EQ(controller.pendingScanConflict()->kind, ScanConflictRequest::Kind::stopSmartCare);
+        EXPECT_EQ(scanConflictTexts(*controller.pendingScanConflict()),
+                  c.finished ? finished : running);
+        // The flow stays: confirming clears Smart Care, then starts the junk scan.
+        controller.confirmScanConflict();
+        EXPECT_EQ(*fresh.log, (Log{"scanner.reset", "junk.startScan"}));
+    }
+    // Smart Care asked for while a module holds a session keeps its own question.
+    fakes.junk->set(ModuleState::review);
+    router.setCurrentState(AppState::dashboard);
+    router.setSelectedSidebarItem(AppSidebarItem::smartCare);
+    hero.handleTap();
+    ASSERT_TRUE(hero.pendingScanConflict());
+    EXPECT_EQ(scanConflictTexts(*hero.pendingScanConflict()).message,
+              "Stop the other module\u2019s scan and continue with Smart Care?");
+}
+
 }  // namespace
 }  // namespace brivane::shell

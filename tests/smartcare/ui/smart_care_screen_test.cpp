@@ -239,6 +239,32 @@ TEST_F(SmartCareScreenTest, TheStopAlertKeepsTheScanOrStopsIt) {
     EXPECT_EQ(rig_.scanner->state(), SmartCareState::scanning("junk"));
 }
 
+TEST_F(SmartCareScreenTest, RunningWithEveryCopySelectedAsksFirstAndCancelKeepsThem) {
+    rig_.scriptFindings();
+    rig_.scriptDuplicates(true);
+    rig_.scanToReview();
+    show();
+    rig_.scanner->runSelectedActions();
+    sync();
+    ASSERT_NE(view_->lastCopyAlert(), nullptr);
+    EXPECT_EQ(view_->lastCopyAlert()->text().toStdString(), "Move All Copies to the Trash?");
+    EXPECT_EQ(view_->lastCopyAlert()->informativeText().toStdString(),
+              "copy (1).bin\nNo copy of this file would be kept \u00B7 18 B");
+    saveSmartCarePicture(*view_->lastCopyAlert(), "last_copy_alert");
+    EXPECT_EQ(rig_.scanner->state(), SmartCareState::reviewing());
+    // Escape is Cancel: both copies stay unselected and unmoved, the junk runs all the same.
+    QTest::keyClick(view_->lastCopyAlert(), Qt::Key_Escape);
+    sync();
+    EXPECT_EQ(view_->lastCopyAlert(), nullptr);
+    EXPECT_FALSE(rig_.scanner->pendingLastCopyQuestion());
+    rig_.advanceUntil([&] { return rig_.scanner->state() == SmartCareState::done(); });
+    EXPECT_FALSE(rig_.module("clutter")->hasSelectedActionableItems());
+    EXPECT_FALSE(rig_.module("clutter")->lastClean());
+    ASSERT_TRUE(rig_.module("junk")->lastClean());
+    EXPECT_EQ(rig_.module("junk")->lastClean()->processedCount, 2);
+    picture("last_copy_kept");
+}
+
 // The widgets Tab reaches from the first focusable one, once round.
 std::set<QWidget*> smartCareTabRound(QWidget& root) {
     QApplication::setActiveWindow(root.window());

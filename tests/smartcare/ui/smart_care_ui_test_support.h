@@ -100,12 +100,23 @@ class ScannerRig {
             items.push_back(item);
         }
         junk->answer(brivane::testing::resultOf(items, true, "20 MB", "Cleanable"));
-        const auto dup = home_.dir().write("Downloads/copy (1).bin", "duplicate");
-        // Marked as the clutter scan marks its findings, so the clean takes it as scanned.
-        ScanItem duplicate = brivane::testing::makeItem(dup, 9, true, "Downloads");
-        duplicate.semanticCategory = kClutterFileSemanticCategory;
-        duplicate.semanticValue = clutterFileIdentity(dup);
-        clutter->answer(brivane::testing::resultOf({duplicate}, true, "1 duplicate", "Removable"));
+        scriptDuplicates(false);
+    }
+
+    // A duplicate download and its original, the original kept unless `everyCopy`.
+    void scriptDuplicates(bool everyCopy) {
+        std::vector<ScanItem> copies;
+        for (const char* name : {"copy (1).bin", "copy.bin"}) {
+            const auto path = home_.dir().write(std::string("Downloads/") + name, "duplicate");
+            // Marked as the clutter scan marks its findings, so the clean takes it as scanned.
+            ScanItem copy =
+                brivane::testing::makeItem(path, 9, everyCopy || copies.empty(), "Downloads");
+            copy.semanticCategory = kClutterFileSemanticCategory;
+            copy.semanticValue = clutterFileIdentity(path);
+            copy.subCategory = "e_copy";  // the duplicate engine's group
+            copies.push_back(copy);
+        }
+        clutter->answer(brivane::testing::resultOf(copies, true, "1 duplicate", "Removable"));
     }
 
     AnyScannerModulePtr module(const std::string& id) const {
@@ -121,6 +132,7 @@ class ScannerRig {
         module(id)->module()->setStatus(status);
         module(id)->syncFinalState();
     }
+    std::string home() const { return home_.path(); }
     bool advanceUntil(const std::function<bool()>& done) {
         return scheduler.advanceUntil(done, std::chrono::hours(1));
     }

@@ -344,11 +344,12 @@ void HeroActionButton::conflictChanged() {
     if (alert_ != nullptr) {
         return;
     }
+    const ScanConflictTexts texts = scanConflictTexts(*pending);
     kit::AlertSpec spec;
-    spec.title = scanConflictTitle();
-    spec.message = scanConflictMessage(pending->kind);
-    spec.buttons = {{scanConflictCancelText(), kit::AlertButton::Role::cancel},
-                    {scanConflictConfirmText(), kit::AlertButton::Role::destructive}};
+    spec.title = texts.title;
+    spec.message = texts.message;
+    spec.buttons = {{texts.cancelText, kit::AlertButton::Role::cancel},
+                    {texts.confirmText, kit::AlertButton::Role::destructive}};
     alert_ = kit::openAlert(window(), spec, [this](int chosen) {
         alert_ = nullptr;
         if (chosen == 1) {

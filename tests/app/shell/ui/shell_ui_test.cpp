@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTest>
 #include <filesystem>
 
@@ -189,6 +190,40 @@ TEST_F(ShellUiTest, TheHeroLooksAsItsControllerSays) {
     EXPECT_FALSE(button.isEnabled());
     // Only the drawn frame takes taps.
     EXPECT_FALSE(button.rect().adjusted(0, 0, 0, -HeroActionButton::kFrameHeight).isEmpty());
+}
+
+TEST_F(ShellUiTest, AfterAFinishedSmartCareTheHerosQuestionSaysItsResultsGo) {
+    AppRouter router{std::vector<std::string>{"brivane"}};
+    FakeModules fakes;
+    HeroActionController controller(router, fakes.modules());
+    router.setCurrentState(AppState::junkCleanup);
+    router.setSelectedSidebarItem(AppSidebarItem::systemJunk);
+    fakes.scanner->set(SmartCarePhase::done);
+    QWidget stage;
+    stage.resize(640, 420);
+    darken(stage);
+    auto* button = new HeroActionButton(controller, &stage);
+    stage.show();
+    settle();
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->frameRect().center().toPoint());
+    settle();
+    auto* alert = stage.findChild<QMessageBox*>(QStringLiteral("scanConflictAlert"));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), QStringLiteral("Clear the Smart Care results?"));
+    EXPECT_EQ(alert->informativeText(),
+              QStringLiteral("Smart Care has finished. Its results will be cleared to start "
+                             "this scan."));
+    QStringList buttons;
+    for (QAbstractButton* choice : alert->buttons())
+        buttons << choice->text();
+    EXPECT_TRUE(buttons.contains(QStringLiteral("Clear Results")));
+    EXPECT_TRUE(buttons.contains(QStringLiteral("Cancel")));
+    saveArtifact(*alert, "shell_hero_question_after_finished_smart_care");
+    // Escape keeps the finished results.
+    QTest::keyClick(alert, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(controller.pendingScanConflict());
+    EXPECT_TRUE(fakes.log->empty());
 }
 
 // The aura is drawn at a quarter of the resolution: at moments all round its turn and
