@@ -73,6 +73,7 @@ JunkFileRemovalReport userReport(const JunkRemovalExecutionReport& execution,
     report.estimatedRemovedBytes = execution.estimatedRemovedBytes();
     report.measuredFreedBytes = execution.measurement.measuredFreedBytes;
     report.measurementQuality = execution.measurement.quality;
+    report.journalComplete = execution.journalComplete;
     return report;
 }
 

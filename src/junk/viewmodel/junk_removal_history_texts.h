@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,9 @@ std::string recentRunsTitle();
 std::string recentRunsEmptyText();
 std::string interruptedRunsTitle();
 std::string interruptedRunsMessage(std::size_t count);
+// That lines of the journal could not be read and are left out of the lists; none
+// when every line was read.
+std::optional<std::string> unreadableJournalLinesText(std::size_t count);
 std::string exportedDiagnosticsText(std::string_view path);
 std::string exportDiagnosticsButtonTitle();
 

@@ -105,7 +105,11 @@ std::string executionResultTitle(const JunkFileRemovalReport& report, bool dryRu
 bool titleNamesItsJunk(JunkCleanupManagerCategory category);
 // The estimate in a dry run, else what the successes freed.
 std::string executionPrimaryLine(const JunkFileRemovalReport& report, bool dryRun);
+// What was cleaned and what was not; a run the journal could not take whole says so on
+// a second line.
 std::string executionSecondaryLine(const JunkFileRemovalReport& report, bool dryRun);
+// That the audit journal lacks part of the run; none when it holds all of it.
+std::optional<std::string> journalIncompleteNote(const JunkFileRemovalReport& report);
 std::string executionViewLogTitle();
 std::string executionDoneTitle();
 
@@ -127,7 +131,12 @@ struct JunkExecutionLogRow {
     Kind kind = Kind::success;
     // The row's identity.
     std::string path;
+    // The name and, beside it, why the item stayed: "name — reason".
     std::string text;
+    // The two parts: the name fits one line, the reason is shown whole. No reason for a
+    // success.
+    std::string name;
+    std::string reason;
     std::string_view symbol;
     std::string_view symbolColorHex;
     double symbolOpacity = 1;

@@ -145,8 +145,8 @@ TEST(JunkCardSymbols, EverySymbolTheCardsDrawHasAGlyph) {
 
 TEST_F(JunkCardsTest, ACardComesInAndGoesOutScalingFromPoint98WithAFade) {
     CardCalls calls;
-    auto* content = new JunkFileRemovalConfirmationCard(Category::systemJunk, {}, calls.onCancel(),
-                                                        calls.onConfirm());
+    auto* content = new JunkFileRemovalConfirmationCard(Category::systemJunk, {}, false,
+                                                        calls.onCancel(), calls.onConfirm());
     QPointer<JunkModalBackdrop> frame =
         qobject_cast<JunkModalBackdrop*>(presentJunkCard(*host_, content, 0));
     ASSERT_NE(frame, nullptr);
@@ -824,12 +824,22 @@ TEST_F(JunkCardsTest, FileCardsInEveryStateAndTabReachesEveryButton) {
     }
     for (const auto& [category, name] : std::vector<std::pair<Category, std::string>>{
              {Category::systemJunk, "system_junk"}, {Category::trashBins, "trash_bins"}}) {
-        CardCalls calls;
-        auto* card = show(new JunkFileRemovalConfirmationCard(category, targets, calls.onCancel(),
-                                                              calls.onConfirm()),
-                          "file_confirmation_" + name);
-        EXPECT_EQ(tabStopsIn(*card), buttonsIn(*card));
-        EXPECT_EQ(buttonsIn(*card).size(), 2u);
+        for (const bool dryRun : {false, true}) {
+            CardCalls calls;
+            auto* card = show(new JunkFileRemovalConfirmationCard(
+                                  category, targets, dryRun, calls.onCancel(), calls.onConfirm()),
+                              "file_confirmation_" + name + (dryRun ? "_dry_run" : ""));
+            EXPECT_EQ(tabStopsIn(*card), buttonsIn(*card));
+            EXPECT_EQ(buttonsIn(*card).size(), 2u);
+            // A dry run never reads as a removal.
+            const QStringList texts = labelTextsIn(*card);
+            EXPECT_EQ(texts.contains(QStringLiteral("Dry run \u00B7 nothing deleted")), dryRun)
+                << texts.join('|').toStdString();
+            EXPECT_EQ(texts.filter(QStringLiteral("Direct removal")).isEmpty() &&
+                          texts.filter(QStringLiteral("Permanent delete")).isEmpty(),
+                      dryRun)
+                << texts.join('|').toStdString();
+        }
     }
     auto* progress = show(new JunkFileRemovalProgressCard(Category::systemJunk, 7, 3,
                                                           QStringLiteral("com.apple.Safari")),

@@ -29,6 +29,7 @@
 #include "junk/viewmodel/junk_review_controller.h"
 #include "junk/viewmodel/junk_test_support.h"
 #include "junk_ui_test_support.h"
+#include "scan/byte_count_format.h"
 #include "scan/cancellation_error.h"
 #include "support/temp_dir.h"
 
@@ -245,6 +246,49 @@ TEST_F(JunkScreensTest, ReviewHeadlinesSubtitlesAndViewAllForEachOutcome) {
         EXPECT_EQ(reviewPage->viewAllButton()->isEnabled(), c.viewAll);
         picture(c.name);
     }
+}
+
+TEST_F(JunkScreensTest, TheHeadlineCountsWhatItsCardsCount) {
+    // The engine's total is what is selected by default; the cards count every finding.
+    ScanEngineResult findings = typicalFindings();
+    findings.totalSize = 5252 * MB;
+    findings.rootNodes[2] = junkGroup("Mail Attachments", {});
+    review(findings);
+    auto* reviewPage = page<JunkCleanupReviewView>();
+    ASSERT_NE(reviewPage, nullptr);
+    // The figure each card shows, read off its title.
+    const auto figureOf = [](const QWidget& card) -> std::string {
+        for (const QLabel* label : card.findChildren<QLabel*>()) {
+            const std::string text = label->text().toStdString();
+            if (!text.starts_with("Found "))
+                continue;
+            // "Found 1.5 GB of System Junk": the number and its unit.
+            const std::size_t unit = text.find(' ', 6);
+            return text.substr(6, text.find(' ', unit + 1) - 6);
+        }
+        return {};
+    };
+    struct Card {
+        const QWidget* widget;
+        Category category;
+        std::string figure;
+    };
+    const std::vector<Card> cards = {
+        {reviewPage->systemCard(), Category::systemJunk, "1.5 GB"},
+        {reviewPage->trashCard(), Category::trashBins, "250 MB"},
+        {reviewPage->binariesCard(), Category::universalBinaries, "80 MB"},
+        {reviewPage->xcodeCard(), Category::xcodeJunk, "4.5 GB"},
+    };
+    std::int64_t cardTotal = 0;
+    for (const Card& card : cards) {
+        EXPECT_EQ(figureOf(*card.widget), card.figure);
+        EXPECT_EQ(formatByteCount(model_->categoryTotalSize(card.category)), card.figure);
+        cardTotal += model_->categoryTotalSize(card.category);
+    }
+    EXPECT_EQ(cardTotal, 6377 * MB);
+    EXPECT_EQ(reviewPage->headline()->text().toStdString(),
+              "Your Mac has " + formatByteCount(cardTotal) + " of junk files.");
+    picture("review_headline_matches_cards");
 }
 
 TEST_F(JunkScreensTest, CardsShowTheirSizesAndCleanOnlyWithASelection) {
