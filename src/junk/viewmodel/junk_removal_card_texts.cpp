@@ -182,7 +182,7 @@ std::string binaryProgressDetail(int completed, int total) {
 
 std::string removalMethodLabel(Category category, bool dryRun) {
     if (dryRun)
-        return L("junk.removal.confirmation.method.dry_run", "Dry run \u00B7 nothing deleted");
+        return L("junk.removal.confirmation.method.dry_run", "Dry run");
     return category == Category::trashBins
                ? L("junk.removal.confirmation.method.permanent_delete", "Permanent delete")
                : L("junk.removal.confirmation.method.direct_remove", "Direct removal");
@@ -205,11 +205,7 @@ std::vector<JunkCardFigure> fileConfirmationFigures(
 
 std::vector<JunkCardLine> fileConfirmationSafetyLines(Category category, bool dryRun) {
     std::string scope;
-    if (dryRun) {
-        scope = L("junk.removal.confirmation.safety.dry_run",
-                  "Dry-run test mode: items will be validated but nothing will actually be "
-                  "deleted.");
-    } else if (category == Category::trashBins) {
+    if (category == Category::trashBins && !dryRun) {
         scope = L("junk.removal.confirmation.safety.trash_irreversible",
                   "Trash items will be permanently deleted and cannot be restored from Trash.");
     } else {
@@ -228,8 +224,8 @@ std::vector<JunkCardLine> fileConfirmationSafetyLines(Category category, bool dr
     };
 }
 
-bool fileConfirmationIsDestructive(Category category) {
-    return category == Category::trashBins;
+bool fileConfirmationIsDestructive(Category category, bool dryRun) {
+    return category == Category::trashBins && !dryRun;
 }
 
 std::string fileProgressTitle() {

@@ -101,8 +101,9 @@ std::vector<JunkCardFigure> fileConfirmationFigures(
     bool dryRun = false);
 std::vector<JunkCardLine> fileConfirmationSafetyLines(JunkCleanupManagerCategory category,
                                                       bool dryRun = false);
-// Only the Trash's clean is a permanent delete, in the destructive style.
-bool fileConfirmationIsDestructive(JunkCleanupManagerCategory category);
+// Only the Trash's clean is a permanent delete, in the destructive style; a dry run
+// deletes nothing.
+bool fileConfirmationIsDestructive(JunkCleanupManagerCategory category, bool dryRun = false);
 std::string fileProgressTitle();
 std::string fileProgressDetail(int completed, int total, JunkCleanupManagerCategory category);
 std::string removalResultTitle(const JunkFileRemovalReport& report, bool dryRun);

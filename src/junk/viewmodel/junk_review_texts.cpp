@@ -178,7 +178,12 @@ std::string removalConfirmationTitle(Category category) {
     return platform::Lf("junk.removal.confirmation.title", "Remove %@", title(category));
 }
 
-std::string removalConfirmationDescription(Category category) {
+std::string removalConfirmationDescription(Category category, bool dryRun) {
+    if (dryRun) {
+        return platform::L("junk.removal.confirmation.description.dry_run",
+                           "Dry-run test mode: selected items will be validated but nothing will "
+                           "actually be deleted.");
+    }
     switch (category) {
         case Category::systemJunk:
             return platform::L("junk.removal.confirmation.description.system_junk",
@@ -208,7 +213,9 @@ std::string removalConfirmationCancelTitle() {
     return platform::L("common.cancel", "Cancel");
 }
 
-std::string removalConfirmationConfirmTitle(Category category) {
+std::string removalConfirmationConfirmTitle(Category category, bool dryRun) {
+    if (dryRun)
+        return platform::L("junk.removal.confirmation.confirm_dry_run", "Start Dry Run");
     if (category == Category::trashBins) {
         return platform::L("junk.removal.confirmation.confirm_permanent_delete",
                            "Permanently Delete");

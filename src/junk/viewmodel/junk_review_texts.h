@@ -59,9 +59,12 @@ JunkCardButtons smallCardButtons(std::int64_t bytes);
 // The interim confirmation of a permanent Trash clean: the removal card's title and the
 // category's removal description.
 std::string removalConfirmationTitle(JunkCleanupManagerCategory category);
-std::string removalConfirmationDescription(JunkCleanupManagerCategory category);
+// In a dry run both say what a dry run does: nothing is deleted.
+std::string removalConfirmationDescription(JunkCleanupManagerCategory category,
+                                           bool dryRun = false);
 std::string removalConfirmationCancelTitle();
-std::string removalConfirmationConfirmTitle(JunkCleanupManagerCategory category);
+std::string removalConfirmationConfirmTitle(JunkCleanupManagerCategory category,
+                                            bool dryRun = false);
 
 // ---- card block ----
 

@@ -14,6 +14,7 @@
 #include "junk/removal/junk_removal_planner.h"
 #include "junk/removal/running_app_ownership.h"
 #include "platform/fs/trash.h"
+#include "removal_test_support.h"
 #include "support/fixture_tree.h"
 #include "support/temp_dir.h"
 
@@ -27,15 +28,7 @@ using Tier = JunkRemovalAuditDurabilityTier;
 
 constexpr std::int64_t kGiB = 1'073'741'824;
 
-RemovalClassification junkClass(
-    RemovalContentClass contentClass = RemovalContentClass::regenerableJunk) {
-    RemovalClassification c;
-    c.contentClass = contentClass;
-    c.recoverability = Recoverability::systemRegenerates;
-    c.reason = RemovalReason::userCache;
-    c.confidence = ClassificationConfidence::high;
-    return c;
-}
+using testing::junkClass;
 
 // A home with a caches folder, a journal of its own, and the live environment around
 // them with the running applications and the free space made up.

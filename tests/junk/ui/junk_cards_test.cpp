@@ -31,6 +31,7 @@
 #include "junk/ui/junk_visual_kit.h"
 #include "junk/viewmodel/junk_cleanup_view_model.h"
 #include "junk/viewmodel/junk_recovery_receipts_model.h"
+#include "junk/viewmodel/junk_review_texts.h"
 #include "junk/viewmodel/junk_test_support.h"
 #include "junk_ui_test_support.h"
 #include "platform/text/iso8601.h"
@@ -833,12 +834,16 @@ TEST_F(JunkCardsTest, FileCardsInEveryStateAndTabReachesEveryButton) {
             EXPECT_EQ(buttonsIn(*card).size(), 2u);
             // A dry run never reads as a removal.
             const QStringList texts = labelTextsIn(*card);
-            EXPECT_EQ(texts.contains(QStringLiteral("Dry run \u00B7 nothing deleted")), dryRun)
+            EXPECT_EQ(texts.contains(QStringLiteral("Dry run")), dryRun)
                 << texts.join('|').toStdString();
             EXPECT_EQ(texts.filter(QStringLiteral("Direct removal")).isEmpty() &&
-                          texts.filter(QStringLiteral("Permanent delete")).isEmpty(),
+                          texts.filter(QStringLiteral("Permanent delete")).isEmpty() &&
+                          texts.filter(QStringLiteral("permanently")).isEmpty(),
                       dryRun)
                 << texts.join('|').toStdString();
+            EXPECT_EQ(card->actionButton()->text(),
+                      dryRun ? QStringLiteral("Start Dry Run")
+                             : QString::fromStdString(removalConfirmationConfirmTitle(category)));
         }
     }
     auto* progress = show(new JunkFileRemovalProgressCard(Category::systemJunk, 7, 3,
@@ -884,7 +889,8 @@ TEST_F(JunkCardsTest, FileCardsInEveryStateAndTabReachesEveryButton) {
         {"file_result_partial", partial, false, "Some Items Were Not Removed"},
         {"file_result_stopped", stopped, false, "Stopped"},
         {"file_result_dry_run", partial, true, "Dry Run \u00B7 Nothing Deleted"},
-        {"file_result_protections_only", protections, false, "Removal Complete"},
+        // What a safety rule kept was not removed.
+        {"file_result_protections_only", protections, false, "Some Items Were Not Removed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -10,6 +10,7 @@
 #include "junk/scan/junk_scan_engine.h"
 #include "junk/viewmodel/junk_cleanup_view_model.h"
 #include "junk/viewmodel/junk_node_queries.h"
+#include "junk/viewmodel/junk_review_texts.h"
 #include "junk_test_support.h"
 #include "scan/scan_tree_builder.h"
 #include "smartcare/running_app_gate.h"
@@ -443,6 +444,34 @@ TEST_F(JunkFileRemovalTest, OneRejectedOfThreeShrinksTheTotalAndProgressNeverGoe
     EXPECT_EQ(report().blockedCount, 1);
     ASSERT_EQ(report().protections.size(), 1u);
     EXPECT_EQ(report().protections[0].displayName, "keep");
+}
+
+TEST_F(JunkFileRemovalTest, AnItemRefusedBeforeRemovalIsCountedAsNotRemovedEverywhere) {
+    testing::FixtureTree(home_.path()).file("Documents/broken.plist").size(10);
+    auto refused = makeScanNode({.name = "broken.plist",
+                                 .path = home_.path() + "/Documents/broken.plist",
+                                 .size = 10,
+                                 .isDefaultSelected = true,
+                                 .classification = kJunk});
+    model_->removeJunkFiles(adopt({refused}), Category::systemJunk,
+                            RunningAppStance::qvxParityDeleteAnyway);
+    settle();
+    ASSERT_EQ(model_->junkFileRemovalState().kind, Kind::finished);
+    EXPECT_TRUE(fs::exists(home_.path() + "/Documents/broken.plist"));
+    EXPECT_EQ(executionResultTitle(report(), false), "Some Items Were Not Removed");
+    EXPECT_EQ(executionSecondaryLine(report(), false), "Cleaned 0, 1 not removed");
+    EXPECT_EQ(executionBadge(report()).symbol, "exclamationmark.triangle.fill");
+    // The log gives the whole reason, not a cut one.
+    const auto rows = executionLogRows(report());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].reason,
+              "This item may be in use by a running app or did not pass deletion-boundary safety "
+              "checks, so Brivane skipped it.");
+    // The journal's summary counts it against the run.
+    ASSERT_EQ(recorded_.size(), 1u);
+    EXPECT_EQ(recorded_[0].plan.blockedCount(), 1);
+    EXPECT_EQ(makeRunSummaryPayload(recorded_[0]).successRate, 0.0);
+    EXPECT_EQ(makeRunSummaryPayload(recorded_[0]).notRemovedCount, 1);
 }
 
 }  // namespace

@@ -124,13 +124,13 @@ TEST(JunkRemovalCardTexts, ADryRunConfirmationSaysNothingWillBeDeleted) {
     const CardTextsInEnglish english;
     for (Category category : {Category::systemJunk, Category::mailAttachments, Category::trashBins,
                               Category::xcodeJunk}) {
-        EXPECT_EQ(fileConfirmationFigures(category, {}, true)[2].value,
-                  "Dry run \u00B7 nothing deleted");
-        const auto lines = fileConfirmationSafetyLines(category, true);
-        EXPECT_EQ(lines[1].text,
-                  "Dry-run test mode: items will be validated but nothing will actually be "
-                  "deleted.");
-        for (const auto& line : lines)
+        EXPECT_EQ(fileConfirmationFigures(category, {}, true)[2].value, "Dry run");
+        EXPECT_EQ(removalConfirmationDescription(category, true),
+                  "Dry-run test mode: selected items will be validated but nothing will "
+                  "actually be deleted.");
+        EXPECT_EQ(removalConfirmationConfirmTitle(category, true), "Start Dry Run");
+        EXPECT_FALSE(fileConfirmationIsDestructive(category, true));
+        for (const auto& line : fileConfirmationSafetyLines(category, true))
             EXPECT_EQ(line.text.find("permanently"), std::string::npos) << line.text;
     }
 }

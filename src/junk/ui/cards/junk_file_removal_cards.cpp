@@ -38,7 +38,8 @@ JunkFileRemovalConfirmationCard::JunkFileRemovalConfirmationCard(
     column->addWidget(card::header(
         new card::Badge(std::string(fileConfirmationSymbol(category)), hexColor("B7FF8A"),
                         hexColor(categoryAccentHex(category)), 26, nullptr),
-        removalConfirmationTitle(category), removalConfirmationDescription(category), this));
+        removalConfirmationTitle(category), removalConfirmationDescription(category, dryRun),
+        this));
     column->addWidget(card::figureRow(fileConfirmationFigures(category, targets, dryRun), this));
     auto* lines = new QVBoxLayout();
     lines->setSpacing(10);
@@ -48,8 +49,8 @@ JunkFileRemovalConfirmationCard::JunkFileRemovalConfirmationCard(
     column->addLayout(lines);
     dismiss_ =
         new JunkButton(qtText(removalConfirmationCancelTitle()), JunkSecondaryButtonStyle{}, this);
-    action_ = new JunkButton(qtText(removalConfirmationConfirmTitle(category)),
-                             fileConfirmationIsDestructive(category)
+    action_ = new JunkButton(qtText(removalConfirmationConfirmTitle(category, dryRun)),
+                             fileConfirmationIsDestructive(category, dryRun)
                                  ? JunkTextButtonStyle(JunkDestructiveButtonStyle{})
                                  : JunkTextButtonStyle(JunkPrimaryButtonStyle{}),
                              this);
