@@ -45,12 +45,11 @@ std::string removalRunSummaryText(const JunkRemovalRunDigest& digest) {
     // Lines written before the journal counted refusals give their failures alone.
     const std::int64_t notRemoved = digest.notRemovedCount.value_or(digest.userVisibleFailureCount);
     if (digest.dryRun) {
-        return platform::Lf(
-            "junk.removal.recent_runs.summary.dry_run",
-            "Dry run, nothing deleted \u00B7 Would remove %@ \u00B7 Would not remove %@ \u00B7 "
-            "Estimated %@",
-            platform::localizedDecimal(digest.successCount), platform::localizedDecimal(notRemoved),
-            formatByteCount(digest.estimatedRemovedBytes));
+        return platform::Lf("junk.removal.recent_runs.summary.dry_run",
+                            "Would remove %@ \u00B7 Would not remove %@ \u00B7 Estimated %@",
+                            platform::localizedDecimal(digest.successCount),
+                            platform::localizedDecimal(notRemoved),
+                            formatByteCount(digest.estimatedRemovedBytes));
     }
     return platform::Lf("junk.removal.recent_runs.summary",
                         "Succeeded %@ \u00B7 Not removed %@ \u00B7 Estimated %@ \u00B7 Measured %@",

@@ -18,7 +18,8 @@ std::string removalRunOriginLabel(std::string_view origin);
 std::string removalRunStatusText(const JunkRemovalRunDigest& digest);
 // The status word's colour: amber for a cancelled run, green otherwise.
 std::string_view removalRunStatusColorHex(const JunkRemovalRunDigest& digest);
-// "Succeeded 1,234 · Not removed 2 · Estimated 5 MB · Measured —".
+// "Succeeded 1,234 · Not removed 2 · Estimated 5 MB · Measured —"; for a dry run, whose
+// status says it was one, "Would remove 1,234 · Would not remove 2 · Estimated 5 MB".
 std::string removalRunSummaryText(const JunkRemovalRunDigest& digest);
 
 // The diagnostics card's texts.

@@ -30,6 +30,7 @@
 #include "junk/ui/junk_shared_widgets.h"
 #include "junk/ui/junk_visual_kit.h"
 #include "junk/viewmodel/junk_cleanup_view_model.h"
+#include "junk/viewmodel/junk_recent_runs_model.h"
 #include "junk/viewmodel/junk_recovery_receipts_model.h"
 #include "junk/viewmodel/junk_review_texts.h"
 #include "junk/viewmodel/junk_test_support.h"
@@ -812,6 +813,60 @@ TEST_F(JunkCardsTest, DiagnosticsShowsTheRunsTheInterruptedNoticeAndTheExportedP
     testing::savePicture(*stage_, "diagnostics_exported");
     QTest::mouseClick(view->closeButton(), Qt::LeftButton);
     EXPECT_EQ(closed, 1);
+    host_->dismiss(view);
+    delete view;
+    scheduler->runUntilIdle();
+}
+
+TEST_F(JunkCardsTest, DiagnosticsMarksADryRunAndSaysHowMuchOfTheJournalItCouldNotRead) {
+    brivane::testing::ScopedHome home;
+    const std::string folder = home.path() + "/Library/Logs/Brivane";
+    brivane::testing::FixtureTree(home.path()).folder("Library/Logs/Brivane");
+    const std::string journal = folder + "/junk-removal-audit.jsonl";
+    auto scheduler = std::make_shared<platform::VirtualScheduler>();
+    auto services = brivane::testing::quietServices(scheduler);
+    services.journalPath = [journal] { return journal; };
+    services.ackedRunsPath = [folder] { return folder + "/junk-removal-audit.acked"; };
+    auto model = JunkCleanupViewModel::create(std::move(services));
+    {
+        std::ofstream out(journal, std::ios::app);
+        JunkRemovalAuditEvent dry =
+            diagnosticsEvent(platform::Uuid::random(), "runSummary", "junk.System Junk", 4);
+        dry.dryRun = dry.summary->dryRun = true;
+        dry.summary->estimatedRemovedBytes = 218'000'000;
+        dry.summary->notRemovedCount = 1;
+        JunkRemovalAuditEvent live =
+            diagnosticsEvent(platform::Uuid::random(), "runSummary", "junk.System Junk", 2);
+        live.summary->estimatedRemovedBytes = 9'000'000;
+        out << *encodeAuditEvent(live) << "\n"
+            << *encodeAuditEvent(dry) << "\n"
+            << "{\"schemaVersion\":1,\"runID\":\"E6\n"
+            << "not a journal line\n";
+    }
+    model->reloadRemovalHistory();
+    scheduler->runUntilIdle();
+    settle(scheduler.get());
+    auto* view = new JunkRemovalDiagnosticsView(
+        model, [](const std::string&) {}, [] {});
+    host_->present(view, QColor(0, 0, 0, 0), 5);
+    settle(scheduler.get());
+    testing::savePicture(*stage_, "diagnostics_dry_run_and_unreadable");
+    ASSERT_EQ(model->recentRuns().size(), 2u);
+    EXPECT_TRUE(model->recentRuns()[0].dryRun);
+    EXPECT_FALSE(model->recentRuns()[1].dryRun);
+    EXPECT_EQ(view->unreadableText(),
+              QStringLiteral("2 lines of the cleanup journal could not be read, so they are not "
+                             "counted here."));
+    const QAbstractItemModel* rows = view->runsPanel()->list()->model();
+    ASSERT_EQ(rows->rowCount(), 2);
+    EXPECT_EQ(rows->index(0, JunkRecentRunsModel::status).data().toString(),
+              QStringLiteral("Dry Run"));
+    EXPECT_TRUE(rows->index(0, JunkRecentRunsModel::summary)
+                    .data()
+                    .toString()
+                    .startsWith(QStringLiteral("Would remove 1,204 ")));
+    EXPECT_EQ(rows->index(1, JunkRecentRunsModel::status).data().toString(),
+              QStringLiteral("Done"));
     host_->dismiss(view);
     delete view;
     scheduler->runUntilIdle();
