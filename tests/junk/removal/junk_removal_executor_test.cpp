@@ -341,6 +341,13 @@ TEST_F(JunkRemovalExecutorTest, ADryRunReportsWhatALiveRunWouldDoAndTouchesNothi
         kinds.push_back(e.kind + (e.outcomeKind ? ":" + *e.outcomeKind : ""));
     EXPECT_EQ(kinds, (std::vector<std::string>{"runStarted", "outcome:runningAppProtected",
                                                "runSummary"}));
+    // Every one of them says it belongs to a dry run.
+    EXPECT_TRUE(report.dryRun);
+    for (const auto& e : events())
+        EXPECT_EQ(e.dryRun, true) << e.kind;
+    EXPECT_EQ(events().back().summary->dryRun, true);
+    ASSERT_EQ(JunkRemovalAuditReconciler::recentRuns(journal_, 1).size(), 1u);
+    EXPECT_TRUE(JunkRemovalAuditReconciler::recentRuns(journal_, 1)[0].dryRun);
 }
 
 TEST_F(JunkRemovalExecutorTest, ACancelledDryRunPauseGivesNoOutcome) {
