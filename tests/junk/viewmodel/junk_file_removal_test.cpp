@@ -474,5 +474,45 @@ TEST_F(JunkFileRemovalTest, AnItemRefusedBeforeRemovalIsCountedAsNotRemovedEvery
     EXPECT_EQ(makeRunSummaryPayload(recorded_[0]).notRemovedCount, 1);
 }
 
+TEST_F(JunkFileRemovalTest, ALogFolderLosesOnlyItsOldLogsAndLeavesTheListAsOneItem) {
+    const auto hoursAgo = [](int hours) { return platform::wallNow() - std::chrono::hours(hours); };
+    testing::FixtureTree logs(home_.path() + "/Library/Logs");
+    for (int i = 0; i < 10; ++i)
+        logs.file("SomeApp/recent" + std::to_string(i) + ".log").size(4096).modified(hoursAgo(2));
+    logs.file("SomeApp/old1.log").size(4096).modified(hoursAgo(48));
+    logs.file("SomeApp/old2.log").size(4096).modified(hoursAgo(72));
+    logs.file("Other/old.log").size(4096).modified(hoursAgo(72));
+    RemovalClassification logClass = kJunk;
+    logClass.reason = RemovalReason::logs;
+    const auto folderLeaf = [&](const std::string& name) {
+        return makeScanNode({.name = name,
+                             .path = home_.path() + "/Library/Logs/" + name,
+                             .category = "Caches",
+                             .size = 8192,
+                             .isDefaultSelected = true,
+                             .classification = logClass});
+    };
+    const auto targets = adopt({folderLeaf("SomeApp"), folderLeaf("Other")});
+    model_->removeJunkFiles(targets, Category::systemJunk, RunningAppStance::qvxParityDeleteAnyway);
+    settle();
+    ASSERT_EQ(model_->junkFileRemovalState().kind, Kind::finished);
+
+    const std::string someApp = home_.path() + "/Library/Logs/SomeApp";
+    EXPECT_FALSE(fs::exists(someApp + "/old1.log"));
+    EXPECT_FALSE(fs::exists(someApp + "/old2.log"));
+    for (int i = 0; i < 10; ++i)
+        EXPECT_TRUE(fs::exists(someApp + "/recent" + std::to_string(i) + ".log")) << i;
+    // Everything in the other folder counted: it goes whole, as before.
+    EXPECT_FALSE(fs::exists(home_.path() + "/Library/Logs/Other"));
+    // The user chose two items and reads two: each left the list.
+    ASSERT_EQ(report().successes.size(), 2u);
+    EXPECT_EQ(report().successes[0].path, someApp);
+    EXPECT_EQ(report().successes[0].displayName, "SomeApp");
+    EXPECT_EQ(report().successes[0].freedBytes,
+              2 * testing::FixtureTree::allocatedSizeAt(someApp + "/recent0.log"));
+    EXPECT_TRUE(report().failures.empty());
+    EXPECT_EQ(model_->itemCount(Category::systemJunk), 0);
+}
+
 }  // namespace
 }  // namespace brivane
