@@ -100,7 +100,7 @@ JunkCardBlockGeometry cardBlockGeometry(double width, double height);
 std::string executionRunningTitle(JunkCleanupManagerCategory category);
 // "completed/total", only when total is at least 1.
 std::optional<std::string> executionCountText(int completed, int total);
-// No failures and not stopped.
+// Everything asked for went, the journal took all of it, and the run was not stopped.
 bool isCleanRun(const JunkFileRemovalReport& report);
 std::string executionResultTitle(const JunkFileRemovalReport& report, bool dryRun);
 // Whether the category's title already says its findings are junk ("System Junk",
