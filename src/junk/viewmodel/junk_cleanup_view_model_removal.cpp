@@ -140,6 +140,30 @@ JunkFileRemovalReport userReport(const JunkRemovalExecutionReport& execution,
                                           skipped.url.path(), skipped.detail});
         }
     }
+    // A log folder none of whose logs is old enough any more is planned as nothing; it
+    // stays, and says why.
+    std::set<std::size_t> planned;
+    for (const auto& item : execution.plan.plannedItems)
+        planned.insert(static_cast<std::size_t>(item.sourceIndex));
+    for (std::size_t index = 0; index < targets.size(); ++index) {
+        const auto& target = targets[index];
+        if (planned.count(index) != 0 || !target.classification ||
+            target.classification->reason != RemovalReason::logs)
+            continue;
+        const std::string path = platform::standardizePath(target.path);
+        const bool skipped =
+            std::any_of(execution.plan.skippedItems.begin(), execution.plan.skippedItems.end(),
+                        [&](const auto& skip) {
+                            return isAtOrBelow(platform::standardizePath(skip.url.path()), path);
+                        });
+        if (!skipped) {
+            report.protections.push_back(
+                {platform::Uuid::random(), target.displayName, target.path,
+                 platform::L("junk.removal.protection.logs_too_recent",
+                             "None of the logs in this folder is old enough to remove now, so "
+                             "Brivane kept it.")});
+        }
+    }
     report.blockedCount = execution.plan.blockedCount();
     report.terminationReason = execution.terminationReason;
     report.estimatedRemovedBytes = execution.estimatedRemovedBytes();

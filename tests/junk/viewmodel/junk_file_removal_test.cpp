@@ -482,6 +482,8 @@ TEST_F(JunkFileRemovalTest, ALogFolderLosesOnlyItsOldLogsAndLeavesTheListAsOneIt
     logs.file("SomeApp/old1.log").size(4096).modified(hoursAgo(48));
     logs.file("SomeApp/old2.log").size(4096).modified(hoursAgo(72));
     logs.file("Other/old.log").size(4096).modified(hoursAgo(72));
+    // Old at the scan, written to since.
+    logs.file("Busy/a.log").size(4096).modified(hoursAgo(1));
     RemovalClassification logClass = kJunk;
     logClass.reason = RemovalReason::logs;
     const auto folderLeaf = [&](const std::string& name) {
@@ -492,7 +494,7 @@ TEST_F(JunkFileRemovalTest, ALogFolderLosesOnlyItsOldLogsAndLeavesTheListAsOneIt
                              .isDefaultSelected = true,
                              .classification = logClass});
     };
-    const auto targets = adopt({folderLeaf("SomeApp"), folderLeaf("Other")});
+    const auto targets = adopt({folderLeaf("SomeApp"), folderLeaf("Other"), folderLeaf("Busy")});
     model_->removeJunkFiles(targets, Category::systemJunk, RunningAppStance::qvxParityDeleteAnyway);
     settle();
     ASSERT_EQ(model_->junkFileRemovalState().kind, Kind::finished);
@@ -511,7 +513,13 @@ TEST_F(JunkFileRemovalTest, ALogFolderLosesOnlyItsOldLogsAndLeavesTheListAsOneIt
     EXPECT_EQ(report().successes[0].freedBytes,
               2 * testing::FixtureTree::allocatedSizeAt(someApp + "/recent0.log"));
     EXPECT_TRUE(report().failures.empty());
-    EXPECT_EQ(model_->itemCount(Category::systemJunk), 0);
+    // The folder with nothing old left stays, and says so.
+    EXPECT_TRUE(fs::exists(home_.path() + "/Library/Logs/Busy/a.log"));
+    ASSERT_EQ(report().protections.size(), 1u);
+    EXPECT_EQ(report().protections[0].displayName, "Busy");
+    EXPECT_EQ(report().protections[0].message,
+              "None of the logs in this folder is old enough to remove now, so Brivane kept it.");
+    EXPECT_EQ(model_->itemCount(Category::systemJunk), 1);
 }
 
 }  // namespace
