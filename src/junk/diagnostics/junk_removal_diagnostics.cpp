@@ -71,7 +71,8 @@ void appendReport(std::vector<std::string>& lines, std::size_t number,
     lines.push_back(
         "## 清理 #" + std::to_string(number) + " \u2014 origin=" + report.origin + " term=" +
         (report.terminationReason == JunkRemovalTerminationReason::cancelled ? "cancelled"
-                                                                             : "completed"));
+                                                                             : "completed") +
+        (report.dryRun ? " dryRun=true" : ""));
     lines.push_back("success=" + std::to_string(successes) +
                     " fail=" + std::to_string(failures + coversRefused) + " estimated=" +
                     std::to_string(removedBytes) + " measured=" + measuredText(measured));
@@ -81,8 +82,10 @@ void appendReport(std::vector<std::string>& lines, std::size_t number,
     lines.push_back("  去重后实际计划 = " + formatByteCount(plan.plannedBytes()) + "(" +
                     std::to_string(plan.plannedItems.size()) + " 项;另 " +
                     std::to_string(plan.coalescedCount()) + " 项被父目录覆盖=不重复计、非损失)");
-    std::string removedLine =
-        "  已清 = " + formatByteCount(removedBytes) + "(" + std::to_string(successes) + " 项)";
+    // A dry run cleaned nothing: its figures are what a live run would clean.
+    std::string removedLine = (report.dryRun ? "  试运行·未实际删除,可清 = " : "  已清 = ") +
+                              formatByteCount(removedBytes) + "(" + std::to_string(successes) +
+                              " 项)";
     if (measured)
         removedLine += "[实测释放 " + formatByteCount(*measured) + "]";
     lines.push_back(removedLine);
@@ -138,8 +141,9 @@ std::string junkRemovalDiagnosticsText(const std::string& journalPath, std::stri
     for (const JunkRemovalRunDigest& run :
          JunkRemovalAuditReconciler::recentRuns(journalPath, limit)) {
         const std::string id = run.runID.string();
-        lines.push_back("run=" + id + " origin=" + run.origin + " at=" + run.recordedAt + " term=" +
-                        run.terminationReason + " success=" + std::to_string(run.successCount) +
+        lines.push_back("run=" + id + " origin=" + run.origin + " at=" + run.recordedAt +
+                        " term=" + run.terminationReason + (run.dryRun ? " dryRun=true" : "") +
+                        " success=" + std::to_string(run.successCount) +
                         " fail=" + std::to_string(run.userVisibleFailureCount) +
                         " estimated=" + std::to_string(run.estimatedRemovedBytes) + " measured=" +
                         measuredText(run.measuredFreedBytes) + "(" + run.measurementQuality + ")" +
@@ -153,10 +157,11 @@ std::string junkRemovalDiagnosticsText(const std::string& journalPath, std::stri
             lines.push_back("    reasons(sampled): " + found->second);
     }
     lines.emplace_back();
+    const JunkRemovalAuditReconciler::AuditEventReading history =
+        JunkRemovalAuditReconciler::readJournalHistoryCounting(journalPath);
     const std::vector<JunkRemovalInterruptedRun> interrupted =
         JunkRemovalAuditReconciler::interruptedRuns(
-            JunkRemovalAuditReconciler::readJournalHistory(journalPath),
-            JunkRemovalAuditReconciler::readRunIDs(ackedPath));
+            history.events, JunkRemovalAuditReconciler::readRunIDs(ackedPath));
     lines.push_back("## Interrupted runs (pending acknowledge): " +
                     std::to_string(interrupted.size()));
     for (const JunkRemovalInterruptedRun& run : interrupted) {
@@ -164,6 +169,12 @@ std::string junkRemovalDiagnosticsText(const std::string& journalPath, std::stri
                         " danglingAttempts=" + std::to_string(run.attemptingWithoutOutcome) +
                         " hadRunStarted=" + (run.hadRunStarted ? "true" : "false") +
                         " hadRunSummary=" + (run.hadRunSummary ? "true" : "false"));
+    }
+    // What could not be read is left out of everything above; say how much.
+    if (history.unreadableLines > 0) {
+        lines.emplace_back();
+        lines.push_back("## Unreadable journal lines (left out): " +
+                        std::to_string(history.unreadableLines));
     }
     return joinedLines(lines);
 }

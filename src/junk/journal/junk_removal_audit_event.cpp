@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <map>
+#include <stdexcept>
 
 #include "platform/core/clock.h"
 #include "platform/core/enum_names.h"
@@ -81,6 +82,8 @@ Json payloadJson(const JunkRemovalRunSummaryPayload& payload) {
     object["successRate"] = payload.successRate;
     putOptional(object, "planSkipBreakdown", validUtf8(payload.planSkipBreakdown));
     putOptional(object, "outcomeKindBreakdown", validUtf8(payload.outcomeKindBreakdown));
+    putOptional(object, "notRemovedCount", payload.notRemovedCount);
+    putOptional(object, "dryRun", payload.dryRun);
     return object;
 }
 
@@ -101,6 +104,16 @@ std::optional<std::uint64_t> unsignedValue(const Json& value) {
             return static_cast<std::uint64_t>(number);
     }
     return std::nullopt;
+}
+
+// Missing or null: none; any other value than true or false makes the line undecodable.
+std::optional<bool> optionalBool(const JsonObjectReader& reader, const char* key) {
+    const Json* value = reader.optionalMember(key);
+    if (value == nullptr || value->is_null())
+        return std::nullopt;
+    if (!value->is_boolean())
+        throw std::invalid_argument(std::string(key) + " is not a Boolean");
+    return value->get<bool>();
 }
 
 JunkRemovalRunSummaryPayload decodePayload(const Json& object) {
@@ -125,6 +138,8 @@ JunkRemovalRunSummaryPayload decodePayload(const Json& object) {
     payload.successRate = reader.number("successRate");
     payload.planSkipBreakdown = reader.optionalString("planSkipBreakdown");
     payload.outcomeKindBreakdown = reader.optionalString("outcomeKindBreakdown");
+    payload.notRemovedCount = reader.optionalInt64("notRemovedCount");
+    payload.dryRun = optionalBool(reader, "dryRun");
     return payload;
 }
 
@@ -218,6 +233,9 @@ JunkRemovalRunSummaryPayload makeRunSummaryPayload(const JunkRemovalExecutionRep
     payload.successRate = report.successRate();
     payload.planSkipBreakdown = planSkipBreakdown(plan);
     payload.outcomeKindBreakdown = outcomeKindBreakdown(report);
+    payload.notRemovedCount = report.notRemovedCount();
+    if (report.dryRun)
+        payload.dryRun = true;
     return payload;
 }
 
@@ -227,6 +245,7 @@ JunkRemovalAuditEvent makeRunSummaryEvent(const platform::Uuid& runID, std::stri
     JunkRemovalAuditEvent event = makeAuditEventHeader(runID, origin, kAuditKindRunSummary);
     event.eventID = eventID.string();
     event.summary = payload;
+    event.dryRun = payload.dryRun;
     return event;
 }
 
@@ -250,6 +269,7 @@ std::optional<std::string> encodeAuditEvent(const JunkRemovalAuditEvent& event) 
     putOptional(object, "plannedBytes", event.plannedBytes);
     if (event.summary)
         object["summary"] = payloadJson(*event.summary);
+    putOptional(object, "dryRun", event.dryRun);
     try {
         return platform::jsonText(object, platform::JsonStyle::compact);
     } catch (const platform::JsonError&) {
@@ -286,6 +306,7 @@ std::optional<JunkRemovalAuditEvent> decodeAuditEvent(std::string_view line) {
                 return std::nullopt;
             event.summary = decodePayload(*summary);
         }
+        event.dryRun = optionalBool(reader, "dryRun");
         return event;
     } catch (const std::exception&) {
         return std::nullopt;

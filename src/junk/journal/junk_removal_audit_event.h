@@ -46,6 +46,11 @@ struct JunkRemovalRunSummaryPayload {
     double successRate = 0;
     std::optional<std::string> planSkipBreakdown;
     std::optional<std::string> outcomeKindBreakdown;
+    // Added later, so absent in older lines. Every item asked for that stayed in place
+    // (failures, protections and refusals alike).
+    std::optional<std::int64_t> notRemovedCount;
+    // Present and true for a dry run.
+    std::optional<bool> dryRun;
 
     bool operator==(const JunkRemovalRunSummaryPayload&) const = default;
 };
@@ -68,6 +73,8 @@ struct JunkRemovalAuditEvent {
     std::optional<std::int64_t> plannedCount;
     std::optional<std::int64_t> plannedBytes;
     std::optional<JunkRemovalRunSummaryPayload> summary;
+    // Present and true on every event of a dry run.
+    std::optional<bool> dryRun;
 
     bool operator==(const JunkRemovalAuditEvent&) const = default;
 };

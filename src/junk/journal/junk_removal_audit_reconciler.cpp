@@ -69,27 +69,38 @@ std::string junkRemovalLoggedRunsPath() {
 
 namespace JunkRemovalAuditReconciler {
 
-std::vector<JunkRemovalAuditEvent> readAuditEvents(const std::string& path) {
-    std::vector<JunkRemovalAuditEvent> events;
+AuditEventReading readAuditEventsCounting(const std::string& path) {
+    AuditEventReading reading;
     const std::optional<std::string> contents = readWholeFile(path);
     if (!contents)
-        return events;
+        return reading;
     for (const std::string_view line : nonEmptyLines(*contents)) {
-        if (!platform::isValidUtf8(line))
-            continue;
-        if (auto event = decodeAuditEvent(line))
-            events.push_back(std::move(*event));
+        std::optional<JunkRemovalAuditEvent> event;
+        if (platform::isValidUtf8(line))
+            event = decodeAuditEvent(line);
+        if (event)
+            reading.events.push_back(std::move(*event));
+        else
+            ++reading.unreadableLines;
     }
-    return events;
+    return reading;
+}
+
+std::vector<JunkRemovalAuditEvent> readAuditEvents(const std::string& path) {
+    return readAuditEventsCounting(path).events;
+}
+
+AuditEventReading readJournalHistoryCounting(const std::string& journalPath) {
+    AuditEventReading reading = readAuditEventsCounting(previousGenerationPath(journalPath));
+    AuditEventReading current = readAuditEventsCounting(journalPath);
+    reading.events.insert(reading.events.end(), std::make_move_iterator(current.events.begin()),
+                          std::make_move_iterator(current.events.end()));
+    reading.unreadableLines += current.unreadableLines;
+    return reading;
 }
 
 std::vector<JunkRemovalAuditEvent> readJournalHistory(const std::string& journalPath) {
-    std::vector<JunkRemovalAuditEvent> events =
-        readAuditEvents(previousGenerationPath(journalPath));
-    std::vector<JunkRemovalAuditEvent> current = readAuditEvents(journalPath);
-    events.insert(events.end(), std::make_move_iterator(current.begin()),
-                  std::make_move_iterator(current.end()));
-    return events;
+    return readJournalHistoryCounting(journalPath).events;
 }
 
 std::set<std::string> readRunIDs(const std::string& path) {
@@ -195,6 +206,8 @@ std::vector<JunkRemovalRunDigest> recentRuns(const std::string& journalPath, std
         digest.successRate = summary.successRate;
         digest.planSkipBreakdown = summary.planSkipBreakdown;
         digest.outcomeKindBreakdown = summary.outcomeKindBreakdown;
+        digest.notRemovedCount = summary.notRemovedCount;
+        digest.dryRun = summary.dryRun.value_or(false) || event.dryRun.value_or(false);
         digests.emplace_back(digests.size(), std::move(digest));
     }
     sortRunDigestsNewestFirst(digests);

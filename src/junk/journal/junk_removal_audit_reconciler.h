@@ -23,11 +23,20 @@ std::string junkRemovalLoggedRunsPath();
 
 namespace JunkRemovalAuditReconciler {
 
+// What a reading gave: the events, and how many lines were left out because they
+// are no event (torn, not UTF-8, not JSON, a field missing or of the wrong type).
+struct AuditEventReading {
+    std::vector<JunkRemovalAuditEvent> events;
+    std::size_t unreadableLines = 0;
+};
+
 // The events of the file in file order. Each line is read on its own, so a torn or
 // invalid line (bytes that are not UTF-8 included) hides nothing but itself.
 std::vector<JunkRemovalAuditEvent> readAuditEvents(const std::string& path);
+AuditEventReading readAuditEventsCounting(const std::string& path);
 // The previous generation's events, then the journal's.
 std::vector<JunkRemovalAuditEvent> readJournalHistory(const std::string& journalPath);
+AuditEventReading readJournalHistoryCounting(const std::string& journalPath);
 
 std::set<std::string> readRunIDs(const std::string& path);
 // Adds the IDs (upper case) to the file, sorted, rewritten atomically; failures ignored.

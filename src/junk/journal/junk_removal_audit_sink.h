@@ -18,8 +18,10 @@ class JunkRemovalAuditSink {
   public:
     virtual ~JunkRemovalAuditSink() = default;
 
+    // A dry run's start says it is one.
     virtual bool recordRunStart(const platform::Uuid& runID, std::string_view origin,
-                                std::int64_t plannedCount, std::int64_t plannedBytes) = 0;
+                                std::int64_t plannedCount, std::int64_t plannedBytes,
+                                bool dryRun = false) = 0;
     // As the tier says: a batched event may wait in memory, and then true means it was
     // taken in.
     virtual bool appendEvent(const JunkRemovalAuditEvent& event,
@@ -28,6 +30,8 @@ class JunkRemovalAuditSink {
     // storage device too): the record that must precede a change on disk.
     virtual bool appendWriteAheadEvent(const JunkRemovalAuditEvent& event,
                                        JunkRemovalAuditDurabilityTier tier) = 0;
+    // True only when the summary and every event taken in before it are in the
+    // journal.
     virtual bool recordRunSummary(const platform::Uuid& runID, std::string_view origin,
                                   const JunkRemovalExecutionReport& report) = 0;
     // The salted hash that names an item in its events instead of its path.

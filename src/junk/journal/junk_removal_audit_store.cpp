@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -54,6 +55,13 @@ std::string previousGenerationPath(std::string_view journalPath) {
     return journal.deletingPathExtension().path() + ".previous.jsonl";
 }
 
+std::string junkRemovalAuditReservePath(std::string_view journalPath) {
+    const platform::FileURL journal(journalPath);
+    return journal.deletingLastPathComponent()
+        .appendingPathComponent("." + journal.lastPathComponent() + ".reserve")
+        .path();
+}
+
 std::string auditPathSalt(platform::UserDefaults& defaults) {
     // Two first hashes at once must not each make a salt of their own.
     static std::mutex creation;
@@ -71,11 +79,12 @@ std::string auditPathSalt() {
 
 JunkRemovalAuditStore::JunkRemovalAuditStore(std::string filePath, SaltProvider saltProvider,
                                              std::uint64_t maxAuditBytes,
-                                             std::size_t batchThreshold)
+                                             std::size_t batchThreshold, Appender appender)
     : filePath_(std::move(filePath)),
       saltProvider_(std::move(saltProvider)),
       maxAuditBytes_(maxAuditBytes),
-      batchThreshold_(batchThreshold) {}
+      batchThreshold_(batchThreshold),
+      appender_(appender ? std::move(appender) : Appender(&JunkRemovalAuditStore::appendToFile)) {}
 
 const std::shared_ptr<JunkRemovalAuditStore>& JunkRemovalAuditStore::shared() {
     static const std::shared_ptr<JunkRemovalAuditStore> store =
@@ -85,12 +94,23 @@ const std::shared_ptr<JunkRemovalAuditStore>& JunkRemovalAuditStore::shared() {
 }
 
 bool JunkRemovalAuditStore::recordRunStart(const platform::Uuid& runID, std::string_view origin,
-                                           std::int64_t plannedCount, std::int64_t plannedBytes) {
+                                           std::int64_t plannedCount, std::int64_t plannedBytes,
+                                           bool dryRun) {
     JunkRemovalAuditEvent event = makeAuditEventHeader(runID, origin, kAuditKindRunStarted);
     event.plannedCount = plannedCount;
     event.plannedBytes = plannedBytes;
+    if (dryRun)
+        event.dryRun = true;
     const std::lock_guard lock(mutex_);
-    return writeWithBatch({std::move(event)}, false);
+    const bool written = writeWithBatch({std::move(event)}, false);
+    // A dry run removes nothing and writes little; a live run keeps room for its outcomes
+    // and summary, however full the disk gets while it runs.
+    if (!dryRun) {
+        const std::uint64_t items = plannedCount > 0 ? static_cast<std::uint64_t>(plannedCount) : 0;
+        setReserveAside(std::clamp(items * kReserveBytesPerItem + kMinimumReserveBytes,
+                                   kMinimumReserveBytes, kMaximumReserveBytes));
+    }
+    return written;
 }
 
 bool JunkRemovalAuditStore::appendEvent(const JunkRemovalAuditEvent& event,
@@ -113,7 +133,8 @@ bool JunkRemovalAuditStore::appendEvent(const JunkRemovalAuditEvent& event,
 bool JunkRemovalAuditStore::appendWriteAheadEvent(const JunkRemovalAuditEvent& event,
                                                   JunkRemovalAuditDurabilityTier tier) {
     const std::lock_guard lock(mutex_);
-    return writeWithBatch({event}, tier == JunkRemovalAuditDurabilityTier::critical);
+    // An attempt that is not in the journal is not made, so it is not kept either.
+    return writeWithBatch({event}, tier == JunkRemovalAuditDurabilityTier::critical, false);
 }
 
 bool JunkRemovalAuditStore::recordRunSummary(const platform::Uuid& runID, std::string_view origin,
@@ -124,6 +145,11 @@ bool JunkRemovalAuditStore::recordRunSummary(const platform::Uuid& runID, std::s
     return writeWithBatch({std::move(event)}, false);
 }
 
+std::size_t JunkRemovalAuditStore::pendingEventCount() {
+    const std::lock_guard lock(mutex_);
+    return batchBuffer_.size();
+}
+
 std::string JunkRemovalAuditStore::pathHash(const platform::FileURL& url) const {
     const std::string salt = saltProvider_ ? saltProvider_() : std::string();
     const platform::Sha256Digest digest =
@@ -131,13 +157,80 @@ std::string JunkRemovalAuditStore::pathHash(const platform::FileURL& url) const 
     return platform::toHex(std::span<const std::uint8_t>(digest.data(), 8));
 }
 
-bool JunkRemovalAuditStore::writeWithBatch(std::vector<JunkRemovalAuditEvent> events,
-                                           bool fullSync) {
+bool JunkRemovalAuditStore::writeWithBatch(std::vector<JunkRemovalAuditEvent> events, bool fullSync,
+                                           bool keep) {
     std::vector<JunkRemovalAuditEvent> lines = std::move(batchBuffer_);
     batchBuffer_.clear();
+    const std::size_t buffered = lines.size();
     lines.insert(lines.end(), std::make_move_iterator(events.begin()),
                  std::make_move_iterator(events.end()));
-    return writeEvents(lines, fullSync);
+    if (writeEvents(lines, fullSync))
+        return true;
+    // Nothing of a failed write is in the file, so its events wait for the next one.
+    if (!keep)
+        lines.resize(buffered);
+    batchBuffer_ = std::move(lines);
+    return false;
+}
+
+int JunkRemovalAuditStore::appendToFile(const std::string& path, std::string_view bytes,
+                                        bool fullSync) {
+    // lstat: a link standing at the journal's name is never followed, not even to size it.
+    struct stat status {};
+    const bool newFile = ::lstat(path.c_str(), &status) != 0;
+    // Whoever can write the journal's folder could plant a link at its name and have the
+    // events appended to a file of their choosing.
+    platform::UniqueFd file(::open(
+        path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666));
+    if (!file)
+        return errno;
+    struct stat opened {};
+    if (::fstat(file.get(), &opened) != 0)
+        return errno;
+    // What a crash left half written stays a line of its own, which readers skip.
+    std::string buffer;
+    if (!endsWithLineFeed(file.get()))
+        buffer += '\n';
+    buffer += bytes;
+    int error = platform::writeFully(file.get(), buffer);
+    if (error == 0 && fullSync)
+        error = platform::flushToStorageDevice(file.get());
+    if (error != 0) {
+        // All or nothing: the events are written again later, and only once.
+        (void)::ftruncate(file.get(), opened.st_size);
+        return error;
+    }
+    // A new file is only found again once its folder entry is on the device too.
+    if (fullSync && newFile) {
+        const platform::UniqueFd folderFd(
+            ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folderFd)
+            platform::flushToStorageDevice(folderFd.get());
+    }
+    if (::close(file.release()) != 0)
+        return errno;
+    return 0;
+}
+
+void JunkRemovalAuditStore::setReserveAside(std::uint64_t bytes) {
+    const std::string reserve = junkRemovalAuditReservePath(filePath_);
+    std::error_code ignored;
+    fs::create_directories(folderOf(filePath_), ignored);
+    platform::UniqueFd file(
+        ::open(reserve.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600));
+    struct stat status {};
+    if (!file || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
+        return;
+    // Written, not just sized: a file with holes keeps no blocks for later.
+    const std::string zeros(65'536, '\0');
+    for (auto size = static_cast<std::uint64_t>(status.st_size); size < bytes;) {
+        const std::size_t chunk =
+            static_cast<std::size_t>(std::min<std::uint64_t>(zeros.size(), bytes - size));
+        if (::pwrite(file.get(), zeros.data(), chunk, static_cast<off_t>(size)) !=
+            static_cast<ssize_t>(chunk))
+            break;  // what was written is still kept
+        size += chunk;
+    }
 }
 
 bool JunkRemovalAuditStore::writeEvents(const std::vector<JunkRemovalAuditEvent>& events,
@@ -145,17 +238,18 @@ bool JunkRemovalAuditStore::writeEvents(const std::vector<JunkRemovalAuditEvent>
     if (events.empty())
         return true;
     std::string buffer;
-    bool everyEventEncoded = true;
     for (const JunkRemovalAuditEvent& event : events) {
         if (const std::optional<std::string> line = encodeAuditEvent(event)) {
             buffer += *line;
             buffer += '\n';
         } else {
-            everyEventEncoded = false;
+            // Left out alone: it would fail again on every later write.
+            platform::emitTrace(platform::TraceLine("junk.audit.write.fail")
+                                    .add("error", "an event could not be encoded"));
         }
     }
     if (buffer.empty())
-        return failed("no event could be encoded");
+        return true;
 
     const std::string folder = folderOf(filePath_);
     std::error_code error;
@@ -163,44 +257,24 @@ bool JunkRemovalAuditStore::writeEvents(const std::vector<JunkRemovalAuditEvent>
     if (error)
         return failed(error.message());
 
-    // lstat: a link standing at the journal's name is never followed, not even to size it.
     struct stat status {};
-    bool newFile = ::lstat(filePath_.c_str(), &status) != 0;
-    if (!newFile && static_cast<std::uint64_t>(status.st_size) > maxAuditBytes_) {
+    if (::lstat(filePath_.c_str(), &status) == 0 &&
+        static_cast<std::uint64_t>(status.st_size) > maxAuditBytes_) {
         // One rename replaces the old generation: there is no moment without one.
-        if (std::rename(filePath_.c_str(), previousGenerationPath(filePath_).c_str()) == 0)
-            newFile = true;
+        std::rename(filePath_.c_str(), previousGenerationPath(filePath_).c_str());
     }
 
-    // Whoever can write the journal's folder could plant a link at its name and have the
-    // events appended to a file of their choosing.
-    platform::UniqueFd file(::open(
-        filePath_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666));
-    if (!file) {
-        const int openError = errno;
-        if (openError == ELOOP)
-            return failed("the journal is a symbolic link; refusing to write through it");
-        return failed(platform::errnoText(openError));
+    int appendError = appender_(filePath_, buffer, fullSync);
+    // The disk is full: the reserve set aside at the run's start makes room once.
+    if ((appendError == ENOSPC || appendError == EDQUOT) &&
+        ::unlink(junkRemovalAuditReservePath(filePath_).c_str()) == 0) {
+        appendError = appender_(filePath_, buffer, fullSync);
     }
-    // What a crash left half written stays a line of its own, which readers skip.
-    if (!endsWithLineFeed(file.get()))
-        buffer.insert(buffer.begin(), '\n');
-    if (const int writeError = platform::writeFully(file.get(), buffer); writeError != 0)
-        return failed(platform::errnoText(writeError));
-    if (fullSync) {
-        if (const int syncError = platform::flushToStorageDevice(file.get()); syncError != 0)
-            return failed(platform::errnoText(syncError));
-        // A new file is only found again once its folder entry is on the device too.
-        if (newFile) {
-            const platform::UniqueFd folderFd(
-                ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            if (folderFd)
-                platform::flushToStorageDevice(folderFd.get());
-        }
-    }
-    if (::close(file.release()) != 0)
-        return failed(platform::errnoText(errno));
-    return everyEventEncoded;
+    if (appendError == ELOOP)
+        return failed("the journal is a symbolic link; refusing to write through it");
+    if (appendError != 0)
+        return failed(platform::errnoText(appendError));
+    return true;
 }
 
 }  // namespace brivane

@@ -195,10 +195,15 @@ std::optional<double> JunkRemovalExecutionReport::throughputBytesPerSecond() con
     return static_cast<double>(estimatedRemovedBytes()) / seconds;
 }
 
+std::int64_t JunkRemovalExecutionReport::notRemovedCount() const {
+    return userVisibleFailureCount() + protectedCount() + plan.coversRejectedDescendantCount() +
+           plan.blockedCount();
+}
+
 double JunkRemovalExecutionReport::successRate() const {
     const std::int64_t successes = successfulCount();
-    const std::int64_t denominator =
-        successes + userVisibleFailureCount() + plan.coversRejectedDescendantCount();
+    // A refusal is not a success, whether the plan or the last check made it.
+    const std::int64_t denominator = successes + notRemovedCount();
     if (denominator <= 0)
         return 1.0;
     return static_cast<double>(successes) / static_cast<double>(denominator);

@@ -107,6 +107,10 @@ struct JunkRemovalExecutionReport {
     platform::WallTime finishedAt;
     JunkRemovalTerminationReason terminationReason = JunkRemovalTerminationReason::completed;
     JunkRemovalCapacityMeasurement measurement;
+    // A dry run removed nothing: its successes are what a live run would remove.
+    bool dryRun = false;
+    // Whether every event of the run, its summary last, reached the journal.
+    bool journalComplete = true;
 
     std::vector<JunkRemovalExecutionItem> successfulItems() const;
     std::vector<JunkRemovalExecutionItem> userVisibleFailures() const;
@@ -127,8 +131,11 @@ struct JunkRemovalExecutionReport {
     double durationSeconds() const;
     // Removed bytes per second; none for a run without a positive duration.
     std::optional<double> throughputBytesPerSecond() const;
-    // Successes over successes, user-visible failures and folders left because they
-    // hold a refused item; 1.0 when there is none of those.
+    // Every item asked for that stayed in place: user-visible failures, protected items,
+    // items the plan refused and folders left because they hold a refused item.
+    std::int64_t notRemovedCount() const;
+    // Successes over successes and the items not removed; 1.0 when there is none of
+    // those.
     double successRate() const;
 
     bool operator==(const JunkRemovalExecutionReport&) const = default;

@@ -26,6 +26,9 @@ struct JunkRemovalRunDigest {
     double successRate = 0;
     std::optional<std::string> planSkipBreakdown;
     std::optional<std::string> outcomeKindBreakdown;
+    // Every item asked for that stayed; none in lines written before it was recorded.
+    std::optional<std::int64_t> notRemovedCount;
+    bool dryRun = false;
 
     bool operator==(const JunkRemovalRunDigest&) const = default;
 };

@@ -65,6 +65,11 @@ std::string auditWriteFailedMessage() {
                        "skipped the item.");
 }
 
+std::string nothingRemovedMessage(const std::string& description) {
+    return platform::Lf("junk.removal.execution.directory_nothing_removed",
+                        "Nothing in this folder could be removed: %@", description);
+}
+
 std::string partialMessage(const std::string& description) {
     return platform::Lf("junk.removal.execution.partial_directory_failure_with_error",
                         "Directory removal stopped after a partial delete: %@", description);
@@ -85,8 +90,8 @@ std::string identityText(const RemovalFileIdentity& identity) {
 // is ever removed.
 class RefusingAuditSink final : public JunkRemovalAuditSink {
   public:
-    bool recordRunStart(const platform::Uuid&, std::string_view, std::int64_t,
-                        std::int64_t) override {
+    bool recordRunStart(const platform::Uuid&, std::string_view, std::int64_t, std::int64_t,
+                        bool) override {
         return false;
     }
     bool appendEvent(const JunkRemovalAuditEvent&, JunkRemovalAuditDurabilityTier) override {
@@ -154,6 +159,8 @@ class ItemRemoval {
     JunkRemovalAuditEvent itemEvent(std::string_view kind) const {
         JunkRemovalAuditEvent event = makeAuditEventHeader(runID_, origin_, kind);
         event.pathHash = sink_.pathHash(item_.url);
+        if (environment_.isDryRun())
+            event.dryRun = true;
         return event;
     }
 
@@ -188,7 +195,9 @@ class ItemRemoval {
         sink_.appendEvent(event, tier);
     }
 
+    // `entriesBefore`: what the folder held before its removal was tried, when known.
     JunkRemovalExecutionItem removalFailed(const RemovalError& error, bool isDirectory,
+                                           std::optional<std::int64_t> entriesBefore,
                                            const std::string& attemptID,
                                            JunkRemovalAuditDurabilityTier tier);
 
@@ -323,13 +332,17 @@ std::optional<JunkRemovalExecutionItem> ItemRemoval::run(const std::function<boo
         return protect(std::move(result), "audit.write_failed");
     }
 
+    // A folder that stops part-way may have lost nothing at all; counting what it holds
+    // first tells the two apart.
+    const std::optional<std::int64_t> entriesBefore =
+        isDirectory && permanentLike_ && env.entryCount ? env.entryCount(target_) : std::nullopt;
     try {
         env.performRemoval(target_, mode_,
                            checksIdentity_ ? item_.identity : std::optional<RemovalFileIdentity>());
     } catch (const RemovalError& error) {
-        return removalFailed(error, isDirectory, attempt.eventID, tier);
+        return removalFailed(error, isDirectory, entriesBefore, attempt.eventID, tier);
     } catch (const std::exception& error) {
-        return removalFailed(RemovalError::fromErrno(EIO, error.what()), isDirectory,
+        return removalFailed(RemovalError::fromErrno(EIO, error.what()), isDirectory, entriesBefore,
                              attempt.eventID, tier);
     }
     if (env.afterMutationHook)
@@ -343,6 +356,7 @@ std::optional<JunkRemovalExecutionItem> ItemRemoval::run(const std::function<boo
 }
 
 JunkRemovalExecutionItem ItemRemoval::removalFailed(const RemovalError& error, bool isDirectory,
+                                                    std::optional<std::int64_t> entriesBefore,
                                                     const std::string& attemptID,
                                                     JunkRemovalAuditDurabilityTier tier) {
     const std::string description = error.description();
@@ -361,8 +375,17 @@ JunkRemovalExecutionItem ItemRemoval::removalFailed(const RemovalError& error, b
         result.isDirectory = isDirectory;
         result.errorCode = errorDomainCode(error);
     } else if (environment_.fileExists(target_)) {
-        result = outcome(JunkRemovalOutcomeKind::partiallyRemoved);
-        result.message = partialMessage(description);
+        const std::optional<std::int64_t> entriesAfter = entriesBefore && environment_.entryCount
+                                                             ? environment_.entryCount(target_)
+                                                             : std::nullopt;
+        if (entriesAfter && *entriesAfter >= *entriesBefore) {
+            // Everything is still there: the removal failed, it did not half succeed.
+            result = outcome(JunkRemovalOutcomeKind::failed);
+            result.message = nothingRemovedMessage(description);
+        } else {
+            result = outcome(JunkRemovalOutcomeKind::partiallyRemoved);
+            result.message = partialMessage(description);
+        }
         result.isDirectory = true;
         result.errorCode = errorDomainCode(error);
     } else {
@@ -437,9 +460,10 @@ JunkRemovalExecutionReport JunkRemovalExecutor::run(
 
     RefusingAuditSink refusing;
     JunkRemovalAuditSink& sink = environment.auditSink ? *environment.auditSink : refusing;
+    report.dryRun = environment.isDryRun();
     if (!sink.recordRunStart(report.runID, origin,
                              static_cast<std::int64_t>(plan.plannedItems.size()),
-                             plan.plannedBytes())) {
+                             plan.plannedBytes(), report.dryRun)) {
         // Each item's own attempt still has to be recorded before it is removed.
         platform::emitTrace(
             TraceLine("junk.audit.runStart.unrecorded").add("runID", report.runID.string()));
@@ -510,7 +534,13 @@ JunkRemovalExecutionReport JunkRemovalExecutor::run(
         report.itemOutcomes.push_back(std::move(outcome));
     report.measurement = JunkRemovalCapacityMeasurement::make(scope, before, capacity());
     report.finishedAt = platform::wallNow();
-    sink.recordRunSummary(report.runID, origin, report);
+    // The summary takes with it every event a full disk held back; when even that
+    // cannot be written, the result says the journal is incomplete.
+    report.journalComplete = sink.recordRunSummary(report.runID, origin, report);
+    if (!report.journalComplete) {
+        platform::emitTrace(
+            TraceLine("junk.audit.runSummary.unrecorded").add("runID", report.runID.string()));
+    }
     return report;
 }
 

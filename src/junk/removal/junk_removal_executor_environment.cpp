@@ -92,6 +92,21 @@ std::string shadowBinPath() {
     return platform::homePath("Library/Application Support/Brivane/ShadowBin");
 }
 
+std::optional<std::int64_t> countFolderEntries(const platform::FileURL& folder,
+                                               std::int64_t limit) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::recursive_directory_iterator it(folder.path(), error);
+    std::int64_t count = 0;
+    for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        if (++count > limit)
+            return std::nullopt;
+    }
+    if (error)
+        return std::nullopt;
+    return count;
+}
+
 void performLiveRemoval(const platform::FileURL& url, RemovalMode mode,
                         const std::optional<RemovalFileIdentity>& expected) {
     switch (mode) {
@@ -140,6 +155,7 @@ const JunkRemovalExecutorEnvironment& JunkRemovalExecutorEnvironment::live() {
         live.afterMutationHook = [] {};
         live.auditSink = JunkRemovalAuditStore::shared();
         live.reportInvariantViolation = [](const std::string&) {};
+        live.entryCount = [](const platform::FileURL& url) { return countFolderEntries(url); };
         return live;
     }();
     return environment;

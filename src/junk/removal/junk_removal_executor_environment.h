@@ -38,6 +38,9 @@ struct JunkRemovalExecutorEnvironment {
     std::function<void()> afterMutationHook;
     std::shared_ptr<JunkRemovalAuditSink> auditSink;
     std::function<void(const std::string&)> reportInvariantViolation;
+    // How many entries the folder holds, all the way down, links not followed; none when
+    // that cannot be told in full (unreadable parts, or too many to count).
+    std::function<std::optional<std::int64_t>(const platform::FileURL&)> entryCount;
 
     bool isDryRun() const { return executionMode == ExecutionMode::dryRun; }
 
@@ -57,5 +60,11 @@ void performLiveRemoval(const platform::FileURL& url, RemovalMode mode,
 
 // ~/Library/Application Support/Brivane/ShadowBin.
 std::string shadowBinPath();
+
+// The live entry count: a walk that follows no link and stops, telling nothing, past
+// `limit` entries or at the first folder it cannot read.
+inline constexpr std::int64_t kEntryCountLimit = 1'000'000;
+std::optional<std::int64_t> countFolderEntries(const platform::FileURL& folder,
+                                               std::int64_t limit = kEntryCountLimit);
 
 }  // namespace brivane

@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "junk/removal/log_folder_parts.h"
 #include "platform/core/clock.h"
 #include "scan/deletion_safety_guard.h"
 #include "scan/file_size.h"
@@ -86,6 +87,37 @@ void collectEntriesAround(const std::string& folder, const std::vector<std::stri
         else if (isRealDirectory(child))
             collectEntriesAround(child, kept, listChildren, entries, walked);
     }
+}
+
+// A log folder goes whole only while everything in it still counts by the age rule;
+// otherwise its counted files (and its subfolders counted throughout) stand in for it,
+// so its recent logs and the folder itself stay.
+std::vector<JunkRemovalCandidate> countedLogParts(const std::vector<JunkRemovalCandidate>& input) {
+    std::vector<JunkRemovalCandidate> candidates;
+    candidates.reserve(input.size());
+    const LogFolderRules rules = removalLogFolderRules();
+    for (const JunkRemovalCandidate& candidate : input) {
+        const std::string path = standardized(candidate.url);
+        if (!candidate.classification || candidate.classification->reason != RemovalReason::logs ||
+            !isRealDirectory(path)) {
+            candidates.push_back(candidate);
+            continue;
+        }
+        const CountedLogFolder counted =
+            countLogFolder(path, *KnowledgeBasePredicate::defaultInstance(), rules);
+        if (counted.whole) {
+            candidates.push_back(candidate);
+            continue;
+        }
+        for (const CountedLogPart& part : counted.parts) {
+            JunkRemovalCandidate piece = candidate;
+            piece.url = platform::FileURL(part.path, part.isDirectory);
+            piece.displayName = piece.url.lastPathComponent();
+            piece.estimatedBytes = part.bytes;
+            candidates.push_back(std::move(piece));
+        }
+    }
+    return candidates;
 }
 
 }  // namespace
@@ -186,9 +218,9 @@ JunkRemovalPlan JunkRemovalPlanner::build(const std::vector<JunkRemovalCandidate
                                           const std::vector<platform::FileURL>& keptFindings,
                                           const EntrySizer& sizeEntry) {
     const std::vector<JunkRemovalCandidate> candidates =
-        directoryExpansionThreshold
-            ? expandDirectories(input, *directoryExpansionThreshold, listChildren)
-            : input;
+        countedLogParts(directoryExpansionThreshold
+                            ? expandDirectories(input, *directoryExpansionThreshold, listChildren)
+                            : input);
 
     JunkRemovalPlan plan;
     plan.requestedCount = static_cast<std::int64_t>(candidates.size());

@@ -1,8 +1,9 @@
 // Turns the junk the user selected into a removal plan: what the deletion guard refuses
 // is skipped, a selected folder absorbs everything selected inside it (so nothing is
 // removed or counted twice), a selected folder holding a refused item is not removed as
-// a whole, and one holding a finding the user left unticked is removed around it.
-// Reads the disk, changes nothing.
+// a whole, and one holding a finding the user left unticked is removed around it. A log
+// folder holding logs too recent to count is removed as the files that count, never
+// whole. Reads the disk, changes nothing.
 //
 // Estimates are taken as the junk scan reports them: a candidate's estimate leaves out
 // what the candidates inside it report, so a planned folder's estimate gathers those of

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "junk/model/log_age_rule.h"
 #include "platform/core/clock.h"
 #include "scan/knowledge_base.h"
 #include "scan/scan_task.h"
@@ -19,8 +20,8 @@ namespace brivane {
 
 class LogScanTask : public ScanTask {
   public:
-    static constexpr std::chrono::seconds kCrashReportMinimumAge{21600};
-    static constexpr std::chrono::seconds kLogFileMinimumAge{86400};
+    static constexpr std::chrono::seconds kCrashReportMinimumAge = brivane::kCrashReportMinimumAge;
+    static constexpr std::chrono::seconds kLogFileMinimumAge = brivane::kLogFileMinimumAge;
 
     explicit LogScanTask(const KnowledgeBase& knowledgeBase = KnowledgeBase::shared());
 
@@ -32,8 +33,7 @@ class LogScanTask : public ScanTask {
     // so no file is counted twice.
     std::vector<std::string> roots() const;
 
-    // Whether one file counts as old: crash reports after 6 hours, ".log" and ".txt"
-    // files after 24 hours, anything else whatever its age.
+    // Whether one file counts as old: the age rule the removal applies too.
     static bool countsByAge(std::string_view path, platform::WallTime modified,
                             platform::WallTime now);
 

@@ -23,6 +23,7 @@
 #include "junk/viewmodel/junk_review_texts.h"
 #include "platform/dispatch/notification_center.h"
 #include "platform/text/localization.h"
+#include "scan/execution_mode.h"
 #include "scan/scan_node.h"
 
 namespace brivane::junk::ui {
@@ -258,7 +259,7 @@ void JunkCleanupView::syncAlerts() {
     if (pending && cleanCard_ == nullptr) {
         const JunkCleanupManagerCategory category = pending->category;
         auto* card = new JunkFileRemovalConfirmationCard(
-            category, selectedFileRemovalTargets(model_->rootNodes(category)),
+            category, selectedFileRemovalTargets(model_->rootNodes(category)), isDryRun(),
             [this] {
                 closeCleanCard();
                 controller_->cancelPendingClean();

@@ -297,10 +297,22 @@ void JunkExecutionView::fillLog(const JunkFileRemovalReport* report) {
         line->addWidget(
             new JunkSymbolView(std::string(entry.symbol), 10,
                                hexColor(entry.symbolColorHex, entry.symbolOpacity), 0, row),
-            0, Qt::AlignVCenter);
-        line->addWidget(new JunkFittingLabel(kit::nameText(entry.text), kit::systemFont(12),
-                                             white(entry.textOpacity), 1, row, Qt::ElideMiddle),
-                        1);
+            0, entry.reason.empty() ? Qt::AlignVCenter : Qt::AlignTop);
+        auto* texts = new QVBoxLayout();
+        texts->setContentsMargins(0, 0, 0, 0);
+        texts->setSpacing(2);
+        // A long name gives way in its middle; why an item stayed is never cut short.
+        texts->addWidget(new JunkFittingLabel(kit::nameText(entry.name), kit::systemFont(12),
+                                              white(entry.textOpacity), 1, row, Qt::ElideMiddle));
+        if (!entry.reason.empty()) {
+            QLabel* reason = makeLabel(qtText(entry.reason), 11, FontWeight::regular,
+                                       white(entry.textOpacity * 0.85), row);
+            reason->setObjectName(QStringLiteral("junkExecutionLogReason"));
+            reason->setWordWrap(true);
+            texts->addWidget(reason);
+        }
+        line->addLayout(texts, 1);
+        row->setProperty("logText", kit::nameText(entry.text));
         logRows_->insertWidget(at++, row);
     }
 }
@@ -311,11 +323,8 @@ QStringList JunkExecutionView::logRows() const {
         return texts;
     }
     for (int i = 0; i < logRows_->count(); ++i) {
-        if (QWidget* row = logRows_->itemAt(i)->widget()) {
-            if (auto* label = row->findChild<JunkFittingLabel*>()) {
-                texts << label->text();
-            }
-        }
+        if (QWidget* row = logRows_->itemAt(i)->widget())
+            texts << row->property("logText").toString();
     }
     return texts;
 }

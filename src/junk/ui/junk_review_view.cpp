@@ -176,7 +176,9 @@ JunkCleanupReviewView::JunkCleanupReviewView(JunkPageContext context, QWidget* p
 
 void JunkCleanupReviewView::refresh(const std::optional<Animation>&) {
     const JunkCleanupViewModel& model = context_.model;
-    const std::int64_t total = model.result().totalSize;
+    // The headline counts what the categories hold, as the cards and View All do; the
+    // engine's total counts only what is selected by default.
+    const std::int64_t total = model.totalSizeAllCategories();
     headline_->setText(qtText(reviewHeadline(model.state(), total)));
     const std::optional<std::string> stopped = reviewStoppedSubtitle(model.state());
     subtitle_->setVisible(stopped.has_value());

@@ -89,6 +89,8 @@ class JunkCleanupViewModel : public std::enable_shared_from_this<JunkCleanupView
     const std::vector<JunkRemovalInterruptedRun>& pendingInterruptedRuns() const {
         return pendingInterruptedRuns_;
     }
+    // Lines of the journal the last history load could not read, left out of both lists.
+    std::size_t unreadableJournalLines() const { return unreadableJournalLines_; }
     // recentRuns as rows, replaced with it.
     JunkRecentRunsModel& recentRunsModel() { return recentRunsModel_; }
     bool isDiagnosticsPresented() const { return isDiagnosticsPresented_; }
@@ -252,6 +254,7 @@ class JunkCleanupViewModel : public std::enable_shared_from_this<JunkCleanupView
     int expiredBackupsKeptInDryRun_ = 0;
     std::vector<JunkRemovalRunDigest> recentRuns_;
     std::vector<JunkRemovalInterruptedRun> pendingInterruptedRuns_;
+    std::size_t unreadableJournalLines_ = 0;
     JunkRecentRunsModel recentRunsModel_;
     bool isDiagnosticsPresented_ = false;
     bool isRestartConfirmationPresented_ = false;

@@ -16,16 +16,18 @@ void JunkCleanupViewModel::reloadRemovalHistory(std::function<void()> done) {
         [weak, scheduler, journal, acked, done = std::move(done)]() mutable {
             std::vector<JunkRemovalRunDigest> runs =
                 JunkRemovalAuditReconciler::recentRuns(journal, kRecentRunLimit);
-            const auto events = JunkRemovalAuditReconciler::readJournalHistory(journal);
+            const auto history = JunkRemovalAuditReconciler::readJournalHistoryCounting(journal);
             const auto acknowledged = JunkRemovalAuditReconciler::readRunIDs(acked);
             std::vector<JunkRemovalInterruptedRun> interrupted =
-                JunkRemovalAuditReconciler::interruptedRuns(events, acknowledged);
+                JunkRemovalAuditReconciler::interruptedRuns(history.events, acknowledged);
+            const std::size_t unreadable = history.unreadableLines;
             scheduler->postMain([weak, runs = std::move(runs), interrupted = std::move(interrupted),
-                                 done = std::move(done)]() mutable {
+                                 unreadable, done = std::move(done)]() mutable {
                 if (auto self = weak.lock()) {
                     self->publish(self->recentRuns_, std::move(runs));
                     self->recentRunsModel_.assign(self->recentRuns_);
                     self->publish(self->pendingInterruptedRuns_, std::move(interrupted));
+                    self->publish(self->unreadableJournalLines_, unreadable);
                 }
                 if (done)
                     done();

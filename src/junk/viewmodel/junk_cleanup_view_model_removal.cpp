@@ -1,5 +1,6 @@
 // The junk-file and simulator-runtime removals of the junk view model.
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "junk/removal/junk_removal_executor.h"
@@ -22,15 +23,86 @@ std::string messageOr(const std::optional<std::string>& message, std::string_vie
     return message && !message->empty() ? *message : platform::L(key, fallback);
 }
 
+bool isSuccess(JunkRemovalOutcomeKind kind) {
+    return kind == JunkRemovalOutcomeKind::removed || kind == JunkRemovalOutcomeKind::alreadyGone ||
+           kind == JunkRemovalOutcomeKind::dryRun;
+}
+
+bool isAtOrBelow(const std::string& path, const std::string& folder) {
+    return path == folder || path.starts_with(folder + "/");
+}
+
+// The targets the plan removed as parts of themselves (a log folder as its counted
+// files) whose every part went: each reads as the one item the user chose, so it leaves
+// the tree like any removed item. One that still holds a finding left unticked, or any
+// part of which stayed, is told part by part.
+std::map<std::size_t, std::int64_t> targetsRemovedAsParts(
+    const JunkRemovalExecutionReport& execution, const std::vector<JunkFileRemovalTarget>& targets,
+    const std::vector<platform::FileURL>& kept) {
+    std::map<std::string, std::size_t> sourceOf;
+    std::map<std::size_t, std::size_t> partCount;
+    for (const auto& item : execution.plan.plannedItems) {
+        const auto index = static_cast<std::size_t>(item.sourceIndex);
+        if (index >= targets.size() || platform::standardizePath(item.url.path()) ==
+                                           platform::standardizePath(targets[index].path))
+            continue;
+        sourceOf.emplace(item.url.path(), index);
+        ++partCount[index];
+    }
+    std::map<std::size_t, std::int64_t> whole;
+    std::map<std::size_t, std::size_t> gone;
+    std::set<std::size_t> broken;
+    for (const auto& outcome : execution.itemOutcomes) {
+        const auto found = sourceOf.find(outcome.url.path());
+        if (found == sourceOf.end())
+            continue;
+        if (isSuccess(outcome.kind)) {
+            ++gone[found->second];
+            whole[found->second] += outcome.estimatedRemovedBytes;
+        } else {
+            broken.insert(found->second);
+        }
+    }
+    for (auto it = whole.begin(); it != whole.end();) {
+        const std::string target = platform::standardizePath(targets[it->first].path);
+        const bool holdsKept = std::any_of(kept.begin(), kept.end(), [&](const auto& url) {
+            return isAtOrBelow(platform::standardizePath(url.path()), target);
+        });
+        const bool skippedInside =
+            std::any_of(execution.plan.skippedItems.begin(), execution.plan.skippedItems.end(),
+                        [&](const auto& skip) {
+                            return isAtOrBelow(platform::standardizePath(skip.url.path()), target);
+                        });
+        if (holdsKept || skippedInside || broken.count(it->first) != 0 ||
+            gone[it->first] != partCount[it->first])
+            it = whole.erase(it);
+        else
+            ++it;
+    }
+    return whole;
+}
+
 JunkFileRemovalReport userReport(const JunkRemovalExecutionReport& execution,
-                                 JunkCleanupManagerCategory category) {
+                                 JunkCleanupManagerCategory category,
+                                 const std::vector<JunkFileRemovalTarget>& targets,
+                                 const std::vector<platform::FileURL>& kept) {
     JunkFileRemovalReport report;
     report.id = platform::Uuid::random();
     report.category = category;
+    const std::map<std::size_t, std::int64_t> removedAsParts =
+        targetsRemovedAsParts(execution, targets, kept);
+    const auto partOfRemovedTarget = [&](const platform::FileURL& url) {
+        const std::string path = platform::standardizePath(url.path());
+        return std::any_of(removedAsParts.begin(), removedAsParts.end(), [&](const auto& entry) {
+            return isAtOrBelow(path, platform::standardizePath(targets[entry.first].path));
+        });
+    };
+    for (const auto& [index, bytes] : removedAsParts) {
+        report.successes.push_back({platform::Uuid::random(), targets[index].displayName,
+                                    targets[index].path, bytes, std::nullopt});
+    }
     for (const auto& outcome : execution.itemOutcomes) {
-        if (outcome.kind == JunkRemovalOutcomeKind::removed ||
-            outcome.kind == JunkRemovalOutcomeKind::alreadyGone ||
-            outcome.kind == JunkRemovalOutcomeKind::dryRun) {
+        if (isSuccess(outcome.kind) && !partOfRemovedTarget(outcome.url)) {
             report.successes.push_back({platform::Uuid::random(), outcome.displayName,
                                         outcome.url.path(), outcome.estimatedRemovedBytes,
                                         std::nullopt});
@@ -68,11 +140,36 @@ JunkFileRemovalReport userReport(const JunkRemovalExecutionReport& execution,
                                           skipped.url.path(), skipped.detail});
         }
     }
+    // A log folder none of whose logs is old enough any more is planned as nothing; it
+    // stays, and says why.
+    std::set<std::size_t> planned;
+    for (const auto& item : execution.plan.plannedItems)
+        planned.insert(static_cast<std::size_t>(item.sourceIndex));
+    for (std::size_t index = 0; index < targets.size(); ++index) {
+        const auto& target = targets[index];
+        if (planned.count(index) != 0 || !target.classification ||
+            target.classification->reason != RemovalReason::logs)
+            continue;
+        const std::string path = platform::standardizePath(target.path);
+        const bool skipped =
+            std::any_of(execution.plan.skippedItems.begin(), execution.plan.skippedItems.end(),
+                        [&](const auto& skip) {
+                            return isAtOrBelow(platform::standardizePath(skip.url.path()), path);
+                        });
+        if (!skipped) {
+            report.protections.push_back(
+                {platform::Uuid::random(), target.displayName, target.path,
+                 platform::L("junk.removal.protection.logs_too_recent",
+                             "None of the logs in this folder is old enough to remove now, so "
+                             "Brivane kept it.")});
+        }
+    }
     report.blockedCount = execution.plan.blockedCount();
     report.terminationReason = execution.terminationReason;
     report.estimatedRemovedBytes = execution.estimatedRemovedBytes();
     report.measuredFreedBytes = execution.measurement.measuredFreedBytes;
     report.measurementQuality = execution.measurement.quality;
+    report.journalComplete = execution.journalComplete;
     return report;
 }
 
@@ -247,7 +344,7 @@ void JunkCleanupViewModel::removeJunkFiles(std::vector<JunkFileRemovalTarget> ta
                 kRemovalItemsInFlight, run.cancellation, environment, progress);
             if (record)
                 record(execution);
-            JunkFileRemovalReport report = userReport(execution, category);
+            JunkFileRemovalReport report = userReport(execution, category, targets, kept);
             scheduler->postMain([weak, id, report = std::move(report), dryRun, run]() mutable {
                 if (auto self = weak.lock())
                     self->finishJunkRemoval(id, std::move(report), dryRun);

@@ -125,6 +125,12 @@ struct JunkFileRemovalReport {
     std::int64_t estimatedRemovedBytes = 0;
     std::optional<std::int64_t> measuredFreedBytes;
     CapacityMeasurementQuality measurementQuality = CapacityMeasurementQuality::unavailable;
+    // False when the audit journal could not take the whole run (a full disk).
+    bool journalComplete = true;
+
+    // Every item asked for that is still in place: the failures and the items a safety
+    // rule kept, refused before removal started included.
+    std::size_t notRemovedCount() const { return failures.size() + protections.size(); }
 
     bool operator==(const JunkFileRemovalReport&) const = default;
 };

@@ -180,7 +180,9 @@ std::string binaryProgressDetail(int completed, int total) {
 
 // ---- junk-file cards ----
 
-std::string removalMethodLabel(Category category) {
+std::string removalMethodLabel(Category category, bool dryRun) {
+    if (dryRun)
+        return L("junk.removal.confirmation.method.dry_run", "Dry run");
     return category == Category::trashBins
                ? L("junk.removal.confirmation.method.permanent_delete", "Permanent delete")
                : L("junk.removal.confirmation.method.direct_remove", "Direct removal");
@@ -191,35 +193,39 @@ std::string_view fileConfirmationSymbol(Category category) {
 }
 
 std::vector<JunkCardFigure> fileConfirmationFigures(
-    Category category, const std::vector<JunkFileRemovalTarget>& targets) {
+    Category category, const std::vector<JunkFileRemovalTarget>& targets, bool dryRun) {
     return {
         {L("junk.removal.confirmation.metric.items", "Items"), std::to_string(targets.size())},
         {L("junk.removal.confirmation.metric.estimated_release", "Estimated release"),
          formatByteCount(sizeSum(targets))},
-        {L("junk.removal.confirmation.metric.method", "Method"), removalMethodLabel(category)},
+        {L("junk.removal.confirmation.metric.method", "Method"),
+         removalMethodLabel(category, dryRun)},
     };
 }
 
-std::vector<JunkCardLine> fileConfirmationSafetyLines(Category category) {
+std::vector<JunkCardLine> fileConfirmationSafetyLines(Category category, bool dryRun) {
+    std::string scope;
+    if (category == Category::trashBins && !dryRun) {
+        scope = L("junk.removal.confirmation.safety.trash_irreversible",
+                  "Trash items will be permanently deleted and cannot be restored from Trash.");
+    } else {
+        scope = L("junk.removal.confirmation.safety.selected_only",
+                  "Only selected files or folders will be processed; unselected items will not be "
+                  "removed.");
+    }
     return {
         {"checkmark.shield",
          L("junk.removal.confirmation.safety.running_apps",
            "Brivane rechecks running apps before removal and skips items that may be in use.")},
-        {"folder.badge.minus",
-         category == Category::trashBins
-             ? L("junk.removal.confirmation.safety.trash_irreversible",
-                 "Trash items will be permanently deleted and cannot be restored from Trash.")
-             : L("junk.removal.confirmation.safety.selected_only",
-                 "Only selected files or folders will be processed; unselected items will not be "
-                 "removed.")},
+        {"folder.badge.minus", std::move(scope)},
         {"arrow.clockwise",
          L("junk.removal.confirmation.safety.rescan_after",
            "Rescan after removal to refresh the list and released-space totals.")},
     };
 }
 
-bool fileConfirmationIsDestructive(Category category) {
-    return category == Category::trashBins;
+bool fileConfirmationIsDestructive(Category category, bool dryRun) {
+    return category == Category::trashBins && !dryRun;
 }
 
 std::string fileProgressTitle() {
@@ -238,7 +244,7 @@ std::string removalResultTitle(const JunkFileRemovalReport& report, bool dryRun)
         return L("junk.removal.result.title.cancelled", "Stopped");
     if (dryRun)
         return L("junk.removal.result.title.dryrun", "Dry Run \u00B7 Nothing Deleted");
-    if (!report.failures.empty())
+    if (report.notRemovedCount() != 0)
         return L("junk.removal.result.title.partial", "Some Items Were Not Removed");
     return L("junk.removal.result.title.completed", "Removal Complete");
 }
@@ -253,11 +259,13 @@ std::string removalResultSummary(const JunkFileRemovalReport& report) {
         summary += Lf("junk.removal.result.summary.protected_clause", " Protected: %@.",
                       decimal(static_cast<std::int64_t>(report.protections.size())));
     }
+    if (const auto note = journalIncompleteNote(report))
+        summary += " " + *note;
     return summary;
 }
 
 JunkCardBadge fileResultBadge(const JunkFileRemovalReport& report) {
-    return report.failures.empty() ? kSuccessBadge : kWarningBadge;
+    return report.notRemovedCount() == 0 && report.journalComplete ? kSuccessBadge : kWarningBadge;
 }
 
 std::vector<JunkCardFigure> fileResultFigures(const JunkFileRemovalReport& report, bool dryRun) {
@@ -269,7 +277,7 @@ std::vector<JunkCardFigure> fileResultFigures(const JunkFileRemovalReport& repor
                 : L("junk.removal.result.metric.removed", "Removed"),
          decimal(static_cast<std::int64_t>(report.successes.size()))},
         {L("junk.removal.result.metric.not_removed", "Not removed"),
-         decimal(static_cast<std::int64_t>(report.failures.size()))},
+         decimal(static_cast<std::int64_t>(report.notRemovedCount()))},
         {L("junk.removal.result.metric.released", "Released"), formatByteCount(dryRun ? 0 : freed)},
     };
 }

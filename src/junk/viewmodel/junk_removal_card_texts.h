@@ -93,13 +93,17 @@ std::string binaryProgressDetail(int completed, int total);
 
 // ---- junk-file cards ----
 
-std::string removalMethodLabel(JunkCleanupManagerCategory category);
+// In a dry run the method is the dry run itself: nothing is deleted, whatever the category.
+std::string removalMethodLabel(JunkCleanupManagerCategory category, bool dryRun = false);
 std::string_view fileConfirmationSymbol(JunkCleanupManagerCategory category);
 std::vector<JunkCardFigure> fileConfirmationFigures(
-    JunkCleanupManagerCategory category, const std::vector<JunkFileRemovalTarget>& targets);
-std::vector<JunkCardLine> fileConfirmationSafetyLines(JunkCleanupManagerCategory category);
-// Only the Trash's clean is a permanent delete, in the destructive style.
-bool fileConfirmationIsDestructive(JunkCleanupManagerCategory category);
+    JunkCleanupManagerCategory category, const std::vector<JunkFileRemovalTarget>& targets,
+    bool dryRun = false);
+std::vector<JunkCardLine> fileConfirmationSafetyLines(JunkCleanupManagerCategory category,
+                                                      bool dryRun = false);
+// Only the Trash's clean is a permanent delete, in the destructive style; a dry run
+// deletes nothing.
+bool fileConfirmationIsDestructive(JunkCleanupManagerCategory category, bool dryRun = false);
 std::string fileProgressTitle();
 std::string fileProgressDetail(int completed, int total, JunkCleanupManagerCategory category);
 std::string removalResultTitle(const JunkFileRemovalReport& report, bool dryRun);

@@ -30,18 +30,31 @@ std::string removalRunOriginLabel(std::string_view origin) {
 std::string removalRunStatusText(const JunkRemovalRunDigest& digest) {
     if (digest.terminationReason == "cancelled")
         return platform::L("junk.removal.recent_runs.status.cancelled", "Stopped");
+    if (digest.dryRun)
+        return platform::L("junk.removal.recent_runs.status.dry_run", "Dry Run");
     return platform::L("common.done", "Done");
 }
 
 std::string_view removalRunStatusColorHex(const JunkRemovalRunDigest& digest) {
-    return digest.terminationReason == "cancelled" ? "FFD166" : "B7FF8A";
+    if (digest.terminationReason == "cancelled")
+        return "FFD166";
+    return digest.dryRun ? "9AD0FF" : "B7FF8A";
 }
 
 std::string removalRunSummaryText(const JunkRemovalRunDigest& digest) {
+    // Lines written before the journal counted refusals give their failures alone.
+    const std::int64_t notRemoved = digest.notRemovedCount.value_or(digest.userVisibleFailureCount);
+    if (digest.dryRun) {
+        return platform::Lf("junk.removal.recent_runs.summary.dry_run",
+                            "Would remove %@ \u00B7 Would not remove %@ \u00B7 Estimated %@",
+                            platform::localizedDecimal(digest.successCount),
+                            platform::localizedDecimal(notRemoved),
+                            formatByteCount(digest.estimatedRemovedBytes));
+    }
     return platform::Lf("junk.removal.recent_runs.summary",
                         "Succeeded %@ \u00B7 Not removed %@ \u00B7 Estimated %@ \u00B7 Measured %@",
                         platform::localizedDecimal(digest.successCount),
-                        platform::localizedDecimal(digest.userVisibleFailureCount),
+                        platform::localizedDecimal(notRemoved),
                         formatByteCount(digest.estimatedRemovedBytes),
                         digest.measuredFreedBytes ? formatByteCount(*digest.measuredFreedBytes)
                                                   : std::string("\u2014"));
@@ -70,6 +83,18 @@ std::string interruptedRunsMessage(std::size_t count) {
                          "of a crash or force quit. View diagnostics for details.",
                          "Detected %lld removal runs that did not finish cleanly, possibly because "
                          "of a crash or force quit. View diagnostics for details.",
+                         static_cast<std::int64_t>(count));
+}
+
+std::optional<std::string> unreadableJournalLinesText(std::size_t count) {
+    if (count == 0)
+        return std::nullopt;
+    return platform::Lpf("junk.removal.diagnostics.unreadable_lines",
+                         static_cast<std::int64_t>(count),
+                         "%lld line of the cleanup journal could not be read, so it is not "
+                         "counted here.",
+                         "%lld lines of the cleanup journal could not be read, so they are not "
+                         "counted here.",
                          static_cast<std::int64_t>(count));
 }
 

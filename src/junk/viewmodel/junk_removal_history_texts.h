@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,7 +18,8 @@ std::string removalRunOriginLabel(std::string_view origin);
 std::string removalRunStatusText(const JunkRemovalRunDigest& digest);
 // The status word's colour: amber for a cancelled run, green otherwise.
 std::string_view removalRunStatusColorHex(const JunkRemovalRunDigest& digest);
-// "Succeeded 1,234 · Not removed 2 · Estimated 5 MB · Measured —".
+// "Succeeded 1,234 · Not removed 2 · Estimated 5 MB · Measured —"; for a dry run, whose
+// status says it was one, "Would remove 1,234 · Would not remove 2 · Estimated 5 MB".
 std::string removalRunSummaryText(const JunkRemovalRunDigest& digest);
 
 // The diagnostics card's texts.
@@ -26,6 +28,9 @@ std::string recentRunsTitle();
 std::string recentRunsEmptyText();
 std::string interruptedRunsTitle();
 std::string interruptedRunsMessage(std::size_t count);
+// That lines of the journal could not be read and are left out of the lists; none
+// when every line was read.
+std::optional<std::string> unreadableJournalLinesText(std::size_t count);
 std::string exportedDiagnosticsText(std::string_view path);
 std::string exportDiagnosticsButtonTitle();
 

@@ -178,7 +178,12 @@ std::string removalConfirmationTitle(Category category) {
     return platform::Lf("junk.removal.confirmation.title", "Remove %@", title(category));
 }
 
-std::string removalConfirmationDescription(Category category) {
+std::string removalConfirmationDescription(Category category, bool dryRun) {
+    if (dryRun) {
+        return platform::L("junk.removal.confirmation.description.dry_run",
+                           "Dry-run test mode: selected items will be validated but nothing will "
+                           "actually be deleted.");
+    }
     switch (category) {
         case Category::systemJunk:
             return platform::L("junk.removal.confirmation.description.system_junk",
@@ -208,7 +213,9 @@ std::string removalConfirmationCancelTitle() {
     return platform::L("common.cancel", "Cancel");
 }
 
-std::string removalConfirmationConfirmTitle(Category category) {
+std::string removalConfirmationConfirmTitle(Category category, bool dryRun) {
+    if (dryRun)
+        return platform::L("junk.removal.confirmation.confirm_dry_run", "Start Dry Run");
     if (category == Category::trashBins) {
         return platform::L("junk.removal.confirmation.confirm_permanent_delete",
                            "Permanently Delete");
@@ -255,7 +262,7 @@ std::optional<std::string> executionCountText(int completed, int total) {
 }
 
 bool isCleanRun(const JunkFileRemovalReport& report) {
-    return report.failures.empty() &&
+    return report.notRemovedCount() == 0 && report.journalComplete &&
            report.terminationReason != JunkRemovalTerminationReason::cancelled;
 }
 
@@ -264,7 +271,7 @@ std::string executionResultTitle(const JunkFileRemovalReport& report, bool dryRu
         return platform::L("junk.removal.result.title.cancelled", "Stopped");
     if (dryRun)
         return platform::L("junk.removal.result.title.dryrun", "Dry Run \u00B7 Nothing Deleted");
-    if (!report.failures.empty())
+    if (report.notRemovedCount() != 0)
         return platform::L("junk.removal.result.title.partial", "Some Items Were Not Removed");
     return platform::L("junk.execution.done.title", "Cleanup Complete");
 }
@@ -298,15 +305,45 @@ std::string executionPrimaryLine(const JunkFileRemovalReport& report, bool dryRu
                         title(report.category));
 }
 
+std::optional<std::string> journalIncompleteNote(const JunkFileRemovalReport& report) {
+    if (report.journalComplete)
+        return std::nullopt;
+    return platform::L("junk.execution.done.journal_incomplete",
+                       "The cleanup journal could not record all of this run; the disk may be "
+                       "full.");
+}
+
+namespace {
+
+std::string itemsLine(const JunkFileRemovalReport& report, bool dryRun);
+
+}  // namespace
+
 std::string executionSecondaryLine(const JunkFileRemovalReport& report, bool dryRun) {
+    std::string line = itemsLine(report, dryRun);
+    if (const auto note = journalIncompleteNote(report))
+        line += "\n" + *note;
+    return line;
+}
+
+namespace {
+
+std::string itemsLine(const JunkFileRemovalReport& report, bool dryRun) {
+    const std::size_t notRemoved = report.notRemovedCount();
     if (dryRun) {
+        if (notRemoved != 0) {
+            return platform::Lf("junk.execution.done.dryrun_not_removed",
+                                "Dry-run test mode: nothing was actually deleted; %lld would not "
+                                "be removed.",
+                                count(notRemoved));
+        }
         return platform::L("junk.execution.done.dryrun",
                            "Dry-run test mode: nothing was actually deleted.");
     }
-    if (!report.failures.empty()) {
+    if (notRemoved != 0) {
         return platform::Lf("junk.execution.done.secondary_partial",
                             "Cleaned %lld, %lld not removed", count(report.successes.size()),
-                            count(report.failures.size()));
+                            count(notRemoved));
     }
     // A stopped run did not clean everything it was given, so it does not say it succeeded.
     if (report.terminationReason == JunkRemovalTerminationReason::cancelled) {
@@ -315,6 +352,8 @@ std::string executionSecondaryLine(const JunkFileRemovalReport& report, bool dry
     }
     return platform::L("junk.execution.done.secondary_ok", "Cleaned successfully");
 }
+
+}  // namespace
 
 std::string executionViewLogTitle() {
     return platform::L("junk.execution.view_log", "View Log");
@@ -334,8 +373,16 @@ std::vector<JunkExecutionLogRow> executionLogRows(const JunkFileRemovalReport& r
     using Kind = JunkExecutionLogRow::Kind;
     std::vector<JunkExecutionLogRow> rows;
     // A name from disk is shown with what would reorder or break the line spelled out.
-    const auto withReason = [](const std::string& name, const std::string& message) {
-        return platform::Lf("%@ \u2014 %@", "%@ \u2014 %@", platform::visibleName(name), message);
+    const auto row = [](Kind kind, const std::string& path, const std::string& name,
+                        const std::string& message, std::string_view symbol,
+                        std::string_view colorHex, double symbolOpacity, double textOpacity) {
+        JunkExecutionLogRow made{kind,       path,   {},       platform::visibleName(name),
+                                 message,    symbol, colorHex, symbolOpacity,
+                                 textOpacity};
+        made.text = message.empty()
+                        ? made.name
+                        : platform::Lf("%@ \u2014 %@", "%@ \u2014 %@", made.name, message);
+        return made;
     };
     const std::size_t successes = std::min(report.successes.size(), kExecutionLogSuccessRows);
     const std::size_t failures = std::min(report.failures.size(), kExecutionLogFailureRows);
@@ -344,18 +391,18 @@ std::vector<JunkExecutionLogRow> executionLogRows(const JunkFileRemovalReport& r
     rows.reserve(successes + failures + protections);
     for (std::size_t i = 0; i < successes; ++i) {
         const auto& item = report.successes[i];
-        rows.push_back({Kind::success, item.path, platform::visibleName(item.displayName),
-                        "checkmark", "79E85F", 1, 0.8});
+        rows.push_back(
+            row(Kind::success, item.path, item.displayName, {}, "checkmark", "79E85F", 1, 0.8));
     }
     for (std::size_t i = 0; i < failures; ++i) {
         const auto& item = report.failures[i];
-        rows.push_back({Kind::failure, item.path, withReason(item.displayName, item.message),
-                        "xmark", "FF7A7A", 1, 0.6});
+        rows.push_back(row(Kind::failure, item.path, item.displayName, item.message, "xmark",
+                           "FF7A7A", 1, 0.6));
     }
     for (std::size_t i = 0; i < protections; ++i) {
         const auto& item = report.protections[i];
-        rows.push_back({Kind::protection, item.path, withReason(item.displayName, item.message),
-                        "shield.lefthalf.filled", "FFFFFF", 0.45, 0.6});
+        rows.push_back(row(Kind::protection, item.path, item.displayName, item.message,
+                           "shield.lefthalf.filled", "FFFFFF", 0.45, 0.6));
     }
     return rows;
 }

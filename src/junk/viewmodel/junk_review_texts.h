@@ -59,9 +59,12 @@ JunkCardButtons smallCardButtons(std::int64_t bytes);
 // The interim confirmation of a permanent Trash clean: the removal card's title and the
 // category's removal description.
 std::string removalConfirmationTitle(JunkCleanupManagerCategory category);
-std::string removalConfirmationDescription(JunkCleanupManagerCategory category);
+// In a dry run both say what a dry run does: nothing is deleted.
+std::string removalConfirmationDescription(JunkCleanupManagerCategory category,
+                                           bool dryRun = false);
 std::string removalConfirmationCancelTitle();
-std::string removalConfirmationConfirmTitle(JunkCleanupManagerCategory category);
+std::string removalConfirmationConfirmTitle(JunkCleanupManagerCategory category,
+                                            bool dryRun = false);
 
 // ---- card block ----
 
@@ -97,7 +100,7 @@ JunkCardBlockGeometry cardBlockGeometry(double width, double height);
 std::string executionRunningTitle(JunkCleanupManagerCategory category);
 // "completed/total", only when total is at least 1.
 std::optional<std::string> executionCountText(int completed, int total);
-// No failures and not stopped.
+// Everything asked for went, the journal took all of it, and the run was not stopped.
 bool isCleanRun(const JunkFileRemovalReport& report);
 std::string executionResultTitle(const JunkFileRemovalReport& report, bool dryRun);
 // Whether the category's title already says its findings are junk ("System Junk",
@@ -105,7 +108,11 @@ std::string executionResultTitle(const JunkFileRemovalReport& report, bool dryRu
 bool titleNamesItsJunk(JunkCleanupManagerCategory category);
 // The estimate in a dry run, else what the successes freed.
 std::string executionPrimaryLine(const JunkFileRemovalReport& report, bool dryRun);
+// What was cleaned and what was not; a run the journal could not take whole says so on
+// a second line.
 std::string executionSecondaryLine(const JunkFileRemovalReport& report, bool dryRun);
+// That the audit journal lacks part of the run; none when it holds all of it.
+std::optional<std::string> journalIncompleteNote(const JunkFileRemovalReport& report);
 std::string executionViewLogTitle();
 std::string executionDoneTitle();
 
@@ -127,7 +134,12 @@ struct JunkExecutionLogRow {
     Kind kind = Kind::success;
     // The row's identity.
     std::string path;
+    // The name and, beside it, why the item stayed: "name — reason".
     std::string text;
+    // The two parts: the name fits one line, the reason is shown whole. No reason for a
+    // success.
+    std::string name;
+    std::string reason;
     std::string_view symbol;
     std::string_view symbolColorHex;
     double symbolOpacity = 1;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "junk/journal/junk_removal_audit_reconciler.h"
 #include "junk/journal/junk_removal_audit_store.h"
@@ -148,6 +149,44 @@ TEST(JunkRemovalReconciliationText, ReconcilesWhatWasAskedWithWhatWasDone) {
     EXPECT_NE(text.find("measured=n/a\n"), std::string::npos);
     EXPECT_NE(text.find("  已清 = 0 B(0 项)\n"), std::string::npos);
     EXPECT_NE(text.find("  (无需关注项)"), std::string::npos);
+}
+
+TEST(JunkRemovalDiagnosticsText, EveryRecordOfADryRunSaysItWasOne) {
+    JunkRemovalExecutionReport dry;
+    dry.origin = "junk.Caches";
+    dry.dryRun = true;
+    JunkRemovalExecutionItem would;
+    would.url = platform::FileURL("/h/c/a");
+    would.kind = Kind::dryRun;
+    would.estimatedRemovedBytes = 218'000'000;
+    dry.itemOutcomes = {would};
+    const std::string text = junkRemovalReconciliationText({dry});
+    EXPECT_NE(text.find("## 清理 #1 \u2014 origin=junk.Caches term=completed dryRun=true\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("  已清 = "), std::string::npos) << text;
+    EXPECT_NE(text.find("  试运行·未实际删除,可清 = 218 MB(1 项)"), std::string::npos) << text;
+
+    // The journal's summary and the export's run line say it too; a live run's do not.
+    testing::TempDir dir;
+    const std::string journal = dir / "junk-removal-audit.jsonl";
+    JunkRemovalAuditStore store(journal, [] { return "salt"; });
+    store.recordRunSummary(platform::Uuid::random(), "junk.Caches", dry);
+    JunkRemovalExecutionReport live = dry;
+    live.dryRun = false;
+    store.recordRunSummary(platform::Uuid::random(), "junk.Live", live);
+    std::ofstream(journal, std::ios::app) << "{\"torn\n";
+    const std::string summary = junkRemovalDiagnosticsText(journal, "now", 50, dir / "acked");
+    const auto lineOf = [&](std::string_view origin) {
+        const std::size_t at = summary.find(std::string("origin=") + std::string(origin));
+        return summary.substr(at, summary.find('\n', at) - at);
+    };
+    EXPECT_NE(lineOf("junk.Caches").find(" term=completed dryRun=true success=1 "),
+              std::string::npos)
+        << summary;
+    EXPECT_EQ(lineOf("junk.Live").find("dryRun"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("\n\n## Unreadable journal lines (left out): 1"), std::string::npos)
+        << summary;
 }
 
 TEST(JunkRemovalDetailedDiagnostics, PutsTheHeaderAndSortedEnvironmentFirst) {

@@ -64,7 +64,10 @@ TEST(JunkRemovalRunSummary, CountsBytesAndBreakdownsFromTheReport) {
     EXPECT_EQ(p.measurementQuality, "measured");
     EXPECT_DOUBLE_EQ(p.durationSeconds, 0.5);
     EXPECT_DOUBLE_EQ(*p.throughputBytesPerSecond, 2000.0);
-    EXPECT_DOUBLE_EQ(p.successRate, 0.6);
+    // Three stayed: the failure, the refused parent and the item refused before removal.
+    EXPECT_EQ(p.notRemovedCount, 3);
+    EXPECT_DOUBLE_EQ(p.successRate, 0.5);
+    EXPECT_FALSE(p.dryRun);
     EXPECT_EQ(
         p.planSkipBreakdown,
         "coveredByPlannedParent\u00D72 coversRejectedDescendant\u00D71 safetyRejected\u00D71");
@@ -81,10 +84,47 @@ TEST(JunkRemovalRunSummary, LeavesOutWhatARunDidNotHave) {
     EXPECT_EQ(nothing.measurementQuality, "unavailable");
 
     JunkRemovalExecutionReport dry;
+    dry.dryRun = true;
     dry.itemOutcomes = {outcome(Kind::dryRun, 5), outcome(Kind::dryRun, 6)};
     const auto dryPayload = makeRunSummaryPayload(dry);
     EXPECT_EQ(dryPayload.successCount, 2);
     EXPECT_FALSE(dryPayload.outcomeKindBreakdown);
+    EXPECT_EQ(dryPayload.dryRun, true);
+}
+
+TEST(JunkRemovalRunSummary, ADryRunSaysSoInItsLineAndOlderLinesStillRead) {
+    JunkRemovalExecutionReport dry;
+    dry.dryRun = true;
+    dry.itemOutcomes = {outcome(Kind::dryRun, 5)};
+    const platform::Uuid run = platform::Uuid::random();
+    const JunkRemovalAuditEvent event = makeRunSummaryEvent(
+        run, "junk.Caches", platform::Uuid::random(), makeRunSummaryPayload(dry));
+    const std::string line = *encodeAuditEvent(event);
+    EXPECT_NE(line.find(R"("dryRun":true)"), std::string::npos) << line;
+    const auto decoded = decodeAuditEvent(line);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->dryRun, true);
+    EXPECT_EQ(decoded->summary->dryRun, true);
+    EXPECT_EQ(decoded->summary->notRemovedCount, 0);
+
+    // A live run's line carries no mark; one written before the marks existed reads as before.
+    JunkRemovalExecutionReport live;
+    live.itemOutcomes = {outcome(Kind::removed, 5)};
+    const std::string liveLine = *encodeAuditEvent(makeRunSummaryEvent(
+        run, "junk.Caches", platform::Uuid::random(), makeRunSummaryPayload(live)));
+    EXPECT_EQ(liveLine.find("dryRun"), std::string::npos) << liveLine;
+    std::string older = liveLine;
+    const auto cut = older.find(R"(,"notRemovedCount":0)");
+    ASSERT_NE(cut, std::string::npos) << older;
+    older.erase(cut, std::string_view(R"(,"notRemovedCount":0)").size());
+    const auto olderEvent = decodeAuditEvent(older);
+    ASSERT_TRUE(olderEvent) << older;
+    EXPECT_FALSE(olderEvent->summary->notRemovedCount);
+    EXPECT_FALSE(olderEvent->dryRun);
+    // A mark of the wrong type is no event.
+    std::string wrong = line;
+    wrong.replace(wrong.rfind(R"("dryRun":true)"), 13, R"("dryRun":"yes")");
+    EXPECT_FALSE(decodeAuditEvent(wrong));
 }
 
 JunkRemovalAuditEvent sampleEvent() {

@@ -132,6 +132,16 @@ TEST_F(JunkRemovalAuditReconcilerTest, ATornLineHidesNothingButItself) {
     const auto recent = JunkRemovalAuditReconciler::recentRuns(journal_, 20);
     ASSERT_EQ(recent.size(), 1u);
     EXPECT_EQ(recent[0].runID, next);
+
+    // What was left out is counted, in both generations: the torn line, a line of bytes
+    // that are not UTF-8, and a line missing a required key.
+    EXPECT_EQ(JunkRemovalAuditReconciler::readJournalHistoryCounting(journal_).unreadableLines, 1u);
+    std::ofstream(previousGenerationPath(journal_), std::ios::binary)
+        << "\xff\xfe\n{\"schemaVersion\":1}\n";
+    const auto reading = JunkRemovalAuditReconciler::readJournalHistoryCounting(journal_);
+    EXPECT_EQ(reading.unreadableLines, 3u);
+    EXPECT_EQ(reading.events.size(),
+              JunkRemovalAuditReconciler::readJournalHistory(journal_).size());
 }
 
 TEST_F(JunkRemovalAuditReconcilerTest, RecentRunsAreNewestFirstAndLimited) {

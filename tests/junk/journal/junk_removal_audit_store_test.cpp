@@ -174,3 +174,80 @@ TEST(JunkRemovalAuditPathHash, IsSixteenHexDigitsOfTheSaltedStandardisedPath) {
 
 }  // namespace
 }  // namespace brivane
+
+namespace brivane {
+namespace {
+
+// A journal file whose writes fail on demand, as a full disk's would: the failing ones
+// leave nothing in the file.
+struct FlakyDisk {
+    bool full = false;
+    int calls = 0;
+    JunkRemovalAuditStore::Appender appender() {
+        return [this](const std::string& path, std::string_view bytes, bool fullSync) {
+            ++calls;
+            if (full)
+                return ENOSPC;
+            return JunkRemovalAuditStore::appendToFile(path, bytes, fullSync);
+        };
+    }
+};
+
+TEST_F(JunkRemovalAuditStoreTest, EventsAWriteCouldNotTakeGoWithTheNextOnceAndInOrder) {
+    FlakyDisk disk;
+    JunkRemovalAuditStore store(
+        journal_, [] { return "salt"; }, JunkRemovalAuditStore::kMaxAuditBytes, 64,
+        disk.appender());
+    EXPECT_TRUE(store.recordRunStart(runID_, "start", 2, 200));
+    disk.full = true;
+    // Unlinking the reserve is the store's own doing; here the disk stays full.
+    fs::remove(junkRemovalAuditReservePath(journal_));
+    EXPECT_TRUE(store.appendEvent(event("batched"), Tier::batched));
+    EXPECT_FALSE(store.appendEvent(event("standard"), Tier::standard));
+    // An attempt the journal did not take is not made, so it is not kept either.
+    EXPECT_FALSE(store.appendWriteAheadEvent(event("attempt"), Tier::critical));
+    EXPECT_EQ(store.pendingEventCount(), 2u);
+    EXPECT_EQ(origins(), (std::vector<std::string>{"start"}));
+
+    JunkRemovalExecutionReport report;
+    report.runID = runID_;
+    EXPECT_FALSE(store.recordRunSummary(runID_, "summary", report));
+    EXPECT_EQ(store.pendingEventCount(), 3u);
+    disk.full = false;
+    EXPECT_TRUE(store.appendEvent(event("after"), Tier::standard));
+    EXPECT_EQ(origins(),
+              (std::vector<std::string>{"start", "batched", "standard", "summary", "after"}));
+    EXPECT_EQ(store.pendingEventCount(), 0u);
+}
+
+TEST_F(JunkRemovalAuditStoreTest, AFullDiskGivesUpTheReserveAndTriesOnceMore) {
+    FlakyDisk disk;
+    const std::string reserve = junkRemovalAuditReservePath(journal_);
+    EXPECT_EQ(fs::path(reserve).filename(), ".junk-removal-audit.jsonl.reserve");
+    JunkRemovalAuditStore store(
+        journal_, [&] { return "salt"; }, JunkRemovalAuditStore::kMaxAuditBytes, 64,
+        [&](const std::string& path, std::string_view bytes, bool fullSync) {
+            ++disk.calls;
+            // Full until the reserve makes room.
+            if (fs::exists(reserve))
+                return ENOSPC;
+            return JunkRemovalAuditStore::appendToFile(path, bytes, fullSync);
+        });
+    // Written before the reserve is set aside: one call.
+    EXPECT_TRUE(store.recordRunStart(runID_, "start", 100, 1));
+    ASSERT_TRUE(fs::exists(reserve));
+    EXPECT_EQ(fs::file_size(reserve), 100 * JunkRemovalAuditStore::kReserveBytesPerItem +
+                                          JunkRemovalAuditStore::kMinimumReserveBytes);
+    disk.calls = 0;
+    EXPECT_TRUE(store.appendEvent(event("closing"), Tier::standard));
+    EXPECT_EQ(disk.calls, 2);
+    EXPECT_FALSE(fs::exists(reserve));
+    EXPECT_EQ(origins(), (std::vector<std::string>{"start", "closing"}));
+    // A dry run removes nothing and keeps no reserve.
+    EXPECT_TRUE(store.recordRunStart(platform::Uuid::random(), "dry", 100, 1, true));
+    EXPECT_FALSE(fs::exists(reserve));
+    EXPECT_EQ(JunkRemovalAuditReconciler::readAuditEvents(journal_).back().dryRun, true);
+}
+
+}  // namespace
+}  // namespace brivane

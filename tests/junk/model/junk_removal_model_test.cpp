@@ -32,18 +32,43 @@ JunkRemovalSkippedItem skip(JunkRemovalSkipReason reason) {
     return item;
 }
 
-TEST(JunkRemovalReport, SuccessRateCountsRefusedParentsAgainstTheRunButNotProtections) {
+TEST(JunkRemovalReport, SuccessRateCountsEveryItemThatStayedAgainstTheRun) {
     JunkRemovalExecutionReport empty;
     EXPECT_EQ(empty.successRate(), 1.0);
 
-    JunkRemovalExecutionReport mixed;
-    mixed.plan.skippedItems = {skip(JunkRemovalSkipReason::coversRejectedDescendant),
-                               skip(JunkRemovalSkipReason::coversRejectedDescendant),
-                               skip(JunkRemovalSkipReason::coveredByPlannedParent),
-                               skip(JunkRemovalSkipReason::safetyRejected)};
-    mixed.itemOutcomes = {outcome(Kind::removed), outcome(Kind::failed),
-                          outcome(Kind::subtreeProtected), outcome(Kind::runningAppProtected)};
-    EXPECT_DOUBLE_EQ(mixed.successRate(), 0.25);
+    using Reason = JunkRemovalSkipReason;
+    struct Case {
+        const char* run;
+        std::vector<Reason> skips;
+        std::vector<Kind> outcomes;
+        std::int64_t notRemoved;
+        double rate;
+    };
+    const std::vector<Case> cases = {
+        {"refused before removal", {Reason::safetyRejected}, {}, 1, 0.0},
+        {"refused beside a removal", {Reason::safetyRejected}, {Kind::removed}, 1, 0.5},
+        {"kept by the last check", {}, {Kind::removed, Kind::subtreeProtected}, 1, 0.5},
+        {"a covered duplicate is no refusal",
+         {Reason::coveredByPlannedParent},
+         {Kind::removed},
+         0,
+         1.0},
+        {"every kind at once",
+         {Reason::coversRejectedDescendant, Reason::coversRejectedDescendant,
+          Reason::coveredByPlannedParent, Reason::safetyRejected},
+         {Kind::removed, Kind::failed, Kind::subtreeProtected, Kind::runningAppProtected},
+         6,
+         1.0 / 7},
+    };
+    for (const Case& c : cases) {
+        JunkRemovalExecutionReport report;
+        for (const Reason reason : c.skips)
+            report.plan.skippedItems.push_back(skip(reason));
+        for (const Kind kind : c.outcomes)
+            report.itemOutcomes.push_back(outcome(kind));
+        EXPECT_EQ(report.notRemovedCount(), c.notRemoved) << c.run;
+        EXPECT_DOUBLE_EQ(report.successRate(), c.rate) << c.run;
+    }
 
     JunkRemovalExecutionReport dry;
     dry.itemOutcomes = {outcome(Kind::dryRun, 5), outcome(Kind::dryRun, 7)};

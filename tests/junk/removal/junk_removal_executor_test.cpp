@@ -14,6 +14,7 @@
 #include "junk/removal/junk_removal_planner.h"
 #include "junk/removal/running_app_ownership.h"
 #include "platform/fs/trash.h"
+#include "removal_test_support.h"
 #include "support/fixture_tree.h"
 #include "support/temp_dir.h"
 
@@ -27,15 +28,7 @@ using Tier = JunkRemovalAuditDurabilityTier;
 
 constexpr std::int64_t kGiB = 1'073'741'824;
 
-RemovalClassification junkClass(
-    RemovalContentClass contentClass = RemovalContentClass::regenerableJunk) {
-    RemovalClassification c;
-    c.contentClass = contentClass;
-    c.recoverability = Recoverability::systemRegenerates;
-    c.reason = RemovalReason::userCache;
-    c.confidence = ClassificationConfidence::high;
-    return c;
-}
+using testing::junkClass;
 
 // A home with a caches folder, a journal of its own, and the live environment around
 // them with the running applications and the free space made up.
@@ -348,6 +341,13 @@ TEST_F(JunkRemovalExecutorTest, ADryRunReportsWhatALiveRunWouldDoAndTouchesNothi
         kinds.push_back(e.kind + (e.outcomeKind ? ":" + *e.outcomeKind : ""));
     EXPECT_EQ(kinds, (std::vector<std::string>{"runStarted", "outcome:runningAppProtected",
                                                "runSummary"}));
+    // Every one of them says it belongs to a dry run.
+    EXPECT_TRUE(report.dryRun);
+    for (const auto& e : events())
+        EXPECT_EQ(e.dryRun, true) << e.kind;
+    EXPECT_EQ(events().back().summary->dryRun, true);
+    ASSERT_EQ(JunkRemovalAuditReconciler::recentRuns(journal_, 1).size(), 1u);
+    EXPECT_TRUE(JunkRemovalAuditReconciler::recentRuns(journal_, 1)[0].dryRun);
 }
 
 TEST_F(JunkRemovalExecutorTest, ACancelledDryRunPauseGivesNoOutcome) {
@@ -451,11 +451,16 @@ TEST_F(JunkRemovalExecutorTest, ALinkThatNowLeadsOutsideFailsTheRecheckWithoutAn
 TEST_F(JunkRemovalExecutorTest, FailedRemovalsBecomeOutcomesByWhatIsLeft) {
     tree_.file("vanishing");
     tree_.file("partial/a");
+    tree_.file("partial/sub/b");
+    tree_.file("partial-inside/sub/a");
+    tree_.file("partial-inside/sub/b");
+    tree_.file("untouched/a");
+    tree_.file("untouched/sub/b");
     tree_.file("gone-anyway/a");
     tree_.file("locked-file");
-    const JunkRemovalPlan plan =
-        JunkRemovalPlanner::build({candidate("vanishing"), candidate("partial"),
-                                   candidate("gone-anyway"), candidate("locked-file")});
+    const JunkRemovalPlan plan = JunkRemovalPlanner::build(
+        {candidate("vanishing"), candidate("partial"), candidate("partial-inside"),
+         candidate("untouched"), candidate("gone-anyway"), candidate("locked-file")});
     environment_.performRemoval = [&](const platform::FileURL& url, RemovalMode mode,
                                       const std::optional<RemovalFileIdentity>& expected) {
         const std::string name = url.lastPathComponent();
@@ -465,6 +470,13 @@ TEST_F(JunkRemovalExecutorTest, FailedRemovalsBecomeOutcomesByWhatIsLeft) {
         } else if (name == "gone-anyway") {
             fs::remove_all(url.path());
             throw RemovalError::fromErrno(EBUSY, "busy");
+        } else if (name == "partial") {
+            fs::remove(url.path() + "/a");
+            throw RemovalError::fromErrno(EACCES, "not permitted");
+        } else if (name == "partial-inside") {
+            // Deep inside: every top-level entry is still there.
+            fs::remove(url.path() + "/sub/a");
+            throw RemovalError::fromErrno(EACCES, "not permitted");
         } else {
             throw RemovalError::fromErrno(EACCES, "not permitted");
         }
@@ -472,11 +484,27 @@ TEST_F(JunkRemovalExecutorTest, FailedRemovalsBecomeOutcomesByWhatIsLeft) {
     const auto report = run(plan);
     const auto& vanished = outcomeFor(report, "vanishing");
     EXPECT_EQ(vanished.kind, Kind::alreadyGone);
-    const auto& partial = outcomeFor(report, "partial");
-    EXPECT_EQ(partial.kind, Kind::partiallyRemoved);
-    EXPECT_EQ(partial.estimatedRemovedBytes, 0);
-    EXPECT_EQ(partial.errorCode, "NSCocoaErrorDomain#513");
-    EXPECT_EQ(partial.message, "Directory removal stopped after a partial delete: not permitted");
+    // A folder that lost something stopped part-way; one that lost nothing failed.
+    struct FolderCase {
+        const char* name;
+        Kind kind;
+        const char* message;
+    };
+    for (const FolderCase& c : std::vector<FolderCase>{
+             {"partial", Kind::partiallyRemoved,
+              "Directory removal stopped after a partial delete: not permitted"},
+             {"partial-inside", Kind::partiallyRemoved,
+              "Directory removal stopped after a partial delete: not permitted"},
+             {"untouched", Kind::failed, "Nothing in this folder could be removed: not permitted"},
+         }) {
+        const auto& folder = outcomeFor(report, c.name);
+        EXPECT_EQ(folder.kind, c.kind) << c.name;
+        EXPECT_EQ(folder.estimatedRemovedBytes, 0) << c.name;
+        EXPECT_EQ(folder.errorCode, "NSCocoaErrorDomain#513") << c.name;
+        EXPECT_EQ(folder.message, c.message) << c.name;
+        EXPECT_EQ(folder.isDirectory, true) << c.name;
+    }
+    EXPECT_EQ(report.successfulCount(), 4);
     const auto& goneAnyway = outcomeFor(report, "gone-anyway");
     EXPECT_EQ(goneAnyway.kind, Kind::removed);
     EXPECT_EQ(goneAnyway.estimatedRemovedBytes, 100);

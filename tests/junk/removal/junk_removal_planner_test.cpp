@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -309,6 +310,106 @@ TEST_F(JunkRemovalPlannerTest, ExpandsOnlyFoldersWithMoreChildrenThanTheThreshol
     EXPECT_EQ(listed, 0);
     EXPECT_EQ(JunkRemovalPlanner::build({big}, RemovalFileIdentity::capture, 2).requestedCount, 3);
     EXPECT_TRUE(listDirectoryChildren(platform::FileURL(cache("big/a"))).empty());
+}
+
+}  // namespace
+}  // namespace brivane
+
+namespace brivane {
+namespace {
+
+platform::WallTime hoursAgo(double hours) {
+    return platform::wallNow() - std::chrono::minutes(static_cast<long>(hours * 60));
+}
+
+// A log folder's finding counts only its old files, so only they go: the folder and the
+// logs too recent to count stay, however the finding came to stand for the folder.
+class LogFolderPlanTest : public ::testing::Test {
+  protected:
+    std::string logs(const std::string& relative) const {
+        return home_.path() + "/Library/Logs/" + relative;
+    }
+    static RemovalClassification logClass(RemovalReason reason = RemovalReason::logs) {
+        RemovalClassification c;
+        c.contentClass = RemovalContentClass::regenerableJunk;
+        c.recoverability = Recoverability::systemRegenerates;
+        c.reason = reason;
+        c.confidence = ClassificationConfidence::high;
+        return c;
+    }
+    ScanItem finding(const std::string& relative,
+                     RemovalReason reason = RemovalReason::logs) const {
+        ScanItem item;
+        item.url = platform::FileURL(logs(relative), true);
+        item.size = 100;
+        item.group = "System Junk";
+        item.category = "User Log Files";
+        item.classification = logClass(reason);
+        return item;
+    }
+    std::vector<std::string> plannedPaths(const JunkRemovalPlan& plan) const {
+        std::vector<std::string> paths;
+        for (const auto& item : plan.plannedItems)
+            paths.push_back(item.url.path().substr(logs("").size()));
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    }
+
+    testing::ScopedHome home_;
+    testing::FixtureTree tree_{home_.path() + "/Library/Logs"};
+};
+
+TEST_F(LogFolderPlanTest, OnlyTheFilesOldEnoughGoAndTheFolderWithItsRecentLogsStays) {
+    tree_.file("AllOld/a.log").size(4096).modified(hoursAgo(72));
+    tree_.file("AllOld/b.log").size(4096).modified(hoursAgo(30));
+    for (int i = 0; i < 10; ++i)
+        tree_.file("SomeApp/recent" + std::to_string(i) + ".log").size(4096).modified(hoursAgo(2));
+    tree_.file("SomeApp/old.log").size(4096).modified(hoursAgo(48));
+    tree_.file("SomeApp/state.plist").size(4096).modified(hoursAgo(1));
+    tree_.file("SomeApp/Archive/x.log").size(4096).modified(hoursAgo(100));
+    tree_.file("SomeApp/Today/y.log").size(4096).modified(hoursAgo(3));
+    tree_.file("SomeApp/Today/z.txt").size(4096).modified(hoursAgo(50));
+    tree_.file("Young/a.log").size(4096).modified(hoursAgo(1));
+    tree_.file("Caches/a.log").size(4096).modified(hoursAgo(1));
+    tree_.file("Hidden/old.log").size(4096).modified(hoursAgo(72));
+    tree_.file("Hidden/.keep").size(10).modified(hoursAgo(72));
+
+    struct Case {
+        const char* folder;
+        RemovalReason reason;
+        std::vector<std::string> planned;
+    };
+    const std::vector<Case> cases = {
+        // Everything in it still counts: the folder goes whole, as it was counted.
+        {"AllOld", RemovalReason::logs, {"AllOld"}},
+        // Old and recent side by side: the old files and the subfolder old throughout.
+        {"SomeApp",
+         RemovalReason::logs,
+         {"SomeApp/Archive", "SomeApp/Today/z.txt", "SomeApp/old.log", "SomeApp/state.plist"}},
+        // Nothing counts any more: nothing goes.
+        {"Young", RemovalReason::logs, {}},
+        // A hidden file is never counted, so the folder is not whole.
+        {"Hidden", RemovalReason::logs, {"Hidden/old.log"}},
+        // The age rule belongs to log findings alone.
+        {"Caches", RemovalReason::userCache, {"Caches"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const JunkRemovalPlan plan =
+            JunkRemovalPlanner::buildFromScanItems({finding(c.folder, c.reason)});
+        EXPECT_EQ(plannedPaths(plan), c.planned);
+        EXPECT_TRUE(plan.skippedItems.empty());
+        for (const auto& item : plan.plannedItems) {
+            EXPECT_EQ(item.classification, logClass(c.reason));
+            EXPECT_EQ(item.category, "User Log Files");
+        }
+    }
+    // Each part carries its own bytes.
+    const JunkRemovalPlan some = JunkRemovalPlanner::buildFromScanItems({finding("SomeApp")});
+    std::int64_t bytes = 0;
+    for (const auto& item : some.plannedItems)
+        bytes += item.estimatedBytes;
+    EXPECT_EQ(bytes, 4 * tree_.allocatedSize("SomeApp/old.log"));
 }
 
 }  // namespace

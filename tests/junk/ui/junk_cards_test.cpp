@@ -30,7 +30,9 @@
 #include "junk/ui/junk_shared_widgets.h"
 #include "junk/ui/junk_visual_kit.h"
 #include "junk/viewmodel/junk_cleanup_view_model.h"
+#include "junk/viewmodel/junk_recent_runs_model.h"
 #include "junk/viewmodel/junk_recovery_receipts_model.h"
+#include "junk/viewmodel/junk_review_texts.h"
 #include "junk/viewmodel/junk_test_support.h"
 #include "junk_ui_test_support.h"
 #include "platform/text/iso8601.h"
@@ -145,8 +147,8 @@ TEST(JunkCardSymbols, EverySymbolTheCardsDrawHasAGlyph) {
 
 TEST_F(JunkCardsTest, ACardComesInAndGoesOutScalingFromPoint98WithAFade) {
     CardCalls calls;
-    auto* content = new JunkFileRemovalConfirmationCard(Category::systemJunk, {}, calls.onCancel(),
-                                                        calls.onConfirm());
+    auto* content = new JunkFileRemovalConfirmationCard(Category::systemJunk, {}, false,
+                                                        calls.onCancel(), calls.onConfirm());
     QPointer<JunkModalBackdrop> frame =
         qobject_cast<JunkModalBackdrop*>(presentJunkCard(*host_, content, 0));
     ASSERT_NE(frame, nullptr);
@@ -816,6 +818,60 @@ TEST_F(JunkCardsTest, DiagnosticsShowsTheRunsTheInterruptedNoticeAndTheExportedP
     scheduler->runUntilIdle();
 }
 
+TEST_F(JunkCardsTest, DiagnosticsMarksADryRunAndSaysHowMuchOfTheJournalItCouldNotRead) {
+    brivane::testing::ScopedHome home;
+    const std::string folder = home.path() + "/Library/Logs/Brivane";
+    brivane::testing::FixtureTree(home.path()).folder("Library/Logs/Brivane");
+    const std::string journal = folder + "/junk-removal-audit.jsonl";
+    auto scheduler = std::make_shared<platform::VirtualScheduler>();
+    auto services = brivane::testing::quietServices(scheduler);
+    services.journalPath = [journal] { return journal; };
+    services.ackedRunsPath = [folder] { return folder + "/junk-removal-audit.acked"; };
+    auto model = JunkCleanupViewModel::create(std::move(services));
+    {
+        std::ofstream out(journal, std::ios::app);
+        JunkRemovalAuditEvent dry =
+            diagnosticsEvent(platform::Uuid::random(), "runSummary", "junk.System Junk", 4);
+        dry.dryRun = dry.summary->dryRun = true;
+        dry.summary->estimatedRemovedBytes = 218'000'000;
+        dry.summary->notRemovedCount = 1;
+        JunkRemovalAuditEvent live =
+            diagnosticsEvent(platform::Uuid::random(), "runSummary", "junk.System Junk", 2);
+        live.summary->estimatedRemovedBytes = 9'000'000;
+        out << *encodeAuditEvent(live) << "\n"
+            << *encodeAuditEvent(dry) << "\n"
+            << "{\"schemaVersion\":1,\"runID\":\"E6\n"
+            << "not a journal line\n";
+    }
+    model->reloadRemovalHistory();
+    scheduler->runUntilIdle();
+    settle(scheduler.get());
+    auto* view = new JunkRemovalDiagnosticsView(
+        model, [](const std::string&) {}, [] {});
+    host_->present(view, QColor(0, 0, 0, 0), 5);
+    settle(scheduler.get());
+    testing::savePicture(*stage_, "diagnostics_dry_run_and_unreadable");
+    ASSERT_EQ(model->recentRuns().size(), 2u);
+    EXPECT_TRUE(model->recentRuns()[0].dryRun);
+    EXPECT_FALSE(model->recentRuns()[1].dryRun);
+    EXPECT_EQ(view->unreadableText(),
+              QStringLiteral("2 lines of the cleanup journal could not be read, so they are not "
+                             "counted here."));
+    const QAbstractItemModel* rows = view->runsPanel()->list()->model();
+    ASSERT_EQ(rows->rowCount(), 2);
+    EXPECT_EQ(rows->index(0, JunkRecentRunsModel::status).data().toString(),
+              QStringLiteral("Dry Run"));
+    EXPECT_TRUE(rows->index(0, JunkRecentRunsModel::summary)
+                    .data()
+                    .toString()
+                    .startsWith(QStringLiteral("Would remove 1,204 ")));
+    EXPECT_EQ(rows->index(1, JunkRecentRunsModel::status).data().toString(),
+              QStringLiteral("Done"));
+    host_->dismiss(view);
+    delete view;
+    scheduler->runUntilIdle();
+}
+
 TEST_F(JunkCardsTest, FileCardsInEveryStateAndTabReachesEveryButton) {
     std::vector<JunkFileRemovalTarget> targets(3);
     for (auto& target : targets) {
@@ -824,12 +880,26 @@ TEST_F(JunkCardsTest, FileCardsInEveryStateAndTabReachesEveryButton) {
     }
     for (const auto& [category, name] : std::vector<std::pair<Category, std::string>>{
              {Category::systemJunk, "system_junk"}, {Category::trashBins, "trash_bins"}}) {
-        CardCalls calls;
-        auto* card = show(new JunkFileRemovalConfirmationCard(category, targets, calls.onCancel(),
-                                                              calls.onConfirm()),
-                          "file_confirmation_" + name);
-        EXPECT_EQ(tabStopsIn(*card), buttonsIn(*card));
-        EXPECT_EQ(buttonsIn(*card).size(), 2u);
+        for (const bool dryRun : {false, true}) {
+            CardCalls calls;
+            auto* card = show(new JunkFileRemovalConfirmationCard(
+                                  category, targets, dryRun, calls.onCancel(), calls.onConfirm()),
+                              "file_confirmation_" + name + (dryRun ? "_dry_run" : ""));
+            EXPECT_EQ(tabStopsIn(*card), buttonsIn(*card));
+            EXPECT_EQ(buttonsIn(*card).size(), 2u);
+            // A dry run never reads as a removal.
+            const QStringList texts = labelTextsIn(*card);
+            EXPECT_EQ(texts.contains(QStringLiteral("Dry run")), dryRun)
+                << texts.join('|').toStdString();
+            EXPECT_EQ(texts.filter(QStringLiteral("Direct removal")).isEmpty() &&
+                          texts.filter(QStringLiteral("Permanent delete")).isEmpty() &&
+                          texts.filter(QStringLiteral("permanently")).isEmpty(),
+                      dryRun)
+                << texts.join('|').toStdString();
+            EXPECT_EQ(card->actionButton()->text(),
+                      dryRun ? QStringLiteral("Start Dry Run")
+                             : QString::fromStdString(removalConfirmationConfirmTitle(category)));
+        }
     }
     auto* progress = show(new JunkFileRemovalProgressCard(Category::systemJunk, 7, 3,
                                                           QStringLiteral("com.apple.Safari")),
@@ -874,7 +944,8 @@ TEST_F(JunkCardsTest, FileCardsInEveryStateAndTabReachesEveryButton) {
         {"file_result_partial", partial, false, "Some Items Were Not Removed"},
         {"file_result_stopped", stopped, false, "Stopped"},
         {"file_result_dry_run", partial, true, "Dry Run \u00B7 Nothing Deleted"},
-        {"file_result_protections_only", protections, false, "Removal Complete"},
+        // What a safety rule kept was not removed.
+        {"file_result_protections_only", protections, false, "Some Items Were Not Removed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

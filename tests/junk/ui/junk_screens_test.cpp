@@ -29,6 +29,7 @@
 #include "junk/viewmodel/junk_review_controller.h"
 #include "junk/viewmodel/junk_test_support.h"
 #include "junk_ui_test_support.h"
+#include "scan/byte_count_format.h"
 #include "scan/cancellation_error.h"
 #include "support/temp_dir.h"
 
@@ -247,6 +248,49 @@ TEST_F(JunkScreensTest, ReviewHeadlinesSubtitlesAndViewAllForEachOutcome) {
     }
 }
 
+TEST_F(JunkScreensTest, TheHeadlineCountsWhatItsCardsCount) {
+    // The engine's total is what is selected by default; the cards count every finding.
+    ScanEngineResult findings = typicalFindings();
+    findings.totalSize = 5252 * MB;
+    findings.rootNodes[2] = junkGroup("Mail Attachments", {});
+    review(findings);
+    auto* reviewPage = page<JunkCleanupReviewView>();
+    ASSERT_NE(reviewPage, nullptr);
+    // The figure each card shows, read off its title.
+    const auto figureOf = [](const QWidget& card) -> std::string {
+        for (const QLabel* label : card.findChildren<QLabel*>()) {
+            const std::string text = label->text().toStdString();
+            if (!text.starts_with("Found "))
+                continue;
+            // "Found 1.5 GB of System Junk": the number and its unit.
+            const std::size_t unit = text.find(' ', 6);
+            return text.substr(6, text.find(' ', unit + 1) - 6);
+        }
+        return {};
+    };
+    struct Card {
+        const QWidget* widget;
+        Category category;
+        std::string figure;
+    };
+    const std::vector<Card> cards = {
+        {reviewPage->systemCard(), Category::systemJunk, "1.5 GB"},
+        {reviewPage->trashCard(), Category::trashBins, "250 MB"},
+        {reviewPage->binariesCard(), Category::universalBinaries, "80 MB"},
+        {reviewPage->xcodeCard(), Category::xcodeJunk, "4.5 GB"},
+    };
+    std::int64_t cardTotal = 0;
+    for (const Card& card : cards) {
+        EXPECT_EQ(figureOf(*card.widget), card.figure);
+        EXPECT_EQ(formatByteCount(model_->categoryTotalSize(card.category)), card.figure);
+        cardTotal += model_->categoryTotalSize(card.category);
+    }
+    EXPECT_EQ(cardTotal, 6377 * MB);
+    EXPECT_EQ(reviewPage->headline()->text().toStdString(),
+              "Your Mac has " + formatByteCount(cardTotal) + " of junk files.");
+    picture("review_headline_matches_cards");
+}
+
 TEST_F(JunkScreensTest, CardsShowTheirSizesAndCleanOnlyWithASelection) {
     review(typicalFindings());
     auto* reviewPage = page<JunkCleanupReviewView>();
@@ -324,6 +368,25 @@ JunkFileRemovalReport reportOf(
                                            reason, 2 * MB, 64 * MB);
 }
 
+constexpr const char* kRefusal =
+    "This item may be in use by a running app or did not pass deletion-boundary safety checks, "
+    "so Brivane skipped it.";
+
+JunkFileRemovalReport refusedOnly() {
+    JunkFileRemovalReport report = reportOf(0, 0, 0);
+    report.estimatedRemovedBytes = 0;
+    report.protections.push_back({platform::Uuid::random(), "com.example.broken.plist",
+                                  "/t/com.example.broken.plist", kRefusal});
+    report.blockedCount = 1;
+    return report;
+}
+
+JunkFileRemovalReport unrecordedRun() {
+    JunkFileRemovalReport report = reportOf(12, 0, 0);
+    report.journalComplete = false;
+    return report;
+}
+
 TEST_F(JunkScreensTest, ExecutionPageRunningAndEveryKindOfResult) {
     JunkReviewController controller(*model_);
     testing::Stage stage(QSize(1248, 760));
@@ -360,7 +423,14 @@ TEST_F(JunkScreensTest, ExecutionPageRunningAndEveryKindOfResult) {
         {"execution_clean", reportOf(12, 0, 0), false, "Cleanup Complete", "24 MB of System Junk",
          "Cleaned successfully"},
         {"execution_partial", reportOf(12, 3, 1), false, "Some Items Were Not Removed",
-         "24 MB of System Junk", "Cleaned 12, 3 not removed"},
+         "24 MB of System Junk", "Cleaned 12, 4 not removed"},
+        // One broken preference file the safety checks refused, nothing else.
+        {"execution_refused_only", refusedOnly(), false, "Some Items Were Not Removed",
+         "0 B of System Junk", "Cleaned 0, 1 not removed"},
+        {"execution_journal_incomplete", unrecordedRun(), false, "Cleanup Complete",
+         "24 MB of System Junk",
+         "Cleaned successfully\nThe cleanup journal could not record all of this run; the disk "
+         "may be full."},
         {"execution_stopped", reportOf(5, 0, 0, JunkRemovalTerminationReason::cancelled), false,
          "Stopped", "10 MB of System Junk", "Cleaned 5 before stopping"},
         {"execution_dry_run", reportOf(12, 0, 0), true, "Dry Run \u00B7 Nothing Deleted",
@@ -390,6 +460,23 @@ TEST_F(JunkScreensTest, ExecutionPageRunningAndEveryKindOfResult) {
     EXPECT_TRUE(rows[79].startsWith(QStringLiteral("kept-19 \u2014 ")));
     EXPECT_EQ(view->viewLogButton()->text(), QStringLiteral("View Log"));
     testing::savePicture(stage, "execution_log_open");
+
+    // The refusal's reason is shown whole, on as many lines as it takes.
+    view->present(JunkFileRemovalState::finished(refusedOnly()), false);
+    settle();
+    if (!view->showsLog())
+        QTest::mouseClick(view->viewLogButton(), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(view->showsLog());
+    const auto reasons = view->findChildren<QLabel*>(QStringLiteral("junkExecutionLogReason"));
+    ASSERT_EQ(reasons.size(), 1);
+    EXPECT_EQ(reasons[0]->text().toStdString(), kRefusal);
+    EXPECT_TRUE(reasons[0]->wordWrap());
+    EXPECT_GE(reasons[0]->height(), reasons[0]->heightForWidth(reasons[0]->width()));
+    EXPECT_GT(reasons[0]->heightForWidth(reasons[0]->width()),
+              reasons[0]->fontMetrics().height() * 3 / 2)
+        << "the reason takes more than one line at this width";
+    testing::savePicture(stage, "execution_log_whole_reason");
 }
 
 TEST_F(JunkScreensTest, TheFinishedPageTakesNoFramesOnceItsHeroRests) {

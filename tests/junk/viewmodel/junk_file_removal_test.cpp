@@ -10,6 +10,7 @@
 #include "junk/scan/junk_scan_engine.h"
 #include "junk/viewmodel/junk_cleanup_view_model.h"
 #include "junk/viewmodel/junk_node_queries.h"
+#include "junk/viewmodel/junk_review_texts.h"
 #include "junk_test_support.h"
 #include "scan/scan_tree_builder.h"
 #include "smartcare/running_app_gate.h"
@@ -443,6 +444,82 @@ TEST_F(JunkFileRemovalTest, OneRejectedOfThreeShrinksTheTotalAndProgressNeverGoe
     EXPECT_EQ(report().blockedCount, 1);
     ASSERT_EQ(report().protections.size(), 1u);
     EXPECT_EQ(report().protections[0].displayName, "keep");
+}
+
+TEST_F(JunkFileRemovalTest, AnItemRefusedBeforeRemovalIsCountedAsNotRemovedEverywhere) {
+    testing::FixtureTree(home_.path()).file("Documents/broken.plist").size(10);
+    auto refused = makeScanNode({.name = "broken.plist",
+                                 .path = home_.path() + "/Documents/broken.plist",
+                                 .size = 10,
+                                 .isDefaultSelected = true,
+                                 .classification = kJunk});
+    model_->removeJunkFiles(adopt({refused}), Category::systemJunk,
+                            RunningAppStance::qvxParityDeleteAnyway);
+    settle();
+    ASSERT_EQ(model_->junkFileRemovalState().kind, Kind::finished);
+    EXPECT_TRUE(fs::exists(home_.path() + "/Documents/broken.plist"));
+    EXPECT_EQ(executionResultTitle(report(), false), "Some Items Were Not Removed");
+    EXPECT_EQ(executionSecondaryLine(report(), false), "Cleaned 0, 1 not removed");
+    EXPECT_EQ(executionBadge(report()).symbol, "exclamationmark.triangle.fill");
+    // The log gives the whole reason, not a cut one.
+    const auto rows = executionLogRows(report());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].reason,
+              "This item may be in use by a running app or did not pass deletion-boundary safety "
+              "checks, so Brivane skipped it.");
+    // The journal's summary counts it against the run.
+    ASSERT_EQ(recorded_.size(), 1u);
+    EXPECT_EQ(recorded_[0].plan.blockedCount(), 1);
+    EXPECT_EQ(makeRunSummaryPayload(recorded_[0]).successRate, 0.0);
+    EXPECT_EQ(makeRunSummaryPayload(recorded_[0]).notRemovedCount, 1);
+}
+
+TEST_F(JunkFileRemovalTest, ALogFolderLosesOnlyItsOldLogsAndLeavesTheListAsOneItem) {
+    const auto hoursAgo = [](int hours) { return platform::wallNow() - std::chrono::hours(hours); };
+    testing::FixtureTree logs(home_.path() + "/Library/Logs");
+    for (int i = 0; i < 10; ++i)
+        logs.file("SomeApp/recent" + std::to_string(i) + ".log").size(4096).modified(hoursAgo(2));
+    logs.file("SomeApp/old1.log").size(4096).modified(hoursAgo(48));
+    logs.file("SomeApp/old2.log").size(4096).modified(hoursAgo(72));
+    logs.file("Other/old.log").size(4096).modified(hoursAgo(72));
+    // Old at the scan, written to since.
+    logs.file("Busy/a.log").size(4096).modified(hoursAgo(1));
+    RemovalClassification logClass = kJunk;
+    logClass.reason = RemovalReason::logs;
+    const auto folderLeaf = [&](const std::string& name) {
+        return makeScanNode({.name = name,
+                             .path = home_.path() + "/Library/Logs/" + name,
+                             .category = "Caches",
+                             .size = 8192,
+                             .isDefaultSelected = true,
+                             .classification = logClass});
+    };
+    const auto targets = adopt({folderLeaf("SomeApp"), folderLeaf("Other"), folderLeaf("Busy")});
+    model_->removeJunkFiles(targets, Category::systemJunk, RunningAppStance::qvxParityDeleteAnyway);
+    settle();
+    ASSERT_EQ(model_->junkFileRemovalState().kind, Kind::finished);
+
+    const std::string someApp = home_.path() + "/Library/Logs/SomeApp";
+    EXPECT_FALSE(fs::exists(someApp + "/old1.log"));
+    EXPECT_FALSE(fs::exists(someApp + "/old2.log"));
+    for (int i = 0; i < 10; ++i)
+        EXPECT_TRUE(fs::exists(someApp + "/recent" + std::to_string(i) + ".log")) << i;
+    // Everything in the other folder counted: it goes whole, as before.
+    EXPECT_FALSE(fs::exists(home_.path() + "/Library/Logs/Other"));
+    // The user chose two items and reads two: each left the list.
+    ASSERT_EQ(report().successes.size(), 2u);
+    EXPECT_EQ(report().successes[0].path, someApp);
+    EXPECT_EQ(report().successes[0].displayName, "SomeApp");
+    EXPECT_EQ(report().successes[0].freedBytes,
+              2 * testing::FixtureTree::allocatedSizeAt(someApp + "/recent0.log"));
+    EXPECT_TRUE(report().failures.empty());
+    // The folder with nothing old left stays, and says so.
+    EXPECT_TRUE(fs::exists(home_.path() + "/Library/Logs/Busy/a.log"));
+    ASSERT_EQ(report().protections.size(), 1u);
+    EXPECT_EQ(report().protections[0].displayName, "Busy");
+    EXPECT_EQ(report().protections[0].message,
+              "None of the logs in this folder is old enough to remove now, so Brivane kept it.");
+    EXPECT_EQ(model_->itemCount(Category::systemJunk), 1);
 }
 
 }  // namespace

@@ -120,6 +120,21 @@ TEST(JunkRemovalCardTexts, TrashConfirmationIsAPermanentDeleteAndTheOthersADirec
     }
 }
 
+TEST(JunkRemovalCardTexts, ADryRunConfirmationSaysNothingWillBeDeleted) {
+    const CardTextsInEnglish english;
+    for (Category category : {Category::systemJunk, Category::mailAttachments, Category::trashBins,
+                              Category::xcodeJunk}) {
+        EXPECT_EQ(fileConfirmationFigures(category, {}, true)[2].value, "Dry run");
+        EXPECT_EQ(removalConfirmationDescription(category, true),
+                  "Dry-run test mode: selected items will be validated but nothing will "
+                  "actually be deleted.");
+        EXPECT_EQ(removalConfirmationConfirmTitle(category, true), "Start Dry Run");
+        EXPECT_FALSE(fileConfirmationIsDestructive(category, true));
+        for (const auto& line : fileConfirmationSafetyLines(category, true))
+            EXPECT_EQ(line.text.find("permanently"), std::string::npos) << line.text;
+    }
+}
+
 TEST(JunkRemovalCardTexts, FileResultTitleStoppedBeatsDryRunBeatsPartial) {
     using Reason = JunkRemovalTerminationReason;
     struct Case {
@@ -136,7 +151,9 @@ TEST(JunkRemovalCardTexts, FileResultTitleStoppedBeatsDryRunBeatsPartial) {
          "exclamationmark.triangle.fill"},
         {3, 0, Reason::completed, false, "Some Items Were Not Removed",
          "exclamationmark.triangle.fill"},
-        {0, 2, Reason::completed, false, "Removal Complete", "checkmark.circle.fill"},
+        // A protected or refused item stayed: not a complete removal.
+        {0, 2, Reason::completed, false, "Some Items Were Not Removed",
+         "exclamationmark.triangle.fill"},
     };
     for (const auto& c : cases) {
         const auto report =
@@ -152,6 +169,9 @@ TEST(JunkRemovalCardTexts, FileResultTitleStoppedBeatsDryRunBeatsPartial) {
               (std::vector<JunkCardFigure>{
                   {"Would delete", "2"}, {"Not removed", "1"}, {"Released", "0 B"}}));
     EXPECT_EQ(fileResultFigures(dry, false)[2].value, "2 MB");
+    // Not removed counts what a safety rule kept too.
+    EXPECT_EQ(fileResultFigures(testing::removalReport(Category::systemJunk, 2, 1, 2), false)[1],
+              (JunkCardFigure{"Not removed", "3"}));
 }
 
 SimulatorRuntimeRemovalReport runtimeReport(std::vector<SimKind> kinds) {

@@ -176,7 +176,40 @@ TEST(JunkHistoryTexts, RowTexts) {
               "Succeeded 1,234 \u00B7 Not removed 2 \u00B7 Estimated 5 MB \u00B7 Measured \u2014");
     digest.measuredFreedBytes = 2000;
     EXPECT_NE(removalRunSummaryText(digest).find("Measured 2 KB"), std::string::npos);
+    // A run recorded with its refusals counts them as not removed; an older line gives its
+    // failures alone.
+    digest.notRemovedCount = 3;
+    EXPECT_NE(removalRunSummaryText(digest).find("Not removed 3"), std::string::npos);
+
+    // A dry run says it was one, in its status and its summary.
+    digest.dryRun = true;
+    EXPECT_EQ(removalRunStatusText(digest), "Dry Run");
+    EXPECT_EQ(removalRunStatusColorHex(digest), "9AD0FF");
+    EXPECT_EQ(removalRunSummaryText(digest),
+              "Would remove 1,234 \u00B7 Would not remove 3 \u00B7 Estimated 5 MB");
+    digest.terminationReason = "cancelled";
+    EXPECT_EQ(removalRunStatusText(digest), "Stopped");
     icu::Locale::setDefault(previous, status);
+
+    EXPECT_FALSE(unreadableJournalLinesText(0));
+    EXPECT_EQ(unreadableJournalLinesText(1),
+              "1 line of the cleanup journal could not be read, so it is not counted here.");
+    EXPECT_EQ(unreadableJournalLinesText(4),
+              "4 lines of the cleanup journal could not be read, so they are not counted here.");
+}
+
+TEST_F(JunkHistoryTest, ALoadCountsTheLinesItCouldNotReadAndTellsADryRunApart) {
+    const auto dry = platform::Uuid::random();
+    JunkRemovalAuditEvent summary = event(dry, "runSummary", 3);
+    summary.summary->dryRun = true;
+    summary.dryRun = true;
+    append(journal_, summary);
+    std::ofstream(journal_, std::ios::app) << "{\"torn\n";
+    std::ofstream(previous_, std::ios::app) << "not json\n";
+    reload();
+    ASSERT_EQ(model_->recentRuns().size(), 1u);
+    EXPECT_TRUE(model_->recentRuns()[0].dryRun);
+    EXPECT_EQ(model_->unreadableJournalLines(), 2u);
 }
 
 }  // namespace

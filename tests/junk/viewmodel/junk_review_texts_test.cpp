@@ -154,6 +154,11 @@ JunkFileRemovalReport reportWith(
     return testing::removalReport(Category::trashBins, successes, failures, protections, reason);
 }
 
+JunkFileRemovalReport unrecorded(JunkFileRemovalReport report) {
+    report.journalComplete = false;
+    return report;
+}
+
 TEST(JunkExecutionTexts, TitleSecondaryLineAndBadgeOfEveryKindOfRun) {
     using Reason = JunkRemovalTerminationReason;
     struct Case {
@@ -165,9 +170,20 @@ TEST(JunkExecutionTexts, TitleSecondaryLineAndBadgeOfEveryKindOfRun) {
         bool clean;
     };
     const std::vector<Case> cases = {
-        {"clean", reportWith(3, 0, 2), false, "Cleanup Complete", "Cleaned successfully", true},
+        {"clean", reportWith(3, 0, 0), false, "Cleanup Complete", "Cleaned successfully", true},
         {"partial", reportWith(3, 2, 0), false, "Some Items Were Not Removed",
          "Cleaned 3, 2 not removed", false},
+        // Kept by a safety rule, refused before removal started included: not removed.
+        {"protected", reportWith(3, 0, 2), false, "Some Items Were Not Removed",
+         "Cleaned 3, 2 not removed", false},
+        {"only refused", reportWith(0, 0, 1), false, "Some Items Were Not Removed",
+         "Cleaned 0, 1 not removed", false},
+        {"failed and protected", reportWith(1, 1, 1), false, "Some Items Were Not Removed",
+         "Cleaned 1, 2 not removed", false},
+        {"journal incomplete", unrecorded(reportWith(3, 0, 0)), false, "Cleanup Complete",
+         "Cleaned successfully\nThe cleanup journal could not record all of this run; the disk "
+         "may be full.",
+         false},
         // A stopped run never reads as a success.
         {"stopped", reportWith(4, 0, 0, Reason::cancelled), false, "Stopped",
          "Cleaned 4 before stopping", false},
@@ -176,7 +192,9 @@ TEST(JunkExecutionTexts, TitleSecondaryLineAndBadgeOfEveryKindOfRun) {
         {"dry run", reportWith(3, 0, 0), true, "Dry Run \u00B7 Nothing Deleted",
          "Dry-run test mode: nothing was actually deleted.", true},
         {"dry run with failures", reportWith(3, 1, 0), true, "Dry Run \u00B7 Nothing Deleted",
-         "Dry-run test mode: nothing was actually deleted.", false},
+         "Dry-run test mode: nothing was actually deleted; 1 would not be removed.", false},
+        {"dry run with a refusal", reportWith(3, 0, 1), true, "Dry Run \u00B7 Nothing Deleted",
+         "Dry-run test mode: nothing was actually deleted; 1 would not be removed.", false},
         {"dry run stopped", reportWith(3, 0, 0, Reason::cancelled), true, "Stopped",
          "Dry-run test mode: nothing was actually deleted.", false},
         {"nothing at all", reportWith(0, 0, 0), false, "Cleanup Complete", "Cleaned successfully",

@@ -29,7 +29,7 @@ JunkCardContent::JunkCardContent(int width, QWidget* parent) : QWidget(parent) {
 
 JunkFileRemovalConfirmationCard::JunkFileRemovalConfirmationCard(
     JunkCleanupManagerCategory category, const std::vector<JunkFileRemovalTarget>& targets,
-    std::function<void()> onCancel, std::function<void()> onConfirm, QWidget* parent)
+    bool dryRun, std::function<void()> onCancel, std::function<void()> onConfirm, QWidget* parent)
     : JunkCardContent(560, parent) {
     setObjectName(QStringLiteral("junkFileRemovalConfirmationCard"));
     auto* column = new QVBoxLayout(this);
@@ -38,18 +38,19 @@ JunkFileRemovalConfirmationCard::JunkFileRemovalConfirmationCard(
     column->addWidget(card::header(
         new card::Badge(std::string(fileConfirmationSymbol(category)), hexColor("B7FF8A"),
                         hexColor(categoryAccentHex(category)), 26, nullptr),
-        removalConfirmationTitle(category), removalConfirmationDescription(category), this));
-    column->addWidget(card::figureRow(fileConfirmationFigures(category, targets), this));
+        removalConfirmationTitle(category), removalConfirmationDescription(category, dryRun),
+        this));
+    column->addWidget(card::figureRow(fileConfirmationFigures(category, targets, dryRun), this));
     auto* lines = new QVBoxLayout();
     lines->setSpacing(10);
-    for (const auto& line : fileConfirmationSafetyLines(category))
+    for (const auto& line : fileConfirmationSafetyLines(category, dryRun))
         lines->addWidget(
             new UniversalBinarySafetyLine(std::string(line.symbol), qtText(line.text), this));
     column->addLayout(lines);
     dismiss_ =
         new JunkButton(qtText(removalConfirmationCancelTitle()), JunkSecondaryButtonStyle{}, this);
-    action_ = new JunkButton(qtText(removalConfirmationConfirmTitle(category)),
-                             fileConfirmationIsDestructive(category)
+    action_ = new JunkButton(qtText(removalConfirmationConfirmTitle(category, dryRun)),
+                             fileConfirmationIsDestructive(category, dryRun)
                                  ? JunkTextButtonStyle(JunkDestructiveButtonStyle{})
                                  : JunkTextButtonStyle(JunkPrimaryButtonStyle{}),
                              this);

@@ -42,9 +42,10 @@ class JunkCardContent : public QWidget {
 class JunkFileRemovalConfirmationCard : public JunkCardContent {
     Q_OBJECT
   public:
-    // Return gives Cancel: confirming removes for good and takes a click or Space.
+    // Return gives Cancel: confirming removes for good and takes a click or Space. In a
+    // dry run it says that nothing will be deleted.
     JunkFileRemovalConfirmationCard(JunkCleanupManagerCategory category,
-                                    const std::vector<JunkFileRemovalTarget>& targets,
+                                    const std::vector<JunkFileRemovalTarget>& targets, bool dryRun,
                                     std::function<void()> onCancel, std::function<void()> onConfirm,
                                     QWidget* parent = nullptr);
 };

@@ -203,6 +203,10 @@ JunkRemovalDiagnosticsView::JunkRemovalDiagnosticsView(std::shared_ptr<JunkClean
     column->addWidget(banner_);
     runs_ = new JunkRemovalRecentRunsPanel(model_->recentRunsModel(), content);
     column->addWidget(runs_);
+    unreadable_ = card::paragraph({}, 11, 0.6, 0, content);
+    unreadable_->setObjectName(QStringLiteral("junkDiagnosticsUnreadable"));
+    unreadable_->hide();
+    column->addWidget(unreadable_);
     exported_ =
         new JunkFittingLabel({}, kit::systemFont(11), white(0.6), 1.0, content, Qt::ElideMiddle);
     exported_->setObjectName(QStringLiteral("junkDiagnosticsExported"));
@@ -234,6 +238,10 @@ JunkRemovalDiagnosticsView::~JunkRemovalDiagnosticsView() = default;
 
 QWidget* JunkRemovalDiagnosticsView::card() const {
     return frame_;
+}
+
+QString JunkRemovalDiagnosticsView::unreadableText() const {
+    return unreadable_->isHidden() ? QString() : unreadable_->text();
 }
 
 QString JunkRemovalDiagnosticsView::exportedText() const {
@@ -277,6 +285,10 @@ void JunkRemovalDiagnosticsView::showEvent(QShowEvent* event) {
 void JunkRemovalDiagnosticsView::sync() {
     banner_->setCount(model_->pendingInterruptedRuns().size());
     runs_->sync();
+    const std::optional<std::string> unreadable =
+        unreadableJournalLinesText(model_->unreadableJournalLines());
+    unreadable_->setText(unreadable ? qtText(*unreadable) : QString());
+    unreadable_->setVisible(unreadable.has_value());
 }
 
 void JunkRemovalDiagnosticsView::exportDiagnostics() {

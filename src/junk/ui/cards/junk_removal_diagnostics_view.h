@@ -87,6 +87,8 @@ class JunkRemovalDiagnosticsView : public QWidget {
     QWidget* card() const;
     // The "Exported:" line, empty until an export from this showing wrote its file.
     QString exportedText() const;
+    // How many journal lines could not be read; empty and hidden when none.
+    QString unreadableText() const;
     // As large as the window it covers, which it dims.
     QSize sizeHint() const override;
     // Its height is the window's, never its card's.
@@ -108,6 +110,7 @@ class JunkRemovalDiagnosticsView : public QWidget {
     JunkRemovalInterruptedBanner* banner_ = nullptr;
     JunkRemovalRecentRunsPanel* runs_ = nullptr;
     JunkFittingLabel* exported_ = nullptr;
+    kit::ParagraphLabel* unreadable_ = nullptr;
     JunkButton* export_ = nullptr;
     JunkButton* close_ = nullptr;
     platform::ScopedConnection subscription_;

@@ -314,7 +314,7 @@ JunkCardContent* JunkCleanupManagerView::makeCard(const JunkManagerOverlay& over
     const bool dryRun = isDryRun();
     if (const auto* files = std::get_if<JunkManagerFileConfirmation>(&overlay)) {
         return new JunkFileRemovalConfirmationCard(
-            files->category, files->targets, [&c] { c.cancelFileRemoval(); },
+            files->category, files->targets, dryRun, [&c] { c.cancelFileRemoval(); },
             [&c] { c.confirmFileRemoval(); });
     }
     if (const auto* safe = std::get_if<JunkManagerSafeRemovalConfirmation>(&overlay)) {

@@ -1,0 +1,101 @@
+#include "junk/removal/log_folder_parts.h"
+
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+#include "junk/model/log_age_rule.h"
+#include "platform/core/clock.h"
+#include "platform/core/file_url.h"
+#include "platform/dispatch/concurrent_perform.h"
+#include "platform/fs/directory_listing.h"
+#include "scan/file_size.h"
+#include "scan/scan_cancellation_token.h"
+
+namespace brivane {
+
+namespace {
+
+constexpr std::size_t kParallelEntryCount = 32;
+
+CountedLogFolder countEntry(const platform::DirectoryListingEntry& entry,
+                            const KnowledgeBasePredicate& protection, const LogFolderRules& rules) {
+    if (rules.checkCancelled)
+        rules.checkCancelled();
+    CountedLogFolder counted;
+    struct stat status {};
+    // A recent file or a link is kept whatever it is, so only folders and counted files
+    // pay for the protection check.
+    if (entry.name.front() == '.' || ::lstat(entry.path.c_str(), &status) != 0) {
+        counted.whole = false;
+        return counted;
+    }
+    const bool isFolder = S_ISDIR(status.st_mode);
+    if ((!isFolder && !(S_ISREG(status.st_mode) && rules.counts(entry.path, status))) ||
+        protection.evaluate(platform::FileURL(entry.path)) == PredicateResult::reject) {
+        counted.whole = false;  // a recent file, a link, something else kept, or protected
+        return counted;
+    }
+    const auto selected = [&](const std::string& path) {
+        return rules.isDefaultSelected && rules.isDefaultSelected(path);
+    };
+    if (isFolder) {
+        CountedLogFolder inner = countLogFolder(entry.path, protection, rules);
+        if (inner.whole && inner.bytes > 0)
+            inner.parts = {{entry.path, true, inner.bytes, selected(entry.path)}};
+        return inner;
+    }
+    counted.bytes = allocatedFileSize(status);
+    if (counted.bytes > 0)
+        counted.parts.push_back({entry.path, false, counted.bytes, selected(entry.path)});
+    return counted;
+}
+
+}  // namespace
+
+CountedLogFolder countLogFolder(const std::string& folder, const KnowledgeBasePredicate& protection,
+                                const LogFolderRules& rules) {
+    CountedLogFolder counted;
+    const auto entries = platform::listDirectory(folder, false);
+    if (!entries) {
+        counted.whole = false;
+        return counted;
+    }
+    // Judging an entry costs more than reading it, so large folders are judged on
+    // several threads, each with the caller's token; the results are merged in order.
+    std::vector<CountedLogFolder> inner(entries->size());
+    if (entries->size() >= kParallelEntryCount) {
+        const auto token = ScanCancellationToken::current();
+        platform::concurrentPerform(entries->size(), [&](std::size_t index) {
+            const ScopedScanCancellationToken installed(token);
+            inner[index] = countEntry((*entries)[index], protection, rules);
+        });
+    } else {
+        for (std::size_t index = 0; index < entries->size(); ++index)
+            inner[index] = countEntry((*entries)[index], protection, rules);
+    }
+    for (CountedLogFolder& entry : inner) {
+        counted.bytes = addSaturating(counted.bytes, entry.bytes);
+        counted.whole = counted.whole && entry.whole;
+        for (CountedLogPart& part : entry.parts)
+            counted.parts.push_back(std::move(part));
+    }
+    return counted;
+}
+
+LogFolderRules removalLogFolderRules() {
+    LogFolderRules rules;
+    rules.counts = [](const std::string& path, const struct stat&) {
+        std::error_code error;
+        const auto modified = std::filesystem::last_write_time(path, error);
+        // A file whose time cannot be read counts, as one without a time does.
+        if (error)
+            return true;
+        const auto wall = std::chrono::time_point_cast<platform::WallTime::duration>(
+            std::chrono::file_clock::to_sys(modified));
+        return logFileCountsByAge(path, wall, platform::wallNow());
+    };
+    return rules;
+}
+
+}  // namespace brivane
