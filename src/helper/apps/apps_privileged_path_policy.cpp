@@ -127,26 +127,12 @@ bool crossesMountBelowRoot(const Rooted& rooted, const std::string& inside, Use 
     const std::string written = rooted.root == "/" ? inside : rooted.root + inside;
     if (written == *root)
         return false;
-    try {
-        platform::NoFollowFolder::Options options;
-        options.trustedBase = rooted.root;
-        const platform::NoFollowFolder top = platform::NoFollowFolder::open(*root, options);
-        const std::optional<platform::MountPlace> rootMount =
-            platform::mountPlaceOf(top.descriptor());
-        const std::optional<platform::MountPlace> folderMount =
-            platform::mountPlaceOf(folder.descriptor());
-        if (!rootMount || !folderMount)
-            return true;
-        const dev_t device = top.status().st_dev;
-        const auto sameMount = [&](const platform::MountPlace& place) {
-            return place.mountId == 0 || rootMount->mountId == 0 ||
-                   place.mountId == rootMount->mountId;
-        };
-        return folder.status().st_dev != device || entry.status().st_dev != device ||
-               !sameMount(*folderMount) || !sameMount(entry.mount()) || entry.mount().isMountRoot;
-    } catch (const platform::NoFollowError&) {
-        return true;
-    }
+    // The root is one of the process's own folders: its mount is read by its path.
+    const std::optional<platform::MountPlace> rootMount = platform::mountPlaceOf(*root);
+    const std::optional<platform::MountPlace> folderMount =
+        platform::mountPlaceOf(folder.descriptor());
+    return !rootMount || !folderMount || !rootMount->isSameMount(*folderMount) ||
+           !rootMount->isSameMount(entry.mount()) || entry.mount().isMountRoot;
 }
 
 // The verdict on a path, shared by both checks. Refusals name the path as it was sent

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cerrno>
 #include <string>
@@ -18,16 +19,31 @@ constexpr int kHoldFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
 
 }  // namespace
 
-std::optional<MountPlace> mountPlaceOf(int descriptor) {
+namespace {
+
+std::optional<MountPlace> mountPlaceAt(int at, const char* name, int flags) {
     struct statx status {};
-    if (::statx(descriptor, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &status) != 0)
+    if (::statx(at, name, flags | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &status) != 0)
         return std::nullopt;
     MountPlace place;
+    place.device = makedev(status.stx_dev_major, status.stx_dev_minor);
     if ((status.stx_mask & STATX_MNT_ID) != 0)
         place.mountId = status.stx_mnt_id;
     place.isMountRoot = (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
                         (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
     return place;
+}
+
+}  // namespace
+
+std::optional<MountPlace> mountPlaceOf(int descriptor) {
+    return mountPlaceAt(descriptor, "", AT_EMPTY_PATH);
+}
+
+std::optional<MountPlace> mountPlaceOf(const std::string& absolutePath) {
+    if (absolutePath.empty() || absolutePath.front() != '/')
+        return std::nullopt;
+    return mountPlaceAt(AT_FDCWD, absolutePath.c_str(), 0);
 }
 
 std::optional<HeldEntry> HeldEntry::open(int folder, std::string_view name) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/core/unique_fd.h"
@@ -17,13 +18,23 @@ namespace brivane::platform {
 
 // The mount a file lies on, as the system tells it.
 struct MountPlace {
+    dev_t device = 0;
     std::uint64_t mountId = 0;  // 0 when the system does not tell it
     // The file is the top of a mount: a file system's root, or a bind mount's.
     bool isMountRoot = false;
+
+    // Whether both lie on one mount (by device, and by mount where both are told).
+    bool isSameMount(const MountPlace& other) const {
+        return device == other.device &&
+               (mountId == 0 || other.mountId == 0 || mountId == other.mountId);
+    }
 };
 
 // The mount of an open file (a path descriptor will do). No value when it cannot be read.
 std::optional<MountPlace> mountPlaceOf(int descriptor);
+// The mount of the file at an absolute path the process chose itself (the last
+// component is not followed); only search permission on the way is needed.
+std::optional<MountPlace> mountPlaceOf(const std::string& absolutePath);
 
 class HeldEntry {
   public:

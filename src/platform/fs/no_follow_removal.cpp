@@ -62,17 +62,9 @@ class FirstFailure {
 // The file system a removal stays on: that of the folder holding the item, as
 // `rm --one-file-system` stays on its argument's. A folder where another file system,
 // or another mount of the same one, is mounted is never entered.
-struct Boundary {
-    dev_t device = 0;
-    std::uint64_t mountId = 0;  // 0 when the system does not tell
-};
-
-bool crossesBoundary(int fd, const struct stat& status, const Boundary& boundary) {
-    if (status.st_dev != boundary.device)
-        return true;
+bool crossesBoundary(int fd, const MountPlace& boundary) {
     const std::optional<MountPlace> mount = mountPlaceOf(fd);
-    return mount && (mount->isMountRoot || (mount->mountId != 0 && boundary.mountId != 0 &&
-                                            mount->mountId != boundary.mountId));
+    return !mount || mount->isMountRoot || !mount->isSameMount(boundary);
 }
 
 // One folder being emptied: its open stream and how to remove it once empty.
@@ -87,7 +79,7 @@ struct OpenFolder {
 // A folder, opened without following links, still the file that was examined and on
 // the removal's file system (else EXDEV).
 DIR* openFolder(int parentFd, const std::string& name, const struct stat& examined,
-                const Boundary& boundary) {
+                const MountPlace& boundary) {
     UniqueFd fd(::openat(parentFd, name.c_str(), kFolderFlags));
     if (!fd)
         return nullptr;
@@ -98,7 +90,7 @@ DIR* openFolder(int parentFd, const std::string& name, const struct stat& examin
         errno = ESTALE;
         return nullptr;
     }
-    if (crossesBoundary(fd.get(), opened, boundary)) {
+    if (crossesBoundary(fd.get(), boundary)) {
         errno = EXDEV;
         return nullptr;
     }
@@ -110,7 +102,7 @@ DIR* openFolder(int parentFd, const std::string& name, const struct stat& examin
 
 // Empties and removes the folder `name` of `parentFd`, examined as `examined`.
 void removeFolderTree(int parentFd, const std::string& name, const std::string& path,
-                      const struct stat& examined, const Boundary& boundary,
+                      const struct stat& examined, const MountPlace& boundary,
                       FirstFailure& failure) {
     DIR* top = openFolder(parentFd, name, examined, boundary);
     if (top == nullptr) {
@@ -200,11 +192,10 @@ void removeItemWithoutFollowingLinks(std::string_view absolutePath,
 
     FirstFailure failure;
     if (S_ISDIR(status->st_mode)) {
-        Boundary boundary;
-        boundary.device = parent.status().st_dev;
-        if (const std::optional<MountPlace> mount = mountPlaceOf(parent.descriptor()))
-            boundary.mountId = mount->mountId;
-        removeFolderTree(parent.descriptor(), split->name, path, *status, boundary, failure);
+        const std::optional<MountPlace> boundary = mountPlaceOf(parent.descriptor());
+        if (!boundary)
+            throw NoFollowError(errno, split->parent + ": " + errnoText(errno));
+        removeFolderTree(parent.descriptor(), split->name, path, *status, *boundary, failure);
     } else if (::unlinkat(parent.descriptor(), split->name.c_str(), 0) != 0) {
         failure.note(errno, path);
     }

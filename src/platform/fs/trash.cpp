@@ -613,11 +613,8 @@ TrashResult moveToTrash(int parentFolder, std::string_view name, std::string_vie
         return failure("Cannot move " + item + " to the Trash: it is not a file name.");
     const struct stat& status = examined.status();
     // A mount point cannot be renamed, and what is mounted there is not the folder's.
-    struct stat parentStatus {};
     const std::optional<MountPlace> parentMount = mountPlaceOf(parentFolder);
-    if (examined.mount().isMountRoot || ::fstat(parentFolder, &parentStatus) != 0 ||
-        parentStatus.st_dev != status.st_dev || !parentMount ||
-        parentMount->mountId != examined.mount().mountId)
+    if (examined.mount().isMountRoot || !parentMount || !parentMount->isSameMount(examined.mount()))
         return failure(item + " is a mount point; it was left in place.", EBUSY);
 
     const std::optional<TrashLocation> chosen = trashFor(item);
