@@ -1262,7 +1262,11 @@ TEST_F(HelperNamedEntryTest, AnEntryChangedWhileItIsTrashedNeverLeavesAnotherFil
             }
         }
         ::close(folder);
-        EXPECT_GT(moved, 0);
+        // An exchange leaves the examined file at "f" half the time, so some rounds move
+        // it; a file made again takes the name at once, and may win every round.
+        if (!race.remade) {
+            EXPECT_GT(moved, 0);
+        }
         RecordProperty(race.name + " moved", moved);
         RecordProperty(race.name + " refused", refused);
     }
