@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "platform/scoped_mount.h"
 #include "support/fixture_tree.h"
 #include "support/temp_dir.h"
 
@@ -124,6 +125,73 @@ TEST(NoFollowRemoval, RemovesWhatItCanAndReportsTheFirstFailure) {
     EXPECT_FALSE(fs::exists(dir / "junk/shallow"));
     EXPECT_FALSE(removalError(dir / "junk"));
     EXPECT_FALSE(fs::exists(dir / "junk"));
+}
+
+// What a permanent removal of a junk finding does with file systems mounted in it: a
+// tmpfs and a bind mount of a folder outside (same device, another mount) are left with
+// all they hold and named, at any depth; the rest of the finding goes. An item that is
+// itself a mount point is left whole.
+TEST(NoFollowRemoval, NeverEntersAnotherFileSystemAndNamesWhatItLeft) {
+    struct Case {
+        std::string name;
+        std::string mountAt;  // below the finding "junk"; empty: the finding itself
+        bool bind;
+    };
+    const Case cases[] = {
+        {"tmpfs in the finding", "junk/mnt", false},
+        {"tmpfs deep in the finding", "junk/a/b/mnt", false},
+        {"bind mount in the finding", "junk/a/mnt", true},
+        {"the finding is a tmpfs", "", false},
+        {"the finding is a bind mount", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir dir;
+        dir.write("elsewhere/precious.txt", "keep");
+        dir.write("junk/a/b/old.log", "junk");
+        dir.write("junk/top.log", "junk");
+        const std::string at = dir / (c.mountAt.empty() ? std::string("junk") : c.mountAt);
+        fs::create_directories(at);
+        std::string why;
+        const auto mount = c.bind ? testing::ScopedMount::bind(dir / "elsewhere", at, why)
+                                  : testing::ScopedMount::tmpfs(at, why);
+        if (!mount)
+            GTEST_SKIP() << why;
+        if (!c.bind) {
+            for (int i = 0; i < 5; ++i)
+                dir.write(fs::relative(at, dir.path()).string() + "/f" + std::to_string(i), "x");
+        }
+        const std::size_t heldThere = static_cast<std::size_t>(
+            std::distance(fs::directory_iterator(at), fs::directory_iterator()));
+
+        std::string description;
+        std::optional<int> error;
+        try {
+            removeItemWithoutFollowingLinks(dir / "junk");
+        } catch (const NoFollowError& failure) {
+            error = failure.errorNumber();
+            description = failure.description();
+        }
+        EXPECT_EQ(error, EXDEV);
+        // Everything on the other side of the mount stays.
+        EXPECT_EQ(static_cast<std::size_t>(
+                      std::distance(fs::directory_iterator(at), fs::directory_iterator())),
+                  heldThere);
+        EXPECT_EQ(testing::readFile(dir / "elsewhere/precious.txt"), "keep");
+        EXPECT_NE(description.find(at), std::string::npos) << description;
+        if (c.mountAt.empty()) {
+            EXPECT_NE(description.find("is a mount point; it was left in place"), std::string::npos)
+                << description;
+        } else {
+            EXPECT_NE(description.find("left in place: another file system is mounted there"),
+                      std::string::npos)
+                << description;
+            // The rest of the finding went; the folders on the way to the mount stay.
+            EXPECT_FALSE(fs::exists(dir / "junk/top.log"));
+            EXPECT_FALSE(fs::exists(dir / "junk/a/b/old.log"));
+            EXPECT_TRUE(fs::is_directory(fs::path(at).parent_path()));
+        }
+    }
 }
 
 }  // namespace

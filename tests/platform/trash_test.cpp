@@ -9,10 +9,12 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include "platform/core/clock.h"
+#include "platform/scoped_mount.h"
 #include "support/temp_dir.h"
 
 namespace brivane::platform {
@@ -415,6 +417,198 @@ TEST_F(TrashTest, RemovingATrashedItemRemovesItsRecordAndNothingOutside) {
     removeTrashed(folder.trashedPath);
     EXPECT_FALSE(fs::exists(folder.trashedPath));
     EXPECT_FALSE(fs::exists(folder.infoPath));
+}
+
+// The name is given to another entry between the check and the rename (exchanged with
+// it, as its owner could): what lands in the Trash is not the file examined, so it goes
+// back under its name and the examined file is left where the exchange put it.
+TEST_F(TrashTest, AFileExchangedForTheExaminedOneIsPutBack) {
+    struct Case {
+        std::string name;
+        std::function<void(const std::string& at)> make;
+    };
+    const std::string outside = home_.dir().write("Documents/other.txt", "other");
+    const Case cases[] = {
+        {"a link", [&](const std::string& at) { fs::create_symlink(outside, at); }},
+        {"another file",
+         [&](const std::string& at) {
+             home_.dir().write(fs::relative(at, h()).string(), "another");
+         }},
+        {"a hard link", [&](const std::string& at) { fs::create_hard_link(outside, at); }},
+        {"a folder", [&](const std::string& at) { fs::create_directories(at + "/inside"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string item = home_.dir().write("Library/Caches/app/item.cache", "examined");
+        const std::string swap = h() + "/Library/Caches/app/swap";
+        c.make(swap);
+        const ExpectedEntry examined = entryOf(item);
+        const ExpectedEntry other = entryOf(swap);
+        TrashResult result;
+        {
+            const ScopedTrashMoveHook hook([&](TrashMoveStage stage, const std::string&) {
+                if (stage == TrashMoveStage::beforeRename) {
+                    ASSERT_EQ(::renameat2(AT_FDCWD, item.c_str(), AT_FDCWD, swap.c_str(),
+                                          RENAME_EXCHANGE),
+                              0);
+                }
+            });
+            result = moveToTrash(item, examined);
+        }
+        EXPECT_FALSE(result.succeeded());
+        EXPECT_TRUE(result.changedAfterCheck);
+        EXPECT_NE(result.error.find("changed since it was examined"), std::string::npos)
+            << result.error;
+        // Each entry lies where the exchange put it; the Trash holds nothing.
+        EXPECT_EQ(entryOf(item).inode, other.inode);
+        EXPECT_EQ(entryOf(swap).inode, examined.inode);
+        EXPECT_TRUE(fs::is_empty(trash() + "/files"));
+        EXPECT_TRUE(fs::is_empty(trash() + "/info"));
+        EXPECT_EQ(testing::readFile(outside), "other");
+        fs::remove_all(h() + "/Library/Caches/app");
+    }
+}
+
+TEST_F(TrashTest, AMountPointIsLeftInPlaceAndSaysSo) {
+    const std::string at = home_.dir().mkdir("Library/Caches/mounted");
+    std::string why;
+    const auto mount = testing::ScopedMount::tmpfs(at, why);
+    if (!mount)
+        GTEST_SKIP() << why;
+    home_.dir().write("Library/Caches/mounted/data.bin", "on the tmpfs");
+    const TrashResult result = moveToTrash(at, entryOf(at));
+    EXPECT_FALSE(result.succeeded());
+    EXPECT_EQ(result.error, at + " is a mount point; it was left in place.");
+    EXPECT_EQ(result.errorNumber, EBUSY);
+    EXPECT_EQ(testing::readFile(at + "/data.bin"), "on the tmpfs");
+    EXPECT_FALSE(fs::exists(at + "/" + ownVolumeTrash()));
+    EXPECT_FALSE(fs::exists(trash() + "/files/mounted"));
+}
+
+// A volume's shared ".Trash" is used where it is a real, sticky folder, with this user's
+// folder in it; anything else falls back to ".Trash-<uid>". Readers read both.
+TEST_F(TrashTest, AVolumesSharedTrashIsUsedWhereItPassesTheChecks) {
+    const std::string user = std::to_string(::geteuid());
+    struct Case {
+        std::string name;
+        std::function<void(const testing::TempDir& volume)> prepare;
+        bool shared;
+    };
+    const Case cases[] = {
+        {"sticky and open to all",
+         [](const testing::TempDir& volume) { ::chmod(volume.mkdir(".Trash").c_str(), 01777); },
+         true},
+        {"sticky, the user's folder there already",
+         [&](const testing::TempDir& volume) {
+             ::chmod(volume.mkdir(".Trash").c_str(), 01777);
+             ::chmod(volume.mkdir(".Trash/" + user).c_str(), 0700);
+         },
+         true},
+        {"missing", [](const testing::TempDir&) {}, false},
+        {"not sticky",
+         [](const testing::TempDir& volume) { ::chmod(volume.mkdir(".Trash").c_str(), 0777); },
+         false},
+        {"a link to a sticky folder",
+         [](const testing::TempDir& volume) {
+             ::chmod(volume.mkdir("sticky").c_str(), 01777);
+             fs::create_directory_symlink(volume / "sticky", volume / ".Trash");
+         },
+         false},
+        {"a file", [](const testing::TempDir& volume) { volume.write(".Trash", "x"); }, false},
+        {"the user's folder there open to others",
+         [&](const testing::TempDir& volume) {
+             ::chmod(volume.mkdir(".Trash").c_str(), 01777);
+             ::chmod(volume.mkdir(".Trash/" + user).c_str(), 0777);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testing::TempDir volume;
+        const ScopedVolumeTops tops({volume.path()});
+        c.prepare(volume);
+        const std::string item = volume.write("Projects/build.log", "b");
+        const TrashResult moved = moveToTrash(item);
+        ASSERT_TRUE(moved.succeeded()) << moved.error;
+        const std::string folder =
+            volume.path() + (c.shared ? "/.Trash/" + user : "/" + ownVolumeTrash());
+        EXPECT_EQ(moved.trashedPath, folder + "/files/build.log");
+        EXPECT_EQ(moved.infoPath, folder + "/info/build.log.trashinfo");
+        EXPECT_NE(testing::readFile(moved.infoPath).find("\nPath=Projects/build.log\n"),
+                  std::string::npos);
+        EXPECT_EQ(modeOf(folder), 0700u);
+        EXPECT_TRUE(isInTrash(moved.trashedPath));
+        const std::vector<TrashLocation> read = trashFolders();
+        ASSERT_EQ(read.size(), 1u);
+        EXPECT_EQ(read.front().folder, folder);
+    }
+
+    // Items in both Trashes of a volume are read, the shared one's first.
+    const testing::TempDir volume;
+    const ScopedVolumeTops tops({volume.path()});
+    ASSERT_TRUE(moveToTrash(volume.write("a.txt", "a")).succeeded());
+    ::chmod(volume.mkdir(".Trash").c_str(), 01777);
+    ASSERT_TRUE(moveToTrash(volume.write("b.txt", "b")).succeeded());
+    EXPECT_EQ(trashFolders(), volumeTrashes(volume.path()));
+    EXPECT_EQ(volumeTrashes(volume.path()).front().folder, volume.path() + "/.Trash/" + user);
+    EXPECT_TRUE(fs::exists(volume.path() + "/.Trash/" + user + "/files/b.txt"));
+    EXPECT_TRUE(fs::exists(volume.path() + "/" + ownVolumeTrash() + "/files/a.txt"));
+    removeTrashed(volume.path() + "/.Trash/" + user + "/files/b.txt");
+    EXPECT_FALSE(fs::exists(volume.path() + "/.Trash/" + user + "/info/b.txt.trashinfo"));
+    // Another user's folder in the shared Trash is no Trash of this user's.
+    EXPECT_FALSE(
+        isInTrash(volume.path() + "/.Trash/" + std::to_string(::geteuid() + 1) + "/files/x"));
+    EXPECT_FALSE(isInTrash(volume.path() + "/.Trash"));
+    EXPECT_FALSE(isInTrash(volume.path() + "/.Trash/" + user + "0/files/x"));
+}
+
+// A move stopped between writing its record and moving its item leaves a record of an
+// item that is not in the Trash, whole or empty. Reading the Trash drops those, once
+// older than a move takes, and touches nothing else.
+TEST_F(TrashTest, RecordsOfItemsThatNeverArrivedAreDroppedWhenTheTrashIsRead) {
+    const std::string info = trash() + "/info/";
+    const auto aged = [&](const std::string& path, std::chrono::seconds age) {
+        const auto when = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                              (clock_.wall() - age).time_since_epoch())
+                              .count();
+        const timespec times[2] = {{when / 1'000'000'000, when % 1'000'000'000},
+                                   {when / 1'000'000'000, when % 1'000'000'000}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+    };
+    const struct {
+        std::string record;
+        std::string contents;
+        std::optional<std::string> item;  // what "files" holds by its name
+        std::chrono::seconds age;
+        bool kept;
+    } cases[] = {
+        {"left.txt.trashinfo", "[Trash Info]\nPath=/x/left.txt\n", std::nullopt,
+         std::chrono::hours(1), false},
+        {"empty.txt.trashinfo", "", std::nullopt, std::chrono::hours(1), false},
+        {"here.txt.trashinfo", "[Trash Info]\n", "here.txt", std::chrono::hours(1), true},
+        {"empty-but-here.trashinfo", "", "empty-but-here", std::chrono::hours(1), true},
+        {"under-way.txt.trashinfo", "", std::nullopt, std::chrono::seconds(10), true},
+        {"not-a-record", "", std::nullopt, std::chrono::hours(1), true},
+    };
+    home_.dir().mkdir(".local/share/Trash/files");
+    for (const auto& c : cases) {
+        home_.dir().write(".local/share/Trash/info/" + c.record, c.contents);
+        if (c.item)
+            home_.dir().write(".local/share/Trash/files/" + *c.item, "item");
+        aged(info + c.record, c.age);
+    }
+    // An item in "files" without a record is left alone too.
+    home_.dir().write(".local/share/Trash/files/no-record.txt", "item");
+
+    EXPECT_EQ(trashFolders(), std::vector<TrashLocation>{homeTrash()});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record);
+        EXPECT_EQ(fs::exists(info + c.record), c.kept);
+        if (c.item) {
+            EXPECT_EQ(testing::readFile(trash() + "/files/" + *c.item), "item");
+        }
+    }
+    EXPECT_EQ(testing::readFile(trash() + "/files/no-record.txt"), "item");
 }
 
 TEST(TrashInfo, PathsArePercentEncodedButForUnreservedCharacters) {

@@ -41,7 +41,7 @@ std::optional<PrivilegedFileRemoverClient::SendResult> precheck(AppsFileRemovalR
     result.response.elapsedMillis = 0;
     switch (verdict.kind) {
         case Verdict::Case::allowed: {
-            const struct stat& status = judged.entry->status;
+            const struct stat& status = judged.entry->status();
             const platform::FileIdentity found{static_cast<std::uint64_t>(status.st_dev),
                                                static_cast<std::uint64_t>(status.st_ino)};
             if (request.expectedIdentity && *request.expectedIdentity != found) {

@@ -14,11 +14,17 @@ std::optional<platform::ExpectedEntry> TrashJudgement::identity() const {
 
 TrashJudgement TrashJudgement::look(const std::string& path) {
     TrashJudgement judgement;
-    if (::lstat(path.c_str(), &judgement.status) == 0) {
-        judgement.presence = Presence::present;
-        return judgement;
+    try {
+        if (std::optional<platform::HeldEntry> held = platform::HeldEntry::open(path)) {
+            judgement.status = held->status();
+            judgement.held = std::make_shared<const platform::HeldEntry>(std::move(*held));
+            judgement.presence = Presence::present;
+            return judgement;
+        }
+        judgement.error = ENOENT;
+    } catch (const platform::NoFollowError& error) {
+        judgement.error = error.errorNumber() != 0 ? error.errorNumber() : EIO;
     }
-    judgement.error = errno;
     judgement.presence = judgement.error == ENOENT ? Presence::absent : Presence::unknown;
     return judgement;
 }

@@ -1,15 +1,19 @@
 // An item about to be moved to the Trash, judged as it stands: whether the entry itself
 // is there (a link is not followed, so one that leads nowhere is there to move), the
 // identity the move must still find, and whether the deletion guard lets it go. A link
-// is judged where it lies, never where it points, since only the link moves.
+// is judged where it lies, never where it points, since only the link moves. The entry
+// found is held for as long as the judgement lives, so no other file can take its
+// identity meanwhile: the move, here or by the helper, finds that file or refuses.
 #pragma once
 
 #include <sys/stat.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/core/file_url.h"
+#include "platform/fs/held_entry.h"
 #include "platform/fs/no_follow_folder.h"
 
 namespace brivane {
@@ -24,6 +28,7 @@ struct TrashJudgement {
     int error = 0;          // absent, unknown: why the entry could not be looked at
     struct stat status {};  // present: the entry itself
     bool guardAllows = false;
+    std::shared_ptr<const platform::HeldEntry> held;  // present: the entry, held
 
     bool isPresent() const { return presence == Presence::present; }
     bool isLink() const { return isPresent() && S_ISLNK(status.st_mode); }

@@ -33,6 +33,12 @@ std::optional<std::string> registrationDetail(AppResource::Kind kind) {
     }
 }
 
+// The entry was there when it was judged and is gone now: someone else removed it.
+std::string vanishedDetail() {
+    return platform::L("applications.uninstall.outcome.vanished.detail",
+                       "Path vanished before it could be moved to the Trash; nothing was moved.");
+}
+
 }  // namespace
 
 UninstallationOutcome UserSpaceFileRemover::remove(
@@ -65,7 +71,22 @@ UninstallationOutcome UserSpaceFileRemover::remove(
             outcome.detail = "Moved to: " + moved.trashedPath;
         return outcome;
     }
-    if (moved.errorNumber == EACCES || moved.errorNumber == EPERM || moved.errorNumber == ENOENT) {
+    if (moved.errorNumber == ENOENT &&
+        TrashJudgement::look(path).presence == TrashJudgement::Presence::absent) {
+        outcome.detail = vanishedDetail();
+        return outcome;
+    }
+    // Locked (immutable or append-only) or kept by a sticky folder: refused to root
+    // alike, so the helper is not asked.
+    if (moved.errorNumber == EPERM) {
+        outcome.result = Result::failed(platform::Lf(
+            "applications.uninstall.outcome.not_permitted.reason",
+            "Not permitted: the file is locked or protected, so it was left in place (%@)",
+            moved.error));
+        return outcome;
+    }
+    // The folder may not be written by this user: root may.
+    if (moved.errorNumber == EACCES) {
         outcome.result = Result::requiresPrivilege();
         outcome.detail = "Trash failed with permission error: " + moved.error;
         return outcome;
@@ -160,6 +181,9 @@ UninstallationOutcome UninstallExecutor::removeOne(const AppResource& resource,
     // The move takes only the entry that was judged here, the helper's too.
     const std::optional<platform::ExpectedEntry> checked = judged.identity();
     UninstallationOutcome outcome = userRemover.remove(resource, checked);
+    // Gone by someone else's hand since it was judged: it frees nothing of this run's.
+    if (outcome.detail == vanishedDetail())
+        existed = false;
     if (privilegedRetry && outcome.result.kind == Result::Case::requiresPrivilege) {
         if (privilegedClient)
             outcome = privilegedClient->trashResource(resource, checked);

@@ -101,18 +101,18 @@ void AppsPrivilegedOperationService::trashFile(const AppsWireBytes& bytes, std::
     switch (judged.kind) {
         case Case::allowed: {
             response.resolvedPath = judged.resolvedPath;
-            const struct stat& found = verdict.entry->status;
-            const platform::ExpectedEntry seen{found.st_dev, found.st_ino};
+            const struct stat& found = verdict.entry->status();
             const auto& examined = request.expectedIdentity;
             AppsTrashResult moved;
-            if (examined && (examined->device != static_cast<std::uint64_t>(seen.device) ||
-                             examined->inode != static_cast<std::uint64_t>(seen.inode))) {
+            if (examined && (examined->device != static_cast<std::uint64_t>(found.st_dev) ||
+                             examined->inode != static_cast<std::uint64_t>(found.st_ino))) {
                 moved.errorDescription = judged.resolvedPath +
                                          " changed after it was checked (another file now has "
                                          "its name); it was not moved.";
             } else {
-                // The entry judged here is the one that moves.
-                moved = dependencies_.moveToTrash(judged.resolvedPath, seen);
+                // The entry judged here, held since, is the one that moves, from the folder
+                // it was found in.
+                moved = dependencies_.moveToTrash(*verdict.entry, judged.resolvedPath);
             }
             if (moved.succeeded()) {
                 response.outcome = RemovalOutcome::ok;

@@ -31,15 +31,15 @@ class AppsPrivilegedOperationService {
     using VersionReply = std::function<void(std::int64_t version)>;
     // Writes one whole line (with its line feed) to the audit record.
     using AuditSink = std::function<void(std::string_view line)>;
-    // Moves the allowed entry at `path`, only while it is still `expected`.
-    using TrashMover = std::function<AppsTrashResult(
-        const std::string& path, const std::optional<platform::ExpectedEntry>& expected)>;
+    // Moves the entry the policy located and holds (at the allowed `path`), only that file.
+    using TrashMover = std::function<AppsTrashResult(const AppsPrivilegedPathPolicy::Entry& entry,
+                                                     const std::string& path)>;
 
     struct Dependencies {
         AuditSink audit = writeAuditLineToStandardError;
-        TrashMover moveToTrash = [](const std::string& path,
-                                    const std::optional<platform::ExpectedEntry>& expected) {
-            return AppsRootTrash().moveToTrash(path, expected);
+        TrashMover moveToTrash = [](const AppsPrivilegedPathPolicy::Entry& entry,
+                                    const std::string& path) {
+            return AppsRootTrash().moveToTrash(entry, path);
         };
         AppsDirectoryMeasurer measurer;
         // Who a peer is: whether it is an administrator.

@@ -100,15 +100,51 @@ std::optional<Rooted> withinSystemRoot(const std::string& path) {
     return std::nullopt;
 }
 
+// The allowed root a path lies at or below, under the system root.
+std::optional<std::string> allowedRootOf(const Rooted& rooted, Use use) {
+    std::vector<std::string> roots = AppsPrivilegedPathPolicy::allowedRoots();
+    if (use == Use::read) {
+        const auto& extra = AppsPrivilegedPathPolicy::readOnlyExtraAllowedRoots();
+        roots.insert(roots.end(), extra.begin(), extra.end());
+    }
+    for (const std::string& root : roots) {
+        if (matchesEntry(rooted.inside, root)) {
+            const std::string folder = root.substr(0, root.size() - 1);
+            return rooted.root == "/" ? folder : rooted.root + folder;
+        }
+    }
+    return std::nullopt;
+}
+
+// Whether the way from the allowed root to the entry, or the entry itself, passes into
+// another mount than the root's own. The root itself (measured as a whole) is its own.
+bool crossesMountBelowRoot(const Rooted& rooted, const std::string& inside, Use use,
+                           const platform::NoFollowFolder& folder,
+                           const platform::HeldEntry& entry) {
+    const std::optional<std::string> root = allowedRootOf(rooted, use);
+    if (!root)
+        return true;
+    const std::string written = rooted.root == "/" ? inside : rooted.root + inside;
+    if (written == *root)
+        return false;
+    // The root is one of the process's own folders: its mount is read by its path.
+    const std::optional<platform::MountPlace> rootMount = platform::mountPlaceOf(*root);
+    const std::optional<platform::MountPlace> folderMount =
+        platform::mountPlaceOf(folder.descriptor());
+    return !rootMount || !folderMount || !rootMount->isSameMount(*folderMount) ||
+           !rootMount->isSameMount(entry.mount()) || entry.mount().isMountRoot;
+}
+
 // The verdict on a path, shared by both checks. Refusals name the path as it was sent
 // and nothing found on the way, so an answer tells no more than the request did.
 Verdict judge(std::string_view targetPath, Use use) {
     const std::string target(targetPath);
     if (target.empty())
         return {Outcome::rejectedFileMissing(target)};
-    // A NUL would cut the path short and the walk would reach another entry.
+    // A NUL would cut the path short and the walk would reach another entry: no such
+    // path names anything to act on.
     if (target.find('\0') != std::string::npos)
-        return {Outcome::rejectedUnresolvable(target, "The path contains a NUL character.")};
+        return {Outcome::rejectedNotInAllowlist(target)};
     // A name that is not UTF-8 cannot be reported as it is, and a repaired one would
     // name another file: such a path is never acted on.
     if (!platform::isValidUtf8(target))
@@ -149,21 +185,26 @@ Verdict judge(std::string_view targetPath, Use use) {
             return {Outcome::rejectedFileMissing(target)};
         return {Outcome::rejectedUnresolvable(target, platform::errnoText(number ? number : EIO))};
     }
-    std::optional<struct stat> status;
+    // Held from here on, so the file judged is the one acted on (see HeldEntry).
+    std::optional<platform::HeldEntry> held;
     try {
-        status = folder->entryStatus(split->name);
+        held = platform::HeldEntry::open(folder->descriptor(), split->name);
     } catch (const platform::NoFollowError& error) {
         const int number = error.errorNumber() ? error.errorNumber() : EIO;
         return {Outcome::rejectedUnresolvable(target, platform::errnoText(number))};
     }
     // Missing means the entry itself is not there: a link that leads nowhere is present.
-    if (!status)
+    if (!held)
         return {Outcome::rejectedFileMissing(target)};
     // A folder is measured by walking into it: never through a link.
-    if (use == Use::read && S_ISLNK(status->st_mode))
+    if (use == Use::read && S_ISLNK(held->status().st_mode))
         return {Outcome::rejectedSymlinkEscape(target, *written)};
+    // What is mounted below an allowed root (a bind mount of a user's folder, another
+    // file system) is not that root's content, whatever path leads to it.
+    if (crossesMountBelowRoot(*rooted, inside, use, *folder, *held))
+        return {Outcome::rejectedNotInAllowlist(target)};
     return {Outcome::allowed(*written),
-            AppsPrivilegedPathPolicy::Entry{std::move(*folder), split->name, *status}};
+            AppsPrivilegedPathPolicy::Entry{std::move(*folder), split->name, std::move(*held)}};
 }
 
 }  // namespace

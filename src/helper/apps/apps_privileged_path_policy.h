@@ -3,9 +3,9 @@
 // (to trash, strictly below one; to measure, the folder itself too), never under the
 // system's own folders. The path is judged as it was written, never as a link would
 // lead: it may hold no ".." segment, and the entry is reached from the system root one
-// folder at a time, refusing a link anywhere on the way. The entry itself may be a link,
-// which is then what gets moved. The application runs the same checks before it sends a
-// request.
+// folder at a time, refusing a link anywhere on the way, and never into another mount
+// below the allowed root. The entry itself may be a link, which is then what gets
+// moved. The application runs the same checks before it sends a request.
 #pragma once
 
 #include <sys/stat.h>
@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/fs/held_entry.h"
 #include "platform/fs/no_follow_folder.h"
 
 namespace brivane {
@@ -32,8 +33,7 @@ class AppsPrivilegedPathPolicy {
             // A symbolic link on the way to the entry (or, to measure, the entry itself).
             rejectedSymlinkEscape,
             // The way to the entry could not be walked for another reason than a missing
-            // component (a folder that cannot be searched, a NUL in the path, ...): the
-            // entry may well exist.
+            // component (a folder that cannot be searched, ...): the entry may well exist.
             rejectedUnresolvable,
         };
 
@@ -59,11 +59,14 @@ class AppsPrivilegedPathPolicy {
     };
 
     // An allowed entry as the check found it: its folder, open (walked without following
-    // a link), its name there and its own status (a link's, not its target's).
+    // a link), its name there and the entry itself, held open from the check on (a link
+    // as the link), so that what is acted on can be told to be the file judged.
     struct Entry {
         platform::NoFollowFolder folder;
         std::string name;
-        struct stat status {};
+        platform::HeldEntry held;
+
+        const struct stat& status() const { return held.status(); }
     };
 
     struct Verdict {

@@ -16,6 +16,12 @@ AppsTrashResult trashFailure(std::string description) {
     return AppsTrashResult{std::nullopt, std::move(description)};
 }
 
+AppsTrashResult outcome(platform::TrashResult moved) {
+    if (!moved.succeeded())
+        return trashFailure(std::move(moved.error));
+    return AppsTrashResult{std::move(moved.trashedPath), {}};
+}
+
 }  // namespace
 
 AppsTrashResult AppsRootTrash::moveToTrash(
@@ -36,11 +42,12 @@ AppsTrashResult AppsRootTrash::moveToTrash(
         return trashFailure("Cannot open " + split->parent + ": " +
                             platform::errnoText(error.errorNumber() ? error.errorNumber() : EIO));
     }
-    platform::TrashResult moved =
-        platform::moveToTrash(parent->descriptor(), split->name, path, expected);
-    if (!moved.succeeded())
-        return trashFailure(std::move(moved.error));
-    return AppsTrashResult{std::move(moved.trashedPath), {}};
+    return outcome(platform::moveToTrash(parent->descriptor(), split->name, path, expected));
+}
+
+AppsTrashResult AppsRootTrash::moveToTrash(const AppsPrivilegedPathPolicy::Entry& entry,
+                                           const std::string& path) const {
+    return outcome(platform::moveToTrash(entry.folder.descriptor(), entry.name, path, entry.held));
 }
 
 }  // namespace brivane

@@ -3,12 +3,14 @@
 // a user could prepare. The item is reached from the system root one folder at a time
 // without following a link, and is moved as itself: a link goes to the Trash as the
 // link, and what it points to is never touched. It must still be the entry that was
-// checked: a link put on the way, or another file in its place, refuses the move.
+// checked: a link put on the way, or another file in its place (even one that took its
+// place as it was moved, which is put back), refuses the move.
 #pragma once
 
 #include <optional>
 #include <string>
 
+#include "helper/apps/apps_privileged_path_policy.h"
 #include "platform/fs/no_follow_folder.h"
 
 namespace brivane {
@@ -26,6 +28,10 @@ class AppsRootTrash {
     // way); `expected` is the entry as it was checked, when known.
     AppsTrashResult moveToTrash(const std::string& path,
                                 const std::optional<platform::ExpectedEntry>& expected) const;
+    // The entry the policy located (`path` is its allowed path), from the folder it was
+    // found in: no second walk, and only the very file judged may move.
+    AppsTrashResult moveToTrash(const AppsPrivilegedPathPolicy::Entry& entry,
+                                const std::string& path) const;
 };
 
 }  // namespace brivane

@@ -11,6 +11,7 @@
 
 #include "platform/core/errno_text.h"
 #include "platform/core/unique_fd.h"
+#include "platform/fs/held_entry.h"
 
 namespace brivane::platform {
 
@@ -22,11 +23,12 @@ std::string joined(const std::string& folder, std::string_view name) {
     return (folder == "/" ? std::string() : folder) + "/" + std::string(name);
 }
 
-bool sameFile(const struct stat& a, const struct stat& b) {
+bool sameRemovedFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The first failure of a removal; later ones add nothing the caller could act on.
+// The first failure of a removal (later ones add nothing the caller could act on), and
+// every folder left in place because another file system is mounted there.
 class FirstFailure {
   public:
     void note(int error, const std::string& path) {
@@ -35,15 +37,35 @@ class FirstFailure {
             path_ = path;
         }
     }
-    bool any() const { return error_ != 0; }
+    void leave(const std::string& mountPoint) { left_.push_back(mountPoint); }
+    bool any() const { return error_ != 0 || !left_.empty(); }
     [[noreturn]] void raise() const {
-        throw NoFollowError(error_, path_ + ": " + errnoText(error_));
+        std::string description = error_ != 0 ? path_ + ": " + errnoText(error_) : std::string();
+        if (!left_.empty()) {
+            std::string names;
+            for (const std::string& path : left_)
+                names += (names.empty() ? "" : ", ") + path;
+            description +=
+                (description.empty() ? "" : "; ") + names +
+                (left_.size() == 1 ? " was left in place: another file system is mounted there"
+                                   : " were left in place: other file systems are mounted there");
+        }
+        throw NoFollowError(error_ != 0 ? error_ : EXDEV, description);
     }
 
   private:
     int error_ = 0;
     std::string path_;
+    std::vector<std::string> left_;
 };
+
+// The file system a removal stays on: that of the folder holding the item, as
+// `rm --one-file-system` stays on its argument's. A folder where another file system,
+// or another mount of the same one, is mounted is never entered.
+bool crossesBoundary(int fd, const MountPlace& boundary) {
+    const std::optional<MountPlace> mount = mountPlaceOf(fd);
+    return !mount || mount->isMountRoot || !mount->isSameMount(boundary);
+}
 
 // One folder being emptied: its open stream and how to remove it once empty.
 struct OpenFolder {
@@ -51,18 +73,25 @@ struct OpenFolder {
     std::size_t parent = 0;  // index of the folder holding it; the top's is unused
     std::string name;
     std::string path;
+    bool keep = false;  // it holds a mount point left in place
 };
 
-// A folder, opened without following links, still the file that was examined.
-DIR* openFolder(int parentFd, const std::string& name, const struct stat& examined) {
+// A folder, opened without following links, still the file that was examined and on
+// the removal's file system (else EXDEV).
+DIR* openFolder(int parentFd, const std::string& name, const struct stat& examined,
+                const MountPlace& boundary) {
     UniqueFd fd(::openat(parentFd, name.c_str(), kFolderFlags));
     if (!fd)
         return nullptr;
     struct stat opened {};
     if (::fstat(fd.get(), &opened) != 0)
         return nullptr;
-    if (!sameFile(opened, examined)) {
+    if (!sameRemovedFile(opened, examined)) {
         errno = ESTALE;
+        return nullptr;
+    }
+    if (crossesBoundary(fd.get(), boundary)) {
+        errno = EXDEV;
         return nullptr;
     }
     DIR* stream = ::fdopendir(fd.get());
@@ -73,12 +102,15 @@ DIR* openFolder(int parentFd, const std::string& name, const struct stat& examin
 
 // Empties and removes the folder `name` of `parentFd`, examined as `examined`.
 void removeFolderTree(int parentFd, const std::string& name, const std::string& path,
-                      const struct stat& examined, FirstFailure& failure) {
-    DIR* top = openFolder(parentFd, name, examined);
+                      const struct stat& examined, const MountPlace& boundary,
+                      FirstFailure& failure) {
+    DIR* top = openFolder(parentFd, name, examined, boundary);
     if (top == nullptr) {
         // No longer the folder that was examined, or no folder at all any more.
         if (errno == ESTALE || errno == ELOOP || errno == ENOTDIR)
             throw EntryChangedError(path);
+        if (errno == EXDEV)
+            throw NoFollowError(EXDEV, path + " is a mount point; it was left in place.");
         failure.note(errno, path);
         return;
     }
@@ -96,6 +128,8 @@ void removeFolderTree(int parentFd, const std::string& name, const std::string& 
             const OpenFolder done = current;
             stack.pop_back();
             ::closedir(done.stream);
+            if (done.keep)
+                continue;
             const int holder = stack.empty() ? parentFd : ::dirfd(stack[done.parent].stream);
             if (::unlinkat(holder, done.name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
                 failure.note(errno, done.path);
@@ -112,10 +146,17 @@ void removeFolderTree(int parentFd, const std::string& name, const std::string& 
             continue;
         }
         if (S_ISDIR(status.st_mode)) {
-            DIR* stream = openFolder(currentFd, child, status);
+            DIR* stream = openFolder(currentFd, child, status, boundary);
             if (stream != nullptr) {
                 const std::size_t parentIndex = stack.size() - 1;
                 stack.push_back(OpenFolder{stream, parentIndex, child, childPath});
+                continue;
+            }
+            if (errno == EXDEV) {
+                // Left with all it holds, and so is every folder on the way to it.
+                failure.leave(childPath);
+                for (OpenFolder& holder : stack)
+                    holder.keep = true;
                 continue;
             }
             // Replaced by something else since it was examined: whatever it is now is
@@ -151,7 +192,10 @@ void removeItemWithoutFollowingLinks(std::string_view absolutePath,
 
     FirstFailure failure;
     if (S_ISDIR(status->st_mode)) {
-        removeFolderTree(parent.descriptor(), split->name, path, *status, failure);
+        const std::optional<MountPlace> boundary = mountPlaceOf(parent.descriptor());
+        if (!boundary)
+            throw NoFollowError(errno, split->parent + ": " + errnoText(errno));
+        removeFolderTree(parent.descriptor(), split->name, path, *status, *boundary, failure);
     } else if (::unlinkat(parent.descriptor(), split->name.c_str(), 0) != 0) {
         failure.note(errno, path);
     }

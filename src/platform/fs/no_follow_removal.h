@@ -28,8 +28,12 @@ class EntryChangedError : public NoFollowError {
 // (device and inode), else EntryChangedError and nothing is removed. Entries that
 // cannot be removed do not stop the others; the first failure is thrown at the end as
 // a NoFollowError (ENOENT when nothing was there), so a folder may then be left in
-// part. Sub-folders are held open while they are emptied: a tree deeper than the
-// descriptors the process may open fails part-way (EMFILE).
+// part. The removal never leaves the file system of the item's folder: a folder where
+// another file system (or another mount) is mounted is left with all it holds, and
+// its path is named in the error thrown at the end (EXDEV when nothing else failed);
+// an item that is itself a mount point is left whole. Sub-folders are held open while
+// they are emptied: a tree deeper than the descriptors the process may open fails
+// part-way (EMFILE).
 void removeItemWithoutFollowingLinks(std::string_view absolutePath,
                                      const std::optional<ExpectedEntry>& expected = std::nullopt);
 

@@ -1,5 +1,6 @@
 #include "platform/fs/trash.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 #include "platform/core/file_url.h"
 #include "platform/core/locations.h"
 #include "platform/core/unique_fd.h"
+#include "platform/fs/held_entry.h"
 #include "platform/text/utf8.h"
 
 namespace brivane::platform {
@@ -30,6 +32,8 @@ constexpr std::string_view kInfoExtension = ".trashinfo";
 constexpr std::size_t kMaxTrashedName = NAME_MAX - kInfoExtension.size();
 constexpr int kMaxNameAttempts = 10'000;
 constexpr mode_t kPrivateFolder = 0700;
+// Longer than any move takes from writing its record to renaming its item.
+constexpr auto kOrphanedInfoAge = std::chrono::minutes(5);
 
 std::mutex& volumeTopsMutex() {
     static std::mutex mutex;
@@ -124,9 +128,46 @@ std::string volumeTrashName() {
     return ".Trash-" + std::to_string(::geteuid());
 }
 
+// The volume's shared Trash, which holds one folder per user, and this user's name in it.
+constexpr std::string_view kSharedTrashName = ".Trash";
+
+std::string sharedTrashUserName() {
+    return std::to_string(::geteuid());
+}
+
+// Whether a status is of a shared Trash a user's folder may be kept in: a real folder
+// (not a link) with the sticky bit, so no one can take away or replace another's folder.
+bool isUsableSharedTrash(const struct stat& status) {
+    return S_ISDIR(status.st_mode) && (status.st_mode & S_ISVTX) != 0;
+}
+
+bool hasUsableSharedTrash(const std::string& top) {
+    struct stat status {};
+    return ::lstat(trashJoined(top, kSharedTrashName).c_str(), &status) == 0 &&
+           isUsableSharedTrash(status);
+}
+
+TrashLocation sharedVolumeTrash(const std::string& top) {
+    return locationAt(trashJoined(trashJoined(top, kSharedTrashName), sharedTrashUserName()), top);
+}
+
+TrashLocation ownVolumeTrash(const std::string& top) {
+    return locationAt(trashJoined(top, volumeTrashName()), top);
+}
+
+bool isSharedLocation(const TrashLocation& location) {
+    return !location.topdir.empty() && location == sharedVolumeTrash(location.topdir);
+}
+
 bool isRealFolder(const std::string& path) {
     struct stat status {};
     return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool isPrivateFolder(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+           status.st_uid == ::geteuid() && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 TrashResult failure(std::string text, int errorNumber = 0) {
@@ -151,10 +192,10 @@ TrashResult changedFailure(const std::string& item, const std::string& how) {
 // must be this user's and writable by nobody else, or another user could put entries
 // (or links) where the trashed items go.
 UniqueFd openPrivateFolder(int parent, const std::string& name, const std::string& path,
-                           std::string& error) {
+                           std::string& error, bool create = true) {
     constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     UniqueFd folder(::openat(parent, name.c_str(), kFlags));
-    if (!folder && errno == ENOENT) {
+    if (!folder && errno == ENOENT && create) {
         if (::mkdirat(parent, name.c_str(), kPrivateFolder) != 0 && errno != EEXIST) {
             error = "Cannot create the Trash folder " + path + ": " + errnoText(errno) + ".";
             return UniqueFd();
@@ -216,6 +257,15 @@ std::optional<OpenTrash> openTrash(const TrashLocation& location, std::string& e
     UniqueFd parent;
     if (location.topdir.empty()) {
         parent = openHomeTrashParent(location.folder, error);
+    } else if (isSharedLocation(location)) {
+        // Checked again through the descriptor the folder is made in.
+        const std::string shared = trashJoined(location.topdir, kSharedTrashName);
+        parent.reset(::open(shared.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat status {};
+        if (!parent || ::fstat(parent.get(), &status) != 0 || !isUsableSharedTrash(status)) {
+            error = "The shared Trash " + shared + " cannot be used.";
+            parent.reset();
+        }
     } else {
         parent.reset(::open(location.topdir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!parent)
@@ -292,6 +342,38 @@ UniqueFd claimInfoFile(const OpenTrash& trash, const std::string& infoName,
     return info;
 }
 
+// Another file than the one examined went into the Trash under `candidate`: it goes
+// back to the folder it came from, under its own name or, when that has been taken
+// meanwhile, the first free one after it; its record goes. The move is refused.
+TrashResult putBack(const OpenTrash& trash, const std::string& candidate,
+                    const std::string& infoName, int folder, const std::string& name,
+                    const std::string& item, const std::string& trashedPath) {
+    for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
+        const std::string back = candidateName(name, attempt);
+        if (::renameat2(trash.files.get(), candidate.c_str(), folder, back.c_str(),
+                        RENAME_NOREPLACE) == 0) {
+            ::unlinkat(trash.info.get(), infoName.c_str(), 0);
+            const std::string where = back == name ? std::string() : " as \"" + back + "\"";
+            TrashResult result =
+                failure(item +
+                        " changed since it was examined (another file took its place and was put "
+                        "back" +
+                        where + "); it was not moved.");
+            result.changedAfterCheck = true;
+            return result;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    // Its record stays, so it can be put back from the Trash.
+    TrashResult result = failure(item +
+                                 " changed since it was examined; the file that took its "
+                                 "place could not be put back and lies in the Trash as " +
+                                 trashedPath + ".");
+    result.changedAfterCheck = true;
+    return result;
+}
+
 }  // namespace
 
 TrashLocation homeTrash() {
@@ -308,7 +390,13 @@ TrashLocation homeTrash() {
 
 TrashLocation volumeTrash(std::string_view topdir) {
     const std::string top = standardizePath(topdir);
-    return locationAt(trashJoined(top, volumeTrashName()), top);
+    // The volume's shared Trash first, where it passes the checks; else one of our own.
+    return hasUsableSharedTrash(top) ? sharedVolumeTrash(top) : ownVolumeTrash(top);
+}
+
+std::vector<TrashLocation> volumeTrashes(std::string_view topdir) {
+    const std::string top = standardizePath(topdir);
+    return {sharedVolumeTrash(top), ownVolumeTrash(top)};
 }
 
 std::vector<std::string> volumeTops() {
@@ -382,11 +470,61 @@ std::vector<TrashLocation> trashFolders() {
     std::sort(tops.begin(), tops.end());
     tops.erase(std::unique(tops.begin(), tops.end()), tops.end());
     for (const std::string& top : tops) {
-        TrashLocation location = volumeTrash(top);
-        if (location.folder != home.folder && isRealFolder(location.folder))
-            folders.push_back(std::move(location));
+        for (TrashLocation& location : volumeTrashes(top)) {
+            // Others may make entries in the shared Trash: only a folder there that is
+            // this user's alone is read.
+            if (location.folder != home.folder && isRealFolder(location.folder) &&
+                (!isSharedLocation(location) || isPrivateFolder(location.folder)))
+                folders.push_back(std::move(location));
+        }
     }
+    for (const TrashLocation& location : folders)
+        dropOrphanedTrashInfo(location);
     return folders;
+}
+
+void dropOrphanedTrashInfo(const TrashLocation& location) {
+    std::string ignored;
+    const UniqueFd trash(
+        ::open(location.folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!trash)
+        return;
+    // Only a Trash of this user's own, which no one else can have put entries in.
+    const UniqueFd files = openPrivateFolder(trash.get(), "files", location.files, ignored, false);
+    const UniqueFd info = openPrivateFolder(trash.get(), "info", location.info, ignored, false);
+    if (!files || !info)
+        return;
+    // The stream owns a descriptor of its own; `info` stays for the removals.
+    UniqueFd listing(::dup(info.get()));
+    DIR* stream = listing ? ::fdopendir(listing.get()) : nullptr;
+    if (stream == nullptr)
+        return;
+    listing.release();
+    struct Closer {
+        void operator()(DIR* open) const { ::closedir(open); }
+    };
+    const std::unique_ptr<DIR, Closer> closer(stream);
+    const WallTime now = wallNow();
+    while (const dirent* entry = ::readdir(stream)) {
+        const std::string name = entry->d_name;
+        if (name.size() <= kInfoExtension.size() || !name.ends_with(kInfoExtension))
+            continue;
+        struct stat record {};
+        if (::fstatat(info.get(), name.c_str(), &record, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(record.st_mode))
+            continue;
+        // A move writes its record first: a young one may belong to a move under way.
+        const WallTime written = WallTime{} + std::chrono::seconds(record.st_mtim.tv_sec) +
+                                 std::chrono::nanoseconds(record.st_mtim.tv_nsec);
+        if (now - written < kOrphanedInfoAge)
+            continue;
+        const std::string item = name.substr(0, name.size() - kInfoExtension.size());
+        struct stat status {};
+        if (::fstatat(files.get(), item.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 ||
+            errno != ENOENT)
+            continue;
+        ::unlinkat(info.get(), name.c_str(), 0);
+    }
 }
 
 bool isInTrash(std::string_view raw) {
@@ -405,7 +543,13 @@ bool isInTrash(std::string_view raw) {
         const std::string_view component = std::string_view(path).substr(start, end - start);
         const bool ownTrash = component == own;
         const bool foreignTrash = component == ".Trashes" && end < path.size();
-        if (ownTrash || foreignTrash) {
+        // The volume's shared Trash counts from this user's folder in it on.
+        const std::string_view next =
+            end < path.size() ? std::string_view(path).substr(end + 1) : std::string_view();
+        const std::string user = sharedTrashUserName();
+        const bool sharedTrash = component == kSharedTrashName && next.starts_with(user) &&
+                                 (next.size() == user.size() || next[user.size()] == '/');
+        if (ownTrash || foreignTrash || sharedTrash) {
             const std::string top = start == 1 ? std::string("/") : path.substr(0, start - 1);
             const std::vector<std::string> tops = volumeTops();
             if (std::find(tops.begin(), tops.end(), top) != tops.end())
@@ -445,35 +589,61 @@ TrashResult moveToTrash(std::string_view path, const std::optional<ExpectedEntry
 TrashResult moveToTrash(int parentFolder, std::string_view name, std::string_view itemPath,
                         const std::optional<ExpectedEntry>& expected) {
     const std::string item = standardizePath(itemPath);
+    std::optional<HeldEntry> examined;
+    try {
+        examined = HeldEntry::open(parentFolder, name);
+    } catch (const NoFollowError& error) {
+        if (error.errorNumber() == EINVAL)
+            return failure("Cannot move " + item + " to the Trash: it is not a file name.");
+        return systemFailure("Cannot move " + item + " to the Trash", error.errorNumber());
+    }
+    if (!examined)
+        return systemFailure("Cannot move " + item + " to the Trash", ENOENT);
+    if (expected && (examined->status().st_dev != expected->device ||
+                     examined->status().st_ino != expected->inode))
+        return changedFailure(item, "another file now has its name");
+    return moveToTrash(parentFolder, name, item, *examined);
+}
+
+TrashResult moveToTrash(int parentFolder, std::string_view name, std::string_view itemPath,
+                        const HeldEntry& examined) {
+    const std::string item = standardizePath(itemPath);
     const std::string entry(name);
     if (entry.empty() || entry == "." || entry == ".." || entry.find('/') != std::string::npos)
         return failure("Cannot move " + item + " to the Trash: it is not a file name.");
-    struct stat status {};
-    if (::fstatat(parentFolder, entry.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
-        return systemFailure("Cannot move " + item + " to the Trash", errno);
-    if (expected && (status.st_dev != expected->device || status.st_ino != expected->inode))
-        return changedFailure(item, "another file now has its name");
+    const struct stat& status = examined.status();
+    // A mount point cannot be renamed, and what is mounted there is not the folder's.
+    const std::optional<MountPlace> parentMount = mountPlaceOf(parentFolder);
+    if (examined.mount().isMountRoot || !parentMount || !parentMount->isSameMount(examined.mount()))
+        return failure(item + " is a mount point; it was left in place.", EBUSY);
 
-    const std::optional<TrashLocation> location = trashFor(item);
-    if (!location)
+    const std::optional<TrashLocation> chosen = trashFor(item);
+    if (!chosen)
         return failure("Cannot move " + item + " to the Trash: it is not an absolute path.");
     if (isInTrash(item))
         return failure(item + " is already in the Trash.");
-    if (isAtOrBelowFolder(location->folder, item))
+    if (isAtOrBelowFolder(chosen->folder, item))
         return failure(item + " holds the Trash and cannot be moved into it.");
 
     std::string error;
-    const std::optional<OpenTrash> trash = openTrash(*location, error);
+    TrashLocation location = *chosen;
+    std::optional<OpenTrash> trash = openTrash(location, error);
+    if (!trash && isSharedLocation(location)) {
+        // This user's folder in the shared Trash is unusable: the volume's own then.
+        location = ownVolumeTrash(location.topdir);
+        error.clear();
+        trash = openTrash(location, error);
+    }
     if (!trash)
         return failure(error);
     struct stat filesStatus {};
     if (::fstat(trash->files.get(), &filesStatus) == 0 && filesStatus.st_dev != status.st_dev) {
-        return failure(item + " is on another volume than its Trash " + location->folder +
+        return failure(item + " is on another volume than its Trash " + location.folder +
                            "; it was not moved.",
                        EXDEV);
     }
 
-    const std::string info = trashInfo(*location, item);
+    const std::string info = trashInfo(location, item);
     runMoveHook(TrashMoveStage::beforeRename, item);
     for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
         const std::string candidate = candidateName(entry, attempt);
@@ -496,9 +666,18 @@ TrashResult moveToTrash(int parentFolder, std::string_view name, std::string_vie
         }
         if (::renameat2(parentFolder, entry.c_str(), trash->files.get(), candidate.c_str(),
                         RENAME_NOREPLACE) == 0) {
+            const std::string trashedPath = location.files + "/" + candidate;
+            // The name may have been given to another file since it was examined. What
+            // lies in the Trash now (which no one else writes) tells which file moved.
+            struct stat moved {};
+            if (::fstatat(trash->files.get(), candidate.c_str(), &moved, AT_SYMLINK_NOFOLLOW) !=
+                    0 ||
+                !examined.isSameFile(moved)) {
+                return putBack(*trash, candidate, infoName, parentFolder, entry, item, trashedPath);
+            }
             TrashResult result;
-            result.trashedPath = location->files + "/" + candidate;
-            result.infoPath = location->info + "/" + infoName;
+            result.trashedPath = trashedPath;
+            result.infoPath = location.info + "/" + infoName;
             return result;
         }
         const int cause = errno;
@@ -506,7 +685,7 @@ TrashResult moveToTrash(int parentFolder, std::string_view name, std::string_vie
         if (cause == EEXIST)
             continue;
         if (cause == EXDEV) {
-            return failure(item + " is on another volume than its Trash " + location->folder +
+            return failure(item + " is on another volume than its Trash " + location.folder +
                                "; it was not moved.",
                            EXDEV);
         }
@@ -519,8 +698,10 @@ void removeTrashed(std::string_view trashedPath) {
     const std::string path = standardizePath(trashedPath);
     std::optional<TrashLocation> owner;
     std::vector<TrashLocation> candidates{homeTrash()};
-    for (const std::string& top : volumeTops())
-        candidates.push_back(volumeTrash(top));
+    for (const std::string& top : volumeTops()) {
+        for (TrashLocation& location : volumeTrashes(top))
+            candidates.push_back(std::move(location));
+    }
     for (const TrashLocation& location : candidates) {
         if (path.size() > location.files.size() && isPathAtOrBelow(path, location.files)) {
             owner = location;

@@ -1,9 +1,11 @@
 // The desktop's Trash, laid out as the file managers here expect it, so what Brivane
 // moves there shows in their Trash and can be put back: the home volume's Trash in
 // the data folder ($XDG_DATA_HOME/Trash, else ~/.local/share/Trash), and on every
-// other volume "<top>/.Trash-<uid>". Each holds the items in "files" and, for each, an
-// "info/<name>.trashinfo" saying where it came from and when. Scans, the guard's
-// allowed area and every move to the Trash name these folders through this one layer.
+// other volume the user's folder "<top>/.Trash/<uid>" in the volume's shared Trash
+// where that is a sticky real folder, else "<top>/.Trash-<uid>". Each holds the items
+// in "files" and, for each, an "info/<name>.trashinfo" saying where it came from and
+// when. Scans, the guard's allowed area and every move to the Trash name these
+// folders through this one layer.
 //
 // Nothing here honours dry run: the callers decide whether to call at all.
 #pragma once
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "platform/core/error.h"
+#include "platform/fs/held_entry.h"
 #include "platform/fs/no_follow_folder.h"
 
 namespace brivane::platform {
@@ -35,15 +38,25 @@ struct TrashLocation {
 
 // The home volume's Trash, for the home HOME names (the account's home when unset).
 TrashLocation homeTrash();
-// The Trash of this user on the volume whose top folder is `topdir`.
+// The Trash of this user on the volume whose top folder is `topdir`: the user's folder
+// in the volume's shared ".Trash" where that is a real folder with the sticky bit set,
+// else ".Trash-<uid>".
 TrashLocation volumeTrash(std::string_view topdir);
+// Both Trashes this user may have on the volume, the shared one's folder first, whether
+// they exist or not: what readers look in.
+std::vector<TrashLocation> volumeTrashes(std::string_view topdir);
 // The Trash an item at this absolute path goes to: the home Trash when the item lies
 // on the home Trash's volume, else its own volume's. Nothing is made or checked; no
 // value for a path that is not absolute.
 std::optional<TrashLocation> trashFor(std::string_view path);
 // The Trash folders that exist (real folders, not links): the home Trash first, then
-// those of the mounted volumes. What a scan of the Trash reads.
+// those of the mounted volumes. What a scan of the Trash reads. Each is tidied first
+// (dropOrphanedTrashInfo).
 std::vector<TrashLocation> trashFolders();
+// Removes the info files of a Trash of this user's whose item is not in "files" (left
+// by a move that was stopped between writing the record and moving the item). Only
+// records older than any move takes are looked at, and nothing in "files" is touched.
+void dropOrphanedTrashInfo(const TrashLocation& location);
 
 // Whether the path (standardised first, links not resolved) is a Trash or lies in
 // one: the home Trash, this user's Trash on a volume, and below the ".Trashes" folder
@@ -75,7 +88,8 @@ struct TrashResult {
     std::string error;        // why it did not move; empty on success
     int errorNumber = 0;      // the system's error number where one caused it
     // The item is no longer what the caller checked: a link is now on the way to it, or
-    // another file holds its name. Nothing moved; `error` says so.
+    // another file holds its name, or took its place as it was moved (and was put back).
+    // The item did not move; `error` says so.
     bool changedAfterCheck = false;
 
     bool succeeded() const { return error.empty(); }
@@ -85,8 +99,10 @@ struct TrashResult {
 // opened one component at a time, refusing every link on the way, so a folder swapped
 // for a link after the caller's check cannot send the move anywhere else; the item
 // itself is moved, never what a link points to. With `expected` (the item as the
-// caller checked it, through lstat) the entry must still be that file. Either change
-// refuses the move with changedAfterCheck.
+// caller checked it, through lstat) the entry must still be that file. The entry is
+// held from its check on, and once renamed, what lies in the Trash must be that very
+// file (device, inode and type), or it is put back where it came from. Each change
+// refuses the move with changedAfterCheck. A mount point is left in place.
 // Its info file is written (exclusively) before the move and removed again if the move
 // fails. A clash of names gets "name 2.ext", "name 3.ext", ...; nothing in the Trash is
 // ever overwritten. A Trash that is missing is made (0700); one that is a link, or not
@@ -99,6 +115,9 @@ TrashResult moveToTrash(std::string_view path,
 // resolved path, which chooses the Trash and is recorded in the info file.
 TrashResult moveToTrash(int parentFolder, std::string_view name, std::string_view itemPath,
                         const std::optional<ExpectedEntry>& expected = std::nullopt);
+// The same for an entry the caller examined and holds (HeldEntry::open of `name`).
+TrashResult moveToTrash(int parentFolder, std::string_view name, std::string_view itemPath,
+                        const HeldEntry& examined);
 
 // The moments of a move that a test can act at: before the item's folder is opened
 // (the caller's check lies behind it), and once the entry has been checked, just

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <map>
 
 #include "applications/leftovers/caches_fetcher.h"
@@ -14,6 +16,7 @@
 #include "platform/core/bundle.h"
 #include "platform/fs/trash.h"
 #include "platform/ipc_test_support.h"
+#include "platform/process/process_runner.h"
 #include "scan/execution_mode.h"
 #include "scan/knowledge_base.h"
 #include "scan/scan_cancellation_token.h"
@@ -368,6 +371,71 @@ TEST_F(UninstallExecutorTest, GoneProtectedAndUnresolvablePathsAreToldApart) {
             fs::exists(home_.path("Library/Application Support/Fixture/disk.vmwarevm/disk.vmdk")));
         EXPECT_EQ(report.outcomes[2].result.kind, Result::Case::failed);
         EXPECT_EQ(report.bytesReclaimed, 0);
+    });
+}
+
+// A leftover that vanishes between its check and its move, and one that is locked
+// (immutable): neither needs root, so the helper is not asked, and each says what it is.
+TEST_F(UninstallExecutorTest, AVanishedOrLockedLeftoverSaysSoAndIsNotHandedToTheHelper) {
+    testing::offMainThread([&] {
+        const std::string cache = home_.path("Library/Caches/com.example.fixture");
+        const std::string prefs = home_.path("Library/Preferences/com.example.fixture.plist");
+        const auto locked = [](const std::string& path, bool on) {
+            platform::ProcessRequest request;
+            request.executable = "/usr/bin/chattr";
+            request.arguments = {on ? "+i" : "-i", path};
+            request.timeout = std::chrono::seconds(30);
+            return platform::PosixProcessRunner().run(request).exitedWith(0);
+        };
+        struct Case {
+            std::string name;
+            std::string path;
+            std::function<bool()> prepare;  // false: this system cannot make the case
+            Result result;
+            std::optional<std::string> detail;
+            bool stays;
+        };
+        const Case cases[] = {
+            {"vanished", cache, [] { return true; }, Result::removed(),
+             "Path vanished before it could be moved to the Trash; nothing was moved.", false},
+            {"locked", prefs, [&] { return locked(prefs, true); },
+             Result::failed("Not permitted: the file is locked or protected, so it was left in "
+                            "place (Cannot move " +
+                            prefs + " to the Trash: Operation not permitted.)"),
+             std::nullopt, true},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            if (!c.prepare()) {
+                std::cout << "[  SKIPPED ] " << c.name << ": chattr +i is not permitted here\n";
+                continue;
+            }
+            app_.resources = {resource(c.path, Kind::cache, 4096)};
+            int asked = 0;
+            const platform::ScopedTrashMoveHook hook(
+                [&](platform::TrashMoveStage stage, const std::string& item) {
+                    if (c.name == "vanished" && item == cache &&
+                        stage == platform::TrashMoveStage::beforeOpeningFolder)
+                        fs::remove_all(cache);
+                });
+            const UninstallationReport report =
+                executor([&](platform::IpcMethod, const platform::IpcBytes&,
+                             std::chrono::milliseconds) -> platform::IpcReply {
+                    ++asked;
+                    throw platform::IpcError(platform::IpcError::Kind::connectFailed,
+                                             "no helper here");
+                }).run(app_, UninstallationIntent::uninstall(), {bundle_});
+            if (c.stays)
+                locked(c.path, false);
+            ASSERT_EQ(report.outcomes.size(), 1u);
+            EXPECT_EQ(report.outcomes[0].result, c.result);
+            EXPECT_EQ(report.outcomes[0].result.reason, c.result.reason);
+            EXPECT_EQ(report.outcomes[0].detail, c.detail);
+            EXPECT_EQ(asked, 0);
+            // Neither freed anything by this run.
+            EXPECT_EQ(report.bytesReclaimed, 0);
+            EXPECT_EQ(fs::exists(c.path), c.stays);
+        }
     });
 }
 

@@ -262,20 +262,22 @@ TEST_F(AppsPrivilegedOperationServiceTest, PathsThatCannotBeNamedOrWalkedAreNotA
     EXPECT_EQ(named.outcome, Removal::ok);
     EXPECT_TRUE(fs::exists(latin1));
 
-    // A NUL would cut the path short: no missing file, and nothing done.
+    // A NUL would cut the path short: an invalid path, refused, to trash or to measure,
+    // and nothing done.
     const std::string cut = r("Library/Caches/com.example") + std::string("\0/x", 3);
     const auto unwalkable = trash(cut);
-    EXPECT_EQ(unwalkable.outcome, Removal::failedIOError);
-    EXPECT_FALSE(unwalkable.resolvedPath);
+    EXPECT_EQ(unwalkable.outcome, Removal::rejectedNotInAllowlist);
+    EXPECT_EQ(unwalkable.resolvedPath, cut);
+    EXPECT_EQ(inspect(cut).outcome, Inspection::rejectedNotInAllowlist);
+    EXPECT_TRUE(fs::exists(r("Library/Caches/com.example/caf\xE9")));
     // A loop of links on the way is a link on the way.
     fs::create_symlink(r("Library/Caches/b"), r("Library/Caches/a"));
     fs::create_symlink(r("Library/Caches/a"), r("Library/Caches/b"));
     EXPECT_EQ(trash(r("Library/Caches/a/x")).outcome, Removal::rejectedSymlinkEscape);
     EXPECT_EQ(inspect(r("Library/Caches/a")).outcome, Inspection::rejectedSymlinkEscape);
     EXPECT_TRUE(fs::is_symlink(r("Library/Caches/a")));
-    ASSERT_EQ(audit_.size(), 4u);
-    EXPECT_NE(audit_[1].find("outcome=failedIOError:The\\x20path\\x20contains\\x20a\\x20NUL"),
-              std::string::npos)
+    ASSERT_EQ(audit_.size(), 5u);
+    EXPECT_NE(audit_[1].find("outcome=rejectedNotInAllowlist target="), std::string::npos)
         << audit_[1];
 }
 

@@ -99,10 +99,10 @@ TEST_F(AppsPrivilegedPathPolicyTest, ValidateJudgesThePathAsWrittenAndWalksItWit
         {missing, Outcome::rejectedFileMissing(missing)},
         {r("Library/Caches/none/x"), Outcome::rejectedFileMissing(r("Library/Caches/none/x"))},
         {"", Outcome::rejectedFileMissing("")},
-        // A walk that fails for another reason than a missing entry says so.
+        // A NUL would cut the path short: no path of an allowed entry.
         {data + std::string("\0x", 2),
-         Outcome::rejectedUnresolvable(data + std::string("\0x", 2),
-                                       "The path contains a NUL character.")},
+         Outcome::rejectedNotInAllowlist(data + std::string("\0x", 2))},
+        // A walk that fails for another reason than a missing entry says so.
         {r("Library/Caches/com.example.app/data/x"),
          Outcome::rejectedUnresolvable(r("Library/Caches/com.example.app/data/x"),
                                        "Not a directory")},
@@ -141,7 +141,7 @@ TEST_F(AppsPrivilegedPathPolicyTest, ValidateJudgesThePathAsWrittenAndWalksItWit
     // The entry found is the entry itself, and its folder stays open to act in.
     const auto located = AppsPrivilegedPathPolicy::locate(r("Library/Caches/link"));
     ASSERT_TRUE(located.entry);
-    EXPECT_TRUE(S_ISLNK(located.entry->status.st_mode));
+    EXPECT_TRUE(S_ISLNK(located.entry->status().st_mode));
     EXPECT_EQ(located.entry->name, "link");
     EXPECT_EQ(located.entry->folder.path(), r("Library/Caches"));
 }

@@ -7,14 +7,17 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "helper/model/apps_directory_inspection.h"
@@ -23,6 +26,7 @@
 #include "platform/ipc/ipc_client.h"
 #include "platform/ipc_test_support.h"
 #include "platform/process/process_runner.h"
+#include "platform/scoped_mount.h"
 #include "support/temp_dir.h"
 #include "support/test_accounts.h"
 #include "support/tree_snapshot.h"
@@ -1118,6 +1122,202 @@ TEST_F(HelperNamedEntryTest, AFileSwappedForALinkWhileItIsTrashedNeverTakesAnoth
     EXPECT_EQ(trashed, moved);
     EXPECT_GT(moved, 0);
     EXPECT_EQ(testing::readFile(bobFile_), "B's cache");
+}
+
+// User A, as a process of A's own, keeps changing the entry "f" of A's folder while an
+// administrator has it trashed: each round of `step` is one change. Ended with the
+// object. Nothing but system calls runs in the child.
+class UserRacer {
+  public:
+    UserRacer(uid_t uid, int folder, std::function<void(int folder)> step) {
+        pid_ = ::fork();
+        if (pid_ != 0)
+            return;
+        if (::syscall(SYS_setgroups, 0, nullptr) != 0 ||
+            ::syscall(SYS_setresgid, uid, uid, uid) != 0 ||
+            ::syscall(SYS_setresuid, uid, uid, uid) != 0)
+            ::_exit(1);
+        for (;;)
+            step(folder);
+    }
+    ~UserRacer() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    UserRacer(const UserRacer&) = delete;
+    UserRacer& operator=(const UserRacer&) = delete;
+    bool started() const { return pid_ > 0; }
+
+  private:
+    pid_t pid_ = -1;
+};
+
+// The administrator trashes A's file "f", naming the file its client examined (and
+// holds, as the application does), while A exchanges "f" with another entry of A's
+// folder, or deletes it and makes it again. In no round may anything but the examined
+// file stay in the Trash; whatever else was moved is back in A's folder.
+TEST_F(HelperNamedEntryTest, AnEntryChangedWhileItIsTrashedNeverLeavesAnotherFileInTheTrash) {
+    auto helper = start(platform::ipc_test::selfRequirement().text());
+    ASSERT_TRUE(waitUntilServing(*helper)) << testing::readFile(log_);
+    const std::string f = userA_ + "/f";
+    const std::string g = userA_ + "/g";
+    const auto exchange = [](int folder) {
+        ::syscall(SYS_renameat2, folder, "f", folder, "g", RENAME_EXCHANGE);
+    };
+    const auto remake = [](int folder) {
+        ::unlinkat(folder, "f", 0);
+        const int made = ::openat(folder, "f", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (made >= 0)
+            ::close(made);
+    };
+    const auto asA = [&](const std::string& path) {
+        ASSERT_EQ(::lchown(path.c_str(), kUser, kUser), 0) << path;
+    };
+    struct Race {
+        std::string name;
+        std::function<void()> other;  // makes "g", the entry A swaps in
+        std::function<void(int)> step;
+        bool remade = false;  // A deletes "f" each time: each round examines a new file
+    };
+    const Race races[] = {
+        {"exchanged with a link to B's file",
+         [&] {
+             ASSERT_EQ(::symlink(bobFile_.c_str(), g.c_str()), 0);
+             asA(g);
+         },
+         exchange},
+        {"exchanged with another of A's files",
+         [&] {
+             root_.write("Library/Caches/com.user-a/g", "A's other cache");
+             asA(g);
+         },
+         exchange},
+        {"exchanged with a hard link to B's file",
+         [&] { ASSERT_EQ(::link(bobFile_.c_str(), g.c_str()), 0); }, exchange},
+        {"deleted and made again", [] {}, remake, true},
+    };
+    const platform::FileIdentity bob = identityOf(bobFile_);
+    constexpr int kRounds = 300;
+    for (const Race& race : races) {
+        SCOPED_TRACE(race.name);
+        for (const char* name : {"f", "g"})
+            ::unlink((userA_ + "/" + name).c_str());
+        race.other();
+        const int folder = ::open(userA_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(folder, 0);
+        int moved = 0;
+        int refused = 0;
+        {
+            std::optional<UserRacer> racer;
+            platform::UniqueFd held;
+            platform::FileIdentity examined;
+            for (int round = 0; round < kRounds && !HasFatalFailure(); ++round) {
+                // The examined file, made aside and put at "f", held by the client.
+                if (round == 0 || race.remade) {
+                    const std::string made =
+                        root_.write("Library/Caches/com.user-a/made", "examined");
+                    asA(made);
+                    held.reset(::open(made.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+                    ASSERT_TRUE(held);
+                    examined = identityOf(made);
+                    ASSERT_EQ(::rename(made.c_str(), f.c_str()), 0);
+                }
+                if (!racer) {
+                    racer.emplace(kUser, folder, race.step);
+                    ASSERT_TRUE(racer->started());
+                }
+                AppsFileRemovalRequest request{platform::Uuid::random(), 2, f, "uninstall:x"};
+                request.expectedIdentity = examined;
+                const auto reply = AppsFileRemovalResponse::decode(std::get<IpcBytes>(
+                    client(kApps).call(IpcMethod::trashFile, request.encode(), 20s)));
+                const bool ok = reply.outcome == AppsFileRemovalResponse::Outcome::ok;
+                moved += ok;
+                refused += !ok;
+                // Nothing but the examined file lies in the Trash, and only after "ok".
+                int inTrash = 0;
+                if (fs::exists(trashFiles())) {
+                    for (const auto& entry : fs::directory_iterator(trashFiles())) {
+                        ++inTrash;
+                        ASSERT_EQ(identityOf(entry.path()), examined)
+                            << "round " << round << ": " << entry.path();
+                        ASSERT_TRUE(ok) << "round " << round;
+                        // Put back for the next round, as if restored.
+                        ASSERT_EQ(::rename(entry.path().c_str(), f.c_str()), 0);
+                        fs::remove(home_.path() + "/.local/share/Trash/info/" +
+                                   entry.path().filename().string() + ".trashinfo");
+                    }
+                }
+                ASSERT_EQ(inTrash, ok ? 1 : 0) << "round " << round;
+                ASSERT_EQ(identityOf(bobFile_), bob) << "round " << round;
+                ASSERT_EQ(testing::readFile(bobFile_), "B's cache") << "round " << round;
+            }
+            racer.reset();
+            // Whatever A swapped in is still in A's folder, under one of the two names.
+            if (!race.remade) {
+                const std::set<platform::FileIdentity> both{identityOf(f), identityOf(g)};
+                EXPECT_EQ(both.size(), 2u);
+                EXPECT_EQ(both.count(examined), 1u);
+            }
+        }
+        ::close(folder);
+        // An exchange leaves the examined file at "f" half the time, so some rounds move
+        // it; a file made again takes the name at once, and may win every round.
+        if (!race.remade) {
+            EXPECT_GT(moved, 0);
+        }
+        RecordProperty(race.name + " moved", moved);
+        RecordProperty(race.name + " refused", refused);
+    }
+    EXPECT_TRUE(helper->running());
+}
+
+// Another file system, or a bind mount of B's folder, mounted below an allowed root:
+// the walk never passes into it, so nothing of it reaches a Trash.
+TEST_F(HelperNamedEntryTest, AMountBelowAnAllowedRootIsNotWalkedInto) {
+    auto helper = start(platform::ipc_test::selfRequirement().text());
+    ASSERT_TRUE(waitUntilServing(*helper)) << testing::readFile(log_);
+    const std::string bobFolder = root_.mkdir("home/bob/work");
+    const std::string bobWork = root_.write("home/bob/work/report.txt", "B's report");
+    ::chown(bobWork.c_str(), kOtherUser, kOtherUser);
+    struct Case {
+        std::string name;
+        bool bind;
+    };
+    for (const Case& c : {Case{"a bind mount of B's folder", true}, Case{"a tmpfs", false}}) {
+        SCOPED_TRACE(c.name);
+        const std::string at = root_.mkdir("Library/Caches/com.user-a/mnt");
+        std::string why;
+        const auto mount = c.bind ? testing::ScopedMount::bind(bobFolder, at, why)
+                                  : testing::ScopedMount::tmpfs(at, why);
+        if (!mount)
+            GTEST_SKIP() << why;
+        if (!c.bind)
+            root_.write("Library/Caches/com.user-a/mnt/report.txt", "on the tmpfs");
+        const std::string content = testing::readFile(at + "/report.txt");
+        for (const std::string& path :
+             {at + "/report.txt", at, root_ / "Library/Caches/com.user-a/mnt/./report.txt"}) {
+            SCOPED_TRACE(path);
+            const AppsFileRemovalRequest request{platform::Uuid::random(), 2, path, "uninstall:x"};
+            const auto reply = AppsFileRemovalResponse::decode(std::get<IpcBytes>(
+                client(kApps).call(IpcMethod::trashFile, request.encode(), 20s)));
+            EXPECT_EQ(reply.outcome, AppsFileRemovalResponse::Outcome::rejectedNotInAllowlist);
+            EXPECT_FALSE(reply.trashedURL);
+        }
+        // Measuring it is refused as well: its sizes are not the root's to tell.
+        const AppsDirectoryInspectionRequest inspect{platform::Uuid::random(), 2, at,
+                                                     "systemcache:x"};
+        const auto measured = AppsDirectoryInspectionResponse::decode(std::get<IpcBytes>(
+            client(kApps).call(IpcMethod::inspectDirectory, inspect.encode(), 20s)));
+        EXPECT_EQ(measured.outcome,
+                  AppsDirectoryInspectionResponse::Outcome::rejectedNotInAllowlist);
+        EXPECT_EQ(testing::readFile(at + "/report.txt"), content);
+        EXPECT_FALSE(fs::exists(at + "/.Trash-0"));
+        EXPECT_FALSE(fs::exists(trashFiles()));
+    }
+    EXPECT_EQ(testing::readFile(bobWork), "B's report");
+    EXPECT_TRUE(helper->running());
 }
 
 TEST_F(HelperNamedEntryTest, ANonAdministratorIsRefusedBeforeAnythingIsLookedAt) {

@@ -241,8 +241,7 @@ TEST_F(PrivilegedHelperDaemonTest, ALongTrashDoesNotHoldBackAVersionCall) {
     const auto gate = std::make_shared<Gate>();
     AppsPrivilegedOperationService::Dependencies dependencies;
     dependencies.audit = [](std::string_view) {};
-    dependencies.moveToTrash = [gate](const std::string&,
-                                      const std::optional<platform::ExpectedEntry>&) {
+    dependencies.moveToTrash = [gate](const AppsPrivilegedPathPolicy::Entry&, const std::string&) {
         gate->pass();
         return AppsTrashResult{};
     };
