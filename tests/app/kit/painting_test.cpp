@@ -119,9 +119,10 @@ class MaterialPanel final : public QWidget {
     MaterialUse use_;
 };
 
-// How far the picture at `point` has gone from white towards the tint, 0 to 1.
-double darkness(const QImage& image, QPoint point) {
-    return 1 - QColor(image.pixel(point)).redF();
+// How far the picture at `point` (in logical pixels) has gone from white towards the
+// tint, 0 to 1.
+double darkness(const QImage& image, QPointF point) {
+    return 1 - QColor(image.pixel((point * image.devicePixelRatio()).toPoint())).redF();
 }
 
 TEST(Material, AFloorUnderTextOnlyAndOncePerStack) {
@@ -163,7 +164,10 @@ TEST(Material, AFloorUnderTextOnlyAndOncePerStack) {
     pane->setGeometry(100, 0, 200, 100);
     auto* card = new MaterialPanel(Material::ultraThin, 0.4, MaterialUse::text, pane);
     card->setGeometry(100, 20, 80, 60);
-    const QImage image = testing::picture(stage).convertToFormat(QImage::Format_RGB32);
+    (void)testing::picture(stage);
+    // Rendered at a ratio of 1 whatever the screen's, so points are pixels.
+    QImage image(stage.size(), QImage::Format_RGB32);
+    stage.render(&image);
     testing::saveArtifact(image, "kit_material_stack");
     // The tint is (0.11, 0.11, 0.13): darkness is the tint's alpha times 0.89.
     EXPECT_NEAR(darkness(image, {50, 50}), 0.35 * 0.89, 0.03);
