@@ -2,6 +2,7 @@
 // radar, the preferences, the dry-run badge and each feature's review and manager, labels
 // and the texts the screens draw themselves alike. Its colour against what is painted
 // behind it reaches the readable contrast (4.5:1, 3:1 for large titles).
+#include <QAbstractButton>
 #include <QFontInfo>
 #include <QImage>
 #include <QLabel>
@@ -176,6 +177,27 @@ TEST_F(PageContrast, HomePagesRadarAndPreferences) {
     checkTexts("radar");
     show(AppSidebarItem::preferences, AppState::preferences);
     checkTexts("preferences");
+}
+
+TEST_F(PageContrast, TheDiagnosticsPreviewSheet) {
+    show(AppSidebarItem::preferences, AppState::preferences);
+    auto* review =
+        window->centralWidget()->findChild<QAbstractButton*>(QStringLiteral("reviewAndExport"));
+    ASSERT_NE(review, nullptr);
+    review->click();
+    QWidget* sheet = nullptr;
+    ASSERT_TRUE(pages::settleUntil([&] {
+        for (QWidget* w : window->centralWidget()->findChildren<QWidget*>()) {
+            if (w->isVisible() &&
+                QString(w->metaObject()->className()).endsWith("DiagnosticsPreviewSheet")) {
+                sheet = w;
+                return true;
+            }
+        }
+        return false;
+    }));
+    pages::settle();
+    checkTexts("diagnostics preview sheet", sheet);
 }
 
 TEST_F(PageContrast, TheDryRunBadge) {
