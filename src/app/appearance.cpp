@@ -6,6 +6,7 @@
 #include <QStyleFactory>
 
 #include "app/kit/focus_ring.h"
+#include "app/kit/return_key.h"
 
 namespace brivane::app {
 
@@ -40,6 +41,7 @@ void applyDarkAppearance(QApplication& application) {
     application.setPalette(palette);
     // The keyboard's focus shows on every control the same way.
     kit::installFocusRing(application);
+    kit::installReturnKeyClicks(application);
 }
 
 }  // namespace brivane::app

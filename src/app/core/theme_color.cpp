@@ -112,7 +112,9 @@ const Color& secondaryTextColor() {
     return color;
 }
 const Color& tertiaryTextColor() {
-    static const Color color = paletteWhite(0.45);
+    // Not the 0.45 of the design: on the dark glass that is 3.5:1, below what body text
+    // needs to be read (4.5:1).
+    static const Color color = paletteWhite(0.6);
     return color;
 }
 

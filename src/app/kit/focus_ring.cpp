@@ -68,6 +68,16 @@ class FocusRing final : public QObject {
                     }
                 }
                 break;
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+                // The pointer has taken over, whether or not the click moves the focus: a
+                // control that takes no focus from a click must not leave the ring on the
+                // one the keyboard chose before.
+                if (keyboard_) {
+                    keyboard_ = false;
+                    retarget();
+                }
+                break;
             case QEvent::Paint:
                 if (!painting_ && watched == surface_) {
                     paintOver(static_cast<QWidget*>(watched), event);
@@ -116,6 +126,9 @@ class FocusRing final : public QObject {
                 radius = owner_->property(kShapeRadiusProperty).toDouble();
             }
         }
+        if (rect.isEmpty()) {
+            return;  // a control that shows no ring
+        }
         QPainter painter(surface);
         paintFocusRing(painter, rect, radius);
     }
@@ -156,13 +169,14 @@ void paintFocusRing(QPainter& painter, const QRectF& rect, double radius) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
-    // A light ring with a dark line inside it: it reads on dark glass and light fills alike.
+    // A light ring with a dark one inside it, both near opaque: on dark glass the light one
+    // stands out, on a white face the dark one, each by far more than 3:1.
     const QRectF ring = rect.adjusted(1, 1, -1, -1);
-    painter.setPen(QPen(white(0.92), 2));
+    painter.setPen(QPen(white(0.96), 2));
     painter.drawPath(continuousRoundedRect(ring, std::max(0.0, radius - 1)));
-    const QRectF inner = rect.adjusted(2.5, 2.5, -2.5, -2.5);
-    painter.setPen(QPen(QColor(0, 0, 0, 90), 1));
-    painter.drawPath(continuousRoundedRect(inner, std::max(0.0, radius - 2.5)));
+    const QRectF inner = rect.adjusted(3, 3, -3, -3);
+    painter.setPen(QPen(QColor(16, 16, 22, 235), 2));
+    painter.drawPath(continuousRoundedRect(inner, std::max(0.0, radius - 3)));
     painter.restore();
 }
 

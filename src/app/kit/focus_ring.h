@@ -1,8 +1,8 @@
 // The keyboard's mark. Once the keyboard has moved the focus (Tab, Backtab, a shortcut),
-// whatever control holds it carries a ring drawn over its own painting, until a click
-// moves the focus again. One filter on the application draws it for every control of
-// every screen, so no screen draws a ring of its own; a control only says where its ring
-// goes when its drawn shape is not its whole rectangle.
+// whatever control holds it carries a ring drawn over its own painting, until the next
+// click, which hides it whether or not it moves the focus. One filter on the application draws it
+// for every control of every screen, so no screen draws a ring of its own; a control only says
+// where its ring goes when its drawn shape is not its whole rectangle.
 #pragma once
 
 #include <QRectF>

@@ -43,8 +43,10 @@ void paintManagerMenuLabel(QPainter& painter, const QRectF& rect, const ManagerM
     painter.setRenderHint(QPainter::Antialiasing);
     const QPainterPath shape = continuousRoundedRect(rect, spec.cornerRadius);
     painter.fillPath(shape, white(0.001));
+    // The material always: at rest the label may lie straight on the window's field, where
+    // nothing else would keep it readable.
+    paintMaterial(painter, shape, Material::ultraThin);
     if (active || spec.idleOpacity > 0) {
-        paintMaterial(painter, shape, Material::ultraThin);
         painter.fillPath(shape, white(active ? spec.hoverOpacity : spec.idleOpacity));
     }
     if (active) {

@@ -1,10 +1,12 @@
 #include "app/kit/page_stack.h"
 
+#include <QApplication>
 #include <QLayout>
 #include <QPainter>
 #include <QResizeEvent>
 
 #include "app/kit/animated_value.h"
+#include "app/kit/focus_ring.h"
 
 namespace brivane::kit {
 
@@ -88,6 +90,8 @@ PageTransition PageTransition::scaleAndFade(double insertFromScale, const Animat
 }
 
 PageStack::PageStack(QWidget* parent) : QWidget(parent), progress_(new AnimatedValue(this, 1)) {
+    // No ring round the whole stack while it holds the focus between two pages.
+    setFocusRingShape(this, QRectF(), 0);
     connect(progress_, &AnimatedValue::changed, this, [this] {
         update();
         if (!progress_->isAnimating() && !incoming_.isNull()) {
@@ -124,6 +128,7 @@ void PageStack::setCurrentPage(QWidget* page, const PageTransition& transition) 
         finish();
     }
     QWidget* previous = current_;
+    holdFocusFrom(previous);
     current_ = page;
     page->setGeometry(rect());
     const bool animated = transition.animation && isVisible() &&
@@ -134,6 +139,7 @@ void PageStack::setCurrentPage(QWidget* page, const PageTransition& transition) 
         }
         page->show();
         page->raise();
+        handFocusOn();
         emit transitionFinished();
         return;
     }
@@ -161,8 +167,38 @@ void PageStack::finish() {
         current_->show();
         current_->raise();
     }
+    handFocusOn();
     update();
     emit transitionFinished();
+}
+
+void PageStack::holdFocusFrom(QWidget* page) {
+    QWidget* focus = QApplication::focusWidget();
+    if (page == nullptr || focus == nullptr || (focus != page && !page->isAncestorOf(focus))) {
+        return;
+    }
+    // Shown by the ring, it came from the keyboard and goes on as the keyboard's.
+    heldFocus_ = focusRingWidget() != nullptr ? Qt::TabFocusReason : Qt::OtherFocusReason;
+    setFocus(Qt::OtherFocusReason);
+}
+
+void PageStack::handFocusOn() {
+    if (!heldFocus_ || current_ == nullptr) {
+        return;
+    }
+    const Qt::FocusReason reason = *heldFocus_;
+    heldFocus_.reset();
+    if (QApplication::focusWidget() != this) {
+        return;  // the user has moved it meanwhile
+    }
+    for (QWidget* next = current_->nextInFocusChain(); next != nullptr && next != current_;
+         next = next->nextInFocusChain()) {
+        if (current_->isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) &&
+            next->isVisibleTo(current_) && next->isEnabled() && next->focusProxy() == nullptr) {
+            next->setFocus(reason);
+            return;
+        }
+    }
 }
 
 void PageStack::resizeEvent(QResizeEvent* event) {

@@ -1,6 +1,9 @@
 // A stack of pages of which one shows, with transitions between them: the page coming in
 // and the page going out each move to or from an edge, scale and fade, by one animation.
 // During a transition both are drawn from pictures; the live page shows at the end.
+// Focus the user put inside the page that goes moves into the page that comes (its first
+// Tab stop, or the stack itself while it has none) rather than wherever Qt's chain would
+// take it; focus outside the stack stays where it is.
 #pragma once
 
 #include <QPixmap>
@@ -61,6 +64,10 @@ class PageStack : public QWidget {
 
   private:
     void finish();
+    // Keeps the focus of a page that goes in the stack, to hand it on once `current_` is
+    // live.
+    void holdFocusFrom(QWidget* page);
+    void handFocusOn();
 
     std::vector<QPointer<QWidget>> pages_;
     QPointer<QWidget> current_;
@@ -68,6 +75,9 @@ class PageStack : public QWidget {
     QPixmap outgoing_;
     PageTransition transition_;
     AnimatedValue* progress_;
+    // The focus waits in the stack for the page coming in; how it came (the keyboard or
+    // not) decides how it is given on.
+    std::optional<Qt::FocusReason> heldFocus_;
 };
 
 }  // namespace brivane::kit

@@ -3,6 +3,8 @@
 #include <QCache>
 #include <QHash>
 #include <QLinearGradient>
+#include <QVariant>
+#include <QWidget>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -208,15 +210,40 @@ void paintShadow(QPainter& painter, const QPainterPath& shape, const QColor& col
                 [&] { painter.drawImage(at, *image); });
 }
 
-// The least tint any material gets. A live blur would soften a bright backdrop behind the
-// text; a tint alone must darken it instead, so that secondary text on the material stays
-// readable (4.5:1) even over the brightest theme colours.
-constexpr double kLegibleTint = 0.8;
+namespace {
 
-void paintMaterial(QPainter& painter, const QPainterPath& shape, Material material,
-                   double opacity) {
-    // A dark tint over what lies below: the thinner the material (and the lower its
-    // opacity), the more shows through, down to the legible floor.
+// The least tint under text. A live blur would soften a bright backdrop behind the text; a
+// tint alone must darken it instead, so that secondary text on the material stays readable
+// (4.5:1) even over the brightest theme colours.
+constexpr double kLegibleTint = 0.8;
+// Where a widget laid that floor, in its own coordinates.
+constexpr const char* kFloorProperty = "brivaneMaterialFloor";
+
+// Whether an ancestor of the widget painted on has laid the floor under all of `shape`.
+bool floorLiesBelow(const QPainter& painter, const QPainterPath& shape) {
+    auto* widget = dynamic_cast<QWidget*>(painter.device());
+    if (widget == nullptr) {
+        return false;
+    }
+    const QRectF bounds = painter.transform().mapRect(shape.boundingRect());
+    for (QWidget* above = widget->parentWidget(); above != nullptr; above = above->parentWidget()) {
+        const QVariant floor = above->property(kFloorProperty);
+        if (floor.isValid()) {
+            const QRectF inAncestor = bounds.translated(widget->mapTo(above, QPointF(0, 0)));
+            if (floor.toRectF().adjusted(-1, -1, 1, 1).contains(inAncestor)) {
+                return true;
+            }
+        }
+        if (above->isWindow()) {
+            break;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+double materialTint(Material material, double opacity, MaterialUse use, bool floorBelow) {
     double alpha = 0.35;
     switch (material) {
         case Material::ultraThin:
@@ -232,11 +259,38 @@ void paintMaterial(QPainter& painter, const QPainterPath& shape, Material materi
             alpha = 0.8;
             break;
     }
+    const double tint = alpha * std::clamp(opacity, 0.0, 1.0);
+    // On the floor, the material's own strength still adds to it.
+    return use == MaterialUse::text && !floorBelow ? kLegibleTint + (1 - kLegibleTint) * tint
+                                                   : tint;
+}
+
+void paintTextFloor(QPainter& painter, const QRectF& textArea) {
+    constexpr double kSoftness = 28;
+    const QRectF area = textArea.adjusted(-kSoftness, -kSoftness / 2, kSoftness, kSoftness / 2);
+    QPainterPath under;
+    under.addRect(area);
+    if (floorLiesBelow(painter, under)) {
+        return;
+    }
+    paintShadow(painter, continuousRoundedRect(area, kSoftness),
+                QColor::fromRgbF(0.11f, 0.11f, 0.13f, static_cast<float>(kLegibleTint)), kSoftness,
+                QPointF(0, 0));
+}
+
+void paintMaterial(QPainter& painter, const QPainterPath& shape, Material material, double opacity,
+                   MaterialUse use) {
     const double weight = std::clamp(opacity, 0.0, 1.0);
     if (weight <= 0) {
         return;
     }
-    const double tint = kLegibleTint + (1 - kLegibleTint) * alpha * weight;
+    const bool floorBelow = use == MaterialUse::text && floorLiesBelow(painter, shape);
+    const double tint = materialTint(material, weight, use, floorBelow);
+    if (use == MaterialUse::text && !floorBelow) {
+        if (auto* widget = dynamic_cast<QWidget*>(painter.device())) {
+            widget->setProperty(kFloorProperty, painter.transform().mapRect(shape.boundingRect()));
+        }
+    }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(shape, QColor::fromRgbF(0.11f, 0.11f, 0.13f, static_cast<float>(tint)));

@@ -39,9 +39,21 @@ void paintShadow(QPainter& painter, const QPainterPath& shape, const QColor& col
 // The margin around a shape that its shadow may cover.
 double shadowExtent(double radius, const QPointF& offset);
 
-// The translucent dark material behind panels, over whatever lies below, at an opacity.
+// What a material lies under: text, or chrome and panes that carry none of their own.
+enum class MaterialUse { text, chrome };
+
+// The translucent dark material behind panels, over whatever lies below, at an opacity:
+// a dark tint of the material's strength times the opacity. Under text that tint lies on
+// the legible floor, once per stack: a material painted over an ancestor's floored one
+// that covers it adds only its own strength.
 void paintMaterial(QPainter& painter, const QPainterPath& shape, Material material,
-                   double opacity = 1);
+                   double opacity = 1, MaterialUse use = MaterialUse::text);
+// The tint such a material lays down; `floorBelow` when a floor already lies under it.
+double materialTint(Material material, double opacity, MaterialUse use, bool floorBelow);
+
+// The same legible floor under text that lies straight on the window's field: the
+// material's tint, soft at its edges, full behind `textArea`.
+void paintTextFloor(QPainter& painter, const QRectF& textArea);
 
 // A conic gradient that turns clockwise from `startDegrees` (0 = the right, as the
 // screens measure angles), its stops from 0 to 1 around the circle.

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "app/kit/button_state.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/painting.h"
@@ -28,7 +29,7 @@ QFont labelFont() {
 PillButton::PillButton(std::string symbol, const QString& text, QWidget* parent)
     : QAbstractButton(parent), symbol_(std::move(symbol)) {
     setText(text);
-    setCursor(Qt::PointingHandCursor);
+    showPointingHandWhileEnabled(this);
     setFocusPolicy(Qt::TabFocus);
 }
 

@@ -7,6 +7,7 @@
 #include <QStyle>
 #include <memory>
 
+#include "app/kit/button_state.h"
 #include "app/kit/focus_ring.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
@@ -67,7 +68,7 @@ QFont secondaryFont() {
 }  // namespace
 
 PlainButton::PlainButton(QWidget* parent) : QAbstractButton(parent) {
-    setCursor(Qt::PointingHandCursor);
+    kit::showPointingHandWhileEnabled(this);
     setFocusPolicy(Qt::StrongFocus);
 }
 
@@ -92,15 +93,16 @@ QSize ClutterSecondaryButtonStyle::size(const QString& label) {
             static_cast<int>(std::ceil(metrics.height() + 18))};
 }
 
-double ClutterSecondaryButtonStyle::opacity(bool pressed) {
-    return pressed ? kPressedOpacity : 1.0;
+double ClutterSecondaryButtonStyle::opacity(bool enabled, bool down) {
+    const kit::ButtonFace face = kit::buttonFace(enabled, down);
+    return face.opacity * (face.pressed ? kPressedOpacity : 1.0);
 }
 
 void ClutterSecondaryButtonStyle::paint(QPainter& painter, const QRectF& rect, const QString& label,
-                                        bool pressed) {
+                                        bool enabled, bool down) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(opacity(pressed));
+    painter.setOpacity(painter.opacity() * opacity(enabled, down));
     const QRectF box = rect.adjusted(0.5, 0.5, -0.5, -0.5);
     painter.fillPath(kit::continuousRoundedRect(box, 10), kit::white(0.12));
     kit::strokeContinuousOutline(painter, box, 10, kit::white(0.16));
@@ -121,12 +123,12 @@ QSize ClutterSecondaryButton::sizeHint() const {
 }
 
 double ClutterSecondaryButton::drawnOpacity() const {
-    return ClutterSecondaryButtonStyle::opacity(isDown());
+    return ClutterSecondaryButtonStyle::opacity(isEnabled(), isDown());
 }
 
 void ClutterSecondaryButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    ClutterSecondaryButtonStyle::paint(painter, QRectF(rect()), text(), isDown());
+    ClutterSecondaryButtonStyle::paint(painter, QRectF(rect()), text(), isEnabled(), isDown());
 }
 
 // ---- Glyph badge

@@ -28,7 +28,8 @@ class ClutterGlassCard : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 };
 
-// A button that draws itself; the kit's ring shows where the keyboard's focus is.
+// A button that draws itself; the kit's ring shows where the keyboard's focus is, and the
+// pointing hand only while it is enabled.
 class PlainButton : public QAbstractButton {
     Q_OBJECT
   public:
@@ -43,12 +44,13 @@ class PlainButton : public QAbstractButton {
     std::optional<QMarginsF> capsuleInset_;
 };
 
-// The cards' button look: a label on light glass, the same enabled or not, drawn at 0.7
-// while pressed.
+// The cards' button look: a label on light glass, drawn at 0.7 while pressed; disabled, at
+// the kit's half strength and never pressed.
 struct ClutterSecondaryButtonStyle {
     static QSize size(const QString& label);
-    static double opacity(bool pressed);
-    static void paint(QPainter& painter, const QRectF& rect, const QString& label, bool pressed);
+    static double opacity(bool enabled, bool down);
+    static void paint(QPainter& painter, const QRectF& rect, const QString& label, bool enabled,
+                      bool down);
 };
 
 // A plain button in that style.

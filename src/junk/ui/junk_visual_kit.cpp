@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/kit/animated_value.h"
+#include "app/kit/button_state.h"
 #include "app/kit/focus_ring.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
@@ -51,6 +52,9 @@ struct ButtonLook {
     double pressedOpacity;
     double verticalPadding = 9;
     double radius = 10;
+    // Lies on the window's field, not on a card: the material under its glass keeps the
+    // label readable over the brightest theme colours.
+    bool onField = false;
 };
 
 ButtonLook lookOf(const JunkPrimaryButtonStyle&) {
@@ -85,7 +89,8 @@ ButtonLook lookOf(const JunkDestructiveButtonStyle& style) {
 
 ButtonLook lookOf(const JunkViewAllButtonStyle&) {
     return {14,          FontWeight::bold, white(0.92), 20, white(0.16),
-            white(0.16), white(0.16),      1.0,         11, 12};
+            white(0.16), white(0.16),      1.0,         11, 12,
+            true};
 }
 
 ButtonLook lookOf(const JunkTextButtonStyle& style) {
@@ -97,7 +102,7 @@ ButtonLook lookOf(const JunkTextButtonStyle& style) {
 JunkButton::JunkButton(const QString& text, JunkTextButtonStyle style, QWidget* parent)
     : QAbstractButton(parent), style_(style) {
     setText(text);
-    setCursor(Qt::PointingHandCursor);
+    kit::showPointingHandWhileEnabled(this);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     if (std::holds_alternative<JunkPrimaryButtonStyle>(style_)) {
@@ -158,16 +163,21 @@ void JunkButton::resizeEvent(QResizeEvent* event) {
 
 void JunkButton::paintEvent(QPaintEvent*) {
     const ButtonLook look = lookOf(style_);
-    const bool pressed = isDown();
+    const kit::ButtonFace face = kit::buttonFace(*this);
+    const bool pressed = face.pressed;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const JunkInsertionPose pose = cleanButtonPose(presence());
-    painter.setOpacity(opacity_ * pose.opacity * (pressed ? look.pressedOpacity : 1.0));
+    painter.setOpacity(opacity_ * face.opacity * pose.opacity *
+                       (pressed ? look.pressedOpacity : 1.0));
     const QRectF bounds(rect());
     painter.translate(bounds.center());
     painter.scale(pose.scale, pose.scale);
     painter.translate(-bounds.center());
     const QPainterPath shape = kit::continuousRoundedRect(bounds, look.radius);
+    if (look.onField) {
+        kit::paintMaterial(painter, shape, Material::ultraThin);
+    }
     painter.fillPath(shape, pressed ? look.pressedBackground : look.background);
     if (look.border.alpha() > 0) {
         kit::strokeContinuousOutline(painter, bounds, look.radius, look.border);

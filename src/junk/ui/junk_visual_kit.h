@@ -50,8 +50,8 @@ struct JunkViewAllButtonStyle {
 using JunkTextButtonStyle = std::variant<JunkPrimaryButtonStyle, JunkSecondaryButtonStyle,
                                          JunkDestructiveButtonStyle, JunkViewAllButtonStyle>;
 
-// A text button in one of the junk styles. The style draws from the pressed state only:
-// a disabled button keeps its look, and a caller that wants a dimmed one dims it.
+// A text button in one of the junk styles. Disabled, it is drawn at the kit's half strength,
+// never pressed and without the pointing hand; a caller may lower its opacity further.
 class JunkButton : public QAbstractButton {
     Q_OBJECT
   public:

@@ -182,7 +182,7 @@ void PerformanceDetailRowDelegate::paint(QPainter* painter, const QStyleOptionVi
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    p.setOpacity(row->selectable ? 1 : 0.68);
+    p.setOpacity(row->selectable ? 1 : 0.8);
     if (option.state & QStyle::State_HasFocus) {
         kit::strokeContinuousOutline(p, QRectF(option.rect).adjusted(6, 2, -6, -2), 10,
                                      hexColor("FFB85C", 0.55));
@@ -208,14 +208,14 @@ void PerformanceDetailRowDelegate::paint(QPainter* painter, const QStyleOptionVi
         p.drawEllipse(layout.dot);
     }
     p.setFont(titleFont());
-    p.setPen(white(row->selectable ? 0.95 : 0.48));
+    p.setPen(white(row->selectable ? 0.95 : 0.72));
     p.drawText(layout.title, Qt::AlignVCenter | Qt::AlignLeft,
                QFontMetrics(titleFont())
                    .elidedText(kit::nameText(task.title()), Qt::ElideRight,
                                static_cast<int>(layout.title.width())));
     if (!layout.subtitle.isEmpty()) {
         p.setFont(subtitleFont());
-        p.setPen(white(0.58));
+        p.setPen(white(0.72));
         p.drawText(layout.subtitle, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
                    qtText(task.subtitle()));
     }

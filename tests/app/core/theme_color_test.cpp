@@ -63,7 +63,8 @@ TEST(Palette, WhitesCarryTheirOpacity) {
     EXPECT_EQ(glassStrokeColor(), paletteWhite(0.12));
     EXPECT_EQ(primaryTextColor(), paletteWhite(0.96));
     EXPECT_EQ(secondaryTextColor(), paletteWhite(0.68));
-    EXPECT_EQ(tertiaryTextColor(), paletteWhite(0.45));
+    // Lighter than the design, so that text in it can be read on the dark glass.
+    EXPECT_EQ(tertiaryTextColor(), paletteWhite(0.6));
     EXPECT_EQ(royalPurpleColor(), colorFromHex("4B007E"));
     EXPECT_EQ(vividPurpleColor().opacity, 1);
 }

@@ -6,6 +6,7 @@
 
 #include "app/kit/focus_ring.h"
 #include "app/kit/kit_color.h"
+#include "app/kit/return_key.h"
 #include "support_qt/qt_application.h"
 
 namespace brivane::kit::testing {
@@ -15,6 +16,7 @@ QApplication& application() {
         QApplication::setStyle(QStringLiteral("Fusion"));
         // As the application has it.
         installFocusRing(app);
+        installReturnKeyClicks(app);
         // Light text, as on the application's dark window.
         QPalette palette = QApplication::palette();
         for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {

@@ -395,7 +395,8 @@ TEST(ManagerMenuButton, LabelLightsUnderThePointerAndSizesItsChevron) {
     EXPECT_FALSE(button->isActive());
     EXPECT_TRUE(always->isActive());
     EXPECT_FALSE(resting->isActive());
-    // At rest with no idle tint the label shows only its text: the corner is bare stage.
+    // At rest with no idle tint the label adds no light: its corner, outside the rounded
+    // material under the text, is bare stage.
     EXPECT_LE(std::abs(brightness(rest.pixel(22, 22)) - brightness(bare.pixel(22, 22))), 1);
 
     enter(button);

@@ -97,5 +97,84 @@ TEST(Gradients, ConicTurnsClockwiseFromItsStartAngle) {
     EXPECT_GT(QColor(screen.pixel(5, 5)).red(), 100);  // screen lightens
 }
 
+// A panel that paints a material over its whole rectangle.
+class MaterialPanel final : public QWidget {
+  public:
+    MaterialPanel(Material material, double opacity, MaterialUse use, QWidget* parent = nullptr)
+        : QWidget(parent), material_(material), opacity_(opacity), use_(use) {
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QPainterPath all;
+        all.addRect(QRectF(rect()));
+        paintMaterial(painter, all, material_, opacity_, use_);
+    }
+
+  private:
+    Material material_;
+    double opacity_;
+    MaterialUse use_;
+};
+
+// How far the picture at `point` (in logical pixels) has gone from white towards the
+// tint, 0 to 1.
+double darkness(const QImage& image, QPointF point) {
+    return 1 - QColor(image.pixel((point * image.devicePixelRatio()).toPoint())).redF();
+}
+
+TEST(Material, AFloorUnderTextOnlyAndOncePerStack) {
+    struct Case {
+        Material material;
+        double opacity;
+        MaterialUse use;
+        bool floorBelow;
+        double tint;
+    };
+    const Case cases[] = {
+        // Chrome and panes without text keep the material's strength times its opacity.
+        {Material::ultraThin, 1, MaterialUse::chrome, false, 0.35},
+        {Material::ultraThin, 0.3, MaterialUse::chrome, false, 0.105},
+        {Material::thick, 1, MaterialUse::chrome, false, 0.8},
+        // Under text the floor, with the material's strength over it, but only once.
+        {Material::ultraThin, 0.3, MaterialUse::text, false, 0.821},
+        {Material::ultraThin, 0.3, MaterialUse::text, true, 0.105},
+        {Material::thick, 1, MaterialUse::text, false, 0.96},
+        {Material::ultraThin, 0, MaterialUse::text, true, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(materialTint(c.material, c.opacity, c.use, c.floorBelow), c.tint, 1e-9)
+            << static_cast<int>(c.material) << " " << c.opacity << " " << c.floorBelow;
+    }
+
+    // Painted: a card with text on a pane with text darkens the white below once, not
+    // twice; chrome stays thin.
+    testing::application();
+    QWidget stage;
+    stage.setAutoFillBackground(true);
+    QPalette palette;
+    palette.setColor(QPalette::Window, Qt::white);
+    stage.setPalette(palette);
+    stage.resize(300, 100);
+    auto* chrome = new MaterialPanel(Material::ultraThin, 1, MaterialUse::chrome, &stage);
+    chrome->setGeometry(0, 0, 100, 100);
+    auto* pane = new MaterialPanel(Material::ultraThin, 0.3, MaterialUse::text, &stage);
+    pane->setGeometry(100, 0, 200, 100);
+    auto* card = new MaterialPanel(Material::ultraThin, 0.4, MaterialUse::text, pane);
+    card->setGeometry(100, 20, 80, 60);
+    (void)testing::picture(stage);
+    // Rendered at a ratio of 1 whatever the screen's, so points are pixels.
+    QImage image(stage.size(), QImage::Format_RGB32);
+    stage.render(&image);
+    testing::saveArtifact(image, "kit_material_stack");
+    // The tint is (0.11, 0.11, 0.13): darkness is the tint's alpha times 0.89.
+    EXPECT_NEAR(darkness(image, {50, 50}), 0.35 * 0.89, 0.03);
+    EXPECT_NEAR(darkness(image, {150, 50}), 0.821 * 0.89, 0.03);
+    const double once = 1 - (1 - 0.821 * 0.89) * (1 - 0.14 * 0.89);
+    EXPECT_NEAR(darkness(image, {240, 50}), once, 0.03);
+}
+
 }  // namespace
 }  // namespace brivane::kit

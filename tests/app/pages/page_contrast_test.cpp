@@ -1,17 +1,22 @@
-// Every text each review and manager shows, measured on the window's own picture: its
-// colour against what is painted behind it reaches the readable contrast (4.5:1, 3:1 for
-// large titles), on the dark material that stands in for a live blur.
+// Every text each screen paints, measured on the window's own picture: the home pages, the
+// radar, the preferences, the dry-run badge and each feature's review and manager, labels
+// and the texts the screens draw themselves alike. Its colour against what is painted
+// behind it reaches the readable contrast (4.5:1, 3:1 for large titles).
+#include <QAbstractButton>
 #include <QFontInfo>
 #include <QImage>
 #include <QLabel>
 #include <algorithm>
 #include <iostream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/pages/painted_texts.h"
 #include "app/pages/product_window_pages.h"
+#include "scan/execution_mode.h"
 #include "support/contrast.h"
 
 namespace brivane::app {
@@ -21,19 +26,6 @@ using pages::saveArtifact;
 using testing::measureTextContrast;
 using testing::requiredContrast;
 using testing::Rgb;
-
-// Where the label's text is drawn, in the window's coordinates; empty when none shows.
-QRect textRect(const QLabel& label, const QWidget& window) {
-    const QRect contents = label.contentsRect();
-    const int flags =
-        static_cast<int>(label.alignment()) | (label.wordWrap() ? Qt::TextWordWrap : 0);
-    QRect text = label.fontMetrics().boundingRect(contents, flags, label.text()) & contents;
-    text &= label.visibleRegion().boundingRect();
-    if (text.isEmpty()) {
-        return {};
-    }
-    return QRect(label.mapTo(&window, text.topLeft()), text.size());
-}
 
 std::vector<Rgb> pixelsIn(const QImage& image, const QRect& rect) {
     std::vector<Rgb> pixels;
@@ -53,22 +45,19 @@ std::string hex(Rgb colour) {
     return out.str();
 }
 
-// Texts painted in their own colours straight on the theme's gradient or on a coloured
-// banner, or in a tertiary grey: the dark material cannot lift them. They are listed for
-// their owners with their ratio instead of failing; any other text below the minimum
-// fails. An empty page stands for every page.
+// Texts the screens paint in colours of their own, below the minimum: listed for their
+// owners with their ratio instead of failing; any other text below the minimum fails. An
+// empty page stands for every page.
 struct LeftToOwner {
     const char* page;
     const char* textStart;
 };
 constexpr LeftToOwner kLeftToOwners[] = {
-    {"", "Junk Cleanup"},  // the window's top bar title, in the secondary grey
-    {"", "Performance Optimization"},
-    {"", "Applications"},
-    {"", "Clutter"},
-    {"performance manager", "Executable tasks will perform"},  // the explainer, on the gradient
-    {"junk manager", "Uses scanner recommendations"},          // tertiary grey in the filter row
-    {"junk manager", "of "},  // the action bar's total, on the gradient
+    {"performance manager", "Executable tasks will perform"},  // the explainer, white 0.56
+    {"junk manager", "Uses scanner recommendations"},          // grey in the filter row
+    {"junk manager", "of "},                  // the action bar's total, on the gradient
+    {"junk manager", "303 KB"},               // a node's size in the node list
+    {"junk manager", "Cleanup Diagnostics"},  // the header's link, on the window's field
     // The helper strip's orange banner. Which of its phases shows depends on when the
     // helper check answers (no service manager here): the banner is the same for both.
     {"performance review", "Helper bundle issue"},
@@ -77,6 +66,13 @@ constexpr LeftToOwner kLeftToOwners[] = {
     {"performance manager", "Helper bundle issue"},
     {"performance manager", "Helper unavailable"},
     {"performance manager", "Privileged helper status"},
+    {"performance review", "View All"},   // white on the orange button
+    {"", "DNS"},                          // the task tile's orange label on white
+    {"applications manager", "0 items"},  // a rail row's count
+    // The drop zone's texts on its bright cyan.
+    {"radar", "Brivane will analyze"},
+    {"radar", "Login Items"},
+    {"radar", "Sandbox Containers"},
 };
 
 bool isLeftToOwner(const std::string& page, const QString& text) {
@@ -88,37 +84,59 @@ bool isLeftToOwner(const std::string& page, const QString& text) {
 
 class PageContrast : public pages::ProductWindowPages {
   protected:
-    void checkTexts(const std::string& page) {
+    // Every text painted under `root` (the whole window by default): the labels' and what
+    // the screens draw themselves.
+    void checkTexts(const std::string& page, QWidget* root = nullptr) {
         SCOPED_TRACE(page);
         QWidget& content = *window->centralWidget();
+        if (root == nullptr) {
+            root = &content;
+        }
         saveArtifact(content, page + " contrast");
         const QImage image = content.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QList<QWidget*> widgets = root->findChildren<QWidget*>();
+        widgets.insert(widgets.begin(), root);
         int measured = 0;
-        for (QLabel* label : content.findChildren<QLabel*>()) {
-            if (!label->isVisible() || !label->isEnabled() || label->text().trimmed().isEmpty() ||
-                !label->pixmap().isNull()) {
+        std::set<std::pair<std::string, std::pair<int, int>>> seen;
+        for (QWidget* widget : widgets) {
+            // A control that cannot be used says so by being faint: its text need not be read.
+            if (!widget->isVisible() || !widget->isEnabled() ||
+                widget->window() != content.window()) {
                 continue;
             }
-            const QRect rect = textRect(*label, content);
-            if (rect.width() < 2 || rect.height() < 2) {
-                continue;
-            }
-            ++measured;
-            const QFontInfo font(label->font());
-            const double size = font.pixelSize();
-            const bool bold = font.weight() >= QFont::DemiBold;
-            const auto contrast = measureTextContrast(pixelsIn(image, rect));
-            std::ostringstream what;
-            what << "\"" << label->text().toStdString() << "\" (" << size << (bold ? " bold" : "")
-                 << "): " << contrast.ratio << ":1, text " << hex(contrast.text) << " on "
-                 << hex(contrast.background) << " at (" << rect.x() << ", " << rect.y() << ")";
-            if (contrast.ratio >= requiredContrast(size, bold)) {
-                continue;
-            }
-            if (isLeftToOwner(page, label->text())) {
-                std::cout << "[contrast]     left to its owner: " << what.str() << "\n";
-            } else {
-                ADD_FAILURE() << what.str();
+            const QRect visible = widget->visibleRegion().boundingRect();
+            for (const pages::PaintedText& text : pages::paintedTexts(*widget)) {
+                const QRect local = text.box.toAlignedRect() & visible;
+                if (local.width() < 2 || local.height() < 2) {
+                    continue;
+                }
+                const QRect rect(widget->mapTo(&content, local.topLeft()), local.size());
+                // Under another page or card (a manager over its review), it is not seen.
+                QWidget* top = content.childAt(rect.center());
+                if (top != nullptr && top != widget && !widget->isAncestorOf(top)) {
+                    continue;
+                }
+                if (!seen.insert({text.text.toStdString(), {rect.x(), rect.y()}}).second) {
+                    continue;
+                }
+                ++measured;
+                const QFontInfo font(text.font);
+                const double size = font.pixelSize() * text.scale;
+                const bool bold = font.weight() >= QFont::DemiBold;
+                const auto contrast = measureTextContrast(pixelsIn(image, rect));
+                std::ostringstream what;
+                what << "\"" << text.text.toStdString() << "\" (" << size << (bold ? " bold" : "")
+                     << ", " << widget->metaObject()->className() << "): " << contrast.ratio
+                     << ":1, text " << hex(contrast.text) << " on " << hex(contrast.background)
+                     << " at (" << rect.x() << ", " << rect.y() << ")";
+                if (contrast.ratio >= requiredContrast(size, bold)) {
+                    continue;
+                }
+                if (isLeftToOwner(page, text.text)) {
+                    std::cout << "[contrast]     left to its owner: " << what.str() << "\n";
+                } else {
+                    ADD_FAILURE() << what.str();
+                }
             }
         }
         std::cout << "[contrast] " << page << ": " << measured << " texts measured\n";
@@ -140,6 +158,59 @@ TEST_F(PageContrast, ApplicationsReviewAndManager) {
 
 TEST_F(PageContrast, ClutterReviewAndManager) {
     clutterReviewAndManager([this](const std::string& page) { checkTexts(page); });
+}
+
+}  // namespace
+}  // namespace brivane::app
+
+namespace brivane::app {
+namespace {
+
+TEST_F(PageContrast, HomePagesRadarAndPreferences) {
+    for (const AppSidebarItem item :
+         {AppSidebarItem::smartCare, AppSidebarItem::systemJunk, AppSidebarItem::performance,
+          AppSidebarItem::applications, AppSidebarItem::clutter}) {
+        show(item, AppState::dashboard);
+        checkTexts(std::string(navigationTitle(item)) + " home");
+    }
+    show(AppSidebarItem::residualRadar, AppState::residualRadar);
+    checkTexts("radar");
+    show(AppSidebarItem::preferences, AppState::preferences);
+    checkTexts("preferences");
+}
+
+TEST_F(PageContrast, TheDiagnosticsPreviewSheet) {
+    show(AppSidebarItem::preferences, AppState::preferences);
+    auto* review =
+        window->centralWidget()->findChild<QAbstractButton*>(QStringLiteral("reviewAndExport"));
+    ASSERT_NE(review, nullptr);
+    review->click();
+    QWidget* sheet = nullptr;
+    ASSERT_TRUE(pages::settleUntil([&] {
+        for (QWidget* w : window->centralWidget()->findChildren<QWidget*>()) {
+            if (w->isVisible() &&
+                QString(w->metaObject()->className()).endsWith("DiagnosticsPreviewSheet")) {
+                sheet = w;
+                return true;
+            }
+        }
+        return false;
+    }));
+    pages::settle();
+    checkTexts("diagnostics preview sheet", sheet);
+}
+
+TEST_F(PageContrast, TheDryRunBadge) {
+    window.reset();
+    ScopedExecutionMode dryRun(ExecutionMode::dryRun);
+    window =
+        std::make_unique<MainWindow>(productWindowServices({"brivane"}, AppServices{}, nullptr));
+    window->show();
+    pages::settle();
+    show(AppSidebarItem::systemJunk, AppState::dashboard);
+    auto* badge = window->centralWidget()->findChild<QLabel*>(QStringLiteral("dryRunBadge"));
+    ASSERT_NE(badge, nullptr);
+    checkTexts("dry-run badge", badge);
 }
 
 }  // namespace

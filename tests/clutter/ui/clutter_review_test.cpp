@@ -188,14 +188,22 @@ TEST_F(ReviewTest, ChecksOpenTheirCategoryAndTheKeyboardReachesEveryEnabledButto
         review->viewAllButton()};
     EXPECT_EQ(reached, expected);
 
-    // A pressed Check is drawn at 0.7 and at 1 again once released; disabled, the same.
+    // A pressed Check is drawn at 0.7 and at 1 again once released; one that cannot act
+    // (an empty card's) at half strength, never pressed, without the pointing hand.
     ClutterSecondaryButton* check = review->card(ClutterManagerCategory::downloads)->checkButton();
     QTest::mousePress(check, Qt::LeftButton);
     EXPECT_EQ(check->drawnOpacity(), 0.7);
     QTest::mouseRelease(check, Qt::LeftButton);
     EXPECT_EQ(check->drawnOpacity(), 1.0);
+    EXPECT_EQ(check->cursor().shape(), Qt::PointingHandCursor);
     vm->closeManager();
-    EXPECT_EQ(review->card(ClutterManagerCategory::duplicates)->checkButton()->drawnOpacity(), 1.0);
+    ClutterSecondaryButton* empty = review->card(ClutterManagerCategory::duplicates)->checkButton();
+    ASSERT_FALSE(empty->isEnabled());
+    EXPECT_EQ(empty->drawnOpacity(), 0.5);
+    QTest::mousePress(empty, Qt::LeftButton);
+    EXPECT_EQ(empty->drawnOpacity(), 0.5);
+    QTest::mouseRelease(empty, Qt::LeftButton);
+    EXPECT_EQ(empty->cursor().shape(), Qt::ArrowCursor);
 
     // Space on a focused Check opens the manager on its category.
     review->card(ClutterManagerCategory::downloads)->checkButton()->setFocus();

@@ -321,6 +321,33 @@ TEST_F(JunkScreensTest, CardsShowTheirSizesAndCleanOnlyWithASelection) {
     testing::savePictureOf(*stage_, *reviewPage->xcodeCard(), "card_small_empty");
 }
 
+// The brightest pixel of `widget` as the stage shows it, 0 to 255.
+int brightestOn(QWidget& stage, QWidget& widget) {
+    const QImage image =
+        stage.grab(QRect(widget.mapTo(&stage, QPoint(0, 0)), widget.size())).toImage();
+    int brightest = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            brightest = std::max(brightest, qGray(image.pixel(x, y)));
+    return brightest;
+}
+
+TEST_F(JunkScreensTest, ACheckThatCannotActIsDrawnAtHalfStrengthWithoutThePointingHand) {
+    review(brivane::testing::resultWith({junkGroup("Trash", {})}));
+    auto* reviewPage = page<JunkCleanupReviewView>();
+    ASSERT_NE(reviewPage, nullptr);
+    JunkButton* check = reviewPage->trashCard()->checkButton();
+    ASSERT_FALSE(check->isEnabled());
+    EXPECT_EQ(check->cursor().shape(), Qt::ArrowCursor);
+    testing::savePictureOf(*stage_, *reviewPage->trashCard(), "card_trash_check_disabled");
+    const int disabled = brightestOn(*stage_, *check);
+    check->setEnabled(true);
+    EXPECT_EQ(check->cursor().shape(), Qt::PointingHandCursor);
+    const int enabled = brightestOn(*stage_, *check);
+    // Its label: near white while it can act, about half as bright when it cannot.
+    EXPECT_LT(disabled, enabled * 3 / 4) << disabled << " vs " << enabled;
+}
+
 TEST_F(JunkScreensTest, CleanComesAndGoesWithTheSelectionBySpring) {
     ScanEngineResult result = typicalFindings();
     ScanNodePtr trash = result.rootNodes[1];

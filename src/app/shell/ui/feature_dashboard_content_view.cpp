@@ -118,6 +118,7 @@ FeatureDashboardContentView::FeatureDashboardContentView(FeatureDashboardContent
     row->addWidget(illustration_, 0, Qt::AlignVCenter);
 
     auto* column = new QWidget(this);
+    column_ = column;
     // Each capability's text as laid out: the column is made wide enough for the widest.
     std::vector<QLabel*> capabilityLabels;
     std::vector<double> capabilityWidths;
@@ -184,6 +185,11 @@ FeatureDashboardContentView::FeatureDashboardContentView(FeatureDashboardContent
     }
     row->addWidget(column, 0, Qt::AlignVCenter);
     row->addStretch(1);
+}
+
+void FeatureDashboardContentView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    kit::paintTextFloor(painter, QRectF(column_->geometry()));
 }
 
 }  // namespace brivane::shell::ui

@@ -24,9 +24,14 @@ class FeatureDashboardContentView final : public QWidget {
     const FeatureDashboardContent& content() const { return content_; }
     QWidget* illustration() const { return illustration_; }
 
+  protected:
+    // The legible floor under the text column, which lies on the window's field.
+    void paintEvent(QPaintEvent* event) override;
+
   private:
     FeatureDashboardContent content_;
     QWidget* illustration_ = nullptr;
+    QWidget* column_ = nullptr;
 };
 
 }  // namespace brivane::shell::ui

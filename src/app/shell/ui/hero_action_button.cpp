@@ -15,7 +15,6 @@
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/painting.h"
-#include "app/kit/return_key.h"
 #include "app/kit/still_layers.h"
 
 namespace brivane::shell::ui {
@@ -312,12 +311,6 @@ void HeroActionButton::setPresented(bool presented, const std::optional<Animatio
 
 bool HeroActionButton::hitButton(const QPoint& pos) const {
     return frameRect().contains(pos);
-}
-
-void HeroActionButton::keyPressEvent(QKeyEvent* event) {
-    if (!kit::clickOnReturn(*this, *event)) {
-        QAbstractButton::keyPressEvent(event);
-    }
 }
 
 void HeroActionButton::enterEvent(QEnterEvent* event) {

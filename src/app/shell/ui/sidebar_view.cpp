@@ -1,6 +1,5 @@
 #include "app/shell/ui/sidebar_view.h"
 
-#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPaintEvent>
 #include <QPainter>
@@ -9,7 +8,6 @@
 #include "app/kit/focus_ring.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/painting.h"
-#include "app/kit/return_key.h"
 #include "app/kit/symbols.h"
 #include "app/shell/shell_chrome.h"
 
@@ -30,12 +28,6 @@ SidebarItemButton::SidebarItemButton(AppRouter& router, AppSidebarItem item, QWi
     setFixedSize(64, 64);
     // Around the selection tile, a little outside it.
     kit::setFocusRingShape(this, QRectF(3, 3, 58, 58), 21);
-}
-
-void SidebarItemButton::keyPressEvent(QKeyEvent* event) {
-    if (!kit::clickOnReturn(*this, *event)) {
-        QAbstractButton::keyPressEvent(event);
-    }
 }
 
 bool SidebarItemButton::isSelectedItem() const {
@@ -64,8 +56,8 @@ void SidebarItemButton::paintEvent(QPaintEvent*) {
     painter.drawImage(QPointF(0, 0), picture_);
 }
 
-void SidebarItemButton::paintFace(QPainter& painter, const QColor& primary,
-                                  const QColor& secondary, bool selected) {
+void SidebarItemButton::paintFace(QPainter& painter, const QColor& primary, const QColor& secondary,
+                                  bool selected) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF label(0, 6, 64, 52);
     if (selected) {
@@ -150,7 +142,7 @@ void SidebarView::paintEvent(QPaintEvent* event) {
         painter.setClipRect(area);
         kit::drawInBands(painter, area, [&] {
             painter.fillRect(rect(), QColor(0, 0, 0, 115));
-            kit::paintMaterial(painter, all, Material::ultraThin);
+            kit::paintMaterial(painter, all, Material::ultraThin, 1, kit::MaterialUse::chrome);
         });
         painter.restore();
     }

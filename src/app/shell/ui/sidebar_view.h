@@ -28,8 +28,6 @@ class SidebarItemButton final : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    // Return and Enter choose the item as Space and a click do.
-    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void paintFace(QPainter& painter, const QColor& primary, const QColor& secondary,

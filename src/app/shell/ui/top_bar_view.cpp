@@ -1,9 +1,13 @@
 #include "app/shell/ui/top_bar_view.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <algorithm>
 
 #include "app/kit/kit_color.h"
+#include "app/kit/painting.h"
 #include "app/shell/shell_chrome.h"
 #include "app/shell/ui/shell_widgets.h"
 
@@ -21,8 +25,9 @@ TopBarView::TopBarView(AppRouter& router, bool dryRun, QWidget* parent)
         badge_->setObjectName(QStringLiteral("dryRunBadge"));
         badge_->setToolTip(kit::plainToolTip(qtText(dryRunBadgeTooltip())));
         badge_->setContentsMargins(10, 5, 10, 5);
+        // A deep orange: white text on the system's bright one reads at 2.2:1 only.
         badge_->setStyleSheet(
-            QStringLiteral("QLabel#dryRunBadge { background: #FF9500; border-radius: 6px; }"));
+            QStringLiteral("QLabel#dryRunBadge { background: #C2410C; border-radius: 6px; }"));
         row->addWidget(badge_);
     }
     row->addStretch(1);
@@ -34,8 +39,21 @@ TopBarView::TopBarView(AppRouter& router, bool dryRun, QWidget* parent)
     routerChanges_ = router_.changed.connect([this](AppRouter::Property property) {
         if (property == AppRouter::Property::selectedSidebarItem) {
             title_->setText(qtText(topBarTitle(router_.selectedSidebarItem())));
+            update();
         }
     });
+}
+
+void TopBarView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QFontMetricsF metrics(title_->font());
+    const double width = metrics.horizontalAdvance(title_->text()) + 24;
+    const double height = std::min(metrics.height() + 8, double(this->height()));
+    const QRectF label(title_->geometry());
+    const QRectF capsule(label.center().x() - width / 2, label.center().y() - height / 2, width,
+                         height);
+    kit::paintMaterial(painter, kit::continuousRoundedRect(capsule, height / 2),
+                       Material::ultraThin);
 }
 
 QString TopBarView::titleText() const {

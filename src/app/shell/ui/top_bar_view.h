@@ -20,6 +20,10 @@ class TopBarView final : public QWidget {
     // Null without the dry-run switch.
     QLabel* dryRunBadge() const { return badge_; }
 
+  protected:
+    // The title lies on the window's field: a capsule of the material keeps it readable.
+    void paintEvent(QPaintEvent* event) override;
+
   private:
     AppRouter& router_;
     QLabel* title_;

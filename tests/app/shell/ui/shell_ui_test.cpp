@@ -21,6 +21,7 @@
 #include "app/shell/ui/parallax_image_view.h"
 #include "app/shell/ui/permission_guide.h"
 #include "app/shell/ui/shell_widgets.h"
+#include "app/shell/ui/sidebar_view.h"
 #include "platform/process/workspace.h"
 #include "support/temp_dir.h"
 #include "support_qt/pixel_compare.h"
@@ -69,6 +70,29 @@ class ShellUiTest : public ::testing::Test {
     }
     ~ShellUiTest() override { kit::FrameClock::shared().unfreeze(); }
 };
+
+TEST_F(ShellUiTest, TheSidebarIsBlackAtHalfWithTheThinMaterialOverIt) {
+    // It carries no text: its material keeps its own strength, with no legible floor.
+    QWidget stage;
+    stage.setAutoFillBackground(true);
+    QPalette palette;
+    palette.setColor(QPalette::Window, Qt::white);
+    stage.setPalette(palette);
+    stage.resize(72, 700);
+    AppRouter router;
+    auto* sidebar = new SidebarView(router, {}, {}, &stage);
+    sidebar->setGeometry(0, 0, 72, 700);
+    stage.show();
+    QApplication::processEvents();
+    QImage image(stage.size(), QImage::Format_RGB32);
+    stage.render(&image);
+    image.save(QString::fromStdString(
+        (std::filesystem::path(BRIVANE_TEST_ARTIFACTS) / "shell_sidebar_on_white.png").string()));
+    // Between two entries, over white: black 0.45, then the tint (0.11, 0.11, 0.13) at 0.35.
+    const double expected = 1 - (0.55 * (1 - 0.35) + 0.35 * 0.11);
+    const double darkness = 1 - QColor(image.pixel(36, 450)).redF();
+    EXPECT_NEAR(darkness, expected, 0.04);
+}
 
 TEST_F(ShellUiTest, TheBannerFollowsAccessUnlessForced) {
     brivane::testing::ScopedHome home;

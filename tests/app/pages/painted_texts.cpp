@@ -1,0 +1,110 @@
+#include "app/pages/painted_texts.h"
+
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QTextItem>
+#include <QWidget>
+#include <cmath>
+
+namespace brivane::app::pages {
+
+namespace {
+
+class TextRecorder final : public QPaintEngine {
+  public:
+    explicit TextRecorder(std::vector<PaintedText>& texts)
+        : QPaintEngine(QPaintEngine::AllFeatures), texts_(texts) {}
+
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {
+    }
+    void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawRects(const QRectF*, int) override {}
+    void drawLines(const QLineF*, int) override {}
+    void drawEllipse(const QRectF&) override {}
+    void drawPoints(const QPointF*, int) override {}
+    Type type() const override { return QPaintEngine::User; }
+
+    void drawTextItem(const QPointF& at, const QTextItem& item) override {
+        QPainter* p = painter();
+        const QString text = item.text();
+        if (text.trimmed().isEmpty() || p->opacity() <= 0) {
+            return;
+        }
+        QColor color = p->pen().color();
+        color.setAlphaF(static_cast<float>(color.alphaF() * p->opacity()));
+        if (color.alpha() == 0) {
+            return;
+        }
+        const QTransform transform = p->combinedTransform();
+        QRectF box(at.x(), at.y() - item.ascent(), item.width(), item.ascent() + item.descent());
+        if (p->hasClipping()) {
+            box &= p->clipBoundingRect();
+        }
+        box = transform.mapRect(box);
+        if (box.isEmpty()) {
+            return;
+        }
+        texts_.push_back(
+            {text, item.font(), color, box, std::sqrt(std::abs(transform.determinant()))});
+    }
+
+  private:
+    std::vector<PaintedText>& texts_;
+};
+
+class RecordingDevice final : public QPaintDevice {
+  public:
+    RecordingDevice(QSize size, std::vector<PaintedText>& texts) : size_(size), engine_(texts) {}
+    QPaintEngine* paintEngine() const override { return &engine_; }
+
+  protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+            case PdmWidth:
+                return size_.width();
+            case PdmHeight:
+                return size_.height();
+            case PdmWidthMM:
+                return size_.width() * 254 / 960;
+            case PdmHeightMM:
+                return size_.height() * 254 / 960;
+            case PdmNumColors:
+                return 0x7fffffff;
+            case PdmDepth:
+                return 32;
+            case PdmDpiX:
+            case PdmDpiY:
+            case PdmPhysicalDpiX:
+            case PdmPhysicalDpiY:
+                return 96;
+            case PdmDevicePixelRatio:
+                return 1;
+            case PdmDevicePixelRatioScaled:
+                return static_cast<int>(devicePixelRatioFScale());
+            default:
+                return 0;
+        }
+    }
+
+  private:
+    QSize size_;
+    mutable TextRecorder engine_;
+};
+
+}  // namespace
+
+std::vector<PaintedText> paintedTexts(QWidget& widget) {
+    std::vector<PaintedText> texts;
+    RecordingDevice device(widget.size().expandedTo(QSize(1, 1)), texts);
+    widget.render(&device, QPoint(), QRegion(), QWidget::RenderFlags());
+    return texts;
+}
+
+}  // namespace brivane::app::pages
