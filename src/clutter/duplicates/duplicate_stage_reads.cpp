@@ -373,7 +373,8 @@ StageRead<platform::UniqueFd> openCandidateFile(const DuplicateCandidate& candid
 
 StageRead<std::uint64_t> readHeadKey(const DuplicateCandidate& candidate,
                                      const platform::PageCache& cache, FirstLook& look,
-                                     platform::UniqueFd* fd, HeldFiles* held) {
+                                     platform::UniqueFd* fd, HeldFiles* held,
+                                     std::int64_t headLength) {
     look = {};
     OpenedCandidate opened = openOrReuse(candidate, fd, held);
     if (opened.outcome != StageReadOutcome::read)
@@ -382,8 +383,8 @@ StageRead<std::uint64_t> readHeadKey(const DuplicateCandidate& candidate,
     // Only the head: no read-ahead into pages the scan may never need.
     if (!look.uncached.empty())
         platform::adviseFileAccess(opened.fd.get(), platform::FileAccess::random);
-    const auto length =
-        static_cast<std::size_t>(std::min(ContentHasher::sampleLength, candidate.size));
+    const auto length = static_cast<std::size_t>(
+        std::min({ContentHasher::sampleLength, headLength, candidate.size}));
     StageRead<std::uint64_t> read;
     // Through the cache also for a file read past it later: the whole read finds these
     // bytes there and need not fetch them again.

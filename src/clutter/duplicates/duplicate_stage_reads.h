@@ -75,8 +75,11 @@ struct OpenFileMode {
 inline constexpr std::size_t kCompareChunk = 256 * 1024;
 
 // Files up to this size are compared whole at once, with no stage before: their sample
-// would be all of them, and opening a small file costs as much as reading it.
+// would be all of them, and opening a small file costs as much as reading it. Unless
+// more of them share a size than one comparison takes: then a first block of this many
+// bytes sorts out those unlike the rest before any is read whole.
 inline constexpr std::int64_t kLargestUnsampledSize = 128 * 1024;
+inline constexpr std::int64_t kSmallFileHead = 4096;
 
 // Descriptors of files a stage read, kept for the next stage, so it need not find the
 // file by its path again. At most `budget` are held at once; past it a file is closed and
@@ -122,10 +125,11 @@ StageRead<platform::UniqueFd> openCandidateFile(const DuplicateCandidate& candid
 // as a newly opened one is) instead of opening the file, and leaves there the descriptor
 // of a file it read, for the next stage.
 // With `held`, an open that finds the process out of descriptors closes those it holds
-// and tries again once.
+// and tries again once. `headLength` (a multiple of 4 KiB) is how much of the head.
 StageRead<std::uint64_t> readHeadKey(const DuplicateCandidate& candidate,
                                      const platform::PageCache& cache, FirstLook& look,
-                                     platform::UniqueFd* fd = nullptr, HeldFiles* held = nullptr);
+                                     platform::UniqueFd* fd = nullptr, HeldFiles* held = nullptr,
+                                     std::int64_t headLength = 64 * 1024);
 
 // A non-cryptographic hash of the tail of the sample (the last 64 KiB) of a file larger
 // than kLargestUnsampledSize, whose head the first stage has keyed.

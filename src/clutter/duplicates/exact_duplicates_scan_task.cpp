@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "clutter/duplicates/buckets_store.h"
+#include "clutter/duplicates/content_hasher.h"
 #include "clutter/duplicates/duplicate_retention_rank.h"
 #include "clutter/duplicates/suspicious_duplicate_groups.h"
 #include "clutter/model/clutter_trace.h"
@@ -737,17 +738,25 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
     try {
         // A file of at most 128 KiB is compared whole at once: its sample would be all of
         // it, and a first read of its head would cost about as much.
+        // Unless more share the size than one comparison takes: where unrelated files come
+        // in a few sizes, a first block sorts most of them out before any is read whole.
         std::vector<std::vector<std::size_t>> toCompare;
         std::vector<std::vector<std::size_t>> toNarrow;
         for (const auto& run : stillShared)
-            (hashed[run.front()]->size <= kLargestUnsampledSize ? toCompare : toNarrow)
+            (hashed[run.front()]->size <= kLargestUnsampledSize &&
+                     run.size() <= kMembersPerComparison + 1
+                 ? toCompare
+                 : toNarrow)
                 .push_back(run);
         const auto toSample = narrow(
             toNarrow, "block", "clutter.exactdup.block", "uniqueBlocks",
             [&](std::size_t file) {
                 platform::UniqueFd fd;
-                const auto read =
-                    readHeadKey(*hashed[file], *pageCache, slots.looks[file], &fd, &slots.held);
+                const std::int64_t head = hashed[file]->size <= kLargestUnsampledSize
+                                              ? kSmallFileHead
+                                              : ContentHasher::sampleLength;
+                const auto read = readHeadKey(*hashed[file], *pageCache, slots.looks[file], &fd,
+                                              &slots.held, head);
                 slots.held.keep(file, std::move(fd));
                 slots.reach[file] = StageExtent::head;
                 slots.block[file] = read.value;

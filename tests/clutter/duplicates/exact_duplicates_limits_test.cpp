@@ -209,6 +209,7 @@ struct ProgressCase {
     int groups;
     int copies;
     std::size_t size;
+    std::size_t sizeStep;  // from one group to the next
     int expectedTexts;
 };
 
@@ -219,7 +220,8 @@ TEST_P(ExactDuplicatesProgress, GoesForEverySoManyFiles) {
     TempDir dir;
     for (int group = 0; group < param.groups; ++group) {
         const std::string bytes =
-            testing::patternBytes(param.size, static_cast<std::uint32_t>(group + 1));
+            testing::patternBytes(param.size + param.sizeStep * static_cast<std::size_t>(group),
+                                  static_cast<std::uint32_t>(group + 1));
         for (int copy = 0; copy < param.copies; ++copy)
             testing::writeFileAt(
                 dir / ("f" + std::to_string(group) + "_" + std::to_string(copy) + ".bin"), bytes);
@@ -240,9 +242,11 @@ INSTANTIATE_TEST_SUITE_P(
     Stages, ExactDuplicatesProgress,
     ::testing::Values(
         // 600 files: 3 of the walk, 12 of their first read, 24 of the comparisons.
-        ProgressCase{"PairsOfSmallFiles", 300, 2, 20'000, 3 + 12 + 24},
+        ProgressCase{"PairsOfSmallFilesEachOfItsOwnSize", 300, 2, 20'000, 1, 3 + 12 + 24},
+        // The same of one size: 12 each of the first block and the sample, 24 compared.
+        ProgressCase{"PairsOfSmallFilesOfOneSize", 300, 2, 20'000, 0, 3 + 12 + 12 + 24},
         // 60 files: 2 each of the head and tail stages, 3 of the comparisons.
-        ProgressCase{"GroupsOfSixLargerFiles", 10, 6, 140'000, 2 + 2 + 3}),
+        ProgressCase{"GroupsOfSixLargerFiles", 10, 6, 140'000, 0, 2 + 2 + 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
