@@ -132,6 +132,28 @@ TEST(ExactDuplicatesStages, EachStageReadsOnlyWhatStillSharesAKey) {
               "clutter.exactdup.hash hashed=10 uniqueHashes=8 dupGroups=2");
 }
 
+// Small files that share their size with more than one comparison's worth of others are
+// sorted by a first block and their tail before any is read whole: unrelated files of a
+// few sizes are then read 4 KiB each, a near copy sorted out by its tail, only the copies
+// read whole.
+TEST(ExactDuplicatesStages, ManySmallFilesOfOneSizeAreSortedBeforeAnyIsReadWhole) {
+    TempDir dir;
+    for (int i = 0; i < 20; ++i)
+        testing::writePattern(dir / ("other" + std::to_string(i) + ".bin"), 20'000,
+                              static_cast<std::uint32_t>(100 + i));
+    const std::string copy = testing::patternBytes(20'000, 1);
+    testing::writeFileAt(dir / "copy1.bin", copy);
+    testing::writeFileAt(dir / "copy2.bin", copy);
+    testing::writeFileAt(dir / "near.bin", withByte(copy, 10'000));
+    platform::ScopedTraceCapture capture;
+    const auto result = taskFor(dir).scanGroups({});
+    EXPECT_EQ(exactNames(result), (std::set<std::set<std::string>>{{"copy1.bin", "copy2.bin"}}));
+    EXPECT_EQ(traceLine(capture, "clutter.exactdup.block"),
+              "clutter.exactdup.block hashed=23 uniqueBlocks=21 promotedGroups=1");
+    EXPECT_EQ(traceLine(capture, "clutter.exactdup.hash"),
+              "clutter.exactdup.hash hashed=2 uniqueHashes=1 dupGroups=1");
+}
+
 // Around the sample's bounds: each size has a copy and near copies that differ at one
 // byte, in the head, the tail, or between them (for 131,073 bytes, the one byte the
 // sample leaves out).
