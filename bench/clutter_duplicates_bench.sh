@@ -9,8 +9,8 @@
 # its first 4 KiB, and the peak resident memory of a scan over the walk's 200,000 entries.
 #
 #   bench/clutter_duplicates_bench.sh [--runs N] [--corpora DIR] [--bin DIR]
-#       [--before DIR] [--kinds "medium large small mixed"] [--large-files N] [--transient]
-#       [--peers "jdupes rmlint fdupes"]
+#       [--before DIR] [--kinds "medium large small mixed fewsizes fewsmall lastbyte fewmixed"]
+#       [--large-files N] [--scale F] [--transient] [--peers "jdupes rmlint fdupes"]
 #
 #   --runs N         timed runs of each case and tool (default 3); the tools take turns
 #                    within each run, so a change in the machine's load hits all of them
@@ -19,8 +19,10 @@
 #                    instead of building them
 #   --before DIR     another build's clutter_duplicates_bench, run as a tool of its own
 #                    ("before"), to compare two versions in one run
-#   --kinds LIST     the corpora to run (default all four)
+#   --kinds LIST     the corpora to run (default all eight)
 #   --large-files N  the large corpus's file count (default 29,007, about 10 GB)
+#   --scale F        the file count of the few-sizes corpora (fewsizes, fewsmall, lastbyte,
+#                    fewmixed) times F, to run them smaller on a small disk (default 1)
 #   --transient      delete each corpus once it has been measured (they are kept, and
 #                    reused by later runs, otherwise)
 #   --peers LIST     the peers to run beside Brivane (default all three; jdupes gives the
@@ -29,7 +31,12 @@
 # Corpora (see clutter_duplicates_corpus.cpp): medium, 7,411 files of 16 KiB to 1.5 MiB;
 # large, the same sizes, 29,007 files; small, 57,967 files of 16 to 128 KiB; mixed,
 # 200,000 files of 1 byte to 1 MiB with hard and symbolic links, more entries than the
-# task's walk handles, so Brivane's result there is partial. Every tool is asked only for
+# task's walk handles, so Brivane's result there is partial. The few-sizes corpora are where
+# unrelated files share a size, so nearly every file is a candidate: fewsizes, 7,000 files
+# of five sizes (64 to 640 KiB, 2.4 GiB); fewsmall, 50,000 files of four sizes (16 to
+# 100 KiB); lastbyte, 10,000 files of one size that differ only in the last byte, with hard
+# links among them; fewmixed, mixed's 200,000 entries with the larger files in four sizes.
+# Every tool is asked only for
 # files of at least 16 KiB, the smallest file Brivane compares, and the truth lists only
 # those groups.
 #
@@ -42,8 +49,9 @@ runs=3
 corpora=${TMPDIR:-/tmp}/brivane-dupes-bench
 bin=
 before=
-kinds="medium large small mixed"
+kinds="medium large small mixed fewsizes fewsmall lastbyte fewmixed"
 large_files=29007
+scale=1
 transient=0
 peers="jdupes rmlint fdupes"
 while (($#)); do
@@ -54,6 +62,7 @@ while (($#)); do
     --before) before=$2; shift 2 ;;
     --kinds) kinds=$2; shift 2 ;;
     --large-files) large_files=$2; shift 2 ;;
+    --scale) scale=$2; shift 2 ;;
     --transient) transient=1; shift ;;
     --peers) peers=$2; shift 2 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
@@ -103,14 +112,23 @@ run_tool() {
   cat "$line"
 }
 
+# The standard file count of each scalable kind.
+declare -A scaled_files=([fewsizes]=7000 [fewsmall]=50000 [lastbyte]=10000 [fewmixed]=200000)
+# The corpus folder's name: a scaled corpus is one of its own.
+corpus_name() {
+  if [[ -n ${scaled_files[$1]:-} && $scale != 1 ]]; then echo "$1-x$scale"; else echo "$1"; fi
+}
 make_corpus() {
-  local kind=$1 files=
+  local kind=$1 files= name
+  name=$(corpus_name "$kind")
   [[ $kind == large ]] && files=$large_files
-  [[ -f "$corpora/$kind.truth" ]] && return
-  rm -rf "${corpora:?}/$kind"
-  "$bin/clutter_duplicates_corpus" "$kind" "$corpora/$kind" "$corpora/$kind.truth.partial" $files
-  sync -f "$corpora/$kind"
-  mv "$corpora/$kind.truth.partial" "$corpora/$kind.truth"
+  [[ -n ${scaled_files[$kind]:-} ]] &&
+    files=$(awk -v n="${scaled_files[$kind]}" -v f="$scale" 'BEGIN { printf "%d", n * f + 0.5 }')
+  [[ -f "$corpora/$name.truth" ]] && return
+  rm -rf "${corpora:?}/$name"
+  "$bin/clutter_duplicates_corpus" "$kind" "$corpora/$name" "$corpora/$name.truth.partial" $files
+  sync -f "$corpora/$name"
+  mv "$corpora/$name.truth.partial" "$corpora/$name.truth"
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -120,13 +138,14 @@ warm_up() { find "$1" -type f -print0 | xargs -0 cat >/dev/null; }
 echo "machine: $(nproc) cores usable, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "tools: ${tools[*]}; $runs runs each, medians; ratios are to jdupes (below 1 is faster)"
 table="$work/table"
-row_format='%-7s %7s %6s  %-5s %-8s %7s %7s %7s %6s %6s %8s %8s %8s  %s\n'
+row_format='%-13s %7s %6s  %-5s %-8s %7s %7s %7s %6s %6s %8s %8s %8s  %s\n'
 printf "$row_format" corpus files GiB cache tool wall_s user_s sys_s wall/j user/j disk_MiB read_MiB reads \
   "groups: true missing false" >"$table"
 status=0
 for kind in $kinds; do
   make_corpus "$kind"
-  corpus="$corpora/$kind"
+  name=$(corpus_name "$kind")
+  corpus="$corpora/$name"
   files=$(find "$corpus" -type f | wc -l)
   gib=$(du -s --apparent-size --block-size=1 "$corpus" | awk '{ printf "%.2f", $1 / 2^30 }')
   for cache in warm cold; do
@@ -141,7 +160,7 @@ for kind in $kinds; do
         walls[$tool]+="$wall " users[$tool]+="$user " syss[$tool]+="$sys "
         disks[$tool]+="$disk " rchars[$tool]+="$rchar " syscrs[$tool]+="$syscr "
         # Every run's groups are checked; the check is not timed.
-        line=$("$bench" check "$corpora/$kind.truth" "$work/$tool.out") || status=1
+        line=$("$bench" check "$corpora/$name.truth" "$work/$tool.out") || status=1
         check="$(field "$line" true) $(field "$line" missing) $(field "$line" false)"
         if [[ $tool == brivane || $tool == before ]]; then
           [[ $(field "$(cat "$work/$tool.line")" truncated) == true ]] && check+=" (partial)"
@@ -156,7 +175,7 @@ for kind in $kinds; do
     for tool in "${tools[@]}"; do
       wall=$(med "${walls[$tool]}")
       user=$(med "${users[$tool]}")
-      printf "$row_format" "$kind" "$files" "$gib" "$cache" "$tool" \
+      printf "$row_format" "$name" "$files" "$gib" "$cache" "$tool" \
         "$wall" "$user" "$(med "${syss[$tool]}")" \
         "$(awk -v a="$wall" -v b="$jwall" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }')" \
         "$(awk -v a="$user" -v b="$juser" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }')" \
@@ -165,7 +184,7 @@ for kind in $kinds; do
     done
     unset walls users syss disks rchars syscrs checks
   done
-  tail -n +2 "$table" | grep "^$kind " || true
+  tail -n +2 "$table" | grep "^$name " || true
   # The page cache of others: a cached corpus, one file in four missing its first 4 KiB.
   if [[ $kind == medium ]]; then
     for tool in brivane ${before:+before}; do
@@ -178,7 +197,7 @@ for kind in $kinds; do
     done
   fi
   if ((transient)); then
-    rm -rf "${corpora:?}/$kind" "$corpora/$kind.truth"
+    rm -rf "${corpora:?}/$name" "$corpora/$name.truth"
   fi
 done
 

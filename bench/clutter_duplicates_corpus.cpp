@@ -9,6 +9,12 @@
 //   mixed   200,000 files of 1 byte to 1 MiB, nineteen in twenty below 16 KiB, about
 //           3 GB, with symbolic links besides: more entries than a walk of the task
 //           handles;
+//   fewsizes  7,000 files of five sizes, 64 to 640 KiB, about 2.4 GiB: unrelated files
+//           share a size, so nearly every file is a candidate;
+//   fewsmall  50,000 files of four sizes, 16 to 100 KiB, about 2.6 GiB;
+//   lastbyte  10,000 files of one size (100,000 bytes) that differ only in the last byte,
+//           in groups by that byte, with a hard link to one in eight;
+//   fewmixed  200,000 entries as in mixed, the files of 16 KiB and more in four sizes;
 //   many    200,000 entries (1,000 folders of 199 files of 16 to 20 KiB), for the memory of
 //           a scan at the walk's cap. Each file holds one block of data; the rest of it is
 //           allocated but never written, so it fills its blocks on disk at little cost.
@@ -32,6 +38,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <string_view>
@@ -153,6 +160,22 @@ std::size_t mixedSize() {
     return below(20) == 0 ? logUniform(16.0 * 1024, 1024.0 * 1024) : logUniform(1.0, 16.0 * 1024);
 }
 
+// A handful of sizes, as files of one camera, one export or one format come: nearly every
+// file shares its size with unrelated others.
+std::size_t oneOf(std::initializer_list<std::size_t> sizes) {
+    return *(sizes.begin() + static_cast<std::ptrdiff_t>(below(sizes.size())));
+}
+std::size_t fewSizes() {
+    return oneOf({64 * 1024, 192 * 1024, 320 * 1024, 512 * 1024, 640 * 1024});
+}
+std::size_t fewSmallSizes() {
+    return oneOf({16 * 1024, 32 * 1024, 64 * 1024, 100 * 1000});
+}
+std::size_t fewMixedSizes() {
+    return below(20) == 0 ? oneOf({20 * 1024, 48 * 1024, 200 * 1024, 1024 * 1024})
+                          : logUniform(1.0, 16.0 * 1024);
+}
+
 struct Counts {
     std::size_t files = 0, groups = 0, nearMisses = 0, twins = 0, links = 0, sparse = 0,
                 singles = 0, symlinks = 0;
@@ -229,6 +252,41 @@ void makeGroupedCorpus(const std::string& root, std::ofstream& truth, const Prof
     }
 }
 
+// Files of one size and content but for the last byte: those that share it are the groups.
+// One in eight has a hard link besides (the same file again, never a copy).
+void makeLastByteCorpus(const std::string& root, std::ofstream& truth, std::size_t files,
+                        Counts& counts) {
+    constexpr std::size_t kSize = 100'000;
+    const std::size_t groups = std::max<std::size_t>(1, std::min<std::size_t>(250, files / 40));
+    Namer name{root};
+    std::string bytes = content(kSize, 7);
+    std::vector<std::vector<std::string>> members(groups);
+    while (counts.files < files) {
+        const std::size_t group = below(groups);
+        bytes.back() = static_cast<char>(group);
+        const std::string path = name();
+        writeFile(path, bytes);
+        members[group].push_back(path);
+        ++counts.files;
+        if (below(8) == 0 && counts.files < files) {
+            linkFile(path, name());
+            ++counts.links;
+            ++counts.files;
+        }
+    }
+    for (const auto& group : members) {
+        if (group.size() < 2) {
+            counts.singles += group.size();
+            continue;
+        }
+        std::string line;
+        for (const std::string& path : group)
+            line += (line.empty() ? "" : "\t") + path;
+        truth << line << '\n';
+        ++counts.groups;
+    }
+}
+
 // 1,000 folders of 199 files: with the folders, the 200,000 entries the walk handles at
 // most. Every file starts with one block of its own; one in ten copies the file before it.
 void makeManyCorpus(const std::string& root, Counts& counts) {
@@ -260,7 +318,8 @@ int main(int argc, char** argv) {
     if (argc < 4) {
         std::fprintf(
             stderr,
-            "usage: %s medium|large|small|mixed|many <corpus folder> <truth file> [files] [seed]\n",
+            "usage: %s medium|large|small|mixed|fewsizes|fewsmall|lastbyte|fewmixed|many <corpus "
+            "folder> <truth file> [files] [seed]\n",
             argv[0]);
         return 2;
     }
@@ -284,6 +343,14 @@ int main(int argc, char** argv) {
         makeGroupedCorpus(root, truth, {count(57'967), smallSize, false, false}, counts);
     } else if (kind == "mixed") {
         makeGroupedCorpus(root, truth, {count(200'000), mixedSize, false, true}, counts);
+    } else if (kind == "fewsizes") {
+        makeGroupedCorpus(root, truth, {count(7'000), fewSizes, false, false}, counts);
+    } else if (kind == "fewsmall") {
+        makeGroupedCorpus(root, truth, {count(50'000), fewSmallSizes, false, false}, counts);
+    } else if (kind == "lastbyte") {
+        makeLastByteCorpus(root, truth, count(10'000), counts);
+    } else if (kind == "fewmixed") {
+        makeGroupedCorpus(root, truth, {count(200'000), fewMixedSizes, false, true}, counts);
     } else if (kind == "many") {
         makeManyCorpus(root, counts);
     } else {

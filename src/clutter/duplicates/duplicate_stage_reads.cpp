@@ -29,6 +29,7 @@ struct OpenedCandidate {
     platform::UniqueFd fd;
     StageReadOutcome outcome = StageReadOutcome::failed;
     std::string error;
+    bool noDescriptor = false;
 };
 
 constexpr const char* kChangedWhileRead = "changed while it was read";
@@ -50,17 +51,29 @@ StageReadOutcome checkOpenFile(int fd, const DuplicateCandidate& candidate, std:
     return StageReadOutcome::read;
 }
 
-// Never through a link, never waiting on a pipe that took a file's place.
-OpenedCandidate openCandidate(const DuplicateCandidate& candidate) {
+bool outOfDescriptors(int error) {
+    return error == EMFILE || error == ENFILE;
+}
+
+// Never through a link, never waiting on a pipe that took a file's place. Out of
+// descriptors, the scan's own held ones go and the open is tried once more: running short
+// is a limit of the scan, not a fault of the file.
+OpenedCandidate openCandidate(const DuplicateCandidate& candidate, HeldFiles* held = nullptr) {
     OpenedCandidate opened;
-    opened.fd.reset(::open(candidate.url.path().c_str(),
-                           O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
-    if (!opened.fd) {
-        const int error = errno;
+    const auto open = [&] {
+        opened.fd.reset(::open(candidate.url.path().c_str(),
+                               O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+        return opened.fd ? 0 : errno;
+    };
+    int error = open();
+    if (error && outOfDescriptors(error) && held && held->releaseAll() > 0)
+        error = open();
+    if (error) {
         opened.outcome = error == ENOENT || error == ELOOP ? StageReadOutcome::changed
                                                            : StageReadOutcome::failed;
         opened.error = opened.outcome == StageReadOutcome::changed ? "changed since it was listed"
                                                                    : failureText(candidate, error);
+        opened.noDescriptor = outOfDescriptors(error);
         return opened;
     }
     opened.outcome = checkOpenFile(opened.fd.get(), candidate, opened.error);
@@ -69,9 +82,10 @@ OpenedCandidate openCandidate(const DuplicateCandidate& candidate) {
 
 // A descriptor an earlier stage kept is checked as a new one is: the file may have been
 // written, resized or truncated since.
-OpenedCandidate openOrReuse(const DuplicateCandidate& candidate, platform::UniqueFd* kept) {
+OpenedCandidate openOrReuse(const DuplicateCandidate& candidate, platform::UniqueFd* kept,
+                            HeldFiles* held) {
     if (!kept || !*kept)
-        return openCandidate(candidate);
+        return openCandidate(candidate, held);
     OpenedCandidate opened;
     opened.fd = std::move(*kept);
     opened.outcome = checkOpenFile(opened.fd.get(), candidate, opened.error);
@@ -83,6 +97,7 @@ StageRead<Value> notRead(OpenedCandidate& opened) {
     StageRead<Value> read;
     read.outcome = opened.outcome;
     read.error = std::move(opened.error);
+    read.noDescriptor = opened.noDescriptor;
     return read;
 }
 
@@ -297,40 +312,79 @@ HeldFiles::HeldFiles(std::size_t files, std::size_t budget) : fds_(files), budge
 void HeldFiles::keep(std::size_t file, platform::UniqueFd fd) {
     if (!fd)
         return;
-    if (held_.fetch_add(1, std::memory_order_relaxed) >= budget_) {
-        held_.fetch_sub(1, std::memory_order_relaxed);
+    std::lock_guard guard(lock_);
+    if (held_.load(std::memory_order_relaxed) >= budget_)
         return;  // closes
-    }
+    held_.fetch_add(1, std::memory_order_relaxed);
     fds_[file] = std::move(fd);
 }
 
 platform::UniqueFd HeldFiles::take(std::size_t file) {
+    std::lock_guard guard(lock_);
     platform::UniqueFd fd = std::move(fds_[file]);
     if (fd)
         held_.fetch_sub(1, std::memory_order_relaxed);
     return fd;
 }
 
-std::size_t heldFileBudget() {
+std::size_t HeldFiles::releaseAll() {
+    std::vector<platform::UniqueFd> closed;
+    {
+        std::lock_guard guard(lock_);
+        budget_ = 0;
+        for (platform::UniqueFd& fd : fds_) {
+            if (fd)
+                closed.push_back(std::move(fd));
+        }
+        held_.store(0, std::memory_order_relaxed);
+    }
+    return closed.size();  // closed here, outside the lock
+}
+
+namespace {
+
+std::size_t softDescriptorLimit() {
     struct rlimit limit {};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return 256;
-    return static_cast<std::size_t>(limit.rlim_cur / 4);
+        return 1024;
+    return static_cast<std::size_t>(limit.rlim_cur);
+}
+
+}  // namespace
+
+std::size_t heldFileBudget() {
+    return softDescriptorLimit() / 4;
+}
+
+std::size_t scanDescriptorBudget() {
+    const std::size_t limit = softDescriptorLimit();
+    const std::size_t reserve = std::max<std::size_t>(16, limit / 4);
+    return limit > reserve ? limit - reserve : 0;
+}
+
+StageRead<platform::UniqueFd> openCandidateFile(const DuplicateCandidate& candidate,
+                                                HeldFiles* held) {
+    OpenedCandidate opened = openCandidate(candidate, held);
+    StageRead<platform::UniqueFd> read = notRead<platform::UniqueFd>(opened);
+    if (opened.outcome == StageReadOutcome::read)
+        read.value = std::move(opened.fd);
+    return read;
 }
 
 StageRead<std::uint64_t> readHeadKey(const DuplicateCandidate& candidate,
                                      const platform::PageCache& cache, FirstLook& look,
-                                     platform::UniqueFd* fd) {
+                                     platform::UniqueFd* fd, HeldFiles* held,
+                                     std::int64_t headLength) {
     look = {};
-    OpenedCandidate opened = openOrReuse(candidate, fd);
+    OpenedCandidate opened = openOrReuse(candidate, fd, held);
     if (opened.outcome != StageReadOutcome::read)
         return notRead<std::uint64_t>(opened);
     takeFirstLook(opened.fd.get(), candidate, cache, look);
     // Only the head: no read-ahead into pages the scan may never need.
     if (!look.uncached.empty())
         platform::adviseFileAccess(opened.fd.get(), platform::FileAccess::random);
-    const auto length =
-        static_cast<std::size_t>(std::min(ContentHasher::sampleLength, candidate.size));
+    const auto length = static_cast<std::size_t>(
+        std::min({ContentHasher::sampleLength, headLength, candidate.size}));
     StageRead<std::uint64_t> read;
     // Through the cache also for a file read past it later: the whole read finds these
     // bytes there and need not fetch them again.
@@ -352,9 +406,9 @@ StageRead<std::uint64_t> readHeadKey(const DuplicateCandidate& candidate,
 }
 
 StageRead<SampledKey> readTailKey(const DuplicateCandidate& candidate, FirstLook& look,
-                                  platform::UniqueFd* fd) {
+                                  platform::UniqueFd* fd, HeldFiles* held) {
     const bool reused = fd && *fd;  // told not to read ahead when it was opened
-    OpenedCandidate opened = openOrReuse(candidate, fd);
+    OpenedCandidate opened = openOrReuse(candidate, fd, held);
     if (opened.outcome != StageReadOutcome::read)
         return notRead<SampledKey>(opened);
     if (!look.uncached.empty() && !reused)
@@ -434,11 +488,12 @@ RepresentativeComparison::RepresentativeComparison(const ComparedFile& represent
             platform::adviseFileAccess(fd, platform::FileAccess::sequential);
     };
     const auto open = [](const ComparedFile& file) {
-        return openOrReuse(*file.candidate, file.fd);
+        return openOrReuse(*file.candidate, file.fd, file.held);
     };
     OpenedCandidate opened = open(representative);
     comparison_.representative = opened.outcome;
     comparison_.error = std::move(opened.error);
+    comparison_.noDescriptor = opened.noDescriptor;
     if (opened.outcome != StageReadOutcome::read) {
         finished_ = true;
         return;
@@ -452,6 +507,7 @@ RepresentativeComparison::RepresentativeComparison(const ComparedFile& represent
             result.outcome = member.outcome == StageReadOutcome::changed ? CompareOutcome::changed
                                                                          : CompareOutcome::failed;
             result.error = std::move(member.error);
+            result.noDescriptor = member.noDescriptor;
             continue;
         }
         prepare(member.fd.get(), members[i]);

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -45,6 +46,8 @@ struct StageRead {
     Value value{};
     // Why the read failed or what changed, for the trace line.
     std::string error;
+    // Failed for want of a descriptor: a limit of the scan, not a fault of the file.
+    bool noDescriptor = false;
 };
 
 // What the scan's first look at a file, before its first read, found of it in the page
@@ -72,8 +75,11 @@ struct OpenFileMode {
 inline constexpr std::size_t kCompareChunk = 256 * 1024;
 
 // Files up to this size are compared whole at once, with no stage before: their sample
-// would be all of them, and opening a small file costs as much as reading it.
+// would be all of them, and opening a small file costs as much as reading it. Unless
+// more of them share a size than one comparison takes: then a first block of this many
+// bytes sorts out those unlike the rest before any is read whole.
 inline constexpr std::int64_t kLargestUnsampledSize = 128 * 1024;
+inline constexpr std::int64_t kSmallFileHead = 4096;
 
 // Descriptors of files a stage read, kept for the next stage, so it need not find the
 // file by its path again. At most `budget` are held at once; past it a file is closed and
@@ -86,16 +92,29 @@ class HeldFiles {
     // The file's held descriptor, no longer held; none when it was not.
     platform::UniqueFd take(std::size_t file);
     std::size_t held() const { return held_.load(std::memory_order_relaxed); }
+    // For an open that found the process out of descriptors: closes every one held and
+    // holds none from then on, the next stage opening its files again. How many it closed.
+    std::size_t releaseAll();
 
   private:
+    mutable std::mutex lock_;
     std::vector<platform::UniqueFd> fds_;
     std::atomic<std::size_t> held_{0};
-    const std::size_t budget_;
+    std::size_t budget_;
 };
 
 // How many descriptors a scan may hold between stages: a quarter of the process's soft
 // limit, leaving the rest to the readers and to everything else the process opens.
 std::size_t heldFileBudget();
+
+// How many descriptors a scan may have open at once, held and read together: the soft
+// limit less what it leaves to the rest of the process (a quarter of it, at least 16).
+std::size_t scanDescriptorBudget();
+
+// Opens the candidate's file, never through a link; when the process is out of
+// descriptors, closes those `held` keeps and tries once more. Exposed for the tests.
+StageRead<platform::UniqueFd> openCandidateFile(const DuplicateCandidate& candidate,
+                                                HeldFiles* held);
 
 // A non-cryptographic hash of the head of the content hasher's sample (the first 64 KiB),
 // read with one request: a cold file costs one trip to the disk whether it parts here or
@@ -105,9 +124,12 @@ std::size_t heldFileBudget();
 // With `fd`, a stage's read uses the descriptor it holds (checked against the candidate
 // as a newly opened one is) instead of opening the file, and leaves there the descriptor
 // of a file it read, for the next stage.
+// With `held`, an open that finds the process out of descriptors closes those it holds
+// and tries again once. `headLength` (a multiple of 4 KiB) is how much of the head.
 StageRead<std::uint64_t> readHeadKey(const DuplicateCandidate& candidate,
                                      const platform::PageCache& cache, FirstLook& look,
-                                     platform::UniqueFd* fd = nullptr);
+                                     platform::UniqueFd* fd = nullptr, HeldFiles* held = nullptr,
+                                     std::int64_t headLength = 64 * 1024);
 
 // A non-cryptographic hash of the tail of the sample (the last 64 KiB) of a file larger
 // than kLargestUnsampledSize, whose head the first stage has keyed.
@@ -117,7 +139,7 @@ struct SampledKey {
     auto operator<=>(const SampledKey&) const = default;
 };
 StageRead<SampledKey> readTailKey(const DuplicateCandidate& candidate, FirstLook& look,
-                                  platform::UniqueFd* fd = nullptr);
+                                  platform::UniqueFd* fd = nullptr, HeldFiles* held = nullptr);
 
 // The byte ranges the stages have read of a file: the head, the sample (head and tail),
 // or all of it.
@@ -133,6 +155,8 @@ struct ComparedFile {
     bool look = false;
     // A descriptor of the file an earlier stage kept, which the comparison takes over.
     platform::UniqueFd* fd = nullptr;
+    // What an open out of descriptors may close to try again.
+    HeldFiles* held = nullptr;
 };
 
 enum class CompareOutcome {
@@ -145,7 +169,8 @@ enum class CompareOutcome {
 
 struct ComparedMember {
     CompareOutcome outcome = CompareOutcome::notCompared;
-    std::string error;  // why it failed or what changed, for the trace line
+    std::string error;          // why it failed or what changed, for the trace line
+    bool noDescriptor = false;  // failed to open for want of a descriptor
     // For a different member, what files equal to it share: the offset of its first byte
     // that differs from the representative's and a hash of its bytes from there.
     struct RestKey {
@@ -164,6 +189,7 @@ struct ComparedMember {
 struct Comparison {
     StageReadOutcome representative = StageReadOutcome::failed;
     std::string error;
+    bool noDescriptor = false;  // the representative could not be opened for want of one
     // SHA-256 of the representative, when asked for, it was read whole and (in a run's
     // only comparison) a member is equal to it.
     std::optional<platform::Sha256Digest> digest;

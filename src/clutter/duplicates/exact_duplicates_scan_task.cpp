@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "clutter/duplicates/buckets_store.h"
+#include "clutter/duplicates/content_hasher.h"
 #include "clutter/duplicates/duplicate_retention_rank.h"
 #include "clutter/duplicates/suspicious_duplicate_groups.h"
 #include "clutter/model/clutter_trace.h"
@@ -69,6 +70,9 @@ struct StageSlots {
     // How much of the file the stages read, and whether its pages went back as it was read.
     std::vector<StageExtent> reach;
     std::vector<char> givenBack;
+    // Whether a file was left out because the process had no descriptor to open it with,
+    // even once the held ones had gone: the result is then partial.
+    std::atomic<bool> outOfDescriptors{false};
 };
 
 // Keeps the files that share their key with another, as runs of one key each, in key
@@ -257,6 +261,33 @@ constexpr std::int64_t kLeastCachedAloneSpared = 128 * 1024;
 
 // Files compared with one representative at a time, so a reader holds at most eight open.
 constexpr std::size_t kMembersPerComparison = 7;
+// A comparison reader's descriptors: two comparisons of eight files each.
+constexpr std::size_t kDescriptorsPerComparer = 2 * (kMembersPerComparison + 1);
+
+// The readers and the descriptors held between stages, cut to what the process may open:
+// a scan that ran out of descriptors would lose files, not just time. Comparison readers
+// first (at least one), then what is held between stages, then the sample readers, which
+// hold one file each.
+struct DescriptorPlan {
+    StageReaders readers;
+    std::size_t held = 0;
+};
+DescriptorPlan planDescriptors(StageReaders readers, std::size_t budget, std::size_t heldBudget) {
+    DescriptorPlan plan;
+    plan.readers.comparisons = std::clamp<std::size_t>(
+        readers.comparisons, 1, std::max<std::size_t>(1, budget / kDescriptorsPerComparer));
+    const std::size_t comparing = plan.readers.comparisons * kDescriptorsPerComparer;
+    plan.held = std::min(heldBudget, budget > comparing ? budget - comparing : 0);
+    plan.readers.samples = std::clamp<std::size_t>(
+        readers.samples, 1, std::max<std::size_t>(1, budget > plan.held ? budget - plan.held : 0));
+    return plan;
+}
+
+// Whether a count of files from `from` on passes a multiple of `every`: progress goes for
+// every so many files, however many one comparison reads.
+bool passesMultiple(std::size_t from, std::size_t count, std::size_t every) {
+    return count > 0 && (from + every - 1) / every * every < from + count;
+}
 
 // Proves equal content run by run, comparing the bytes of every file with those of its
 // run's first file (by path), whose SHA-256 becomes the group's digest. The files that
@@ -264,13 +295,15 @@ constexpr std::size_t kMembersPerComparison = 7;
 // a file that differs from all others ends as a class of its own. A run ends within one
 // comparison per reader once the token is cancelled or the deadline has passed; what it
 // had not proven stays out. Returns the classes, each by path; `stats` counts the files
-// read whole, the classes, and the classes of two or more.
+// read whole, the classes, and the classes of two or more. Progress goes for every 25th
+// file compared, and for every 50th of those no sample stage read (`unsampled`), which
+// this stage reads for the first time.
 std::vector<std::vector<std::size_t>> compareRuns(
     std::vector<std::vector<std::size_t>> runs,
     const std::vector<const DuplicateCandidate*>& hashed, StageSlots& slots,
     const platform::PageCache& cache, std::size_t readers, bool cached,
     const ClutterCancellationToken& token, platform::MonotonicTime deadline,
-    const ScanProgress& progress, BucketStats& stats) {
+    const ScanProgress& progress, std::vector<char> unsampled, BucketStats& stats) {
     struct Comparing {
         std::size_t run;
         std::size_t representative;
@@ -298,7 +331,14 @@ std::vector<std::vector<std::size_t>> compareRuns(
     };
     std::vector<Resume> resumes(runs.size());
     std::atomic<bool> stopped{false};
-    std::size_t position = 0;  // comparisons so far, for the progress texts
+    // Files compared so far, and of them those no sample stage read, for the progress texts.
+    std::atomic<std::size_t> compared{0};
+    std::atomic<std::size_t> firstRead{0};
+    std::vector<char> uncounted(hashed.size(), 0);
+    for (const auto& run : runs) {
+        for (const std::size_t file : run)
+            uncounted[file] = 1;
+    }
     while (!runs.empty() && !stopped.load()) {
         std::vector<Comparing> comparisons;
         for (std::size_t run = 0; run < runs.size(); ++run) {
@@ -355,7 +395,7 @@ std::vector<std::vector<std::size_t>> compareRuns(
                     taken->fds[i] = slots.held.take(file);
                     taken->members.push_back({hashed[file], &slots.looks[file],
                                               slots.reach[file] == StageExtent::none,
-                                              &taken->fds[i]});
+                                              &taken->fds[i], &slots.held});
                 }
                 const std::size_t representative = comparing.representative;
                 if (comparing.first)
@@ -366,7 +406,7 @@ std::vector<std::vector<std::size_t>> compareRuns(
                         hashed[representative],
                         comparing.first ? &slots.looks[representative] : nullptr,
                         comparing.first && slots.reach[representative] == StageExtent::none,
-                        &taken->fds.back()},
+                        &taken->fds.back(), &slots.held},
                     taken->members, comparing.first, comparing.only, cache, slot, resume.at,
                     resume.digest.get());
                 running[slot] = std::move(taken);
@@ -408,14 +448,28 @@ std::vector<std::vector<std::size_t>> compareRuns(
                     const std::size_t index = running[slot]->index;
                     results[index] = running[slot]->comparison->finish();
                     done[index] = 1;
-                    if ((position + index) % 25 == 0 && progress)
-                        progress(hashed[comparisons[index].representative]->url.path());
+                    // A file read again in a later round counts once.
+                    const Comparing& comparing = comparisons[index];
+                    std::size_t files = 0;
+                    std::size_t fresh = 0;
+                    const auto count = [&](std::size_t file) {
+                        files += std::exchange(uncounted[file], 0) ? 1 : 0;
+                        fresh += std::exchange(unsampled[file], 0) ? 1 : 0;
+                    };
+                    for (const std::size_t file : comparing.members)
+                        count(file);
+                    if (comparing.first)
+                        count(comparing.representative);
+                    const std::string& path = hashed[comparing.representative]->url.path();
+                    if (progress && passesMultiple(firstRead.fetch_add(fresh), fresh, 50))
+                        progress(path);
+                    if (progress && passesMultiple(compared.fetch_add(files), files, 25))
+                        progress(path);
                     take(slot);
                 }
             }
         };
         runReaders(std::min(std::max<std::size_t>(readers, 1), comparisons.size()), reader);
-        position += comparisons.size();
 
         struct RunOutcome {
             bool representativeRead = true;
@@ -441,6 +495,8 @@ std::vector<std::vector<std::size_t>> compareRuns(
             const Comparison& result = results[index];
             const std::size_t representative = comparing.representative;
             slots.reach[representative] = StageExtent::whole;
+            if (result.noDescriptor)
+                slots.outOfDescriptors.store(true);
             if (result.representative != StageReadOutcome::read) {
                 outcome.representativeRead = false;
                 if (!outcome.traced)
@@ -456,6 +512,8 @@ std::vector<std::vector<std::size_t>> compareRuns(
                 const std::size_t file = comparing.members[i];
                 const ComparedMember& member = result.members[i];
                 slots.reach[file] = StageExtent::whole;
+                if (member.noDescriptor)
+                    slots.outOfDescriptors.store(true);
                 switch (member.outcome) {
                     case CompareOutcome::equal:
                         slots.givenBack[file] = 1;
@@ -608,10 +666,12 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
                                 .add("hashed", static_cast<std::int64_t>(hashed.size())));
         markPartial();
     }
-    StageSlots slots(hashed.size(), heldFileBudget());
     const bool cold = mostlyUncached(hashed, *pageCache);
-    const StageReaders readers =
-        stageReaders(limits.readers, cold, platform::usableProcessorCount());
+    const DescriptorPlan plan =
+        planDescriptors(stageReaders(limits.readers, cold, platform::usableProcessorCount()),
+                        scanDescriptorBudget(), heldFileBudget());
+    const StageReaders readers = plan.readers;
+    StageSlots slots(hashed.size(), plan.held);
     const auto passedDeadline = [&](std::string_view stage, std::int64_t count) {
         if (platform::monotonicNow() <= deadline)
             return;
@@ -678,19 +738,30 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
     try {
         // A file of at most 128 KiB is compared whole at once: its sample would be all of
         // it, and a first read of its head would cost about as much.
+        // Unless more share the size than one comparison takes: where unrelated files come
+        // in a few sizes, a first block sorts most of them out before any is read whole.
         std::vector<std::vector<std::size_t>> toCompare;
         std::vector<std::vector<std::size_t>> toNarrow;
         for (const auto& run : stillShared)
-            (hashed[run.front()]->size <= kLargestUnsampledSize ? toCompare : toNarrow)
+            (hashed[run.front()]->size <= kLargestUnsampledSize &&
+                     run.size() <= kMembersPerComparison + 1
+                 ? toCompare
+                 : toNarrow)
                 .push_back(run);
         const auto toSample = narrow(
             toNarrow, "block", "clutter.exactdup.block", "uniqueBlocks",
             [&](std::size_t file) {
                 platform::UniqueFd fd;
-                const auto read = readHeadKey(*hashed[file], *pageCache, slots.looks[file], &fd);
+                const std::int64_t head = hashed[file]->size <= kLargestUnsampledSize
+                                              ? kSmallFileHead
+                                              : ContentHasher::sampleLength;
+                const auto read = readHeadKey(*hashed[file], *pageCache, slots.looks[file], &fd,
+                                              &slots.held, head);
                 slots.held.keep(file, std::move(fd));
                 slots.reach[file] = StageExtent::head;
                 slots.block[file] = read.value;
+                if (read.noDescriptor)
+                    slots.outOfDescriptors.store(true);
                 return usable(read, *hashed[file], "clutter.exactdup.blockfail", "block");
             },
             [&](std::size_t file) { return slots.block[file]; });
@@ -700,21 +771,36 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
             toSample, "prefix", "clutter.exactdup.prefix", "uniquePrefixes",
             [&](std::size_t file) {
                 platform::UniqueFd fd = slots.held.take(file);
-                const auto read = readTailKey(*hashed[file], slots.looks[file], &fd);
+                const auto read = readTailKey(*hashed[file], slots.looks[file], &fd, &slots.held);
                 slots.held.keep(file, std::move(fd));
                 slots.reach[file] = StageExtent::sample;
                 slots.sampled[file] = read.value;
+                if (read.noDescriptor)
+                    slots.outOfDescriptors.store(true);
                 return usable(read, *hashed[file], "clutter.exactdup.prefixfail", "prefix");
             },
             [&](std::size_t file) { return std::pair(slots.block[file], slots.sampled[file]); });
+        // The small files' first read is this one: it counts for the sample stages' progress.
+        std::vector<char> unsampled(hashed.size(), 0);
+        for (const auto& run : toCompare) {
+            for (const std::size_t file : run)
+                unsampled[file] = 1;
+        }
         toCompare.insert(toCompare.end(), sampledRuns.begin(), sampledRuns.end());
         token->throwIfCancelled();
         BucketStats fullStats;
         classes = compareRuns(std::move(toCompare), hashed, slots, *pageCache, readers.comparisons,
-                              !cold, *token, deadline, progress, fullStats);
+                              !cold, *token, deadline, progress, std::move(unsampled), fullStats);
         for (std::size_t file = 0; file < hashed.size(); ++file)
             slots.held.take(file);  // of comparisons a cancelled stage never began
         token->throwIfCancelled();
+        if (slots.outOfDescriptors.load()) {
+            platform::emitTrace(platform::TraceLine("clutter.exactdup.cap")
+                                    .add("reason", "descriptors")
+                                    .add("stage", "full")
+                                    .add("hashed", fullStats.totalInserts));
+            markPartial();
+        }
         passedDeadline("full", fullStats.totalInserts);
         traceStats("clutter.exactdup.hash", fullStats, "uniqueHashes", "dupGroups");
     } catch (...) {

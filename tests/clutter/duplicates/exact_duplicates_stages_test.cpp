@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -129,6 +130,28 @@ TEST(ExactDuplicatesStages, EachStageReadsOnlyWhatStillSharesAKey) {
     // p, q, t, r and s read whole, byte by byte: all but the s and t pairs each alone.
     EXPECT_EQ(traceLine(capture, "clutter.exactdup.hash"),
               "clutter.exactdup.hash hashed=10 uniqueHashes=8 dupGroups=2");
+}
+
+// Small files that share their size with more than one comparison's worth of others are
+// sorted by a first block and their tail before any is read whole: unrelated files of a
+// few sizes are then read 4 KiB each, a near copy sorted out by its tail, only the copies
+// read whole.
+TEST(ExactDuplicatesStages, ManySmallFilesOfOneSizeAreSortedBeforeAnyIsReadWhole) {
+    TempDir dir;
+    for (int i = 0; i < 20; ++i)
+        testing::writePattern(dir / ("other" + std::to_string(i) + ".bin"), 20'000,
+                              static_cast<std::uint32_t>(100 + i));
+    const std::string copy = testing::patternBytes(20'000, 1);
+    testing::writeFileAt(dir / "copy1.bin", copy);
+    testing::writeFileAt(dir / "copy2.bin", copy);
+    testing::writeFileAt(dir / "near.bin", withByte(copy, 10'000));
+    platform::ScopedTraceCapture capture;
+    const auto result = taskFor(dir).scanGroups({});
+    EXPECT_EQ(exactNames(result), (std::set<std::set<std::string>>{{"copy1.bin", "copy2.bin"}}));
+    EXPECT_EQ(traceLine(capture, "clutter.exactdup.block"),
+              "clutter.exactdup.block hashed=23 uniqueBlocks=21 promotedGroups=1");
+    EXPECT_EQ(traceLine(capture, "clutter.exactdup.hash"),
+              "clutter.exactdup.hash hashed=2 uniqueHashes=1 dupGroups=1");
 }
 
 // Around the sample's bounds: each size has a copy and near copies that differ at one
@@ -493,10 +516,48 @@ void cacheAllButTheFirstPage(const std::string& path) {
     ::close(fd);
 }
 
+// Reads a scratch file as the scan reads a cold file, its head and then its tail, and says
+// how the page cache answered where it did not cache exactly the pages read: a kernel or
+// file system that reads ahead past a random read, caches in pieces larger than asked or
+// keeps pages it was told to drop, or a machine short of memory that took them away.
+// Exact page counts then tell nothing of the scan. Empty when the cache behaved.
+std::string pageCacheMisbehaves(
+    const std::string& scratch, std::size_t size,
+    const std::function<std::vector<std::ptrdiff_t>(const std::vector<bool>&)>& parts) {
+    testing::writePattern(scratch, size, 99);
+    evict(scratch);
+    if (pagesResident(scratch, size))
+        return "this file system keeps its pages (tmpfs?)";
+    const std::ptrdiff_t perPart = static_cast<std::ptrdiff_t>(64 * 1024 / ::sysconf(_SC_PAGESIZE));
+    std::string buffer(64 * 1024, '\0');
+    const int fd = ::open(scratch.c_str(), O_RDONLY | O_CLOEXEC);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+    std::string found;
+    const auto expect = [&](const char* step, const std::vector<std::ptrdiff_t>& wanted) {
+        const std::vector<std::ptrdiff_t> got = parts(residentPages(scratch, size));
+        if (found.empty() && got != wanted) {
+            found = std::string("a scratch file read ") + step + " left {";
+            for (const std::ptrdiff_t count : got)
+                found += std::to_string(count) + " ";
+            found += "} pages of its head, middle and tail cached";
+        }
+    };
+    (void)!::pread(fd, buffer.data(), buffer.size(), 0);
+    expect("at its head", {perPart, 0, 0});
+    ::posix_fadvise(fd, 0, 64 * 1024, POSIX_FADV_DONTNEED);
+    (void)!::pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(size - buffer.size()));
+    expect("at its tail, its head dropped,", {0, 0, perPart});
+    ::close(fd);
+    fs::remove(scratch);
+    return found;
+}
+
 // A cold file costs one trip to the disk for the head, one for the tail and one for the
 // rest: the first read takes the whole head, and the next stage reads the tail alone.
+// The scratch file before and after tells whether the page cache counts can show it.
 TEST(ExactDuplicatesStages, AColdFileIsReadHeadFirstThenTailAlone) {
     TempDir dir;
+    TempDir scratchDir;
     constexpr std::size_t kSize = 1 << 20;
     const std::string bytes = testing::patternBytes(kSize, 1);
     for (const char* name : {"a.bin", "b.bin"})
@@ -517,6 +578,9 @@ TEST(ExactDuplicatesStages, AColdFileIsReadHeadFirstThenTailAlone) {
                                            count(tailFrom, resident.size())};
     };
     const auto pagesPerPart = static_cast<std::ptrdiff_t>(headPages);
+    if (const std::string odd = pageCacheMisbehaves(scratchDir / "scratch.bin", kSize, parts);
+        !odd.empty())
+        GTEST_SKIP() << "the page cache does not cache just what is read here: " << odd;
 
     // One reader, so the first progress text of each stage follows its first file's read.
     ExactDuplicatesLimits limits;
@@ -540,6 +604,10 @@ TEST(ExactDuplicatesStages, AColdFileIsReadHeadFirstThenTailAlone) {
         }
     });
     EXPECT_EQ(exactNames(result), (std::set<std::set<std::string>>{{"a.bin", "b.bin"}}));
+    if (const std::string odd = pageCacheMisbehaves(scratchDir / "scratch.bin", kSize, parts);
+        !odd.empty())
+        GTEST_SKIP() << "the page cache stopped caching just what is read while the scan ran: "
+                     << odd;
     EXPECT_EQ(afterHead, (std::vector<std::ptrdiff_t>{pagesPerPart, 0, 0}));
     EXPECT_EQ(afterTail, (std::vector<std::ptrdiff_t>{0, 0, pagesPerPart}));
 }
