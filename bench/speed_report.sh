@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Every speed figure the project keeps, in one run: what each screen costs the processor at
 # rest, exact duplicates against jdupes, rmlint and fdupes (warm and with the pages evicted),
-# the whole junk scan against du, and the first paint and re-sorts of the long lists (the
-# slowest of five runs). With --before, another build's benches run beside these, taking
+# the whole junk scan against du, the first paint and re-sorts of the long lists (the
+# slowest of five runs), and resident memory across repeated scans. With --before, another build's benches run beside these, taking
 # turns, so two versions are read side by side on one machine in one run. With --ci, a clean
 # clone of this checkout runs .ci/run on two cores, and its wall time is printed too.
 #
@@ -11,7 +11,7 @@
 #   --cores LIST   the processors everything runs on (taskset -c LIST; default: all)
 #   --before DIR   another checkout's build/bench/bin, run beside this one's
 #   --rounds N     rounds of the idle screens and runs of each list (default 3 and 5)
-#   --skip LIST    parts left out: any of "screens duplicates junk lists"
+#   --skip LIST    parts left out: any of "screens duplicates junk lists memory"
 #   --ci           also time a clean two-core .ci/run (tens of minutes)
 #
 # The peers come with scripts/bootstrap --bench. The machine's load moves every time: read
@@ -118,6 +118,16 @@ if wanted lists; then
           { if (!($1 in most) || $2 + 0 > most[$1] + 0) most[$1] = $2 }
           END { for (k in most) printf "  %-34s %-34s %8.1f\n", list, k, most[k] }' | sort
     done
+  done
+fi
+
+if wanted memory; then
+  echo
+  echo "== Resident memory across ten scans in one process (goal: under 5 MB a scan after the first)"
+  for build in "${builds[@]}"; do
+    [[ -x ${dirs[$build]}/memory_across_scans_bench ]] || { echo "$build: (no such bench)"; continue; }
+    echo "$build:"
+    "${pin[@]}" "${dirs[$build]}/memory_across_scans_bench" 2>/dev/null | grep -E 'growth|round +1 |^start' | sed 's/^/  /'
   done
 fi
 
