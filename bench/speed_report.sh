@@ -127,7 +127,7 @@ if wanted memory; then
   for build in "${builds[@]}"; do
     [[ -x ${dirs[$build]}/memory_across_scans_bench ]] || { echo "$build: (no such bench)"; continue; }
     echo "$build:"
-    "${pin[@]}" "${dirs[$build]}/memory_across_scans_bench" 2>/dev/null | grep -E 'growth|round +1 |^start' | sed 's/^/  /'
+    "${pin[@]}" "${dirs[$build]}/memory_across_scans_bench" 2>/dev/null | awk '$2 == "1" || /growth|^start|^scan/ { print "  " $0 }'
   done
 fi
 
