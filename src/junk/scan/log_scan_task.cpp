@@ -10,6 +10,7 @@
 #include "platform/core/locations.h"
 #include "platform/dispatch/concurrent_perform.h"
 #include "platform/fs/directory_listing.h"
+#include "platform/fs/file_times.h"
 #include "platform/text/localization.h"
 #include "platform/text/text.h"
 #include "scan/file_size.h"
@@ -39,9 +40,7 @@ struct FolderTally {
 };
 
 platform::WallTime modificationTime(const struct stat& status) {
-    using namespace std::chrono;
-    return platform::WallTime(duration_cast<platform::WallTime::duration>(
-        seconds(status.st_mtim.tv_sec) + nanoseconds(status.st_mtim.tv_nsec)));
+    return platform::fileTimesOf(status).modification;
 }
 
 bool isOldFile(const std::string& path, const struct stat& status) {
