@@ -452,6 +452,11 @@ std::optional<std::vector<FilesystemFileSnapshot>> DefaultFilesystemAdapter::lis
         traceOpenFailure("filesystemAdapter.listFiles.openFailed", path, walk.openError);
         return std::nullopt;
     }
+    if (walk.outOfDescriptors)
+        platform::emitTrace(platform::TraceLine("filesystemAdapter.listFiles.partial")
+                                .add("path", path)
+                                .add("files", static_cast<std::int64_t>(files.size()))
+                                .add("reason", "descriptors"));
     return files;
 }
 
