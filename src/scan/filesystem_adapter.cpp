@@ -10,6 +10,7 @@
 #include "platform/core/errno_text.h"
 #include "platform/core/locations.h"
 #include "platform/core/trace.h"
+#include "platform/fs/folder_tree_walk.h"
 #include "platform/process/process_runner.h"
 #include "scan/file_size.h"
 #include "scan/path_size_cache.h"
@@ -152,14 +153,17 @@ struct TreeWalkResult {
     bool opened = false;
     int openError = 0;
     StopReason stop = StopReason::none;
+    // Descriptors ran out part-way: what was counted is a part, like a stopped walk.
+    bool outOfDescriptors = false;
     std::int64_t fileCount = 0;
+    std::int64_t unreadableFolders = 0;
+
+    bool cutShort() const { return stop != StopReason::none || outOfDescriptors; }
 };
 
 // The walk both measuring and listing share: physical (links not followed, the root's
 // neither), one volume unless crossVolumes. `onFile` gets each regular file's path with
 // its status after it was counted; `onFoldable` a folder to fold, which is then skipped.
-// Each entry is looked at relative to its open folder, as du does: by its whole path, every
-// look walked every folder above it again.
 template <class OnFile, class OnFoldable>
 TreeWalkResult walkTree(const std::string& path, ScanOptions options, const ScanDeadline& deadline,
                         OnFile&& onFile, OnFoldable&& onFoldable) {
@@ -172,39 +176,37 @@ TreeWalkResult walkTree(const std::string& path, ScanOptions options, const Scan
     struct stat root {};
     if (::lstat(path.c_str(), &root) != 0 || !S_ISDIR(root.st_mode))
         return result;  // missing, unreadable, a link or a file: nothing below it
-    const bool oneVolume = !options.contains(ScanOptions::crossVolumes);
     const bool skipHidden = options.contains(ScanOptions::skipHiddenFolders);
     const bool skipPackages = options.contains(ScanOptions::skipPackages);
     const bool fold = options.contains(ScanOptions::foldKnownFolders);
 
-    std::int64_t visited = 0;
-    enumerateDirectoryTree(path, false, [&](const DirectoryTreeEntry& entry) {
-        if (visited++ % kCheckInterval == 0) {
-            result.stop = checkForStop(deadline);
-            if (result.stop != StopReason::none)
-                return DirectoryTreeAction::stop;
-        }
-        if (entry.status == nullptr)
-            return DirectoryTreeAction::skipDescendants;
-        const struct stat& status = *entry.status;
-        if (S_ISREG(status.st_mode)) {
-            ++result.fileCount;
-            onFile(entry.path, status, result.fileCount);
-            return DirectoryTreeAction::proceed;
-        }
-        if (!S_ISDIR(status.st_mode))
-            return DirectoryTreeAction::skipDescendants;
+    platform::FolderTreeMeasureOptions walk;
+    walk.walk.sameDevice = !options.contains(ScanOptions::crossVolumes);
+    walk.checkInterval = kCheckInterval;
+    walk.shouldStop = [&] {
+        result.stop = checkForStop(deadline);
+        return result.stop != StopReason::none;
+    };
+    walk.enter = [&](const platform::FolderTreeEntry& entry) {
         const std::string_view name = entry.name;
-        if ((oneVolume && status.st_dev != root.st_dev) ||
-            (skipHidden && !name.empty() && name.front() == '.') ||
+        if ((skipHidden && !name.empty() && name.front() == '.') ||
             (skipPackages && isPackageFolderName(name)))
-            return DirectoryTreeAction::skipDescendants;
+            return false;
         if (fold && isFoldableFolderName(name)) {
-            onFoldable(entry.path);
-            return DirectoryTreeAction::skipDescendants;
+            onFoldable(std::string(entry.path));
+            return false;
         }
-        return DirectoryTreeAction::proceed;
-    });
+        return true;
+    };
+    walk.visited = [&](const platform::FolderTreeEntry& entry,
+                       const platform::FolderTreeMeasurement& soFar) {
+        if (entry.status != nullptr && S_ISREG(entry.status->st_mode))
+            onFile(entry.path, *entry.status, soFar.files);
+    };
+    const platform::FolderTreeMeasurement measured = platform::measureFolderTree(path, walk);
+    result.outOfDescriptors = measured.end == platform::FolderTreeWalkEnd::outOfDescriptors;
+    result.fileCount = measured.files;
+    result.unreadableFolders = measured.unreadableFolders;
     return result;
 }
 
@@ -351,10 +353,10 @@ DirectoryMeasurement DefaultFilesystemAdapter::measureWithFTS(const std::string&
 
     const TreeWalkResult walk = walkTree(
         path, options, deadline,
-        [&](const std::string& file, const struct stat& status, std::int64_t count) {
+        [&](std::string_view file, const struct stat& status, std::int64_t count) {
             total = addSaturating(total, fileBytes(status, allocated));
             if (progress && count % kProgressInterval == 0)
-                progress(file);
+                progress(std::string(file));
         },
         [&](const std::string& folder) {
             const std::int64_t size = duFolderSize(folder);
@@ -374,9 +376,14 @@ DirectoryMeasurement DefaultFilesystemAdapter::measureWithFTS(const std::string&
                             .add("files", walk.fileCount)
                             .add("folded", foldedCount)
                             .add("size", total)
-                            .add("stopReason", stopReasonName(walk.stop))
+                            .add("unreadableFolders", walk.unreadableFolders)
+                            .add("stopReason", walk.outOfDescriptors
+                                                   ? std::string_view("descriptors")
+                                                   : stopReasonName(walk.stop))
                             .addDuration("elapsed", platform::secondsSince(start)));
-    const bool stopped = walk.stop != StopReason::none;
+    // Cut short by the deadline, cancellation or want of descriptors: a part, never
+    // cached as the folder's size.
+    const bool stopped = walk.cutShort();
     return {total, walk.fileCount,
             stopped ? MeasurementStrategy::ftsPartial : MeasurementStrategy::fts, stopped};
 }
@@ -428,9 +435,9 @@ std::optional<std::vector<FilesystemFileSnapshot>> DefaultFilesystemAdapter::lis
     std::vector<FilesystemFileSnapshot> files;
     const TreeWalkResult walk = walkTree(
         path, options, deadline,
-        [&](const std::string& path, const struct stat& status, std::int64_t count) {
+        [&](std::string_view path, const struct stat& status, std::int64_t count) {
             FilesystemFileSnapshot file;
-            file.path = path;
+            file.path = std::string(path);
             file.size = fileBytes(status, allocated);
             file.device = static_cast<std::uint64_t>(status.st_dev);
             file.inode = static_cast<std::uint64_t>(status.st_ino);
@@ -445,6 +452,11 @@ std::optional<std::vector<FilesystemFileSnapshot>> DefaultFilesystemAdapter::lis
         traceOpenFailure("filesystemAdapter.listFiles.openFailed", path, walk.openError);
         return std::nullopt;
     }
+    if (walk.outOfDescriptors)
+        platform::emitTrace(platform::TraceLine("filesystemAdapter.listFiles.partial")
+                                .add("path", path)
+                                .add("files", static_cast<std::int64_t>(files.size()))
+                                .add("reason", "descriptors"));
     return files;
 }
 

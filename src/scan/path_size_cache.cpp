@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "platform/fs/file_times.h"
+
 namespace brivane {
 
 namespace {
@@ -17,8 +19,7 @@ std::optional<double> lstatModificationTime(const std::string& path) {
     // A NUL byte would make lstat read the shorter path before it.
     if (path.empty() || path.find('\0') != std::string::npos || ::lstat(path.c_str(), &status) != 0)
         return std::nullopt;
-    return static_cast<double>(status.st_mtim.tv_sec) +
-           static_cast<double>(status.st_mtim.tv_nsec) / 1e9;
+    return platform::secondsSince1970(platform::fileTimesOf(status).modification);
 }
 
 PathSizeCache& PathSizeCache::shared() {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "clutter/viewmodel/clutter_cleanup_texts.h"
+#include "clutter/viewmodel/clutter_report.h"
 #include "clutter/viewmodel/clutter_review_summary.h"
 #include "clutter_viewmodel/clutter_test_items.h"
 
@@ -141,6 +142,36 @@ TEST(ClutterReviewSummary, AnEmptyReportOffersNothing) {
         EXPECT_FALSE(card.checkEnabled);
         EXPECT_EQ(card.title, texts.first);
         EXPECT_EQ(card.subtitle, texts.second);
+    }
+}
+
+// The large-and-old-files list says when its scan could not read some folders; the
+// count comes from the scan and stays through a removal.
+TEST(ClutterReportTexts, TheLargeOldListNamesTheFoldersItCouldNotRead) {
+    struct Case {
+        std::int64_t unreadable;
+        ClutterManagerCategory category;
+        std::optional<std::string> note;
+    };
+    for (const Case& c : std::vector<Case>{
+             {0, ClutterManagerCategory::largeOldFiles, std::nullopt},
+             {1, ClutterManagerCategory::largeOldFiles,
+              "1 folder could not be read; files in it are not listed."},
+             {3, ClutterManagerCategory::largeOldFiles,
+              "3 folders could not be read; files in them are not listed."},
+             {3, ClutterManagerCategory::duplicates, std::nullopt},
+             {3, ClutterManagerCategory::downloads, std::nullopt},
+         }) {
+        ClutterScanOutput output;
+        output.largeOldUnreadableFolders = c.unreadable;
+        output.largeOldFiles = {
+            clutterItem("/h/old.iso", 1000, ClutterFileKind::largeOld, std::nullopt, "")};
+        const ClutterReport report = ClutterReport::fromOutput(output);
+        EXPECT_EQ(unreadableFoldersNote(report, c.category), c.note) << c.unreadable;
+        EXPECT_EQ(
+            unreadableFoldersNote(report.removing({platform::FileURL("/h/old.iso")}), c.category),
+            c.note)
+            << c.unreadable;
     }
 }
 

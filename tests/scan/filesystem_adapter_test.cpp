@@ -17,7 +17,9 @@
 #include "scan/file_size.h"
 #include "scan/path_size_cache.h"
 #include "scan/scan_cancellation_token.h"
+#include "support/deep_tree.h"
 #include "support/fixture_tree.h"
+#include "support/forked_child.h"
 #include "support/temp_dir.h"
 
 namespace brivane {
@@ -206,6 +208,69 @@ TEST_F(StoppedWalk, APassedDeadlineStopsBeforeTheFirstEntry) {
               (DirectoryMeasurement{0, 0, MeasurementStrategy::ftsPartial, true}));
     EXPECT_EQ(cache.lookup(root), std::nullopt);
     EXPECT_TRUE(adapter.listFiles(root, kAllocated, past).empty());
+}
+
+// Nothing to check on: the deadline is looked at once before the walk all the same.
+TEST(FilesystemAdapter, APassedDeadlineStopsAWalkWithNoEntryToCheckOn) {
+    TempDir dir;
+    const std::string empty = dir.mkdir("empty");
+    const std::string hollow = dir.mkdir("hollow/inner");
+    const auto past = platform::monotonicNow() - std::chrono::seconds(1);
+    for (const std::string& folder : {empty, dir / "hollow"}) {
+        PathSizeCache cache;
+        DefaultFilesystemAdapter adapter(cache);
+        EXPECT_EQ(adapter.measureSize(folder, kCommon, past),
+                  (DirectoryMeasurement{0, 0, MeasurementStrategy::ftsPartial, true}))
+            << folder;
+        EXPECT_EQ(cache.lookup(folder), std::nullopt) << folder;
+    }
+}
+
+std::string measuredFigures(const DirectoryMeasurement& measured,
+                            const std::optional<std::int64_t>& cached) {
+    return "bytes=" + std::to_string(measured.bytes) +
+           " items=" + std::to_string(measured.itemCount) +
+           " strategy=" + std::string(measurementStrategyName(measured.strategy)) +
+           " timedOut=" + std::to_string(measured.timedOut) +
+           " cached=" + (cached ? std::to_string(*cached) : std::string("none"));
+}
+
+// A tree deeper than the process may hold folders open is sized whole, whatever the
+// limit; where descriptors run out altogether the size is a part and never cached.
+TEST(FilesystemAdapter, AFolderDeeperThanTheOpenFileLimitIsSizedWholeOrAsAPart) {
+    const testing::ScopedDeepTree deep(1499, 100, 4096);
+    const testing::DeepTree& tree = deep.tree();
+    const std::string whole =
+        "bytes=" + std::to_string(tree.bytes) +
+        " items=15 strategy=fts timedOut=0 cached=" + std::to_string(tree.bytes);
+    struct Case {
+        const char* name;
+        testing::ForkedChildSetup setup;
+        std::string expected;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"1024 open files", {std::nullopt, 1024, std::nullopt}, whole},
+             {"16 open files", {std::nullopt, 16, std::nullopt}, whole},
+             // The root's own file may come before its folder or after it.
+             {"one to spare",
+              {std::nullopt, std::nullopt, 1},
+              "strategy=ftsPartial timedOut=1 cached=none"},
+         }) {
+        // Made before the limit is lowered: only the walk runs short.
+        PathSizeCache cache;
+        DefaultFilesystemAdapter adapter(cache);
+        const testing::ForkedChildResult child = testing::runInForkedChild(c.setup, [&] {
+            const DirectoryMeasurement measured =
+                adapter.measureSize(deep.root(), ScanOptions::useSizeCache);
+            return measuredFigures(measured, cache.lookup(deep.root()));
+        });
+        EXPECT_TRUE(child.exitedNormally) << c.name << ": " << child.output;
+        // The part's figures end with how it was obtained; a whole's are all given.
+        if (c.expected == whole)
+            EXPECT_EQ(child.output, whole) << c.name;
+        else
+            EXPECT_TRUE(child.output.ends_with(c.expected)) << c.name << ": " << child.output;
+    }
 }
 
 TEST_F(StoppedWalk, ADeadlineReachedMidWalkStopsAtTheNextCheck) {

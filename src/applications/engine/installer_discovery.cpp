@@ -1,7 +1,5 @@
 #include "applications/engine/installer_discovery.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -11,6 +9,7 @@
 #include "platform/core/locations.h"
 #include "platform/dispatch/dispatch_semaphore.h"
 #include "platform/dispatch/main_queue.h"
+#include "platform/fs/file_times.h"
 #include "platform/search/metadata_query.h"
 #include "scan/file_size.h"
 
@@ -27,11 +26,6 @@ std::string lowerExtension(const platform::FileURL& url) {
 
 bool isInstallerExtension(const std::string& extension) {
     return extension == "dmg" || extension == "pkg";
-}
-
-platform::WallTime wallTime(const struct statx_timestamp& stamp) {
-    return platform::WallTime(std::chrono::duration_cast<platform::WallTime::duration>(
-        std::chrono::seconds(stamp.tv_sec) + std::chrono::nanoseconds(stamp.tv_nsec)));
 }
 
 // Shared by the waiting thread and the query's completion on the main thread.
@@ -88,14 +82,10 @@ void collectInstallerQueryResults(QueryState& state, const std::string& home,
 }  // namespace
 
 std::optional<platform::WallTime> creationOrModificationDate(const std::string& path) {
-    struct statx status {};
-    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_MTIME, &status) != 0)
+    const auto times = platform::readFileTimes(path, platform::FinalLink::followed);
+    if (!times)
         return std::nullopt;
-    if ((status.stx_mask & STATX_BTIME) != 0)
-        return wallTime(status.stx_btime);
-    if ((status.stx_mask & STATX_MTIME) != 0)
-        return wallTime(status.stx_mtime);
-    return std::nullopt;
+    return times->birth.value_or(times->modification);
 }
 
 std::vector<InstallerArtifact> InstallerDiscovery::runInstallerMetadataQuery() const {

@@ -1,6 +1,7 @@
 // Measures what a file or folder of an application takes on disk, fast and within a
-// deadline: one open folder at a time, depth first, entries read in 64 KiB batches,
-// never following a link. Also fills in the sizes the leftover fetchers left out.
+// deadline: the platform's tree measure, each folder opened relative to its parent,
+// never following a link nor leaving the volume. Also fills in the sizes the leftover
+// fetchers left out.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,8 @@ namespace brivane {
 
 struct ResourceSizeMeasurement {
     std::int64_t bytes = 0;
-    // The deadline passed or the cancellation check said yes: bytes are a part.
+    // The deadline passed, the cancellation check said yes or descriptors ran out:
+    // bytes are a part.
     bool stoppedEarly = false;
     // Directory entries visited; 1 for a single regular file.
     std::int64_t entries = 0;
@@ -27,13 +29,13 @@ struct ResourceSizeMeasurement {
 class MeasuringResourceSizeProvider final : public ResourceSizeProvider {
   public:
     using CancellationCheck = std::function<bool()>;
-    static constexpr std::size_t kBufferBytes = 65536;
 
     using ResourceSizeProvider::ResourceSizeProvider;
 
     // A regular file at the path gives its logical size; a folder the allocated bytes of
-    // the regular files below it; anything else (a link, a device, nothing) 0. Checks
-    // the deadline and the cancellation before each folder and each batch. Never fails.
+    // the regular files below it on its own volume; anything else (a link, a device,
+    // nothing) 0. Checks the deadline and the cancellation before each entry. Never
+    // fails.
     static ResourceSizeMeasurement measure(const std::string& path,
                                            std::optional<platform::MonotonicTime> deadline = {},
                                            const CancellationCheck& isCancelled = {});

@@ -8,6 +8,7 @@
 
 #include "applications/inventory/directory_entries.h"
 #include "platform/core/locations.h"
+#include "platform/fs/file_times.h"
 #include "platform/text/text.h"
 #include "scan/file_size.h"
 #include "scan/filesystem_adapter.h"
@@ -213,9 +214,7 @@ std::optional<platform::WallTime> fileModificationDate(const platform::FileURL& 
     struct stat status {};
     if (::lstat(url.path().c_str(), &status) != 0)
         return std::nullopt;
-    return platform::WallTime(std::chrono::duration_cast<platform::WallTime::duration>(
-        std::chrono::seconds(status.st_mtim.tv_sec) +
-        std::chrono::nanoseconds(status.st_mtim.tv_nsec)));
+    return platform::fileTimesOf(status).modification;
 }
 
 std::vector<OrphanLeftoverGroup> scanOrphanLeftovers(

@@ -9,6 +9,7 @@
 
 #include "applications/viewmodel/application_update_actions.h"
 #include "applications/viewmodel/applications_vocabulary.h"
+#include "platform/fs/file_times.h"
 #include "platform/text/localization.h"
 
 namespace brivane {
@@ -156,20 +157,16 @@ std::optional<platform::WallTime> SmartCareReportBridge::fileModificationDate(
     struct stat status {};
     if (::lstat(url.path().c_str(), &status) != 0)
         return std::nullopt;
-    return fromTimespec(status.st_mtim.tv_sec, status.st_mtim.tv_nsec);
+    const struct timespec modified = platform::modificationTimespecOf(status);
+    return fromTimespec(modified.tv_sec, modified.tv_nsec);
 }
 
 std::optional<platform::WallTime> SmartCareReportBridge::fileCreationDate(
     const platform::FileURL& url) {
-    struct statx status {};
-    if (::statx(AT_FDCWD, url.path().c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_MTIME,
-                &status) != 0)
+    const auto times = platform::readFileTimes(url.path());
+    if (!times)
         return std::nullopt;
-    if ((status.stx_mask & STATX_BTIME) != 0)
-        return fromTimespec(status.stx_btime.tv_sec, status.stx_btime.tv_nsec);
-    if ((status.stx_mask & STATX_MTIME) != 0)
-        return fromTimespec(status.stx_mtime.tv_sec, status.stx_mtime.tv_nsec);
-    return std::nullopt;
+    return times->birth.value_or(times->modification);
 }
 
 AvailableUpdate SmartCareReportBridge::makeUpdateFromScanItem(

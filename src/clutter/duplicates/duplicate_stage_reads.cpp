@@ -20,6 +20,7 @@
 #include "clutter/duplicates/content_hasher.h"
 #include "platform/core/errno_text.h"
 #include "platform/core/unique_fd.h"
+#include "platform/fs/uncached_read.h"
 
 namespace brivane {
 
@@ -172,13 +173,12 @@ struct ChunkRead {
     ssize_t count = -1;  // short only at the end of the file; -1 with errno set
 };
 
-// Sets or clears the open file's O_DIRECT, as the next read wants; false when the file
-// system refuses reads past the cache.
+// Sets or clears the open file's reading past the cache, as the next read wants; false
+// when the file system refuses reads past the cache.
 bool readPastCache(int fd, OpenFileMode& mode, bool wanted) {
     if (mode.direct == wanted)
         return true;
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, wanted ? flags | O_DIRECT : flags & ~O_DIRECT) != 0)
+    if (!platform::setUncachedReads(fd, wanted))
         return false;
     mode.direct = wanted;
     return true;

@@ -69,6 +69,7 @@ ClutterScanOutput ClutterScanEngine::run(ClutterScanProfile profile, const Clutt
 
     std::vector<ScanItem> largeOld, duplicates, similar, downloads;
     bool truncated = false;
+    std::int64_t largeOldUnreadableFolders = 0;
     const std::string exactTitle =
         platform::L("clutter.scan_task.exact_duplicates.name", "Exact Duplicates");
 
@@ -87,8 +88,10 @@ ClutterScanOutput ClutterScanEngine::run(ClutterScanProfile profile, const Clutt
         traceStart(largeOldTask.name());
         started = platform::monotonicNow();
         append(largeOld, largeOldTask.scan(progress));
+        largeOldUnreadableFolders = largeOldTask.unreadableFolders;
         platform::emitTrace(finish(largeOldTask.name(), started) +
-                            " items=" + std::to_string(largeOld.size()));
+                            " items=" + std::to_string(largeOld.size()) +
+                            " unreadableFolders=" + std::to_string(largeOldUnreadableFolders));
         checkpoint(*token);
 
         const ExactDuplicatesScanTask exactTask(scope, token, limits_.exactDuplicates);
@@ -153,6 +156,7 @@ ClutterScanOutput ClutterScanEngine::run(ClutterScanProfile profile, const Clutt
          {&output.largeOldFiles, &output.duplicates, &output.similarImages, &output.downloads})
         sortLargestFirst(*list);
     output.wasTruncated = truncated;
+    output.largeOldUnreadableFolders = largeOldUnreadableFolders;
 
     const std::vector<ClutterFileItem> unique = output.uniqueItems();
     std::int64_t uniqueSize = 0;

@@ -87,17 +87,19 @@ std::vector<ScanItem> LargeOldFilesScanTask::scan(const ScanProgress& progress) 
     std::vector<ScanItem> findings;
     if (directoryExists(scope.root.path())) {
         std::int64_t counted = 0;
-        walkClutterScope(scope, [&](const ClutterWalkEntry& entry) {
-            token->throwIfCancelled();
-            if (isExcludedFromClutterScan(entry.url))
-                return ClutterWalkAction::skipDescendants;
-            ++counted;
-            if (progress && (!scope.recursive || counted % 50 == 0))
-                progress(entry.url.path());
-            if (auto item = makeItem(entry.url, entry.status, now, smallest))
-                findings.push_back(std::move(*item));
-            return ClutterWalkAction::proceed;
-        });
+        const ClutterWalkResult walked =
+            walkClutterScope(scope, [&](const ClutterWalkEntry& entry) {
+                token->throwIfCancelled();
+                if (isExcludedFromClutterScan(entry.url))
+                    return ClutterWalkAction::skipDescendants;
+                ++counted;
+                if (progress && (!scope.recursive || counted % 50 == 0))
+                    progress(entry.url.path());
+                if (auto item = makeItem(entry.url, entry.status, now, smallest))
+                    findings.push_back(std::move(*item));
+                return ClutterWalkAction::proceed;
+            });
+        unreadableFolders = walked.unreadableFolders + (walked ? 0 : 1);
     }
     std::stable_sort(findings.begin(), findings.end(),
                      [](const ScanItem& a, const ScanItem& b) { return a.size > b.size; });

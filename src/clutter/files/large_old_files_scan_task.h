@@ -47,6 +47,8 @@ class LargeOldFilesScanTask : public ScanTask {
     const ClutterScanScope scope;
     const ClutterCancellationTokenPtr token;
     const std::vector<LAOFTier> tiers;
+    // Of the last scan: folders that could not be read, so their files are not listed.
+    std::int64_t unreadableFolders = 0;
 };
 
 }  // namespace brivane

@@ -50,6 +50,8 @@ struct ClutterScanOutput {
     double elapsed = 0;
     std::int64_t totalItemsBeforeFilter = 0;
     bool wasTruncated = false;
+    // Folders the large-and-old-files walk could not read: their files are not listed.
+    std::int64_t largeOldUnreadableFolders = 0;
 
     // The four lists as scan findings, for the scan-engine interface.
     std::vector<ScanItem> scanItems() const;

@@ -5,6 +5,7 @@
 // same order.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -31,9 +32,18 @@ using ClutterWalkVisitor = std::function<ClutterWalkAction(const ClutterWalkEntr
 // Whether a folder name marks a package, whose contents a walk does not enter.
 bool isClutterPackageName(std::string_view name);
 
+struct ClutterWalkResult {
+    // False, nothing visited, when the root could not be listed.
+    bool listed = false;
+    // Folders the walk would have entered but could not read: their files are missing.
+    std::int64_t unreadableFolders = 0;
+
+    explicit operator bool() const { return listed; }
+};
+
 // Visits the entries of the scope; a recursive scope visits folders before their
-// contents. Returns false, visiting nothing, when the root cannot be listed. The
-// visitor may throw; the walk closes what it opened and lets the exception pass.
-bool walkClutterScope(const ClutterScanScope& scope, const ClutterWalkVisitor& visit);
+// contents. The visitor may throw; the walk closes what it opened and lets the
+// exception pass.
+ClutterWalkResult walkClutterScope(const ClutterScanScope& scope, const ClutterWalkVisitor& visit);
 
 }  // namespace brivane

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "platform/fs/file_times.h"
 #include "scan/file_size.h"
 
 namespace brivane {
@@ -14,11 +15,6 @@ std::optional<platform::WallTime> FileDates::referenceDate() const {
     return createdAt;
 }
 
-platform::WallTime wallTimeFrom(const struct timespec& time) {
-    const auto since = std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
-    return platform::WallTime(std::chrono::duration_cast<platform::WallTime::duration>(since));
-}
-
 FileStatus fileStatusFrom(const struct stat& status) {
     FileStatus result;
     result.isRegularFile = S_ISREG(status.st_mode);
@@ -28,8 +24,9 @@ FileStatus fileStatusFrom(const struct stat& status) {
     result.allocatedSize = allocatedFileSize(status);
     result.identity = {static_cast<std::uint64_t>(status.st_dev),
                        static_cast<std::uint64_t>(status.st_ino)};
-    result.dates.accessedAt = wallTimeFrom(status.st_atim);
-    result.dates.modifiedAt = wallTimeFrom(status.st_mtim);
+    const platform::FileTimes times = platform::fileTimesOf(status);
+    result.dates.accessedAt = times.access;
+    result.dates.modifiedAt = times.modification;
     return result;
 }
 

@@ -42,6 +42,4 @@ FileStatus fileStatusFrom(const struct stat& status);
 // The entry's own status; none when it cannot be read.
 std::optional<FileStatus> readFileStatus(const std::string& path);
 
-platform::WallTime wallTimeFrom(const struct timespec& time);
-
 }  // namespace brivane

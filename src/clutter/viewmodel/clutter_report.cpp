@@ -42,6 +42,7 @@ ClutterReport ClutterReport::fromOutput(const ClutterScanOutput& output) {
     report.similarImages = output.similarImages;
     report.downloads = output.downloads;
     report.wasTruncated = output.wasTruncated;
+    report.largeOldUnreadableFolders = output.largeOldUnreadableFolders;
     return report;
 }
 
@@ -84,6 +85,7 @@ ClutterReport ClutterReport::removing(const std::set<platform::FileURL>& urls) c
     ClutterReport copy;
     copy.generatedAt = generatedAt;
     copy.wasTruncated = wasTruncated;
+    copy.largeOldUnreadableFolders = largeOldUnreadableFolders;
     copy.largeOldFiles = without(largeOldFiles, paths);
     copy.duplicates = without(duplicates, paths);
     copy.similarImages = without(similarImages, paths);
@@ -153,6 +155,16 @@ std::string duplicatesFoundSubtitle(const ClutterReport& report) {
     return platform::Lf("clutter.review.duplicates.found_subtitle",
                         "Remove %@ of unneeded file copies to save space.",
                         formatByteCount(report.removableDuplicateBytes()));
+}
+
+std::optional<std::string> unreadableFoldersNote(const ClutterReport& report,
+                                                 ClutterManagerCategory category) {
+    const std::int64_t count = report.largeOldUnreadableFolders;
+    if (category != ClutterManagerCategory::largeOldFiles || count <= 0)
+        return std::nullopt;
+    return platform::Lpf("clutter.large_old_files.unreadable_folders", count,
+                         "%lld folder could not be read; files in it are not listed.",
+                         "%lld folders could not be read; files in them are not listed.", count);
 }
 
 }  // namespace brivane

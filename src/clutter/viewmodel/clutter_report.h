@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <variant>
@@ -22,6 +23,8 @@ struct ClutterReport {
     std::vector<ClutterFileItem> similarImages;
     std::vector<ClutterFileItem> downloads;
     bool wasTruncated = false;
+    // Folders the large-and-old-files scan could not read.
+    std::int64_t largeOldUnreadableFolders = 0;
 
     static const ClutterReport& empty();
     static ClutterReport fromOutput(const ClutterScanOutput& output);
@@ -59,6 +62,11 @@ std::int64_t lastCopyBytes(const std::vector<ClutterLastCopyGroup>& groups);
 
 // "Remove %@ of unneeded file copies to save space." with removableDuplicateBytes().
 std::string duplicatesFoundSubtitle(const ClutterReport& report);
+
+// For the large-and-old-files list when its scan could not read some folders: "3 folders
+// could not be read; files in them are not listed."; none otherwise.
+std::optional<std::string> unreadableFoldersNote(const ClutterReport& report,
+                                                 ClutterManagerCategory category);
 
 struct ClutterState {
     struct Idle {

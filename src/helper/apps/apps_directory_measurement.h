@@ -1,6 +1,7 @@
 // Measuring a folder as root: the bytes allocated by the regular files below it and
 // their number, walked through descriptors without following any link (a link is
-// neither counted nor followed), within a time limit and a depth limit.
+// neither counted nor followed), within a time limit and a depth limit. A walk that
+// runs out of descriptors is a failure, never a smaller size.
 #pragma once
 
 #include <chrono>
@@ -24,7 +25,7 @@ struct AppsDirectoryMeasurementResult {
 struct AppsDirectoryMeasurer {
     // Below the application's own 4 s wait, so a refusal still reaches it.
     std::chrono::milliseconds timeLimit{3'000};
-    // One descriptor is open per level.
+    // Deeper trees are refused rather than walked.
     std::size_t maxDepth = 128;
 
     // Entries that cannot be read are skipped; a folder that cannot be opened, a walk

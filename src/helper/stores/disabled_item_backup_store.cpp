@@ -12,6 +12,7 @@
 #include "platform/core/digest.h"
 #include "platform/core/locations.h"
 #include "platform/fs/atomic_file.h"
+#include "platform/fs/file_times.h"
 #include "platform/plist/plist.h"
 #include "platform/text/json.h"
 
@@ -44,9 +45,7 @@ platform::WallTime toMilliseconds(platform::WallTime time) {
 }
 
 platform::WallTime modificationTime(const struct stat& info) {
-    using namespace std::chrono;
-    const auto since = seconds(info.st_mtim.tv_sec) + nanoseconds(info.st_mtim.tv_nsec);
-    return toMilliseconds(platform::WallTime(duration_cast<platform::WallTime::duration>(since)));
+    return toMilliseconds(platform::fileTimesOf(info).modification);
 }
 
 std::optional<platform::Json> parsed(const std::string& bytes) {

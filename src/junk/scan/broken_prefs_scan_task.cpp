@@ -15,6 +15,7 @@
 #include "platform/core/locations.h"
 #include "platform/core/unique_fd.h"
 #include "platform/fs/directory_listing.h"
+#include "platform/fs/file_times.h"
 #include "platform/plist/plist.h"
 #include "platform/text/localization.h"
 #include "scan/file_size.h"
@@ -46,7 +47,12 @@ FileState fileState(const std::string& path) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0)
         return {};
-    return {true, status.st_size, status.st_mtim, status.st_ctim, status.st_ino, status.st_dev};
+    return {true,
+            status.st_size,
+            platform::modificationTimespecOf(status),
+            platform::statusChangeTimespecOf(status),
+            status.st_ino,
+            status.st_dev};
 }
 
 platform::WallTime wallTime(const timespec& moment) {

@@ -11,6 +11,7 @@
 #include "platform/core/file_url.h"
 #include "platform/core/locations.h"
 #include "platform/fs/directory_listing.h"
+#include "platform/fs/file_times.h"
 #include "platform/text/localization.h"
 #include "platform/text/text.h"
 #include "scan/file_size.h"
@@ -23,9 +24,7 @@ namespace brivane {
 namespace {
 
 platform::WallTime modificationTime(const struct stat& status) {
-    using namespace std::chrono;
-    return platform::WallTime(duration_cast<platform::WallTime::duration>(
-        seconds(status.st_mtim.tv_sec) + nanoseconds(status.st_mtim.tv_nsec)));
+    return platform::fileTimesOf(status).modification;
 }
 
 bool isOldFile(const std::string& path, const struct stat& status) {

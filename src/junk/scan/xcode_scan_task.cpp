@@ -9,6 +9,7 @@
 #include "platform/core/locations.h"
 #include "platform/core/trace.h"
 #include "platform/fs/directory_listing.h"
+#include "platform/fs/file_times.h"
 #include "platform/text/localization.h"
 #include "scan/file_size.h"
 #include "scan/scan_predicates.h"
@@ -106,9 +107,7 @@ bool XcodeScanTask::defaultSelection(const std::string& path, const Target& targ
     if (const auto* stale = std::get_if<StaleByDaysSinceModified>(&target.perItemRule)) {
         struct stat status {};
         if (::stat(path.c_str(), &status) == 0) {
-            const auto modified = std::chrono::system_clock::time_point(
-                std::chrono::seconds(status.st_mtim.tv_sec) +
-                std::chrono::nanoseconds(status.st_mtim.tv_nsec));
+            const auto modified = platform::fileTimesOf(status).modification;
             const double age =
                 std::chrono::duration<double>(platform::wallNow() - modified).count();
             selected = age >= stale->days * 24 * 3600;

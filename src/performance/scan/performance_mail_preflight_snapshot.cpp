@@ -1,21 +1,21 @@
 #include "performance/scan/performance_mail_preflight_snapshot.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "helper/model/model_hash.h"
 #include "platform/core/locations.h"
+#include "platform/fs/directory_listing.h"
+#include "platform/fs/folder_tree_walk.h"
 #include "platform/process/running_applications.h"
 #include "platform/text/text.h"
 
 namespace brivane {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr std::string_view kEnvelopeIndexSuffix = "MailData/Envelope Index";
 
@@ -32,26 +32,25 @@ bool anyMailProcess() {
     return names.empty() || std::any_of(names.begin(), names.end(), isMailProcessName);
 }
 
-// Every path under `root`, relative to it, without following links into other folders.
-// Folders that cannot be read are left out; an error part-way keeps what was found.
-std::vector<std::string> subpaths(const std::string& root) {
+// Every path under `root` that ends with `suffix`, relative to it, without following
+// links. Folders that cannot be read are passed over.
+std::vector<std::string> subpathsEndingWith(const std::string& root, std::string_view suffix) {
     std::vector<std::string> found;
-    std::error_code error;
-    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, error);
-    for (const fs::recursive_directory_iterator end; !error && it != end; it.increment(error))
-        found.push_back(it->path().lexically_relative(root).generic_string());
+    const std::size_t prefix = root.ends_with('/') ? root.size() : root.size() + 1;
+    platform::walkFolderTree(root, {}, [&](const platform::FolderTreeEntry& entry) {
+        const std::string_view relative = entry.path.substr(prefix);
+        if (relative.ends_with(suffix))
+            found.emplace_back(relative);
+        return platform::FolderTreeAction::proceed;
+    });
     return found;
 }
 
-bool exists(const std::string& path) {
-    std::error_code error;
-    return fs::exists(path, error);
-}
-
 std::int64_t fileBytes(const std::string& path) {
-    std::error_code error;
-    const auto size = fs::file_size(path, error);
-    return error ? 0 : static_cast<std::int64_t>(size);
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return 0;
+    return static_cast<std::int64_t>(status.st_size);
 }
 
 }  // namespace
@@ -70,12 +69,10 @@ PerformanceMailPreflightSnapshot PerformanceMailPreflightSnapshot::probe() {
     snapshot.mailRootPath = platform::homePath("Library/Mail");
     snapshot.isMailRunning = anyMailProcess();
 
-    std::error_code error;
-    if (!fs::is_directory(snapshot.mailRootPath, error))
+    if (!platform::folderExists(snapshot.mailRootPath))
         return snapshot;
-    std::vector<std::string> indexes = subpaths(snapshot.mailRootPath);
-    std::erase_if(indexes,
-                  [](const std::string& path) { return !path.ends_with(kEnvelopeIndexSuffix); });
+    std::vector<std::string> indexes =
+        subpathsEndingWith(snapshot.mailRootPath, kEnvelopeIndexSuffix);
     if (indexes.empty())
         return snapshot;
     // Descending in the file browser's order, so "V10" comes before "V9".
@@ -86,8 +83,8 @@ PerformanceMailPreflightSnapshot PerformanceMailPreflightSnapshot::probe() {
     const std::string path = snapshot.mailRootPath + "/" + indexes.front();
     snapshot.envelopeIndexPath = path;
     snapshot.databaseBytes = fileBytes(path);
-    snapshot.hasWriteAheadLog = exists(path + "-wal");
-    snapshot.hasSharedMemory = exists(path + "-shm");
+    snapshot.hasWriteAheadLog = platform::itemExists(path + "-wal");
+    snapshot.hasSharedMemory = platform::itemExists(path + "-shm");
     return snapshot;
 }
 

@@ -60,7 +60,7 @@ std::vector<std::string> components(std::string_view path) {
     return parts;
 }
 
-bool sameFile(const struct stat& a, const struct stat& b) {
+bool sameFileStatus(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
@@ -265,7 +265,7 @@ void NoFollowFolder::createFile(std::string_view name, std::string_view contents
         const int error = errno;
         struct stat now {};
         if (::fstatat(fd_.get(), entry.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-            sameFile(now, created))
+            sameFileStatus(now, created))
             ::unlinkat(fd_.get(), entry.c_str(), 0);
         throw systemError(error, path);
     }
@@ -308,7 +308,7 @@ void NoFollowFolder::removeFile(std::string_view name, const struct stat& expect
     const std::optional<struct stat> now = entryStatus(name);
     if (!now)
         throw systemError(ENOENT, path);
-    if (!sameFile(*now, expected))
+    if (!sameFileStatus(*now, expected))
         throw checkError(0, path, "changed after it was checked.");
     const std::string entry(name);
     if (::unlinkat(fd_.get(), entry.c_str(), 0) != 0)

@@ -50,13 +50,13 @@ TEST_F(ResourceSizeTest, ADeadlineOrACancellationStopsTheWalkWithWhatItHas) {
     int asked = 0;
     EXPECT_EQ(MeasuringResourceSizeProvider::measure(path, {}, [&] { return ++asked > 0; }),
               (Measurement{0, true, 0}));
-    // Stopped after the first folder: its entry counted, nothing below it.
+    // Asked before each entry: stopped before the file, the two folders above it counted.
     asked = 0;
     const auto partial =
-        MeasuringResourceSizeProvider::measure(path, {}, [&] { return ++asked > 3; });
+        MeasuringResourceSizeProvider::measure(path, {}, [&] { return ++asked > 2; });
     EXPECT_TRUE(partial.stoppedEarly);
     EXPECT_EQ(partial.bytes, 0);
-    EXPECT_GE(partial.entries, 1);
+    EXPECT_EQ(partial.entries, 2);
     EXPECT_EQ(MeasuringResourceSizeProvider::measure(path, platform::monotonicNow() + 60s),
               (Measurement{4096, false, 3}));
 }

@@ -1,11 +1,15 @@
 #include "clutter/files/large_old_files_scan_task.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "clutter/clutter_test_files.h"
 #include "clutter/model/cancellation_error.h"
+#include "support/fixture_tree.h"
+#include "support/forked_child.h"
 #include "support/temp_dir.h"
 
 namespace brivane {
@@ -119,6 +123,39 @@ TEST(LargeOldFilesScanTask, WalksTheScopeWithTimesFromTheFiles) {
                                       ClutterCancellationToken::make(), tiers)
                     .scan({})
                     .empty());
+}
+
+// What the walk could not read is counted, so the list can say it is not the whole
+// story: skipped folders are not counted, an unreadable scope root is.
+TEST(LargeOldFilesScanTask, CountsTheFoldersItCouldNotRead) {
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    testing::FixtureTree tree(dir);
+    tree.file("home/a.bin").size(10);
+    tree.file("home/shut/b.bin").size(10);
+    tree.file("home/open/shut/c.bin").size(10);
+    tree.file("home/node_modules/shut/d.bin").size(10);
+    tree.file("home/Tool.app/shut/e.bin").size(10);
+    tree.file("closed/f.bin").size(10);
+    for (const char* folder :
+         {"home/shut", "home/open/shut", "home/node_modules/shut", "home/Tool.app/shut", "closed"})
+        tree.folder(folder).mode(0);
+    struct Case {
+        const char* root;
+        bool recursive;
+        std::int64_t unreadable;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"home", true, 2}, {"home", false, 0}, {"closed", true, 1}, {"missing", true, 0}}) {
+        const testing::ForkedChildResult child =
+            testing::runInForkedChild({testing::kNobody, std::nullopt, std::nullopt}, [&] {
+                LargeOldFilesScanTask task({FileURL(dir / c.root, true), c.recursive},
+                                           ClutterCancellationToken::make());
+                task.scan({});
+                return std::to_string(task.unreadableFolders);
+            });
+        EXPECT_EQ(child.output, std::to_string(c.unreadable)) << c.root << " " << c.recursive;
+    }
 }
 
 TEST(LargeOldFilesScanTask, ProgressEveryFiftiethEntryAndCancellation) {

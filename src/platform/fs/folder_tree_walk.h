@@ -1,0 +1,126 @@
+// The one depth-first walk of a folder tree that every feature measures and lists with,
+// and the tree measure built on it.
+//
+// Each folder is opened relative to its parent's open folder and never through a link,
+// so a parent swapped for a link after it was read cannot send the walk elsewhere; a
+// folder that cannot be opened or read is passed over and counted. The walk holds one
+// open folder per level while descriptors last. When the process runs short, it reads
+// the rest of the folders above whole (names and statuses), lets go of them, and opens
+// one again from the root, checking every step against the folder it read, only when it
+// must enter another folder in it; so a tree deeper than the limit of open files is
+// still walked whole. A walk that cannot go on even then ends marked as a part.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace brivane::platform {
+
+struct FolderTreeEntry {
+    // The folder's path joined with "/" and the name; the root's as given.
+    std::string_view path;
+    std::string_view name;
+    // The entry's own status (a link is not followed); null when it could not be read.
+    const struct stat* status = nullptr;
+    // 1 for the root's own entries.
+    std::size_t depth = 1;
+    // The entry lies on another device than the root (a mount point, for a folder).
+    bool otherDevice = false;
+};
+
+enum class FolderTreeAction {
+    proceed,          // go on, into the entry when it is a folder
+    skipDescendants,  // go on, but not into this folder
+    stop,             // end the walk
+};
+
+using FolderTreeVisitor = std::function<FolderTreeAction(const FolderTreeEntry&)>;
+
+struct FolderTreeWalkOptions {
+    // Names that begin with "." are left out entirely, never visited.
+    bool skipHidden = false;
+    // Each folder's entries in byte order of their names, so two walks of one tree see
+    // the same entries in the same order; otherwise in the order the file system gives.
+    bool sortedByName = false;
+    // Folders on another device than the root's are visited but never entered.
+    bool sameDevice = false;
+};
+
+enum class FolderTreeWalkEnd {
+    complete,          // every folder that could be read was read
+    stopped,           // the visitor (or the measure's stop check) ended it
+    rootUnreadable,    // the root could not be opened or listed: nothing was visited
+    outOfDescriptors,  // descriptors ran out even with every other folder let go: a part
+};
+
+struct FolderTreeWalkResult {
+    FolderTreeWalkEnd end = FolderTreeWalkEnd::complete;
+    // Folders the walk would have entered but could not open or read to their end.
+    std::int64_t unreadableFolders = 0;
+
+    bool operator==(const FolderTreeWalkResult&) const = default;
+};
+
+// Walks the folder at `rootPath` (a final link is followed to reach it), parents before
+// their contents. What the visitor throws ends the walk and passes on.
+FolderTreeWalkResult walkFolderTree(const std::string& rootPath,
+                                    const FolderTreeWalkOptions& options,
+                                    const FolderTreeVisitor& visit);
+// The same from a folder the caller opened (it stays the caller's, left open);
+// `rootPath` only names the entries.
+FolderTreeWalkResult walkFolderTree(int rootDescriptor, const std::string& rootPath,
+                                    const FolderTreeWalkOptions& options,
+                                    const FolderTreeVisitor& visit);
+
+struct FolderTreeMeasurement {
+    // Of the regular files counted: their blocks x 512, or their logical sizes.
+    std::int64_t bytes = 0;
+    std::int64_t files = 0;
+    // Every entry visited, of any kind.
+    std::int64_t entries = 0;
+    std::int64_t unreadableFolders = 0;
+    // stopped: the stop check said yes, or a folder lay deeper than maxDepth.
+    FolderTreeWalkEnd end = FolderTreeWalkEnd::complete;
+    bool tooDeep = false;
+
+    // Whether the figures cover the whole tree (unreadable folders aside).
+    bool whole() const { return end == FolderTreeWalkEnd::complete; }
+    bool operator==(const FolderTreeMeasurement&) const = default;
+};
+
+struct FolderTreeMeasureOptions {
+    FolderTreeWalkOptions walk;
+    // Blocks x 512 (what the file occupies) or the logical size.
+    bool allocatedSize = true;
+    // Asked before the first entry and then every `checkInterval` entries; true ends
+    // the walk as stopped.
+    std::function<bool()> shouldStop;
+    std::int64_t checkInterval = 256;
+    // Asked of each folder (its status read) before the walk enters it; false passes
+    // over it and what it holds. Not asked of a folder `walk.sameDevice` keeps out.
+    std::function<bool(const FolderTreeEntry&)> enter;
+    // Told of every entry after it was counted, with the figures so far.
+    std::function<void(const FolderTreeEntry&, const FolderTreeMeasurement&)> visited;
+    // A folder at this depth or deeper (1 for the root's own entries) ends the walk as
+    // stopped with `tooDeep`.
+    std::optional<std::size_t> maxDepth;
+};
+
+// What a regular file occupies on disk, its blocks x 512 (saturating); 0 for anything
+// else.
+std::int64_t allocatedFileBytes(const struct stat& status);
+
+// The sizes of the regular files below the folder (links neither counted nor followed;
+// a file with two names inside counts twice).
+FolderTreeMeasurement measureFolderTree(const std::string& rootPath,
+                                        const FolderTreeMeasureOptions& options);
+FolderTreeMeasurement measureFolderTree(int rootDescriptor, const std::string& rootPath,
+                                        const FolderTreeMeasureOptions& options);
+
+}  // namespace brivane::platform

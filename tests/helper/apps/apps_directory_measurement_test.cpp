@@ -1,0 +1,50 @@
+#include "helper/apps/apps_directory_measurement.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/deep_tree.h"
+#include "support/forked_child.h"
+
+namespace brivane {
+namespace {
+
+std::string outcome(const AppsDirectoryMeasurementResult& result) {
+    if (!result.measurement)
+        return "failed: " + result.errorDescription;
+    return "bytes=" + std::to_string(result.measurement->totalSize) +
+           " files=" + std::to_string(result.measurement->itemCount);
+}
+
+// Running short of descriptors part-way never passes a smaller size off as the folder's:
+// the folders above are let go and the walk goes on, or the measurement fails.
+TEST(AppsDirectoryMeasurer, ATreeDeeperThanTheOpenFileLimitIsMeasuredWholeOrNotAtAll) {
+    // 100 nested folders, within the depth limit, a file of 4 KiB in every tenth.
+    const testing::ScopedDeepTree deep(100, 10, 4096);
+    const std::int64_t allocated = 11 * 4096;  // whole blocks of 4 KiB files
+    const std::string whole = "bytes=" + std::to_string(allocated) + " files=11";
+    struct Case {
+        const char* name;
+        testing::ForkedChildSetup setup;
+        std::string expected;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"1024 open files", {std::nullopt, 1024, std::nullopt}, whole},
+             {"16 open files", {std::nullopt, 16, std::nullopt}, whole},
+             // The root, and one folder below it, open.
+             {"two to spare",
+              {std::nullopt, std::nullopt, 2},
+              "failed: Measuring " + deep.root() +
+                  " ran out of open files before it could finish."},
+         }) {
+        const testing::ForkedChildResult child = testing::runInForkedChild(
+            c.setup, [&] { return outcome(AppsDirectoryMeasurer{}.measure(deep.root())); });
+        EXPECT_TRUE(child.exitedNormally) << c.name << ": " << child.output;
+        EXPECT_EQ(child.output, c.expected) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace brivane
