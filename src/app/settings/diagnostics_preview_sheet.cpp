@@ -256,6 +256,11 @@ void Tier2DiagnosticsPreviewSheet::setSaveFailure(const std::optional<std::strin
     failure_->setVisible(failure.has_value());
 }
 
+QSize Tier2DiagnosticsPreviewSheet::sizeHint() const {
+    const int height = layout()->heightForWidth(kWidth);
+    return height > 0 ? QSize(kWidth, height) : QWidget::sizeHint();
+}
+
 void Tier2DiagnosticsPreviewSheet::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

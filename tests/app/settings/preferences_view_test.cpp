@@ -32,6 +32,7 @@
 #include "scan/permission_manager.h"
 #include "settings_test_support.h"
 #include "support/temp_dir.h"
+#include "support_qt/text_fit.h"
 
 namespace brivane::settings {
 namespace {
@@ -251,6 +252,21 @@ TEST_F(PreferencesViewTest, ReviewAndExportPreviewsSavesAndClosesTheSheet) {
     page.show();
     QApplication::processEvents();
     testing::saveArtifact(stage.grab().toImage(), "preferences_diagnostics_export");
+    // In the window at 1440 x 900 and 1600 x 1000 every text of the sheet is whole: the
+    // intro is as tall as its lines at the sheet's width.
+    for (const QSize size : {QSize(1248, 836), QSize(1408, 936)}) {
+        SCOPED_TRACE(size.width());
+        stage.resize(size);
+        page.resize(size);
+        QApplication::processEvents();
+        for (const std::string& fault : brivane::testing::textFitFaults(sheet))
+            ADD_FAILURE() << fault;
+        EXPECT_TRUE(page.rect().contains(
+            sheet->geometry().translated(sheet->parentWidget()->mapTo(&page, QPoint()))));
+        testing::saveArtifact(stage.grab().toImage(), size.width() == 1248
+                                                          ? "preferences_diagnostics_export_1440"
+                                                          : "preferences_diagnostics_export_1600");
+    }
 
     // A cancelled panel leaves the sheet as it was.
     QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
