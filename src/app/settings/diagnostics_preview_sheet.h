@@ -46,6 +46,9 @@ class Tier2DiagnosticsPreviewSheet : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    // Keeps every wrapped text at least as tall as its lines at its width, so a short
+    // window takes its room from the report alone.
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     platform::Uuid payloadID_;
