@@ -1,6 +1,7 @@
 #include "app/settings/diagnostics_preview_sheet.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -55,6 +56,12 @@ class Chip final : public QWidget {
 class ReportFrame final : public QWidget {
   public:
     explicit ReportFrame(QWidget* parent) : QWidget(parent) {}
+    // As tall as the report's lines (within the sheet's bounds) when there is room.
+    void setPreferredHeight(int height) {
+        preferredHeight_ = height;
+        updateGeometry();
+    }
+    QSize sizeHint() const override { return {QWidget::sizeHint().width(), preferredHeight_}; }
 
   protected:
     void paintEvent(QPaintEvent*) override {
@@ -64,6 +71,9 @@ class ReportFrame final : public QWidget {
         painter.fillPath(kit::continuousRoundedRect(bounds, 10), QColor(0, 0, 0, 46));
         kit::strokeContinuousOutline(painter, bounds, 10, kit::toQColor(glassStrokeColor()));
     }
+
+  private:
+    int preferredHeight_ = 0;
 };
 
 QWidget* entryList(const QString& header, const char* symbol, const Color& symbolColor,
@@ -186,8 +196,15 @@ Tier2DiagnosticsPreviewSheet::Tier2DiagnosticsPreviewSheet(const DiagnosticsPrev
         report_->setPlainText(reportText);
         const int lineHeight = QFontMetrics(report_->font()).lineSpacing();
         const int lines = report_->document()->blockCount();
-        frame->setFixedHeight(
-            std::clamp(lines * lineHeight + 24 + 8, kReportMinHeight, kReportMaxHeight));
+        // The report scrolls: in a window too short for the whole sheet it gives up its
+        // height first, down to its least, so no text above or below it is squeezed.
+        const int natural =
+            std::clamp(lines * lineHeight + 24 + 8, kReportMinHeight, kReportMaxHeight);
+        frame->setMinimumHeight(std::min(natural, kReportMinHeight));
+        frame->setMaximumHeight(natural);
+        frame->setPreferredHeight(natural);
+        frame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        report_->setMinimumHeight(0);
         frameLayout->addWidget(report_);
         column->addWidget(frame);
 
@@ -254,6 +271,24 @@ Tier2DiagnosticsPreviewSheet::Tier2DiagnosticsPreviewSheet(const DiagnosticsPrev
 void Tier2DiagnosticsPreviewSheet::setSaveFailure(const std::optional<std::string>& failure) {
     failure_->setText(failure ? qtText(*failure) : QString());
     failure_->setVisible(failure.has_value());
+}
+
+QSize Tier2DiagnosticsPreviewSheet::sizeHint() const {
+    const int height = layout()->heightForWidth(kWidth);
+    return height > 0 ? QSize(kWidth, height) : QWidget::sizeHint();
+}
+
+void Tier2DiagnosticsPreviewSheet::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    for (QWidget* text : findChildren<QWidget*>()) {
+        const auto* label = qobject_cast<QLabel*>(text);
+        const bool wraps = text->hasHeightForWidth() || (label != nullptr && label->wordWrap());
+        if (!wraps || text->layout() != nullptr || text->width() <= 0)
+            continue;
+        const int needed = text->heightForWidth(text->width());
+        if (needed > 0 && text->minimumHeight() != needed)
+            text->setMinimumHeight(needed);
+    }
 }
 
 void Tier2DiagnosticsPreviewSheet::paintEvent(QPaintEvent*) {

@@ -39,8 +39,16 @@ class Tier2DiagnosticsPreviewSheet : public QWidget {
     TextButton* notNowButton() const { return notNow_; }
     QPlainTextEdit* reportBox() const { return report_; }
 
+    // As tall as its texts need at the sheet's fixed width: a wrapped text's own guess at
+    // its height is made at another width and would cut it.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
   protected:
     void paintEvent(QPaintEvent* event) override;
+    // Keeps every wrapped text at least as tall as its lines at its width, so a short
+    // window takes its room from the report alone.
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     platform::Uuid payloadID_;

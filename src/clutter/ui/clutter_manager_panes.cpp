@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "app/kit/animated_value.h"
@@ -348,6 +349,28 @@ double groupBadgesLeft(const QRectF& row, const ClutterGroupRow& value) {
 
 }  // namespace
 
+namespace {
+
+// The name, its suspicious badge and the size line take the room between the icon and the
+// badges. The quick-select button comes in on the size line's band, at the trailing end,
+// so the name keeps its whole room while it shows.
+QFont groupNameFont() {
+    return kit::systemFont(15, FontWeight::bold);
+}
+
+QFont groupSizeFont() {
+    return kit::systemFont(13, FontWeight::semibold, FontDesign::rounded);
+}
+
+// The top of the name line: the name and the size line, 4 apart, centred in the row.
+double groupNameTop(const QRectF& box) {
+    const double height = QFontMetricsF(groupNameFont()).height();
+    const double sizeHeight = QFontMetricsF(groupSizeFont()).height();
+    return box.center().y() - (height + 4 + sizeHeight) / 2;
+}
+
+}  // namespace
+
 QRectF ClutterGroupRowDelegate::quickSelectRect(const QRect& cell, int row) const {
     auto& rows = manager_.groupRows();
     if (row < 0 || row >= rows.size())
@@ -356,19 +379,10 @@ QRectF ClutterGroupRowDelegate::quickSelectRect(const QRect& cell, int row) cons
     const QRectF box = groupRowRect(cell);
     const QSizeF size = quickSelectSize(value.allSelected());
     const double right = groupBadgesLeft(box, value) - 12;
-    return {right - size.width(), box.center().y() - size.height() / 2, size.width(),
-            size.height()};
+    const double nameBottom = groupNameTop(box) + QFontMetricsF(groupNameFont()).height();
+    const double top = std::min(nameBottom + 2, box.bottom() - 3 - size.height());
+    return {right - size.width(), top, size.width(), size.height()};
 }
-
-namespace {
-
-// The name, its suspicious badge and the size line share the room between the icon and
-// the quick-select button while that shows (coming in or going out), else the badges.
-QFont groupNameFont() {
-    return kit::systemFont(15, FontWeight::bold);
-}
-
-}  // namespace
 
 QRectF ClutterGroupRowDelegate::nameRect(const QRect& cell, int row) const {
     auto& rows = manager_.groupRows();
@@ -376,15 +390,51 @@ QRectF ClutterGroupRowDelegate::nameRect(const QRect& cell, int row) const {
         return {};
     const QRectF box = groupRowRect(cell);
     const ClutterGroupRow& value = rows.at(row);
-    const bool buttonShown = row == hovered_ || row == leaving_;
-    const double right =
-        (buttonShown ? quickSelectRect(cell, row).left() : groupBadgesLeft(box, value)) - 8;
+    const double right = groupBadgesLeft(box, value) - 8;
     const double left = box.left() + 12 + 56 + 12;
     const double height = QFontMetricsF(groupNameFont()).height();
-    const double sizeHeight =
-        QFontMetricsF(kit::systemFont(13, FontWeight::semibold, FontDesign::rounded)).height();
-    const double top = box.center().y() - (height + 4 + sizeHeight) / 2;
-    return {left, top, std::max(0.0, right - left), height};
+    return {left, groupNameTop(box), std::max(0.0, right - left), height};
+}
+
+QString ClutterGroupRowDelegate::nameText(int row) const {
+    auto& rows = manager_.groupRows();
+    if (row < 0 || row >= rows.size())
+        return {};
+    return kit::nameText(manager_.itemAt(rows.at(row).index).url.lastPathComponent());
+}
+
+double ClutterGroupRowDelegate::nameRoom(const QRect& cell, int row) const {
+    auto& rows = manager_.groupRows();
+    if (row < 0 || row >= rows.size())
+        return 0;
+    double width = nameRect(cell, row).width();
+    if (manager_.itemAt(rows.at(row).index).isSuspicious) {
+        const QFont badgeTextFont = kit::systemFont(10, FontWeight::bold);
+        const double badgeW =
+            QFontMetricsF(badgeTextFont)
+                .horizontalAdvance(qtText(L("clutter.duplicates.suspicious_badge", "Review"))) +
+            12;
+        width = std::max(0.0, width - badgeW - 6);
+    }
+    return width;
+}
+
+bool ClutterGroupRowDelegate::isNameElided(const QRect& cell, int row) const {
+    return QFontMetricsF(groupNameFont()).horizontalAdvance(nameText(row)) >
+           nameRoom(cell, row) + 0.5;
+}
+
+bool ClutterGroupRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                        const QStyleOptionViewItem& option,
+                                        const QModelIndex& index) {
+    // A name cut to its room is read whole in its tooltip.
+    if (event->type() == QEvent::ToolTip && index.isValid() &&
+        nameRect(option.rect, index.row()).contains(event->pos()) &&
+        isNameElided(option.rect, index.row())) {
+        QToolTip::showText(event->globalPos(), kit::plainToolTip(nameText(index.row())), view);
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 ClutterRowHit ClutterGroupRowDelegate::hitAt(const QRect& cell, int row,
@@ -425,21 +475,20 @@ void ClutterGroupRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
     const QRectF nameBox = nameRect(option.rect, index.row());
     const double textLeft = nameBox.left();
     const QFont nameFont = groupNameFont();
-    const QFont sizeFont = kit::systemFont(13, FontWeight::semibold, FontDesign::rounded);
+    const QFont sizeFont = groupSizeFont();
     const double nameHeight = nameBox.height();
     const double sizeHeight = QFontMetricsF(sizeFont).height();
     const double top = nameBox.top();
-    double nameWidth = nameBox.width();
+    const double nameWidth = nameRoom(option.rect, index.row());
     QString badge;
     double badgeW = 0;
     const QFont badgeTextFont = kit::systemFont(10, FontWeight::bold);
     if (item.isSuspicious) {
         badge = qtText(L("clutter.duplicates.suspicious_badge", "Review"));
         badgeW = QFontMetricsF(badgeTextFont).horizontalAdvance(badge) + 12;
-        nameWidth = std::max(0.0, nameWidth - badgeW - 6);
     }
-    const QString name = kit::elidedMiddle(kit::nameText(item.url.lastPathComponent()), nameFont,
-                                           static_cast<int>(nameWidth));
+    const QString name =
+        kit::elidedMiddle(nameText(index.row()), nameFont, static_cast<int>(nameWidth));
     p->setFont(nameFont);
     p->setPen(white(0.92));
     p->drawText(QRectF(textLeft, top, nameWidth, nameHeight), Qt::AlignLeft | Qt::AlignVCenter,
@@ -455,8 +504,11 @@ void ClutterGroupRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
     }
     p->setFont(sizeFont);
     p->setPen(white(0.48));
-    p->drawText(QRectF(textLeft, top + nameHeight + 4, nameWidth + badgeW, sizeHeight),
-                Qt::AlignLeft | Qt::AlignVCenter, qtText(formatByteCount(value.totalSize)));
+    // The size line ends before the quick-select button while that shows.
+    const double sizeRight = buttonShown ? quick.left() - 8 : nameBox.right();
+    p->drawText(
+        QRectF(textLeft, top + nameHeight + 4, std::max(0.0, sizeRight - textLeft), sizeHeight),
+        Qt::AlignLeft | Qt::AlignVCenter, qtText(formatByteCount(value.totalSize)));
     if (buttonShown) {
         const QuickSelectPose pose = quickSelectPose(amount);
         const bool all = value.allSelected();

@@ -75,12 +75,19 @@ class ClutterGroupRowDelegate final : public QStyledItemDelegate {
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
+    // The quick-select button: at the trailing end of the size line's band, below the name.
     QRectF quickSelectRect(const QRect& cell, int row) const;
-    // Where the row's name is drawn now: shorter while the quick-select button shows.
+    // Where the row's name is drawn: up to the badges, whether the button shows or not.
     QRectF nameRect(const QRect& cell, int row) const;
+    // The name as drawn whole, and whether the row's room cuts it (its tooltip is then the
+    // whole name).
+    QString nameText(int row) const;
+    bool isNameElided(const QRect& cell, int row) const;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
     // What a press there does. The quick-select button takes it only once it has fully
-    // come in under the pointer, so a press that finds the row's name (or a button still
-    // fading in over where the name was) opens the group instead of ticking it.
+    // come in under the pointer, so a press on a button still fading in opens the group
+    // instead of ticking it.
     ClutterRowHit hitAt(const QRect& cell, int row, const QPoint& point) const;
     int hoveredRow() const { return hovered_; }
     double hoverAmount() const;
@@ -95,6 +102,8 @@ class ClutterGroupRowDelegate final : public QStyledItemDelegate {
 
   private:
     void setHovered(int row);
+    // The name's width: the name rect less the suspicious badge, when there is one.
+    double nameRoom(const QRect& cell, int row) const;
 
     ClutterManager& manager_;
     QListView* view_;

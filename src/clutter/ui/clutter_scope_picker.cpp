@@ -128,7 +128,7 @@ void ClutterScopePicker::paintEvent(QPaintEvent*) {
     const double mid = height() / 2.0;
     const double symbolBox = kSymbolSize + 4;
     kit::paintSymbol(painter, scope.symbolName(),
-                     QRectF(x, mid - symbolBox / 2, symbolBox, symbolBox), kSymbolSize + 2,
+                     QRectF(x, mid - symbolBox / 2, symbolBox, symbolBox), kSymbolSize,
                      kit::white(0.92));
     x += symbolBox + kSpacing;
     painter.setFont(nameFont());
@@ -138,8 +138,8 @@ void ClutterScopePicker::paintEvent(QPaintEvent*) {
     painter.drawText(QRectF(x, 0, nameWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, name);
     x += nameWidth + kSpacing;
     kit::paintSymbol(painter, "chevron.down",
-                     QRectF(x, mid - kChevronSize / 2, kChevronSize, kChevronSize),
-                     kChevronSize + 2, kit::white(0.6));
+                     QRectF(x, mid - kChevronSize / 2, kChevronSize, kChevronSize), kChevronSize,
+                     kit::white(0.6));
 }
 
 }  // namespace brivane::clutter_ui

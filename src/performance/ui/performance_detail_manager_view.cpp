@@ -6,6 +6,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -41,6 +42,18 @@ using platform::Lpf;
 using Category = PerformanceDetailCategory;
 using Direction = PerformanceSortDirection;
 
+PerformanceCapsuleLabel disabledItemsCapsuleLabel() {
+    return {12, 7};
+}
+
+PerformanceCapsuleLabel actionCapsuleLabel() {
+    return {11, 5};
+}
+
+double capsuleButtonWidth(const PerformanceCapsuleLabel& label, double textWidth) {
+    return 11 + label.symbolSize + label.spacing + textWidth + 11;
+}
+
 namespace {
 
 constexpr Category kCategories[] = {Category::maintenance, Category::loginItems,
@@ -57,6 +70,7 @@ class CapsuleButton final : public PerformanceButtonBase {
         double padY;
         double textSize;
         FontWeight textWeight;
+        PerformanceCapsuleLabel label;
     };
     CapsuleButton(Look look, const QString& text, QWidget* parent)
         : PerformanceButtonBase(parent), look_(std::move(look)) {
@@ -68,7 +82,8 @@ class CapsuleButton final : public PerformanceButtonBase {
     }
     QSize sizeHint() const override {
         const QFontMetricsF metrics(font());
-        return QSize(static_cast<int>(std::ceil(22 + 12 + 6 + metrics.horizontalAdvance(text()))),
+        return QSize(static_cast<int>(std::ceil(
+                         capsuleButtonWidth(look_.label, metrics.horizontalAdvance(text())))),
                      static_cast<int>(std::ceil(metrics.height() + 2 * look_.padY)));
     }
 
@@ -82,11 +97,12 @@ class CapsuleButton final : public PerformanceButtonBase {
             fill.setAlphaF(std::min(1.0, fill.alphaF() * 1.6));
         p.fillPath(kit::continuousRoundedRect(box, box.height() / 2), fill);
         kit::strokeContinuousOutline(p, box, box.height() / 2, look_.outline);
-        const QRectF symbol(11, (height() - 14) / 2.0, 14, 14);
-        kit::paintSymbol(p, look_.symbol, symbol, 12, look_.foreground);
+        const double side = look_.label.symbolSize;
+        const QRectF symbol(11, (height() - side) / 2.0, side, side);
+        kit::paintSymbol(p, look_.symbol, symbol, side, look_.foreground);
         p.setFont(font());
         p.setPen(look_.foreground);
-        p.drawText(QRectF(symbol.right() + 6, 0, width(), height()),
+        p.drawText(QRectF(symbol.right() + look_.label.spacing, 0, width(), height()),
                    Qt::AlignVCenter | Qt::AlignLeft, text());
     }
 
@@ -438,6 +454,31 @@ PerformanceDetailManagerView::PerformanceDetailManagerView(
 
     auto* main = new QVBoxLayout;
     main->setSpacing(0);
+    // The header, its divider, the helper strip and the rows scroll as one page; the rows'
+    // list is as tall as its rows and only paints those in sight.
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("detailScroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setAttribute(Qt::WA_TranslucentBackground);
+    scroll_->viewport()->setAttribute(Qt::WA_TranslucentBackground);
+    scroll_->viewport()->setAutoFillBackground(false);
+    {
+        // Nothing of the page paints a ground of its own: the content row's shows through.
+        QPalette clear = scroll_->palette();
+        clear.setColor(QPalette::Window, Qt::transparent);
+        clear.setColor(QPalette::Base, Qt::transparent);
+        scroll_->setPalette(clear);
+    }
+    // The bar's look only, so the rule reaches no widget of the page.
+    kit::useDarkScrollBars(scroll_->verticalScrollBar());
+    auto* scrollPage = new QWidget(scroll_);
+    scrollPage->setObjectName(QStringLiteral("detailScrollPage"));
+    scrollPage->setAttribute(Qt::WA_TranslucentBackground);
+    auto* pageColumn = new QVBoxLayout(scrollPage);
+    pageColumn->setContentsMargins(0, 0, 0, 0);
+    pageColumn->setSpacing(0);
     auto* header = new QWidget(this);
     auto* head = new QVBoxLayout(header);
     head->setContentsMargins(24, 18, 24, 16);
@@ -448,9 +489,10 @@ PerformanceDetailManagerView::PerformanceDetailManagerView(
     description_ = new kit::ParagraphLabel({}, kit::systemFont(13, FontWeight::medium), white(0.62),
                                            4, header);
     head->addWidget(description_);
-    disabledItems_ = new CapsuleButton({"arrow.uturn.backward.circle", hexColor("FFB85C"),
-                                        white(0.08), white(0.12), 7, 12, FontWeight::bold},
-                                       {}, header);
+    disabledItems_ =
+        new CapsuleButton({"arrow.uturn.backward.circle", hexColor("FFB85C"), white(0.08),
+                           white(0.12), 7, 12, FontWeight::bold, disabledItemsCapsuleLabel()},
+                          {}, header);
     disabledItems_->setObjectName(QStringLiteral("disabledItemsButton"));
     connect(disabledItems_, &QAbstractButton::clicked, this,
             call([](auto& m) { m.openDisabledItemsSheet(); }));
@@ -479,12 +521,12 @@ PerformanceDetailManagerView::PerformanceDetailManagerView(
             kit::systemFont(11, FontWeight::medium), white(0.66), 2, automationBanner_));
         row->addLayout(texts, 1);
         row->addSpacing(8);
-        auto* open =
-            new CapsuleButton({"gear", hexColor("FFD9AC"), hexColor("FF8A12", 0.22),
-                               hexColor("FFB85C", 0.36), 7, 12, FontWeight::semibold},
-                              qtText(L("performance.login_items.automation_denied.open_settings",
-                                       "Open Permission Settings")),
-                              automationBanner_);
+        auto* open = new CapsuleButton(
+            {"gear", hexColor("FFD9AC"), hexColor("FF8A12", 0.22), hexColor("FFB85C", 0.36), 7, 12,
+             FontWeight::semibold, actionCapsuleLabel()},
+            qtText(L("performance.login_items.automation_denied.open_settings",
+                     "Open Permission Settings")),
+            automationBanner_);
         open->setObjectName(QStringLiteral("openPermissionSettingsButton"));
         connect(open, &QAbstractButton::clicked, this,
                 call([](auto& m) { m.openAutomationSettings(); }));
@@ -514,8 +556,8 @@ PerformanceDetailManagerView::PerformanceDetailManagerView(
     selectRow->addWidget(modeNote_, 1);
     head->addSpacing(4);
     head->addLayout(selectRow);
-    main->addWidget(header);
-    main->addWidget(divider(this, 0.1, false));
+    pageColumn->addWidget(header);
+    pageColumn->addWidget(divider(this, 0.1, false));
 
     stripBox_ = new QWidget(this);
     auto* stripRow = new QVBoxLayout(stripBox_);
@@ -524,7 +566,7 @@ PerformanceDetailManagerView::PerformanceDetailManagerView(
                                                call([](auto& m) { m.runHelperDiagnostic(); }),
                                                stripBox_);
     stripRow->addWidget(strip_);
-    main->addWidget(stripBox_);
+    pageColumn->addWidget(stripBox_);
 
     list_ = new QListView(this);
     list_->setObjectName(QStringLiteral("detailRows"));
@@ -533,6 +575,8 @@ PerformanceDetailManagerView::PerformanceDetailManagerView(
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     list_->setAttribute(Qt::WA_TranslucentBackground);
     list_->viewport()->setAttribute(Qt::WA_TranslucentBackground);
     list_->viewport()->setAutoFillBackground(false);
@@ -553,10 +597,28 @@ PerformanceDetailManagerView::PerformanceDetailManagerView(
             [this](int row, PerformanceDetailRowDelegate::Hit hit, QRect rect) {
                 rowActivated(row, static_cast<int>(hit), rect);
             });
-    main->addWidget(list_, 1);
+    pageColumn->addWidget(list_);
+    // The keyboard's row is brought into sight on the page.
+    connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (!current.isValid())
+                    return;
+                const QRect cell = list_->visualRect(current);
+                const QPoint at = list_->viewport()->mapTo(scroll_->widget(), cell.center());
+                scroll_->ensureVisible(at.x(), at.y(), 0, cell.height() / 2 + 8);
+            });
+    for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(items_, signal, this, [this] { fitListToRows(); });
+    connect(items_, &QAbstractItemModel::modelReset, this, [this] { fitListToRows(); });
+    connect(items_, &QAbstractItemModel::layoutChanged, this, [this] { fitListToRows(); });
 
     empty_ = new PerformanceEmptyDetailView(this);
-    main->addWidget(empty_, 1);
+    pageColumn->addWidget(empty_);
+    pageColumn->addStretch(1);
+    scroll_->setWidget(scrollPage);
+    // The scroll area fills the page it is given; the content row's material shows through.
+    scrollPage->setAutoFillBackground(false);
+    main->addWidget(scroll_, 1);
 
     auto* bottom = new QWidget(this);
     bottom->setObjectName(QStringLiteral("detailBottomBar"));
@@ -650,6 +712,14 @@ void PerformanceDetailManagerView::showRows() {
     refresh();
 }
 
+int detailListHeight(int rows) {
+    return std::max(0, rows) * PerformanceDetailRowDelegate::kRowHeight + 8 + 8;
+}
+
+void PerformanceDetailManagerView::fitListToRows() {
+    list_->setFixedHeight(detailListHeight(items_->rowCount()));
+}
+
 void PerformanceDetailManagerView::refresh() {
     const auto& model = *model_;
     pane_->setSelectedCategory(category_);
@@ -678,6 +748,7 @@ void PerformanceDetailManagerView::refresh() {
     stripBox_->setVisible(strip);
 
     list_->setVisible(shown > 0);
+    fitListToRows();
     empty_->setVisible(shown == 0);
     empty_->setCategory(category_);
 

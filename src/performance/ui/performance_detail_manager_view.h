@@ -20,6 +20,7 @@
 class QAbstractButton;
 class QLabel;
 class QListView;
+class QScrollArea;
 
 namespace brivane {
 class PerformanceOptimizationViewModel;
@@ -35,6 +36,21 @@ class RowItemModel;
 namespace brivane::performance::ui {
 
 class PerformanceDetailRowDelegate;
+
+// The label of a capsule button: its symbol's size and the gap before its text. "Disabled
+// Items" has a 12-point symbol 7 from its text; the amber action capsule an 11-point gear 5
+// from it.
+struct PerformanceCapsuleLabel {
+    double symbolSize;
+    double spacing;
+    bool operator==(const PerformanceCapsuleLabel&) const = default;
+};
+PerformanceCapsuleLabel disabledItemsCapsuleLabel();
+PerformanceCapsuleLabel actionCapsuleLabel();
+// The capsule's width: 11 of padding on each side around the symbol, the gap and the text.
+double capsuleButtonWidth(const PerformanceCapsuleLabel& label, double textWidth);
+// The rows' list on the scrolling page: every row and 8 above and below them.
+int detailListHeight(int rows);
 
 // The left pane of the three categories; the chosen one lights up.
 class PerformanceManagerCategoryPane final : public QWidget {
@@ -106,6 +122,8 @@ class PerformanceDetailManagerView : public QWidget {
 
     PerformanceDetailCategory category() const { return category_; }
     QListView* list() const { return list_; }
+    // The page that scrolls: the header, its divider, the helper strip and the rows.
+    QScrollArea* scrollArea() const { return scroll_; }
     PerformanceDetailRowDelegate* delegate() const { return delegate_; }
     PerformanceStyledButton* primaryButton() const { return primary_; }
     QAbstractButton* disabledItemsButton() const;
@@ -121,6 +139,7 @@ class PerformanceDetailManagerView : public QWidget {
 
   private:
     void showRows();
+    void fitListToRows();
     void rowActivated(int row, int hit, QRect rect);
     void openHelp(PerformanceTaskKind kind, QRect rect);
     void close();
@@ -143,6 +162,7 @@ class PerformanceDetailManagerView : public QWidget {
     kit::ManagerMenuButton* selectMenu_ = nullptr;
     PerformanceElidedLabel* modeNote_ = nullptr;
     QWidget* stripBox_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
     PerformanceHelperMonitorStrip* strip_ = nullptr;
     QListView* list_ = nullptr;
     kit::RowItemModel* items_ = nullptr;

@@ -245,20 +245,20 @@ void paintRecord(QPainter& p, const QRect& rect, const kit::RecoveryRowLayout& r
     p.drawText(QRectF(left, y, width, lineMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                lineMetrics.elidedText(kit::nameText(texts.path), Qt::ElideMiddle, width));
     y += lineMetrics.height() + 4;
-    // The meta line, and a blocked record's status after it in its own colour.
-    const QString meta = qtText(texts.meta);
-    const QString status =
-        texts.blockedStatus ? QStringLiteral(" \u00B7 ") + qtText(*texts.blockedStatus) : QString();
-    const double metaWidth = std::min(width, lineMetrics.horizontalAdvance(meta));
-    p.setPen(black(0.4));
-    p.drawText(QRectF(left, y, metaWidth + 1, lineMetrics.height()),
-               Qt::AlignLeft | Qt::AlignVCenter,
-               lineMetrics.elidedText(meta, Qt::ElideRight, width));
-    if (!status.isEmpty() && width - metaWidth > 0) {
-        p.setPen(hexColor("C2185B"));
-        p.drawText(QRectF(left + metaWidth, y, width - metaWidth, lineMetrics.height()),
+    // The meta line: its texts 8 apart, a blocked record's status in its own colour; what
+    // does not fit is cut at the end.
+    double x = left;
+    for (const auto& run : recoveryMetaRuns(texts)) {
+        const double room = left + width - x;
+        if (room <= 0)
+            break;
+        const QString text = qtText(run.text);
+        const double runWidth = std::min(room, lineMetrics.horizontalAdvance(text));
+        p.setPen(run.blocked ? hexColor("C2185B") : black(0.4));
+        p.drawText(QRectF(x, y, runWidth + 1, lineMetrics.height()),
                    Qt::AlignLeft | Qt::AlignVCenter,
-                   lineMetrics.elidedText(status, Qt::ElideRight, width - metaWidth));
+                   lineMetrics.elidedText(text, Qt::ElideRight, room));
+        x += runWidth + kRecoveryMetaSpacing;
     }
     // The divider under the record, at half the usual strength.
     p.fillRect(QRectF(rect.left(), rect.bottom(), rect.width(), 1), black(0.05));
@@ -339,6 +339,9 @@ PerformanceDisabledLaunchItemsSheet::PerformanceDisabledLaunchItemsSheet(
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    // With no records the stack is only as tall as its content and sits centred in the
+    // sheet; with records the list takes every point between the stretches.
+    column->addStretch(0);
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(22, 20, 22, 20);
@@ -451,7 +454,6 @@ PerformanceDisabledLaunchItemsSheet::PerformanceDisabledLaunchItemsSheet(
         auto* emptyColumn = new QVBoxLayout(empty_);
         emptyColumn->setContentsMargins(40, 0, 40, 0);
         emptyColumn->setSpacing(10);
-        emptyColumn->addStretch();
         auto* tray = new PerformanceSymbolView(42, 36, empty_);
         tray->set("tray", black(0.28));
         emptyColumn->addWidget(tray, 0, Qt::AlignHCenter);
@@ -466,9 +468,8 @@ PerformanceDisabledLaunchItemsSheet::PerformanceDisabledLaunchItemsSheet(
             kit::systemFont(12, FontWeight::regular), black(0.4), 0, empty_);
         body->setAlignment(Qt::AlignHCenter);
         emptyColumn->addWidget(body);
-        emptyColumn->addStretch();
     }
-    column->addWidget(empty_, 1);
+    column->addWidget(empty_);
 
     auto* footer = new QWidget(this);
     footer->setAutoFillBackground(true);
@@ -495,6 +496,7 @@ PerformanceDisabledLaunchItemsSheet::PerformanceDisabledLaunchItemsSheet(
         row->addWidget(done_);
     }
     column->addWidget(footer);
+    column->addStretch(0);
 
     subscription_ = model_->changed.connect([this](PerformanceViewModelField field) {
         if (field == PerformanceViewModelField::currentDisplayPath)

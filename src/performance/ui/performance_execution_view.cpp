@@ -171,6 +171,12 @@ QSize PerformanceExecutionTaskRowDelegate::sizeHint(const QStyleOptionViewItem& 
     return {option.rect.width(), height};
 }
 
+QRectF PerformanceExecutionTaskRowDelegate::titleBox(const QRectF& line, double indicatorWidth) {
+    const double left = line.left() + 44 + 14;
+    const double right = line.right() - indicatorWidth - kTitleToIndicator;
+    return {left, line.top(), std::max(0.0, right - left), line.height()};
+}
+
 void PerformanceExecutionTaskRowDelegate::paint(QPainter* painter,
                                                 const QStyleOptionViewItem& option,
                                                 const QModelIndex& index) const {
@@ -191,9 +197,7 @@ void PerformanceExecutionTaskRowDelegate::paint(QPainter* painter,
                               indicator.height());
     const double spin = std::fmod(kit::FrameClock::shared().now(), 1.0);
     PerformanceExecutionTaskStateIndicator::paint(p, indicatorBox, look, spin);
-    const QRectF title(line.left() + 44 + 14, line.top(),
-                       std::max(0.0, indicatorBox.left() - 12 - (line.left() + 44 + 14)),
-                       line.height());
+    const QRectF title = titleBox(line, indicator.width());
     p.setFont(taskRowTitleFont());
     p.setPen(white(0.94));
     p.drawText(title, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
@@ -631,6 +635,7 @@ PerformanceExecutionProgressView::PerformanceExecutionProgressView(
                                               white(0.86), 6, this);
     recapButton_->setObjectName(QStringLiteral("recapButton"));
     recapButton_->setFont(kit::systemFont(16, FontWeight::bold));
+    recapButton_->setSymbolSize(13);
     connect(recapButton_, &QAbstractButton::clicked, this,
             [this] { setShowingTaskRecap(!isShowingTaskRecap()); });
     bar->addWidget(recapButton_);

@@ -58,6 +58,11 @@ class PerformanceExecutionTaskRowDelegate final : public QStyledItemDelegate {
     static constexpr int kRowHeight = 44;
     static constexpr int kReasonInset = 50;
     static constexpr int kReasonLines = 3;
+    // Between the title and the indicator: the row's 14, the gap's least 12 and 14 again.
+    static constexpr double kTitleToIndicator = 14 + 12 + 14;
+
+    // The title's box in a row's line, left of the indicator of width `indicatorWidth`.
+    static QRectF titleBox(const QRectF& line, double indicatorWidth);
 
     // `spacing` lies between rows; `withReasons`: the recap's entries.
     PerformanceExecutionTaskRowDelegate(const PerformanceExecutionRowListModel& rows, int spacing,

@@ -1,5 +1,7 @@
 #include "performance/ui/performance_review_cards.h"
 
+#include <cmath>
+
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -23,6 +25,13 @@ using platform::L;
 
 namespace {
 
+// The RAM chip: 96 tall, 10 above it for its shadow, and 34 between it and the button row.
+constexpr double kRAMChipTop = 10;
+constexpr double kRAMChipHeight = 96;
+constexpr double kRAMChipBelow = 34;
+constexpr double kCardGlossHeight = 30;
+constexpr double kCompletionChipFace = 34;
+
 QVBoxLayout* cardColumn(QWidget* card, int padding, int spacing) {
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(padding, padding, padding, padding);
@@ -33,13 +42,16 @@ QVBoxLayout* cardColumn(QWidget* card, int padding, int spacing) {
 // The RAM chip of the free-RAM card.
 class RAMChip final : public QWidget {
   public:
-    explicit RAMChip(QWidget* parent) : QWidget(parent) { setFixedHeight(96 + 34 + 20); }
+    explicit RAMChip(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("ramChip"));
+        setFixedHeight(static_cast<int>(kRAMChipTop + kRAMChipHeight + kRAMChipBelow));
+    }
 
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF chip(width() / 2.0 - 43, 10, 86, 96);
+        const QRectF chip(width() / 2.0 - 43, kRAMChipTop, 86, kRAMChipHeight);
         const QPainterPath shape = kit::continuousRoundedRect(chip, 8);
         kit::paintShadow(painter, shape, hexColor("FF8A12", 0.36), 18, QPointF(0, 10));
         QLinearGradient fill(chip.topLeft(), chip.bottomLeft());
@@ -68,10 +80,12 @@ void paintCardTile(QPainter& painter, const QRectF& box) {
     painter.fillPath(tile, fill);
     painter.save();
     painter.setClipPath(tile);
-    QLinearGradient gloss(0, box.top(), 0, box.top() + 30);
+    // The gloss: a 30-tall copy of the tile's shape at its top, fading out by its centre.
+    const QRectF glossBox(box.left(), box.top(), box.width(), kCardGlossHeight);
+    QLinearGradient gloss(0, glossBox.top(), 0, glossBox.center().y());
     gloss.setColorAt(0, white(0.34));
     gloss.setColorAt(1, white(0));
-    painter.fillRect(QRectF(box.left(), box.top(), box.width(), 30), gloss);
+    painter.fillPath(kit::continuousRoundedRect(glossBox, 12), gloss);
     painter.restore();
 }
 
@@ -80,7 +94,8 @@ void paintCardTile(QPainter& painter, const QRectF& box) {
 constexpr double kCardIconSide = 60;
 constexpr int kCardIconOverhang = 12;
 const QRectF kCardFrame(kCardIconOverhang, kCardIconOverhang, kCardIconSide, kCardIconSide);
-const QRectF kCardTile = kCardFrame.adjusted(2, 2, -2, -2);
+// The drawn tile fills the whole frame.
+const QRectF kCardTile = kCardFrame;
 
 }  // namespace
 
@@ -128,7 +143,11 @@ void PerformanceWideCardCompletionChip::setSummary(
     failures_ = summary.hasFailures();
     label_ = qtText(completionChipLabel(summary));
     const QFontMetrics metrics(kit::systemFont(14, FontWeight::bold));
-    setFixedSize(10 + 22 + 8 + metrics.horizontalAdvance(label_) + 10 + 2, 34);
+    // The face is 6 + 22 + 6 tall; the widget keeps one more point on each side for the
+    // badge's shadow and the antialiased edge.
+    setFixedSize(
+        static_cast<int>(std::ceil(10 + 22 + 8 + metrics.horizontalAdvance(label_) + 10)) + 2,
+        static_cast<int>(kCompletionChipFace) + 2);
     update();
 }
 
@@ -317,6 +336,8 @@ PerformanceSmallCard::PerformanceSmallCard(QWidget* icon, const QString& actionT
     : PerformanceGlassCard(parent) {
     auto* c = cardColumn(this, 24, 0);
     auto* header = new QHBoxLayout;
+    // The icon's widget reaches 12 past its frame for the shadow: the title keeps clear of it.
+    header->setSpacing(kCardIconOverhang);
     title_ =
         new PerformanceCappedParagraph(kit::systemFont(22, FontWeight::bold), white(1), 2, 0, this);
     title_->setObjectName(QStringLiteral("smallCardTitle"));

@@ -471,21 +471,47 @@ void PerformancePlainButton::setSymbolColor(QColor color) {
     update();
 }
 
+void PerformancePlainButton::setSymbolSize(double size) {
+    symbolSize_ = size;
+    updateGeometry();
+    update();
+}
+
 void PerformancePlainButton::setSymbol(std::string symbol) {
     symbol_ = std::move(symbol);
     update();
 }
 
+namespace {
+
+// The room between a plain button's padding and its label, on one side: at least 2, and
+// enough with the padding to keep the label clear of the focus ring.
+double plainLabelInset(int padding) {
+    return std::max(2.0, PerformancePlainButton::kRingClearance - padding);
+}
+
+}  // namespace
+
 QSize PerformancePlainButton::sizeHint() const {
     // The contents margins are padding around the label, and part of what takes a click.
     const QFontMetricsF metrics(font());
     const QMargins pad = contentsMargins();
-    double width = symbol_.empty() ? 0 : size_ + 2;
+    const double symbolSide = symbolSize();
+    double width = symbol_.empty() ? 0 : symbolSide + 2;
     if (!text().isEmpty())
         width += (symbol_.empty() ? 0 : spacing_) + metrics.horizontalAdvance(text());
-    return QSize(static_cast<int>(std::ceil(width)) + 4 + pad.left() + pad.right(),
-                 static_cast<int>(std::ceil(std::max(metrics.height(), size_ + 4))) + 4 +
+    const double insetX = plainLabelInset(pad.left()) + plainLabelInset(pad.right());
+    const double insetY = plainLabelInset(pad.top()) + plainLabelInset(pad.bottom());
+    return QSize(static_cast<int>(std::ceil(width + insetX)) + pad.left() + pad.right(),
+                 static_cast<int>(std::ceil(std::max(metrics.height(), symbolSide + 4) + insetY)) +
                      pad.top() + pad.bottom());
+}
+
+QRectF PerformancePlainButton::labelRect() const {
+    const QMargins pad = contentsMargins();
+    return QRectF(contentsRect())
+        .adjusted(plainLabelInset(pad.left()), plainLabelInset(pad.top()),
+                  -plainLabelInset(pad.right()), -plainLabelInset(pad.bottom()));
 }
 
 void PerformancePlainButton::paintEvent(QPaintEvent*) {
@@ -496,18 +522,18 @@ void PerformancePlainButton::paintEvent(QPaintEvent*) {
     QColor color = color_;
     if (isDown())
         color.setAlphaF(color.alphaF() * 0.7);
-    const QRectF inner(contentsRect());
-    double x = inner.left() + 2;
+    const QRectF inner = labelRect();
+    double x = inner.left();
     const double h = inner.height();
     const double top = inner.top();
     if (!symbol_.empty()) {
         QColor symbolColor = symbolColor_.value_or(color_);
         if (isDown())
             symbolColor.setAlphaF(symbolColor.alphaF() * 0.7);
-        kit::paintSymbol(painter, symbol_,
-                         QRectF(x, top + (h - size_ - 2) / 2, size_ + 2, size_ + 2), size_,
-                         symbolColor);
-        x += size_ + 2 + spacing_;
+        const double side = symbolSize();
+        kit::paintSymbol(painter, symbol_, QRectF(x, top + (h - side - 2) / 2, side + 2, side + 2),
+                         side, symbolColor);
+        x += side + 2 + spacing_;
     }
     if (!text().isEmpty()) {
         painter.setFont(font());
@@ -817,7 +843,14 @@ void PerformanceHelperMonitorStrip::present(
 void PerformanceHelperMonitorStrip::elide() {
     const QFontMetrics metrics(message_->font());
     message_->setText(metrics.elidedText(fullMessage_, Qt::ElideRight, message_->width()));
+    // The message keeps to one line; the whole of it is read in the tooltip of the strip,
+    // wherever the pointer rests on it, title first.
+    const QString whole =
+        fullMessage_.isEmpty() ? title_->text() : title_->text() + QLatin1Char('\n') + fullMessage_;
     message_->setToolTip(kit::plainToolTip(fullMessage_));
+    title_->setToolTip(kit::plainToolTip(whole));
+    setToolTip(kit::plainToolTip(whole));
+    setAccessibleDescription(whole);
 }
 
 void PerformanceHelperMonitorStrip::resizeEvent(QResizeEvent* event) {

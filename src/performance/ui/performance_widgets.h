@@ -200,6 +200,13 @@ class PerformancePlainButton : public PerformanceButtonBase {
     void setSymbol(std::string symbol);
     // The symbol in a colour of its own; the text keeps the button's.
     void setSymbolColor(QColor color);
+    // The symbol at a size of its own; the text keeps the button's font.
+    void setSymbolSize(double size);
+    double symbolSize() const { return symbolSize_.value_or(size_); }
+    // Where the symbol and text are drawn: inside the padding, and clear of the kit's focus
+    // ring, which takes the widget's outer 3 points.
+    QRectF labelRect() const;
+    static constexpr double kRingClearance = 4;
     const std::string& symbol() const { return symbol_; }
     QSize sizeHint() const override;
 
@@ -211,6 +218,7 @@ class PerformancePlainButton : public PerformanceButtonBase {
     double size_;
     QColor color_;
     std::optional<QColor> symbolColor_;
+    std::optional<double> symbolSize_;
     double spacing_;
 };
 

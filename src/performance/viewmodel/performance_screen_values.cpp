@@ -193,7 +193,9 @@ PerformanceRecoveryRowTexts recoveryRow(std::string title, std::string path,
     texts.title = std::move(title);
     texts.path = std::move(path);
     const std::string date = recoveryRecordDate(made);
-    texts.meta = date.empty() ? kind : date + " \u00B7 " + kind;
+    if (!date.empty())
+        texts.meta = {date, "\u00B7"};
+    texts.meta.push_back(std::move(kind));
     texts.blockedStatus = blockedStatus;
     texts.restoreTitle =
         inFlight ? L("common.restoring", "Restoring...") : L("common.restore", "Restore");
@@ -203,6 +205,17 @@ PerformanceRecoveryRowTexts recoveryRow(std::string title, std::string path,
 }
 
 }  // namespace
+
+std::vector<PerformanceRecoveryMetaRun> recoveryMetaRuns(const PerformanceRecoveryRowTexts& texts) {
+    std::vector<PerformanceRecoveryMetaRun> runs;
+    for (const std::string& text : texts.meta)
+        runs.push_back({text, false});
+    if (texts.blockedStatus) {
+        runs.push_back({"\u00B7", false});
+        runs.push_back({*texts.blockedStatus, true});
+    }
+    return runs;
+}
 
 PerformanceRecoveryRowTexts recoveryRowTexts(const DisabledLaunchItemRestoreEntry& entry,
                                              const std::optional<std::string>& blockedStatus,

@@ -131,12 +131,12 @@ struct PerformanceBTMRowTexts {
 PerformanceBTMRowTexts btmRowTexts(bool helperReady);
 
 // What one record of the recovery sheet shows and lets the user do. The meta line is the
-// record's date and its kind (the launchd domain, or "AppleScript"); a blocked record adds
-// its status after it, drawn in its own colour.
+// record's date, "·" and its kind (the launchd domain, or "AppleScript"), three texts set
+// apart; a blocked record adds "·" and its status, drawn in its own colour.
 struct PerformanceRecoveryRowTexts {
     std::string title;
     std::string path;
-    std::string meta;
+    std::vector<std::string> meta;
     std::optional<std::string> blockedStatus;
     std::string restoreTitle;
     std::string removeHelp;
@@ -153,6 +153,15 @@ PerformanceRecoveryRowTexts recoveryRowTexts(const DisabledLaunchItemRestoreEntr
 PerformanceRecoveryRowTexts recoveryRowTexts(const DisabledLoginItemRestoreEntry& entry,
                                              const std::optional<std::string>& blockedStatus,
                                              bool inFlight);
+// One text of a record's meta line; `blocked` for the status drawn in its own colour.
+struct PerformanceRecoveryMetaRun {
+    std::string text;
+    bool blocked = false;
+    bool operator==(const PerformanceRecoveryMetaRun&) const = default;
+};
+// The texts of the meta line in order, each 8 points from the next.
+std::vector<PerformanceRecoveryMetaRun> recoveryMetaRuns(const PerformanceRecoveryRowTexts& texts);
+inline constexpr double kRecoveryMetaSpacing = 8;
 // A record's date: the locale's medium date and short time, by one shared formatter.
 std::string recoveryRecordDate(platform::WallTime time);
 

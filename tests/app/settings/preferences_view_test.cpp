@@ -32,6 +32,7 @@
 #include "scan/permission_manager.h"
 #include "settings_test_support.h"
 #include "support/temp_dir.h"
+#include "support_qt/text_fit.h"
 
 namespace brivane::settings {
 namespace {
@@ -251,6 +252,25 @@ TEST_F(PreferencesViewTest, ReviewAndExportPreviewsSavesAndClosesTheSheet) {
     page.show();
     QApplication::processEvents();
     testing::saveArtifact(stage.grab().toImage(), "preferences_diagnostics_export");
+    // In the window at 1440 x 900 and 1600 x 1000 every text of the sheet is whole: the
+    // intro is as tall as its lines at the sheet's width.
+    // A window too short for the whole sheet takes the room from the report, which scrolls.
+    for (const QSize size : {QSize(1248, 836), QSize(1408, 936), QSize(1248, 700)}) {
+        SCOPED_TRACE(size.width());
+        stage.resize(size);
+        page.resize(size);
+        // The sheet's texts ask for their heights once placed: a second pass lays them out.
+        QApplication::processEvents();
+        QApplication::processEvents();
+        for (const std::string& fault : brivane::testing::textFitFaults(sheet))
+            ADD_FAILURE() << fault;
+        EXPECT_TRUE(page.rect().contains(
+            sheet->geometry().translated(sheet->parentWidget()->mapTo(&page, QPoint()))));
+        EXPECT_GE(sheet->reportBox()->height(), 100);
+        testing::saveArtifact(stage.grab().toImage(), "preferences_diagnostics_export_" +
+                                                          std::to_string(size.width()) + "x" +
+                                                          std::to_string(size.height()));
+    }
 
     // A cancelled panel leaves the sheet as it was.
     QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);

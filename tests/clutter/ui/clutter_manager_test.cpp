@@ -7,7 +7,9 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QTest>
+#include <QToolTip>
 
+#include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/manager_action_bar.h"
 #include "app/kit/manager_category_rail.h"
@@ -296,10 +298,12 @@ TEST_F(ManagerScreenTest, AClickOnAGroupsNameNeverTicksTheGroup) {
     const QRect cell = list->visualRect(list->model()->index(0, 0));
     const auto nothingSelected = [&] { return vm->selectedItemURLs().empty(); };
 
-    // Where the name is drawn before the pointer comes, and where the button will be.
+    // Where the name is drawn before the pointer comes, and where the button will be: on
+    // the size line's band, clear of the name.
     const QRectF name = rows->nameRect(cell, 0);
-    const QRectF overlap = name.intersected(rows->quickSelectRect(cell, 0));
+    const QRectF overlap = rows->quickSelectRect(cell, 0);
     ASSERT_FALSE(overlap.isEmpty());
+    EXPECT_FALSE(name.intersects(overlap));
     struct Press {
         const char* name;
         std::function<void()> before;
@@ -335,7 +339,9 @@ TEST_F(ManagerScreenTest, AClickOnAGroupsNameNeverTicksTheGroup) {
     settleClutter();
     EXPECT_DOUBLE_EQ(rows->hoverAmount(), 1.0);
     savePicture(*stage, "clutter_manager_quick_select_shown");
+    // The name keeps its whole room beside the button.
     const QRectF shortName = rows->nameRect(cell, 0);
+    EXPECT_EQ(shortName, name);
     EXPECT_FALSE(shortName.intersects(rows->quickSelectRect(cell, 0)));
     QTest::mouseClick(
         list->viewport(), Qt::LeftButton, {},
@@ -346,6 +352,65 @@ TEST_F(ManagerScreenTest, AClickOnAGroupsNameNeverTicksTheGroup) {
     settleClutter();
     EXPECT_TRUE(view->manager().groupRows().at(0).allSelected());
     EXPECT_EQ(vm->selectedItemURLs().size(), 2u);
+}
+
+TEST_F(ManagerScreenTest, AGroupsNameKeepsItsRoomWhenSelectGroupComesIn) {
+    ClutterReport r;
+    for (const char* name : {"Pictures/holiday.jpg", "Downloads/holiday.jpg"})
+        r.duplicates.push_back(file(name, 3'000'000, ClutterFileKind::duplicate, "h"));
+    const std::string longName =
+        "Quarterly statement for the board of directors, final and revised by the committee, "
+        "with every appendix.pdf";
+    for (const std::string folder : {"Documents/", "Downloads/"})
+        r.duplicates.push_back(file(folder + longName, 9'000, ClutterFileKind::duplicate, "q"));
+    vm->setReport(r);
+    vm->setSelectedItemURLs({});
+    // The window's manager at 1440 x 900 and at 1600 x 1000.
+    for (const QSize size : {QSize(1248, 780), QSize(1408, 880)}) {
+        SCOPED_TRACE(size.width());
+        show(ClutterManagerCategory::duplicates);
+        stage->resize(size);
+        view->resize(size);
+        settle();
+        QListView* list = view->groupPane()->list();
+        auto* rows = view->groupPane()->delegate();
+        ASSERT_EQ(list->model()->rowCount(), 2);
+        int holiday = -1;
+        int statement = -1;
+        for (int row = 0; row < 2; ++row)
+            (rows->nameText(row) == QStringLiteral("holiday.jpg") ? holiday : statement) = row;
+        ASSERT_GE(holiday, 0);
+        ASSERT_GE(statement, 0);
+        const QRect cell = list->visualRect(list->model()->index(holiday, 0));
+        const QRectF before = rows->nameRect(cell, holiday);
+        // Away below the rows first, then onto the row: a move to the last spot is no move.
+        QTest::mouseMove(list->viewport(),
+                         QPoint(cell.center().x(), list->viewport()->height() - 3));
+        QTest::mouseMove(list->viewport(), cell.center() + QPoint(0, 1));
+        kit::FrameClock::shared().advance(1);
+        settleClutter();
+        ASSERT_EQ(rows->hoveredRow(), holiday);
+        // Select Group shows, and the short name is still drawn whole, clear of it.
+        EXPECT_EQ(rows->nameRect(cell, holiday), before);
+        EXPECT_FALSE(rows->isNameElided(cell, holiday));
+        EXPECT_FALSE(
+            rows->nameRect(cell, holiday).intersects(rows->quickSelectRect(cell, holiday)));
+        EXPECT_TRUE(QRectF(cell).contains(rows->quickSelectRect(cell, holiday)));
+        savePicture(*stage, size.width() == 1248 ? "clutter_group_name_beside_select_group_1440"
+                                                 : "clutter_group_name_beside_select_group_1600");
+        // A name too long for any room is cut in the middle, and its tooltip is the whole.
+        const QRect longCell = list->visualRect(list->model()->index(statement, 0));
+        EXPECT_TRUE(rows->isNameElided(longCell, statement));
+        QStyleOptionViewItem option;
+        option.rect = longCell;
+        const QPoint at = rows->nameRect(longCell, statement).center().toPoint();
+        QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        EXPECT_TRUE(rows->helpEvent(&help, list, option, list->model()->index(statement, 0)));
+        EXPECT_EQ(QToolTip::text(), kit::plainToolTip(QString::fromStdString(longName)));
+        QToolTip::hideText();
+        QTest::mouseMove(list->viewport(),
+                         QPoint(cell.center().x(), list->viewport()->height() - 5));
+    }
 }
 
 TEST_F(ManagerScreenTest, TheQuickSelectButtonFadesOutWhenThePointerLeaves) {

@@ -589,6 +589,13 @@ TEST_F(JunkCardsTest, RecoveryListsReceiptsAsAnItemViewAndAsksBeforeEveryDelete)
     EXPECT_LT(card->list()->height(), 320) << "shrinks to its rows";
     for (int row = 0; row < 3; ++row)
         EXPECT_FALSE(card->list()->flagsOf(row).busy());
+    // Each receipt is drawn by the row's look: 62 tall and 8 apart, two buttons at its end.
+    const kit::RecoveryRowLook rowLook = UniversalBinaryRecoveryRow::look(card->list());
+    EXPECT_EQ(rowLook.rowHeight(0), 62 + 8);
+    const auto sizes = rowLook.buttonSizes(0);
+    ASSERT_TRUE(sizes.has_value());
+    EXPECT_GT(sizes->remove.width(), 0);
+    EXPECT_GT(sizes->restore.width(), 0);
     EXPECT_TRUE(card->purgeAllButton()->isEnabled());
     // A click on a painted Restore restores that row at once.
     QTest::mouseClick(

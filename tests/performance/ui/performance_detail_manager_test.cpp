@@ -2,6 +2,8 @@
 #include <QLabel>
 #include <QListView>
 #include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "app/kit/kit_font.h"
@@ -284,6 +286,58 @@ TEST_F(DetailManager, HostedOutsideThePageItPutsTheConfirmationAndTheSheetOverIt
     auto* onPage = new PerformanceDetailManagerView(viewModel, {});
     EXPECT_EQ(onPage->modals(), nullptr);
     delete onPage;
+}
+
+TEST_F(DetailManager, TheHeaderAndTheHelperStripScrollAwayWithTheRows) {
+    helperPlan = viewmodel_test::planSnapshot(
+        PerformancePrivilegedHelperConnectionAction::registerHelper,
+        PerformancePrivilegedHelperMonitorPhase::failed, "The helper did not answer.");
+    create();
+    scheduler->drain();
+    viewModel->refreshHelperSnapshot();
+    PerformanceOptimizationReport report = managerReport();
+    for (int i = 0; i < 24; ++i)
+        report.backgroundItems.push_back(
+            itemTask(Kind::backgroundItem, "com.many.agent" + std::to_string(100 + i),
+                     dir.write("LaunchAgents/com.many.agent" + std::to_string(i) + ".plist", "x"),
+                     LaunchdRuntimeState::loadedIdle()));
+    viewModel->presentReview(report, Category::backgroundItems, {});
+    auto* view = new PerformanceDetailManagerView(viewModel, {});
+    view->reset(Category::backgroundItems);
+    picture(view, {1248, 780});
+    auto* title = view->findChild<QLabel*>(QStringLiteral("categoryTitle"));
+    auto* strip = view->findChild<QWidget*>(QStringLiteral("performanceHelperStrip"));
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(strip, nullptr);
+    ASSERT_TRUE(strip->isVisible());
+    // The list is as tall as its rows; the page scrolls, not the list.
+    const int rows = view->list()->model()->rowCount();
+    EXPECT_EQ(rows, 28);
+    EXPECT_EQ(view->list()->height(), detailListHeight(rows));
+    EXPECT_EQ(view->list()->verticalScrollBar()->maximum(), 0);
+    QScrollBar* page = view->scrollArea()->verticalScrollBar();
+    ASSERT_GT(page->maximum(), 0);
+    const auto topOf = [&](QWidget* widget) {
+        return widget->mapTo(view->scrollArea()->viewport(), QPoint()).y();
+    };
+    const int titleTop = topOf(title);
+    const int stripTop = topOf(strip);
+    EXPECT_GT(titleTop, 0);
+    page->setValue(stripTop + strip->height() + 10);
+    QApplication::processEvents();
+    EXPECT_EQ(topOf(title), titleTop - page->value());
+    EXPECT_LT(topOf(strip) + strip->height(), 0);
+    save(backdrop->grab().toImage(), "detail-scrolled-past-header");
+    // The keyboard's row comes into sight on the page.
+    page->setValue(0);
+    view->list()->setFocus(Qt::TabFocusReason);
+    view->list()->setCurrentIndex(view->list()->model()->index(rows - 1, 0));
+    QApplication::processEvents();
+    const QRect last = view->list()->visualRect(view->list()->model()->index(rows - 1, 0));
+    const int lastTop =
+        view->list()->viewport()->mapTo(view->scrollArea()->viewport(), last.topLeft()).y();
+    EXPECT_GE(lastTop, 0);
+    EXPECT_LE(lastTop + last.height(), view->scrollArea()->viewport()->height());
 }
 
 }  // namespace

@@ -145,6 +145,12 @@ TEST_F(RecoverySheet, AReadyHelperDisablesTheSwitchAndAnEmptySheetSaysSo) {
     EXPECT_EQ(sheet->btmTitle(), "BTM Enrichment (enabled through helper)");
     EXPECT_TRUE(sheet->emptyState()->isVisible());
     EXPECT_FALSE(sheet->clearAllButton()->isVisible());
+    // The stack is only as tall as its content and sits centred in the sheet.
+    auto* stack = sheet->layout();
+    const int above = stack->itemAt(0)->geometry().height();
+    const int below = stack->itemAt(stack->count() - 1)->geometry().height();
+    EXPECT_GT(above, 40);
+    EXPECT_LE(std::abs(above - below), 1);
     save(settled(), "sheet-empty-helper-ready");
 }
 

@@ -172,6 +172,8 @@ TEST_F(ExecutionScreen, SeveralTasksShowEveryRowStateThenTheStatusAndTheRecap) {
     auto* recap = static_cast<PerformancePlainButton*>(button(view, "recapButton"));
     EXPECT_TRUE(recap->isVisible());
     EXPECT_EQ(recap->symbol(), "exclamationmark.triangle.fill");
+    // The symbol is drawn at 13 beside its 16-point text.
+    EXPECT_EQ(recap->symbolSize(), 13);
     EXPECT_FALSE(button(view, "viewLogButton")->isVisible());
     save(image, "execution-multi-completed");
 

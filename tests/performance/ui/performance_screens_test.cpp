@@ -19,6 +19,7 @@
 #include "performance_ui_fixture.h"
 #include "platform/qt/file_icons.h"
 #include "platform/qt/qt_main_executor.h"
+#include "support_qt/text_fit.h"
 
 namespace brivane::performance::ui::testing {
 namespace {
@@ -356,6 +357,59 @@ TEST_F(PerformanceScreens, TheStripShowsForAFailedHelperOnly) {
     EXPECT_EQ(forced->strip()->findChild<QLabel*>(QStringLiteral("helperStripMessage"))->text(),
               "Privileged helper status is unavailable.");
     save(unavailable, "review-strip-unavailable");
+}
+
+TEST_F(PerformanceScreens, EveryTextOfTheReviewAndManagerFitsAndTheStripsWholeMessageIsRead) {
+    const std::string whole =
+        "The helper bundle is damaged or was replaced: its signature does not match, so "
+        "launchd cannot run as root the copy that is installed. Reinstall Brivane.";
+    helperPlan = planSnapshot(PerformancePrivilegedHelperConnectionAction::registerHelper,
+                              PerformancePrivilegedHelperMonitorPhase::invalidBundle, whole);
+    create();
+    scheduler->drain();
+    viewModel->refreshHelperSnapshot();
+    viewModel->presentReview(fullReport(), PerformanceDetailCategory::maintenance, {});
+    viewModel->closeDetail();
+    // The performance page in the window at 1440 x 900 and at 1600 x 1000.
+    for (const QSize size : {QSize(1248, 780), QSize(1408, 880)}) {
+        SCOPED_TRACE(size.width());
+        auto* view = root();
+        const auto image = picture(view, size);
+        auto* strip = view->review()->strip();
+        ASSERT_TRUE(strip->isVisible());
+        EXPECT_EQ(strip->title(), "Helper bundle issue");
+        // One line, cut at its end; the whole of it is the strip's tooltip.
+        const auto* message = strip->findChild<QLabel*>(QStringLiteral("helperStripMessage"));
+        EXPECT_TRUE(message->text().endsWith(QChar(0x2026)));
+        EXPECT_TRUE(strip->toolTip().contains(QString::fromStdString(whole)));
+        EXPECT_TRUE(strip->toolTip().contains(QStringLiteral("Helper bundle issue")));
+        for (const std::string& fault : brivane::testing::textFitFaults(view->review()))
+            ADD_FAILURE() << fault;
+        // Restart's ring, the kit's outer 3 points, keeps clear of its symbol and text.
+        auto* restart = static_cast<PerformancePlainButton*>(
+            view->findChild<QAbstractButton*>(QStringLiteral("restartButton")));
+        ASSERT_NE(restart, nullptr);
+        const QRectF label = restart->labelRect();
+        EXPECT_GE(label.left(), 4);
+        EXPECT_GE(label.top(), 4);
+        EXPECT_LE(label.right(), restart->width() - 4);
+        EXPECT_LE(label.bottom(), restart->height() - 4);
+        save(image, size.width() == 1248 ? "review-strip-invalid-bundle-1440"
+                                         : "review-strip-invalid-bundle-1600");
+
+        viewModel->openDetail(PerformanceDetailCategory::backgroundItems);
+        const auto detailImage = settled();
+        ASSERT_NE(view->detail(), nullptr);
+        // Under the rows the page is clear: the content row's ground shows through it.
+        const QColor under = detailImage.pixelColor(size.width() - 60, size.height() - 150);
+        EXPECT_GT(under.red(), 20);
+        for (const std::string& fault : brivane::testing::textFitFaults(view->detail()))
+            ADD_FAILURE() << fault;
+        save(detailImage, size.width() == 1248 ? "detail-strip-invalid-bundle-1440"
+                                               : "detail-strip-invalid-bundle-1600");
+        viewModel->closeDetail();
+        settled();
+    }
 }
 
 TEST_F(PerformanceScreens, TheMaintenanceCardShowsTheChipOfTheLastBatch) {

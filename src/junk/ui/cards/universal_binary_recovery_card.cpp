@@ -85,9 +85,10 @@ class ButtonStamps {
     std::map<std::pair<QString, int>, std::unique_ptr<JunkButton>> stamps_;
 };
 
-// One receipt: its two lines at the leading edge, Delete and Restore at the trailing one,
-// on a faint tile.
-kit::RecoveryRowLook rowLook(UniversalBinaryRecoveryList* list) {
+}  // namespace recovery_rows
+
+kit::RecoveryRowLook UniversalBinaryRecoveryRow::look(UniversalBinaryRecoveryList* list) {
+    using recovery_rows::ButtonStamps;
     auto stamps = std::make_shared<ButtonStamps>();
     kit::RecoveryRowLook look;
     look.spacing = UniversalBinaryRecoveryList::kRowSpacing;
@@ -133,10 +134,8 @@ kit::RecoveryRowLook rowLook(UniversalBinaryRecoveryList* list) {
     return look;
 }
 
-}  // namespace recovery_rows
-
 UniversalBinaryRecoveryList::UniversalBinaryRecoveryList(QWidget* parent)
-    : kit::RecoveryRowList(recovery_rows::rowLook(this), parent) {
+    : kit::RecoveryRowList(UniversalBinaryRecoveryRow::look(this), parent) {
     setObjectName(QStringLiteral("universalBinaryRecoveryList"));
     setUniformItemSizes(true);
     viewport()->setAutoFillBackground(false);

@@ -90,6 +90,13 @@ class UniversalBinaryRecoveryCard : public JunkCardContent {
     JunkButton* purgeAll_ = nullptr;
 };
 
+// One receipt's row as the list draws it: the app's name and the detail line at the leading
+// edge, Delete and Restore at the trailing one, on a faint tile; a busy row's buttons are
+// faded and take no press.
+struct UniversalBinaryRecoveryRow {
+    static kit::RecoveryRowLook look(UniversalBinaryRecoveryList* list);
+};
+
 // The receipts' rows, painted; tells a press on a row's button.
 class UniversalBinaryRecoveryList : public kit::RecoveryRowList {
     Q_OBJECT
