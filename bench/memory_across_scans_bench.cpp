@@ -454,6 +454,8 @@ int main(int argc, char** argv) {
                     rounds > 1 ? (last - first) / (rounds - 1) : 0.0);
     }
     if (exitHeld) {
+        std::error_code ignored;
+        fs::remove_all(tree.path(), ignored);
         std::fflush(stdout);
         std::_Exit(0);
     }
