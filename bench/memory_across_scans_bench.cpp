@@ -11,7 +11,8 @@
 // closed, then Start Over; each feature's page opened, scanned from the hero button, its
 // review and manager painted, then reset and left for the dashboard. The screens, their
 // pictures and the detail's view models count then too. The frame clock is frozen and
-// stepped, so every animation ends without waiting on the wall clock.
+// stepped a sixtieth of a second at a time, so every animation runs through the frames it
+// would on screen without waiting on the wall clock.
 //
 // --exit-held ends the process without tearing anything down, so that a heap profiler
 // (heaptrack) lists all that is still held after the last round as leaked.
@@ -222,24 +223,26 @@ void runEventLoopFor(int milliseconds) {
     loop.exec();
 }
 
-// Queued work runs and every animation reaches its end on the frozen clock; what went at
+constexpr double kFrame = 1.0 / 60;
+
+// Queued work runs and every animation reaches its end, stepped frame by frame as on
+// screen (each frame of a spring may paint, and keep, something of its own); what went at
 // the end of an animation is let go, as the event loop would.
 void settle() {
-    for (int i = 0; i < 6; ++i) {
+    for (int frame = 0; frame < 120; ++frame) {
+        brivane::kit::FrameClock::shared().advance(kFrame);
         QApplication::processEvents();
-        brivane::kit::FrameClock::shared().advance(1.0);
     }
-    QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// Runs the event loop in short slices, the clock stepped between them, until `done`.
+// Runs the event loop in short slices, a frame stepped between them, until `done`.
 bool settleUntil(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + kScanLimit;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
-        brivane::kit::FrameClock::shared().advance(0.2);
+        brivane::kit::FrameClock::shared().advance(kFrame);
         runEventLoopFor(10);
     }
     settle();
