@@ -6,9 +6,25 @@
 // past the first scan is what the bench is for: each later scan should cost next to
 // nothing once its predecessor's results are freed.
 //
-//   memory_across_scans_bench [--rounds N] [--scale S] [--only smartcare,junk,...]
+// --window runs the same rounds through the product's window, offscreen: Smart Care's
+// scan from the hero button, its review painted and each module's detail opened and
+// closed, then Start Over; each feature's page opened, scanned from the hero button, its
+// review and manager painted, then reset and left for the dashboard. The screens, their
+// pictures and the detail's view models count then too. The frame clock is frozen and
+// stepped a sixtieth of a second at a time, so every animation runs through the frames it
+// would on screen without waiting on the wall clock.
+//
+// --exit-held ends the process without tearing anything down, so that a heap profiler
+// (heaptrack) lists all that is still held after the last round as leaked.
+//
+//   memory_across_scans_bench [--rounds N] [--scale S] [--only smartcare,junk,...] [--window]
+//                             [--exit-held]
 #include <malloc.h>
 #include <unistd.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -20,13 +36,25 @@
 #include <string>
 #include <vector>
 
+#include "app/app_services.h"
+#include "app/appearance.h"
+#include "app/application_entry.h"
+#include "app/kit/frame_clock.h"
+#include "app/main_window.h"
+#include "app/smart_care_pages.h"
+#include "applications/ui/applications_feature_module.h"
 #include "applications/viewmodel/applications_view_model.h"
+#include "clutter/ui/clutter_feature_module.h"
 #include "clutter/viewmodel/clutter_view_model.h"
+#include "junk/ui/junk_feature_module.h"
 #include "junk/viewmodel/junk_cleanup_view_model.h"
+#include "performance/ui/performance_feature_module.h"
 #include "performance/viewmodel/performance_optimization_view_model.h"
 #include "platform/core/bundle.h"
 #include "platform/core/locations.h"
 #include "platform/dispatch/main_queue.h"
+#include "platform/qt/qt_image_decoder.h"
+#include "platform/qt/qt_main_executor.h"
 #include "scan/knowledge_base.h"
 #include "smartcare/smart_care_scanner.h"
 #include "temporary_tree.h"
@@ -187,20 +215,203 @@ std::vector<Feature> features() {
     return list;
 }
 
+// The window's rounds. The main queue runs on Qt's event loop, as in the application.
+
+void runEventLoopFor(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+constexpr double kFrame = 1.0 / 60;
+
+// Queued work runs and every animation reaches its end, stepped frame by frame as on
+// screen (each frame of a spring may paint, and keep, something of its own); what went at
+// the end of an animation is let go, as the event loop would.
+void settle() {
+    for (int frame = 0; frame < 120; ++frame) {
+        brivane::kit::FrameClock::shared().advance(kFrame);
+        QApplication::processEvents();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Runs the event loop in short slices, a frame stepped between them, until `done`.
+bool settleUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + kScanLimit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        brivane::kit::FrameClock::shared().advance(kFrame);
+        runEventLoopFor(10);
+    }
+    settle();
+    return true;
+}
+
+// The window paints what it shows, as on screen.
+void paint(QWidget& window) {
+    settle();
+    (void)window.grab();
+    settle();
+}
+
+class WindowRounds {
+  public:
+    WindowRounds() {
+        using namespace brivane;
+        kit::FrameClock::shared().freeze(100);
+        auto services = app::productWindowServices({"brivane"}, app::AppServices{}, nullptr);
+        // The product's scanner, without the pauses that keep each module on screen.
+        app::plugInSmartCare(services, [this] {
+            auto scanner = SmartCareScanner::makeDefault();
+            scanner->minimumModuleDuration = 0s;
+            scanner->preflightDuration = 0s;
+            scanner_ = scanner;
+            return scanner;
+        });
+        window_ = std::make_unique<app::MainWindow>(std::move(services));
+        window_->resize(app::kDefaultWindowWidth, app::kDefaultWindowHeight);
+        window_->show();
+        settle();
+    }
+
+    std::vector<Feature> features() {
+        using namespace brivane;
+        std::vector<Feature> list;
+        list.push_back({"smartcare", [this] { smartCareScan(); },
+                        [this] {
+                            // Start Over: the results go and the dashboard shows.
+                            window_->shellView().modules().scanner->reset();
+                            window_->router().setCurrentState(AppState::dashboard);
+                            settle();
+                        }});
+        const auto& modules = window_->shellView().modules();
+        list.push_back({"junk",
+                        [this, &modules] {
+                            scanToReview(AppSidebarItem::systemJunk, *modules.junk);
+                            if (auto junk = std::dynamic_pointer_cast<junk::ui::JunkFeatureModule>(
+                                    modules.junk))
+                                junk->model()->openManagerForAllCategories();
+                            paint(*window_);
+                        },
+                        [this, &modules] { leave(*modules.junk); }});
+        list.push_back({"clutter",
+                        [this, &modules] {
+                            scanToReview(AppSidebarItem::clutter, *modules.clutter);
+                            if (auto clutter = clutter_ui::clutterViewModelOf(*modules.clutter))
+                                clutter->openManager(ClutterManagerCategory::duplicates);
+                            paint(*window_);
+                        },
+                        [this, &modules] { leave(*modules.clutter); }});
+        list.push_back(
+            {"applications",
+             [this, &modules] {
+                 scanToReview(AppSidebarItem::applications, *modules.applications);
+                 if (auto* applications = dynamic_cast<apps_ui::ApplicationsFeatureModule*>(
+                         modules.applications.get()))
+                     applications->viewModel().openManager(ApplicationsManagerCategory::leftovers);
+                 paint(*window_);
+             },
+             [this, &modules] { leave(*modules.applications); }});
+        list.push_back(
+            {"performance",
+             [this, &modules] {
+                 scanToReview(AppSidebarItem::performance, *modules.performance);
+                 if (auto performance =
+                         std::dynamic_pointer_cast<performance::ui::PerformanceFeatureModule>(
+                             modules.performance))
+                     performance->model()->openDetail(PerformanceDetailCategory::maintenance);
+                 paint(*window_);
+             },
+             [this, &modules] { leave(*modules.performance); }});
+        return list;
+    }
+
+  private:
+    void show(brivane::AppSidebarItem item) {
+        window_->router().setSelectedSidebarItem(item);
+        if (const auto theme = brivane::theme(item))
+            window_->router().setCurrentTheme(*theme);
+        window_->router().setCurrentState(brivane::AppState::dashboard);
+        settle();
+    }
+
+    // The hero button's scan, its review painted, then each module's findings opened and
+    // closed again.
+    void smartCareScan() {
+        using brivane::SmartCareState;
+        show(brivane::AppSidebarItem::smartCare);
+        window_->heroController().handleTap();
+        const auto scanner = scanner_.lock();
+        if (!scanner || !settleUntil([&] {
+                const auto kind = scanner->state().kind;
+                return kind == SmartCareState::Case::reviewing ||
+                       kind == SmartCareState::Case::done || kind == SmartCareState::Case::error;
+            })) {
+            std::fprintf(stderr, "Smart Care did not reach its review\n");
+            std::exit(1);
+        }
+        paint(*window_);
+        auto& session = *window_->shellView().modules().scanner;
+        for (const auto& module : scanner->modules()) {
+            if (!session.hasScanResult(*module))
+                continue;
+            window_->shellView().openModuleDetail(module);
+            paint(*window_);
+            window_->shellView().closeSmartCareDetail();
+            settle();
+        }
+    }
+
+    void scanToReview(brivane::AppSidebarItem item, brivane::shell::FeatureModule& module) {
+        using brivane::shell::ModuleState;
+        show(item);
+        window_->heroController().handleTap();
+        if (!settleUntil([&] {
+                return module.state() == ModuleState::review ||
+                       module.state() == ModuleState::failed;
+            })) {
+            std::fprintf(stderr, "a feature's scan did not reach its review\n");
+            std::exit(1);
+        }
+        paint(*window_);
+    }
+
+    // The page's reset, then the dashboard of Smart Care: the page is left.
+    void leave(brivane::shell::FeatureModule& module) {
+        module.resetToIdle();
+        settle();
+        show(brivane::AppSidebarItem::smartCare);
+    }
+
+    std::weak_ptr<brivane::SmartCareScanner> scanner_;
+    std::unique_ptr<brivane::app::MainWindow> window_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int rounds = 10;
     double scale = 1;
     std::string only;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    bool window = false;
+    bool exitHeld = false;
+    for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
+        if (option == "--window" || option == "--exit-held") {
+            (option == "--window" ? window : exitHeld) = true;
+            continue;
+        }
+        if (i + 1 >= argc)
+            break;
+        ++i;
         if (option == "--rounds")
-            rounds = std::atoi(argv[i + 1]);
+            rounds = std::atoi(argv[i]);
         else if (option == "--scale")
-            scale = std::atof(argv[i + 1]);
+            scale = std::atof(argv[i]);
         else if (option == "--only")
-            only = argv[i + 1];
+            only = argv[i];
     }
 
     brivane::bench::TemporaryTree tree("brivane-memory-bench");
@@ -214,9 +425,20 @@ int main(int argc, char** argv) {
     brivane::platform::setSystemRoot(system);
     brivane::KnowledgeBase::shared();
 
+    std::unique_ptr<QApplication> application;
+    std::unique_ptr<WindowRounds> windowRounds;
+    if (window) {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        application = std::make_unique<QApplication>(argc, argv);
+        brivane::platform::qt::installQtMainExecutor();
+        brivane::platform::qt::installQtImageDecoder();
+        brivane::app::applyDarkAppearance(*application);
+        windowRounds = std::make_unique<WindowRounds>();
+    }
+
     std::printf("%-13s %5s %12s %12s\n", "scan", "round", "after scan", "after leave");
     std::printf("%-13s %5s %12.1f %12s\n", "start", "-", residentMiB(), "-");
-    for (auto& feature : features()) {
+    for (auto& feature : window ? windowRounds->features() : features()) {
         if (!only.empty() && ("," + only + ",").find("," + feature.name + ",") == std::string::npos)
             continue;
         double first = 0, last = 0;
@@ -233,6 +455,12 @@ int main(int argc, char** argv) {
         }
         std::printf("%-13s growth after the first scan: %.2f MiB a scan\n", feature.name.c_str(),
                     rounds > 1 ? (last - first) / (rounds - 1) : 0.0);
+    }
+    if (exitHeld) {
+        std::error_code ignored;
+        fs::remove_all(tree.path(), ignored);
+        std::fflush(stdout);
+        std::_Exit(0);
     }
     return 0;
 }

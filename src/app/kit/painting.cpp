@@ -172,6 +172,15 @@ QImage blurred(const QImage& image, double radius) {
     return source;
 }
 
+static QCache<ShadowKey, QImage>& shadowCache() {
+    static QCache<ShadowKey, QImage> cache(kShadowCacheBytes);
+    return cache;
+}
+
+qsizetype shadowCacheBytes() {
+    return shadowCache().totalCost();
+}
+
 double shadowExtent(double radius, const QPointF& offset) {
     return std::ceil(radius * 1.5) + std::max(std::abs(offset.x()), std::abs(offset.y()));
 }
@@ -183,7 +192,7 @@ void paintShadow(QPainter& painter, const QPainterPath& shape, const QColor& col
         return;
     }
     const int margin = static_cast<int>(std::ceil(radius * 1.5));
-    static QCache<ShadowKey, QImage> cache(64 * 1024 * 1024);  // bytes
+    auto& cache = shadowCache();
     const ShadowKey key{static_cast<int>(std::ceil(bounds.width())),
                         static_cast<int>(std::ceil(bounds.height())),
                         static_cast<int>(std::lround(radius * 4)), color.rgba(), shapeKey(shape)};

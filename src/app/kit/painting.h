@@ -36,6 +36,10 @@ QImage blurred(const QImage& image, double radius);
 // by `offset`. Blurred once per shape size, radius and colour, then reused.
 void paintShadow(QPainter& painter, const QPainterPath& shape, const QColor& color, double radius,
                  const QPointF& offset);
+// The blurred shadows kept for reuse, least recently used out past this many bytes: a card
+// on its spring passes through a new size every frame, and each size would stay otherwise.
+inline constexpr qsizetype kShadowCacheBytes = 16 << 20;
+qsizetype shadowCacheBytes();
 // The margin around a shape that its shadow may cover.
 double shadowExtent(double radius, const QPointF& offset);
 

@@ -357,6 +357,9 @@ void SmartCareTaskCard::update(SmartCareCardRole role, SmartCareCardPhase phase,
     if (isRunningPhase(phase) && !wasRunning) {
         bandStart_ = kit::FrameClock::shared().now();
     }
+    if (wasRunning && !isRunningPhase(phase)) {
+        running_ = RunningSprites{};  // several card-sized layers, made again when it runs
+    }
     const bool restyled = phase != phase_ || role != role_;
     if (restyled) {
         surfaceStale_ = true;

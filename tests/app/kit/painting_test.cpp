@@ -72,6 +72,30 @@ TEST(ShadowCaster, DrawsBelowTheWidgetOnItsParentWithoutTakingRoom) {
     EXPECT_EQ(QColor(moved.pixel(100, 116)).lightness(), 255);  // the old shadow is gone
 }
 
+// A card on its spring takes a new size every frame; the shadows blurred for sizes gone by
+// must not pile up for as long as the process runs.
+TEST(ShadowCaster, ShadowsOfAShapeOnItsSpringKeepABoundedCache) {
+    testing::application();
+    QImage target(1000, 800, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::white);
+    QPainter painter(&target);
+    // A radius of a pixel: cached as any other, and no time spent blurring.
+    const auto paintAt = [&](int step) {
+        paintShadow(painter, continuousRoundedRect(QRectF(20, 20, 900 + step, 700 + step), 10),
+                    QColor(0, 0, 0, 56), 1, QPointF(0, 8));
+    };
+    for (int step = 0; step < 30; ++step) {
+        paintAt(step);
+    }
+    EXPECT_LE(shadowCacheBytes(), 16 << 20);
+    // A shape at rest is drawn once and reused.
+    paintAt(0);
+    const qsizetype held = shadowCacheBytes();
+    paintAt(0);
+    EXPECT_EQ(shadowCacheBytes(), held);
+    EXPECT_LT(QColor(target.pixel(400, 400)).lightness(), 255);
+}
+
 TEST(Gradients, ConicTurnsClockwiseFromItsStartAngle) {
     QImage image(100, 100, QImage::Format_ARGB32);
     image.fill(Qt::black);

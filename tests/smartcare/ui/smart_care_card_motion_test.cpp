@@ -421,6 +421,28 @@ TEST_F(SmartCareMotionTest, ARunningPictureBobsTurnsAndPulsesFromAFewPicturesMad
     saveSmartCarePicture(*stage_, "card_hero_running_cached_picture");
 }
 
+// A card that has run keeps none of its running layers once it rests: four cards of a
+// scan left in review or reset would otherwise hold several of their own size each.
+TEST_F(SmartCareMotionTest, ACardThatRanKeepsNoRunningLayersOnceItRests) {
+    SmartCareTaskCard* card =
+        standaloneCard(QSize(1040, 300), SmartCareCardRole::hero, SmartCareCardPhase::review);
+    for (int i = 0; i < 60; ++i) {
+        frame(1.0 / 60);
+    }
+    const std::size_t resting = card->cachedPictureBytes();
+    card->update(SmartCareCardRole::hero, SmartCareCardPhase::active, "/home/user/Library");
+    for (int i = 0; i < 60; ++i) {
+        frame(1.0 / 60);
+    }
+    EXPECT_GT(card->cachedPictureBytes(), resting + (1u << 20));
+    card->update(SmartCareCardRole::hero, SmartCareCardPhase::review, {});
+    for (int i = 0; i < 120; ++i) {
+        frame(1.0 / 60);
+    }
+    EXPECT_LE(card->cachedPictureBytes(), resting + (512u << 10));
+    saveSmartCarePicture(*stage_, "card_hero_rests_after_running");
+}
+
 // The card's moving layers go down in bands; where two bands meet over an area that starts
 // between pixels (the sweeping band's), no line may be drawn twice or left out.
 TEST(SmartCareBands, BandsOverAnAreaBetweenPixelsMeetWithoutASeam) {
