@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "app/kit/disk_text.h"
+#include "app/kit/kit_color.h"
 
 namespace brivane::kit {
 
