@@ -8,6 +8,7 @@
 #include <set>
 
 #include "app/kit/kit_font.h"
+#include "app/kit/layer_images.h"
 #include "app/kit/overlay_host.h"
 #include "app/main_window.h"
 #include "app/shell/ui/hero_action_button.h"
@@ -77,8 +78,13 @@ TEST_F(SmartCareWindowLogTest, HeroScanCleanViewLogAndEscape) {
     ASSERT_TRUE(page()->viewLogButton()->isVisible());
     // The hero's face, below the log card's place, bright before the log opens.
     auto* hero = window_->heroButton();
-    const QPoint heroFace = hero->mapTo(window_.get(), hero->frameRect().center().toPoint());
-    const QColor before = window_->grab().toImage().pixelColor(heroFace);
+    // In the picture's pixels: the points times the ratio Qt paints at.
+    const QImage lit = window_->grab().toImage();
+    const QPoint heroFace =
+        (QPointF(hero->mapTo(window_.get(), hero->frameRect().center().toPoint())) *
+         kit::paintedRatio(lit))
+            .toPoint();
+    const QColor before = lit.pixelColor(heroFace);
     EXPECT_EQ(window_->overlays()->topCard(), nullptr);
 
     QTest::mouseClick(page()->viewLogButton(), Qt::LeftButton);
