@@ -4,8 +4,9 @@
 // over ten seconds of the event loop, as a share of one core.
 //
 //   QT_QPA_PLATFORM=offscreen screen_idle_cpu_bench [--seconds N] [--paints] [--pictures DIR]
-//                                                  [screen-name ...]
+//                                                  [--window WxH] [screen-name ...]
 //
+// --window WxH opens the Smart Care screens in a window of that size.
 // --pictures DIR saves each screen as it rests, to check the scene is the one meant: as
 // painted afresh (NAME.png) and as the window shows it (NAME.shown.png).
 // --paints also lists, per widget, how many paint events it took over the measured time and
@@ -18,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBackingStore>
 #include <QEventLoop>
 #include <QPaintEvent>
 #include <QScreen>
@@ -67,8 +69,25 @@
 namespace brivane::bench {
 namespace {
 
+// The Smart Care screens' window size: the product's default, or what --window asks for.
+QSize& smartCareWindowSize() {
+    static QSize size(app::kDefaultWindowWidth, app::kDefaultWindowHeight);
+    return size;
+}
+
 // Long enough for the slowest spring or fade of a screen to come to rest.
 constexpr int kSettleMilliseconds = 2500;
+
+// The window as its backing store holds it, every pixel: the offscreen screen's grab is
+// cut to the window's size in points, a corner of it at a pixel ratio above 1.
+QImage shownPicture(QWidget& window) {
+    QBackingStore* store = window.backingStore();
+    QPaintDevice* device = store != nullptr ? store->paintDevice() : nullptr;
+    if (device != nullptr && device->devType() == QInternal::Image) {
+        return static_cast<QImage*>(device)->copy();
+    }
+    return window.screen()->grabWindow(window.winId()).toImage();
+}
 
 double processCpuSeconds() {
     timespec spent{};
@@ -244,7 +263,7 @@ class SmartCareWindow {
         window.arguments = {"brivane"};
         app::plugInSmartCare(window, [this] { return scanner_; });
         window_ = std::make_unique<app::MainWindow>(std::move(window));
-        window_->resize(app::kDefaultWindowWidth, app::kDefaultWindowHeight);
+        window_->resize(smartCareWindowSize());
         window_->show();
         settle();
     }
@@ -737,6 +756,15 @@ int main(int argc, char** argv) {
             pictures = argv[++i];
         } else if (argument == "--frames" && i + 1 < argc) {
             frames = std::atoi(argv[++i]);
+        } else if (argument == "--window" && i + 1 < argc) {
+            int width = 0;
+            int height = 0;
+            if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width <= 0 ||
+                height <= 0) {
+                std::fprintf(stderr, "--window wants WIDTHxHEIGHT, such as 1600x1000\n");
+                return 2;
+            }
+            smartCareWindowSize() = QSize(width, height);
         } else if (argument == "--paints") {
             paints = true;
         } else {
@@ -769,8 +797,7 @@ int main(int argc, char** argv) {
             // As painted afresh, and as the window's last paints left it on screen.
             scene.window->grab().save(
                 QString::fromStdString(pictures + "/" + screen.name + ".png"));
-            scene.window->screen()
-                ->grabWindow(scene.window->winId())
+            shownPicture(*scene.window)
                 .save(QString::fromStdString(pictures + "/" + screen.name + ".shown.png"));
         }
         counter.reset();

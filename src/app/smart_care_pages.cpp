@@ -39,7 +39,8 @@ void plugInSmartCare(MainWindowServices& services,
                                  [&] { window.router().setCurrentState(AppState::dashboard); });
         };
         auto* view = new smartcare::ui::SmartCareView(scanner, std::move(actions));
-        // Its cards lighten what lies below them by screen blending.
+        // Its resting cards screen their pictures' halos onto what lies below them, which a
+        // still picture of the page, laid over a backdrop that moved on, could not hold.
         kit::StillLayers::paintLive(view);
         return view;
     };

@@ -169,6 +169,13 @@ void StillLayers::layDownOver(const QRegion& region) {
         backdrop->update(region);
         return;
     }
+    if (backdrop->devicePixelRatioF() < 1) {
+        // Below a pixel ratio of 1 Qt's painter draws a point to a pixel, while it clips each
+        // widget to its size at the ratio, by where it lies in the window: no picture shows
+        // what the widget paints there. The step paints as usual, now, with what waits.
+        backdrop->repaint(region);
+        return;
+    }
     collect();
     if (mostlyLive_) {
         // Little would come from pictures, and painting what waits first would paint

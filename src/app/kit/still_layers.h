@@ -9,7 +9,9 @@
 // part of its picture to be drawn again before the next step, so a step never shows what is
 // gone: a step first paints what waits to be painted. Where most of the backdrop is covered
 // by widgets painted live, little would come from pictures and that first paint would paint
-// what moves twice: a step then repaints the backdrop as any widget is repainted.
+// what moves twice: a step then repaints the backdrop as any widget is repainted. Below a
+// pixel ratio of 1, where Qt paints no widget as a picture of it would show, a step paints
+// everything as usual.
 #pragma once
 
 #include <QHash>

@@ -403,28 +403,57 @@ BRIVANE_TARGET_AVX512 void blendRowWidest(std::uint32_t* row, const std::uint32_
 }
 #endif
 
-void blendRow(std::uint32_t* row, const std::uint32_t* source, int count) {
+// The lanes asked for, as the widest this processor has where it is `widest`.
+RasterLanes resolved(RasterLanes lanes) {
+#if defined(BRIVANE_RASTER_AVX2)
+    static const RasterLanes widest = __builtin_cpu_supports("avx512bw") ? RasterLanes::avx512
+                                      : __builtin_cpu_supports("avx2")   ? RasterLanes::avx2
+                                                                         : RasterLanes::sse2;
+#else
+    constexpr RasterLanes widest = RasterLanes::sse2;
+#endif
+    return lanes == RasterLanes::widest ? widest : lanes;
+}
+
+void blendRow(std::uint32_t* row, const std::uint32_t* source, int count, RasterLanes lanes) {
     int x = 0;
 #if defined(BRIVANE_RASTER_AVX2)
-    static const int lanes = __builtin_cpu_supports("avx512bw") ? 16
-                             : __builtin_cpu_supports("avx2")   ? 8
-                                                                : 4;
-    if (lanes == 16) {
+    if (lanes == RasterLanes::avx512) {
         blendRowWidest(row, source, count);
         return;
     }
-    if (lanes == 8)
+    if (lanes == RasterLanes::avx2)
         x = blendRowWide(row, source, count);
+#else
+    (void)lanes;
 #endif
     blendRowFrom(row, source, x, count);
 }
 
 }  // namespace
 
+bool rasterLanesAvailable(RasterLanes lanes) {
+    switch (lanes) {
+        case RasterLanes::widest:
+        case RasterLanes::sse2:
+            return true;
+        case RasterLanes::avx2:
+        case RasterLanes::avx512:
+#if defined(BRIVANE_RASTER_AVX2)
+            return lanes == RasterLanes::avx2 ? __builtin_cpu_supports("avx2") != 0
+                                              : __builtin_cpu_supports("avx512bw") != 0;
+#else
+            return false;
+#endif
+    }
+    return false;
+}
+
 void blendImage(const RasterBand& band, int left, int top, const std::uint32_t* pixels,
-                std::ptrdiff_t stride, int width, int height) {
-    if (pixels == nullptr || width <= 0 || height <= 0)
+                std::ptrdiff_t stride, int width, int height, RasterLanes lanes) {
+    if (pixels == nullptr || width <= 0 || height <= 0 || !rasterLanesAvailable(lanes))
         return;
+    lanes = resolved(lanes);
     const auto clampTo = [](long long v, int lo, int hi) {
         return static_cast<int>(std::clamp<long long>(v, lo, hi));
     };
@@ -437,7 +466,7 @@ void blendImage(const RasterBand& band, int left, int top, const std::uint32_t* 
     for (int y = rowFrom; y < rowTo; ++y) {
         blendRow(band.bits + static_cast<std::ptrdiff_t>(y) * band.stride + colFrom,
                  pixels + static_cast<std::ptrdiff_t>(y - top) * stride + (colFrom - left),
-                 colTo - colFrom);
+                 colTo - colFrom, lanes);
     }
 }
 
@@ -499,11 +528,14 @@ BRIVANE_TARGET_AVX2 int composeWide(std::uint32_t* row, const std::uint32_t* lay
 }  // namespace
 
 void composeRow(std::uint32_t* row, const std::uint32_t* layer, const std::uint32_t* backdrop,
-                int count) {
+                int count, RasterLanes lanes) {
+    if (!rasterLanesAvailable(lanes))
+        return;
     int x = 0;
 #if defined(BRIVANE_RASTER_AVX2)
-    static const bool wide = __builtin_cpu_supports("avx2");
-    if (wide)
+    // Composing has no lanes wider than eight.
+    const RasterLanes inUse = resolved(lanes);
+    if (inUse == RasterLanes::avx2 || inUse == RasterLanes::avx512)
         x = composeWide(row, layer, backdrop, count);
 #endif
     composeFrom(row, layer, backdrop, x, count);

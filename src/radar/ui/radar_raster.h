@@ -19,6 +19,19 @@ struct RasterBand {
     int bottom = 0;
 };
 
+// Which registers a row is blended in: the same pixels come out of each. `sse2` blends four
+// pixels at a time (one, on a processor without it), `avx2` eight and `avx512` sixteen.
+enum class RasterLanes {
+    widest,  // the widest this processor has
+    sse2,
+    avx2,
+    avx512,
+};
+
+// Whether this build and processor have those lanes. Asked for lanes it lacks, a drawing
+// draws nothing.
+bool rasterLanesAvailable(RasterLanes lanes);
+
 // Colours are premultiplied ARGB. Geometry is in device pixels, (0, 0) the top left
 // corner of the image; a pixel's centre is at half steps.
 
@@ -32,11 +45,12 @@ void blendRing(const RasterBand& band, double cx, double cy, double radius, doub
                std::uint32_t colour);
 // A premultiplied ARGB picture with its top left at (left, top), source over.
 void blendImage(const RasterBand& band, int left, int top, const std::uint32_t* pixels,
-                std::ptrdiff_t stride, int width, int height);
+                std::ptrdiff_t stride, int width, int height,
+                RasterLanes lanes = RasterLanes::widest);
 
 // `count` pixels of a row laid over `backdrop` added to them, in place: each is
 // layer over (row plus backdrop), the channels of the sum clipped at full.
 void composeRow(std::uint32_t* row, const std::uint32_t* layer, const std::uint32_t* backdrop,
-                int count);
+                int count, RasterLanes lanes = RasterLanes::widest);
 
 }  // namespace brivane::radar::ui

@@ -11,6 +11,7 @@
 #include "app/kit/focus_ring.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
+#include "app/kit/layer_images.h"
 #include "app/kit/painting.h"
 #include "app/kit/spinner.h"
 #include "app/kit/symbols.h"
@@ -112,7 +113,7 @@ void cleaningItemIcon(QPainter& painter, const CleaningIconHint& hint, const QCo
     } else if (const auto* symbol = std::get_if<SymbolIcon>(&hint)) {
         symbolOnCircle(symbol->name);
     } else if (const auto* asset = std::get_if<ModuleAssetIcon>(&hint)) {
-        const QSize pixels = (box.size() * painter.device()->devicePixelRatioF()).toSize();
+        const QSize pixels = (box.size() * kit::paintedRatio(*painter.device())).toSize();
         painter.drawPixmap(box, shell::ui::illustration(asset->name, pixels), QRectF());
     } else if (const auto* task = std::get_if<TaskKindIcon>(&hint)) {
         performance::ui::paintTaskIcon(painter, box, task->kind, {});

@@ -15,6 +15,7 @@
 #include "app/kit/disk_text.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
+#include "app/kit/layer_images.h"
 #include "app/kit/painting.h"
 #include "app/kit/row_item_model.h"
 #include "app/kit/scroll_bars.h"
@@ -203,7 +204,7 @@ class LogIllustration final : public QWidget {
         }
         QPainter painter(this);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QSize pixels = (box.size() * devicePixelRatioF()).toSize();
+        const QSize pixels = (box.size() * kit::paintedRatio(*this)).toSize();
         painter.drawPixmap(box, shell::ui::illustration(kIllustration, pixels), QRectF());
     }
 };

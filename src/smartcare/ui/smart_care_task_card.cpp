@@ -19,10 +19,12 @@
 #include "app/kit/hover_state.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
+#include "app/kit/layer_images.h"
 #include "app/kit/painting.h"
 #include "app/kit/symbols.h"
 #include "app/shell/ui/shell_widgets.h"
 #include "smartcare/ui/smart_care_card_parts.h"
+#include "smartcare/ui/smart_care_running_compositor.h"
 #include "smartcare/ui/smart_care_running_frames.h"
 #include "smartcare/ui/smart_care_screen_blend.h"
 
@@ -30,19 +32,19 @@ namespace brivane::smartcare::ui {
 
 namespace {
 
+using kit::blurredAt;
+using kit::drawCentred;
+using kit::greyed;
+using kit::kBlurReach;
+using kit::logicalSize;
+using kit::opaqueArea;
+using kit::pictureChange;
+using kit::pivot;
 using kit::qtText;
+using kit::softEllipse;
+using kit::softened;
+using kit::transparentImage;
 using kit::white;
-
-constexpr double kTaskCardRadius = 10;
-// The glows are soft all over, so one frame of them is worked out at this fraction of the
-// card's size and laid down scaled up.
-constexpr double kGlowScale = 0.25;
-// A running card's band and glows are drawn for sizes in steps of this many points and
-// scaled to the size between, so a card that grows or shrinks redraws them only now and
-// then.
-constexpr double kSpriteStep = 8;
-// A blur reaches this many radii beyond its shape.
-constexpr double kBlurReach = 1.5;
 
 QColor clear() {
     return QColor(0, 0, 0, 0);
@@ -51,167 +53,6 @@ QColor clear() {
 QColor withAlpha(QColor color, double opacity) {
     color.setAlphaF(static_cast<float>(opacity));
     return color;
-}
-
-QImage transparentImage(QSizeF logical, double ratio) {
-    QImage image(std::max(1, static_cast<int>(std::ceil(logical.width() * ratio))),
-                 std::max(1, static_cast<int>(std::ceil(logical.height() * ratio))),
-                 QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    return image;
-}
-
-QSizeF logicalSize(const QImage& image) {
-    return QSizeF(image.size()) / image.devicePixelRatio();
-}
-
-// Blurs an image drawn at `ratio` by a radius in points, keeping its ratio.
-QImage blurredAt(const QImage& image, double radius, double ratio) {
-    QImage result = kit::blurred(image, radius * ratio);
-    result.setDevicePixelRatio(ratio);
-    return result;
-}
-
-// The gentlest softening, too small for a box blur: each pixel shares a little with its
-// neighbours, as a Gaussian of that deviation does.
-QImage softened(const QImage& image, double radius) {
-    if (radius <= 0) {
-        return image;
-    }
-    const float side = std::exp(static_cast<float>(-1.0 / (2 * radius * radius)));
-    const float middle = 1 / (1 + 2 * side);
-    const float edge = side * middle;
-    QImage source = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QImage out = source;
-    const int w = source.width();
-    const int h = source.height();
-    const auto mixLine = [&](auto at, int length, auto put) {
-        for (int i = 0; i < length; ++i) {
-            const QRgb a = at(std::max(i - 1, 0));
-            const QRgb b = at(i);
-            const QRgb c = at(std::min(i + 1, length - 1));
-            const auto mix = [&](int (*channel)(QRgb)) {
-                return std::clamp(static_cast<int>(channel(a) * edge + channel(b) * middle +
-                                                   channel(c) * edge + 0.5f),
-                                  0, 255);
-            };
-            put(i, qRgba(mix(qRed), mix(qGreen), mix(qBlue), mix(qAlpha)));
-        }
-    };
-    for (int y = 0; y < h; ++y) {
-        const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
-        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-        mixLine([&](int x) { return in[x]; }, w, [&](int x, QRgb v) { line[x] = v; });
-    }
-    source = out;
-    for (int x = 0; x < w; ++x) {
-        mixLine([&](int y) { return reinterpret_cast<const QRgb*>(source.constScanLine(y))[x]; }, h,
-                [&](int y, QRgb v) { reinterpret_cast<QRgb*>(out.scanLine(y))[x] = v; });
-    }
-    out.setDevicePixelRatio(image.devicePixelRatio());
-    return out;
-}
-
-QImage greyed(const QImage& image) {
-    QImage grey = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < grey.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(grey.scanLine(y));
-        for (int x = 0; x < grey.width(); ++x) {
-            const int g = qGray(line[x]);
-            line[x] = qRgba(g, g, g, qAlpha(line[x]));
-        }
-    }
-    grey.setDevicePixelRatio(image.devicePixelRatio());
-    return grey;
-}
-
-// An ellipse of `size` filled by `fill`, blurred by `blur`, centred in its picture.
-QImage softEllipse(QSizeF size, const QBrush& fill, double blur, double ratio) {
-    const double margin = std::ceil(blur * kBlurReach);
-    QImage image = transparentImage(size + QSizeF(2 * margin, 2 * margin), ratio);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.translate(margin + size.width() / 2, margin + size.height() / 2);
-    painter.setBrush(fill);
-    painter.drawEllipse(QPointF(0, 0), size.width() / 2, size.height() / 2);
-    painter.end();
-    return blurredAt(image, blur, ratio);
-}
-
-// Draws a picture with its centre at the painter's origin.
-void drawCentred(QPainter& painter, const QImage& image, double scale = 1) {
-    const QSizeF size = logicalSize(image) * scale;
-    painter.drawImage(QRectF(-size.width() / 2, -size.height() / 2, size.width(), size.height()),
-                      image);
-}
-
-// The point of a picture that goes on the spot it is drawn around, at a whole device pixel.
-QPointF pivot(const QImage& image) {
-    return QPointF(image.width() / 2, image.height() / 2) / image.devicePixelRatio();
-}
-
-// Where two pictures of a card differ, on it: a rectangle for each few rows, a pixel of the
-// picture wider all round (the smoothing of a small picture's scaling). `scale` is the
-// picture's pixels to a point.
-QRegion pictureChange(const QImage& before, const QImage& after, double scale, const QRect& card) {
-    if (before.size() != after.size()) {
-        return card;
-    }
-    constexpr int kRows = 6;
-    QRegion changed;
-    for (int top = 0; top < after.height(); top += kRows) {
-        int left = after.width();
-        int right = -1;
-        for (int y = top; y < std::min(top + kRows, after.height()); ++y) {
-            const auto* a = reinterpret_cast<const QRgb*>(before.constScanLine(y));
-            const auto* b = reinterpret_cast<const QRgb*>(after.constScanLine(y));
-            int x = 0;
-            while (x < after.width() && a[x] == b[x]) {
-                ++x;
-            }
-            if (x == after.width()) {
-                continue;
-            }
-            int last = after.width() - 1;
-            while (a[last] == b[last]) {
-                --last;
-            }
-            left = std::min(left, x);
-            right = std::max(right, last);
-        }
-        if (right >= 0) {
-            const int bottom = std::min(top + kRows, after.height());
-            changed += QRect(QPoint(static_cast<int>(std::floor((left - 1) / scale)),
-                                    static_cast<int>(std::floor((top - 1) / scale))),
-                             QPoint(static_cast<int>(std::ceil((right + 2) / scale)),
-                                    static_cast<int>(std::ceil((bottom + 1) / scale)))) &
-                       card;
-        }
-    }
-    return changed;
-}
-
-// The device pixels of an image that are not fully clear.
-QRect opaqueArea(const QImage& image) {
-    QRect area;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        int left = 0;
-        while (left < image.width() && qAlpha(line[left]) == 0) {
-            ++left;
-        }
-        if (left == image.width()) {
-            continue;
-        }
-        int right = image.width() - 1;
-        while (qAlpha(line[right]) == 0) {
-            --right;
-        }
-        area |= QRect(left, y, right - left + 1, 1);
-    }
-    return area;
 }
 
 // Draws `text` in `box` on at most `maxLines` lines (see wrappedLines); gives the height
@@ -232,6 +73,45 @@ double drawWrapped(QPainter& painter, const QString& text, const QFont& font, co
     }
     return metrics.height() * static_cast<double>(lines.size());
 }
+
+// A result text of at most two lines that shrinks (to `minimumScale`) before it wraps, and
+// ends in an ellipsis only past its second line.
+struct FittedResult {
+    QFont font;
+    QStringList lines;
+    double width = 0;  // the widest line
+    double height = 0;
+    bool elided = false;
+};
+
+FittedResult fitResult(const QString& text, double size, double minimumScale, double width) {
+    FittedResult fitted;
+    fitted.font = kit::systemFont(size, FontWeight::bold, FontDesign::rounded);
+    double scale = 1;
+    while (scale > minimumScale && QFontMetricsF(fitted.font).horizontalAdvance(text) > width) {
+        scale = std::max(minimumScale, scale - 0.04);
+        fitted.font = kit::systemFont(size * scale, FontWeight::bold, FontDesign::rounded);
+    }
+    const QFontMetricsF metrics(fitted.font);
+    fitted.lines = wrappedLines(text, fitted.font, width, 2);
+    for (const QString& line : fitted.lines) {
+        fitted.width = std::max(fitted.width, metrics.horizontalAdvance(line));
+    }
+    fitted.height = metrics.height() * static_cast<double>(fitted.lines.size());
+    fitted.elided = fitted.lines.join(QLatin1Char(' ')).simplified() != text.simplified();
+    return fitted;
+}
+
+// The fonts of a result card's name and status line.
+QFont resultNameFont() {
+    return kit::systemFont(16, FontWeight::semibold);
+}
+QFont resultStatusFont() {
+    return kit::systemFont(13, FontWeight::medium);
+}
+constexpr double kResultLineGap = 2;
+// How far a resting picture moves from its place: its bob, and a little for its rock.
+constexpr double kRestingPictureReach = 3 + 2;
 
 }  // namespace
 
@@ -312,12 +192,8 @@ std::size_t SmartCareTaskCard::cachedPictureBytes() const {
         bytes += static_cast<std::size_t>(image.sizeInBytes());
     };
     for (const QImage* image :
-         {&surface_,        &content_,           &leaving_,         &outline_,
-          &sprites_.halo,   &sprites_.haloCore,  &sprites_.picture, &sprites_.shadow,
-          &sprites_.glow,   &running_.band,      &running_.glowA,   &running_.glowB,
-          &running_.streak, &running_.base,      &running_.light,   &running_.lightUp,
-          &running_.lit,    &running_.bandLight, &running_.frame,   &running_.shape,
-          &running_.cover}) {
+         {&surface_, &content_, &leaving_, &outline_, &sprites_.halo, &sprites_.haloCore,
+          &sprites_.picture, &sprites_.shadow, &sprites_.glow, &runningCover_}) {
         add(*image);
     }
     for (const auto* pictures : {&sprites_.turned, &sprites_.turnedShadows}) {
@@ -325,7 +201,7 @@ std::size_t SmartCareTaskCard::cachedPictureBytes() const {
             add(image);
         }
     }
-    return bytes;
+    return bytes + running_.bytes();
 }
 
 void SmartCareTaskCard::update(SmartCareCardRole role, SmartCareCardPhase phase,
@@ -377,6 +253,7 @@ void SmartCareTaskCard::update(SmartCareCardRole role, SmartCareCardPhase phase,
                                                              : CleaningProgress::idle(),
                        themeQColor(module_->themeColor()));
     placeChildren();
+    layoutResult();
     subscribeFrames();
     if (restyled || !refreshContent()) {
         invalidateContent();
@@ -386,13 +263,13 @@ void SmartCareTaskCard::update(SmartCareCardRole role, SmartCareCardPhase phase,
 bool SmartCareTaskCard::refreshContent() {
     // The scanner publishes many times a second, mostly a new path for the running card:
     // the texts are drawn again and only what they changed is repainted.
-    const double ratio = devicePixelRatioF();
+    const double ratio = kit::paintedRatio(*this);
     if (!isVisible() || contentStale_ || content_.isNull() || transition_->value() < 1 ||
         content_.size() != newLayer().size() || content_.devicePixelRatio() != ratio) {
         return false;
     }
     const bool running = isRunningPhase(phase_);
-    if (running && (!shown_.valid || running_.frame.size() != content_.size())) {
+    if (running && (!shown_.valid || running_.frame().size() != content_.size())) {
         return false;
     }
     const QImage before = content_;
@@ -405,13 +282,24 @@ bool SmartCareTaskCard::refreshContent() {
         composeRunning(changed);
         composed_ += changed;
     }
-    QWidget::update(changed);
+    updatePart(changed);
     return true;
 }
 
 void SmartCareTaskCard::invalidateContent() {
     contentStale_ = true;
     updateWhole();
+}
+
+void SmartCareTaskCard::updatePart(const QRegion& region) {
+    // Below a pixel ratio of 1 Qt paints a point to a pixel but clips each widget's paint
+    // to its region at the ratio, by where it lies: a paint of part of the window shows
+    // parts of the widgets there that a paint of all of it does not.
+    if (devicePixelRatioF() < 1) {
+        window()->update();
+    } else {
+        QWidget::update(region);
+    }
 }
 
 void SmartCareTaskCard::updateWhole() {
@@ -436,7 +324,7 @@ void SmartCareTaskCard::frame(double now) {
         runningFrame(now);
         return;
     }
-    const double S = illustrationSize(role_, phase_, width(), height());
+    const double S = pictureSize();
     const bool made = S > 0 && renderSprites(S);
     if (!made && restingPosed_ && fitsSprites() &&
         illustrationMotion(phase_, now, 0).pulse == sprites_.pulse) {
@@ -448,16 +336,7 @@ void SmartCareTaskCard::frame(double now) {
             shown_.pose = pose;
             lastFrame_ = changed;
             ++framesDrawn_;
-            const double opacity = opacity_->value();
-            const bool painted = straight_.paint(changed, [&](QPainter& painter, const QRect& area) {
-                painter.setRenderHint(QPainter::Antialiasing);
-                painter.setRenderHint(QPainter::SmoothPixmapTransform);
-                painter.setOpacity(opacity);
-                paintPieces(painter, area, now);
-            });
-            if (!painted) {
-                QWidget::update(changed);
-            }
+            updatePart(changed);
         }
         return;
     }
@@ -469,19 +348,19 @@ void SmartCareTaskCard::frame(double now) {
     const QRect area = illustrationArea(now).toAlignedRect().intersected(rect());
     lastFrame_ = QRegion(area).united(lastIllustration_);
     ++framesDrawn_;
-    QWidget::update(lastFrame_);
+    updatePart(lastFrame_);
     lastIllustration_ = area;
 }
 
 QRectF SmartCareTaskCard::illustrationArea(double t) const {
     const double W = width();
     const double H = height();
-    const double S = illustrationSize(role_, phase_, W, H);
+    const double S = pictureSize();
     if (S <= 0) {
         return {};
     }
     const IllustrationMotion motion = illustrationMotion(phase_, t, bobPhase_);
-    const IllustrationOffset offset = illustrationOffset(role_, phase_, W, H, S, motion.bob);
+    const IllustrationOffset offset = pictureOffset(S, motion.bob);
     const IllustrationStyle style = illustrationStyle(phase_);
     const bool running = isRunningPhase(phase_);
     const double haloBlur = (running ? 20 : 15) * kBlurReach;
@@ -495,6 +374,76 @@ QRectF SmartCareTaskCard::illustrationArea(double t) const {
             2 * halfHeight};
 }
 
+double SmartCareTaskCard::pictureSize() const {
+    if (cardLayout(phase_) == SmartCareCardLayout::result && result_.pictureMoved) {
+        return result_.pictureSize;
+    }
+    return illustrationSize(role_, phase_, width(), height());
+}
+
+IllustrationOffset SmartCareTaskCard::pictureOffset(double size, double bob) const {
+    if (cardLayout(phase_) == SmartCareCardLayout::result && result_.pictureMoved) {
+        return {result_.pictureCentre.x() - width() / 2.0,
+                result_.pictureCentre.y() - height() / 2.0 + bob};
+    }
+    return illustrationOffset(role_, phase_, width(), height(), size, bob);
+}
+
+void SmartCareTaskCard::layoutResult() {
+    const double W = width();
+    const double H = height();
+    const bool compact = role_ == SmartCareCardRole::compact;
+    const QFont nameFont = resultNameFont();
+    const QFont statusFont = resultStatusFont();
+    ResultCardMeasures m;
+    m.card = QSizeF(W, H);
+    m.nameLineHeight = QFontMetricsF(nameFont).height();
+    const QStringList name = wrappedLines(qtText(module_->name()), nameFont, resultNameRoom(W), 2);
+    for (const QString& line : name) {
+        m.nameWidth = std::max(m.nameWidth, QFontMetricsF(nameFont).horizontalAdvance(line));
+    }
+    m.nameHeight = m.nameLineHeight * static_cast<double>(std::max<qsizetype>(1, name.size()));
+    if (!viewButton_->isHidden()) {
+        m.viewButton = QSizeF(viewButton_->size());
+    }
+    const double room = resultFooterRoom(W, m.viewButton);
+    const FittedResult result =
+        fitResult(qtText(resultLine(*module_)), compact ? 26 : 30, 0.75, room);
+    const QString status = qtText(phase_ == SmartCareCardPhase::done && cleanFailed(*module_)
+                                      ? failedCleanStatusLine(*module_)
+                                      : statusLine(*module_, phase_));
+    m.resultWidth = result.width;
+    m.statusWidth = QFontMetricsF(statusFont).horizontalAdvance(status);
+    m.footerHeight = result.height + kResultLineGap + QFontMetricsF(statusFont).height();
+    m.pictureSize = illustrationSize(role_, phase_, W, H);
+    const IllustrationOffset rest = illustrationOffset(role_, phase_, W, H, m.pictureSize, 0);
+    m.pictureCentre = QPointF(W / 2 + rest.x, H / 2 + rest.y);
+    m.bobReach = kRestingPictureReach;
+    const ResultCardLayout layout = resultCardLayout(m);
+    // A text cut short reads whole in the card's tooltip.
+    QStringList cut;
+    if (cardLayout(phase_) == SmartCareCardLayout::result) {
+        const QString fullName = qtText(module_->name());
+        if (name.join(QLatin1Char(' ')).simplified() != fullName.simplified()) {
+            cut.push_back(fullName);
+        }
+        if (result.elided) {
+            cut.push_back(qtText(resultLine(*module_)));
+        }
+        if (m.statusWidth > layout.footerBox.width()) {
+            cut.push_back(status);
+        }
+    }
+    setToolTip(cut.isEmpty() ? QString() : kit::plainToolTip(cut.join(QLatin1Char('\n'))));
+    if (layout.pictureMoved != result_.pictureMoved || layout.pictureSize != result_.pictureSize ||
+        layout.pictureCentre != result_.pictureCentre) {
+        shown_.valid = false;
+        restingPosed_ = false;
+        lastIllustration_ = rect();
+    }
+    result_ = layout;
+}
+
 void SmartCareTaskCard::resizeEvent(QResizeEvent*) {
     // The leaving texts keep the size they were drawn at while the card grows or shrinks.
     surfaceStale_ = true;
@@ -502,6 +451,7 @@ void SmartCareTaskCard::resizeEvent(QResizeEvent*) {
     shown_.valid = false;
     restingPosed_ = false;
     placeChildren();
+    layoutResult();
 }
 
 void SmartCareTaskCard::placeChildren() {
@@ -512,7 +462,7 @@ void SmartCareTaskCard::placeChildren() {
 }
 
 QImage SmartCareTaskCard::newLayer() const {
-    return transparentImage(QSizeF(size()), devicePixelRatioF());
+    return transparentImage(QSizeF(size()), kit::paintedRatio(*this));
 }
 
 void SmartCareTaskCard::renderSurface() {
@@ -547,10 +497,12 @@ void SmartCareTaskCard::renderSurface() {
     painter.end();
     if (isRunningPhase(phase_)) {
         // What a running card composes itself is cut to its corners by this.
-        running_.shape = newLayer();
-        QPainter shape(&running_.shape);
+        QImage shapeImage = newLayer();
+        QPainter shape(&shapeImage);
         shape.setRenderHint(QPainter::Antialiasing);
         shape.fillPath(kit::continuousRoundedRect(card, kTaskCardRadius), Qt::black);
+        shape.end();
+        running_.setShape(std::move(shapeImage));
     }
     surfaceStale_ = false;
 }
@@ -560,7 +512,7 @@ bool SmartCareTaskCard::renderSprites(double size) {
     // of the whole picture each time.
     const double step = std::max(1.0, std::round(size * 2) / 2);
     const double pulse = isRunningPhase(phase_) ? 1 : illustrationMotion(phase_, 0, 0).pulse;
-    const double ratio = devicePixelRatioF();
+    const double ratio = kit::paintedRatio(*this);
     const bool running = isRunningPhase(phase_);
     const bool grey = illustrationIsGrey(phase_, module_->isSelectedForClean());
     const IllustrationStyle style = illustrationStyle(phase_);
@@ -715,10 +667,10 @@ const QImage& SmartCareTaskCard::turnedShadow(int step) {
 SmartCareTaskCard::IllustrationPose SmartCareTaskCard::illustrationPose(double t) {
     const double W = width();
     const double H = height();
-    const double S = illustrationSize(role_, phase_, W, H);
+    const double S = pictureSize();
     const IllustrationMotion motion = illustrationMotion(phase_, t, bobPhase_);
-    const IllustrationOffset offset = illustrationOffset(role_, phase_, W, H, S, motion.bob);
-    const double ratio = devicePixelRatioF();
+    const IllustrationOffset offset = pictureOffset(S, motion.bob);
+    const double ratio = kit::paintedRatio(*this);
     const auto onPixel = [ratio](const QPointF& at) {
         return QPoint(static_cast<int>(std::lround(at.x() * ratio)),
                       static_cast<int>(std::lround(at.y() * ratio)));
@@ -741,7 +693,7 @@ SmartCareTaskCard::IllustrationPose SmartCareTaskCard::illustrationPose(double t
 
 QRegion SmartCareTaskCard::poseChange(const IllustrationPose& from, const IllustrationPose& to) {
     // Where each picture that moved or turned covers the card, before and after.
-    const double ratio = devicePixelRatioF();
+    const double ratio = kit::paintedRatio(*this);
     const auto area = [ratio](const QImage& image, const QRect& covered, const QPoint& centre) {
         const QRect device =
             covered.translated(centre - QPoint(image.width() / 2, image.height() / 2));
@@ -772,7 +724,7 @@ QRegion SmartCareTaskCard::poseChange(const IllustrationPose& from, const Illust
 
 void SmartCareTaskCard::paintCachedIllustration(QPainter& painter, const QRect& area,
                                                 const IllustrationPose& pose, bool clippedToArea) {
-    const double ratio = devicePixelRatioF();
+    const double ratio = kit::paintedRatio(*this);
     const auto at = [ratio](const QImage& image, const QPoint& centre) {
         return QPointF(centre) / ratio - pivot(image);
     };
@@ -797,97 +749,15 @@ void SmartCareTaskCard::paintCachedIllustration(QPainter& painter, const QRect& 
     });
 }
 
-bool SmartCareTaskCard::renderRunningSprites() {
-    const double W = std::ceil(width() / kSpriteStep) * kSpriteStep;
-    const double H = std::ceil(height() / kSpriteStep) * kSpriteStep;
-    const bool hero = role_ == SmartCareCardRole::hero;
-    const std::vector<double> key{W, H, hero ? 1.0 : 0.0};
-    if (W <= 0 || H <= 0 || key == running_.key) {
-        return false;
-    }
-    running_.key = key;
-    const QColor theme = themeQColor(module_->themeColor());
-    const double k = kGlowScale;
-    // The band, at the glows' resolution: it is as soft as they are.
-    {
-        const double bandHeight = hero ? 128 : 96;
-        const double blur = hero ? 18 : 14;
-        const QSizeF band(W * 1.35 * k, bandHeight * k);
-        const double margin = std::ceil(blur * k * kBlurReach);
-        QImage image = transparentImage(band + QSizeF(2 * margin, 2 * margin), 1);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QLinearGradient across(margin, 0, margin + band.width(), 0);
-        across.setStops({{0, clear()},
-                         {0.25, withAlpha(theme, 0.16)},
-                         {0.5, white(0.16)},
-                         {0.75, withAlpha(theme, 0.24)},
-                         {1, clear()}});
-        painter.fillPath(kit::continuousRoundedRect(QRectF(QPointF(margin, margin), band), 80 * k),
-                         across);
-        painter.end();
-        running_.band = kit::blurred(image, blur * k);
-    }
-    const auto glow = [&](double w, double h, const QGradientStops& stops) {
-        const double radius = 0.58 * std::max(w, h) * k;
-        return softEllipse(QSizeF(w * k, h * k),
-                           kit::radialGradient(QPointF(0, 0), 0, radius, stops), 28 * k, 1);
-    };
-    running_.glowA = glow(W * 0.92, H * 0.62,
-                          {{0, white(0.1764)},
-                           {1.0 / 3, withAlpha(theme, 0.42)},
-                           {2.0 / 3, withAlpha(theme, 0.231)},
-                           {1, clear()}});
-    running_.glowB = glow(W * 0.74, H * 0.5,
-                          {{0, white(0.1428)},
-                           {1.0 / 3, withAlpha(theme, 0.34)},
-                           {2.0 / 3, withAlpha(theme, 0.187)},
-                           {1, clear()}});
-    {
-        const double streakHeight = std::max(52.0, H * 0.18) * k;
-        const QSizeF streak(W * 0.92 * k, streakHeight);
-        const double margin = std::ceil(22 * k * kBlurReach);
-        QImage image = transparentImage(streak + QSizeF(2 * margin, 2 * margin), 1);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QLinearGradient across(margin, 0, margin + streak.width(), 0);
-        across.setStops({{0, clear()},
-                         {0.25, white(0.12)},
-                         {0.5, withAlpha(theme, 0.38)},
-                         {0.75, white(0.1)},
-                         {1, clear()}});
-        painter.fillPath(
-            kit::continuousRoundedRect(QRectF(QPointF(margin, margin), streak), streakHeight / 2),
-            across);
-        painter.end();
-        running_.streak = kit::blurred(image, 22 * k);
-    }
-    {
-        const double baseHeight = H * 0.46 * k;
-        const double margin = std::ceil(20 * k * kBlurReach);
-        QImage image = transparentImage(QSizeF(W * k + 2 * margin, baseHeight + 2 * margin), 1);
-        QPainter painter(&image);
-        QLinearGradient down(0, margin, 0, margin + baseHeight);
-        down.setStops({{0, clear()},
-                       {1.0 / 3, withAlpha(theme, 0.16)},
-                       {2.0 / 3, withAlpha(theme, 0.34)},
-                       {1, white(0.1)}});
-        painter.fillRect(QRectF(0, margin, W * k + 2 * margin, baseHeight), down);
-        painter.end();
-        running_.base = kit::blurred(image, 20 * k);
-    }
-    return true;
-}
-
 SmartCareTaskCard::HaloPlacement SmartCareTaskCard::haloPlacement(double t) const {
     const double W = width();
     const double H = height();
-    const double S = illustrationSize(role_, phase_, W, H);
+    const double S = pictureSize();
     if (S <= 0 || sprites_.halo.isNull()) {
         return {};
     }
     const IllustrationMotion motion = illustrationMotion(phase_, t, bobPhase_);
-    const IllustrationOffset offset = illustrationOffset(role_, phase_, W, H, S, motion.bob);
+    const IllustrationOffset offset = pictureOffset(S, motion.bob);
     const double f = std::abs(S / sprites_.size - 1) < 0.01 ? 1 : S / sprites_.size;
     return {true, QPointF(W / 2 + offset.x, H / 2 + offset.y), f * motion.pulse / sprites_.pulse,
             f};
@@ -908,230 +778,49 @@ QRect SmartCareTaskCard::haloPatch(double from, double to) const {
     }
     const double k = kGlowScale;
     const QRectF small(covered.topLeft() * k, covered.size() * k);
-    return small.toAlignedRect().adjusted(-1, -1, 1, 1) & QRect(QPoint(), lightSize());
+    return small.toAlignedRect().adjusted(-1, -1, 1, 1) & QRect(QPoint(), running_.lightSize());
 }
 
-QSize SmartCareTaskCard::lightSize() const {
-    return {std::max(1, static_cast<int>(std::ceil(width() * kGlowScale))),
-            std::max(1, static_cast<int>(std::ceil(height() * kGlowScale)))};
+bool SmartCareTaskCard::renderRunningSprites() {
+    return running_.prepare(size(), role_ == SmartCareCardRole::hero,
+                            themeQColor(module_->themeColor()));
 }
 
 void SmartCareTaskCard::renderLight(double glowMoment, double haloMoment, const QRect& area) {
-    // The glows of their moment, small and faded towards the top, with the picture's halo of
-    // its own screened onto them: it is as soft as they are, and screened just after them.
-    // Drawn within `area` of the small picture only.
-    const double W = width();
-    const double H = height();
-    const double k = kGlowScale;
-    const QSize small = lightSize();
-    QImage& light = running_.light;
-    if (light.size() != small) {
-        light = QImage(small, QImage::Format_ARGB32_Premultiplied);
-    }
-    QPainter layer(&light);
-    layer.setClipRect(area);
-    layer.setCompositionMode(QPainter::CompositionMode_Source);
-    layer.fillRect(area, Qt::transparent);
-    layer.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    layer.setRenderHint(QPainter::SmoothPixmapTransform);
-    layer.scale(k, k);
-    const QSizeF base = logicalSize(running_.base) / k;
-    layer.drawImage(QRectF(W / 2 - base.width() / 2, H - H * 0.46 - (base.height() - H * 0.46) / 2,
-                           base.width(), base.height()),
-                    running_.base);
-    const auto placed = glowPlacements(glowMoment, W, H);
-    const QImage* pictures[] = {&running_.glowA, &running_.glowB, &running_.streak};
-    for (std::size_t i = 0; i < placed.size(); ++i) {
-        layer.save();
-        layer.translate(placed[i].x, placed[i].y);
-        layer.rotate(placed[i].degrees);
-        drawCentred(layer, *pictures[i], placed[i].scale / k);
-        layer.restore();
-    }
-    layer.resetTransform();
-    QLinearGradient mask(0, 0, 0, small.height());
-    for (const GlowMaskStop& stop : scanGlowMask()) {
-        mask.setColorAt(stop.at,
-                        QColor(0, 0, 0, static_cast<int>(std::lround(stop.opacity * 255))));
-    }
-    layer.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    layer.fillRect(QRect(QPoint(), small), mask);
-    const HaloPlacement halo = haloPlacement(haloMoment);
-    if (!halo.drawn) {
-        return;
-    }
-    layer.setCompositionMode(QPainter::CompositionMode_Screen);
-    layer.setOpacity(illustrationStyle(phase_).opacity);
-    layer.scale(k, k);
-    layer.translate(halo.centre);
-    drawCentred(layer, sprites_.halo, halo.scale);
-    drawCentred(layer, sprites_.haloCore, halo.coreScale);
-}
-
-void SmartCareTaskCard::renderLit(const QRegion& region) {
-    // The light at the card's resolution, screened onto the glass once per step where it
-    // changed.
-    const double ratio = devicePixelRatioF();
-    QImage& up = running_.lightUp;
-    if (up.size() != surface_.size()) {
-        up = QImage(surface_.size(), QImage::Format_ARGB32_Premultiplied);
-    }
-    up.setDevicePixelRatio(ratio);
-    {
-        QPainter painter(&up);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const double k = kGlowScale;
-        const QRectF whole(0, 0, running_.light.width() / k, running_.light.height() / k);
-        for (const QRect& area : region) {
-            painter.save();
-            painter.setClipRect(area);
-            kit::drawInBands(painter, QRectF(area),
-                             [&] { painter.drawImage(whole, running_.light); });
-            painter.restore();
+    // The picture's halo of its own moment, screened just after the glows.
+    running_.renderLight(glowMoment, area, [&](QPainter& layer) {
+        const HaloPlacement halo = haloPlacement(haloMoment);
+        if (!halo.drawn) {
+            return;
         }
-    }
-    QImage& lit = running_.lit;
-    if (lit.size() != surface_.size()) {
-        lit = QImage(surface_.size(), QImage::Format_ARGB32_Premultiplied);
-    }
-    lit.setDevicePixelRatio(ratio);
-    for (const QRect& area : region) {
-        // In device pixels.
-        const QRect pixels =
-            QRect(QPoint(static_cast<int>(std::floor(area.left() * ratio)),
-                         static_cast<int>(std::floor(area.top() * ratio))),
-                  QPoint(static_cast<int>(std::ceil((area.right() + 1) * ratio)) - 1,
-                         static_cast<int>(std::ceil((area.bottom() + 1) * ratio)) - 1)) &
-            lit.rect();
-        const auto bytes = static_cast<std::size_t>(pixels.width()) * 4;
-        const auto offset = static_cast<std::size_t>(pixels.left()) * 4;
-        for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
-            std::memcpy(lit.scanLine(y) + offset, surface_.constScanLine(y) + offset, bytes);
-            screenOnto(lit.scanLine(y) + offset, up.constScanLine(y) + offset, bytes);
-        }
-    }
-}
-
-QRegion SmartCareTaskCard::renderBandLight(double t) {
-    // The band where it is now, on the light's small pixels (between two of its rows as it
-    // slides), each pixel's colour taken through the light above it.
-    const QImage& light = running_.light;
-    const QImage& band = running_.band;
-    QImage next(light.size(), QImage::Format_ARGB32_Premultiplied);
-    next.fill(Qt::transparent);
-    const double k = kGlowScale;
-    const double H = height();
-    const double top = (H / 2 + scanBandOffset(t - bandStart_) * H) * k - band.height() / 2.0;
-    const int left = static_cast<int>(std::lround(width() * k / 2 - band.width() / 2.0));
-    const int from = std::max(0, left);
-    const int to = std::min(next.width(), band.width() + left);
-    for (int y = 0; y < next.height() && !band.isNull(); ++y) {
-        const double at = y - top;
-        const int row = static_cast<int>(std::floor(at));
-        if (row < -1 || row >= band.height()) {
-            continue;
-        }
-        const auto lower = static_cast<unsigned>(std::lround((at - row) * 256));
-        const auto* a = row >= 0 ? reinterpret_cast<const QRgb*>(band.constScanLine(row)) : nullptr;
-        const auto* b = row + 1 < band.height()
-                            ? reinterpret_cast<const QRgb*>(band.constScanLine(row + 1))
-                            : nullptr;
-        const auto* over = reinterpret_cast<const QRgb*>(light.constScanLine(y));
-        auto* out = reinterpret_cast<QRgb*>(next.scanLine(y));
-        if (to > from) {
-            bandRowThroughLight(a != nullptr ? a + (from - left) : nullptr,
-                                b != nullptr ? b + (from - left) : nullptr, lower, over + from,
-                                out + from, static_cast<std::size_t>(to - from));
-        }
-    }
-    // The rows it covers on the card, and one more small row each side for the smoothing
-    // of its scaling.
-    const int covered = std::max(0, static_cast<int>(std::floor(top)) - 1);
-    const int coveredEnd = static_cast<int>(std::ceil(top)) + band.height() + 1;
-    running_.bandArea = QRect(0, static_cast<int>(std::floor(covered / k)), width(),
-                              static_cast<int>(std::ceil((coveredEnd - covered) / k))) &
-                        rect();
-    // The rows that changed, in runs: the middle of the band is alike all down, so as it
-    // slides only its soft edges change. On the card, each run takes a small row more each
-    // side for the smoothing of the scaling.
-    QRegion changed;
-    const QImage& shown = running_.bandLight;
-    const auto bytes = static_cast<std::size_t>(next.width()) * 4;
-    int run = -1;
-    for (int y = 0; y <= next.height(); ++y) {
-        const bool differs = y < next.height() && (shown.size() != next.size() ||
-                                                   std::memcmp(shown.constScanLine(y),
-                                                               next.constScanLine(y), bytes) != 0);
-        if (differs && run < 0) {
-            run = y;
-        } else if (!differs && run >= 0) {
-            const int from = static_cast<int>(std::floor((run - 1) / k));
-            const int to = static_cast<int>(std::ceil((y + 1) / k));
-            changed += QRect(0, from, width(), to - from) & rect();
-            run = -1;
-        }
-    }
-    running_.bandLight = std::move(next);
-    return changed;
+        layer.setOpacity(illustrationStyle(phase_).opacity);
+        layer.translate(halo.centre);
+        drawCentred(layer, sprites_.halo, halo.scale);
+        drawCentred(layer, sprites_.haloCore, halo.coreScale);
+    });
 }
 
 void SmartCareTaskCard::composeRunning(const QRegion& region) {
-    QImage& frame = running_.frame;
-    if (frame.size() != surface_.size() ||
-        frame.devicePixelRatio() != surface_.devicePixelRatio()) {
-        frame = newLayer();
-    }
-    const double k = kGlowScale;
-    const QRectF small(0, 0, running_.bandLight.width() / k, running_.bandLight.height() / k);
-    const int corner = static_cast<int>(kTaskCardRadius) + 1;
     // Once the texts have come in, they and the outline go down as one picture.
     const bool settled = transition_->value() >= 1 && leaving_.isNull();
-    if (settled && (running_.cover.size() != frame.size() ||
-                    running_.coverOf != std::pair(content_.cacheKey(), outline_.cacheKey()))) {
-        running_.cover = content_.copy();
-        QPainter cover(&running_.cover);
+    if (settled && (runningCover_.size() != surface_.size() ||
+                    coverOf_ != std::pair(content_.cacheKey(), outline_.cacheKey()))) {
+        runningCover_ = content_.copy();
+        QPainter cover(&runningCover_);
         cover.drawImage(QPointF(0, 0), outline_);
-        running_.coverOf = {content_.cacheKey(), outline_.cacheKey()};
+        coverOf_ = {content_.cacheKey(), outline_.cacheKey()};
     }
-    QPainter painter(&frame);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    for (const QRect& area : region& rect()) {
-        painter.save();
-        painter.setClipRect(area);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        kit::drawInBands(painter, QRectF(area),
-                         [&] { painter.drawImage(QPointF(0, 0), running_.lit); });
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        kit::drawInBands(painter, QRectF(area & running_.bandArea),
-                         [&] { painter.drawImage(small, running_.bandLight); });
-        paintIllustration(painter, area, shown_.time, false);
-        if (!settled) {
-            kit::drawInBands(painter, QRectF(area), [&] { paintContent(painter); });
-        }
-        // The light, the band and the picture stay within the rounded corners, as the glass
-        // does.
-        for (const QRect& strip :
-             {QRect(0, 0, width(), corner), QRect(0, height() - corner, width(), corner)}) {
-            const QRect piece = strip & area;
-            if (!piece.isEmpty()) {
-                painter.save();
-                painter.setClipRect(piece);
-                painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-                painter.drawImage(QPointF(0, 0), running_.shape);
-                painter.restore();
-            }
-        }
-        kit::drawInBands(painter, QRectF(area), [&] {
-            painter.drawImage(QPointF(0, 0), settled ? running_.cover : outline_);
-        });
-        painter.restore();
-    }
+    running_.compose(
+        region, surface_, settled ? runningCover_ : outline_,
+        [&](QPainter& painter, const QRect& area) {
+            paintIllustration(painter, area, shown_.time, false);
+        },
+        settled ? std::function<void(QPainter&)>()
+                : [&](QPainter& painter) { paintContent(painter); });
 }
 
 bool SmartCareTaskCard::fitsSprites() const {
-    const double S = illustrationSize(role_, phase_, width(), height());
+    const double S = pictureSize();
     return S > 0 && !sprites_.key.empty() && std::abs(S / sprites_.size - 1) < 0.01;
 }
 
@@ -1140,22 +829,22 @@ void SmartCareTaskCard::showRunningAt(double now) {
     shown_.time = now;
     shown_.glowTime = now;
     shown_.haloTime = now;
-    renderLight(now, now, QRect(QPoint(), lightSize()));
-    renderLit(QRegion(rect()));
-    renderBandLight(now);
+    renderLight(now, now, QRect(QPoint(), running_.lightSize()));
+    running_.renderLit(surface_, QRegion(rect()));
+    running_.renderBandLight(scanBandOffset(now - bandStart_));
     if (fitsSprites()) {
         shown_.pose = illustrationPose(now);
     }
 }
 
 void SmartCareTaskCard::runningFrame(double now) {
-    const double S = illustrationSize(role_, phase_, width(), height());
+    const double S = pictureSize();
     bool made = renderRunningSprites();
     if (S > 0) {
         made = renderSprites(S) || made;
     }
     const bool posed = S > 0 && fitsSprites();
-    if (made || !shown_.valid || running_.band.isNull() || (S > 0 && !posed)) {
+    if (made || !shown_.valid || !running_.prepared() || (S > 0 && !posed)) {
         // New pictures, or a picture scaled while the card changes size: the whole card is
         // drawn again at this moment.
         shown_.valid = false;
@@ -1169,17 +858,17 @@ void SmartCareTaskCard::runningFrame(double now) {
         S > 0 && haloTravel(phase_, shown_.haloTime, now, bobPhase_, S) >= kGlowStepPoints;
     if (glowsMoved || haloMoved) {
         const QRect area =
-            glowsMoved ? QRect(QPoint(), lightSize()) : haloPatch(shown_.haloTime, now);
+            glowsMoved ? QRect(QPoint(), running_.lightSize()) : haloPatch(shown_.haloTime, now);
         if (glowsMoved) {
             shown_.glowTime = now;
         }
         shown_.haloTime = now;
-        const QImage before = running_.light;
+        const QImage before = running_.light();
         renderLight(shown_.glowTime, shown_.haloTime, area);
-        dirty = pictureChange(before, running_.light, kGlowScale, rect());
-        renderLit(dirty);
+        dirty = pictureChange(before, running_.light(), kGlowScale, rect());
+        running_.renderLit(surface_, dirty);
     }
-    dirty += renderBandLight(now);
+    dirty += running_.renderBandLight(scanBandOffset(now - bandStart_));
     if (posed) {
         const IllustrationPose pose = illustrationPose(now);
         if (pose != shown_.pose) {
@@ -1191,17 +880,10 @@ void SmartCareTaskCard::runningFrame(double now) {
     if (!dirty.isEmpty()) {
         lastFrame_ = dirty;
         ++framesDrawn_;
+        // Composed now; the paint only copies it.
         composeRunning(dirty);
-        const double opacity = opacity_->value();
-        const bool painted = straight_.paint(dirty, [&](QPainter& painter, const QRect& area) {
-            painter.setOpacity(opacity);
-            kit::drawInBands(painter, QRectF(area),
-                             [&] { painter.drawImage(QPointF(0, 0), running_.frame); });
-        });
-        if (!painted) {
-            composed_ += dirty;
-            QWidget::update(dirty);
-        }
+        composed_ += dirty;
+        updatePart(dirty);
     }
 }
 
@@ -1210,7 +892,7 @@ void SmartCareTaskCard::paintEvent(QPaintEvent* event) {
     if (card.isEmpty()) {
         return;
     }
-    const double ratio = devicePixelRatioF();
+    const double ratio = kit::paintedRatio(*this);
     if (surfaceStale_ || surface_.devicePixelRatio() != ratio ||
         surface_.size() != QSize(static_cast<int>(std::ceil(width() * ratio)),
                                  static_cast<int>(std::ceil(height() * ratio)))) {
@@ -1238,7 +920,6 @@ void SmartCareTaskCard::paintEvent(QPaintEvent* event) {
         return;
     }
     QPainter painter(this);
-    straight_.keepBelow(painter);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setOpacity(opacity_->value());
@@ -1250,12 +931,12 @@ void SmartCareTaskCard::paintEvent(QPaintEvent* event) {
 }
 
 void SmartCareTaskCard::paintRunning(QPaintEvent* event, double t) {
-    const double S = illustrationSize(role_, phase_, width(), height());
+    const double S = pictureSize();
     bool made = renderRunningSprites();
     if (S > 0) {
         made = renderSprites(S) || made;
     }
-    if (made || !shown_.valid || running_.lit.size() != surface_.size()) {
+    if (made || !shown_.valid || running_.lit().size() != surface_.size()) {
         showRunningAt(t);
         composeRunning(QRegion(rect()));
     } else {
@@ -1264,13 +945,12 @@ void SmartCareTaskCard::paintRunning(QPaintEvent* event, double t) {
     }
     composed_ = QRegion();
     QPainter painter(this);
-    straight_.keepBelow(painter);
     painter.setOpacity(opacity_->value());
     for (const QRect& area : event->region()) {
         painter.save();
         painter.setClipRect(area);
         kit::drawInBands(painter, QRectF(area),
-                         [&] { painter.drawImage(QPointF(0, 0), running_.frame); });
+                         [&] { painter.drawImage(QPointF(0, 0), running_.frame()); });
         painter.restore();
     }
 }
@@ -1327,7 +1007,7 @@ void SmartCareTaskCard::paintIllustration(QPainter& painter, const QRect& area, 
                                           bool clippedToArea) {
     const double W = width();
     const double H = height();
-    const double S = illustrationSize(role_, phase_, W, H);
+    const double S = pictureSize();
     if (S <= 0) {
         return;
     }
@@ -1351,7 +1031,7 @@ void SmartCareTaskCard::paintIllustration(QPainter& painter, const QRect& area, 
                                 clippedToArea);
         return;
     }
-    const IllustrationOffset offset = illustrationOffset(role_, phase_, W, H, S, motion.bob);
+    const IllustrationOffset offset = pictureOffset(S, motion.bob);
     const QPointF centre(W / 2 + offset.x, H / 2 + offset.y);
     // A running picture's halo goes with the glows.
     kit::drawInBands(painter, illustrationArea(moment).intersected(QRectF(area)),
@@ -1553,19 +1233,22 @@ void SmartCareTaskCard::renderContent(QImage& into) {
                              QColor(52, 199, 89));
         }
     }
-    // A name too long for one line takes a second one instead of losing its end.
-    const double nameHeight =
-        drawWrapped(painter, name, nameFont, primary,
-                    QRectF(18 + 18 + 8, 18 + 9 - nameLine / 2, W - 62, 0), 2, Qt::AlignLeft, false);
-    const double headerBottom = 18 + std::max(18.0, nameHeight + 9 - nameLine / 2);
-    const double trailing = viewButton_->isVisible() ? viewButton_->width() + 8 : 0;
-    const double footerBottom = H - 18;
-    const QRectF statusBox(18, footerBottom - statusHeight, W - 36 - trailing, statusHeight);
+    // A name too long for one line takes a second one instead of losing its end; the lines
+    // keep clear of the View button and the picture (resultLayout).
+    const QRectF nameBox = result_.nameBox;
+    drawWrapped(painter, name, nameFont, primary,
+                QRectF(nameBox.topLeft(), QSizeF(nameBox.width(), 0)), 2, Qt::AlignLeft, false);
+    const QRectF footer = result_.footerBox;
+    const QRectF statusBox(footer.left(), footer.bottom() - statusHeight, footer.width(),
+                           statusHeight);
     drawLine(status, statusFont, withAlpha(secondary, secondary.alphaF() * 0.78), statusBox,
              Qt::AlignLeft | Qt::AlignVCenter, Qt::ElideRight);
-    const double resultTop = headerBottom + 12;
-    drawResult(qtText(resultLine(*module_)), compact ? 26 : 30, 0.75,
-               QRectF(18, resultTop, W - 36 - trailing, statusBox.top() - 2 - resultTop), true);
+    const FittedResult result =
+        fitResult(qtText(resultLine(*module_)), compact ? 26 : 30, 0.75, footer.width());
+    drawWrapped(painter, qtText(resultLine(*module_)), result.font, primary,
+                QRectF(footer.left(), statusBox.top() - kResultLineGap - result.height,
+                       footer.width(), result.height),
+                2, Qt::AlignLeft, false);
 }
 
 }  // namespace brivane::smartcare::ui

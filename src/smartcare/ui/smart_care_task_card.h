@@ -5,10 +5,12 @@
 // and phase; the grid around it paints its shadow.
 // What stands still is drawn once into pictures (the surface below, the texts above, the
 // picture's halo and shadow); a frame only lays them down again where something moved, and
-// only as often as that motion needs. A resting card repaints around its picture. A running
-// card keeps its layers composed in one picture: its soft glows and halo, screened onto the
-// glass, step only when they have moved far enough to show, and a frame of the band's
-// sweep or of the picture's bob only blends the rows or the patch that changed.
+// only as often as that motion needs, painted by Qt where it changed. A resting card
+// repaints around its picture. A running card keeps its layers composed in one picture
+// (SmartCareRunningCompositor): its soft glows and halo, screened onto the glass, step only
+// when they have moved far enough to show, and a frame of the band's sweep or of the
+// picture's bob only blends the rows or the patch that changed. A result card keeps its
+// texts clear of its button and its picture (resultCardLayout).
 #pragma once
 
 #include <QImage>
@@ -21,8 +23,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/kit/straight_painter.h"
 #include "smartcare/any_scanner_module.h"
+#include "smartcare/ui/smart_care_card_geometry.h"
+#include "smartcare/ui/smart_care_running_compositor.h"
 #include "smartcare/viewmodel/smart_care_card_backdrop.h"
 #include "smartcare/viewmodel/smart_care_card_texts.h"
 
@@ -69,10 +72,15 @@ class SmartCareTaskCard : public QWidget {
     double glowMoment() const { return shown_.glowTime; }
     // The same for the picture's halo, which may step on its own between the glows' steps.
     double haloMoment() const { return shown_.haloTime; }
-    // What the card's last frame that drew anything drew again, straight to the window or
-    // through a paint, and how many frames have drawn anything.
+    // What the card's last frame that drew anything asked to be painted again, and how many
+    // frames have drawn anything.
     const QRegion& lastFrame() const { return lastFrame_; }
     std::uint64_t framesDrawn() const { return framesDrawn_; }
+    // Where a result card's texts, button and picture go now.
+    const ResultCardLayout& resultLayout() const { return result_; }
+    // The picture's side and its offset from the card's centre, where the layout puts it.
+    double pictureSize() const;
+    IllustrationOffset pictureOffset(double size, double bob) const;
     SmartCareCardCheckBox* checkBox() const { return checkBox_; }
     SmartCareCapsuleButton* viewButton() const { return viewButton_; }
     CleaningMiniProgressCard* miniProgress() const { return mini_; }
@@ -86,6 +94,8 @@ class SmartCareTaskCard : public QWidget {
 
   private:
     void placeChildren();
+    // Measures the result phases' texts and lays them out with the picture.
+    void layoutResult();
     // Where the picture's layers go at a moment: the steps of its rock, and the device pixels
     // its pictures are centred on.
     struct IllustrationPose {
@@ -111,11 +121,11 @@ class SmartCareTaskCard : public QWidget {
     };
     HaloPlacement haloPlacement(double t) const;
     QRect haloPatch(double from, double to) const;
-    QSize lightSize() const;
     void renderLight(double glowMoment, double haloMoment, const QRect& area);
-    void renderLit(const QRegion& region);
-    QRegion renderBandLight(double t);
     void composeRunning(const QRegion& region);
+    // Asks Qt to paint `region` of the card, or the whole window where a part of it cannot
+    // be painted as the rest.
+    void updatePart(const QRegion& region);
     void updateWhole();
     void invalidateContent();
     bool refreshContent();
@@ -169,6 +179,7 @@ class SmartCareTaskCard : public QWidget {
     QImage outline_;  // the edge's line, in `outlineColor_`
     QColor outlineColor_;
     SmartCareCardLayout layout_ = SmartCareCardLayout::waiting;
+    ResultCardLayout result_;
     SmartCareCardLayout leavingLayout_ = SmartCareCardLayout::waiting;
     struct Sprites {
         std::vector<double> key;  // what they were drawn for
@@ -192,23 +203,11 @@ class SmartCareTaskCard : public QWidget {
         std::map<int, QImage> turnedShadows;
         std::map<int, QRect> shadowAreas;
     } sprites_;
-    struct RunningSprites {
-        std::vector<double> key;  // what they were drawn for
-        QImage band;
-        QImage glowA;
-        QImage glowB;
-        QImage streak;
-        QImage base;
-        QImage light;      // the glows and the halo of their steps, at a quarter of the size
-        QImage lightUp;    // the same at the card's resolution
-        QImage lit;        // the glass with the light screened onto it
-        QImage bandLight;  // the band of this frame through the light, small
-        QRect bandArea;    // the part of the card it covers
-        QImage frame;      // every layer of the card composed
-        QImage shape;      // the card's rounded shape, opaque inside
-        QImage cover;      // the texts with the outline over them
-        std::pair<qint64, qint64> coverOf;  // the pictures it was made of
-    } running_;
+    SmartCareRunningCompositor running_;
+    // The texts with the outline over them, once they have settled, and what they were
+    // made of.
+    QImage runningCover_;
+    std::pair<qint64, qint64> coverOf_;
     // What a running card shows, as its last frame left it: a paint of part of the card
     // draws the same moment as the rest of it on screen.
     struct RunningFrame {
@@ -224,8 +223,6 @@ class SmartCareTaskCard : public QWidget {
     QRegion composed_;
     QRegion lastFrame_;
     std::uint64_t framesDrawn_ = 0;
-    // A running card's frames go straight to the window, over what lay below it.
-    kit::StraightPainter straight_{this};
 };
 
 }  // namespace brivane::smartcare::ui

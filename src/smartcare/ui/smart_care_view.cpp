@@ -10,6 +10,7 @@
 #include "app/kit/animated_value.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
+#include "app/kit/layer_images.h"
 #include "app/kit/painting.h"
 #include "app/kit/shadow_caster.h"
 #include "app/kit/symbols.h"
@@ -255,7 +256,7 @@ void SmartCareCardGrid::paintEvent(QPaintEvent* event) {
     // The cards' shadows go into one picture while they stay as they are: a running card
     // repaints its own rows many times a second, and a frame then only copies those rows.
     std::vector<double> key{static_cast<double>(width()), static_cast<double>(height()),
-                            devicePixelRatioF()};
+                            kit::paintedRatio(*this)};
     for (const SmartCareTaskCard* card : cards_) {
         if (card != nullptr) {
             const QRect at = card->geometry();
@@ -267,7 +268,7 @@ void SmartCareCardGrid::paintEvent(QPaintEvent* event) {
     }
     if (key != shadowsKey_) {
         shadowsKey_ = key;
-        const double ratio = devicePixelRatioF();
+        const double ratio = kit::paintedRatio(*this);
         shadows_ = QImage(QSizeF(QSizeF(size()) * ratio).toSize().expandedTo(QSize(1, 1)),
                           QImage::Format_ARGB32_Premultiplied);
         shadows_.setDevicePixelRatio(ratio);
@@ -491,7 +492,7 @@ void SmartCareView::paintEvent(QPaintEvent*) {
     const double lineHeight = QFontMetricsF(font).height();
     // The title is drawn once, sharp, with room around it for its blur.
     const double margin = 2 * kTitleBlur;
-    const double ratio = devicePixelRatioF();
+    const double ratio = kit::paintedRatio(*this);
     const std::string key =
         title_ + (large ? "/L/" : "/s/") + std::to_string(width()) + "/" + std::to_string(ratio);
     if (key != titleImageKey_) {

@@ -141,9 +141,14 @@ TEST(StillLayers, AStepMovesTheBackdropAloneAndShowsWhatAFreshPaintWould) {
     const QImage before = shownPicture(scene.window);
     scene.backdrop->step();
     const QImage after = shownPicture(scene.window);
-    // Nothing over the backdrop painted itself or was drawn again...
-    EXPECT_EQ(scene.inner->paints, inner);
-    EXPECT_EQ(scene.side->paints, side);
+    // Nothing over the backdrop painted itself or was drawn again (below a ratio of 1, where
+    // Qt paints nothing as a picture would show it, all paints as usual)...
+    if (scene.window.devicePixelRatioF() >= 1) {
+        EXPECT_EQ(scene.inner->paints, inner);
+        EXPECT_EQ(scene.side->paints, side);
+    } else {
+        EXPECT_GT(scene.inner->paints, inner);
+    }
     EXPECT_EQ(scene.backdrop->layers().redrawnPixels(), redrawn);
     // ...yet the backdrop moved under them, and the window looks as if all had painted.
     EXPECT_GT(largestChannelDifference(before, after), 40);

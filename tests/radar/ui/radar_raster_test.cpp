@@ -10,6 +10,7 @@
 #include <limits>
 #include <numbers>
 #include <random>
+#include <vector>
 
 namespace brivane::radar::ui {
 namespace {
@@ -42,6 +43,24 @@ QImage randomPicture(int width, int height, unsigned seed) {
     return picture;
 }
 
+struct Lanes {
+    const char* name;
+    RasterLanes lanes;
+};
+
+// Every lane width this processor can run, so the narrower ones are tested on a machine
+// that would never use them.
+std::vector<Lanes> everyLanes() {
+    std::vector<Lanes> all;
+    for (const Lanes& lanes :
+         {Lanes{"widest", RasterLanes::widest}, Lanes{"sse2", RasterLanes::sse2},
+          Lanes{"avx2", RasterLanes::avx2}, Lanes{"avx512", RasterLanes::avx512}}) {
+        if (rasterLanesAvailable(lanes.lanes))
+            all.push_back(lanes);
+    }
+    return all;
+}
+
 TEST(RadarRaster, APictureLandsAsThePainterWouldDrawIt) {
     struct Case {
         const char* name;
@@ -55,21 +74,56 @@ TEST(RadarRaster, APictureLandsAsThePainterWouldDrawIt) {
         {"across a band's edges", {10, 8}, 12, 20},
         {"wholly outside the band", {10, 0}, 30, 40},
     };
+    // 23 pixels wide: a run of sixteen, of eight and of four, and some left over.
     const QImage picture = randomPicture(23, 17, 7);
-    for (const Case& c : cases) {
-        // The same random background under both.
-        const QImage background = randomPicture(64, 40, 11);
-        QImage expected = background;
-        {
-            QPainter painter(&expected);
-            painter.setClipRect(QRect(0, c.top, 64, c.bottom - c.top));
-            painter.drawImage(c.at, picture);
+    for (const Lanes& lanes : everyLanes()) {
+        for (const Case& c : cases) {
+            // The same random background under both.
+            const QImage background = randomPicture(64, 40, 11);
+            QImage expected = background;
+            {
+                QPainter painter(&expected);
+                painter.setClipRect(QRect(0, c.top, 64, c.bottom - c.top));
+                painter.drawImage(c.at, picture);
+            }
+            QImage drawn = background;
+            blendImage(bandOf(drawn, c.top, c.bottom), c.at.x(), c.at.y(),
+                       reinterpret_cast<const std::uint32_t*>(picture.constBits()),
+                       picture.bytesPerLine() / 4, picture.width(), picture.height(), lanes.lanes);
+            EXPECT_TRUE(drawn == expected) << c.name << ", " << lanes.name;
         }
-        QImage drawn = background;
-        blendImage(bandOf(drawn, c.top, c.bottom), c.at.x(), c.at.y(),
-                   reinterpret_cast<const std::uint32_t*>(picture.constBits()),
-                   picture.bytesPerLine() / 4, picture.width(), picture.height());
-        EXPECT_TRUE(drawn == expected) << c.name;
+    }
+}
+
+// A row laid over its backdrop added to it: the same pixels in every lanes, and as the
+// painter's plus then source over make them.
+TEST(RadarRaster, ARowComposedOverItsBackdropIsTheSameInEveryLanes) {
+    constexpr int kWidth = 61;  // runs of each width, and some left over
+    const QImage row = randomPicture(kWidth, 1, 3);
+    const QImage layer = randomPicture(kWidth, 1, 4);
+    const QImage backdrop = randomPicture(kWidth, 1, 5);
+    QImage expected = row;
+    {
+        QPainter painter(&expected);
+        painter.setCompositionMode(QPainter::CompositionMode_Plus);
+        painter.drawImage(0, 0, backdrop);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.drawImage(0, 0, layer);
+    }
+    for (const Lanes& lanes : everyLanes()) {
+        // From each start, so every lane width meets a row that ends amid its run.
+        for (const int count : {kWidth, 17, 9, 3}) {
+            QImage composed = row;
+            composeRow(reinterpret_cast<std::uint32_t*>(composed.bits()),
+                       reinterpret_cast<const std::uint32_t*>(layer.constBits()),
+                       reinterpret_cast<const std::uint32_t*>(backdrop.constBits()), count,
+                       lanes.lanes);
+            EXPECT_TRUE(composed.copy(0, 0, count, 1) == expected.copy(0, 0, count, 1))
+                << lanes.name << ", " << count << " pixels";
+            EXPECT_TRUE(composed.copy(count, 0, kWidth - count, 1) ==
+                        row.copy(count, 0, kWidth - count, 1))
+                << lanes.name << ", past " << count << " pixels";
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QTest>
 
+#include "app/kit/layer_images.h"
 #include "applications/ui/applications_manager_view.h"
 #include "applications/viewmodel/applications_view_model.h"
 #include "applications/viewmodel/smart_care_report_bridge.h"
@@ -124,9 +125,13 @@ class DetailBridgesScreenTest : public viewmodel_test::ViewModelFixture {
         manager->show();
         settle();
         for (const QPointF& fraction : inManager) {
-            const QPoint point = manager->mapTo(
-                stage_.get(), QPoint(static_cast<int>(manager->width() * fraction.x()),
-                                     static_cast<int>(manager->height() * fraction.y())));
+            // In the pictures' pixels: the points times the ratio Qt paints at.
+            const QPoint point =
+                (QPointF(manager->mapTo(
+                     stage_.get(), QPoint(static_cast<int>(manager->width() * fraction.x()),
+                                          static_cast<int>(manager->height() * fraction.y())))) *
+                 kit::paintedRatio(shown))
+                    .toPoint();
             const int behind = qGray(backdrop.pixel(point));
             ASSERT_GT(behind, 20) << "the backdrop is too dark to judge";
             EXPECT_GE(qGray(shown.pixel(point)) * 3, behind)

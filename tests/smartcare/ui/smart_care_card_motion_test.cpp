@@ -44,6 +44,12 @@ class PaintSpy final : public QObject {
     }
 };
 
+// Below a pixel ratio of 1 Qt cannot paint part of a window as a paint of all of it shows
+// it, so a card asks for the whole window to be painted: only above it are its frames parts.
+bool paintsParts(const QWidget& widget) {
+    return widget.devicePixelRatioF() >= 1;
+}
+
 // A card on its own stage: its size, role and phase.
 struct CardCase {
     QSize size;
@@ -51,25 +57,8 @@ struct CardCase {
     SmartCareCardPhase phase;
 };
 
-class SmartCareMotionTest : public ::testing::Test {
+class SmartCareMotionTest : public testing::SmartCareScreenFixture {
   protected:
-    void SetUp() override {
-        testing::application();
-        kit::FrameClock::shared().freeze(1000);
-    }
-    void TearDown() override {
-        view_.reset();
-        stage_.reset();
-        kit::FrameClock::shared().unfreeze();
-    }
-    void show(QSize size = QSize(1100, 760)) {
-        stage_ = std::make_unique<SmartCareStage>(size);
-        view_.reset(new SmartCareView(rig_.scanner, {[](const AnyScannerModulePtr&) {}, [] {}},
-                                      stage_.get()));
-        view_->setGeometry(stage_->rect());
-        stage_->show();
-        settle(&rig_.scheduler);
-    }
     // One frame of the frozen clock, and the paints it causes.
     void frame(double seconds) {
         kit::FrameClock::shared().advance(seconds);
@@ -107,10 +96,6 @@ class SmartCareMotionTest : public ::testing::Test {
         }
         return most;
     }
-
-    ScannerRig rig_;
-    std::unique_ptr<SmartCareStage> stage_;
-    std::unique_ptr<SmartCareView> view_;
 };
 
 TEST_F(SmartCareMotionTest, ARestingCardRepaintsOnlyAroundItsPictureAndOnlyWhenItHasMoved) {
@@ -132,8 +117,7 @@ TEST_F(SmartCareMotionTest, ARestingCardRepaintsOnlyAroundItsPictureAndOnlyWhenI
     frame(card->frameInterval() / 3);
     EXPECT_TRUE(spy.regions.empty());
     EXPECT_EQ(card->framesDrawn(), drawn);
-    // Then only once the picture has moved a pixel or turned a step, straight to the window
-    // or through a paint.
+    // Then only once the picture has moved a pixel or turned a step, through one paint.
     for (int i = 0; i < 30 && card->framesDrawn() == drawn; ++i) {
         frame(card->frameInterval());
     }
@@ -200,9 +184,12 @@ TEST_F(SmartCareMotionTest, ARunningCardRedrawsTheBandsEdgesEachFrameAndMoreOnly
         const double glows = card->glowMoment();
         const std::uint64_t drawn = card->framesDrawn();
         frame(1.0 / 60);
-        // The band slides every frame, and the frame goes straight to the window.
-        EXPECT_TRUE(spy.regions.empty()) << i;
+        // The band slides every frame, and the frame is painted through Qt where it drew.
         ASSERT_EQ(card->framesDrawn(), drawn + 1) << i;
+        ASSERT_EQ(spy.regions.size(), 1u) << i;
+        if (paintsParts(*card)) {
+            EXPECT_EQ(spy.regions.front().boundingRect(), card->lastFrame().boundingRect()) << i;
+        }
         long long painted = 0;
         for (const QRect& r : card->lastFrame()) {
             painted += static_cast<long long>(r.width()) * r.height();
@@ -343,8 +330,10 @@ TEST_F(SmartCareMotionTest, APublishRepaintsOnlyWhatItChangedOnACard) {
         QApplication::processEvents();
         ASSERT_EQ(spy.regions.size(), 1u);
         const QRect line = spy.regions.front().boundingRect();
-        EXPECT_GT(line.top(), card->height() * 2 / 3);
-        EXPECT_LT(line.height(), card->height() / 4);
+        if (paintsParts(*card)) {
+            EXPECT_GT(line.top(), card->height() * 2 / 3);
+            EXPECT_LT(line.height(), card->height() / 4);
+        }
         EXPECT_LE(wholeRepaintDifference(), 1);
         saveSmartCarePicture(*stage_, "card_hero_running_new_path");
     }

@@ -21,30 +21,15 @@ using testing::ScannerRig;
 using testing::settle;
 using testing::SmartCareStage;
 
-class SmartCareScreenTest : public ::testing::Test {
+class SmartCareScreenTest : public testing::SmartCareScreenFixture {
   protected:
-    void SetUp() override {
-        testing::application();
-        kit::FrameClock::shared().freeze(1000);
-    }
-    void TearDown() override {
-        view_.reset();
-        stage_.reset();
-        kit::FrameClock::shared().unfreeze();
-    }
-
     void show(QSize size = QSize(1100, 760)) {
-        view_.reset();
-        stage_ = std::make_unique<SmartCareStage>(size);
         SmartCareView::Actions actions;
         actions.openModuleDetails = [this](const AnyScannerModulePtr& m) {
             opened_.push_back(m->id());
         };
         actions.returnToDashboard = [this] { ++leftForDashboard_; };
-        view_.reset(new SmartCareView(rig_.scanner, actions, stage_.get()));
-        view_->setGeometry(stage_->rect());
-        stage_->show();
-        settle(&rig_.scheduler);
+        SmartCareScreenFixture::show(size, std::move(actions));
     }
     void sync() {
         settle(&rig_.scheduler);
@@ -57,9 +42,6 @@ class SmartCareScreenTest : public ::testing::Test {
     }
     SmartCareTaskCard* card(int p) const { return view_->grid()->card(p); }
 
-    ScannerRig rig_;
-    std::unique_ptr<SmartCareStage> stage_;
-    std::unique_ptr<SmartCareView> view_;
     std::vector<std::string> opened_;
     int leftForDashboard_ = 0;
 };

@@ -4,6 +4,8 @@
 // the test artifacts.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QLinearGradient>
 #include <QPainter>
@@ -21,6 +23,7 @@
 #include "smart_care_test_support.h"
 #include "smartcare/smart_care_modules.h"
 #include "smartcare/smart_care_scanner.h"
+#include "smartcare/ui/smart_care_view.h"
 #include "support/temp_dir.h"
 #include "support_qt/qt_application.h"
 #include "support_qt/themed_stage.h"
@@ -180,5 +183,32 @@ inline std::string saveSmartCarePicture(QWidget& widget, const std::string& name
     widget.grab().save(QString::fromStdString(file), "PNG");
     return file;
 }
+
+// A Smart Care screen on a stage, on the frozen frame clock, over the rig's scanner.
+class SmartCareScreenFixture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        application();
+        kit::FrameClock::shared().freeze(1000);
+    }
+    void TearDown() override {
+        view_.reset();
+        stage_.reset();
+        kit::FrameClock::shared().unfreeze();
+    }
+    void show(QSize size = QSize(1100, 760),
+              SmartCareView::Actions actions = {[](const AnyScannerModulePtr&) {}, [] {}}) {
+        view_.reset();
+        stage_ = std::make_unique<SmartCareStage>(size);
+        view_.reset(new SmartCareView(rig_.scanner, std::move(actions), stage_.get()));
+        view_->setGeometry(stage_->rect());
+        stage_->show();
+        settle(&rig_.scheduler);
+    }
+
+    ScannerRig rig_;
+    std::unique_ptr<SmartCareStage> stage_;
+    std::unique_ptr<SmartCareView> view_;
+};
 
 }  // namespace brivane::smartcare::ui::testing

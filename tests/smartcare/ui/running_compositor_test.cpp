@@ -1,0 +1,91 @@
+// A running card's compositor without a card: it makes its band and glows once for a size,
+// says which rows a move of the band changed and nothing when nothing moved, and composing
+// only what changed leaves the same picture as composing the whole card afresh.
+#include "smartcare/ui/smart_care_running_compositor.h"
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include "app/kit/layer_images.h"
+#include "smart_care_ui_test_support.h"
+
+namespace brivane::smartcare::ui {
+namespace {
+
+const QSize kCard(400, 200);
+const QColor kTheme(60, 200, 120);
+
+QImage glass() {
+    QImage surface = kit::transparentImage(QSizeF(kCard), 1);
+    surface.fill(QColor(40, 30, 60));
+    return surface;
+}
+
+QImage roundedShape() {
+    QImage shape = kit::transparentImage(QSizeF(kCard), 1);
+    QPainter painter(&shape);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(QPointF(), QSizeF(kCard)), kTaskCardRadius, kTaskCardRadius);
+    painter.fillPath(path, Qt::black);
+    return shape;
+}
+
+// A compositor with its light and band at `offset`, composed whole.
+struct Rig {
+    SmartCareRunningCompositor compositor;
+    QImage surface = glass();
+    QImage cover = kit::transparentImage(QSizeF(kCard), 1);
+    const SmartCareRunningCompositor::Draw picture = [](QPainter& painter, const QRect&) {
+        painter.fillRect(QRect(250, 60, 60, 60), QColor(255, 40, 40));
+    };
+
+    explicit Rig(double offset) {
+        compositor.prepare(kCard, false, kTheme);
+        compositor.setShape(roundedShape());
+        compositor.renderLight(2.0, QRect(QPoint(), compositor.lightSize()), {});
+        compositor.renderLit(surface, QRegion(QRect(QPoint(), kCard)));
+        compositor.renderBandLight(offset);
+        compose(QRegion(QRect(QPoint(), kCard)));
+    }
+    void compose(const QRegion& region) { compositor.compose(region, surface, cover, picture, {}); }
+};
+
+TEST(SmartCareRunningCompositor, MakesItsPicturesOnceForASize) {
+    SmartCareRunningCompositor compositor;
+    EXPECT_FALSE(compositor.prepared());
+    EXPECT_TRUE(compositor.prepare(kCard, false, kTheme));
+    EXPECT_TRUE(compositor.prepared());
+    EXPECT_FALSE(compositor.prepare(kCard, false, kTheme));
+    EXPECT_FALSE(compositor.prepare(kCard - QSize(3, 3), false, kTheme)) << "within a step";
+    EXPECT_TRUE(compositor.prepare(kCard, true, kTheme)) << "a hero's band is taller";
+    EXPECT_EQ(compositor.lightSize(), QSize(100, 50));
+}
+
+TEST(SmartCareRunningCompositor, ABandThatMovesChangesOnlyItsRowsAndOneThatStaysNothing) {
+    Rig rig(-0.3);
+    EXPECT_TRUE(rig.compositor.renderBandLight(-0.3).isEmpty());
+    const QRegion moved = rig.compositor.renderBandLight(-0.25);
+    ASSERT_FALSE(moved.isEmpty());
+    EXPECT_TRUE(QRegion(QRect(QPoint(), kCard)).contains(moved.boundingRect()));
+    EXPECT_LT(moved.boundingRect().height(), kCard.height());
+    EXPECT_TRUE(rig.compositor.bandArea().intersects(moved.boundingRect()));
+}
+
+TEST(SmartCareRunningCompositor, ComposingWhatChangedGivesWhatComposingAllGives) {
+    Rig stepped(-0.3);
+    const QRegion moved = stepped.compositor.renderBandLight(-0.2);
+    stepped.compose(moved);
+    const Rig fresh(-0.2);
+    EXPECT_EQ(stepped.compositor.frame(), fresh.compositor.frame());
+    // The picture lies over the glass, and the corners are cut round.
+    const QImage& frame = fresh.compositor.frame();
+    EXPECT_GT(qRed(frame.pixel(280, 90)), 200);
+    EXPECT_EQ(qAlpha(frame.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(frame.pixel(200, 100)), 255);
+}
+
+}  // namespace
+}  // namespace brivane::smartcare::ui
