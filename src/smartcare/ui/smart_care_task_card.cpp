@@ -234,7 +234,8 @@ void SmartCareTaskCard::update(SmartCareCardRole role, SmartCareCardPhase phase,
         bandStart_ = kit::FrameClock::shared().now();
     }
     if (wasRunning && !isRunningPhase(phase)) {
-        running_ = RunningSprites{};  // several card-sized layers, made again when it runs
+        running_ =
+            SmartCareRunningCompositor{};  // several card-sized layers, made again when it runs
     }
     const bool restyled = phase != phase_ || role != role_;
     if (restyled) {
