@@ -1,5 +1,6 @@
 #include "smartcare/smart_care_action_runner.h"
 
+#include "junk/viewmodel/junk_review_texts.h"
 #include "platform/text/localization.h"
 #include "platform/text/text.h"
 #include "scan/byte_count_format.h"
@@ -156,6 +157,20 @@ Async<std::vector<CleaningLogEntry>> buildUpdateChecklist(std::vector<ScanItem> 
 }
 
 }  // namespace
+
+std::optional<CleaningLogEntry> junkJournalIncompleteRow(const JunkRemovalExecutionReport& report) {
+    // The junk page's own words, so both screens say the same of the same run.
+    JunkFileRemovalReport page;
+    page.journalComplete = report.journalComplete;
+    std::optional<std::string> note = journalIncompleteNote(page);
+    if (!note)
+        return std::nullopt;
+    CleaningLogEntry row;
+    row.iconHint = SymbolIcon{"exclamationmark.triangle"};
+    row.name = std::move(*note);
+    row.outcome = CleaningOutcome::info();
+    return row;
+}
 
 std::string successCountPhrase(std::int64_t count) {
     return platform::Lf("smart_care.cleaning_log.success_count", "%lld succeeded", count);
@@ -355,6 +370,10 @@ Async<SmartCareActionRun> runSmartCareAction(SmartCareModuleAction action,
             if (run.result.dryRun)
                 markDryRun(summary, hasWork, dryRunResultLine(action.kind));
             run.rows.push_back(std::move(summary));
+            if (outcome.report) {
+                if (auto note = junkJournalIncompleteRow(*outcome.report))
+                    run.rows.push_back(std::move(*note));
+            }
             run.rows.insert(run.rows.end(), t.itemRows.begin(), t.itemRows.end());
             break;
         }
