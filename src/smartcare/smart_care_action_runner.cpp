@@ -165,10 +165,11 @@ std::optional<CleaningLogEntry> junkJournalIncompleteRow(const JunkRemovalExecut
     std::optional<std::string> note = journalIncompleteNote(page);
     if (!note)
         return std::nullopt;
+    // The note as the row's reason, which wraps where a long name would be cut.
     CleaningLogEntry row;
     row.iconHint = SymbolIcon{"exclamationmark.triangle"};
-    row.name = std::move(*note);
-    row.outcome = CleaningOutcome::info();
+    row.name = platform::L("smart_care.cleaning_log.journal", "Cleanup Journal");
+    row.outcome = CleaningOutcome::failed(std::move(*note));
     return row;
 }
 

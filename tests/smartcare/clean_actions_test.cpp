@@ -110,8 +110,9 @@ TEST_F(SmartCareActionsTest, AJournalThatCouldNotTakeTheRunIsSaidInTheLog) {
     const std::string note =
         "The cleanup journal could not record all of this run; the disk may be full.";
     const auto noteRows = [&](const SmartCareActionRun& run) {
-        return std::count_if(run.rows.begin(), run.rows.end(),
-                             [&](const CleaningLogEntry& row) { return row.name == note; });
+        return std::count_if(run.rows.begin(), run.rows.end(), [&](const CleaningLogEntry& row) {
+            return row.outcome == CleaningOutcome::failed(note);
+        });
     };
     const std::string kept = cacheFile("kept.db");
     // A full disk: the journal takes no write at all.
@@ -124,8 +125,8 @@ TEST_F(SmartCareActionsTest, AJournalThatCouldNotTakeTheRunIsSaidInTheLog) {
     EXPECT_TRUE(fs::exists(kept));
     EXPECT_EQ(noteRows(*full.value), 1);
     ASSERT_GE(full.value->rows.size(), 2u);
-    EXPECT_EQ(full.value->rows[1].name, note);  // right below the summary
-    EXPECT_EQ(full.value->rows[1].outcome, CleaningOutcome::info());
+    EXPECT_EQ(full.value->rows[1].name, "Cleanup Journal");  // right below the summary
+    EXPECT_EQ(full.value->rows[1].outcome, CleaningOutcome::failed(note));
 
     // With room, nothing of the kind.
     environment_.auditSink = store_;
