@@ -42,7 +42,7 @@
 #include "radar/ui/radar_feature_module.h"
 #include "radar/ui/residual_radar_view.h"
 #include "scan/execution_mode.h"
-#include "smartcare/running_app_gate.h"
+#include "shared/running_app_gate.h"
 #include "smartcare/smart_care_scanner.h"
 #include "smartcare/ui/smart_care_module_detail.h"
 

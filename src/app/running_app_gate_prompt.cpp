@@ -2,7 +2,7 @@
 
 #include "app/main_window.h"
 #include "app/settings/running_app_prompt.h"
-#include "smartcare/running_app_gate.h"
+#include "shared/running_app_gate.h"
 
 namespace brivane::app {
 

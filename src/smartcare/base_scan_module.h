@@ -18,7 +18,7 @@
 #include "scan/scan_cancellation_token.h"
 #include "scan/scan_engine_result.h"
 #include "scan/scan_task.h"
-#include "smartcare/async_task.h"
+#include "shared/async_task.h"
 #include "smartcare/cleaning_records.h"
 #include "smartcare/smart_care_action_runner.h"
 #include "smartcare/smart_care_state.h"

@@ -1,5 +1,6 @@
 #include "smartcare/smart_care_action_runner.h"
 
+#include "junk/viewmodel/junk_review_texts.h"
 #include "platform/text/localization.h"
 #include "platform/text/text.h"
 #include "scan/byte_count_format.h"
@@ -156,6 +157,21 @@ Async<std::vector<CleaningLogEntry>> buildUpdateChecklist(std::vector<ScanItem> 
 }
 
 }  // namespace
+
+std::optional<CleaningLogEntry> junkJournalIncompleteRow(const JunkRemovalExecutionReport& report) {
+    // The junk page's own words, so both screens say the same of the same run.
+    JunkFileRemovalReport page;
+    page.journalComplete = report.journalComplete;
+    std::optional<std::string> note = journalIncompleteNote(page);
+    if (!note)
+        return std::nullopt;
+    // The note as the row's reason, which wraps where a long name would be cut.
+    CleaningLogEntry row;
+    row.iconHint = SymbolIcon{"exclamationmark.triangle"};
+    row.name = platform::L("smart_care.cleaning_log.journal", "Cleanup Journal");
+    row.outcome = CleaningOutcome::failed(std::move(*note));
+    return row;
+}
 
 std::string successCountPhrase(std::int64_t count) {
     return platform::Lf("smart_care.cleaning_log.success_count", "%lld succeeded", count);
@@ -355,6 +371,10 @@ Async<SmartCareActionRun> runSmartCareAction(SmartCareModuleAction action,
             if (run.result.dryRun)
                 markDryRun(summary, hasWork, dryRunResultLine(action.kind));
             run.rows.push_back(std::move(summary));
+            if (outcome.report) {
+                if (auto note = junkJournalIncompleteRow(*outcome.report))
+                    run.rows.push_back(std::move(*note));
+            }
             run.rows.insert(run.rows.end(), t.itemRows.begin(), t.itemRows.end());
             break;
         }

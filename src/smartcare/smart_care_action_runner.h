@@ -11,7 +11,7 @@
 #include "helper/model/performance_task_kind.h"
 #include "junk/model/removal_mode.h"
 #include "scan/scan_engine_result.h"
-#include "smartcare/async_task.h"
+#include "shared/async_task.h"
 #include "smartcare/cleaning_records.h"
 #include "smartcare/smart_care_clean_actions.h"
 
@@ -59,6 +59,9 @@ std::string protectedCountPhrase(std::int64_t count);
 std::string itemCountPhrase(std::int64_t count);
 // "1.2 GB · 3 items", "3 items", or "No actionable items" when there is nothing to show.
 std::string summaryRowDetail(std::int64_t count, std::int64_t bytes, bool hasWork);
+// The junk clean's log row saying the audit journal lacks part of the run; none when it
+// holds all of it.
+std::optional<CleaningLogEntry> junkJournalIncompleteRow(const JunkRemovalExecutionReport& report);
 // A module's summary row: failed when any item failed, "n protected" when some were kept,
 // success when something was done, skipped when nothing was.
 CleaningOutcome summaryVerdict(std::int64_t processed, std::int64_t failed,

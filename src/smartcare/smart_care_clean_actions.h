@@ -16,7 +16,7 @@
 #include "platform/fs/no_follow_folder.h"
 #include "scan/scan_cancellation_token.h"
 #include "scan/scan_item.h"
-#include "smartcare/async_task.h"
+#include "shared/async_task.h"
 #include "smartcare/cleaning_records.h"
 #include "smartcare/smart_care_action_services.h"
 #include "smartcare/smart_care_update_metadata.h"

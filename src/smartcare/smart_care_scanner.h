@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "junk/model/running_app_owner.h"
 #include "platform/core/signal.h"
 #include "platform/dispatch/scheduler.h"
 #include "platform/observe/change_notice.h"
 #include "scan/path_ring_buffer.h"
+#include "shared/async_task.h"
+#include "shared/running_app_gate.h"
+#include "shared/running_app_owner.h"
 #include "smartcare/any_scanner_module.h"
-#include "smartcare/async_task.h"
-#include "smartcare/running_app_gate.h"
 #include "smartcare/smart_care_last_copy.h"
 #include "smartcare/smart_care_state.h"
 

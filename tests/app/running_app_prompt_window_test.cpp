@@ -17,7 +17,7 @@
 #include "junk/journal/junk_removal_audit_store.h"
 #include "junk/removal/running_app_ownership.h"
 #include "junk/viewmodel/junk_test_support.h"
-#include "smartcare/running_app_gate.h"
+#include "shared/running_app_gate.h"
 #include "smartcare/smart_care_test_support.h"
 #include "support/temp_dir.h"
 

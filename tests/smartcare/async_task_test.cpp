@@ -1,4 +1,4 @@
-#include "smartcare/async_task.h"
+#include "shared/async_task.h"
 
 #include <gtest/gtest.h>
 

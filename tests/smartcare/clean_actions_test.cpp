@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -102,6 +104,35 @@ TEST_F(SmartCareActionsTest, LiveJunkCleanRemovesThroughTheExecutorAndJournal) {
     EXPECT_FALSE(events.empty());
     EXPECT_TRUE(JunkRemovalAuditReconciler::interruptedRuns(events, {}).empty());
     EXPECT_EQ(box_->takePending(), CleaningProgress::completed());
+}
+
+TEST_F(SmartCareActionsTest, AJournalThatCouldNotTakeTheRunIsSaidInTheLog) {
+    const std::string note =
+        "The cleanup journal could not record all of this run; the disk may be full.";
+    const auto noteRows = [&](const SmartCareActionRun& run) {
+        return std::count_if(run.rows.begin(), run.rows.end(), [&](const CleaningLogEntry& row) {
+            return row.outcome == CleaningOutcome::failed(note);
+        });
+    };
+    const std::string kept = cacheFile("kept.db");
+    // A full disk: the journal takes no write at all.
+    environment_.auditSink = std::make_shared<JunkRemovalAuditStore>(
+        journalDir_.path() + "/full.jsonl", [] { return std::string("salt"); },
+        JunkRemovalAuditStore::kMaxAuditBytes, 64,
+        [](const std::string&, std::string_view, bool) { return ENOSPC; });
+    auto full = run(kJunk, {junkItem(kept, 10)});
+    ASSERT_FALSE(full.error);
+    EXPECT_TRUE(fs::exists(kept));
+    EXPECT_EQ(noteRows(*full.value), 1);
+    ASSERT_GE(full.value->rows.size(), 2u);
+    EXPECT_EQ(full.value->rows[1].name, "Cleanup Journal");  // right below the summary
+    EXPECT_EQ(full.value->rows[1].outcome, CleaningOutcome::failed(note));
+
+    // With room, nothing of the kind.
+    environment_.auditSink = store_;
+    auto whole = run(kJunk, {junkItem(cacheFile("gone.db"), 10)});
+    ASSERT_FALSE(whole.error);
+    EXPECT_EQ(noteRows(*whole.value), 0);
 }
 
 TEST_F(SmartCareActionsTest, AnUntickedFindingInsideASelectedFolderStays) {

@@ -1,4 +1,4 @@
-#include "smartcare/running_app_gate.h"
+#include "shared/running_app_gate.h"
 
 #include <gtest/gtest.h>
 

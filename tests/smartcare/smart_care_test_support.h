@@ -11,7 +11,7 @@
 
 #include "platform/dispatch/scheduler.h"
 #include "scan/scan_item.h"
-#include "smartcare/async_task.h"
+#include "shared/async_task.h"
 
 namespace brivane::testing {
 
@@ -143,7 +143,7 @@ inline ScanEngineResult resultOf(std::vector<ScanItem> items, bool withTree = tr
 #include <map>
 #include <set>
 
-#include "smartcare/running_app_control.h"
+#include "shared/running_app_control.h"
 
 namespace brivane::testing {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "junk/model/running_app_owner.h"
+#include "shared/running_app_owner.h"
 
 namespace brivane::settings {
 

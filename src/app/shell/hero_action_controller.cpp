@@ -1,5 +1,7 @@
 #include "app/shell/hero_action_controller.h"
 
+#include <initializer_list>
+
 #include "app/shell/animation_transaction.h"
 #include "platform/text/localization.h"
 
@@ -82,17 +84,109 @@ std::string scanConflictConfirmText() {
     return platform::L("scan.conflict.confirm", "Stop Current Scan");
 }
 
-ScanConflictTexts scanConflictTexts(const ScanConflictRequest& request) {
-    if (request.kind == ScanConflictRequest::Kind::stopSmartCare && request.smartCareFinished) {
-        return {
-            platform::L("scan.conflict.finished_smartcare.title", "Clear the Smart Care results?"),
-            platform::L("scan.conflict.finished_smartcare.message",
-                        "Smart Care has finished. Its results will be cleared to start "
-                        "this scan."),
-            scanConflictCancelText(), platform::L("scan.conflict.clear_results", "Clear Results")};
+ScanConflictRequest::Standing scanConflictStanding(SmartCarePhase scanner) {
+    using Standing = ScanConflictRequest::Standing;
+    switch (scanner) {
+        case SmartCarePhase::reviewing:
+        case SmartCarePhase::done:
+            return Standing::finished;
+        case SmartCarePhase::permissionRequired:
+            return Standing::waitingForAccess;
+        case SmartCarePhase::error:
+            return Standing::stopped;
+        default:
+            return Standing::running;
     }
-    return {scanConflictTitle(), scanConflictMessage(request.kind), scanConflictCancelText(),
-            scanConflictConfirmText()};
+}
+
+ScanConflictRequest::Standing scanConflictStanding(const std::vector<ModuleState>& busyModules) {
+    using Standing = ScanConflictRequest::Standing;
+    const auto any = [&](std::initializer_list<ModuleState> states) {
+        for (ModuleState state : busyModules)
+            for (ModuleState wanted : states)
+                if (state == wanted)
+                    return true;
+        return false;
+    };
+    if (any({ModuleState::scanning, ModuleState::preparing}))
+        return Standing::running;
+    if (any({ModuleState::review}))
+        return Standing::finished;
+    if (any({ModuleState::permissionRequired}))
+        return Standing::waitingForAccess;
+    return Standing::stopped;
+}
+
+namespace {
+
+struct LocalizedText {
+    const char* key;
+    const char* english;
+    std::string text() const { return platform::L(key, english); }
+};
+
+// The question when nothing of the other side scans: what confirming clears or closes.
+struct IdleConflictTexts {
+    LocalizedText title;
+    LocalizedText message;
+    LocalizedText confirm;
+};
+
+constexpr LocalizedText kClearResults{"scan.conflict.clear_results", "Clear Results"};
+constexpr LocalizedText kCloseSmartCare{"scan.conflict.close_smartcare", "Close Smart Care"};
+constexpr LocalizedText kCloseModule{"scan.conflict.close_others", "Close Module"};
+
+// By kind, then by standing (finished, waitingForAccess, stopped).
+constexpr IdleConflictTexts kIdleConflictTexts[2][3] = {
+    {
+        {{"scan.conflict.finished_smartcare.title", "Clear the Smart Care results?"},
+         {"scan.conflict.finished_smartcare.message",
+          "Smart Care has finished. Its results will be cleared to start this scan."},
+         kClearResults},
+        {{"scan.conflict.idle_smartcare.title", "Close Smart Care?"},
+         {"scan.conflict.waiting_smartcare.message",
+          "Smart Care is waiting for Full Disk Access and is not scanning. It will be closed "
+          "to start this scan."},
+         kCloseSmartCare},
+        {{"scan.conflict.idle_smartcare.title", "Close Smart Care?"},
+         {"scan.conflict.stopped_smartcare.message",
+          "Smart Care stopped with an error and is not scanning. It will be closed to start "
+          "this scan."},
+         kCloseSmartCare},
+    },
+    {
+        {{"scan.conflict.finished_others.title", "Clear the other module\u2019s results?"},
+         {"scan.conflict.finished_others.message",
+          "The other module has finished its scan. Its results will be cleared to start Smart "
+          "Care."},
+         kClearResults},
+        {{"scan.conflict.idle_others.title", "Close the other module?"},
+         {"scan.conflict.waiting_others.message",
+          "The other module is waiting for Full Disk Access and is not scanning. It will be "
+          "closed to start Smart Care."},
+         kCloseModule},
+        {{"scan.conflict.idle_others.title", "Close the other module?"},
+         {"scan.conflict.stopped_others.message",
+          "The other module is not scanning. It will be closed to start Smart Care."},
+         kCloseModule},
+    },
+};
+
+}  // namespace
+
+ScanConflictTexts scanConflictTexts(const ScanConflictRequest& request) {
+    using Standing = ScanConflictRequest::Standing;
+    if (request.standing == Standing::running) {
+        return {scanConflictTitle(), scanConflictMessage(request.kind), scanConflictCancelText(),
+                scanConflictConfirmText()};
+    }
+    const int kind = request.kind == ScanConflictRequest::Kind::stopSmartCare ? 0 : 1;
+    const int standing = request.standing == Standing::finished           ? 0
+                         : request.standing == Standing::waitingForAccess ? 1
+                                                                          : 2;
+    const IdleConflictTexts& texts = kIdleConflictTexts[kind][standing];
+    return {texts.title.text(), texts.message.text(), scanConflictCancelText(),
+            texts.confirm.text()};
 }
 
 HeroActionController::HeroActionController(AppRouter& router, ShellModules modules)
@@ -222,19 +316,33 @@ bool HeroActionController::isAnyModuleBusy() const {
            modules_.applications->hasActiveSession() || modules_.clutter->hasActiveSession();
 }
 
-void HeroActionController::resetBusyModules() {
+std::vector<FeatureModule*> HeroActionController::busyModules() const {
+    std::vector<FeatureModule*> busy;
     for (FeatureModule* module : {modules_.junk.get(), modules_.performance.get(),
                                   modules_.applications.get(), modules_.clutter.get()}) {
         if (module->hasActiveSession()) {
-            module->resetToIdle();
+            busy.push_back(module);
         }
+    }
+    return busy;
+}
+
+void HeroActionController::resetBusyModules() {
+    for (FeatureModule* module : busyModules()) {
+        module->resetToIdle();
     }
 }
 
 void HeroActionController::ask(ScanConflictRequest::Kind kind, std::function<void()> onConfirm) {
-    const SmartCarePhase scanner = modules_.scanner->state();
-    const bool finished = scanner == SmartCarePhase::reviewing || scanner == SmartCarePhase::done;
-    pending_ = ScanConflictRequest{kind, finished, std::move(onConfirm)};
+    ScanConflictRequest::Standing standing = scanConflictStanding(modules_.scanner->state());
+    if (kind == ScanConflictRequest::Kind::stopOthers) {
+        std::vector<ModuleState> states;
+        for (FeatureModule* module : busyModules()) {
+            states.push_back(module->state());
+        }
+        standing = scanConflictStanding(states);
+    }
+    pending_ = ScanConflictRequest{kind, standing, std::move(onConfirm)};
     pendingScanConflictChanged.send();
 }
 

@@ -41,12 +41,19 @@ HeroPalette heroPalette(ThemeColor theme);
 
 struct ScanConflictRequest {
     enum class Kind { stopSmartCare, stopOthers };
+    // Where what confirming ends stood when asked: its scan running, its results in review
+    // (or done) to be cleared, waiting for Full Disk Access, or otherwise not scanning
+    // (stopped by an error, failed, cancelled, or just open).
+    enum class Standing { running, finished, waitingForAccess, stopped };
     Kind kind = Kind::stopSmartCare;
-    // Smart Care had finished (in review or done) when asked: nothing of it runs, and
-    // confirming clears its results.
-    bool smartCareFinished = false;
+    Standing standing = Standing::running;
     std::function<void()> onConfirm;
 };
+
+ScanConflictRequest::Standing scanConflictStanding(SmartCarePhase scanner);
+// Of the modules holding a session: running if any scans, else finished if any is in
+// review, else waiting if any lacks access, else stopped.
+ScanConflictRequest::Standing scanConflictStanding(const std::vector<ModuleState>& busyModules);
 
 std::string scanConflictTitle();
 std::string scanConflictMessage(ScanConflictRequest::Kind kind);
@@ -54,7 +61,7 @@ std::string scanConflictCancelText();
 std::string scanConflictConfirmText();
 
 // What the confirmation says and offers: that another scan runs and stopping it, or,
-// after a finished Smart Care, that confirming clears its results.
+// when nothing of the other side scans, what confirming clears or closes.
 struct ScanConflictTexts {
     std::string title;
     std::string message;
@@ -100,6 +107,7 @@ class HeroActionController {
     FeatureModule* pageModule() const;
     FeatureModule* selectedModule() const;
     bool scannerIdle() const;
+    std::vector<FeatureModule*> busyModules() const;
     void startModule(FeatureModule& module, AppState page);
     void startSmartCare();
     void ask(ScanConflictRequest::Kind kind, std::function<void()> onConfirm);

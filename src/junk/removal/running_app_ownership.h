@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "junk/model/running_app_owner.h"
 #include "platform/core/clock.h"
 #include "platform/core/file_url.h"
+#include "shared/running_app_owner.h"
 
 namespace brivane {
 

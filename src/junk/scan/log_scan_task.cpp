@@ -99,6 +99,10 @@ std::vector<ScanItem> LogScanTask::scan(const ScanProgress&) {
             throwIfScanCancelled();
             if (knowledgeBase.evaluate(platform::FileURL(child.path)) == PredicateResult::reject)
                 continue;
+            // The application's own records (the junk removal journal and its companions)
+            // are never junk, whichever root lists them.
+            if (isOutOfJunkScope(child.path))
+                continue;
             struct stat status {};
             if (::lstat(child.path.c_str(), &status) != 0)
                 continue;

@@ -8,6 +8,7 @@
 #include <QTreeView>
 #include <algorithm>
 
+#include "app/core/scan_detail_vocabulary.h"
 #include "app/core/theme_color.h"
 #include "app/kit/disk_text.h"
 #include "app/kit/kit_color.h"
@@ -18,7 +19,6 @@
 #include "platform/text/localization.h"
 #include "platform/text/text.h"
 #include "scan/byte_count_format.h"
-#include "smartcare/viewmodel/scan_detail_vocabulary.h"
 
 namespace brivane::junk::ui {
 

@@ -10,7 +10,7 @@
 #include "platform/core/clock.h"
 #include "scan/execution_mode.h"
 #include "scan/permission_manager.h"
-#include "smartcare/running_app_gate.h"
+#include "shared/running_app_gate.h"
 
 namespace brivane {
 

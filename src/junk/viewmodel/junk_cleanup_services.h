@@ -12,13 +12,13 @@
 
 #include "junk/binaries/universal_binary_thinner.h"
 #include "junk/model/junk_removal_execution_report.h"
-#include "junk/model/running_app_owner.h"
 #include "junk/removal/junk_removal_executor_environment.h"
 #include "junk/simulators/simulator_cleanup_provider.h"
 #include "platform/dispatch/scheduler.h"
 #include "scan/scan_cancellation_token.h"
 #include "scan/scan_engine_result.h"
 #include "scan/scan_task.h"
+#include "shared/running_app_owner.h"
 
 namespace brivane {
 

@@ -4,7 +4,7 @@
 #include "junk/viewmodel/junk_node_queries.h"
 #include "platform/core/trace.h"
 #include "scan/cancellation_error.h"
-#include "smartcare/async_task.h"
+#include "shared/async_task.h"
 
 namespace brivane {
 

@@ -31,7 +31,7 @@
 #include "platform/core/signal.h"
 #include "platform/observe/change_notice.h"
 #include "scan/path_ring_buffer.h"
-#include "smartcare/running_app_gate.h"
+#include "shared/running_app_gate.h"
 
 namespace brivane {
 

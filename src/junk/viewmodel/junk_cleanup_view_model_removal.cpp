@@ -8,8 +8,8 @@
 #include "junk/viewmodel/junk_cleanup_view_model.h"
 #include "junk/viewmodel/junk_node_queries.h"
 #include "platform/text/localization.h"
-#include "smartcare/async_task.h"
-#include "smartcare/running_app_gate.h"
+#include "shared/async_task.h"
+#include "shared/running_app_gate.h"
 
 namespace brivane {
 

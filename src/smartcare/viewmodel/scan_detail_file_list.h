@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "app/core/scan_detail_vocabulary.h"
 #include "clutter/viewmodel/clutter_vocabulary.h"
 #include "platform/core/uuid.h"
 #include "scan/scan_engine_result.h"
 #include "scan/scan_node.h"
-#include "smartcare/viewmodel/scan_detail_vocabulary.h"
 
 namespace brivane {
 

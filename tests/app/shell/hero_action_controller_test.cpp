@@ -349,7 +349,119 @@ TEST_F(HeroActionControllerTest, AfterAFinishedSmartCareTheQuestionSaysItsResult
     hero.handleTap();
     ASSERT_TRUE(hero.pendingScanConflict());
     EXPECT_EQ(scanConflictTexts(*hero.pendingScanConflict()).message,
-              "Stop the other module\u2019s scan and continue with Smart Care?");
+              "The other module has finished its scan. Its results will be cleared to start "
+              "Smart Care.");
+}
+
+// What each question says where it arises: a scan running is stopped, finished results are
+// cleared, and a side that is not scanning is closed; never "already running" when nothing
+// runs. Confirming does the same in every state.
+TEST_F(HeroActionControllerTest, EachQuestionSaysWhatConfirmingDoesInEveryState) {
+    using P = SmartCarePhase;
+    using S = ModuleState;
+    const ScanConflictTexts smartCareRunning{"Another scan is already running.",
+                                             "Stop the Smart Care scan and continue here?",
+                                             "Cancel", "Stop Current Scan"};
+    const ScanConflictTexts smartCareFinished{
+        "Clear the Smart Care results?",
+        "Smart Care has finished. Its results will be cleared to start this scan.", "Cancel",
+        "Clear Results"};
+    const ScanConflictTexts smartCareWaiting{
+        "Close Smart Care?",
+        "Smart Care is waiting for Full Disk Access and is not scanning. It will be closed to "
+        "start this scan.",
+        "Cancel", "Close Smart Care"};
+    const ScanConflictTexts smartCareStopped{
+        "Close Smart Care?",
+        "Smart Care stopped with an error and is not scanning. It will be closed to start this "
+        "scan.",
+        "Cancel", "Close Smart Care"};
+    struct SmartCareCase {
+        P scanner;
+        std::optional<ScanConflictTexts> texts;  // none: no question
+    };
+    const SmartCareCase smartCareCases[] = {
+        {P::idle, std::nullopt},           {P::preparing, smartCareRunning},
+        {P::scanning, smartCareRunning},   {P::permissionRequired, smartCareWaiting},
+        {P::reviewing, smartCareFinished}, {P::cleaning, std::nullopt},  // the button is disabled
+        {P::done, smartCareFinished},      {P::error, smartCareStopped},
+    };
+    for (const auto& c : smartCareCases) {
+        SCOPED_TRACE(static_cast<int>(c.scanner));
+        FakeModules fresh;
+        HeroActionController controller(router, fresh.modules());
+        router.setCurrentState(AppState::dashboard);
+        router.setSelectedSidebarItem(AppSidebarItem::clutter);
+        fresh.scanner->set(c.scanner);
+        controller.handleTap();
+        ASSERT_EQ(controller.pendingScanConflict().has_value(), c.texts.has_value());
+        if (!c.texts)
+            continue;
+        EXPECT_EQ(scanConflictTexts(*controller.pendingScanConflict()), *c.texts);
+        controller.confirmScanConflict();
+        EXPECT_EQ(*fresh.log, (Log{"scanner.reset", "clutter.startScan"}));
+    }
+
+    const ScanConflictTexts othersRunning{
+        "Another scan is already running.",
+        "Stop the other module\u2019s scan and continue with Smart Care?", "Cancel",
+        "Stop Current Scan"};
+    const ScanConflictTexts othersFinished{
+        "Clear the other module\u2019s results?",
+        "The other module has finished its scan. Its results will be cleared to start Smart "
+        "Care.",
+        "Cancel", "Clear Results"};
+    const ScanConflictTexts othersWaiting{
+        "Close the other module?",
+        "The other module is waiting for Full Disk Access and is not scanning. It will be "
+        "closed to start Smart Care.",
+        "Cancel", "Close Module"};
+    const ScanConflictTexts othersStopped{
+        "Close the other module?",
+        "The other module is not scanning. It will be closed to start Smart Care.", "Cancel",
+        "Close Module"};
+    struct OthersCase {
+        S junk;
+        bool junkCategory;
+        S clutter;
+        std::optional<ScanConflictTexts> texts;
+    };
+    const OthersCase othersCases[] = {
+        {S::idle, false, S::idle, std::nullopt},
+        {S::preparing, false, S::idle, othersRunning},
+        {S::scanning, false, S::idle, othersRunning},
+        {S::permissionRequired, false, S::idle, othersWaiting},
+        {S::review, false, S::idle, othersFinished},
+        {S::cancelled, false, S::idle, othersStopped},
+        {S::failed, true, S::idle, othersStopped},
+        {S::idle, true, S::idle, othersStopped},
+        {S::idle, false, S::failed, othersStopped},
+        // Of several, the one that runs decides, then the one with results.
+        {S::review, false, S::scanning, othersRunning},
+        {S::permissionRequired, false, S::review, othersFinished},
+        {S::cancelled, false, S::permissionRequired, othersWaiting},
+    };
+    for (const auto& c : othersCases) {
+        SCOPED_TRACE(::testing::Message()
+                     << static_cast<int>(c.junk) << c.junkCategory << static_cast<int>(c.clutter));
+        FakeModules fresh;
+        HeroActionController controller(router, fresh.modules());
+        router.setCurrentState(AppState::dashboard);
+        router.setSelectedSidebarItem(AppSidebarItem::smartCare);
+        fresh.junk->set(c.junk);
+        fresh.junk->setCategory(c.junkCategory);
+        fresh.clutter->set(c.clutter);
+        controller.handleTap();
+        ASSERT_EQ(controller.pendingScanConflict().has_value(), c.texts.has_value());
+        if (!c.texts) {
+            EXPECT_EQ(*fresh.log, (Log{"scanner.startScan"}));
+            continue;
+        }
+        EXPECT_EQ(scanConflictTexts(*controller.pendingScanConflict()), *c.texts);
+        controller.confirmScanConflict();
+        ASSERT_FALSE(fresh.log->empty());
+        EXPECT_EQ(fresh.log->back(), "scanner.startScan");
+    }
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "junk/model/junk_removal_plan.h"
 #include "junk/model/junk_removal_run_digest.h"
 #include "junk/model/removal_file_identity.h"
-#include "junk/model/running_app_owner.h"
+#include "shared/running_app_owner.h"
 #include "support/temp_dir.h"
 
 namespace brivane {

@@ -96,6 +96,24 @@ TEST_F(LogScanTaskTest, ReportsOldEntriesAndOnlyWhatRemovingThemFrees) {
               RemovalReason::logs);
 }
 
+TEST_F(LogScanTaskTest, TheJunkJournalsFolderIsNeverAFinding) {
+    homeTree.file("Library/Logs/Brivane/junk-removal-audit.jsonl").size(4096).modified(daysAgo(9));
+    homeTree.file("Library/Logs/Brivane/junk-removal-audit.1.jsonl")
+        .size(4096)
+        .modified(daysAgo(40));
+    homeTree.file("Library/Logs/Brivane/junk-removal-audit.acked").size(4096);
+    homeTree.file("Library/Logs/Brivane/junk-removal-diagnostics.txt")
+        .size(4096)
+        .modified(daysAgo(9));
+    homeTree.file("Library/Logs/old.log").size(4096).modified(daysAgo(3));
+    homeTree.file("Library/Logs/Other/old.log").size(4096).modified(daysAgo(3));
+
+    const auto items = scan();
+
+    EXPECT_THAT(itemPaths(items), UnorderedElementsAre(homePath("Library/Logs/old.log"),
+                                                       homePath("Library/Logs/Other")));
+}
+
 TEST_F(LogScanTaskTest, LargeFoldersAreJudgedTheSameWay) {
     std::vector<std::string> oldFiles;
     for (int i = 0; i < 40; ++i) {

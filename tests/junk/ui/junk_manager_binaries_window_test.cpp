@@ -20,7 +20,7 @@
 #include "junk_window_fixture.h"
 #include "platform/process/process_runner.h"
 #include "scan/execution_mode.h"
-#include "smartcare/running_app_gate.h"
+#include "shared/running_app_gate.h"
 #include "smartcare/smart_care_test_support.h"
 
 namespace brivane::junk::ui {

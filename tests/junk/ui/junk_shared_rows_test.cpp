@@ -5,10 +5,10 @@
 #include <QImage>
 #include <QPainter>
 
+#include "app/core/scan_detail_vocabulary.h"
 #include "junk/ui/adaptive_junk_checkbox.h"
 #include "junk/ui/file_detail_row.h"
 #include "junk/viewmodel/junk_test_support.h"
-#include "smartcare/viewmodel/scan_detail_vocabulary.h"
 #include "junk_ui_test_support.h"
 
 namespace brivane::junk::ui {

@@ -13,7 +13,7 @@
 #include "junk/viewmodel/junk_review_texts.h"
 #include "junk_test_support.h"
 #include "scan/scan_tree_builder.h"
-#include "smartcare/running_app_gate.h"
+#include "shared/running_app_gate.h"
 #include "support/fixture_tree.h"
 #include "support/temp_dir.h"
 

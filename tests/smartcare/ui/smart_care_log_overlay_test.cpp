@@ -10,6 +10,7 @@
 
 #include "app/kit/kit_font.h"
 #include "smart_care_ui_test_support.h"
+#include "smartcare/smart_care_action_runner.h"
 #include "smartcare/ui/smart_care_log_layout.h"
 #include "smartcare/ui/smart_care_log_overlay.h"
 
@@ -205,6 +206,21 @@ TEST_F(SmartCareLogOverlayTest, ASmallWindowShrinksTheCard) {
     EXPECT_EQ(overlay_->card()->size(), QSize(640, 440));
     EXPECT_TRUE(overlay_->doneButton()->isVisible());
     std::cout << saveSmartCarePicture(*stage_, "log_small_window") << "\n";
+}
+
+// A junk clean whose journal could not take the whole run says so below its summary.
+TEST_F(SmartCareLogOverlayTest, AnIncompleteJournalIsALineBelowTheJunkSummary) {
+    JunkRemovalExecutionReport report;
+    report.journalComplete = false;
+    setLog("junk", {logLine("System Junk", ModuleAssetIcon{"Trash_Can"}, CleaningOutcome::success(),
+                            "1.2 GB \u00B7 12 items"),
+                    *junkJournalIncompleteRow(report)});
+    show();
+    ASSERT_EQ(overlay_->rows().size(), 2);
+    EXPECT_EQ(overlay_->rows().at(1).entry.outcome,
+              CleaningOutcome::failed(
+                  "The cleanup journal could not record all of this run; the disk may be full."));
+    std::cout << saveSmartCarePicture(*stage_, "log_journal_incomplete") << "\n";
 }
 
 }  // namespace

@@ -216,6 +216,18 @@ TEST_F(ShellUiTest, TheHeroLooksAsItsControllerSays) {
     EXPECT_FALSE(button.rect().adjusted(0, 0, 0, -HeroActionButton::kFrameHeight).isEmpty());
 }
 
+// The hero on a dark stage, tapped; the question it raises, if any.
+QMessageBox* tapHeroForItsQuestion(HeroActionController& controller, QWidget& stage) {
+    stage.resize(640, 420);
+    darken(stage);
+    auto* button = new HeroActionButton(controller, &stage);
+    stage.show();
+    settle();
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->frameRect().center().toPoint());
+    settle();
+    return stage.findChild<QMessageBox*>(QStringLiteral("scanConflictAlert"));
+}
+
 TEST_F(ShellUiTest, AfterAFinishedSmartCareTheHerosQuestionSaysItsResultsGo) {
     AppRouter router{std::vector<std::string>{"brivane"}};
     FakeModules fakes;
@@ -224,14 +236,7 @@ TEST_F(ShellUiTest, AfterAFinishedSmartCareTheHerosQuestionSaysItsResultsGo) {
     router.setSelectedSidebarItem(AppSidebarItem::systemJunk);
     fakes.scanner->set(SmartCarePhase::done);
     QWidget stage;
-    stage.resize(640, 420);
-    darken(stage);
-    auto* button = new HeroActionButton(controller, &stage);
-    stage.show();
-    settle();
-    QTest::mouseClick(button, Qt::LeftButton, {}, button->frameRect().center().toPoint());
-    settle();
-    auto* alert = stage.findChild<QMessageBox*>(QStringLiteral("scanConflictAlert"));
+    QMessageBox* alert = tapHeroForItsQuestion(controller, stage);
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->text(), QStringLiteral("Clear the Smart Care results?"));
     EXPECT_EQ(alert->informativeText(),
@@ -248,6 +253,54 @@ TEST_F(ShellUiTest, AfterAFinishedSmartCareTheHerosQuestionSaysItsResultsGo) {
     settle();
     EXPECT_FALSE(controller.pendingScanConflict());
     EXPECT_TRUE(fakes.log->empty());
+}
+
+// Where nothing of the other side scans, the alert says what confirming closes or clears.
+TEST_F(ShellUiTest, WhereNothingScansTheHerosQuestionSaysWhatConfirmingDoes) {
+    struct Case {
+        const char* artifact;
+        SmartCarePhase scanner;
+        ModuleState junk;
+        AppSidebarItem selected;
+        const char* title;
+        const char* message;
+        const char* confirm;
+    };
+    const Case cases[] = {
+        {"shell_hero_question_smart_care_waiting_for_access", SmartCarePhase::permissionRequired,
+         ModuleState::idle, AppSidebarItem::clutter, "Close Smart Care?",
+         "Smart Care is waiting for Full Disk Access and is not scanning. It will be closed to "
+         "start this scan.",
+         "Close Smart Care"},
+        {"shell_hero_question_module_in_review", SmartCarePhase::idle, ModuleState::review,
+         AppSidebarItem::smartCare, "Clear the other module\u2019s results?",
+         "The other module has finished its scan. Its results will be cleared to start Smart "
+         "Care.",
+         "Clear Results"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.artifact);
+        AppRouter router{std::vector<std::string>{"brivane"}};
+        FakeModules fakes;
+        HeroActionController controller(router, fakes.modules());
+        router.setCurrentState(AppState::dashboard);
+        router.setSelectedSidebarItem(c.selected);
+        fakes.scanner->set(c.scanner);
+        fakes.junk->set(c.junk);
+        QWidget stage;
+        QMessageBox* alert = tapHeroForItsQuestion(controller, stage);
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->text(), QString::fromUtf8(c.title));
+        EXPECT_EQ(alert->informativeText(), QString::fromUtf8(c.message));
+        QStringList buttons;
+        for (QAbstractButton* choice : alert->buttons())
+            buttons << choice->text();
+        EXPECT_TRUE(buttons.contains(QString::fromUtf8(c.confirm)));
+        saveArtifact(*alert, c.artifact);
+        QTest::keyClick(alert, Qt::Key_Escape);
+        settle();
+        EXPECT_TRUE(fakes.log->empty());
+    }
 }
 
 // The aura is drawn at a quarter of the resolution: at moments all round its turn and

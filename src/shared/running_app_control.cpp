@@ -1,4 +1,4 @@
-#include "smartcare/running_app_control.h"
+#include "shared/running_app_control.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -84,8 +84,7 @@ void ProcRunningAppControl::requestQuit(const RunningAppInstance& instance) {
 }
 
 bool ProcRunningAppControl::isTerminated(const RunningAppInstance& instance) {
-    const std::string now =
-        platform::processExecutablePath(instance.pid);
+    const std::string now = platform::processExecutablePath(instance.pid);
     return now.empty() || platform::standardizePath(now) != instance.executablePath;
 }
 

@@ -1,4 +1,4 @@
-#include "junk/model/running_app_owner.h"
+#include "shared/running_app_owner.h"
 
 #include <algorithm>
 

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "junk/model/running_app_owner.h"
 #include "platform/core/signal.h"
 #include "platform/core/uuid.h"
 #include "platform/dispatch/scheduler.h"
 #include "platform/observe/change_notice.h"
-#include "smartcare/async_task.h"
-#include "smartcare/running_app_control.h"
+#include "shared/async_task.h"
+#include "shared/running_app_control.h"
+#include "shared/running_app_owner.h"
 
 namespace brivane {
 

@@ -1,4 +1,4 @@
-#include "smartcare/viewmodel/scan_detail_vocabulary.h"
+#include "app/core/scan_detail_vocabulary.h"
 
 #include <initializer_list>
 
