@@ -19,13 +19,13 @@
 #include "applications/ui/uninstall_list_view.h"
 #include "applications/ui/uninstall_progress_view.h"
 #include "apps_ui_support.h"
-#include "painted_text.h"
+#include "support_qt/painted_text.h"
 
 namespace brivane::apps_ui {
 namespace {
 
+using brivane::testing::paintedTexts;
 using testing::makeApp;
-using testing::paintedTexts;
 using testing::ScreenHarness;
 using testing::shoot;
 using Category = ApplicationsManagerCategory;

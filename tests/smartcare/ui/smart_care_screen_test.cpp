@@ -12,6 +12,8 @@
 #include "smartcare/ui/smart_care_task_card.h"
 #include "smartcare/ui/smart_care_view.h"
 #include "smartcare/viewmodel/smart_care_card_arrangement.h"
+#include "smartcare/viewmodel/smart_care_card_texts.h"
+#include "support_qt/painted_text.h"
 
 namespace brivane::smartcare::ui {
 namespace {
@@ -158,6 +160,16 @@ TEST_F(SmartCareScreenTest, AFailedCleanWearsAWarning) {
     rig_.advanceUntil([&] { return rig_.scanner->state() == SmartCareState::done(); });
     rig_.module("clutter")->setLastClean(SmartCareCleanOutcome{false, 1, 1});
     show();
+    // The clutter card says what failed where a clean card says what was cleaned.
+    const int clutter = 3;
+    ASSERT_EQ(card(clutter)->module()->id(), "clutter");
+    const QString failedLine =
+        QString::fromStdString(failedCleanStatusLine(*rig_.module("clutter")));
+    ASSERT_FALSE(failedLine.isEmpty());
+    // Drawn whole, or cut short with the whole line in the card's tooltip.
+    const QStringList painted = brivane::testing::paintedTexts(*card(clutter));
+    EXPECT_TRUE(painted.contains(failedLine) || card(clutter)->toolTip().contains(failedLine))
+        << failedLine.toStdString() << " among " << painted.join(" | ").toStdString();
     picture("done_failed_clean");
 }
 

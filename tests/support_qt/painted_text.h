@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <QWidget>
 
-namespace brivane::apps_ui::testing {
+namespace brivane::testing {
 
 class PaintedText final : public QPaintDevice {
   public:
@@ -79,4 +79,4 @@ inline QStringList paintedTexts(QWidget& widget) {
     return device.texts();
 }
 
-}  // namespace brivane::apps_ui::testing
+}  // namespace brivane::testing
