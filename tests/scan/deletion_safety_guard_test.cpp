@@ -305,6 +305,39 @@ TEST_F(DeletionSafetyGuardTest, AFolderSwappedForALinkBetweenTwoFindingsIsSeen) 
     }
 }
 
+// The allowed area follows the home, the system root and the Trash's place from one
+// check to the next on the same thread.
+TEST_F(DeletionSafetyGuardTest, TheAreaFollowsAHomeRootOrTrashChangedBetweenChecks) {
+    const std::string other = h() + "/other-home";
+    home_.dir().write("other-home/Library/Caches/com.example/data", "x");
+    const std::string first = h() + "/Library/Caches/com.example/data";
+    const std::string second = other + "/Library/Caches/com.example/data";
+    ASSERT_TRUE(safe(first));
+    ASSERT_FALSE(safe(second));
+    setenv("HOME", other.c_str(), 1);
+    EXPECT_FALSE(safe(first));
+    EXPECT_TRUE(safe(second));
+    setenv("HOME", h().c_str(), 1);
+
+    const std::string logs = r() + "/Library/Logs/system.log";
+    ASSERT_TRUE(safe(logs));
+    {
+        testing::ScopedSystemRoot elsewhere;
+        EXPECT_FALSE(safe(logs));
+        EXPECT_TRUE(safe(elsewhere.path() + "/Library/Logs/system.log"));
+    }
+    EXPECT_TRUE(safe(logs));
+
+    const std::string data = h() + "/data";
+    home_.dir().mkdir("data/Trash/files");
+    ASSERT_FALSE(DeletionSafetyGuard::isInsideAllowedDeletionRoot(data + "/Trash/files/x"));
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    EXPECT_TRUE(DeletionSafetyGuard::isInsideAllowedDeletionRoot(data + "/Trash/files/x"));
+    EXPECT_FALSE(DeletionSafetyGuard::isInsideAllowedDeletionRoot(data + "/Trash/files"));
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_FALSE(DeletionSafetyGuard::isInsideAllowedDeletionRoot(data + "/Trash/files/x"));
+}
+
 TEST_F(DeletionSafetyGuardTest, NameInTheOtherNormalisationFormIsNoWayAround) {
     // The file system keeps names as written: the two forms are two folders.
     const std::string composed = h() + "/Zo\u00eb";
