@@ -7,7 +7,8 @@
 // second reading has to wait. Everything lives in a temporary folder that is removed
 // afterwards. Then it plans the removal of what the scan selected, and removes it once
 // with Chrome's cache unticked, to show each byte is counted once and an unticked finding
-// inside a selected folder survives.
+// inside a selected folder survives. "--scans N SCALE" generates one tree and only scans
+// it N times, for counting the system calls of one scan (strace -c over N = 1 and 2).
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -22,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -407,8 +409,8 @@ bool timeRounds(const brivane::KnowledgeBase& knowledgeBase, const ScanRun& warm
     return true;
 }
 
-bool runAtScale(const brivane::KnowledgeBase& knowledgeBase, ScaleFigures& figures) {
-    brivane::bench::TemporaryTree tree("brivane-junk-bench");
+// Makes the generated home and system root below `tree` the process's own; returns the home.
+std::string generateTree(const brivane::bench::TemporaryTree& tree, ScaleFigures& figures) {
     const std::string home = tree.path() + "/home";
     const std::string root = tree.path() + "/root";
     fs::create_directories(home);
@@ -422,6 +424,29 @@ bool runAtScale(const brivane::KnowledgeBase& knowledgeBase, ScaleFigures& figur
     figures.files = generateHome(homeFiles, systemFiles);
     std::printf("scale %.2f: generated %d files in %.1fs\n", figures.scale, figures.files,
                 std::chrono::duration<double>(Clock::now() - generationStart).count());
+    return home;
+}
+
+// Only `scans` scans, untimed, and the fingerprint: counting system calls over runs of one
+// and of two scans gives those of one scan alone.
+bool countScans(const brivane::KnowledgeBase& knowledgeBase, double scale, int scans) {
+    brivane::bench::TemporaryTree tree("brivane-junk-bench");
+    ScaleFigures figures;
+    figures.scale = scale;
+    generateTree(tree, figures);
+    for (int i = 0; i < scans; ++i) {
+        const ScanRun run = runScan(knowledgeBase);
+        std::printf("  scan %d: %zu findings, fingerprint %018llx\n", i + 1,
+                    run.result.items.size(),
+                    static_cast<unsigned long long>(findingsDigest(run.result, tree.path())));
+    }
+    return true;
+}
+
+bool runAtScale(const brivane::KnowledgeBase& knowledgeBase, ScaleFigures& figures) {
+    brivane::bench::TemporaryTree tree("brivane-junk-bench");
+    const std::string home = generateTree(tree, figures);
+    const std::string root = tree.path() + "/root";
 
     // The top folders the generator filled, which are the ones the scan reads.
     std::vector<std::string> topFolders;
@@ -461,13 +486,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s is missing\n", kDu);
         return 1;
     }
+    const brivane::KnowledgeBase knowledgeBase(brivane::platform::Bundle::main());
+    // "--scans N SCALE": N scans of one tree and nothing else, for counting system calls.
+    if (argc == 4 && std::string_view(argv[1]) == "--scans")
+        return countScans(knowledgeBase, std::atof(argv[3]), std::atoi(argv[2])) ? 0 : 1;
     std::vector<double> scales;
     for (int i = 1; i < argc; ++i)
         scales.push_back(std::atof(argv[i]));
     if (scales.empty())
         scales = {0.1, 0.5, 1};
 
-    const brivane::KnowledgeBase knowledgeBase(brivane::platform::Bundle::main());
     std::vector<ScaleFigures> all;
     bool ok = true;
     for (double scale : scales) {

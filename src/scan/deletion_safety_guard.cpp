@@ -1,6 +1,7 @@
 #include "scan/deletion_safety_guard.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "platform/core/file_url.h"
@@ -40,6 +41,102 @@ bool isAtOrBelowAny(std::string_view path, const std::vector<std::string>& entri
                        [&](const std::string& entry) { return isAtOrBelow(path, entry); });
 }
 
+// The folders every check compares with, built on one home, system root and Trash.
+struct AreaEntries {
+    std::string home;
+    std::string root;
+    std::string dataHome;  // the variable the home's Trash may be placed by
+    platform::TrashLocation trash;
+    std::vector<std::string> symbolCaches;
+    std::vector<std::string> appStoreCaches;
+    std::vector<std::string> neverDeletable;
+    std::vector<std::string> roots;
+    std::vector<std::string> launchItemFolders;
+    std::string startupItems;
+    std::vector<std::string> buildToolCaches;
+    std::string dropboxCache;
+    std::vector<std::string> packageCaches;
+};
+
+void buildAreaEntries(AreaEntries& e) {
+    const std::string& h = e.home;
+    e.trash = platform::homeTrash();
+    e.symbolCaches = {
+        systemEntry("/Library/Caches/com.apple.coresymbolicationd"),
+        homeEntry(h, "/Library/Caches/com.apple.coresymbolicationd"),
+        systemEntry("/private/var/db/com.apple.coresymbolicationd"),
+    };
+    e.appStoreCaches = {
+        homeEntry(h, "/Library/Caches/com.apple.appstore"),
+        homeEntry(h, "/Library/Caches/com.apple.appstoreagent"),
+        homeEntry(h, "/Library/Caches/com.apple.commerce"),
+        homeEntry(h, "/Library/Caches/storedownloadd"),
+    };
+    e.neverDeletable = {
+        homeEntry(h, "/Library/Developer/CoreSimulator/Devices"),
+        homeEntry(h, "/Library/Developer/CoreSimulator/Profiles/Runtimes"),
+        homeEntry(h,
+                  "/Library/Containers/com.brivane.mac/Data/Library/Application Support/"
+                  "Diagnostics"),
+    };
+    e.roots = {
+        e.trash.folder,
+        homeEntry(h, "/Library/Caches"),
+        homeEntry(h, "/Library/Containers"),
+        homeEntry(h, "/Library/Group Containers"),
+        homeEntry(h, "/Library/Logs"),
+        homeEntry(h, "/Library/Application Support"),
+        homeEntry(h, "/Library/Developer"),
+        homeEntry(h, "/Library/Mail Downloads"),
+        homeEntry(h, "/Library/Saved Application State"),
+        homeEntry(h, "/Library/WebKit"),
+        systemEntry("/Library/Caches"),
+        systemEntry("/Library/Logs"),
+        systemEntry("/private/var/folders"),
+        systemEntry("/var/folders"),
+    };
+    e.launchItemFolders = {
+        homeEntry(h, "/Library/LaunchAgents"),
+        systemEntry("/Library/LaunchAgents"),
+        systemEntry("/Library/LaunchDaemons"),
+    };
+    e.startupItems = systemEntry("/Library/StartupItems") + "/";
+    e.buildToolCaches = {
+        homeEntry(h, "/.gradle/caches"),
+        homeEntry(h, "/.gradle/daemon"),
+        homeEntry(h, "/.gradle/native"),
+        homeEntry(h, "/.gradle/notifications"),
+    };
+    e.dropboxCache = homeEntry(h, "/.dropbox/cache");
+    e.packageCaches.clear();
+    for (const char* rest : {"/.npm/_cacache", "/.npm/_npx", "/.npm/_prebuilds", "/.npm/_logs",
+                             "/.yarn/cache", "/.pnpm-store", "/.cargo/registry", "/.cargo/git",
+                             "/.ivy2/cache", "/.bun/install/cache"}) {
+        e.packageCaches.push_back(homeEntry(h, rest));
+    }
+}
+
+// The home, the system root and the Trash's variable are read on every call; the entries
+// built on them are kept per thread while those stay the same, as they do for a whole
+// scan, whose every finding would otherwise build the same forty folder texts again.
+const AreaEntries& areaEntries() {
+    thread_local AreaEntries entries;
+    thread_local bool built = false;
+    std::string h = home();
+    std::string root = platform::systemRoot();
+    const char* data = std::getenv("XDG_DATA_HOME");
+    std::string dataHome = data != nullptr ? std::string(data) : std::string();
+    if (built && entries.home == h && entries.root == root && entries.dataHome == dataHome)
+        return entries;
+    built = false;
+    entries.home = std::move(h);
+    entries.root = std::move(root);
+    entries.dataHome = std::move(dataHome);
+    buildAreaEntries(entries);
+    built = true;
+    return entries;
+}
+
 // The name component of a per-user temporary folder path
 // ("/var/folders/<a>/<b>/C/<name>/..." or its "/private" form), seen from the system root.
 std::optional<std::string> temporaryCacheName(std::string_view standardized) {
@@ -58,12 +155,12 @@ std::optional<std::string> temporaryCacheName(std::string_view standardized) {
 
 // A Trash itself, or its "files" or "info" folder: what lies in a Trash may go, the
 // Trash stays. Only a path the platform counts as in a Trash needs the volume's Trash.
-bool isTrashFolderItself(const std::string& standardized) {
+bool isTrashFolderItself(const std::string& standardized, const platform::TrashLocation& home) {
     const auto isLayout = [&](const platform::TrashLocation& trash) {
         return standardized == trash.folder || standardized == trash.files ||
                standardized == trash.info;
     };
-    if (isLayout(platform::homeTrash()))
+    if (isLayout(home))
         return true;
     return platform::isInTrash(standardized) &&
            isLayout(platform::volumeTrash(platform::volumeTopOf(standardized)));
@@ -90,19 +187,8 @@ bool DeletionSafetyGuard::isTrashPath(std::string_view path) {
 
 bool DeletionSafetyGuard::isAllowedSystemCache(std::string_view path) {
     const std::string p = platform::standardizePath(path);
-    const std::string h = home();
-    const std::vector<std::string> symbolCaches = {
-        systemEntry("/Library/Caches/com.apple.coresymbolicationd"),
-        homeEntry(h, "/Library/Caches/com.apple.coresymbolicationd"),
-        systemEntry("/private/var/db/com.apple.coresymbolicationd"),
-    };
-    const std::vector<std::string> appStoreCaches = {
-        homeEntry(h, "/Library/Caches/com.apple.appstore"),
-        homeEntry(h, "/Library/Caches/com.apple.appstoreagent"),
-        homeEntry(h, "/Library/Caches/com.apple.commerce"),
-        homeEntry(h, "/Library/Caches/storedownloadd"),
-    };
-    if (isAtOrBelowAny(p, symbolCaches) || isAtOrBelowAny(p, appStoreCaches))
+    const AreaEntries& e = areaEntries();
+    if (isAtOrBelowAny(p, e.symbolCaches) || isAtOrBelowAny(p, e.appStoreCaches))
         return true;
     const auto name = temporaryCacheName(p);
     return name &&
@@ -111,66 +197,34 @@ bool DeletionSafetyGuard::isAllowedSystemCache(std::string_view path) {
 
 bool DeletionSafetyGuard::isInsideAllowedDeletionRoot(std::string_view path) {
     const std::string p = platform::standardizePath(path);
-    const std::string h = home();
+    const AreaEntries& e = areaEntries();
+    const std::string& h = e.home;
 
-    const std::vector<std::string> neverDeletable = {
-        homeEntry(h, "/Library/Developer/CoreSimulator/Devices"),
-        homeEntry(h, "/Library/Developer/CoreSimulator/Profiles/Runtimes"),
-        homeEntry(h,
-                  "/Library/Containers/com.brivane.mac/Data/Library/Application Support/"
-                  "Diagnostics"),
-    };
     // Refused at or below a never-deletable folder, and on any folder that holds one:
     // removing that whole would remove what must stay.
     const auto holds = [&](const std::string& folder) { return isAtOrBelow(folder, p); };
-    if (isAtOrBelowAny(p, neverDeletable) ||
-        std::any_of(neverDeletable.begin(), neverDeletable.end(), holds))
+    if (isAtOrBelowAny(p, e.neverDeletable) ||
+        std::any_of(e.neverDeletable.begin(), e.neverDeletable.end(), holds))
         return false;
 
-    const std::vector<std::string> roots = {
-        platform::homeTrash().folder,
-        homeEntry(h, "/Library/Caches"),
-        homeEntry(h, "/Library/Containers"),
-        homeEntry(h, "/Library/Group Containers"),
-        homeEntry(h, "/Library/Logs"),
-        homeEntry(h, "/Library/Application Support"),
-        homeEntry(h, "/Library/Developer"),
-        homeEntry(h, "/Library/Mail Downloads"),
-        homeEntry(h, "/Library/Saved Application State"),
-        homeEntry(h, "/Library/WebKit"),
-        systemEntry("/Library/Caches"),
-        systemEntry("/Library/Logs"),
-        systemEntry("/private/var/folders"),
-        systemEntry("/var/folders"),
-    };
     // A root itself stays: removed whole it would take everything of everyone below it,
     // and the folder itself, which other software expects to be there.
-    if (std::find(roots.begin(), roots.end(), p) != roots.end() || isTrashFolderItself(p))
+    if (std::find(e.roots.begin(), e.roots.end(), p) != e.roots.end() ||
+        isTrashFolderItself(p, e.trash))
         return false;
-    if (isAtOrBelowAny(p, roots))
+    if (isAtOrBelowAny(p, e.roots))
         return true;
 
-    const std::vector<std::string> launchItemFolders = {
-        homeEntry(h, "/Library/LaunchAgents"),
-        systemEntry("/Library/LaunchAgents"),
-        systemEntry("/Library/LaunchDaemons"),
-    };
-    if (isAtOrBelowAny(p, launchItemFolders) && platform::FileURL(p).pathExtension() == "plist")
+    if (isAtOrBelowAny(p, e.launchItemFolders) && platform::FileURL(p).pathExtension() == "plist")
         return true;
 
-    if (p.starts_with(systemEntry("/Library/StartupItems") + "/"))
+    if (p.starts_with(e.startupItems))
         return true;
 
-    const std::vector<std::string> buildToolCaches = {
-        homeEntry(h, "/.gradle/caches"),
-        homeEntry(h, "/.gradle/daemon"),
-        homeEntry(h, "/.gradle/native"),
-        homeEntry(h, "/.gradle/notifications"),
-    };
-    if (isAtOrBelowAny(p, buildToolCaches))
+    if (isAtOrBelowAny(p, e.buildToolCaches))
         return true;
 
-    if (platform::isPathAtOrBelow(p, homeEntry(h, "/.dropbox/cache")))
+    if (platform::isPathAtOrBelow(p, e.dropboxCache))
         return true;
     if (p.starts_with(h + "/")) {
         const std::vector<std::string> parts = platform::splitNonEmpty(p, '/');
@@ -178,13 +232,7 @@ bool DeletionSafetyGuard::isInsideAllowedDeletionRoot(std::string_view path) {
             return true;
     }
 
-    std::vector<std::string> packageCaches;
-    for (const char* rest : {"/.npm/_cacache", "/.npm/_npx", "/.npm/_prebuilds", "/.npm/_logs",
-                             "/.yarn/cache", "/.pnpm-store", "/.cargo/registry", "/.cargo/git",
-                             "/.ivy2/cache", "/.bun/install/cache"}) {
-        packageCaches.push_back(homeEntry(h, rest));
-    }
-    if (isAtOrBelowAny(p, packageCaches))
+    if (isAtOrBelowAny(p, e.packageCaches))
         return true;
 
     return isTrashPath(p);

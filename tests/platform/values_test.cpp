@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -161,6 +162,31 @@ TEST(FileURL, StrictResolutionSaysWhenALinkCannotBeResolved) {
     }
     // The lenient form takes such a path for what it says.
     EXPECT_EQ(FileURL(dir / "long/x").resolvingSymlinksInPath().path(), dir / "long/x");
+}
+
+// Resolution asks the kernel where an opened entry lies; names it could mistake for its
+// own remarks, and entries it cannot open, come out as the long way gives them.
+TEST(FileURL, ResolutionAgreesForNamesTheKernelCouldMisread) {
+    testing::TempDir dir;
+    dir.write("real/x (deleted)", "x");
+    dir.write("real/sub/y", "y");
+    ASSERT_EQ(symlink((dir / "real").c_str(), (dir / "link").c_str()), 0);
+    ASSERT_EQ(symlink("real/sub", (dir / "relative").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir / "real/pipe").c_str(), 0644), 0);
+    const std::pair<std::string, std::string> cases[] = {
+        {dir / "link/x (deleted)", dir / "real/x (deleted)"},
+        {dir / "relative/y", dir / "real/sub/y"},
+        {dir / "link/sub/../x (deleted)", dir / "real/x (deleted)"},
+        {dir / "link/pipe", dir / "real/pipe"},
+        {dir / "link", dir / "real"},
+        {dir / "link/", dir / "real"},
+    };
+    for (const auto& [written, resolved] : cases) {
+        const auto strict = FileURL(written).resolvingSymlinksInPathStrictly();
+        ASSERT_TRUE(strict.has_value()) << written;
+        EXPECT_EQ(strict->path(), resolved) << written;
+        EXPECT_EQ(FileURL(written).resolvingSymlinksInPath().path(), resolved) << written;
+    }
 }
 
 TEST(Uuid, RandomVersion4RoundTripsAndParsesEitherCase) {

@@ -261,6 +261,83 @@ TEST_F(DeletionSafetyGuardTest, ALinkMovedAsItselfIsJudgedWhereItLies) {
     EXPECT_FALSE(asLink(h() + "/Library/Caches/home-link/Documents/to-caches"));
 }
 
+// Findings of one folder are judged one after another; a folder on their way swapped for
+// a link in between must be seen at the next one, also when the link leads to the very
+// same folder moved elsewhere (same device and inode, another place).
+TEST_F(DeletionSafetyGuardTest, AFolderSwappedForALinkBetweenTwoFindingsIsSeen) {
+    struct Case {
+        const char* name;
+        std::string swapped;  // the folder replaced by a link
+        std::string moveTo;   // where it goes first; empty: removed, the link leads to Documents
+        std::string second;   // the finding judged after the swap
+    };
+    const std::string caches = h() + "/Library/Caches";
+    home_.dir().write("Documents/b.cache", "s");
+    home_.dir().write("Documents/inner/b.cache", "s");
+    const std::vector<Case> cases = {
+        {"parent replaced", caches + "/com.swap", "", caches + "/com.swap/b.cache"},
+        {"grandparent replaced", caches + "/com.swap", "", caches + "/com.swap/inner/b.cache"},
+        {"parent moved away", caches + "/com.swap/inner", h() + "/Documents/moved",
+         caches + "/com.swap/inner/b.cache"},
+        {"grandparent moved away", caches + "/com.swap", h() + "/Documents/moved",
+         caches + "/com.swap/inner/b.cache"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(caches + "/com.swap");
+        fs::remove_all(h() + "/Documents/moved");
+        home_.dir().write("Library/Caches/com.swap/a.cache", "x");
+        home_.dir().write("Library/Caches/com.swap/b.cache", "x");
+        home_.dir().write("Library/Caches/com.swap/inner/a.cache", "x");
+        home_.dir().write("Library/Caches/com.swap/inner/b.cache", "x");
+        const std::string first = fs::path(c.second).parent_path().string() + "/a.cache";
+        ASSERT_TRUE(safe(first)) << c.name;
+        ASSERT_TRUE(safe(c.second)) << c.name;
+        std::string target = h() + "/Documents";
+        if (c.moveTo.empty()) {
+            fs::remove_all(c.swapped);
+        } else {
+            fs::rename(c.swapped, c.moveTo);
+            target = c.moveTo;
+        }
+        fs::create_directory_symlink(target, c.swapped);
+        EXPECT_FALSE(safe(c.second)) << c.name;
+        EXPECT_FALSE(safe(first)) << c.name;
+    }
+}
+
+// The allowed area follows the home, the system root and the Trash's place from one
+// check to the next on the same thread.
+TEST_F(DeletionSafetyGuardTest, TheAreaFollowsAHomeRootOrTrashChangedBetweenChecks) {
+    const std::string other = h() + "/other-home";
+    home_.dir().write("other-home/Library/Caches/com.example/data", "x");
+    const std::string first = h() + "/Library/Caches/com.example/data";
+    const std::string second = other + "/Library/Caches/com.example/data";
+    ASSERT_TRUE(safe(first));
+    ASSERT_FALSE(safe(second));
+    setenv("HOME", other.c_str(), 1);
+    EXPECT_FALSE(safe(first));
+    EXPECT_TRUE(safe(second));
+    setenv("HOME", h().c_str(), 1);
+
+    const std::string logs = r() + "/Library/Logs/system.log";
+    ASSERT_TRUE(safe(logs));
+    {
+        testing::ScopedSystemRoot elsewhere;
+        EXPECT_FALSE(safe(logs));
+        EXPECT_TRUE(safe(elsewhere.path() + "/Library/Logs/system.log"));
+    }
+    EXPECT_TRUE(safe(logs));
+
+    const std::string data = h() + "/data";
+    home_.dir().mkdir("data/Trash/files");
+    ASSERT_FALSE(DeletionSafetyGuard::isInsideAllowedDeletionRoot(data + "/Trash/files/x"));
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    EXPECT_TRUE(DeletionSafetyGuard::isInsideAllowedDeletionRoot(data + "/Trash/files/x"));
+    EXPECT_FALSE(DeletionSafetyGuard::isInsideAllowedDeletionRoot(data + "/Trash/files"));
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_FALSE(DeletionSafetyGuard::isInsideAllowedDeletionRoot(data + "/Trash/files/x"));
+}
+
 TEST_F(DeletionSafetyGuardTest, NameInTheOtherNormalisationFormIsNoWayAround) {
     // The file system keeps names as written: the two forms are two folders.
     const std::string composed = h() + "/Zo\u00eb";

@@ -1,5 +1,6 @@
 #include "platform/core/file_url.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <cerrno>
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/hex_digit.h"
@@ -15,6 +17,27 @@
 namespace brivane::platform {
 
 namespace {
+
+// Where `path` leads, every link followed, as the kernel names what it opened: one open
+// and one read of the descriptor's entry in /proc, where resolving component by component
+// reads every component's link. None when the kernel cannot say plainly (nothing there,
+// no /proc, the entry removed meanwhile, a name beyond this process's root), and the
+// caller resolves the long way, which also says why.
+std::optional<std::string> kernelResolvedPath(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    const std::string entry = "/proc/self/fd/" + std::to_string(fd);
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(entry.c_str(), target.data(), target.size());
+    ::close(fd);
+    if (length <= 0 || static_cast<std::size_t>(length) >= target.size() || target[0] != '/')
+        return std::nullopt;
+    target.resize(static_cast<std::size_t>(length));
+    if (std::string_view(target).ends_with(" (deleted)"))
+        return std::nullopt;
+    return target;
+}
 
 std::string currentFolder() {
     std::vector<char> buffer(PATH_MAX);
@@ -233,6 +256,12 @@ std::optional<FileURL> FileURL::resolvingSymlinksInPathStrictly() const {
 std::optional<FileURL> FileURL::resolvingLinks(bool strictly) const {
     if (path_.empty())
         return *this;
+    if (const std::optional<std::string> whole = kernelResolvedPath(path_)) {
+        FileURL url;
+        url.path_ = standardizePath(*whole);
+        url.isDirectory_ = isDirectory_;
+        return url;
+    }
     std::string prefix = path_;
     std::string rest;
     while (true) {

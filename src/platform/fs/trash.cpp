@@ -124,15 +124,15 @@ TrashLocation locationAt(std::string folder, std::string topdir) {
     return location;
 }
 
-std::string volumeTrashName() {
-    return ".Trash-" + std::to_string(::geteuid());
-}
-
 // The volume's shared Trash, which holds one folder per user, and this user's name in it.
 constexpr std::string_view kSharedTrashName = ".Trash";
 
 std::string sharedTrashUserName() {
     return std::to_string(::geteuid());
+}
+
+std::string volumeTrashName(const std::string& user = sharedTrashUserName()) {
+    return ".Trash-" + user;
 }
 
 // Whether a status is of a shared Trash a user's folder may be kept in: a real folder
@@ -535,7 +535,9 @@ bool isInTrash(std::string_view raw) {
         return true;
     // A volume's Trash counts only at the volume's top, so a folder of that name
     // anywhere else is no Trash.
-    const std::string own = volumeTrashName();
+    // Asked once for the whole path rather than at every component.
+    const std::string user = sharedTrashUserName();
+    const std::string own = volumeTrashName(user);
     std::size_t start = 1;
     while (start < path.size()) {
         const std::size_t slash = path.find('/', start);
@@ -546,7 +548,6 @@ bool isInTrash(std::string_view raw) {
         // The volume's shared Trash counts from this user's folder in it on.
         const std::string_view next =
             end < path.size() ? std::string_view(path).substr(end + 1) : std::string_view();
-        const std::string user = sharedTrashUserName();
         const bool sharedTrash = component == kSharedTrashName && next.starts_with(user) &&
                                  (next.size() == user.size() || next[user.size()] == '/');
         if (ownTrash || foreignTrash || sharedTrash) {
