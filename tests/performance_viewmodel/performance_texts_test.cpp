@@ -269,8 +269,9 @@ TEST(PerformanceExecutionTexts, RefusalsAndDryRunsSayWhatHappened) {
         EXPECT_EQ(completionSubtitle(presentation), c.subtitle);
         EXPECT_EQ(singleTaskHeadline(presentation), c.subtitle);
         EXPECT_EQ(refusalReason(presentation), c.explainer);
-        if (c.results.size() == 1)
+        if (c.results.size() == 1) {
             EXPECT_EQ(singleTaskExplainer(presentation), c.explainer);
+        }
     }
 }
 
