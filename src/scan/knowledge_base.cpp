@@ -239,6 +239,36 @@ std::vector<std::string> KnowledgeBase::protectedPathPrefixes() const {
     return prefixes;
 }
 
+// The prefixes in both normalisation forms, as folders without their trailing "/". They
+// follow only the system root and the home folder, so each thread keeps the last set it
+// worked out (a scan asks for every finding) and works it out again when either differs.
+const std::vector<std::string>& KnowledgeBase::matchablePrefixes() const {
+    struct Kept {
+        std::string root;
+        std::string home;
+        bool made = false;
+        std::vector<std::string> prefixes;
+    };
+    thread_local Kept kept;
+    std::string root = platform::systemRoot();
+    if (kept.made && kept.root == root && kept.home == homeDir)
+        return kept.prefixes;
+    std::vector<std::string> prefixes = protectedPathPrefixes();
+    const std::size_t count = prefixes.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (std::string composed = platform::normalizeNFC(prefixes[i]); composed != prefixes[i])
+            prefixes.push_back(std::move(composed));
+    }
+    // A prefix names a folder: it covers that folder and what lies below it, never a
+    // sibling whose name merely begins the same ("Mail" is not "Mail Downloads").
+    for (std::string& prefix : prefixes) {
+        while (prefix.size() > 1 && prefix.back() == '/')
+            prefix.pop_back();
+    }
+    kept = Kept{std::move(root), homeDir, true, std::move(prefixes)};
+    return kept.prefixes;
+}
+
 bool KnowledgeBase::isProtectedPath(std::string_view path) const {
     // The file system here keeps names as written, so a name may arrive in either
     // normalisation form; a protection must hold for both. "/var/..." and "/etc/..."
@@ -253,18 +283,7 @@ bool KnowledgeBase::isProtectedPath(std::string_view path) const {
             forms.push_back(std::move(canonical));
     }
 
-    std::vector<std::string> prefixes = protectedPathPrefixes();
-    const std::size_t count = prefixes.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        if (std::string composed = platform::normalizeNFC(prefixes[i]); composed != prefixes[i])
-            prefixes.push_back(std::move(composed));
-    }
-    // A prefix names a folder: it covers that folder and what lies below it, never a
-    // sibling whose name merely begins the same ("Mail" is not "Mail Downloads").
-    for (std::string& prefix : prefixes) {
-        while (prefix.size() > 1 && prefix.back() == '/')
-            prefix.pop_back();
-    }
+    const std::vector<std::string>& prefixes = matchablePrefixes();
     for (const std::string& form : forms) {
         for (const std::string& prefix : prefixes) {
             if (platform::isPathAtOrBelow(form, prefix))

@@ -77,6 +77,7 @@ class KnowledgeBase {
     static const std::set<std::string>& builtInProtectedBundleIDs();
 
   private:
+    const std::vector<std::string>& matchablePrefixes() const;
     void loadScanItems(const platform::Bundle& bundle);
     void loadAppFiles(const platform::Bundle& bundle);
     void discoverContainers();

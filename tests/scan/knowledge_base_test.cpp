@@ -296,6 +296,25 @@ TEST(KnowledgeBase, ProtectedPathPrefixes) {
     EXPECT_FALSE(kb.isProtectedPath(h + "/DocumentsOld/a.txt"));
 }
 
+TEST(KnowledgeBase, ProtectionsFollowARootOrHomeChangedBetweenTwoChecks) {
+    testing::ScopedHome home;
+    testing::TempDir empty, otherHome;
+    KnowledgeBase kb{Bundle(empty.path())};
+    std::string firstRoot;
+    {
+        testing::ScopedSystemRoot root;
+        firstRoot = root.path();
+        EXPECT_TRUE(kb.isProtectedPath(root.path() + "/usr/lib/x"));
+    }
+    testing::ScopedSystemRoot root;
+    EXPECT_TRUE(kb.isProtectedPath(root.path() + "/usr/lib/x"));
+    EXPECT_FALSE(kb.isProtectedPath(firstRoot + "/usr/lib/x"));
+    EXPECT_TRUE(kb.isProtectedPath(home.path() + "/Documents/a.txt"));
+    kb.homeDir = otherHome.path();
+    EXPECT_TRUE(kb.isProtectedPath(otherHome.path() + "/Documents/a.txt"));
+    EXPECT_FALSE(kb.isProtectedPath(home.path() + "/Documents/a.txt"));
+}
+
 TEST(KnowledgeBase, ProtectedPrefixesHoldInEitherNormalisationForm) {
     testing::ScopedHome outer;
     const std::string composed = outer.path() + "/Zo\u00eb";
