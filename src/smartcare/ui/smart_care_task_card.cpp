@@ -234,8 +234,9 @@ void SmartCareTaskCard::update(SmartCareCardRole role, SmartCareCardPhase phase,
         bandStart_ = kit::FrameClock::shared().now();
     }
     if (wasRunning && !isRunningPhase(phase)) {
-        running_ =
-            SmartCareRunningCompositor{};  // several card-sized layers, made again when it runs
+        // Several card-sized layers: made again when it next runs.
+        running_ = SmartCareRunningCompositor{};
+        runningCover_ = QImage();
     }
     const bool restyled = phase != phase_ || role != role_;
     if (restyled) {
