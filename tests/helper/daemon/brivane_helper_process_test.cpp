@@ -27,6 +27,7 @@
 #include "platform/ipc_test_support.h"
 #include "platform/process/process_runner.h"
 #include "platform/scoped_mount.h"
+#include "support/helper_process.h"
 #include "support/temp_dir.h"
 #include "support/test_accounts.h"
 #include "support/tree_snapshot.h"
@@ -65,71 +66,7 @@ pid_t spawn(std::vector<std::string> arguments, char* const* environment, const 
     return pid;
 }
 
-// One helper process; ended with SIGTERM (as launchd ends it) when the test is done.
-class HelperProcess {
-  public:
-    HelperProcess(const std::vector<std::string>& arguments,
-                  const std::map<std::string, std::optional<std::string>>& environment,
-                  const std::string& standardError) {
-        std::map<std::string, std::string> merged;
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            const std::string text = *entry;
-            const auto equals = text.find('=');
-            if (equals != std::string::npos)
-                merged[text.substr(0, equals)] = text.substr(equals + 1);
-        }
-        for (const auto& [name, value] : environment) {
-            if (value)
-                merged[name] = *value;
-            else
-                merged.erase(name);
-        }
-        std::vector<std::string> envText;
-        for (const auto& [name, value] : merged)
-            envText.push_back(name + "=" + value);
-        std::vector<char*> envp;
-        for (auto& text : envText)
-            envp.push_back(text.data());
-        envp.push_back(nullptr);
-        std::vector<std::string> argText = {BRIVANE_HELPER_EXECUTABLE};
-        argText.insert(argText.end(), arguments.begin(), arguments.end());
-        pid_ = spawn(std::move(argText), envp.data(), "/dev/null", "/dev/null", standardError);
-    }
-
-    ~HelperProcess() {
-        if (pid_ > 0 && !exited_) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-
-    bool running() {
-        if (pid_ <= 0 || exited_)
-            return false;
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            exited_ = true;
-            status_ = status;
-            return false;
-        }
-        return true;
-    }
-
-    // The exit status, or -1 when it did not end in time.
-    int waitForExit(std::chrono::seconds limit) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (running() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(10ms);
-        if (!exited_ || !WIFEXITED(status_))
-            return -1;
-        return WEXITSTATUS(status_);
-    }
-
-  private:
-    pid_t pid_ = -1;
-    bool exited_ = false;
-    int status_ = 0;
-};
+using testing::HelperProcess;
 
 class BrivaneHelperProcessTest : public ::testing::Test {
   protected:
@@ -151,22 +88,13 @@ class BrivaneHelperProcessTest : public ::testing::Test {
             {"HOME", home_.path()},
             {"XDG_DATA_HOME", std::nullopt}};
         environment.insert(moreEnvironment.begin(), moreEnvironment.end());
-        return std::make_unique<HelperProcess>(arguments, environment, log_);
+        return std::make_unique<HelperProcess>(BRIVANE_HELPER_EXECUTABLE, arguments, environment,
+                                               log_);
     }
 
-    // Waits until both sockets take connections; false when the helper ended instead. A
-    // socket file exists from its bind, before it listens.
+    // Waits until both sockets take connections; false when the helper ended instead.
     bool waitUntilServing(HelperProcess& process) {
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (platform::ipc_test::rawConnect(socketPath(kApps)) &&
-                platform::ipc_test::rawConnect(socketPath(kPerformance)))
-                return true;
-            if (!process.running())
-                return false;
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
+        return process.waitUntilServing({socketPath(kApps), socketPath(kPerformance)});
     }
 
     std::string socketPath(std::string_view service) const {
@@ -637,14 +565,6 @@ void expectWellFormedReplies(const IpcBytes& received, const std::vector<std::ui
 }
 
 TEST_F(BrivaneHelperProcessTest, HostileFramesLeaveTheHelperRunning) {
-    // Give the test program's file time to settle so the helper may cache its digest.
-    struct stat self {};
-    ::stat("/proc/self/exe", &self);
-    const auto changed =
-        std::chrono::system_clock::time_point(std::chrono::seconds(self.st_ctim.tv_sec));
-    if (const auto age = std::chrono::system_clock::now() - changed; age < 3s)
-        std::this_thread::sleep_for(3s - age);
-
     for (int i = 0; i < 20; ++i)
         root_.write("Library/Caches/app" + std::to_string(i % 4) + "/f" + std::to_string(i), "x");
     root_.write("System/Library/Caches/com.apple.x/f", "x");
@@ -660,7 +580,9 @@ TEST_F(BrivaneHelperProcessTest, HostileFramesLeaveTheHelperRunning) {
         paths.push_back(root_.path() + "/Library/Caches/app" + std::to_string(i % 4) + "/f" +
                         std::to_string(i));
 
-    auto helper = start(platform::ipc_test::selfRequirement().text());
+    // Admitted by who it is alone: the framing is under test, and a digest of the test
+    // program for each of thousands of connections would only slow it down.
+    auto helper = start("uid=" + std::to_string(::geteuid()));
     ASSERT_TRUE(waitUntilServing(*helper)) << testing::readFile(log_);
 
     Mutator mutator(20240517, paths);
