@@ -1195,6 +1195,17 @@ class RescanButton final : public PlainButton {
     }
 };
 
+// The banners' orange band with its warning sign at the left.
+void paintCautionBand(QWidget& banner) {
+    QPainter p(&banner);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int height = banner.height();
+    p.fillRect(banner.rect(), hexColor("FF9A2E", 0.1));
+    p.fillRect(QRect(0, height - 1, banner.width(), 1), hexColor("FF9A2E", 0.35));
+    kit::paintSymbol(p, "exclamationmark.triangle.fill", QRectF(18, (height - 18) / 2.0, 18, 18),
+                     15, hexColor("FF9A2E"));
+}
+
 }  // namespace
 
 ClutterPartialResultBanner::ClutterPartialResultBanner(std::function<void()> onRescan,
@@ -1230,12 +1241,32 @@ ClutterPartialResultBanner::ClutterPartialResultBanner(std::function<void()> onR
 }
 
 void ClutterPartialResultBanner::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), hexColor("FF9A2E", 0.1));
-    p.fillRect(QRect(0, height() - 1, width(), 1), hexColor("FF9A2E", 0.35));
-    kit::paintSymbol(p, "exclamationmark.triangle.fill", QRectF(18, (height() - 18) / 2.0, 18, 18),
-                     15, hexColor("FF9A2E"));
+    paintCautionBand(*this);
+}
+
+ClutterUnreadableFoldersBanner::ClutterUnreadableFoldersBanner(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("clutterUnreadableFoldersBanner"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(18, 12, 18, 12);
+    row->setSpacing(12);
+    auto* icon = new QWidget(this);
+    icon->setFixedSize(18, 18);
+    row->addWidget(icon);
+    text_ = paneLabel({}, 13, FontWeight::semibold, white(0.92), this);
+    text_->setWordWrap(true);
+    row->addWidget(text_, 1);
+}
+
+void ClutterUnreadableFoldersBanner::setText(const QString& text) {
+    text_->setText(text);
+}
+
+QString ClutterUnreadableFoldersBanner::text() const {
+    return text_->text();
+}
+
+void ClutterUnreadableFoldersBanner::paintEvent(QPaintEvent*) {
+    paintCautionBand(*this);
 }
 
 }  // namespace brivane::clutter_ui

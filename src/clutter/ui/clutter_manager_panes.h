@@ -297,4 +297,20 @@ class ClutterPartialResultBanner final : public QWidget {
     QAbstractButton* rescan_;
 };
 
+// The note under the top bar when the scan could not read some folders of the list shown,
+// in the partial-result banner's look; the view sets its text and hides it without one.
+class ClutterUnreadableFoldersBanner final : public QWidget {
+    Q_OBJECT
+  public:
+    explicit ClutterUnreadableFoldersBanner(QWidget* parent = nullptr);
+    void setText(const QString& text);
+    QString text() const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QLabel* text_;
+};
+
 }  // namespace brivane::clutter_ui
