@@ -1,5 +1,6 @@
 #include "applications/ui/applications_chrome.h"
 
+#include <QEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPointer>

@@ -23,7 +23,11 @@
 #include "app/shell/ui/shell_widgets.h"
 #include "applications/ui/applications_chrome.h"
 #include "applications/ui/applications_manager_parts.h"
+#include "applications/ui/applications_row_painting.h"
+#include "applications/ui/extension_row_delegate.h"
+#include "applications/ui/leftover_row_delegate.h"
 #include "applications/ui/uninstall_list_view.h"
+#include "applications/ui/update_list_row_delegate.h"
 #include "applications/viewmodel/applications_view_model.h"
 #include "applications/viewmodel/uninstall_list_model.h"
 #include "platform/qt/file_revealer.h"
@@ -42,7 +46,6 @@ using Sidebar = ApplicationsViewModel::LeftoversSidebar;
 
 namespace {
 
-constexpr std::string_view kAccent = "5BB6FF";
 // How tall a removal's outcome may grow under the lists.
 constexpr int kFooterSummaryLines = 3;
 constexpr int kExtensionStatusLines = 2;
@@ -106,30 +109,6 @@ void followAlert(QWidget* owner, QPointer<QMessageBox>& alert, bool presented,
     } else if (!presented && alert != nullptr) {
         alert->close();
     }
-}
-
-void paintCheckbox(QPainter& p, const QRectF& box, bool checked, QColor tint) {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath shape = kit::continuousRoundedRect(box, 5);
-    p.fillPath(shape, checked ? tint : white(0.06));
-    p.setPen(QPen(white(checked ? 0.62 : 0.44), 1.2));
-    p.drawPath(shape);
-    if (checked)
-        kit::paintSymbol(p, "checkmark", box.adjusted(3, 3, -3, -3), 11, Qt::white);
-    p.restore();
-}
-
-void paintRowDivider(QPainter& p, const QRect& rect) {
-    p.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), white(0.05));
-}
-
-void drawText(QPainter& p, const QRectF& box, const QString& text, const QFont& font, QColor colour,
-              Qt::TextElideMode elide = Qt::ElideMiddle,
-              int align = Qt::AlignLeft | Qt::AlignVCenter) {
-    p.setFont(font);
-    p.setPen(colour);
-    p.drawText(box, align, QFontMetricsF(font).elidedText(text, elide, box.width()));
 }
 
 // "Select:" with Select All and Deselect All.
@@ -203,241 +182,6 @@ QWidget* paneHeaderRow(QWidget* parent, int left, int top, int right, int bottom
     return row;
 }
 
-// ---- Delegates ----------------------------------------------------------------------------
-
-// What every painted row of these lists shows of the pointer and the keyboard: a faint
-// light under the pointer, the kit's ring on the keyboard's row.
-void paintRowState(QPainter& p, const QRect& r, const ManagerRowList& list, int row) {
-    if (list.hoveredRow() == row)
-        p.fillRect(r, white(0.04));
-    if (list.showsFocusRing(row))
-        kit::strokeContinuousOutline(p, QRectF(r).adjusted(3.5, 2.5, -3.5, -2.5), 8,
-                                     hexColor(kAccent, 0.9));
-}
-
-// Where an update row's check box takes clicks: its 30-point area after the row's
-// leading padding, and half the gap to the row button.
-constexpr int kUpdateCheckRight = 14 + 30;
-bool inUpdateCheckbox(QPoint inRow) {
-    return inRow.x() < kUpdateCheckRight + 5;
-}
-
-class UpdateListRowDelegate final : public QStyledItemDelegate {
-  public:
-    static constexpr int kHeight = 52;
-
-    UpdateListRowDelegate(UpdateListModel& rows, ManagerRowList& list)
-        : QStyledItemDelegate(&list), rows_(rows), list_(list) {}
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
-        return {320, kHeight};
-    }
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        if (index.row() >= rows_.size())
-            return;
-        QPainter& p = *painter;
-        const UpdateRow& row = rows_.at(index.row());
-        const QRect r = option.rect;
-        p.save();
-        p.setRenderHint(QPainter::Antialiasing);
-        if (row.shown)
-            p.fillRect(r, white(0.1));
-        paintRowState(p, r, list_, index.row());
-        paintCheckbox(p, QRectF(r.left() + 14 + 6, r.top() + (kHeight - 18) / 2.0, 18, 18),
-                      row.checked, hexColor(kAccent, 0.92));
-        const QRectF icon(r.left() + kUpdateCheckRight + 10, r.top() + 10, 32, 32);
-        paintAppIcon(p, icon, row.update.appURL.path());
-        const UpdateSourceBadge badge = updateSourceBadge(row.update.source);
-        const QSizeF badgeSize = updateSourceBadgeSize(badge);
-        const double badgeX = r.right() - 14 - badgeSize.width();
-        paintUpdateSourceBadge(p, QPointF(badgeX, r.top() + (kHeight - badgeSize.height()) / 2),
-                               badge);
-        const double x = icon.right() + 12;
-        const double textRight = badgeX - 6;
-        const QFont name = kit::systemFont(13, FontWeight::semibold);
-        drawText(p, QRectF(x, r.top() + 8, textRight - x, 18),
-                 kit::nameText(row.update.displayName), name, white(0.92), Qt::ElideRight);
-        const QFont current = kit::systemFont(11, FontWeight::medium, FontDesign::monospaced);
-        const QFont available = kit::systemFont(11, FontWeight::semibold, FontDesign::monospaced);
-        const QString from = kit::nameText(row.update.currentVersion);
-        const double fromWidth = QFontMetricsF(current).horizontalAdvance(from);
-        const QRectF line(x, r.top() + 28, textRight - x, 16);
-        drawText(p, line, from, current, white(0.55), Qt::ElideRight);
-        kit::paintSymbol(p, "arrow.right", QRectF(x + fromWidth + 4, line.top() + 3, 10, 10), 9,
-                         white(0.45));
-        drawText(p, line.adjusted(fromWidth + 18, 0, 0, 0),
-                 kit::nameText(row.update.availableVersion), available, hexColor(kAccent),
-                 Qt::ElideRight);
-        paintRowDivider(p, r);
-        p.restore();
-    }
-
-  private:
-    UpdateListModel& rows_;
-    const ManagerRowList& list_;
-};
-
-// The rows of the leftovers list share one layout: the check box (it takes no clicks of
-// its own: the whole row toggles), the tile, the name block and the size.
-class LeftoverRowDelegate : public QStyledItemDelegate {
-  public:
-    static constexpr int kHeight = 56;
-
-    LeftoverRowDelegate(LeftoversListModel& rows, ManagerRowList& list)
-        : QStyledItemDelegate(&list), rows_(rows), list_(list) {}
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
-        return {400, kHeight};
-    }
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        if (index.row() >= rows_.size())
-            return;
-        QPainter& p = *painter;
-        const LeftoverRow& row = rows_.at(index.row());
-        const QRect r = option.rect;
-        p.save();
-        p.setRenderHint(QPainter::Antialiasing);
-        paintRowState(p, r, list_, index.row());
-        paintCheckbox(p, QRectF(r.left() + 28, r.top() + (kHeight - 16) / 2.0, 16, 16), row.checked,
-                      hexColor("FF60B0"));
-        const QRectF tile(r.left() + 28 + 16 + 14, r.top() + 10, 36, 36);
-        paintTile(p, tile);
-        const QFont sizeFont = kit::systemFont(12, FontWeight::medium, FontDesign::rounded);
-        const QString size = qtText(formatByteCount(row.size));
-        const double sizeWidth = QFontMetricsF(sizeFont).horizontalAdvance(size);
-        drawText(p, QRectF(r.right() - 28 - sizeWidth, r.top(), sizeWidth + 1, kHeight), size,
-                 sizeFont, white(0.7), Qt::ElideNone, Qt::AlignRight | Qt::AlignVCenter);
-        const double x = tile.right() + 14;
-        const double right = r.right() - 28 - sizeWidth - 14;
-        paintNameBlock(p, QRectF(x, r.top(), right - x, kHeight), index.row());
-        paintRowDivider(p, r);
-        p.restore();
-    }
-
-  protected:
-    virtual void paintTile(QPainter& p, const QRectF& tile) const = 0;
-    virtual void paintNameBlock(QPainter& p, const QRectF& block, int position) const = 0;
-    QFont nameFont() const { return kit::systemFont(14, FontWeight::medium); }
-
-    LeftoversListModel& rows_;
-
-  private:
-    const ManagerRowList& list_;
-};
-
-// An installer file: its file name on one line.
-class InstallerRowDelegate final : public LeftoverRowDelegate {
-  public:
-    using LeftoverRowDelegate::LeftoverRowDelegate;
-
-  protected:
-    void paintTile(QPainter& p, const QRectF& tile) const override {
-        paintSymbolTile(p, tile, hexColor(kAccent), hexColor("2D7BD8"), "shippingbox.fill");
-    }
-    void paintNameBlock(QPainter& p, const QRectF& block, int position) const override {
-        drawText(p, block, kit::nameText(rows_.nameAt(position)), nameFont(), white(0.92));
-    }
-};
-
-// An orphan group: its name, and under it the count and the first leftover's path.
-class OrphanLeftoverRowDelegate final : public LeftoverRowDelegate {
-  public:
-    using LeftoverRowDelegate::LeftoverRowDelegate;
-
-  protected:
-    void paintTile(QPainter& p, const QRectF& tile) const override {
-        paintSymbolTile(p, tile, hexColor(kAccent), hexColor("8E5BFF"),
-                        "puzzlepiece.extension.fill");
-    }
-    void paintNameBlock(QPainter& p, const QRectF& block, int position) const override {
-        drawText(p, QRectF(block.left(), block.top() + 9, block.width(), 20),
-                 kit::nameText(rows_.nameAt(position)), nameFont(), white(0.92));
-        drawText(p, QRectF(block.left(), block.top() + 31, block.width(), 15),
-                 kit::nameText(rows_.subtitleAt(position)),
-                 kit::systemFont(11, FontWeight::regular, FontDesign::monospaced), white(0.5));
-    }
-};
-
-class ExtensionRowDelegate final : public QStyledItemDelegate {
-  public:
-    static constexpr int kHeight = 56;
-    // The trailing chevron says the row opens its actions.
-    static constexpr double kChevron = 10;
-
-    ExtensionRowDelegate(ApplicationsViewModel& viewModel, ManagerRowList& list)
-        : QStyledItemDelegate(&list), viewModel_(viewModel), list_(list) {}
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
-        return {400, kHeight};
-    }
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        ExtensionListModel& rows = viewModel_.extensionList();
-        if (index.row() >= rows.size())
-            return;
-        QPainter& p = *painter;
-        const ExtensionItem& item = rows.at(index.row());
-        const QRect r = option.rect;
-        p.save();
-        p.setRenderHint(QPainter::Antialiasing);
-        paintRowState(p, r, list_, index.row());
-        const bool inFlight = viewModel_.extensionsInFlight().count(item.id) != 0;
-        if (inFlight)
-            p.setOpacity(0.5);
-        const ExtensionKindLook look = extensionKindLook(item.kind);
-        const QRectF tile(r.left() + 28, r.top() + 10, 36, 36);
-        paintSymbolTile(p, tile, hexColor(look.tint), hexColor(look.tint, 0.7), look.symbol);
-        const bool lit = list_.hoveredRow() == index.row() || list_.showsFocusRing(index.row());
-        const double chevronLeft = r.right() - 28 - kChevron;
-        kit::paintSymbol(
-            p, "chevron.down",
-            QRectF(chevronLeft, r.top() + (kHeight - kChevron) / 2, kChevron, kChevron), 9,
-            white(lit ? 0.8 : 0.4));
-        const double sizeRight = chevronLeft - 10;
-        const QFont sizeFont = kit::systemFont(12, FontWeight::medium, FontDesign::rounded);
-        const QString size = qtText(formatByteCount(item.size));
-        const double sizeWidth = QFontMetricsF(sizeFont).horizontalAdvance(size);
-        drawText(p, QRectF(sizeRight - sizeWidth, r.top(), sizeWidth + 1, kHeight), size, sizeFont,
-                 white(0.7), Qt::ElideNone, Qt::AlignRight | Qt::AlignVCenter);
-        const double x = tile.right() + 14;
-        const double right = sizeRight - sizeWidth - 14;
-        drawText(p, QRectF(x, r.top() + 9, right - x, 20), kit::nameText(item.displayName),
-                 kit::systemFont(14, FontWeight::medium), white(0.92));
-        // The line: kind · path, and the badge for system locations.
-        const QFont kindFont = kit::systemFont(11, FontWeight::medium);
-        const QString kind = qtText(title(item.kind));
-        double lineX = x;
-        const QRectF line(x, r.top() + 31, right - x, 15);
-        const double kindWidth = QFontMetricsF(kindFont).horizontalAdvance(kind);
-        drawText(p, QRectF(lineX, line.top(), kindWidth + 1, line.height()), kind, kindFont,
-                 white(0.55));
-        lineX += kindWidth + 6;
-        drawText(p, QRectF(lineX, line.top(), 10, line.height()), QStringLiteral("\u00B7"),
-                 kindFont, white(0.3));
-        lineX += QFontMetricsF(kindFont).horizontalAdvance(QStringLiteral("\u00B7")) + 6;
-        // The path yields its middle to the badge of a system location.
-        const QFont badgeFont = kit::systemFont(10, FontWeight::semibold);
-        const QString badge = item.isSystemLocation ? qtText(authorizationBadgeText()) : QString();
-        const double badgeWidth =
-            badge.isEmpty() ? 0 : QFontMetricsF(badgeFont).horizontalAdvance(badge) + 1;
-        const QString path = kit::nameText(abbreviateHomePath(item.url.path()));
-        const QFont pathFont = kit::systemFont(11, FontWeight::regular, FontDesign::monospaced);
-        const double room = line.right() - lineX - (badge.isEmpty() ? 0 : badgeWidth + 6);
-        const double pathWidth =
-            std::max(0.0, std::min(QFontMetricsF(pathFont).horizontalAdvance(path) + 1, room));
-        drawText(p, QRectF(lineX, line.top(), pathWidth, line.height()), path, pathFont,
-                 white(0.42));
-        if (!badge.isEmpty())
-            drawText(p, QRectF(lineX + pathWidth + 6, line.top(), badgeWidth, line.height()), badge,
-                     badgeFont, hexColor("FFB347", 0.85), Qt::ElideNone);
-        paintRowDivider(p, r);
-        p.restore();
-    }
-
-  private:
-    ApplicationsViewModel& viewModel_;
-    const ManagerRowList& list_;
-};
-
 // The detail's open button: a symbol and the title on a capsule.
 class OpenUpdateButton final : public FocusRingButton {
   public:
@@ -497,7 +241,7 @@ UninstallListPane::UninstallListPane(ApplicationsViewModel& viewModel, QWidget* 
         [this] { viewModel_.selectNoApps(); });
     selectMenu_->setObjectName(QStringLiteral("uninstallSelectMenu"));
     row->addWidget(selectMenu_);
-    search_ = new kit::ManagerSearchField(ManagerStyle(colorFromHex(kAccent)),
+    search_ = new kit::ManagerSearchField(ManagerStyle(colorFromHex(kManagerAccent)),
                                           qtText(viewModel_.uninstallSearchText()), header);
     search_->setObjectName(QStringLiteral("uninstallSearchField"));
     search_->lineEdit()->setObjectName(QStringLiteral("uninstallSearchText"));
@@ -776,7 +520,7 @@ void UpdatesDetailPane::showDetail() {
             from->setText(kit::nameText(update->currentVersion));
             line->addWidget(from);
             line->addWidget(label("\u203A", 13, FontWeight::medium, white(0.6), facts_));
-            QLabel* to = label({}, 13, FontWeight::medium, hexColor(kAccent), facts_);
+            QLabel* to = label({}, 13, FontWeight::medium, hexColor(kManagerAccent), facts_);
             to->setText(kit::nameText(update->availableVersion));
             line->addWidget(to);
         } else {

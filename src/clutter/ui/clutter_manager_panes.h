@@ -1,18 +1,21 @@
 // The clutter manager's panes: the filter pane and file table (large & old files,
 // downloads), the group pane and inspect pane (duplicates, similar images) and the
 // partial-result banner. Lists are item views over the manager's rows, painted by
-// delegates; clicks go back to the manager, which owns the selection and the focus.
+// the delegates of their own files; clicks go back to the manager, which owns the selection and the
+// focus.
 #pragma once
 
 #include <QAbstractButton>
 #include <QListView>
-#include <QStyledItemDelegate>
 #include <QWidget>
 #include <functional>
 #include <optional>
 #include <vector>
 
 #include "app/kit/manager_menu_button.h"
+#include "clutter/ui/clutter_dup_instance_row_delegate.h"
+#include "clutter/ui/clutter_group_row_delegate.h"
+#include "clutter/ui/clutter_thumbnail_button_delegate.h"
 #include "clutter/viewmodel/clutter_manager.h"
 #include "clutter/viewmodel/clutter_vocabulary.h"
 #include "platform/core/signal.h"
@@ -35,103 +38,6 @@ namespace brivane::clutter_ui {
 class ClutterEmptyDetailView;
 class ClutterMetadataView;
 class ClutterPreviewImage;
-
-// Where a click in a row lands.
-enum class ClutterRowHit { none, checkbox, quickSelect, body };
-
-// A file row (the table's and a group's member list): check box, icon, name and folder,
-// date and size.
-class ClutterDupInstanceRowDelegate final : public QStyledItemDelegate {
-    Q_OBJECT
-  public:
-    ClutterDupInstanceRowDelegate(ClutterManager& manager, ClutterItemRows& rows, QListView* view,
-                                  int sideMargin);
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override;
-    // The row's drawn rectangle and the check box's hit square inside a cell.
-    QRectF rowRect(const QRect& cell) const;
-    QRectF checkboxHitRect(const QRect& cell) const;
-    ClutterRowHit hitAt(const QRect& cell, const QPoint& point) const;
-    int hoveredRow() const { return hovered_; }
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-  private:
-    ClutterManager& manager_;
-    ClutterItemRows& rows_;
-    QListView* view_;
-    int sideMargin_;
-    QWidget* viewport_;  // read without the view, which may be going
-    int hovered_ = -1;
-    platform::ScopedConnection icons_;
-};
-
-class ClutterGroupRowDelegate final : public QStyledItemDelegate {
-    Q_OBJECT
-  public:
-    ClutterGroupRowDelegate(ClutterManager& manager, QListView* view);
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override;
-    // The quick-select button: at the trailing end of the size line's band, below the name.
-    QRectF quickSelectRect(const QRect& cell, int row) const;
-    // Where the row's name is drawn: up to the badges, whether the button shows or not.
-    QRectF nameRect(const QRect& cell, int row) const;
-    // The name as drawn whole, and whether the row's room cuts it (its tooltip is then the
-    // whole name).
-    QString nameText(int row) const;
-    bool isNameElided(const QRect& cell, int row) const;
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override;
-    // What a press there does. The quick-select button takes it only once it has fully
-    // come in under the pointer, so a press on a button still fading in opens the group
-    // instead of ticking it.
-    ClutterRowHit hitAt(const QRect& cell, int row, const QPoint& point) const;
-    int hoveredRow() const { return hovered_; }
-    double hoverAmount() const;
-    // The row the pointer left while its button fades out, and how far in it still is.
-    int leavingRow() const { return leaving_; }
-    double leavingAmount() const;
-    // How far the quick-select button of `row` is in, 0 to 1.
-    double buttonAmount(int row) const;
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-  private:
-    void setHovered(int row);
-    // The name's width: the name rect less the suspicious badge, when there is one.
-    double nameRoom(const QRect& cell, int row) const;
-
-    ClutterManager& manager_;
-    QListView* view_;
-    int hovered_ = -1;
-    kit::AnimatedValue* hover_;
-    int leaving_ = -1;
-    kit::AnimatedValue* leave_;
-    QWidget* viewport_;
-    platform::ScopedConnection icons_;
-};
-
-class ClutterThumbnailButtonDelegate final : public QStyledItemDelegate {
-    Q_OBJECT
-  public:
-    ClutterThumbnailButtonDelegate(ClutterManager& manager, QListView* view);
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override;
-    QRectF checkboxHitRect(const QRect& cell) const;
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-  private:
-    ClutterManager& manager_;
-    QListView* view_;
-    QWidget* viewport_;
-};
 
 // A menu button of the manager's look: no fill at rest, a light one under the pointer.
 kit::ManagerMenuLabelSpec clutterMenuSpec(const QString& title, QColor titleColor,
@@ -295,6 +201,22 @@ class ClutterPartialResultBanner final : public QWidget {
 
   private:
     QAbstractButton* rescan_;
+};
+
+// The note under the top bar when the scan could not read some folders of the list shown,
+// in the partial-result banner's look; the view sets its text and hides it without one.
+class ClutterUnreadableFoldersBanner final : public QWidget {
+    Q_OBJECT
+  public:
+    explicit ClutterUnreadableFoldersBanner(QWidget* parent = nullptr);
+    void setText(const QString& text);
+    QString text() const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QLabel* text_;
 };
 
 }  // namespace brivane::clutter_ui

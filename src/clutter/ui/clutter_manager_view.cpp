@@ -22,6 +22,7 @@
 #include "clutter/ui/clutter_card_chrome.h"
 #include "clutter/ui/clutter_manager_panes.h"
 #include "clutter/ui/clutter_manager_rules.h"
+#include "clutter/viewmodel/clutter_report.h"
 #include "platform/text/localization.h"
 #include "scan/byte_count_format.h"
 
@@ -142,6 +143,8 @@ ClutterManagerView::ClutterManagerView(std::shared_ptr<ClutterViewModel> viewMod
 
     banner_ = new ClutterPartialResultBanner([this] { viewModel_->startScan(); }, this);
     card->addWidget(banner_);
+    unreadable_ = new ClutterUnreadableFoldersBanner(this);
+    card->addWidget(unreadable_);
 
     auto* content = new QHBoxLayout;
     content->setSpacing(0);
@@ -286,6 +289,10 @@ void ClutterManagerView::refresh(ClutterManager::Change change) {
     listPanes_->setVisible(!grouped);
     groupPanes_->setVisible(grouped);
     banner_->setVisible(viewModel_->report().wasTruncated);
+    const std::optional<std::string> unreadable =
+        unreadableFoldersNote(viewModel_->report(), manager_->selectedCategory());
+    unreadable_->setText(unreadable ? qtText(*unreadable) : QString());
+    unreadable_->setVisible(unreadable.has_value());
     // The rows stay; only the highlight moves, so the keyboard focus stays on its row.
     rail_->setSelectedRow(
         managerCategorySelectedRow(railCategories(), manager_->selectedCategory()));

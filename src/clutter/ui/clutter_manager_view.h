@@ -1,10 +1,10 @@
 // The clutter manager: one category of the last report to filter, search, sort, focus,
 // select and remove. One rounded glass card: the top bar (Back, search, sort), the
-// partial-result banner of a truncated scan, the category rail (when the host wants it)
-// beside the panes (filter pane and table, or group pane and inspect pane), and the
-// action bar with the selection and the primary button. The Smart Care detail embeds it
-// with its own close action, no rail and a completion title: the primary button then
-// only closes.
+// partial-result banner of a truncated scan, the note of folders the scan could not read,
+// the category rail (when the host wants it) beside the panes (filter pane and table, or
+// group pane and inspect pane), and the action bar with the selection and the primary
+// button. The Smart Care detail embeds it with its own close action, no rail and a
+// completion title: the primary button then only closes.
 #pragma once
 
 #include <QAbstractButton>
@@ -38,6 +38,7 @@ class ClutterManagerFilterPane;
 class ClutterGroupPane;
 class ClutterFileInspectPane;
 class ClutterPartialResultBanner;
+class ClutterUnreadableFoldersBanner;
 
 class ClutterManagerView final : public QWidget {
     Q_OBJECT
@@ -63,6 +64,7 @@ class ClutterManagerView final : public QWidget {
     QMenu* sortEntries() const { return sortEntries_; }
     kit::ManagerCategoryRail* categoryRail() const { return rail_; }
     ClutterPartialResultBanner* banner() const { return banner_; }
+    ClutterUnreadableFoldersBanner* unreadableBanner() const { return unreadable_; }
     ClutterManagerFilterPane* filterPane() const { return filterPane_; }
     ClutterFileTablePane* tablePane() const { return tablePane_; }
     ClutterGroupPane* groupPane() const { return groupPane_; }
@@ -91,6 +93,7 @@ class ClutterManagerView final : public QWidget {
     kit::ManagerMenuButton* sort_ = nullptr;
     QMenu* sortEntries_ = nullptr;
     ClutterPartialResultBanner* banner_ = nullptr;
+    ClutterUnreadableFoldersBanner* unreadable_ = nullptr;
     kit::ManagerCategoryRail* rail_ = nullptr;
     QWidget* railLine_ = nullptr;
     QWidget* panes_ = nullptr;

@@ -1,5 +1,6 @@
 #include "performance/ui/performance_review_view.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>

@@ -520,6 +520,40 @@ TEST_F(ManagerScreenTest, InspectPaneWithoutAFocusedItemAndThePartialBanner) {
     EXPECT_TRUE(vm->report().duplicates.empty());
 }
 
+TEST_F(ManagerScreenTest, FoldersTheScanCouldNotReadAreNotedOverTheLargeAndOldList) {
+    struct Case {
+        std::int64_t unreadable;
+        ClutterManagerCategory category;
+        const char* note;  // nullptr: no note shown
+    };
+    for (const Case& c : {Case{3, ClutterManagerCategory::largeOldFiles,
+                               "3 folders could not be read; files in them are not listed."},
+                          Case{1, ClutterManagerCategory::largeOldFiles,
+                               "1 folder could not be read; files in it are not listed."},
+                          Case{0, ClutterManagerCategory::largeOldFiles, nullptr},
+                          // The count belongs to the large-and-old-files walk only.
+                          Case{3, ClutterManagerCategory::downloads, nullptr}}) {
+        ClutterReport r = report();
+        r.largeOldUnreadableFolders = c.unreadable;
+        vm->setReport(r);
+        show(c.category);
+        EXPECT_FALSE(view->banner()->isVisible()) << c.unreadable;
+        EXPECT_EQ(view->unreadableBanner()->isVisible(), c.note != nullptr) << c.unreadable;
+        if (c.note) {
+            EXPECT_EQ(view->unreadableBanner()->text(), QString::fromUtf8(c.note));
+        }
+        if (c.unreadable == 3 && c.note)
+            savePicture(*stage, "clutter_manager_unreadable_folders");
+    }
+    // Moving to another category hides it; coming back shows it again.
+    view->selectCategory(ClutterManagerCategory::downloads);
+    settle();
+    EXPECT_FALSE(view->unreadableBanner()->isVisible());
+    view->selectCategory(ClutterManagerCategory::largeOldFiles);
+    settle();
+    EXPECT_TRUE(view->unreadableBanner()->isVisible());
+}
+
 TEST_F(ManagerScreenTest, EmbeddedWithDoneClosesWithoutRemoving) {
     vm->setReport(report());
     int closed = 0;

@@ -1,6 +1,7 @@
 #include "junk/ui/cards/junk_removal_diagnostics_view.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
