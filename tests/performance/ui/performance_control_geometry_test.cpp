@@ -96,8 +96,9 @@ TEST_F(PerformanceControlMeasures, ATaskRowsTitleKeepsFortyFromItsIndicator) {
         const QRectF title = PerformanceExecutionTaskRowDelegate::titleBox(line, c.indicatorWidth);
         EXPECT_DOUBLE_EQ(title.left(), 10 + 58);
         EXPECT_DOUBLE_EQ(title.width(), c.titleWidth);
-        if (c.titleWidth > 0)
+        if (c.titleWidth > 0) {
             EXPECT_DOUBLE_EQ(line.right() - c.indicatorWidth - title.right(), 40);
+        }
     }
 }
 
