@@ -798,7 +798,7 @@ PerformanceHelperMonitorStrip::PerformanceHelperMonitorStrip(std::function<void(
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     title_ = makeText("", 13, FontWeight::bold, white(0.92), this);
-    message_ = makeText("", 11, FontWeight::medium, white(0.58), this);
+    message_ = makeText("", 11, FontWeight::medium, white(0.94), this);
     message_->setObjectName(QStringLiteral("helperStripMessage"));
     message_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(title_);
@@ -862,7 +862,9 @@ void PerformanceHelperMonitorStrip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.fillPath(kit::continuousRoundedRect(box, 10), white(0.10));
+    // A deep orange of its own rather than glass: on the page's bright orange, white text
+    // on glass cannot be read.
+    painter.fillPath(kit::continuousRoundedRect(box, 10), hexColor("C2410C"));
     kit::strokeContinuousOutline(painter, box, 10, white(0.12));
 }
 
