@@ -53,12 +53,8 @@ struct LeftToOwner {
     const char* textStart;
 };
 constexpr LeftToOwner kLeftToOwners[] = {
-    {"junk manager", "Uses scanner recommendations"},  // grey in the filter row
-    {"junk manager", "of "},                           // the action bar's total, on the gradient
-    {"junk manager", "303 KB"},                        // a node's size in the node list
-    {"junk manager", "Cleanup Diagnostics"},           // the header's link, on the window's field
-    {"", "DNS"},                                       // the task tile's orange label on white
-    {"applications manager", "0 items"},               // a rail row's count
+    {"", "DNS"},                          // the task tile's orange label on white
+    {"applications manager", "0 items"},  // a rail row's count
     // The drop zone's texts on its bright cyan.
     {"radar", "Brivane will analyze"},
     {"radar", "Login Items"},
