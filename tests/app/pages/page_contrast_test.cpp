@@ -53,8 +53,7 @@ struct LeftToOwner {
     const char* textStart;
 };
 constexpr LeftToOwner kLeftToOwners[] = {
-    {"", "DNS"},                          // the task tile's orange label on white
-    {"applications manager", "0 items"},  // a rail row's count
+    {"", "DNS"},  // the task tile's orange label on white
     // The drop zone's texts on its bright cyan.
     {"radar", "Brivane will analyze"},
     {"radar", "Login Items"},
