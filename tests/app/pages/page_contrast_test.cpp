@@ -53,11 +53,9 @@ struct LeftToOwner {
     const char* textStart;
 };
 constexpr LeftToOwner kLeftToOwners[] = {
-    {"", "DNS"},  // the task tile's orange label on white
-    // The drop zone's texts on its bright cyan.
+    {"", "DNS"},  // the task tile's white label on its orange
+    // The drop zone's subtitle, on the page's bright cyan glow.
     {"radar", "Brivane will analyze"},
-    {"radar", "Login Items"},
-    {"radar", "Sandbox Containers"},
 };
 
 bool isLeftToOwner(const std::string& page, const QString& text) {
