@@ -567,10 +567,23 @@ void paintGloss(QPainter& painter, const QPainterPath& clip, double startOpacity
     painter.restore();
 }
 
-void paintTile(QPainter& painter, std::string_view symbol, double size) {
+// The tile that carries a word rather than a symbol: the same orange, deeper, so that its
+// small white text reads.
+const QLinearGradient& textTileGradient() {
+    static const QLinearGradient gradient = [] {
+        QLinearGradient g(0, 0, 0, 44);
+        g.setColorAt(0, hexColor("C2410C"));
+        g.setColorAt(1, hexColor("9A3412"));
+        return g;
+    }();
+    return gradient;
+}
+
+void paintTile(QPainter& painter, std::string_view symbol, double size,
+               const QLinearGradient& gradient = tileGradient()) {
     const QPainterPath tile = kit::continuousRoundedRect(QRectF(0, 0, 44, 44), 9);
     kit::paintShadow(painter, tile, hexColor("FF8A12", 0.32), 6, QPointF(0, 2));
-    painter.fillPath(tile, tileGradient());
+    painter.fillPath(tile, gradient);
     paintGloss(painter, tile, 0.32);
     if (!symbol.empty())
         kit::paintSymbol(painter, symbol, QRectF(0, 0, 44, 44), size, Qt::white);
@@ -622,7 +635,7 @@ void paintTaskIcon(QPainter& painter, const QRectF& frame, PerformanceTaskKind k
             paintTile(painter, "magnifyingglass", 22);
             break;
         case Kind::flushDNS:
-            paintTile(painter, {}, 0);
+            paintTile(painter, {}, 0, textTileGradient());
             paintTileText(painter, kit::qtText(platform::L("DNS", "DNS")), 11);
             break;
         case Kind::clearFontCaches: {

@@ -53,7 +53,6 @@ struct LeftToOwner {
     const char* textStart;
 };
 constexpr LeftToOwner kLeftToOwners[] = {
-    {"", "DNS"},  // the task tile's white label on its orange
     // The drop zone's subtitle, on the page's bright cyan glow.
     {"radar", "Brivane will analyze"},
 };
