@@ -547,13 +547,16 @@ void PerformancePlainButton::paintEvent(QPaintEvent*) {
 
 namespace {
 
+// A tile's fill, from `top` down to `bottom`.
+QLinearGradient tileFill(const char* top, const char* bottom) {
+    QLinearGradient g(0, 0, 0, 44);
+    g.setColorAt(0, hexColor(top));
+    g.setColorAt(1, hexColor(bottom));
+    return g;
+}
+
 const QLinearGradient& tileGradient() {
-    static const QLinearGradient gradient = [] {
-        QLinearGradient g(0, 0, 0, 44);
-        g.setColorAt(0, hexColor("FFB23A"));
-        g.setColorAt(1, hexColor("EF4A16"));
-        return g;
-    }();
+    static const QLinearGradient gradient = tileFill("FFB23A", "EF4A16");
     return gradient;
 }
 
@@ -570,12 +573,7 @@ void paintGloss(QPainter& painter, const QPainterPath& clip, double startOpacity
 // The tile that carries a word rather than a symbol: the same orange, deeper, so that its
 // small white text reads.
 const QLinearGradient& textTileGradient() {
-    static const QLinearGradient gradient = [] {
-        QLinearGradient g(0, 0, 0, 44);
-        g.setColorAt(0, hexColor("C2410C"));
-        g.setColorAt(1, hexColor("9A3412"));
-        return g;
-    }();
+    static const QLinearGradient gradient = tileFill("C2410C", "9A3412");
     return gradient;
 }
 
