@@ -551,7 +551,7 @@ PerformanceDetailManagerView::PerformanceDetailManagerView(
     modeNote_ = new PerformanceElidedLabel(header);
     modeNote_->setFont(kit::systemFont(12, FontWeight::medium));
     QPalette notePalette = modeNote_->palette();
-    notePalette.setColor(QPalette::WindowText, white(0.48));
+    notePalette.setColor(QPalette::WindowText, white(0.54));
     modeNote_->setPalette(notePalette);
     selectRow->addWidget(modeNote_, 1);
     head->addSpacing(4);

@@ -31,15 +31,16 @@ using Category = PerformanceDetailCategory;
 
 namespace {
 
-// "View All": a bold label on a faint rounded fill with a rim of the same white.
+// "View All": a bold white label on a deep orange fill, which keeps it readable on the
+// page's bright orange, with a faint white rim.
 struct ViewAllButtonStyle : PerformanceButtonStyle {
     ViewAllButtonStyle() {
         fontSize = 14;
-        label = white(0.92);
+        label = white(0.96);
         padX = 20;
         padY = 11;
-        normal = white(0.16);
-        pressed = white(0.10);
+        normal = hexColor("C2410C", 0.85);
+        pressed = hexColor("9A3412", 0.85);
         radius = 12;
         border = white(0.16);
     }

@@ -547,13 +547,16 @@ void PerformancePlainButton::paintEvent(QPaintEvent*) {
 
 namespace {
 
+// A tile's fill, from `top` down to `bottom`.
+QLinearGradient tileFill(const char* top, const char* bottom) {
+    QLinearGradient g(0, 0, 0, 44);
+    g.setColorAt(0, hexColor(top));
+    g.setColorAt(1, hexColor(bottom));
+    return g;
+}
+
 const QLinearGradient& tileGradient() {
-    static const QLinearGradient gradient = [] {
-        QLinearGradient g(0, 0, 0, 44);
-        g.setColorAt(0, hexColor("FFB23A"));
-        g.setColorAt(1, hexColor("EF4A16"));
-        return g;
-    }();
+    static const QLinearGradient gradient = tileFill("FFB23A", "EF4A16");
     return gradient;
 }
 
@@ -567,10 +570,18 @@ void paintGloss(QPainter& painter, const QPainterPath& clip, double startOpacity
     painter.restore();
 }
 
-void paintTile(QPainter& painter, std::string_view symbol, double size) {
+// The tile that carries a word rather than a symbol: the same orange, deeper, so that its
+// small white text reads.
+const QLinearGradient& textTileGradient() {
+    static const QLinearGradient gradient = tileFill("C2410C", "9A3412");
+    return gradient;
+}
+
+void paintTile(QPainter& painter, std::string_view symbol, double size,
+               const QLinearGradient& gradient = tileGradient()) {
     const QPainterPath tile = kit::continuousRoundedRect(QRectF(0, 0, 44, 44), 9);
     kit::paintShadow(painter, tile, hexColor("FF8A12", 0.32), 6, QPointF(0, 2));
-    painter.fillPath(tile, tileGradient());
+    painter.fillPath(tile, gradient);
     paintGloss(painter, tile, 0.32);
     if (!symbol.empty())
         kit::paintSymbol(painter, symbol, QRectF(0, 0, 44, 44), size, Qt::white);
@@ -622,7 +633,7 @@ void paintTaskIcon(QPainter& painter, const QRectF& frame, PerformanceTaskKind k
             paintTile(painter, "magnifyingglass", 22);
             break;
         case Kind::flushDNS:
-            paintTile(painter, {}, 0);
+            paintTile(painter, {}, 0, textTileGradient());
             paintTileText(painter, kit::qtText(platform::L("DNS", "DNS")), 11);
             break;
         case Kind::clearFontCaches: {
@@ -798,7 +809,7 @@ PerformanceHelperMonitorStrip::PerformanceHelperMonitorStrip(std::function<void(
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     title_ = makeText("", 13, FontWeight::bold, white(0.92), this);
-    message_ = makeText("", 11, FontWeight::medium, white(0.58), this);
+    message_ = makeText("", 11, FontWeight::medium, white(0.94), this);
     message_->setObjectName(QStringLiteral("helperStripMessage"));
     message_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(title_);
@@ -862,7 +873,9 @@ void PerformanceHelperMonitorStrip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.fillPath(kit::continuousRoundedRect(box, 10), white(0.10));
+    // A deep orange of its own rather than glass: on the page's bright orange, white text
+    // on glass cannot be read.
+    painter.fillPath(kit::continuousRoundedRect(box, 10), hexColor("C2410C"));
     kit::strokeContinuousOutline(painter, box, 10, white(0.12));
 }
 

@@ -227,7 +227,9 @@ void RadarDropZoneView::paintEvent(QPaintEvent*) {
     for (const Tag& tag : all) {
         const QRectF capsule(x, y, tagWidth(tag), tagHeight);
         const QPainterPath shape = kit::continuousRoundedRect(capsule, tagHeight / 2);
-        painter.fillPath(shape, kit::white(0.05));
+        // A deep teal under the tag's text: the page's bright cyan glow lies behind the
+        // row, and white on it cannot be read.
+        painter.fillPath(shape, kit::hexColor("0B3B44", 0.8));
         kit::strokeContinuousOutline(painter, capsule, tagHeight / 2, kit::white(0.1));
         kit::paintSymbol(painter, tag.symbol, QRectF(x + 12, y, 12, tagHeight), 12,
                          qColor(radarTeal()));

@@ -53,26 +53,8 @@ struct LeftToOwner {
     const char* textStart;
 };
 constexpr LeftToOwner kLeftToOwners[] = {
-    {"performance manager", "Executable tasks will perform"},  // the explainer, white 0.56
-    {"junk manager", "Uses scanner recommendations"},          // grey in the filter row
-    {"junk manager", "of "},                  // the action bar's total, on the gradient
-    {"junk manager", "303 KB"},               // a node's size in the node list
-    {"junk manager", "Cleanup Diagnostics"},  // the header's link, on the window's field
-    // The helper strip's orange banner. Which of its phases shows depends on when the
-    // helper check answers (no service manager here): the banner is the same for both.
-    {"performance review", "Helper bundle issue"},
-    {"performance review", "Helper unavailable"},
-    {"performance review", "Privileged helper status"},
-    {"performance manager", "Helper bundle issue"},
-    {"performance manager", "Helper unavailable"},
-    {"performance manager", "Privileged helper status"},
-    {"performance review", "View All"},   // white on the orange button
-    {"", "DNS"},                          // the task tile's orange label on white
-    {"applications manager", "0 items"},  // a rail row's count
-    // The drop zone's texts on its bright cyan.
+    // The drop zone's subtitle, on the page's bright cyan glow.
     {"radar", "Brivane will analyze"},
-    {"radar", "Login Items"},
-    {"radar", "Sandbox Containers"},
 };
 
 bool isLeftToOwner(const std::string& page, const QString& text) {

@@ -114,7 +114,7 @@ JunkCleanupManagerView::JunkCleanupManagerView(std::shared_ptr<JunkCleanupViewMo
     if (shown.showsDiagnosticsEntry) {
         diagnostics_ = new JunkHeaderButton(
             {}, qtText(platform::L("junk.removal.diagnostics.title", "Cleanup Diagnostics")), 13,
-            white(0.72), header);
+            white(0.82), header);
         diagnostics_->setObjectName(QStringLiteral("diagnosticsButton"));
         connect(diagnostics_, &QAbstractButton::clicked, this,
                 [this] { controller_->openDiagnostics(); });
@@ -173,7 +173,7 @@ JunkCleanupManagerView::JunkCleanupManagerView(std::shared_ptr<JunkCleanupViewMo
     bottom->setSpacing(10);
     selected_ = card::label({}, 13, FontWeight::semibold, white(0.9), footer);
     selected_->setObjectName(QStringLiteral("footerSelected"));
-    total_ = card::label({}, 12, FontWeight::medium, white(0.45), footer);
+    total_ = card::label({}, 12, FontWeight::medium, white(0.62), footer);
     total_->setObjectName(QStringLiteral("footerTotal"));
     bottom->addWidget(selected_);
     bottom->addWidget(total_);

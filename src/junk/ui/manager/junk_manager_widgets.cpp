@@ -243,7 +243,7 @@ void JunkNodeFilterRow::paint(QPainter& painter, const QRectF& rect, const ScanN
         x += badge.width() + 8;
     }
     painter.setFont(nodeSizeFont());
-    painter.setPen(white(0.45));
+    painter.setPen(white(0.62));
     painter.drawText(QRectF(x, lineTop, std::max(0.0, right - x), lineHeight),
                      Qt::AlignLeft | Qt::AlignVCenter, qtText(formatByteCount(node.totalSize())));
 }
