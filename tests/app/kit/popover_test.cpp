@@ -172,10 +172,10 @@ TEST(Popover, OpensByItsAnchorAndClosesOnEscape) {
     }
     testing::saveArtifact(image, "kit_popover");
     // Inside the arrow it is the popover's own fill; beside the arrow, the window shows.
-    const QImage bubble = f.popover->grab().toImage();
+    const QImage bubble = testing::grabbed(*f.popover);
     const int tip = static_cast<int>(f.popover->placement().arrowTipX);
-    EXPECT_GT(qAlpha(bubble.pixel(tip, 8)), 200);
-    EXPECT_EQ(qAlpha(bubble.pixel(tip + 40, 4)), 0);
+    EXPECT_GT(testing::colorAt(bubble, QPointF(tip, 8)).alpha(), 200);
+    EXPECT_EQ(testing::colorAt(bubble, QPointF(tip + 40, 4)).alpha(), 0);
 
     QTest::keyClick(f.popover, Qt::Key_Escape);
     QApplication::processEvents();
