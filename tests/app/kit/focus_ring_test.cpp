@@ -26,6 +26,8 @@ namespace brivane::kit {
 namespace {
 
 using brivane::testing::differingPixels;
+using testing::colorAt;
+using testing::grabbed;
 using testing::picture;
 using testing::saveArtifact;
 using testing::Stage;
@@ -126,12 +128,12 @@ TEST(FocusRing, ComesBackWithTheWindowAndFollowsTheShapeAControlGives) {
     (void)picture(stage);
     // A ring round a circle inside the control: the corners stay as they were.
     setFocusRingShape(round, QRectF(20, 0, 20, 20), 10);
-    const QImage plain = round->grab().toImage();
+    const QImage plain = grabbed(*round);
     first->setFocus(Qt::TabFocusReason);
     QTest::keyClick(first, Qt::Key_Tab);
-    const QImage ringed = round->grab().toImage();
-    EXPECT_EQ(plain.pixel(2, 2), ringed.pixel(2, 2));
-    EXPECT_NE(plain.pixel(30, 1), ringed.pixel(30, 1));
+    const QImage ringed = grabbed(*round);
+    EXPECT_EQ(colorAt(plain, QPointF(2, 2)), colorAt(ringed, QPointF(2, 2)));
+    EXPECT_NE(colorAt(plain, QPointF(30, 1)), colorAt(ringed, QPointF(30, 1)));
 
     // Focus given back without the mouse (a window that becomes active again) keeps the
     // keyboard's ring.

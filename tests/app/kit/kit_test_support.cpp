@@ -6,6 +6,7 @@
 
 #include "app/kit/focus_ring.h"
 #include "app/kit/kit_color.h"
+#include "app/kit/layer_images.h"
 #include "app/kit/return_key.h"
 #include "support_qt/qt_application.h"
 
@@ -46,7 +47,22 @@ void Stage::paintEvent(QPaintEvent*) {
 QImage picture(QWidget& widget) {
     widget.show();
     QApplication::processEvents();
-    return widget.grab().toImage();
+    return grabbed(widget);
+}
+
+QImage grabbed(QWidget& widget) {
+    const double ratio = paintedRatio(widget);
+    QImage image((QSizeF(widget.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    widget.render(&image, QPoint(), QRegion(),
+                  QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
+    return image;
+}
+
+QColor colorAt(const QImage& image, QPointF point) {
+    const QPointF pixel = point * image.devicePixelRatio();
+    return image.pixelColor(static_cast<int>(pixel.x()), static_cast<int>(pixel.y()));
 }
 
 std::string saveArtifact(const QImage& image, const std::string& name) {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QImage>
+#include <QPointF>
 #include <QString>
 #include <QWidget>
 
@@ -34,6 +35,11 @@ class Stage : public QWidget {
 
 // Shows the widget, lets it lay itself out and returns its picture.
 QImage picture(QWidget& widget);
+// The widget's picture at the ratio its painter draws at (the screen's, but never below 1:
+// below 1 Qt paints a point to a pixel, and a grab that small would hold only a corner).
+QImage grabbed(QWidget& widget);
+// The colour at a point of a picture, whatever its pixel ratio.
+QColor colorAt(const QImage& image, QPointF point);
 // Saves the picture as <artifacts>/<name>.png and returns the file's path.
 std::string saveArtifact(const QImage& image, const std::string& name);
 

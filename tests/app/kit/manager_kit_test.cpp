@@ -28,6 +28,7 @@ namespace {
 
 using testing::brightness;
 using testing::clutterStyle;
+using testing::colorAt;
 using testing::picture;
 using testing::saveArtifact;
 using testing::Stage;
@@ -61,17 +62,17 @@ TEST(GlassCard, HairlineIsBrightestTopLeftAndFadesOutBottomRight) {
 
     // Along the top edge just right of the corner, and along the bottom edge near the
     // bottom-right corner.
-    const QColor topLeft = image.pixel(40 + 30, 40);
-    const QColor bottomRight = image.pixel(40 + 340 - 30, 40 + 169);
-    const QColor inside = image.pixel(40 + 170, 40 + 100);
+    const QColor topLeft = colorAt(image, QPointF(40 + 30, 40));
+    const QColor bottomRight = colorAt(image, QPointF(40 + 340 - 30, 40 + 169));
+    const QColor inside = colorAt(image, QPointF(40 + 170, 40 + 100));
     EXPECT_GT(brightness(topLeft), brightness(inside) + 40);
     EXPECT_LT(brightness(bottomRight), brightness(inside) + 8);
     // The shadow darkens the stage under the card's bottom edge.
     card->hide();
     const QImage bare = picture(stage);
-    EXPECT_LT(brightness(image.pixel(200, 40 + 170 + 6)),
-              brightness(bare.pixel(200, 40 + 170 + 6)) - 3);
-    EXPECT_EQ(image.pixel(200, 5), bare.pixel(200, 5));  // none above it
+    EXPECT_LT(brightness(colorAt(image, QPointF(200, 40 + 170 + 6))),
+              brightness(colorAt(bare, QPointF(200, 40 + 170 + 6))) - 3);
+    EXPECT_EQ(colorAt(image, QPointF(200, 5)), colorAt(bare, QPointF(200, 5)));  // none above it
 }
 
 TEST(PillButton, KeepsItsFaceWhenDisabledAndSizesFromItsInsets) {
@@ -397,14 +398,17 @@ TEST(ManagerMenuButton, LabelLightsUnderThePointerAndSizesItsChevron) {
     EXPECT_FALSE(resting->isActive());
     // At rest with no idle tint the label adds no light: its corner, outside the rounded
     // material under the text, is bare stage.
-    EXPECT_LE(std::abs(brightness(rest.pixel(22, 22)) - brightness(bare.pixel(22, 22))), 1);
+    EXPECT_LE(std::abs(brightness(colorAt(rest, QPointF(22, 22))) -
+                       brightness(colorAt(bare, QPointF(22, 22)))),
+              1);
 
     enter(button);
     FrameClock::shared().advance(0.2);
     EXPECT_TRUE(button->isActive());
     const QImage hovered = picture(stage);
     saveArtifact(hovered, "kit_manager_menus");
-    EXPECT_GT(brightness(hovered.pixel(24, 24)), brightness(bare.pixel(24, 24)) + 3);
+    EXPECT_GT(brightness(colorAt(hovered, QPointF(24, 24))),
+              brightness(colorAt(bare, QPointF(24, 24))) + 3);
 
     // Same text and padding, larger font: wider label.
     ManagerMenuLabelSpec large = spec;
@@ -429,8 +433,11 @@ TEST(ManagerGlassCard, GrowsToFillItsRoomWithEighteenPixelCorners) {
     saveArtifact(image, "kit_manager_glass_card");
     EXPECT_EQ(card->geometry(), QRect(30, 30, 340, 200));
     // The very corner is clipped away; a little further in is the card.
-    EXPECT_LT(std::abs(brightness(image.pixel(31, 31)) - brightness(image.pixel(20, 20))), 10);
-    EXPECT_GT(brightness(image.pixel(60, 60)), brightness(image.pixel(20, 20)) + 10);
+    EXPECT_LT(std::abs(brightness(colorAt(image, QPointF(31, 31))) -
+                       brightness(colorAt(image, QPointF(20, 20)))),
+              10);
+    EXPECT_GT(brightness(colorAt(image, QPointF(60, 60))),
+              brightness(colorAt(image, QPointF(20, 20))) + 10);
 }
 
 }  // namespace

@@ -26,8 +26,8 @@ TEST(ModalCardFrame, DrawsTheCardAndTheSpinnerTurnsOnTheFrameClock) {
     const QImage image = testing::picture(stage);
     testing::saveArtifact(image, "kit_modal_card_frame");
     // The hairline lights the card's top edge; the stage around it stays as it was.
-    EXPECT_GT(testing::brightness(image.pixelColor(180, 30)),
-              testing::brightness(image.pixelColor(180, 20)));
+    EXPECT_GT(testing::brightness(testing::colorAt(image, QPointF(180, 30))),
+              testing::brightness(testing::colorAt(image, QPointF(180, 20))));
     FrameClock::shared().unfreeze();
 }
 

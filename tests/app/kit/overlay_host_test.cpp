@@ -222,7 +222,7 @@ TEST(OverlayHost, AnAnimatedCardMovesInAndOutOnTheFrameClockThenReleasesIt) {
     const int idle = clock.activeSubscriberCount();
     const QPoint outside(5, 390);  // backdrop only
     const auto backdropShade = [&] {
-        return testing::brightness(content.window.grab().toImage().pixelColor(outside));
+        return testing::brightness(testing::colorAt(testing::grabbed(content.window), outside));
     };
     const int open = backdropShade();
 

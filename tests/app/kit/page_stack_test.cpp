@@ -43,11 +43,13 @@ TEST(PageStack, MovesTheNewPageInAndTheOldOneOut) {
         blue, PageTransition::moveAndFade(Qt::BottomEdge, Qt::TopEdge, Animation::easeInOut(0.4)));
     EXPECT_TRUE(stack.isTransitioning());
     FrameClock::shared().advance(0.2);  // half way
-    const QImage middle = stack.grab().toImage();
+    const QImage middle = testing::grabbed(stack);
     testing::saveArtifact(middle, "kit_page_stack_midway");
     // Blue rises from the bottom while red leaves through the top.
-    EXPECT_GT(QColor(middle.pixel(100, 95)).blue(), QColor(middle.pixel(100, 95)).red());
-    EXPECT_GT(QColor(middle.pixel(100, 5)).red(), QColor(middle.pixel(100, 5)).blue());
+    EXPECT_GT(testing::colorAt(middle, QPointF(100, 95)).blue(),
+              testing::colorAt(middle, QPointF(100, 95)).red());
+    EXPECT_GT(testing::colorAt(middle, QPointF(100, 5)).red(),
+              testing::colorAt(middle, QPointF(100, 5)).blue());
     EXPECT_FALSE(blue->isVisible());  // pictures only, meanwhile
 
     FrameClock::shared().advance(0.3);

@@ -64,12 +64,15 @@ TEST(ShadowCaster, DrawsBelowTheWidgetOnItsParentWithoutTakingRoom) {
         10, QPointF(0, 8));
     const QImage image = testing::picture(parent);
     testing::saveArtifact(image, "kit_shadow_caster");
-    EXPECT_EQ(QColor(image.pixel(100, 5)).lightness(), 255);    // far above: untouched
-    EXPECT_LT(QColor(image.pixel(100, 116)).lightness(), 220);  // below the card: shadow
-    EXPECT_LT(QColor(image.pixel(100, 116)).lightness(), QColor(image.pixel(100, 46)).lightness());
+    EXPECT_EQ(testing::colorAt(image, QPointF(100, 5)).lightness(), 255);  // far above: untouched
+    EXPECT_LT(testing::colorAt(image, QPointF(100, 116)).lightness(),
+              220);  // below the card: shadow
+    EXPECT_LT(testing::colorAt(image, QPointF(100, 116)).lightness(),
+              testing::colorAt(image, QPointF(100, 46)).lightness());
     card->move(20, 20);
     const QImage moved = testing::picture(parent);
-    EXPECT_EQ(QColor(moved.pixel(100, 116)).lightness(), 255);  // the old shadow is gone
+    EXPECT_EQ(testing::colorAt(moved, QPointF(100, 116)).lightness(),
+              255);  // the old shadow is gone
 }
 
 // A card on its spring takes a new size every frame; the shadows blurred for sizes gone by

@@ -130,9 +130,11 @@ struct PopoverFixture {
     Popover* popover = nullptr;
 
     PopoverFixture() {
-        window.setGeometry(100, 100, 700, 500);
-        anchor->setGeometry(300, 80, 120, 32);
-        elsewhere->setGeometry(20, 420, 120, 32);
+        // Small enough for the screen at a scale of 2 (400 by 300 points), where the popover
+        // would otherwise be pushed back onto the screen, away from its anchor.
+        window.setGeometry(20, 20, 360, 260);
+        anchor->setGeometry(120, 40, 120, 32);
+        elsewhere->setGeometry(20, 200, 120, 32);
         QObject::connect(anchor, &QPushButton::clicked, [this] { ++anchorClicks; });
         auto* content = new QWidget();
         content->setFixedSize(260, 120);
@@ -157,7 +159,8 @@ TEST(Popover, OpensByItsAnchorAndClosesOnEscape) {
     ASSERT_TRUE(f.popover->isVisible());
     const QRect anchor(f.anchor->mapToGlobal(QPoint(0, 0)), f.anchor->size());
     EXPECT_EQ(f.popover->geometry().top(), anchor.bottom() + 1);
-    EXPECT_EQ(f.popover->geometry().center().x(), anchor.center().x());
+    // A window lands on a whole device pixel: at a scale of 0.75 a point may round away.
+    EXPECT_NEAR(f.popover->geometry().center().x(), anchor.center().x(), 1);
     EXPECT_EQ(f.popover->placement().arrowEdge, PopoverEdge::top);
     EXPECT_EQ(f.popover->content()->geometry(), QRect(0, 10, 260, 120));
 
@@ -172,10 +175,10 @@ TEST(Popover, OpensByItsAnchorAndClosesOnEscape) {
     }
     testing::saveArtifact(image, "kit_popover");
     // Inside the arrow it is the popover's own fill; beside the arrow, the window shows.
-    const QImage bubble = f.popover->grab().toImage();
+    const QImage bubble = testing::grabbed(*f.popover);
     const int tip = static_cast<int>(f.popover->placement().arrowTipX);
-    EXPECT_GT(qAlpha(bubble.pixel(tip, 8)), 200);
-    EXPECT_EQ(qAlpha(bubble.pixel(tip + 40, 4)), 0);
+    EXPECT_GT(testing::colorAt(bubble, QPointF(tip, 8)).alpha(), 200);
+    EXPECT_EQ(testing::colorAt(bubble, QPointF(tip + 40, 4)).alpha(), 0);
 
     QTest::keyClick(f.popover, Qt::Key_Escape);
     QApplication::processEvents();
