@@ -6,6 +6,8 @@
 // among the artifacts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
@@ -428,7 +430,10 @@ TEST_F(SmartCareMotionTest, ACardThatRanKeepsNoRunningLayersOnceItRests) {
     for (int i = 0; i < 120; ++i) {
         frame(1.0 / 60);
     }
-    EXPECT_LE(card->cachedPictureBytes(), resting + (512u << 10));
+    // Pictures grow with the square of the pixel ratio, and so does what a rest may keep.
+    const double ratio = card->devicePixelRatioF();
+    EXPECT_LE(card->cachedPictureBytes(),
+              resting + static_cast<std::size_t>((512u << 10) * std::max(1.0, ratio * ratio)));
     saveSmartCarePicture(*stage_, "card_hero_rests_after_running");
 }
 
