@@ -39,9 +39,9 @@ int localizedCompare(std::string_view a, std::string_view b) {
     if (coll == nullptr)
         return a < b ? -1 : (b < a ? 1 : 0);
     UErrorCode status = U_ZERO_ERROR;
-    const auto result = coll->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
-                                          icu::StringPiece(b.data(), static_cast<int32_t>(b.size())),
-                                          status);
+    const auto result =
+        coll->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+                          icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
     if (U_FAILURE(status))
         return a < b ? -1 : (b < a ? 1 : 0);
     return result == UCOL_LESS ? -1 : (result == UCOL_GREATER ? 1 : 0);
@@ -53,9 +53,16 @@ std::string localizedSortKey(std::string_view text) {
         return std::string(text);
     const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(
         icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    const int32_t length = coll->getSortKey(unicode, nullptr, 0);
-    std::string key(static_cast<std::size_t>(std::max(length, 0)), '\0');
-    coll->getSortKey(unicode, reinterpret_cast<uint8_t*>(key.data()), length);
+    // One pass in the common case: a guess that holds most keys, and a second call only
+    // when the key is longer (a long list spends most of its first name sort here).
+    std::string key(static_cast<std::size_t>(unicode.length()) * 4 + 32, '\0');
+    int32_t length = coll->getSortKey(unicode, reinterpret_cast<uint8_t*>(key.data()),
+                                      static_cast<int32_t>(key.size()));
+    if (length > static_cast<int32_t>(key.size())) {
+        key.assign(static_cast<std::size_t>(length), '\0');
+        length = coll->getSortKey(unicode, reinterpret_cast<uint8_t*>(key.data()), length);
+    }
+    key.resize(static_cast<std::size_t>(std::max(length, 0)));
     while (!key.empty() && key.back() == '\0')
         key.pop_back();  // the terminator
     return key;

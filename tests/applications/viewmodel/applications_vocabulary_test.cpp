@@ -95,7 +95,9 @@ TEST(UninstallResultTest, RowStatusFollowsTheOutcomes) {
     const Case cases[] = {
         {"no outcomes", {}, Status::skippedOnly},
         {"all removed", {Result::removed(), Result::removed()}, Status::succeeded},
-        {"removed and privilege", {Result::removed(), Result::requiresPrivilege()}, Status::partial},
+        {"removed and privilege",
+         {Result::removed(), Result::requiresPrivilege()},
+         Status::partial},
         {"removed and failed", {Result::removed(), Result::failed("x")}, Status::failed},
         {"only failed", {Result::failed("x")}, Status::failed},
         {"only running", {Result::skippedRunning(), Result::skippedRunning()}, Status::skippedOnly},
@@ -165,12 +167,14 @@ TEST(ApplicationsVocabularyTest, StateEqualityComparesTheTextOnlyWhereItMatters)
 
 TEST(ApplicationsVocabularyTest, SidebarFiltersCompareAndHashByCaseAndPayload) {
     using Store = ApplicationModel::Store;
-    const UninstallSidebarFilter filters[] = {
-        UninstallSidebarFilter::all(),           UninstallSidebarFilter::unused(),
-        UninstallSidebarFilter::suspect(),       UninstallSidebarFilter::selectedOnly(),
-        UninstallSidebarFilter::byStore(Store::macAppStore),
-        UninstallSidebarFilter::byStore(Store::developerID),
-        UninstallSidebarFilter::byVendor("Acme"), UninstallSidebarFilter::byVendor("Other")};
+    const UninstallSidebarFilter filters[] = {UninstallSidebarFilter::all(),
+                                              UninstallSidebarFilter::unused(),
+                                              UninstallSidebarFilter::suspect(),
+                                              UninstallSidebarFilter::selectedOnly(),
+                                              UninstallSidebarFilter::byStore(Store::macAppStore),
+                                              UninstallSidebarFilter::byStore(Store::developerID),
+                                              UninstallSidebarFilter::byVendor("Acme"),
+                                              UninstallSidebarFilter::byVendor("Other")};
     std::unordered_set<UninstallSidebarFilter> set(std::begin(filters), std::end(filters));
     EXPECT_EQ(set.size(), std::size(filters));
     EXPECT_EQ(UninstallSidebarFilter::byVendor("Acme"), UninstallSidebarFilter::byVendor("Acme"));
@@ -187,6 +191,38 @@ TEST(ApplicationsVocabularyTest, TitlesAndRawValues) {
     EXPECT_EQ(title(LeftoverSortKey::size), "Size");
     EXPECT_EQ(title(ExtensionKind::audioUnit), "Audio Components");
     EXPECT_EQ(rawValue(ApplicationsScreen::uninstalling), "uninstalling");
+}
+
+// The name sort orders by keys made once per row: they must order exactly as comparing
+// the names does, short or long, in any script (a long name's key outgrows a first guess).
+TEST(LocalizedSortKeyTest, KeysOrderAsTheNamesCompare) {
+    const std::string longLatin(400, 'z');
+    std::string longHan;
+    for (int i = 0; i < 300; ++i)
+        longHan += "\xe6\xbc\xa2";  // U+6F22
+    const std::vector<std::string> names = {"",
+                                            "a",
+                                            "A",
+                                            "alpha",
+                                            "Alpha",
+                                            "\xc3\xa9"
+                                            "clair",
+                                            "eclair",
+                                            "Zeta",
+                                            "zeta 2",
+                                            "zeta 10",
+                                            longLatin,
+                                            longLatin + "a",
+                                            longHan,
+                                            longHan + "a",
+                                            "\xe5\xad\x97"};
+    for (const std::string& a : names)
+        for (const std::string& b : names) {
+            const std::string ka = localizedSortKey(a);
+            const std::string kb = localizedSortKey(b);
+            const int byKeys = ka < kb ? -1 : (kb < ka ? 1 : 0);
+            EXPECT_EQ(byKeys, localizedCompare(a, b)) << a.size() << " against " << b.size();
+        }
 }
 
 }  // namespace
