@@ -406,15 +406,16 @@ StageRead<std::uint64_t> readHeadKey(const DuplicateCandidate& candidate,
 }
 
 StageRead<SampledKey> readTailKey(const DuplicateCandidate& candidate, FirstLook& look,
-                                  platform::UniqueFd* fd, HeldFiles* held) {
+                                  platform::UniqueFd* fd, HeldFiles* held,
+                                  std::int64_t tailLength) {
     const bool reused = fd && *fd;  // told not to read ahead when it was opened
     OpenedCandidate opened = openOrReuse(candidate, fd, held);
     if (opened.outcome != StageReadOutcome::read)
         return notRead<SampledKey>(opened);
     if (!look.uncached.empty() && !reused)
         platform::adviseFileAccess(opened.fd.get(), platform::FileAccess::random);
-    const std::int64_t from =
-        std::max<std::int64_t>(0, candidate.size - ContentHasher::sampleLength);
+    const std::int64_t from = std::max<std::int64_t>(
+        0, candidate.size - std::min(ContentHasher::sampleLength, tailLength));
     const auto length = static_cast<std::size_t>(candidate.size - from);
     StageRead<SampledKey> read;
     std::uint8_t* const tail = compareBuffer(0);

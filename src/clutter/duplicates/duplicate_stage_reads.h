@@ -131,15 +131,16 @@ StageRead<std::uint64_t> readHeadKey(const DuplicateCandidate& candidate,
                                      platform::UniqueFd* fd = nullptr, HeldFiles* held = nullptr,
                                      std::int64_t headLength = 64 * 1024);
 
-// A non-cryptographic hash of the tail of the sample (the last 64 KiB) of a file larger
-// than kLargestUnsampledSize, whose head the first stage has keyed.
+// A non-cryptographic hash of the tail of the sample (the last 64 KiB, or the last
+// `tailLength` bytes when fewer) of a file whose head the first stage has keyed.
 struct SampledKey {
     std::uint64_t low = 0;
     std::uint64_t high = 0;
     auto operator<=>(const SampledKey&) const = default;
 };
 StageRead<SampledKey> readTailKey(const DuplicateCandidate& candidate, FirstLook& look,
-                                  platform::UniqueFd* fd = nullptr, HeldFiles* held = nullptr);
+                                  platform::UniqueFd* fd = nullptr, HeldFiles* held = nullptr,
+                                  std::int64_t tailLength = 64 * 1024);
 
 // The byte ranges the stages have read of a file: the head, the sample (head and tail),
 // or all of it.

@@ -766,12 +766,17 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
             },
             [&](std::size_t file) { return slots.block[file]; });
         // The tail, keyed with the head: files that differ near either end never reach
-        // the full read.
+        // the full read. Of a small file only the last block: most that get this far are
+        // copies, read whole next, and a near copy's difference lies anywhere in it.
         const auto sampledRuns = narrow(
             toSample, "prefix", "clutter.exactdup.prefix", "uniquePrefixes",
             [&](std::size_t file) {
                 platform::UniqueFd fd = slots.held.take(file);
-                const auto read = readTailKey(*hashed[file], slots.looks[file], &fd, &slots.held);
+                const std::int64_t tail = hashed[file]->size <= kLargestUnsampledSize
+                                              ? kSmallFileHead
+                                              : ContentHasher::sampleLength;
+                const auto read =
+                    readTailKey(*hashed[file], slots.looks[file], &fd, &slots.held, tail);
                 slots.held.keep(file, std::move(fd));
                 slots.reach[file] = StageExtent::sample;
                 slots.sampled[file] = read.value;

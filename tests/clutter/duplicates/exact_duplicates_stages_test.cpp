@@ -133,8 +133,9 @@ TEST(ExactDuplicatesStages, EachStageReadsOnlyWhatStillSharesAKey) {
 }
 
 // Small files that share their size with more than one comparison's worth of others are
-// sorted by a first block and their tail before any is read whole: unrelated files of a
-// few sizes are then read 4 KiB each, a near copy sorted out by its tail, only the copies
+// sorted by a first block and their last block before any is read whole: unrelated files
+// of a few sizes are then read 4 KiB each, a near copy that differs at the end sorted out
+// by its last block, only the copies (and near copies that differ between the two blocks)
 // read whole.
 TEST(ExactDuplicatesStages, ManySmallFilesOfOneSizeAreSortedBeforeAnyIsReadWhole) {
     TempDir dir;
@@ -145,13 +146,18 @@ TEST(ExactDuplicatesStages, ManySmallFilesOfOneSizeAreSortedBeforeAnyIsReadWhole
     testing::writeFileAt(dir / "copy1.bin", copy);
     testing::writeFileAt(dir / "copy2.bin", copy);
     testing::writeFileAt(dir / "near.bin", withByte(copy, 10'000));
+    testing::writeFileAt(dir / "last.bin", withByte(copy, 19'999));
     platform::ScopedTraceCapture capture;
     const auto result = taskFor(dir).scanGroups({});
     EXPECT_EQ(exactNames(result), (std::set<std::set<std::string>>{{"copy1.bin", "copy2.bin"}}));
     EXPECT_EQ(traceLine(capture, "clutter.exactdup.block"),
-              "clutter.exactdup.block hashed=23 uniqueBlocks=21 promotedGroups=1");
+              "clutter.exactdup.block hashed=24 uniqueBlocks=21 promotedGroups=1");
+    // The last 4 KiB alone: the near copy that differs in the middle goes on with the
+    // copies, rather than every copy being read a third of the way twice.
+    EXPECT_EQ(traceLine(capture, "clutter.exactdup.prefix"),
+              "clutter.exactdup.prefix hashed=4 uniquePrefixes=2 promotedGroups=1");
     EXPECT_EQ(traceLine(capture, "clutter.exactdup.hash"),
-              "clutter.exactdup.hash hashed=2 uniqueHashes=1 dupGroups=1");
+              "clutter.exactdup.hash hashed=3 uniqueHashes=2 dupGroups=1");
 }
 
 // Around the sample's bounds: each size has a copy and near copies that differ at one
