@@ -116,10 +116,9 @@ std::size_t scanDescriptorBudget();
 StageRead<platform::UniqueFd> openCandidateFile(const DuplicateCandidate& candidate,
                                                 HeldFiles* held);
 
-// A non-cryptographic hash of the head of the content hasher's sample (the first 64 KiB),
-// read with one request: a cold file costs one trip to the disk whether it parts here or
-// at 4 KiB, and the later stages need not read the head again. It only says which files
-// may still be equal. Takes the file's first look before reading.
+// A non-cryptographic hash of the head of the content hasher's sample (the first
+// `headLength` bytes of its first 64 KiB), read with one request. It only says which
+// files may still be equal. Takes the file's first look before reading.
 //
 // With `fd`, a stage's read uses the descriptor it holds (checked against the candidate
 // as a newly opened one is) instead of opening the file, and leaves there the descriptor

@@ -752,9 +752,12 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
             toNarrow, "block", "clutter.exactdup.block", "uniqueBlocks",
             [&](std::size_t file) {
                 platform::UniqueFd fd;
-                const std::int64_t head = hashed[file]->size <= kLargestUnsampledSize
-                                              ? kSmallFileHead
-                                              : ContentHasher::sampleLength;
+                // Out of the cache, a large file's whole head: one trip to the disk costs
+                // about as much as a block, and the comparison finds it there. Over cached
+                // files a block: most part in it, and each byte more is a copy.
+                const std::int64_t head = cold && hashed[file]->size > kLargestUnsampledSize
+                                              ? ContentHasher::sampleLength
+                                              : kSmallFileHead;
                 const auto read = readHeadKey(*hashed[file], *pageCache, slots.looks[file], &fd,
                                               &slots.held, head);
                 slots.held.keep(file, std::move(fd));

@@ -87,6 +87,19 @@ std::string withByte(std::string bytes, std::size_t at) {
     return bytes;
 }
 
+// Every page out of the cache, as after a reboot; nothing is given back.
+class ColdPageCache final : public platform::PageCache {
+  public:
+    std::optional<std::vector<platform::PageRange>> uncachedPages(
+        int, std::int64_t length) const override {
+        return std::vector<platform::PageRange>{{0, (length + 4095) / 4096 * 4096}};
+    }
+    void release(int, const platform::PageRange&) const override {}
+};
+
+// Over cached files the first read is one block of every file; over files out of the
+// cache it is the whole head of a large one, as a trip to the disk costs about the same
+// for either and the comparison then finds the head in the cache.
 TEST(ExactDuplicatesStages, EachStageReadsOnlyWhatStillSharesAKey) {
     TempDir dir;
     testing::writePattern(dir / "unique.bin", 50'000, 1);  // a size nobody shares: never read
@@ -101,8 +114,8 @@ TEST(ExactDuplicatesStages, EachStageReadsOnlyWhatStillSharesAKey) {
     // Larger files: equal sizes, different first blocks: never sampled.
     testing::writePattern(dir / "u1.bin", 300'002, 8);
     testing::writePattern(dir / "u2.bin", 300'002, 9);
-    // Equal first 4 KiB, different further into the head: the first read takes the whole
-    // head, so they part there too.
+    // Equal first 4 KiB, different further into the head: a first read of the whole head
+    // tells them apart, one of a block leaves it to the comparison.
     const std::string h = testing::patternBytes(300'003, 10);
     testing::writeFileAt(dir / "h1.bin", h);
     testing::writeFileAt(dir / "h2.bin", withByte(h, 30'000));
@@ -117,19 +130,39 @@ TEST(ExactDuplicatesStages, EachStageReadsOnlyWhatStillSharesAKey) {
     testing::writePattern(dir / "t1.bin", 40'000, 7);
     testing::writePattern(dir / "t2.bin", 40'000, 7);
 
-    platform::ScopedTraceCapture capture;
-    const auto result = taskFor(dir).scanGroups({});
-    EXPECT_EQ(exactNames(result),
-              (std::set<std::set<std::string>>{{"s1.bin", "s2.bin"}, {"t1.bin", "t2.bin"}}));
-    EXPECT_TRUE(traceLine(capture, "clutter.exactdup.size")
-                    .ends_with(" files=15 uniqueSizes=8 candidateGroups=7"));
-    EXPECT_EQ(traceLine(capture, "clutter.exactdup.block"),
-              "clutter.exactdup.block hashed=8 uniqueBlocks=6 promotedGroups=2");
-    EXPECT_EQ(traceLine(capture, "clutter.exactdup.prefix"),
-              "clutter.exactdup.prefix hashed=4 uniquePrefixes=2 promotedGroups=2");
-    // p, q, t, r and s read whole, byte by byte: all but the s and t pairs each alone.
-    EXPECT_EQ(traceLine(capture, "clutter.exactdup.hash"),
-              "clutter.exactdup.hash hashed=10 uniqueHashes=8 dupGroups=2");
+    const ColdPageCache coldCache;
+    struct Case {
+        const char* name;
+        const platform::PageCache& cache;
+        const char* block;
+        const char* prefix;
+        const char* hash;
+    };
+    const Case cases[] = {
+        {"cached", platform::systemPageCache(),
+         "clutter.exactdup.block hashed=8 uniqueBlocks=5 promotedGroups=3",
+         "clutter.exactdup.prefix hashed=6 uniquePrefixes=3 promotedGroups=3",
+         // p, q, t, h, r and s read whole, byte by byte: all but the s and t pairs each alone.
+         "clutter.exactdup.hash hashed=12 uniqueHashes=10 dupGroups=2"},
+        {"out of the cache", coldCache,
+         "clutter.exactdup.block hashed=8 uniqueBlocks=6 promotedGroups=2",
+         "clutter.exactdup.prefix hashed=4 uniquePrefixes=2 promotedGroups=2",
+         "clutter.exactdup.hash hashed=10 uniqueHashes=8 dupGroups=2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::ScopedTraceCapture capture;
+        const auto result = ExactDuplicatesScanTask({FileURL(dir.path(), true), true},
+                                                    ClutterCancellationToken::make(), {}, c.cache)
+                                .scanGroups({});
+        EXPECT_EQ(exactNames(result),
+                  (std::set<std::set<std::string>>{{"s1.bin", "s2.bin"}, {"t1.bin", "t2.bin"}}));
+        EXPECT_TRUE(traceLine(capture, "clutter.exactdup.size")
+                        .ends_with(" files=15 uniqueSizes=8 candidateGroups=7"));
+        EXPECT_EQ(traceLine(capture, "clutter.exactdup.block"), c.block);
+        EXPECT_EQ(traceLine(capture, "clutter.exactdup.prefix"), c.prefix);
+        EXPECT_EQ(traceLine(capture, "clutter.exactdup.hash"), c.hash);
+    }
 }
 
 // Small files that share their size with more than one comparison's worth of others are
