@@ -58,8 +58,11 @@ bool outOfDescriptors(int error) {
 
 // Never through a link, never waiting on a pipe that took a file's place. Out of
 // descriptors, the scan's own held ones go and the open is tried once more: running short
-// is a limit of the scan, not a fault of the file.
-OpenedCandidate openCandidate(const DuplicateCandidate& candidate, HeldFiles* held = nullptr) {
+// is a limit of the scan, not a fault of the file. Without `check` the file is not
+// compared with what the walk saw: for a first read whose key, unless another file
+// shares it, is never used, and which every later stage checks before it reads on.
+OpenedCandidate openCandidate(const DuplicateCandidate& candidate, HeldFiles* held = nullptr,
+                              bool check = true) {
     OpenedCandidate opened;
     const auto open = [&] {
         opened.fd.reset(::open(candidate.url.path().c_str(),
@@ -77,7 +80,8 @@ OpenedCandidate openCandidate(const DuplicateCandidate& candidate, HeldFiles* he
         opened.noDescriptor = outOfDescriptors(error);
         return opened;
     }
-    opened.outcome = checkOpenFile(opened.fd.get(), candidate, opened.error);
+    opened.outcome =
+        check ? checkOpenFile(opened.fd.get(), candidate, opened.error) : StageReadOutcome::read;
     return opened;
 }
 
@@ -413,7 +417,9 @@ StageRead<std::uint64_t> readHeadKey(const DuplicateCandidate& candidate,
                                      platform::UniqueFd* fd, HeldFiles* held,
                                      std::int64_t headLength) {
     look = {};
-    OpenedCandidate opened = openOrReuse(candidate, fd, held);
+    // A stage that keeps the descriptor checks the file when it takes it up again.
+    OpenedCandidate opened =
+        fd && !*fd ? openCandidate(candidate, held, false) : openOrReuse(candidate, fd, held);
     if (opened.outcome != StageReadOutcome::read)
         return notRead<std::uint64_t>(opened);
     takeFirstLook(opened.fd.get(), candidate, cache, look);

@@ -122,7 +122,9 @@ StageRead<platform::UniqueFd> openCandidateFile(const DuplicateCandidate& candid
 //
 // With `fd`, a stage's read uses the descriptor it holds (checked against the candidate
 // as a newly opened one is) instead of opening the file, and leaves there the descriptor
-// of a file it read, for the next stage.
+// of a file it read, for the next stage. A file it opens for that is not checked yet: its
+// key is used only when another file shares it, and the stage that takes the descriptor
+// up checks the file first.
 // With `held`, an open that finds the process out of descriptors closes those it holds
 // and tries again once. `headLength` (a multiple of 4 KiB) is how much of the head.
 StageRead<std::uint64_t> readHeadKey(const DuplicateCandidate& candidate,

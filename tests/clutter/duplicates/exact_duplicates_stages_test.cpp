@@ -405,6 +405,8 @@ struct Change {
     // Another file of the same bytes takes the path: a descriptor a stage kept still
     // reads the file the walk saw, which is no longer the one at the path.
     bool replace = false;
+    // The change hits the file not read yet, the other one.
+    bool other = false;
 };
 
 void PrintTo(const Change& change, std::ostream* out) {
@@ -433,26 +435,31 @@ TEST_P(ExactDuplicatesFileChanges, AFileWrittenDuringTheScanIsLeftOut) {
         if (++texts != change.afterProgressText)
             return;
         changed = path;
+        if (change.other)
+            changed = path == dir / "a.bin" ? dir / "b.bin" : dir / "a.bin";
         if (change.replace) {
-            testing::writeFileAt(path + ".new", bytes);
-            fs::rename(path + ".new", path);
+            testing::writeFileAt(changed + ".new", bytes);
+            fs::rename(changed + ".new", changed);
             return;
         }
-        testing::writeFileAt(path, change.append ? bytes + "more" : withByte(bytes, 150'000));
+        testing::writeFileAt(changed, change.append ? bytes + "more" : withByte(bytes, 150'000));
     });
     ASSERT_FALSE(changed.empty());
     EXPECT_TRUE(exactNames(result).empty());
     EXPECT_TRUE(traced(capture, "clutter.exactdup.changed path=" + changed + " "));
 }
 
-INSTANTIATE_TEST_SUITE_P(Stages, ExactDuplicatesFileChanges,
-                         ::testing::Values(Change{"AfterTheFirstBlock", 1, false},
-                                           Change{"AfterTheSample", 2, false},
-                                           Change{"AfterTheFullHash", 3, false},
-                                           Change{"GrownAfterTheFirstBlock", 1, true},
-                                           Change{"ReplacedAfterTheFirstBlock", 1, false, true},
-                                           Change{"ReplacedAfterTheSample", 2, false, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Stages, ExactDuplicatesFileChanges,
+    ::testing::Values(Change{"AfterTheFirstBlock", 1, false}, Change{"AfterTheSample", 2, false},
+                      Change{"AfterTheFullHash", 3, false},
+                      Change{"GrownAfterTheFirstBlock", 1, true},
+                      Change{"ReplacedAfterTheFirstBlock", 1, false, true},
+                      Change{"ReplacedAfterTheSample", 2, false, true},
+                      // Its first read takes the new file; the next
+                      // stage finds it is not the one the walk saw.
+                      Change{"ReplacedBeforeTheFirstBlock", 1, false, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 std::size_t openDescriptors() {
     return static_cast<std::size_t>(
