@@ -403,6 +403,20 @@ std::size_t scanDescriptorBudget() {
     return limit > reserve ? limit - reserve : 0;
 }
 
+void reserveDescriptorTable(std::size_t descriptors) {
+    const std::size_t limit = softDescriptorLimit();
+    if (descriptors == 0 || descriptors >= limit)
+        descriptors = limit > 1 ? limit - 1 : 0;
+    if (descriptors == 0)
+        return;
+    const platform::UniqueFd probe(::open("/", O_RDONLY | O_CLOEXEC | O_DIRECTORY));
+    if (!probe)
+        return;
+    // The lowest free number from there on: the table grows once to hold it.
+    const platform::UniqueFd high(
+        ::fcntl(probe.get(), F_DUPFD_CLOEXEC, static_cast<int>(descriptors)));
+}
+
 StageRead<platform::UniqueFd> openCandidateFile(const DuplicateCandidate& candidate,
                                                 HeldFiles* held) {
     OpenedCandidate opened = openCandidate(candidate, held);

@@ -111,6 +111,14 @@ std::size_t heldFileBudget();
 // limit less what it leaves to the rest of the process (a quarter of it, at least 16).
 std::size_t scanDescriptorBudget();
 
+// Grows the process's descriptor table at once to hold `descriptors` (at most the soft
+// limit less one), before a stage opens them. The table grows by doubling as descriptors
+// are opened, and with more than one thread each growth waits for every core to pass a
+// quiet point, tens of milliseconds on a busy machine, with every open in the process
+// waiting behind it: five of them cost a scan over some thousand files a third of its
+// time. Grown once, the table stays for later scans.
+void reserveDescriptorTable(std::size_t descriptors);
+
 // Opens the candidate's file, never through a link; when the process is out of
 // descriptors, closes those `held` keeps and tries once more. Exposed for the tests.
 StageRead<platform::UniqueFd> openCandidateFile(const DuplicateCandidate& candidate,

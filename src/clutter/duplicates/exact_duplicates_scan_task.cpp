@@ -672,6 +672,9 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
                         scanDescriptorBudget(), heldFileBudget());
     const StageReaders readers = plan.readers;
     StageSlots slots(hashed.size(), plan.held);
+    // As many as the stages may hold and read at once, on top of what the process has open.
+    reserveDescriptorTable(std::min(hashed.size(), plan.held) + readers.samples +
+                           readers.comparisons * kDescriptorsPerComparer + 64);
     const auto passedDeadline = [&](std::string_view stage, std::int64_t count) {
         if (platform::monotonicNow() <= deadline)
             return;
