@@ -58,8 +58,11 @@ bool outOfDescriptors(int error) {
 
 // Never through a link, never waiting on a pipe that took a file's place. Out of
 // descriptors, the scan's own held ones go and the open is tried once more: running short
-// is a limit of the scan, not a fault of the file.
-OpenedCandidate openCandidate(const DuplicateCandidate& candidate, HeldFiles* held = nullptr) {
+// is a limit of the scan, not a fault of the file. Without `check` the file is not
+// compared with what the walk saw: for a first read whose key, unless another file
+// shares it, is never used, and which every later stage checks before it reads on.
+OpenedCandidate openCandidate(const DuplicateCandidate& candidate, HeldFiles* held = nullptr,
+                              bool check = true) {
     OpenedCandidate opened;
     const auto open = [&] {
         opened.fd.reset(::open(candidate.url.path().c_str(),
@@ -77,7 +80,8 @@ OpenedCandidate openCandidate(const DuplicateCandidate& candidate, HeldFiles* he
         opened.noDescriptor = outOfDescriptors(error);
         return opened;
     }
-    opened.outcome = checkOpenFile(opened.fd.get(), candidate, opened.error);
+    opened.outcome =
+        check ? checkOpenFile(opened.fd.get(), candidate, opened.error) : StageReadOutcome::read;
     return opened;
 }
 
@@ -279,25 +283,62 @@ void releaseRead(const platform::PageCache& cache, int fd, FirstLook* look, std:
                  std::int64_t length) {
     if (!look || look->uncached.empty())
         return;
-    std::vector<platform::PageRange> through;
+    // At most two parts, the head and the tail; no allocation, as this runs for every
+    // file at every step.
+    platform::PageRange through[2];
+    std::size_t parts = 0;
     if (!look->direct) {
-        through.push_back({offset, length});
+        through[parts++] = {offset, length};
     } else {
-        std::vector<platform::PageRange> cached = {{0, look->cachedHead}};
+        const auto add = [&](std::int64_t begin, std::int64_t end) {
+            begin = std::max(begin, offset);
+            end = std::min(end, offset + length);
+            if (begin < end)
+                through[parts++] = {begin, end - begin};
+        };
+        add(0, look->cachedHead);
         if (look->cachedTailFrom >= 0)
-            cached.push_back({look->cachedTailFrom, offset + length - look->cachedTailFrom});
-        through = platform::intersect(cached, {offset, length});
+            add(look->cachedTailFrom, offset + length);
         if (offset <= 0 && offset + length >= look->cachedHead)
             look->cachedHead = 0;
         if (look->cachedTailFrom >= 0 && offset <= look->cachedTailFrom &&
             offset + length >= look->size)
             look->cachedTailFrom = -1;
     }
-    for (const platform::PageRange& part : through) {
-        for (const platform::PageRange& range :
-             platform::intersect(look->uncached, platform::wholePages(part)))
-            cache.release(fd, range);
+    for (std::size_t part = 0; part < parts; ++part) {
+        const platform::PageRange pages = platform::wholePages(through[part]);
+        for (const platform::PageRange& run : look->uncached) {
+            const std::int64_t begin = std::max(run.offset, pages.offset);
+            const std::int64_t end = std::min(run.end(), pages.end());
+            if (begin < end)
+                cache.release(fd, {begin, end - begin});
+        }
     }
+}
+
+// Where the two spans first differ; `length` when they are equal. Block by block with
+// the library's vector compare, then word by word within the block that differs.
+std::size_t firstDifference(const std::uint8_t* a, const std::uint8_t* b, std::size_t length) {
+    constexpr std::size_t kBlock = 4096;
+    std::size_t at = 0;
+    while (at < length) {
+        const std::size_t part = std::min(kBlock, length - at);
+        if (std::memcmp(a + at, b + at, part) != 0)
+            break;
+        at += part;
+    }
+    for (; at + 8 <= length; at += 8) {
+        std::uint64_t x = 0, y = 0;
+        std::memcpy(&x, a + at, 8);
+        std::memcpy(&y, b + at, 8);
+        if (x != y)
+            break;
+    }
+    for (; at < length; ++at) {
+        if (a[at] != b[at])
+            return at;
+    }
+    return length;
 }
 
 }  // namespace
@@ -362,6 +403,20 @@ std::size_t scanDescriptorBudget() {
     return limit > reserve ? limit - reserve : 0;
 }
 
+void reserveDescriptorTable(std::size_t descriptors) {
+    const std::size_t limit = softDescriptorLimit();
+    if (descriptors == 0 || descriptors >= limit)
+        descriptors = limit > 1 ? limit - 1 : 0;
+    if (descriptors == 0)
+        return;
+    const platform::UniqueFd probe(::open("/", O_RDONLY | O_CLOEXEC | O_DIRECTORY));
+    if (!probe)
+        return;
+    // The lowest free number from there on: the table grows once to hold it.
+    const platform::UniqueFd high(
+        ::fcntl(probe.get(), F_DUPFD_CLOEXEC, static_cast<int>(descriptors)));
+}
+
 StageRead<platform::UniqueFd> openCandidateFile(const DuplicateCandidate& candidate,
                                                 HeldFiles* held) {
     OpenedCandidate opened = openCandidate(candidate, held);
@@ -376,7 +431,9 @@ StageRead<std::uint64_t> readHeadKey(const DuplicateCandidate& candidate,
                                      platform::UniqueFd* fd, HeldFiles* held,
                                      std::int64_t headLength) {
     look = {};
-    OpenedCandidate opened = openOrReuse(candidate, fd, held);
+    // A stage that keeps the descriptor checks the file when it takes it up again.
+    OpenedCandidate opened =
+        fd && !*fd ? openCandidate(candidate, held, false) : openOrReuse(candidate, fd, held);
     if (opened.outcome != StageReadOutcome::read)
         return notRead<std::uint64_t>(opened);
     takeFirstLook(opened.fd.get(), candidate, cache, look);
@@ -406,15 +463,16 @@ StageRead<std::uint64_t> readHeadKey(const DuplicateCandidate& candidate,
 }
 
 StageRead<SampledKey> readTailKey(const DuplicateCandidate& candidate, FirstLook& look,
-                                  platform::UniqueFd* fd, HeldFiles* held) {
+                                  platform::UniqueFd* fd, HeldFiles* held,
+                                  std::int64_t tailLength) {
     const bool reused = fd && *fd;  // told not to read ahead when it was opened
     OpenedCandidate opened = openOrReuse(candidate, fd, held);
     if (opened.outcome != StageReadOutcome::read)
         return notRead<SampledKey>(opened);
     if (!look.uncached.empty() && !reused)
         platform::adviseFileAccess(opened.fd.get(), platform::FileAccess::random);
-    const std::int64_t from =
-        std::max<std::int64_t>(0, candidate.size - ContentHasher::sampleLength);
+    const std::int64_t from = std::max<std::int64_t>(
+        0, candidate.size - std::min(ContentHasher::sampleLength, tailLength));
     const auto length = static_cast<std::size_t>(candidate.size - from);
     StageRead<SampledKey> read;
     std::uint8_t* const tail = compareBuffer(0);
@@ -578,8 +636,10 @@ bool RepresentativeComparison::step(std::size_t limit) {
             continue;
         }
         std::size_t restFrom = 0;  // where this chunk's part of the rest begins
-        if (result.outcome == CompareOutcome::equal &&
-            std::memcmp(repBytes, memberRead.bytes, length) != 0) {
+        const std::size_t differsAt = result.outcome == CompareOutcome::equal
+                                          ? firstDifference(repBytes, memberRead.bytes, length)
+                                          : length;
+        if (differsAt != length) {
             // The digest has taken every byte before this step, none of it yet.
             result.resumeAt = offset_;
             if (stream_ && !digestHere)
@@ -587,8 +647,7 @@ bool RepresentativeComparison::step(std::size_t limit) {
             result.digestSoFar = digestHere;
             // From the first byte that differs: what files equal to each other share
             // whatever chunks each comparison read them in.
-            restFrom = static_cast<std::size_t>(
-                std::mismatch(repBytes, repBytes + length, memberRead.bytes).first - repBytes);
+            restFrom = differsAt;
             result.outcome = CompareOutcome::different;
             result.rest.from = offset_ + static_cast<std::int64_t>(restFrom);
             live_[i].rest.reset(XXH3_createState());

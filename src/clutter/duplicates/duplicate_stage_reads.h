@@ -111,19 +111,28 @@ std::size_t heldFileBudget();
 // limit less what it leaves to the rest of the process (a quarter of it, at least 16).
 std::size_t scanDescriptorBudget();
 
+// Grows the process's descriptor table at once to hold `descriptors` (at most the soft
+// limit less one), before a stage opens them. The table grows by doubling as descriptors
+// are opened, and with more than one thread each growth waits for every core to pass a
+// quiet point, tens of milliseconds on a busy machine, with every open in the process
+// waiting behind it: five of them cost a scan over some thousand files a third of its
+// time. Grown once, the table stays for later scans.
+void reserveDescriptorTable(std::size_t descriptors);
+
 // Opens the candidate's file, never through a link; when the process is out of
 // descriptors, closes those `held` keeps and tries once more. Exposed for the tests.
 StageRead<platform::UniqueFd> openCandidateFile(const DuplicateCandidate& candidate,
                                                 HeldFiles* held);
 
-// A non-cryptographic hash of the head of the content hasher's sample (the first 64 KiB),
-// read with one request: a cold file costs one trip to the disk whether it parts here or
-// at 4 KiB, and the later stages need not read the head again. It only says which files
-// may still be equal. Takes the file's first look before reading.
+// A non-cryptographic hash of the head of the content hasher's sample (the first
+// `headLength` bytes of its first 64 KiB), read with one request. It only says which
+// files may still be equal. Takes the file's first look before reading.
 //
 // With `fd`, a stage's read uses the descriptor it holds (checked against the candidate
 // as a newly opened one is) instead of opening the file, and leaves there the descriptor
-// of a file it read, for the next stage.
+// of a file it read, for the next stage. A file it opens for that is not checked yet: its
+// key is used only when another file shares it, and the stage that takes the descriptor
+// up checks the file first.
 // With `held`, an open that finds the process out of descriptors closes those it holds
 // and tries again once. `headLength` (a multiple of 4 KiB) is how much of the head.
 StageRead<std::uint64_t> readHeadKey(const DuplicateCandidate& candidate,
@@ -131,15 +140,16 @@ StageRead<std::uint64_t> readHeadKey(const DuplicateCandidate& candidate,
                                      platform::UniqueFd* fd = nullptr, HeldFiles* held = nullptr,
                                      std::int64_t headLength = 64 * 1024);
 
-// A non-cryptographic hash of the tail of the sample (the last 64 KiB) of a file larger
-// than kLargestUnsampledSize, whose head the first stage has keyed.
+// A non-cryptographic hash of the tail of the sample (the last 64 KiB, or the last
+// `tailLength` bytes when fewer) of a file whose head the first stage has keyed.
 struct SampledKey {
     std::uint64_t low = 0;
     std::uint64_t high = 0;
     auto operator<=>(const SampledKey&) const = default;
 };
 StageRead<SampledKey> readTailKey(const DuplicateCandidate& candidate, FirstLook& look,
-                                  platform::UniqueFd* fd = nullptr, HeldFiles* held = nullptr);
+                                  platform::UniqueFd* fd = nullptr, HeldFiles* held = nullptr,
+                                  std::int64_t tailLength = 64 * 1024);
 
 // The byte ranges the stages have read of a file: the head, the sample (head and tail),
 // or all of it.

@@ -672,6 +672,9 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
                         scanDescriptorBudget(), heldFileBudget());
     const StageReaders readers = plan.readers;
     StageSlots slots(hashed.size(), plan.held);
+    // As many as the stages may hold and read at once, on top of what the process has open.
+    reserveDescriptorTable(std::min(hashed.size(), plan.held) + readers.samples +
+                           readers.comparisons * kDescriptorsPerComparer + 64);
     const auto passedDeadline = [&](std::string_view stage, std::int64_t count) {
         if (platform::monotonicNow() <= deadline)
             return;
@@ -752,9 +755,12 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
             toNarrow, "block", "clutter.exactdup.block", "uniqueBlocks",
             [&](std::size_t file) {
                 platform::UniqueFd fd;
-                const std::int64_t head = hashed[file]->size <= kLargestUnsampledSize
-                                              ? kSmallFileHead
-                                              : ContentHasher::sampleLength;
+                // Out of the cache, a large file's whole head: one trip to the disk costs
+                // about as much as a block, and the comparison finds it there. Over cached
+                // files a block: most part in it, and each byte more is a copy.
+                const std::int64_t head = cold && hashed[file]->size > kLargestUnsampledSize
+                                              ? ContentHasher::sampleLength
+                                              : kSmallFileHead;
                 const auto read = readHeadKey(*hashed[file], *pageCache, slots.looks[file], &fd,
                                               &slots.held, head);
                 slots.held.keep(file, std::move(fd));
@@ -766,12 +772,17 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
             },
             [&](std::size_t file) { return slots.block[file]; });
         // The tail, keyed with the head: files that differ near either end never reach
-        // the full read.
+        // the full read. Of a small file only the last block: most that get this far are
+        // copies, read whole next, and a near copy's difference lies anywhere in it.
         const auto sampledRuns = narrow(
             toSample, "prefix", "clutter.exactdup.prefix", "uniquePrefixes",
             [&](std::size_t file) {
                 platform::UniqueFd fd = slots.held.take(file);
-                const auto read = readTailKey(*hashed[file], slots.looks[file], &fd, &slots.held);
+                const std::int64_t tail = hashed[file]->size <= kLargestUnsampledSize
+                                              ? kSmallFileHead
+                                              : ContentHasher::sampleLength;
+                const auto read =
+                    readTailKey(*hashed[file], slots.looks[file], &fd, &slots.held, tail);
                 slots.held.keep(file, std::move(fd));
                 slots.reach[file] = StageExtent::sample;
                 slots.sampled[file] = read.value;

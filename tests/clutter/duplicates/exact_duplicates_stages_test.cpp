@@ -87,6 +87,19 @@ std::string withByte(std::string bytes, std::size_t at) {
     return bytes;
 }
 
+// Every page out of the cache, as after a reboot; nothing is given back.
+class ColdPageCache final : public platform::PageCache {
+  public:
+    std::optional<std::vector<platform::PageRange>> uncachedPages(
+        int, std::int64_t length) const override {
+        return std::vector<platform::PageRange>{{0, (length + 4095) / 4096 * 4096}};
+    }
+    void release(int, const platform::PageRange&) const override {}
+};
+
+// Over cached files the first read is one block of every file; over files out of the
+// cache it is the whole head of a large one, as a trip to the disk costs about the same
+// for either and the comparison then finds the head in the cache.
 TEST(ExactDuplicatesStages, EachStageReadsOnlyWhatStillSharesAKey) {
     TempDir dir;
     testing::writePattern(dir / "unique.bin", 50'000, 1);  // a size nobody shares: never read
@@ -101,8 +114,8 @@ TEST(ExactDuplicatesStages, EachStageReadsOnlyWhatStillSharesAKey) {
     // Larger files: equal sizes, different first blocks: never sampled.
     testing::writePattern(dir / "u1.bin", 300'002, 8);
     testing::writePattern(dir / "u2.bin", 300'002, 9);
-    // Equal first 4 KiB, different further into the head: the first read takes the whole
-    // head, so they part there too.
+    // Equal first 4 KiB, different further into the head: a first read of the whole head
+    // tells them apart, one of a block leaves it to the comparison.
     const std::string h = testing::patternBytes(300'003, 10);
     testing::writeFileAt(dir / "h1.bin", h);
     testing::writeFileAt(dir / "h2.bin", withByte(h, 30'000));
@@ -117,24 +130,45 @@ TEST(ExactDuplicatesStages, EachStageReadsOnlyWhatStillSharesAKey) {
     testing::writePattern(dir / "t1.bin", 40'000, 7);
     testing::writePattern(dir / "t2.bin", 40'000, 7);
 
-    platform::ScopedTraceCapture capture;
-    const auto result = taskFor(dir).scanGroups({});
-    EXPECT_EQ(exactNames(result),
-              (std::set<std::set<std::string>>{{"s1.bin", "s2.bin"}, {"t1.bin", "t2.bin"}}));
-    EXPECT_TRUE(traceLine(capture, "clutter.exactdup.size")
-                    .ends_with(" files=15 uniqueSizes=8 candidateGroups=7"));
-    EXPECT_EQ(traceLine(capture, "clutter.exactdup.block"),
-              "clutter.exactdup.block hashed=8 uniqueBlocks=6 promotedGroups=2");
-    EXPECT_EQ(traceLine(capture, "clutter.exactdup.prefix"),
-              "clutter.exactdup.prefix hashed=4 uniquePrefixes=2 promotedGroups=2");
-    // p, q, t, r and s read whole, byte by byte: all but the s and t pairs each alone.
-    EXPECT_EQ(traceLine(capture, "clutter.exactdup.hash"),
-              "clutter.exactdup.hash hashed=10 uniqueHashes=8 dupGroups=2");
+    const ColdPageCache coldCache;
+    struct Case {
+        const char* name;
+        const platform::PageCache& cache;
+        const char* block;
+        const char* prefix;
+        const char* hash;
+    };
+    const Case cases[] = {
+        {"cached", platform::systemPageCache(),
+         "clutter.exactdup.block hashed=8 uniqueBlocks=5 promotedGroups=3",
+         "clutter.exactdup.prefix hashed=6 uniquePrefixes=3 promotedGroups=3",
+         // p, q, t, h, r and s read whole, byte by byte: all but the s and t pairs each alone.
+         "clutter.exactdup.hash hashed=12 uniqueHashes=10 dupGroups=2"},
+        {"out of the cache", coldCache,
+         "clutter.exactdup.block hashed=8 uniqueBlocks=6 promotedGroups=2",
+         "clutter.exactdup.prefix hashed=4 uniquePrefixes=2 promotedGroups=2",
+         "clutter.exactdup.hash hashed=10 uniqueHashes=8 dupGroups=2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::ScopedTraceCapture capture;
+        const auto result = ExactDuplicatesScanTask({FileURL(dir.path(), true), true},
+                                                    ClutterCancellationToken::make(), {}, c.cache)
+                                .scanGroups({});
+        EXPECT_EQ(exactNames(result),
+                  (std::set<std::set<std::string>>{{"s1.bin", "s2.bin"}, {"t1.bin", "t2.bin"}}));
+        EXPECT_TRUE(traceLine(capture, "clutter.exactdup.size")
+                        .ends_with(" files=15 uniqueSizes=8 candidateGroups=7"));
+        EXPECT_EQ(traceLine(capture, "clutter.exactdup.block"), c.block);
+        EXPECT_EQ(traceLine(capture, "clutter.exactdup.prefix"), c.prefix);
+        EXPECT_EQ(traceLine(capture, "clutter.exactdup.hash"), c.hash);
+    }
 }
 
 // Small files that share their size with more than one comparison's worth of others are
-// sorted by a first block and their tail before any is read whole: unrelated files of a
-// few sizes are then read 4 KiB each, a near copy sorted out by its tail, only the copies
+// sorted by a first block and their last block before any is read whole: unrelated files
+// of a few sizes are then read 4 KiB each, a near copy that differs at the end sorted out
+// by its last block, only the copies (and near copies that differ between the two blocks)
 // read whole.
 TEST(ExactDuplicatesStages, ManySmallFilesOfOneSizeAreSortedBeforeAnyIsReadWhole) {
     TempDir dir;
@@ -145,13 +179,18 @@ TEST(ExactDuplicatesStages, ManySmallFilesOfOneSizeAreSortedBeforeAnyIsReadWhole
     testing::writeFileAt(dir / "copy1.bin", copy);
     testing::writeFileAt(dir / "copy2.bin", copy);
     testing::writeFileAt(dir / "near.bin", withByte(copy, 10'000));
+    testing::writeFileAt(dir / "last.bin", withByte(copy, 19'999));
     platform::ScopedTraceCapture capture;
     const auto result = taskFor(dir).scanGroups({});
     EXPECT_EQ(exactNames(result), (std::set<std::set<std::string>>{{"copy1.bin", "copy2.bin"}}));
     EXPECT_EQ(traceLine(capture, "clutter.exactdup.block"),
-              "clutter.exactdup.block hashed=23 uniqueBlocks=21 promotedGroups=1");
+              "clutter.exactdup.block hashed=24 uniqueBlocks=21 promotedGroups=1");
+    // The last 4 KiB alone: the near copy that differs in the middle goes on with the
+    // copies, rather than every copy being read a third of the way twice.
+    EXPECT_EQ(traceLine(capture, "clutter.exactdup.prefix"),
+              "clutter.exactdup.prefix hashed=4 uniquePrefixes=2 promotedGroups=1");
     EXPECT_EQ(traceLine(capture, "clutter.exactdup.hash"),
-              "clutter.exactdup.hash hashed=2 uniqueHashes=1 dupGroups=1");
+              "clutter.exactdup.hash hashed=3 uniqueHashes=2 dupGroups=1");
 }
 
 // Around the sample's bounds: each size has a copy and near copies that differ at one
@@ -366,6 +405,8 @@ struct Change {
     // Another file of the same bytes takes the path: a descriptor a stage kept still
     // reads the file the walk saw, which is no longer the one at the path.
     bool replace = false;
+    // The change hits the file not read yet, the other one.
+    bool other = false;
 };
 
 void PrintTo(const Change& change, std::ostream* out) {
@@ -394,26 +435,31 @@ TEST_P(ExactDuplicatesFileChanges, AFileWrittenDuringTheScanIsLeftOut) {
         if (++texts != change.afterProgressText)
             return;
         changed = path;
+        if (change.other)
+            changed = path == dir / "a.bin" ? dir / "b.bin" : dir / "a.bin";
         if (change.replace) {
-            testing::writeFileAt(path + ".new", bytes);
-            fs::rename(path + ".new", path);
+            testing::writeFileAt(changed + ".new", bytes);
+            fs::rename(changed + ".new", changed);
             return;
         }
-        testing::writeFileAt(path, change.append ? bytes + "more" : withByte(bytes, 150'000));
+        testing::writeFileAt(changed, change.append ? bytes + "more" : withByte(bytes, 150'000));
     });
     ASSERT_FALSE(changed.empty());
     EXPECT_TRUE(exactNames(result).empty());
     EXPECT_TRUE(traced(capture, "clutter.exactdup.changed path=" + changed + " "));
 }
 
-INSTANTIATE_TEST_SUITE_P(Stages, ExactDuplicatesFileChanges,
-                         ::testing::Values(Change{"AfterTheFirstBlock", 1, false},
-                                           Change{"AfterTheSample", 2, false},
-                                           Change{"AfterTheFullHash", 3, false},
-                                           Change{"GrownAfterTheFirstBlock", 1, true},
-                                           Change{"ReplacedAfterTheFirstBlock", 1, false, true},
-                                           Change{"ReplacedAfterTheSample", 2, false, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Stages, ExactDuplicatesFileChanges,
+    ::testing::Values(Change{"AfterTheFirstBlock", 1, false}, Change{"AfterTheSample", 2, false},
+                      Change{"AfterTheFullHash", 3, false},
+                      Change{"GrownAfterTheFirstBlock", 1, true},
+                      Change{"ReplacedAfterTheFirstBlock", 1, false, true},
+                      Change{"ReplacedAfterTheSample", 2, false, true},
+                      // Its first read takes the new file; the next
+                      // stage finds it is not the one the walk saw.
+                      Change{"ReplacedBeforeTheFirstBlock", 1, false, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 std::size_t openDescriptors() {
     return static_cast<std::size_t>(
