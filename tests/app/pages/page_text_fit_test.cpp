@@ -1,0 +1,398 @@
+// Every screen of the product's window, at the two window sizes it is made for: no text's
+// box is cut or lies over another control, and a text shown elided carries its whole self
+// in a tooltip. Labels are walked as widgets; the texts a widget paints itself are taken
+// from its own paint event and must lie within the widget, clear of its visible children.
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QMessageBox>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/pages/painted_texts.h"
+#include "app/pages/product_window_pages.h"
+#include "app/shell/ui/hero_action_button.h"
+#include "junk/ui/cards/junk_file_removal_cards.h"
+#include "junk/ui/junk_cleanup_view.h"
+#include "junk/ui/junk_review_cards.h"
+#include "junk/ui/junk_review_view.h"
+#include "scan/execution_mode.h"
+#include "smartcare/ui/smart_care_card_geometry.h"
+#include "smartcare/ui/smart_care_card_parts.h"
+#include "smartcare/ui/smart_care_task_card.h"
+#include "smartcare/ui/smart_care_view.h"
+#include "support_qt/text_fit.h"
+
+namespace brivane::app {
+namespace {
+
+using pages::saveArtifact;
+using pages::settle;
+
+// A visible child of `widget` that takes clicks: a text painted under it is covered.
+bool coversText(const QWidget* child) {
+    return child->isVisible() && !child->isWindow() &&
+           !child->testAttribute(Qt::WA_TransparentForMouseEvents) &&
+           qobject_cast<const QAbstractButton*>(child) != nullptr;
+}
+
+// The texts `widget` paints itself that run past its own box, lie under one of its buttons,
+// or are shown elided with no tooltip on the widget.
+std::vector<std::string> paintedTextFaults(QWidget& widget, int& painted) {
+    std::vector<std::string> faults;
+    // A list paints its rows in its viewport; they scroll and elide by the row's delegate.
+    if (qobject_cast<QAbstractItemView*>(widget.parentWidget()) != nullptr ||
+        qobject_cast<QAbstractItemView*>(&widget) != nullptr) {
+        return faults;
+    }
+    const QRectF inside = QRectF(widget.rect()).adjusted(-1, -1, 1, 1);
+    for (const pages::PaintedText& text : pages::paintedTexts(widget)) {
+        ++painted;
+        const std::string name = testing::describeWidget(&widget) + " painting \"" +
+                                 text.text.left(40).toStdString() + "\"";
+        if (!inside.contains(text.box)) {
+            faults.push_back(name + " runs past it");
+        }
+        for (QObject* object : widget.children()) {
+            auto* child = qobject_cast<QWidget*>(object);
+            if (child != nullptr && coversText(child) &&
+                QRectF(child->geometry()).intersects(text.box.adjusted(1, 1, -1, -1))) {
+                faults.push_back(name + " lies under " + testing::describeWidget(child));
+            }
+        }
+        if (text.text.contains(QChar(0x2026)) && widget.toolTip().isEmpty()) {
+            faults.push_back(name + " is elided without its whole text in a tooltip");
+        }
+    }
+    return faults;
+}
+
+struct WindowSize {
+    int width;
+    int height;
+};
+
+void PrintTo(const WindowSize& size, std::ostream* out) {
+    *out << size.width << "x" << size.height;
+}
+
+class PageTextFit;
+
+// How a feature's screens are reached from its dashboard: a walk checks every screen on
+// its way.
+struct Flow {
+    const char* name;
+    void (PageTextFit::*walk)();
+};
+
+class PageTextFit : public pages::ProductWindowPages,
+                    public ::testing::WithParamInterface<std::tuple<Flow, WindowSize>> {
+  public:
+    PageTextFit() {
+        // Something in the Trash, and a long-named download twice over.
+        testing::FixtureTree user(home.path());
+        for (const char* name : {"old.zip", "draft.txt"}) {
+            user.file(std::string(".local/share/Trash/files/") + name).size(8192);
+            user.file(std::string(".local/share/Trash/info/") + name + ".trashinfo")
+                .contents(std::string("[Trash Info]\nPath=/home/user/") + name +
+                          "\nDeletionDate=2025-03-05T14:05:00\n");
+        }
+        for (const char* name : {"holiday photos from the long summer by the sea.jpg",
+                                 "holiday photos from the long summer by the sea (1).jpg"}) {
+            user.file(std::string("Downloads/") + name).size(120'000);
+        }
+    }
+
+    void homePages() {
+        for (const AppSidebarItem item :
+             {AppSidebarItem::smartCare, AppSidebarItem::systemJunk, AppSidebarItem::performance,
+              AppSidebarItem::applications, AppSidebarItem::clutter}) {
+            show(item, AppState::dashboard);
+            check(std::string(navigationTitle(item)) + " home");
+        }
+        show(AppSidebarItem::residualRadar, AppState::residualRadar);
+        check("radar");
+    }
+    void preferences() {
+        show(AppSidebarItem::preferences, AppState::preferences);
+        check("preferences");
+        auto* review =
+            window->centralWidget()->findChild<QAbstractButton*>(QStringLiteral("reviewAndExport"));
+        ASSERT_NE(review, nullptr);
+        review->click();
+        ASSERT_TRUE(pages::settleUntil([&] {
+            for (QWidget* w : window->centralWidget()->findChildren<QWidget*>()) {
+                if (w->isVisible() &&
+                    QString(w->metaObject()->className()).endsWith("DiagnosticsPreviewSheet")) {
+                    return true;
+                }
+            }
+            return false;
+        }));
+        settle();
+        check("diagnostics sheet");
+    }
+    void junk() {
+        auto& module = *window->shellView().modules().junk;
+        show(AppSidebarItem::systemJunk, AppState::dashboard);
+        window->heroController().handleTap();
+        QApplication::processEvents();
+        // Caught while it runs (it waits a moment before it starts), or it has finished.
+        if (module.state() == shell::ModuleState::scanning) {
+            check("junk scanning");
+        }
+        EXPECT_TRUE(
+            pages::settleUntil([&] { return module.state() == shell::ModuleState::review; }));
+        settle();
+        check("junk review");
+        junk::ui::JunkCleanupReviewView* review = junkReview();
+        ASSERT_NE(review, nullptr);
+        // The Trash's clean asks on a card of its own first.
+        review->trashCard()->cleanButton()->click();
+        settle();
+        ASSERT_NE(page()->cleanCard(), nullptr);
+        check("junk removal confirmation");
+        page()->cleanCard()->dismissButton()->click();
+        settle();
+        review->restartButton()->click();
+        settle();
+        ASSERT_NE(page()->restartAlert(), nullptr);
+        check("junk restart alert");
+        page()->restartAlert()->reject();
+        settle();
+        review->viewAllButton()->click();
+        settle();
+        check("junk manager");
+    }
+    void junkResult() {
+        scanToReview(AppSidebarItem::systemJunk, *window->shellView().modules().junk);
+        junk::ui::JunkCleanupReviewView* review = junkReview();
+        ASSERT_NE(review, nullptr);
+        review->systemCard()->cleanButton()->click();
+        EXPECT_TRUE(
+            pages::settleUntil([&] { return page()->screen() == JunkCleanupScreen::execution; }));
+        settle();
+        check("junk result");
+    }
+    void performance() {
+        performanceReviewAndManager([this](const std::string& page) { check(page); });
+        auto performance = std::dynamic_pointer_cast<performance::ui::PerformanceFeatureModule>(
+            window->shellView().modules().performance);
+        auto& model = *performance->model();
+        for (const auto category :
+             {PerformanceDetailCategory::loginItems, PerformanceDetailCategory::backgroundItems}) {
+            model.closeDetail();
+            settle();
+            model.openDetail(category);
+            settle();
+            check(category == PerformanceDetailCategory::loginItems
+                      ? "performance login items"
+                      : "performance background items");
+        }
+        model.openDisabledItemsSheet();
+        settle();
+        check("performance disabled items sheet");
+        model.closeDisabledItemsSheet();
+        model.closeDetail();
+        settle();
+        // Free RAM, run from the review (the maintenance tasks need the helper), rehearsed
+        // to its result.
+        model.runRAMRelease();
+        settle();
+        if (model.pendingExecutionConfirmation()) {
+            check("performance confirmation");
+            model.confirmPendingExecution();
+        }
+        EXPECT_TRUE(pages::settleUntil([&] {
+            return model.executionPresentation() &&
+                   model.executionPresentation()->phase ==
+                       PerformanceExecutionPresentation::Phase::completed;
+        }));
+        settle();
+        check("performance execution result");
+    }
+    void applications() {
+        applicationsReviewAndManager([this](const std::string& page) { check(page); });
+        auto* applications = dynamic_cast<apps_ui::ApplicationsFeatureModule*>(
+            window->shellView().modules().applications.get());
+        for (const ApplicationsManagerCategory category : kAllManagerCategories) {
+            applications->viewModel().closeManager();
+            settle();
+            applications->viewModel().openManager(category);
+            settle();
+            check("applications " + title(category));
+        }
+    }
+    void clutter() {
+        clutterReviewAndManager([this](const std::string& page) { check(page); });
+        const auto clutter = clutter_ui::clutterViewModelOf(*window->shellView().modules().clutter);
+        for (const ClutterManagerCategory category : kAllClutterManagerCategories) {
+            clutter->closeManager();
+            settle();
+            clutter->openManager(category);
+            settle();
+            check("clutter " + title(category));
+        }
+    }
+    void smartCare() {
+        show(AppSidebarItem::smartCare, AppState::dashboard);
+        auto& session = *window->shellView().modules().scanner;
+        window->heroController().handleTap();
+        QApplication::processEvents();
+        if (session.state() == shell::SmartCarePhase::scanning) {
+            check("smart care scanning");
+        }
+        EXPECT_TRUE(pages::settleUntil(
+            [&] { return session.state() == shell::SmartCarePhase::reviewing; }));
+        settle();
+        auto* page = dynamic_cast<smartcare::ui::SmartCareView*>(
+            window->pageWidget(shell::ShellPage::smartCare));
+        ASSERT_NE(page, nullptr);
+        check("smart care review");
+        checkCards(*page);
+        for (int i = 0; i < 4; ++i) {
+            smartcare::ui::SmartCareTaskCard* card = page->grid()->card(i);
+            if (card == nullptr || !card->viewButton()->isVisible()) {
+                continue;
+            }
+            window->shellView().openModuleDetails(card->module());
+            settle();
+            check("smart care detail " + card->module()->id());
+            window->shellView().closeSmartCareDetail();
+            settle();
+        }
+        window->heroController().handleTap();
+        EXPECT_TRUE(
+            pages::settleUntil([&] { return session.state() == shell::SmartCarePhase::done; }));
+        settle();
+        check("smart care result");
+        checkCards(*page);
+    }
+
+  protected:
+    // The cards paint their texts from a picture of their own: what the layout gives each
+    // text keeps inside the card, clear of the View button and the picture.
+    void checkCards(smartcare::ui::SmartCareView& page) {
+        for (int i = 0; i < 4; ++i) {
+            smartcare::ui::SmartCareTaskCard* card = page.grid()->card(i);
+            if (card == nullptr || !card->isVisible()) {
+                continue;
+            }
+            const std::string name = card->module()->id() + " card at " +
+                                     std::to_string(size_.width) + "x" +
+                                     std::to_string(size_.height);
+            const smartcare::ui::ResultCardLayout& layout = card->resultLayout();
+            const QRectF inside = QRectF(card->rect()).adjusted(-1, -1, 1, 1);
+            for (const auto& [what, area] :
+                 {std::pair{"name", layout.nameArea}, std::pair{"result", layout.footerArea}}) {
+                EXPECT_TRUE(inside.contains(area)) << name << ": its " << what << " runs past it";
+                EXPECT_FALSE(area.intersects(layout.viewButton))
+                    << name << ": its " << what << " lies under View";
+                EXPECT_FALSE(area.intersects(layout.pictureArea()))
+                    << name << ": its " << what << " lies over the picture";
+            }
+        }
+    }
+
+    ScopedExecutionMode dryRun_{ExecutionMode::dryRun};
+
+    junk::ui::JunkCleanupView* page() const {
+        return qobject_cast<junk::ui::JunkCleanupView*>(
+            window->pageWidget(shell::ShellPage::junkCleanup));
+    }
+    junk::ui::JunkCleanupReviewView* junkReview() const {
+        return page() != nullptr
+                   ? qobject_cast<junk::ui::JunkCleanupReviewView*>(page()->currentPage())
+                   : nullptr;
+    }
+
+    void resizeTo(WindowSize size) {
+        // What the screens run is rehearsed: nothing here acts on the machine.
+        window.reset();
+        window = std::make_unique<MainWindow>(
+            productWindowServices({"brivane"}, AppServices{}, nullptr));
+        window->show();
+        size_ = size;
+        window->resize(size.width, size.height);
+        settle();
+    }
+
+    // Every fault on the window as it stands, named after the screen; a picture of it too.
+    void check(const std::string& screen) {
+        const std::string page =
+            screen + " " + std::to_string(size_.width) + "x" + std::to_string(size_.height);
+        SCOPED_TRACE(page);
+        QWidget& content = *window->centralWidget();
+        saveArtifact(content, page + " fit");
+        int faults = 0;
+        int painted = 0;
+        const auto report = [&](const std::string& fault) {
+            ++faults;
+            ADD_FAILURE() << fault;
+        };
+        for (const std::string& fault : testing::textFitFaults(&content)) {
+            report(fault);
+        }
+        for (QWidget* widget : content.findChildren<QWidget*>()) {
+            if (widget->isVisible() && widget->window() == content.window() &&
+                widget->width() > 0 && widget->height() > 0) {
+                for (const std::string& fault : paintedTextFaults(*widget, painted)) {
+                    report(fault);
+                }
+            }
+        }
+        // What the screen shows over the window: its alerts and sheets.
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top != window.get() && top->isVisible()) {
+                saveArtifact(*top, page + " alert fit");
+                for (const std::string& fault : testing::textFitFaults(top)) {
+                    report(fault);
+                }
+            }
+        }
+        std::cout << "[fit] " << page << ": " << faults << " faults, " << painted
+                  << " painted texts\n";
+        ++checked_;
+    }
+
+    WindowSize size_{};
+    int checked_ = 0;
+};
+
+void PrintTo(const Flow& flow, std::ostream* out) {
+    *out << flow.name;
+}
+
+constexpr Flow kFlows[] = {
+    {"HomePagesAndRadar", &PageTextFit::homePages},
+    {"PreferencesAndDiagnostics", &PageTextFit::preferences},
+    {"Junk", &PageTextFit::junk},
+    {"JunkResult", &PageTextFit::junkResult},
+    {"Performance", &PageTextFit::performance},
+    {"Applications", &PageTextFit::applications},
+    {"Clutter", &PageTextFit::clutter},
+    {"SmartCare", &PageTextFit::smartCare},
+};
+constexpr WindowSize kSizes[] = {{1440, 900}, {1600, 1000}};
+
+TEST_P(PageTextFit, NothingCutNothingOverlapping) {
+    resizeTo(std::get<1>(GetParam()));
+    (this->*std::get<0>(GetParam()).walk)();
+    EXPECT_GT(checked_, 0);
+}
+
+std::string caseName(const ::testing::TestParamInfo<PageTextFit::ParamType>& info) {
+    const Flow& flow = std::get<0>(info.param);
+    const WindowSize& size = std::get<1>(info.param);
+    return std::string(flow.name) + "_" + std::to_string(size.width) + "x" +
+           std::to_string(size.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryScreen, PageTextFit,
+                         ::testing::Combine(::testing::ValuesIn(kFlows),
+                                            ::testing::ValuesIn(kSizes)),
+                         caseName);
+
+}  // namespace
+}  // namespace brivane::app
