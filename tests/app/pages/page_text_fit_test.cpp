@@ -4,15 +4,19 @@
 // from its own paint event and must lie within the widget, clear of its visible children.
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QMessageBox>
+#include <QToolTip>
 #include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "app/kit/kit_font.h"
 #include "app/pages/painted_texts.h"
 #include "app/pages/product_window_pages.h"
 #include "app/shell/ui/hero_action_button.h"
+#include "app/shell/ui/sidebar_view.h"
 #include "junk/ui/cards/junk_file_removal_cards.h"
 #include "junk/ui/junk_cleanup_view.h"
 #include "junk/ui/junk_review_cards.h"
@@ -37,21 +41,53 @@ bool coversText(const QWidget* child) {
            qobject_cast<const QAbstractButton*>(child) != nullptr;
 }
 
-// The texts `widget` paints itself that run past its own box, lie under one of its buttons,
-// or are shown elided with no tooltip on the widget.
+// What a pointer resting at `at` over `widget` is shown, as the application asks for it.
+QString toolTipAt(QWidget& widget, QPoint at) {
+    QToolTip::hideText();
+    QHelpEvent event(QEvent::ToolTip, at, widget.mapToGlobal(at));
+    QApplication::sendEvent(&widget, &event);
+    const QString text = QToolTip::isVisible() ? QToolTip::text() : QString();
+    QToolTip::hideText();
+    return text;
+}
+
+// Whether a text shown elided has its whole self where the pointer rests on it: the part
+// before the ellipsis is in the tooltip.
+bool elidedTextReadsWhole(QWidget& widget, const pages::PaintedText& text) {
+    const qsizetype cut = text.text.indexOf(QChar(0x2026));
+    if (cut < 0) {
+        return true;
+    }
+    const QString kept = text.text.left(cut).trimmed();
+    const QString tip = toolTipAt(widget, text.box.center().toPoint());
+    return !tip.isEmpty() && tip.contains(kept);
+}
+
+// The texts `widget` paints itself that run past its own box (a list's row, for the rows a
+// list paints), lie under one of its buttons, or are shown elided with no tooltip that
+// holds them whole.
 std::vector<std::string> paintedTextFaults(QWidget& widget, int& painted) {
     std::vector<std::string> faults;
-    // A list paints its rows in its viewport; they scroll and elide by the row's delegate.
-    if (qobject_cast<QAbstractItemView*>(widget.parentWidget()) != nullptr ||
-        qobject_cast<QAbstractItemView*>(&widget) != nullptr) {
-        return faults;
+    if (qobject_cast<QAbstractItemView*>(&widget) != nullptr) {
+        return faults;  // its rows are painted in its viewport
+    }
+    auto* list = qobject_cast<QAbstractItemView*>(widget.parentWidget());
+    if (list != nullptr && list->viewport() != &widget) {
+        list = nullptr;
     }
     const QRectF inside = QRectF(widget.rect()).adjusted(-1, -1, 1, 1);
     for (const pages::PaintedText& text : pages::paintedTexts(widget)) {
         ++painted;
         const std::string name = testing::describeWidget(&widget) + " painting \"" +
                                  text.text.left(40).toStdString() + "\"";
-        if (!inside.contains(text.box)) {
+        if (list != nullptr) {
+            // A row's text stays in its row; the rows themselves scroll.
+            const QModelIndex index = list->indexAt(text.box.center().toPoint());
+            const QRectF row = QRectF(list->visualRect(index)).adjusted(-1, -1, 1, 1);
+            if (index.isValid() && !row.contains(text.box)) {
+                faults.push_back(name + " runs past its row");
+            }
+        } else if (!inside.contains(text.box)) {
             faults.push_back(name + " runs past it");
         }
         for (QObject* object : widget.children()) {
@@ -61,7 +97,7 @@ std::vector<std::string> paintedTextFaults(QWidget& widget, int& painted) {
                 faults.push_back(name + " lies under " + testing::describeWidget(child));
             }
         }
-        if (text.text.contains(QChar(0x2026)) && widget.toolTip().isEmpty()) {
+        if (!elidedTextReadsWhole(widget, text)) {
             faults.push_back(name + " is elided without its whole text in a tooltip");
         }
     }
@@ -137,9 +173,9 @@ class PageTextFit : public pages::ProductWindowPages,
         auto& module = *window->shellView().modules().junk;
         show(AppSidebarItem::systemJunk, AppState::dashboard);
         window->heroController().handleTap();
-        QApplication::processEvents();
+        settle();
         // Caught while it runs (it waits a moment before it starts), or it has finished.
-        if (module.state() == shell::ModuleState::scanning) {
+        if (page() != nullptr && page()->screen() == JunkCleanupScreen::scanning) {
             check("junk scanning");
         }
         EXPECT_TRUE(
@@ -234,14 +270,34 @@ class PageTextFit : public pages::ProductWindowPages,
             settle();
             check("clutter " + title(category));
         }
+        // A duplicate group's row under the pointer shows Select Group beside its name.
+        clutter->closeManager();
+        settle();
+        clutter->openManager(ClutterManagerCategory::duplicates);
+        settle();
+        for (QAbstractItemView* list :
+             window->centralWidget()->findChildren<QAbstractItemView*>()) {
+            if (list->isVisible() && list->model() != nullptr && list->model()->rowCount() > 0 &&
+                QString(list->itemDelegate()->metaObject()->className())
+                    .endsWith("GroupRowDelegate")) {
+                QTest::mouseMove(list->viewport(),
+                                 list->visualRect(list->model()->index(0, 0)).center());
+                settle();
+                check("clutter duplicates row under the pointer");
+                QTest::mouseMove(window->sidebar(), QPoint(4, 4));
+                settle();
+            }
+        }
     }
     void smartCare() {
         show(AppSidebarItem::smartCare, AppState::dashboard);
         auto& session = *window->shellView().modules().scanner;
         window->heroController().handleTap();
-        QApplication::processEvents();
-        if (session.state() == shell::SmartCarePhase::scanning) {
+        settle();
+        if (session.state() == shell::SmartCarePhase::preparing ||
+            session.state() == shell::SmartCarePhase::scanning) {
             check("smart care scanning");
+            checkCardHeads();
         }
         EXPECT_TRUE(pages::settleUntil(
             [&] { return session.state() == shell::SmartCarePhase::reviewing; }));
@@ -291,6 +347,27 @@ class PageTextFit : public pages::ProductWindowPages,
                     << name << ": its " << what << " lies under View";
                 EXPECT_FALSE(area.intersects(layout.pictureArea()))
                     << name << ": its " << what << " lies over the picture";
+            }
+        }
+    }
+
+    // While the cards wait or run, a head holds its module's name on one line: a name the
+    // card cannot hold even at the smaller head's size reads whole in the card's tooltip.
+    void checkCardHeads() {
+        auto* page = dynamic_cast<smartcare::ui::SmartCareView*>(
+            window->pageWidget(shell::ShellPage::smartCare));
+        ASSERT_NE(page, nullptr);
+        for (int i = 0; i < 4; ++i) {
+            smartcare::ui::SmartCareTaskCard* card = page->grid()->card(i);
+            if (card == nullptr || !card->isVisible()) {
+                continue;
+            }
+            const QString name = QString::fromStdString(card->module()->name());
+            const QFontMetricsF smaller(kit::systemFont(15, FontWeight::semibold));
+            if (smaller.horizontalAdvance(name) > card->width() - 32) {
+                EXPECT_TRUE(toolTipAt(*card, card->rect().center()).contains(name))
+                    << name.toStdString() << " is cut in its head at " << size_.width << "x"
+                    << size_.height;
             }
         }
     }
