@@ -5,7 +5,10 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QHelpEvent>
+#include <QImage>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
 #include <QToolTip>
 #include <functional>
 #include <iostream>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "app/kit/kit_font.h"
+#include "app/kit/painting.h"
 #include "app/pages/painted_texts.h"
 #include "app/pages/product_window_pages.h"
 #include "app/shell/ui/hero_action_button.h"
@@ -21,6 +25,7 @@
 #include "junk/ui/junk_cleanup_view.h"
 #include "junk/ui/junk_review_cards.h"
 #include "junk/ui/junk_review_view.h"
+#include "performance/ui/performance_widgets.h"
 #include "scan/execution_mode.h"
 #include "smartcare/ui/smart_care_card_geometry.h"
 #include "smartcare/ui/smart_care_card_parts.h"
@@ -470,6 +475,51 @@ INSTANTIATE_TEST_SUITE_P(EveryScreen, PageTextFit,
                          ::testing::Combine(::testing::ValuesIn(kFlows),
                                             ::testing::ValuesIn(kSizes)),
                          caseName);
+
+// The purgeable-space tile (a bar and a slanted stripe that read as a "7"): the stripe is
+// longer than the tile and is cut by the tile's own rounded edge; nothing of it is drawn
+// beyond, where only the tile's orange shadow lies. At the sizes the screens show it and
+// larger.
+TEST(TaskTiles, ThePurgeableSpaceStripeStaysOnItsTile) {
+    pages::application();
+    for (const double side : {30.0, 44.0, 60.0, 176.0}) {
+        SCOPED_TRACE(side);
+        const double margin = side / 2;
+        QImage image(
+            QSize(static_cast<int>(side + 2 * margin), static_cast<int>(side + 2 * margin)),
+            QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        const QRectF frame(margin, margin, side, side);
+        {
+            QPainter painter(&image);
+            performance::ui::paintTaskIcon(painter, frame,
+                                           PerformanceTaskKind::releasePurgeableSpace, {});
+        }
+        if (side == 176.0) {
+            EXPECT_TRUE(image.save(
+                QString::fromStdString(pages::artifactPath("purgeable space tile").string())));
+        }
+        // A pixel off the tile by more than the edge's smoothing is shadow: orange, never the
+        // stripe's white.
+        const QPainterPath tile =
+            kit::continuousRoundedRect(frame.adjusted(-1.5, -1.5, 1.5, 1.5), 9 * side / 44 + 1.5);
+        int white = 0;
+        int onTile = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                const bool whitish = pixel.alpha() > 24 && pixel.blue() > 160;
+                if (tile.contains(QPointF(x + 0.5, y + 0.5))) {
+                    onTile += pixel.alpha() > 200 ? 1 : 0;
+                } else if (whitish) {
+                    ++white;
+                }
+            }
+        }
+        EXPECT_EQ(white, 0);
+        EXPECT_GT(onTile, side * side / 2);  // the tile is drawn at all
+    }
+}
 
 }  // namespace
 }  // namespace brivane::app
