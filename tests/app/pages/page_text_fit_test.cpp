@@ -21,6 +21,8 @@
 #include "app/pages/product_window_pages.h"
 #include "app/shell/ui/hero_action_button.h"
 #include "app/shell/ui/sidebar_view.h"
+#include "clutter/ui/clutter_cleanup_card.h"
+#include "clutter/ui/clutter_manager_view.h"
 #include "junk/ui/cards/junk_file_removal_cards.h"
 #include "junk/ui/junk_cleanup_view.h"
 #include "junk/ui/junk_review_cards.h"
@@ -293,6 +295,18 @@ class PageTextFit : public pages::ProductWindowPages,
                 settle();
             }
         }
+        // Removing the selected copy asks first, or (when no copy is left) goes ahead.
+        auto* manager = window->centralWidget()->findChild<clutter_ui::ClutterManagerView*>();
+        ASSERT_NE(manager, nullptr);
+        ASSERT_TRUE(manager->primaryButton()->isEnabled());
+        manager->primaryButton()->click();
+        settle();
+        check("clutter removal");
+        auto* card = window->centralWidget()->findChild<clutter_ui::ClutterCleanupCard*>();
+        ASSERT_NE(card, nullptr);
+        EXPECT_TRUE(pages::settleUntil([&] { return card->doneButton()->isVisible(); }));
+        settle();
+        check("clutter removal result");
     }
     void smartCare() {
         show(AppSidebarItem::smartCare, AppState::dashboard);
@@ -323,6 +337,12 @@ class PageTextFit : public pages::ProductWindowPages,
             window->shellView().closeSmartCareDetail();
             settle();
         }
+        page->restartButton()->click();
+        settle();
+        ASSERT_NE(page->resetAlert(), nullptr);
+        check("smart care reset alert");
+        page->resetAlert()->reject();
+        settle();
         window->heroController().handleTap();
         EXPECT_TRUE(
             pages::settleUntil([&] { return session.state() == shell::SmartCarePhase::done; }));
@@ -426,7 +446,7 @@ class PageTextFit : public pages::ProductWindowPages,
         }
         // What the screen shows over the window: its alerts and sheets.
         for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (top != window.get() && top->isVisible()) {
+            if (top != window.get() && top->isVisible() && top->windowType() != Qt::ToolTip) {
                 saveArtifact(*top, page + " alert fit");
                 for (const std::string& fault : testing::textFitFaults(top)) {
                     report(fault);
