@@ -2,9 +2,10 @@
 // control: a label beyond its parent or an ancestor (scrolling viewports aside), a
 // wrapping text shorter than the height it needs at its width, a one-line label narrower
 // than its text, an elided label without the whole text in its tooltip, and a label
-// overlapping a visible sibling.
+// overlapping a visible sibling (but a backdrop under the whole of it).
 #pragma once
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QLabel>
 #include <QWidget>
@@ -71,10 +72,20 @@ inline std::vector<std::string> textFitFaults(QWidget* root) {
             label->toolTip().isEmpty() && !label->text().endsWith(QStringLiteral("...")))
             faults.push_back(name + " is elided without its whole text in a tooltip");
         if (QWidget* parent = widget->parentWidget()) {
+            bool below = true;  // siblings before the text in the parent's list lie under it
             for (QObject* object : parent->children()) {
+                if (object == widget) {
+                    below = false;
+                    continue;
+                }
                 auto* sibling = qobject_cast<QWidget*>(object);
-                if (sibling == nullptr || sibling == widget || !sibling->isVisibleTo(root) ||
-                    sibling->isWindow() || sibling->testAttribute(Qt::WA_TransparentForMouseEvents))
+                if (sibling == nullptr || !sibling->isVisibleTo(root) || sibling->isWindow() ||
+                    sibling->testAttribute(Qt::WA_TransparentForMouseEvents))
+                    continue;
+                // A backdrop under the whole text (a canvas the screen's texts float on) is
+                // not a control the text covers.
+                if (below && qobject_cast<QAbstractButton*>(sibling) == nullptr &&
+                    sibling->geometry().contains(widget->geometry()))
                     continue;
                 if (sibling->geometry().intersects(widget->geometry().adjusted(1, 1, -1, -1)))
                     faults.push_back(name + " overlaps " + describeWidget(sibling));

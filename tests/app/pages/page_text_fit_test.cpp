@@ -4,12 +4,15 @@
 // from its own paint event and must lie within the widget, clear of its visible children.
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QDropEvent>
 #include <QHelpEvent>
 #include <QImage>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolTip>
+#include <QUrl>
 #include <functional>
 #include <iostream>
 #include <string>
@@ -28,11 +31,15 @@
 #include "junk/ui/junk_review_cards.h"
 #include "junk/ui/junk_review_view.h"
 #include "performance/ui/performance_widgets.h"
+#include "radar/ui/radar_review_view.h"
+#include "radar/ui/radar_waiting_screens.h"
+#include "radar/ui/residual_radar_view.h"
 #include "scan/execution_mode.h"
 #include "smartcare/ui/smart_care_card_geometry.h"
 #include "smartcare/ui/smart_care_card_parts.h"
 #include "smartcare/ui/smart_care_task_card.h"
 #include "smartcare/ui/smart_care_view.h"
+#include "support/app_bundle_fixture.h"
 #include "support_qt/text_fit.h"
 
 namespace brivane::app {
@@ -46,6 +53,16 @@ bool coversText(const QWidget* child) {
     return child->isVisible() && !child->isWindow() &&
            !child->testAttribute(Qt::WA_TransparentForMouseEvents) &&
            qobject_cast<const QAbstractButton*>(child) != nullptr;
+}
+
+// A file dropped on the radar's drop zone, as a file manager drops it.
+void dropOn(QWidget* zone, const std::string& path) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    QDragEnterEvent enter(QPoint(30, 30), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(zone, &enter);
+    QDropEvent drop(QPointF(30, 30), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(zone, &drop);
 }
 
 // What a pointer resting at `at` over `widget` is shown, as the application asks for it.
@@ -156,6 +173,37 @@ class PageTextFit : public pages::ProductWindowPages,
         }
         show(AppSidebarItem::residualRadar, AppState::residualRadar);
         check("radar");
+    }
+    void radar() {
+        show(AppSidebarItem::residualRadar, AppState::residualRadar);
+        auto* page = qobject_cast<radar::ui::ResidualRadarView*>(
+            window->pageWidget(shell::ShellPage::residualRadar));
+        ASSERT_NE(page, nullptr);
+        // Not an application: the error screen.
+        const std::string notes = home.path() + "/notes.txt";
+        testing::FixtureTree(home.path()).file("notes.txt").contents("not an app");
+        dropOn(page->currentScreen(), notes);
+        ASSERT_TRUE(pages::settleUntil([&] {
+            return qobject_cast<radar::ui::RadarErrorView*>(page->currentScreen()) != nullptr;
+        }));
+        settle();
+        check("radar error");
+        QTest::keyClick(page->currentScreen(), Qt::Key_Return);
+        settle();
+        // An application: its scan, then its leftovers on the radar.
+        const std::string bundle = testing::writeAppBundle(
+            home.path(), "Applications/Fixture Editor With A Long Name.app",
+            testing::infoWithIdentifier("com.example.editor", "Fixture Editor With A Long Name"));
+        dropOn(page->currentScreen(), bundle);
+        settle();
+        if (qobject_cast<radar::ui::RadarScanningView*>(page->currentScreen()) != nullptr) {
+            check("radar scanning");
+        }
+        ASSERT_TRUE(pages::settleUntil([&] {
+            return qobject_cast<radar::ui::RadarReviewView*>(page->currentScreen()) != nullptr;
+        }));
+        settle();
+        check("radar review");
     }
     void preferences() {
         show(AppSidebarItem::preferences, AppState::preferences);
@@ -469,6 +517,7 @@ void PrintTo(const Flow& flow, std::ostream* out) {
 constexpr Flow kFlows[] = {
     {"HomePagesAndRadar", &PageTextFit::homePages},
     {"PreferencesAndDiagnostics", &PageTextFit::preferences},
+    {"ResidualRadar", &PageTextFit::radar},
     {"Junk", &PageTextFit::junk},
     {"JunkResult", &PageTextFit::junkResult},
     {"Performance", &PageTextFit::performance},
