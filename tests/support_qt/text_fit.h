@@ -35,7 +35,9 @@ inline bool isScrollViewport(const QWidget* widget) {
 inline std::vector<std::string> textFitFaults(QWidget* root) {
     std::vector<std::string> faults;
     for (QWidget* widget : root->findChildren<QWidget*>()) {
-        if (!widget->isVisibleTo(root) || widget->width() <= 0 || widget->height() <= 0)
+        // A window of its own (a tooltip, a menu) is not laid out in the screen.
+        if (!widget->isVisibleTo(root) || widget->width() <= 0 || widget->height() <= 0 ||
+            (widget != root && widget->isWindow()))
             continue;
         auto* label = qobject_cast<QLabel*>(widget);
         const bool leafText =
@@ -62,6 +64,10 @@ inline std::vector<std::string> textFitFaults(QWidget* root) {
                 faults.push_back(name + " needs " + std::to_string(needed) + " high, has " +
                                  std::to_string(widget->height()));
         } else if (label != nullptr) {
+            const int tall = label->sizeHint().height();
+            if (tall > label->height() + 1 && !label->hasScaledContents())
+                faults.push_back(name + " needs " + std::to_string(tall) + " high, has " +
+                                 std::to_string(label->height()));
             const int needed = label->sizeHint().width();
             if (needed > label->width() + 1 && label->hasScaledContents() == false &&
                 !label->text().contains(QChar(0x2026)))
