@@ -2,9 +2,10 @@
 // control: a label beyond its parent or an ancestor (scrolling viewports aside), a
 // wrapping text shorter than the height it needs at its width, a one-line label narrower
 // than its text, an elided label without the whole text in its tooltip, and a label
-// overlapping a visible sibling.
+// overlapping a visible sibling (but a backdrop under the whole of it).
 #pragma once
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QLabel>
 #include <QWidget>
@@ -34,7 +35,9 @@ inline bool isScrollViewport(const QWidget* widget) {
 inline std::vector<std::string> textFitFaults(QWidget* root) {
     std::vector<std::string> faults;
     for (QWidget* widget : root->findChildren<QWidget*>()) {
-        if (!widget->isVisibleTo(root) || widget->width() <= 0 || widget->height() <= 0)
+        // A window of its own (a tooltip, a menu) is not laid out in the screen.
+        if (!widget->isVisibleTo(root) || widget->width() <= 0 || widget->height() <= 0 ||
+            (widget != root && widget->isWindow()))
             continue;
         auto* label = qobject_cast<QLabel*>(widget);
         const bool leafText =
@@ -61,6 +64,10 @@ inline std::vector<std::string> textFitFaults(QWidget* root) {
                 faults.push_back(name + " needs " + std::to_string(needed) + " high, has " +
                                  std::to_string(widget->height()));
         } else if (label != nullptr) {
+            const int tall = label->sizeHint().height();
+            if (tall > label->height() + 1 && !label->hasScaledContents())
+                faults.push_back(name + " needs " + std::to_string(tall) + " high, has " +
+                                 std::to_string(label->height()));
             const int needed = label->sizeHint().width();
             if (needed > label->width() + 1 && label->hasScaledContents() == false &&
                 !label->text().contains(QChar(0x2026)))
@@ -71,10 +78,20 @@ inline std::vector<std::string> textFitFaults(QWidget* root) {
             label->toolTip().isEmpty() && !label->text().endsWith(QStringLiteral("...")))
             faults.push_back(name + " is elided without its whole text in a tooltip");
         if (QWidget* parent = widget->parentWidget()) {
+            bool below = true;  // siblings before the text in the parent's list lie under it
             for (QObject* object : parent->children()) {
+                if (object == widget) {
+                    below = false;
+                    continue;
+                }
                 auto* sibling = qobject_cast<QWidget*>(object);
-                if (sibling == nullptr || sibling == widget || !sibling->isVisibleTo(root) ||
-                    sibling->isWindow() || sibling->testAttribute(Qt::WA_TransparentForMouseEvents))
+                if (sibling == nullptr || !sibling->isVisibleTo(root) || sibling->isWindow() ||
+                    sibling->testAttribute(Qt::WA_TransparentForMouseEvents))
+                    continue;
+                // A backdrop under the whole text (a canvas the screen's texts float on) is
+                // not a control the text covers.
+                if (below && qobject_cast<QAbstractButton*>(sibling) == nullptr &&
+                    sibling->geometry().contains(widget->geometry()))
                     continue;
                 if (sibling->geometry().intersects(widget->geometry().adjusted(1, 1, -1, -1)))
                     faults.push_back(name + " overlaps " + describeWidget(sibling));

@@ -133,7 +133,12 @@ JunkWideCard::JunkWideCard(JunkCleanupManagerCategory category, std::function<vo
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(12);
     title_ = cardTitle(22, this);
-    column->addWidget(title_);
+    // The title wraps before the badge rather than running under it.
+    auto* titleRow = new QHBoxLayout();
+    titleRow->setSpacing(0);
+    titleRow->addWidget(title_, 1);
+    titleRow->addSpacing(badge->width() + 12);
+    column->addLayout(titleRow);
     subtitle_ = cardSubtitle(this);
     subtitle_->setMaximumWidth(540);
     column->addWidget(subtitle_);

@@ -435,6 +435,17 @@ void SmartCareTaskCard::layoutResult() {
         if (m.statusWidth > layout.footerBox.width()) {
             cut.push_back(status);
         }
+    } else if (isWaitingPhase(phase_) ||
+               (isRunningPhase(phase_) && role_ != SmartCareCardRole::hero)) {
+        // The running and waiting heads hold the name on one line, as paintEvent draws it.
+        const bool waiting = isWaitingPhase(phase_);
+        const double room =
+            waiting ? W - 32 - (phase_ == SmartCareCardPhase::failed ? 22 : 0) : W - 46;
+        const QString fullName = qtText(module_->name());
+        if (QFontMetricsF(kit::systemFont(waiting ? 15 : 16, FontWeight::semibold))
+                .horizontalAdvance(fullName) > room) {
+            cut.push_back(fullName);
+        }
     }
     setToolTip(cut.isEmpty() ? QString() : kit::plainToolTip(cut.join(QLatin1Char('\n'))));
     if (layout.pictureMoved != result_.pictureMoved || layout.pictureSize != result_.pictureSize ||
