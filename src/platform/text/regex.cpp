@@ -313,9 +313,32 @@ std::string longestRequiredLiteralOf(std::string_view pattern, RegexOptions opti
     return best;
 }
 
+// Every byte read, none branched on: a scan asks this of each path for every pattern.
 bool isAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    unsigned char high = 0;
+    for (const char c : text)
+        high |= static_cast<unsigned char>(c);
+    return high < 0x80;
+}
+
+// Whether the text holds the lower-case ASCII literal, ASCII letters compared without case.
+bool holdsIgnoringAsciiCase(std::string_view text, std::string_view literal) {
+    if (literal.size() > text.size())
+        return false;
+    const char first = literal.front();
+    const char firstUpper =
+        first >= 'a' && first <= 'z' ? static_cast<char>(first - 'a' + 'A') : first;
+    const std::size_t last = text.size() - literal.size();
+    for (std::size_t at = 0; at <= last; ++at) {
+        if (text[at] != first && text[at] != firstUpper)
+            continue;
+        std::size_t k = 1;
+        while (k < literal.size() && asciiLower(text[at + k]) == literal[k])
+            ++k;
+        if (k == literal.size())
+            return true;
+    }
+    return false;
 }
 
 // Whether the text may hold a match, by the literal every match holds. Ignoring case,
@@ -333,8 +356,7 @@ bool mayMatch(const std::string& literal, bool atStart, bool ignoresCase, std::s
         return text.size() >= literal.size() &&
                std::equal(literal.begin(), literal.end(), text.begin(),
                           [&](char l, char t) { return sameLetter(t, l); });
-    return std::search(text.begin(), text.end(), literal.begin(), literal.end(), sameLetter) !=
-           text.end();
+    return holdsIgnoringAsciiCase(text, literal);
 }
 
 std::unique_ptr<icu::RegexPattern> compilePattern(std::string_view pattern, uint32_t flags,

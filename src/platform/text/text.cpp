@@ -74,8 +74,10 @@ int compareWith(bool numeric, std::string_view a, std::string_view b) {
 }
 
 bool isAsciiText(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    unsigned char high = 0;
+    for (const char c : text)
+        high |= static_cast<unsigned char>(c);
+    return high < 0x80;
 }
 
 // ASCII letters alone change case the same way in every locale and in case folding; the
