@@ -436,9 +436,10 @@ bool countScans(const brivane::KnowledgeBase& knowledgeBase, double scale, int s
     generateTree(tree, figures);
     for (int i = 0; i < scans; ++i) {
         const ScanRun run = runScan(knowledgeBase);
-        std::printf("  scan %d: %zu findings, fingerprint %018llx\n", i + 1,
-                    run.result.items.size(),
-                    static_cast<unsigned long long>(findingsDigest(run.result, tree.path())));
+        std::printf("  scan %d: %zu findings, fingerprint %018llx, %.3fs (processor %.3fs)\n",
+                    i + 1, run.result.items.size(),
+                    static_cast<unsigned long long>(findingsDigest(run.result, tree.path())),
+                    run.seconds, run.processorSeconds);
     }
     return true;
 }

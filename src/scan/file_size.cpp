@@ -22,6 +22,27 @@ void traceLegacySkip(const std::string& path, std::string_view reason) {
                             .add("reason", reason));
 }
 
+bool enumerateTree(const std::string& root, bool skipHiddenEntries, bool foldersOnly,
+                   const std::function<DirectoryTreeAction(const DirectoryTreeEntry&)>& visit) {
+    platform::FolderTreeWalkOptions options;
+    options.skipHidden = skipHiddenEntries;
+    options.foldersOnly = foldersOnly;
+    const platform::FolderTreeWalkResult walked =
+        platform::walkFolderTree(root, options, [&](const platform::FolderTreeEntry& entry) {
+            const std::string path(entry.path);
+            switch (visit({path, entry.name, entry.status})) {
+                case DirectoryTreeAction::proceed:
+                    return platform::FolderTreeAction::proceed;
+                case DirectoryTreeAction::skipDescendants:
+                    return platform::FolderTreeAction::skipDescendants;
+                case DirectoryTreeAction::stop:
+                    break;
+            }
+            return platform::FolderTreeAction::stop;
+        });
+    return walked.end != platform::FolderTreeWalkEnd::rootUnreadable;
+}
+
 }  // namespace
 
 std::int64_t allocatedFileSize(const struct stat& status) {
@@ -52,22 +73,13 @@ bool isSymbolicLink(std::string_view path) {
 bool enumerateDirectoryTree(
     const std::string& root, bool skipHiddenEntries,
     const std::function<DirectoryTreeAction(const DirectoryTreeEntry&)>& visit) {
-    platform::FolderTreeWalkOptions options;
-    options.skipHidden = skipHiddenEntries;
-    const platform::FolderTreeWalkResult walked =
-        platform::walkFolderTree(root, options, [&](const platform::FolderTreeEntry& entry) {
-            const std::string path(entry.path);
-            switch (visit({path, entry.name, entry.status})) {
-                case DirectoryTreeAction::proceed:
-                    return platform::FolderTreeAction::proceed;
-                case DirectoryTreeAction::skipDescendants:
-                    return platform::FolderTreeAction::skipDescendants;
-                case DirectoryTreeAction::stop:
-                    break;
-            }
-            return platform::FolderTreeAction::stop;
-        });
-    return walked.end != platform::FolderTreeWalkEnd::rootUnreadable;
+    return enumerateTree(root, skipHiddenEntries, false, visit);
+}
+
+bool enumerateFolderTree(
+    const std::string& root, bool skipHiddenEntries,
+    const std::function<DirectoryTreeAction(const DirectoryTreeEntry&)>& visit) {
+    return enumerateTree(root, skipHiddenEntries, true, visit);
 }
 
 std::int64_t legacyDirectorySize(std::string_view path, const ScanProgress& progress) {

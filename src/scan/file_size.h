@@ -57,6 +57,11 @@ enum class DirectoryTreeAction {
 bool enumerateDirectoryTree(
     const std::string& root, bool skipHiddenEntries,
     const std::function<DirectoryTreeAction(const DirectoryTreeEntry&)>& visit);
+// The same, visiting only folders (and entries whose kind the listing does not tell):
+// the files are never read, for walks that look for folders by name.
+bool enumerateFolderTree(
+    const std::string& root, bool skipHiddenEntries,
+    const std::function<DirectoryTreeAction(const DirectoryTreeEntry&)>& visit);
 
 // The allocated bytes of every regular file below the tilde-expanded folder, walked
 // entry by entry. A root that is a symbolic link, missing or not a folder gives 0; a

@@ -13,6 +13,7 @@
 #include "platform/fs/folder_tree_walk.h"
 #include "platform/process/process_runner.h"
 #include "scan/file_size.h"
+#include "scan/folder_measurement_memo.h"
 #include "scan/path_size_cache.h"
 #include "scan/scan_cancellation_token.h"
 
@@ -161,12 +162,90 @@ struct TreeWalkResult {
     bool cutShort() const { return stop != StopReason::none || outOfDescriptors; }
 };
 
+// The options that change what a measurement finds.
+std::int64_t measuringOptions(ScanOptions options) {
+    return options.rawValue & ~ScanOptions::useSizeCache.rawValue;
+}
+
+// For a measuring walk under a scan's memo: takes the folders the scan measured already
+// from it instead of walking them, and notes the size of every folder it walks whole,
+// so that a task measuring one of those next finds it. The notes reach the memo only
+// when the whole walk ends with every folder read.
+class SubtreeSizes {
+  public:
+    SubtreeSizes(FolderMeasurementMemo& memo, ScanOptions options, std::int64_t& bytes)
+        : memo_(memo), options_(measuringOptions(options)), bytes_(bytes) {}
+
+    std::int64_t files() const { return files_; }
+
+    // Before the entry at `depth`: every folder entered at that depth or deeper is done.
+    void reach(std::size_t depth) {
+        if (justEntered_) {
+            justEntered_ = false;  // the folder itself, told of after it was entered
+            return;
+        }
+        while (!open_.empty() && open_.back().depth >= depth) {
+            const Open& folder = open_.back();
+            done_.push_back({folder.key,
+                             folder.stamp,
+                             {bytes_ - folder.bytesBefore, files_ - folder.filesBefore}});
+            open_.pop_back();
+        }
+    }
+    void countFile() { ++files_; }
+    // A folder the walk is about to enter: true when its size was taken from the memo,
+    // so the walk passes over it.
+    bool reuse(const platform::FolderTreeEntry& entry) {
+        const auto key = FolderMeasurementMemo::keyOf(*entry.status, options_);
+        const auto stamp = FolderMeasurementMemo::stampOf(*entry.status);
+        if (const auto known = memo_.find(key, stamp)) {
+            bytes_ = addSaturating(bytes_, known->bytes);
+            files_ += known->files;
+            return true;
+        }
+        open_.push_back({entry.depth, key, stamp, bytes_, files_});
+        justEntered_ = true;
+        return false;
+    }
+    void finish(bool whole) {
+        justEntered_ = false;
+        reach(0);
+        if (!whole)
+            return;
+        for (const Done& folder : done_)
+            memo_.record(folder.key, folder.stamp, folder.size);
+    }
+
+  private:
+    struct Open {
+        std::size_t depth;
+        FolderMeasurementMemo::Key key;
+        FolderMeasurementMemo::Stamp stamp;
+        std::int64_t bytesBefore;
+        std::int64_t filesBefore;
+    };
+    struct Done {
+        FolderMeasurementMemo::Key key;
+        FolderMeasurementMemo::Stamp stamp;
+        MemoizedFolderSize size;
+    };
+    FolderMeasurementMemo& memo_;
+    std::int64_t options_;
+    std::int64_t& bytes_;
+    std::int64_t files_ = 0;
+    bool justEntered_ = false;
+    std::vector<Open> open_;
+    std::vector<Done> done_;
+};
+
 // The walk both measuring and listing share: physical (links not followed, the root's
 // neither), one volume unless crossVolumes. `onFile` gets each regular file's path with
 // its status after it was counted; `onFoldable` a folder to fold, which is then skipped.
+// With `subtrees`, folders the scan measured already are taken from its memo.
 template <class OnFile, class OnFoldable>
 TreeWalkResult walkTree(const std::string& path, ScanOptions options, const ScanDeadline& deadline,
-                        OnFile&& onFile, OnFoldable&& onFoldable) {
+                        OnFile&& onFile, OnFoldable&& onFoldable,
+                        SubtreeSizes* subtrees = nullptr) {
     TreeWalkResult result;
     if (path.empty() || path.find('\0') != std::string::npos) {
         result.openError = path.empty() ? ENOENT : EINVAL;  // no C string can carry it
@@ -188,6 +267,8 @@ TreeWalkResult walkTree(const std::string& path, ScanOptions options, const Scan
         return result.stop != StopReason::none;
     };
     walk.enter = [&](const platform::FolderTreeEntry& entry) {
+        if (subtrees != nullptr)
+            subtrees->reach(entry.depth);
         const std::string_view name = entry.name;
         if ((skipHidden && !name.empty() && name.front() == '.') ||
             (skipPackages && isPackageFolderName(name)))
@@ -196,17 +277,27 @@ TreeWalkResult walkTree(const std::string& path, ScanOptions options, const Scan
             onFoldable(std::string(entry.path));
             return false;
         }
-        return true;
+        return subtrees == nullptr || !subtrees->reuse(entry);
     };
     walk.visited = [&](const platform::FolderTreeEntry& entry,
                        const platform::FolderTreeMeasurement& soFar) {
-        if (entry.status != nullptr && S_ISREG(entry.status->st_mode))
+        const bool file = entry.status != nullptr && S_ISREG(entry.status->st_mode);
+        if (subtrees != nullptr) {
+            subtrees->reach(entry.depth);
+            if (file)
+                subtrees->countFile();
+        }
+        if (file)
             onFile(entry.path, *entry.status, soFar.files);
     };
     const platform::FolderTreeMeasurement measured = platform::measureFolderTree(path, walk);
     result.outOfDescriptors = measured.end == platform::FolderTreeWalkEnd::outOfDescriptors;
     result.fileCount = measured.files;
     result.unreadableFolders = measured.unreadableFolders;
+    if (subtrees != nullptr) {
+        result.fileCount = subtrees->files();
+        subtrees->finish(measured.whole() && measured.unreadableFolders == 0);
+    }
     return result;
 }
 
@@ -320,7 +411,27 @@ DirectoryMeasurement DefaultFilesystemAdapter::measureSize(const std::string& pa
         return {0, 0, MeasurementStrategy::skipped, false};
     }
 
+    // Under a scan's memo a folder is walked once: a caller with a deadline of its own
+    // does not wait for another thread's walk of it, but walks too.
+    std::optional<FolderMeasurementMemo::Claim> claim;
+    if (const auto memo = FolderMeasurementMemo::current()) {
+        struct stat status {};
+        if (path.find('\0') == std::string::npos && ::lstat(path.c_str(), &status) == 0 &&
+            S_ISDIR(status.st_mode)) {
+            claim.emplace(
+                memo->claim(FolderMeasurementMemo::keyOf(status, measuringOptions(options)),
+                            FolderMeasurementMemo::stampOf(status), !deadline.has_value()));
+            if (const auto& known = claim->size()) {
+                platform::emitTrace(platform::TraceLine("filesystemAdapter.measureSize.memoHit")
+                                        .add("path", path)
+                                        .add("size", known->bytes));
+                return {known->bytes, known->files, MeasurementStrategy::fts, false};
+            }
+        }
+    }
     DirectoryMeasurement result = measureWithFTS(path, options, deadline, progress);
+    if (claim && result.strategy == MeasurementStrategy::fts && !result.timedOut)
+        claim->finish({result.bytes, result.itemCount});
     if (result.strategy == MeasurementStrategy::ftsFailed) {
         platform::emitTrace(platform::TraceLine("filesystemAdapter.measureSize.fallback")
                                 .add("path", path)
@@ -350,6 +461,10 @@ DirectoryMeasurement DefaultFilesystemAdapter::measureWithFTS(const std::string&
     const bool allocated = options.contains(ScanOptions::allocatedSize);
     std::int64_t total = 0;
     std::int64_t foldedCount = 0;
+    const auto memo = FolderMeasurementMemo::current();
+    std::optional<SubtreeSizes> subtrees;
+    if (memo)
+        subtrees.emplace(*memo, options, total);
 
     const TreeWalkResult walk = walkTree(
         path, options, deadline,
@@ -365,7 +480,8 @@ DirectoryMeasurement DefaultFilesystemAdapter::measureWithFTS(const std::string&
             platform::emitTrace(platform::TraceLine("filesystemAdapter.fts.folded")
                                     .add("path", folder)
                                     .add("size", size));
-        });
+        },
+        subtrees ? &*subtrees : nullptr);
     if (!walk.opened) {
         traceOpenFailure("filesystemAdapter.fts.openFailed", path, walk.openError);
         return {0, 0, MeasurementStrategy::ftsFailed, false};

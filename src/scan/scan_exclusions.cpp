@@ -223,7 +223,9 @@ bool isProtectedContent(const platform::FileURL& url) {
         if (end > start) {
             const std::string component = platform::lowercased(path.substr(start, end - start));
             for (const std::string& extension : protectedBundleExtensions()) {
-                if (component.ends_with("." + extension))
+                // Ends with "." and the extension, compared in place.
+                if (component.size() > extension.size() && component.ends_with(extension) &&
+                    component[component.size() - extension.size() - 1] == '.')
                     return true;
             }
         }

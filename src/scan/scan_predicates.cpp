@@ -32,12 +32,17 @@ PredicateResult FileSizePredicate::evaluate(const ScanItem& item) const {
 }
 
 std::vector<platform::Regex> compileProtectedRegexes() {
-    std::vector<std::string> texts;
-    for (const ProtectedEntry& entry : protectedEntries())
-        texts.push_back(entry.pattern);
-    for (const std::string& text : protectedPathRegexTexts())
-        texts.push_back(text);
-    return compileProtectedPatterns(texts);
+    // Compiled once for the process: every scan asks for them, and one compiled pattern
+    // serves many threads at once.
+    static const std::vector<platform::Regex> compiled = [] {
+        std::vector<std::string> texts;
+        for (const ProtectedEntry& entry : protectedEntries())
+            texts.push_back(entry.pattern);
+        for (const std::string& text : protectedPathRegexTexts())
+            texts.push_back(text);
+        return compileProtectedPatterns(texts);
+    }();
+    return compiled;
 }
 
 KnowledgeBasePredicate::KnowledgeBasePredicate(std::vector<std::string> protectedSubstrings,

@@ -46,8 +46,8 @@ class FileSizePredicate : public ScanPredicate {
 };
 
 // The 15 protected entry patterns followed by the 11 protected path patterns, each
-// compiled case-insensitively; a text that does not compile is left out. Compiles anew
-// on every call, so callers keep the result.
+// compiled case-insensitively; a text that does not compile is left out. Compiled once
+// for the process; each call gives a copy sharing the compiled patterns.
 std::vector<platform::Regex> compileProtectedRegexes();
 
 // Rejects protected content by substring and pattern; accepts everything in a Trash.

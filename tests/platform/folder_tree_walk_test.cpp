@@ -171,6 +171,12 @@ TEST(FolderTreeWalk, OrderHiddenNamesAndOtherDevices) {
     sorted.skipHidden = true;
     EXPECT_EQ(walked(sorted),
               (std::vector<std::string>{"a@1", "a/y@2", "a/z@2", "b@1", "c@1", "link@1"}));
+    // Looking only for folders: files and links are passed over unread.
+    FolderTreeWalkOptions folders = sorted;
+    folders.foldersOnly = true;
+    EXPECT_EQ(walked(folders), (std::vector<std::string>{"a@1"}));
+    folders.skipHidden = false;
+    EXPECT_EQ(walked(folders), (std::vector<std::string>{".h@1", "a@1"}));
 
     fixture.folder("root/mnt");
     if (::mount("brivane-test", fixture.path("root/mnt").c_str(), "tmpfs", 0, "size=1m") != 0)

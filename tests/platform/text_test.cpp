@@ -107,6 +107,11 @@ TEST(Text, CaseMappingIsUnicodeAware) {
     EXPECT_EQ(lowercased("ÉCOLE"), "école");
     EXPECT_EQ(uppercased("straße"), "STRASSE");
     EXPECT_EQ(uppercased("istanbul"), "ISTANBUL");  // no Turkish dotted I whatever the locale
+    // ASCII alone changes only its letters.
+    EXPECT_EQ(lowercased("/Lib/Caches-2.X_y~"), "/lib/caches-2.x_y~");
+    EXPECT_EQ(uppercased("/Lib/Caches-2.x_Y~"), "/LIB/CACHES-2.X_Y~");
+    EXPECT_EQ(foldCase("AZaz@[`{"), "azaz@[`{");
+    EXPECT_EQ(lowercased("K\u212A"), "kk");  // the Kelvin sign is no ASCII but lowers to "k"
     EXPECT_TRUE(caseInsensitiveContains("Google Chrome CACHES", "cache"));
     EXPECT_TRUE(caseInsensitiveContains("CAFÉ", "cafe\u0301"));
     EXPECT_FALSE(caseInsensitiveContains("Cookies", "cache"));
@@ -195,25 +200,23 @@ TEST(Regex, ALeadingAnyRunFindsWhatTheFullPatternFinds) {
 }
 
 TEST(Regex, ASearchAnsweredByTheLiteralAMatchBeginsWithAgreesWithTheMatcher) {
-    // A search may answer "no" from the literal every match begins with; it must never
-    // answer differently from the matcher itself.
-    const char* texts[] = {"/private/var/folders/ab/com.apple.sharingd",
-                           "/PRIVATE/var/Folders/x",
+    // A search may answer "no" from a literal every match holds; it must never answer
+    // differently from the matcher itself.
+    const char* texts[] = {"/private/var/folders/ab/com.apple.sharingd", "/PRIVATE/var/Folders/x",
                            "/Users/me/private/var/folders/",
-                           "/Users/me/Library/Application Support/Quicken",
-                           "/Users/me/quicken",
-                           "/Users/me/Documents",
-                           "line\n/private/var/folders/",
-                           "ab",
-                           "x",
-                           "b",
-                           "",
+                           "/Users/me/Library/Application Support/Quicken", "/Users/me/quicken",
+                           "/Users/me/Documents", "line\n/private/var/folders/", "ab", "x", "b", "",
                            "\u212Aey",  // the Kelvin sign folds onto "k"
-                           "key",
-                           "a.b(c",
-                           "a\\b|c",
-                           "cd",
-                           "ab[x"};
+                           "key", "a.b(c", "a\\b|c", "cd", "ab[x",
+                           // Past the first operator, the longest literal every match
+                           // holds may answer too: not what a quantifier leaves optional,
+                           // a group holds or an escape with arguments spells.
+                           "/Users/me/Library/com.omnigroup.OmniFocus3",
+                           "/Users/me/Library/X1.COM.OMNIGROUP.omnifocus/Data",
+                           "/Users/me/Library/com.omnigroup.OmniPlan",
+                           "/Users/me/Library/K.com.omnigroup.omnifocus", "/a/colour/b",
+                           "/a/color/b", "/a/colr", "abbbc", "ac", "Abc", "abc", "zzAyz", "x-y-z",
+                           "xz", "xyz"};
     const char* patterns[] = {R"(^/private/var/folders/.*/com\.apple\.sharingd(/.*)?$)",
                               R"(^.*/Quicken(/.*)?$)",
                               R"(^.*/(?:[A-Za-z0-9]+\.)?com\.omnigroup(/.*)?$)",
@@ -236,7 +239,20 @@ TEST(Regex, ASearchAnsweredByTheLiteralAMatchBeginsWithAgreesWithTheMatcher) {
                               "^.*?x",
                               ".*+x",
                               "a{0}b",
-                              "^"};
+                              "^",
+                              R"(^.*/(?:[A-Za-z0-9]+\.)?com\.omnigroup\.OmniFocus[0-9]*(/.*)?$)",
+                              R"(^.*/colou?r/)",
+                              R"(^.*/colo(u)?r/)",
+                              "^.*ab+c",
+                              "^.*ab*c",
+                              R"(^.*\x41bc)",
+                              R"(^.*\u0041bc)",
+                              R"(^.*\p{Lu}bc)",
+                              R"(^.*[A-Z]yz)",
+                              "^.*x-?y-?z",
+                              "^.*x(-y-)?z",
+                              "^.*xy{0,2}z",
+                              "^.*xyz$"};
     for (const char* pattern : patterns) {
         for (const RegexOptions options :
              {RegexOptions::none, RegexOptions::caseInsensitive, RegexOptions::anchorsMatchLines,
@@ -254,6 +270,12 @@ TEST(Regex, ASearchAnsweredByTheLiteralAMatchBeginsWithAgreesWithTheMatcher) {
     EXPECT_TRUE(
         Regex::compile("^/private/var", RegexOptions::caseInsensitive).search("/PRIVATE/VAR/x"));
     EXPECT_FALSE(Regex::compile("^/private/var").search("/PRIVATE/VAR/x"));
+    const Regex omniFocus =
+        Regex::compile(R"(^.*/(?:[A-Za-z0-9]+\.)?com\.omnigroup\.OmniFocus[0-9]*(/.*)?$)",
+                       RegexOptions::caseInsensitive | RegexOptions::dotMatchesLineSeparators);
+    EXPECT_TRUE(omniFocus.search("/Users/me/Library/X1.COM.OMNIGROUP.omnifocus/Data"));
+    EXPECT_FALSE(omniFocus.search("/Users/me/Library/com.omnigroup.OmniPlan"));
+    EXPECT_TRUE(Regex::compile(R"(^.*\x41bc)").search("zzAbc"));
 }
 
 TEST(Regex, RangesAreUtf8ByteOffsetsWithCaptureGroups) {

@@ -15,6 +15,7 @@
 #include "platform/core/trace.h"
 #include "platform/process/process_runner.h"
 #include "scan/file_size.h"
+#include "scan/folder_measurement_memo.h"
 #include "scan/path_size_cache.h"
 #include "scan/scan_cancellation_token.h"
 #include "support/deep_tree.h"
@@ -564,6 +565,118 @@ TEST(FilesystemAdapter, ManyThreadsShareOneCache) {
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(mismatches, 0);
+}
+
+// The folders walked to their end since the capture began, by the walk's own trace line.
+std::vector<std::string> walkedFolders(const platform::ScopedTraceCapture& capture) {
+    std::vector<std::string> walked;
+    constexpr std::string_view kFinish = "filesystemAdapter.fts.finish path=";
+    for (const std::string& line : capture.lines()) {
+        if (!line.starts_with(kFinish))
+            continue;
+        const std::string rest = line.substr(kFinish.size());
+        walked.push_back(rest.substr(0, rest.find(" files=")));
+    }
+    return walked;
+}
+
+class ScanMemo : public ::testing::Test {
+  protected:
+    ScanMemo() : tree_(dir_) {
+        tree_.file("root/a.bin").size(10000);
+        tree_.file("root/inner/b.bin").size(20000);
+        tree_.file("root/inner/deep/c.bin").size(5000);
+        tree_.file("root/other/d.bin").size(7000);
+        // An old time, so that a change below moves it whatever the clock's tick.
+        for (const char* folder : {"root/inner/deep", "root/inner", "root/other", "root"})
+            tree_.folder(folder).modified(platform::WallTime(std::chrono::seconds(1000000000)));
+    }
+    std::string path(std::string_view relative) const { return tree_.path(relative); }
+    // The figures a walk without any memo gives.
+    DirectoryMeasurement unshared(const std::string& folder) {
+        PathSizeCache cache;
+        return DefaultFilesystemAdapter(cache).measureSize(folder, kAllocated);
+    }
+
+    TempDir dir_;
+    FixtureTree tree_;
+    PathSizeCache cache_;
+    DefaultFilesystemAdapter adapter_{cache_};
+};
+
+TEST_F(ScanMemo, AFolderInsideOneAlreadyWalkedIsTakenFromTheWalk) {
+    const std::string root = path("root");
+    const std::string inner = path("root/inner");
+    const std::string deep = path("root/inner/deep");
+    const DirectoryMeasurement wholeRoot = unshared(root);
+    const DirectoryMeasurement wholeInner = unshared(inner);
+    const DirectoryMeasurement wholeDeep = unshared(deep);
+    ASSERT_EQ(wholeRoot.itemCount, 4);
+
+    platform::ScopedTraceCapture capture;
+    const ScopedFolderMeasurementMemo installed(std::make_shared<FolderMeasurementMemo>());
+    EXPECT_EQ(adapter_.measureSize(root, kAllocated), wholeRoot);
+    EXPECT_EQ(adapter_.measureSize(inner, kAllocated), wholeInner);
+    EXPECT_EQ(adapter_.measureSize(deep, kAllocated), wholeDeep);
+    EXPECT_EQ(adapter_.measureSize(root, kAllocated), wholeRoot);
+    EXPECT_THAT(walkedFolders(capture), ::testing::ElementsAre(root));
+    // Other options find other figures, so they walk of their own.
+    EXPECT_EQ(adapter_.measureSize(inner, ScanOptions()).itemCount, 2);
+    EXPECT_THAT(walkedFolders(capture), ::testing::ElementsAre(root, inner));
+}
+
+TEST_F(ScanMemo, AFolderWalkedFirstIsCountedOnceInTheOneAroundIt) {
+    const std::string root = path("root");
+    const std::string inner = path("root/inner");
+    const DirectoryMeasurement wholeRoot = unshared(root);
+    const DirectoryMeasurement wholeInner = unshared(inner);
+
+    platform::ScopedTraceCapture capture;
+    const ScopedFolderMeasurementMemo installed(std::make_shared<FolderMeasurementMemo>());
+    EXPECT_EQ(adapter_.measureSize(inner, kAllocated), wholeInner);
+    EXPECT_EQ(adapter_.measureSize(root, kAllocated), wholeRoot);
+    EXPECT_EQ(adapter_.measureSize(path("root/inner/deep"), kAllocated),
+              unshared(path("root/inner/deep")));
+    EXPECT_THAT(walkedFolders(capture), ::testing::ElementsAre(inner, root));
+}
+
+TEST_F(ScanMemo, AFolderChangedOrSwappedForALinkIsMeasuredAgain) {
+    const std::string root = path("root");
+    const std::string inner = path("root/inner");
+    const ScopedFolderMeasurementMemo installed(std::make_shared<FolderMeasurementMemo>());
+    const DirectoryMeasurement before = adapter_.measureSize(root, kAllocated);
+
+    // A file added moves the folder's own times. The folder around it keeps its own, so
+    // this scan keeps the figure it found for it; the next scan, with a memo of its
+    // own, finds the new one.
+    dir_.write("root/inner/new.bin", std::string(30000, 'n'));
+    EXPECT_EQ(adapter_.measureSize(inner, kAllocated), unshared(inner));
+    EXPECT_EQ(adapter_.measureSize(inner, kAllocated).itemCount, 3);
+    EXPECT_EQ(adapter_.measureSize(root, kAllocated), before);
+    {
+        const ScopedFolderMeasurementMemo nextScan(std::make_shared<FolderMeasurementMemo>());
+        EXPECT_EQ(adapter_.measureSize(root, kAllocated), unshared(root));
+        EXPECT_EQ(adapter_.measureSize(root, kAllocated).itemCount, 5);
+    }
+
+    // The folder put aside and a link to a larger tree left in its place.
+    tree_.file("elsewhere/big.bin").size(90000);
+    fs::rename(inner, path("root/inner.old"));
+    fs::create_symlink(path("elsewhere"), inner);
+    fs::rename(path("root/inner.old"), path("aside"));
+    EXPECT_EQ(adapter_.measureSize(inner, kAllocated),
+              (DirectoryMeasurement{0, 0, MeasurementStrategy::fts, false}));
+    EXPECT_EQ(adapter_.measureSize(root, kAllocated), unshared(root));
+    EXPECT_EQ(adapter_.measureSize(root, kAllocated).itemCount, 2);
+}
+
+TEST_F(ScanMemo, WithoutAMemoEveryMeasurementWalks) {
+    const std::string root = path("root");
+    platform::ScopedTraceCapture capture;
+    adapter_.measureSize(root, kAllocated);
+    adapter_.measureSize(root, kAllocated);
+    adapter_.measureSize(path("root/inner"), kAllocated);
+    EXPECT_EQ(walkedFolders(capture).size(), 3u);
 }
 
 TEST(FilesystemAdapter, NamesAndOptionValues) {

@@ -1,6 +1,7 @@
 #include "junk/scan/junk_scan_engine.h"
 
 #include <algorithm>
+#include <future>
 #include <limits>
 #include <mutex>
 #include <unordered_map>
@@ -31,6 +32,24 @@ void throwIfCancelled(const ScanCancellationToken& token) {
     if (token.isCancelled())
         throw CancellationError();
 }
+
+// The scan's snapshot of the running applications, read on a thread of its own from the
+// moment the predicates are made: reading every process costs more than a small scan's
+// walks, and no task needs it before it has findings to judge (the verdict itself never
+// looks at the snapshot, only at the fixed identifiers).
+class SnapshotProcessIgnorePredicate final : public ScanPredicate {
+  public:
+    SnapshotProcessIgnorePredicate()
+        : snapshot_(std::async(std::launch::async, [] {
+                        return std::make_shared<const ProcessIgnorePredicate>(true);
+                    }).share()) {}
+    PredicateResult evaluate(const ScanItem& item) const override {
+        return snapshot_.get()->evaluate(item);
+    }
+
+  private:
+    std::shared_future<std::shared_ptr<const ProcessIgnorePredicate>> snapshot_;
+};
 
 }  // namespace
 
@@ -118,7 +137,7 @@ JunkScanEngine::JunkScanEngine(TaskListFactory makeTasks, JunkDeliverabilityPoli
       maxConcurrentTasks_(maxConcurrentTasks) {}
 
 ScanPredicates JunkScanEngine::defaultPredicates() {
-    auto processes = std::make_shared<const ProcessIgnorePredicate>(true);
+    auto processes = std::make_shared<const SnapshotProcessIgnorePredicate>();
     return {
         std::make_shared<const FileReachablePredicate>(),
         std::make_shared<const FileSizePredicate>(0),

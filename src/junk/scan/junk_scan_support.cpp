@@ -10,6 +10,7 @@
 #include "platform/text/localization.h"
 #include "scan/cancellation_error.h"
 #include "scan/file_size.h"
+#include "scan/folder_measurement_memo.h"
 #include "scan/scan_cancellation_token.h"
 #include "scan/scan_exclusions.h"
 #include "scan/scan_predicates.h"
@@ -80,8 +81,10 @@ std::vector<std::int64_t> measureJunkFolders(FilesystemAdapter& adapter,
                                              const ScanProgress& progress, ScanOptions options) {
     std::vector<std::int64_t> sizes(paths.size(), 0);
     const auto token = ScanCancellationToken::current();
+    const auto memo = FolderMeasurementMemo::current();
     platform::concurrentPerform(paths.size(), [&](std::size_t index) {
         const ScopedScanCancellationToken installed(token);
+        const ScopedFolderMeasurementMemo sharing(memo);
         sizes[index] = measureJunkFolder(adapter, paths[index], progress, options);
     });
     return sizes;

@@ -4,6 +4,7 @@
 
 #include "platform/dispatch/operation_queue.h"
 #include "scan/cancellation_error.h"
+#include "scan/folder_measurement_memo.h"
 
 namespace brivane {
 
@@ -50,12 +51,16 @@ std::vector<ScanItem> runTasksConcurrently(const std::vector<std::shared_ptr<Sca
     std::mutex lock;
     std::vector<ScanItem> aggregate;
     platform::OperationQueue queue("com.brivane.junkScan.concurrent", maxConcurrentTasks);
+    // One scan's tasks share what they measured, so overlapping folders are walked once;
+    // the next scan starts with nothing known.
+    const auto measured = std::make_shared<FolderMeasurementMemo>();
     // Every operation ends before this function returns (it waits for them), so they may
     // refer to the queue, the lock and the aggregate on this stack.
     for (const auto& task : tasks) {
         if (!task)
             continue;
         queue.addOperation([&, task] {
+            const ScopedFolderMeasurementMemo installed(measured);
             runTaskOperation(*task, predicates, token, progress, lock, aggregate, &queue);
         });
     }

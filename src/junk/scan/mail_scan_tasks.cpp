@@ -47,7 +47,8 @@ std::vector<std::string> findMailFolders(
     const std::string& versionFolder,
     const std::function<bool(const std::string& path, std::string_view name)>& matches) {
     std::vector<std::string> found;
-    enumerateDirectoryTree(versionFolder, true, [&](const DirectoryTreeEntry& entry) {
+    // Only folders can match, so the files (most of the store) are never read.
+    enumerateFolderTree(versionFolder, true, [&](const DirectoryTreeEntry& entry) {
         if (isCurrentScanCancelled())
             return DirectoryTreeAction::stop;
         const bool isFolder = entry.status != nullptr && S_ISDIR(entry.status->st_mode);

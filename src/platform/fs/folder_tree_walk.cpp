@@ -98,7 +98,8 @@ ReadOutcome readNames(int fd, const FolderTreeWalkOptions& options, Level& level
             at += entry->d_reclen;
             const std::string_view name(entry->d_name);
             if (name.empty() || name == "." || name == ".." ||
-                (options.skipHidden && name.front() == '.'))
+                (options.skipHidden && name.front() == '.') ||
+                (options.foldersOnly && entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN))
                 continue;
             level.spans.push_back({static_cast<std::uint32_t>(level.names.size()),
                                    static_cast<std::uint32_t>(name.size())});

@@ -50,6 +50,9 @@ struct FolderTreeWalkOptions {
     bool sortedByName = false;
     // Folders on another device than the root's are visited but never entered.
     bool sameDevice = false;
+    // Entries the listing itself marks as anything but a folder (links among them) are
+    // passed over without reading their status, for walks that look only for folders.
+    bool foldersOnly = false;
 };
 
 enum class FolderTreeWalkEnd {

@@ -73,6 +73,8 @@ struct Regex::Impl {
     std::string requiredLiteral;
     bool literalAtStart = false;
     bool literalIgnoresCase = false;
+    // A longer literal every match holds further on, when there is one.
+    std::string innerLiteral;
 };
 
 namespace {
@@ -224,9 +226,119 @@ std::optional<RequiredLiteral> requiredLiteralOf(std::string_view pattern, Regex
     return literal;
 }
 
+// The longest literal run a match must hold anywhere, outside every group and not left
+// optional by a quantifier: "^.*/(?:x)?com\.vendor\.App[0-9]*$" must hold
+// "com.vendor.app" though it begins with only "/". Read after the checks of
+// requiredLiteralOf (no alternation at the top, no quoted runs, flags or nested sets);
+// an escape that may take arguments ends the reading with what was found before it.
+std::string longestRequiredLiteralOf(std::string_view pattern, RegexOptions options) {
+    const bool ignoresCase = hasOption(options, RegexOptions::caseInsensitive);
+    constexpr std::string_view kPlainEscapes = "dDwWsShHvVRXbBAzZG";
+    std::string best;
+    std::string run;
+    int depth = 0;
+    bool lastWasLiteral = false;
+    const auto commit = [&] {
+        if (run.size() > best.size())
+            best = run;
+        run.clear();
+        lastWasLiteral = false;
+    };
+    std::size_t i = 0;
+    while (i < pattern.size()) {
+        char c = pattern[i];
+        if (c == '\\') {
+            if (i + 1 >= pattern.size())
+                break;
+            const char escaped = pattern[i + 1];
+            if (static_cast<unsigned char>(escaped) >= 0x80)
+                break;
+            i += 2;
+            if (isAsciiAlphanumeric(escaped)) {
+                if (kPlainEscapes.find(escaped) == std::string_view::npos)
+                    break;
+                commit();
+                continue;
+            }
+            c = escaped;
+        } else if (c == '[') {
+            std::size_t j = i + 1;
+            if (j < pattern.size() && pattern[j] == '^')
+                ++j;
+            if (j < pattern.size() && pattern[j] == ']')
+                ++j;
+            while (j < pattern.size() && pattern[j] != ']')
+                j += pattern[j] == '\\' ? 2 : 1;
+            if (j >= pattern.size())
+                break;
+            i = j + 1;
+            commit();
+            continue;
+        } else if (c == '?' || c == '*' || c == '{') {
+            // The character before may be left out.
+            if (lastWasLiteral && depth == 0)
+                run.pop_back();
+            commit();
+            if (c == '{') {
+                const std::size_t close = pattern.find('}', i);
+                if (close == std::string_view::npos)
+                    break;
+                i = close + 1;
+            } else {
+                ++i;
+            }
+            continue;
+        } else if (c == '+' || c == '.' || c == '^' || c == '$' || c == '|' || c == '(' ||
+                   c == ')' || static_cast<unsigned char>(c) >= 0x80) {
+            if (c == '(')
+                ++depth;
+            if (c == ')')
+                --depth;
+            commit();
+            ++i;
+            while (i < pattern.size() && (static_cast<unsigned char>(pattern[i]) & 0xC0) == 0x80)
+                ++i;
+            continue;
+        } else {
+            ++i;
+        }
+        if (depth != 0) {
+            lastWasLiteral = false;
+            continue;
+        }
+        run.push_back(ignoresCase ? asciiLower(c) : c);
+        lastWasLiteral = true;
+    }
+    commit();
+    return best;
+}
+
+// Every byte read, none branched on: a scan asks this of each path for every pattern.
 bool isAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    unsigned char high = 0;
+    for (const char c : text)
+        high |= static_cast<unsigned char>(c);
+    return high < 0x80;
+}
+
+// Whether the text holds the lower-case ASCII literal, ASCII letters compared without case.
+bool holdsIgnoringAsciiCase(std::string_view text, std::string_view literal) {
+    if (literal.size() > text.size())
+        return false;
+    const char first = literal.front();
+    const char firstUpper =
+        first >= 'a' && first <= 'z' ? static_cast<char>(first - 'a' + 'A') : first;
+    const std::size_t last = text.size() - literal.size();
+    for (std::size_t at = 0; at <= last; ++at) {
+        if (text[at] != first && text[at] != firstUpper)
+            continue;
+        std::size_t k = 1;
+        while (k < literal.size() && asciiLower(text[at + k]) == literal[k])
+            ++k;
+        if (k == literal.size())
+            return true;
+    }
+    return false;
 }
 
 // Whether the text may hold a match, by the literal every match holds. Ignoring case,
@@ -244,8 +356,7 @@ bool mayMatch(const std::string& literal, bool atStart, bool ignoresCase, std::s
         return text.size() >= literal.size() &&
                std::equal(literal.begin(), literal.end(), text.begin(),
                           [&](char l, char t) { return sameLetter(t, l); });
-    return std::search(text.begin(), text.end(), literal.begin(), literal.end(), sameLetter) !=
-           text.end();
+    return holdsIgnoringAsciiCase(text, literal);
 }
 
 std::unique_ptr<icu::RegexPattern> compilePattern(std::string_view pattern, uint32_t flags,
@@ -376,6 +487,15 @@ Regex Regex::compile(std::string_view pattern, RegexOptions options) {
         impl->literalAtStart = literal->atStart;
         impl->literalIgnoresCase = hasOption(options, RegexOptions::caseInsensitive);
     }
+    if (!hasOption(options, RegexOptions::ignoreMetacharacters) &&
+        !hasOption(options, RegexOptions::allowCommentsAndWhitespace) &&
+        !startIsNotRequired(pattern)) {
+        std::string inner = longestRequiredLiteralOf(pattern, options);
+        if (inner.size() > impl->requiredLiteral.size()) {
+            impl->innerLiteral = std::move(inner);
+            impl->literalIgnoresCase = hasOption(options, RegexOptions::caseInsensitive);
+        }
+    }
     regex.impl_ = std::move(impl);
     return regex;
 }
@@ -397,7 +517,8 @@ bool Regex::matches(std::string_view text) const {
 bool Regex::search(std::string_view text) const {
     if (!impl_)
         return false;
-    if (!mayMatch(impl_->requiredLiteral, impl_->literalAtStart, impl_->literalIgnoresCase, text))
+    if (!mayMatch(impl_->requiredLiteral, impl_->literalAtStart, impl_->literalIgnoresCase, text) ||
+        !mayMatch(impl_->innerLiteral, false, impl_->literalIgnoresCase, text))
         return false;
     const bool shortcut =
         impl_->searchPattern && !(impl_->searchPatternNeedsOneLine && hasLineTerminator(text));

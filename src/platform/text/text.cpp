@@ -73,13 +73,29 @@ int compareWith(bool numeric, std::string_view a, std::string_view b) {
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
+bool isAsciiText(std::string_view text) {
+    unsigned char high = 0;
+    for (const char c : text)
+        high |= static_cast<unsigned char>(c);
+    return high < 0x80;
+}
+
+// ASCII letters alone change case the same way in every locale and in case folding; the
+// scan's checks lower each path component they compare, so ASCII skips the conversion.
+std::string asciiWithCase(std::string_view text, char from, char to) {
+    std::string result(text);
+    for (char& c : result) {
+        if (c >= from && c <= static_cast<char>(from + 25))
+            c = static_cast<char>(c - from + to);
+    }
+    return result;
+}
+
 std::string normalizeWith(const icu::Normalizer2* (*instance)(UErrorCode&), std::string_view text) {
     // ASCII is the same in every normalisation form, and most paths are ASCII: the
     // protection checks normalise each path and prefix they compare.
-    if (std::all_of(text.begin(), text.end(),
-                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    if (isAsciiText(text))
         return std::string(text);
-    }
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* normalizer = instance(status);
     if (U_FAILURE(status))
@@ -176,14 +192,20 @@ std::string normalizeNFD(std::string_view text) {
 }
 
 std::string foldCase(std::string_view text) {
+    if (isAsciiText(text))
+        return asciiWithCase(text, 'A', 'a');
     return toUtf8(fromUtf8(text).foldCase(U_FOLD_CASE_DEFAULT));
 }
 
 std::string lowercased(std::string_view text) {
+    if (isAsciiText(text))
+        return asciiWithCase(text, 'A', 'a');
     return toUtf8(fromUtf8(text).toLower(icu::Locale::getRoot()));
 }
 
 std::string uppercased(std::string_view text) {
+    if (isAsciiText(text))
+        return asciiWithCase(text, 'a', 'A');
     return toUtf8(fromUtf8(text).toUpper(icu::Locale::getRoot()));
 }
 

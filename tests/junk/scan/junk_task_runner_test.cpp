@@ -4,9 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <map>
 #include <thread>
 
 #include "junk/scan/fake_scan_task.h"
+#include "junk/scan/junk_scan_support.h"
+#include "platform/core/trace.h"
+#include "scan/filesystem_adapter.h"
+#include "scan/path_size_cache.h"
+#include "support/temp_dir.h"
 
 namespace brivane {
 namespace {
@@ -138,6 +144,69 @@ TEST(JunkTaskRunnerTest, TheTaskSeesTheScanTokenAndTheThreadGetsItsOwnBack) {
     EXPECT_EQ(ScanCancellationToken::current(), previous);
     EXPECT_EQ(aggregate.size(), 1u);
     ScanCancellationToken::setCurrent(nullptr);
+}
+
+// Measures one folder, as the cache tasks measure theirs, and reports its size.
+class MeasuringTask : public ScanTask {
+  public:
+    MeasuringTask(std::string name, std::string folder, FilesystemAdapter& adapter)
+        : name_(std::move(name)), folder_(std::move(folder)), adapter_(adapter) {}
+    std::string name() const override { return name_; }
+    std::vector<ScanItem> scan(const ScanProgress& progress) override {
+        ScanItem item = fakeItem("/f/" + name_);
+        item.size = measureJunkFolder(adapter_, folder_, progress, ScanOptions::allocatedSize);
+        return {item};
+    }
+
+  private:
+    std::string name_;
+    std::string folder_;
+    FilesystemAdapter& adapter_;
+};
+
+std::size_t walksOf(const platform::ScopedTraceCapture& capture, const std::string& folder) {
+    const std::string finish = "filesystemAdapter.fts.finish path=" + folder + " ";
+    std::size_t walks = 0;
+    for (const std::string& line : capture.lines())
+        walks += line.starts_with(finish) ? 1 : 0;
+    return walks;
+}
+
+TEST(JunkTaskRunnerTest, TasksOfOneScanWalkAFolderOnceAndTheNextScanWalksItAgain) {
+    const testing::TempDir dir;
+    dir.write("cache/a.bin", std::string(10000, 'a'));
+    const std::string deep = dir.write("cache/sub/b.bin", std::string(20000, 'b'));
+    const std::string folder = dir / "cache";
+    PathSizeCache cache;
+    DefaultFilesystemAdapter adapter(cache);
+    const std::int64_t expected = adapter.measureSize(folder, ScanOptions::allocatedSize).bytes;
+    const std::vector<std::shared_ptr<ScanTask>> tasks = {
+        std::make_shared<MeasuringTask>("one", folder, adapter),
+        std::make_shared<MeasuringTask>("two", folder, adapter),
+        std::make_shared<MeasuringTask>("three", dir / "cache/sub", adapter)};
+
+    const auto sizes = [&] {
+        platform::ScopedTraceCapture capture;
+        std::map<std::string, std::int64_t> found;
+        for (const ScanItem& item :
+             runTasksConcurrently(tasks, {}, ScanCancellationToken::make(), {}, 3))
+            found[item.url.path()] = item.size;
+        EXPECT_EQ(walksOf(capture, folder), 1u);
+        return found;
+    };
+    const auto first = sizes();
+    EXPECT_EQ(first.at("/f/one"), expected);
+    EXPECT_EQ(first.at("/f/two"), expected);
+
+    // Grown deep inside, which leaves the folder's own times as they were.
+    dir.write("cache/sub/b.bin", std::string(60000, 'b'));
+    const std::int64_t grown = adapter.measureSize(folder, ScanOptions::allocatedSize).bytes;
+    ASSERT_GT(grown, expected) << deep;
+    const auto second = sizes();
+    EXPECT_EQ(second.at("/f/one"), grown);
+    EXPECT_EQ(second.at("/f/two"), grown);
+    EXPECT_EQ(second.at("/f/three"),
+              adapter.measureSize(dir / "cache/sub", ScanOptions::allocatedSize).bytes);
 }
 
 }  // namespace
