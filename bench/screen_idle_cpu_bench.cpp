@@ -4,9 +4,11 @@
 // over ten seconds of the event loop, as a share of one core.
 //
 //   QT_QPA_PLATFORM=offscreen screen_idle_cpu_bench [--seconds N] [--paints] [--pictures DIR]
-//                                                  [--window WxH] [screen-name ...]
+//                                                  [--window WxH] [--frames N] [--settle S]
+//                                                  [screen-name ...]
 //
 // --window WxH opens the Smart Care screens in a window of that size.
+// --settle S waits S seconds (2.5 unless given) for the screen to come to rest.
 // --pictures DIR saves each screen as it rests, to check the scene is the one meant: as
 // painted afresh (NAME.png) and as the window shows it (NAME.shown.png).
 // --paints also lists, per widget, how many paint events it took over the measured time and
@@ -14,8 +16,14 @@
 // --frames N instead freezes the frame clock once the screen rests and steps it N frames of
 // a sixtieth of a second, painting after each, and prints the CPU time a frame took: the
 // same frames every run, to count under `valgrind --tool=callgrind --collect-atstart=no
-// --toggle-collect='*runFrozenFrames*'`.
+// --toggle-collect='*runFrozenFrames*'`. Where the kernel lets a process count its own
+// instructions, it prints too the user-space instructions the main thread ran a frame: a
+// figure the machine's load does not move.
+#include <linux/perf_event.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -75,8 +83,9 @@ QSize& smartCareWindowSize() {
     return size;
 }
 
-// Long enough for the slowest spring or fade of a screen to come to rest.
-constexpr int kSettleMilliseconds = 2500;
+// Long enough for the slowest spring or fade of a screen to come to rest (--settle changes
+// it: under valgrind the event loop steps its animations far fewer times a second).
+constexpr double kSettleSeconds = 2.5;
 
 // The window as its backing store holds it, every pixel: the offscreen screen's grab is
 // cut to the window's size in points, a corner of it at a pixel ratio above 1.
@@ -94,6 +103,49 @@ double processCpuSeconds() {
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &spent);
     return static_cast<double>(spent.tv_sec) + static_cast<double>(spent.tv_nsec) * 1e-9;
 }
+
+// Counts the user-space instructions of the calling thread while it is on.
+class InstructionCounter {
+  public:
+    InstructionCounter() {
+        perf_event_attr attr{};
+        attr.type = PERF_TYPE_HARDWARE;
+        attr.size = sizeof(attr);
+        attr.config = PERF_COUNT_HW_INSTRUCTIONS;
+        attr.disabled = 1;
+        attr.exclude_kernel = 1;
+        attr.exclude_hv = 1;
+        fd_ = static_cast<int>(::syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
+    }
+    ~InstructionCounter() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    InstructionCounter(const InstructionCounter&) = delete;
+    InstructionCounter& operator=(const InstructionCounter&) = delete;
+    bool works() const { return fd_ >= 0; }
+    void start() {
+        if (fd_ >= 0) {
+            ::ioctl(fd_, PERF_EVENT_IOC_RESET, 0);
+            ::ioctl(fd_, PERF_EVENT_IOC_ENABLE, 0);
+        }
+    }
+    // The instructions since `start`, or 0 where they cannot be counted.
+    unsigned long long stop() {
+        unsigned long long count = 0;
+        if (fd_ >= 0) {
+            ::ioctl(fd_, PERF_EVENT_IOC_DISABLE, 0);
+            if (::read(fd_, &count, sizeof(count)) != static_cast<ssize_t>(sizeof(count))) {
+                count = 0;
+            }
+        }
+        return count;
+    }
+
+  private:
+    int fd_ = -1;
+};
 
 void runEventLoopFor(int milliseconds) {
     QEventLoop loop;
@@ -744,6 +796,7 @@ std::vector<Screen> screens() {
 int main(int argc, char** argv) {
     using namespace brivane::bench;
     double seconds = 10;
+    double settle = kSettleSeconds;
     bool paints = false;
     int frames = 0;
     std::string pictures;
@@ -752,6 +805,8 @@ int main(int argc, char** argv) {
         const std::string argument = argv[i];
         if (argument == "--seconds" && i + 1 < argc) {
             seconds = std::atof(argv[++i]);
+        } else if (argument == "--settle" && i + 1 < argc) {
+            settle = std::atof(argv[++i]);
         } else if (argument == "--pictures" && i + 1 < argc) {
             pictures = argv[++i];
         } else if (argument == "--frames" && i + 1 < argc) {
@@ -791,7 +846,7 @@ int main(int argc, char** argv) {
         }
         Scene scene = screen.make(home.path());
         scene.window->show();
-        runEventLoopFor(kSettleMilliseconds);
+        runEventLoopFor(static_cast<int>(settle * 1000));
         if (!pictures.empty()) {
             std::filesystem::create_directories(pictures);
             // As painted afresh, and as the window's last paints left it on screen.
@@ -804,13 +859,21 @@ int main(int argc, char** argv) {
         if (frames > 0) {
             auto& clock = brivane::kit::FrameClock::shared();
             clock.freeze(clock.now());
+            InstructionCounter instructions;
             const double cpuStart = processCpuSeconds();
+            instructions.start();
             runFrozenFrames(frames);
+            const unsigned long long counted = instructions.stop();
             const double cpu = processCpuSeconds() - cpuStart;
             clock.unfreeze();
             application.removeEventFilter(&counter);
-            std::printf("%-36s %10.3f ms of CPU a frame over %d frames\n", screen.name.c_str(),
+            std::printf("%-36s %10.3f ms of CPU a frame over %d frames", screen.name.c_str(),
                         1000 * cpu / frames, frames);
+            if (instructions.works()) {
+                std::printf(", %.2f M instructions a frame",
+                            static_cast<double>(counted) / frames / 1e6);
+            }
+            std::printf("\n");
             if (paints) {
                 counter.print(frames / 60.0);
             }

@@ -32,17 +32,12 @@ namespace brivane::smartcare::ui {
 
 namespace {
 
-using kit::blurredAt;
 using kit::drawCentred;
-using kit::greyed;
 using kit::kBlurReach;
 using kit::logicalSize;
-using kit::opaqueArea;
 using kit::pictureChange;
 using kit::pivot;
 using kit::qtText;
-using kit::softEllipse;
-using kit::softened;
 using kit::transparentImage;
 using kit::white;
 
@@ -123,7 +118,10 @@ SmartCareTaskCard::SmartCareTaskCard(AnyScannerModulePtr module,
       bobPhase_(illustrationPhase(module_->id())),
       opacity_(new kit::AnimatedValue(this, cardOpacity(phase_))),
       hover_(new kit::HoverState(this, Animation::easeOut(0.2))),
-      transition_(new kit::AnimatedValue(this, 1)) {
+      transition_(new kit::AnimatedValue(this, 1)),
+      pictures_([](const std::string& icon, QSize pixels) {
+          return shell::ui::illustration(icon, pixels).toImage();
+      }) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_Hover);
     setObjectName(qtText("smartCareCard." + module_->id()));
@@ -191,29 +189,22 @@ std::size_t SmartCareTaskCard::cachedPictureBytes() const {
     const auto add = [&](const QImage& image) {
         bytes += static_cast<std::size_t>(image.sizeInBytes());
     };
-    for (const QImage* image :
-         {&surface_, &content_, &leaving_, &outline_, &sprites_.halo, &sprites_.haloCore,
-          &sprites_.picture, &sprites_.shadow, &sprites_.glow, &runningCover_}) {
+    for (const QImage* image : {&leaving_, &runningCover_}) {
         add(*image);
     }
-    for (const auto* pictures : {&sprites_.turned, &sprites_.turnedShadows}) {
-        for (const auto& [step, image] : *pictures) {
-            add(image);
-        }
-    }
-    return bytes + running_.bytes();
+    return bytes + pictures_.bytes() + running_.bytes();
 }
 
 void SmartCareTaskCard::update(SmartCareCardRole role, SmartCareCardPhase phase,
                                const std::string& displayPath) {
     const bool wasRunning = isRunningPhase(phase_);
     const SmartCareCardLayout layout = cardLayout(phase);
-    if (layout != layout_ && isVisible() && !content_.isNull()) {
+    if (layout != layout_ && isVisible() && !content().isNull()) {
         // The old texts as they were drawn, with the buttons that go with them.
-        if (contentStale_) {
-            renderContent(content_);
+        if (pictures_.stale(Layer::content, size(), kit::paintedRatio(*this))) {
+            renderContent();
         }
-        leaving_ = content_;
+        leaving_ = content();
         leavingLayout_ = layout_;
         QPainter painter(&leaving_);
         for (QWidget* child :
@@ -240,7 +231,7 @@ void SmartCareTaskCard::update(SmartCareCardRole role, SmartCareCardPhase phase,
     }
     const bool restyled = phase != phase_ || role != role_;
     if (restyled) {
-        surfaceStale_ = true;
+        pictures_.restyle();
         shown_.valid = false;
         restingPosed_ = false;
     }
@@ -266,17 +257,17 @@ bool SmartCareTaskCard::refreshContent() {
     // The scanner publishes many times a second, mostly a new path for the running card:
     // the texts are drawn again and only what they changed is repainted.
     const double ratio = kit::paintedRatio(*this);
-    if (!isVisible() || contentStale_ || content_.isNull() || transition_->value() < 1 ||
-        content_.size() != newLayer().size() || content_.devicePixelRatio() != ratio) {
+    if (!isVisible() || pictures_.stale(Layer::content, size(), ratio) ||
+        transition_->value() < 1) {
         return false;
     }
     const bool running = isRunningPhase(phase_);
-    if (running && (!shown_.valid || running_.frame().size() != content_.size())) {
+    if (running && (!shown_.valid || running_.frame().size() != content().size())) {
         return false;
     }
-    const QImage before = content_;
-    renderContent(content_);
-    const QRegion changed = pictureChange(before, content_, ratio, rect());
+    const QImage before = content();
+    renderContent();
+    const QRegion changed = pictureChange(before, content(), ratio, rect());
     if (changed.isEmpty()) {
         return true;
     }
@@ -289,7 +280,7 @@ bool SmartCareTaskCard::refreshContent() {
 }
 
 void SmartCareTaskCard::invalidateContent() {
-    contentStale_ = true;
+    pictures_.contentChanged();
     updateWhole();
 }
 
@@ -329,7 +320,7 @@ void SmartCareTaskCard::frame(double now) {
     const double S = pictureSize();
     const bool made = S > 0 && renderSprites(S);
     if (!made && restingPosed_ && fitsSprites() &&
-        illustrationMotion(phase_, now, 0).pulse == sprites_.pulse) {
+        illustrationMotion(phase_, now, 0).pulse == pictures_.pulse()) {
         // Laid down at whole pixels from steps of its rock: drawn again only once the
         // picture has moved a pixel or turned a step, where it was and is.
         const IllustrationPose pose = illustrationPose(now);
@@ -459,8 +450,7 @@ void SmartCareTaskCard::layoutResult() {
 
 void SmartCareTaskCard::resizeEvent(QResizeEvent*) {
     // The leaving texts keep the size they were drawn at while the card grows or shrinks.
-    surfaceStale_ = true;
-    contentStale_ = true;
+    pictures_.resized();
     shown_.valid = false;
     restingPosed_ = false;
     placeChildren();
@@ -479,8 +469,7 @@ QImage SmartCareTaskCard::newLayer() const {
 }
 
 void SmartCareTaskCard::renderSurface() {
-    surface_ = newLayer();
-    QPainter painter(&surface_);
+    QPainter painter(&pictures_.redraw(Layer::surface, size(), kit::paintedRatio(*this)));
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card(rect());
     const double W = card.width();
@@ -517,164 +506,12 @@ void SmartCareTaskCard::renderSurface() {
         shape.end();
         running_.setShape(std::move(shapeImage));
     }
-    surfaceStale_ = false;
 }
 
 bool SmartCareTaskCard::renderSprites(double size) {
-    // At the size drawn, so a frame only moves them: a scaled draw costs a smooth scaling
-    // of the whole picture each time.
-    const double step = std::max(1.0, std::round(size * 2) / 2);
-    const double pulse = isRunningPhase(phase_) ? 1 : illustrationMotion(phase_, 0, 0).pulse;
-    const double ratio = kit::paintedRatio(*this);
-    const bool running = isRunningPhase(phase_);
-    const bool grey = illustrationIsGrey(phase_, module_->isSelectedForClean());
-    const IllustrationStyle style = illustrationStyle(phase_);
-    const double iconBlur = illustrationIconBlur(phase_);
-    // Numbers, not text: every paint of the picture asks.
-    const std::vector<double> key{step,
-                                  ratio,
-                                  pulse,
-                                  running ? 1.0 : 0.0,
-                                  grey ? 1.0 : 0.0,
-                                  style.g1,
-                                  style.shadowOpacity,
-                                  style.shadowRadius,
-                                  iconBlur};
-    if (key == sprites_.key) {
-        return false;
-    }
-    const double S = step;
-    const QColor theme = themeQColor(module_->themeColor());
-    sprites_.key = key;
-    sprites_.size = S;
-    sprites_.pulse = pulse;
-    const QSizeF outer(S * 1.78 * pulse, S * 1.34 * pulse);
-    sprites_.halo = softEllipse(
-        outer,
-        kit::radialGradient(
-            QPointF(0, 0), 0, S * 0.95 * pulse,
-            {{0, withAlpha(theme, style.g1)}, {0.5, withAlpha(theme, style.g2)}, {1, clear()}}),
-        running ? 20 : 15, ratio);
-    // The two inner ellipses, each blurred by its own radius, in one picture centred on the
-    // picture's centre.
-    const double coreMargin = std::ceil(22 * kBlurReach);
-    const QSizeF core(2 * (S * 0.52 + coreMargin), 2 * (S * 0.58 + coreMargin));
-    sprites_.haloCore = transparentImage(core, ratio);
-    {
-        QPainter painter(&sprites_.haloCore);
-        painter.translate(core.width() / 2, core.height() / 2);
-        painter.save();
-        painter.translate(0, S * 0.22);
-        drawCentred(painter, softEllipse(QSizeF(S * 1.04, S * 0.72), withAlpha(theme, style.g3),
-                                         running ? 22 : 16, ratio));
-        painter.restore();
-        painter.translate(-S * 0.16, -S * 0.2);
-        drawCentred(painter, softEllipse(QSizeF(S * 0.72, S * 0.28), white(style.g4), 14, ratio));
-    }
-    const QSize pixels(static_cast<int>(std::ceil(S * ratio)),
-                       static_cast<int>(std::ceil(S * ratio)));
-    QImage picture = shell::ui::illustration(module_->iconName(), pixels)
-                         .toImage()
-                         .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    picture.setDevicePixelRatio(ratio);
-    if (grey) {
-        picture = greyed(picture);
-    }
-    sprites_.picture = softened(picture, iconBlur * ratio);
-    // The shadow takes the picture's own outline.
-    const double shadowMargin = std::ceil(style.shadowRadius * kBlurReach);
-    QImage shape =
-        transparentImage(QSizeF(S, S) + QSizeF(2 * shadowMargin, 2 * shadowMargin), ratio);
-    {
-        QPainter painter(&shape);
-        painter.drawImage(QPointF(shadowMargin, shadowMargin), sprites_.picture);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(QRectF(QPointF(), logicalSize(shape)),
-                         withAlpha(theme, style.shadowOpacity));
-    }
-    sprites_.shadow = blurredAt(shape, style.shadowRadius, ratio);
-    sprites_.turned.clear();
-    sprites_.turnedAreas.clear();
-    sprites_.turnedShadows.clear();
-    sprites_.shadowAreas.clear();
-    sprites_.glow = QImage();
-    // Steps of the rock that move the picture's corners half a point.
-    constexpr double kDegreesPerRadian = 57.29577951308232;
-    sprites_.turnStep = 0.5 / (S * 0.71) * kDegreesPerRadian;
-    // The shadow is blurred by many points: four times coarser steps of its turn show nowhere.
-    sprites_.shadowTurnStep = 4 * sprites_.turnStep;
-    if (!running) {
-        sprites_.glow = glowPicture(1);
-    }
-    return true;
-}
-
-QImage SmartCareTaskCard::glowPicture(double haloScale) const {
-    const QSizeF halo = logicalSize(sprites_.halo) * haloScale;
-    const QSizeF haloCore = logicalSize(sprites_.haloCore);
-    QImage glow = transparentImage(QSizeF(std::max(halo.width(), haloCore.width()) + 2,
-                                          std::max(halo.height(), haloCore.height()) + 2),
-                                   sprites_.halo.devicePixelRatio());
-    QPainter painter(&glow);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setOpacity(illustrationStyle(phase_).opacity);
-    painter.setCompositionMode(QPainter::CompositionMode_Screen);
-    painter.translate(pivot(glow));
-    drawCentred(painter, sprites_.halo, haloScale);
-    drawCentred(painter, sprites_.haloCore);
-    return glow;
-}
-
-const QImage& SmartCareTaskCard::turnedPicture(int step) {
-    const auto found = sprites_.turned.find(step);
-    if (found != sprites_.turned.end()) {
-        return found->second;
-    }
-    // The shadow lies 5 below the picture, and both turn about the picture's centre, unless
-    // the shadow stays put under a bobbing picture (turnedShadow).
-    const IllustrationStyle style = illustrationStyle(phase_);
-    constexpr double kShadowDrop = 5;
-    const QSizeF shadow = logicalSize(sprites_.shadow);
-    const QSizeF picture = logicalSize(sprites_.picture);
-    const double half = style.shadowFollowsBob
-                            ? std::hypot(picture.width(), picture.height()) / 2 + 2
-                            : std::max(shadow.width(), shadow.height()) / 2 + kShadowDrop + 4;
-    QImage image =
-        transparentImage(QSizeF(2 * half, 2 * half), sprites_.picture.devicePixelRatio());
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setOpacity(style.opacity);
-    painter.translate(pivot(image));
-    painter.rotate(step * sprites_.turnStep);
-    if (!style.shadowFollowsBob) {
-        painter.save();
-        painter.translate(0, kShadowDrop);
-        drawCentred(painter, sprites_.shadow);
-        painter.restore();
-    }
-    drawCentred(painter, sprites_.picture);
-    painter.end();
-    sprites_.turnedAreas[step] = opaqueArea(image);
-    return sprites_.turned.emplace(step, std::move(image)).first->second;
-}
-
-const QImage& SmartCareTaskCard::turnedShadow(int step) {
-    const auto found = sprites_.turnedShadows.find(step);
-    if (found != sprites_.turnedShadows.end()) {
-        return found->second;
-    }
-    const QSizeF shadow = logicalSize(sprites_.shadow);
-    const double half = std::hypot(shadow.width(), shadow.height()) / 2 + 2;
-    QImage image = transparentImage(QSizeF(2 * half, 2 * half), sprites_.shadow.devicePixelRatio());
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setOpacity(illustrationStyle(phase_).opacity);
-    painter.translate(pivot(image));
-    painter.rotate(step * sprites_.shadowTurnStep);
-    drawCentred(painter, sprites_.shadow);
-    painter.end();
-    sprites_.shadowAreas[step] = opaqueArea(image);
-    return sprites_.turnedShadows.emplace(step, std::move(image)).first->second;
+    return pictures_.prepare(
+        illustrationKey(size, kit::paintedRatio(*this), phase_, module_->isSelectedForClean(),
+                        themeQColor(module_->themeColor()), module_->iconName()));
 }
 
 SmartCareTaskCard::IllustrationPose SmartCareTaskCard::illustrationPose(double t) {
@@ -691,13 +528,13 @@ SmartCareTaskCard::IllustrationPose SmartCareTaskCard::illustrationPose(double t
     const QPointF centre(W / 2 + offset.x, H / 2 + offset.y);
     IllustrationPose pose;
     pose.centre = onPixel(centre);
-    pose.turn = static_cast<int>(std::lround(motion.wobble / sprites_.turnStep));
+    pose.turn = static_cast<int>(std::lround(motion.wobble / pictures_.turnStep()));
     if (illustrationStyle(phase_).shadowFollowsBob) {
         // Turned with the picture about its centre, but its drop takes back the bob.
         constexpr double kRadiansPerDegree = 0.017453292519943295;
         const double turn = motion.wobble * kRadiansPerDegree;
         const double drop = 9 - motion.bob;
-        pose.shadow = static_cast<int>(std::lround(motion.wobble / sprites_.shadowTurnStep));
+        pose.shadow = static_cast<int>(std::lround(motion.wobble / pictures_.shadowTurnStep()));
         pose.shadowCentre =
             onPixel(centre + QPointF(-std::sin(turn) * drop, std::cos(turn) * drop));
     }
@@ -714,22 +551,23 @@ QRegion SmartCareTaskCard::poseChange(const IllustrationPose& from, const Illust
             .toAlignedRect();
     };
     QRegion changed;
-    if (!isRunningPhase(phase_) && !sprites_.glow.isNull() && from.centre != to.centre) {
+    const QImage& glow = pictures_.glow();
+    if (!isRunningPhase(phase_) && !glow.isNull() && from.centre != to.centre) {
         for (const IllustrationPose* pose : {&from, &to}) {
-            changed += area(sprites_.glow, sprites_.glow.rect(), pose->centre);
+            changed += area(glow, glow.rect(), pose->centre);
         }
     }
     if (from.turn != to.turn || from.centre != to.centre) {
         for (const IllustrationPose* pose : {&from, &to}) {
-            const QImage& picture = turnedPicture(pose->turn);
-            changed += area(picture, sprites_.turnedAreas[pose->turn], pose->centre);
+            const QImage& picture = pictures_.turned(pose->turn);
+            changed += area(picture, pictures_.turnedArea(pose->turn), pose->centre);
         }
     }
     if (illustrationStyle(phase_).shadowFollowsBob &&
         (from.shadow != to.shadow || from.shadowCentre != to.shadowCentre)) {
         for (const IllustrationPose* pose : {&from, &to}) {
-            const QImage& shadow = turnedShadow(pose->shadow);
-            changed += area(shadow, sprites_.shadowAreas[pose->shadow], pose->shadowCentre);
+            const QImage& shadow = pictures_.turnedShadow(pose->shadow);
+            changed += area(shadow, pictures_.turnedShadowArea(pose->shadow), pose->shadowCentre);
         }
     }
     return changed & rect();
@@ -742,7 +580,7 @@ void SmartCareTaskCard::paintCachedIllustration(QPainter& painter, const QRect& 
         return QPointF(centre) / ratio - pivot(image);
     };
     if (!isRunningPhase(phase_)) {
-        const QImage& glow = sprites_.glow;
+        const QImage& glow = pictures_.glow();
         const QRectF glowArea(at(glow, pose.centre), logicalSize(glow));
         const QRectF screened = glowArea.intersected(area);
         if (!clippedToArea || !screenOntoImage(painter, glow, glowArea.topLeft(), screened)) {
@@ -752,8 +590,8 @@ void SmartCareTaskCard::paintCachedIllustration(QPainter& painter, const QRect& 
         }
     }
     const QImage* shadow =
-        illustrationStyle(phase_).shadowFollowsBob ? &turnedShadow(pose.shadow) : nullptr;
-    const QImage& picture = turnedPicture(pose.turn);
+        illustrationStyle(phase_).shadowFollowsBob ? &pictures_.turnedShadow(pose.shadow) : nullptr;
+    const QImage& picture = pictures_.turned(pose.turn);
     kit::drawInBands(painter, QRectF(area), [&] {
         if (shadow != nullptr) {
             painter.drawImage(at(*shadow, pose.shadowCentre), *shadow);
@@ -766,13 +604,13 @@ SmartCareTaskCard::HaloPlacement SmartCareTaskCard::haloPlacement(double t) cons
     const double W = width();
     const double H = height();
     const double S = pictureSize();
-    if (S <= 0 || sprites_.halo.isNull()) {
+    if (S <= 0 || pictures_.halo().isNull()) {
         return {};
     }
     const IllustrationMotion motion = illustrationMotion(phase_, t, bobPhase_);
     const IllustrationOffset offset = pictureOffset(S, motion.bob);
-    const double f = std::abs(S / sprites_.size - 1) < 0.01 ? 1 : S / sprites_.size;
-    return {true, QPointF(W / 2 + offset.x, H / 2 + offset.y), f * motion.pulse / sprites_.pulse,
+    const double f = pictures_.fits(S) ? 1 : S / pictures_.size();
+    return {true, QPointF(W / 2 + offset.x, H / 2 + offset.y), f * motion.pulse / pictures_.pulse(),
             f};
 }
 
@@ -783,8 +621,8 @@ QRect SmartCareTaskCard::haloPatch(double from, double to) const {
     for (const double t : {from, to}) {
         const HaloPlacement halo = haloPlacement(t);
         if (halo.drawn) {
-            const QSizeF outer = logicalSize(sprites_.halo) * halo.scale;
-            const QSizeF core = logicalSize(sprites_.haloCore) * halo.coreScale;
+            const QSizeF outer = logicalSize(pictures_.halo()) * halo.scale;
+            const QSizeF core = logicalSize(pictures_.haloCore()) * halo.coreScale;
             const QSizeF half = outer.expandedTo(core) / 2;
             covered |= QRectF(halo.centre - QPointF(half.width(), half.height()), 2 * half);
         }
@@ -808,23 +646,23 @@ void SmartCareTaskCard::renderLight(double glowMoment, double haloMoment, const 
         }
         layer.setOpacity(illustrationStyle(phase_).opacity);
         layer.translate(halo.centre);
-        drawCentred(layer, sprites_.halo, halo.scale);
-        drawCentred(layer, sprites_.haloCore, halo.coreScale);
+        drawCentred(layer, pictures_.halo(), halo.scale);
+        drawCentred(layer, pictures_.haloCore(), halo.coreScale);
     });
 }
 
 void SmartCareTaskCard::composeRunning(const QRegion& region) {
     // Once the texts have come in, they and the outline go down as one picture.
     const bool settled = transition_->value() >= 1 && leaving_.isNull();
-    if (settled && (runningCover_.size() != surface_.size() ||
-                    coverOf_ != std::pair(content_.cacheKey(), outline_.cacheKey()))) {
-        runningCover_ = content_.copy();
+    if (settled && (runningCover_.size() != surface().size() ||
+                    coverOf_ != std::pair(content().cacheKey(), outline().cacheKey()))) {
+        runningCover_ = content().copy();
         QPainter cover(&runningCover_);
-        cover.drawImage(QPointF(0, 0), outline_);
-        coverOf_ = {content_.cacheKey(), outline_.cacheKey()};
+        cover.drawImage(QPointF(0, 0), outline());
+        coverOf_ = {content().cacheKey(), outline().cacheKey()};
     }
     running_.compose(
-        region, surface_, settled ? runningCover_ : outline_,
+        region, surface(), settled ? runningCover_ : outline(),
         [&](QPainter& painter, const QRect& area) {
             paintIllustration(painter, area, shown_.time, false);
         },
@@ -833,8 +671,7 @@ void SmartCareTaskCard::composeRunning(const QRegion& region) {
 }
 
 bool SmartCareTaskCard::fitsSprites() const {
-    const double S = pictureSize();
-    return S > 0 && !sprites_.key.empty() && std::abs(S / sprites_.size - 1) < 0.01;
+    return pictures_.fits(pictureSize());
 }
 
 void SmartCareTaskCard::showRunningAt(double now) {
@@ -843,7 +680,7 @@ void SmartCareTaskCard::showRunningAt(double now) {
     shown_.glowTime = now;
     shown_.haloTime = now;
     renderLight(now, now, QRect(QPoint(), running_.lightSize()));
-    running_.renderLit(surface_, QRegion(rect()));
+    running_.renderLit(surface(), QRegion(rect()));
     running_.renderBandLight(scanBandOffset(now - bandStart_));
     if (fitsSprites()) {
         shown_.pose = illustrationPose(now);
@@ -879,7 +716,7 @@ void SmartCareTaskCard::runningFrame(double now) {
         const QImage before = running_.light();
         renderLight(shown_.glowTime, shown_.haloTime, area);
         dirty = pictureChange(before, running_.light(), kGlowScale, rect());
-        running_.renderLit(surface_, dirty);
+        running_.renderLit(surface(), dirty);
     }
     dirty += running_.renderBandLight(scanBandOffset(now - bandStart_));
     if (posed) {
@@ -906,13 +743,11 @@ void SmartCareTaskCard::paintEvent(QPaintEvent* event) {
         return;
     }
     const double ratio = kit::paintedRatio(*this);
-    if (surfaceStale_ || surface_.devicePixelRatio() != ratio ||
-        surface_.size() != QSize(static_cast<int>(std::ceil(width() * ratio)),
-                                 static_cast<int>(std::ceil(height() * ratio)))) {
+    if (pictures_.stale(Layer::surface, size(), ratio)) {
         renderSurface();
     }
-    if (contentStale_ || content_.isNull()) {
-        renderContent(content_);
+    if (pictures_.stale(Layer::content, size(), ratio)) {
+        renderContent();
     }
     const double t = kit::FrameClock::shared().now();
     const bool running = isRunningPhase(phase_);
@@ -920,11 +755,8 @@ void SmartCareTaskCard::paintEvent(QPaintEvent* event) {
     const QColor outline = running ? withAlpha(theme, 0.34) : white(0.08 + 0.10 * hover_->amount());
     // Stroked once: a frame that lays down the picture's patch only copies the outline's
     // part of it, where stroking the whole path again costs as much as the picture.
-    if (outline_.size() != surface_.size() || outline_.devicePixelRatio() != ratio ||
-        outlineColor_ != outline) {
-        outline_ = newLayer();
-        outlineColor_ = outline;
-        QPainter stroke(&outline_);
+    if (pictures_.stale(Layer::outline, size(), ratio, outline.rgba())) {
+        QPainter stroke(&pictures_.redraw(Layer::outline, size(), ratio, outline.rgba()));
         stroke.setRenderHint(QPainter::Antialiasing);
         kit::strokeContinuousOutline(stroke, card, kTaskCardRadius, outline);
     }
@@ -949,7 +781,7 @@ void SmartCareTaskCard::paintRunning(QPaintEvent* event, double t) {
     if (S > 0) {
         made = renderSprites(S) || made;
     }
-    if (made || !shown_.valid || running_.lit().size() != surface_.size()) {
+    if (made || !shown_.valid || running_.lit().size() != surface().size()) {
         showRunningAt(t);
         composeRunning(QRegion(rect()));
     } else {
@@ -999,8 +831,12 @@ void SmartCareTaskCard::paintPieces(QPainter& painter, const QRect& area, double
         }
         paintLayers(painter, piece, t, !rounded);
         painter.restore();
-        kit::drawInBands(painter, QRectF(piece),
-                         [&] { painter.drawImage(QPointF(0, 0), outline_); });
+        // The outline is clear but for its edge: laid down only there.
+        for (const QRect& part : pictures_.covered(Layer::outline) & piece) {
+            painter.setClipRect(part);
+            kit::drawInBands(painter, QRectF(part),
+                             [&] { painter.drawImage(QPointF(0, 0), outline()); });
+        }
         painter.restore();
     }
 }
@@ -1008,9 +844,20 @@ void SmartCareTaskCard::paintPieces(QPainter& painter, const QRect& area, double
 void SmartCareTaskCard::paintLayers(QPainter& painter, const QRect& area, double t,
                                     bool clippedToArea) {
     // The still layers in bands too: a tall blend through a clip wakes Qt's pool.
-    kit::drawInBands(painter, QRectF(area), [&] { painter.drawImage(QPointF(0, 0), surface_); });
+    kit::drawInBands(painter, QRectF(area), [&] { painter.drawImage(QPointF(0, 0), surface()); });
     paintIllustration(painter, area, t, clippedToArea);
-    kit::drawInBands(painter, QRectF(area), [&] { paintContent(painter); });
+    if (clippedToArea && transition_->value() >= 1 && leaving_.isNull()) {
+        // Settled texts lie where their picture is not clear, and a point round it for the
+        // smoothing of where they are laid down.
+        for (const QRect& part : pictures_.covered(Layer::content) & area) {
+            painter.save();
+            painter.setClipRect(part);
+            kit::drawInBands(painter, QRectF(part), [&] { paintContent(painter); });
+            painter.restore();
+        }
+    } else {
+        kit::drawInBands(painter, QRectF(area), [&] { paintContent(painter); });
+    }
     if (hover_->amount() > 0) {
         painter.fillRect(rect(), white(0.055 * hover_->amount()));
     }
@@ -1032,11 +879,11 @@ void SmartCareTaskCard::paintIllustration(QPainter& painter, const QRect& area, 
     const IllustrationMotion motion = illustrationMotion(phase_, moment, bobPhase_);
     const IllustrationStyle style = illustrationStyle(phase_);
     // Drawn as they are when they fit, so a frame is a move and not a scaling too.
-    const double f = std::abs(S / sprites_.size - 1) < 0.01 ? 1 : S / sprites_.size;
+    const double f = pictures_.fits(S) ? 1 : S / pictures_.size();
     // Made of pictures drawn once for each step of the motion reached, laid down at whole
     // pixels; drawn afresh only while its size changes.
     const bool cached =
-        f == 1 && (running || (!sprites_.glow.isNull() && motion.pulse == sprites_.pulse));
+        f == 1 && (running || (!pictures_.glow().isNull() && motion.pulse == pictures_.pulse()));
     if (cached) {
         // What the last frame showed, so a repaint of part of the card matches the rest.
         paintCachedIllustration(painter, area,
@@ -1063,8 +910,8 @@ void SmartCareTaskCard::paintIllustrationLayers(QPainter& painter, const QPointF
     if (withHalo) {
         kit::paintScreenBlended(painter, [&](QPainter& p) {
             p.translate(centre);
-            drawCentred(p, sprites_.halo, f * motion.pulse / sprites_.pulse);
-            drawCentred(p, sprites_.haloCore, f);
+            drawCentred(p, pictures_.halo(), f * motion.pulse / pictures_.pulse());
+            drawCentred(p, pictures_.haloCore(), f);
         });
     }
     const double shadowY = style.shadowFollowsBob ? 9 - motion.bob : 5;
@@ -1072,9 +919,9 @@ void SmartCareTaskCard::paintIllustrationLayers(QPainter& painter, const QPointF
     painter.rotate(motion.wobble);
     painter.save();
     painter.translate(0, shadowY);
-    drawCentred(painter, sprites_.shadow, f);
+    drawCentred(painter, pictures_.shadow(), f);
     painter.restore();
-    drawCentred(painter, sprites_.picture, f);
+    drawCentred(painter, pictures_.picture(), f);
     painter.restore();
 }
 
@@ -1100,13 +947,11 @@ void SmartCareTaskCard::paintContent(QPainter& painter) {
         paintLayer(painter, leaving_, 1 - p, 1 + (to - 1) * p);
     }
     const double from = cardLayoutScale(layout_);
-    paintLayer(painter, content_, p, from + (1 - from) * p);
+    paintLayer(painter, content(), p, from + (1 - from) * p);
 }
 
-void SmartCareTaskCard::renderContent(QImage& into) {
-    into = newLayer();
-    contentStale_ = false;
-    QPainter painter(&into);
+void SmartCareTaskCard::renderContent() {
+    QPainter painter(&pictures_.redraw(Layer::content, size(), kit::paintedRatio(*this)));
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const double W = width();

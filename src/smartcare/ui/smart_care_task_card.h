@@ -18,13 +18,13 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "smartcare/any_scanner_module.h"
 #include "smartcare/ui/smart_care_card_geometry.h"
+#include "smartcare/ui/smart_care_card_pictures.h"
 #include "smartcare/ui/smart_care_running_compositor.h"
 #include "smartcare/viewmodel/smart_care_card_backdrop.h"
 #include "smartcare/viewmodel/smart_care_card_texts.h"
@@ -64,7 +64,7 @@ class SmartCareTaskCard : public QWidget {
     // The part of the card the picture and its halo cover at the moment `t`.
     QRectF illustrationArea(double t) const;
     // The turned pictures made so far: one for each step of the rock reached.
-    std::size_t turnedPictureCount() const { return sprites_.turned.size(); }
+    std::size_t turnedPictureCount() const { return pictures_.turnedCount(); }
     // The bytes of every picture the card keeps.
     std::size_t cachedPictureBytes() const;
     // While running, the moment the glows are drawn at: the frame at which they last moved
@@ -131,7 +131,7 @@ class SmartCareTaskCard : public QWidget {
     bool refreshContent();
     QImage newLayer() const;
     void renderSurface();
-    void renderContent(QImage& into);
+    void renderContent();
     bool renderSprites(double size);
     bool renderRunningSprites();
     void paintRunning(QPaintEvent* event, double t);
@@ -147,9 +147,6 @@ class SmartCareTaskCard : public QWidget {
     QRegion poseChange(const IllustrationPose& from, const IllustrationPose& to);
     void paintCachedIllustration(QPainter& painter, const QRect& area, const IllustrationPose& pose,
                                  bool clippedToArea);
-    QImage glowPicture(double haloScale) const;
-    const QImage& turnedPicture(int step);
-    const QImage& turnedShadow(int step);
     void paintContent(QPainter& painter);
     void paintLayer(QPainter& painter, const QImage& layer, double opacity, double scale);
 
@@ -170,39 +167,18 @@ class SmartCareTaskCard : public QWidget {
     double frameInterval_ = -1;
     QRect lastIllustration_;
 
+    using Layer = SmartCareCardPictures::Layer;
+    // The glass, the wash and, while running, the sheen; the layout's texts; the edge's line.
+    const QImage& surface() const { return pictures_.layer(Layer::surface); }
+    const QImage& content() const { return pictures_.layer(Layer::content); }
+    const QImage& outline() const { return pictures_.layer(Layer::outline); }
+
     // The still pictures, each made again when what it shows changed.
-    QImage surface_;  // the glass, the wash and, while running, the sheen
-    bool surfaceStale_ = true;
-    QImage content_;  // the layout's texts
-    bool contentStale_ = true;
+    SmartCareCardPictures pictures_;
     QImage leaving_;  // the texts of the layout that fades out
-    QImage outline_;  // the edge's line, in `outlineColor_`
-    QColor outlineColor_;
     SmartCareCardLayout layout_ = SmartCareCardLayout::waiting;
     ResultCardLayout result_;
     SmartCareCardLayout leavingLayout_ = SmartCareCardLayout::waiting;
-    struct Sprites {
-        std::vector<double> key;  // what they were drawn for
-        double size = 0;          // the picture's side they were drawn for
-        double pulse = 1;         // the halo's, drawn into it
-        QImage halo;              // the wide halo ellipse, before its pulse
-        QImage haloCore;          // the two inner ellipses
-        QImage picture;
-        QImage shadow;
-        // At rest the halo only moves, and the picture with its shadow only moves and
-        // turns by a degree or so: the halo's two layers in one picture at their opacity,
-        // and the picture with its shadow turned by each step of the rock it reaches, so a
-        // frame only lays pictures down at whole pixels.
-        // While running the halo goes with the glows, and the shadow stays put under the
-        // bobbing picture: a shadow for each step of the rock.
-        QImage glow;
-        double turnStep = 0;  // degrees
-        std::map<int, QImage> turned;
-        std::map<int, QRect> turnedAreas;  // the part of each the picture covers
-        double shadowTurnStep = 0;         // degrees
-        std::map<int, QImage> turnedShadows;
-        std::map<int, QRect> shadowAreas;
-    } sprites_;
     SmartCareRunningCompositor running_;
     // The texts with the outline over them, once they have settled, and what they were
     // made of.
