@@ -6,12 +6,15 @@
 # turns, so two versions are read side by side on one machine in one run. With --ci, a clean
 # clone of this checkout runs .ci/run on two cores, and its wall time is printed too.
 #
-#   bench/speed_report.sh [--cores LIST] [--before DIR] [--rounds N] [--skip LIST] [--ci]
+#   bench/speed_report.sh [--cores LIST] [--before DIR] [--rounds N] [--skip LIST]
+#       [--duplicates "ARGS"] [--ci]
 #
 #   --cores LIST   the processors everything runs on (taskset -c LIST; default: all)
 #   --before DIR   another checkout's build/bench/bin, run beside this one's
 #   --rounds N     rounds of the idle screens and runs of each list (default 3 and 5)
 #   --skip LIST    parts left out: any of "screens duplicates junk lists memory"
+#   --duplicates "ARGS"  more options for bench/clutter_duplicates_bench.sh, such as
+#                  "--peers jdupes --scale 0.5" for a shorter run on a small disk
 #   --ci           also time a clean two-core .ci/run (tens of minutes)
 #
 # The peers come with scripts/bootstrap --bench. The machine's load moves every time: read
@@ -24,6 +27,7 @@ before=
 rounds=3
 list_runs=5
 skip=
+duplicate_args=()
 ci=0
 while (($#)); do
   case $1 in
@@ -31,6 +35,7 @@ while (($#)); do
     --before) before=$2; shift 2 ;;
     --rounds) rounds=$2; list_runs=$2; shift 2 ;;
     --skip) skip=$2; shift 2 ;;
+    --duplicates) read -ra duplicate_args <<<"$2"; shift 2 ;;
     --ci) ci=1; shift ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
@@ -84,7 +89,7 @@ if wanted duplicates; then
   # That bench fails when any tool's groups differ from the truth (rmlint's do on the mixed
   # corpus); the table's last columns say whose, and the report goes on.
   if ! "${pin[@]}" "$source_dir/bench/clutter_duplicates_bench.sh" --bin "$bin" \
-    ${before:+--before "$before"} | sed -n '/^corpus /,$p'; then
+    ${before:+--before "$before"} "${duplicate_args[@]}" | sed -n '/^corpus /,$p'; then
     echo "(some tool's groups differ from the truth: see the last columns)"
   fi
 fi
