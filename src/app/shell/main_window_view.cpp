@@ -81,6 +81,33 @@ ShellPage MainWindowView::page() const {
     return pageFor(router_.currentState(), router_.detailModule() != nullptr);
 }
 
+bool MainWindowView::pageIsAtStart(ShellPage page) const {
+    const auto idle = [](const std::shared_ptr<FeatureModule>& module) {
+        // A manager open from an idle module is work on screen.
+        return module != nullptr && module->state() == ModuleState::idle &&
+               !module->hasManagerCategory();
+    };
+    switch (page) {
+        case ShellPage::smartCare:
+            return scannerIsIdle();
+        case ShellPage::junkCleanup:
+            return idle(modules_.junk);
+        case ShellPage::performanceOptimization:
+            return idle(modules_.performance);
+        case ShellPage::applications:
+            return idle(modules_.applications);
+        case ShellPage::clutter:
+            return idle(modules_.clutter);
+        case ShellPage::onboarding:
+        case ShellPage::dashboard:
+        case ShellPage::smartCareDetail:
+        case ShellPage::residualRadar:
+        case ShellPage::preferences:
+            break;
+    }
+    return false;
+}
+
 bool MainWindowView::isPermissionModalVisible() const {
     switch (router_.currentState()) {
         case AppState::scanning:
