@@ -126,14 +126,11 @@ void plugInJunkCleanup(MainWindowServices& services,
         auto* view = new junk::ui::JunkCleanupView(module->model(), &window.heroLinks());
         // The window takes the page's picture right after the hero button's operation.
         QPointer<junk::ui::JunkCleanupView> page = view;
-        platform::Connection operated = module->operated.connect([page] {
+        module->operated.connect([page] {
             if (page != nullptr) {
                 page->sync();
             }
         });
-        // The window makes the page again each time it comes back to its start.
-        QObject::connect(view, &QObject::destroyed,
-                         [operated]() mutable { operated.disconnect(); });
         return view;
     };
 }

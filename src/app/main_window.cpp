@@ -405,9 +405,9 @@ void MainWindow::syncPage() {
 }
 
 void MainWindow::releaseLeftPages(ShellPage shown) {
-    // A page left at its start (Start Over, a feature's reset) holds nothing the user can
-    // come back to, only what it drew: its cards' pictures, its sub-pages, the shadows it
-    // cast. It goes, and is made afresh, at its start, when it shows again.
+    // A page left at its start (Start Over) holds nothing the user can come back to, only
+    // what it drew: its cards' pictures, the shadows and illustrations drawn for it. It
+    // goes, and is made afresh, at its start, when it shows again.
     bool released = false;
     for (auto it = pageWidgets_.begin(); it != pageWidgets_.end();) {
         if (it->first == shown || !view_->pageIsAtStart(it->first)) {

@@ -82,22 +82,15 @@ ShellPage MainWindowView::page() const {
 }
 
 bool MainWindowView::pageIsAtStart(ShellPage page) const {
-    const auto idle = [](const std::shared_ptr<FeatureModule>& module) {
-        // A manager open from an idle module is work on screen.
-        return module != nullptr && module->state() == ModuleState::idle &&
-               !module->hasManagerCategory();
-    };
     switch (page) {
         case ShellPage::smartCare:
             return scannerIsIdle();
         case ShellPage::junkCleanup:
-            return idle(modules_.junk);
         case ShellPage::performanceOptimization:
-            return idle(modules_.performance);
         case ShellPage::applications:
-            return idle(modules_.applications);
         case ShellPage::clutter:
-            return idle(modules_.clutter);
+            // A feature's page lets its results' screens go itself on a reset, and stays
+            // where its landing's picture flies to.
         case ShellPage::onboarding:
         case ShellPage::dashboard:
         case ShellPage::smartCareDetail:

@@ -115,57 +115,37 @@ TEST_F(MainWindowViewTest, ASidebarChoiceReopensAModuleOnlyWithWorkOnScreen) {
     }
 }
 
-// A page the window may let go once it is left: one whose module shows only its start.
-TEST_F(MainWindowViewTest, APageIsAtItsStartOnlyWhileItsModuleHoldsNothing) {
+// A page the window may let go once it is left: the Smart Care page once Start Over has
+// left its results; a feature's page lets its results' screens go itself.
+TEST_F(MainWindowViewTest, OnlyTheIdleSmartCarePageIsAtItsStart) {
     struct Case {
         ShellPage page;
-        std::optional<ModuleKind> module;  // else the scanner
-        ModuleState state;
         SmartCarePhase phase;
-        bool category;
         bool expected;
     };
-    constexpr auto idle = ModuleState::idle;
-    constexpr auto resting = SmartCarePhase::idle;
     const Case cases[] = {
-        {ShellPage::smartCare, std::nullopt, idle, SmartCarePhase::idle, false, true},
-        {ShellPage::smartCare, std::nullopt, idle, SmartCarePhase::scanning, false, false},
-        {ShellPage::smartCare, std::nullopt, idle, SmartCarePhase::reviewing, false, false},
-        {ShellPage::smartCare, std::nullopt, idle, SmartCarePhase::done, false, false},
-        {ShellPage::smartCare, std::nullopt, idle, SmartCarePhase::permissionRequired, false,
-         false},
-        {ShellPage::junkCleanup, ModuleKind::junk, idle, resting, false, true},
-        {ShellPage::junkCleanup, ModuleKind::junk, idle, resting, true, false},
-        {ShellPage::junkCleanup, ModuleKind::junk, ModuleState::review, resting, false, false},
-        {ShellPage::junkCleanup, ModuleKind::junk, ModuleState::cancelled, resting, false, false},
-        {ShellPage::performanceOptimization, ModuleKind::performance, idle, resting, false, true},
-        {ShellPage::performanceOptimization, ModuleKind::performance, ModuleState::scanning,
-         resting, false, false},
-        {ShellPage::applications, ModuleKind::applications, idle, resting, false, true},
-        {ShellPage::applications, ModuleKind::applications, ModuleState::failed, resting, false,
-         false},
-        {ShellPage::clutter, ModuleKind::clutter, idle, resting, false, true},
-        {ShellPage::clutter, ModuleKind::clutter, idle, resting, true, false},
-        // Pages without a start of their own, or made anew each time anyway.
-        {ShellPage::dashboard, std::nullopt, idle, resting, false, false},
-        {ShellPage::onboarding, std::nullopt, idle, resting, false, false},
-        {ShellPage::smartCareDetail, std::nullopt, idle, resting, false, false},
-        {ShellPage::residualRadar, ModuleKind::residualRadar, idle, resting, false, false},
-        {ShellPage::preferences, std::nullopt, idle, resting, false, false},
+        {ShellPage::smartCare, SmartCarePhase::idle, true},
+        {ShellPage::smartCare, SmartCarePhase::preparing, false},
+        {ShellPage::smartCare, SmartCarePhase::scanning, false},
+        {ShellPage::smartCare, SmartCarePhase::reviewing, false},
+        {ShellPage::smartCare, SmartCarePhase::cleaning, false},
+        {ShellPage::smartCare, SmartCarePhase::done, false},
+        {ShellPage::smartCare, SmartCarePhase::error, false},
+        {ShellPage::smartCare, SmartCarePhase::permissionRequired, false},
+        {ShellPage::smartCareDetail, SmartCarePhase::idle, false},
+        {ShellPage::dashboard, SmartCarePhase::idle, false},
+        {ShellPage::onboarding, SmartCarePhase::idle, false},
+        {ShellPage::junkCleanup, SmartCarePhase::idle, false},
+        {ShellPage::performanceOptimization, SmartCarePhase::idle, false},
+        {ShellPage::applications, SmartCarePhase::idle, false},
+        {ShellPage::clutter, SmartCarePhase::idle, false},
+        {ShellPage::residualRadar, SmartCarePhase::idle, false},
+        {ShellPage::preferences, SmartCarePhase::idle, false},
     };
     for (const Case& c : cases) {
         fakes.scanner->set(c.phase);
-        if (c.module) {
-            fakes.module(*c.module).set(c.state);
-            fakes.module(*c.module).setCategory(c.category);
-        }
         EXPECT_EQ(view.pageIsAtStart(c.page), c.expected)
-            << "page " << static_cast<int>(c.page) << " state " << static_cast<int>(c.state)
-            << " phase " << static_cast<int>(c.phase) << " category " << c.category;
-        if (c.module) {
-            fakes.module(*c.module).set(idle);
-            fakes.module(*c.module).setCategory(false);
-        }
+            << "page " << static_cast<int>(c.page) << " phase " << static_cast<int>(c.phase);
     }
 }
 
