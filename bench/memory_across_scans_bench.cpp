@@ -2,17 +2,19 @@
 // again without quitting would see it. Over a generated home (caches, logs, Downloads
 // with duplicates and large files, preferences, applications) it runs the Smart Care scan
 // ten times, then each feature's own scan ten times, and prints the resident set after
-// each scan and after the results are left (Start Over, or the page's reset). Growth
-// past the first scan is what the bench is for: each later scan should cost next to
-// nothing once its predecessor's results are freed.
+// each scan and after the results are left (Start Over, or the page's reset), with the
+// anonymous part of what is left: the rest maps the libraries' and the fonts' files.
+// Growth past the first scan is what the bench is for: each later scan should cost next
+// to nothing once its predecessor's results are freed.
 //
 // --window runs the same rounds through the product's window, offscreen: Smart Care's
 // scan from the hero button, its review painted and each module's detail opened and
 // closed, then Start Over; each feature's page opened, scanned from the hero button, its
 // review and manager painted, then reset and left for the dashboard. The screens, their
-// pictures and the detail's view models count then too. The frame clock is frozen and
-// stepped a sixtieth of a second at a time, so every animation runs through the frames it
-// would on screen without waiting on the wall clock.
+// pictures and the detail's view models count then too; after each leave it prints the
+// widgets alive, the still layers' pictures and the blurred shadows kept. The frame clock
+// is frozen and stepped a sixtieth of a second at a time, so every animation runs through
+// the frames it would on screen without waiting on the wall clock.
 //
 // --exit-held ends the process without tearing anything down, so that a heap profiler
 // (heaptrack) lists all that is still held after the last round as leaked.
@@ -40,6 +42,8 @@
 #include "app/appearance.h"
 #include "app/application_entry.h"
 #include "app/kit/frame_clock.h"
+#include "app/kit/painting.h"
+#include "app/kit/still_layers.h"
 #include "app/main_window.h"
 #include "app/smart_care_pages.h"
 #include "applications/ui/applications_feature_module.h"
@@ -115,6 +119,19 @@ double residentMiB() {
     std::ifstream("/proc/self/statm") >> pages >> resident;
     return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) /
            (1024.0 * 1024.0);
+}
+
+// Of it, the anonymous part (the heap, the threads' stacks): the rest maps files, the code
+// and data of the libraries as far as they ran and the fonts read, which stays mapped once
+// touched and which the system takes back itself when it needs the room.
+double anonymousMiB() {
+    std::ifstream rollup("/proc/self/smaps_rollup");
+    std::string line;
+    while (std::getline(rollup, line)) {
+        if (line.rfind("Anonymous:", 0) == 0)
+            return std::atof(line.c_str() + 10) / 1024.0;
+    }
+    return 0;
 }
 
 bool runUntil(const std::function<bool()>& done) {
@@ -436,8 +453,23 @@ int main(int argc, char** argv) {
         windowRounds = std::make_unique<WindowRounds>();
     }
 
-    std::printf("%-13s %5s %12s %12s\n", "scan", "round", "after scan", "after leave");
-    std::printf("%-13s %5s %12.1f %12s\n", "start", "-", residentMiB(), "-");
+    // What is left after the results are: the anonymous resident memory and, in the window,
+    // the widgets, the still layers' pictures and the blurred shadows kept.
+    const auto held = [window] {
+        char text[80];
+        if (!window) {
+            std::snprintf(text, sizeof text, " %9.1f", anonymousMiB());
+            return std::string(text);
+        }
+        std::snprintf(text, sizeof text, " %9.1f %8d %9.1f %9.1f", anonymousMiB(),
+                      static_cast<int>(QApplication::allWidgets().size()),
+                      static_cast<double>(brivane::kit::StillLayers::allPictureBytes()) / (1 << 20),
+                      static_cast<double>(brivane::kit::shadowCacheBytes()) / (1 << 20));
+        return std::string(text);
+    };
+    std::printf("%-13s %5s %12s %12s%s\n", "scan", "round", "after scan", "after leave",
+                window ? "  anon/MiB  widgets layers/MiB shadows/MiB" : "  anon/MiB");
+    std::printf("%-13s %5s %12.1f %12s%s\n", "start", "-", residentMiB(), "-", held().c_str());
     for (auto& feature : window ? windowRounds->features() : features()) {
         if (!only.empty() && ("," + only + ",").find("," + feature.name + ",") == std::string::npos)
             continue;
@@ -450,7 +482,8 @@ int main(int argc, char** argv) {
             if (round == 1)
                 first = scanned;
             last = scanned;
-            std::printf("%-13s %5d %12.1f %12.1f\n", feature.name.c_str(), round, scanned, left);
+            std::printf("%-13s %5d %12.1f %12.1f%s\n", feature.name.c_str(), round, scanned, left,
+                        held().c_str());
             std::fflush(stdout);
         }
         std::printf("%-13s growth after the first scan: %.2f MiB a scan\n", feature.name.c_str(),

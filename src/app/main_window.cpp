@@ -17,6 +17,7 @@
 #include "app/kit/kit_color.h"
 #include "app/kit/overlay_host.h"
 #include "app/kit/page_stack.h"
+#include "app/kit/painting.h"
 #include "app/launch_focus_clearer.h"
 #include "app/settings/check_for_updates_menu.h"
 #include "app/shell/animation_transaction.h"
@@ -34,6 +35,7 @@
 #include "app/shell/ui/top_bar_view.h"
 #include "app/window_chrome.h"
 #include "platform/core/process_arguments.h"
+#include "platform/process/freed_memory.h"
 #include "platform/text/localization.h"
 #include "scan/execution_mode.h"
 #include "scan/permission_manager.h"
@@ -398,6 +400,33 @@ void MainWindow::syncPage() {
     }
     if (staleDetail != nullptr) {
         staleDetail->deleteLater();  // its picture, if a transition needs one, is taken
+    }
+    releaseLeftPages(page);
+}
+
+void MainWindow::releaseLeftPages(ShellPage shown) {
+    // A page left at its start (Start Over) holds nothing the user can come back to, only
+    // what it drew: its cards' pictures, the shadows and illustrations drawn for it. It
+    // goes, and is made afresh, at its start, when it shows again.
+    bool released = false;
+    for (auto it = pageWidgets_.begin(); it != pageWidgets_.end();) {
+        if (it->first == shown || !view_->pageIsAtStart(it->first)) {
+            ++it;
+            continue;
+        }
+        QWidget* left = it->second;
+        it = pageWidgets_.erase(it);
+        left->hide();
+        left->deleteLater();  // its picture, if a transition needs one, is taken
+        // Once it is gone, the heap's pages it freed go back to the system.
+        connect(left, &QObject::destroyed, this,
+                [this] { QTimer::singleShot(0, this, [] { platform::returnFreedMemory(); }); });
+        released = true;
+    }
+    if (released) {
+        // Blurred and drawn for the pages that went; what still shows draws its own again.
+        kit::clearShadowCache();
+        shell::ui::clearIllustrationCache();
     }
 }
 

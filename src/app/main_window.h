@@ -157,6 +157,7 @@ class MainWindow : public QMainWindow {
     void syncGuide();
     void syncCleaningLog();
     QWidget* makePage(shell::ShellPage page);
+    void releaseLeftPages(shell::ShellPage shown);
 
     MainWindowServices services_;
     PermissionManager* permissions_ = nullptr;

@@ -103,6 +103,7 @@ PageStack::PageStack(QWidget* parent) : QWidget(parent), progress_(new AnimatedV
 void PageStack::addPage(QWidget* page) {
     page->setParent(this);
     page->setGeometry(rect());
+    std::erase_if(pages_, [](const QPointer<QWidget>& gone) { return gone == nullptr; });
     pages_.emplace_back(page);
     if (current_ == nullptr) {
         current_ = page;

@@ -181,6 +181,10 @@ qsizetype shadowCacheBytes() {
     return shadowCache().totalCost();
 }
 
+void clearShadowCache() {
+    shadowCache().clear();
+}
+
 double shadowExtent(double radius, const QPointF& offset) {
     return std::ceil(radius * 1.5) + std::max(std::abs(offset.x()), std::abs(offset.y()));
 }

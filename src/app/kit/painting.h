@@ -40,6 +40,9 @@ void paintShadow(QPainter& painter, const QPainterPath& shape, const QColor& col
 // on its spring passes through a new size every frame, and each size would stay otherwise.
 inline constexpr qsizetype kShadowCacheBytes = 16 << 20;
 qsizetype shadowCacheBytes();
+// Lets every kept shadow go, once the screens that cast them have: the next paint of a
+// shadow still shown blurs it again, the same.
+void clearShadowCache();
 // The margin around a shape that its shadow may cover.
 double shadowExtent(double radius, const QPointF& offset);
 

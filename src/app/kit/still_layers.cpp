@@ -115,6 +115,22 @@ void StillLayers::paintLive(QWidget* widget) {
     widget->update();  // out of any picture it is in
 }
 
+qsizetype StillLayers::pictureBytes() const {
+    qsizetype bytes = 0;
+    for (const Picture& picture : pictures_) {
+        bytes += picture.image.sizeInBytes();
+    }
+    return bytes;
+}
+
+qsizetype StillLayers::allPictureBytes() {
+    qsizetype bytes = 0;
+    for (const StillLayers* layers : instances()) {
+        bytes += layers->pictureBytes();
+    }
+    return bytes;
+}
+
 void StillLayers::step() {
     if (backdrop_ != nullptr) {
         layDownOver(QRegion(backdrop_->rect()));
@@ -338,7 +354,39 @@ StillLayers::Owner StillLayers::ownerOf(QWidget* widget) {
     return {};
 }
 
+void StillLayers::release(QWidget* widget) {
+    if (widget == backdrop_) {
+        // Hidden, it lays nothing down: the pictures are drawn again once it shows.
+        pictures_.clear();
+        index_.clear();
+        return;
+    }
+    const auto found = index_.constFind(widget);
+    if (found != index_.constEnd() && pictures_[*found].widget == widget) {
+        // Gone from over the backdrop: its picture is drawn again if it shows.
+        Picture& picture = pictures_[*found];
+        picture.image = QImage();
+        picture.stale = QRegion(widget->rect());
+    }
+}
+
 bool StillLayers::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Hide && watched->isWidgetType()) {
+        release(static_cast<QWidget*>(watched));
+        return false;
+    }
+    if (event->type() == QEvent::ChildRemoved) {
+        // Deleted, or taken from over the backdrop.
+        const QObject* child = static_cast<QChildEvent*>(event)->child();
+        for (Picture& picture : pictures_) {
+            if (picture.widget == nullptr || picture.widget == child) {
+                picture.image = QImage();
+                picture.stale =
+                    picture.widget != nullptr ? QRegion(picture.widget->rect()) : QRegion();
+            }
+        }
+        return false;
+    }
     if (event->type() != QEvent::Paint || !watched->isWidgetType()) {
         return false;
     }

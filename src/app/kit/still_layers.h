@@ -49,6 +49,9 @@ class StillLayers final : public QObject {
 
     // Pixels of pictures drawn again, in all; at rest, none.
     long long redrawnPixels() const { return redrawnPixels_; }
+    // Bytes of the pictures held, here and in every backdrop's layers.
+    qsizetype pictureBytes() const;
+    static qsizetype allPictureBytes();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -74,6 +77,8 @@ class StillLayers final : public QObject {
     void redraw(Picture& picture);
     Owner ownerOf(QWidget* widget);
     void layDown(Picture& picture, const QRegion& region);
+    // Lets the picture of a widget that hid go, or all of them when the backdrop hid.
+    void release(QWidget* widget);
 
     QPointer<QWidget> backdrop_;
     std::vector<Picture> pictures_;

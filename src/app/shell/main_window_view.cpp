@@ -81,6 +81,26 @@ ShellPage MainWindowView::page() const {
     return pageFor(router_.currentState(), router_.detailModule() != nullptr);
 }
 
+bool MainWindowView::pageIsAtStart(ShellPage page) const {
+    switch (page) {
+        case ShellPage::smartCare:
+            return scannerIsIdle();
+        case ShellPage::junkCleanup:
+        case ShellPage::performanceOptimization:
+        case ShellPage::applications:
+        case ShellPage::clutter:
+            // A feature's page lets its results' screens go itself on a reset, and stays
+            // where its landing's picture flies to.
+        case ShellPage::onboarding:
+        case ShellPage::dashboard:
+        case ShellPage::smartCareDetail:
+        case ShellPage::residualRadar:
+        case ShellPage::preferences:
+            break;
+    }
+    return false;
+}
+
 bool MainWindowView::isPermissionModalVisible() const {
     switch (router_.currentState()) {
         case AppState::scanning:

@@ -69,6 +69,11 @@ class MainWindowView {
     const ShellModules& modules() const { return modules_; }
 
     ShellPage page() const;
+    // Whether a page shows nothing but its start and holds all it drew for results left
+    // behind: the Smart Care page once the scanner is idle (Start Over). A page made
+    // afresh shows the same; the window lets such a page go once it is left, with its
+    // cards' pictures, and makes it again when it shows.
+    bool pageIsAtStart(ShellPage page) const;
     bool isPermissionModalVisible() const;
     bool showsHeroButton() const;
 

@@ -7,6 +7,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -191,6 +192,55 @@ TEST(StillLayers, WhatChangesBetweenStepsIsShownAtTheNext) {
             kRounding)
             << c.name;
         EXPECT_NE(before, after) << c.name;
+    }
+}
+
+// A widget gone from over the backdrop (hidden, deleted, or the backdrop itself hidden, as
+// in a window put away) takes its picture with it at once, not at a step that may never
+// come; shown again, it is drawn again and looks as a fresh paint would.
+TEST(StillLayers, APictureGoesWithItsWidget) {
+    testing::application();
+    struct Case {
+        std::string name;
+        std::function<void(Scene&)> leave;
+        std::function<void(Scene&)> back;
+        bool keepsSome;  // the other widget's picture stays
+    };
+    const std::vector<Case> cases = {
+        {"hidden", [](Scene& s) { s.card->hide(); }, [](Scene& s) { s.card->show(); }, true},
+        {"deleted",
+         [](Scene& s) {
+             delete s.card;
+             s.card = nullptr;
+         },
+         [](Scene&) {}, true},
+        {"backdrop hidden", [](Scene& s) { s.backdrop->hide(); },
+         [](Scene& s) { s.backdrop->show(); }, false},
+    };
+    for (const Case& c : cases) {
+        Scene scene;
+        StillLayers& layers = scene.backdrop->layers();
+        if (scene.window.devicePixelRatioF() < 1) {
+            EXPECT_EQ(layers.pictureBytes(), 0) << c.name;  // a step paints as usual there
+            continue;
+        }
+        const double ratio = scene.window.devicePixelRatioF();
+        const auto bytesOf = [ratio](const QWidget* widget) {
+            return static_cast<qsizetype>(std::ceil(widget->width() * ratio)) *
+                   static_cast<qsizetype>(std::ceil(widget->height() * ratio)) * 4;
+        };
+        ASSERT_EQ(layers.pictureBytes(), bytesOf(scene.card) + bytesOf(scene.side)) << c.name;
+        const qsizetype side = bytesOf(scene.side);
+        c.leave(scene);
+        EXPECT_EQ(layers.pictureBytes(), c.keepsSome ? side : 0) << c.name;
+        EXPECT_EQ(StillLayers::allPictureBytes(), layers.pictureBytes()) << c.name;
+        c.back(scene);
+        QApplication::processEvents();
+        scene.backdrop->step();
+        EXPECT_LE(
+            largestChannelDifference(shownPicture(scene.window), paintedPicture(scene.window)),
+            kRounding)
+            << c.name;
     }
 }
 

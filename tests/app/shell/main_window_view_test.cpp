@@ -115,6 +115,40 @@ TEST_F(MainWindowViewTest, ASidebarChoiceReopensAModuleOnlyWithWorkOnScreen) {
     }
 }
 
+// A page the window may let go once it is left: the Smart Care page once Start Over has
+// left its results; a feature's page lets its results' screens go itself.
+TEST_F(MainWindowViewTest, OnlyTheIdleSmartCarePageIsAtItsStart) {
+    struct Case {
+        ShellPage page;
+        SmartCarePhase phase;
+        bool expected;
+    };
+    const Case cases[] = {
+        {ShellPage::smartCare, SmartCarePhase::idle, true},
+        {ShellPage::smartCare, SmartCarePhase::preparing, false},
+        {ShellPage::smartCare, SmartCarePhase::scanning, false},
+        {ShellPage::smartCare, SmartCarePhase::reviewing, false},
+        {ShellPage::smartCare, SmartCarePhase::cleaning, false},
+        {ShellPage::smartCare, SmartCarePhase::done, false},
+        {ShellPage::smartCare, SmartCarePhase::error, false},
+        {ShellPage::smartCare, SmartCarePhase::permissionRequired, false},
+        {ShellPage::smartCareDetail, SmartCarePhase::idle, false},
+        {ShellPage::dashboard, SmartCarePhase::idle, false},
+        {ShellPage::onboarding, SmartCarePhase::idle, false},
+        {ShellPage::junkCleanup, SmartCarePhase::idle, false},
+        {ShellPage::performanceOptimization, SmartCarePhase::idle, false},
+        {ShellPage::applications, SmartCarePhase::idle, false},
+        {ShellPage::clutter, SmartCarePhase::idle, false},
+        {ShellPage::residualRadar, SmartCarePhase::idle, false},
+        {ShellPage::preferences, SmartCarePhase::idle, false},
+    };
+    for (const Case& c : cases) {
+        fakes.scanner->set(c.phase);
+        EXPECT_EQ(view.pageIsAtStart(c.page), c.expected)
+            << "page " << static_cast<int>(c.page) << " phase " << static_cast<int>(c.phase);
+    }
+}
+
 TEST_F(MainWindowViewTest, ChoosingSmartCareShowsTheRunUnlessTheScannerIsIdle) {
     const std::pair<SmartCarePhase, AppState> cases[] = {
         {SmartCarePhase::idle, AppState::dashboard},

@@ -211,6 +211,20 @@ void AmbientBackgroundView::stepSoon() {
     layers_->stepSoon();
 }
 
+qsizetype AmbientBackgroundView::fieldBytes() const {
+    return picture_.sizeInBytes() +
+           static_cast<qsizetype>(field_.pixels.capacity() * sizeof(std::uint64_t) +
+                                  wide_.capacity() * sizeof(std::uint16_t));
+}
+
+void AmbientBackgroundView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    picture_ = QImage();
+    field_ = AmbientField{};
+    std::vector<std::uint16_t>().swap(wide_);
+    stale_ = true;
+}
+
 void AmbientBackgroundView::paintEvent(QPaintEvent* event) {
     if (stale_ || picture_.size() != size()) {
         renderField();

@@ -46,8 +46,13 @@ class AmbientBackgroundView final : public QWidget {
     // The four colours drawn now, mid-fade during a theme change.
     std::array<QColor, 4> displayedColors() const;
 
+    // Bytes of the field and its pictures held.
+    qsizetype fieldBytes() const;
+
   protected:
     void paintEvent(QPaintEvent* event) override;
+    // Hidden, nothing shows the field: it goes, and is worked out again at the next paint.
+    void hideEvent(QHideEvent* event) override;
 
   private:
     void themeChanged();

@@ -1,9 +1,10 @@
 #include "app/shell/ui/shell_widgets.h"
 
-#include <QHash>
+#include <QCache>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRadialGradient>
+#include <algorithm>
 
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
@@ -96,15 +97,39 @@ QPixmap drawIllustration(const std::string& name, QSize size) {
 
 }  // namespace
 
+namespace {
+
+// A picture on its spring passes through a new size every frame, and each would stay:
+// the least recently drawn go past this many bytes.
+constexpr qsizetype kIllustrationCacheBytes = 4 << 20;
+
+QCache<QString, QPixmap>& illustrations() {
+    static QCache<QString, QPixmap> cache(kIllustrationCacheBytes);
+    return cache;
+}
+
+}  // namespace
+
 QPixmap illustration(const std::string& imageName, QSize size) {
-    static QHash<QString, QPixmap> cache;
+    auto& cache = illustrations();
     const QString key = QString::fromStdString(imageName) +
                         QStringLiteral("@%1x%2").arg(size.width()).arg(size.height());
-    auto found = cache.find(key);
-    if (found == cache.end()) {
-        found = cache.insert(key, drawIllustration(imageName, size));
+    if (const QPixmap* found = cache.object(key)) {
+        return *found;
     }
-    return *found;
+    QPixmap drawn = drawIllustration(imageName, size);
+    const qsizetype bytes =
+        static_cast<qsizetype>(drawn.width()) * drawn.height() * std::max(drawn.depth() / 8, 1);
+    cache.insert(key, new QPixmap(drawn), bytes);
+    return drawn;
+}
+
+qsizetype illustrationCacheBytes() {
+    return illustrations().totalCost();
+}
+
+void clearIllustrationCache() {
+    illustrations().clear();
 }
 
 }  // namespace brivane::shell::ui

@@ -16,8 +16,12 @@ namespace brivane::shell::ui {
 QLabel* makeLabel(const QString& text, double size, FontWeight weight, QColor color,
                   QWidget* parent, FontDesign design = FontDesign::standard);
 
-// The illustration named `imageName` at `size`: drawn once per name and size. Unknown
-// names give a plain glass tile.
+// The illustration named `imageName` at `size`: drawn once per name and size, and kept
+// while it is among the recently drawn. Unknown names give a plain glass tile.
 QPixmap illustration(const std::string& imageName, QSize size);
+// The illustrations kept, in bytes, and letting them all go once the screens that drew
+// them have (they are drawn again, the same, when next asked for).
+qsizetype illustrationCacheBytes();
+void clearIllustrationCache();
 
 }  // namespace brivane::shell::ui

@@ -489,6 +489,23 @@ TEST_F(ShellUiTest, TheGlowFieldIsSmoothEverywhereAndDrifts) {
     EXPECT_NE(background.grab().toImage().convertToFormat(QImage::Format_ARGB32), picture);
 }
 
+// Hidden (the window put away), the field and its pictures go; shown again, it paints the
+// same field for the same moment.
+TEST_F(ShellUiTest, TheHiddenFieldLetsItsPicturesGo) {
+    AppRouter router{std::vector<std::string>{"brivane"}};
+    AmbientBackgroundView background(router);
+    background.resize(600, 400);
+    background.show();
+    settle();
+    const QImage before = background.grab().toImage();
+    EXPECT_GE(background.fieldBytes(), 600 * 400 * 4);
+    background.hide();
+    EXPECT_EQ(background.fieldBytes(), 0);
+    background.show();
+    QApplication::processEvents();
+    EXPECT_EQ(background.grab().toImage(), before);
+}
+
 // What moves is drawn anew at its own pace and not in between: the frames of the clock
 // that come sooner change no pixel.
 TEST_F(ShellUiTest, TheGlowAndTheAuraMoveAtTheirOwnPace) {
