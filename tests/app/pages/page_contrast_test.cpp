@@ -6,9 +6,7 @@
 #include <QFontInfo>
 #include <QImage>
 #include <QLabel>
-#include <algorithm>
 #include <iostream>
-#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -43,25 +41,6 @@ std::string hex(Rgb colour) {
     std::ostringstream out;
     out << std::hex << (colour & 0xFFFFFFu);
     return out.str();
-}
-
-// Texts the screens paint in colours of their own, below the minimum: listed for their
-// owners with their ratio instead of failing; any other text below the minimum fails. An
-// empty page stands for every page.
-struct LeftToOwner {
-    const char* page;
-    const char* textStart;
-};
-constexpr LeftToOwner kLeftToOwners[] = {
-    // The drop zone's subtitle, on the page's bright cyan glow.
-    {"radar", "Brivane will analyze"},
-};
-
-bool isLeftToOwner(const std::string& page, const QString& text) {
-    return std::any_of(
-        std::begin(kLeftToOwners), std::end(kLeftToOwners), [&](const LeftToOwner& left) {
-            return (*left.page == 0 || page == left.page) && text.startsWith(left.textStart);
-        });
 }
 
 class PageContrast : public pages::ProductWindowPages {
@@ -111,12 +90,7 @@ class PageContrast : public pages::ProductWindowPages {
                      << ", " << widget->metaObject()->className() << "): " << contrast.ratio
                      << ":1, text " << hex(contrast.text) << " on " << hex(contrast.background)
                      << " at (" << rect.x() << ", " << rect.y() << ")";
-                if (contrast.ratio >= requiredContrast(size, bold)) {
-                    continue;
-                }
-                if (isLeftToOwner(page, text.text)) {
-                    std::cout << "[contrast]     left to its owner: " << what.str() << "\n";
-                } else {
+                if (contrast.ratio < requiredContrast(size, bold)) {
                     ADD_FAILURE() << what.str();
                 }
             }
