@@ -6,12 +6,14 @@
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <vector>
 
 #include "app/core/self_updater.h"
 #include "app/kit/glass_card.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/overlay_host.h"
+#include "app/kit/painting.h"
 #include "app/kit/pill_button.h"
 #include "app/preferences/check_for_updates_view_model.h"
 #include "app/settings/diagnostics_preview_sheet.h"
@@ -22,6 +24,31 @@
 namespace brivane::settings {
 
 namespace {
+
+// The scrolled page, with the legible floor under the header: the title and its grey
+// subtitle lie straight on the window's field, whose glow can be as light as they are.
+class PreferencesPage final : public QWidget {
+  public:
+    using QWidget::QWidget;
+    void setHeader(std::vector<QWidget*> texts) { header_ = std::move(texts); }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QRect header;
+        for (const QWidget* text : header_) {
+            if (text->isVisible()) {
+                header |= QRect(text->mapTo(this, QPoint()), text->size());
+            }
+        }
+        if (!header.isEmpty()) {
+            QPainter painter(this);
+            kit::paintTextFloor(painter, QRectF(header));
+        }
+    }
+
+  private:
+    std::vector<QWidget*> header_;
+};
 
 using kit::qtText;
 
@@ -98,7 +125,7 @@ PreferencesView::PreferencesView(PreferencesPageServices services, QWidget* pare
     scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll);
 
-    auto* page = new QWidget();
+    auto* page = new PreferencesPage();
     page->setAutoFillBackground(false);
     auto* pageLayout = new QHBoxLayout(page);
     pageLayout->setContentsMargins(52, 34, 52, 120);
@@ -114,18 +141,21 @@ PreferencesView::PreferencesView(PreferencesPageServices services, QWidget* pare
 
     auto* header = new QVBoxLayout();
     header->setSpacing(10);
-    header->addWidget(textLabel(preferencesText("common.preferences", "Preferences"), 34,
-                                FontWeight::medium, primaryTextColor(), holder));
-    header->addWidget(wrappingLabel(
+    QLabel* title = textLabel(preferencesText("common.preferences", "Preferences"), 34,
+                              FontWeight::medium, primaryTextColor(), holder);
+    header->addWidget(title);
+    QLabel* subtitle = wrappingLabel(
         preferencesText("commerce.preferences.subtitle",
                         "Manage system permissions here, and send us feedback when something isn't "
                         "working."),
-        15, FontWeight::medium, secondaryTextColor(), holder));
+        15, FontWeight::medium, secondaryTextColor(), holder);
+    header->addWidget(subtitle);
     // What an action could not do, next to the header so it is seen whichever card asked.
     statusLine_ = wrappingLabel({}, 13, FontWeight::semibold, kSystemOrange, holder);
     statusLine_->setObjectName(QStringLiteral("statusLine"));
     statusLine_->hide();
     header->addWidget(statusLine_);
+    page->setHeader({title, subtitle, statusLine_});
     column->addLayout(header);
     column->addWidget(buildFullDiskAccessCard());
     if (services_.updater != nullptr) {

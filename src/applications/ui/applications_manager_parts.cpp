@@ -175,7 +175,7 @@ void LeftoversSidebarButton::paintEvent(QPaintEvent*) {
     p.drawText(QRectF(x, top, width() - x - 18, QFontMetricsF(title).height()),
                Qt::AlignLeft | Qt::AlignVCenter, label());
     p.setFont(summary);
-    p.setPen(white(0.62));
+    p.setPen(white(0.68));
     p.drawText(QRectF(x, top + QFontMetricsF(title).height() + 2, width() - x - 18,
                       QFontMetricsF(summary).height()),
                Qt::AlignLeft | Qt::AlignVCenter, kit::qtText(row_.summary));

@@ -85,7 +85,11 @@ class ManageButton : public FocusRingButton {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setOpacity(isDown() ? 0.7 : 1);
         const QRectF face = QRectF(rect());
-        painter.fillPath(kit::continuousRoundedRect(face, 12), white(0.16));
+        const QPainterPath shape = kit::continuousRoundedRect(face, 12);
+        // The glass lies on the material: straight on the field, the glow can be as light
+        // as the white label.
+        kit::paintMaterial(painter, shape, Material::ultraThin);
+        painter.fillPath(shape, white(0.16));
         kit::strokeContinuousOutline(painter, face, 12, white(0.16));
         painter.setPen(white(0.92));
         painter.setFont(font());

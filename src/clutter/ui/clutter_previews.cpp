@@ -392,7 +392,7 @@ void ClutterEmptyDetailView::paintEvent(QPaintEvent*) {
     const double top = (height() - block) / 2;
     kit::paintSymbol(painter, "checkmark.seal", QRectF(0, top, width(), 48), 48, white(0.35));
     painter.setFont(font);
-    painter.setPen(white(0.5));
+    painter.setPen(white(0.56));
     painter.drawText(QRectF(16, top + 60, width() - 32, textHeight + 4),
                      Qt::AlignHCenter | Qt::AlignTop, message_);
 }

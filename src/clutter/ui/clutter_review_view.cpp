@@ -71,7 +71,11 @@ class ViewAllButton final : public PlainButton {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setOpacity(!isEnabled() ? 0.55 : isDown() ? kPressedOpacity : 1.0);
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.fillPath(kit::continuousRoundedRect(box, 12), kit::white(0.16));
+        const QPainterPath shape = kit::continuousRoundedRect(box, 12);
+        // The glass lies on the material: straight on the field, the glow can be as light
+        // as the white label.
+        kit::paintMaterial(painter, shape, Material::ultraThin);
+        painter.fillPath(shape, kit::white(0.16));
         kit::strokeContinuousOutline(painter, box, 12, kit::white(0.16));
         painter.setFont(kit::systemFont(14, FontWeight::bold));
         painter.setPen(kit::white(0.92));

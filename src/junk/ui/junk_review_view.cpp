@@ -4,10 +4,12 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
+#include "app/kit/painting.h"
 #include "app/kit/paragraph_label.h"
 #include "app/kit/symbols.h"
 #include "app/shell/ui/shell_widgets.h"
@@ -172,6 +174,21 @@ JunkCleanupReviewView::JunkCleanupReviewView(JunkPageContext context, QWidget* p
     areaBox->addWidget(area);
     column->addLayout(areaBox, 1);
     refresh(std::nullopt);
+}
+
+void JunkCleanupReviewView::paintEvent(QPaintEvent*) {
+    // Restart and the headline lie straight on the window's field, where the green glow
+    // can be as light as their white: each gets the legible floor under its words.
+    QPainter painter(this);
+    kit::paintTextFloor(painter, QRectF(restart_->mapTo(this, QPoint()), restart_->size()));
+    const QFontMetricsF metrics(headline_->font());
+    double widest = 0;
+    for (const QString& line : headline_->lines(headline_->width())) {
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    }
+    const QRectF box(headline_->geometry());
+    kit::paintTextFloor(painter,
+                        QRectF(box.center().x() - widest / 2, box.top(), widest, box.height()));
 }
 
 void JunkCleanupReviewView::refresh(const std::optional<Animation>&) {

@@ -50,6 +50,9 @@ class JunkCleanupReviewView : public JunkPage {
     JunkSmallCard* binariesCard() const { return binaries_; }
     JunkSmallCard* xcodeCard() const { return xcode_; }
 
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
   private:
     class CardArea;
 

@@ -5,6 +5,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QTextLayout>
+#include <algorithm>
 
 #include "app/kit/animated_value.h"
 #include "app/kit/frame_clock.h"
@@ -27,6 +28,8 @@ using platform::L;
 constexpr double kEmblemWidth = 400;
 constexpr double kEmblemHeight = 340;
 constexpr double kSpacing = 26;
+// What the tags and texts lie on over the page's glow.
+constexpr const char* kDeepTeal = "0B3B44";
 
 QFont titleFont() {
     return kit::systemFont(38, FontWeight::medium);
@@ -62,9 +65,13 @@ double tagWidth(const Tag& tag) {
     return 12 + 12 + 6 + QFontMetricsF(tagFont()).horizontalAdvance(tag.text) + 12;
 }
 
+QStringList subtitleLines() {
+    return subtitleText().split(QLatin1Char('\n'));
+}
+
 // The subtitle's lines as given (it breaks where the text says), each centred, 5 apart.
 double paintSubtitle(QPainter* painter, const QRectF& area) {
-    const QStringList lines = subtitleText().split(QLatin1Char('\n'));
+    const QStringList lines = subtitleLines();
     const QFontMetricsF metrics(subtitleFont());
     double y = area.top();
     for (int i = 0; i < lines.size(); ++i) {
@@ -75,6 +82,24 @@ double paintSubtitle(QPainter* painter, const QRectF& area) {
         y += metrics.height() + (i + 1 < lines.size() ? 5 : 0);
     }
     return y - area.top();
+}
+
+// The tags' deep teal, soft at its edges and full behind `texts`: the radar's own floor,
+// where the kit's grey one would stand out of the page's teal.
+void paintTextsFloor(QPainter& painter, const QRectF& texts) {
+    constexpr double kSoftness = 28;
+    const QRectF area = texts.adjusted(-kSoftness, -kSoftness / 2, kSoftness, kSoftness / 2);
+    kit::paintShadow(painter, kit::continuousRoundedRect(area, kSoftness),
+                     kit::hexColor(kDeepTeal, 0.9), kSoftness, QPointF());
+}
+
+// The widest the title and subtitle run, within the texts' padded width.
+double textsWidth(const QString& title, double available) {
+    double widest = QFontMetricsF(titleFont()).horizontalAdvance(title);
+    const QFontMetricsF metrics(subtitleFont());
+    for (const QString& line : subtitleLines())
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return std::min(widest, available);
 }
 
 void paintRing(QPainter& painter, QPointF centre, int ring, double t) {
@@ -209,6 +234,10 @@ void RadarDropZoneView::paintEvent(QPaintEvent*) {
     painter.restore();
 
     double y = top + kEmblemHeight + kSpacing;
+    // The texts lie straight on the page's glow, bright cyan where the subtitle runs and
+    // deep teal a little aside: no one colour reads on both, so they lie on a floor.
+    const double textsAcross = textsWidth(title(), width() - 80);
+    paintTextsFloor(painter, QRectF((width() - textsAcross) / 2, y, textsAcross, texts));
     const QRectF textArea(40, y, width() - 80, titleMetrics.height());
     painter.setFont(titleFont());
     painter.setPen(kit::toQColor(primaryTextColor()));
@@ -229,7 +258,7 @@ void RadarDropZoneView::paintEvent(QPaintEvent*) {
         const QPainterPath shape = kit::continuousRoundedRect(capsule, tagHeight / 2);
         // A deep teal under the tag's text: the page's bright cyan glow lies behind the
         // row, and white on it cannot be read.
-        painter.fillPath(shape, kit::hexColor("0B3B44", 0.8));
+        painter.fillPath(shape, kit::hexColor(kDeepTeal, 0.8));
         kit::strokeContinuousOutline(painter, capsule, tagHeight / 2, kit::white(0.1));
         kit::paintSymbol(painter, tag.symbol, QRectF(x + 12, y, 12, tagHeight), 12,
                          qColor(radarTeal()));

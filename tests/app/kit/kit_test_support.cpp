@@ -2,6 +2,8 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QTest>
+#include <QWindow>
 #include <filesystem>
 
 #include "app/kit/focus_ring.h"
@@ -63,6 +65,11 @@ QImage grabbed(QWidget& widget) {
 QColor colorAt(const QImage& image, QPointF point) {
     const QPointF pixel = point * image.devicePixelRatio();
     return image.pixelColor(static_cast<int>(pixel.x()), static_cast<int>(pixel.y()));
+}
+
+void movePointer(QWidget& widget, QPoint point) {
+    QWidget* window = widget.window();
+    QTest::mouseMove(window->windowHandle(), widget.mapTo(window, point));
 }
 
 std::string saveArtifact(const QImage& image, const std::string& name) {

@@ -40,6 +40,11 @@ QImage picture(QWidget& widget);
 QImage grabbed(QWidget& widget);
 // The colour at a point of a picture, whatever its pixel ratio.
 QColor colorAt(const QImage& image, QPointF point);
+// Moves the pointer to `point` of `widget` through its window, as the window system does,
+// at any pixel ratio. QTest's move on a widget goes by the offscreen platform's cursor,
+// which at a ratio other than 1 mixes pixels and points: the move lands a point off, or,
+// past the window's middle, is a leave instead.
+void movePointer(QWidget& widget, QPoint point);
 // Saves the picture as <artifacts>/<name>.png and returns the file's path.
 std::string saveArtifact(const QImage& image, const std::string& name);
 

@@ -1,14 +1,16 @@
 // Every text each screen paints, measured on the window's own picture: the home pages, the
 // radar, the preferences, the dry-run badge and each feature's review and manager, labels
 // and the texts the screens draw themselves alike. Its colour against what is painted
-// behind it reaches the readable contrast (4.5:1, 3:1 for large titles).
+// behind it reaches the readable contrast (4.5:1, 3:1 for large titles) wherever the
+// backdrop's drifting glows lie: each page is measured with them at several places.
 #include <QAbstractButton>
 #include <QFontInfo>
 #include <QImage>
 #include <QLabel>
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
-#include <iterator>
+#include <limits>
 #include <set>
 #include <sstream>
 #include <string>
@@ -45,40 +47,105 @@ std::string hex(Rgb colour) {
     return out.str();
 }
 
-// Texts the screens paint in colours of their own, below the minimum: listed for their
-// owners with their ratio instead of failing; any other text below the minimum fails. An
-// empty page stands for every page.
-struct LeftToOwner {
-    const char* page;
-    const char* textStart;
-};
-constexpr LeftToOwner kLeftToOwners[] = {
-    // The drop zone's subtitle, on the page's bright cyan glow.
-    {"radar", "Brivane will analyze"},
+// Each page is measured with the backdrop's glows at this many places, evenly over their
+// cycle: a text lies on the field's brightest and its darkest in turn. A finer sweep, to
+// look for the few places between these, takes BRIVANE_GLOW_PHASES=32 (and prints each
+// text's lowest contrast).
+int glowPhases() {
+    static const int phases = [] {
+        const char* asked = std::getenv("BRIVANE_GLOW_PHASES");
+        const int count = asked != nullptr ? std::atoi(asked) : 0;
+        return count > 0 ? count : 8;
+    }();
+    return phases;
+}
+
+// A text as the page paints it, where it lies on the window, and how well it must read.
+struct PageText {
+    std::string label;
+    QRect rect;
+    double required = 4.5;
 };
 
-bool isLeftToOwner(const std::string& page, const QString& text) {
-    return std::any_of(
-        std::begin(kLeftToOwners), std::end(kLeftToOwners), [&](const LeftToOwner& left) {
-            return (*left.page == 0 || page == left.page) && text.startsWith(left.textStart);
-        });
-}
+// How a text read over all the glows' places.
+struct Reading {
+    std::vector<int> failing;  // the phases it read too faintly at
+    int lowestPhase = 0;
+    testing::TextContrast lowest{std::numeric_limits<double>::infinity(), 0, 0};
+};
 
 class PageContrast : public pages::ProductWindowPages {
   protected:
     // Every text painted under `root` (the whole window by default): the labels' and what
-    // the screens draw themselves.
+    // the screens draw themselves, measured on the window's picture at each place of the
+    // glows. The picture kept is the one at the phase where some text read worst.
     void checkTexts(const std::string& page, QWidget* root = nullptr) {
         SCOPED_TRACE(page);
         QWidget& content = *window->centralWidget();
         if (root == nullptr) {
             root = &content;
         }
-        saveArtifact(content, page + " contrast");
-        const QImage image = content.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        QList<QWidget*> widgets = root->findChildren<QWidget*>();
-        widgets.insert(widgets.begin(), root);
-        int measured = 0;
+        const std::vector<PageText> texts = textsOn(content, *root);
+        std::vector<Reading> readings(texts.size());
+        QImage worst;
+        double worstMargin = std::numeric_limits<double>::infinity();
+        int worstPhase = 0;
+        const int phaseCount = glowPhases();
+        for (int phase = 0; phase < phaseCount; ++phase) {
+            pages::showGlowAt(static_cast<double>(phase) / phaseCount);
+            const QImage image = content.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            double margin = std::numeric_limits<double>::infinity();
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                const auto contrast = measureTextContrast(pixelsIn(image, texts[i].rect));
+                Reading& reading = readings[i];
+                if (contrast.ratio < texts[i].required) {
+                    reading.failing.push_back(phase);
+                }
+                if (contrast.ratio < reading.lowest.ratio) {
+                    reading.lowest = contrast;
+                    reading.lowestPhase = phase;
+                }
+                margin = std::min(margin, contrast.ratio / texts[i].required);
+            }
+            if (margin < worstMargin) {
+                worstMargin = margin;
+                worst = image;
+                worstPhase = phase;
+            }
+        }
+        EXPECT_TRUE(worst.save(
+            QString::fromStdString(pages::artifactPath(page + " contrast").string()), "PNG"));
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const Reading& reading = readings[i];
+            if (std::getenv("BRIVANE_GLOW_PHASES") != nullptr) {
+                std::cout << "[contrast]   " << texts[i].label << ": lowest "
+                          << reading.lowest.ratio << ":1 at phase " << reading.lowestPhase << "\n";
+            }
+            if (reading.failing.empty()) {
+                continue;
+            }
+            std::ostringstream phases;
+            for (const int phase : reading.failing) {
+                phases << (phases.tellp() > 0 ? ", " : "") << phase;
+            }
+            ADD_FAILURE() << texts[i].label << ": below " << texts[i].required << ":1 at "
+                          << reading.failing.size() << " of " << glowPhases() << " glow phases ("
+                          << phases.str() << "); lowest " << reading.lowest.ratio << ":1 at phase "
+                          << reading.lowestPhase << ", text " << hex(reading.lowest.text) << " on "
+                          << hex(reading.lowest.background);
+        }
+        std::cout << "[contrast] " << page << ": " << texts.size() << " texts measured at "
+                  << glowPhases() << " glow phases, worst at phase " << worstPhase << "\n";
+        EXPECT_GT(texts.size(), 0u);
+    }
+
+  private:
+    // The texts seen on `content` that `root` and what it holds paint: each once, where it
+    // lies in the window.
+    static std::vector<PageText> textsOn(QWidget& content, QWidget& root) {
+        std::vector<PageText> texts;
+        QList<QWidget*> widgets = root.findChildren<QWidget*>();
+        widgets.insert(widgets.begin(), &root);
         std::set<std::pair<std::string, std::pair<int, int>>> seen;
         for (QWidget* widget : widgets) {
             // A control that cannot be used says so by being faint: its text need not be read.
@@ -101,28 +168,17 @@ class PageContrast : public pages::ProductWindowPages {
                 if (!seen.insert({text.text.toStdString(), {rect.x(), rect.y()}}).second) {
                     continue;
                 }
-                ++measured;
                 const QFontInfo font(text.font);
                 const double size = font.pixelSize() * text.scale;
                 const bool bold = font.weight() >= QFont::DemiBold;
-                const auto contrast = measureTextContrast(pixelsIn(image, rect));
-                std::ostringstream what;
-                what << "\"" << text.text.toStdString() << "\" (" << size << (bold ? " bold" : "")
-                     << ", " << widget->metaObject()->className() << "): " << contrast.ratio
-                     << ":1, text " << hex(contrast.text) << " on " << hex(contrast.background)
-                     << " at (" << rect.x() << ", " << rect.y() << ")";
-                if (contrast.ratio >= requiredContrast(size, bold)) {
-                    continue;
-                }
-                if (isLeftToOwner(page, text.text)) {
-                    std::cout << "[contrast]     left to its owner: " << what.str() << "\n";
-                } else {
-                    ADD_FAILURE() << what.str();
-                }
+                std::ostringstream label;
+                label << "\"" << text.text.toStdString() << "\" (" << size << (bold ? " bold" : "")
+                      << ", " << widget->metaObject()->className() << ", at " << rect.x() << ", "
+                      << rect.y() << ")";
+                texts.push_back({label.str(), rect, requiredContrast(size, bold)});
             }
         }
-        std::cout << "[contrast] " << page << ": " << measured << " texts measured\n";
-        EXPECT_GT(measured, 0);
+        return texts;
     }
 };
 

@@ -1,7 +1,8 @@
 // The product's window on a fixture home, for tests that go page by page: the landing
 // pages, the preferences and each feature's review and manager after a real scan of the
 // home. The main queue runs on Qt's event loop, as in the application; the frame clock is
-// frozen, so each page is shown at rest.
+// frozen, so each page is shown at rest, and the backdrop's glows can be set where a test
+// wants them, however long the scans took.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,9 +10,11 @@
 #include <QApplication>
 #include <QTest>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <string>
 
 #include "app/app_services.h"
@@ -19,6 +22,7 @@
 #include "app/application_entry.h"
 #include "app/kit/frame_clock.h"
 #include "app/main_window.h"
+#include "app/shell/ui/ambient_background_view.h"
 #include "applications/ui/applications_feature_module.h"
 #include "applications/viewmodel/applications_view_model.h"
 #include "clutter/ui/clutter_feature_module.h"
@@ -64,6 +68,25 @@ inline bool settleUntil(const std::function<bool()>& done) {
             return done();
         },
         kPatienceMs);
+}
+
+// The backdrop's three glows turn at 0.225, 0.3 and 0.15 radians a second, so together
+// they come back to where they were every 2π / 0.075 seconds, about 84.
+constexpr double kGlowCycle = 2 * std::numbers::pi / 0.075;
+
+// Moves the frozen clock on to the next moment that lies `fraction` of the way through the
+// glows' cycle and lets the window paint it: wherever a page's settling left the clock, the
+// glows then lie in the same place.
+inline void showGlowAt(double fraction) {
+    auto& clock = kit::FrameClock::shared();
+    const double target = std::fmod(fraction, 1.0) * kGlowCycle;
+    double ahead = std::fmod(target - std::fmod(clock.now(), kGlowCycle) + kGlowCycle, kGlowCycle);
+    // Sooner than its interval, the backdrop would keep the picture it has.
+    if (ahead < shell::ui::AmbientBackgroundView::kGlowInterval) {
+        ahead += kGlowCycle;
+    }
+    clock.advance(ahead);
+    QApplication::processEvents();
 }
 
 inline std::filesystem::path artifactPath(std::string name) {

@@ -53,6 +53,11 @@ Diff compare(const QImage& before, const QImage& after) {
     return diff;
 }
 
+// The pixels of a picture drawn at `ratio` that show `points`.
+QRect inPixels(const QRect& points, double ratio) {
+    return QRectF(QPointF(points.topLeft()) * ratio, QSizeF(points.size()) * ratio).toAlignedRect();
+}
+
 // Gives each button the keyboard's focus in turn, on `screen` shown on the dark stage, and
 // checks the one ring it then wears; `name` heads the pictures saved of it.
 void expectOneKitRing(QWidget* screen, QSize size, const std::string& name,
@@ -78,18 +83,22 @@ void expectOneKitRing(QWidget* screen, QSize size, const std::string& name,
         button->setFocus(Qt::TabFocusReason);
         const QImage ringedScreen = kit::testing::picture(stage);
         ASSERT_EQ(kit::focusRingWidget(), button);
-        const Diff diff = compare(plainScreen.copy(area), ringedScreen.copy(area));
-        kit::testing::saveArtifact(ringedScreen.copy(area.adjusted(-18, -18, 18, 18)),
-                                   name + "_" + ringed.button);
+        const double ratio = ringedScreen.devicePixelRatio();
+        const Diff diff = compare(plainScreen.copy(inPixels(area, ratio)),
+                                  ringedScreen.copy(inPixels(area, ratio)));
+        kit::testing::saveArtifact(
+            ringedScreen.copy(inPixels(area.adjusted(-18, -18, 18, 18), ratio)),
+            name + "_" + ringed.button);
         if (first)
             kit::testing::saveArtifact(ringedScreen, name + "_focused");
         first = false;
 
         // A ring's worth of pixels, and only in the button.
-        EXPECT_GT(diff.changed, button->width() + button->height());
-        const QRect inside =
+        EXPECT_GT(diff.changed, (button->width() + button->height()) * ratio);
+        const QRect inside = inPixels(
             QRect(QPoint(kAround, kAround), button->size())
-                .adjusted(ringed.clearEdge, ringed.clearEdge, -ringed.clearEdge, -ringed.clearEdge);
+                .adjusted(ringed.clearEdge, ringed.clearEdge, -ringed.clearEdge, -ringed.clearEdge),
+            ratio);
         EXPECT_TRUE(inside.contains(diff.box))
             << "changed " << diff.box.x() << "," << diff.box.y() << " " << diff.box.width() << "x"
             << diff.box.height();

@@ -529,7 +529,7 @@ TEST(ApplicationsManager, ExtensionRowsOfferTheirActionsToTheMouseAndTheKeyboard
     QTest::keyClick(list, Qt::Key_Down);
     EXPECT_TRUE(list->showsFocusRing(1));
     EXPECT_FALSE(list->showsFocusRing(0));
-    QTest::mouseMove(list->viewport(), list->rowRect(2).center());
+    kit::testing::movePointer(*list->viewport(), list->rowRect(2).center());
     QApplication::processEvents();
     shoot(view, kManagerSize, "applications_manager_extensions_focus_and_hover");
     pictureRowRing(view, *list, "applications_manager_extensions_row_ring");
@@ -569,19 +569,19 @@ TEST(ApplicationsManager, LeftoverRowsShowWhereThePointerAndTheKeyboardAre) {
     ManagerRowList* list = pane->list();
     const QImage before = list->viewport()->grab().toImage();
     list->setFocus(Qt::TabFocusReason);
-    QTest::mouseMove(list->viewport(), list->rowRect(2).center());
+    kit::testing::movePointer(*list->viewport(), list->rowRect(2).center());
     QApplication::processEvents();
     EXPECT_EQ(list->hoveredRow(), 2);
     EXPECT_TRUE(list->showsFocusRing(0));
     const QImage after = list->viewport()->grab().toImage();
     const auto rowPixel = [&](const QImage& image, int row, int x) {
-        return kit::testing::brightness(QColor(image.pixel(x, list->rowRect(row).center().y())));
+        return kit::testing::colorAt(image, QPoint(x, list->rowRect(row).center().y()));
     };
     // The lit row is brighter in its empty middle; the ring marks the focused row's edge.
     const int middle = list->rowRect(2).width() / 2 + 100;
-    EXPECT_GT(rowPixel(after, 2, middle), rowPixel(before, 2, middle));
-    EXPECT_NE(after.pixel(4, list->rowRect(0).center().y()),
-              before.pixel(4, list->rowRect(0).center().y()));
+    EXPECT_GT(kit::testing::brightness(rowPixel(after, 2, middle)),
+              kit::testing::brightness(rowPixel(before, 2, middle)));
+    EXPECT_NE(rowPixel(after, 0, 4), rowPixel(before, 0, 4));
     shoot(view, kManagerSize, "applications_manager_leftovers_focus_and_hover");
     pictureRowRing(view, *list, "applications_manager_leftovers_row_ring");
     // The row is one toggle: Space on the focused row ticks it, a click on its name too.
@@ -667,7 +667,8 @@ TEST(ApplicationsManager, ARemovalsOutcomeStaysInsideThePane) {
                                     std::to_string(c.failures) + "_" + std::to_string(c.width) +
                                     (c.name.empty() ? "" : "_bidi_name");
         const QImage image = shoot(view, {c.width, 800}, picture);
-        EXPECT_EQ(image.width(), c.width) << picture << ": the pane pushed the stage wider";
+        EXPECT_EQ(image.deviceIndependentSize().width(), c.width)
+            << picture << ": the pane pushed the stage wider";
         auto* pane = find<LeftoversListPane>(view, "leftoversPane");
         StatusLines* summary = pane->summaryLabel();
         EXPECT_TRUE(summary->isVisible());
@@ -715,7 +716,7 @@ TEST(ApplicationsManager, AnExtensionThatNeedsAnAdministratorSaysSo) {
         const QImage image =
             shoot(view, {width, 800},
                   "applications_manager_extensions_administrator_needed_" + std::to_string(width));
-        EXPECT_EQ(image.width(), width);
+        EXPECT_EQ(image.deviceIndependentSize().width(), width);
         auto* pane = find<ExtensionsListPane>(view, "extensionsPane");
         StatusLines* status = pane->statusLabel();
         EXPECT_TRUE(status->isVisible());

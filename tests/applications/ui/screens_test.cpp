@@ -183,10 +183,10 @@ TEST(ApplicationsScreens, PressedButtonsAndBadges) {
     const QImage image = kit::testing::picture(stage);
     kit::testing::saveArtifact(image, "applications_chrome_buttons");
     // The pressed face is darker: white at 0.76 under the whole control at 0.8.
-    const QPoint inside(primary->width() / 2, primary->height() / 2 - 10);
-    const QColor normal = image.pixelColor(primary->pos() + QPoint(14, primary->height() / 2));
-    const QColor down = image.pixelColor(pressed->pos() + QPoint(14, pressed->height() / 2));
-    (void)inside;
+    const QColor normal =
+        kit::testing::colorAt(image, primary->pos() + QPoint(14, primary->height() / 2));
+    const QColor down =
+        kit::testing::colorAt(image, pressed->pos() + QPoint(14, pressed->height() / 2));
     EXPECT_GT(kit::testing::brightness(normal), kit::testing::brightness(down) + 20);
 }
 

@@ -216,7 +216,7 @@ TEST_F(ManagerScreenTest, DuplicatesWithTheGroupPaneAndListBody) {
     // the group.
     QListView* list = groups->list();
     const QRect cell = list->visualRect(list->model()->index(0, 0));
-    QTest::mouseMove(list->viewport(), cell.center());
+    kit::testing::movePointer(*list->viewport(), cell.center());
     kit::FrameClock::shared().advance(0.06);
     const double halfway = groups->delegate()->hoverAmount();
     EXPECT_GT(halfway, 0.0);
@@ -314,15 +314,16 @@ TEST_F(ManagerScreenTest, AClickOnAGroupsNameNeverTicksTheGroup) {
         {"name, not hovered", [] {}, overlap.center()},
         // The pointer has just come: the button is still fading in over the name.
         {"button fading in",
-         [&] { QTest::mouseMove(list->viewport(), overlap.center().toPoint()); }, overlap.center()},
+         [&] { kit::testing::movePointer(*list->viewport(), overlap.center().toPoint()); },
+         overlap.center()},
     };
     int away = 0;
     for (const Press& press : presses) {
         SCOPED_TRACE(press.name);
         // Away first (below the rows, a new spot each time: a move to the last spot is no
         // move), and the focus elsewhere.
-        QTest::mouseMove(list->viewport(),
-                         QPoint(cell.center().x(), list->viewport()->height() - 4 - ++away));
+        kit::testing::movePointer(
+            *list->viewport(), QPoint(cell.center().x(), list->viewport()->height() - 4 - ++away));
         ASSERT_EQ(rows->hoveredRow(), -1);
         kit::FrameClock::shared().advance(1);
         view->manager().focusItem(vm->report().duplicates[2]);
@@ -384,9 +385,9 @@ TEST_F(ManagerScreenTest, AGroupsNameKeepsItsRoomWhenSelectGroupComesIn) {
         const QRect cell = list->visualRect(list->model()->index(holiday, 0));
         const QRectF before = rows->nameRect(cell, holiday);
         // Away below the rows first, then onto the row: a move to the last spot is no move.
-        QTest::mouseMove(list->viewport(),
-                         QPoint(cell.center().x(), list->viewport()->height() - 3));
-        QTest::mouseMove(list->viewport(), cell.center() + QPoint(0, 1));
+        kit::testing::movePointer(*list->viewport(),
+                                  QPoint(cell.center().x(), list->viewport()->height() - 3));
+        kit::testing::movePointer(*list->viewport(), cell.center() + QPoint(0, 1));
         kit::FrameClock::shared().advance(1);
         settleClutter();
         ASSERT_EQ(rows->hoveredRow(), holiday);
@@ -408,8 +409,8 @@ TEST_F(ManagerScreenTest, AGroupsNameKeepsItsRoomWhenSelectGroupComesIn) {
         EXPECT_TRUE(rows->helpEvent(&help, list, option, list->model()->index(statement, 0)));
         EXPECT_EQ(QToolTip::text(), kit::plainToolTip(QString::fromStdString(longName)));
         QToolTip::hideText();
-        QTest::mouseMove(list->viewport(),
-                         QPoint(cell.center().x(), list->viewport()->height() - 5));
+        kit::testing::movePointer(*list->viewport(),
+                                  QPoint(cell.center().x(), list->viewport()->height() - 5));
     }
 }
 
@@ -420,10 +421,10 @@ TEST_F(ManagerScreenTest, TheQuickSelectButtonFadesOutWhenThePointerLeaves) {
     auto* rows = view->groupPane()->delegate();
     const QRect first = list->visualRect(list->model()->index(0, 0));
     const QRect second = list->visualRect(list->model()->index(1, 0));
-    QTest::mouseMove(list->viewport(), first.center());
+    kit::testing::movePointer(*list->viewport(), first.center());
     kit::FrameClock::shared().advance(1);
     EXPECT_DOUBLE_EQ(rows->buttonAmount(0), 1.0);
-    QTest::mouseMove(list->viewport(), second.center());
+    kit::testing::movePointer(*list->viewport(), second.center());
     EXPECT_EQ(rows->leavingRow(), 0);
     kit::FrameClock::shared().advance(0.06);
     const QuickSelectPose halfway = quickSelectPose(rows->buttonAmount(0));
@@ -436,12 +437,12 @@ TEST_F(ManagerScreenTest, TheQuickSelectButtonFadesOutWhenThePointerLeaves) {
     EXPECT_EQ(rows->leavingRow(), -1);
     EXPECT_DOUBLE_EQ(rows->buttonAmount(0), 0.0);
     // Back on a row while it fades out, the button comes in from where it was.
-    QTest::mouseMove(list->viewport(), first.center());
+    kit::testing::movePointer(*list->viewport(), first.center());
     kit::FrameClock::shared().advance(0.06);
-    QTest::mouseMove(list->viewport(), second.center());
+    kit::testing::movePointer(*list->viewport(), second.center());
     const double left = rows->buttonAmount(0);
     EXPECT_GT(left, 0.0);
-    QTest::mouseMove(list->viewport(), first.center());
+    kit::testing::movePointer(*list->viewport(), first.center());
     EXPECT_DOUBLE_EQ(rows->buttonAmount(0), left);
     EXPECT_EQ(rows->leavingRow(), 1);
 }

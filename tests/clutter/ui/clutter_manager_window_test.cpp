@@ -179,7 +179,7 @@ TEST_F(ClutterManagerWindowTest, EveryCopyTickedAsksBeforeAnythingMovesAndCancel
     // The pointer over the group, its button in, one click: every copy ticked.
     QListView* list = manager->groupPane()->list();
     const QRect cell = list->visualRect(list->model()->index(0, 0));
-    QTest::mouseMove(list->viewport(), cell.center());
+    kit::testing::movePointer(*list->viewport(), cell.center());
     kit::FrameClock::shared().advance(1);
     QTest::mouseClick(
         list->viewport(), Qt::LeftButton, {},

@@ -504,7 +504,7 @@ JunkManagerRightPane::JunkManagerRightPane(JunkManagerController& controller, QW
     selectMenu_->setObjectName(QStringLiteral("selectMenu"));
     connect(selectItems_, &QMenu::aboutToShow, this, [this] { fillSelectMenu(); });
     selectRow->addWidget(selectMenu_);
-    modeDetail_ = card::label({}, 12, FontWeight::medium, white(0.52), header);
+    modeDetail_ = card::label({}, 12, FontWeight::medium, white(0.58), header);
     modeDetail_->setMinimumWidth(0);
     modeDetail_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     selectRow->addWidget(modeDetail_, 1);

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QShowEvent>
+#include <vector>
 
 #include "app/core/manager_style.h"
 #include "app/kit/disk_text.h"
@@ -68,17 +69,29 @@ class PaneRow final : public QWidget {
     }
 };
 
-// Black at 0.22 under a 1-point line of white 0.06.
+// Black at 0.22 under a 1-point line of white 0.06, and the legible floor under the
+// selection summary: black at 0.22 still lets a light glow show through as light as it.
 class FooterBar final : public QWidget {
   public:
     using QWidget::QWidget;
+    void setTexts(std::vector<QWidget*> texts) { texts_ = std::move(texts); }
 
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, 0.22f));
         painter.fillRect(QRect(0, 0, width(), 1), white(0.06));
+        QRect summary;
+        for (const QWidget* text : texts_) {
+            if (text->isVisible())
+                summary |= text->geometry();
+        }
+        if (!summary.isEmpty())
+            kit::paintTextFloor(painter, QRectF(summary));
     }
+
+  private:
+    std::vector<QWidget*> texts_;
 };
 
 }  // namespace
@@ -177,6 +190,7 @@ JunkCleanupManagerView::JunkCleanupManagerView(std::shared_ptr<JunkCleanupViewMo
     total_->setObjectName(QStringLiteral("footerTotal"));
     bottom->addWidget(selected_);
     bottom->addWidget(total_);
+    footer->setTexts({selected_, total_});
     bottom->addStretch(1);
     footerButton_ = new JunkButton({}, JunkPrimaryButtonStyle{}, footer);
     footerButton_->setObjectName(QStringLiteral("footerButton"));

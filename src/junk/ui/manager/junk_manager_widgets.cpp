@@ -85,8 +85,12 @@ void JunkHeaderButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds(rect());
+    const QPainterPath shape = kit::continuousRoundedRect(bounds, 9);
+    // The material always, as under the sort menu beside it: the header lies straight on
+    // the window's field, whose glow may be as light as the label.
+    kit::paintMaterial(painter, shape, Material::ultraThin);
     if (hovered_ || isDown())
-        painter.fillPath(kit::continuousRoundedRect(bounds, 9), white(isDown() ? 0.1 : 0.06));
+        painter.fillPath(shape, white(isDown() ? 0.1 : 0.06));
     double x = 10;
     if (!symbol_.empty()) {
         kit::paintSymbol(painter, symbol_, QRectF(x, 0, fontSize_, bounds.height()), fontSize_,
@@ -243,7 +247,7 @@ void JunkNodeFilterRow::paint(QPainter& painter, const QRectF& rect, const ScanN
         x += badge.width() + 8;
     }
     painter.setFont(nodeSizeFont());
-    painter.setPen(white(0.62));
+    painter.setPen(white(0.66));
     painter.drawText(QRectF(x, lineTop, std::max(0.0, right - x), lineHeight),
                      Qt::AlignLeft | Qt::AlignVCenter, qtText(formatByteCount(node.totalSize())));
 }
