@@ -7,6 +7,7 @@
 
 #include "app/kit/focus_ring.h"
 #include "app/kit/kit_color.h"
+#include "app/kit/layer_images.h"
 #include "app/kit/painting.h"
 #include "app/kit/symbols.h"
 #include "app/shell/shell_chrome.h"
@@ -132,18 +133,33 @@ SidebarItemButton* SidebarView::button(AppSidebarItem item) const {
     return found == buttons_.end() ? nullptr : found->second;
 }
 
+const QImage& SidebarView::backdrop() {
+    const double ratio = kit::paintedRatio(*this);
+    const QSize pixels = (QSizeF(size()) * ratio).toSize().expandedTo(QSize(1, 1));
+    if (backdrop_.size() != pixels || backdrop_.devicePixelRatio() != ratio) {
+        backdrop_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        backdrop_.setDevicePixelRatio(ratio);
+        backdrop_.fill(Qt::transparent);
+        QPainter layers(&backdrop_);
+        QPainterPath all;
+        all.addRect(QRectF(rect()));
+        layers.fillRect(rect(), QColor(0, 0, 0, 115));
+        kit::paintMaterial(layers, all, Material::ultraThin, 1, kit::MaterialUse::chrome);
+    }
+    return backdrop_;
+}
+
 void SidebarView::paintEvent(QPaintEvent* event) {
+    // The black and the material over it are laid down together as one picture: the
+    // sidebar is painted again at every step of the window's field behind it, and a fill,
+    // a shaped tint and a gradient each cost as much as the copy.
+    const QImage& layers = backdrop();
     QPainter painter(this);
-    QPainterPath all;
-    all.addRect(QRectF(rect()));
-    // In bands: a fill as tall as the window is split over Qt's thread pool.
+    // In bands: a copy as tall as the window is split over Qt's thread pool.
     for (const QRect& area : event->region()) {
         painter.save();
         painter.setClipRect(area);
-        kit::drawInBands(painter, area, [&] {
-            painter.fillRect(rect(), QColor(0, 0, 0, 115));
-            kit::paintMaterial(painter, all, Material::ultraThin, 1, kit::MaterialUse::chrome);
-        });
+        kit::drawInBands(painter, area, [&] { painter.drawImage(QPointF(0, 0), layers); });
         painter.restore();
     }
 }

@@ -62,7 +62,11 @@ class SidebarView final : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    // What the sidebar lays over the window's field, for its size and pixel ratio.
+    const QImage& backdrop();
+
     std::map<AppSidebarItem, SidebarItemButton*> buttons_;
+    QImage backdrop_;
     platform::ScopedConnection routerChanges_;
 };
 
