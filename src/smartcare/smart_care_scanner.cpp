@@ -2,7 +2,7 @@
 
 #include "junk/diagnostics/junk_diagnostics_recorder.h"
 #include "junk/removal/running_app_ownership.h"
-#include "platform/core/file_url.h"
+#include "platform/text/text.h"
 #include "scan/execution_mode.h"
 #include "scan/permission_manager.h"
 #include "smartcare/scan_result_selection.h"
@@ -41,8 +41,17 @@ std::string describeError(const std::exception_ptr& error) {
 }  // namespace
 
 std::string shortDisplayPath(const std::string& path) {
-    const platform::FileURL url(path);
-    return url.deletingLastPathComponent().lastPathComponent() + "/" + url.lastPathComponent();
+    // Engines also report what they are doing ("Finding applications..."): only a path has
+    // a folder to name.
+    if (path.empty() || path.front() != '/') {
+        return path;
+    }
+    const std::vector<std::string> parts = platform::splitNonEmpty(path, '/');
+    if (parts.empty()) {
+        return path;
+    }
+    const std::string parent = parts.size() >= 2 ? parts[parts.size() - 2] : std::string();
+    return parent.empty() ? "/" + parts.back() : parent + "/" + parts.back();
 }
 
 SmartCareScanner::Dependencies SmartCareScanner::Dependencies::live() {

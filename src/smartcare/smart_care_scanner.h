@@ -145,7 +145,7 @@ class SmartCareScanner : public std::enable_shared_from_this<SmartCareScanner> {
     bool checkingLastCopies_ = false;
 };
 
-// "Caches/x.db" for /Users/a/Library/Caches/x.db.
+// "Caches/x.db" for /Users/a/Library/Caches/x.db; a text that is no absolute path, as it is.
 std::string shortDisplayPath(const std::string& path);
 
 }  // namespace brivane

@@ -481,6 +481,27 @@ TEST_F(ScannerTest, ThePathTickerShowsTheNewestPath) {
     EXPECT_EQ(scanner_->currentDisplayPath(), "Caches/x.db");
 }
 
+// A path reads as its folder and its name; a progress message that is no path reads as
+// it came, with no folder put before it.
+TEST(SmartCareShortDisplayPath, APathIsItsFolderAndNameAnyOtherTextAsItCame) {
+    const struct {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"/Users/a/Library/Caches/x.db", "Caches/x.db"},
+        {"/Users/a/Library/Caches/", "Library/Caches"},
+        {"/x.db", "/x.db"},
+        {"/", "/"},
+        {"Finding applications through Spotlight...", "Finding applications through Spotlight..."},
+        {"Applications/Photo Shrinker.app", "Applications/Photo Shrinker.app"},
+        {"~/Downloads/report.pdf", "~/Downloads/report.pdf"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(shortDisplayPath(c.text), c.shown) << c.text;
+    }
+}
+
 TEST_F(ScannerTest, NothingToCleanGoesStraightToDoneAndOutsideReviewNothingStarts) {
     makeScanner();
     scanner_->runSelectedActions();
