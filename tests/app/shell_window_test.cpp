@@ -137,6 +137,14 @@ TEST_F(ShellWindowTest, InDryRunTheTopBarShowsTheBadge) {
     ASSERT_NE(window->topBar()->dryRunBadge(), nullptr);
     EXPECT_EQ(window->topBar()->dryRunBadge()->text(), QStringLiteral("DRY-RUN · 不会真删"));
     EXPECT_TRUE(window->topBar()->dryRunBadge()->isVisible());
+    // The title stays on the page's centre line, over the hero button, badge or not.
+    const QWidget* topBar = window->topBar();
+    const QRect title = window->topBar()->titleLabel()->geometry();
+    const int titleCentre = topBar->mapTo(window.get(), title.center()).x();
+    const int pageCentre =
+        window->pages()->mapTo(window.get(), window->pages()->rect().center()).x();
+    EXPECT_LE(std::abs(titleCentre - pageCentre), 1) << titleCentre << " " << pageCentre;
+    EXPECT_GT(title.left(), window->topBar()->dryRunBadge()->geometry().right());
     saveArtifact(*window->centralWidget(), "shell_dashboard_dry_run");
 }
 

@@ -22,6 +22,7 @@
 #include "app/shell/ui/permission_guide.h"
 #include "app/shell/ui/shell_widgets.h"
 #include "app/shell/ui/sidebar_view.h"
+#include "app/shell/ui/top_bar_view.h"
 #include "platform/process/workspace.h"
 #include "support/temp_dir.h"
 #include "support_qt/pixel_compare.h"
@@ -70,6 +71,51 @@ class ShellUiTest : public ::testing::Test {
     }
     ~ShellUiTest() override { kit::FrameClock::shared().unfreeze(); }
 };
+
+// The title sits on the bar's centre line with the dry-run badge as without it; only where
+// the badge would lie under it does it move right, and never past the trailing margin.
+TEST(TopBarLayout, TheTitleIsCentredWhateverTheBadgeDoes) {
+    const QSizeF title(130, 20);
+    const QSizeF badge(113, 22);
+    const struct {
+        const char* what;
+        QSizeF bar;
+        std::optional<QSizeF> badge;
+        double titleLeft;
+        double titleWidth;
+    } cases[] = {
+        {"no badge", {1528, 48}, std::nullopt, (1528 - 130) / 2.0, 130},
+        {"a badge", {1528, 48}, badge, (1528 - 130) / 2.0, 130},
+        {"a badge at the smallest window", {1128, 48}, badge, (1128 - 130) / 2.0, 130},
+        {"a bar so narrow the centre lies under the badge",
+         {360, 48},
+         badge,
+         24 + 113 + kTopBarSpacing,
+         130},
+        {"a bar too narrow for the whole title",
+         {250, 48},
+         badge,
+         24 + 113 + kTopBarSpacing,
+         250 - 24 - (24 + 113 + kTopBarSpacing)},
+    };
+    for (const auto& c : cases) {
+        const TopBarLayout layout = topBarLayout(c.bar, c.badge, title);
+        EXPECT_DOUBLE_EQ(layout.title.left(), c.titleLeft) << c.what;
+        EXPECT_DOUBLE_EQ(layout.title.width(), c.titleWidth) << c.what;
+        EXPECT_LE(layout.title.right(), c.bar.width() - kTopBarSideMargin) << c.what;
+        // Both centred between the margins above and below.
+        EXPECT_DOUBLE_EQ(layout.title.center().y(), (16 + c.bar.height() - 8) / 2) << c.what;
+        if (c.badge) {
+            EXPECT_EQ(layout.badge, QRectF(QPointF(24, (16 + c.bar.height() - 8 - 22) / 2), badge))
+                << c.what;
+            EXPECT_GE(layout.title.left(), layout.badge.right() + kTopBarSpacing) << c.what;
+        } else {
+            EXPECT_TRUE(layout.badge.isEmpty()) << c.what;
+        }
+    }
+    EXPECT_DOUBLE_EQ(topBarHeight(badge, title), 16 + 22 + 8);
+    EXPECT_DOUBLE_EQ(topBarHeight(std::nullopt, title), 16 + 20 + 8);
+}
 
 TEST_F(ShellUiTest, TheSidebarIsBlackAtHalfWithTheThinMaterialOverIt) {
     // It carries no text: its material keeps its own strength, with no legible floor.
