@@ -65,4 +65,25 @@ ResultCardLayout resultCardLayout(const ResultCardMeasures& m) {
     return layout;
 }
 
+CompletedCardLayout completedCardLayout(QSizeF card, const QRectF& picture,
+                                        const std::function<double(double width)>& columnHeight) {
+    const double p = kCompletedCardPadding;
+    const double whole = std::max(0.0, card.width() - 2 * p);
+    CompletedCardLayout layout;
+    layout.column = QRectF(p, p, whole, columnHeight(whole));
+    if (picture.isEmpty() || !layout.column.intersects(picture)) {
+        return layout;
+    }
+    const double beside = picture.left() - kResultPictureGap - p;
+    if (beside >= std::min(kCompletedMinimumColumn, whole)) {
+        layout.column =
+            QRectF(p, p, std::min(beside, whole), columnHeight(std::min(beside, whole)));
+        layout.narrowed = true;
+        return layout;
+    }
+    layout.column = QRectF(p, p, whole, std::max(0.0, picture.top() - kResultPictureGap - p));
+    layout.abovePicture = true;
+    return layout;
+}
+
 }  // namespace brivane::smartcare::ui

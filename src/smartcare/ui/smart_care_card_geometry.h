@@ -9,6 +9,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
+#include <functional>
 
 namespace brivane::smartcare::ui {
 
@@ -53,5 +54,28 @@ double resultNameRoom(double cardWidth);
 double resultFooterRoom(double cardWidth, QSizeF viewButton);
 
 ResultCardLayout resultCardLayout(const ResultCardMeasures& m);
+
+// A card finished while the scan goes on (completed): its name after the dot, then the
+// result and status lines, in one column from the top left; the picture where the design
+// places it. Where the column at the card's whole width would run under the picture, it
+// ends before the picture instead, unless that leaves it too narrow to read; then it keeps
+// the whole width and ends above the picture. Its texts wrap, shrink or are cut to the room
+// (the card's tooltip holds what was cut).
+struct CompletedCardLayout {
+    // The room the texts may take; its height is theirs, or, above the picture, all the
+    // height there is.
+    QRectF column;
+    bool narrowed = false;
+    bool abovePicture = false;
+};
+
+inline constexpr double kCompletedCardPadding = 18;
+// The narrowest column beside the picture.
+inline constexpr double kCompletedMinimumColumn = 140;
+
+// `picture` is the picture's square at rest, widened by how far it moves; `columnHeight`
+// gives the column's height when its texts may take a width.
+CompletedCardLayout completedCardLayout(QSizeF card, const QRectF& picture,
+                                        const std::function<double(double width)>& columnHeight);
 
 }  // namespace brivane::smartcare::ui

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -107,6 +108,46 @@ QFont resultStatusFont() {
 constexpr double kResultLineGap = 2;
 // How far a resting picture moves from its place: its bob, and a little for its rock.
 constexpr double kRestingPictureReach = 3 + 2;
+// How far its rock moves its sides.
+constexpr double kRestingPictureSway = 2;
+
+// The completed phase's texts fitted to a column `width` wide: the name on up to two lines
+// after the dot, the result under it (shrunk, then on two lines), then the status line.
+struct CompletedColumn {
+    QStringList name;
+    double nameLine = 0;
+    double resultTop = 0;  // from the card's top
+    FittedResult result;
+    QString status;
+    double statusHeight = 0;
+    double statusTop() const { return resultTop + result.height + 4; }
+    double bottom() const { return statusTop() + statusHeight; }
+};
+
+// Past `bottom` (from the card's top), the result keeps one line, then the status goes.
+CompletedColumn fitCompletedColumn(const AnyScannerModule& module, bool compact, double width,
+                                   double bottom = std::numeric_limits<double>::infinity()) {
+    CompletedColumn column;
+    const QFont nameFont = resultNameFont();
+    column.nameLine = QFontMetricsF(nameFont).height();
+    column.name = wrappedLines(qtText(module.name()), nameFont, std::max(0.0, width - 14), 2);
+    const double used = column.nameLine * static_cast<double>(column.name.size());
+    column.resultTop = kCompletedCardPadding + std::max(20.0, used + 10 - column.nameLine / 2);
+    column.result = fitResult(qtText(resultLine(module)), compact ? 27 : 31, 0.72, width);
+    column.status = qtText(statusLine(module, SmartCareCardPhase::completed));
+    column.statusHeight = QFontMetricsF(resultStatusFont()).height();
+    if (column.bottom() > bottom && column.result.lines.size() > 1) {
+        const QString text = qtText(resultLine(module));
+        column.result.lines = wrappedLines(text, column.result.font, width, 1);
+        column.result.height = QFontMetricsF(column.result.font).height();
+        column.result.elided =
+            column.result.lines.join(QLatin1Char(' ')).simplified() != text.simplified();
+    }
+    if (column.bottom() > bottom) {
+        column.statusHeight = 0;  // cut, and whole in the tooltip
+    }
+    return column;
+}
 
 }  // namespace
 
@@ -413,9 +454,35 @@ void SmartCareTaskCard::layoutResult() {
     m.pictureCentre = QPointF(W / 2 + rest.x, H / 2 + rest.y);
     m.bobReach = kRestingPictureReach;
     const ResultCardLayout layout = resultCardLayout(m);
+    if (cardLayout(phase_) == SmartCareCardLayout::completed) {
+        const double S = illustrationSize(role_, phase_, W, H);
+        const IllustrationOffset at = illustrationOffset(role_, phase_, W, H, S, 0);
+        const QRectF picture = S > 0 ? QRectF(W / 2 + at.x - S / 2, H / 2 + at.y - S / 2, S, S)
+                                           .adjusted(-kRestingPictureSway, -kRestingPictureReach,
+                                                     kRestingPictureSway, kRestingPictureReach)
+                                     : QRectF();
+        completed_ = completedCardLayout(QSizeF(W, H), picture, [&](double width) {
+            return fitCompletedColumn(*module_, compact, width).bottom() - kCompletedCardPadding;
+        });
+    }
     // A text cut short reads whole in the card's tooltip.
     QStringList cut;
-    if (cardLayout(phase_) == SmartCareCardLayout::result) {
+    if (cardLayout(phase_) == SmartCareCardLayout::completed) {
+        const double room = completed_.column.width();
+        const CompletedColumn column =
+            fitCompletedColumn(*module_, compact, room, completedBottom());
+        const QString fullName = qtText(module_->name());
+        if (column.name.join(QLatin1Char(' ')).simplified() != fullName.simplified()) {
+            cut.push_back(fullName);
+        }
+        if (column.result.elided) {
+            cut.push_back(qtText(resultLine(*module_)));
+        }
+        if (column.statusHeight <= 0 ||
+            QFontMetricsF(resultStatusFont()).horizontalAdvance(column.status) > room) {
+            cut.push_back(column.status);
+        }
+    } else if (cardLayout(phase_) == SmartCareCardLayout::result) {
         const QString fullName = qtText(module_->name());
         if (name.join(QLatin1Char(' ')).simplified() != fullName.simplified()) {
             cut.push_back(fullName);
@@ -446,6 +513,11 @@ void SmartCareTaskCard::layoutResult() {
         lastIllustration_ = rect();
     }
     result_ = layout;
+}
+
+double SmartCareTaskCard::completedBottom() const {
+    return completed_.abovePicture ? completed_.column.bottom()
+                                   : std::numeric_limits<double>::infinity();
 }
 
 void SmartCareTaskCard::resizeEvent(QResizeEvent*) {
@@ -975,22 +1047,6 @@ void SmartCareTaskCard::renderContent() {
                              ? kit::elidedMiddle(text, font, static_cast<int>(box.width()))
                              : QFontMetricsF(font).elidedText(text, elide, box.width()));
     };
-    // A result text of at most two lines that shrinks (to `minimumScale`) before it wraps.
-    const auto drawResult = [&](const QString& text, double size, double minimumScale,
-                                const QRectF& box, bool anchorBottom) -> double {
-        QFont font = kit::systemFont(size, FontWeight::bold, FontDesign::rounded);
-        double scale = 1;
-        while (scale > minimumScale && QFontMetricsF(font).horizontalAdvance(text) > box.width()) {
-            scale = std::max(minimumScale, scale - 0.04);
-            font = kit::systemFont(size * scale, FontWeight::bold, FontDesign::rounded);
-        }
-        const double height =
-            drawWrapped(painter, text, font, primary, box, 2, Qt::AlignLeft, true);
-        const QRectF area(box.left(), anchorBottom ? box.bottom() - height : box.top(), box.width(),
-                          height);
-        drawWrapped(painter, text, font, primary, area, 2, Qt::AlignLeft, false);
-        return height;
-    };
     const bool hero = role_ == SmartCareCardRole::hero;
     if (isRunningPhase(phase_)) {
         if (hero) {
@@ -1068,15 +1124,21 @@ void SmartCareTaskCard::renderContent() {
             }(),
             withAlpha(theme, 0.52), 6, QPointF());
         dot(18, 18 + 10, withAlpha(theme, 0.82));
-        const double used = drawWrapped(painter, name, nameFont, secondary,
-                                        QRectF(18 + 14, 18 + 10 - nameLine / 2, W - 50, 0), 2,
-                                        Qt::AlignLeft, false);
-        const double resultTop = 18 + std::max(20.0, used + 10 - nameLine / 2);
-        const double result = drawResult(qtText(resultLine(*module_)), compact ? 27 : 31, 0.72,
-                                         QRectF(18, resultTop, W - 36, H), false);
-        drawLine(status, statusFont, withAlpha(secondary, secondary.alphaF() * 0.78),
-                 QRectF(18, resultTop + result + 4, W - 36, statusHeight),
-                 Qt::AlignLeft | Qt::AlignVCenter, Qt::ElideRight);
+        // The column keeps clear of the picture (completedCardLayout).
+        const QRectF box = completed_.column;
+        const CompletedColumn column =
+            fitCompletedColumn(*module_, compact, box.width(), completedBottom());
+        drawWrapped(painter, name, nameFont, secondary,
+                    QRectF(box.left() + 14, 18 + 10 - nameLine / 2, box.width() - 14, 0), 2,
+                    Qt::AlignLeft, false);
+        drawWrapped(painter, qtText(resultLine(*module_)), column.result.font, primary,
+                    QRectF(box.left(), column.resultTop, box.width(), column.result.height),
+                    static_cast<int>(column.result.lines.size()), Qt::AlignLeft, false);
+        if (column.statusHeight > 0) {
+            drawLine(status, statusFont, withAlpha(secondary, secondary.alphaF() * 0.78),
+                     QRectF(box.left(), column.statusTop(), box.width(), statusHeight),
+                     Qt::AlignLeft | Qt::AlignVCenter, Qt::ElideRight);
+        }
         return;
     }
     // Result phases: the header, then the footer at the bottom.

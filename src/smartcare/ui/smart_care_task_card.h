@@ -78,6 +78,8 @@ class SmartCareTaskCard : public QWidget {
     std::uint64_t framesDrawn() const { return framesDrawn_; }
     // Where a result card's texts, button and picture go now.
     const ResultCardLayout& resultLayout() const { return result_; }
+    // Where a card finished while the scan goes on puts its texts now.
+    const CompletedCardLayout& completedLayout() const { return completed_; }
     // The picture's side and its offset from the card's centre, where the layout puts it.
     double pictureSize() const;
     IllustrationOffset pictureOffset(double size, double bob) const;
@@ -96,6 +98,8 @@ class SmartCareTaskCard : public QWidget {
     void placeChildren();
     // Measures the result phases' texts and lays them out with the picture.
     void layoutResult();
+    // How far down a completed card's texts may reach.
+    double completedBottom() const;
     // Where the picture's layers go at a moment: the steps of its rock, and the device pixels
     // its pictures are centred on.
     struct IllustrationPose {
@@ -178,6 +182,7 @@ class SmartCareTaskCard : public QWidget {
     QImage leaving_;  // the texts of the layout that fades out
     SmartCareCardLayout layout_ = SmartCareCardLayout::waiting;
     ResultCardLayout result_;
+    CompletedCardLayout completed_;
     SmartCareCardLayout leavingLayout_ = SmartCareCardLayout::waiting;
     SmartCareRunningCompositor running_;
     // The texts with the outline over them, once they have settled, and what they were

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
+#include <cmath>
 #include <string>
 
 #include "app/kit/kit_font.h"
@@ -77,6 +78,52 @@ TEST(SmartCareResultCardLayout, NoTextLiesUnderTheButtonOrThePicture) {
     }
 }
 
+// A card finished while the scan goes on: its texts' column ends before the picture where
+// it would run under it, keeps the whole width above the picture where the room beside it
+// is too narrow, and takes the whole width where the picture is out of its way.
+TEST(SmartCareCompletedCardLayout, TheTextsKeepClearOfThePicture) {
+    // Texts of 600 points in all, wrapping to the width they are given, 20 a line.
+    const auto column = [](double width) {
+        return width <= 0 ? 1000.0 : 20 * std::ceil(600 / width);
+    };
+    const struct {
+        const char* what;
+        QSizeF card;
+        QRectF picture;
+        bool narrowed;
+        bool above;
+        QRectF room;
+    } cases[] = {
+        {"a compact card, the picture right of centre",
+         {480, 153},
+         {289, 31, 74, 80},
+         true,
+         false,
+         {18, 18, 289 - kResultPictureGap - 18, 60}},
+        {"a narrow card, the picture in its middle",
+         {246, 310},
+         {94, 60, 74, 80},
+         false,
+         true,
+         {18, 18, 210, 60 - kResultPictureGap - 18}},
+        {"a tall card, the picture below the texts",
+         {480, 400},
+         {300, 200, 74, 80},
+         false,
+         false,
+         {18, 18, 444, 40}},
+        {"no picture", {480, 153}, {}, false, false, {18, 18, 444, 40}},
+    };
+    for (const auto& c : cases) {
+        const CompletedCardLayout layout = completedCardLayout(c.card, c.picture, column);
+        EXPECT_EQ(layout.narrowed, c.narrowed) << c.what;
+        EXPECT_EQ(layout.abovePicture, c.above) << c.what;
+        EXPECT_EQ(layout.column, c.room) << c.what;
+        EXPECT_FALSE(layout.column.intersects(c.picture)) << c.what;
+        EXPECT_LE(layout.column.right(), c.card.width() - kCompletedCardPadding) << c.what;
+    }
+}
+
 class SmartCareCardGeometryTest : public testing::SmartCareScreenFixture {};
 
 // The page where the window lays it: right of the 72-point sidebar, under the 60-point bar.
@@ -94,7 +141,9 @@ TEST_F(SmartCareCardGeometryTest, AtTheWindowSizesPeopleUseNoTextIsCutOrCovered)
         for (int p = 0; p < 4; ++p) {
             SmartCareTaskCard* card = view_->grid()->card(p);
             ASSERT_NE(card, nullptr);
-            const std::string what = size + " " + card->module()->id();
+            const std::string what = size + " " + card->module()->id() + " tip \"" +
+                                     card->toolTip().toStdString() + "\" result \"" +
+                                     resultLine(*card->module()) + "\"";
             ASSERT_EQ(card->phase(), SmartCareCardPhase::review) << what;
             const ResultCardLayout& layout = card->resultLayout();
             // The texts as the card draws them.
@@ -125,6 +174,58 @@ TEST_F(SmartCareCardGeometryTest, AtTheWindowSizesPeopleUseNoTextIsCutOrCovered)
             EXPECT_EQ(card->toolTip().isEmpty(), !cut) << what;
         }
         testing::saveSmartCarePicture(*stage_, "reviewing_window_" + size);
+    }
+}
+
+// While the scan goes on, the cards of the modules already scanned keep their texts off
+// their pictures and badges; what is cut reads whole in the tooltip.
+TEST_F(SmartCareCardGeometryTest, WhileTheScanGoesOnAFinishedCardsTextsKeepOffItsPicture) {
+    rig_.scriptFindings();
+    rig_.performance->answer(
+        brivane::testing::resultOf({}, true, "Performance looks good", "No tasks to run"));
+    rig_.apps->answer(
+        brivane::testing::resultOf({}, true, "Applications are up to date", "No updates needed"));
+    for (const QSize window : {QSize(1600, 1000), QSize(1440, 900)}) {
+        const std::string size =
+            std::to_string(window.width()) + "x" + std::to_string(window.height());
+        show(window - QSize(72, 60));
+        rig_.scanner->startScan();
+        ASSERT_TRUE(rig_.advanceUntil(
+            [&] { return rig_.scanner->state() == SmartCareState::scanning("clutter"); }));
+        testing::settle(&rig_.scheduler);
+        int finished = 0;
+        for (int p = 0; p < 4; ++p) {
+            SmartCareTaskCard* card = view_->grid()->card(p);
+            ASSERT_NE(card, nullptr);
+            if (card->phase() != SmartCareCardPhase::completed) {
+                continue;
+            }
+            ++finished;
+            const std::string what = size + " " + card->module()->id() + " tip \"" +
+                                     card->toolTip().toStdString() + "\" result \"" +
+                                     resultLine(*card->module()) + "\"";
+            const double S = card->pictureSize();
+            const IllustrationOffset at = card->pictureOffset(S, 0);
+            const QRectF picture(card->width() / 2.0 + at.x - S / 2,
+                                 card->height() / 2.0 + at.y - S / 2, S, S);
+            const QRectF column = card->completedLayout().column;
+            EXPECT_FALSE(column.intersects(picture)) << what;
+            EXPECT_GE(column.width(), kCompletedMinimumColumn) << what;
+            // Whatever is cut is whole in the tooltip, and only that.
+            const QString result = QString::fromStdString(resultLine(*card->module()));
+            const double size = card->role() == SmartCareCardRole::compact ? 27 : 31;
+            const QFont smallest =
+                kit::systemFont(size * 0.72, FontWeight::bold, FontDesign::rounded);
+            const int lines = card->completedLayout().abovePicture ? 1 : 2;
+            const bool resultFits =
+                wrappedLines(result, smallest, column.width(), lines).join(QLatin1Char(' ')) ==
+                result;
+            EXPECT_EQ(card->toolTip().contains(result), !resultFits) << what;
+        }
+        EXPECT_EQ(finished, 3) << size;
+        testing::saveSmartCarePicture(*stage_, "scanning_finished_cards_" + size);
+        rig_.scanner->reset();
+        testing::settle(&rig_.scheduler);
     }
 }
 
