@@ -173,13 +173,40 @@ void PageStack::finish() {
     emit transitionFinished();
 }
 
-void PageStack::holdFocusFrom(QWidget* page) {
+QWidget* PageStack::windowFocus() const {
     QWidget* focus = QApplication::focusWidget();
+    if (focus != nullptr && focus->window() == window()) {
+        return focus;
+    }
+    return window()->focusWidget();
+}
+
+Qt::FocusReason PageStack::ringReason() const {
+    // Shown by the ring, it came from the keyboard and goes on as the keyboard's.
+    return focusRingWidget() != nullptr ? Qt::TabFocusReason : Qt::OtherFocusReason;
+}
+
+QWidget* PageStack::firstTabStop(const QWidget* except) const {
+    if (current_ == nullptr) {
+        return nullptr;
+    }
+    for (QWidget* next = current_->nextInFocusChain(); next != nullptr && next != current_;
+         next = next->nextInFocusChain()) {
+        if (next != except && current_->isAncestorOf(next) &&
+            (next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(current_) &&
+            next->isEnabled() && next->focusProxy() == nullptr) {
+            return next;
+        }
+    }
+    return nullptr;
+}
+
+void PageStack::holdFocusFrom(QWidget* page) {
+    QWidget* focus = windowFocus();
     if (page == nullptr || focus == nullptr || (focus != page && !page->isAncestorOf(focus))) {
         return;
     }
-    // Shown by the ring, it came from the keyboard and goes on as the keyboard's.
-    heldFocus_ = focusRingWidget() != nullptr ? Qt::TabFocusReason : Qt::OtherFocusReason;
+    heldFocus_ = ringReason();
     setFocus(Qt::OtherFocusReason);
 }
 
@@ -189,17 +216,29 @@ void PageStack::handFocusOn() {
     }
     const Qt::FocusReason reason = *heldFocus_;
     heldFocus_.reset();
-    if (QApplication::focusWidget() != this) {
+    if (windowFocus() != this) {
         return;  // the user has moved it meanwhile
     }
-    for (QWidget* next = current_->nextInFocusChain(); next != nullptr && next != current_;
-         next = next->nextInFocusChain()) {
-        if (current_->isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) &&
-            next->isVisibleTo(current_) && next->isEnabled() && next->focusProxy() == nullptr) {
-            next->setFocus(reason);
-            return;
-        }
+    if (QWidget* next = firstTabStop()) {
+        next->setFocus(reason);
     }
+}
+
+bool PageStack::focusNextPrevChild(bool next) {
+    // Qt moves the focus of a control that hides or is disabled on as a Tab would, along
+    // the window's chain: out of the page, to the sidebar's first entry, with the ring.
+    QWidget* focus = windowFocus();
+    if (focus != nullptr && current_ != nullptr && current_->isAncestorOf(focus) &&
+        (!focus->isVisible() || !focus->isEnabled())) {
+        const Qt::FocusReason reason = ringReason();
+        if (QWidget* stop = firstTabStop(focus)) {
+            stop->setFocus(reason);
+        } else {
+            setFocus(Qt::OtherFocusReason);
+        }
+        return true;
+    }
+    return QWidget::focusNextPrevChild(next);
 }
 
 void PageStack::resizeEvent(QResizeEvent* event) {

@@ -3,7 +3,10 @@
 // During a transition both are drawn from pictures; the live page shows at the end.
 // Focus the user put inside the page that goes moves into the page that comes (its first
 // Tab stop, or the stack itself while it has none) rather than wherever Qt's chain would
-// take it; focus outside the stack stays where it is.
+// take it; so does the focus a window keeps while another window (an alert) is active.
+// A control of the page on show that hides or is disabled while it holds the focus hands
+// it to the page's first Tab stop, not to the next one of the window's chain. Focus outside
+// the stack stays where it is.
 #pragma once
 
 #include <QPixmap>
@@ -61,9 +64,16 @@ class PageStack : public QWidget {
   protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
   private:
     void finish();
+    // The focus of this window: the application's while the window is active, else the
+    // control it gets back when it is.
+    QWidget* windowFocus() const;
+    // The current page's first Tab stop other than `except`, or null.
+    QWidget* firstTabStop(const QWidget* except = nullptr) const;
+    Qt::FocusReason ringReason() const;
     // Keeps the focus of a page that goes in the stack, to hand it on once `current_` is
     // live.
     void holdFocusFrom(QWidget* page);

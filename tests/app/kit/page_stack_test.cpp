@@ -4,6 +4,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -75,16 +76,28 @@ QWidget* pageWithButtons(const QString& name, PillButton** first) {
     return page;
 }
 
+// A window with a control outside the stack, as the sidebar, and the stack beside it.
+struct StackWindow {
+    StackWindow() {
+        auto* row = new QHBoxLayout(&window);
+        outside = new PillButton("star", "Outside", &window);
+        stack = new PageStack(&window);
+        row->addWidget(outside);
+        row->addWidget(stack, 1);
+        window.resize(500, 200);
+    }
+    QWidget window;
+    PillButton* outside = nullptr;
+    PageStack* stack = nullptr;
+};
+
 TEST(PageStack, FocusInThePageThatGoesMovesIntoThePageThatComes) {
     testing::application();
     FrameClock::shared().freeze(50);
-    QWidget window;
-    auto* row = new QHBoxLayout(&window);
-    auto* outside = new PillButton("star", "Outside", &window);  // as the sidebar
-    auto* stack = new PageStack(&window);
-    row->addWidget(outside);
-    row->addWidget(stack, 1);
-    window.resize(500, 200);
+    StackWindow frame;
+    QWidget& window = frame.window;
+    PillButton* outside = frame.outside;
+    PageStack* stack = frame.stack;
     PillButton* firstOfA = nullptr;
     PillButton* firstOfB = nullptr;
     PillButton* firstOfC = nullptr;
@@ -119,6 +132,103 @@ TEST(PageStack, FocusInThePageThatGoesMovesIntoThePageThatComes) {
     FrameClock::shared().advance(0.5);
     EXPECT_EQ(QApplication::focusWidget(), outside);
     FrameClock::shared().unfreeze();
+}
+
+// The application and the frozen clock, before any widget.
+struct FrozenClock {
+    FrozenClock() {
+        testing::application();
+        FrameClock::shared().freeze(50);
+    }
+    ~FrozenClock() { FrameClock::shared().unfreeze(); }
+};
+
+// The focus tests' window, on the frozen clock.
+class PageStackFocus : public ::testing::Test, private FrozenClock, public StackWindow {};
+
+// A control of the page on show that hides or is disabled while it holds the focus hands it
+// to the page's first Tab stop, as the page's own, never along the window's chain to what
+// lies before the stack (the sidebar's first entry); no ring comes with it unless the
+// keyboard had put the focus there.
+TEST_F(PageStackFocus, FocusOfAControlThatGoesStaysInThePage) {
+    PillButton* firstOfA = nullptr;
+    QWidget* a = pageWithButtons("A", &firstOfA);
+    auto* last = new PillButton("star", "A three", a);
+    a->layout()->addWidget(last);
+    stack->addPage(a);
+    testing::picture(window);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const struct {
+        const char* what;
+        Qt::FocusReason put;  // how the focus came to `last`
+        bool hide;            // else it is disabled
+        bool ring;
+    } cases[] = {
+        {"a click, then the control hides", Qt::MouseFocusReason, true, false},
+        {"a click, then the control is disabled", Qt::MouseFocusReason, false, false},
+        {"the keyboard, then the control hides", Qt::TabFocusReason, true, true},
+    };
+    for (const auto& c : cases) {
+        last->setVisible(true);
+        last->setEnabled(true);
+        QTest::mouseClick(outside, Qt::LeftButton);  // no ring to begin with
+        last->setFocus(c.put);
+        ASSERT_EQ(QApplication::focusWidget(), last) << c.what;
+        if (c.hide) {
+            last->hide();
+        } else {
+            last->setEnabled(false);
+        }
+        EXPECT_EQ(QApplication::focusWidget(), firstOfA) << c.what;
+        EXPECT_EQ(focusRingWidget() != nullptr, c.ring) << c.what;
+    }
+    // A page with no Tab stop left keeps the focus in the stack.
+    last->setVisible(true);
+    last->setEnabled(true);
+    QTest::mouseClick(outside, Qt::LeftButton);
+    firstOfA->setFocus(Qt::MouseFocusReason);
+    for (QWidget* button : a->findChildren<PillButton*>()) {
+        button->setEnabled(false);
+    }
+    EXPECT_EQ(QApplication::focusWidget(), stack);
+    EXPECT_EQ(focusRingWidget(), nullptr);
+}
+
+// While another window is active (an alert over the page), the focus the window keeps for
+// its return moves with the pages as the application's focus does: into the page that
+// comes, not to the window's first Tab stop once the alert closes.
+TEST_F(PageStackFocus, TheFocusAWindowKeepsMovesIntoThePageThatComes) {
+    PillButton* firstOfA = nullptr;
+    PillButton* firstOfB = nullptr;
+    QWidget* a = pageWithButtons("A", &firstOfA);
+    QPointer<QWidget> b = pageWithButtons("B", &firstOfB);
+    stack->addPage(a);
+    stack->addPage(b);
+    testing::picture(window);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    firstOfA->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(window.focusWidget(), firstOfA);
+
+    QWidget alert;
+    alert.resize(100, 60);
+    alert.show();
+    alert.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&alert));
+    ASSERT_NE(QApplication::focusWidget(), firstOfA);
+
+    stack->setCurrentPage(b, PageTransition::fade(Animation::easeInOut(0.4)));
+    FrameClock::shared().advance(0.5);
+    EXPECT_EQ(window.focusWidget(), firstOfB);
+    // The page that went is let go meanwhile, with what it held.
+    stack->setCurrentPage(a);
+    delete b;
+    alert.hide();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_EQ(QApplication::focusWidget(), firstOfA);
+    EXPECT_NE(QApplication::focusWidget(), outside);
 }
 
 }  // namespace

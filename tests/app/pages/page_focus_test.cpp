@@ -8,10 +8,16 @@
 #include <string>
 
 #include "app/kit/focus_ring.h"
+#include "app/kit/page_stack.h"
 #include "app/pages/product_window_pages.h"
 #include "app/shell/ui/sidebar_view.h"
+#include "app/shell/ui/top_bar_view.h"
 #include "junk/ui/junk_feature_module.h"
 #include "junk/viewmodel/junk_cleanup_view_model.h"
+#include "scan/execution_mode.h"
+#include "smartcare/ui/smart_care_card_parts.h"
+#include "smartcare/ui/smart_care_task_card.h"
+#include "smartcare/ui/smart_care_view.h"
 
 namespace brivane::app {
 namespace {
@@ -75,6 +81,40 @@ TEST_F(PageFocus, StaysWhereTheUserPutItAndMovesIntoThePageThatOpens) {
     EXPECT_FALSE(page != nullptr && page->isAncestorOf(focus)) << "still on the review";
     EXPECT_TRUE(focus->isVisible()) << focus->metaObject()->className();
     EXPECT_EQ(kit::focusRingWidget() != nullptr, true);
+}
+
+// The Smart Care result takes the review's checkboxes and View buttons away: the focus one
+// of them held stays on the page, on its first Tab stop, and no ring appears anywhere.
+TEST_F(PageFocus, AResultThatTakesTheFocusedControlAwayKeepsTheFocusOnThePage) {
+    ScopedExecutionMode dryRun(ExecutionMode::dryRun);
+    auto& scanner = *window->shellView().modules().scanner;
+    window->heroController().handleTap();
+    ASSERT_TRUE(
+        pages::settleUntil([&] { return scanner.state() == shell::SmartCarePhase::reviewing; }));
+    settle();
+    auto* page = dynamic_cast<smartcare::ui::SmartCareView*>(
+        window->pageWidget(shell::ShellPage::smartCare));
+    ASSERT_NE(page, nullptr);
+    QWidget* checkBox = page->grid()->card(0)->checkBox();
+    ASSERT_TRUE(checkBox->isVisible());
+    // Where the page puts the focus it is handed, as after a detail's Back, the pointer
+    // having been used last.
+    QTest::mouseClick(window->topBar(), Qt::LeftButton);
+    checkBox->setFocus(Qt::OtherFocusReason);
+    ASSERT_EQ(kit::focusRingWidget(), nullptr);
+    ASSERT_EQ(QApplication::focusWidget(), checkBox);
+
+    window->heroController().handleTap();  // Run: the clean, in dry run
+    ASSERT_TRUE(pages::settleUntil([&] { return scanner.state() == shell::SmartCarePhase::done; }));
+    settle();
+    saveArtifact(*window->centralWidget(), "focus after the smart care result");
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_FALSE(window->sidebar()->isAncestorOf(focus)) << focus->metaObject()->className();
+    EXPECT_TRUE(focus == window->pages() || page->isAncestorOf(focus))
+        << focus->metaObject()->className();
+    EXPECT_TRUE(focus->isVisible()) << focus->metaObject()->className();
+    EXPECT_EQ(kit::focusRingWidget(), nullptr) << kit::focusRingWidget()->metaObject()->className();
 }
 
 }  // namespace
