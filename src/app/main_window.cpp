@@ -410,7 +410,9 @@ void MainWindow::releaseLeftPages(ShellPage shown) {
     // goes, and is made afresh, at its start, when it shows again.
     bool released = false;
     for (auto it = pageWidgets_.begin(); it != pageWidgets_.end();) {
-        if (it->first == shown || !view_->pageIsAtStart(it->first)) {
+        // Nor does the page the stack shows or moves to, whatever the router said last.
+        if (it->first == shown || it->second == pages_->currentPage() ||
+            !view_->pageIsAtStart(it->first)) {
             ++it;
             continue;
         }

@@ -100,11 +100,27 @@ PageStack::PageStack(QWidget* parent) : QWidget(parent), progress_(new AnimatedV
     });
 }
 
+PageStack::~PageStack() {
+    // Its pages go with it, and tell no stack that is half gone.
+    for (const auto& page : pages_) {
+        if (page != nullptr) {
+            disconnect(page, &QObject::destroyed, this, nullptr);
+        }
+    }
+}
+
 void PageStack::addPage(QWidget* page) {
     page->setParent(this);
     page->setGeometry(rect());
     std::erase_if(pages_, [](const QPointer<QWidget>& gone) { return gone == nullptr; });
     pages_.emplace_back(page);
+    connect(page, &QObject::destroyed, this, [this, page] {
+        // The page coming in went: no picture of it stays.
+        if ((current_ == nullptr || current_.data() == page) && isTransitioning()) {
+            current_ = nullptr;
+            finish();
+        }
+    });
     if (current_ == nullptr) {
         current_ = page;
         page->show();
@@ -122,7 +138,13 @@ bool PageStack::isTransitioning() const {
 }
 
 void PageStack::setCurrentPage(QWidget* page, const PageTransition& transition) {
-    if (page == current_ || page == nullptr) {
+    if (page == nullptr) {
+        return;
+    }
+    if (page == current_) {
+        if (!isTransitioning()) {
+            showOnlyCurrent();  // whatever else was shown meanwhile goes
+        }
         return;
     }
     if (isTransitioning()) {
@@ -159,18 +181,25 @@ void PageStack::finish() {
     incoming_ = {};
     outgoing_ = {};
     progress_->setValue(1);
-    for (const auto& page : pages_) {
-        if (page != nullptr && page != current_) {
-            page->hide();
-        }
-    }
+    showOnlyCurrent();
     if (current_ != nullptr) {
-        current_->show();
         current_->raise();
     }
     handFocusOn();
     update();
     emit transitionFinished();
+}
+
+void PageStack::showOnlyCurrent() {
+    for (const auto& page : pages_) {
+        if (page != nullptr && page != current_ && !page->isHidden()) {
+            page->hide();
+        }
+    }
+    if (current_ != nullptr && current_->isHidden()) {
+        current_->show();
+        current_->raise();
+    }
 }
 
 QWidget* PageStack::windowFocus() const {
@@ -239,6 +268,15 @@ bool PageStack::focusNextPrevChild(bool next) {
         return true;
     }
     return QWidget::focusNextPrevChild(next);
+}
+
+void PageStack::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Its clock stops while it is hidden: shown again, it shows its page, not a picture
+    // of a moment gone.
+    if (isTransitioning()) {
+        finish();
+    }
 }
 
 void PageStack::resizeEvent(QResizeEvent* event) {

@@ -7,6 +7,9 @@
 // A control of the page on show that hides or is disabled while it holds the focus hands
 // it to the page's first Tab stop, not to the next one of the window's chain. Focus outside
 // the stack stays where it is.
+// The pictures live only while their transition runs on a stack that shows: hidden, or
+// with the page coming in gone, the stack comes to rest at once, and the page it names is
+// the one that shows.
 #pragma once
 
 #include <QPixmap>
@@ -48,6 +51,7 @@ class PageStack : public QWidget {
     Q_OBJECT
   public:
     explicit PageStack(QWidget* parent = nullptr);
+    ~PageStack() override;
 
     // Adds a page, hidden unless it is the first.
     void addPage(QWidget* page);
@@ -64,10 +68,13 @@ class PageStack : public QWidget {
   protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
   private:
     void finish();
+    // Hides every page but the current one, which shows.
+    void showOnlyCurrent();
     // The focus of this window: the application's while the window is active, else the
     // control it gets back when it is.
     QWidget* windowFocus() const;

@@ -231,5 +231,59 @@ TEST_F(PageStackFocus, TheFocusAWindowKeepsMovesIntoThePageThatComes) {
     EXPECT_NE(QApplication::focusWidget(), outside);
 }
 
+// The pictures of a transition live only while it runs on a stack that shows. Hidden amid
+// a transition (its page left for another), the stack shows its page once it is back, not
+// the moment it was hidden at; the page coming in deleted amid its transition leaves no
+// picture behind; and asked again for the page it shows, the stack hides what else was
+// shown meanwhile.
+TEST(PageStack, NoPictureOutlivesItsTransitionAndOnlyTheCurrentPageShows) {
+    testing::application();
+    FrameClock::shared().freeze(50);
+    const auto fade = PageTransition::fade(Animation::easeInOut(0.4));
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* stack = new PageStack(&window);
+    column->addWidget(stack);
+    window.resize(200, 100);
+    QWidget* red = colouredPage(Qt::red);
+    QWidget* blue = colouredPage(Qt::blue);
+    stack->addPage(red);
+    stack->addPage(blue);
+    testing::picture(window);
+
+    stack->setCurrentPage(blue, fade);
+    FrameClock::shared().advance(0.1);
+    ASSERT_TRUE(stack->isTransitioning());
+    stack->hide();
+    EXPECT_FALSE(stack->isTransitioning());
+    stack->show();
+    EXPECT_TRUE(blue->isVisible());
+    EXPECT_FALSE(red->isVisible());
+    const QImage back = testing::grabbed(window);
+    testing::saveArtifact(back, "kit_page_stack_back_after_hiding");
+    EXPECT_EQ(testing::colorAt(back, QPointF(100, 50)), QColor(Qt::blue));
+
+    QPointer<QWidget> green = colouredPage(Qt::green);
+    stack->addPage(green);
+    stack->setCurrentPage(green, fade);
+    FrameClock::shared().advance(0.1);
+    ASSERT_TRUE(stack->isTransitioning());
+    delete green;
+    EXPECT_FALSE(stack->isTransitioning());
+    EXPECT_FALSE(red->isVisible());
+    EXPECT_FALSE(blue->isVisible());
+    // The next page shows at once, alone.
+    stack->setCurrentPage(red);
+    EXPECT_TRUE(red->isVisible());
+    EXPECT_FALSE(blue->isVisible());
+
+    blue->show();  // as a page shown by mistake elsewhere
+    stack->setCurrentPage(red, fade);
+    EXPECT_FALSE(stack->isTransitioning());
+    EXPECT_TRUE(red->isVisible());
+    EXPECT_FALSE(blue->isVisible());
+    FrameClock::shared().unfreeze();
+}
+
 }  // namespace
 }  // namespace brivane::kit
