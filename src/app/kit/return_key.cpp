@@ -44,6 +44,12 @@ class ReturnKeyClicks final : public QObject {
         if (button == nullptr || qobject_cast<QDialog*>(widget) != nullptr) {
             return false;
         }
+        // Only the key that went to the focused button and came up unanswered: a key a
+        // screen took leaves its button behind, and a later key (at the same address, as
+        // events often are) may reach the window by another road once the focus has gone.
+        if (button != QApplication::focusWidget() || !widget->isAncestorOf(button)) {
+            return false;
+        }
         return clickOnReturn(*button, *key);
     }
 

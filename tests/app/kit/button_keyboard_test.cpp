@@ -132,6 +132,31 @@ TEST(ReturnKey, LeavesAScreensOwnDefaultToIt) {
     EXPECT_EQ(clicks, 1);
 }
 
+// A Return a screen took for its own leaves nothing behind: a later key that reaches the
+// window by another road (no control holds the focus) clicks no button of before.
+TEST(ReturnKey, AKeyAScreenTookClicksNoButtonLater) {
+    testing::application();
+    Stage stage(QSize(300, 100));
+    auto* page = new DefaultPage(&stage);
+    auto* row = new QHBoxLayout(&stage);
+    row->addWidget(page);
+    auto* inside = new QHBoxLayout(page);
+    auto* button = new PillButton("star", "Smart Care", page);
+    inside->addWidget(button);
+    (void)picture(stage);
+    int clicks = 0;
+    QObject::connect(button, &QAbstractButton::clicked, [&] { ++clicks; });
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key_Return);
+    ASSERT_EQ(page->defaults, 1);
+    button->clearFocus();
+    ASSERT_EQ(QApplication::focusWidget(), nullptr);
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(&stage, Qt::Key_Return);
+    }
+    EXPECT_EQ(clicks, 0);
+}
+
 TEST(FocusRing, GoesWhenTheMouseClicksAControlThatTakesNoFocus) {
     testing::application();
     Stage stage(QSize(300, 100));
