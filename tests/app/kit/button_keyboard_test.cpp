@@ -112,49 +112,47 @@ class DefaultPage final : public QWidget {
     }
 };
 
-TEST(ReturnKey, LeavesAScreensOwnDefaultToIt) {
-    testing::application();
-    Stage stage(QSize(300, 100));
-    auto* page = new DefaultPage(&stage);
-    auto* row = new QHBoxLayout(&stage);
-    row->addWidget(page);
-    auto* inside = new QHBoxLayout(page);
-    auto* button = new PillButton("star", "View Log", page);
-    inside->addWidget(button);
-    (void)picture(stage);
+// A default page on a stage with one button in it, the button focused, its clicks counted.
+struct DefaultPageStage {
+    QApplication& app = testing::application();
+    Stage stage{QSize(300, 100)};
+    DefaultPage* page = new DefaultPage(&stage);
+    PillButton* button = nullptr;
     int clicks = 0;
-    QObject::connect(button, &QAbstractButton::clicked, [&] { ++clicks; });
-    button->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(button, Qt::Key_Return);
-    EXPECT_EQ(page->defaults, 1);
-    EXPECT_EQ(clicks, 0);
-    QTest::keyClick(button, Qt::Key_Space);
-    EXPECT_EQ(clicks, 1);
+
+    DefaultPageStage() {
+        auto* row = new QHBoxLayout(&stage);
+        row->addWidget(page);
+        auto* inside = new QHBoxLayout(page);
+        button = new PillButton("star", "View Log", page);
+        inside->addWidget(button);
+        (void)picture(stage);
+        QObject::connect(button, &QAbstractButton::clicked, [this] { ++clicks; });
+        button->setFocus(Qt::TabFocusReason);
+    }
+};
+
+TEST(ReturnKey, LeavesAScreensOwnDefaultToIt) {
+    DefaultPageStage s;
+    QTest::keyClick(s.button, Qt::Key_Return);
+    EXPECT_EQ(s.page->defaults, 1);
+    EXPECT_EQ(s.clicks, 0);
+    QTest::keyClick(s.button, Qt::Key_Space);
+    EXPECT_EQ(s.clicks, 1);
 }
 
 // A Return a screen took for its own leaves nothing behind: a later key that reaches the
 // window by another road (no control holds the focus) clicks no button of before.
 TEST(ReturnKey, AKeyAScreenTookClicksNoButtonLater) {
-    testing::application();
-    Stage stage(QSize(300, 100));
-    auto* page = new DefaultPage(&stage);
-    auto* row = new QHBoxLayout(&stage);
-    row->addWidget(page);
-    auto* inside = new QHBoxLayout(page);
-    auto* button = new PillButton("star", "Smart Care", page);
-    inside->addWidget(button);
-    (void)picture(stage);
-    int clicks = 0;
-    QObject::connect(button, &QAbstractButton::clicked, [&] { ++clicks; });
-    button->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(button, Qt::Key_Return);
-    ASSERT_EQ(page->defaults, 1);
-    button->clearFocus();
+    DefaultPageStage s;
+    QTest::keyClick(s.button, Qt::Key_Return);
+    ASSERT_EQ(s.page->defaults, 1);
+    s.button->clearFocus();
     ASSERT_EQ(QApplication::focusWidget(), nullptr);
     for (int i = 0; i < 3; ++i) {
-        QTest::keyClick(&stage, Qt::Key_Return);
+        QTest::keyClick(&s.stage, Qt::Key_Return);
     }
-    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(s.clicks, 0);
 }
 
 TEST(FocusRing, GoesWhenTheMouseClicksAControlThatTakesNoFocus) {
