@@ -534,29 +534,38 @@ bool isInTrash(std::string_view raw) {
     if (isPathAtOrBelow(path, homeTrash().folder))
         return true;
     // A volume's Trash counts only at the volume's top, so a folder of that name
-    // anywhere else is no Trash.
-    // Asked once for the whole path rather than at every component.
-    const std::string user = sharedTrashUserName();
-    const std::string own = volumeTrashName(user);
+    // anywhere else is no Trash. The user id is asked only once a component could name
+    // a Trash of a volume: most paths have none.
+    std::string user;
+    const auto userName = [&]() -> const std::string& {
+        if (user.empty())
+            user = sharedTrashUserName();
+        return user;
+    };
     std::size_t start = 1;
     while (start < path.size()) {
         const std::size_t slash = path.find('/', start);
         const std::size_t end = slash == std::string::npos ? path.size() : slash;
         const std::string_view component = std::string_view(path).substr(start, end - start);
-        const bool ownTrash = component == own;
+        start = end + 1;
+        if (!component.starts_with(kSharedTrashName))
+            continue;
+        const bool ownTrash = component.starts_with(".Trash-") &&
+                              component.substr(std::string_view(".Trash-").size()) == userName();
         const bool foreignTrash = component == ".Trashes" && end < path.size();
         // The volume's shared Trash counts from this user's folder in it on.
         const std::string_view next =
             end < path.size() ? std::string_view(path).substr(end + 1) : std::string_view();
-        const bool sharedTrash = component == kSharedTrashName && next.starts_with(user) &&
-                                 (next.size() == user.size() || next[user.size()] == '/');
+        const bool sharedTrash =
+            component == kSharedTrashName && next.starts_with(userName()) &&
+            (next.size() == userName().size() || next[userName().size()] == '/');
         if (ownTrash || foreignTrash || sharedTrash) {
-            const std::string top = start == 1 ? std::string("/") : path.substr(0, start - 1);
+            const std::size_t top = end - component.size() - 1;
+            const std::string topFolder = top == 0 ? std::string("/") : path.substr(0, top);
             const std::vector<std::string> tops = volumeTops();
-            if (std::find(tops.begin(), tops.end(), top) != tops.end())
+            if (std::find(tops.begin(), tops.end(), topFolder) != tops.end())
                 return true;
         }
-        start = end + 1;
     }
     return false;
 }
