@@ -176,15 +176,7 @@ ScanEngineResult JunkScanEngine::runFullScan(const ScanProgress& progress,
     items = deduplicateByPath(std::move(items));
     std::erase_if(items, [](const ScanItem& item) { return isOutOfJunkScope(item.url.path()); });
     resolveNestedFindings(items);
-    // Each item is judged on its own, so large scans judge them in parallel.
-    if (items.size() > kProtectedFilterSerialLimit) {
-        platform::concurrentPerform(items.size(), [&](std::size_t index) {
-            policy_.applyDeliverabilityPolicy(items[index]);
-        });
-    } else {
-        for (ScanItem& item : items)
-            policy_.applyDeliverabilityPolicy(item);
-    }
+    policy_.applyDeliverabilityPolicy(items);
     std::int64_t totalSize = 0;
     for (const ScanItem& item : items) {
         if (item.isDefaultSelected)
