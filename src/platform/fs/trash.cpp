@@ -376,16 +376,25 @@ TrashResult putBack(const OpenTrash& trash, const std::string& candidate,
 
 }  // namespace
 
-TrashLocation homeTrash() {
+namespace {
+
+// The home Trash's own folder: all a test of whether a path lies in it needs.
+std::string homeTrashFolder() {
     // The data folder's variable counts only when it names an absolute path.
     if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && data[0] == '/') {
         const std::string written = standardizePath(data);
         const std::unique_ptr<char, decltype(&free)> resolved(realpath(written.c_str(), nullptr),
                                                               &free);
         const std::string base = resolved ? standardizePath(resolved.get()) : written;
-        return locationAt(trashJoined(base, "Trash"), {});
+        return trashJoined(base, "Trash");
     }
-    return locationAt(trashJoined(homeDirectory(), ".local/share/Trash"), {});
+    return trashJoined(homeDirectory(), ".local/share/Trash");
+}
+
+}  // namespace
+
+TrashLocation homeTrash() {
+    return locationAt(homeTrashFolder(), {});
 }
 
 TrashLocation volumeTrash(std::string_view topdir) {
@@ -531,7 +540,7 @@ bool isInTrash(std::string_view raw) {
     const std::string path = standardizePath(raw);
     if (path.empty() || path.front() != '/')
         return false;
-    if (isPathAtOrBelow(path, homeTrash().folder))
+    if (isPathAtOrBelow(path, homeTrashFolder()))
         return true;
     // A volume's Trash counts only at the volume's top, so a folder of that name
     // anywhere else is no Trash. The user id is asked only once a component could name
