@@ -13,11 +13,17 @@ namespace brivane {
 
 PredicateResult FileReachablePredicate::evaluate(const ScanItem& item) const {
     const std::string& path = item.url.path();
-    struct stat status {};
-    if (path.empty() || ::stat(path.c_str(), &status) != 0)
+    if (path.empty())
         return PredicateResult::reject;
-    const bool readable = isReadable_ ? isReadable_(path) : ::access(path.c_str(), R_OK) == 0;
-    return readable ? PredicateResult::accept : PredicateResult::reject;
+    // access() finds the item (links followed) before it judges it, so nothing there is
+    // refused by it alone; a replaced check needs the item looked for first.
+    if (!isReadable_)
+        return ::access(path.c_str(), R_OK) == 0 ? PredicateResult::accept
+                                                 : PredicateResult::reject;
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return PredicateResult::reject;
+    return isReadable_(path) ? PredicateResult::accept : PredicateResult::reject;
 }
 
 PredicateResult FileSizePredicate::evaluate(const ScanItem& item) const {
