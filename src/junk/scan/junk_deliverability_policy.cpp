@@ -1,7 +1,6 @@
 #include "junk/scan/junk_deliverability_policy.h"
 
 #include <algorithm>
-#include <mutex>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -33,8 +32,12 @@ bool passesTextChecks(const ScanItem& item) {
            !UserContentLandmines::isLandmine(path);
 }
 
-void performEach(std::size_t count, const std::function<void(std::size_t)>& judge) {
-    if (count > kProtectedFilterSerialLimit) {
+// Opening a folder costs several lookups, so even a few are opened in parallel.
+constexpr std::size_t kFolderSerialLimit = 8;
+
+void performEach(std::size_t count, std::size_t serialLimit,
+                 const std::function<void(std::size_t)>& judge) {
+    if (count > serialLimit) {
         platform::concurrentPerform(count, judge);
         return;
     }
@@ -52,18 +55,6 @@ std::string_view nameIn(std::string_view path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
-
-// One folder of a turn, opened by the first of its findings to be judged.
-struct FolderSlot {
-    std::string_view path;
-    std::once_flag opened;
-    std::optional<platform::EntryFolder> folder;
-
-    const platform::EntryFolder* open() {
-        std::call_once(opened, [&] { folder = platform::EntryFolder::open(std::string(path)); });
-        return folder ? &*folder : nullptr;
-    }
-};
 
 }  // namespace
 
@@ -97,7 +88,8 @@ void JunkDeliverabilityPolicy::applyDeliverabilityPolicy(std::vector<ScanItem>& 
         judgeByFolder(items);
         return;
     }
-    performEach(items.size(), [&](std::size_t index) { applyDeliverabilityPolicy(items[index]); });
+    performEach(items.size(), kProtectedFilterSerialLimit,
+                [&](std::size_t index) { applyDeliverabilityPolicy(items[index]); });
 }
 
 void JunkDeliverabilityPolicy::judgeByFolder(std::vector<ScanItem>& items) const {
@@ -125,17 +117,19 @@ void JunkDeliverabilityPolicy::judgeByFolder(std::vector<ScanItem>& items) const
             }
             slotOf.push_back(folders.size() - 1);
         }
-        std::vector<FolderSlot> slots(folders.size());
-        for (std::size_t i = 0; i < folders.size(); ++i)
-            slots[i].path = folders[i];
-        performEach(end - first, [&](std::size_t at) {
+        // Opened before any finding is judged, so no thread waits for another's opening.
+        std::vector<std::optional<platform::EntryFolder>> opened(folders.size());
+        performEach(folders.size(), kFolderSerialLimit, [&](std::size_t i) {
+            opened[i] = platform::EntryFolder::open(std::string(folders[i]));
+        });
+        performEach(end - first, kProtectedFilterSerialLimit, [&](std::size_t at) {
             ScanItem& item = items[order[first + at]];
             if (!passesTextChecks(item)) {
                 item.isDefaultSelected = false;
                 return;
             }
-            const platform::EntryFolder* folder = slots[slotOf[at]].open();
-            if (folder == nullptr) {
+            const std::optional<platform::EntryFolder>& folder = opened[slotOf[at]];
+            if (!folder) {
                 applyDeliverabilityPolicy(item);
                 return;
             }

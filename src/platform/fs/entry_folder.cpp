@@ -34,7 +34,7 @@ std::optional<EntryFolder> EntryFolder::open(const std::string& path) {
 
 std::optional<struct stat> EntryFolder::entryStatus(std::string_view name) const {
     // A whole path past PATH_MAX could not be looked up, so neither is its entry here.
-    if (!isOneComponent(name) || entryPath(name).size() >= PATH_MAX)
+    if (!isOneComponent(name) || entryPathLength(name) >= PATH_MAX)
         return std::nullopt;
     struct stat status {};
     if (::fstatat(descriptor_.get(), std::string(name).c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
@@ -44,23 +44,27 @@ std::optional<struct stat> EntryFolder::entryStatus(std::string_view name) const
 
 std::optional<std::string> EntryFolder::resolvedEntry(
     std::string_view name, const std::optional<struct stat>& status) const {
-    const std::string whole = entryPath(name);
     // Past PATH_MAX neither the whole path nor its resolution can be named at once, and
     // the long way says what is wrong.
     if (status && !S_ISLNK(status->st_mode) && resolved_ && isOneComponent(name) &&
-        whole.size() < PATH_MAX) {
+        entryPathLength(name) < PATH_MAX) {
         std::string resolved = *resolved_ == "/" ? std::string() : *resolved_;
         resolved += '/';
         resolved += name;
         if (resolved.size() < PATH_MAX)
             return resolved;
     }
-    const std::optional<FileURL> resolved = FileURL(whole).resolvingSymlinksInPathStrictly();
+    const std::optional<FileURL> resolved =
+        FileURL(entryPath(name)).resolvingSymlinksInPathStrictly();
     return resolved ? std::optional(resolved->path()) : std::nullopt;
 }
 
 bool EntryFolder::mayRemove(const struct stat& entry) const {
     return isDeletableEntry(status_, writable_, entry);
+}
+
+std::size_t EntryFolder::entryPathLength(std::string_view name) const {
+    return (path_ == "/" ? 0 : path_.size()) + 1 + name.size();
 }
 
 std::string EntryFolder::entryPath(std::string_view name) const {

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,7 @@ class EntryFolder {
     EntryFolder() = default;
 
     std::string entryPath(std::string_view name) const;
+    std::size_t entryPathLength(std::string_view name) const;
 
     std::string path_;
     UniqueFd descriptor_;
