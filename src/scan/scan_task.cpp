@@ -46,8 +46,8 @@ std::vector<ScanItem> applyScanPredicates(std::vector<ScanItem> items,
         for (std::size_t index = 0; index < items.size(); ++index)
             judge(index);
     }
-    std::vector<ScanItem> survivors;
-    survivors.reserve(items.size());
+    // The survivors close up in place: a second list as long would be new memory to touch.
+    std::size_t kept = 0;
     for (std::size_t index = 0; index < items.size(); ++index) {
         ScanItem& item = items[index];
         switch (verdicts[index]) {
@@ -63,9 +63,12 @@ std::vector<ScanItem> applyScanPredicates(std::vector<ScanItem> items,
                     item.isDefaultSelected = false;
                 break;
         }
-        survivors.push_back(std::move(item));
+        if (kept != index)
+            items[kept] = std::move(item);
+        ++kept;
     }
-    return survivors;
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(kept), items.end());
+    return items;
 }
 
 }  // namespace brivane
