@@ -537,6 +537,10 @@ void dropOrphanedTrashInfo(const TrashLocation& location) {
 }
 
 bool isInTrash(std::string_view raw) {
+    // Every Trash's folder has a name holding "Trash", and standardising only drops
+    // components, so a path without that text is in none; most paths a scan asks about.
+    if (raw.find("Trash") == std::string_view::npos)
+        return false;
     const std::string path = standardizePath(raw);
     if (path.empty() || path.front() != '/')
         return false;
