@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "platform/core/file_url.h"
+#include "platform/fs/entry_folder.h"
 #include "platform/fs/trash.h"
 #include "platform/process/running_applications.h"
 #include "platform/text/text.h"
@@ -26,15 +27,37 @@ PredicateResult FileReachablePredicate::evaluate(const ScanItem& item) const {
     return isReadable_(path) ? PredicateResult::accept : PredicateResult::reject;
 }
 
+PredicateResult FileReachablePredicate::evaluateInFolder(const ScanItem& item,
+                                                         const platform::EntryFolder& folder,
+                                                         std::string_view name) const {
+    if (isReadable_)
+        return evaluate(item);
+    return folder.mayRead(name) ? PredicateResult::accept : PredicateResult::reject;
+}
+
+namespace {
+
+PredicateResult sizeVerdict(const std::optional<struct stat>& status, std::int64_t minimumSize) {
+    if (!status || !S_ISREG(status->st_mode))
+        return PredicateResult::accept;
+    // The allocated size is always known here, so the logical size is never needed.
+    const std::int64_t size = static_cast<std::int64_t>(status->st_blocks) * 512;
+    return size > minimumSize ? PredicateResult::accept : PredicateResult::reject;
+}
+
+}  // namespace
+
 PredicateResult FileSizePredicate::evaluate(const ScanItem& item) const {
     struct stat status {};
     if (item.url.path().empty() || ::lstat(item.url.path().c_str(), &status) != 0)
         return PredicateResult::accept;
-    if (!S_ISREG(status.st_mode))
-        return PredicateResult::accept;
-    // The allocated size is always known here, so the logical size is never needed.
-    const std::int64_t size = static_cast<std::int64_t>(status.st_blocks) * 512;
-    return size > minimumSize ? PredicateResult::accept : PredicateResult::reject;
+    return sizeVerdict(status, minimumSize);
+}
+
+PredicateResult FileSizePredicate::evaluateInFolder(const ScanItem&,
+                                                    const platform::EntryFolder& folder,
+                                                    std::string_view name) const {
+    return sizeVerdict(folder.entryStatus(name), minimumSize);
 }
 
 std::vector<platform::Regex> compileProtectedRegexes() {

@@ -115,10 +115,10 @@ TEST(EntryFolder, AnEntryWhoseWholePathIsTooLongIsNotThere) {
     EXPECT_FALSE(resolvedTheLongWay(deep + "/" + longName));
 }
 
-// The folder's answer on removal is isDeletableFile's, as an ordinary user: a folder it
-// cannot write in, and a sticky one where only the entry's or the folder's owner may
-// remove.
-TEST(EntryFolder, MayRemoveAsIsDeletableFileSays) {
+// The folder's answers on removal and reading are isDeletableFile's and access()'s, as an
+// ordinary user: a folder it cannot write in, a sticky one where only the entry's or the
+// folder's owner may remove, and a file only its owner may read.
+TEST(EntryFolder, MayRemoveAndMayReadAsTheWholePathSays) {
     BRIVANE_SKIP_UNLESS_OWNERS_CAN_CHANGE();
     TempDir dir;
     ::chmod(dir.path().c_str(), 0755);
@@ -129,7 +129,7 @@ TEST(EntryFolder, MayRemoveAsIsDeletableFileSays) {
     tree.file("shut/mine").owner(nobody, nobody);
     tree.file("sticky/mine").owner(nobody, nobody);
     tree.file("sticky/roots");
-    tree.file("sticky-owned/roots");
+    tree.file("sticky-owned/roots").mode(0600);
     tree.folder("open").mode(0777);
     tree.folder("shut").mode(0755);
     tree.folder("sticky").mode(01777);
@@ -148,6 +148,9 @@ TEST(EntryFolder, MayRemoveAsIsDeletableFileSays) {
                 const bool mayRemove = status && folder->mayRemove(*status);
                 answers += entry + "=" + (mayRemove ? "yes" : "no") +
                            (mayRemove == isDeletableFile(path) ? "" : "(differs)") + " ";
+                const bool mayRead = folder && folder->mayRead(path.substr(slash + 1));
+                if (mayRead != (::access(path.c_str(), R_OK) == 0))
+                    answers += "(reading differs for " + entry + ") ";
             }
             return answers;
         });
@@ -155,6 +158,44 @@ TEST(EntryFolder, MayRemoveAsIsDeletableFileSays) {
     EXPECT_EQ(child.output,
               "open/mine=yes open/roots=yes shut/mine=no sticky/mine=yes sticky/roots=no "
               "sticky-owned/roots=yes ");
+}
+
+// Every path is judged once, with its folder where it shares one with another path of
+// the batch, by name; alone in its folder, or where the folder cannot be opened, without.
+// Past the folders held open at once, the rest are judged in later turns.
+TEST(EntryFolder, ABatchIsJudgedFolderByFolder) {
+    TempDir dir;
+    FixtureTree tree(dir);
+    std::vector<std::string> written;
+    for (int i = 0; i < 300; ++i) {
+        for (const char* name : {"a", "b"})
+            written.push_back(tree.file("many/f" + std::to_string(i) + "/" + name).path());
+    }
+    written.push_back(tree.file("alone/only").path());
+    written.push_back(dir / "missing/x");
+    written.push_back(dir / "missing/y");
+    written.push_back(dir / "many/f0/a");  // the same path twice is judged twice
+    std::vector<std::string_view> paths(written.begin(), written.end());
+    std::vector<int> calls(paths.size(), 0);
+    std::vector<std::string> folders(paths.size());
+    std::vector<std::string> names(paths.size());
+    for (const std::size_t serialLimit : {std::size_t{0}, std::size_t{100000}}) {
+        std::fill(calls.begin(), calls.end(), 0);
+        judgeInFolders(paths, serialLimit, [&](std::size_t index, const PathInFolder& place) {
+            ++calls[index];
+            folders[index] = place.folder != nullptr ? place.folder->path() : "none";
+            names[index] = std::string(place.name);
+        });
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            EXPECT_EQ(calls[i], 1) << paths[i];
+            const std::string_view path = paths[i];
+            const std::size_t slash = path.rfind('/');
+            EXPECT_EQ(names[i], path.substr(slash + 1)) << path;
+            const bool shared =
+                !path.starts_with(dir / "alone") && !path.starts_with(dir / "missing");
+            EXPECT_EQ(folders[i], shared ? std::string(path.substr(0, slash)) : "none") << path;
+        }
+    }
 }
 
 }  // namespace

@@ -18,9 +18,6 @@ namespace brivane {
 
 namespace {
 
-// Folders held open at once while their findings are judged; more are judged in turns.
-constexpr std::size_t kFoldersAtOnce = 256;
-
 bool isWithinDefaultBoundary(const platform::FileURL& url) {
     return DeletionSafetyGuard::isWithinSafeBoundary(url);
 }
@@ -30,30 +27,6 @@ bool passesTextChecks(const ScanItem& item) {
     const std::string& path = item.url.path();
     return item.classification && !isExcludedFromScan(path) &&
            !UserContentLandmines::isLandmine(path);
-}
-
-// Opening a folder costs several lookups, so even a few are opened in parallel.
-constexpr std::size_t kFolderSerialLimit = 8;
-
-void performEach(std::size_t count, std::size_t serialLimit,
-                 const std::function<void(std::size_t)>& judge) {
-    if (count > serialLimit) {
-        platform::concurrentPerform(count, judge);
-        return;
-    }
-    for (std::size_t index = 0; index < count; ++index)
-        judge(index);
-}
-
-std::string_view folderOf(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == 0 || slash == std::string_view::npos ? std::string_view("/")
-                                                         : path.substr(0, slash);
-}
-
-std::string_view nameIn(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -88,65 +61,40 @@ void JunkDeliverabilityPolicy::applyDeliverabilityPolicy(std::vector<ScanItem>& 
         judgeByFolder(items);
         return;
     }
-    performEach(items.size(), kProtectedFilterSerialLimit,
-                [&](std::size_t index) { applyDeliverabilityPolicy(items[index]); });
+    platform::concurrentPerformAbove(
+        kProtectedFilterSerialLimit, items.size(),
+        [&](std::size_t index) { applyDeliverabilityPolicy(items[index]); });
 }
 
 void JunkDeliverabilityPolicy::judgeByFolder(std::vector<ScanItem>& items) const {
-    std::vector<std::size_t> order;
-    order.reserve(items.size());
+    std::vector<std::size_t> selected;
+    std::vector<std::string_view> paths;
     for (std::size_t index = 0; index < items.size(); ++index) {
-        if (items[index].isDefaultSelected)
-            order.push_back(index);
-    }
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return folderOf(items[a].url.path()) < folderOf(items[b].url.path());
-    });
-    const KnowledgeBase& knowledge = KnowledgeBase::shared();
-    for (std::size_t first = 0; first < order.size();) {
-        // One turn: the findings of up to kFoldersAtOnce folders, each with its folder's slot.
-        std::vector<std::size_t> slotOf;
-        std::vector<std::string_view> folders;
-        std::size_t end = first;
-        for (; end < order.size(); ++end) {
-            const std::string_view folder = folderOf(items[order[end]].url.path());
-            if (folders.empty() || folders.back() != folder) {
-                if (folders.size() == kFoldersAtOnce)
-                    break;
-                folders.push_back(folder);
-            }
-            slotOf.push_back(folders.size() - 1);
+        if (items[index].isDefaultSelected) {
+            selected.push_back(index);
+            paths.push_back(items[index].url.path());
         }
-        // Opened before any finding is judged, so no thread waits for another's opening.
-        std::vector<std::optional<platform::EntryFolder>> opened(folders.size());
-        performEach(folders.size(), kFolderSerialLimit, [&](std::size_t i) {
-            opened[i] = platform::EntryFolder::open(std::string(folders[i]));
-        });
-        performEach(end - first, kProtectedFilterSerialLimit, [&](std::size_t at) {
-            ScanItem& item = items[order[first + at]];
-            if (!passesTextChecks(item)) {
-                item.isDefaultSelected = false;
-                return;
-            }
-            const std::optional<platform::EntryFolder>& folder = opened[slotOf[at]];
-            if (!folder) {
+    }
+    const KnowledgeBase& knowledge = KnowledgeBase::shared();
+    platform::judgeInFolders(
+        paths, kProtectedFilterSerialLimit,
+        [&](std::size_t at, const platform::PathInFolder& place) {
+            ScanItem& item = items[selected[at]];
+            if (place.folder == nullptr || !passesTextChecks(item)) {
                 applyDeliverabilityPolicy(item);
                 return;
             }
-            const std::string_view name = nameIn(item.url.path());
-            const std::optional<struct stat> status = folder->entryStatus(name);
-            if (!DeletionSafetyGuard::isWithinSafeBoundary(item.url, knowledge,
-                                                           folder->resolvedEntry(name, status))) {
+            const std::optional<struct stat> status = place.folder->entryStatus(place.name);
+            if (!DeletionSafetyGuard::isWithinSafeBoundary(
+                    item.url, knowledge, place.folder->resolvedEntry(place.name, status))) {
                 item.isDefaultSelected = false;
                 return;
             }
-            if (!status || !folder->mayRemove(*status)) {
+            if (!status || !place.folder->mayRemove(*status)) {
                 item.isDefaultSelected = false;
                 item.requiresPrivilegedRemoval = true;
             }
         });
-        first = end;
-    }
 }
 
 }  // namespace brivane

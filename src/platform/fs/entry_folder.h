@@ -8,9 +8,11 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/unique_fd.h"
 
@@ -40,6 +42,10 @@ class EntryFolder {
     // rule of isDeletableFile.
     bool mayRemove(const struct stat& entry) const;
 
+    // Whether this process's real user may read the entry `name`, its link followed, as
+    // access(R_OK) on its whole path says.
+    bool mayRead(std::string_view name) const;
+
   private:
     EntryFolder() = default;
 
@@ -54,5 +60,19 @@ class EntryFolder {
     // could not name it.
     std::optional<std::string> resolved_;
 };
+
+// A path's place in a batch judged folder by folder: the folder it lies in, opened once
+// for every path of the batch in it (none where it cannot be opened, or holds only this
+// path, when a lookup of the whole path costs less), and its name there.
+struct PathInFolder {
+    const EntryFolder* folder = nullptr;
+    std::string_view name;
+};
+
+// Calls judge(i, place) once for each of the absolute, standardised `paths`, those of
+// many folders at a time, on several threads when there are more than `serialLimit`
+// in all. At most a few hundred folders are open at once; none stays open afterwards.
+void judgeInFolders(const std::vector<std::string_view>& paths, std::size_t serialLimit,
+                    const std::function<void(std::size_t, const PathInFolder&)>& judge);
 
 }  // namespace brivane::platform
