@@ -131,16 +131,23 @@ std::vector<RunningProcess> readProcesses(const std::string& procRoot,
         if (!pid)
             continue;
         const std::string base = procRoot + "/" + entry->d_name;
+        // The command line first when looking for applications: the kernel's threads have
+        // none, and are most of the table, and their status costs more to make.
+        std::optional<std::string> cmdline;
+        if (applicationsOf) {
+            cmdline = readSmallFile(base + "/cmdline");
+            if (!cmdline || cmdline->empty())
+                continue;
+        }
         const auto status = readSmallFile(base + "/status");
         if (!status)
             continue;  // ended while we looked
         const auto uid = realUid(*status);
         if (!uid || (applicationsOf && *uid != *applicationsOf))
             continue;
-        const auto cmdline = readSmallFile(base + "/cmdline");
+        if (!applicationsOf)
+            cmdline = readSmallFile(base + "/cmdline");
         const bool hasCommandLine = cmdline && !cmdline->empty();
-        if (applicationsOf && !hasCommandLine)
-            continue;
         const auto comm = readSmallFile(base + "/comm");
         if (!comm)
             continue;

@@ -54,7 +54,7 @@ std::vector<RunningApplication> applicationsFromProcesses(const std::vector<Runn
                                                           uid_t user);
 
 // applicationsFromProcesses over the processes under `procRoot`, reading no more than the
-// status of any process that cannot be one of `user`'s applications.
+// command line and status of any process that cannot be one of `user`'s applications.
 std::vector<RunningApplication> readRunningApplications(const std::string& procRoot, uid_t user);
 
 // The current user's running applications (the test override when one is set).
