@@ -36,6 +36,7 @@ TEST(EntryFolder, EachEntryIsAsItsWholePathSays) {
     tree.file("real/file").contents("abc");
     tree.file("real/sub/inner");
     tree.file("real/x (deleted)");
+    tree.file("real/.hidden").contents("h");
     tree.symlink("real/to-file", "file");
     tree.symlink("real/to-sub", "sub");
     tree.symlink("real/to-other", dir / "other");
@@ -47,9 +48,9 @@ TEST(EntryFolder, EachEntryIsAsItsWholePathSays) {
     tree.symlink("link-to-sub", "real/to-sub");
     const std::vector<std::string> folders = {dir / "real", dir / "link", dir / "link/sub",
                                               dir / "link-to-sub", dir / "real/to-other"};
-    const std::vector<std::string> names = {"file",   "sub",      "x (deleted)", "to-file",
-                                            "to-sub", "to-other", "dangling",    "loop",
-                                            "pipe",   "inner",    "kept",        "missing"};
+    const std::vector<std::string> names = {
+        "file",     "sub",  "x (deleted)", ".hidden", "to-file", "to-sub", "to-other",
+        "dangling", "loop", "pipe",        "inner",   "kept",    "missing"};
     for (const std::string& path : folders) {
         const std::optional<EntryFolder> folder = EntryFolder::open(path);
         ASSERT_TRUE(folder) << path;
@@ -117,7 +118,8 @@ TEST(EntryFolder, AnEntryWhoseWholePathIsTooLongIsNotThere) {
 
 // The folder's answers on removal and reading are isDeletableFile's and access()'s, as an
 // ordinary user: a folder it cannot write in, a sticky one where only the entry's or the
-// folder's owner may remove, and a file only its owner may read.
+// folder's owner may remove, a file only its owner may read, and a folder it may not
+// search, whose entries it cannot see.
 TEST(EntryFolder, MayRemoveAndMayReadAsTheWholePathSays) {
     BRIVANE_SKIP_UNLESS_OWNERS_CAN_CHANGE();
     TempDir dir;
@@ -130,12 +132,15 @@ TEST(EntryFolder, MayRemoveAndMayReadAsTheWholePathSays) {
     tree.file("sticky/mine").owner(nobody, nobody);
     tree.file("sticky/roots");
     tree.file("sticky-owned/roots").mode(0600);
+    tree.file("unsearchable/mine").owner(nobody, nobody);
     tree.folder("open").mode(0777);
     tree.folder("shut").mode(0755);
     tree.folder("sticky").mode(01777);
     tree.folder("sticky-owned").mode(01777).owner(nobody, nobody);
-    const std::vector<std::string> entries = {"open/mine",   "open/roots",   "shut/mine",
-                                              "sticky/mine", "sticky/roots", "sticky-owned/roots"};
+    tree.folder("unsearchable").mode(0700);
+    const std::vector<std::string> entries = {
+        "open/mine",    "open/roots",         "shut/mine",        "sticky/mine",
+        "sticky/roots", "sticky-owned/roots", "unsearchable/mine"};
     const testing::ForkedChildResult child =
         testing::runInForkedChild({nobody, std::nullopt, std::nullopt}, [&] {
             std::string answers;
@@ -157,7 +162,7 @@ TEST(EntryFolder, MayRemoveAndMayReadAsTheWholePathSays) {
     EXPECT_TRUE(child.exitedNormally) << child.output;
     EXPECT_EQ(child.output,
               "open/mine=yes open/roots=yes shut/mine=no sticky/mine=yes sticky/roots=no "
-              "sticky-owned/roots=yes ");
+              "sticky-owned/roots=yes unsearchable/mine=no ");
 }
 
 // Every path is judged once, with its folder where it shares one with another path of

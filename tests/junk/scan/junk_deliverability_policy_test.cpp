@@ -108,11 +108,15 @@ TEST(JunkDeliverabilityPolicyTest, JudgingByFolderAgreesWithJudgingEachAlone) {
     };
     items.push_back(fakeItem(caches + "/com.app/folder/inner"));
     items.back().classification.reset();
-    // More folders than are held open at once, so they are judged in turns.
+    // More folders than are held open at once, so they are judged in turns; a folder of
+    // one finding is judged as the finding alone, one of two is opened.
     for (int i = 0; i < 300; ++i) {
-        const std::string name = "Library/Caches/app" + std::to_string(i) + "/data";
-        home.dir().write(name, "d");
-        items.push_back(fakeItem(h + "/" + name));
+        for (const char* file : {"/data", "/more"}) {
+            const std::string name = "Library/Caches/app" + std::to_string(i) + file;
+            home.dir().write(name, "d");
+            if (i % 3 != 0 || std::string(file) == "/data")
+                items.push_back(fakeItem(h + "/" + name));
+        }
     }
     std::vector<ScanItem> alone = items;
     for (ScanItem& item : alone)
