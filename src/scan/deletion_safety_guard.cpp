@@ -267,13 +267,13 @@ std::optional<std::string> resolvedForm(const platform::FileURL& url, bool follo
     return folder->appendingPathComponent(standardized.lastPathComponent()).path();
 }
 
+// The verdict with the entry's resolved form found already.
 ProtectionVerdict protectionVerdict(const platform::FileURL& url, const KnowledgeBase& knowledge,
-                                    bool followFinalLink = true) {
+                                    const std::optional<std::string>& resolved) {
     ProtectionVerdict verdict;
     verdict.standardized = platform::standardizePath(url.path());
     // A path that cannot be resolved (a link too long to follow, a loop, a link on the
     // way that leads nowhere) could lead anywhere once removed: it is not safe.
-    const std::optional<std::string> resolved = resolvedForm(url, followFinalLink);
     if (!resolved)
         return verdict;
     verdict.resolved = *resolved;
@@ -299,6 +299,11 @@ ProtectionVerdict protectionVerdict(const platform::FileURL& url, const Knowledg
     return verdict;
 }
 
+ProtectionVerdict protectionVerdict(const platform::FileURL& url, const KnowledgeBase& knowledge,
+                                    bool followFinalLink = true) {
+    return protectionVerdict(url, knowledge, resolvedForm(url, followFinalLink));
+}
+
 }  // namespace
 
 bool DeletionSafetyGuard::isFreeOfProtectedContent(const platform::FileURL& url,
@@ -313,7 +318,13 @@ bool DeletionSafetyGuard::isLinkFreeOfProtectedContent(const platform::FileURL& 
 
 bool DeletionSafetyGuard::isWithinSafeBoundary(const platform::FileURL& url,
                                                const KnowledgeBase& knowledge) {
-    const ProtectionVerdict verdict = protectionVerdict(url, knowledge);
+    return isWithinSafeBoundary(url, knowledge, resolvedForm(url, true));
+}
+
+bool DeletionSafetyGuard::isWithinSafeBoundary(const platform::FileURL& url,
+                                               const KnowledgeBase& knowledge,
+                                               const std::optional<std::string>& resolved) {
+    const ProtectionVerdict verdict = protectionVerdict(url, knowledge, resolved);
     if (verdict.refused)
         return false;
     if (verdict.allowedSystemCache)

@@ -4,6 +4,8 @@
 // path as written (standardised) and the path with its links resolved.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -49,6 +51,11 @@ class DeletionSafetyGuard {
     // cannot be resolved is refused.
     static bool isWithinSafeBoundary(const platform::FileURL& url);
     static bool isWithinSafeBoundary(const platform::FileURL& url, const KnowledgeBase& knowledge);
+    // The same verdict with the path's links resolved by the caller, as
+    // FileURL::resolvingSymlinksInPathStrictly would (platform::EntryFolder does so for
+    // many entries of one folder at once); none is a path that could not be resolved.
+    static bool isWithinSafeBoundary(const platform::FileURL& url, const KnowledgeBase& knowledge,
+                                     const std::optional<std::string>& resolved);
 
     // Each URL's boundary verdict, then the running-process verdict; both lists keep the
     // input order.

@@ -189,8 +189,10 @@ bool isExcludedFromScan(std::string_view path) {
     return platform::isPathAtOrBelow(path, history);
 }
 
-bool isContainerRoot(std::string_view path) {
-    const std::string p = abbreviateHomePath(path);
+namespace {
+
+// isContainerRoot of a path whose home is written "~" already.
+bool isAbbreviatedContainerRoot(std::string_view p) {
     for (const std::string_view prefix : {"~/Library/Containers/", "~/Library/Group Containers/"}) {
         if (!p.starts_with(prefix))
             continue;
@@ -198,6 +200,12 @@ bool isContainerRoot(std::string_view path) {
         return !name.empty() && name.find('/') == std::string_view::npos;
     }
     return false;
+}
+
+}  // namespace
+
+bool isContainerRoot(std::string_view path) {
+    return isAbbreviatedContainerRoot(abbreviateHomePath(path));
 }
 
 bool isOutOfJunkScope(std::string_view path) {
@@ -208,7 +216,7 @@ bool isOutOfJunkScope(std::string_view path) {
                            "Support/Diagnostics"})) {
         return true;
     }
-    return isContainerRoot(path);
+    return isAbbreviatedContainerRoot(p);
 }
 
 bool isProtectedContent(const platform::FileURL& url) {
@@ -220,7 +228,10 @@ bool isProtectedContent(const platform::FileURL& url) {
         std::size_t end = path.find('/', start);
         if (end == std::string::npos)
             end = path.size();
-        if (end > start) {
+        // Only a component with a dot can end with one and an extension; lowering the
+        // case of the others would find nothing.
+        const std::size_t dot = path.find('.', start);
+        if (end > start && dot < end) {
             const std::string component = platform::lowercased(path.substr(start, end - start));
             for (const std::string& extension : protectedBundleExtensions()) {
                 // Ends with "." and the extension, compared in place.

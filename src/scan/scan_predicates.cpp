@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "platform/core/file_url.h"
+#include "platform/fs/entry_folder.h"
 #include "platform/fs/trash.h"
 #include "platform/process/running_applications.h"
 #include "platform/text/text.h"
@@ -13,22 +14,50 @@ namespace brivane {
 
 PredicateResult FileReachablePredicate::evaluate(const ScanItem& item) const {
     const std::string& path = item.url.path();
-    struct stat status {};
-    if (path.empty() || ::stat(path.c_str(), &status) != 0)
+    if (path.empty())
         return PredicateResult::reject;
-    const bool readable = isReadable_ ? isReadable_(path) : ::access(path.c_str(), R_OK) == 0;
-    return readable ? PredicateResult::accept : PredicateResult::reject;
+    // access() finds the item (links followed) before it judges it, so nothing there is
+    // refused by it alone; a replaced check needs the item looked for first.
+    if (!isReadable_)
+        return ::access(path.c_str(), R_OK) == 0 ? PredicateResult::accept
+                                                 : PredicateResult::reject;
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return PredicateResult::reject;
+    return isReadable_(path) ? PredicateResult::accept : PredicateResult::reject;
 }
+
+PredicateResult FileReachablePredicate::evaluateInFolder(const ScanItem& item,
+                                                         const platform::EntryFolder& folder,
+                                                         std::string_view name) const {
+    if (isReadable_)
+        return evaluate(item);
+    return folder.mayRead(name) ? PredicateResult::accept : PredicateResult::reject;
+}
+
+namespace {
+
+PredicateResult sizeVerdict(const std::optional<struct stat>& status, std::int64_t minimumSize) {
+    if (!status || !S_ISREG(status->st_mode))
+        return PredicateResult::accept;
+    // The allocated size is always known here, so the logical size is never needed.
+    const std::int64_t size = static_cast<std::int64_t>(status->st_blocks) * 512;
+    return size > minimumSize ? PredicateResult::accept : PredicateResult::reject;
+}
+
+}  // namespace
 
 PredicateResult FileSizePredicate::evaluate(const ScanItem& item) const {
     struct stat status {};
     if (item.url.path().empty() || ::lstat(item.url.path().c_str(), &status) != 0)
         return PredicateResult::accept;
-    if (!S_ISREG(status.st_mode))
-        return PredicateResult::accept;
-    // The allocated size is always known here, so the logical size is never needed.
-    const std::int64_t size = static_cast<std::int64_t>(status.st_blocks) * 512;
-    return size > minimumSize ? PredicateResult::accept : PredicateResult::reject;
+    return sizeVerdict(status, minimumSize);
+}
+
+PredicateResult FileSizePredicate::evaluateInFolder(const ScanItem&,
+                                                    const platform::EntryFolder& folder,
+                                                    std::string_view name) const {
+    return sizeVerdict(folder.entryStatus(name), minimumSize);
 }
 
 std::vector<platform::Regex> compileProtectedRegexes() {

@@ -29,6 +29,9 @@ class FileReachablePredicate : public ScanPredicate {
         : isReadable_(std::move(isReadable)) {}
 
     PredicateResult evaluate(const ScanItem& item) const override;
+    PredicateResult evaluateInFolder(const ScanItem& item, const platform::EntryFolder& folder,
+                                     std::string_view name) const override;
+    bool looksInFolders() const override { return !isReadable_; }
 
   private:
     ReadabilityCheck isReadable_;
@@ -41,6 +44,9 @@ class FileSizePredicate : public ScanPredicate {
     explicit FileSizePredicate(std::int64_t minimumSize) : minimumSize(minimumSize) {}
 
     PredicateResult evaluate(const ScanItem& item) const override;
+    PredicateResult evaluateInFolder(const ScanItem& item, const platform::EntryFolder& folder,
+                                     std::string_view name) const override;
+    bool looksInFolders() const override { return true; }
 
     std::int64_t minimumSize;
 };

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "platform/dispatch/dispatch_group.h"
@@ -46,6 +47,24 @@ TEST(ConcurrentPerform, RethrowsTheFirstErrorAfterEveryIterationRan) {
                                    }),
                  std::runtime_error);
     EXPECT_EQ(ran.load(), 100);
+}
+
+// Up to the limit the iterations run in order on the calling thread; past it, each still
+// runs once.
+TEST(ConcurrentPerform, AboveItsLimitOnly) {
+    const std::thread::id caller = std::this_thread::get_id();
+    std::vector<std::size_t> order;
+    bool onCaller = true;
+    concurrentPerformAbove(8, 8, [&](std::size_t i) {
+        order.push_back(i);
+        onCaller = onCaller && std::this_thread::get_id() == caller;
+    });
+    EXPECT_EQ(order, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_TRUE(onCaller);
+    std::vector<std::atomic<int>> hits(500);
+    concurrentPerformAbove(8, hits.size(), [&](std::size_t i) { hits[i].fetch_add(1); });
+    for (std::size_t i = 0; i < hits.size(); ++i)
+        ASSERT_EQ(hits[i].load(), 1) << i;
 }
 
 }  // namespace

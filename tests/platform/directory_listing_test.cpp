@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
+#include <map>
 
 #include "support/fixture_tree.h"
+#include "support/forked_child.h"
 #include "support/temp_dir.h"
 
 namespace brivane::platform {
@@ -45,6 +49,61 @@ TEST(DirectoryListing, DatesOfTheItemItself) {
     ASSERT_TRUE(linkDates && linkDates->modification);
     EXPECT_GT(*linkDates->modification, then + std::chrono::hours(24));
     EXPECT_EQ(itemDates(dir / "missing"), std::nullopt);
+}
+
+// Each entry's kind and size as the listing read it: "file:5", "folder", "link", or
+// "none" when its status could not be read; sorted by name.
+std::string statusedListing(const std::string& folder, bool skipHidden) {
+    const auto entries = listDirectoryWithStatuses(folder, skipHidden);
+    if (!entries)
+        return "unreadable";
+    std::map<std::string, std::string> kinds;
+    for (const StatusedListingEntry& entry : *entries) {
+        EXPECT_EQ(entry.path, folder + "/" + entry.name);
+        std::string kind = "none";
+        if (entry.status && S_ISREG(entry.status->st_mode))
+            kind = "file:" + std::to_string(entry.status->st_size);
+        else if (entry.status && S_ISDIR(entry.status->st_mode))
+            kind = "folder";
+        else if (entry.status && S_ISLNK(entry.status->st_mode))
+            kind = "link";
+        kinds[entry.name] = kind;
+    }
+    std::string text;
+    for (const auto& [name, kind] : kinds)
+        text += (text.empty() ? "" : " ") + name + "=" + kind;
+    return text;
+}
+
+TEST(DirectoryListing, StatusesAreOfTheEntriesThemselves) {
+    testing::TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    testing::FixtureTree tree(dir);
+    tree.file("logs/a.log").contents("hello");
+    tree.file("logs/.hidden").contents("hi");
+    tree.file("logs/sub/inner.log");
+    tree.symlink("logs/to-sub", "sub");
+    tree.symlink("logs/dangling", "nowhere");
+    tree.file("shut/a.log").contents("a");
+    tree.file("unsearchable/a.log").contents("a");
+    tree.folder("shut").mode(0);
+    tree.folder("unsearchable").mode(0444);
+    // Links are not followed, hidden names only when asked for.
+    EXPECT_EQ(statusedListing(dir / "logs", false),
+              ".hidden=file:2 a.log=file:5 dangling=link sub=folder to-sub=link");
+    EXPECT_EQ(statusedListing(dir / "logs", true),
+              "a.log=file:5 dangling=link sub=folder to-sub=link");
+    EXPECT_EQ(statusedListing(dir / "logs/a.log", true), "unreadable");
+    EXPECT_EQ(statusedListing(dir / "missing", true), "unreadable");
+    // As an ordinary user: a folder that cannot be read is no listing, and one that can
+    // be read but not searched lists its names without statuses.
+    const testing::ForkedChildResult child =
+        testing::runInForkedChild({testing::kNobody, std::nullopt, std::nullopt}, [&] {
+            return statusedListing(dir / "shut", true) + "; " +
+                   statusedListing(dir / "unsearchable", true);
+        });
+    EXPECT_TRUE(child.exitedNormally) << child.output;
+    EXPECT_EQ(child.output, "unreadable; a.log=none");
 }
 
 }  // namespace

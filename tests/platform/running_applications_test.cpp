@@ -50,6 +50,24 @@ TEST(RunningApplications, ReadsAProcShapedTree) {
     EXPECT_EQ(applications[0].localizedName, "firefox-bin");
     EXPECT_EQ(applications[1].localizedName, "very-long-name-");  // no executable: short name
     EXPECT_TRUE(readRunningProcesses(proc / "missing").empty());
+    // Reading the applications alone gives the same, for each user.
+    for (const uid_t user : {0u, 1000u, 1001u})
+        EXPECT_EQ(readRunningApplications(proc.path(), user),
+                  applicationsFromProcesses(processes, user));
+    EXPECT_TRUE(readRunningApplications(proc / "missing", 1000).empty());
+}
+
+TEST(RunningApplications, TheRealApplicationsAreThoseOfTheWholeTable) {
+    // Processes may start and end between the two readings; this one stays in both.
+    const auto applications = readRunningApplications("/proc", getuid());
+    const auto whole = applicationsFromProcesses(readRunningProcesses(), getuid());
+    const auto self = [](const std::vector<RunningApplication>& list) {
+        return std::find_if(list.begin(), list.end(),
+                            [](const RunningApplication& a) { return a.pid == getpid(); });
+    };
+    ASSERT_NE(self(applications), applications.end());
+    ASSERT_NE(self(whole), whole.end());
+    EXPECT_EQ(*self(applications), *self(whole));
 }
 
 TEST(RunningApplications, TheRealTableHoldsThisProcess) {

@@ -15,6 +15,7 @@
 #include "scan/protected_item_filter.h"
 #include "scan/scan_exclusions.h"
 #include "scan/user_content_landmines.h"
+#include "support/forked_child.h"
 #include "support/temp_dir.h"
 
 namespace brivane {
@@ -182,6 +183,33 @@ TEST(FileReachablePredicate, RejectsWhatIsMissingOrUnreadable) {
 
     const FileReachablePredicate unreadable([](const std::string&) { return false; });
     EXPECT_EQ(unreadable.evaluate(itemAt(file)), PredicateResult::reject);
+    // A replaced check is asked only about what is there.
+    const FileReachablePredicate readable([](const std::string&) { return true; });
+    EXPECT_EQ(readable.evaluate(itemAt(file)), PredicateResult::accept);
+    EXPECT_EQ(readable.evaluate(itemAt(dir / "missing")), PredicateResult::reject);
+    EXPECT_EQ(readable.evaluate(itemAt(dangling)), PredicateResult::reject);
+}
+
+// As an ordinary user, the kernel's own judgement: a file it may not read, and one in a
+// folder it may not search, are refused.
+TEST(FileReachablePredicate, RefusesWhatAnOrdinaryUserCannotRead) {
+    testing::TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    const std::string open = dir.write("open/file", "x");
+    const std::string locked = dir.write("open/locked", "x");
+    const std::string hidden = dir.write("shut/file", "x");
+    ::chmod(locked.c_str(), 0600);
+    ::chmod((dir / "shut").c_str(), 0700);
+    const testing::ForkedChildResult child =
+        testing::runInForkedChild({testing::kNobody, std::nullopt, std::nullopt}, [&] {
+            const FileReachablePredicate reachable;
+            std::string verdicts;
+            for (const std::string& path : {open, locked, hidden})
+                verdicts += reachable.evaluate(itemAt(path)) == PredicateResult::accept ? "a" : "r";
+            return verdicts;
+        });
+    EXPECT_TRUE(child.exitedNormally) << child.output;
+    EXPECT_EQ(child.output, ::geteuid() == 0 ? "arr" : "aaa");
 }
 
 TEST(ProcessIgnorePredicate, RejectsFixedIdentifiersCaseSensitively) {

@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/core/error.h"
 #include "scan/scan_cancellation_token.h"
+#include "scan/scan_predicates.h"
+#include "support/fixture_tree.h"
+#include "support/temp_dir.h"
 
 namespace brivane {
 namespace {
@@ -154,6 +161,51 @@ TEST(ScanTask, ALongListIsJudgedTheSameAndKeepsItsOrder) {
         EXPECT_EQ(item.isDefaultSelected, !soft) << path;
         EXPECT_EQ(item.predicateResult, soft ? R::softReject : R::accept) << path;
     }
+}
+
+// The reachability and size predicates look at findings that share a folder by name in
+// the open folder; their verdicts are those of each finding judged by its whole path.
+TEST(ScanTask, FindingsJudgedInTheirFoldersGetTheVerdictsOfEachAlone) {
+    testing::TempDir dir;
+    testing::FixtureTree tree(dir);
+    tree.file("caches/full").size(5000);
+    tree.file("caches/empty");
+    tree.folder("caches/folder");
+    tree.symlink("caches/to-full", "full");
+    tree.symlink("caches/to-empty", "empty");
+    tree.symlink("caches/dangling", "nowhere");
+    tree.file("caches/locked").size(10).mode(0);
+    tree.file("alone/full").size(5000);
+    const ScanPredicates predicates = {std::make_shared<FileReachablePredicate>(),
+                                       std::make_shared<FileSizePredicate>(0)};
+    std::vector<ScanItem> items;
+    for (const char* name :
+         {"full", "empty", "folder", "to-full", "to-empty", "dangling", "locked", "missing"})
+        items.push_back(makeItem(dir / (std::string("caches/") + name), true));
+    items.push_back(makeItem(dir / "alone/full", true));
+    items.push_back(makeItem(dir / "no-folder/x", true));
+    items.push_back(makeItem(dir / "no-folder/y", true));
+    const auto paths = [](const std::vector<ScanItem>& list) {
+        std::vector<std::string> result;
+        for (const ScanItem& item : list)
+            result.push_back(item.url.path());
+        return result;
+    };
+    std::vector<ScanItem> alone;
+    for (const ScanItem& item : items) {
+        const auto kept = applyScanPredicates({item}, predicates, true);
+        alone.insert(alone.end(), kept.begin(), kept.end());
+    }
+    const auto together = applyScanPredicates(items, predicates, true);
+    EXPECT_EQ(paths(together), paths(alone));
+    // Empty files, whatever leads to them, and what is not there are left out.
+    std::vector<std::string> expected;
+    for (const char* name : {"full", "folder", "to-full", "to-empty", "locked"})
+        expected.push_back(dir / (std::string("caches/") + name));
+    expected.push_back(dir / "alone/full");
+    if (::geteuid() != 0)
+        std::erase(expected, dir / "caches/locked");
+    EXPECT_EQ(paths(together), expected);
 }
 
 TEST(ScanTask, ScanErrorPassesThroughAndProgressReachesTheCallback) {

@@ -18,18 +18,18 @@ namespace {
 
 constexpr std::size_t kParallelEntryCount = 32;
 
-CountedLogFolder countEntry(const platform::DirectoryListingEntry& entry,
+CountedLogFolder countEntry(const platform::StatusedListingEntry& entry,
                             const KnowledgeBasePredicate& protection, const LogFolderRules& rules) {
     if (rules.checkCancelled)
         rules.checkCancelled();
     CountedLogFolder counted;
-    struct stat status {};
     // A recent file or a link is kept whatever it is, so only folders and counted files
     // pay for the protection check.
-    if (entry.name.front() == '.' || ::lstat(entry.path.c_str(), &status) != 0) {
+    if (entry.name.front() == '.' || !entry.status) {
         counted.whole = false;
         return counted;
     }
+    const struct stat& status = *entry.status;
     const bool isFolder = S_ISDIR(status.st_mode);
     if ((!isFolder && !(S_ISREG(status.st_mode) && rules.counts(entry.path, status))) ||
         protection.evaluate(platform::FileURL(entry.path)) == PredicateResult::reject) {
@@ -56,7 +56,8 @@ CountedLogFolder countEntry(const platform::DirectoryListingEntry& entry,
 CountedLogFolder countLogFolder(const std::string& folder, const KnowledgeBasePredicate& protection,
                                 const LogFolderRules& rules) {
     CountedLogFolder counted;
-    const auto entries = platform::listDirectory(folder, false);
+    // Each entry's status is read beside its folder's listing, relative to the open folder.
+    const auto entries = platform::listDirectoryWithStatuses(folder, false);
     if (!entries) {
         counted.whole = false;
         return counted;

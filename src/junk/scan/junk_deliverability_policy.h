@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/core/file_url.h"
 #include "scan/scan_item.h"
@@ -23,10 +24,18 @@ class JunkDeliverabilityPolicy {
     JunkDeliverabilityPolicy(BoundaryCheck isWithinSafeBoundary, DeletableCheck isDeletable);
 
     void applyDeliverabilityPolicy(ScanItem& item) const;
+    // Every item, many in parallel. With the default checks, the findings of one folder
+    // share one look at it: the folder is opened and its links resolved once, and each
+    // finding is looked up in it by name. Nothing of it outlives the call, so a folder
+    // changed before the next call is seen then.
+    void applyDeliverabilityPolicy(std::vector<ScanItem>& items) const;
 
   private:
+    void judgeByFolder(std::vector<ScanItem>& items) const;
+
     BoundaryCheck isWithinSafeBoundary_;
     DeletableCheck isDeletable_;
+    bool judgesByFolder_ = false;
 };
 
 }  // namespace brivane

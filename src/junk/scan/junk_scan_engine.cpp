@@ -4,6 +4,7 @@
 #include <future>
 #include <limits>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -78,34 +79,47 @@ bool isPreferredDuplicate(const ScanItem& newcomer, const ScanItem& existing,
 
 std::vector<ScanItem> deduplicateByPath(std::vector<ScanItem> items) {
     const std::vector<std::string> genericCategories = genericJunkCacheCategories();
-    std::vector<ScanItem> unique;
-    unique.reserve(items.size());
-    std::unordered_map<std::string, std::size_t> positions;
-    for (ScanItem& item : items) {
+    // Each path's winner and whether every finding of it was selected, decided before any
+    // item moves, so the keys can be the items' own paths.
+    struct Slot {
+        std::size_t winner;
+        bool allSelected;
+    };
+    std::vector<Slot> slots;
+    slots.reserve(items.size());
+    std::unordered_map<std::string_view, std::size_t> positions;
+    positions.reserve(items.size());
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        const ScanItem& item = items[index];
         // FileURL keeps its path standardised ("." and ".." resolved, links kept).
-        const auto [position, inserted] = positions.try_emplace(item.url.path(), unique.size());
+        const auto [position, inserted] = positions.try_emplace(item.url.path(), slots.size());
         if (inserted) {
-            unique.push_back(std::move(item));
+            slots.push_back({index, item.isDefaultSelected});
             continue;
         }
-        ScanItem& existing = unique[position->second];
-        const bool bothSelected = existing.isDefaultSelected && item.isDefaultSelected;
-        if (isPreferredDuplicate(item, existing, genericCategories))
-            existing = std::move(item);
-        existing.isDefaultSelected = bothSelected;
+        Slot& slot = slots[position->second];
+        slot.allSelected = slot.allSelected && item.isDefaultSelected;
+        if (isPreferredDuplicate(item, items[slot.winner], genericCategories))
+            slot.winner = index;
+    }
+    std::vector<ScanItem> unique;
+    unique.reserve(slots.size());
+    for (const Slot& slot : slots) {
+        unique.push_back(std::move(items[slot.winner]));
+        unique.back().isDefaultSelected = slot.allSelected;
     }
     return unique;
 }
 
 void resolveNestedFindings(std::vector<ScanItem>& items) {
-    std::unordered_map<std::string, std::size_t> positions;
+    std::unordered_map<std::string_view, std::size_t> positions;
     positions.reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i)
         positions.emplace(items[i].url.path(), i);
     std::vector<std::int64_t> nestedBytes(items.size(), 0);
     for (const ScanItem& item : items) {
-        const std::string& path = item.url.path();
-        for (std::size_t slash = path.rfind('/'); slash != std::string::npos && slash > 0;
+        const std::string_view path = item.url.path();
+        for (std::size_t slash = path.rfind('/'); slash != std::string_view::npos && slash > 0;
              slash = path.rfind('/', slash - 1)) {
             const auto enclosing = positions.find(path.substr(0, slash));
             if (enclosing == positions.end())
@@ -176,15 +190,7 @@ ScanEngineResult JunkScanEngine::runFullScan(const ScanProgress& progress,
     items = deduplicateByPath(std::move(items));
     std::erase_if(items, [](const ScanItem& item) { return isOutOfJunkScope(item.url.path()); });
     resolveNestedFindings(items);
-    // Each item is judged on its own, so large scans judge them in parallel.
-    if (items.size() > kProtectedFilterSerialLimit) {
-        platform::concurrentPerform(items.size(), [&](std::size_t index) {
-            policy_.applyDeliverabilityPolicy(items[index]);
-        });
-    } else {
-        for (ScanItem& item : items)
-            policy_.applyDeliverabilityPolicy(item);
-    }
+    policy_.applyDeliverabilityPolicy(items);
     std::int64_t totalSize = 0;
     for (const ScanItem& item : items) {
         if (item.isDefaultSelected)

@@ -1,5 +1,7 @@
 #include "junk/scan/junk_task_runner.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "platform/dispatch/operation_queue.h"
@@ -32,8 +34,15 @@ void runTaskOperation(ScanTask& task, const ScanPredicates& predicates,
             cancelled = true;
         } else {
             std::lock_guard guard(lock);
-            for (ScanItem& item : items)
-                aggregate.push_back(std::move(item));
+            if (aggregate.empty()) {
+                aggregate = std::move(items);
+            } else {
+                // Grown geometrically, as one item at a time would, but in one step.
+                const std::size_t needed = aggregate.size() + items.size();
+                if (needed > aggregate.capacity())
+                    aggregate.reserve(std::max(needed, 2 * aggregate.capacity()));
+                std::move(items.begin(), items.end(), std::back_inserter(aggregate));
+            }
         }
     } catch (const CancellationError&) {
         cancelled = true;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "junk/model/log_age_rule.h"
 #include "junk/removal/log_folder_parts.h"
@@ -85,13 +86,12 @@ std::vector<ScanItem> LogScanTask::scan(const ScanProgress&) {
     const std::string systemCategory =
         platform::L("junk.scan_task.log_files.category.system", "System Log Files");
     const LogFolderRules rules = scanRules();
-    std::vector<ScanItem> items;
-    const auto addFinding = [&](const std::string& path, bool isDirectory, std::int64_t size,
+    // Gathered as parts first and made items once their number is known: a list of items
+    // grown one at a time would move every item it holds at each growth.
+    std::vector<std::pair<const std::string*, CountedLogPart>> found;
+    const auto addFinding = [&](std::string path, bool isDirectory, std::int64_t size,
                                 const std::string& category, bool isDefaultSelected) {
-        ScanItem item = makeJunkItem(path, isDirectory, size, category,
-                                     regenerableJunkClassification(RemovalReason::logs));
-        item.isDefaultSelected = isDefaultSelected;
-        items.push_back(std::move(item));
+        found.push_back({&category, {std::move(path), isDirectory, size, isDefaultSelected}});
     };
     for (const std::string& root : roots()) {
         throwIfScanCancelled();
@@ -110,15 +110,15 @@ std::vector<ScanItem> LogScanTask::scan(const ScanProgress&) {
                 isSystemLogPath(child.path) ? systemCategory : userCategory;
             // A link to a folder is not walked: removing the link frees nothing.
             if (S_ISDIR(status.st_mode)) {
-                const CountedLogFolder counted = countLogFolder(child.path, knowledgeBase, rules);
+                CountedLogFolder counted = countLogFolder(child.path, knowledgeBase, rules);
                 if (counted.whole) {
                     if (counted.bytes > 0)
                         addFinding(child.path, true, counted.bytes, category,
                                    isDefaultSelectablePath(child.path));
                     continue;
                 }
-                for (const CountedLogPart& part : counted.parts)
-                    addFinding(part.path, part.isDirectory, part.bytes, category,
+                for (CountedLogPart& part : counted.parts)
+                    addFinding(std::move(part.path), part.isDirectory, part.bytes, category,
                                part.isDefaultSelected);
                 continue;
             }
@@ -128,6 +128,13 @@ std::vector<ScanItem> LogScanTask::scan(const ScanProgress&) {
             if (size > 0)
                 addFinding(child.path, false, size, category, isDefaultSelectablePath(child.path));
         }
+    }
+    std::vector<ScanItem> items;
+    items.reserve(found.size());
+    for (auto& [category, part] : found) {
+        items.push_back(makeJunkItem(part.path, part.isDirectory, part.bytes, *category,
+                                     regenerableJunkClassification(RemovalReason::logs)));
+        items.back().isDefaultSelected = part.isDefaultSelected;
     }
     return items;
 }

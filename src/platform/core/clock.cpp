@@ -1,5 +1,6 @@
 #include "platform/core/clock.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace brivane::platform {
@@ -10,6 +11,9 @@ struct Clocks {
     std::mutex mutex;
     std::function<WallTime()> wall;
     std::function<MonotonicTime()> monotonic;
+    // The overrides in force: with none, the clocks are read without the lock, as a scan
+    // reads the time for every log file it judges, from many threads.
+    std::atomic<int> overrides{0};
 };
 
 Clocks& clocks() {
@@ -21,6 +25,8 @@ Clocks& clocks() {
 
 WallTime wallNow() {
     auto& c = clocks();
+    if (c.overrides.load(std::memory_order_acquire) == 0)
+        return std::chrono::system_clock::now();
     std::function<WallTime()> wall;
     {
         std::lock_guard lock(c.mutex);
@@ -31,6 +37,8 @@ WallTime wallNow() {
 
 MonotonicTime monotonicNow() {
     auto& c = clocks();
+    if (c.overrides.load(std::memory_order_acquire) == 0)
+        return std::chrono::steady_clock::now();
     std::function<MonotonicTime()> monotonic;
     {
         std::lock_guard lock(c.mutex);
@@ -53,6 +61,7 @@ ClockOverride::ClockOverride(std::function<WallTime()> wall,
         c.wall = std::move(wall);
     if (monotonic)
         c.monotonic = std::move(monotonic);
+    c.overrides.fetch_add(1, std::memory_order_release);
 }
 
 ClockOverride::~ClockOverride() {
@@ -60,6 +69,7 @@ ClockOverride::~ClockOverride() {
     std::lock_guard lock(c.mutex);
     c.wall = std::move(previousWall_);
     c.monotonic = std::move(previousMonotonic_);
+    c.overrides.fetch_sub(1, std::memory_order_release);
 }
 
 ManualClock::ManualClock(WallTime wallStart, MonotonicTime monotonicStart)

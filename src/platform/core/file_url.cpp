@@ -20,22 +20,14 @@ namespace {
 
 // Where `path` leads, every link followed, as the kernel names what it opened: one open
 // and one read of the descriptor's entry in /proc, where resolving component by component
-// reads every component's link. None when the kernel cannot say plainly (nothing there,
-// no /proc, the entry removed meanwhile, a name beyond this process's root), and the
-// caller resolves the long way, which also says why.
+// reads every component's link. None when the kernel cannot say plainly, and the caller
+// resolves the long way, which also says why.
 std::optional<std::string> kernelResolvedPath(const std::string& path) {
     const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
-    const std::string entry = "/proc/self/fd/" + std::to_string(fd);
-    std::string target(PATH_MAX, '\0');
-    const ssize_t length = ::readlink(entry.c_str(), target.data(), target.size());
+    std::optional<std::string> target = kernelPathOf(fd);
     ::close(fd);
-    if (length <= 0 || static_cast<std::size_t>(length) >= target.size() || target[0] != '/')
-        return std::nullopt;
-    target.resize(static_cast<std::size_t>(length));
-    if (std::string_view(target).ends_with(" (deleted)"))
-        return std::nullopt;
     return target;
 }
 
@@ -109,6 +101,18 @@ std::optional<std::string> percentDecoded(std::string_view text) {
         i += 2;
     }
     return out;
+}
+
+std::optional<std::string> kernelPathOf(int fd) {
+    const std::string entry = "/proc/self/fd/" + std::to_string(fd);
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(entry.c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= target.size() || target[0] != '/')
+        return std::nullopt;
+    target.resize(static_cast<std::size_t>(length));
+    if (std::string_view(target).ends_with(" (deleted)"))
+        return std::nullopt;
+    return target;
 }
 
 std::string standardizePath(std::string_view path) {

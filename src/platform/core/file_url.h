@@ -17,6 +17,11 @@ namespace brivane::platform {
 // followed). "/.." stays "/"; a relative path stays relative and keeps leading "..".
 std::string standardizePath(std::string_view path);
 
+// Where the entry an open descriptor stands for lies, as the kernel names it (every link
+// resolved, not standardised); none when it cannot say plainly (no /proc, the entry
+// removed meanwhile, a name beyond this process's root or as long as PATH_MAX).
+std::optional<std::string> kernelPathOf(int fd);
+
 // The text with every "%XX" escape decoded; none for a malformed escape or an escaped NUL.
 std::optional<std::string> percentDecoded(std::string_view text);
 

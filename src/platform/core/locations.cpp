@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -25,6 +27,13 @@ std::string& rootStorage() {
     return root;
 }
 
+// Counts the changes of the root, so a thread can tell its copy is current without
+// taking the lock: every path a scan judges asks for the root, from many threads.
+std::atomic<std::uint64_t>& rootGeneration() {
+    static std::atomic<std::uint64_t> generation{1};
+    return generation;
+}
+
 std::string trimTrailingSlashes(std::string path) {
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
@@ -36,20 +45,16 @@ std::string trimTrailingSlashes(std::string path) {
 // resolve into. A home that cannot be resolved (not there yet) stays as written. The
 // last answer is kept, since the rules ask for the home on every path they judge.
 std::string resolvedHome(const std::string& written) {
-    static std::mutex mutex;
-    static std::string lastWritten;
-    static std::string lastResolved;
-    {
-        std::lock_guard lock(mutex);
-        if (!lastWritten.empty() && written == lastWritten)
-            return lastResolved;
-    }
+    // Kept by each thread, so the many threads of a scan do not queue for one lock.
+    thread_local std::string lastWritten;
+    thread_local std::string lastResolved;
+    if (!lastWritten.empty() && written == lastWritten)
+        return lastResolved;
     const std::unique_ptr<char, decltype(&free)> resolved(realpath(written.c_str(), nullptr),
                                                           &free);
     if (!resolved)
         return standardizePath(written);
     std::string home = standardizePath(resolved.get());
-    std::lock_guard lock(mutex);
     lastWritten = written;
     lastResolved = home;
     return home;
@@ -61,11 +66,18 @@ void setSystemRoot(std::string root) {
     root = trimTrailingSlashes(root.empty() ? std::string("/") : std::move(root));
     std::lock_guard lock(rootMutex());
     rootStorage() = std::move(root);
+    rootGeneration().fetch_add(1, std::memory_order_release);
 }
 
 std::string systemRoot() {
-    std::lock_guard lock(rootMutex());
-    return rootStorage();
+    thread_local std::uint64_t seen = 0;
+    thread_local std::string root;
+    if (rootGeneration().load(std::memory_order_acquire) != seen) {
+        std::lock_guard lock(rootMutex());
+        root = rootStorage();
+        seen = rootGeneration().load(std::memory_order_relaxed);
+    }
+    return root;
 }
 
 std::string systemPath(std::string_view absolutePath) {

@@ -1,5 +1,7 @@
 #include "platform/dispatch/concurrent_perform.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -63,7 +65,9 @@ void concurrentPerform(std::size_t count, const std::function<void(std::size_t)>
                        QualityOfService qos) {
     if (count == 0)
         return;
-    const std::size_t threads = std::max<std::size_t>(1, std::thread::hardware_concurrency());
+    // More threads than the processors it may use would only queue behind each other and
+    // pay for waking up.
+    const std::size_t threads = usableProcessorCount();
     // Small enough batches that every thread still gets a fair share of uneven iterations.
     const std::size_t batch = std::max<std::size_t>(1, count / (threads * 16));
     auto iteration = std::make_shared<Iteration>(count, batch, fn);
@@ -79,6 +83,24 @@ void concurrentPerform(std::size_t count, const std::function<void(std::size_t)>
     });
     if (iteration->firstError)
         std::rethrow_exception(iteration->firstError);
+}
+
+void concurrentPerformAbove(std::size_t serialLimit, std::size_t count,
+                            const std::function<void(std::size_t)>& fn) {
+    if (count > serialLimit) {
+        concurrentPerform(count, fn);
+        return;
+    }
+    for (std::size_t index = 0; index < count; ++index)
+        fn(index);
+}
+
+std::size_t usableProcessorCount() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    return std::max(1, CPU_COUNT(&set));
 }
 
 }  // namespace brivane::platform

@@ -16,4 +16,12 @@ namespace brivane::platform {
 void concurrentPerform(std::size_t count, const std::function<void(std::size_t)>& fn,
                        QualityOfService qos = QualityOfService::userInitiated);
 
+// concurrentPerform for more than `serialLimit` iterations; fewer run one after another on
+// the calling thread, where waking helpers would cost more than they take on.
+void concurrentPerformAbove(std::size_t serialLimit, std::size_t count,
+                            const std::function<void(std::size_t)>& fn);
+
+// The processors this thread may run on (its affinity), at least 1.
+std::size_t usableProcessorCount();
+
 }  // namespace brivane::platform

@@ -24,18 +24,12 @@ bool hasNul(const std::string& path) {
     return path.find('\0') != std::string::npos;
 }
 
-}  // namespace
-
-std::optional<std::vector<std::string>> directoryEntryNames(const std::string& path) {
-    if (path.empty() || hasNul(path))
-        return std::nullopt;
-    std::unique_ptr<DIR, DirCloser> dir(::opendir(path.c_str()));
-    if (!dir)
-        return std::nullopt;
+// Every name but "." and "..", in the file system's order; none when a read fails.
+std::optional<std::vector<std::string>> readListingNames(DIR* dir) {
     std::vector<std::string> names;
     for (;;) {
         errno = 0;
-        const dirent* entry = ::readdir(dir.get());
+        const dirent* entry = ::readdir(dir);
         if (entry == nullptr) {
             if (errno != 0)
                 return std::nullopt;
@@ -49,21 +43,62 @@ std::optional<std::vector<std::string>> directoryEntryNames(const std::string& p
     return names;
 }
 
-std::optional<std::vector<DirectoryListingEntry>> listDirectory(const std::string& path,
-                                                                bool skipHidden) {
-    auto names = directoryEntryNames(path);
+std::unique_ptr<DIR, DirCloser> openListing(const std::string& path) {
+    if (path.empty() || hasNul(path))
+        return nullptr;
+    return std::unique_ptr<DIR, DirCloser>(::opendir(path.c_str()));
+}
+
+// The entries `make` builds from the open folder's descriptor, each name and its path.
+template <class Entry, class Make>
+std::optional<std::vector<Entry>> listEntries(const std::string& path, bool skipHidden,
+                                              const Make& make) {
+    const auto dir = openListing(path);
+    if (!dir)
+        return std::nullopt;
+    auto names = readListingNames(dir.get());
     if (!names)
         return std::nullopt;
+    const int folder = ::dirfd(dir.get());
     const std::string prefix = path.back() == '/' ? path : path + "/";
-    std::vector<DirectoryListingEntry> entries;
+    std::vector<Entry> entries;
     entries.reserve(names->size());
     for (std::string& name : *names) {
         if (skipHidden && name.front() == '.')
             continue;
         std::string entryPath = prefix + name;
-        entries.push_back({std::move(name), std::move(entryPath)});
+        entries.push_back(make(folder, std::move(name), std::move(entryPath)));
     }
     return entries;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> directoryEntryNames(const std::string& path) {
+    const auto dir = openListing(path);
+    if (!dir)
+        return std::nullopt;
+    return readListingNames(dir.get());
+}
+
+std::optional<std::vector<DirectoryListingEntry>> listDirectory(const std::string& path,
+                                                                bool skipHidden) {
+    return listEntries<DirectoryListingEntry>(
+        path, skipHidden, [](int, std::string name, std::string entryPath) {
+            return DirectoryListingEntry{std::move(name), std::move(entryPath)};
+        });
+}
+
+std::optional<std::vector<StatusedListingEntry>> listDirectoryWithStatuses(const std::string& path,
+                                                                           bool skipHidden) {
+    return listEntries<StatusedListingEntry>(
+        path, skipHidden, [](int folder, std::string name, std::string entryPath) {
+            StatusedListingEntry entry{std::move(name), std::move(entryPath), std::nullopt};
+            struct stat status {};
+            if (::fstatat(folder, entry.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0)
+                entry.status = status;
+            return entry;
+        });
 }
 
 bool itemExists(const std::string& path) {

@@ -2,6 +2,8 @@
 // that listings are judged by: whether it exists and its dates.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +28,19 @@ struct DirectoryListingEntry {
 // are left out too.
 std::optional<std::vector<DirectoryListingEntry>> listDirectory(const std::string& path,
                                                                 bool skipHidden = true);
+
+struct StatusedListingEntry {
+    std::string name;
+    std::string path;  // the folder's path, "/", and the name
+    // The entry's own status (a link not followed); none when it could not be read (it
+    // went meanwhile, or the folder cannot be searched).
+    std::optional<struct stat> status;
+};
+
+// listDirectory with each entry's status, read relative to the folder while it is open:
+// one lookup of one name an entry instead of a walk of the whole path.
+std::optional<std::vector<StatusedListingEntry>> listDirectoryWithStatuses(const std::string& path,
+                                                                           bool skipHidden = true);
 
 // Something exists at the path, a final symbolic link followed (a dangling link does
 // not count).

@@ -21,7 +21,12 @@ bool isDeletableFile(const std::string& path) {
     struct stat folder {};
     if (::stat(parent.c_str(), &folder) != 0)
         return false;
-    if (::faccessat(AT_FDCWD, parent.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    const bool writable = ::faccessat(AT_FDCWD, parent.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+    return isDeletableEntry(folder, writable, entry);
+}
+
+bool isDeletableEntry(const struct stat& folder, bool folderWritable, const struct stat& entry) {
+    if (!folderWritable)
         return false;
     if ((folder.st_mode & S_ISVTX) != 0) {
         const uid_t self = ::geteuid();

@@ -35,16 +35,6 @@ std::int64_t regularFileBytes(const struct stat& status, bool allocated) {
     return allocated ? allocatedFileBytes(status) : static_cast<std::int64_t>(status.st_size);
 }
 
-std::string joined(const std::string& folder, std::string_view name) {
-    std::string path;
-    path.reserve(folder.size() + 1 + name.size());
-    path = folder;
-    if (path.empty() || path.back() != '/')
-        path += '/';
-    path += name;
-    return path;
-}
-
 // One folder of the walk: its names read whole when it was opened, its descriptor
 // kept while descriptors last.
 struct Level {
@@ -150,7 +140,13 @@ class TreeWalk {
             }
             const std::size_t index = top.next++;
             const std::string_view name = top.nameAt(index);
-            const std::string path = joined(top.path, name);
+            // One buffer for every entry's path: a string of its own each would cost an
+            // allocation per file walked.
+            std::string& path = path_;
+            path.assign(top.path);
+            if (path.empty() || path.back() != '/')
+                path += '/';
+            path += name;
             const struct stat* status = statusOf(top, index);
             const bool otherDevice = status != nullptr && status->st_dev != rootDevice_;
             const FolderTreeAction action =
@@ -292,6 +288,7 @@ class TreeWalk {
     const FolderTreeVisitor& visit_;
     std::vector<std::unique_ptr<Level>> levels_;
     dev_t rootDevice_ = 0;
+    std::string path_;
     struct stat status_ {};
     FolderTreeWalkResult result_;
 };

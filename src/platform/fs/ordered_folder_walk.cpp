@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -303,14 +302,6 @@ bool walkFoldersInOrder(const std::string& rootPath, const OrderedWalkOptions& o
         }
     }
     return true;
-}
-
-std::size_t usableProcessorCount() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) != 0)
-        return 1;
-    return std::max(1, CPU_COUNT(&set));
 }
 
 }  // namespace brivane::platform

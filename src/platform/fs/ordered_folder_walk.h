@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dispatch/concurrent_perform.h"  // usableProcessorCount, which walkers size by
+
 namespace brivane::platform {
 
 struct OrderedWalkOptions {
@@ -61,8 +63,5 @@ using OrderedWalkVisitor = std::function<bool(const OrderedWalkEntry&)>;
 // Returns false, visiting nothing, when the root cannot be opened or listed.
 bool walkFoldersInOrder(const std::string& rootPath, const OrderedWalkOptions& options,
                         const OrderedWalkJudge& judge, const OrderedWalkVisitor& visit);
-
-// The processors this thread may run on (its affinity), at least 1.
-std::size_t usableProcessorCount();
 
 }  // namespace brivane::platform

@@ -376,16 +376,25 @@ TrashResult putBack(const OpenTrash& trash, const std::string& candidate,
 
 }  // namespace
 
-TrashLocation homeTrash() {
+namespace {
+
+// The home Trash's own folder: all a test of whether a path lies in it needs.
+std::string homeTrashFolder() {
     // The data folder's variable counts only when it names an absolute path.
     if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && data[0] == '/') {
         const std::string written = standardizePath(data);
         const std::unique_ptr<char, decltype(&free)> resolved(realpath(written.c_str(), nullptr),
                                                               &free);
         const std::string base = resolved ? standardizePath(resolved.get()) : written;
-        return locationAt(trashJoined(base, "Trash"), {});
+        return trashJoined(base, "Trash");
     }
-    return locationAt(trashJoined(homeDirectory(), ".local/share/Trash"), {});
+    return trashJoined(homeDirectory(), ".local/share/Trash");
+}
+
+}  // namespace
+
+TrashLocation homeTrash() {
+    return locationAt(homeTrashFolder(), {});
 }
 
 TrashLocation volumeTrash(std::string_view topdir) {
@@ -528,35 +537,48 @@ void dropOrphanedTrashInfo(const TrashLocation& location) {
 }
 
 bool isInTrash(std::string_view raw) {
+    // Every Trash's folder has a name holding "Trash", and standardising only drops
+    // components, so a path without that text is in none; most paths a scan asks about.
+    if (raw.find("Trash") == std::string_view::npos)
+        return false;
     const std::string path = standardizePath(raw);
     if (path.empty() || path.front() != '/')
         return false;
-    if (isPathAtOrBelow(path, homeTrash().folder))
+    if (isPathAtOrBelow(path, homeTrashFolder()))
         return true;
     // A volume's Trash counts only at the volume's top, so a folder of that name
-    // anywhere else is no Trash.
-    // Asked once for the whole path rather than at every component.
-    const std::string user = sharedTrashUserName();
-    const std::string own = volumeTrashName(user);
+    // anywhere else is no Trash. The user id is asked only once a component could name
+    // a Trash of a volume: most paths have none.
+    std::string user;
+    const auto userName = [&]() -> const std::string& {
+        if (user.empty())
+            user = sharedTrashUserName();
+        return user;
+    };
     std::size_t start = 1;
     while (start < path.size()) {
         const std::size_t slash = path.find('/', start);
         const std::size_t end = slash == std::string::npos ? path.size() : slash;
         const std::string_view component = std::string_view(path).substr(start, end - start);
-        const bool ownTrash = component == own;
+        start = end + 1;
+        if (!component.starts_with(kSharedTrashName))
+            continue;
+        const bool ownTrash = component.starts_with(".Trash-") &&
+                              component.substr(std::string_view(".Trash-").size()) == userName();
         const bool foreignTrash = component == ".Trashes" && end < path.size();
         // The volume's shared Trash counts from this user's folder in it on.
         const std::string_view next =
             end < path.size() ? std::string_view(path).substr(end + 1) : std::string_view();
-        const bool sharedTrash = component == kSharedTrashName && next.starts_with(user) &&
-                                 (next.size() == user.size() || next[user.size()] == '/');
+        const bool sharedTrash =
+            component == kSharedTrashName && next.starts_with(userName()) &&
+            (next.size() == userName().size() || next[userName().size()] == '/');
         if (ownTrash || foreignTrash || sharedTrash) {
-            const std::string top = start == 1 ? std::string("/") : path.substr(0, start - 1);
+            const std::size_t top = end - component.size() - 1;
+            const std::string topFolder = top == 0 ? std::string("/") : path.substr(0, top);
             const std::vector<std::string> tops = volumeTops();
-            if (std::find(tops.begin(), tops.end(), top) != tops.end())
+            if (std::find(tops.begin(), tops.end(), topFolder) != tops.end())
                 return true;
         }
-        start = end + 1;
     }
     return false;
 }

@@ -1,14 +1,14 @@
 #include "platform/process/running_applications.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <string_view>
 
 namespace brivane::platform {
@@ -49,26 +49,43 @@ std::optional<pid_t> parsePid(const char* name) {
     return static_cast<pid_t>(value);
 }
 
+// A file of /proc, read with plain reads: a snapshot reads a few for every process.
 std::optional<std::string> readSmallFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            ::close(fd);
+            if (count < 0)
+                return std::nullopt;
+            return text;
+        }
+        text.append(buffer, static_cast<std::size_t>(count));
+    }
 }
 
 std::optional<uid_t> realUid(const std::string& status) {
-    std::istringstream lines(status);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.rfind("Uid:", 0) != 0)
+    for (std::size_t start = 0; start < status.size();) {
+        const std::size_t end = std::min(status.find('\n', start), status.size());
+        const std::string_view line = std::string_view(status).substr(start, end - start);
+        start = end + 1;
+        if (!line.starts_with("Uid:"))
             continue;
-        std::istringstream fields(line.substr(4));
-        long long uid = -1;
-        if (fields >> uid && uid >= 0)
-            return static_cast<uid_t>(uid);
-        return std::nullopt;
+        // The first field after spaces or tabs, as a stream would read it.
+        const std::string field(line.substr(4));
+        const char* first = field.c_str();
+        char* after = nullptr;
+        errno = 0;
+        const long long uid = std::strtoll(first, &after, 10);
+        if (after == first || errno != 0 || uid < 0)
+            return std::nullopt;
+        return static_cast<uid_t>(uid);
     }
     return std::nullopt;
 }
@@ -95,9 +112,16 @@ std::string processExecutablePath(pid_t pid) {
     return processExecutablePath("/proc/" + std::to_string(pid));
 }
 
-std::string currentProcessExecutablePath() { return processExecutablePath("/proc/self"); }
+std::string currentProcessExecutablePath() {
+    return processExecutablePath("/proc/self");
+}
 
-std::vector<RunningProcess> readRunningProcesses(const std::string& procRoot) {
+namespace {
+
+// The processes below `procRoot`; with `applicationsOf`, only that user's with a command
+// line, the others left once their status is read, as no application can be among them.
+std::vector<RunningProcess> readProcesses(const std::string& procRoot,
+                                          const std::optional<uid_t>& applicationsOf) {
     std::vector<RunningProcess> result;
     const std::unique_ptr<DIR, FolderCloser> dir(opendir(procRoot.c_str()));
     if (!dir)
@@ -107,12 +131,25 @@ std::vector<RunningProcess> readRunningProcesses(const std::string& procRoot) {
         if (!pid)
             continue;
         const std::string base = procRoot + "/" + entry->d_name;
+        // The command line first when looking for applications: the kernel's threads have
+        // none, and are most of the table, and their status costs more to make.
+        std::optional<std::string> cmdline;
+        if (applicationsOf) {
+            cmdline = readSmallFile(base + "/cmdline");
+            if (!cmdline || cmdline->empty())
+                continue;
+        }
         const auto status = readSmallFile(base + "/status");
-        const auto comm = readSmallFile(base + "/comm");
-        if (!status || !comm)
+        if (!status)
             continue;  // ended while we looked
         const auto uid = realUid(*status);
-        if (!uid)
+        if (!uid || (applicationsOf && *uid != *applicationsOf))
+            continue;
+        if (!applicationsOf)
+            cmdline = readSmallFile(base + "/cmdline");
+        const bool hasCommandLine = cmdline && !cmdline->empty();
+        const auto comm = readSmallFile(base + "/comm");
+        if (!comm)
             continue;
         RunningProcess process;
         process.pid = *pid;
@@ -121,13 +158,22 @@ std::vector<RunningProcess> readRunningProcesses(const std::string& procRoot) {
         while (!process.shortName.empty() && process.shortName.back() == '\n')
             process.shortName.pop_back();
         process.executablePath = processExecutablePath(base);
-        const auto cmdline = readSmallFile(base + "/cmdline");
-        process.hasCommandLine = cmdline && !cmdline->empty();
+        process.hasCommandLine = hasCommandLine;
         result.push_back(std::move(process));
     }
     std::sort(result.begin(), result.end(),
               [](const RunningProcess& a, const RunningProcess& b) { return a.pid < b.pid; });
     return result;
+}
+
+}  // namespace
+
+std::vector<RunningProcess> readRunningProcesses(const std::string& procRoot) {
+    return readProcesses(procRoot, std::nullopt);
+}
+
+std::vector<RunningApplication> readRunningApplications(const std::string& procRoot, uid_t user) {
+    return applicationsFromProcesses(readProcesses(procRoot, user), user);
 }
 
 std::vector<RunningApplication> applicationsFromProcesses(const std::vector<RunningProcess>& list,
@@ -154,7 +200,7 @@ std::vector<RunningApplication> applicationsFromProcesses(const std::vector<Runn
 std::vector<RunningApplication> runningApplications() {
     if (const auto snapshot = overrideSnapshot())
         return snapshot->applications;
-    return applicationsFromProcesses(readRunningProcesses(), getuid());
+    return readRunningApplications("/proc", getuid());
 }
 
 std::vector<RunningProcess> runningProcesses() {

@@ -53,6 +53,10 @@ std::string currentProcessExecutablePath();
 std::vector<RunningApplication> applicationsFromProcesses(const std::vector<RunningProcess>& list,
                                                           uid_t user);
 
+// applicationsFromProcesses over the processes under `procRoot`, reading no more than the
+// command line and status of any process that cannot be one of `user`'s applications.
+std::vector<RunningApplication> readRunningApplications(const std::string& procRoot, uid_t user);
+
 // The current user's running applications (the test override when one is set).
 std::vector<RunningApplication> runningApplications();
 // Every running process (the test override when one is set).
