@@ -28,6 +28,7 @@ namespace {
 
 struct OpenedCandidate {
     platform::UniqueFd fd;
+    OpenFileMode mode;  // how the descriptor reads now
     StageReadOutcome outcome = StageReadOutcome::failed;
     std::string error;
     bool noDescriptor = false;
@@ -61,12 +62,18 @@ bool outOfDescriptors(int error) {
 // is a limit of the scan, not a fault of the file. Without `check` the file is not
 // compared with what the walk saw: for a first read whose key, unless another file
 // shares it, is never used, and which every later stage checks before it reads on.
+// `pastCache` opens it to read past the cache, where the file system allows.
 OpenedCandidate openCandidate(const DuplicateCandidate& candidate, HeldFiles* held = nullptr,
-                              bool check = true) {
+                              bool check = true, bool pastCache = false) {
     OpenedCandidate opened;
     const auto open = [&] {
-        opened.fd.reset(::open(candidate.url.path().c_str(),
-                               O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+        constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+        const int past = pastCache ? platform::uncachedOpenFlag() : 0;
+        opened.fd.reset(::open(candidate.url.path().c_str(), kFlags | past));
+        if (!opened.fd && past && errno == EINVAL)
+            opened.fd.reset(::open(candidate.url.path().c_str(), kFlags));
+        else
+            opened.mode.direct = past != 0;
         return opened.fd ? 0 : errno;
     };
     int error = open();
@@ -86,13 +93,17 @@ OpenedCandidate openCandidate(const DuplicateCandidate& candidate, HeldFiles* he
 }
 
 // A descriptor an earlier stage kept is checked as a new one is: the file may have been
-// written, resized or truncated since.
+// written, resized or truncated since. It reads as the stages left it (see
+// readsWholePastCache); a file opened anew is opened to read so too.
 OpenedCandidate openOrReuse(const DuplicateCandidate& candidate, platform::UniqueFd* kept,
-                            HeldFiles* held) {
+                            HeldFiles* held, const FirstLook* look = nullptr) {
+    const bool past = look && readsWholePastCache(*look);
     if (!kept || !*kept)
-        return openCandidate(candidate, held);
+        return openCandidate(candidate, held, true, past);
     OpenedCandidate opened;
     opened.fd = std::move(*kept);
+    // A stage that read any of it through the cache told it not to read ahead.
+    opened.mode = {past, look && !look->uncached.empty() && !past};
     opened.outcome = checkOpenFile(opened.fd.get(), candidate, opened.error);
     return opened;
 }
@@ -426,37 +437,81 @@ StageRead<platform::UniqueFd> openCandidateFile(const DuplicateCandidate& candid
     return read;
 }
 
+namespace {
+
+// Sets the open file to read past the cache or through it, as `past` asks; a file system
+// that refuses reads past it is read through it, and the look says so. False when the
+// file can be read neither way.
+bool settleMode(int fd, OpenFileMode& mode, FirstLook& look, bool past) {
+    if (past && readPastCache(fd, mode, true))
+        return true;
+    if (past)
+        look.direct = false;
+    return readPastCache(fd, mode, false);
+}
+
+// Reads `length` bytes at `offset` as the file's mode says: past the cache from the block
+// the offset lies in. The bytes read, or none with errno set; a refusal of reads past the
+// cache reads through it from then on.
+ChunkRead readStageBytes(int fd, OpenFileMode& mode, FirstLook& look, std::uint8_t* buffer,
+                         std::size_t length, std::int64_t offset) {
+    if (mode.direct) {
+        const std::int64_t from = offset / kDirectBlock * kDirectBlock;
+        const auto skip = static_cast<std::size_t>(offset - from);
+        bool refused = false;
+        const ssize_t count = readBlocks(fd, buffer, length + skip, from, refused);
+        if (!refused) {
+            if (count < 0)
+                return {};
+            return {buffer + skip, std::max<ssize_t>(0, count - static_cast<ssize_t>(skip))};
+        }
+        if (!settleMode(fd, mode, look, false))
+            return {};
+    }
+    return {buffer, ContentHasher::readAt(fd, buffer, length, offset)};
+}
+
+}  // namespace
+
 StageRead<std::uint64_t> readHeadKey(const DuplicateCandidate& candidate,
                                      const platform::PageCache& cache, FirstLook& look,
                                      platform::UniqueFd* fd, HeldFiles* held,
-                                     std::int64_t headLength) {
+                                     std::int64_t headLength, bool likelyUncached) {
     look = {};
+    // A small file out of the cache is read past it from its first block on: the whole
+    // read costs one trip to the disk, head or not, and nothing is left to give back.
+    const bool small = candidate.size <= kLargestUnsampledSize;
     // A stage that keeps the descriptor checks the file when it takes it up again.
-    OpenedCandidate opened =
-        fd && !*fd ? openCandidate(candidate, held, false) : openOrReuse(candidate, fd, held);
+    OpenedCandidate opened = fd && !*fd
+                                 ? openCandidate(candidate, held, false, likelyUncached && small)
+                                 : openOrReuse(candidate, fd, held);
     if (opened.outcome != StageReadOutcome::read)
         return notRead<std::uint64_t>(opened);
     takeFirstLook(opened.fd.get(), candidate, cache, look);
-    // Only the head: no read-ahead into pages the scan may never need.
-    if (!look.uncached.empty())
-        platform::adviseFileAccess(opened.fd.get(), platform::FileAccess::random);
-    const auto length = static_cast<std::size_t>(
-        std::min({ContentHasher::sampleLength, headLength, candidate.size}));
     StageRead<std::uint64_t> read;
-    // Through the cache also for a file read past it later: the whole read finds these
-    // bytes there and need not fetch them again.
-    std::uint8_t* const head = compareBuffer(0);
-    const ssize_t count = ContentHasher::readAt(opened.fd.get(), head, length, 0);
-    if (count < 0) {
+    if (!settleMode(opened.fd.get(), opened.mode, look, look.direct && small)) {
         read.error = failureText(candidate, errno);
         return read;
     }
-    if (look.direct)
+    // Only the head: no read-ahead into pages the scan may never need.
+    if (!opened.mode.direct && !look.uncached.empty())
+        platform::adviseFileAccess(opened.fd.get(), platform::FileAccess::random);
+    const auto length = static_cast<std::size_t>(
+        std::min({ContentHasher::sampleLength, headLength, candidate.size}));
+    // Through the cache also for a larger file read past it later: the whole read finds
+    // these bytes there and need not fetch them again.
+    const ChunkRead head =
+        readStageBytes(opened.fd.get(), opened.mode, look, compareBuffer(0), length, 0);
+    if (head.count < 0) {
+        read.error = failureText(candidate, errno);
+        return read;
+    }
+    if (look.direct && !opened.mode.direct)
         look.cachedHead = static_cast<std::int64_t>(length);
-    if (static_cast<std::size_t>(count) != length)
+    if (static_cast<std::size_t>(head.count) != length)
         return changed<std::uint64_t>();
     read.outcome = StageReadOutcome::read;
-    read.value = XXH3_64bits(head, length);
+    read.value = XXH3_64bits(head.bytes, length);
     if (fd)
         *fd = std::move(opened.fd);
     return read;
@@ -466,32 +521,41 @@ StageRead<SampledKey> readTailKey(const DuplicateCandidate& candidate, FirstLook
                                   platform::UniqueFd* fd, HeldFiles* held,
                                   std::int64_t tailLength) {
     const bool reused = fd && *fd;  // told not to read ahead when it was opened
-    OpenedCandidate opened = openOrReuse(candidate, fd, held);
+    OpenedCandidate opened = openOrReuse(candidate, fd, held, &look);
     if (opened.outcome != StageReadOutcome::read)
         return notRead<SampledKey>(opened);
-    if (!look.uncached.empty() && !reused)
+    StageRead<SampledKey> read;
+    // A file reopened to read past the cache where the system refuses is read through it.
+    if (!settleMode(opened.fd.get(), opened.mode, look, readsWholePastCache(look))) {
+        read.error = failureText(candidate, errno);
+        return read;
+    }
+    if (!opened.mode.direct && !look.uncached.empty() && !reused)
         platform::adviseFileAccess(opened.fd.get(), platform::FileAccess::random);
     const std::int64_t from = std::max<std::int64_t>(
         0, candidate.size - std::min(ContentHasher::sampleLength, tailLength));
     const auto length = static_cast<std::size_t>(candidate.size - from);
-    StageRead<SampledKey> read;
-    std::uint8_t* const tail = compareBuffer(0);
-    const ssize_t count = ContentHasher::readAt(opened.fd.get(), tail, length, from);
-    if (count < 0) {
+    const ChunkRead tail =
+        readStageBytes(opened.fd.get(), opened.mode, look, compareBuffer(0), length, from);
+    if (tail.count < 0) {
         read.error = failureText(candidate, errno);
         return read;
     }
     // The cache holds the tail's pages whole, from the block it begins in.
-    if (look.direct)
+    if (look.direct && !opened.mode.direct)
         look.cachedTailFrom = from / kDirectBlock * kDirectBlock;
-    if (static_cast<std::size_t>(count) != length)
+    if (static_cast<std::size_t>(tail.count) != length)
         return changed<SampledKey>();
-    const XXH128_hash_t hash = XXH3_128bits(tail, length);
+    const XXH128_hash_t hash = XXH3_128bits(tail.bytes, length);
     read.value = {hash.low64, hash.high64};
     read.outcome = StageReadOutcome::read;
     if (fd)
         *fd = std::move(opened.fd);
     return read;
+}
+
+bool readsWholePastCache(const FirstLook& look) {
+    return look.direct && look.cachedHead == 0 && look.cachedTailFrom < 0;
 }
 
 std::vector<platform::PageRange> extentRanges(StageExtent extent, std::int64_t size) {
@@ -546,7 +610,10 @@ RepresentativeComparison::RepresentativeComparison(const ComparedFile& represent
             platform::adviseFileAccess(fd, platform::FileAccess::sequential);
     };
     const auto open = [](const ComparedFile& file) {
-        return openOrReuse(*file.candidate, file.fd, file.held);
+        if (file.look && !(file.fd && *file.fd))
+            return openCandidate(*file.candidate, file.held, true, file.likelyUncached);
+        return openOrReuse(*file.candidate, file.fd, file.held,
+                           file.look ? nullptr : file.firstLook);
     };
     OpenedCandidate opened = open(representative);
     comparison_.representative = opened.outcome;
@@ -557,6 +624,7 @@ RepresentativeComparison::RepresentativeComparison(const ComparedFile& represent
         return;
     }
     repFd_ = std::move(opened.fd);
+    repMode_ = opened.mode;
     live_.resize(members.size());
     for (std::size_t i = 0; i < members.size(); ++i) {
         OpenedCandidate member = open(members[i]);
@@ -570,6 +638,7 @@ RepresentativeComparison::RepresentativeComparison(const ComparedFile& represent
         }
         prepare(member.fd.get(), members[i]);
         live_[i].fd = std::move(member.fd);
+        live_[i].mode = member.mode;
         live_[i].open = true;
         result.outcome = CompareOutcome::equal;
     }

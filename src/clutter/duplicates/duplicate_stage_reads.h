@@ -6,7 +6,8 @@
 // a file notes which of its pages were not cached, and those of them the scan read are
 // released once it is done with the file. Pages others had cached stay. A file none of
 // whose pages were cached is read past the cache: only the head and tail the sample
-// stages read enter it (and leave it again); no other page is added, copied or given back.
+// stages read of a file larger than 128 KiB enter it (and leave it again); no other page
+// is added, copied or given back.
 #pragma once
 
 #include <atomic>
@@ -135,10 +136,14 @@ StageRead<platform::UniqueFd> openCandidateFile(const DuplicateCandidate& candid
 // up checks the file first.
 // With `held`, an open that finds the process out of descriptors closes those it holds
 // and tries again once. `headLength` (a multiple of 4 KiB) is how much of the head.
+// A small file wholly out of the cache is read past it, head and tail: its whole read
+// is one trip to the disk either way. `likelyUncached` opens such a file to read so at
+// once, sparing the switch when most files are out of the cache.
 StageRead<std::uint64_t> readHeadKey(const DuplicateCandidate& candidate,
                                      const platform::PageCache& cache, FirstLook& look,
                                      platform::UniqueFd* fd = nullptr, HeldFiles* held = nullptr,
-                                     std::int64_t headLength = 64 * 1024);
+                                     std::int64_t headLength = 64 * 1024,
+                                     bool likelyUncached = false);
 
 // A non-cryptographic hash of the tail of the sample (the last 64 KiB, or the last
 // `tailLength` bytes when fewer) of a file whose head the first stage has keyed.
@@ -150,6 +155,10 @@ struct SampledKey {
 StageRead<SampledKey> readTailKey(const DuplicateCandidate& candidate, FirstLook& look,
                                   platform::UniqueFd* fd = nullptr, HeldFiles* held = nullptr,
                                   std::int64_t tailLength = 64 * 1024);
+
+// Whether every read of the file goes past the cache, as none of its pages was cached and
+// the sample stages put none of it there: a descriptor they kept reads so.
+bool readsWholePastCache(const FirstLook& look);
 
 // The byte ranges the stages have read of a file: the head, the sample (head and tail),
 // or all of it.
@@ -167,6 +176,8 @@ struct ComparedFile {
     platform::UniqueFd* fd = nullptr;
     // What an open out of descriptors may close to try again.
     HeldFiles* held = nullptr;
+    // With `look`, opens the file to read past the cache, as most files are out of it.
+    bool likelyUncached = false;
 };
 
 enum class CompareOutcome {

@@ -395,7 +395,7 @@ std::vector<std::vector<std::size_t>> compareRuns(
                     taken->fds[i] = slots.held.take(file);
                     taken->members.push_back({hashed[file], &slots.looks[file],
                                               slots.reach[file] == StageExtent::none,
-                                              &taken->fds[i], &slots.held});
+                                              &taken->fds[i], &slots.held, !cached});
                 }
                 const std::size_t representative = comparing.representative;
                 if (comparing.first)
@@ -406,7 +406,7 @@ std::vector<std::vector<std::size_t>> compareRuns(
                         hashed[representative],
                         comparing.first ? &slots.looks[representative] : nullptr,
                         comparing.first && slots.reach[representative] == StageExtent::none,
-                        &taken->fds.back(), &slots.held},
+                        &taken->fds.back(), &slots.held, !cached},
                     taken->members, comparing.first, comparing.only, cache, slot, resume.at,
                     resume.digest.get());
                 running[slot] = std::move(taken);
@@ -722,8 +722,11 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
         std::vector<std::size_t> files;
         for (std::size_t file = 0; file < hashed.size(); ++file) {
             const FirstLook& look = slots.looks[file];
+            // A file only the sample stages read, past the cache, put nothing there.
+            const bool sampledPast =
+                slots.reach[file] != StageExtent::whole && readsWholePastCache(look);
             if (!look.uncached.empty() && !slots.givenBack[file] &&
-                slots.reach[file] != StageExtent::none)
+                slots.reach[file] != StageExtent::none && !sampledPast)
                 files.push_back(file);
         }
         std::atomic<std::size_t> next{0};
@@ -762,7 +765,7 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
                                               ? ContentHasher::sampleLength
                                               : kSmallFileHead;
                 const auto read = readHeadKey(*hashed[file], *pageCache, slots.looks[file], &fd,
-                                              &slots.held, head);
+                                              &slots.held, head, cold);
                 slots.held.keep(file, std::move(fd));
                 slots.reach[file] = StageExtent::head;
                 slots.block[file] = read.value;

@@ -908,5 +908,54 @@ TEST(ExactDuplicatesStages, AFileNobodyHadCachedIsReadPastTheCache) {
     EXPECT_TRUE(cache.released[inodeAt(dir / "small2.bin")].empty());
 }
 
+// Small files of one size, more than one comparison takes, none of them cached: their
+// first and last blocks are read past the cache too, so no page of theirs enters it at any
+// stage and none needs giving back, the copies' whole reads included.
+TEST(ExactDuplicatesStages, SmallFilesNobodyHadCachedAreSortedPastTheCache) {
+    TempDir dir;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 12; ++i)
+        paths.push_back(testing::writePattern(dir / ("other" + std::to_string(i) + ".bin"),
+                                              30'001, static_cast<std::uint32_t>(50 + i)));
+    const std::string copy = testing::patternBytes(30'001, 1);
+    for (const char* name : {"copy1.bin", "copy2.bin"})
+        paths.push_back(testing::writeFileAt(dir / name, copy));
+    // Alike in the first and last blocks: read whole beside the copies.
+    paths.push_back(testing::writeFileAt(dir / "middle.bin", withByte(copy, 15'000)));
+    // Alike in the first block only: sorted out by the last.
+    paths.push_back(testing::writeFileAt(dir / "last.bin", withByte(copy, 30'000)));
+    for (const std::string& path : paths)
+        evict(path);
+    if (pagesResident(paths.front(), 30'001))
+        GTEST_SKIP() << "this file system keeps its pages (tmpfs?)";
+
+    for (const ExactDuplicatesLimits& limits : readerCounts()) {
+        SCOPED_TRACE(limits.readers);
+        RecordingPageCache cache;
+        // Whether any file had pages cached when a stage's progress went.
+        bool cachedDuringScan = false;
+        platform::ScopedTraceCapture capture;
+        const auto result =
+            ExactDuplicatesScanTask({FileURL(dir.path(), true), true},
+                                    ClutterCancellationToken::make(), limits, cache)
+                .scanGroups([&](const std::string&) {
+                    for (const std::string& path : paths)
+                        cachedDuringScan = cachedDuringScan || pagesResident(path, 30'001);
+                });
+        EXPECT_EQ(exactNames(result),
+                  (std::set<std::set<std::string>>{{"copy1.bin", "copy2.bin"}}));
+        EXPECT_EQ(traceLine(capture, "clutter.exactdup.block"),
+                  "clutter.exactdup.block hashed=16 uniqueBlocks=13 promotedGroups=1");
+        EXPECT_EQ(traceLine(capture, "clutter.exactdup.prefix"),
+                  "clutter.exactdup.prefix hashed=4 uniquePrefixes=2 promotedGroups=1");
+        EXPECT_FALSE(cachedDuringScan);
+        for (const std::string& path : paths) {
+            SCOPED_TRACE(path);
+            EXPECT_FALSE(pagesResident(path, 30'001));
+            EXPECT_TRUE(cache.released[inodeAt(path)].empty());
+        }
+    }
+}
+
 }  // namespace
 }  // namespace brivane
