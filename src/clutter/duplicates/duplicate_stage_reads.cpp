@@ -108,8 +108,9 @@ OpenedCandidate openOrReuse(const DuplicateCandidate& candidate, platform::Uniqu
     return opened;
 }
 
-template <typename Value>
-StageRead<Value> notRead(OpenedCandidate& opened) {
+// The outcome of an open (or of a planned read) that found nothing to read.
+template <typename Value, typename Opened>
+StageRead<Value> notRead(Opened& opened) {
     StageRead<Value> read;
     read.outcome = opened.outcome;
     read.error = std::move(opened.error);
@@ -473,84 +474,182 @@ ChunkRead readStageBytes(int fd, OpenFileMode& mode, FirstLook& look, std::uint8
 
 }  // namespace
 
-StageRead<std::uint64_t> readHeadKey(const DuplicateCandidate& candidate,
-                                     const platform::PageCache& cache, FirstLook& look,
-                                     platform::UniqueFd* fd, HeldFiles* held,
-                                     std::int64_t headLength, bool likelyUncached) {
+namespace {
+
+// Takes what the open found, and the bytes to read of the file: from `keyedFrom` on,
+// `keyed` of them, past the cache from the block they begin in.
+PlannedStageRead planned(OpenedCandidate& opened, std::int64_t keyedFrom, std::size_t keyed) {
+    PlannedStageRead plan;
+    plan.fd = std::move(opened.fd);
+    plan.mode = opened.mode;
+    plan.outcome = opened.outcome;
+    plan.error = std::move(opened.error);
+    plan.noDescriptor = opened.noDescriptor;
+    plan.keyedFrom = keyedFrom;
+    plan.keyed = keyed;
+    plan.from = plan.mode.direct ? keyedFrom / kDirectBlock * kDirectBlock : keyedFrom;
+    const auto skip = static_cast<std::size_t>(keyedFrom - plan.from);
+    plan.length = plan.mode.direct
+                      ? (skip + keyed + kDirectBlock - 1) / kDirectBlock * kDirectBlock
+                      : keyed;
+    return plan;
+}
+
+// The keyed bytes of a planned read: those a batch brought (`got` bytes at the plan's
+// start, or a negative errno), or when it brought fewer, read here. Null with errno set
+// when they cannot be read; `count` short when the file ended early.
+const std::uint8_t* plannedBytes(PlannedStageRead& plan, FirstLook& look, std::uint8_t* buffer,
+                                 std::optional<std::int64_t> got, std::size_t& count) {
+    const auto skip = static_cast<std::size_t>(plan.keyedFrom - plan.from);
+    if (got && *got >= static_cast<std::int64_t>(skip + plan.keyed)) {
+        count = plan.keyed;
+        return buffer + skip;
+    }
+    const ChunkRead read =
+        readStageBytes(plan.fd.get(), plan.mode, look, buffer, plan.keyed, plan.keyedFrom);
+    if (read.count < 0)
+        return nullptr;
+    count = static_cast<std::size_t>(read.count);
+    return read.bytes;
+}
+
+}  // namespace
+
+namespace {
+
+// A first block of a file out of the cache is read past it: a small file's whole read
+// costs one trip to the disk with or without it, a larger one's reads it again with the
+// rest, and most files read for a block alone are never read again. Nothing is left to
+// give back.
+bool readsBlockPastCache(const DuplicateCandidate& candidate, std::int64_t headLength) {
+    return candidate.size <= kLargestUnsampledSize || headLength <= kSmallFileHead;
+}
+
+// The head's read of a file just opened: looked at, and set to read as it should.
+PlannedStageRead planHeadOf(OpenedCandidate& opened, const DuplicateCandidate& candidate,
+                            const platform::PageCache& cache, FirstLook& look,
+                            std::int64_t headLength) {
     look = {};
-    // A small file out of the cache is read past it from its first block on: the whole
-    // read costs one trip to the disk, head or not, and nothing is left to give back.
-    const bool small = candidate.size <= kLargestUnsampledSize;
-    // A stage that keeps the descriptor checks the file when it takes it up again.
-    OpenedCandidate opened = fd && !*fd
-                                 ? openCandidate(candidate, held, false, likelyUncached && small)
-                                 : openOrReuse(candidate, fd, held);
+    const auto length = static_cast<std::size_t>(
+        std::min({ContentHasher::sampleLength, headLength, candidate.size}));
     if (opened.outcome != StageReadOutcome::read)
-        return notRead<std::uint64_t>(opened);
+        return planned(opened, 0, length);
     takeFirstLook(opened.fd.get(), candidate, cache, look);
-    StageRead<std::uint64_t> read;
-    if (!settleMode(opened.fd.get(), opened.mode, look, look.direct && small)) {
-        read.error = failureText(candidate, errno);
-        return read;
+    if (!settleMode(opened.fd.get(), opened.mode, look,
+                    look.direct && readsBlockPastCache(candidate, headLength))) {
+        opened.outcome = StageReadOutcome::failed;
+        opened.error = failureText(candidate, errno);
+        return planned(opened, 0, length);
     }
     // Only the head: no read-ahead into pages the scan may never need.
     if (!opened.mode.direct && !look.uncached.empty())
         platform::adviseFileAccess(opened.fd.get(), platform::FileAccess::random);
-    const auto length = static_cast<std::size_t>(
-        std::min({ContentHasher::sampleLength, headLength, candidate.size}));
-    // Through the cache also for a larger file read past it later: the whole read finds
-    // these bytes there and need not fetch them again.
-    const ChunkRead head =
-        readStageBytes(opened.fd.get(), opened.mode, look, compareBuffer(0), length, 0);
-    if (head.count < 0) {
+    return planned(opened, 0, length);
+}
+
+}  // namespace
+
+PlannedStageRead planHeadRead(const DuplicateCandidate& candidate,
+                              const platform::PageCache& cache, FirstLook& look, HeldFiles* held,
+                              std::int64_t headLength, bool likelyUncached) {
+    // Not checked here: the stage that takes the descriptor up again checks the file.
+    OpenedCandidate opened = openCandidate(
+        candidate, held, false, likelyUncached && readsBlockPastCache(candidate, headLength));
+    return planHeadOf(opened, candidate, cache, look, headLength);
+}
+
+StageRead<std::uint64_t> finishHeadRead(const DuplicateCandidate& candidate, FirstLook& look,
+                                        PlannedStageRead& plan, std::uint8_t* buffer,
+                                        std::optional<std::int64_t> got) {
+    if (plan.outcome != StageReadOutcome::read)
+        return notRead<std::uint64_t>(plan);
+    StageRead<std::uint64_t> read;
+    std::size_t count = 0;
+    const std::uint8_t* head = plannedBytes(plan, look, buffer, got, count);
+    if (!head) {
         read.error = failureText(candidate, errno);
         return read;
     }
-    if (look.direct && !opened.mode.direct)
-        look.cachedHead = static_cast<std::int64_t>(length);
-    if (static_cast<std::size_t>(head.count) != length)
+    // Through the cache also for a larger file read past it later: the whole read finds
+    // these bytes there and need not fetch them again.
+    if (look.direct && !plan.mode.direct)
+        look.cachedHead = static_cast<std::int64_t>(plan.keyed);
+    if (count != plan.keyed)
         return changed<std::uint64_t>();
     read.outcome = StageReadOutcome::read;
-    read.value = XXH3_64bits(head.bytes, length);
-    if (fd)
-        *fd = std::move(opened.fd);
+    read.value = XXH3_64bits(head, count);
+    return read;
+}
+
+StageRead<std::uint64_t> readHeadKey(const DuplicateCandidate& candidate,
+                                     const platform::PageCache& cache, FirstLook& look,
+                                     platform::UniqueFd* fd, HeldFiles* held,
+                                     std::int64_t headLength, bool likelyUncached) {
+    PlannedStageRead plan;
+    if (fd && !*fd) {
+        plan = planHeadRead(candidate, cache, look, held, headLength, likelyUncached);
+    } else {
+        OpenedCandidate opened = openOrReuse(candidate, fd, held);
+        plan = planHeadOf(opened, candidate, cache, look, headLength);
+    }
+    auto read = finishHeadRead(candidate, look, plan, compareBuffer(0), std::nullopt);
+    if (fd && read.outcome == StageReadOutcome::read)
+        *fd = std::move(plan.fd);
+    return read;
+}
+
+PlannedStageRead planTailRead(const DuplicateCandidate& candidate, FirstLook& look,
+                              platform::UniqueFd* fd, HeldFiles* held, std::int64_t tailLength) {
+    OpenedCandidate opened = openOrReuse(candidate, fd, held, &look);
+    const std::int64_t from = std::max<std::int64_t>(
+        0, candidate.size - std::min(ContentHasher::sampleLength, tailLength));
+    const auto length = static_cast<std::size_t>(candidate.size - from);
+    if (opened.outcome != StageReadOutcome::read)
+        return planned(opened, from, length);
+    // A small file's tail past the cache, as its head; a larger one's through it, for the
+    // comparison to find there. A file the system will not read past the cache is read
+    // through it.
+    const bool past = readsWholePastCache(look) && candidate.size <= kLargestUnsampledSize;
+    if (!settleMode(opened.fd.get(), opened.mode, look, past)) {
+        opened.outcome = StageReadOutcome::failed;
+        opened.error = failureText(candidate, errno);
+        return planned(opened, from, length);
+    }
+    if (!opened.mode.direct && !look.uncached.empty() && !opened.mode.random)
+        platform::adviseFileAccess(opened.fd.get(), platform::FileAccess::random);
+    return planned(opened, from, length);
+}
+
+StageRead<SampledKey> finishTailRead(const DuplicateCandidate& candidate, FirstLook& look,
+                                     PlannedStageRead& plan, std::uint8_t* buffer,
+                                     std::optional<std::int64_t> got) {
+    if (plan.outcome != StageReadOutcome::read)
+        return notRead<SampledKey>(plan);
+    StageRead<SampledKey> read;
+    std::size_t count = 0;
+    const std::uint8_t* tail = plannedBytes(plan, look, buffer, got, count);
+    if (!tail) {
+        read.error = failureText(candidate, errno);
+        return read;
+    }
+    // The cache holds the tail's pages whole, from the block it begins in.
+    if (look.direct && !plan.mode.direct)
+        look.cachedTailFrom = plan.keyedFrom / kDirectBlock * kDirectBlock;
+    if (count != plan.keyed)
+        return changed<SampledKey>();
+    const XXH128_hash_t hash = XXH3_128bits(tail, count);
+    read.value = {hash.low64, hash.high64};
+    read.outcome = StageReadOutcome::read;
     return read;
 }
 
 StageRead<SampledKey> readTailKey(const DuplicateCandidate& candidate, FirstLook& look,
                                   platform::UniqueFd* fd, HeldFiles* held,
                                   std::int64_t tailLength) {
-    const bool reused = fd && *fd;  // told not to read ahead when it was opened
-    OpenedCandidate opened = openOrReuse(candidate, fd, held, &look);
-    if (opened.outcome != StageReadOutcome::read)
-        return notRead<SampledKey>(opened);
-    StageRead<SampledKey> read;
-    // A file reopened to read past the cache where the system refuses is read through it.
-    if (!settleMode(opened.fd.get(), opened.mode, look, readsWholePastCache(look))) {
-        read.error = failureText(candidate, errno);
-        return read;
-    }
-    if (!opened.mode.direct && !look.uncached.empty() && !reused)
-        platform::adviseFileAccess(opened.fd.get(), platform::FileAccess::random);
-    const std::int64_t from = std::max<std::int64_t>(
-        0, candidate.size - std::min(ContentHasher::sampleLength, tailLength));
-    const auto length = static_cast<std::size_t>(candidate.size - from);
-    const ChunkRead tail =
-        readStageBytes(opened.fd.get(), opened.mode, look, compareBuffer(0), length, from);
-    if (tail.count < 0) {
-        read.error = failureText(candidate, errno);
-        return read;
-    }
-    // The cache holds the tail's pages whole, from the block it begins in.
-    if (look.direct && !opened.mode.direct)
-        look.cachedTailFrom = from / kDirectBlock * kDirectBlock;
-    if (static_cast<std::size_t>(tail.count) != length)
-        return changed<SampledKey>();
-    const XXH128_hash_t hash = XXH3_128bits(tail.bytes, length);
-    read.value = {hash.low64, hash.high64};
-    read.outcome = StageReadOutcome::read;
-    if (fd)
-        *fd = std::move(opened.fd);
+    PlannedStageRead plan = planTailRead(candidate, look, fd, held, tailLength);
+    auto read = finishTailRead(candidate, look, plan, compareBuffer(0), std::nullopt);
+    if (fd && read.outcome == StageReadOutcome::read)
+        *fd = std::move(plan.fd);
     return read;
 }
 

@@ -957,5 +957,48 @@ TEST(ExactDuplicatesStages, SmallFilesNobodyHadCachedAreSortedPastTheCache) {
     }
 }
 
+// Larger files out of the cache that share their size with more than one comparison's
+// worth of others are sorted by a first block, as over cached files, read past the cache:
+// most part there and are never read again, so a whole head each would be read for
+// nothing. Files that share the size with few others still have their whole head read.
+TEST(ExactDuplicatesStages, CrowdedLargeFilesOutOfTheCacheAreSortedByAFirstBlock) {
+    TempDir dir;
+    constexpr std::size_t kSize = 300'003;
+    std::vector<std::string> others;
+    for (int i = 0; i < 10; ++i)
+        others.push_back(testing::writePattern(dir / ("other" + std::to_string(i) + ".bin"),
+                                               kSize, static_cast<std::uint32_t>(50 + i)));
+    // Alike in the first 4 KiB, apart further into the head.
+    const std::string h = testing::patternBytes(kSize, 1);
+    testing::writeFileAt(dir / "h1.bin", h);
+    testing::writeFileAt(dir / "h2.bin", withByte(h, 30'000));
+    const std::string copy = testing::patternBytes(kSize, 2);
+    testing::writeFileAt(dir / "s1.bin", copy);
+    testing::writeFileAt(dir / "s2.bin", copy);
+    // A pair of another size, alone with it: its head is read whole.
+    const std::string few = testing::patternBytes(kSize + 1, 3);
+    testing::writeFileAt(dir / "few1.bin", few);
+    testing::writeFileAt(dir / "few2.bin", withByte(few, 30'000));
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        evict(entry.path());
+    if (pagesResident(others.front(), kSize))
+        GTEST_SKIP() << "this file system keeps its pages (tmpfs?)";
+
+    RecordingPageCache cache;
+    platform::ScopedTraceCapture capture;
+    EXPECT_EQ(exactNames(ExactDuplicatesScanTask({FileURL(dir.path(), true), true},
+                                                 ClutterCancellationToken::make(), {}, cache)
+                             .scanGroups({})),
+              (std::set<std::set<std::string>>{{"s1.bin", "s2.bin"}}));
+    // Ten others apart, h1 and h2 alike, the copies alike; the few pair apart by its head.
+    EXPECT_EQ(traceLine(capture, "clutter.exactdup.block"),
+              "clutter.exactdup.block hashed=16 uniqueBlocks=14 promotedGroups=2");
+    for (const std::string& path : others) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(pagesResident(path, kSize));
+        EXPECT_TRUE(cache.released[inodeAt(path)].empty());
+    }
+}
+
 }  // namespace
 }  // namespace brivane
