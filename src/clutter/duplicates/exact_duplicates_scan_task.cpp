@@ -744,7 +744,11 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
     // a thread for each would spend more on waking up than on reading.
     const std::size_t sampleThreads = std::min<std::size_t>(
         readers.samples, std::max<std::size_t>(1, 2 * platform::usableProcessorCount()));
-    const std::size_t sampleDepth = (readers.samples + sampleThreads - 1) / sampleThreads;
+    // A thread's batch is a descriptor of its own too, within the sample readers' share.
+    const std::size_t sampleDepth =
+        readers.samples > sampleThreads
+            ? std::max<std::size_t>(1, (readers.samples - sampleThreads) / sampleThreads)
+            : 1;
     // Reads a stage's files and keeps those whose size and new key another file shares.
     const auto narrow = [&](const std::vector<std::vector<std::size_t>>& runs,
                             std::string_view stage, std::string_view event,
