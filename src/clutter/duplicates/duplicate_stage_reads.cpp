@@ -472,10 +472,6 @@ ChunkRead readStageBytes(int fd, OpenFileMode& mode, FirstLook& look, std::uint8
     return {buffer, ContentHasher::readAt(fd, buffer, length, offset)};
 }
 
-}  // namespace
-
-namespace {
-
 // Takes what the open found, and the bytes to read of the file: from `keyedFrom` on,
 // `keyed` of them, past the cache from the block they begin in.
 PlannedStageRead planned(OpenedCandidate& opened, std::int64_t keyedFrom, std::size_t keyed) {
@@ -512,10 +508,6 @@ const std::uint8_t* plannedBytes(PlannedStageRead& plan, FirstLook& look, std::u
     count = static_cast<std::size_t>(read.count);
     return read.bytes;
 }
-
-}  // namespace
-
-namespace {
 
 // A first block of a file out of the cache is read past it: a small file's whole read
 // costs one trip to the disk with or without it, a larger one's reads it again with the

@@ -172,13 +172,14 @@ void runStage(std::vector<std::size_t> files, const std::vector<const DuplicateC
             PlannedStageRead read;
         };
         const auto slotCount = static_cast<unsigned>(std::max<std::size_t>(depth, 1));
-        platform::BatchReader batch(slotCount);
         const std::unique_ptr<std::uint8_t, void (*)(void*)> buffers(
             static_cast<std::uint8_t*>(std::aligned_alloc(
                 platform::uncachedReadAlignment(), slotCount * kPlannedReadBytes)),
             std::free);
         if (!buffers)
             throw std::bad_alloc();
+        // After the buffers, so that it waits out the reads in flight before they go.
+        platform::BatchReader batch(slotCount);
         std::vector<Pending> pending(slotCount);
         std::vector<unsigned> free(slotCount);
         std::iota(free.rbegin(), free.rend(), 0u);
