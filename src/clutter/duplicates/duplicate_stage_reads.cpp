@@ -28,6 +28,7 @@ namespace {
 
 struct OpenedCandidate {
     platform::UniqueFd fd;
+    OpenFileMode mode;  // how the descriptor reads now
     StageReadOutcome outcome = StageReadOutcome::failed;
     std::string error;
     bool noDescriptor = false;
@@ -61,12 +62,18 @@ bool outOfDescriptors(int error) {
 // is a limit of the scan, not a fault of the file. Without `check` the file is not
 // compared with what the walk saw: for a first read whose key, unless another file
 // shares it, is never used, and which every later stage checks before it reads on.
+// `pastCache` opens it to read past the cache, where the file system allows.
 OpenedCandidate openCandidate(const DuplicateCandidate& candidate, HeldFiles* held = nullptr,
-                              bool check = true) {
+                              bool check = true, bool pastCache = false) {
     OpenedCandidate opened;
     const auto open = [&] {
-        opened.fd.reset(::open(candidate.url.path().c_str(),
-                               O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+        constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+        const int past = pastCache ? platform::uncachedOpenFlag() : 0;
+        opened.fd.reset(::open(candidate.url.path().c_str(), kFlags | past));
+        if (!opened.fd && past && errno == EINVAL)
+            opened.fd.reset(::open(candidate.url.path().c_str(), kFlags));
+        else
+            opened.mode.direct = past != 0;
         return opened.fd ? 0 : errno;
     };
     int error = open();
@@ -86,19 +93,24 @@ OpenedCandidate openCandidate(const DuplicateCandidate& candidate, HeldFiles* he
 }
 
 // A descriptor an earlier stage kept is checked as a new one is: the file may have been
-// written, resized or truncated since.
+// written, resized or truncated since. It reads as the stages left it (see
+// readsWholePastCache); a file opened anew is opened to read so too.
 OpenedCandidate openOrReuse(const DuplicateCandidate& candidate, platform::UniqueFd* kept,
-                            HeldFiles* held) {
+                            HeldFiles* held, const FirstLook* look = nullptr) {
+    const bool past = look && readsWholePastCache(*look);
     if (!kept || !*kept)
-        return openCandidate(candidate, held);
+        return openCandidate(candidate, held, true, past);
     OpenedCandidate opened;
     opened.fd = std::move(*kept);
+    // A stage that read any of it through the cache told it not to read ahead.
+    opened.mode = {past, look && !look->uncached.empty() && !past};
     opened.outcome = checkOpenFile(opened.fd.get(), candidate, opened.error);
     return opened;
 }
 
-template <typename Value>
-StageRead<Value> notRead(OpenedCandidate& opened) {
+// The outcome of an open (or of a planned read) that found nothing to read.
+template <typename Value, typename Opened>
+StageRead<Value> notRead(Opened& opened) {
     StageRead<Value> read;
     read.outcome = opened.outcome;
     read.error = std::move(opened.error);
@@ -426,72 +438,215 @@ StageRead<platform::UniqueFd> openCandidateFile(const DuplicateCandidate& candid
     return read;
 }
 
-StageRead<std::uint64_t> readHeadKey(const DuplicateCandidate& candidate,
-                                     const platform::PageCache& cache, FirstLook& look,
-                                     platform::UniqueFd* fd, HeldFiles* held,
-                                     std::int64_t headLength) {
+namespace {
+
+// Sets the open file to read past the cache or through it, as `past` asks; a file system
+// that refuses reads past it is read through it, and the look says so. False when the
+// file can be read neither way.
+bool settleMode(int fd, OpenFileMode& mode, FirstLook& look, bool past) {
+    if (past && readPastCache(fd, mode, true))
+        return true;
+    if (past)
+        look.direct = false;
+    return readPastCache(fd, mode, false);
+}
+
+// Reads `length` bytes at `offset` as the file's mode says: past the cache from the block
+// the offset lies in. The bytes read, or none with errno set; a refusal of reads past the
+// cache reads through it from then on.
+ChunkRead readStageBytes(int fd, OpenFileMode& mode, FirstLook& look, std::uint8_t* buffer,
+                         std::size_t length, std::int64_t offset) {
+    if (mode.direct) {
+        const std::int64_t from = offset / kDirectBlock * kDirectBlock;
+        const auto skip = static_cast<std::size_t>(offset - from);
+        bool refused = false;
+        const ssize_t count = readBlocks(fd, buffer, length + skip, from, refused);
+        if (!refused) {
+            if (count < 0)
+                return {};
+            return {buffer + skip, std::max<ssize_t>(0, count - static_cast<ssize_t>(skip))};
+        }
+        if (!settleMode(fd, mode, look, false))
+            return {};
+    }
+    return {buffer, ContentHasher::readAt(fd, buffer, length, offset)};
+}
+
+// Takes what the open found, and the bytes to read of the file: from `keyedFrom` on,
+// `keyed` of them, past the cache from the block they begin in.
+PlannedStageRead planned(OpenedCandidate& opened, std::int64_t keyedFrom, std::size_t keyed) {
+    PlannedStageRead plan;
+    plan.fd = std::move(opened.fd);
+    plan.mode = opened.mode;
+    plan.outcome = opened.outcome;
+    plan.error = std::move(opened.error);
+    plan.noDescriptor = opened.noDescriptor;
+    plan.keyedFrom = keyedFrom;
+    plan.keyed = keyed;
+    plan.from = plan.mode.direct ? keyedFrom / kDirectBlock * kDirectBlock : keyedFrom;
+    const auto skip = static_cast<std::size_t>(keyedFrom - plan.from);
+    plan.length = plan.mode.direct
+                      ? (skip + keyed + kDirectBlock - 1) / kDirectBlock * kDirectBlock
+                      : keyed;
+    return plan;
+}
+
+// The keyed bytes of a planned read: those a batch brought (`got` bytes at the plan's
+// start, or a negative errno), or when it brought fewer, read here. Null with errno set
+// when they cannot be read; `count` short when the file ended early.
+const std::uint8_t* plannedBytes(PlannedStageRead& plan, FirstLook& look, std::uint8_t* buffer,
+                                 std::optional<std::int64_t> got, std::size_t& count) {
+    const auto skip = static_cast<std::size_t>(plan.keyedFrom - plan.from);
+    if (got && *got >= static_cast<std::int64_t>(skip + plan.keyed)) {
+        count = plan.keyed;
+        return buffer + skip;
+    }
+    const ChunkRead read =
+        readStageBytes(plan.fd.get(), plan.mode, look, buffer, plan.keyed, plan.keyedFrom);
+    if (read.count < 0)
+        return nullptr;
+    count = static_cast<std::size_t>(read.count);
+    return read.bytes;
+}
+
+// A first block of a file out of the cache is read past it: a small file's whole read
+// costs one trip to the disk with or without it, a larger one's reads it again with the
+// rest, and most files read for a block alone are never read again. Nothing is left to
+// give back.
+bool readsBlockPastCache(const DuplicateCandidate& candidate, std::int64_t headLength) {
+    return candidate.size <= kLargestUnsampledSize || headLength <= kSmallFileHead;
+}
+
+// The head's read of a file just opened: looked at, and set to read as it should.
+PlannedStageRead planHeadOf(OpenedCandidate& opened, const DuplicateCandidate& candidate,
+                            const platform::PageCache& cache, FirstLook& look,
+                            std::int64_t headLength) {
     look = {};
-    // A stage that keeps the descriptor checks the file when it takes it up again.
-    OpenedCandidate opened =
-        fd && !*fd ? openCandidate(candidate, held, false) : openOrReuse(candidate, fd, held);
-    if (opened.outcome != StageReadOutcome::read)
-        return notRead<std::uint64_t>(opened);
-    takeFirstLook(opened.fd.get(), candidate, cache, look);
-    // Only the head: no read-ahead into pages the scan may never need.
-    if (!look.uncached.empty())
-        platform::adviseFileAccess(opened.fd.get(), platform::FileAccess::random);
     const auto length = static_cast<std::size_t>(
         std::min({ContentHasher::sampleLength, headLength, candidate.size}));
+    if (opened.outcome != StageReadOutcome::read)
+        return planned(opened, 0, length);
+    takeFirstLook(opened.fd.get(), candidate, cache, look);
+    if (!settleMode(opened.fd.get(), opened.mode, look,
+                    look.direct && readsBlockPastCache(candidate, headLength))) {
+        opened.outcome = StageReadOutcome::failed;
+        opened.error = failureText(candidate, errno);
+        return planned(opened, 0, length);
+    }
+    // Only the head: no read-ahead into pages the scan may never need.
+    if (!opened.mode.direct && !look.uncached.empty())
+        platform::adviseFileAccess(opened.fd.get(), platform::FileAccess::random);
+    return planned(opened, 0, length);
+}
+
+}  // namespace
+
+PlannedStageRead planHeadRead(const DuplicateCandidate& candidate,
+                              const platform::PageCache& cache, FirstLook& look, HeldFiles* held,
+                              std::int64_t headLength, bool likelyUncached) {
+    // Not checked here: the stage that takes the descriptor up again checks the file.
+    OpenedCandidate opened = openCandidate(
+        candidate, held, false, likelyUncached && readsBlockPastCache(candidate, headLength));
+    return planHeadOf(opened, candidate, cache, look, headLength);
+}
+
+StageRead<std::uint64_t> finishHeadRead(const DuplicateCandidate& candidate, FirstLook& look,
+                                        PlannedStageRead& plan, std::uint8_t* buffer,
+                                        std::optional<std::int64_t> got) {
+    if (plan.outcome != StageReadOutcome::read)
+        return notRead<std::uint64_t>(plan);
     StageRead<std::uint64_t> read;
-    // Through the cache also for a file read past it later: the whole read finds these
-    // bytes there and need not fetch them again.
-    std::uint8_t* const head = compareBuffer(0);
-    const ssize_t count = ContentHasher::readAt(opened.fd.get(), head, length, 0);
-    if (count < 0) {
+    std::size_t count = 0;
+    const std::uint8_t* head = plannedBytes(plan, look, buffer, got, count);
+    if (!head) {
         read.error = failureText(candidate, errno);
         return read;
     }
-    if (look.direct)
-        look.cachedHead = static_cast<std::int64_t>(length);
-    if (static_cast<std::size_t>(count) != length)
+    // Through the cache also for a larger file read past it later: the whole read finds
+    // these bytes there and need not fetch them again.
+    if (look.direct && !plan.mode.direct)
+        look.cachedHead = static_cast<std::int64_t>(plan.keyed);
+    if (count != plan.keyed)
         return changed<std::uint64_t>();
     read.outcome = StageReadOutcome::read;
-    read.value = XXH3_64bits(head, length);
-    if (fd)
-        *fd = std::move(opened.fd);
+    read.value = XXH3_64bits(head, count);
+    return read;
+}
+
+StageRead<std::uint64_t> readHeadKey(const DuplicateCandidate& candidate,
+                                     const platform::PageCache& cache, FirstLook& look,
+                                     platform::UniqueFd* fd, HeldFiles* held,
+                                     std::int64_t headLength, bool likelyUncached) {
+    PlannedStageRead plan;
+    if (fd && !*fd) {
+        plan = planHeadRead(candidate, cache, look, held, headLength, likelyUncached);
+    } else {
+        OpenedCandidate opened = openOrReuse(candidate, fd, held);
+        plan = planHeadOf(opened, candidate, cache, look, headLength);
+    }
+    auto read = finishHeadRead(candidate, look, plan, compareBuffer(0), std::nullopt);
+    if (fd && read.outcome == StageReadOutcome::read)
+        *fd = std::move(plan.fd);
+    return read;
+}
+
+PlannedStageRead planTailRead(const DuplicateCandidate& candidate, FirstLook& look,
+                              platform::UniqueFd* fd, HeldFiles* held, std::int64_t tailLength) {
+    OpenedCandidate opened = openOrReuse(candidate, fd, held, &look);
+    const std::int64_t from = std::max<std::int64_t>(
+        0, candidate.size - std::min(ContentHasher::sampleLength, tailLength));
+    const auto length = static_cast<std::size_t>(candidate.size - from);
+    if (opened.outcome != StageReadOutcome::read)
+        return planned(opened, from, length);
+    // A small file's tail past the cache, as its head; a larger one's through it, for the
+    // comparison to find there. A file the system will not read past the cache is read
+    // through it.
+    const bool past = readsWholePastCache(look) && candidate.size <= kLargestUnsampledSize;
+    if (!settleMode(opened.fd.get(), opened.mode, look, past)) {
+        opened.outcome = StageReadOutcome::failed;
+        opened.error = failureText(candidate, errno);
+        return planned(opened, from, length);
+    }
+    if (!opened.mode.direct && !look.uncached.empty() && !opened.mode.random)
+        platform::adviseFileAccess(opened.fd.get(), platform::FileAccess::random);
+    return planned(opened, from, length);
+}
+
+StageRead<SampledKey> finishTailRead(const DuplicateCandidate& candidate, FirstLook& look,
+                                     PlannedStageRead& plan, std::uint8_t* buffer,
+                                     std::optional<std::int64_t> got) {
+    if (plan.outcome != StageReadOutcome::read)
+        return notRead<SampledKey>(plan);
+    StageRead<SampledKey> read;
+    std::size_t count = 0;
+    const std::uint8_t* tail = plannedBytes(plan, look, buffer, got, count);
+    if (!tail) {
+        read.error = failureText(candidate, errno);
+        return read;
+    }
+    // The cache holds the tail's pages whole, from the block it begins in.
+    if (look.direct && !plan.mode.direct)
+        look.cachedTailFrom = plan.keyedFrom / kDirectBlock * kDirectBlock;
+    if (count != plan.keyed)
+        return changed<SampledKey>();
+    const XXH128_hash_t hash = XXH3_128bits(tail, count);
+    read.value = {hash.low64, hash.high64};
+    read.outcome = StageReadOutcome::read;
     return read;
 }
 
 StageRead<SampledKey> readTailKey(const DuplicateCandidate& candidate, FirstLook& look,
                                   platform::UniqueFd* fd, HeldFiles* held,
                                   std::int64_t tailLength) {
-    const bool reused = fd && *fd;  // told not to read ahead when it was opened
-    OpenedCandidate opened = openOrReuse(candidate, fd, held);
-    if (opened.outcome != StageReadOutcome::read)
-        return notRead<SampledKey>(opened);
-    if (!look.uncached.empty() && !reused)
-        platform::adviseFileAccess(opened.fd.get(), platform::FileAccess::random);
-    const std::int64_t from = std::max<std::int64_t>(
-        0, candidate.size - std::min(ContentHasher::sampleLength, tailLength));
-    const auto length = static_cast<std::size_t>(candidate.size - from);
-    StageRead<SampledKey> read;
-    std::uint8_t* const tail = compareBuffer(0);
-    const ssize_t count = ContentHasher::readAt(opened.fd.get(), tail, length, from);
-    if (count < 0) {
-        read.error = failureText(candidate, errno);
-        return read;
-    }
-    // The cache holds the tail's pages whole, from the block it begins in.
-    if (look.direct)
-        look.cachedTailFrom = from / kDirectBlock * kDirectBlock;
-    if (static_cast<std::size_t>(count) != length)
-        return changed<SampledKey>();
-    const XXH128_hash_t hash = XXH3_128bits(tail, length);
-    read.value = {hash.low64, hash.high64};
-    read.outcome = StageReadOutcome::read;
-    if (fd)
-        *fd = std::move(opened.fd);
+    PlannedStageRead plan = planTailRead(candidate, look, fd, held, tailLength);
+    auto read = finishTailRead(candidate, look, plan, compareBuffer(0), std::nullopt);
+    if (fd && read.outcome == StageReadOutcome::read)
+        *fd = std::move(plan.fd);
     return read;
+}
+
+bool readsWholePastCache(const FirstLook& look) {
+    return look.direct && look.cachedHead == 0 && look.cachedTailFrom < 0;
 }
 
 std::vector<platform::PageRange> extentRanges(StageExtent extent, std::int64_t size) {
@@ -546,7 +701,10 @@ RepresentativeComparison::RepresentativeComparison(const ComparedFile& represent
             platform::adviseFileAccess(fd, platform::FileAccess::sequential);
     };
     const auto open = [](const ComparedFile& file) {
-        return openOrReuse(*file.candidate, file.fd, file.held);
+        if (file.look && !(file.fd && *file.fd))
+            return openCandidate(*file.candidate, file.held, true, file.likelyUncached);
+        return openOrReuse(*file.candidate, file.fd, file.held,
+                           file.look ? nullptr : file.firstLook);
     };
     OpenedCandidate opened = open(representative);
     comparison_.representative = opened.outcome;
@@ -557,6 +715,7 @@ RepresentativeComparison::RepresentativeComparison(const ComparedFile& represent
         return;
     }
     repFd_ = std::move(opened.fd);
+    repMode_ = opened.mode;
     live_.resize(members.size());
     for (std::size_t i = 0; i < members.size(); ++i) {
         OpenedCandidate member = open(members[i]);
@@ -570,6 +729,7 @@ RepresentativeComparison::RepresentativeComparison(const ComparedFile& represent
         }
         prepare(member.fd.get(), members[i]);
         live_[i].fd = std::move(member.fd);
+        live_[i].mode = member.mode;
         live_[i].open = true;
         result.outcome = CompareOutcome::equal;
     }

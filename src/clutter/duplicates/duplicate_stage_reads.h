@@ -5,8 +5,9 @@
 // The scan gives back only the pages it brought into the page cache: the first read of
 // a file notes which of its pages were not cached, and those of them the scan read are
 // released once it is done with the file. Pages others had cached stay. A file none of
-// whose pages were cached is read past the cache: only the head and tail the sample
-// stages read enter it (and leave it again); no other page is added, copied or given back.
+// whose pages were cached is read past the cache: only the head (more than a first block)
+// and tail the sample stages read of a file larger than 128 KiB enter it (and leave it
+// again); no other page is added, copied or given back.
 #pragma once
 
 #include <atomic>
@@ -135,10 +136,15 @@ StageRead<platform::UniqueFd> openCandidateFile(const DuplicateCandidate& candid
 // up checks the file first.
 // With `held`, an open that finds the process out of descriptors closes those it holds
 // and tries again once. `headLength` (a multiple of 4 KiB) is how much of the head.
+// A first block of a file wholly out of the cache, and a small file's tail, are read past
+// it: a small file's whole read is one trip to the disk either way, and a larger file
+// read for a block alone is seldom read again. `likelyUncached` opens such a file to read
+// so at once, sparing the switch when most files are out of the cache.
 StageRead<std::uint64_t> readHeadKey(const DuplicateCandidate& candidate,
                                      const platform::PageCache& cache, FirstLook& look,
                                      platform::UniqueFd* fd = nullptr, HeldFiles* held = nullptr,
-                                     std::int64_t headLength = 64 * 1024);
+                                     std::int64_t headLength = 64 * 1024,
+                                     bool likelyUncached = false);
 
 // A non-cryptographic hash of the tail of the sample (the last 64 KiB, or the last
 // `tailLength` bytes when fewer) of a file whose head the first stage has keyed.
@@ -150,6 +156,45 @@ struct SampledKey {
 StageRead<SampledKey> readTailKey(const DuplicateCandidate& candidate, FirstLook& look,
                                   platform::UniqueFd* fd = nullptr, HeldFiles* held = nullptr,
                                   std::int64_t tailLength = 64 * 1024);
+
+// A sample stage's read in two halves, so that one reader can keep many files' reads in
+// flight: the plan opens the file (or takes up the descriptor kept of it), sets how it
+// reads and says which bytes to read; the finish keys them. The buffer holds `length`
+// bytes from `from`, block-aligned for a read past the cache.
+struct PlannedStageRead {
+    platform::UniqueFd fd;
+    OpenFileMode mode;
+    std::int64_t from = 0;   // where the read begins: a block's bound past the cache
+    std::size_t length = 0;  // how much to read there
+    std::int64_t keyedFrom = 0;
+    std::size_t keyed = 0;  // the bytes from `keyedFrom` the key is of
+    // Anything but `read`: nothing to read, and why.
+    StageReadOutcome outcome = StageReadOutcome::read;
+    std::string error;
+    bool noDescriptor = false;
+};
+// The largest `length` of a planned read.
+inline constexpr std::size_t kPlannedReadBytes = 64 * 1024 + 4096;
+
+// readHeadKey's halves, for a file no stage has opened. `got` is what a read of the plan
+// into `buffer` brought (bytes, or a negative errno); with less than the keyed bytes, or
+// none, the finish reads them itself. A read file's descriptor stays in the plan.
+PlannedStageRead planHeadRead(const DuplicateCandidate& candidate,
+                              const platform::PageCache& cache, FirstLook& look, HeldFiles* held,
+                              std::int64_t headLength, bool likelyUncached);
+StageRead<std::uint64_t> finishHeadRead(const DuplicateCandidate& candidate, FirstLook& look,
+                                        PlannedStageRead& plan, std::uint8_t* buffer,
+                                        std::optional<std::int64_t> got);
+// readTailKey's halves, with the descriptor a stage kept (`fd`, may be empty).
+PlannedStageRead planTailRead(const DuplicateCandidate& candidate, FirstLook& look,
+                              platform::UniqueFd* fd, HeldFiles* held, std::int64_t tailLength);
+StageRead<SampledKey> finishTailRead(const DuplicateCandidate& candidate, FirstLook& look,
+                                     PlannedStageRead& plan, std::uint8_t* buffer,
+                                     std::optional<std::int64_t> got);
+
+// Whether every read of the file goes past the cache, as none of its pages was cached and
+// the sample stages put none of it there: a descriptor they kept reads so.
+bool readsWholePastCache(const FirstLook& look);
 
 // The byte ranges the stages have read of a file: the head, the sample (head and tail),
 // or all of it.
@@ -167,6 +212,8 @@ struct ComparedFile {
     platform::UniqueFd* fd = nullptr;
     // What an open out of descriptors may close to try again.
     HeldFiles* held = nullptr;
+    // With `look`, opens the file to read past the cache, as most files are out of it.
+    bool likelyUncached = false;
 };
 
 enum class CompareOutcome {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -18,6 +19,8 @@
 #include "clutter/model/file_status.h"
 #include "platform/core/trace.h"
 #include "platform/dispatch/concurrent_perform.h"
+#include "platform/fs/batch_read.h"
+#include "platform/fs/uncached_read.h"
 #include "platform/text/localization.h"
 #include "scan/byte_count_format.h"
 
@@ -145,15 +148,18 @@ std::vector<std::size_t> flatten(const std::vector<std::vector<std::size_t>>& ru
     return files;
 }
 
-// Reads the listed files with at most `readers` at once, in inode order so a disk that
-// seeks reads forward. Every file looks at the token and the deadline first, so a
-// cancelled or late stage ends within one file per reader. `read` returns false for a
-// file it could not use; the others are marked read in the slots.
-template <typename Read>
+// Reads the listed files with `readers` threads, each keeping up to `depth` files' reads in
+// flight at once (sent to the system together), in inode order so a disk that seeks reads
+// forward. Every file looks at the token and the deadline first, so a cancelled or late
+// stage ends within what is in flight. `plan` opens a file and says what to read of it,
+// `finish` takes the bytes and returns false for a file it could not use; the others are
+// marked read in the slots.
+template <typename Plan, typename Finish>
 void runStage(std::vector<std::size_t> files, const std::vector<const DuplicateCandidate*>& hashed,
-              StageSlots& slots, std::size_t readers, const ClutterCancellationToken& token,
-              platform::MonotonicTime deadline, std::size_t progressEvery,
-              const ScanProgress& progress, const Read& read) {
+              StageSlots& slots, std::size_t readers, std::size_t depth,
+              const ClutterCancellationToken& token, platform::MonotonicTime deadline,
+              std::size_t progressEvery, const ScanProgress& progress, const Plan& plan,
+              const Finish& finish) {
     std::fill(slots.read.begin(), slots.read.end(), 0);
     std::sort(files.begin(), files.end(), [&](std::size_t a, std::size_t b) {
         return hashed[a]->identity < hashed[b]->identity;
@@ -161,18 +167,64 @@ void runStage(std::vector<std::size_t> files, const std::vector<const DuplicateC
     std::atomic<std::size_t> next{0};
     std::atomic<bool> stopped{false};
     const auto reader = [&](std::size_t) {
-        for (;;) {
-            const std::size_t position = next.fetch_add(1, std::memory_order_relaxed);
-            if (position >= files.size() || stopped.load(std::memory_order_relaxed))
-                return;
-            if (token.isCancelled() || platform::monotonicNow() > deadline) {
-                stopped.store(true, std::memory_order_relaxed);
-                return;
-            }
-            const std::size_t file = files[position];
-            slots.read[file] = read(file) ? 1 : 0;
-            if (position % progressEvery == 0 && progress)
+        struct Pending {
+            std::size_t position = 0;
+            PlannedStageRead read;
+        };
+        const auto slotCount = static_cast<unsigned>(std::max<std::size_t>(depth, 1));
+        const std::unique_ptr<std::uint8_t, void (*)(void*)> buffers(
+            static_cast<std::uint8_t*>(std::aligned_alloc(
+                platform::uncachedReadAlignment(), slotCount * kPlannedReadBytes)),
+            std::free);
+        if (!buffers)
+            throw std::bad_alloc();
+        // After the buffers, so that it waits out the reads in flight before they go.
+        platform::BatchReader batch(slotCount);
+        std::vector<Pending> pending(slotCount);
+        std::vector<unsigned> free(slotCount);
+        std::iota(free.rbegin(), free.rend(), 0u);
+        std::vector<platform::BatchReader::Done> done;
+        const auto end = [&](unsigned slot, std::optional<std::int64_t> got) {
+            const std::size_t file = files[pending[slot].position];
+            slots.read[file] = finish(file, pending[slot].read,
+                                      buffers.get() + slot * kPlannedReadBytes, got)
+                                   ? 1
+                                   : 0;
+            pending[slot].read = {};
+            free.push_back(slot);
+            if (pending[slot].position % progressEvery == 0 && progress)
                 progress(hashed[file]->url.path());
+        };
+        bool more = true;
+        for (;;) {
+            while (more && !free.empty()) {
+                const std::size_t position = next.fetch_add(1, std::memory_order_relaxed);
+                if (position >= files.size() || stopped.load(std::memory_order_relaxed)) {
+                    more = false;
+                    break;
+                }
+                if (token.isCancelled() || platform::monotonicNow() > deadline) {
+                    stopped.store(true, std::memory_order_relaxed);
+                    more = false;
+                    break;
+                }
+                const unsigned slot = free.back();
+                free.pop_back();
+                pending[slot].position = position;
+                pending[slot].read = plan(files[position]);
+                const PlannedStageRead& read = pending[slot].read;
+                if (read.outcome != StageReadOutcome::read)
+                    end(slot, std::nullopt);
+                else
+                    batch.queue(read.fd.get(), buffers.get() + slot * kPlannedReadBytes,
+                                read.length, read.from, slot);
+            }
+            if (batch.pending() == 0 && !more)
+                return;
+            done.clear();
+            batch.wait(done);
+            for (const platform::BatchReader::Done& read : done)
+                end(static_cast<unsigned>(read.tag), read.result);
         }
     };
     runReaders(std::min(std::max<std::size_t>(readers, 1), files.size()), reader);
@@ -395,7 +447,7 @@ std::vector<std::vector<std::size_t>> compareRuns(
                     taken->fds[i] = slots.held.take(file);
                     taken->members.push_back({hashed[file], &slots.looks[file],
                                               slots.reach[file] == StageExtent::none,
-                                              &taken->fds[i], &slots.held});
+                                              &taken->fds[i], &slots.held, !cached});
                 }
                 const std::size_t representative = comparing.representative;
                 if (comparing.first)
@@ -406,7 +458,7 @@ std::vector<std::vector<std::size_t>> compareRuns(
                         hashed[representative],
                         comparing.first ? &slots.looks[representative] : nullptr,
                         comparing.first && slots.reach[representative] == StageExtent::none,
-                        &taken->fds.back(), &slots.held},
+                        &taken->fds.back(), &slots.held, !cached},
                     taken->members, comparing.first, comparing.only, cache, slot, resume.at,
                     resume.digest.get());
                 running[slot] = std::move(taken);
@@ -688,13 +740,24 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
     const auto sizeOf = [&](std::size_t file) { return hashed[file]->size; };
     const auto stillShared = sharedKeyRuns(hashedFiles, hashed, sizeOf, nullptr);
 
+    // The sample stages' reads in flight are kept by a few threads, two per usable core,
+    // each sending its share to the system at once: a read is one block or one head, so
+    // a thread for each would spend more on waking up than on reading.
+    const std::size_t sampleThreads = std::min<std::size_t>(
+        readers.samples, std::max<std::size_t>(1, 2 * platform::usableProcessorCount()));
+    // A thread's batch is a descriptor of its own too, within the sample readers' share.
+    const std::size_t sampleDepth =
+        readers.samples > sampleThreads
+            ? std::max<std::size_t>(1, (readers.samples - sampleThreads) / sampleThreads)
+            : 1;
     // Reads a stage's files and keeps those whose size and new key another file shares.
     const auto narrow = [&](const std::vector<std::vector<std::size_t>>& runs,
                             std::string_view stage, std::string_view event,
-                            std::string_view uniqueName, const auto& read, const auto& keyOf) {
+                            std::string_view uniqueName, const auto& plan, const auto& finish,
+                            const auto& keyOf) {
         token->throwIfCancelled();
-        runStage(flatten(runs), hashed, slots, readers.samples, *token, deadline, 50, progress,
-                 read);
+        runStage(flatten(runs), hashed, slots, sampleThreads, sampleDepth, *token, deadline, 50,
+                 progress, plan, finish);
         token->throwIfCancelled();
         BucketStats stats;
         auto kept = sharedKeyRuns(
@@ -722,8 +785,11 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
         std::vector<std::size_t> files;
         for (std::size_t file = 0; file < hashed.size(); ++file) {
             const FirstLook& look = slots.looks[file];
+            // A file only the sample stages read, past the cache, put nothing there.
+            const bool sampledPast =
+                slots.reach[file] != StageExtent::whole && readsWholePastCache(look);
             if (!look.uncached.empty() && !slots.givenBack[file] &&
-                slots.reach[file] != StageExtent::none)
+                slots.reach[file] != StageExtent::none && !sampledPast)
                 files.push_back(file);
         }
         std::atomic<std::size_t> next{0};
@@ -751,24 +817,47 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
                  ? toCompare
                  : toNarrow)
                 .push_back(run);
+        // What a sample stage keeps of a file it read: the descriptor, for the next stage,
+        // and how far the stages reached; whether its key may be used.
+        const auto keepSampled = [&](std::size_t file, PlannedStageRead& plan, const auto& read,
+                                     StageExtent extent, std::string_view failureEvent,
+                                     std::string_view stage) {
+            if (read.outcome == StageReadOutcome::read)
+                slots.held.keep(file, std::move(plan.fd));
+            plan.fd.reset();
+            slots.reach[file] = extent;
+            if (read.noDescriptor)
+                slots.outOfDescriptors.store(true);
+            return usable(read, *hashed[file], failureEvent, stage);
+        };
+        // Files that share their size with more than one comparison's worth of others:
+        // where unrelated files come in a few sizes, most part in the first block.
+        std::vector<char> crowded(hashed.size(), 0);
+        for (const auto& run : toNarrow) {
+            for (const std::size_t file : run)
+                crowded[file] = run.size() > kMembersPerComparison + 1 ? 1 : 0;
+        }
         const auto toSample = narrow(
             toNarrow, "block", "clutter.exactdup.block", "uniqueBlocks",
             [&](std::size_t file) {
-                platform::UniqueFd fd;
                 // Out of the cache, a large file's whole head: one trip to the disk costs
                 // about as much as a block, and the comparison finds it there. Over cached
-                // files a block: most part in it, and each byte more is a copy.
-                const std::int64_t head = cold && hashed[file]->size > kLargestUnsampledSize
-                                              ? ContentHasher::sampleLength
-                                              : kSmallFileHead;
-                const auto read = readHeadKey(*hashed[file], *pageCache, slots.looks[file], &fd,
-                                              &slots.held, head);
-                slots.held.keep(file, std::move(fd));
-                slots.reach[file] = StageExtent::head;
+                // files a block: most part in it, and each byte more is a copy; so too
+                // where many share the size, as most of them are never read again.
+                const std::int64_t head =
+                    cold && hashed[file]->size > kLargestUnsampledSize && !crowded[file]
+                        ? ContentHasher::sampleLength
+                        : kSmallFileHead;
+                return planHeadRead(*hashed[file], *pageCache, slots.looks[file], &slots.held,
+                                    head, cold);
+            },
+            [&](std::size_t file, PlannedStageRead& plan, std::uint8_t* buffer,
+                std::optional<std::int64_t> got) {
+                const auto read =
+                    finishHeadRead(*hashed[file], slots.looks[file], plan, buffer, got);
                 slots.block[file] = read.value;
-                if (read.noDescriptor)
-                    slots.outOfDescriptors.store(true);
-                return usable(read, *hashed[file], "clutter.exactdup.blockfail", "block");
+                return keepSampled(file, plan, read, StageExtent::head,
+                                   "clutter.exactdup.blockfail", "block");
             },
             [&](std::size_t file) { return slots.block[file]; });
         // The tail, keyed with the head: files that differ near either end never reach
@@ -781,14 +870,15 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
                 const std::int64_t tail = hashed[file]->size <= kLargestUnsampledSize
                                               ? kSmallFileHead
                                               : ContentHasher::sampleLength;
+                return planTailRead(*hashed[file], slots.looks[file], &fd, &slots.held, tail);
+            },
+            [&](std::size_t file, PlannedStageRead& plan, std::uint8_t* buffer,
+                std::optional<std::int64_t> got) {
                 const auto read =
-                    readTailKey(*hashed[file], slots.looks[file], &fd, &slots.held, tail);
-                slots.held.keep(file, std::move(fd));
-                slots.reach[file] = StageExtent::sample;
+                    finishTailRead(*hashed[file], slots.looks[file], plan, buffer, got);
                 slots.sampled[file] = read.value;
-                if (read.noDescriptor)
-                    slots.outOfDescriptors.store(true);
-                return usable(read, *hashed[file], "clutter.exactdup.prefixfail", "prefix");
+                return keepSampled(file, plan, read, StageExtent::sample,
+                                   "clutter.exactdup.prefixfail", "prefix");
             },
             [&](std::size_t file) { return std::pair(slots.block[file], slots.sampled[file]); });
         // The small files' first read is this one: it counts for the sample stages' progress.

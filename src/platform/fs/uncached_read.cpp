@@ -22,6 +22,10 @@ UncachedReadFile openForUncachedRead(const std::string& path) {
     return {UniqueFd(::open(path.c_str(), kFlags)), false};
 }
 
+int uncachedOpenFlag() {
+    return O_DIRECT;
+}
+
 bool setUncachedReads(int fd, bool uncached) {
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0)

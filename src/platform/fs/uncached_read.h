@@ -27,6 +27,11 @@ UncachedReadFile openForUncachedRead(const std::string& path);
 // as it was, where the file system refuses.
 bool setUncachedReads(int fd, bool uncached);
 
+// The open flag that makes a file read past the cache from its first read, sparing a later
+// switch (0 where the system has none). A file system that refuses such reads fails the
+// open with EINVAL.
+int uncachedOpenFlag();
+
 // What buffers, offsets and lengths of uncached reads are multiples of.
 constexpr std::size_t uncachedReadAlignment() {
     return 4096;

@@ -908,5 +908,97 @@ TEST(ExactDuplicatesStages, AFileNobodyHadCachedIsReadPastTheCache) {
     EXPECT_TRUE(cache.released[inodeAt(dir / "small2.bin")].empty());
 }
 
+// Small files of one size, more than one comparison takes, none of them cached: their
+// first and last blocks are read past the cache too, so no page of theirs enters it at any
+// stage and none needs giving back, the copies' whole reads included.
+TEST(ExactDuplicatesStages, SmallFilesNobodyHadCachedAreSortedPastTheCache) {
+    TempDir dir;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 12; ++i)
+        paths.push_back(testing::writePattern(dir / ("other" + std::to_string(i) + ".bin"),
+                                              30'001, static_cast<std::uint32_t>(50 + i)));
+    const std::string copy = testing::patternBytes(30'001, 1);
+    for (const char* name : {"copy1.bin", "copy2.bin"})
+        paths.push_back(testing::writeFileAt(dir / name, copy));
+    // Alike in the first and last blocks: read whole beside the copies.
+    paths.push_back(testing::writeFileAt(dir / "middle.bin", withByte(copy, 15'000)));
+    // Alike in the first block only: sorted out by the last.
+    paths.push_back(testing::writeFileAt(dir / "last.bin", withByte(copy, 30'000)));
+    for (const std::string& path : paths)
+        evict(path);
+    if (pagesResident(paths.front(), 30'001))
+        GTEST_SKIP() << "this file system keeps its pages (tmpfs?)";
+
+    for (const ExactDuplicatesLimits& limits : readerCounts()) {
+        SCOPED_TRACE(limits.readers);
+        RecordingPageCache cache;
+        // Whether any file had pages cached when a stage's progress went.
+        bool cachedDuringScan = false;
+        platform::ScopedTraceCapture capture;
+        const auto result =
+            ExactDuplicatesScanTask({FileURL(dir.path(), true), true},
+                                    ClutterCancellationToken::make(), limits, cache)
+                .scanGroups([&](const std::string&) {
+                    for (const std::string& path : paths)
+                        cachedDuringScan = cachedDuringScan || pagesResident(path, 30'001);
+                });
+        EXPECT_EQ(exactNames(result),
+                  (std::set<std::set<std::string>>{{"copy1.bin", "copy2.bin"}}));
+        EXPECT_EQ(traceLine(capture, "clutter.exactdup.block"),
+                  "clutter.exactdup.block hashed=16 uniqueBlocks=13 promotedGroups=1");
+        EXPECT_EQ(traceLine(capture, "clutter.exactdup.prefix"),
+                  "clutter.exactdup.prefix hashed=4 uniquePrefixes=2 promotedGroups=1");
+        EXPECT_FALSE(cachedDuringScan);
+        for (const std::string& path : paths) {
+            SCOPED_TRACE(path);
+            EXPECT_FALSE(pagesResident(path, 30'001));
+            EXPECT_TRUE(cache.released[inodeAt(path)].empty());
+        }
+    }
+}
+
+// Larger files out of the cache that share their size with more than one comparison's
+// worth of others are sorted by a first block, as over cached files, read past the cache:
+// most part there and are never read again, so a whole head each would be read for
+// nothing. Files that share the size with few others still have their whole head read.
+TEST(ExactDuplicatesStages, CrowdedLargeFilesOutOfTheCacheAreSortedByAFirstBlock) {
+    TempDir dir;
+    constexpr std::size_t kSize = 300'003;
+    std::vector<std::string> others;
+    for (int i = 0; i < 10; ++i)
+        others.push_back(testing::writePattern(dir / ("other" + std::to_string(i) + ".bin"),
+                                               kSize, static_cast<std::uint32_t>(50 + i)));
+    // Alike in the first 4 KiB, apart further into the head.
+    const std::string h = testing::patternBytes(kSize, 1);
+    testing::writeFileAt(dir / "h1.bin", h);
+    testing::writeFileAt(dir / "h2.bin", withByte(h, 30'000));
+    const std::string copy = testing::patternBytes(kSize, 2);
+    testing::writeFileAt(dir / "s1.bin", copy);
+    testing::writeFileAt(dir / "s2.bin", copy);
+    // A pair of another size, alone with it: its head is read whole.
+    const std::string few = testing::patternBytes(kSize + 1, 3);
+    testing::writeFileAt(dir / "few1.bin", few);
+    testing::writeFileAt(dir / "few2.bin", withByte(few, 30'000));
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        evict(entry.path());
+    if (pagesResident(others.front(), kSize))
+        GTEST_SKIP() << "this file system keeps its pages (tmpfs?)";
+
+    RecordingPageCache cache;
+    platform::ScopedTraceCapture capture;
+    EXPECT_EQ(exactNames(ExactDuplicatesScanTask({FileURL(dir.path(), true), true},
+                                                 ClutterCancellationToken::make(), {}, cache)
+                             .scanGroups({})),
+              (std::set<std::set<std::string>>{{"s1.bin", "s2.bin"}}));
+    // Ten others apart, h1 and h2 alike, the copies alike; the few pair apart by its head.
+    EXPECT_EQ(traceLine(capture, "clutter.exactdup.block"),
+              "clutter.exactdup.block hashed=16 uniqueBlocks=14 promotedGroups=2");
+    for (const std::string& path : others) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(pagesResident(path, kSize));
+        EXPECT_TRUE(cache.released[inodeAt(path)].empty());
+    }
+}
+
 }  // namespace
 }  // namespace brivane
