@@ -201,7 +201,19 @@ void BatchReader::wait(std::vector<Done>& done) {
         return;
     const std::size_t before = done.size();
     const auto ended = [&](std::uint64_t tag, int result) {
-        done.push_back({tag, result});
+        // A kernel whose rings know no plain read refuses each one: it is made alone, and
+        // so is every read from now on.
+        std::int64_t outcome = result;
+        if (result == -EINVAL || result == -EOPNOTSUPP) {
+            broken_ = true;
+            for (const Queued& read : queued_) {
+                if (read.inRing && read.tag == tag) {
+                    outcome = readAlone(read.fd, read.buffer, read.length, read.offset);
+                    break;
+                }
+            }
+        }
+        done.push_back({tag, outcome});
         forget(tag);
     };
     if (ring_ && !broken_) {
