@@ -116,10 +116,39 @@ TEST(ClutterCleanupTexts, EachPhaseSaysWhatHappened) {
 
 TEST(ClutterCleanupTexts, TheCountdownShowsItsSecondsAndNoBytesYet) {
     const ClutterCleanupTexts texts = clutterCleanupTexts(preparingThreeOfTwelve(), false);
-    EXPECT_EQ(texts.indicatorText, "3");
+    EXPECT_EQ(texts.indicatorText, "3 s");
     EXPECT_EQ(texts.processedBytes, "0 B");
     EXPECT_EQ(clutterCleanupTexts(finishedRun(1, 1, 0), false).logToggleText, "View Log");
     EXPECT_EQ(clutterCleanupTexts(finishedRun(1, 1, 0), true).logToggleText, "Hide Log");
+}
+
+TEST(ClutterCleanupTexts, TheRowsFigureCountsWhatItsItemsHold) {
+    const auto withBytes = [](ClutterCleanupPresentation p, std::int64_t total,
+                              std::int64_t processed) {
+        p.totalBytes = total;
+        p.processedBytes = processed;
+        return p;
+    };
+    const struct {
+        const char* name;
+        ClutterCleanupPresentation presentation;
+        std::string bytes;
+        std::string indicator;
+    } cases[] = {
+        // "3 items would move": the 58 MB they hold, before any has moved.
+        {"countdown", withBytes(preparing(2, 3), 57'671'680, 0), "58 MB", "2 s"},
+        {"countdown, dry run", withBytes(dryRun(preparing(2, 3)), 57'671'680, 0), "58 MB", "2 s"},
+        {"last second", withBytes(preparing(1, 1), 2048, 0), "2 KB", "1 s"},
+        {"running", withBytes(running("a.zip"), 57'671'680, 1'048'576), "1 MB", ""},
+        {"completed", withBytes(finishedRun(3, 3, 0), 57'671'680, 57'671'680), "58 MB", ""},
+        {"dry run", withBytes(finishedRun(3, 3, 0, true), 57'671'680, 57'671'680), "58 MB", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ClutterCleanupTexts texts = clutterCleanupTexts(c.presentation, false);
+        EXPECT_EQ(texts.processedBytes, c.bytes);
+        EXPECT_EQ(texts.indicatorText, c.indicator);
+    }
 }
 
 TEST(ClutterReviewSummary, AnEmptyReportOffersNothing) {

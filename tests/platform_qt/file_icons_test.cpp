@@ -28,6 +28,7 @@ class FileIconsTest : public ::testing::Test {
     void SetUp() override {
         savedSearchPaths_ = QIcon::themeSearchPaths();
         savedTheme_ = QIcon::themeName();
+        savedFallback_ = QIcon::fallbackThemeName();
         theme_.write("test-icons/index.theme",
                      "[Icon Theme]\nName=test-icons\nDirectories=48x48/mimetypes,48x48/places,"
                      "48x48/apps\n\n"
@@ -45,6 +46,7 @@ class FileIconsTest : public ::testing::Test {
     void TearDown() override {
         QIcon::setThemeSearchPaths(savedSearchPaths_);
         QIcon::setThemeName(savedTheme_);
+        QIcon::setFallbackThemeName(savedFallback_);
     }
 
     static void savePng(const std::string& path, int side) {
@@ -73,6 +75,7 @@ class FileIconsTest : public ::testing::Test {
     testing::TempDir files_;
     QStringList savedSearchPaths_;
     QString savedTheme_;
+    QString savedFallback_;
 };
 
 TEST_F(FileIconsTest, FilesAndFileTypesTakeTheirTypesIconOrAGenericOne) {
@@ -146,6 +149,52 @@ TEST_F(FileIconsTest, AnApplicationsIconComesFromItsBundleElseTheGenericOne) {
         EXPECT_EQ(shown(IconRequest::application(files_ / c.bundle)), c.icon) << c.bundle;
     // A path that is a bundle shows as the application.
     EXPECT_EQ(shown(IconRequest::file(files_ / "Viewer.app")), "image 32x32");
+}
+
+TEST_F(FileIconsTest, WithoutADesktopSessionAnInstalledFullThemeIsUsed) {
+    // A full theme installed where Qt looks, beside a hicolor that lacks the icon.
+    testing::TempDir installed;
+    installed.write("hicolor/index.theme", "[Icon Theme]\nName=hicolor\nDirectories=\n");
+    installed.write("Adwaita/index.theme",
+                    "[Icon Theme]\nName=Adwaita\nDirectories=48x48/apps\n\n"
+                    "[48x48/apps]\nSize=48\nContext=Applications\nType=Fixed\n");
+    savePng(installed / "Adwaita/48x48/apps/x-office-calendar.png", 48);
+    files_.write("Calendar.app/Calendar.desktop", "[Desktop Entry]\nIcon=x-office-calendar\n");
+    const std::string nowhere = files_.mkdir("no-themes");
+    makeIcon(IconSource{});  // its own first look happens under this test's session theme
+
+    const struct {
+        std::vector<std::string> searchPaths;
+        std::vector<std::string> preferred;
+        std::string found;
+    } cases[] = {
+        {{nowhere, installed.path()}, {"breeze", "Adwaita", "hicolor"}, "Adwaita"},
+        {{installed.path()}, {"breeze", "hicolor"}, "hicolor"},
+        {{nowhere}, {"Adwaita", "hicolor"}, ""},
+        {{}, {"Adwaita"}, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(installedIconTheme(c.searchPaths, c.preferred), c.found) << c.found;
+
+    // No session: no theme named, or only hicolor.
+    QIcon::setThemeSearchPaths({QString::fromStdString(installed.path())});
+    for (const QString& session : {QString(), QStringLiteral("hicolor")}) {
+        QIcon::setThemeName(session);
+        QIcon::setFallbackThemeName(QString());
+        ASSERT_EQ(shown(IconRequest::application(files_ / "Calendar.app")), "none");
+        useInstalledIconThemeFallback();
+        EXPECT_EQ(QIcon::themeName(), QStringLiteral("Adwaita"));
+        EXPECT_EQ(shown(IconRequest::application(files_ / "Calendar.app")), "x-office-calendar");
+    }
+
+    // A session's own theme is left as it is.
+    QIcon::setThemeSearchPaths(
+        {QString::fromStdString(theme_.path()), QString::fromStdString(installed.path())});
+    QIcon::setThemeName(QStringLiteral("test-icons"));
+    QIcon::setFallbackThemeName(QString());
+    useInstalledIconThemeFallback();
+    EXPECT_EQ(QIcon::themeName(), QStringLiteral("test-icons"));
+    EXPECT_NE(QIcon::fallbackThemeName(), QStringLiteral("Adwaita"));
 }
 
 TEST_F(FileIconsTest, AnIcnsFileNamedWithoutItsExtensionIsFound) {

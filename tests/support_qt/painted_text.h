@@ -2,6 +2,8 @@
 // every run of text and draws nothing, so a test can read what a delegate painted.
 #pragma once
 
+#include <QFont>
+#include <QList>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QStringList>
@@ -16,6 +18,8 @@ class PaintedText final : public QPaintDevice {
 
     QPaintEngine* paintEngine() const override { return &engine_; }
     const QStringList& texts() const { return engine_.texts; }
+    // The font of each run, in the order of texts(): a text drawn smaller shows here.
+    const QList<QFont>& fonts() const { return engine_.fonts; }
     bool anyContains(const QString& part) const {
         for (const QString& text : engine_.texts)
             if (text.contains(part))
@@ -63,9 +67,13 @@ class PaintedText final : public QPaintDevice {
                        Qt::ImageConversionFlags) override {}
         void drawPath(const QPainterPath&) override {}
         void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-        void drawTextItem(const QPointF&, const QTextItem& item) override { texts << item.text(); }
+        void drawTextItem(const QPointF&, const QTextItem& item) override {
+            texts << item.text();
+            fonts << item.font();
+        }
         Type type() const override { return QPaintEngine::User; }
         QStringList texts;
+        QList<QFont> fonts;
     };
 
     QSize size_;

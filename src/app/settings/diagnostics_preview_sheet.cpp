@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/kit/focus_ring.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/painting.h"
@@ -101,6 +102,46 @@ QWidget* entryList(const QString& header, const char* symbol, const Color& symbo
 
 }  // namespace
 
+int fittedReportHeight(int natural, int minimum, int sheetNatural, int available) {
+    const int missing = std::max(0, sheetNatural - available);
+    return std::clamp(natural - missing, std::min(minimum, natural), natural);
+}
+
+namespace {
+
+// One of two sentences, as the file names paths or not, then the support address.
+std::string pathsSentence(std::int64_t pathCount, std::pair<std::string_view, std::string_view> paths,
+                          std::pair<std::string_view, std::string_view> none,
+                          const std::string& supportAddress) {
+    const auto& [key, english] = pathCount > 0 ? paths : none;
+    return platform::L(key, english) + supportAddress + ".";
+}
+
+}  // namespace
+
+std::string diagnosticsPrivacyNote(std::int64_t pathCount, const std::string& supportAddress) {
+    // With nothing left behind, no line of the file names a path.
+    return pathsSentence(
+        pathCount,
+        {"commerce.preferences.diagnostics.preview.privacy_note",
+         "This file contains file paths from your Mac \u2014 please only send it to "},
+        {"commerce.preferences.diagnostics.preview.privacy_note_no_paths",
+         "This file contains no file paths: the cleanup left no item behind. Please only send "
+         "it to "},
+        supportAddress);
+}
+
+std::string diagnosticsSavePanelMessage(std::int64_t pathCount, const std::string& supportAddress) {
+    return pathsSentence(pathCount,
+                         {"commerce.preferences.diagnostics.save_panel_message",
+                          "This report contains file paths from your Mac. Save it, then attach it "
+                          "to your email to "},
+                         {"commerce.preferences.diagnostics.save_panel_message_no_paths",
+                          "This report contains no file paths. Save it, then attach it to your "
+                          "email to "},
+                         supportAddress);
+}
+
 Tier2DiagnosticsPreviewSheet::Tier2DiagnosticsPreviewSheet(const DiagnosticsPreviewPayload& payload,
                                                            const std::string& supportAddress,
                                                            std::function<void()> onSave,
@@ -177,6 +218,7 @@ Tier2DiagnosticsPreviewSheet::Tier2DiagnosticsPreviewSheet(const DiagnosticsPrev
         column->addLayout(lists);
 
         auto* frame = new ReportFrame(this);
+        reportFrame_ = frame;
         auto* frameLayout = new QVBoxLayout(frame);
         frameLayout->setContentsMargins(12, 12, 12, 12);
         report_ = new QPlainTextEdit(frame);
@@ -203,17 +245,19 @@ Tier2DiagnosticsPreviewSheet::Tier2DiagnosticsPreviewSheet(const DiagnosticsPrev
         frame->setMinimumHeight(std::min(natural, kReportMinHeight));
         frame->setMaximumHeight(natural);
         frame->setPreferredHeight(natural);
+        naturalReportHeight_ = natural;
         frame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         report_->setMinimumHeight(0);
         frameLayout->addWidget(report_);
+        // The ring goes round the box, clear of the text, not along the text's own edge.
+        kit::setFocusRingHost(report_, frame);
         column->addWidget(frame);
 
-        column->addWidget(wrappingLabel(
-            qtText(platform::L("commerce.preferences.diagnostics.preview.privacy_note",
-                               "This file contains file paths from your Mac \u2014 please only "
-                               "send it to ") +
-                   supportAddress + "."),
-            11, FontWeight::medium, tertiaryTextColor(), this));
+        QLabel* note = wrappingLabel(qtText(diagnosticsPrivacyNote(payload.notableCount,
+                                                                   supportAddress)),
+                                     11, FontWeight::medium, tertiaryTextColor(), this);
+        note->setObjectName(QStringLiteral("privacyNote"));
+        column->addWidget(note);
     } else {
         auto* empty = new QWidget(this);
         empty->setMinimumHeight(140);
@@ -289,6 +333,35 @@ void Tier2DiagnosticsPreviewSheet::resizeEvent(QResizeEvent* event) {
         if (needed > 0 && text->minimumHeight() != needed)
             text->setMinimumHeight(needed);
     }
+}
+
+void Tier2DiagnosticsPreviewSheet::fitHeight(int height) {
+    if (reportFrame_ == nullptr)
+        return;
+    auto* frame = static_cast<ReportFrame*>(reportFrame_);
+    frame->setMaximumHeight(naturalReportHeight_);
+    frame->setPreferredHeight(naturalReportHeight_);
+    const int sheetNatural = layout()->heightForWidth(kWidth);
+    const int fitted =
+        fittedReportHeight(naturalReportHeight_, kReportMinHeight, sheetNatural, height);
+    frame->setMaximumHeight(fitted);
+    frame->setPreferredHeight(fitted);
+    updateGeometry();
+}
+
+void Tier2DiagnosticsPreviewSheet::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (QWidget* over = parentWidget()) {
+        over->removeEventFilter(this);
+        over->installEventFilter(this);
+        fitHeight(over->height() - 2 * kSheetClearance);
+    }
+}
+
+bool Tier2DiagnosticsPreviewSheet::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        fitHeight(parentWidget()->height() - 2 * kSheetClearance);
+    return QWidget::eventFilter(watched, event);
 }
 
 void Tier2DiagnosticsPreviewSheet::paintEvent(QPaintEvent*) {

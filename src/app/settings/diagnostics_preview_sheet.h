@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,19 @@ class PillButton;
 namespace brivane::settings {
 
 class TextButton;
+
+// A sheet keeps this far from the top and bottom of the window it covers, so it hangs
+// below the top bar and its title pill, never over them.
+inline constexpr int kSheetClearance = 64;
+// The report box's height when the sheet, with the box at `natural`, would be
+// `sheetNatural` tall and only `available` fits: the box gives up what is missing, down to
+// `minimum`.
+int fittedReportHeight(int natural, int minimum, int sheetNatural, int available);
+// The privacy note under the report: that the file holds paths from this Mac when it names
+// items left behind (`pathCount` of them), and that it holds none when it names none.
+std::string diagnosticsPrivacyNote(std::int64_t pathCount, const std::string& supportAddress);
+// The save panel's message, told the same way.
+std::string diagnosticsSavePanelMessage(std::int64_t pathCount, const std::string& supportAddress);
 
 class Tier2DiagnosticsPreviewSheet : public QWidget {
     Q_OBJECT
@@ -44,8 +58,14 @@ class Tier2DiagnosticsPreviewSheet : public QWidget {
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+    // Fits the sheet into `height` by shortening the report box (as far as it may).
+    void fitHeight(int height);
+
   protected:
     void paintEvent(QPaintEvent* event) override;
+    // Follows the height of what it is shown over, less the clearance above and below.
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Keeps every wrapped text at least as tall as its lines at its width, so a short
     // window takes its room from the report alone.
     void resizeEvent(QResizeEvent* event) override;
@@ -56,6 +76,8 @@ class Tier2DiagnosticsPreviewSheet : public QWidget {
     kit::PillButton* save_ = nullptr;
     TextButton* notNow_ = nullptr;
     QPlainTextEdit* report_ = nullptr;
+    QWidget* reportFrame_ = nullptr;
+    int naturalReportHeight_ = 0;
     QLabel* failure_ = nullptr;
 };
 

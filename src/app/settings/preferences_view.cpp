@@ -394,10 +394,9 @@ void PreferencesView::askWhereToSave() {
     const std::string address = viewModel_->supportAddress();
     const SavePanelRequest request{
         qtText(std::string(kDiagnosticsReportFileName)),
-        qtText(platform::L("commerce.preferences.diagnostics.save_panel_message",
-                           "This report contains file paths from your Mac. Save it, then attach "
-                           "it to your email to ") +
-               address + "."),
+        qtText(diagnosticsSavePanelMessage(
+            viewModel_->diagnosticsPayload() ? viewModel_->diagnosticsPayload()->notableCount : 0,
+            address)),
     };
     services_.savePath(window(), request,
                        [page = QPointer<PreferencesView>(this)](std::optional<std::string> path) {

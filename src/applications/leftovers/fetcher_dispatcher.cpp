@@ -61,6 +61,29 @@ void forEachOnPool(std::size_t count, const std::string& label, int limit,
     queue.waitUntilAllOperationsAreFinished();
 }
 
+// A registration (a login item, a Dock entry) is a record, not a file of its own: its path
+// is the bundle or lies inside it, whose bytes the bundle's size already counts. Only the
+// other resources are measured, so an application's estimate counts each byte once.
+std::vector<AppResource> sizeOwnFiles(const ResourceSizeProvider& provider,
+                                      const std::vector<AppResource>& resources,
+                                      const std::function<bool()>& isCancelled) {
+    std::vector<AppResource> files;
+    std::vector<std::size_t> where;
+    for (std::size_t i = 0; i < resources.size(); ++i) {
+        if (!isRegistration(resources[i].kind)) {
+            files.push_back(resources[i]);
+            where.push_back(i);
+        }
+    }
+    std::vector<AppResource> sized = resources;
+    if (files.empty())
+        return sized;
+    files = provider.sizeResources(files, isCancelled);
+    for (std::size_t n = 0; n < where.size() && n < files.size(); ++n)
+        sized[where[n]] = std::move(files[n]);
+    return sized;
+}
+
 }  // namespace
 
 std::vector<ApplicationModel> FetcherDispatcher::run(
@@ -214,7 +237,7 @@ std::vector<ApplicationModel> FetcherDispatcher::sizeApplications(
                       const std::size_t i = toSize[n];
                       ApplicationModel application = applications[i];
                       application.resources =
-                          provider.sizeResources(application.resources, isCurrentScanCancelled);
+                          sizeOwnFiles(provider, application.resources, isCurrentScanCancelled);
                       std::int64_t applicationBytes = 0;
                       for (const AppResource& resource : application.resources)
                           applicationBytes = addSaturating(applicationBytes, resource.size);

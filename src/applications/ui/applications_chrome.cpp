@@ -166,9 +166,11 @@ void ExecutionButton::paintEvent(QPaintEvent*) {
             painter.setPen(Qt::white);
             break;
         case Kind::secondary:
-            painter.fillPath(shape, white(pressed ? 0.12 : 0.18));
+            // A deep blue of the page's own rather than glass: on the backdrop's light blue
+            // glow, white text on glass cannot be read.
+            painter.fillPath(shape, kit::hexColor(pressed ? "28389E" : "3346C2", 0.9));
             kit::strokeContinuousOutline(painter, face, kExecutionRadius, white(0.14));
-            painter.setPen(white(0.92));
+            painter.setPen(white(0.96));
             break;
         case Kind::done:
             painter.fillPath(shape, white(pressed ? 0.78 : 0.96));

@@ -167,11 +167,10 @@ QLabel* addPaneTitle(QVBoxLayout* column, QWidget* pane, const char* name,
 
 // Cancel, then Move to Trash.
 kit::AlertSpec trashAlertSpec(const ConfirmationTexts& texts) {
-    return {
-        texts.title,
-        texts.message,
-        {{L("common.cancel", "Cancel"), kit::AlertButton::Role::cancel, false},
-         {L("common.move_to_trash", "Move to Trash"), kit::AlertButton::Role::destructive, false}}};
+    return {texts.title,
+            texts.message,
+            {{L("common.cancel", "Cancel"), kit::AlertButton::Role::cancel, false},
+             {texts.confirmText, kit::AlertButton::Role::destructive, false}}};
 }
 
 QWidget* paneHeaderRow(QWidget* parent, int left, int top, int right, int bottom) {
@@ -349,7 +348,7 @@ void UninstallListPane::refresh() {
             return kit::AlertSpec{
                 texts.title,
                 texts.message,
-                {{uninstallActionText(), kit::AlertButton::Role::destructive, false},
+                {{texts.confirmText, kit::AlertButton::Role::destructive, false},
                  {L("common.cancel", "Cancel"), kit::AlertButton::Role::cancel, false}}};
         },
         [this](int chosen) {
@@ -775,7 +774,8 @@ void ExtensionsListPane::refresh() {
         this, alert_, viewModel_.extensionRemovalConfirmPresented(),
         [this] {
             const ConfirmationTexts texts =
-                extensionRemovalConfirmation(*viewModel_.extensionRemovalTarget());
+                extensionRemovalConfirmation(*viewModel_.extensionRemovalTarget(),
+                                             viewModel_.isDryRun());
             return trashAlertSpec(texts);
         },
         [this](int chosen) {

@@ -155,8 +155,10 @@ void ApplicationsView::syncAlerts() {
         kit::AlertSpec spec;
         spec.title = singleUninstallTitle(viewModel_.singleUninstallTarget());
         spec.message = singleUninstallMessage(viewModel_.singleUninstallTarget(),
-                                              viewModel_.deselectedResources());
-        spec.buttons = {{uninstallActionText(), kit::AlertButton::Role::destructive, false},
+                                              viewModel_.deselectedResources(),
+                                              viewModel_.isDryRun());
+        spec.buttons = {{removalConfirmText(uninstallActionText(), viewModel_.isDryRun()),
+                         kit::AlertButton::Role::destructive, false},
                         {L("common.cancel", "Cancel"), kit::AlertButton::Role::cancel, false}};
         QPointer<ApplicationsView> self(this);
         singleAlert_ = kit::openAlert(this, spec, [self](int chosen) {

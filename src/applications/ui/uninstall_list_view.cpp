@@ -203,7 +203,8 @@ void UninstallListRowDelegate::paintApp(QPainter& painter, const QRect& rect,
                                ? kit::systemFont(11, FontWeight::regular, FontDesign::monospaced)
                                : kit::systemFont(11, FontWeight::medium);
         painter.setFont(font);
-        painter.setPen(subtitle.monospaced ? white(0.42) : white(0.45));
+        // Lifted from the Part's 0.42 / 0.45 so the subtitle reads on the navy.
+        painter.setPen(white(0.6));
         // The vendor or the bundle identifier, both from disk.
         const QString text = QFontMetrics(font).elidedText(
             kit::nameText(subtitle.text), Qt::ElideRight, static_cast<int>(nameWidth * 0.7));
@@ -212,7 +213,8 @@ void UninstallListRowDelegate::paintApp(QPainter& painter, const QRect& rect,
     }
     if (subtitle.showsCertLabel) {
         painter.setFont(kit::systemFont(11, FontWeight::medium));
-        painter.setPen(white(0.3));
+        // A dot is thin: it takes the subtitle's lift and more to be seen as much.
+        painter.setPen(white(0.78));
         painter.drawText(QRectF(sx, sy, 10, 16), Qt::AlignLeft | Qt::AlignVCenter,
                          QStringLiteral("\u00B7"));
         sx += QFontMetrics(painter.font()).horizontalAdvance(QStringLiteral("\u00B7")) + 6;
@@ -223,11 +225,11 @@ void UninstallListRowDelegate::paintApp(QPainter& painter, const QRect& rect,
     }
 
     painter.setFont(kit::systemFont(10, FontWeight::medium));
-    painter.setPen(white(0.4));
+    painter.setPen(white(0.6));
     painter.drawText(QRectF(lastUsedLeft, mid - 15, 130, 13), Qt::AlignRight | Qt::AlignVCenter,
                      qtText(lastUsedLabelText()));
     painter.setFont(kit::systemFont(12, FontWeight::medium));
-    painter.setPen(hasKnownLastUse(app) ? white(0.65) : white(0.4));
+    painter.setPen(hasKnownLastUse(app) ? white(0.72) : white(0.6));
     painter.drawText(QRectF(lastUsedLeft, mid - 1, 130, 16), Qt::AlignRight | Qt::AlignVCenter,
                      qtText(lastUsedValueText(app)));
 
@@ -266,7 +268,7 @@ void UninstallListRowDelegate::paintDetail(QPainter& painter, const QRect& line,
             return;
         case Kind::hint:
             painter.setFont(kit::systemFont(11, FontWeight::medium));
-            painter.setPen(white(0.45));
+            painter.setPen(white(0.6));
             painter.drawText(line.adjusted(0, 0, 0, -4), Qt::AlignLeft | Qt::AlignVCenter,
                              qtText(resourcesSelectionHintText()));
             return;
@@ -292,11 +294,11 @@ void UninstallListRowDelegate::paintDetail(QPainter& painter, const QRect& line,
                          Qt::AlignLeft | Qt::AlignVCenter, label);
         x += QFontMetrics(labelFont).horizontalAdvance(label) + 6;
         painter.setFont(kit::systemFont(11, FontWeight::medium));
-        painter.setPen(white(0.45));
+        painter.setPen(white(0.56));
         painter.drawText(QRectF(x, line.top(), 80, line.height()), Qt::AlignLeft | Qt::AlignVCenter,
                          qtText(resourceCountText(section.resources.size())));
         painter.setFont(kit::systemFont(11, FontWeight::semibold, FontDesign::rounded));
-        painter.setPen(section.totalSize > 0 ? white(0.65) : white(0.4));
+        painter.setPen(section.totalSize > 0 ? white(0.66) : white(0.56));
         painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter,
                          qtText(formatByteCount(section.totalSize)));
         return;
@@ -318,13 +320,14 @@ void UninstallListRowDelegate::paintDetail(QPainter& painter, const QRect& line,
     QFont pathFont = kit::systemFont(11, FontWeight::regular, FontDesign::monospaced);
     pathFont.setStrikeOut(!selected);
     painter.setFont(pathFont);
-    painter.setPen(selected ? white(0.62) : white(0.3));
+    // Struck through, not faint, says a path is kept: it must still read on the navy.
+    painter.setPen(selected ? white(0.78) : white(0.56));
     painter.drawText(QRectF(x, row.top(), pathWidth, row.height()),
                      Qt::AlignLeft | Qt::AlignVCenter,
                      kit::elidedMiddle(kit::nameText(resource.url.path()), pathFont,
                                        static_cast<int>(pathWidth)));
     painter.setFont(kit::systemFont(11, FontWeight::medium, FontDesign::rounded));
-    painter.setPen(selected && resource.size > 0 ? white(0.55) : white(0.3));
+    painter.setPen(selected && resource.size > 0 ? white(0.66) : white(0.56));
     painter.drawText(QRectF(sizeLeft, row.top(), 80, row.height()),
                      Qt::AlignRight | Qt::AlignVCenter, qtText(formatByteCount(resource.size)));
 }

@@ -438,13 +438,13 @@ void ApplicationsUninstallProgressView::rebuildSection() {
                 if (lines.size() > kShownDetailLines)
                     list->addWidget(shell::ui::makeLabel(
                         qtText(detailsOverflowText(lines.size() - kShownDetailLines)), 11,
-                        FontWeight::medium, white(0.45), details));
+                        FontWeight::medium, white(0.62), details));
                 layout->addWidget(details);
             }
             layout->addSpacing(22 + 4);
             auto* elapsed =
                 shell::ui::makeLabel(qtText(elapsedText(result->elapsed)), 12, FontWeight::medium,
-                                     white(0.48), section_, FontDesign::monospaced);
+                                     white(0.66), section_, FontDesign::monospaced);
             elapsed->setObjectName(QStringLiteral("applicationsUninstallElapsed"));
             layout->addWidget(elapsed);
             if (const auto& status = viewModel_.uninstallLogStatus()) {

@@ -397,13 +397,21 @@ ConfirmationTexts batchUninstallConfirmation(const ApplicationsViewModel& viewMo
         privileged += figures.privilegedCount;
     }
     const std::string size = formatByteCount(viewModel.selectedUninstallSize());
-    if (kept == 0 && bundlesKept == 0) {
+    const bool dryRun = viewModel.isDryRun();
+    if (dryRun) {
+        texts.message = Lf("applications.manager.uninstall.confirmation.bulk_message_dry_run",
+                           "Dry run: the selected app bundles and files are only checked, and "
+                           "nothing will be moved to Trash. A live run would free about %@.",
+                           size);
+    } else if (kept == 0 && bundlesKept == 0) {
         texts.message = bulkUninstallMessage(viewModel.selectedUninstallSize());
     } else {
         texts.message = Lf("applications.manager.uninstall.confirmation.bulk_message_kept",
                            "The selected app bundles and files will be moved to Trash. Estimated "
                            "space to free: %@.",
                            size);
+    }
+    if (kept > 0 || bundlesKept > 0) {
         if (kept > 0)
             texts.message += " " + Lpf("applications.manager.uninstall.confirmation.kept_count",
                                        kept, "%lld kept file stays where it is.",
@@ -414,8 +422,9 @@ ConfirmationTexts batchUninstallConfirmation(const ApplicationsViewModel& viewMo
                           "%lld app whose bundle is kept stays installed.",
                           "%lld apps whose bundle is kept stay installed.", bundlesKept);
     }
-    if (privileged > 0)
+    if (privileged > 0 && !dryRun)
         texts.message += " " + privilegedSentence(privileged);
+    texts.confirmText = removalConfirmText(uninstallActionText(), dryRun);
     return texts;
 }
 
@@ -429,11 +438,17 @@ bool movedByHelper(const std::string& path) {
 }
 
 ConfirmationTexts leftoversRemoveConfirmation(int selectedCount, std::int64_t selectedBytes,
-                                              int helperCount) {
+                                              int helperCount, bool dryRun) {
     ConfirmationTexts texts;
     texts.title = Lpf("applications.leftovers.remove.confirmation.title", selectedCount,
                       "Remove %lld item?", "Remove %lld items?", selectedCount);
-    if (helperCount == 0) {
+    texts.confirmText = removalConfirmText(L("common.move_to_trash", "Move to Trash"), dryRun);
+    if (dryRun) {
+        texts.message = Lf("applications.leftovers.remove.confirmation.message_dry_run",
+                           "Total: %@. Dry run: the selected items are only checked, and nothing "
+                           "will be moved to Trash.",
+                           formatByteCount(selectedBytes));
+    } else if (helperCount == 0) {
         texts.message = Lf("applications.leftovers.remove.confirmation.message",
                            "Total: %@. Selected items will be moved to Trash and can be restored "
                            "from Trash.",
@@ -462,15 +477,19 @@ ConfirmationTexts leftoversRemoveConfirmation(const ApplicationsViewModel& viewM
             helper += movedByHelper(url.path()) ? 1 : 0;
     }
     return leftoversRemoveConfirmation(viewModel.selectedLeftoversCount(),
-                                       viewModel.selectedLeftoversSize(), helper);
+                                       viewModel.selectedLeftoversSize(), helper,
+                                       viewModel.isDryRun());
 }
 
-ConfirmationTexts extensionRemovalConfirmation(const ExtensionItem& item) {
+ConfirmationTexts extensionRemovalConfirmation(const ExtensionItem& item, bool dryRun) {
     ConfirmationTexts texts;
     texts.title = Lf("applications.extensions.remove.confirmation.title", "Move \"%@\" to Trash?",
                      platform::visibleName(item.displayName));
+    texts.confirmText = removalConfirmText(L("common.move_to_trash", "Move to Trash"), dryRun);
     texts.message =
-        item.isSystemLocation
+        dryRun ? L("applications.extensions.remove.confirmation.message_dry_run",
+                   "Dry run: it is only checked, and nothing will be moved to Trash.")
+        : item.isSystemLocation
             ? L("applications.extensions.remove.confirmation.system_message",
                 "It is in a system location: it goes through the helper to the administrator's "
                 "Trash, out of your reach.")

@@ -132,9 +132,12 @@ ExtensionKindLook extensionKindLook(ExtensionKind kind);
 
 // ---- Confirmations ------------------------------------------------------------------------
 
+// A removal's question. In dry run the message says that nothing will be moved, and the
+// button that goes on moves nothing either.
 struct ConfirmationTexts {
     std::string title;
     std::string message;
+    std::string confirmText;
     bool operator==(const ConfirmationTexts&) const = default;
 };
 // The selected uninstall: everything selected, kept files and kept bundles told, and how
@@ -144,8 +147,8 @@ ConfirmationTexts batchUninstallConfirmation(const ApplicationsViewModel& viewMo
 // or a parent folder the user cannot write.
 bool movedByHelper(const std::string& path);
 ConfirmationTexts leftoversRemoveConfirmation(int selectedCount, std::int64_t selectedBytes,
-                                              int helperCount);
+                                              int helperCount, bool dryRun);
 ConfirmationTexts leftoversRemoveConfirmation(const ApplicationsViewModel& viewModel);
-ConfirmationTexts extensionRemovalConfirmation(const ExtensionItem& item);
+ConfirmationTexts extensionRemovalConfirmation(const ExtensionItem& item, bool dryRun);
 
 }  // namespace brivane

@@ -161,6 +161,10 @@ std::string bulkUninstallMessage(std::int64_t bytes) {
               formatByteCount(bytes));
 }
 
+std::string removalConfirmText(const std::string& live, bool dryRun) {
+    return dryRun ? L("applications.confirmation.confirm_dry_run", "Start Dry Run") : live;
+}
+
 std::string uninstallSelectionSummaryText(int count, std::int64_t bytes) {
     return Lpf("applications.manager.uninstall.selection_summary", count,
                "%lld app selected  |  %@", "%lld apps selected  |  %@", count,
@@ -226,16 +230,22 @@ SingleUninstallFigures singleUninstallFigures(const ApplicationModel& target,
 }
 
 std::string singleUninstallMessage(const std::optional<ApplicationModel>& target,
-                                   const std::set<std::string>& deselected) {
+                                   const std::set<std::string>& deselected, bool dryRun) {
     if (!target)
-        return L("applications.manager.uninstall.confirmation.fallback_message",
-                 "The app bundle and all associated files will be moved to Trash.");
+        return dryRun ? L("applications.manager.uninstall.confirmation.fallback_message_dry_run",
+                          "Dry run: nothing will be moved to Trash.")
+                      : L("applications.manager.uninstall.confirmation.fallback_message",
+                          "The app bundle and all associated files will be moved to Trash.");
     const SingleUninstallFigures figures = singleUninstallFigures(*target, deselected);
     std::string message =
-        Lf("applications.manager.uninstall.confirmation.single_message",
-           "The app bundle and all associated files (caches, preferences, containers, and login "
-           "items) will be moved to Trash. Estimated space to free: %@.",
-           formatByteCount(figures.estimate));
+        dryRun ? Lf("applications.manager.uninstall.confirmation.single_message_dry_run",
+                    "Dry run: the app bundle and its associated files are only checked, and "
+                    "nothing will be moved to Trash. A live run would free about %@.",
+                    formatByteCount(figures.estimate))
+               : Lf("applications.manager.uninstall.confirmation.single_message",
+                    "The app bundle and all associated files (caches, preferences, containers, "
+                    "and login items) will be moved to Trash. Estimated space to free: %@.",
+                    formatByteCount(figures.estimate));
     if (figures.bundleKept) {
         message += " " + L("applications.manager.uninstall.confirmation.bundle_kept",
                            "The app bundle is kept, so the app stays installed.");
@@ -245,7 +255,8 @@ std::string singleUninstallMessage(const std::optional<ApplicationModel>& target
                              figures.keptCount, "%lld kept file stays where it is.",
                              "%lld kept files stay where they are.", figures.keptCount);
     }
-    if (figures.privilegedCount > 0) {
+    // A dry run asks nothing of the helper.
+    if (figures.privilegedCount > 0 && !dryRun) {
         message += " " + Lpf("applications.manager.uninstall.confirmation.privileged_count",
                              figures.privilegedCount,
                              "%lld item needs administrator rights and goes to the administrator's "

@@ -78,6 +78,9 @@ bool vendorCountPrecedes(const VendorCount& a, const VendorCount& b);
 std::string bulkUninstallTitle(int count);
 std::string singleUninstallTitle(const std::optional<ApplicationModel>& target);
 std::string bulkUninstallMessage(std::int64_t bytes);
+// The destructive button of a removal's confirmation: `live` ("Uninstall", "Move to
+// Trash"), or "Start Dry Run" in dry run, where it moves nothing.
+std::string removalConfirmText(const std::string& live, bool dryRun);
 std::string uninstallSelectionSummaryText(int count, std::int64_t bytes);
 // The uninstall list's Select value; the updates' and the leftovers' have a key of their own.
 std::string selectedItemCountText(int count);
@@ -98,8 +101,9 @@ struct SingleUninstallFigures {
 };
 SingleUninstallFigures singleUninstallFigures(const ApplicationModel& target,
                                               const std::set<std::string>& deselected);
+// In dry run it says that nothing will be moved.
 std::string singleUninstallMessage(const std::optional<ApplicationModel>& target,
-                                   const std::set<std::string>& deselected);
+                                   const std::set<std::string>& deselected, bool dryRun);
 
 // ---- Resource detail -----------------------------------------------------------------------
 

@@ -105,7 +105,7 @@ ApplicationsViewModel::Services ApplicationsViewModel::defaultServices() {
         }();
         return enabled;
     };
-    services.isDryRun = [] { return isDryRun(); };
+    services.isDryRun = [] { return brivane::isDryRun(); };
     services.openFile = [](const std::string& path) { return platform::openURL(path); };
     // Smart Care's log: nothing of the uninstaller writes it yet.
     services.uninstallLogPath = platform::homeDirectory() + "/Library/Logs/Brivane/smartcare.log";

@@ -248,6 +248,8 @@ class ApplicationsViewModel : public std::enable_shared_from_this<ApplicationsVi
 
     // ---- Uninstall runs ---------------------------------------------------------------
     bool uninstallInProgress() const { return uninstallInProgress_; }
+    // Whether a removal started now runs dry: its confirmation says nothing will move.
+    bool isDryRun() const { return services_.isDryRun && services_.isDryRun(); }
     const std::optional<UninstallProgress>& uninstallProgress() const { return uninstallProgress_; }
     bool uninstallCancelRequested() const { return uninstallCancelRequested_; }
     // Only a batch reads a stop request, so only a batch offers Stop.

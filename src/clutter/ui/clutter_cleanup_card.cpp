@@ -8,6 +8,7 @@
 #include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "app/kit/animated_value.h"
@@ -344,10 +345,13 @@ ClutterCleanupCard::ClutterCleanupCard(std::shared_ptr<ClutterViewModel> viewMod
     status->setContentsMargins(0, 0, 8, 0);
     status->setSpacing(14);
     auto* icon = new QLabel(statusRow_);
+    icon->setObjectName(QStringLiteral("clutterCleanupAppIcon"));
     icon->setFixedSize(38, 38);
     const QIcon appIcon = qApp->windowIcon();
     if (!appIcon.isNull())
         icon->setPixmap(appIcon.pixmap(38, 38));
+    // Without an icon of its own the row starts at its text, not after an empty square.
+    icon->setVisible(!appIcon.isNull());
     status->addWidget(icon);
     auto* lines = new QVBoxLayout();
     lines->setSpacing(4);
@@ -377,6 +381,7 @@ ClutterCleanupCard::ClutterCleanupCard(std::shared_ptr<ClutterViewModel> viewMod
     bytes_->setObjectName(QStringLiteral("clutterCleanupBytes"));
     status->addWidget(bytes_);
     auto* indicator = new QWidget(statusRow_);
+    indicator_ = indicator;
     indicator->setFixedSize(18, 18);
     auto* indicatorLayout = new QGridLayout(indicator);
     indicatorLayout->setContentsMargins(0, 0, 0, 0);
@@ -512,6 +517,10 @@ void ClutterCleanupCard::refresh() {
     using Indicator = ClutterCleanupTexts::Indicator;
     seconds_->setVisible(texts_.indicator == Indicator::secondsLeft);
     seconds_->setText(kit::qtText(texts_.indicatorText));
+    // The seconds are wider than the 18-point symbols: their frame takes their width.
+    indicator_->setFixedWidth(texts_.indicator == Indicator::secondsLeft
+                                  ? std::max(18, seconds_->sizeHint().width())
+                                  : 18);
     spinner_->setVisible(texts_.indicator == Indicator::spinner);
     auto* symbol = static_cast<SymbolView*>(symbol_);
     symbol_->setVisible(texts_.indicator == Indicator::checkmark ||

@@ -87,6 +87,7 @@ class ClutterCleanupCard final : public QWidget {
     QLabel* secondary_;
     QLabel* bytes_;
     QLabel* seconds_;
+    QWidget* indicator_ = nullptr;
     kit::Spinner* spinner_;
     QWidget* symbol_;
     QListView* log_;

@@ -83,6 +83,23 @@ QListView* makeClutterListView(QWidget* parent, const QString& name) {
 
 // ---- Filter pane
 
+namespace {
+
+constexpr int kMetricRowHeight = 36;
+constexpr double kMetricInset = 14;
+constexpr double kMetricSpacing = 8;
+constexpr int kMetricTitleLines = 2;
+
+QFont metricValueFont() {
+    return kit::systemFont(15, FontWeight::semibold, FontDesign::rounded);
+}
+// Laid out in the bold face, so choosing a row never makes it wrap differently.
+QFont metricTitleLayoutFont() {
+    return kit::systemFont(16, FontWeight::bold);
+}
+
+}  // namespace
+
 ClutterMetricRow::ClutterMetricRow(ClutterFilterRowData row, bool isSelected, bool enabled,
                                    QWidget* parent)
     : QAbstractButton(parent), row_(std::move(row)), selected_(isSelected) {
@@ -90,8 +107,8 @@ ClutterMetricRow::ClutterMetricRow(ClutterFilterRowData row, bool isSelected, bo
     setEnabled(enabled);
     setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
-    setFixedHeight(36);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(kMetricRowHeight);
 }
 
 void ClutterMetricRow::setHighlighted(bool highlighted) {
@@ -102,7 +119,52 @@ void ClutterMetricRow::setHighlighted(bool highlighted) {
 }
 
 QSize ClutterMetricRow::sizeHint() const {
-    return {244, 36};
+    return {244, heightForWidth(244)};
+}
+
+double ClutterMetricRow::valueWidth() const {
+    return QFontMetricsF(metricValueFont()).horizontalAdvance(qtText(row_.value)) + 2;
+}
+
+QStringList ClutterMetricRow::titleLines(int width) const {
+    const double room = std::max(1.0, width - 2 * kMetricInset - valueWidth() - kMetricSpacing);
+    const QFont font = metricTitleLayoutFont();
+    const QFontMetricsF metrics(font);
+    QStringList lines;
+    QString current;
+    const QStringList words = text().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString tried = current.isEmpty() ? words[i] : current + QLatin1Char(' ') + words[i];
+        if (current.isEmpty() || metrics.horizontalAdvance(tried) <= room) {
+            current = tried;
+            continue;
+        }
+        if (lines.size() == kMetricTitleLines - 1) {
+            // The last line takes the rest, cut to fit.
+            current += QLatin1Char(' ') + QStringList(words.mid(i)).join(QLatin1Char(' '));
+            break;
+        }
+        lines << current;
+        current = words[i];
+    }
+    if (!current.isEmpty())
+        lines << metrics.elidedText(current, Qt::ElideRight, room);
+    return lines;
+}
+
+int ClutterMetricRow::heightForWidth(int width) const {
+    const double line = QFontMetricsF(metricTitleLayoutFont()).height();
+    const auto count = static_cast<double>(std::max<qsizetype>(1, titleLines(width).size()));
+    return std::max(kMetricRowHeight, static_cast<int>(std::ceil(count * line + 12)));
+}
+
+void ClutterMetricRow::resizeEvent(QResizeEvent* event) {
+    QAbstractButton::resizeEvent(event);
+    // As tall as its title's lines at the width it was given.
+    if (const int needed = heightForWidth(width()); needed != height())
+        setFixedHeight(needed);
+    const bool cut = titleLines(width()).join(QLatin1Char(' ')) != text().simplified();
+    setToolTip(cut ? kit::plainToolTip(text()) : QString());
 }
 
 void ClutterMetricRow::paintEvent(QPaintEvent*) {
@@ -111,20 +173,23 @@ void ClutterMetricRow::paintEvent(QPaintEvent*) {
     const QRectF box(rect());
     if (selected_)
         p.fillPath(kit::continuousRoundedRect(box, 8), white(0.1));
-    const QFont valueFont = kit::systemFont(15, FontWeight::semibold, FontDesign::rounded);
     const QString value = qtText(row_.value);
-    const double valueWidth = QFontMetricsF(valueFont).horizontalAdvance(value) + 2;
-    p.setFont(valueFont);
+    p.setFont(metricValueFont());
     p.setPen(white(selected_ ? 0.7 : 0.45));
-    p.drawText(box.adjusted(14, 0, -14, 0), Qt::AlignRight | Qt::AlignVCenter, value);
+    p.drawText(box.adjusted(kMetricInset, 0, -kMetricInset, 0), Qt::AlignRight | Qt::AlignVCenter,
+               value);
     const QFont titleFont =
         kit::systemFont(16, selected_ ? FontWeight::bold : FontWeight::semibold);
     p.setFont(titleFont);
     p.setPen(white(selected_ ? 0.92 : 0.62));
-    p.drawText(QRectF(14, 0, std::max(0.0, width() - 28 - valueWidth - 8), height()),
-               Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(titleFont).elidedText(text(), Qt::ElideRight,
-                                                  std::max(0, int(width() - 36 - valueWidth))));
+    const QStringList lines = titleLines(width());
+    const double line = QFontMetricsF(metricTitleLayoutFont()).height();
+    const double room = std::max(0.0, width() - 2 * kMetricInset - valueWidth() - kMetricSpacing);
+    double y = box.center().y() - line * static_cast<double>(lines.size()) / 2;
+    for (const QString& text : lines) {
+        p.drawText(QRectF(kMetricInset, y, room, line), Qt::AlignLeft | Qt::AlignVCenter, text);
+        y += line;
+    }
 }
 
 ClutterManagerFilterPane::ClutterManagerFilterPane(ClutterManager& manager,

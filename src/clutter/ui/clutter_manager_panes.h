@@ -55,11 +55,17 @@ class ClutterMetricRow final : public QAbstractButton {
     bool isHighlighted() const { return selected_; }
     void setHighlighted(bool highlighted);
     QSize sizeHint() const override;
+    // 36 high with a title of one line; a title too long for it wraps onto a second line
+    // and the row grows, cut (and whole in its tooltip) only past that.
+    int heightForWidth(int width) const override;
+    QStringList titleLines(int width) const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
+    double valueWidth() const;
     ClutterFilterRowData row_;
     bool selected_;
 };

@@ -147,6 +147,7 @@ class CardText final : public QWidget {
         extraLines_ = extra;
         updateGeometry();
         update();
+        showWholeWhenCut();
     }
     int lineCount() const { return static_cast<int>(fitAt(width(), extraLines_).lines.size()); }
     QStringList shownLines() const { return fitAt(width(), extraLines_).lines; }
@@ -167,6 +168,7 @@ class CardText final : public QWidget {
     void resizeEvent(QResizeEvent*) override {
         if (height() != heightForWidth(width()))
             updateGeometry();
+        showWholeWhenCut();
     }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
@@ -183,9 +185,14 @@ class CardText final : public QWidget {
     }
 
   private:
+    // A text cut short at its last line reads whole where the pointer rests on it.
+    void showWholeWhenCut() {
+        setToolTip(fitAt(width(), extraLines_).cut ? kit::plainToolTip(text_) : QString());
+    }
     struct Fit {
         QFont font;
         QStringList lines;
+        bool cut = false;
     };
     static QStringList wrap(const QString& text, const QFont& font, int width) {
         QStringList lines;
@@ -219,8 +226,9 @@ class CardText final : public QWidget {
             const QString rest = QStringList(lines.mid(limit - 1)).join(QLatin1Char(' '));
             kept.last() = QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
             lines = kept;
+            return {font, lines, true};
         }
-        return {font, lines};
+        return {font, lines, false};
     }
 
     QString text_;

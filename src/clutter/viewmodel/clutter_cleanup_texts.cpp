@@ -117,8 +117,12 @@ ClutterCleanupTexts clutterCleanupTexts(const ClutterCleanupPresentation& p, boo
                                             "About to move %lld item to the Trash",
                                             "About to move %lld items to the Trash", items);
             texts.secondaryStatus = L("clutter.cleanup.status.can_cancel", "Click Stop to cancel");
+            // Beside "12 items", what they hold: nothing has moved yet to count.
+            texts.processedBytes = formatByteCount(p.totalBytes);
             texts.indicator = ClutterCleanupTexts::Indicator::secondsLeft;
-            texts.indicatorText = std::to_string(p.phase.secondsLeft);
+            // A number alone beside a size reads as another count: it says it is seconds.
+            texts.indicatorText = Lpf("clutter.cleanup.indicator.seconds_left", seconds, "%lld s",
+                                      "%lld s", seconds);
             break;
         }
         case Kind::running:

@@ -17,9 +17,11 @@ struct ClutterCleanupTexts {
     std::string title;
     std::string primaryStatus;
     std::string secondaryStatus;
-    std::string processedBytes;  // "0 B" before anything moved
+    // What the items the row names hold: the whole run's during the countdown, what has
+    // moved so far once it runs, the groups' own while it asks.
+    std::string processedBytes;
     Indicator indicator = Indicator::secondsLeft;
-    std::string indicatorText;  // the seconds left, for secondsLeft only
+    std::string indicatorText;  // the seconds left ("3 s"), for secondsLeft only
 
     bool showsLogToggle = false;
     std::string logToggleText;

@@ -339,8 +339,10 @@ PerformanceSmallCard::PerformanceSmallCard(QWidget* icon, const QString& actionT
     auto* header = new QHBoxLayout;
     // The icon's widget reaches 12 past its frame for the shadow: the title keeps clear of it.
     header->setSpacing(kCardIconOverhang);
+    // Three lines, not the design's two: our font sets "Found 3 background items" wider,
+    // and the card has the room below its title (its button sits at the bottom).
     title_ =
-        new PerformanceCappedParagraph(kit::systemFont(22, FontWeight::bold), white(1), 2, 0, this);
+        new PerformanceCappedParagraph(kit::systemFont(22, FontWeight::bold), white(1), 3, 0, this);
     title_->setObjectName(QStringLiteral("smallCardTitle"));
     header->addWidget(title_, 1, Qt::AlignTop);
     // The icon's frame takes its place in the row; the icon is laid over it with its overhang.

@@ -307,7 +307,48 @@ IconSource resolveIconSource(const IconRequest& request) {
     return source;
 }
 
+std::string installedIconTheme(const std::vector<std::string>& searchPaths,
+                               const std::vector<std::string>& preferred) {
+    for (const std::string& theme : preferred) {
+        for (const std::string& folder : searchPaths) {
+            if (!folder.empty() && isRegularFile(folder + "/" + theme + "/index.theme"))
+                return theme;
+        }
+    }
+    return {};
+}
+
+void useInstalledIconThemeFallback() {
+    std::vector<std::string> searchPaths;
+    for (const QString& folder : QIcon::themeSearchPaths())
+        searchPaths.push_back(folder.toStdString());
+    // hicolor is searched in any case; a named theme that is not installed finds nothing.
+    const auto isFull = [&](const QString& theme) {
+        return !theme.isEmpty() && theme != QStringLiteral("hicolor") &&
+               !installedIconTheme(searchPaths, {theme.toStdString()}).empty();
+    };
+    if (isFull(QIcon::themeName()))
+        return;
+    static const std::vector<std::string> kFullThemes = {"Adwaita", "breeze",  "gnome",
+                                                         "oxygen",  "Tango",   "elementary",
+                                                         "Papirus", "hicolor"};
+    const std::string theme = installedIconTheme(searchPaths, kFullThemes);
+    if (theme.empty())
+        return;
+    // The theme a session would have named: Qt looks in the fallback only from a named
+    // theme, and takes a fallback set after a theme was first read into account only
+    // for themes read afterwards.
+    QIcon::setFallbackThemeName(QString::fromStdString(theme));
+    QIcon::setThemeName(QString::fromStdString(theme));
+}
+
 QIcon makeIcon(const IconSource& source) {
+    // Once per process: the theme the session names does not change under the icons.
+    static const bool fallbackSet = [] {
+        useInstalledIconThemeFallback();
+        return true;
+    }();
+    (void)fallbackSet;
     if (!source.images.empty()) {
         QIcon icon;
         for (const QImage& image : source.images)

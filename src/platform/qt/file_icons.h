@@ -55,8 +55,18 @@ struct IconSource {
 // Reads the disk only; safe on any thread.
 IconSource resolveIconSource(const IconRequest& request);
 // The icon itself, from the theme or the images; on the GUI thread. Null when the theme
-// has none of the names.
+// has none of the names. Sets the fallback theme first, once (below).
 QIcon makeIcon(const IconSource& source);
+
+// The first of `preferred` that is installed in one of `searchPaths` (a folder of that
+// name holding an index.theme); empty when none is.
+std::string installedIconTheme(const std::vector<std::string>& searchPaths,
+                               const std::vector<std::string>& preferred);
+// Without a desktop session Qt names no icon theme, or only hicolor, which holds few
+// icons: the first installed of the common full themes (Adwaita, breeze, ...) becomes the
+// theme and its fallback, so applications' and files' icons are found all the same. A
+// full theme the session named is left as it is. GUI thread; looked up again at each call.
+void useInstalledIconThemeFallback();
 
 // Resolved icons by cache key, least recently used out. Main thread only, apart from the
 // resolution it hands to a background queue.

@@ -19,6 +19,7 @@
 #include "app/pages/painted_texts.h"
 #include "app/pages/product_window_pages.h"
 #include "scan/execution_mode.h"
+#include "support/app_bundle_fixture.h"
 #include "support/contrast.h"
 
 namespace brivane::app {
@@ -192,6 +193,41 @@ TEST_F(PageContrast, PerformanceReviewAndManager) {
 
 TEST_F(PageContrast, ApplicationsReviewAndManager) {
     applicationsReviewAndManager([this](const std::string& page) { checkTexts(page); });
+}
+
+// The uninstaller with an application opened and chosen, one of its files kept (struck
+// through), and what a rehearsed uninstall shows: states the review and the leftovers never
+// reach. Before the application is chosen its groups are faint and take no clicks, like a
+// disabled control, and are not measured.
+TEST_F(PageContrast, TheUninstallerAndItsResult) {
+    ScopedExecutionMode dryRun(ExecutionMode::dryRun);
+    testing::writeAppBundle(home.path(), "Applications/Editor.app",
+                            testing::infoWithIdentifier("com.example.editor", "Editor"));
+    auto& module = *window->shellView().modules().applications;
+    scanToReview(AppSidebarItem::applications, module);
+    auto* applications = dynamic_cast<apps_ui::ApplicationsFeatureModule*>(&module);
+    ASSERT_NE(applications, nullptr);
+    ApplicationsViewModel& model = applications->viewModel();
+    const auto& apps = model.report().applications;
+    const auto editor = std::find_if(apps.begin(), apps.end(), [](const ApplicationModel& app) {
+        return app.bundleID == "com.example.editor";
+    });
+    ASSERT_NE(editor, apps.end());
+    ASSERT_GE(editor->resources.size(), 2U);
+    const ApplicationModel app = *editor;
+    model.openManager(ApplicationsManagerCategory::uninstall);
+    pages::settle();
+    model.toggleRowExpansion(app.url.path());
+    pages::settle();
+    model.toggleAppSelection(app);
+    model.toggleResourceSelection(app.resources.back().url.path(), app);
+    pages::settle();
+    ASSERT_FALSE(model.isResourceSelected(app.resources.back().url.path(), app.url.path()));
+    checkTexts("applications uninstaller, one file kept");
+    model.uninstallSelected();
+    ASSERT_TRUE(pages::settleUntil([&] { return model.uninstallResult().has_value(); }));
+    pages::settle();
+    checkTexts("applications uninstall result");
 }
 
 TEST_F(PageContrast, ClutterReviewAndManager) {

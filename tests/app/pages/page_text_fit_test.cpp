@@ -162,6 +162,14 @@ class PageTextFit : public pages::ProductWindowPages,
                                  "holiday photos from the long summer by the sea (1).jpg"}) {
             user.file(std::string("Downloads/") + name).size(120'000);
         }
+        // A launch agent whose program is gone: the junk manager's "Broken Launchd Items",
+        // a name that only just fits in its row's medium weight.
+        user.file("Library/LaunchAgents/com.example.gone.helper.plist")
+            .contents(
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                "<key>Label</key><string>com.example.gone.helper</string>"
+                "<key>ProgramArguments</key><array><string>/opt/gone/bin/helper</string></array>"
+                "</dict></plist>\n");
     }
 
     void homePages() {
@@ -255,6 +263,22 @@ class PageTextFit : public pages::ProductWindowPages,
         review->viewAllButton()->click();
         settle();
         check("junk manager");
+        // Each node in focus in turn: its name is set in bold, wider than the medium weight.
+        for (QAbstractItemView* list :
+             window->centralWidget()->findChildren<QAbstractItemView*>()) {
+            if (!list->isVisible() || list->model() == nullptr ||
+                !QString(list->itemDelegate()->metaObject()->className())
+                     .endsWith("JunkNodeFilterRowDelegate")) {
+                continue;
+            }
+            for (int row = 0; row < list->model()->rowCount(); ++row) {
+                const QRect cell = list->visualRect(list->model()->index(row, 0));
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                  QPoint(cell.center().x(), cell.center().y()));
+                settle();
+                check("junk manager, node " + std::to_string(row) + " in focus");
+            }
+        }
     }
     void junkResult() {
         scanToReview(AppSidebarItem::systemJunk, *window->shellView().modules().junk);

@@ -14,6 +14,7 @@
 #include <set>
 
 #include "app/core/self_updater.h"
+#include "app/kit/focus_ring.h"
 #include "app/kit/frame_clock.h"
 #include "app/kit/overlay_host.h"
 #include "app/kit/paragraph_label.h"
@@ -272,10 +273,43 @@ TEST_F(PreferencesViewTest, ReviewAndExportPreviewsSavesAndClosesTheSheet) {
                                                           std::to_string(size.height()));
     }
 
+    // As tall as the window at 1440 x 900, the sheet hangs clear of the top bar's pill above
+    // it and gives up report lines for it.
+    stage.resize(1440, 900);
+    page.resize(1440, 900);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    const QRect placed =
+        sheet->geometry().translated(sheet->parentWidget()->mapTo(&page, QPoint()));
+    EXPECT_GE(placed.top(), kSheetClearance);
+    EXPECT_LE(placed.bottom(), 900 - kSheetClearance);
+    EXPECT_GE(sheet->reportBox()->height(), 100);
+    for (const std::string& fault : brivane::testing::textFitFaults(sheet))
+        ADD_FAILURE() << fault;
+    // The keyboard's ring goes round the report's box, well clear of its text.
+    kit::installFocusRing(*qApp);
+    stage.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&stage));
+    sheet->notNowButton()->setFocus(Qt::MouseFocusReason);
+    sheet->reportBox()->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), sheet->reportBox());
+    ASSERT_NE(kit::focusRingWidget(), nullptr);
+    EXPECT_EQ(kit::focusRingWidget(), sheet->reportBox()->parentWidget());
+    EXPECT_GE(sheet->reportBox()->x(), 8);
+    EXPECT_GE(sheet->reportBox()->y(), 8);
+    testing::saveArtifact(stage.grab().toImage(), "preferences_diagnostics_export_1440x900");
+    // The file names the item that was not removed, and the note says it holds paths.
+    const auto* note = sheet->findChild<QLabel*>(QStringLiteral("privacyNote"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text().toStdString(), diagnosticsPrivacyNote(1, "help@example.com"));
+
     // A cancelled panel leaves the sheet as it was.
     QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
     ASSERT_EQ(requests_.size(), 1u);
     EXPECT_EQ(requests_[0].suggestedFileName, QStringLiteral("brivane-diagnostics.txt"));
+    EXPECT_EQ(requests_[0].message.toStdString(),
+              diagnosticsSavePanelMessage(1, "help@example.com"));
     EXPECT_EQ(page.sheet(), sheet);
 
     chosenPath_ = dir_ / "saved.txt";
@@ -314,6 +348,39 @@ TEST_F(PreferencesViewTest, ReviewAndExportPreviewsSavesAndClosesTheSheet) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_EQ(page.sheet(), nullptr);
     EXPECT_FALSE(page.sheetHost()->isPresenting());
+}
+
+TEST(DiagnosticsSheetTexts, TheNoteSaysPathsOnlyWhenTheFileNamesSome) {
+    const struct {
+        std::int64_t paths;
+        bool saysPaths;
+    } cases[] = {{0, false}, {1, true}, {12, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.paths);
+        for (const std::string& text : {diagnosticsPrivacyNote(c.paths, "help@example.com"),
+                                        diagnosticsSavePanelMessage(c.paths, "help@example.com")}) {
+            EXPECT_EQ(text.find("contains file paths") != std::string::npos, c.saysPaths) << text;
+            EXPECT_EQ(text.find("no file paths") != std::string::npos, !c.saysPaths) << text;
+            EXPECT_TRUE(text.ends_with("help@example.com.")) << text;
+        }
+    }
+    EXPECT_EQ(diagnosticsPrivacyNote(1, "help@example.com"),
+              "This file contains file paths from your Mac \u2014 please only send it to "
+              "help@example.com.");
+}
+
+TEST(DiagnosticsSheetTexts, TheReportGivesUpWhatTheSheetLacksDownToItsLeast) {
+    const struct {
+        int natural, sheetNatural, available, fitted;
+    } cases[] = {
+        {320, 800, 900, 320},  // room to spare
+        {320, 800, 772, 292},  // a 1440 x 900 window less the clearances
+        {320, 800, 500, 180},  // never below the least
+        {150, 600, 400, 150},  // a short report keeps its own height
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fittedReportHeight(c.natural, 180, c.sheetNatural, c.available), c.fitted)
+            << c.available;
 }
 
 TEST_F(PreferencesViewTest, TheUpdateCardFollowsTheUpdaterAndWritesTheSwitchThrough) {

@@ -7,6 +7,7 @@
 
 #include "applications/leftovers/default_app_resource_fetchers.h"
 #include "applications/leftovers/leftover_fixture.h"
+#include "applications/leftovers/login_items_fetcher.h"
 #include "platform/core/clock.h"
 #include "platform/core/trace.h"
 #include "scan/scan_cancellation_token.h"
@@ -169,6 +170,24 @@ TEST_F(FetcherDispatcherTest, MergesByPathInFetcherOrderAndSizesInInputOrder) {
     const std::optional<std::string> sizing = lineStarting(lines, "apps.dispatcher.sizing.finish");
     ASSERT_TRUE(sizing);
     EXPECT_NE(sizing->find("sizedRes=90 totalBytes=4 KB"), std::string::npos) << *sizing;
+}
+
+TEST_F(FetcherDispatcherTest, RegistrationsAreNotMeasuredAgainBesideTheirBundle) {
+    // A login item's path is its bundle: measured, the estimate would count the bundle twice.
+    ApplicationModel calendar = app("com.example.calendar", "Calendar");
+    calendar.isInLoginItems = true;
+    calendar.bundleSize = 315'000;
+    FetcherDispatcher dispatcher{
+        {std::make_shared<LoginItemsFetcher>("loginItems"),
+         std::make_shared<ScriptedFetcher>("caches", std::vector<std::string>{"/cache"})}};
+    const auto result = dispatcher.run({calendar}, sizedContext({calendar}));
+    ASSERT_EQ(result.size(), 1u);
+    ASSERT_EQ(result[0].resources.size(), 2u);
+    EXPECT_EQ(result[0].resources[0].kind, AppResource::Kind::loginItem);
+    EXPECT_EQ(result[0].resources[0].url.path(), calendar.url.path());
+    EXPECT_EQ(result[0].resources[0].size, 0);
+    EXPECT_EQ(result[0].resources[1].size, 42);
+    EXPECT_EQ(result[0].totalSize(), 315'042);
 }
 
 TEST_F(FetcherDispatcherTest, ASlowFetcherHitsOnlyItsApplicationsDeadline) {

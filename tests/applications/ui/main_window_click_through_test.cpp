@@ -66,6 +66,11 @@ QAbstractButton* alertButton(QMessageBox* box, const QString& text) {
     return nullptr;
 }
 
+// A removal's confirm button names what it does: in a dry run, the rehearsal.
+const char* confirmButton(const char* live) {
+    return isDryRun() ? "Start Dry Run" : live;
+}
+
 class ApplicationsClickThrough : public ::testing::Test {
   protected:
     ApplicationsClickThrough() {
@@ -148,7 +153,8 @@ class ApplicationsClickThrough : public ::testing::Test {
         QApplication::processEvents();
         QMessageBox* alert = page(window)->singleUninstallAlert();
         ASSERT_NE(alert, nullptr);
-        QAbstractButton* uninstall = alertButton(alert, QStringLiteral("Uninstall"));
+        QAbstractButton* uninstall =
+            alertButton(alert, QString::fromLatin1(confirmButton("Uninstall")));
         ASSERT_NE(uninstall, nullptr);
         QTest::mouseClick(uninstall, Qt::LeftButton);
         ASSERT_TRUE(turnUntil([&] { return viewModel_->uninstallResult().has_value(); }));
@@ -331,7 +337,7 @@ class ManagerClickThrough : public ApplicationsClickThrough {
             std::string("applications_window_manager") + (isDryRun() ? "_dry" : ""));
         QTest::mouseClick(pane->uninstallButton(), Qt::LeftButton);
         settleWindow();
-        clickAlert(pane->batchAlert(), "Uninstall");
+        clickAlert(pane->batchAlert(), confirmButton("Uninstall"));
         ASSERT_TRUE(turnUntil([&] { return viewModel_->uninstallResult().has_value(); }));
         settleWindow();
         auto* manageMore = shown<QAbstractButton>(window, "applicationsManageMore");
@@ -360,7 +366,7 @@ class ManagerClickThrough : public ApplicationsClickThrough {
         EXPECT_EQ(viewModel_->selectedLeftoversCount(), 1);
         QTest::mouseClick(leftovers->removeButton(), Qt::LeftButton);
         settleWindow();
-        clickAlert(leftovers->alert(), "Move to Trash");
+        clickAlert(leftovers->alert(), confirmButton("Move to Trash"));
         ASSERT_TRUE(turnUntil([&] { return !viewModel_->leftoversRemoveInProgress(); }));
         settleWindow();
 
@@ -382,7 +388,7 @@ class ManagerClickThrough : public ApplicationsClickThrough {
         menu->close();
         trash->trigger();
         settleWindow();
-        clickAlert(extensions->alert(), "Move to Trash");
+        clickAlert(extensions->alert(), confirmButton("Move to Trash"));
         ASSERT_TRUE(turnUntil([&] { return viewModel_->extensionsInFlight().empty(); }));
         settleWindow();
         kit::testing::saveArtifact(

@@ -324,6 +324,45 @@ TEST(ApplicationsManager, AFailedUpdateOpenShowsWhyUnderTheHeader) {
               QStringLiteral("Unable to open the App Store updates page"));
 }
 
+// In a dry run the leftovers and uninstall questions say that nothing will move, and their
+// buttons start the rehearsal.
+TEST(ApplicationsManager, DryRunQuestionsSayNothingMoves) {
+    ScreenHarness s;
+    s.h.services.isDryRun = [] { return true; };
+    s.h.make();
+    s.vm().setReport(managerReport());
+    {
+        ApplicationsManagerView view(s.vm(), Category::leftovers);
+        auto* pane = find<LeftoversListPane>(view, "leftoversPane");
+        ASSERT_NE(pane, nullptr);
+        shoot(view, kManagerSize, "applications_manager_leftovers_installers_dry_run");
+        QTest::mouseClick(pane->list()->viewport(), Qt::LeftButton, {},
+                          pane->list()->rowRect(0).center());
+        QTest::mouseClick(pane->removeButton(), Qt::LeftButton);
+        pictureAlert(pane->alert(), "applications_manager_leftovers_confirmation_dry_run");
+        EXPECT_TRUE(pane->alert()->informativeText().contains(QStringLiteral("nothing will be")))
+            << pane->alert()->informativeText().toStdString();
+        bool starts = false;
+        for (QAbstractButton* button : pane->alert()->buttons())
+            starts |= button->text() == QStringLiteral("Start Dry Run");
+        EXPECT_TRUE(starts);
+        QTest::keyClick(pane->alert(), Qt::Key_Escape);
+        QApplication::processEvents();
+    }
+    ApplicationsManagerView view(s.vm(), Category::uninstall);
+    auto* pane = find<UninstallListPane>(view, "uninstallListPane");
+    ASSERT_NE(pane, nullptr);
+    s.vm().toggleAppSelection(s.vm().report().applications[0]);
+    s.h.drain();
+    shoot(view, kManagerSize, "applications_manager_uninstall_dry_run");
+    QTest::mouseClick(pane->uninstallButton(), Qt::LeftButton);
+    pictureAlert(pane->batchAlert(), "applications_manager_uninstall_batch_confirmation_dry_run");
+    EXPECT_TRUE(pane->batchAlert()->informativeText().contains(QStringLiteral("nothing will be")))
+        << pane->batchAlert()->informativeText().toStdString();
+    QTest::keyClick(pane->batchAlert(), Qt::Key_Escape);
+    QApplication::processEvents();
+}
+
 TEST(ApplicationsManager, LeftoversPaneStates) {
     ScreenHarness s;
     ApplicationsManagerView view(s.vm(), Category::leftovers);

@@ -320,7 +320,8 @@ TEST(ManagerConfirmationTest, BatchMessageTellsWhatStaysAndWhatTheHelperMoves) {
               (ConfirmationTexts{"Uninstall 1 app?",
                                  "App bundles and all associated files (caches, preferences, "
                                  "containers, and login items) will be moved to Trash. Estimated "
-                                 "space to free: 2 KB."}));
+                                 "space to free: 2 KB.",
+                                 "Uninstall"}));
     vm.toggleAppSelection(two);
     vm.toggleResourceSelection("/u/Library/Prefs/two.plist", two);
     vm.toggleResourceSelection(one.url.path(), one);  // keep One's bundle
@@ -335,11 +336,12 @@ TEST(ManagerConfirmationTest, BatchMessageTellsWhatStaysAndWhatTheHelperMoves) {
 }
 
 TEST(ManagerConfirmationTest, LeftoversAndExtensionTexts) {
-    EXPECT_EQ(leftoversRemoveConfirmation(3, 1500, 0),
+    EXPECT_EQ(leftoversRemoveConfirmation(3, 1500, 0, false),
               (ConfirmationTexts{"Remove 3 items?",
                                  "Total: 2 KB. Selected items will be moved to Trash and can be "
-                                 "restored from Trash."}));
-    EXPECT_EQ(leftoversRemoveConfirmation(3, 1500, 2).message,
+                                 "restored from Trash.",
+                                 "Move to Trash"}));
+    EXPECT_EQ(leftoversRemoveConfirmation(3, 1500, 2, false).message,
               "Total: 2 KB. Selected items will be moved to Trash. 2 items need administrator "
               "rights and go to the administrator's Trash, out of your reach.");
     testing::TempDir dir;
@@ -348,12 +350,62 @@ TEST(ManagerConfirmationTest, LeftoversAndExtensionTexts) {
     EXPECT_TRUE(movedByHelper("/Library/Audio/Plug-Ins/Components/x.component"));
     const ExtensionItem system =
         mvExtension("/Library/PreferencePanes/X.prefPane", ExtensionKind::prefPane, 1, true);
-    EXPECT_EQ(extensionRemovalConfirmation(system).title, "Move \"X.prefPane\" to Trash?");
-    EXPECT_NE(extensionRemovalConfirmation(system).message.find("administrator's Trash"),
+    EXPECT_EQ(extensionRemovalConfirmation(system, false).title, "Move \"X.prefPane\" to Trash?");
+    EXPECT_NE(extensionRemovalConfirmation(system, false).message.find("administrator's Trash"),
               std::string::npos);
-    EXPECT_NE(extensionRemovalConfirmation(mvExtension("/u/X.plugin", ExtensionKind::other, 1))
+    EXPECT_NE(extensionRemovalConfirmation(mvExtension("/u/X.plugin", ExtensionKind::other, 1), false)
                   .message.find("can be restored from Trash"),
               std::string::npos);
+}
+
+TEST(ManagerConfirmationTest, EveryRemovalQuestionSaysADryRunMovesNothing) {
+    for (const bool dryRun : {false, true}) {
+        SCOPED_TRACE(dryRun ? "dry run" : "live");
+        ViewModelHarness h;
+        h.services.isDryRun = [dryRun] { return dryRun; };
+        auto& vm = h.make();
+        ApplicationModel one =
+            makeApp("One", "/Applications/One.app", 1000, {{"/u/Library/Caches/One", 500}});
+        one.resources[0].requiresPrivilege = true;
+        ApplicationsReport report;
+        report.applications = {one};
+        vm.setReport(report);
+        vm.toggleAppSelection(one);
+        const ExtensionItem extension =
+            mvExtension("/Library/PreferencePanes/X.prefPane", ExtensionKind::prefPane, 1, true);
+        const struct {
+            const char* what;
+            std::string message;
+            std::string confirm;
+            std::string live;
+            bool helperWhenLive = true;
+        } questions[] = {
+            {"batch uninstall", batchUninstallConfirmation(vm).message,
+             batchUninstallConfirmation(vm).confirmText, "Uninstall"},
+            {"single uninstall", singleUninstallMessage(one, {}, dryRun), "", ""},
+            {"single uninstall, no target", singleUninstallMessage(std::nullopt, {}, dryRun), "",
+             "", false},
+            {"leftovers", leftoversRemoveConfirmation(3, 1500, 2, dryRun).message,
+             leftoversRemoveConfirmation(3, 1500, 2, dryRun).confirmText, "Move to Trash"},
+            {"extension", extensionRemovalConfirmation(extension, dryRun).message,
+             extensionRemovalConfirmation(extension, dryRun).confirmText, "Move to Trash"},
+        };
+        for (const auto& q : questions) {
+            SCOPED_TRACE(q.what);
+            const bool saysNothing =
+                q.message.find("nothing will be moved to Trash") != std::string::npos;
+            EXPECT_EQ(saysNothing, dryRun) << q.message;
+            EXPECT_NE(q.message.find("Trash"), std::string::npos) << q.message;
+            // A dry run asks nothing of the helper, so it does not say where the helper puts things.
+            EXPECT_EQ(q.message.find("administrator's Trash") != std::string::npos,
+                      q.helperWhenLive && !dryRun)
+                << q.message;
+            if (!q.live.empty()) {
+                EXPECT_EQ(q.confirm, dryRun ? "Start Dry Run" : q.live);
+            }
+        }
+        EXPECT_EQ(vm.isDryRun(), dryRun);
+    }
 }
 
 TEST(ExtensionRemovalTest, AsksMovesOnceAndTheItemLeavesTheList) {

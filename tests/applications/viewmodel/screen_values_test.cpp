@@ -274,7 +274,7 @@ TEST(ApplicationsScreenValues, SingleMessageSubtractsKeptFilesAndTellsWhatStays)
     ApplicationModel app = makeApp("Foo", "/home/u/Applications/Foo.app", 1'000'000,
                                    {{"/c/a", 500'000}, {"/c/b", 250'000}});
     app.resources[1].requiresPrivilege = true;
-    EXPECT_EQ(singleUninstallMessage(std::nullopt, {}),
+    EXPECT_EQ(singleUninstallMessage(std::nullopt, {}, false),
               "The app bundle and all associated files will be moved to Trash.");
     const SingleUninstallFigures all = singleUninstallFigures(app, {});
     EXPECT_EQ(all.estimate, 1'750'000);
@@ -282,9 +282,9 @@ TEST(ApplicationsScreenValues, SingleMessageSubtractsKeptFilesAndTellsWhatStays)
     const SingleUninstallFigures kept = singleUninstallFigures(app, {"/c/a"});
     EXPECT_EQ(kept.estimate, 1'250'000);
     EXPECT_EQ(kept.keptCount, 1);
-    const std::string message = singleUninstallMessage(app, {"/c/a"});
+    const std::string message = singleUninstallMessage(app, {"/c/a"}, false);
     EXPECT_NE(message.find("1 kept file stays"), std::string::npos) << message;
-    const std::string bundleKept = singleUninstallMessage(app, {app.url.path()});
+    const std::string bundleKept = singleUninstallMessage(app, {app.url.path()}, false);
     EXPECT_NE(bundleKept.find("stays installed"), std::string::npos) << bundleKept;
     EXPECT_EQ(singleUninstallTitle(std::nullopt), "Uninstall ?");
 }

@@ -89,11 +89,18 @@ TEST_F(CleanupCardTest, TheCountdownThenTheRun) {
     EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("clutterCleanupTitle"))->text(),
               QStringLiteral("Moving to the Trash in 3 seconds..."));
     EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("clutterCleanupSeconds"))->text(),
-              QStringLiteral("3"));
+              QStringLiteral("3 s"));
     EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("clutterCleanupBytes"))->text(),
               QStringLiteral("0 B"));
     EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("clutterCleanupPrimary"))->text(),
               QStringLiteral("About to move 12 items to the Trash"));
+    // The seconds are shown whole, and without an application icon the row starts at its
+    // text rather than after an empty square.
+    const auto* seconds = card->findChild<QLabel*>(QStringLiteral("clutterCleanupSeconds"));
+    EXPECT_GE(seconds->width(), seconds->sizeHint().width());
+    ASSERT_TRUE(qApp->windowIcon().isNull());
+    EXPECT_FALSE(card->findChild<QLabel*>(QStringLiteral("clutterCleanupAppIcon"))->isVisible());
+    EXPECT_LE(card->findChild<QLabel*>(QStringLiteral("clutterCleanupPrimary"))->x(), 8);
     EXPECT_TRUE(card->stopButton()->isVisible());
     EXPECT_FALSE(card->doneButton()->isVisible());
     EXPECT_FALSE(card->logToggle()->isVisible());
@@ -186,6 +193,20 @@ TEST_F(CleanupCardTest, TheLogToggleSwapsRowAndLogWithAnEaseOfAFifthOfASecond) {
 }
 
 TEST_F(CleanupCardTest, ADryRunAndAStoppedRunSayWhatHappened) {
+    // The countdown's figure is what its items hold, and its seconds say they are seconds.
+    ClutterCleanupPresentation countdown;
+    countdown.phase = Phase::preparing(2);
+    countdown.totalItems = 3;
+    countdown.totalBytes = 57'671'680;
+    countdown.isDryRun = true;
+    show(countdown);
+    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("clutterCleanupBytes"))->text(),
+              QStringLiteral("58 MB"));
+    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("clutterCleanupSeconds"))->text(),
+              QStringLiteral("2 s"));
+    savePicture(*stage, "clutter_cleanup_dry_run_countdown");
+
+    stage.reset();
     ClutterCleanupPresentation dry = finished(3, 0, 3);
     dry.isDryRun = true;
     show(dry);

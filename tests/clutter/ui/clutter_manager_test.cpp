@@ -129,6 +129,27 @@ TEST_F(ManagerScreenTest, LargeAndOldFilesWithTheFilterPaneAndTable) {
     EXPECT_EQ(view->primaryButton()->text(), QStringLiteral("Remove"));
     EXPECT_FALSE(view->primaryButton()->isEnabled());
     savePicture(*stage, "clutter_manager_large_old");
+    // "Over a Year Ago" and the like read whole in the pane's width: a title too long for
+    // one line beside its size takes a second line, and its row grows for it.
+    int dateRows = 0;
+    for (ClutterMetricRow* row : view->filterPane()->rows()) {
+        const QStringList lines = row->titleLines(row->width());
+        EXPECT_EQ(lines.join(QLatin1Char(' ')), row->text()) << row->text().toStdString();
+        EXPECT_GE(row->height(), row->heightForWidth(row->width()));
+        EXPECT_TRUE(row->toolTip().isEmpty()) << row->text().toStdString();
+        dateRows += row->text().startsWith(QStringLiteral("Over a")) ? 1 : 0;
+    }
+    EXPECT_GE(dateRows, 2);
+    // Past two lines the title is cut, and reads whole in its tooltip.
+    ClutterFilterRowData longRow;
+    longRow.title = "A title far too long for two lines of the filter pane's narrow width";
+    longRow.value = "58 MB";
+    ClutterMetricRow cut(longRow, false, true, nullptr);
+    cut.resize(244, cut.heightForWidth(244));
+    cut.show();
+    EXPECT_EQ(cut.titleLines(244).size(), 2);
+    EXPECT_TRUE(cut.titleLines(244).back().endsWith(QChar(0x2026)));
+    EXPECT_FALSE(cut.toolTip().isEmpty());
 
     // The whole 30-point square takes the click, the 18-point box's corner outside it too.
     QListView* list = view->tablePane()->list();

@@ -289,6 +289,13 @@ TEST_F(ReviewTest, TheSmallCardsWrapTheirTextsRatherThanCutThem) {
             // Nothing runs into the Check button.
             auto* subtitle = card->findChild<QWidget*>(QStringLiteral("cardSubtitle"));
             EXPECT_LE(subtitle->geometry().bottom(), card->checkButton()->y());
+            // A subtitle cut short reads whole where the pointer rests on it.
+            const bool cut = card->subtitleLines().last().endsWith(QChar(0x2026));
+            EXPECT_EQ(subtitle->toolTip().isEmpty(), !cut);
+            if (cut) {
+                EXPECT_TRUE(subtitle->toolTip().contains(QStringLiteral("no longer need")))
+                    << subtitle->toolTip().toStdString();
+            }
         }
         savePicture(stage, "clutter_review_small_cards_" + std::to_string(page.width()));
     }

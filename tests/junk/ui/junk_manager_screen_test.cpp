@@ -31,6 +31,7 @@
 #include "junk/viewmodel/junk_test_support.h"
 #include "junk_ui_test_support.h"
 #include "support/temp_dir.h"
+#include "support_qt/painted_text.h"
 
 namespace brivane::junk::ui {
 namespace {
@@ -199,6 +200,45 @@ TEST_F(JunkManagerScreenTest, TheUniversalBinariesNoteWrapsInsteadOfBeingCut) {
     EXPECT_GE(note->height(), note->heightForWidth(note->width()));
     EXPECT_GE(note->height(), 2 * metrics.lineSpacing());
     savePictureOf(*stage_, *view.nodeList(), "manager_universal_binaries_note");
+}
+
+// Each rail title is drawn whole at its 15 points, in the medium weight and, when its row
+// is the chosen one, in bold: a bold title wider than the row wraps rather than shrinking.
+TEST_F(JunkManagerScreenTest, RailTitlesKeepTheirSizeWhenTheirRowIsChosen) {
+    auto& view = open(Category::systemJunk, true);
+    for (const Category chosen :
+         {Category::systemJunk, Category::mailAttachments, Category::trashBins,
+          Category::universalBinaries, Category::xcodeJunk}) {
+        QTest::mouseClick(view.rail()->rowButton(chosen), Qt::LeftButton);
+        settle(scheduler_.get());
+        ASSERT_EQ(view.controller().category(), chosen);
+        for (const Category category :
+             {Category::systemJunk, Category::mailAttachments, Category::trashBins,
+              Category::universalBinaries, Category::xcodeJunk}) {
+            QAbstractButton* row = view.rail()->rowButton(category);
+            brivane::testing::PaintedText device(row->size());
+            row->render(&device, QPoint(), QRegion(), QWidget::DrawChildren);
+            const QString whole = kit::qtText(title(category));
+            QString drawn;
+            bool atItsSize = true;
+            for (qsizetype i = 0; i < device.texts().size(); ++i) {
+                drawn += (drawn.isEmpty() ? "" : " ") + device.texts()[i].trimmed();
+                atItsSize &= device.fonts()[i].pixelSize() == 15;
+            }
+            const std::string where = whole.toStdString() + (category == chosen ? ", chosen" : "");
+            EXPECT_EQ(drawn, whole) << where;
+            EXPECT_TRUE(atItsSize) << where;
+            EXPECT_GE(row->height(), row->layout()->minimumHeightForWidth(row->width())) << where;
+            // Its box, centred beside the title, lies in the row whatever its height.
+            const QWidget* box = view.rail()->checkbox(category);
+            if (box->isVisible()) {
+                EXPECT_TRUE(row->rect().contains(box->geometry())) << where;
+                EXPECT_NEAR(box->geometry().center().y(), row->rect().center().y(), 1) << where;
+            }
+        }
+        if (chosen == Category::universalBinaries)
+            savePictureOf(*stage_, *view.rail(), "manager_rail_universal_binaries_chosen");
+    }
 }
 
 // A node-list row as its delegate paints it for `node`, in focus.

@@ -293,14 +293,18 @@ TEST_F(PerformanceScreens, TheSmallCardsCapTheirTitleAndTheLoginIconCastsItsShad
     auto* title = view->findChild<QWidget*>(QStringLiteral("backgroundItemsCard"))
                       ->findChild<PerformanceCappedParagraph*>(QStringLiteral("smallCardTitle"));
     ASSERT_NE(title, nullptr);
+    // The count's sentence reads whole, on the third line the card has room for.
+    title->setText(QStringLiteral("Found 3 background items"));
+    EXPECT_FALSE(title->isCut(title->width())) << title->lines(title->width()).join(' ').toStdString();
     title->setText(
         QStringLiteral("Found 12,345 background items, far more than a card can "
-                       "hold on two lines"));
+                       "hold on three lines of its width"));
     const auto lines = title->lines(title->width());
-    ASSERT_EQ(lines.size(), 2);
+    ASSERT_EQ(lines.size(), 3);
     EXPECT_TRUE(lines.back().endsWith(QChar(0x2026))) << lines.back().toStdString();
     EXPECT_EQ(title->heightForWidth(title->width()),
-              static_cast<int>(std::ceil(2 * QFontMetricsF(title->font()).height())));
+              static_cast<int>(std::ceil(3 * QFontMetricsF(title->font()).height())));
+    EXPECT_FALSE(title->toolTip().isEmpty());
     save(settled(), "review-small-cards");
 }
 

@@ -108,10 +108,12 @@ class JunkManagerLeftPane::Row final : public QAbstractButton {
         placeholder_->setFixedSize(18, 18);
         line->addWidget(checkbox_);
         line->addWidget(placeholder_);
-        bold_ = new JunkFittingLabel(text(), kit::systemFont(15, FontWeight::bold), white(1), 0.85,
-                                     this);
-        medium_ = new JunkFittingLabel(text(), kit::systemFont(15, FontWeight::medium), white(0.7),
-                                       0.85, this);
+        // A title too long for the rail wraps onto a second line, at its own size in
+        // either weight, rather than shrinking when the row is chosen.
+        bold_ = new kit::ParagraphLabel(text(), kit::systemFont(15, FontWeight::bold), white(1), 0,
+                                        this);
+        medium_ = new kit::ParagraphLabel(text(), kit::systemFont(15, FontWeight::medium),
+                                          white(0.7), 0, this);
         for (auto* label : {bold_, medium_}) {
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
             line->addWidget(label, 1);
@@ -129,6 +131,7 @@ class JunkManagerLeftPane::Row final : public QAbstractButton {
         const bool selected = controller.category() == category_;
         bold_->setVisible(selected);
         medium_->setVisible(!selected);
+        fitHeight();
     }
     Category category() const { return category_; }
     AdaptiveJunkCheckboxButton* checkbox() const { return checkbox_; }
@@ -140,16 +143,26 @@ class JunkManagerLeftPane::Row final : public QAbstractButton {
     void paintEvent(QPaintEvent*) override {}
     void resizeEvent(QResizeEvent* event) override {
         QAbstractButton::resizeEvent(event);
+        if (event->size().width() != event->oldSize().width())
+            fitHeight();
         kit::setFocusRingShape(this, QRectF(rect()), 10);
     }
 
   private:
+    // As tall as the shown title's lines are at the row's width: the bold title may take a
+    // line more than the medium one.
+    void fitHeight() {
+        if (width() <= 0)
+            return;
+        setFixedHeight(layout()->totalHeightForWidth(width()));
+        layout()->setGeometry(rect());
+    }
     Category category_;
     AdaptiveJunkCheckboxButton* checkbox_;
     QWidget* placeholder_;
     // The title in its two weights, the one of the row's state shown.
-    JunkFittingLabel* bold_;
-    JunkFittingLabel* medium_;
+    kit::ParagraphLabel* bold_;
+    kit::ParagraphLabel* medium_;
 };
 
 JunkManagerLeftPane::JunkManagerLeftPane(JunkManagerController& controller, QWidget* parent)

@@ -1,11 +1,14 @@
 #include "junk/ui/manager/junk_manager_widgets.h"
 
+#include <QAbstractItemView>
 #include <QBoxLayout>
 #include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QGridLayout>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include "app/kit/disk_text.h"
 #include "app/kit/focus_ring.h"
@@ -199,11 +202,49 @@ void JunkNodeFilterRowDelegate::paint(QPainter* painter, const QStyleOptionViewI
         painter->drawPath(kit::continuousRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), 10));
     }
     paintAdaptiveJunkCheckbox(*painter, checkboxRect(row), node->selectionState());
-    const double left = checkboxRect(row).right() + 10;
-    JunkNodeFilterRow::paint(*painter,
-                             QRectF(left, row.top(), tile.right() - 14 - left, row.height()), *node,
-                             category_, focused);
+    JunkNodeFilterRow::paint(*painter, textRect(row), *node, category_, focused);
     painter->restore();
+}
+
+QRectF JunkNodeFilterRowDelegate::textRect(const QRectF& row) const {
+    const double left = checkboxRect(row).right() + 10;
+    const double right = row.adjusted(8, 0, -8, 0).right() - 14;
+    return {left, row.top(), right - left, row.height()};
+}
+
+bool JunkNodeFilterRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                          const QStyleOptionViewItem& option,
+                                          const QModelIndex& index) {
+    const ScanNode* node = nodeAt_(index);
+    if (event == nullptr || view == nullptr || node == nullptr ||
+        event->type() != QEvent::ToolTip)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QRectF text = textRect(QRectF(option.rect));
+    if (!JunkNodeFilterRow::nameIsCut(text, *node, category_, node == focused_)) {
+        QToolTip::hideText();
+        return true;
+    }
+    QToolTip::showText(event->globalPos(), kit::plainToolTip(kit::nameText(node->name())), view,
+                       option.rect);
+    return true;
+}
+
+QRectF JunkNodeFilterRow::nameRect(const QRectF& rect, const ScanNode& node,
+                                   JunkCleanupManagerCategory category, bool focused) {
+    double right = rect.right();
+    if (const std::int64_t selected = node.selectedSize(); selected >= 1) {
+        const QFontMetricsF metrics(pillFont());
+        right -= metrics.horizontalAdvance(qtText(formatByteCount(selected))) + 16 + 8;
+    }
+    return {rect.left(), rect.top() + verticalPadding(category), std::max(0.0, right - rect.left()),
+            QFontMetricsF(nodeNameFont(focused)).height()};
+}
+
+bool JunkNodeFilterRow::nameIsCut(const QRectF& rect, const ScanNode& node,
+                                  JunkCleanupManagerCategory category, bool focused) {
+    const QString name = kit::nameText(node.name());
+    return QFontMetricsF(nodeNameFont(focused)).horizontalAdvance(name) >
+           nameRect(rect, node, category, focused).width();
 }
 
 void JunkNodeFilterRow::paint(QPainter& painter, const QRectF& rect, const ScanNode& node,
@@ -226,10 +267,9 @@ void JunkNodeFilterRow::paint(QPainter& painter, const QRectF& rect, const ScanN
     }
     const QFont nameFont = nodeNameFont(focused);
     const QFontMetricsF nameMetrics(nameFont);
-    const double top = row.top() + verticalPadding(category);
     painter.setFont(nameFont);
     painter.setPen(white(focused ? 0.95 : 0.78));
-    const QRectF nameRect(left, top, std::max(0.0, right - left), nameMetrics.height());
+    const QRectF nameRect = JunkNodeFilterRow::nameRect(rect, node, category, focused);
     painter.drawText(
         nameRect, Qt::AlignLeft | Qt::AlignVCenter,
         nameMetrics.elidedText(kit::nameText(node.name()), Qt::ElideRight, nameRect.width()));

@@ -50,6 +50,12 @@ QWidget* junkDivider(Qt::Orientation orientation, double opacity, QWidget* paren
 struct JunkNodeFilterRow {
     static void paint(QPainter& painter, const QRectF& rect, const ScanNode& node,
                       JunkCleanupManagerCategory category, bool focused);
+    // The name's box beside the selected-size pill, and whether the name, in the weight of
+    // the row's state, is cut short in it (its tooltip then holds it whole).
+    static QRectF nameRect(const QRectF& rect, const ScanNode& node,
+                           JunkCleanupManagerCategory category, bool focused);
+    static bool nameIsCut(const QRectF& rect, const ScanNode& node,
+                          JunkCleanupManagerCategory category, bool focused);
 };
 
 // Paints the node list's rows: the check box, then the JunkNodeFilterRow; the focused row
@@ -68,6 +74,9 @@ class JunkNodeFilterRowDelegate final : public QStyledItemDelegate {
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // A name cut short in its row reads whole where the pointer rests on it.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
 
   signals:
     // A click on the check box (with the modifiers held) or elsewhere on the row.
@@ -79,6 +88,7 @@ class JunkNodeFilterRowDelegate final : public QStyledItemDelegate {
                      const QModelIndex& index) override;
 
   private:
+    QRectF textRect(const QRectF& row) const;
     std::function<const ScanNode*(const QModelIndex&)> nodeAt_;
     JunkCleanupManagerCategory category_ = JunkCleanupManagerCategory::systemJunk;
     const ScanNode* focused_ = nullptr;
