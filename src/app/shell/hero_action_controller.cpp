@@ -1,5 +1,7 @@
 #include "app/shell/hero_action_controller.h"
 
+#include <algorithm>
+#include <cmath>
 #include <initializer_list>
 
 #include "app/shell/animation_transaction.h"
@@ -58,6 +60,43 @@ HeroPalette heroPalette(ThemeColor theme) {
                     {heroHex("0DAFC4"), heroHex("22D3EE"), heroHex("87FCE8")}};
     }
     return heroPalette(ThemeColor::smartCare);
+}
+
+namespace {
+
+double linear(double channel) {
+    return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+}
+
+double whiteContrast(const Color& colour) {
+    const double luminance =
+        0.2126 * linear(colour.red) + 0.7152 * linear(colour.green) + 0.0722 * linear(colour.blue);
+    return 1.05 / (luminance + 0.05);
+}
+
+}  // namespace
+
+Color heroCoreColorAt(const HeroCoreColors& core, double distance, double shade) {
+    // The core's gradient reaches its middle colour 33 points out; its sheen, screened over
+    // it, adds about a twenty-fifth of white around the title.
+    const double t = std::clamp(distance / 33, 0.0, 1.0);
+    const auto channel = [&](double centre, double mid) {
+        const double mixed = centre + (mid - centre) * t;
+        const double sheen = 1 - (1 - mixed) * (1 - 0.04);
+        return sheen * (1 - shade);
+    };
+    return {channel(core.center.red, core.mid.red), channel(core.center.green, core.mid.green),
+            channel(core.center.blue, core.mid.blue)};
+}
+
+double heroTitleShade(const HeroCoreColors& core) {
+    constexpr double kWanted = 3.3;
+    for (int step = 0; step <= 60; ++step) {
+        const double shade = step / 100.0;
+        if (whiteContrast(heroCoreColorAt(core, kHeroTitleReach, shade)) >= kWanted)
+            return shade;
+    }
+    return 0.6;
 }
 
 std::string scanConflictTitle() {

@@ -39,6 +39,15 @@ struct HeroPalette {
 
 HeroPalette heroPalette(ThemeColor theme);
 
+// How far from the core's centre the title reaches, in points: a wide title's last letter.
+inline constexpr double kHeroTitleReach = 26;
+// The opacity of the black laid over the middle of a core so that its white title reads at
+// a large title's 3:1 with a little to spare, wherever its letters lie; 0 on a core dark
+// enough already. The core's colour `distance` points from its centre, shade and all, is
+// `heroCoreColorAt`.
+double heroTitleShade(const HeroCoreColors& core);
+Color heroCoreColorAt(const HeroCoreColors& core, double distance, double shade);
+
 struct ScanConflictRequest {
     enum class Kind { stopSmartCare, stopOthers };
     // Where what confirming ends stood when asked: its scan running, its results in review

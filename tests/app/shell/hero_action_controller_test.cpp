@@ -6,6 +6,7 @@
 
 #include "app/shell/animation_transaction.h"
 #include "app/shell/shell_test_doubles.h"
+#include "support/contrast.h"
 
 namespace brivane::shell {
 namespace {
@@ -109,6 +110,37 @@ TEST_F(HeroActionControllerTest, ThePaletteIsTheCurrentThemesRow) {
         EXPECT_EQ(palette.coreColors.edge, colorFromHex(c.coreEdge));
     }
     EXPECT_EQ(heroPalette(ThemeColor::smartCare).accent.dark, colorFromHex("4B007E"));
+}
+
+// The white title reads at a large title's 3:1 on every core, as far as its letters reach;
+// a core that reads already is left as it is.
+TEST_F(HeroActionControllerTest, TheTitleReadsOnEveryCore) {
+    const auto rgb = [](const Color& c) {
+        const auto level = [](double v) {
+            return static_cast<std::uint32_t>(std::lround(v * 255));
+        };
+        return 0xFF000000u | level(c.red) << 16 | level(c.green) << 8 | level(c.blue);
+    };
+    struct Case {
+        ThemeColor theme;
+        bool shaded;
+    };
+    for (const Case c : {Case{ThemeColor::smartCare, false}, Case{ThemeColor::systemJunk, true},
+                         Case{ThemeColor::performance, true}, Case{ThemeColor::archive, false},
+                         Case{ThemeColor::applications, false}, Case{ThemeColor::clutter, false},
+                         Case{ThemeColor::radar, true}}) {
+        SCOPED_TRACE(static_cast<int>(c.theme));
+        const HeroCoreColors core = heroPalette(c.theme).coreColors;
+        const double shade = heroTitleShade(core);
+        EXPECT_EQ(shade > 0, c.shaded);
+        EXPECT_LE(shade, 0.3);
+        for (const double distance : {0.0, kHeroTitleReach / 2, kHeroTitleReach}) {
+            EXPECT_GE(brivane::testing::contrastRatio(0xFFFFFFFFu,
+                                                      rgb(heroCoreColorAt(core, distance, shade))),
+                      3.0)
+                << distance;
+        }
+    }
 }
 
 TEST_F(HeroActionControllerTest, FromTheDashboardAModuleStartsAndItsPageOpens) {

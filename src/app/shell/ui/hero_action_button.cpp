@@ -193,6 +193,14 @@ QImage makeCore(const HeroPalette& palette, QSizeF frameSize, int margin) {
                    kit::radialGradient(highlight, 0, 64,
                                        {{0, kit::white(0.08)}, {1, QColor(255, 255, 255, 0)}}));
     });
+    // Deep enough under the title for white to read, fading out well inside the white edge.
+    if (const double shade = heroTitleShade(palette.coreColors); shade > 0) {
+        const QColor black(0, 0, 0, static_cast<int>(std::lround(shade * 255)));
+        painter.fillPath(circle,
+                         kit::radialGradient(
+                             centre, 0, 46,
+                             {{0, black}, {kHeroTitleReach / 46, black}, {1, QColor(0, 0, 0, 0)}}));
+    }
     painter.setPen(QPen(kit::white(0.86), 2.8));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(core.adjusted(1.4, 1.4, -1.4, -1.4));
@@ -373,6 +381,7 @@ void HeroActionButton::paintEvent(QPaintEvent*) {
     const double ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
     if (stale_ || picture_.size() != pixels) {
+        pictureTime_ = kit::FrameClock::shared().now();
         // The aura is all blur, its finest layer blurred by 11 points: drawn at a quarter of
         // the resolution and scaled up, no pixel of the button is more than a few levels of
         // 255 from the button drawn at half of it, and its turned layers, most of a frame's
@@ -388,7 +397,7 @@ void HeroActionButton::paintEvent(QPaintEvent*) {
             auraPainter.save();
             auraPainter.setClipRect(QRect(0, top, small.width(), kBand));
             auraPainter.scale(ratio / k, ratio / k);
-            paintButton(auraPainter, Layers::aura);
+            paintButton(auraPainter, Layers::aura, pictureTime_);
             auraPainter.restore();
         }
         auraPainter.end();
@@ -405,24 +414,24 @@ void HeroActionButton::paintEvent(QPaintEvent*) {
             painter.save();
             painter.setClipRect(QRect(0, top, width(), kBand));
             painter.drawImage(auraArea, aura_, QRectF(aura_.rect()));
-            paintButton(painter, Layers::core);
+            paintButton(painter, Layers::core, pictureTime_);
             painter.restore();
         }
-        // Text is laid out at each draw and never handed to other threads: once, over all.
-        paintButton(painter, Layers::title);
         stale_ = false;
     }
-    QPainter(this).drawImage(QPointF(0, 0), picture_);
+    // The title is drawn on the window itself, where it is read, over the picture.
+    QPainter painter(this);
+    painter.drawImage(QPointF(0, 0), picture_);
+    paintButton(painter, Layers::title, pictureTime_);
 }
 
-void HeroActionButton::paintButton(QPainter& painter, Layers layers) {
+void HeroActionButton::paintButton(QPainter& painter, Layers layers, double t) {
     // Every layer is a picture drawn turned, scaled and faded; smoothing the pictures is
     // enough, their edges are clear.
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const double presence = std::clamp(presence_->value(), 0.0, 1.0);
     painter.setOpacity(controller_.opacity() * presence);
 
-    const double t = kit::FrameClock::shared().now();
     const bool active = controller_.heroIsActive();
     const HeroPalette palette = controller_.palette();
     const double amplitude = active ? 0.018 : 0.01;

@@ -64,7 +64,8 @@ class HeroActionButton final : public QAbstractButton {
     void conflictChanged();
     void invalidate();
     enum class Layers { aura, core, title };
-    void paintButton(QPainter& painter, Layers layers);
+    // Drawn as it stands at clock time `t`.
+    void paintButton(QPainter& painter, Layers layers, double t);
 
     HeroActionController& controller_;
     bool hovering_ = false;
@@ -72,8 +73,9 @@ class HeroActionButton final : public QAbstractButton {
     kit::AnimatedValue* hover_;
     kit::AnimatedValue* presence_;
     std::uint64_t frames_ = 0;
-    QImage picture_;  // the button as last drawn
-    QImage aura_;     // its aura, at a fraction of the resolution
+    QImage picture_;          // the button as last drawn
+    double pictureTime_ = 0;  // the clock's time it was drawn at
+    QImage aura_;             // its aura, at a fraction of the resolution
     int auraDownscale_ = kAuraDownscale;
     bool stale_ = true;
     // The core, drawn again only for another theme.
