@@ -11,21 +11,11 @@
 
 namespace brivane::testing {
 
-class PaintedText final : public QPaintDevice {
+// A paint device of a widget's size at 96 dpi and a ratio of 1 that draws nothing; what it
+// records is its engine's.
+class RecordingPaintDevice : public QPaintDevice {
   public:
-    explicit PaintedText(QSize size) : size_(size) {}
-    ~PaintedText() override = default;
-
-    QPaintEngine* paintEngine() const override { return &engine_; }
-    const QStringList& texts() const { return engine_.texts; }
-    // The font of each run, in the order of texts(): a text drawn smaller shows here.
-    const QList<QFont>& fonts() const { return engine_.fonts; }
-    bool anyContains(const QString& part) const {
-        for (const QString& text : engine_.texts)
-            if (text.contains(part))
-                return true;
-        return false;
-    }
+    explicit RecordingPaintDevice(QSize size) : size_(size) {}
 
   protected:
     int metric(PaintDeviceMetric metric) const override {
@@ -56,6 +46,26 @@ class PaintedText final : public QPaintDevice {
     }
 
   private:
+    QSize size_;
+};
+
+class PaintedText final : public RecordingPaintDevice {
+  public:
+    explicit PaintedText(QSize size) : RecordingPaintDevice(size) {}
+    ~PaintedText() override = default;
+
+    QPaintEngine* paintEngine() const override { return &engine_; }
+    const QStringList& texts() const { return engine_.texts; }
+    // The font of each run, in the order of texts(): a text drawn smaller shows here.
+    const QList<QFont>& fonts() const { return engine_.fonts; }
+    bool anyContains(const QString& part) const {
+        for (const QString& text : engine_.texts)
+            if (text.contains(part))
+                return true;
+        return false;
+    }
+
+  private:
     class Engine final : public QPaintEngine {
       public:
         Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
@@ -76,7 +86,6 @@ class PaintedText final : public QPaintDevice {
         QList<QFont> fonts;
     };
 
-    QSize size_;
     mutable Engine engine_;
 };
 

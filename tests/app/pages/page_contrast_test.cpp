@@ -5,6 +5,7 @@
 // backdrop's drifting glows lie: each page is measured with them at several places.
 #include <QAbstractButton>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
 #include <algorithm>
@@ -16,9 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "app/pages/painted_texts.h"
+#include "support_qt/text_runs.h"
 #include "app/pages/product_window_pages.h"
 #include "scan/execution_mode.h"
+#include "smartcare/ui/smart_care_card_parts.h"
+#include "smartcare/ui/smart_care_task_card.h"
+#include "smartcare/ui/smart_care_view.h"
 #include "support/app_bundle_fixture.h"
 #include "support/contrast.h"
 
@@ -155,9 +159,11 @@ class PageContrast : public pages::ProductWindowPages {
                 continue;
             }
             const QRect visible = widget->visibleRegion().boundingRect();
-            for (const pages::PaintedText& text : pages::paintedTexts(*widget)) {
+            for (const brivane::testing::TextRun& text : brivane::testing::textRuns(*widget)) {
                 const QRect local = text.box.toAlignedRect() & visible;
-                if (local.width() < 2 || local.height() < 2) {
+                // A line a scroll area shows only the edge of is read once scrolled to.
+                if (local.width() < 2 || local.height() < 2 ||
+                    local.height() * 2 < QFontMetricsF(text.font).ascent() * text.scale) {
                     continue;
                 }
                 const QRect rect(widget->mapTo(&content, local.topLeft()), local.size());
@@ -251,6 +257,36 @@ TEST_F(PageContrast, HomePagesRadarAndPreferences) {
     checkTexts("radar");
     show(AppSidebarItem::preferences, AppState::preferences);
     checkTexts("preferences");
+}
+
+// Smart Care's review, each module's detail opened from it, and the result after its clean.
+TEST_F(PageContrast, SmartCareReviewDetailsAndResult) {
+    show(AppSidebarItem::smartCare, AppState::dashboard);
+    auto& session = *window->shellView().modules().scanner;
+    window->heroController().handleTap();
+    ASSERT_TRUE(
+        pages::settleUntil([&] { return session.state() == shell::SmartCarePhase::reviewing; }));
+    pages::settle();
+    checkTexts("smart care review");
+    auto* page = dynamic_cast<smartcare::ui::SmartCareView*>(
+        window->pageWidget(shell::ShellPage::smartCare));
+    ASSERT_NE(page, nullptr);
+    for (int i = 0; i < 4; ++i) {
+        smartcare::ui::SmartCareTaskCard* card = page->grid()->card(i);
+        if (card == nullptr || !card->viewButton()->isVisible()) {
+            continue;
+        }
+        window->shellView().openModuleDetails(card->module());
+        pages::settle();
+        checkTexts("smart care detail " + card->module()->id());
+        window->shellView().closeSmartCareDetail();
+        pages::settle();
+    }
+    ScopedExecutionMode dryRun(ExecutionMode::dryRun);
+    window->heroController().handleTap();
+    ASSERT_TRUE(pages::settleUntil([&] { return session.state() == shell::SmartCarePhase::done; }));
+    pages::settle();
+    checkTexts("smart care result");
 }
 
 TEST_F(PageContrast, TheDiagnosticsPreviewSheet) {

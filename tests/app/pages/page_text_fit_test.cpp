@@ -20,7 +20,7 @@
 
 #include "app/kit/kit_font.h"
 #include "app/kit/painting.h"
-#include "app/pages/painted_texts.h"
+#include "support_qt/text_runs.h"
 #include "app/pages/product_window_pages.h"
 #include "app/shell/ui/hero_action_button.h"
 #include "app/shell/ui/sidebar_view.h"
@@ -77,9 +77,10 @@ QString toolTipAt(QWidget& widget, QPoint at) {
 
 // Whether a text shown elided has its whole self where the pointer rests on it: the part
 // before the ellipsis is in the tooltip.
-bool elidedTextReadsWhole(QWidget& widget, const pages::PaintedText& text) {
+bool elidedTextReadsWhole(QWidget& widget, const brivane::testing::TextRun& text) {
     const qsizetype cut = text.text.indexOf(QChar(0x2026));
-    if (cut < 0) {
+    // A text whose own words end in an ellipsis ("Save Report…") is whole as it stands.
+    if (cut < 0 || widget.property("text").toString() == text.text) {
         return true;
     }
     const QString kept = text.text.left(cut).trimmed();
@@ -100,7 +101,7 @@ std::vector<std::string> paintedTextFaults(QWidget& widget, int& painted) {
         list = nullptr;
     }
     const QRectF inside = QRectF(widget.rect()).adjusted(-1, -1, 1, 1);
-    for (const pages::PaintedText& text : pages::paintedTexts(widget)) {
+    for (const brivane::testing::TextRun& text : brivane::testing::textRuns(widget)) {
         ++painted;
         const std::string name = testing::describeWidget(&widget) + " painting \"" +
                                  text.text.left(40).toStdString() + "\"";

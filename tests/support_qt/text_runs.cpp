@@ -1,4 +1,4 @@
-#include "app/pages/painted_texts.h"
+#include "support_qt/text_runs.h"
 
 #include <QPaintDevice>
 #include <QPaintEngine>
@@ -7,13 +7,16 @@
 #include <QWidget>
 #include <cmath>
 
-namespace brivane::app::pages {
+#include "app/kit/pictured_texts.h"
+#include "support_qt/painted_text.h"
+
+namespace brivane::testing {
 
 namespace {
 
 class TextRecorder final : public QPaintEngine {
   public:
-    explicit TextRecorder(std::vector<PaintedText>& texts)
+    explicit TextRecorder(std::vector<TextRun>& texts)
         : QPaintEngine(QPaintEngine::AllFeatures), texts_(texts) {}
 
     bool begin(QPaintDevice*) override { return true; }
@@ -56,55 +59,30 @@ class TextRecorder final : public QPaintEngine {
     }
 
   private:
-    std::vector<PaintedText>& texts_;
+    std::vector<TextRun>& texts_;
 };
 
-class RecordingDevice final : public QPaintDevice {
+class RecordingDevice final : public RecordingPaintDevice {
   public:
-    RecordingDevice(QSize size, std::vector<PaintedText>& texts) : size_(size), engine_(texts) {}
+    RecordingDevice(QSize size, std::vector<TextRun>& texts)
+        : RecordingPaintDevice(size), engine_(texts) {}
     QPaintEngine* paintEngine() const override { return &engine_; }
 
-  protected:
-    int metric(PaintDeviceMetric metric) const override {
-        switch (metric) {
-            case PdmWidth:
-                return size_.width();
-            case PdmHeight:
-                return size_.height();
-            case PdmWidthMM:
-                return size_.width() * 254 / 960;
-            case PdmHeightMM:
-                return size_.height() * 254 / 960;
-            case PdmNumColors:
-                return 0x7fffffff;
-            case PdmDepth:
-                return 32;
-            case PdmDpiX:
-            case PdmDpiY:
-            case PdmPhysicalDpiX:
-            case PdmPhysicalDpiY:
-                return 96;
-            case PdmDevicePixelRatio:
-                return 1;
-            case PdmDevicePixelRatioScaled:
-                return static_cast<int>(devicePixelRatioFScale());
-            default:
-                return 0;
-        }
-    }
-
   private:
-    QSize size_;
     mutable TextRecorder engine_;
 };
 
 }  // namespace
 
-std::vector<PaintedText> paintedTexts(QWidget& widget) {
-    std::vector<PaintedText> texts;
+std::vector<TextRun> textRuns(QWidget& widget) {
+    std::vector<TextRun> texts;
     RecordingDevice device(widget.size().expandedTo(QSize(1, 1)), texts);
     widget.render(&device, QPoint(), QRegion(), QWidget::RenderFlags());
+    if (auto* pictured = dynamic_cast<kit::PicturedTexts*>(&widget)) {
+        QPainter painter(&device);
+        pictured->paintPicturedTexts(painter);
+    }
     return texts;
 }
 
-}  // namespace brivane::app::pages
+}  // namespace brivane::testing

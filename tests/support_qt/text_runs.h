@@ -1,6 +1,7 @@
 // The texts a widget paints, as its own paint event draws them (labels and text drawn with
 // a painter alike): each run's characters, font, colour and box in the widget's own
-// coordinates. Recorded by painting the widget alone into a device that draws nothing.
+// coordinates. Recorded by painting the widget alone into a device that draws nothing,
+// with the texts it keeps in pictures of its own.
 #pragma once
 
 #include <QColor>
@@ -11,9 +12,9 @@
 
 class QWidget;
 
-namespace brivane::app::pages {
+namespace brivane::testing {
 
-struct PaintedText {
+struct TextRun {
     QString text;
     QFont font;
     QColor color;      // the pen's, with the painter's opacity folded into its alpha
@@ -22,6 +23,6 @@ struct PaintedText {
 };
 
 // The widget's own texts, without its children's.
-std::vector<PaintedText> paintedTexts(QWidget& widget);
+std::vector<TextRun> textRuns(QWidget& widget);
 
-}  // namespace brivane::app::pages
+}  // namespace brivane::testing
