@@ -309,7 +309,11 @@ void CleaningMiniProgressCard::paintEvent(QPaintEvent*) {
     painter.scale(scale, scale);
     painter.translate(-width() / 2.0, -height() / 2.0);
     const QRectF face = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.fillPath(kit::continuousRoundedRect(face, 12), white(0.08));
+    // The card lies on the running card's bright glow: its white 0.08 glass alone left the
+    // name and size near 2.5:1, so the glass lies on the legible floor.
+    const QPainterPath faceShape = kit::continuousRoundedRect(face, 12);
+    kit::paintMaterial(painter, faceShape, Material::ultraThin);
+    painter.fillPath(faceShape, white(0.08));
     kit::strokeContinuousOutline(painter, face, 12, white(0.14));
     const QRectF icon(14, (height() - 32) / 2.0, 32, 32);
     cleaningItemIcon(painter, shown_.iconHint, theme_, icon, CleaningIconVariant::miniCard);

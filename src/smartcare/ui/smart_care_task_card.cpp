@@ -1024,6 +1024,18 @@ void SmartCareTaskCard::paintContent(QPainter& painter) {
 
 void SmartCareTaskCard::renderContent() {
     QPainter painter(&pictures_.redraw(Layer::content, size(), kit::paintedRatio(*this)));
+    drawContent(painter);
+}
+
+void SmartCareTaskCard::paintPicturedTexts(QPainter& painter) {
+    painter.save();
+    painter.setOpacity(painter.opacity() * opacity_->value() *
+                       std::clamp(transition_->value(), 0.0, 1.0));
+    drawContent(painter);
+    painter.restore();
+}
+
+void SmartCareTaskCard::drawContent(QPainter& painter) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const double W = width();
@@ -1031,7 +1043,6 @@ void SmartCareTaskCard::renderContent() {
     const QColor theme = themeQColor(module_->themeColor());
     const QColor primary = kit::toQColor(primaryTextColor());
     const QColor secondary = kit::toQColor(secondaryTextColor());
-    const QColor tertiary = kit::toQColor(tertiaryTextColor());
     const QString name = qtText(module_->name());
     const auto dot = [&](double x, double y, const QColor& fill) {
         painter.setPen(Qt::NoPen);
@@ -1073,9 +1084,15 @@ void SmartCareTaskCard::renderContent() {
             const QFont mono = kit::systemFont(size, FontWeight::medium, FontDesign::monospaced);
             const double bottom = hero ? 30 : 16;
             const double lineHeight = QFontMetricsF(mono).height();
-            drawLine(kit::nameText(displayPath_), mono,
-                     hero ? kit::hexColor("153F2C", 0.88) : withAlpha(theme, 0.75),
-                     QRectF(24, H - bottom - lineHeight, W - 48, lineHeight),
+            const QRectF box(24, H - bottom - lineHeight, W - 48, lineHeight);
+            const QString path = kit::nameText(displayPath_);
+            if (hero) {
+                // A dark green read on junk's glow alone (2.3:1 on the orange, blue and violet
+                // ones): the hero's path is light, on the legible floor. The floor spans the
+                // line's whole box, so a new path repaints only its own text.
+                kit::paintTextFloor(painter, box);
+            }
+            drawLine(path, mono, hero ? secondary : withAlpha(theme, 0.75), box,
                      Qt::AlignHCenter | Qt::AlignVCenter, Qt::ElideMiddle);
         }
         return;
@@ -1098,15 +1115,19 @@ void SmartCareTaskCard::renderContent() {
             kit::paintSymbol(painter, "exclamationmark.triangle.fill",
                              QRectF(left, 16, 15, nameHeight), 14, QColor(255, 149, 0, 204));
         }
-        drawLine(name, nameFont, tertiary,
+        // The card's own fade (0.62 while pending) makes these fainter than a running card's;
+        // drawn in the secondary colour under it they read 3.4:1, in the tertiary 2.3:1.
+        drawLine(name, nameFont, primary,
                  QRectF(left + symbolWidth, 16, blockWidth - symbolWidth, nameHeight),
                  Qt::AlignLeft | Qt::AlignVCenter, Qt::ElideRight);
-        drawLine(status, statusFont, withAlpha(tertiary, tertiary.alphaF() * 0.75),
+        drawLine(status, statusFont, primary,
                  QRectF(left, 16 + nameHeight + 4, blockWidth, QFontMetricsF(statusFont).height()),
                  Qt::AlignLeft | Qt::AlignVCenter, Qt::ElideRight);
         return;
     }
     const bool compact = role_ == SmartCareCardRole::compact;
+    // The status line in the whole secondary colour: dimmed further it read about 4:1 on the
+    // card, too faint for its size.
     const QFont statusFont = kit::systemFont(13, FontWeight::medium);
     const double statusHeight = QFontMetricsF(statusFont).height();
     const bool cleanWentWrong = phase_ == SmartCareCardPhase::done && cleanFailed(*module_);
@@ -1135,7 +1156,7 @@ void SmartCareTaskCard::renderContent() {
                     QRectF(box.left(), column.resultTop, box.width(), column.result.height),
                     static_cast<int>(column.result.lines.size()), Qt::AlignLeft, false);
         if (column.statusHeight > 0) {
-            drawLine(status, statusFont, withAlpha(secondary, secondary.alphaF() * 0.78),
+            drawLine(status, statusFont, secondary,
                      QRectF(box.left(), column.statusTop(), box.width(), statusHeight),
                      Qt::AlignLeft | Qt::AlignVCenter, Qt::ElideRight);
         }
@@ -1161,7 +1182,7 @@ void SmartCareTaskCard::renderContent() {
     const QRectF footer = result_.footerBox;
     const QRectF statusBox(footer.left(), footer.bottom() - statusHeight, footer.width(),
                            statusHeight);
-    drawLine(status, statusFont, withAlpha(secondary, secondary.alphaF() * 0.78), statusBox,
+    drawLine(status, statusFont, secondary, statusBox,
              Qt::AlignLeft | Qt::AlignVCenter, Qt::ElideRight);
     const FittedResult result =
         fitResult(qtText(resultLine(*module_)), compact ? 26 : 30, 0.75, footer.width());

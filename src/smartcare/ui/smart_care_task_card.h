@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/kit/pictured_texts.h"
 #include "smartcare/any_scanner_module.h"
 #include "smartcare/ui/smart_care_card_geometry.h"
 #include "smartcare/ui/smart_care_card_pictures.h"
@@ -40,7 +41,7 @@ class CleaningMiniProgressCard;
 class SmartCareCapsuleButton;
 class SmartCareCardCheckBox;
 
-class SmartCareTaskCard : public QWidget {
+class SmartCareTaskCard : public QWidget, public kit::PicturedTexts {
     Q_OBJECT
   public:
     SmartCareTaskCard(AnyScannerModulePtr module, std::function<void()> onOpenDetails,
@@ -57,6 +58,9 @@ class SmartCareTaskCard : public QWidget {
     bool isHovering() const;
     // The surface's opacity as drawn now.
     double surfaceOpacity() const;
+    // The name, result and status lines as the content picture holds them, at the card's
+    // opacity.
+    void paintPicturedTexts(QPainter& painter) override;
     // How far the new layout's texts have come in, 0 to 1.
     double layoutTransition() const;
     // The seconds between two of the card's frames now (0: every frame).
@@ -136,6 +140,7 @@ class SmartCareTaskCard : public QWidget {
     QImage newLayer() const;
     void renderSurface();
     void renderContent();
+    void drawContent(QPainter& painter);
     bool renderSprites(double size);
     bool renderRunningSprites();
     void paintRunning(QPaintEvent* event, double t);

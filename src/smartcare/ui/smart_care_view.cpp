@@ -479,22 +479,56 @@ void SmartCareView::resizeEvent(QResizeEvent*) {
     layOut();
 }
 
-void SmartCareView::paintEvent(QPaintEvent*) {
-    if (title_.empty() || titleOpacity_->value() <= 0) {
-        return;
-    }
+SmartCareView::TitleLine SmartCareView::titleLine() const {
     const bool large = titleLarge_;
-    const QFont font =
+    TitleLine line;
+    line.font =
         large ? kit::systemFont(25, FontWeight::medium) : kit::systemFont(12, FontWeight::semibold);
+    line.color = kit::toQColor(large ? secondaryTextColor() : tertiaryTextColor());
     const bool result = isResultState(scanner_->state());
     const double rowHeight = result ? restart_->sizeHint().height() : 0;
     const double top = columnTop_ + rowHeight + (large ? 6 : 0);
-    const double lineHeight = QFontMetricsF(font).height();
+    line.box = QRectF(0, top, width(), QFontMetricsF(line.font).height());
+    return line;
+}
+
+void SmartCareView::paintPicturedTexts(QPainter& painter) {
+    if (title_.empty() || titleOpacity_->value() <= 0) {
+        return;
+    }
+    const TitleLine line = titleLine();
+    painter.save();
+    painter.setOpacity(painter.opacity() * titleOpacity_->value());
+    painter.setFont(line.font);
+    painter.setPen(line.color);
+    painter.drawText(line.box, Qt::AlignCenter, qtText(title_));
+    painter.restore();
+}
+
+void SmartCareView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    // The title and the result's row lie straight on the window's field, where a glow can
+    // be as light as their white: each gets the legible floor under its words.
+    for (const SmartCareCapsuleButton* button : {restart_, viewLog_}) {
+        if (button->isVisible() && button->fade() > 0) {
+            painter.setOpacity(std::min(button->fade(), 1.0));
+            kit::paintTextFloor(painter, QRectF(button->geometry()));
+        }
+    }
+    if (title_.empty() || titleOpacity_->value() <= 0) {
+        return;
+    }
+    const TitleLine line = titleLine();
+    const double advance = QFontMetricsF(line.font).horizontalAdvance(qtText(title_));
+    painter.setOpacity(titleOpacity_->value());
+    kit::paintTextFloor(painter, QRectF(line.box.center().x() - advance / 2, line.box.top(),
+                                        advance, line.box.height()));
+    const double lineHeight = line.box.height();
     // The title is drawn once, sharp, with room around it for its blur.
     const double margin = 2 * kTitleBlur;
     const double ratio = kit::paintedRatio(*this);
-    const std::string key =
-        title_ + (large ? "/L/" : "/s/") + std::to_string(width()) + "/" + std::to_string(ratio);
+    const std::string key = title_ + (titleLarge_ ? "/L/" : "/s/") + std::to_string(width()) +
+                            "/" + std::to_string(ratio);
     if (key != titleImageKey_) {
         titleImageKey_ = key;
         titleImage_ = QImage(QSizeF(width() * ratio, (lineHeight + 2 * margin) * ratio).toSize(),
@@ -503,19 +537,17 @@ void SmartCareView::paintEvent(QPaintEvent*) {
         titleImage_.fill(Qt::transparent);
         QPainter text(&titleImage_);
         text.setRenderHint(QPainter::TextAntialiasing);
-        text.setFont(font);
-        text.setPen(kit::toQColor(large ? secondaryTextColor() : tertiaryTextColor()));
+        text.setFont(line.font);
+        text.setPen(line.color);
         text.drawText(QRectF(0, margin, width(), lineHeight), Qt::AlignCenter, qtText(title_));
     }
-    QPainter painter(this);
-    painter.setOpacity(titleOpacity_->value());
     const double blur = titleBlur();
     QImage shown = titleImage_;
     if (blur > 0.05) {
         shown = kit::blurred(titleImage_, blur * ratio);
         shown.setDevicePixelRatio(ratio);
     }
-    painter.drawImage(QPointF(0, top - margin), shown);
+    painter.drawImage(QPointF(0, line.box.top() - margin), shown);
 }
 
 void SmartCareView::syncAlerts() {

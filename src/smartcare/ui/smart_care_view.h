@@ -4,7 +4,10 @@
 // change of the scanner or a module it re-reads them and brings every part in line.
 #pragma once
 
+#include <QColor>
+#include <QFont>
 #include <QImage>
+#include <QRectF>
 #include <QPointer>
 #include <QWidget>
 #include <array>
@@ -13,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/kit/pictured_texts.h"
 #include "platform/core/signal.h"
 #include "smartcare/smart_care_scanner.h"
 #include "smartcare/viewmodel/smart_care_card_arrangement.h"
@@ -88,7 +92,7 @@ class SmartCareCardGrid : public QWidget {
     std::vector<double> shadowsKey_;
 };
 
-class SmartCareView : public QWidget {
+class SmartCareView : public QWidget, public kit::PicturedTexts {
     Q_OBJECT
   public:
     struct Actions {
@@ -117,6 +121,8 @@ class SmartCareView : public QWidget {
     double titleBlur() const;
     // The completion row's opacity as it fades in or out.
     double completionRowOpacity() const;
+    // The stage title, as its picture holds it.
+    void paintPicturedTexts(QPainter& painter) override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -126,6 +132,13 @@ class SmartCareView : public QWidget {
     void layOut();
     void syncAlerts();
     double titleHeight() const;
+    // Where the stage title is drawn, its font and its colour.
+    struct TitleLine {
+        QFont font;
+        QColor color;
+        QRectF box;
+    };
+    TitleLine titleLine() const;
 
     std::shared_ptr<SmartCareScanner> scanner_;
     Actions actions_;

@@ -548,16 +548,7 @@ TEST_F(SmartCareMotionTest, TheTitleUnblursAsItFadesInAndTheCompletionRowFadesIn
     EXPECT_EQ(view_->completionRowOpacity(), 1);
 
     // Leaving the result, the row fades out and takes no clicks meanwhile.
-    platform::ScopedConnection hold =
-        rig_.scanner->stateChanged().connect([this](const SmartCareState& state) {
-            if (state.is(SmartCareState::Case::cleaning)) {
-                rig_.scheduler.setBackgroundHeld(true);
-            }
-        });
-    rig_.scanner->runSelectedActions();
-    ASSERT_TRUE(rig_.advanceUntil(
-        [&] { return rig_.scanner->state().is(SmartCareState::Case::cleaning); }));
-    hold.disconnect();
+    ASSERT_TRUE(rig_.startCleaningHeld());
     view_->sync();
     frame(0.05);
     EXPECT_LT(view_->completionRowOpacity(), 1);

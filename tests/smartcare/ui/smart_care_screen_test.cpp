@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QEnterEvent>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPainter>
@@ -8,6 +9,8 @@
 #include <set>
 
 #include "smart_care_ui_test_support.h"
+#include "support/contrast.h"
+#include "support_qt/text_runs.h"
 #include "smartcare/ui/smart_care_card_parts.h"
 #include "smartcare/ui/smart_care_task_card.h"
 #include "smartcare/ui/smart_care_view.h"
@@ -92,16 +95,7 @@ TEST_F(SmartCareScreenTest, AWholeRunFromIdleToDone) {
     EXPECT_EQ(opened_, (std::vector<std::string>{"junk"}));
 
     // The clean's work waits once it begins, so the cleaning state can be pictured.
-    platform::ScopedConnection hold =
-        rig_.scanner->stateChanged().connect([this](const SmartCareState& state) {
-            if (state.is(SmartCareState::Case::cleaning)) {
-                rig_.scheduler.setBackgroundHeld(true);
-            }
-        });
-    rig_.scanner->runSelectedActions();
-    ASSERT_TRUE(rig_.advanceUntil([&] {
-        return rig_.scanner->state().is(SmartCareState::Case::cleaning);
-    })) << describe(rig_.scanner->state());
+    ASSERT_TRUE(rig_.startCleaningHeld()) << describe(rig_.scanner->state());
     rig_.module(rig_.scanner->state().text)
         ->module()
         ->setCleaningProgress(
@@ -114,7 +108,6 @@ TEST_F(SmartCareScreenTest, AWholeRunFromIdleToDone) {
     EXPECT_EQ(card(cleaning)->miniProgress()->sizeText(), "1.5 GB");
     EXPECT_EQ(view_->shownTitle(), "Running tasks...");
     picture("cleaning");
-    hold.disconnect();
     rig_.scheduler.setBackgroundHeld(false);
     while (rig_.scheduler.runOneHeldBackground()) {
     }
@@ -126,6 +119,73 @@ TEST_F(SmartCareScreenTest, AWholeRunFromIdleToDone) {
 
     QTest::mouseClick(view_->viewLogButton(), Qt::LeftButton);
     EXPECT_TRUE(rig_.scanner->showCleaningLog());
+}
+
+// While each module scans, in review, while one cleans and when done, every text the screen and its cards draw
+// reads on what lies behind it on the themed stage: 4.5:1, 3:1 for large titles.
+TEST_F(SmartCareScreenTest, TheRunningScreensTextsRead) {
+    const auto expectReadable = [&](const std::string& state) {
+        SCOPED_TRACE(state);
+        sync();
+        const QImage image = stage_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QList<QWidget*> widgets = view_->findChildren<QWidget*>();
+        widgets.prepend(view_.get());
+        int measured = 0;
+        for (QWidget* widget : widgets) {
+            if (!widget->isVisible() || !widget->isEnabled()) {
+                continue;
+            }
+            for (const brivane::testing::TextRun& text : brivane::testing::textRuns(*widget)) {
+                const QRect local = text.box.toAlignedRect() & widget->rect();
+                const QRect box(widget->mapTo(stage_.get(), local.topLeft()), local.size());
+                std::vector<brivane::testing::Rgb> pixels;
+                for (int y = box.top(); y <= box.bottom(); ++y) {
+                    for (int x = box.left(); x <= box.right(); ++x) {
+                        pixels.push_back(image.pixel(x, y));
+                    }
+                }
+                const QFontInfo font(text.font);
+                const double required = brivane::testing::requiredContrast(
+                    font.pixelSize() * text.scale, font.weight() >= QFont::DemiBold);
+                const auto contrast = brivane::testing::measureTextContrast(pixels);
+                EXPECT_GE(contrast.ratio, required)
+                    << "\"" << text.text.toStdString() << "\" at " << box.x() << ", " << box.y()
+                    << ": " << std::hex << (contrast.text & 0xFFFFFFu) << " on "
+                    << (contrast.background & 0xFFFFFFu);
+                ++measured;
+            }
+        }
+        EXPECT_GT(measured, 4);
+        saveSmartCarePicture(*stage_, "contrast_" + state);
+    };
+    rig_.scriptFindings();
+    show();
+    rig_.scheduler.setBackgroundHeld(true);
+    rig_.scanner->startScan();
+    for (const std::string id : {"junk", "performance", "apps", "clutter"}) {
+        ASSERT_TRUE(rig_.advanceUntil(
+            [&] { return rig_.scanner->state() == SmartCareState::scanning(id); }));
+        rig_.reportPath(rig_.home() + "/Library/Caches/com.example.app/data.db");
+        rig_.scheduler.advance(std::chrono::milliseconds(250));
+        QApplication::processEvents();
+        expectReadable("scanning " + id);
+        while (rig_.scheduler.runOneHeldBackground()) {
+        }
+    }
+    rig_.scheduler.setBackgroundHeld(false);
+    ASSERT_TRUE(rig_.advanceUntil([&] { return !rig_.scanner->scanTask(); }));
+    expectReadable("reviewing");
+    ASSERT_TRUE(rig_.startCleaningHeld());
+    rig_.module(rig_.scanner->state().text)
+        ->module()
+        ->setCleaningProgress(CleaningProgress::working(
+            "com.example.app.cache.db", 1'500'000'000, FileIcon{platform::FileURL("/h/x.db")}));
+    expectReadable("cleaning");
+    rig_.scheduler.setBackgroundHeld(false);
+    while (rig_.scheduler.runOneHeldBackground()) {
+    }
+    ASSERT_TRUE(rig_.advanceUntil([&] { return rig_.scanner->state() == SmartCareState::done(); }));
+    expectReadable("done");
 }
 
 TEST_F(SmartCareScreenTest, ReviewWithADeselectedASkippedAndAFailedModule) {

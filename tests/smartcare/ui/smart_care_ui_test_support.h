@@ -136,6 +136,21 @@ class ScannerRig {
         module(id)->syncFinalState();
     }
     std::string home() const { return home_.path(); }
+    // A path the running scan reports, as an engine pushes it.
+    void reportPath(std::string_view path) { ring_->push(path); }
+    // Starts the clean and holds the background work from the moment it starts cleaning, so
+    // the cleaning screen stays to be looked at; setBackgroundHeld(false) lets it go on.
+    bool startCleaningHeld() {
+        platform::ScopedConnection hold =
+            scanner->stateChanged().connect([this](const SmartCareState& state) {
+                if (state.is(SmartCareState::Case::cleaning)) {
+                    scheduler.setBackgroundHeld(true);
+                }
+            });
+        scanner->runSelectedActions();
+        return advanceUntil(
+            [&] { return scanner->state().is(SmartCareState::Case::cleaning); });
+    }
     bool advanceUntil(const std::function<bool()>& done) {
         return scheduler.advanceUntil(done, std::chrono::hours(1));
     }
