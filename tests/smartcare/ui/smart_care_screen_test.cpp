@@ -2,14 +2,17 @@
 
 #include <QEnterEvent>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 #include <set>
 
 #include "smart_care_ui_test_support.h"
 #include "support/contrast.h"
+#include "support_qt/pixel_compare.h"
 #include "support_qt/text_runs.h"
 #include "smartcare/ui/smart_care_card_parts.h"
 #include "smartcare/ui/smart_care_task_card.h"
@@ -124,10 +127,16 @@ TEST_F(SmartCareScreenTest, AWholeRunFromIdleToDone) {
 // While each module scans, in review, while one cleans and when done, every text the screen and its cards draw
 // reads on what lies behind it on the themed stage: 4.5:1, 3:1 for large titles.
 TEST_F(SmartCareScreenTest, TheRunningScreensTextsRead) {
+    if (QGuiApplication::primaryScreen()->devicePixelRatio() < 1) {
+        GTEST_SKIP() << "below a pixel ratio of 1 Qt draws a point to a pixel and clips each "
+                        "widget at the ratio: no text lies where its box says";
+    }
     const auto expectReadable = [&](const std::string& state) {
         SCOPED_TRACE(state);
         sync();
-        const QImage image = stage_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // What the window shows, every pixel of it at the screen's ratio.
+        stage_->repaint();
+        const QImage image = brivane::testing::shownPicture(*stage_);
         QList<QWidget*> widgets = view_->findChildren<QWidget*>();
         widgets.prepend(view_.get());
         int measured = 0;
@@ -138,9 +147,15 @@ TEST_F(SmartCareScreenTest, TheRunningScreensTextsRead) {
             for (const brivane::testing::TextRun& text : brivane::testing::textRuns(*widget)) {
                 const QRect local = text.box.toAlignedRect() & widget->rect();
                 const QRect box(widget->mapTo(stage_.get(), local.topLeft()), local.size());
+                // The picture is in device pixels, at whatever ratio the screen has.
+                const double ratio = double(image.width()) / stage_->width();
+                const QRect pixelBox =
+                    QRectF(QPointF(box.topLeft()) * ratio, QSizeF(box.size()) * ratio)
+                        .toAlignedRect() &
+                    image.rect();
                 std::vector<brivane::testing::Rgb> pixels;
-                for (int y = box.top(); y <= box.bottom(); ++y) {
-                    for (int x = box.left(); x <= box.right(); ++x) {
+                for (int y = pixelBox.top(); y <= pixelBox.bottom(); ++y) {
+                    for (int x = pixelBox.left(); x <= pixelBox.right(); ++x) {
                         pixels.push_back(image.pixel(x, y));
                     }
                 }
