@@ -251,7 +251,15 @@ TEST_F(PerformanceExecution, ConfirmationRules) {
     viewModel->requestExecution(Category::loginItems);
     ASSERT_TRUE(viewModel->pendingExecutionConfirmation());
     EXPECT_EQ(viewModel->pendingExecutionConfirmation()->tasks.size(), 3u);
+    EXPECT_FALSE(viewModel->pendingExecutionConfirmation()->dryRun);
     EXPECT_EQ(batchRuns, 0);
+    viewModel->cancelPendingExecution();
+    // Asked in a dry run, the question knows it.
+    mode = ExecutionMode::dryRun;
+    viewModel->requestExecution(Category::loginItems);
+    ASSERT_TRUE(viewModel->pendingExecutionConfirmation());
+    EXPECT_TRUE(viewModel->pendingExecutionConfirmation()->dryRun);
+    mode = ExecutionMode::live;
     viewModel->cancelPendingExecution();
     viewModel->cancelPendingExecution();
     EXPECT_FALSE(viewModel->pendingExecutionConfirmation());

@@ -80,6 +80,19 @@ TEST(PerformanceConfirmationTexts, ListsFourTitlesAndCountsTheRest) {
     EXPECT_EQ(confirmActionTitle(
                   {platform::Uuid::random(), PerformanceDetailCategory::backgroundItems, {}}),
               "Disable and Back Up");
+    // In a dry run every question says nothing will change, and its button starts the dry run.
+    for (const auto category : {PerformanceDetailCategory::maintenance,
+                                PerformanceDetailCategory::loginItems,
+                                PerformanceDetailCategory::backgroundItems}) {
+        PerformanceExecutionConfirmation dry{platform::Uuid::random(), category, titled({"a"})};
+        const std::string live = message(dry);
+        dry.dryRun = true;
+        EXPECT_EQ(message(dry),
+                  "Dry-run test mode: every task is only checked, and nothing will actually be "
+                  "changed. A live run does this: " +
+                      live);
+        EXPECT_EQ(confirmActionTitle(dry), "Start Dry Run");
+    }
 }
 
 // A completed presentation of one task per outcome, rows set as the run sets them.

@@ -59,7 +59,8 @@ void PerformanceOptimizationViewModel::requestExecution(PerformanceDetailCategor
         return;
     if (category != Category::maintenance || anyRisky(tasks)) {
         pendingExecutionConfirmation_ =
-            PerformanceExecutionConfirmation{platform::Uuid::random(), category, std::move(tasks)};
+            PerformanceExecutionConfirmation{platform::Uuid::random(), category, std::move(tasks),
+                                             isDryRun()};
         publish(PerformanceViewModelField::pendingExecutionConfirmation);
         return;
     }
@@ -88,7 +89,7 @@ void PerformanceOptimizationViewModel::runAllMaintenance() {
         return;
     if (anyRisky(tasks)) {
         pendingExecutionConfirmation_ = PerformanceExecutionConfirmation{
-            platform::Uuid::random(), Category::maintenance, std::move(tasks)};
+            platform::Uuid::random(), Category::maintenance, std::move(tasks), isDryRun()};
         publish(PerformanceViewModelField::pendingExecutionConfirmation);
         return;
     }

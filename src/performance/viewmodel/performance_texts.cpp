@@ -235,7 +235,25 @@ std::string title(const PerformanceExecutionConfirmation& confirmation) {
     return {};
 }
 
+namespace {
+
+std::string liveMessage(const PerformanceExecutionConfirmation& confirmation);
+
+}  // namespace
+
 std::string message(const PerformanceExecutionConfirmation& confirmation) {
+    const std::string live = liveMessage(confirmation);
+    if (!confirmation.dryRun)
+        return live;
+    return Lf("performance.execution.confirmation.dry_run_message",
+              "Dry-run test mode: every task is only checked, and nothing will actually be "
+              "changed. A live run does this: %@",
+              live);
+}
+
+namespace {
+
+std::string liveMessage(const PerformanceExecutionConfirmation& confirmation) {
     constexpr std::size_t kListed = 4;
     std::vector<std::string> titles;
     // Names from disk: what would reorder or break the sentence is spelled out.
@@ -300,7 +318,11 @@ std::string message(const PerformanceExecutionConfirmation& confirmation) {
     return {};
 }
 
+}  // namespace
+
 std::string confirmActionTitle(const PerformanceExecutionConfirmation& confirmation) {
+    if (confirmation.dryRun)
+        return L("performance.execution.confirmation.confirm_dry_run", "Start Dry Run");
     switch (confirmation.category) {
         case Category::maintenance:
             return L("performance.detail.footer.run", "Run");

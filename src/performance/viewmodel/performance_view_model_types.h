@@ -64,6 +64,9 @@ struct PerformanceExecutionConfirmation {
     platform::Uuid id = platform::Uuid::random();
     PerformanceDetailCategory category = PerformanceDetailCategory::maintenance;
     std::vector<PerformanceTask> tasks;
+    // Asked in a dry run: the question says nothing will change, and its button starts the
+    // dry run.
+    bool dryRun = false;
 
     bool operator==(const PerformanceExecutionConfirmation&) const = default;
 };

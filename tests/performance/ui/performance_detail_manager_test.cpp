@@ -274,6 +274,24 @@ TEST_F(DetailManager, HostedOutsideThePageItPutsTheConfirmationAndTheSheetOverIt
     EXPECT_FALSE(viewModel->pendingExecutionConfirmation());
     EXPECT_FALSE(viewModel->isExecutingTasks());
 
+    // Asked in a dry run, the question says nothing will change and its button says so.
+    mode = ExecutionMode::dryRun;
+    viewModel->requestExecution(Category::maintenance);
+    alert = hosted->modals()->executionAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->informativeText().startsWith("Dry-run test mode:") ||
+                alert->text().contains("Dry-run test mode:"))
+        << alert->text().toStdString() << " / " << alert->informativeText().toStdString();
+    QStringList buttons;
+    for (QAbstractButton* button : alert->buttons())
+        buttons << button->text();
+    EXPECT_TRUE(buttons.contains("Start Dry Run")) << buttons.join(", ").toStdString();
+    save(alert->grab().toImage(), "manager-dry-run-confirmation");
+    QTest::keyClick(alert, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(viewModel->isExecutingTasks());
+    mode = ExecutionMode::live;
+
     viewModel->openDisabledItemsSheet();
     settled();
     ASSERT_NE(hosted->modals()->sheet(), nullptr);
