@@ -203,7 +203,7 @@ void UninstallListRowDelegate::paintApp(QPainter& painter, const QRect& rect,
                                ? kit::systemFont(11, FontWeight::regular, FontDesign::monospaced)
                                : kit::systemFont(11, FontWeight::medium);
         painter.setFont(font);
-        // Lifted from the Part's 0.42 / 0.45 so the subtitle reads on the navy.
+        // Lifted from a faint 0.42 / 0.45 so the subtitle reads on the navy.
         painter.setPen(white(0.6));
         // The vendor or the bundle identifier, both from disk.
         const QString text = QFontMetrics(font).elidedText(

@@ -190,7 +190,7 @@ void JunkNodeFilterRowDelegate::paint(QPainter* painter, const QStyleOptionViewI
     if (node == nullptr)
         return;
     const QRectF row(option.rect);
-    const QRectF tile = row.adjusted(8, 0, -8, 0);
+    const QRectF tile = tileRect(row);
     const bool focused = node == focused_;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -206,9 +206,14 @@ void JunkNodeFilterRowDelegate::paint(QPainter* painter, const QStyleOptionViewI
     painter->restore();
 }
 
+// The row's tile, inset from the list's edges.
+QRectF JunkNodeFilterRowDelegate::tileRect(const QRectF& row) {
+    return row.adjusted(8, 0, -8, 0);
+}
+
 QRectF JunkNodeFilterRowDelegate::textRect(const QRectF& row) const {
     const double left = checkboxRect(row).right() + 10;
-    const double right = row.adjusted(8, 0, -8, 0).right() - 14;
+    const double right = tileRect(row).right() - 14;
     return {left, row.top(), right - left, row.height()};
 }
 
@@ -216,8 +221,7 @@ bool JunkNodeFilterRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* 
                                           const QStyleOptionViewItem& option,
                                           const QModelIndex& index) {
     const ScanNode* node = nodeAt_(index);
-    if (event == nullptr || view == nullptr || node == nullptr ||
-        event->type() != QEvent::ToolTip)
+    if (event == nullptr || view == nullptr || node == nullptr || event->type() != QEvent::ToolTip)
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     const QRectF text = textRect(QRectF(option.rect));
     if (!JunkNodeFilterRow::nameIsCut(text, *node, category_, node == focused_)) {

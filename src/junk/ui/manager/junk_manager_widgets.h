@@ -88,6 +88,7 @@ class JunkNodeFilterRowDelegate final : public QStyledItemDelegate {
                      const QModelIndex& index) override;
 
   private:
+    static QRectF tileRect(const QRectF& row);
     QRectF textRect(const QRectF& row) const;
     std::function<const ScanNode*(const QModelIndex&)> nodeAt_;
     JunkCleanupManagerCategory category_ = JunkCleanupManagerCategory::systemJunk;
