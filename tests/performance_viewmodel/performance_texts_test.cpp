@@ -81,9 +81,9 @@ TEST(PerformanceConfirmationTexts, ListsFourTitlesAndCountsTheRest) {
                   {platform::Uuid::random(), PerformanceDetailCategory::backgroundItems, {}}),
               "Disable and Back Up");
     // In a dry run every question says nothing will change, and its button starts the dry run.
-    for (const auto category : {PerformanceDetailCategory::maintenance,
-                                PerformanceDetailCategory::loginItems,
-                                PerformanceDetailCategory::backgroundItems}) {
+    for (const auto category :
+         {PerformanceDetailCategory::maintenance, PerformanceDetailCategory::loginItems,
+          PerformanceDetailCategory::backgroundItems}) {
         PerformanceExecutionConfirmation dry{platform::Uuid::random(), category, titled({"a"})};
         const std::string live = message(dry);
         dry.dryRun = true;

@@ -39,8 +39,8 @@ TEST(BatchReader, EveryReadComesBackOnceWithItsBytes) {
     dir.write("f.bin", bytes);
     const UniqueFd fd(::open((dir / "f.bin").c_str(), O_RDONLY | O_CLOEXEC));
     ASSERT_TRUE(fd);
-    const std::vector<Wanted> reads = {
-        {0, 4096}, {4096, 65'536}, {200'000, 50'000}, {kSize - 100, 4096}, {kSize, 10}, {7, 1}};
+    const std::vector<Wanted> reads = {{0, 4096},           {4096, 65'536}, {200'000, 50'000},
+                                       {kSize - 100, 4096}, {kSize, 10},    {7, 1}};
     for (const unsigned depth : {1u, 2u, 4u, 32u}) {
         SCOPED_TRACE(depth);
         BatchReader batch(depth);

@@ -110,7 +110,8 @@ int fittedReportHeight(int natural, int minimum, int sheetNatural, int available
 namespace {
 
 // One of two sentences, as the file names paths or not, then the support address.
-std::string pathsSentence(std::int64_t pathCount, std::pair<std::string_view, std::string_view> paths,
+std::string pathsSentence(std::int64_t pathCount,
+                          std::pair<std::string_view, std::string_view> paths,
                           std::pair<std::string_view, std::string_view> none,
                           const std::string& supportAddress) {
     const auto& [key, english] = pathCount > 0 ? paths : none;
@@ -253,9 +254,9 @@ Tier2DiagnosticsPreviewSheet::Tier2DiagnosticsPreviewSheet(const DiagnosticsPrev
         kit::setFocusRingHost(report_, frame);
         column->addWidget(frame);
 
-        QLabel* note = wrappingLabel(qtText(diagnosticsPrivacyNote(payload.notableCount,
-                                                                   supportAddress)),
-                                     11, FontWeight::medium, tertiaryTextColor(), this);
+        QLabel* note =
+            wrappingLabel(qtText(diagnosticsPrivacyNote(payload.notableCount, supportAddress)), 11,
+                          FontWeight::medium, tertiaryTextColor(), this);
         note->setObjectName(QStringLiteral("privacyNote"));
         column->addWidget(note);
     } else {

@@ -4,8 +4,8 @@
 #pragma once
 
 #include <QWidget>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 

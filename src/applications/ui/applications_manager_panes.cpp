@@ -773,9 +773,8 @@ void ExtensionsListPane::refresh() {
     followAlert(
         this, alert_, viewModel_.extensionRemovalConfirmPresented(),
         [this] {
-            const ConfirmationTexts texts =
-                extensionRemovalConfirmation(*viewModel_.extensionRemovalTarget(),
-                                             viewModel_.isDryRun());
+            const ConfirmationTexts texts = extensionRemovalConfirmation(
+                *viewModel_.extensionRemovalTarget(), viewModel_.isDryRun());
             return trashAlertSpec(texts);
         },
         [this](int chosen) {

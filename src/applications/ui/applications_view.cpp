@@ -154,9 +154,9 @@ void ApplicationsView::syncAlerts() {
     if (viewModel_.singleUninstallConfirmPresented() && singleAlert_ == nullptr) {
         kit::AlertSpec spec;
         spec.title = singleUninstallTitle(viewModel_.singleUninstallTarget());
-        spec.message = singleUninstallMessage(viewModel_.singleUninstallTarget(),
-                                              viewModel_.deselectedResources(),
-                                              viewModel_.isDryRun());
+        spec.message =
+            singleUninstallMessage(viewModel_.singleUninstallTarget(),
+                                   viewModel_.deselectedResources(), viewModel_.isDryRun());
         spec.buttons = {{removalConfirmText(uninstallActionText(), viewModel_.isDryRun()),
                          kit::AlertButton::Role::destructive, false},
                         {L("common.cancel", "Cancel"), kit::AlertButton::Role::cancel, false}};

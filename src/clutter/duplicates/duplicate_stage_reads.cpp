@@ -485,9 +485,8 @@ PlannedStageRead planned(OpenedCandidate& opened, std::int64_t keyedFrom, std::s
     plan.keyed = keyed;
     plan.from = plan.mode.direct ? keyedFrom / kDirectBlock * kDirectBlock : keyedFrom;
     const auto skip = static_cast<std::size_t>(keyedFrom - plan.from);
-    plan.length = plan.mode.direct
-                      ? (skip + keyed + kDirectBlock - 1) / kDirectBlock * kDirectBlock
-                      : keyed;
+    plan.length =
+        plan.mode.direct ? (skip + keyed + kDirectBlock - 1) / kDirectBlock * kDirectBlock : keyed;
     return plan;
 }
 
@@ -541,9 +540,9 @@ PlannedStageRead planHeadOf(OpenedCandidate& opened, const DuplicateCandidate& c
 
 }  // namespace
 
-PlannedStageRead planHeadRead(const DuplicateCandidate& candidate,
-                              const platform::PageCache& cache, FirstLook& look, HeldFiles* held,
-                              std::int64_t headLength, bool likelyUncached) {
+PlannedStageRead planHeadRead(const DuplicateCandidate& candidate, const platform::PageCache& cache,
+                              FirstLook& look, HeldFiles* held, std::int64_t headLength,
+                              bool likelyUncached) {
     // Not checked here: the stage that takes the descriptor up again checks the file.
     OpenedCandidate opened = openCandidate(
         candidate, held, false, likelyUncached && readsBlockPastCache(candidate, headLength));

@@ -179,9 +179,9 @@ inline constexpr std::size_t kPlannedReadBytes = 64 * 1024 + 4096;
 // readHeadKey's halves, for a file no stage has opened. `got` is what a read of the plan
 // into `buffer` brought (bytes, or a negative errno); with less than the keyed bytes, or
 // none, the finish reads them itself. A read file's descriptor stays in the plan.
-PlannedStageRead planHeadRead(const DuplicateCandidate& candidate,
-                              const platform::PageCache& cache, FirstLook& look, HeldFiles* held,
-                              std::int64_t headLength, bool likelyUncached);
+PlannedStageRead planHeadRead(const DuplicateCandidate& candidate, const platform::PageCache& cache,
+                              FirstLook& look, HeldFiles* held, std::int64_t headLength,
+                              bool likelyUncached);
 StageRead<std::uint64_t> finishHeadRead(const DuplicateCandidate& candidate, FirstLook& look,
                                         PlannedStageRead& plan, std::uint8_t* buffer,
                                         std::optional<std::int64_t> got);

@@ -173,8 +173,8 @@ void runStage(std::vector<std::size_t> files, const std::vector<const DuplicateC
         };
         const auto slotCount = static_cast<unsigned>(std::max<std::size_t>(depth, 1));
         const std::unique_ptr<std::uint8_t, void (*)(void*)> buffers(
-            static_cast<std::uint8_t*>(std::aligned_alloc(
-                platform::uncachedReadAlignment(), slotCount * kPlannedReadBytes)),
+            static_cast<std::uint8_t*>(std::aligned_alloc(platform::uncachedReadAlignment(),
+                                                          slotCount * kPlannedReadBytes)),
             std::free);
         if (!buffers)
             throw std::bad_alloc();
@@ -186,10 +186,8 @@ void runStage(std::vector<std::size_t> files, const std::vector<const DuplicateC
         std::vector<platform::BatchReader::Done> done;
         const auto end = [&](unsigned slot, std::optional<std::int64_t> got) {
             const std::size_t file = files[pending[slot].position];
-            slots.read[file] = finish(file, pending[slot].read,
-                                      buffers.get() + slot * kPlannedReadBytes, got)
-                                   ? 1
-                                   : 0;
+            std::uint8_t* buffer = buffers.get() + slot * kPlannedReadBytes;
+            slots.read[file] = finish(file, pending[slot].read, buffer, got) ? 1 : 0;
             pending[slot].read = {};
             free.push_back(slot);
             if (pending[slot].position % progressEvery == 0 && progress)
@@ -848,8 +846,8 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
                     cold && hashed[file]->size > kLargestUnsampledSize && !crowded[file]
                         ? ContentHasher::sampleLength
                         : kSmallFileHead;
-                return planHeadRead(*hashed[file], *pageCache, slots.looks[file], &slots.held,
-                                    head, cold);
+                return planHeadRead(*hashed[file], *pageCache, slots.looks[file], &slots.held, head,
+                                    cold);
             },
             [&](std::size_t file, PlannedStageRead& plan, std::uint8_t* buffer,
                 std::optional<std::int64_t> got) {

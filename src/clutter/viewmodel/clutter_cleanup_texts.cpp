@@ -121,8 +121,8 @@ ClutterCleanupTexts clutterCleanupTexts(const ClutterCleanupPresentation& p, boo
             texts.processedBytes = formatByteCount(p.totalBytes);
             texts.indicator = ClutterCleanupTexts::Indicator::secondsLeft;
             // A number alone beside a size reads as another count: it says it is seconds.
-            texts.indicatorText = Lpf("clutter.cleanup.indicator.seconds_left", seconds, "%lld s",
-                                      "%lld s", seconds);
+            texts.indicatorText =
+                Lpf("clutter.cleanup.indicator.seconds_left", seconds, "%lld s", "%lld s", seconds);
             break;
         }
         case Kind::running:

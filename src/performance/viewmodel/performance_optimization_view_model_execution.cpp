@@ -58,9 +58,8 @@ void PerformanceOptimizationViewModel::requestExecution(PerformanceDetailCategor
     if (tasks.empty())
         return;
     if (category != Category::maintenance || anyRisky(tasks)) {
-        pendingExecutionConfirmation_ =
-            PerformanceExecutionConfirmation{platform::Uuid::random(), category, std::move(tasks),
-                                             isDryRun()};
+        pendingExecutionConfirmation_ = PerformanceExecutionConfirmation{
+            platform::Uuid::random(), category, std::move(tasks), isDryRun()};
         publish(PerformanceViewModelField::pendingExecutionConfirmation);
         return;
     }

@@ -329,9 +329,8 @@ void useInstalledIconThemeFallback() {
     };
     if (isFull(QIcon::themeName()))
         return;
-    static const std::vector<std::string> kFullThemes = {"Adwaita", "breeze",  "gnome",
-                                                         "oxygen",  "Tango",   "elementary",
-                                                         "Papirus", "hicolor"};
+    static const std::vector<std::string> kFullThemes = {
+        "Adwaita", "breeze", "gnome", "oxygen", "Tango", "elementary", "Papirus", "hicolor"};
     const std::string theme = installedIconTheme(searchPaths, kFullThemes);
     if (theme.empty())
         return;

@@ -1182,8 +1182,8 @@ void SmartCareTaskCard::drawContent(QPainter& painter) {
     const QRectF footer = result_.footerBox;
     const QRectF statusBox(footer.left(), footer.bottom() - statusHeight, footer.width(),
                            statusHeight);
-    drawLine(status, statusFont, secondary, statusBox,
-             Qt::AlignLeft | Qt::AlignVCenter, Qt::ElideRight);
+    drawLine(status, statusFont, secondary, statusBox, Qt::AlignLeft | Qt::AlignVCenter,
+             Qt::ElideRight);
     const FittedResult result =
         fitResult(qtText(resultLine(*module_)), compact ? 26 : 30, 0.75, footer.width());
     drawWrapped(painter, qtText(resultLine(*module_)), result.font, primary,

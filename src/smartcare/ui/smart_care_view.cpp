@@ -527,8 +527,8 @@ void SmartCareView::paintEvent(QPaintEvent*) {
     // The title is drawn once, sharp, with room around it for its blur.
     const double margin = 2 * kTitleBlur;
     const double ratio = kit::paintedRatio(*this);
-    const std::string key = title_ + (titleLarge_ ? "/L/" : "/s/") + std::to_string(width()) +
-                            "/" + std::to_string(ratio);
+    const std::string key = title_ + (titleLarge_ ? "/L/" : "/s/") + std::to_string(width()) + "/" +
+                            std::to_string(ratio);
     if (key != titleImageKey_) {
         titleImageKey_ = key;
         titleImage_ = QImage(QSizeF(width() * ratio, (lineHeight + 2 * margin) * ratio).toSize(),

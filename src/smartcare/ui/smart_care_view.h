@@ -7,8 +7,8 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
-#include <QRectF>
 #include <QPointer>
+#include <QRectF>
 #include <QWidget>
 #include <array>
 #include <functional>

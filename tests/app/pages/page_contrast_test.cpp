@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "support_qt/text_runs.h"
 #include "app/pages/product_window_pages.h"
 #include "scan/execution_mode.h"
 #include "smartcare/ui/smart_care_card_parts.h"
@@ -25,6 +24,7 @@
 #include "smartcare/ui/smart_care_view.h"
 #include "support/app_bundle_fixture.h"
 #include "support/contrast.h"
+#include "support_qt/text_runs.h"
 
 namespace brivane::app {
 namespace {

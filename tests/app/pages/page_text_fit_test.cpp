@@ -20,7 +20,6 @@
 
 #include "app/kit/kit_font.h"
 #include "app/kit/painting.h"
-#include "support_qt/text_runs.h"
 #include "app/pages/product_window_pages.h"
 #include "app/shell/ui/hero_action_button.h"
 #include "app/shell/ui/sidebar_view.h"
@@ -41,6 +40,7 @@
 #include "smartcare/ui/smart_care_view.h"
 #include "support/app_bundle_fixture.h"
 #include "support_qt/text_fit.h"
+#include "support_qt/text_runs.h"
 
 namespace brivane::app {
 namespace {

@@ -353,9 +353,10 @@ TEST(ManagerConfirmationTest, LeftoversAndExtensionTexts) {
     EXPECT_EQ(extensionRemovalConfirmation(system, false).title, "Move \"X.prefPane\" to Trash?");
     EXPECT_NE(extensionRemovalConfirmation(system, false).message.find("administrator's Trash"),
               std::string::npos);
-    EXPECT_NE(extensionRemovalConfirmation(mvExtension("/u/X.plugin", ExtensionKind::other, 1), false)
-                  .message.find("can be restored from Trash"),
-              std::string::npos);
+    EXPECT_NE(
+        extensionRemovalConfirmation(mvExtension("/u/X.plugin", ExtensionKind::other, 1), false)
+            .message.find("can be restored from Trash"),
+        std::string::npos);
 }
 
 TEST(ManagerConfirmationTest, EveryRemovalQuestionSaysADryRunMovesNothing) {
@@ -396,7 +397,8 @@ TEST(ManagerConfirmationTest, EveryRemovalQuestionSaysADryRunMovesNothing) {
                 q.message.find("nothing will be moved to Trash") != std::string::npos;
             EXPECT_EQ(saysNothing, dryRun) << q.message;
             EXPECT_NE(q.message.find("Trash"), std::string::npos) << q.message;
-            // A dry run asks nothing of the helper, so it does not say where the helper puts things.
+            // A dry run asks nothing of the helper, so it does not say where the helper puts
+            // things.
             EXPECT_EQ(q.message.find("administrator's Trash") != std::string::npos,
                       q.helperWhenLive && !dryRun)
                 << q.message;

@@ -915,8 +915,8 @@ TEST(ExactDuplicatesStages, SmallFilesNobodyHadCachedAreSortedPastTheCache) {
     TempDir dir;
     std::vector<std::string> paths;
     for (int i = 0; i < 12; ++i)
-        paths.push_back(testing::writePattern(dir / ("other" + std::to_string(i) + ".bin"),
-                                              30'001, static_cast<std::uint32_t>(50 + i)));
+        paths.push_back(testing::writePattern(dir / ("other" + std::to_string(i) + ".bin"), 30'001,
+                                              static_cast<std::uint32_t>(50 + i)));
     const std::string copy = testing::patternBytes(30'001, 1);
     for (const char* name : {"copy1.bin", "copy2.bin"})
         paths.push_back(testing::writeFileAt(dir / name, copy));
@@ -935,13 +935,13 @@ TEST(ExactDuplicatesStages, SmallFilesNobodyHadCachedAreSortedPastTheCache) {
         // Whether any file had pages cached when a stage's progress went.
         bool cachedDuringScan = false;
         platform::ScopedTraceCapture capture;
-        const auto result =
-            ExactDuplicatesScanTask({FileURL(dir.path(), true), true},
-                                    ClutterCancellationToken::make(), limits, cache)
-                .scanGroups([&](const std::string&) {
-                    for (const std::string& path : paths)
-                        cachedDuringScan = cachedDuringScan || pagesResident(path, 30'001);
-                });
+        const auto result = ExactDuplicatesScanTask({FileURL(dir.path(), true), true},
+                                                    ClutterCancellationToken::make(), limits, cache)
+                                .scanGroups([&](const std::string&) {
+                                    for (const std::string& path : paths)
+                                        cachedDuringScan =
+                                            cachedDuringScan || pagesResident(path, 30'001);
+                                });
         EXPECT_EQ(exactNames(result),
                   (std::set<std::set<std::string>>{{"copy1.bin", "copy2.bin"}}));
         EXPECT_EQ(traceLine(capture, "clutter.exactdup.block"),
@@ -966,8 +966,8 @@ TEST(ExactDuplicatesStages, CrowdedLargeFilesOutOfTheCacheAreSortedByAFirstBlock
     constexpr std::size_t kSize = 300'003;
     std::vector<std::string> others;
     for (int i = 0; i < 10; ++i)
-        others.push_back(testing::writePattern(dir / ("other" + std::to_string(i) + ".bin"),
-                                               kSize, static_cast<std::uint32_t>(50 + i)));
+        others.push_back(testing::writePattern(dir / ("other" + std::to_string(i) + ".bin"), kSize,
+                                               static_cast<std::uint32_t>(50 + i)));
     // Alike in the first 4 KiB, apart further into the head.
     const std::string h = testing::patternBytes(kSize, 1);
     testing::writeFileAt(dir / "h1.bin", h);

@@ -295,7 +295,8 @@ TEST_F(PerformanceScreens, TheSmallCardsCapTheirTitleAndTheLoginIconCastsItsShad
     ASSERT_NE(title, nullptr);
     // The count's sentence reads whole, on the third line the card has room for.
     title->setText(QStringLiteral("Found 3 background items"));
-    EXPECT_FALSE(title->isCut(title->width())) << title->lines(title->width()).join(' ').toStdString();
+    EXPECT_FALSE(title->isCut(title->width()))
+        << title->lines(title->width()).join(' ').toStdString();
     title->setText(
         QStringLiteral("Found 12,345 background items, far more than a card can "
                        "hold on three lines of its width"));

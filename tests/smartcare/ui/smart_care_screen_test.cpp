@@ -11,14 +11,14 @@
 #include <set>
 
 #include "smart_care_ui_test_support.h"
-#include "support/contrast.h"
-#include "support_qt/pixel_compare.h"
-#include "support_qt/text_runs.h"
 #include "smartcare/ui/smart_care_card_parts.h"
 #include "smartcare/ui/smart_care_task_card.h"
 #include "smartcare/ui/smart_care_view.h"
 #include "smartcare/viewmodel/smart_care_card_arrangement.h"
 #include "smartcare/viewmodel/smart_care_card_texts.h"
+#include "support/contrast.h"
+#include "support_qt/pixel_compare.h"
+#include "support_qt/text_runs.h"
 
 namespace brivane::smartcare::ui {
 namespace {
@@ -124,8 +124,8 @@ TEST_F(SmartCareScreenTest, AWholeRunFromIdleToDone) {
     EXPECT_TRUE(rig_.scanner->showCleaningLog());
 }
 
-// While each module scans, in review, while one cleans and when done, every text the screen and its cards draw
-// reads on what lies behind it on the themed stage: 4.5:1, 3:1 for large titles.
+// While each module scans, in review, while one cleans and when done, every text the screen and its
+// cards draw reads on what lies behind it on the themed stage: 4.5:1, 3:1 for large titles.
 TEST_F(SmartCareScreenTest, TheRunningScreensTextsRead) {
     if (QGuiApplication::primaryScreen()->devicePixelRatio() < 1) {
         GTEST_SKIP() << "below a pixel ratio of 1 Qt draws a point to a pixel and clips each "
@@ -193,8 +193,8 @@ TEST_F(SmartCareScreenTest, TheRunningScreensTextsRead) {
     ASSERT_TRUE(rig_.startCleaningHeld());
     rig_.module(rig_.scanner->state().text)
         ->module()
-        ->setCleaningProgress(CleaningProgress::working(
-            "com.example.app.cache.db", 1'500'000'000, FileIcon{platform::FileURL("/h/x.db")}));
+        ->setCleaningProgress(CleaningProgress::working("com.example.app.cache.db", 1'500'000'000,
+                                                        FileIcon{platform::FileURL("/h/x.db")}));
     expectReadable("cleaning");
     rig_.scheduler.setBackgroundHeld(false);
     while (rig_.scheduler.runOneHeldBackground()) {

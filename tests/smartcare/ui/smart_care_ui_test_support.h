@@ -148,8 +148,7 @@ class ScannerRig {
                 }
             });
         scanner->runSelectedActions();
-        return advanceUntil(
-            [&] { return scanner->state().is(SmartCareState::Case::cleaning); });
+        return advanceUntil([&] { return scanner->state().is(SmartCareState::Case::cleaning); });
     }
     bool advanceUntil(const std::function<bool()>& done) {
         return scheduler.advanceUntil(done, std::chrono::hours(1));
