@@ -1,8 +1,16 @@
 #include "platform/plist/plist_value.h"
 
+#include <cmath>
+#include <limits>
+
 namespace brivane::platform {
 
 namespace {
+
+using DateClock = std::chrono::system_clock;
+using DateTicks = DateClock::duration;
+static_assert(DateTicks::period::num == 1, "time_point ticks must be fractions of a second");
+constexpr std::int64_t kDateTicksPerSecond = DateTicks::period::den;
 
 const char* typeName(PlistType type) {
     switch (type) {
@@ -22,6 +30,8 @@ const char* typeName(PlistType type) {
             return "array";
         case PlistType::dictionary:
             return "dictionary";
+        case PlistType::uid:
+            return "UID";
     }
     return "unknown";
 }
@@ -36,6 +46,44 @@ auto& access(Storage& storage, PlistType actual, PlistType wanted) {
 }
 
 }  // namespace
+
+PlistDate PlistDate::fromAbsoluteTime(double seconds) {
+    if (std::isnan(seconds))
+        throw PlistError("Date is not a number.");
+    return PlistDate(seconds);
+}
+
+PlistDate PlistDate::fromTimePoint(DateClock::time_point time) {
+    // Whole seconds apart from the fraction, so the ends of the range do not overflow.
+    const std::int64_t ticks = time.time_since_epoch().count();
+    std::int64_t whole = ticks / kDateTicksPerSecond;
+    std::int64_t remainder = ticks % kDateTicksPerSecond;
+    if (remainder < 0) {
+        remainder += kDateTicksPerSecond;
+        whole -= 1;
+    }
+    return PlistDate(static_cast<double>(whole - kUnixSecondsAtReference) +
+                     static_cast<double>(remainder) / static_cast<double>(kDateTicksPerSecond));
+}
+
+DateClock::time_point PlistDate::timePoint() const {
+    constexpr std::int64_t maxWhole =
+        std::numeric_limits<DateTicks::rep>::max() / kDateTicksPerSecond - 1 -
+        kUnixSecondsAtReference;
+    constexpr std::int64_t minWhole =
+        std::numeric_limits<DateTicks::rep>::min() / kDateTicksPerSecond + 1 -
+        kUnixSecondsAtReference;
+    if (seconds_ >= static_cast<double>(maxWhole))
+        return DateClock::time_point::max();
+    if (seconds_ <= static_cast<double>(minWhole))
+        return DateClock::time_point::min();
+    const double whole = std::floor(seconds_);
+    const auto micros = static_cast<std::int64_t>(std::llround((seconds_ - whole) * 1e6));
+    return DateClock::time_point(
+        DateTicks((static_cast<std::int64_t>(whole) + kUnixSecondsAtReference) *
+                  kDateTicksPerSecond) +
+        std::chrono::duration_cast<DateTicks>(std::chrono::microseconds(micros)));
+}
 
 std::string PlistInteger::toString() const {
     return fitsSigned() ? std::to_string(signedValue()) : std::to_string(unsignedValue());
@@ -70,6 +118,10 @@ const PlistDictionary& PlistValue::dictionary() const {
 }
 PlistDictionary& PlistValue::dictionary() {
     return access<PlistDictionary>(storage_, type(), PlistType::dictionary);
+}
+
+PlistUid PlistValue::uid() const {
+    return access<PlistUid>(storage_, type(), PlistType::uid);
 }
 
 const PlistValue* PlistValue::find(std::string_view key) const {
