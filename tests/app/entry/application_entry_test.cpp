@@ -5,6 +5,7 @@
 #include "app/application_entry.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <QAbstractButton>
@@ -24,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "app/core/model_container.h"
+#include "app/core/startup_notices.h"
 #include "app/kit/focus_ring.h"
 #include "app/main_window.h"
 #include "app/preferences/release_feed.h"
@@ -38,6 +41,7 @@
 #include "platform/service/service_manager.h"
 #include "support/app_bundle_fixture.h"
 #include "support/fixture_tree.h"
+#include "support/forked_child.h"
 #include "support/temp_dir.h"
 #include "support_net/loopback_https_server.h"
 
@@ -124,6 +128,32 @@ bool tabTo(QWidget* target, int limit = 120) {
     return QApplication::focusWidget() == target;
 }
 
+// Waits for start-up's notice of kept files, checks it names each of `kept`, keeps its
+// picture under `picture` and answers it; false when it never showed.
+bool answerKeptFilesNotice(MainWindow& window, const std::vector<std::string>& kept,
+                           const std::string& picture) {
+    QMessageBox* notice = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return (notice = alertOn(window, "Some of Brivane's files could not be read")) !=
+                   nullptr;
+        },
+        kPatienceMs));
+    if (notice == nullptr)
+        return false;
+    for (const std::string& path : kept)
+        EXPECT_TRUE(notice->informativeText().contains(QString::fromStdString(path))) << path;
+    QImage image = window.grab().toImage();
+    QPainter painter(&image);
+    painter.drawImage((image.width() - notice->width()) / 2, 120, notice->grab().toImage());
+    painter.end();
+    const auto folder = std::filesystem::path(BRIVANE_TEST_ARTIFACTS);
+    std::filesystem::create_directories(folder);
+    image.save(QString::fromStdString((folder / picture).string()));
+    notice->buttons().front()->click();
+    return true;
+}
+
 TEST(ApplicationEntry, StartsItsServicesAndTheKeyboardReachesTheWindow) {
     testing::ScopedHome home;
     // Every system location the features scan is an empty folder of the test's own.
@@ -208,28 +238,8 @@ TEST(ApplicationEntry, StartsItsServicesAndTheKeyboardReachesTheWindow) {
             std::ifstream in(settingsKept.front(), std::ios::binary);
             EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damagedSettings);
         }
-        QMessageBox* notice = nullptr;
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                return (notice = alertOn(window, "Some of Brivane's files could not be read")) !=
-                       nullptr;
-            },
-            kPatienceMs));
-        if (notice != nullptr) {
-            EXPECT_TRUE(
-                notice->informativeText().contains(QString::fromStdString(settingsKept.front())));
-            EXPECT_TRUE(
-                notice->informativeText().contains(QString::fromStdString(storeKept.front())));
-            QImage picture = window.grab().toImage();
-            QPainter painter(&picture);
-            painter.drawImage((picture.width() - notice->width()) / 2, 120,
-                              notice->grab().toImage());
-            painter.end();
-            const auto folder = std::filesystem::path(BRIVANE_TEST_ARTIFACTS);
-            std::filesystem::create_directories(folder);
-            picture.save(QString::fromStdString((folder / "entry_startup_notice.png").string()));
-            notice->buttons().front()->click();
-        }
+        answerKeptFilesNotice(window, {settingsKept.front(), storeKept.front()},
+                              "entry_startup_notice.png");
         EXPECT_TRUE(std::filesystem::exists(preferences));
 
         // The automatic check ran without being asked, and its newer release is offered
@@ -340,6 +350,62 @@ TEST(ApplicationEntry, StartsItsServicesAndTheKeyboardReachesTheWindow) {
     char* argv[] = {program.data(), nullptr};
     EXPECT_EQ(runApplication(1, argv, std::move(seams)), 0);
     EXPECT_TRUE(reachedTheEnd);
+}
+
+// A start that set the damaged settings and store aside and was killed before its window
+// showed: the next start finds the kept files on disk, names them once, and no later
+// start names them again.
+TEST(ApplicationEntry, FilesAStartKilledBeforeItsNoticeKeptAreToldOfAtTheNext) {
+    testing::ScopedHome home;
+    testing::ScopedSystemRoot systemRoot;
+    const std::string run = home.dir().mkdir("run");
+    ::chmod(run.c_str(), 0700);
+    testing::ScopedEnvironmentVariable runtime("XDG_RUNTIME_DIR", run);
+    home.dir().write("Library/Preferences/com.brivane.mac.plist", "bplist00\xd1\x01\x02");
+    home.dir().write("Library/Application Support/Brivane/default.store", "not a database");
+    const testing::ForkedChildResult killed = testing::runInForkedChild({}, [] {
+        platform::UserDefaults::standard().keepUnreadableFile();
+        openScanRecordStore(defaultModelStorePath(), platform::wallNow());
+        ::raise(SIGKILL);
+        return std::string("not killed");
+    });
+    ASSERT_FALSE(killed.exitedNormally);
+    ASSERT_EQ(killed.output, "");
+    const auto keptIn = [&](const std::string& folder) {
+        std::vector<std::string> kept;
+        for (const auto& entry : std::filesystem::directory_iterator(home.path() + folder)) {
+            if (entry.path().filename().string().find(".unreadable-") != std::string::npos)
+                kept.push_back(entry.path().string());
+        }
+        return kept;
+    };
+    const auto settingsKept = keptIn("/Library/Preferences");
+    const auto storeKept = keptIn("/Library/Application Support/Brivane");
+    ASSERT_EQ(settingsKept.size(), 1u);
+    ASSERT_EQ(storeKept.size(), 1u);
+    // No check for updates reaches out from here.
+    ASSERT_TRUE(
+        platform::UserDefaults::standard().setBool("selfUpdate.automaticallyChecks", false));
+
+    ApplicationSeams seams;
+    seams.services.serviceManager = std::make_shared<RecordingServiceManager>();
+    bool told = false;
+    seams.windowShown = [&](MainWindow& window) {
+        QTimer::singleShot(4 * kPatienceMs, qApp, [] { QCoreApplication::exit(1); });
+        told = answerKeptFilesNotice(window, {settingsKept.front(), storeKept.front()},
+                                     "entry_startup_notice_after_a_killed_start.png");
+        QCoreApplication::exit(0);
+    };
+    std::string program = "brivane";
+    char* argv[] = {program.data(), nullptr};
+    EXPECT_EQ(runApplication(1, argv, std::move(seams)), 0);
+    EXPECT_TRUE(told);
+    // Named once: the next start has nothing to say of them.
+    const StartupFindings next =
+        findStartupFindings(platform::UserDefaults::standard(), defaultModelStorePath());
+    EXPECT_EQ(next, StartupFindings{});
+    EXPECT_EQ(keptIn("/Library/Preferences"), settingsKept);
+    EXPECT_EQ(keptIn("/Library/Application Support/Brivane"), storeKept);
 }
 
 }  // namespace
