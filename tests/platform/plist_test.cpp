@@ -338,8 +338,11 @@ TEST(Plist, DatesAndUidsKeepWhatPlistlibWrote) {
     const PlistDate distantFuture = absolute(63113904000.0);
     EXPECT_EQ(distantFuture.timePoint(), std::chrono::system_clock::time_point::max());
     EXPECT_EQ(absolute(-63114076800.0).timePoint(), std::chrono::system_clock::time_point::min());
-    EXPECT_EQ(PlistDate::fromTimePoint(utc(2024, 5, 6, 7, 8, 9) + 123456us).timePoint(),
-              utc(2024, 5, 6, 7, 8, 9) + 123456us);
+    // A time point stays exact to the nanosecond; seconds read give the plainest time
+    // point that holds them, as plistlib's microseconds.
+    const auto nanoseconds = utc(2026, 12, 17, 9, 30, 0) + 123456789ns;
+    EXPECT_EQ(PlistValue(nanoseconds).date().timePoint(), nanoseconds);
+    EXPECT_EQ(absolute(736672089.123456).timePoint(), utc(2024, 5, 6, 7, 8, 9) + 123456us);
     // The platform's distant past (0000-12-30) still fits XML's four digits; a date
     // beyond them is refused there and kept in binary.
     const PlistValue distantPast = absolute(-63114076800.0);

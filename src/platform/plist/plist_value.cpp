@@ -1,6 +1,7 @@
 #include "platform/plist/plist_value.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace brivane::platform {
@@ -47,13 +48,9 @@ auto& access(Storage& storage, PlistType actual, PlistType wanted) {
 
 }  // namespace
 
-PlistDate PlistDate::fromAbsoluteTime(double seconds) {
-    if (std::isnan(seconds))
-        throw PlistError("Date is not a number.");
-    return PlistDate(seconds);
-}
+namespace {
 
-PlistDate PlistDate::fromTimePoint(DateClock::time_point time) {
+double absoluteTimeOf(DateClock::time_point time) {
     // Whole seconds apart from the fraction, so the ends of the range do not overflow.
     const std::int64_t ticks = time.time_since_epoch().count();
     std::int64_t whole = ticks / kDateTicksPerSecond;
@@ -62,27 +59,60 @@ PlistDate PlistDate::fromTimePoint(DateClock::time_point time) {
         remainder += kDateTicksPerSecond;
         whole -= 1;
     }
-    return PlistDate(static_cast<double>(whole - kUnixSecondsAtReference) +
-                     static_cast<double>(remainder) / static_cast<double>(kDateTicksPerSecond));
+    return static_cast<double>(whole - PlistDate::kUnixSecondsAtReference) +
+           static_cast<double>(remainder) / static_cast<double>(kDateTicksPerSecond);
+}
+
+// The time point nearest `seconds` in steps of `step`, clamped to the range.
+template <typename Step>
+DateClock::time_point nearestTimePoint(double seconds) {
+    constexpr std::int64_t maxWhole =
+        std::numeric_limits<DateTicks::rep>::max() / kDateTicksPerSecond - 1 -
+        PlistDate::kUnixSecondsAtReference;
+    constexpr std::int64_t minWhole =
+        std::numeric_limits<DateTicks::rep>::min() / kDateTicksPerSecond + 1 -
+        PlistDate::kUnixSecondsAtReference;
+    if (seconds >= static_cast<double>(maxWhole))
+        return DateClock::time_point::max();
+    if (seconds <= static_cast<double>(minWhole))
+        return DateClock::time_point::min();
+    const double whole = std::floor(seconds);
+    const auto steps = static_cast<std::int64_t>(
+        std::llround((seconds - whole) * static_cast<double>(Step::period::den)));
+    return DateClock::time_point(
+        DateTicks((static_cast<std::int64_t>(whole) + PlistDate::kUnixSecondsAtReference) *
+                  kDateTicksPerSecond) +
+        std::chrono::duration_cast<DateTicks>(Step(steps)));
+}
+
+bool sameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+}  // namespace
+
+PlistDate PlistDate::fromAbsoluteTime(double seconds) {
+    if (std::isnan(seconds))
+        throw PlistError("Date is not a number.");
+    // The plainest time point that gives the very seconds back.
+    for (const DateClock::time_point time : {nearestTimePoint<std::chrono::microseconds>(seconds),
+                                             nearestTimePoint<std::chrono::nanoseconds>(seconds)}) {
+        if (sameBits(absoluteTimeOf(time), seconds))
+            return PlistDate(time);
+    }
+    return PlistDate(seconds);
+}
+
+double PlistDate::absoluteTime() const {
+    if (const auto* time = std::get_if<TimePoint>(&value_))
+        return absoluteTimeOf(*time);
+    return std::get<double>(value_);
 }
 
 DateClock::time_point PlistDate::timePoint() const {
-    constexpr std::int64_t maxWhole =
-        std::numeric_limits<DateTicks::rep>::max() / kDateTicksPerSecond - 1 -
-        kUnixSecondsAtReference;
-    constexpr std::int64_t minWhole =
-        std::numeric_limits<DateTicks::rep>::min() / kDateTicksPerSecond + 1 -
-        kUnixSecondsAtReference;
-    if (seconds_ >= static_cast<double>(maxWhole))
-        return DateClock::time_point::max();
-    if (seconds_ <= static_cast<double>(minWhole))
-        return DateClock::time_point::min();
-    const double whole = std::floor(seconds_);
-    const auto micros = static_cast<std::int64_t>(std::llround((seconds_ - whole) * 1e6));
-    return DateClock::time_point(
-        DateTicks((static_cast<std::int64_t>(whole) + kUnixSecondsAtReference) *
-                  kDateTicksPerSecond) +
-        std::chrono::duration_cast<DateTicks>(std::chrono::microseconds(micros)));
+    if (const auto* time = std::get_if<TimePoint>(&value_))
+        return *time;
+    return nearestTimePoint<std::chrono::nanoseconds>(std::get<double>(value_));
 }
 
 std::string PlistInteger::toString() const {

@@ -69,27 +69,31 @@ using PlistData = std::vector<std::uint8_t>;
 
 // A date as property lists hold it: seconds since 2001-01-01 00:00:00 UTC, a double. That
 // reaches far past what a system_clock time point can (the platform's distant future is
-// 4001-01-01), so the seconds are kept as read and only a time point asked for is clamped.
+// 4001-01-01). A date is held as a time point, exact to the nanosecond, when one gives
+// back the very seconds it came from, else as those seconds; so a file read and written
+// again holds the same, and only a time point asked for is clamped.
 class PlistDate {
   public:
+    using TimePoint = std::chrono::system_clock::time_point;
     // 2001-01-01 00:00:00 UTC on the Unix clock.
     static constexpr std::int64_t kUnixSecondsAtReference = 978307200;
 
     constexpr PlistDate() = default;
-    // Any number but NaN (PlistError), infinities included.
+    // Any number but NaN (PlistError), infinities included. A time point that gives these
+    // seconds back is kept (to the microsecond where that does).
     static PlistDate fromAbsoluteTime(double seconds);
-    // Exact to the microsecond for the dates a time point holds.
-    static PlistDate fromTimePoint(std::chrono::system_clock::time_point time);
+    static PlistDate fromTimePoint(TimePoint time) { return PlistDate(time); }
 
-    constexpr double absoluteTime() const { return seconds_; }
-    // Rounded to the microsecond; clamped to the time point's range.
-    std::chrono::system_clock::time_point timePoint() const;
+    double absoluteTime() const;
+    // Clamped to the time point's range.
+    TimePoint timePoint() const;
 
-    friend constexpr bool operator==(const PlistDate&, const PlistDate&) = default;
+    friend bool operator==(const PlistDate&, const PlistDate&) = default;
 
   private:
-    constexpr explicit PlistDate(double seconds) : seconds_(seconds) {}
-    double seconds_ = 0;
+    constexpr explicit PlistDate(std::variant<TimePoint, double> value) : value_(value) {}
+    std::variant<TimePoint, double> value_ =
+        TimePoint(std::chrono::seconds(kUnixSecondsAtReference));
 };
 
 // A keyed archive's reference to another of its objects: a type of its own in binary
