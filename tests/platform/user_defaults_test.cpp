@@ -234,9 +234,12 @@ std::string describe(const std::string& path) {
 const std::string kGoodSettings =
     writeBinaryPropertyList(PlistValue(PlistDictionary{{"theme", "dark"}}));
 
-// Takes every free descriptor, as a busy scan might; closing them gives them back. The
-// undefined-behaviour checks of the test build look at an exception's type through a
-// pipe the first time they meet it, so a read that fails is met once before.
+// A child's open-file limit that leaves this many descriptors free.
+constexpr unsigned long kFewFreeDescriptors = 4;
+
+// Takes every descriptor the limit leaves free, as a busy scan might; closing them gives
+// them back. The undefined-behaviour checks of the test build look at an exception's type
+// through a pipe the first time they meet it, so a read that fails is met once before.
 std::vector<int> takeEveryDescriptor() {
     (void)UserDefaults("/").readFailure();
     std::vector<int> taken;
@@ -306,8 +309,10 @@ TEST(UserDefaults, AFileTheSystemDidNotHandOverIsLeftAsItIsAndEveryWriteSaysWhy)
         const std::string before = describe(path);
         const auto entries = entriesIn(dir.path());
 
-        const testing::ForkedChildResult result =
-            testing::runInForkedChild({c.user, std::nullopt, std::nullopt}, [&] {
+        const testing::ForkedChildResult result = testing::runInForkedChild(
+            {c.user, std::nullopt,
+             c.noFreeDescriptor ? std::optional(kFewFreeDescriptors) : std::nullopt},
+            [&] {
                 UserDefaults defaults(path);
                 if (c.noFreeDescriptor)
                     takeEveryDescriptor();
@@ -329,19 +334,20 @@ TEST(UserDefaults, ChangesMadeWhileTheFileCouldNotBeReadGoOverItOnceItReads) {
     const std::string path = dir.write(
         "com.brivane.mac.plist",
         writeBinaryPropertyList(PlistValue(PlistDictionary{{"theme", "dark"}, {"gone", 1}})));
-    const testing::ForkedChildResult result = testing::runInForkedChild({}, [&] {
-        UserDefaults defaults(path);
-        const std::vector<int> taken = takeEveryDescriptor();
-        std::string out = defaults.setString("a", "1") ? "a saved" : "a not saved";
-        out += defaults.removeObjectForKey("gone") ? ", gone removed" : ", gone not removed";
-        out += ", a=" + defaults.stringForKey("a").value_or("none");
-        for (const int fd : taken)
-            ::close(fd);
-        // Read at last: the file's values, with both changes over them, are written.
-        out += defaults.setString("b", "2") ? ", b saved" : ", b not saved";
-        out += ", theme=" + defaults.stringForKey("theme").value_or("none");
-        return out;
-    });
+    const testing::ForkedChildResult result =
+        testing::runInForkedChild({std::nullopt, std::nullopt, kFewFreeDescriptors}, [&] {
+            UserDefaults defaults(path);
+            const std::vector<int> taken = takeEveryDescriptor();
+            std::string out = defaults.setString("a", "1") ? "a saved" : "a not saved";
+            out += defaults.removeObjectForKey("gone") ? ", gone removed" : ", gone not removed";
+            out += ", a=" + defaults.stringForKey("a").value_or("none");
+            for (const int fd : taken)
+                ::close(fd);
+            // Read at last: the file's values, with both changes over them, are written.
+            out += defaults.setString("b", "2") ? ", b saved" : ", b not saved";
+            out += ", theme=" + defaults.stringForKey("theme").value_or("none");
+            return out;
+        });
     EXPECT_EQ(result.output, "a not saved, gone not removed, a=1, b saved, theme=dark");
     EXPECT_EQ(readPropertyListFile(path),
               PlistValue(PlistDictionary{{"theme", "dark"}, {"a", "1"}, {"b", "2"}}));

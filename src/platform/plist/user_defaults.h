@@ -1,12 +1,12 @@
 // The application's user defaults: a dictionary of small settings kept as the binary
 // property list ~/Library/Preferences/com.brivane.mac.plist and rewritten atomically on
 // every change. When that path is a symbolic link, the file it leads to is read and
-// rewritten, and the link stays. A file that was read whole but does not hold settings is
-// never written over: before the first change it is kept beside itself under a dated
-// name. A file the system did not hand over (no free descriptor, no memory, an I/O error,
-// no permission, not a regular file) is left as it is and tried again at the next access;
-// until it reads, changes hold for this process only and every write fails, saying why.
-// Thread-safe.
+// rewritten, and the link stays. A file that was read but does not hold settings (damaged,
+// cut short, not a dictionary, larger than settings ever are) is never written over: before
+// the first change it is kept beside itself under a dated name. A file the system did not hand over
+// (no free descriptor, no memory, an I/O error, no permission, not a regular file) is left as it is
+// and tried again at the next access; until it reads, changes hold for this process only and every
+// write fails, saying why. Thread-safe.
 #pragma once
 
 #include <cstdint>

@@ -5,7 +5,6 @@
 #include "app/application_entry.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 
 #include <QAbstractButton>
@@ -25,8 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/model_container.h"
-#include "app/core/startup_notices.h"
+#include "app/entry/entry_test_support.h"
 #include "app/kit/focus_ring.h"
 #include "app/main_window.h"
 #include "app/preferences/release_feed.h"
@@ -41,46 +39,13 @@
 #include "platform/service/service_manager.h"
 #include "support/app_bundle_fixture.h"
 #include "support/fixture_tree.h"
-#include "support/forked_child.h"
 #include "support/temp_dir.h"
 #include "support_net/loopback_https_server.h"
 
 namespace brivane::app {
 namespace {
 
-// Only a net for a broken build: each wait ends as soon as what it waits for happens.
-constexpr int kPatienceMs = 20'000;
-
-// Stands in for systemd and pkexec: it records what is asked of it and registers at once.
-class RecordingServiceManager final : public platform::ServiceManager {
-  public:
-    platform::DaemonServiceState status(const platform::DaemonService&) override {
-        std::lock_guard lock(mutex_);
-        calls_.push_back("status");
-        return {registered_ ? platform::DaemonServiceStatus::enabled
-                            : platform::DaemonServiceStatus::notRegistered,
-                {}};
-    }
-    void registerDaemon(const platform::DaemonService& service) override {
-        std::lock_guard lock(mutex_);
-        calls_.push_back("register " + service.plistName);
-        registered_ = true;
-    }
-    void unregisterDaemon(const platform::DaemonService&) override {
-        std::lock_guard lock(mutex_);
-        calls_.push_back("unregister");
-        registered_ = false;
-    }
-    std::vector<std::string> calls() const {
-        std::lock_guard lock(mutex_);
-        return calls_;
-    }
-
-  private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> calls_;
-    bool registered_ = false;
-};
+using namespace entry_testing;
 
 std::string appcast(const std::string& notesURL) {
     return "<?xml version=\"1.0\"?>\n"
@@ -95,16 +60,6 @@ std::string appcast(const std::string& notesURL) {
            "<item><title>Beta</title><sparkle:channel>beta</sparkle:channel>"
            "<sparkle:shortVersionString>10.0</sparkle:shortVersionString></item>"
            "</channel></rss>";
-}
-
-// The visible alert over the window whose title starts with `title`.
-QMessageBox* alertOn(QWidget& window, const QString& title) {
-    for (auto* box : window.findChildren<QMessageBox*>()) {
-        if (box->isVisible() && box->text().startsWith(title)) {
-            return box;
-        }
-    }
-    return nullptr;
 }
 
 QAbstractButton* buttonOf(QMessageBox* box, const QString& text) {
@@ -126,32 +81,6 @@ bool tabTo(QWidget* target, int limit = 120) {
         QTest::keyClick(focus, Qt::Key_Tab);
     }
     return QApplication::focusWidget() == target;
-}
-
-// Waits for start-up's notice of kept files, checks it names each of `kept`, keeps its
-// picture under `picture` and answers it; false when it never showed.
-bool answerKeptFilesNotice(MainWindow& window, const std::vector<std::string>& kept,
-                           const std::string& picture) {
-    QMessageBox* notice = nullptr;
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            return (notice = alertOn(window, "Some of Brivane's files could not be read")) !=
-                   nullptr;
-        },
-        kPatienceMs));
-    if (notice == nullptr)
-        return false;
-    for (const std::string& path : kept)
-        EXPECT_TRUE(notice->informativeText().contains(QString::fromStdString(path))) << path;
-    QImage image = window.grab().toImage();
-    QPainter painter(&image);
-    painter.drawImage((image.width() - notice->width()) / 2, 120, notice->grab().toImage());
-    painter.end();
-    const auto folder = std::filesystem::path(BRIVANE_TEST_ARTIFACTS);
-    std::filesystem::create_directories(folder);
-    image.save(QString::fromStdString((folder / picture).string()));
-    notice->buttons().front()->click();
-    return true;
 }
 
 TEST(ApplicationEntry, StartsItsServicesAndTheKeyboardReachesTheWindow) {
@@ -350,62 +279,6 @@ TEST(ApplicationEntry, StartsItsServicesAndTheKeyboardReachesTheWindow) {
     char* argv[] = {program.data(), nullptr};
     EXPECT_EQ(runApplication(1, argv, std::move(seams)), 0);
     EXPECT_TRUE(reachedTheEnd);
-}
-
-// A start that set the damaged settings and store aside and was killed before its window
-// showed: the next start finds the kept files on disk, names them once, and no later
-// start names them again.
-TEST(ApplicationEntry, FilesAStartKilledBeforeItsNoticeKeptAreToldOfAtTheNext) {
-    testing::ScopedHome home;
-    testing::ScopedSystemRoot systemRoot;
-    const std::string run = home.dir().mkdir("run");
-    ::chmod(run.c_str(), 0700);
-    testing::ScopedEnvironmentVariable runtime("XDG_RUNTIME_DIR", run);
-    home.dir().write("Library/Preferences/com.brivane.mac.plist", "bplist00\xd1\x01\x02");
-    home.dir().write("Library/Application Support/Brivane/default.store", "not a database");
-    const testing::ForkedChildResult killed = testing::runInForkedChild({}, [] {
-        platform::UserDefaults::standard().keepUnreadableFile();
-        openScanRecordStore(defaultModelStorePath(), platform::wallNow());
-        ::raise(SIGKILL);
-        return std::string("not killed");
-    });
-    ASSERT_FALSE(killed.exitedNormally);
-    ASSERT_EQ(killed.output, "");
-    const auto keptIn = [&](const std::string& folder) {
-        std::vector<std::string> kept;
-        for (const auto& entry : std::filesystem::directory_iterator(home.path() + folder)) {
-            if (entry.path().filename().string().find(".unreadable-") != std::string::npos)
-                kept.push_back(entry.path().string());
-        }
-        return kept;
-    };
-    const auto settingsKept = keptIn("/Library/Preferences");
-    const auto storeKept = keptIn("/Library/Application Support/Brivane");
-    ASSERT_EQ(settingsKept.size(), 1u);
-    ASSERT_EQ(storeKept.size(), 1u);
-    // No check for updates reaches out from here.
-    ASSERT_TRUE(
-        platform::UserDefaults::standard().setBool("selfUpdate.automaticallyChecks", false));
-
-    ApplicationSeams seams;
-    seams.services.serviceManager = std::make_shared<RecordingServiceManager>();
-    bool told = false;
-    seams.windowShown = [&](MainWindow& window) {
-        QTimer::singleShot(4 * kPatienceMs, qApp, [] { QCoreApplication::exit(1); });
-        told = answerKeptFilesNotice(window, {settingsKept.front(), storeKept.front()},
-                                     "entry_startup_notice_after_a_killed_start.png");
-        QCoreApplication::exit(0);
-    };
-    std::string program = "brivane";
-    char* argv[] = {program.data(), nullptr};
-    EXPECT_EQ(runApplication(1, argv, std::move(seams)), 0);
-    EXPECT_TRUE(told);
-    // Named once: the next start has nothing to say of them.
-    const StartupFindings next =
-        findStartupFindings(platform::UserDefaults::standard(), defaultModelStorePath());
-    EXPECT_EQ(next, StartupFindings{});
-    EXPECT_EQ(keptIn("/Library/Preferences"), settingsKept);
-    EXPECT_EQ(keptIn("/Library/Application Support/Brivane"), storeKept);
 }
 
 }  // namespace
