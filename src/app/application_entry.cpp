@@ -276,8 +276,9 @@ int runApplication(int argc, char** argv, ApplicationSeams seams) {
     const auto arguments = platform::processArguments();
     AppServices services = builtInAppServices(seams.services);
 
-    // Settings that cannot be read are kept aside before anything writes over them.
-    const auto keptPreferences = platform::UserDefaults::standard().keepUnreadableFile();
+    // Settings that were read and are not settings are kept aside before anything writes
+    // over them; a file the system did not hand over is left as it is.
+    platform::UserDefaults::standard().keepUnreadableFile();
     // The user's saved choice is in place before the updater starts, so its first
     // automatic check happens.
     StandardUpdaterController updaterController(true, services.releaseLookup, [](Updater& updater) {
@@ -309,9 +310,15 @@ int runApplication(int argc, char** argv, ApplicationSeams seams) {
 
     MainWindow window(productWindowServices(arguments, services, &updaterController.updater()));
     window.show();
-    if (const auto notice = startupNotice(store, keptPreferences)) {
-        QTimer::singleShot(0, &window, [&window, notice = *notice] {
+    // The kept files are looked for on disk, so those of a start that ended before its
+    // notice showed are told of now; once shown, a notice's files are not named again.
+    const StartupFindings findings =
+        findStartupFindings(platform::UserDefaults::standard(), defaultModelStorePath());
+    if (const auto notice = startupNotice(store, findings)) {
+        QTimer::singleShot(0, &window, [&window, notice = *notice, findings] {
             settings::showStartupNotice(&window, notice);
+            recordStartupNoticeShown(platform::UserDefaults::standard(), defaultModelStorePath(),
+                                     findings);
         });
     }
     if (seams.windowShown) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/plist/plist_support.h"
+#include "platform/process/process_runner.h"
 #include "support/temp_dir.h"
 
 namespace brivane::platform {
@@ -33,6 +34,8 @@ PlistValue textForm(const PlistValue& value) {
             return PlistValue(plist_detail::formatReal(value.real()));
         case PlistType::date:
             return PlistValue(plist_detail::formatIsoDate(value.date()));
+        case PlistType::uid:
+            return PlistValue(PlistDictionary{{"CF$UID", value.uid().value()}});
         case PlistType::array: {
             PlistArray items;
             for (const PlistValue& item : value.array())
@@ -77,10 +80,11 @@ std::string makeBinary(const std::vector<std::string>& objects, std::size_t refS
     return out;
 }
 
-PlistDate utc(int year, unsigned month, unsigned day, int hour, int minute, int second) {
+std::chrono::system_clock::time_point utc(int year, unsigned month, unsigned day, int hour,
+                                          int minute, int second) {
     const auto days = std::chrono::sys_days(std::chrono::year(year) / month / day);
-    return PlistDate(days) + std::chrono::hours(hour) + std::chrono::minutes(minute) +
-           std::chrono::seconds(second);
+    return std::chrono::system_clock::time_point(days) + std::chrono::hours(hour) +
+           std::chrono::minutes(minute) + std::chrono::seconds(second);
 }
 
 TEST(Plist, TheSameDataReadsEqualFromXmlBinaryAndText) {
@@ -107,7 +111,7 @@ TEST(Plist, TheSameDataReadsEqualFromXmlBinaryAndText) {
     EXPECT_EQ(xml.find("Ratio")->real(), 2.5);
     EXPECT_EQ(xml.booleanForKey("Enabled"), true);
     EXPECT_EQ(xml.booleanForKey("Disabled"), false);
-    EXPECT_EQ(xml.find("Created")->date(), utc(2024, 1, 2, 3, 4, 5));
+    EXPECT_EQ(xml.find("Created")->date().timePoint(), utc(2024, 1, 2, 3, 4, 5));
     EXPECT_EQ(xml.find("Blob")->data(), (PlistData{0x00, 0x01, 0xfe, 0xff}));
     ASSERT_NE(xml.arrayForKey("ProgramArguments"), nullptr);
     EXPECT_EQ(*xml.arrayForKey("ProgramArguments"), (PlistArray{"/usr/bin/true", "--flag"}));
@@ -150,7 +154,7 @@ TEST(Plist, WritersProduceThePlatformLayoutAndReadBackEqual) {
     EXPECT_THROW(writePropertyList(value, PlistFormat::openStep), PlistError);
 
     // Binary keeps dates to the microsecond; XML to the second, as the format holds them.
-    const PlistDate precise = utc(2024, 5, 6, 7, 8, 9) + 123456us;
+    const auto precise = utc(2024, 5, 6, 7, 8, 9) + 123456us;
     EXPECT_EQ(parsePropertyList(writeBinaryPropertyList(PlistValue(precise))), PlistValue(precise));
     EXPECT_EQ(parsePropertyList(writeXmlPropertyList(PlistValue(precise))),
               PlistValue(utc(2024, 5, 6, 7, 8, 9)));
@@ -183,8 +187,7 @@ TEST(Plist, AcceptsTheLesserFormsOfEachFormat) {
         {"XML with a byte-order mark", "\xEF\xBB\xBF<plist><true/></plist>", true},
         {"UTF-16 text with a byte-order mark", std::string("\xFF\xFE(\0a\0)\0", 8),
          PlistArray{"a"}},
-        {"binary UID as the XML form gives it", makeBinary({"\x81\x01\x02"}),
-         PlistDictionary{{"CF$UID", 258}}},
+        {"binary UID", makeBinary({"\x81\x01\x02"}), PlistUid(258)},
         {"binary shared objects", makeBinary({"\xA2\x01\x01", "\x51x"}), PlistArray{"x", "x"}},
         {"binary single-precision real", makeBinary({std::string("\x22\x3f\xc0\x00\x00", 5)}), 1.5},
     };
@@ -253,6 +256,243 @@ TEST(Plist, MalformedInputGivesAClearError) {
             EXPECT_FALSE(error.description().empty());
         }
     }
+}
+
+std::string fromHex(std::string_view hex) {
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+    return bytes;
+}
+
+PlistDate absolute(double seconds) {
+    return PlistDate::fromAbsoluteTime(seconds);
+}
+
+// Bytes python's plistlib wrote (plistlib.dumps) for values across the whole range of the
+// format, and the XML date it wrote for each date.
+TEST(Plist, DatesAndUidsKeepWhatPlistlibWrote) {
+    const std::string trailer =
+        "080000000000000101000000000000000100000000000000000000000000000011";
+    const struct {
+        const char* name;
+        std::string binary;
+        PlistValue value;
+        const char* xmlDate;
+    } cases[] = {
+        {"distant future", fromHex("62706c697374303033422d63c37f000000" + trailer),
+         absolute(63113904000.0), "4001-01-01T00:00:00Z"},
+        {"year one", fromHex("62706c697374303033c22d63c37f000000" + trailer),
+         absolute(-63113904000.0), "0001-01-01T00:00:00Z"},
+        {"1600", fromHex("62706c697374303033c2078b3ae6000000" + trailer), absolute(-12640017600.0),
+         "1600-06-15T12:00:00Z"},
+        {"last second XML holds", fromHex("62706c697374303033424d62d23c7f8000" + trailer),
+         absolute(252423993599.0), "9999-12-31T23:59:59Z"},
+        {"just past 2262", fromHex("62706c69737430303341feb71b78000000" + trailer),
+         absolute(8245065600.0), "2262-04-12T00:00:00Z"},
+        {"just before 1677", fromHex("62706c697374303033c2030094d0000000" + trailer),
+         absolute(-10201766400.0), "1677-09-20T00:00:00Z"},
+        {"microseconds", fromHex("62706c69737430303341c5f45cac8fcd68" + trailer),
+         absolute(736672089.123456), "2024-05-06T07:08:09Z"},
+        {"UID 0",
+         fromHex(
+             "62706c6973743030800008000000000000010100000000000000010000000000000000000000000000"
+             "000a"),
+         PlistUid(0), nullptr},
+        {"UID 258",
+         fromHex("62706c697374303081010208000000000000010100000000000000010000000000000000000000000"
+                 "000000b"),
+         PlistUid(258), nullptr},
+        {"UID 2^32", fromHex("62706c6973743030870000000100000000" + trailer),
+         PlistUid(std::uint64_t{1} << 32), nullptr},
+        {"UID 2^64 - 1", fromHex("62706c697374303087ffffffffffffffff" + trailer),
+         PlistUid(~std::uint64_t{0}), nullptr},
+        {"a keyed archive's members",
+         fromHex("62706c6973743030d101025761726368697665a3030405800733422d63c37f00000053610d62080b"
+                 "131719220000000000000101000000000000000600000000000000000000000000000026"),
+         PlistDictionary{
+             {"archive", PlistArray{PlistUid(7), absolute(63113904000.0), std::string("a\rb")}}},
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            const PlistValue read = parsePropertyList(c.binary);
+            EXPECT_EQ(read, c.value);
+            // Rewritten, the file is byte for byte what plistlib wrote.
+            EXPECT_EQ(writeBinaryPropertyList(read), c.binary);
+            if (c.xmlDate != nullptr) {
+                const std::string element = std::string("<date>") + c.xmlDate + "</date>";
+                EXPECT_NE(writeXmlPropertyList(read).find("\n" + element + "\n"),
+                          std::string::npos);
+                // XML holds whole seconds.
+                EXPECT_EQ(parsePropertyList("<plist>" + element + "</plist>").date(),
+                          absolute(std::floor(read.date().absoluteTime())));
+            }
+        } catch (const PlistError& error) {
+            ADD_FAILURE() << error.description();
+        }
+    }
+
+    // Only a time point asked for is clamped to what one holds.
+    const PlistDate distantFuture = absolute(63113904000.0);
+    EXPECT_EQ(distantFuture.timePoint(), std::chrono::system_clock::time_point::max());
+    EXPECT_EQ(absolute(-63114076800.0).timePoint(), std::chrono::system_clock::time_point::min());
+    // A time point stays exact to the nanosecond; seconds read give the plainest time
+    // point that holds them, as plistlib's microseconds.
+    const auto nanoseconds = utc(2026, 12, 17, 9, 30, 0) + 123456789ns;
+    EXPECT_EQ(PlistValue(nanoseconds).date().timePoint(), nanoseconds);
+    EXPECT_EQ(absolute(736672089.123456).timePoint(), utc(2024, 5, 6, 7, 8, 9) + 123456us);
+    // The platform's distant past (0000-12-30) still fits XML's four digits; a date
+    // beyond them is refused there and kept in binary.
+    const PlistValue distantPast = absolute(-63114076800.0);
+    EXPECT_EQ(parsePropertyList(writeXmlPropertyList(distantPast)), distantPast);
+    for (const double far : {1e12, -1e12, std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(far);
+        EXPECT_EQ(parsePropertyList(writeBinaryPropertyList(absolute(far))),
+                  PlistValue(absolute(far)));
+        EXPECT_THROW(writeXmlPropertyList(absolute(far)), PlistError);
+    }
+    // XML writes a UID as the dictionary the platform gives it there.
+    EXPECT_EQ(parsePropertyList(writeXmlPropertyList(PlistUid(258))),
+              PlistValue(PlistDictionary{{"CF$UID", 258}}));
+    EXPECT_NE(PlistValue(PlistUid(258)), PlistValue(PlistDictionary{{"CF$UID", 258}}));
+}
+
+// XML reads CR LF and a lone CR as LF, so only "&#13;" gives a CR: what plistlib
+// (expat) read from each text. And what XML cannot hold is refused, as plistlib does.
+TEST(Plist, XmlLineEndsAndControlCharactersAreAsXmlHasThem) {
+    const struct {
+        const char* name;
+        std::string xml;
+        PlistValue value;
+    } reads[] = {
+        {"CR LF and CR in keys, text and between elements",
+         "<plist version=\"1.0\">\r\n<dict>\r\n\t<key>k\r1</key>\r\n\t<string>a\r\nb\rc</string>"
+         "\r\n</dict>\r\n</plist>\r\n",
+         PlistDictionary{{"k\n1", "a\nb\nc"}}},
+        {"references", "<plist version=\"1.0\"><string>a&#13;b&#13;&#10;c</string></plist>",
+         "a\rb\r\nc"},
+        {"CDATA", "<plist version=\"1.0\"><string><![CDATA[x\r\ny\rz]]></string></plist>",
+         "x\ny\nz"},
+        {"CR CR LF LF", "<plist version=\"1.0\"><string>\r\r\n\n</string></plist>", "\n\n\n"},
+    };
+    for (const auto& c : reads) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(parsePropertyList(c.xml), c.value);
+    }
+
+    const PlistValue withCr = PlistDictionary{{"x\ry", "a\rb\r\nc\td"}};
+    const std::string written = writeXmlPropertyList(withCr);
+    EXPECT_NE(written.find("<key>x&#13;y</key>"), std::string::npos) << written;
+    EXPECT_NE(written.find("<string>a&#13;b&#13;\nc\td</string>"), std::string::npos) << written;
+    EXPECT_EQ(parsePropertyList(written), withCr);
+
+    for (const std::string& text : {std::string("a\x01"
+                                                "b"),
+                                    std::string(1, '\0'), std::string("x\x1fy"),
+                                    std::string("\xEF\xBF\xBE"), std::string("\xEF\xBF\xBF")}) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(writeXmlPropertyList(PlistValue(text)), PlistError);
+        EXPECT_THROW(writeXmlPropertyList(PlistValue(PlistDictionary{{text, 1}})), PlistError);
+        // The binary form holds them, and keeps them.
+        EXPECT_EQ(parsePropertyList(writeBinaryPropertyList(PlistValue(text))), PlistValue(text));
+    }
+}
+
+// The python interpreter whose plistlib is the reference, when this machine has one.
+std::optional<std::string> pythonWithPlistlib() {
+    for (const char* candidate : {"/usr/bin/python3", "/usr/local/bin/python3"}) {
+        if (::access(candidate, X_OK) != 0)
+            continue;
+        platform::ProcessRequest request;
+        request.executable = candidate;
+        request.arguments = {"-c", "import plistlib"};
+        if (platform::defaultProcessRunner().run(request).exitedWith(0))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+// plistlib makes files in both formats with values over the whole of the format (dates of
+// every year it can hold, to the microsecond; UIDs; text with CR, CR LF, tabs and
+// references; files with CR LF line ends), Brivane reads each and writes it again in its
+// own format, and plistlib reads the two as equal.
+TEST(Plist, PlistlibReadsWhatBrivaneRewritesAsWhatItWrote) {
+    const auto python = pythonWithPlistlib();
+    if (!python)
+        GTEST_SKIP() << "no python3 with plistlib here";
+    testing::TempDir dir;
+    const std::string script = R"(
+import datetime, os, plistlib, random, sys
+folder, mode = sys.argv[1], sys.argv[2]
+rng = random.Random(73)
+def date(micro):
+    d = datetime.datetime(1, 1, 1) + datetime.timedelta(seconds=rng.randrange(315537897600))
+    return d.replace(microsecond=rng.randrange(1000000)) if micro else d
+def text():
+    return "".join(rng.choice(["a", "Z", " ", "\t", "\n", "\r", "\r\n", "&", "<", "\u00e9",
+                               "\u65e5", "\U0001F389"]) for _ in range(rng.randrange(12)))
+def value(depth, binary):
+    kind = rng.randrange(9 if depth < 3 else 6)
+    if kind == 0: return date(binary)
+    if kind == 1: return text()
+    if kind == 2: return rng.randrange(-2**63, 2**64)
+    if kind == 3: return plistlib.UID(rng.randrange(2**64)) if binary else rng.random() * 1e9
+    if kind == 4: return bytes(rng.randrange(256) for _ in range(rng.randrange(40)))
+    if kind == 5: return rng.choice([True, False, 0.5, -1e300])
+    if kind == 6: return [value(depth + 1, binary) for _ in range(rng.randrange(5))]
+    return {text(): value(depth + 1, binary) for _ in range(rng.randrange(5))}
+def xml(v):
+    # plistlib writes a CR as a line end; a reference keeps it, and line ends become CR LF.
+    out = plistlib.dumps(v, fmt=plistlib.FMT_XML).replace(b"\n", b"\r\n")
+    return out.replace(b"@CR@", b"&#13;")
+def marked(v):
+    if isinstance(v, str): return v.replace("\r", "@CR@")
+    if isinstance(v, list): return [marked(x) for x in v]
+    if isinstance(v, dict): return {marked(k): marked(x) for k, x in v.items()}
+    return v
+if mode == "make":
+    for i in range(300):
+        binary = i % 2 == 0
+        v = {"root": value(0, binary)}
+        data = plistlib.dumps(v, fmt=plistlib.FMT_BINARY) if binary else xml(marked(v))
+        open(os.path.join(folder, "%03d.plist" % i), "wb").write(data)
+else:
+    bad = 0
+    names = sorted(n for n in os.listdir(folder) if n.endswith(".plist"))
+    for name in names:
+        a = plistlib.load(open(os.path.join(folder, name), "rb"))
+        b = plistlib.load(open(os.path.join(folder, name + ".out"), "rb"))
+        if a != b:
+            bad += 1
+            print(name, repr(a)[:300], repr(b)[:300])
+    print("compared", len(names), "differ", bad)
+)";
+    const auto runPython = [&](const std::string& mode) {
+        platform::ProcessRequest request;
+        request.executable = *python;
+        request.arguments = {"-c", script, dir.path(), mode};
+        const platform::ProcessResult result = platform::defaultProcessRunner().run(request);
+        EXPECT_TRUE(result.exitedWith(0)) << result.standardError;
+        return result.standardOutput;
+    };
+    runPython("make");
+    int rewritten = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        try {
+            PlistFormat format{};
+            const PlistValue value = readPropertyListFile(entry.path().string(), &format);
+            dir.write(name + ".out", writePropertyList(value, format));
+            ++rewritten;
+        } catch (const Error& error) {
+            ADD_FAILURE() << error.description();
+        }
+    }
+    EXPECT_EQ(rewritten, 300);
+    EXPECT_EQ(runPython("compare"), "compared 300 differ 0\n");
 }
 
 TEST(Plist, NestingAndExpansionBombsErrorOut) {
@@ -350,10 +590,19 @@ TEST(Plist, MutatedInputEndsInErrorsOrValidValues) {
             try {
                 const PlistValue value = parsePropertyList(bytes);
                 ++values;
-                // Whatever was read is a proper value: it writes and reads back unchanged.
+                // Whatever was read is a proper value: it writes and reads back unchanged,
+                // and XML either holds it or refuses it whole.
                 const std::string written = writeBinaryPropertyList(value);
                 EXPECT_EQ(writeBinaryPropertyList(parsePropertyList(written)), written);
-                EXPECT_NO_THROW(parseXmlPropertyList(writeXmlPropertyList(value)));
+                std::string xml;
+                try {
+                    xml = writeXmlPropertyList(value);
+                } catch (const PlistError& refused) {
+                    EXPECT_NE(refused.description().find("XML cannot hold"), std::string::npos)
+                        << refused.description();
+                    continue;
+                }
+                EXPECT_NO_THROW(parseXmlPropertyList(xml));
             } catch (const PlistError&) {
                 ++errors;
             } catch (const std::exception& other) {

@@ -1,16 +1,20 @@
 #include "platform/plist/user_defaults.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <thread>
 #include <vector>
 
 #include "platform/core/clock.h"
 #include "platform/fs/set_aside.h"
 #include "platform/plist/plist.h"
+#include "support/forked_child.h"
 #include "support/temp_dir.h"
 
 namespace brivane::platform {
@@ -211,6 +215,257 @@ TEST(UserDefaults, AKeptCopyIsNeverReplacedAndAFileInTheWayIsNotWrittenOver) {
     EXPECT_TRUE(defaults.boolForKey("a"));
     EXPECT_EQ(testing::readFile(stuck), "unreadable");
     EXPECT_EQ(defaults.keepUnreadableFile(), std::nullopt);
+}
+
+// What a file at the path is and holds, to tell it was left as it was.
+std::string describe(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0)
+        return "nothing";
+    if (S_ISLNK(info.st_mode))
+        return "link to " + std::filesystem::read_symlink(path).string();
+    if (S_ISDIR(info.st_mode))
+        return "folder";
+    if (S_ISFIFO(info.st_mode))
+        return "fifo";
+    return "file " + testing::readFile(path);
+}
+
+const std::string kGoodSettings =
+    writeBinaryPropertyList(PlistValue(PlistDictionary{{"theme", "dark"}}));
+
+// A child's open-file limit that leaves this many descriptors free.
+constexpr unsigned long kFewFreeDescriptors = 4;
+
+// Takes every descriptor the limit leaves free, as a busy scan might; closing them gives
+// them back. The undefined-behaviour checks of the test build look at an exception's type
+// through a pipe the first time they meet it, so a read that fails is met once before.
+std::vector<int> takeEveryDescriptor() {
+    (void)UserDefaults("/").readFailure();
+    std::vector<int> taken;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+        taken.push_back(fd);
+    return taken;
+}
+
+// How the defaults fared, as a child prints it.
+std::string fared(UserDefaults& defaults) {
+    const auto theme = defaults.stringForKey("theme");
+    const bool saved = defaults.setString("junk.pathSalt", "newsalt1");
+    const auto kept = defaults.keepUnreadableFile();
+    return "theme=" + theme.value_or("none") + " saved=" + (saved ? "yes" : "no") +
+           " kept=" + kept.value_or("none") + " why=" + defaults.writeFailure().value_or("none") +
+           " read=" + defaults.readFailure().value_or("none");
+}
+
+TEST(UserDefaults, AFileTheSystemDidNotHandOverIsLeftAsItIsAndEveryWriteSaysWhy) {
+    const bool root = ::geteuid() == 0;
+    const struct {
+        const char* name;
+        // Puts something at the path; the folder is the test's.
+        std::function<void(const testing::TempDir&, const std::string&)> place;
+        std::optional<uid_t> user;
+        bool noFreeDescriptor;
+        const char* reason;
+    } cases[] = {
+        {"no free descriptor",
+         [](const testing::TempDir& dir, const std::string&) {
+             dir.write("com.brivane.mac.plist", kGoodSettings);
+         },
+         std::nullopt, true, "Too many open files"},
+        {"no permission",
+         [](const testing::TempDir& dir, const std::string& path) {
+             dir.write("com.brivane.mac.plist", kGoodSettings);
+             ::chmod(path.c_str(), 0);
+         },
+         root ? std::optional<uid_t>(testing::kNobody) : std::nullopt, false, "Permission denied"},
+        {"an I/O error",
+         [](const testing::TempDir&, const std::string& path) {
+             ::symlink("/proc/self/mem", path.c_str());
+         },
+         std::nullopt, false, "Input/output error"},
+        {"a folder in its place",
+         [](const testing::TempDir& dir, const std::string&) {
+             dir.write("com.brivane.mac.plist/inside", "x");
+         },
+         std::nullopt, false, "not a regular file"},
+        {"a FIFO in its place",
+         [](const testing::TempDir&, const std::string& path) { ::mkfifo(path.c_str(), 0600); },
+         std::nullopt, false, "not a regular file"},
+        {"links that loop",
+         [](const testing::TempDir& dir, const std::string& path) {
+             ::symlink("loop.plist", path.c_str());
+             ::symlink("com.brivane.mac.plist", (dir / "loop.plist").c_str());
+         },
+         std::nullopt, false, "Too many levels of symbolic links"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir dir;
+        // Open to the unprivileged user, who could rename the file if it tried.
+        ::chmod(dir.path().c_str(), 0777);
+        const std::string path = dir / "com.brivane.mac.plist";
+        c.place(dir, path);
+        const std::string before = describe(path);
+        const auto entries = entriesIn(dir.path());
+
+        const testing::ForkedChildResult result = testing::runInForkedChild(
+            {c.user, std::nullopt,
+             c.noFreeDescriptor ? std::optional(kFewFreeDescriptors) : std::nullopt},
+            [&] {
+                UserDefaults defaults(path);
+                if (c.noFreeDescriptor)
+                    takeEveryDescriptor();
+                return fared(defaults);
+            });
+        EXPECT_TRUE(result.exitedNormally) << result.output;
+        EXPECT_TRUE(result.output.starts_with(
+            "theme=none saved=no kept=none why=The settings were not saved, and their file was "
+            "left as it is: Could not "))
+            << result.output;
+        EXPECT_NE(result.output.find(c.reason), std::string::npos) << result.output;
+        EXPECT_EQ(describe(path), before);
+        EXPECT_EQ(entriesIn(dir.path()), entries);
+    }
+}
+
+TEST(UserDefaults, ChangesMadeWhileTheFileCouldNotBeReadGoOverItOnceItReads) {
+    testing::TempDir dir;
+    const std::string path = dir.write(
+        "com.brivane.mac.plist",
+        writeBinaryPropertyList(PlistValue(PlistDictionary{{"theme", "dark"}, {"gone", 1}})));
+    const testing::ForkedChildResult result =
+        testing::runInForkedChild({std::nullopt, std::nullopt, kFewFreeDescriptors}, [&] {
+            UserDefaults defaults(path);
+            const std::vector<int> taken = takeEveryDescriptor();
+            std::string out = defaults.setString("a", "1") ? "a saved" : "a not saved";
+            out += defaults.removeObjectForKey("gone") ? ", gone removed" : ", gone not removed";
+            out += ", a=" + defaults.stringForKey("a").value_or("none");
+            for (const int fd : taken)
+                ::close(fd);
+            // Read at last: the file's values, with both changes over them, are written.
+            out += defaults.setString("b", "2") ? ", b saved" : ", b not saved";
+            out += ", theme=" + defaults.stringForKey("theme").value_or("none");
+            return out;
+        });
+    EXPECT_EQ(result.output, "a not saved, gone not removed, a=1, b saved, theme=dark");
+    EXPECT_EQ(readPropertyListFile(path),
+              PlistValue(PlistDictionary{{"theme", "dark"}, {"a", "1"}, {"b", "2"}}));
+    EXPECT_EQ(entriesIn(dir.path()), std::vector<std::string>{"com.brivane.mac.plist"});
+}
+
+TEST(UserDefaults, ALinkedFileIsReadAndWrittenWhereTheLinkLeads) {
+    ClockOverride clock([] { return kNow; }, {});
+    const struct {
+        const char* name;
+        std::optional<std::string> target;  // what the file the links lead to holds
+        std::vector<std::pair<std::string, std::string>> links;  // from, to
+        PlistValue read;                                         // what the file held
+        std::vector<std::string> kept;                           // beside the target
+    } cases[] = {
+        {"relative link",
+         kGoodSettings,
+         {{"prefs/com.brivane.mac.plist", "../dotfiles/brivane.plist"}},
+         PlistDictionary{{"theme", "dark"}},
+         {}},
+        {"absolute link to a link",
+         kGoodSettings,
+         {{"prefs/com.brivane.mac.plist", "@/middle.plist"},
+          {"middle.plist", "dotfiles/brivane.plist"}},
+         PlistDictionary{{"theme", "dark"}},
+         {}},
+        {"link to nothing yet",
+         std::nullopt,
+         {{"prefs/com.brivane.mac.plist", "../dotfiles/brivane.plist"}},
+         PlistDictionary{},
+         {}},
+        {"link to a damaged file",
+         "bplist00 damaged",
+         {{"prefs/com.brivane.mac.plist", "../dotfiles/brivane.plist"}},
+         PlistDictionary{},
+         {"brivane.unreadable-20261217-093000.plist"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir dir;
+        dir.mkdir("prefs");
+        dir.mkdir("dotfiles");
+        const std::string target = dir / "dotfiles/brivane.plist";
+        if (c.target)
+            dir.write("dotfiles/brivane.plist", *c.target);
+        for (const auto& [from, to] : c.links) {
+            const std::string destination = to.starts_with('@') ? dir.path() + to.substr(1) : to;
+            ASSERT_EQ(::symlink(destination.c_str(), (dir / from).c_str()), 0);
+        }
+        const std::string path = dir / "prefs/com.brivane.mac.plist";
+        const std::string link = describe(path);
+        {
+            UserDefaults defaults(path);
+            EXPECT_EQ(defaults.stringForKey("theme"), c.read.stringForKey("theme"));
+            EXPECT_TRUE(defaults.setString("a", "b")) << defaults.writeFailure().value_or("");
+            std::vector<std::string> kept;
+            for (const std::string& copy : defaults.keptUnreadableCopies())
+                kept.push_back(std::filesystem::path(copy).filename().string());
+            EXPECT_EQ(kept, c.kept);
+            if (!c.kept.empty()) {
+                EXPECT_EQ(defaults.keptUnreadableFile(), dir / ("dotfiles/" + c.kept.front()));
+            }
+        }
+        // The link stays a link, and the file it leads to holds the change.
+        EXPECT_EQ(describe(path), link);
+        PlistDictionary expected = c.read.dictionary();
+        expected["a"] = "b";
+        EXPECT_EQ(readPropertyListFile(target), PlistValue(expected));
+        EXPECT_EQ(UserDefaults(path).stringForKey("a"), "b");
+        EXPECT_EQ(entriesIn(dir / "prefs"), std::vector<std::string>{"com.brivane.mac.plist"});
+    }
+}
+
+TEST(UserDefaults, ARewriteKeepsEveryOtherValueAsItWasRead) {
+    testing::TempDir dir;
+    // Values a time point or an XML-minded reading would change: the platform's distant
+    // future and past, a UID, text with CR and control characters, the largest integer.
+    const PlistValue stored = PlistDictionary{
+        {"distantFuture", PlistDate::fromAbsoluteTime(63113904000.0)},
+        {"distantPast", PlistDate::fromAbsoluteTime(-63114076800.0)},
+        {"precise", PlistDate::fromAbsoluteTime(736672089.123456789)},
+        {"archive", PlistArray{PlistUid(7), PlistUid(~std::uint64_t{0})}},
+        {"text", std::string("a\rb\r\nc\x01")},
+        {"largest", ~std::uint64_t{0}},
+    };
+    const std::string path = dir.write("com.brivane.mac.plist", writeBinaryPropertyList(stored));
+    EXPECT_TRUE(UserDefaults(path).setBool("added", true));
+    PlistDictionary expected = stored.dictionary();
+    expected["added"] = true;
+    EXPECT_EQ(testing::readFile(path), writeBinaryPropertyList(PlistValue(expected)));
+}
+
+TEST(SetAside, KeptCopiesAreFoundBesideTheFileOldestFirst) {
+    testing::TempDir dir;
+    for (const char* name : {
+             "com.brivane.mac.plist", "com.brivane.mac.unreadable-20261217-093000-2.plist",
+             "com.brivane.mac.unreadable-20261217-093000.plist",
+             "com.brivane.mac.unreadable-20250101-000000.plist",
+             "com.brivane.mac.unreadable-2025-bad.plist",       // not a time stamp
+             "com.brivane.mac.unreadable-20250101-000000.txt",  // another extension
+             "com.brivane.other.unreadable-20250101-000000.plist",
+             "default.unreadable-20261217-093000.store",
+             "default.unreadable-20261217-093000.store-journal",  // its journal
+         })
+        dir.write(name, "x");
+    const auto names = [](const std::vector<std::string>& paths) {
+        std::vector<std::string> out;
+        for (const std::string& path : paths)
+            out.push_back(std::filesystem::path(path).filename().string());
+        return out;
+    };
+    EXPECT_EQ(names(keptCopiesOf(dir / "com.brivane.mac.plist", "unreadable")),
+              (std::vector<std::string>{"com.brivane.mac.unreadable-20250101-000000.plist",
+                                        "com.brivane.mac.unreadable-20261217-093000.plist",
+                                        "com.brivane.mac.unreadable-20261217-093000-2.plist"}));
+    EXPECT_EQ(names(keptCopiesOf(dir / "default.store", "unreadable")),
+              std::vector<std::string>{"default.unreadable-20261217-093000.store"});
+    EXPECT_EQ(keptCopiesOf(dir / "absent/default.store", "unreadable"), std::vector<std::string>{});
 }
 
 TEST(SetAside, NamesSayWhyAndWhen) {

@@ -149,6 +149,13 @@ void prepareSchema(sqlite3* database, const ModelSchema& schema) {
     if (schemaInPlace(database, schema)) {
         return;
     }
+    // A newer version's store is its own: this one neither reads nor changes it.
+    if (const int stored = storedVersion(database); stored > versionNumber(schema)) {
+        throw ModelContainerError("it was made by a newer version of Brivane (schema " +
+                                      versionText(stored) + "; this version reads " +
+                                      versionText(versionNumber(schema)) + ")",
+                                  ModelStoreFailure::newerVersion);
+    }
     execute(database, "BEGIN IMMEDIATE");
     try {
         const int stored = storedVersion(database);

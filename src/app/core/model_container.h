@@ -19,9 +19,10 @@ namespace brivane {
 
 // Why a store could not be opened, as far as start-up needs to tell.
 enum class ModelStoreFailure {
-    unreadable,  // the file is damaged, not a database, or of another schema
-    noSpace,     // the disk (or the user's quota) is full
-    other,       // anything else: permissions, a file where the folder belongs ...
+    unreadable,    // the file is damaged, not a database, or of another schema
+    newerVersion,  // a newer Brivane made it: kept as it is for that version
+    noSpace,       // the disk (or the user's quota) is full
+    other,         // anything else: permissions, a file where the folder belongs ...
 };
 
 class ModelContainerError : public Error {
@@ -96,8 +97,8 @@ using ModelContainerOpener = std::function<std::shared_ptr<ModelContainer>(const
 
 // Opens the scan-record store at `path`. One that cannot be read is moved aside, with its
 // journal files, under a dated name beside it (never over an earlier one) and a fresh one
-// is made; any other failure leaves the file alone and the store unavailable. `open` is
-// the real opener when empty.
+// is made; any other failure, a store a newer version made among them, leaves the file
+// alone and the store unavailable. `open` is the real opener when empty.
 ScanRecordStore openScanRecordStore(const std::string& path, platform::WallTime now,
                                     const ModelContainerOpener& open = {});
 

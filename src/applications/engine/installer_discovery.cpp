@@ -65,7 +65,7 @@ void collectInstallerQueryResults(QueryState& state, const std::string& home,
              {platform::kMDItemFSCreationDate, platform::kMDItemFSContentChangeDate}) {
             const platform::PlistValue* date = item.find(key);
             if (date && date->isDate()) {
-                created = date->date();
+                created = date->date().timePoint();
                 break;
             }
         }

@@ -53,7 +53,7 @@ std::optional<std::vector<platform::WallTime>> dateList(const platform::PlistVal
     for (const platform::PlistValue& element : value->array()) {
         if (!element.isDate())
             return std::nullopt;
-        dates.push_back(element.date());
+        dates.push_back(element.date().timePoint());
     }
     return dates;
 }
@@ -153,7 +153,7 @@ std::vector<Record> SpotlightApplicationDiscovery::collectRecords(
         record.url = platform::FileURL(*path);
         if (const platform::PlistValue* used = item.find(platform::kMDItemLastUsedDate);
             used != nullptr && used->isDate()) {
-            record.lastUsedDate = used->date();
+            record.lastUsedDate = used->date().timePoint();
         }
         record.displayName = item.stringForKey(platform::kMDItemDisplayName);
         record.usedDates = dateList(item.find(platform::kMDItemUsedDates))

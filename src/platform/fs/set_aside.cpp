@@ -1,11 +1,14 @@
 #include "platform/fs/set_aside.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <tuple>
 
 namespace brivane::platform {
 
@@ -24,15 +27,70 @@ int renameWithoutReplacing(const std::string& from, const std::string& to) {
                                                                                             : errno;
 }
 
+struct NameParts {
+    std::string_view stem;
+    std::string_view extension;
+};
+
+// A leading dot is part of the stem, not an extension.
+NameParts partsOf(std::string_view fileName) {
+    const auto dot = fileName.rfind('.');
+    if (dot == std::string_view::npos || dot == 0)
+        return {fileName, {}};
+    return {fileName.substr(0, dot), fileName.substr(dot)};
+}
+
+bool allDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The time stamp and attempt of a kept copy's name ("20261217-093000", 1), or none.
+std::optional<std::pair<std::string, int>> keptStamp(std::string_view name, std::string_view prefix,
+                                                     std::string_view extension) {
+    if (!name.starts_with(prefix) || !name.ends_with(extension))
+        return std::nullopt;
+    name = name.substr(prefix.size(), name.size() - prefix.size() - extension.size());
+    constexpr std::size_t kStampLength = 15;  // YYYYMMDD-HHMMSS
+    if (name.size() < kStampLength || name[8] != '-' || !allDigits(name.substr(0, 8)) ||
+        !allDigits(name.substr(9, 6)))
+        return std::nullopt;
+    int attempt = 1;
+    if (name.size() > kStampLength) {
+        const std::string_view rest = name.substr(kStampLength);
+        if (rest.front() != '-' || !allDigits(rest.substr(1)) || rest.size() > 6)
+            return std::nullopt;
+        attempt = std::stoi(std::string(rest.substr(1)));
+    }
+    return std::make_pair(std::string(name.substr(0, kStampLength)), attempt);
+}
+
 }  // namespace
+
+std::vector<std::string> keptCopiesOf(const std::string& path, std::string_view label) {
+    const std::string folder = folderOf(path);
+    const NameParts parts = partsOf(std::string_view(path).substr(folder.size()));
+    const std::string prefix = std::string(parts.stem) + "." + std::string(label) + "-";
+    std::vector<std::tuple<std::string, int, std::string>> found;
+    DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (listing == nullptr)
+        return {};
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (const auto stamp = keptStamp(name, prefix, parts.extension))
+            found.emplace_back(stamp->first, stamp->second, folder + std::string(name));
+    }
+    ::closedir(listing);
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> paths;
+    for (auto& copy : found)
+        paths.push_back(std::move(std::get<2>(copy)));
+    return paths;
+}
 
 std::string setAsideName(std::string_view fileName, std::string_view label, WallTime now,
                          int attempt) {
-    // A leading dot is part of the stem, not an extension.
-    const auto dot = fileName.rfind('.');
-    const bool hasExtension = dot != std::string_view::npos && dot > 0;
-    const std::string_view stem = hasExtension ? fileName.substr(0, dot) : fileName;
-    const std::string_view extension = hasExtension ? fileName.substr(dot) : std::string_view();
+    const auto [stem, extension] = partsOf(fileName);
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
     std::tm parts{};
     gmtime_r(&seconds, &parts);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/clock.h"
 #include "platform/core/error.h"
@@ -26,6 +27,10 @@ std::string setAsideName(std::string_view fileName, std::string_view label, Wall
 // Renames `path` to the first free setAsideName in its folder, never replacing an entry,
 // and returns the new path. Throws SetAsideError naming the path when it cannot.
 std::string setAsideUnderDatedName(const std::string& path, std::string_view label, WallTime now);
+
+// Every copy of `path` that setAsideUnderDatedName kept under `label` in its folder, as
+// paths, oldest first; none when the folder cannot be listed.
+std::vector<std::string> keptCopiesOf(const std::string& path, std::string_view label);
 
 // Renames `from` to `to` unless something is at `to`; false when nothing is at `from`.
 // Throws SetAsideError on any other failure.

@@ -37,7 +37,9 @@ PlistValue parseBinaryPropertyList(std::string_view bytes, const PlistLimits& li
 PlistValue parseOpenStepPropertyList(std::string_view bytes, const PlistLimits& limits = {});
 
 // XML in the platform's layout (declaration, DOCTYPE, tab indentation). Dates are written
-// to the whole second, as that format holds them.
+// to the whole second, as that format holds them; a CR as "&#13;", so it reads back as one.
+// What XML cannot hold (control characters other than tab, LF and CR; U+FFFE and U+FFFF;
+// dates past the four-digit years) throws PlistError rather than be written changed.
 std::string writeXmlPropertyList(const PlistValue& value, const PlistLimits& limits = {});
 std::string writeBinaryPropertyList(const PlistValue& value, const PlistLimits& limits = {});
 // The old text form cannot be written: PlistError.

@@ -186,8 +186,12 @@ class BinaryReader {
                     fail("unsupported object type");
                 charge(0);
                 require(pos + 1, 8);
-                return PlistValue(
-                    dateFromAbsoluteTime(std::bit_cast<double>(readUnsigned(pos + 1, 8))));
+                try {
+                    return PlistValue(PlistDate::fromAbsoluteTime(
+                        std::bit_cast<double>(readUnsigned(pos + 1, 8))));
+                } catch (const PlistError& error) {
+                    fail(error.description());
+                }
             }
             case 0x40: {
                 const std::uint64_t length = readCount(pos);
@@ -221,16 +225,12 @@ class BinaryReader {
                 }
             }
             case 0x80: {
-                // Keyed-archive UIDs read as the dictionary the XML form gives them.
                 const std::size_t width = (marker & 0x0F) + 1u;
                 if (width > 8)
                     fail("UID of unsupported size");
                 require(pos + 1, width);
-                charge(kValueCost);
-                PlistDictionary uid;
-                uid.emplace("CF$UID", PlistValue(PlistInteger::fromUnsigned(
-                                          readUnsigned(static_cast<std::size_t>(pos + 1), width))));
-                return PlistValue(std::move(uid));
+                charge(0);
+                return PlistValue(PlistUid(readUnsigned(static_cast<std::size_t>(pos + 1), width)));
             }
             case 0xA0:
                 return readArray(pos);
@@ -288,6 +288,12 @@ std::size_t byteWidth(std::uint64_t value) {
     while (width < 8 && (value >> (8 * width)) != 0)
         ++width;
     return width;
+}
+
+// Integers and UIDs are stored in one, two, four or eight bytes.
+std::size_t storedWidth(std::uint64_t value) {
+    const std::size_t width = byteWidth(value);
+    return width == 1 ? 1 : width == 2 ? 2 : width <= 4 ? 4 : 8;
 }
 
 class BinaryWriter {
@@ -385,8 +391,7 @@ class BinaryWriter {
         }
         const std::int64_t value = integer.signedValue();
         // One-, two- and four-byte integers are unsigned; negatives take all eight.
-        const std::size_t width = value < 0 ? 8 : byteWidth(static_cast<std::uint64_t>(value));
-        const std::size_t stored = width == 1 ? 1 : width == 2 ? 2 : width <= 4 ? 4 : 8;
+        const std::size_t stored = value < 0 ? 8 : storedWidth(static_cast<std::uint64_t>(value));
         out.push_back(static_cast<char>(0x10 | std::countr_zero(stored)));
         appendBigEndian(out, static_cast<std::uint64_t>(value), stored);
     }
@@ -425,9 +430,14 @@ class BinaryWriter {
                 return;
             case PlistType::date:
                 out.push_back('\x33');
-                appendBigEndian(
-                    out, std::bit_cast<std::uint64_t>(absoluteTimeFromDate(value.date())), 8);
+                appendBigEndian(out, std::bit_cast<std::uint64_t>(value.date().absoluteTime()), 8);
                 return;
+            case PlistType::uid: {
+                const std::size_t stored = storedWidth(value.uid().value());
+                out.push_back(static_cast<char>(0x80 | (stored - 1)));
+                appendBigEndian(out, value.uid().value(), stored);
+                return;
+            }
             case PlistType::data:
                 appendMarker(out, 0x40, value.data().size());
                 out.append(reinterpret_cast<const char*>(value.data().data()), value.data().size());

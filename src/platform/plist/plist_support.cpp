@@ -1,5 +1,6 @@
 #include "platform/plist/plist_support.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -10,12 +11,6 @@
 namespace brivane::platform::plist_detail {
 
 namespace {
-
-using Ticks = PlistDate::duration;
-static_assert(Ticks::period::num == 1, "time_point ticks must be fractions of a second");
-constexpr std::int64_t kTicksPerSecond = Ticks::period::den;
-// 2001-01-01 00:00:00 UTC on the Unix clock.
-constexpr std::int64_t kAbsoluteEpochOffset = 978307200;
 
 bool isContinuation(unsigned char c) {
     return (c & 0xC0) == 0x80;
@@ -53,30 +48,10 @@ unsigned daysInMonth(std::int64_t year, unsigned month) {
     return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
 }
 
-// Whole Unix seconds plus a fraction in [0, 1), clamped to what a time_point holds.
-PlistDate dateFromUnixSeconds(std::int64_t whole, double fraction) {
-    constexpr std::int64_t maxWhole = std::numeric_limits<Ticks::rep>::max() / kTicksPerSecond - 1;
-    constexpr std::int64_t minWhole = std::numeric_limits<Ticks::rep>::min() / kTicksPerSecond + 1;
-    if (whole > maxWhole)
-        return PlistDate::max();
-    if (whole < minWhole)
-        return PlistDate::min();
-    const auto micros = static_cast<std::int64_t>(std::llround(fraction * 1e6));
-    return PlistDate(Ticks(whole * kTicksPerSecond) +
-                     std::chrono::duration_cast<Ticks>(std::chrono::microseconds(micros)));
-}
-
-// Splits a time_point into whole seconds (floored) and the ticks left over, without
-// overflowing at the ends of the range.
-void splitDate(PlistDate date, std::int64_t& whole, std::int64_t& remainder) {
-    const std::int64_t ticks = date.time_since_epoch().count();
-    whole = ticks / kTicksPerSecond;
-    remainder = ticks % kTicksPerSecond;
-    if (remainder < 0) {
-        remainder += kTicksPerSecond;
-        whole -= 1;
-    }
-}
+constexpr std::int64_t kAbsoluteEpochOffset = PlistDate::kUnixSecondsAtReference;
+// What the XML form can write: four-digit years.
+constexpr std::int64_t kFirstXmlSecond = -62167219200 - kAbsoluteEpochOffset;  // 0000-01-01
+constexpr std::int64_t kLastXmlSecond = 253402300799 - kAbsoluteEpochOffset;   // 9999-12-31 ...59
 
 bool parseDigits(std::string_view text, std::size_t pos, std::size_t count, unsigned& out) {
     if (pos + count > text.size())
@@ -252,27 +227,6 @@ std::vector<char16_t> utf8ToUtf16(std::string_view text) {
     return units;
 }
 
-PlistDate dateFromAbsoluteTime(double seconds) {
-    if (std::isnan(seconds))
-        throw PlistError("Date is not a number.");
-    // Far beyond any time_point; also keeps the integer conversion below defined.
-    if (seconds > 1e15)
-        return PlistDate::max();
-    if (seconds < -1e15)
-        return PlistDate::min();
-    const double whole = std::floor(seconds);
-    return dateFromUnixSeconds(static_cast<std::int64_t>(whole) + kAbsoluteEpochOffset,
-                               seconds - whole);
-}
-
-double absoluteTimeFromDate(PlistDate date) {
-    std::int64_t whole = 0;
-    std::int64_t remainder = 0;
-    splitDate(date, whole, remainder);
-    return static_cast<double>(whole - kAbsoluteEpochOffset) +
-           static_cast<double>(remainder) / static_cast<double>(kTicksPerSecond);
-}
-
 PlistDate parseIsoDate(std::string_view text) {
     text = trimAsciiWhitespace(text);
     unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
@@ -304,14 +258,18 @@ PlistDate parseIsoDate(std::string_view text) {
         throw PlistError("Date \"" + std::string(text) + "\" is out of range.");
     }
     const std::int64_t days = daysFromCivil(year, month, day);
-    return dateFromUnixSeconds(days * 86400 + hour * 3600 + minute * 60 + second,
-                               fraction >= 1 ? 0.999999 : fraction);
+    const std::int64_t unix = days * 86400 + hour * 3600 + minute * 60 + second;
+    return PlistDate::fromAbsoluteTime(static_cast<double>(unix - kAbsoluteEpochOffset) +
+                                       std::min(fraction, 0.999999));
 }
 
 std::string formatIsoDate(PlistDate date) {
-    std::int64_t whole = 0;
-    std::int64_t remainder = 0;
-    splitDate(date, whole, remainder);
+    const double seconds = std::floor(date.absoluteTime());
+    if (!(seconds >= static_cast<double>(kFirstXmlSecond) &&
+          seconds <= static_cast<double>(kLastXmlSecond))) {
+        throw PlistError("XML cannot hold a date outside the years 0000 to 9999.");
+    }
+    const std::int64_t whole = static_cast<std::int64_t>(seconds) + kAbsoluteEpochOffset;
     std::int64_t days = whole / 86400;
     std::int64_t secondOfDay = whole % 86400;
     if (secondOfDay < 0) {

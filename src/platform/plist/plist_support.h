@@ -25,12 +25,8 @@ std::string utf16BytesToUtf8(std::string_view bytes, bool bigEndian);
 // UTF-8 to UTF-16 code units; malformed UTF-8 throws PlistError.
 std::vector<char16_t> utf8ToUtf16(std::string_view text);
 
-// Dates as plists hold them: seconds since 2001-01-01 00:00:00 UTC. Values outside what a
-// time_point can hold (the platform's distant past and future) clamp to its range; NaN
-// throws. Read dates are rounded to the microsecond, the precision the double keeps.
-PlistDate dateFromAbsoluteTime(double seconds);
-double absoluteTimeFromDate(PlistDate date);
-// "2024-01-02T03:04:05Z" (an optional fraction is accepted on reading).
+// "2024-01-02T03:04:05Z" (an optional fraction is accepted on reading). Writing gives the
+// whole second the date falls in, and throws PlistError past the four-digit years.
 PlistDate parseIsoDate(std::string_view text);
 std::string formatIsoDate(PlistDate date);
 

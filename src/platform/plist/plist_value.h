@@ -1,5 +1,6 @@
-// One property-list value: boolean, integer, real, string, data, date, array or
-// dictionary, as read from launchd plists, Info.plist files and user defaults.
+// One property-list value: boolean, integer, real, string, data, date, array, dictionary
+// or keyed-archive UID, as read from launchd plists, Info.plist files and user defaults.
+// Every value keeps what the file said, so a file read and written again holds the same.
 #pragma once
 
 #include <chrono>
@@ -65,9 +66,50 @@ class PlistValue;
 using PlistArray = std::vector<PlistValue>;
 using PlistDictionary = std::map<std::string, PlistValue, std::less<>>;
 using PlistData = std::vector<std::uint8_t>;
-using PlistDate = std::chrono::system_clock::time_point;
 
-enum class PlistType { boolean, integer, real, string, data, date, array, dictionary };
+// A date as property lists hold it: seconds since 2001-01-01 00:00:00 UTC, a double. That
+// reaches far past what a system_clock time point can (the platform's distant future is
+// 4001-01-01). A date is held as a time point, exact to the nanosecond, when one gives
+// back the very seconds it came from, else as those seconds; so a file read and written
+// again holds the same, and only a time point asked for is clamped.
+class PlistDate {
+  public:
+    using TimePoint = std::chrono::system_clock::time_point;
+    // 2001-01-01 00:00:00 UTC on the Unix clock.
+    static constexpr std::int64_t kUnixSecondsAtReference = 978307200;
+
+    constexpr PlistDate() = default;
+    // Any number but NaN (PlistError), infinities included. A time point that gives these
+    // seconds back is kept (to the microsecond where that does).
+    static PlistDate fromAbsoluteTime(double seconds);
+    static PlistDate fromTimePoint(TimePoint time) { return PlistDate(time); }
+
+    double absoluteTime() const;
+    // Clamped to the time point's range.
+    TimePoint timePoint() const;
+
+    friend bool operator==(const PlistDate&, const PlistDate&) = default;
+
+  private:
+    constexpr explicit PlistDate(std::variant<TimePoint, double> value) : value_(value) {}
+    std::variant<TimePoint, double> value_ =
+        TimePoint(std::chrono::seconds(kUnixSecondsAtReference));
+};
+
+// A keyed archive's reference to another of its objects: a type of its own in binary
+// plists; XML writes it as a dictionary {"CF$UID": n}.
+class PlistUid {
+  public:
+    constexpr PlistUid() = default;
+    constexpr explicit PlistUid(std::uint64_t value) : value_(value) {}
+    constexpr std::uint64_t value() const { return value_; }
+    friend constexpr bool operator==(const PlistUid&, const PlistUid&) = default;
+
+  private:
+    std::uint64_t value_ = 0;
+};
+
+enum class PlistType { boolean, integer, real, string, data, date, array, dictionary, uid };
 
 class PlistValue {
   public:
@@ -86,6 +128,9 @@ class PlistValue {
     PlistValue(const char* value) : storage_(std::string(value)) {}
     PlistValue(PlistData value) : storage_(std::move(value)) {}
     PlistValue(PlistDate value) : storage_(value) {}
+    PlistValue(std::chrono::system_clock::time_point value)
+        : storage_(PlistDate::fromTimePoint(value)) {}
+    PlistValue(PlistUid value) : storage_(value) {}
     PlistValue(PlistArray value) : storage_(std::move(value)) {}
     PlistValue(PlistDictionary value) : storage_(std::move(value)) {}
 
@@ -98,6 +143,7 @@ class PlistValue {
     bool isDate() const { return type() == PlistType::date; }
     bool isArray() const { return type() == PlistType::array; }
     bool isDictionary() const { return type() == PlistType::dictionary; }
+    bool isUid() const { return type() == PlistType::uid; }
 
     // Typed access. Each throws PlistError when the value is of another type; check with
     // the is...() members or use the optional helpers below.
@@ -111,6 +157,7 @@ class PlistValue {
     PlistArray& array();
     const PlistDictionary& dictionary() const;
     PlistDictionary& dictionary();
+    PlistUid uid() const;
 
     // Dictionary members: nullptr / no value when this is not a dictionary, the key is
     // missing, or the member has another type.
@@ -125,7 +172,7 @@ class PlistValue {
   private:
     // Alternatives in PlistType order.
     std::variant<bool, PlistInteger, double, std::string, PlistData, PlistDate, PlistArray,
-                 PlistDictionary>
+                 PlistDictionary, PlistUid>
         storage_;
 };
 

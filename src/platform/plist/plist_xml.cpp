@@ -217,6 +217,19 @@ class XmlReader {
         }
     }
 
+    // XML reads every CR LF and every lone CR as LF; only a reference (&#13;) gives a CR.
+    static void appendWithLineEnds(std::string& out, std::string_view literal) {
+        for (std::size_t i = 0; i < literal.size(); ++i) {
+            if (literal[i] != '\r') {
+                out.push_back(literal[i]);
+                continue;
+            }
+            out.push_back('\n');
+            if (i + 1 < literal.size() && literal[i + 1] == '\n')
+                ++i;
+        }
+    }
+
     // The text of a leaf element up to its end tag, with entities and CDATA resolved.
     std::string readText(std::string_view name) {
         std::string out;
@@ -224,7 +237,7 @@ class XmlReader {
             const std::size_t next = text_.find_first_of("<&", pos_);
             if (next == std::string_view::npos)
                 fail("unterminated <" + std::string(name) + ">");
-            out.append(text_.substr(pos_, next - pos_));
+            appendWithLineEnds(out, text_.substr(pos_, next - pos_));
             pos_ = next;
             if (text_[pos_] == '&') {
                 appendEntity(out);
@@ -233,7 +246,7 @@ class XmlReader {
                 const std::size_t close = text_.find("]]>", pos_);
                 if (close == std::string_view::npos)
                     fail("unterminated CDATA section");
-                out.append(text_.substr(pos_, close - pos_));
+                appendWithLineEnds(out, text_.substr(pos_, close - pos_));
                 pos_ = close + 3;
             } else if (lookingAt("<!--")) {
                 skipPast("-->", "unterminated comment");
@@ -345,10 +358,23 @@ class XmlWriter {
   private:
     void indent(std::size_t level) { out_.append(level, '\t'); }
 
+    // XML holds no control character but tab and the line ends; a CR is written as a
+    // reference, since a reader takes a raw one for a line end.
     void appendEscaped(std::string_view text) {
         if (!isValidUtf8(text))
             throw PlistError("Property-list text is not valid UTF-8.");
-        for (const char c : text) {
+        for (std::size_t pos = 0; pos < text.size();) {
+            const char c = text[pos];
+            if (static_cast<unsigned char>(c) >= 0x80) {
+                const std::size_t start = pos;
+                char32_t codePoint = 0;
+                decodeUtf8(text, pos, codePoint);
+                if (codePoint == 0xFFFE || codePoint == 0xFFFF)
+                    refuse(codePoint);
+                out_.append(text.substr(start, pos - start));
+                continue;
+            }
+            ++pos;
             switch (c) {
                 case '&':
                     out_ += "&amp;";
@@ -359,10 +385,28 @@ class XmlWriter {
                 case '>':
                     out_ += "&gt;";
                     break;
+                case '\r':
+                    out_ += "&#13;";
+                    break;
+                case '\t':
+                case '\n':
+                    out_.push_back(c);
+                    break;
                 default:
+                    if (static_cast<unsigned char>(c) < 0x20)
+                        refuse(static_cast<unsigned char>(c));
                     out_.push_back(c);
             }
         }
+    }
+
+    [[noreturn]] static void refuse(char32_t codePoint) {
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        std::string name = "U+";
+        for (int shift = 12; shift >= 0; shift -= 4)
+            name.push_back(kDigits[(codePoint >> shift) & 0xF]);
+        throw PlistError("Property-list text holds the character " + name +
+                         ", which XML cannot hold.");
     }
 
     void leaf(std::string_view name, std::string_view text, std::size_t level) {
@@ -412,6 +456,14 @@ class XmlWriter {
                 return;
             case PlistType::data:
                 writeData(value.data(), level);
+                return;
+            case PlistType::uid:
+                indent(level);
+                out_ += "<dict>\n";
+                leaf("key", "CF$UID", level + 1);
+                leaf("integer", std::to_string(value.uid().value()), level + 1);
+                indent(level);
+                out_ += "</dict>\n";
                 return;
             case PlistType::array: {
                 DepthGuard guard(depth_, limits_.maxDepth);

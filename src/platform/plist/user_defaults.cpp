@@ -1,5 +1,6 @@
 #include "platform/plist/user_defaults.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -7,6 +8,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/locations.h"
+#include "platform/fs/file_contents.h"
 #include "platform/fs/set_aside.h"
 #include "platform/plist/plist.h"
 #include "platform/plist/plist_support.h"
@@ -16,6 +18,9 @@ namespace brivane::platform {
 namespace {
 
 constexpr unsigned kPreferencesFilePermissions = 0600;
+// Far more than settings take; a larger file is not settings.
+constexpr std::uint64_t kMostFileBytes = 64ull << 20;
+constexpr std::string_view kSetAsideLabel = "unreadable";
 
 std::string_view skipLeadingSpaces(std::string_view text) {
     while (!text.empty() && plist_detail::isAsciiWhitespace(text.front()))
@@ -94,28 +99,48 @@ std::string UserDefaults::standardFilePath() {
 void UserDefaults::loadIfNeeded() const {
     if (loaded_)
         return;
-    loaded_ = true;
+    using Reason = FileReadError::Reason;
+    PlistDictionary read;
     try {
-        PlistValue root = readPropertyListFile(filePath_);
-        if (root.isDictionary()) {
-            values_ = std::move(root.dictionary());
+        PlistValue root =
+            parsePropertyList(readFileContents(linkTargetPath(filePath_), kMostFileBytes));
+        if (root.isDictionary())
+            read = std::move(root.dictionary());
+        else
+            unreadable_ = true;
+    } catch (const FileReadError& error) {
+        const bool missing = error.reason() == Reason::open && error.errorNumber() == ENOENT;
+        if (error.reason() == Reason::tooLarge) {
+            unreadable_ = true;
+        } else if (!missing) {
+            // Nothing is known of what the file holds: it stays, and is tried again.
+            readFailure_ = error.description();
             return;
         }
-    } catch (const Error&) {
+    } catch (const PlistError&) {
+        // Read whole and not settings (cut short, damaged): start empty and keep it.
+        unreadable_ = true;
     }
-    // Missing: start empty. There but not settings (cut short, damaged, not a
-    // dictionary, not readable by this user): start empty and keep it.
-    std::error_code error;
-    unreadable_ = std::filesystem::symlink_status(filePath_, error).type() !=
-                  std::filesystem::file_type::not_found;
+    loaded_ = true;
+    readFailure_.reset();
+    // Changes made while the file could not be read go over what it holds.
+    for (auto& [key, value] : pending_) {
+        if (value)
+            read.insert_or_assign(key, std::move(*value));
+        else
+            read.erase(key);
+    }
+    pending_.clear();
+    values_ = std::move(read);
 }
 
 bool UserDefaults::setAsideUnreadable() const {
     if (!unreadable_)
         return true;
     try {
-        kept_ = setAsideUnderDatedName(filePath_, "unreadable", wallNow());
-    } catch (const SetAsideError&) {
+        kept_ = setAsideUnderDatedName(linkTargetPath(filePath_), kSetAsideLabel, wallNow());
+    } catch (const Error& error) {
+        writeFailure_ = error.description();
         return false;
     }
     unreadable_ = false;
@@ -135,18 +160,46 @@ std::optional<std::string> UserDefaults::keptUnreadableFile() const {
     return kept_;
 }
 
+std::vector<std::string> UserDefaults::keptUnreadableCopies() const {
+    std::string place = filePath_;
+    try {
+        place = linkTargetPath(filePath_);
+    } catch (const FileReadError&) {
+    }
+    return keptCopiesOf(place, kSetAsideLabel);
+}
+
+std::optional<std::string> UserDefaults::readFailure() const {
+    std::lock_guard lock(mutex_);
+    loadIfNeeded();
+    return readFailure_;
+}
+
+std::optional<std::string> UserDefaults::writeFailure() const {
+    std::lock_guard lock(mutex_);
+    return writeFailure_;
+}
+
 bool UserDefaults::persist() const {
+    if (!loaded_) {
+        writeFailure_ = "The settings were not saved, and their file was left as it is: " +
+                        readFailure_.value_or("it could not be read");
+        return false;
+    }
     if (!setAsideUnreadable())
         return false;
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(filePath_).parent_path(), ignored);
     try {
-        writePropertyListFileAtomically(filePath_, PlistValue(values_), PlistFormat::binary,
-                                        kPreferencesFilePermissions);
-        return true;
-    } catch (const Error&) {
+        // Through a link to the file it leads to, so the link stays.
+        writePropertyListFileAtomically(linkTargetPath(filePath_), PlistValue(values_),
+                                        PlistFormat::binary, kPreferencesFilePermissions);
+    } catch (const Error& error) {
+        writeFailure_ = error.description();
         return false;
     }
+    writeFailure_.reset();
+    return true;
 }
 
 const PlistValue* UserDefaults::lookup(std::string_view key) const {
@@ -280,22 +333,32 @@ bool UserDefaults::setObject(std::string_view key, PlistValue value) {
     // block every later write.
     try {
         writeBinaryPropertyList(value);
-    } catch (const PlistError&) {
+    } catch (const PlistError& error) {
+        std::lock_guard lock(mutex_);
+        writeFailure_ = error.description();
         return false;
     }
     std::lock_guard lock(mutex_);
     loadIfNeeded();
-    values_.insert_or_assign(std::string(key), std::move(value));
-    return persist();
+    return change(key, std::move(value));
 }
 
 bool UserDefaults::removeObjectForKey(std::string_view key) {
     std::lock_guard lock(mutex_);
     loadIfNeeded();
-    const auto it = values_.find(key);
-    if (it == values_.end())
+    // Removing what is known to be absent writes nothing.
+    if (loaded_ && values_.find(key) == values_.end())
         return true;
-    values_.erase(it);
+    return change(key, std::nullopt);
+}
+
+bool UserDefaults::change(std::string_view key, std::optional<PlistValue> value) {
+    if (!loaded_)
+        pending_.insert_or_assign(std::string(key), value);
+    if (value)
+        values_.insert_or_assign(std::string(key), std::move(*value));
+    else if (const auto it = values_.find(key); it != values_.end())
+        values_.erase(it);
     return persist();
 }
 

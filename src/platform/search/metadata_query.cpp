@@ -100,16 +100,16 @@ PlistValue installerItem(const std::string& path, const struct stat& info) {
     item[std::string(kMDItemFSSize)] =
         PlistInteger::fromSigned(static_cast<std::int64_t>(info.st_size));
     item[std::string(kMDItemFSContentChangeDate)] =
-        PlistDate(std::chrono::duration_cast<PlistDate::duration>(
+        PlistDate::fromTimePoint(WallTime(std::chrono::duration_cast<WallTime::duration>(
             std::chrono::seconds(info.st_mtim.tv_sec) +
-            std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
+            std::chrono::nanoseconds(info.st_mtim.tv_nsec))));
     struct statx extended {};
     if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &extended) == 0 &&
         (extended.stx_mask & STATX_BTIME) != 0) {
         item[std::string(kMDItemFSCreationDate)] =
-            PlistDate(std::chrono::duration_cast<PlistDate::duration>(
+            PlistDate::fromTimePoint(WallTime(std::chrono::duration_cast<WallTime::duration>(
                 std::chrono::seconds(extended.stx_btime.tv_sec) +
-                std::chrono::nanoseconds(extended.stx_btime.tv_nsec)));
+                std::chrono::nanoseconds(extended.stx_btime.tv_nsec))));
     }
     return PlistValue(std::move(item));
 }

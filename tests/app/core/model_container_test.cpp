@@ -65,13 +65,25 @@ TEST(ModelContainer, AStoreThatCannotBeOpenedSaysWhy) {
     testing::TempDir dir;
     const std::string other = dir / "other.store";
     { ModelContainer create(other, scanResultSchema()); }
+    query(other, "PRAGMA user_version = 900");
+    try {
+        ModelContainer reopen(other, scanResultSchema());
+        FAIL() << "opened";
+    } catch (const ModelContainerError& error) {
+        EXPECT_NE(error.description().find("schema version is 0.9.0, not 1.0.0"), std::string::npos)
+            << error.description();
+        EXPECT_EQ(error.failure(), ModelStoreFailure::unreadable);
+    }
     query(other, "PRAGMA user_version = 20000");
     try {
         ModelContainer reopen(other, scanResultSchema());
         FAIL() << "opened";
     } catch (const ModelContainerError& error) {
-        EXPECT_NE(error.description().find("schema version is 2.0.0, not 1.0.0"), std::string::npos)
+        EXPECT_NE(error.description().find("made by a newer version of Brivane (schema 2.0.0; "
+                                           "this version reads 1.0.0)"),
+                  std::string::npos)
             << error.description();
+        EXPECT_EQ(error.failure(), ModelStoreFailure::newerVersion);
     }
 
     const std::string foreign = dir / "foreign.store";
@@ -162,10 +174,10 @@ TEST(ScanRecordStore, AStoreThatCannotBeReadIsKeptAndAFreshOneMade) {
              writeFilledStore(path);
              std::filesystem::resize_file(path, 1000);
          }},
-        {"of a newer schema",
+        {"of an older schema",
          [](const std::string& path) {
              { ModelContainer create(path, scanResultSchema()); }
-             query(path, "PRAGMA user_version = 20000");
+             query(path, "PRAGMA user_version = 900");
          }},
     };
     for (const auto& c : cases) {
@@ -183,6 +195,34 @@ TEST(ScanRecordStore, AStoreThatCannotBeReadIsKeptAndAFreshOneMade) {
         EXPECT_EQ(contents(kept), damaged);
         EXPECT_EQ(query(path, "PRAGMA user_version"), "10000;");
         EXPECT_EQ(query(path, "SELECT count(*) FROM ScanResult"), "0;");
+    }
+}
+
+TEST(ScanRecordStore, AStoreANewerVersionMadeIsLeftAsItIsAndTheApplicationRunsWithoutIt) {
+    for (const int version : {10001, 10100, 20000}) {
+        SCOPED_TRACE(version);
+        testing::TempDir dir;
+        const std::string path = dir / "Brivane/default.store";
+        writeFilledStore(path);
+        query(path, "PRAGMA user_version = " + std::to_string(version));
+        const std::string before = contents(path);
+        const auto past = std::filesystem::last_write_time(path) - std::chrono::hours(1);
+        std::filesystem::last_write_time(path, past);
+
+        for (int start = 0; start < 2; ++start) {
+            const ScanRecordStore store = openScanRecordStore(path, kNow);
+            EXPECT_EQ(store.container, nullptr);
+            EXPECT_EQ(store.failure, ModelStoreFailure::newerVersion);
+            EXPECT_NE(store.failureDescription.find("made by a newer version of Brivane"),
+                      std::string::npos)
+                << store.failureDescription;
+            EXPECT_FALSE(store.keptUnreadableStore);
+        }
+        EXPECT_EQ(contents(path), before);
+        EXPECT_EQ(std::filesystem::last_write_time(path), past);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "Brivane"),
+                                std::filesystem::directory_iterator()),
+                  1);
     }
 }
 

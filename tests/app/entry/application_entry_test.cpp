@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "app/entry/entry_test_support.h"
 #include "app/kit/focus_ring.h"
 #include "app/main_window.h"
 #include "app/preferences/release_feed.h"
@@ -44,39 +45,7 @@
 namespace brivane::app {
 namespace {
 
-// Only a net for a broken build: each wait ends as soon as what it waits for happens.
-constexpr int kPatienceMs = 20'000;
-
-// Stands in for systemd and pkexec: it records what is asked of it and registers at once.
-class RecordingServiceManager final : public platform::ServiceManager {
-  public:
-    platform::DaemonServiceState status(const platform::DaemonService&) override {
-        std::lock_guard lock(mutex_);
-        calls_.push_back("status");
-        return {registered_ ? platform::DaemonServiceStatus::enabled
-                            : platform::DaemonServiceStatus::notRegistered,
-                {}};
-    }
-    void registerDaemon(const platform::DaemonService& service) override {
-        std::lock_guard lock(mutex_);
-        calls_.push_back("register " + service.plistName);
-        registered_ = true;
-    }
-    void unregisterDaemon(const platform::DaemonService&) override {
-        std::lock_guard lock(mutex_);
-        calls_.push_back("unregister");
-        registered_ = false;
-    }
-    std::vector<std::string> calls() const {
-        std::lock_guard lock(mutex_);
-        return calls_;
-    }
-
-  private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> calls_;
-    bool registered_ = false;
-};
+using namespace entry_testing;
 
 std::string appcast(const std::string& notesURL) {
     return "<?xml version=\"1.0\"?>\n"
@@ -91,16 +60,6 @@ std::string appcast(const std::string& notesURL) {
            "<item><title>Beta</title><sparkle:channel>beta</sparkle:channel>"
            "<sparkle:shortVersionString>10.0</sparkle:shortVersionString></item>"
            "</channel></rss>";
-}
-
-// The visible alert over the window whose title starts with `title`.
-QMessageBox* alertOn(QWidget& window, const QString& title) {
-    for (auto* box : window.findChildren<QMessageBox*>()) {
-        if (box->isVisible() && box->text().startsWith(title)) {
-            return box;
-        }
-    }
-    return nullptr;
 }
 
 QAbstractButton* buttonOf(QMessageBox* box, const QString& text) {
@@ -208,28 +167,8 @@ TEST(ApplicationEntry, StartsItsServicesAndTheKeyboardReachesTheWindow) {
             std::ifstream in(settingsKept.front(), std::ios::binary);
             EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damagedSettings);
         }
-        QMessageBox* notice = nullptr;
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                return (notice = alertOn(window, "Some of Brivane's files could not be read")) !=
-                       nullptr;
-            },
-            kPatienceMs));
-        if (notice != nullptr) {
-            EXPECT_TRUE(
-                notice->informativeText().contains(QString::fromStdString(settingsKept.front())));
-            EXPECT_TRUE(
-                notice->informativeText().contains(QString::fromStdString(storeKept.front())));
-            QImage picture = window.grab().toImage();
-            QPainter painter(&picture);
-            painter.drawImage((picture.width() - notice->width()) / 2, 120,
-                              notice->grab().toImage());
-            painter.end();
-            const auto folder = std::filesystem::path(BRIVANE_TEST_ARTIFACTS);
-            std::filesystem::create_directories(folder);
-            picture.save(QString::fromStdString((folder / "entry_startup_notice.png").string()));
-            notice->buttons().front()->click();
-        }
+        answerKeptFilesNotice(window, {settingsKept.front(), storeKept.front()},
+                              "entry_startup_notice.png");
         EXPECT_TRUE(std::filesystem::exists(preferences));
 
         // The automatic check ran without being asked, and its newer release is offered

@@ -169,19 +169,35 @@ TEST_F(WindowNoticesTest, TheAutomaticCheckSpeaksOnlyOfANewerVersion) {
 TEST_F(WindowNoticesTest, TheStartUpNoticeShowsOnceOverTheWindow) {
     ScanRecordStore full;
     full.failure = ModelStoreFailure::noSpace;
+    ScanRecordStore newer;
+    newer.failure = ModelStoreFailure::newerVersion;
     ScanRecordStore fine;
+    const std::string keptSettings =
+        "/home/u/Library/Preferences/com.brivane.mac.unreadable-20261217-093000.plist";
     const struct {
         const char* name;
         ScanRecordStore store;
-        std::optional<std::string> settings;
+        StartupFindings findings;
     } cases[] = {
-        {"startup_notice_settings_reset", fine,
-         "/home/u/Library/Preferences/com.brivane.mac.unreadable-20261217-093000.plist"},
-        {"startup_notice_disk_full", full, std::nullopt},
+        {"startup_notice_settings_reset", fine, {{keptSettings}, {}, std::nullopt}},
+        {"startup_notice_disk_full", full, {}},
+        {"startup_notice_store_newer", newer, {}},
+        {"startup_notice_settings_not_read",
+         fine,
+         {{},
+          {},
+          "Could not open /home/u/Library/Preferences/com.brivane.mac.plist: Too many open "
+          "files"}},
+        {"startup_notice_two_starts_kept_files",
+         newer,
+         {{"/home/u/Library/Preferences/com.brivane.mac.unreadable-20261216-080000.plist",
+           keptSettings},
+          {"/home/u/Library/Application Support/Brivane/default.unreadable-20261217-093000.store"},
+          std::nullopt}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto notice = startupNotice(c.store, c.settings);
+        const auto notice = startupNotice(c.store, c.findings);
         ASSERT_TRUE(notice);
         QMessageBox* box = showStartupNotice(&window_, *notice);
         ASSERT_TRUE(QTest::qWaitFor([&] { return box->isVisible(); }, kPatienceMs));
