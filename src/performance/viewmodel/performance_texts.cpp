@@ -403,7 +403,7 @@ std::optional<std::string> refusalReason(const PerformanceExecutionPresentation&
     for (const auto& result : presentation.report->results) {
         if (result.outcome() != PerformanceExecutionOutcome::denied)
             continue;
-        const std::string reason = platform::trimmingWhitespace(result.message());
+        const std::string reason = reasonInWords(result.message());
         if (!reason.empty())
             return reason;
     }

@@ -16,6 +16,7 @@
 #include "helper/model/disabled_launch_item_backup_manifest.h"
 #include "helper/model/performance_optimization_report.h"
 #include "helper/model/performance_task_kind.h"
+#include "performance/execution/performance_action_result_texts.h"
 #include "performance/viewmodel/performance_view_model_types.h"
 
 namespace brivane {
@@ -42,8 +43,8 @@ std::string heroTitle(const PerformanceExecutionPresentation& presentation);
 std::string liveSubtitle(const PerformanceExecutionPresentation& presentation);
 // Says what a dry run would have done, and what a refusal left undone.
 std::string completionSubtitle(const PerformanceExecutionPresentation& presentation);
-// Why a finished run's refused tasks did not run: the first refusal's own text. None
-// when nothing was refused.
+// Why a finished run's refused tasks did not run: the first refusal's own text, in
+// words. None when nothing was refused.
 std::optional<std::string> refusalReason(const PerformanceExecutionPresentation& presentation);
 // The multi-task status line, counted from the rows: "All completed successfully" only
 // when at least one task ran and every row fully succeeded.
