@@ -396,6 +396,27 @@ std::string deniedSubtitle(const PerformanceExecutionReport& report) {
 
 }  // namespace
 
+std::optional<LoginItemsNotice> loginItemsNotice(const PerformanceOptimizationReport& report) {
+    if (report.loginItemsUnavailable) {
+        return LoginItemsNotice{
+            L("performance.login_items.unavailable.title", "Login items unavailable"),
+            L("performance.login_items.unavailable.body",
+              "The tool that lists login items (osascript) cannot start on this system, so "
+              "login items could not be read. No permission can change that."),
+            false};
+    }
+    if (report.loginItemsAutomationDenied) {
+        return LoginItemsNotice{
+            L("performance.login_items.automation_denied.title", "Login items scan incomplete"),
+            L("performance.login_items.automation_denied.body",
+              "Brivane does not have Automation permission for System Events, so it cannot read "
+              "login items manually added by the user. Allow Brivane to control System Events "
+              "in System Settings > Privacy & Security > Automation, then scan again."),
+            true};
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> refusalReason(const PerformanceExecutionPresentation& presentation) {
     if (!presentation.report ||
         presentation.phase != PerformanceExecutionPresentation::Phase::completed)

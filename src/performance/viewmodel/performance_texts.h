@@ -52,6 +52,17 @@ std::string multiTaskStatus(const PerformanceExecutionPresentation& presentation
 // "1.5 GB", "512 MB": memory units of 1024, megabytes and gigabytes only.
 std::string memoryByteCountText(std::uint64_t bytes);
 
+// The banner above the login items when their listing did not come back whole: a
+// refused Automation permission offers its settings; a listing tool that cannot start is
+// "unavailable", with nothing to grant and no button. None when the listing was whole.
+struct LoginItemsNotice {
+    std::string title;
+    std::string body;
+    bool offersPermissionSettings = false;
+    bool operator==(const LoginItemsNotice&) const = default;
+};
+std::optional<LoginItemsNotice> loginItemsNotice(const PerformanceOptimizationReport& report);
+
 // The review's maintenance card.
 std::string maintenanceCardTitle(
     const PerformanceOptimizationReport& report,
