@@ -1,6 +1,7 @@
 #include "smartcare/smart_care_action_runner.h"
 
 #include "junk/viewmodel/junk_review_texts.h"
+#include "performance/execution/performance_action_result_texts.h"
 #include "platform/text/localization.h"
 #include "platform/text/text.h"
 #include "scan/byte_count_format.h"
@@ -45,9 +46,19 @@ struct RowVerdict {
     enum { processed, failed, skipped } tally;
 };
 
-RowVerdict verdictFor(const PerformanceTaskOutcome& outcome) {
+RowVerdict verdictFor(const PerformanceTaskOutcome& outcome, bool dryRun) {
     using O = PerformanceExecutionOutcome;
     const std::string failed = platform::L("smart_care.cleaning_log.failed", "Failed");
+    // The row shows the reason in words; the audit record keeps the whole text.
+    const std::optional<std::string> reason =
+        outcome.message ? std::optional(reasonInWords(*outcome.message)) : std::nullopt;
+    // A dry run tried nothing: a task the helper would refuse would not run, and says why.
+    if (dryRun && outcome.outcome == O::denied) {
+        return {CleaningOutcome::skipped(platform::Lf("smart_care.cleaning_log.dry_run_refused",
+                                                      "Dry run: would not run \u2014 %@",
+                                                      reason.value_or(failed))),
+                RowVerdict::skipped};
+    }
     switch (outcome.outcome) {
         case O::executed:
         case O::partiallyExecuted:
@@ -60,11 +71,11 @@ RowVerdict verdictFor(const PerformanceTaskOutcome& outcome) {
         case O::denied:
         case O::failed:
         case O::targetReverted:
-            return {CleaningOutcome::failed(outcome.message.value_or(failed)), RowVerdict::failed};
+            return {CleaningOutcome::failed(reason.value_or(failed)), RowVerdict::failed};
         case O::requiresConfirmation:
         case O::requiresAdminAuthorization:
         case O::blocked:
-            return {CleaningOutcome::skipped(outcome.message), RowVerdict::skipped};
+            return {CleaningOutcome::skipped(reason), RowVerdict::skipped};
     }
     return {CleaningOutcome::failed(failed), RowVerdict::failed};
 }
@@ -107,7 +118,7 @@ Async<SmartCareActionRun> runPerformanceTasks(std::vector<ScanItem> items, Share
                        platform::L("smart_care.performance.task_missing",
                                    "This task is no longer available. Scan again.")};
         }
-        const RowVerdict verdict = verdictFor(outcome);
+        const RowVerdict verdict = verdictFor(outcome, run.result.dryRun);
         CleaningLogEntry row;
         row.iconHint = icon;
         row.name = title;

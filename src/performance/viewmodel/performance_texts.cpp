@@ -359,7 +359,39 @@ RunVerb runVerb(const PerformanceExecutionReport& report) {
     return RunVerb::run;
 }
 
+// A dry run that the helper would refuse says so, as the live run would meet it.
+std::string dryRunRefusedSubtitle(const PerformanceExecutionReport& report) {
+    const long long refused = asCount(report.deniedCount());
+    const long long would = asCount(report.wouldExecuteCount());
+    const RunVerb verb = runVerb(report);
+    if (would == 0) {
+        switch (verb) {
+            case RunVerb::disable:
+                return Lpf("performance.execution.completion.dry_run.refused.disable", refused,
+                           "Dry run: %lld item would not be disabled: helper unavailable. "
+                           "Nothing was changed.",
+                           "Dry run: %lld items would not be disabled: helper unavailable. "
+                           "Nothing was changed.",
+                           refused);
+            case RunVerb::remove:
+            case RunVerb::run:
+                break;
+        }
+        return Lpf("performance.execution.completion.dry_run.refused.run", refused,
+                   "Dry run: %lld performance task would not run: helper unavailable. Nothing "
+                   "was changed.",
+                   "Dry run: %lld performance tasks would not run: helper unavailable. Nothing "
+                   "was changed.",
+                   refused);
+    }
+    return Lf("performance.execution.completion.dry_run.refused.some",
+              "Dry run: %lld would run, %lld would not: helper unavailable. Nothing was changed.",
+              would, refused);
+}
+
 std::string dryRunSubtitle(const PerformanceExecutionReport& report) {
+    if (report.deniedCount() > 0)
+        return dryRunRefusedSubtitle(report);
     const long long count = asCount(report.wouldExecuteCount());
     switch (runVerb(report)) {
         case RunVerb::disable:
@@ -443,7 +475,8 @@ std::string heroTitle(const PerformanceExecutionPresentation& presentation) {
     const auto& report = *presentation.report;
     if (report.executedCount() >= 1)
         return completed;
-    if (report.mode == PerformanceExecutionMode::dryRun && report.wouldExecuteCount() >= 1)
+    if (report.mode == PerformanceExecutionMode::dryRun &&
+        (report.wouldExecuteCount() >= 1 || report.deniedCount() >= 1))
         return L("performance.execution.title.dry_run", "Dry run");
     if (report.deniedCount() > 0 && report.blockedCount() == 0 &&
         runVerb(report) == RunVerb::disable)
@@ -502,7 +535,8 @@ std::string completionSubtitle(const PerformanceExecutionPresentation& presentat
                    "%lld performance task completed", "%lld performance tasks completed",
                    taskCount);
     const auto& report = *presentation.report;
-    if (report.mode == PerformanceExecutionMode::dryRun && report.wouldExecuteCount() >= 1)
+    if (report.mode == PerformanceExecutionMode::dryRun &&
+        (report.wouldExecuteCount() >= 1 || report.deniedCount() >= 1))
         return dryRunSubtitle(report);
     if (report.executedCount() >= 1)
         return Lpf("performance.execution.completion.tasks_succeeded",
