@@ -262,6 +262,13 @@ std::string cleanResultSubtitle(const SmartCareRunResult& r) {
     return r.resultLine2;
 }
 
+std::string removeResultSubtitle(const SmartCareRunResult& r) {
+    const std::string subtitle = cleanResultSubtitle(r);
+    if (r.trashCount < 1)
+        return subtitle;
+    return subtitle + " \u00B7 " + emptiedTrashText(r.trashCount, r.trashSize, r.dryRun);
+}
+
 std::string clutterResultSubtitle(const SmartCareRunResult& r) {
     const std::int64_t notMoved = r.failedCount + r.skippedCount;
     if (notMoved == 0)
@@ -372,16 +379,36 @@ Async<SmartCareActionRun> runSmartCareAction(SmartCareModuleAction action,
             run.result.processedSize = t.processedSize;
             run.result.failedCount = t.failedCount;
             run.result.skippedCount = protectedCount;
+            run.result.trashCount = t.trashCount;
+            run.result.trashSize = t.trashSize;
             // The removal takes its mode from its environment, the runtimes from the switch.
             run.result.dryRun = services->isDryRun() || services->junkEnvironment().isDryRun();
-            const bool hasWork = t.processedCount != 0 || t.failedCount != 0;
-            CleaningLogEntry summary =
-                summaryRow("Trash_Can", moduleName,
-                           summaryRowDetail(t.processedCount, t.processedSize, hasWork),
-                           summaryVerdict(t.processedCount, t.failedCount, protectedCount));
-            if (run.result.dryRun)
-                markDryRun(summary, hasWork, dryRunResultLine(action.kind));
-            run.rows.push_back(std::move(summary));
+            // The Trash is counted apart from the other junk: its row says it was emptied.
+            const std::int64_t otherCount = t.processedCount - t.trashCount;
+            const std::int64_t otherSize = std::max<std::int64_t>(0, t.processedSize - t.trashSize);
+            const bool hasWork = otherCount != 0 || t.failedCount != 0;
+            // A run that only emptied the Trash has no other junk to tell of.
+            if (hasWork || protectedCount != 0 || t.trashCount == 0) {
+                CleaningLogEntry summary = summaryRow(
+                    "Trash_Can", moduleName, summaryRowDetail(otherCount, otherSize, hasWork),
+                    summaryVerdict(otherCount, t.failedCount, protectedCount));
+                if (run.result.dryRun)
+                    markDryRun(summary, hasWork, dryRunResultLine(action.kind));
+                run.rows.push_back(std::move(summary));
+            }
+            if (t.trashCount > 0) {
+                // Its own row, named for what it did, its figures as the other rows have them.
+                CleaningLogEntry trash = summaryRow(
+                    "Trash_Can",
+                    run.result.dryRun
+                        ? platform::L("smart_care.cleaning_log.trash.dry_run",
+                                      "Would Empty the Trash")
+                        : platform::L("smart_care.cleaning_log.trash.emptied", "Emptied the Trash"),
+                    summaryRowDetail(t.trashCount, t.trashSize, true), CleaningOutcome::success());
+                if (run.result.dryRun)
+                    markDryRun(trash, true, dryRunResultLine(action.kind));
+                run.rows.push_back(std::move(trash));
+            }
             if (outcome.report) {
                 if (auto note = junkJournalIncompleteRow(*outcome.report))
                     run.rows.push_back(std::move(*note));
