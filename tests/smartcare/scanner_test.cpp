@@ -589,6 +589,42 @@ TEST_F(ScannerTest, AJunkCleanThatEmptiesTheTrashSaysSoOnTheCardTheLogAndTheResu
     }
 }
 
+// An unticked card reads "Skipped" at the finish whether or not its scan found anything;
+// a ticked card with nothing to do keeps its result.
+TEST_F(ScannerTest, AnUntickedCardIsSkippedEvenWithNothingFound) {
+    const struct {
+        const char* name;
+        bool performanceTicked;
+        bool appsTicked;
+        ModuleStatus::Case performance;
+        ModuleStatus::Case apps;
+    } cases[] = {
+        {"both unticked", false, false, ModuleStatus::Case::skipped, ModuleStatus::Case::skipped},
+        {"both ticked", true, true, ModuleStatus::Case::finished, ModuleStatus::Case::finished},
+        {"one of each", false, true, ModuleStatus::Case::skipped, ModuleStatus::Case::finished},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeScanner();
+        scriptFindings();
+        performanceReport_ = {};    // nothing to run
+        updates_->updates.clear();  // nothing to update
+        scanToReview();
+        ASSERT_TRUE(module("performance")->isResultEmpty());
+        ASSERT_TRUE(module("apps")->isResultEmpty());
+        module("performance")->setSelectedByUser(c.performanceTicked);
+        module("apps")->setSelectedByUser(c.appsTicked);
+        scanner_->runSelectedActions();
+        ASSERT_TRUE(scheduler_.advanceUntil(
+            [&] { return scanner_->state() == SmartCareState::done(); }, 1h));
+        EXPECT_EQ(module("performance")->status().kind, c.performance);
+        EXPECT_EQ(module("apps")->status().kind, c.apps);
+        // The result it found stays on the card beside "Skipped".
+        EXPECT_TRUE(module("performance")->scanResult());
+        scanner_->reset();
+    }
+}
+
 TEST_F(ScannerTest, AFailingActionShowsItsErrorAndTheCleanGoesOn) {
     makeScanner();
     scriptFindings();

@@ -147,10 +147,10 @@ double cardOpacity(SmartCareCardPhase phase) {
             return 1.0;
         case SmartCareCardPhase::completed:
             return 0.92;
+        // A skipped card still reads: "Skipped" keeps 4.5:1 on the stage.
         case SmartCareCardPhase::failed:
-            return 0.82;
         case SmartCareCardPhase::skipped:
-            return 0.78;
+            return 0.82;
         case SmartCareCardPhase::pending:
         case SmartCareCardPhase::stopped:
         case SmartCareCardPhase::dimmed:
