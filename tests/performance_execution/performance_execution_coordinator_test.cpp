@@ -18,7 +18,7 @@ using Event = PerformanceTaskExecutionEvent;
 class CoordinatorTest : public ExecutionFixture {};
 
 // Nothing changes but the run's own records, each marked as a dry run, so its log has
-// something to show; no backup was written, so none is named.
+// something to show.
 TEST_F(CoordinatorTest, ADryRunOfThreeTasksReportsWhatWouldRunAndChangesNothing) {
     const std::string plist = agentPlist();
     const std::vector<PerformanceTask> tasks = {
@@ -35,7 +35,6 @@ TEST_F(CoordinatorTest, ADryRunOfThreeTasksReportsWhatWouldRunAndChangesNothing)
         EXPECT_EQ(result.message(), "Dry run only. No system changes were made.");
         ASSERT_TRUE(result.auditRecord());
         EXPECT_EQ(result.auditRecord()->mode, "dryRun");
-        EXPECT_FALSE(result.auditRecord()->backupID);
         ASSERT_TRUE(result.auditRecordURL());
         EXPECT_TRUE(fs::exists(*result.auditRecordURL()));
         EXPECT_NE(testing::readFile(*result.auditRecordURL()).find("\"dryRun\""),
@@ -45,6 +44,7 @@ TEST_F(CoordinatorTest, ADryRunOfThreeTasksReportsWhatWouldRunAndChangesNothing)
     EXPECT_TRUE(report.isAuditComplete());
     ASSERT_TRUE(report.results[1].backupManifest());
     EXPECT_EQ(report.results[1].backupManifest()->originalPath, plist);
+    EXPECT_EQ(report.results[1].auditRecord()->backupID, report.results[1].backupManifest()->id);
     EXPECT_EQ(report.results[1].plan().arguments(),
               (std::vector<std::string>{"bootout", "gui/" + std::to_string(::getuid()), plist}));
 

@@ -251,10 +251,12 @@ PerformanceDryRunResult PerformanceExecutionCoordinator::runTask(
 
     const PerformanceExecutionMode mode =
         run == Run::dryRun ? PerformanceExecutionMode::dryRun : PerformanceExecutionMode::live;
-    // The record names a backup only when one was written and kept.
-    const std::optional<platform::Uuid> backupID = preview && action.backupManifestPath
-                                                       ? std::optional<platform::Uuid>(preview->id)
-                                                       : std::nullopt;
+    // A live record names a backup only when one was written and kept; a dry run's names
+    // the one it planned, as its record says it only rehearsed.
+    const bool namesBackup =
+        preview && (mode == PerformanceExecutionMode::dryRun || action.backupManifestPath);
+    const std::optional<platform::Uuid> backupID =
+        namesBackup ? std::optional<platform::Uuid>(preview->id) : std::nullopt;
     parameters.auditRecord = auditStore.makeRecord(first, mode, backupID);
     // A dry run keeps its record too, marked as one, so its log has something to show.
     if (mode == PerformanceExecutionMode::dryRun && !keepsDryRunRecords)
