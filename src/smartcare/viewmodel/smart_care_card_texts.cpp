@@ -144,12 +144,13 @@ double cardOpacity(SmartCareCardPhase phase) {
         case SmartCareCardPhase::cleaning:
         case SmartCareCardPhase::review:
         case SmartCareCardPhase::done:
+        // A skipped card is told apart by its grey picture and its "Skipped", which must
+        // read at 4.5:1 over every glow: dimming the card took that below.
+        case SmartCareCardPhase::skipped:
             return 1.0;
         case SmartCareCardPhase::completed:
             return 0.92;
-        // A skipped card still reads: "Skipped" keeps 4.5:1 on the stage.
         case SmartCareCardPhase::failed:
-        case SmartCareCardPhase::skipped:
             return 0.82;
         case SmartCareCardPhase::pending:
         case SmartCareCardPhase::stopped:
