@@ -1,5 +1,6 @@
 #include "smartcare/any_scanner_module.h"
 
+#include "junk/viewmodel/junk_review_texts.h"
 #include "platform/core/file_url.h"
 #include "platform/text/localization.h"
 #include "scan/byte_count_format.h"
@@ -30,14 +31,16 @@ void applySelection(const ScanNodePtr& node, const std::set<std::string>& paths)
 
 }  // namespace
 
-SummaryLines smartCareSummaryLines(const std::string& id, std::int64_t count, std::int64_t size) {
+SummaryLines smartCareSummaryLines(const std::string& id, std::int64_t count, std::int64_t size,
+                                   SelectedTrash trash) {
     if (id == "junk") {
         if (count < 1 && size < 1) {
             return {platform::L("smart_care.junk.empty.summary", "No junk to clean"),
                     skippedText()};
         }
         return {platform::Lf("smart_care.junk.cleanable_size", "%@ of junk", formatByteCount(size)),
-                platform::L("smart_care.junk.cleanable_status", "Cleanable")};
+                trash.count > 0 ? emptiesTrashText(trash.count, trash.bytes)
+                                : platform::L("smart_care.junk.cleanable_status", "Cleanable")};
     }
     if (id == "performance") {
         if (count < 1) {
@@ -191,7 +194,8 @@ void AnyScannerModule::refreshResultSummary() {
         count = static_cast<std::int64_t>(selectedLeafNodes(r).size());
     }
     const std::int64_t size = selectedSize(r);
-    SummaryLines lines = smartCareSummaryLines(id_, count, size);
+    SummaryLines lines =
+        smartCareSummaryLines(id_, count, size, id_ == "junk" ? selectedTrash(r) : SelectedTrash{});
     if (id_ == "clutter") {
         std::set<std::string> groups;
         for (const auto& item : r.items) {

@@ -13,6 +13,7 @@
 
 #include "platform/observe/change_notice.h"
 #include "smartcare/base_scan_module.h"
+#include "smartcare/scan_result_selection.h"
 
 namespace brivane {
 
@@ -22,9 +23,10 @@ struct SummaryLines {
     bool operator==(const SummaryLines&) const = default;
 };
 
-// The card's two lines for a module id, a selected count and a selected size.
+// The card's two lines for a module id, a selected count and a selected size; a junk
+// selection that takes Trash contents says on line 2 that it empties the Trash.
 SummaryLines smartCareSummaryLines(const std::string& moduleID, std::int64_t count,
-                                   std::int64_t size);
+                                   std::int64_t size, SelectedTrash trash = {});
 
 // How the module's last clean ended, for the card: it threw, or left items it could not
 // process; whether it was a dry run.

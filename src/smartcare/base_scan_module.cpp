@@ -1,5 +1,6 @@
 #include "smartcare/base_scan_module.h"
 
+#include "junk/viewmodel/junk_review_texts.h"
 #include "platform/text/localization.h"
 #include "scan/byte_count_format.h"
 #include "smartcare/scan_result_selection.h"
@@ -158,6 +159,11 @@ Async<void> BaseScanModule::startScan() {
 }
 
 void BaseScanModule::applyResult(ScanEngineResult r) {
+    // A junk clean that would empty the Trash says so on the card from the start.
+    if (config_.action.kind == SmartCareModuleAction::Case::removeDefaultSelectedFiles) {
+        if (const SelectedTrash trash = selectedTrash(r); trash.count > 0)
+            r.summaryLine2 = emptiesTrashText(trash.count, trash.bytes);
+    }
     const bool actionable = hasActionableItems(config_.id, r);
     const bool hasSomething = actionable || !r.items.empty() || r.totalSize > 0;
     if (!wasUserCancelled_) {
@@ -247,7 +253,7 @@ Async<SmartCareRunResult> BaseScanModule::runSelectedAction(RunningAppStance sta
             // The clutter run words its own line (moved, not moved).
             s.summaryLine2 = config_.action.kind == C::trashDefaultSelectedFiles
                                  ? rr.resultLine2
-                                 : cleanResultSubtitle(rr);
+                                 : removeResultSubtitle(rr);
         }
         // A dry run freed nothing.
         if (!rr.dryRun)

@@ -87,6 +87,9 @@ struct SmartCareRunResult {
     std::int64_t skippedCount = 0;
     // A dry run: the counts say what would have been done; nothing was.
     bool dryRun = false;
+    // Of the processed items, the Trash's contents, emptied for good.
+    std::int64_t trashCount = 0;
+    std::int64_t trashSize = 0;
 
     // Zero counts and "Completed".
     static SmartCareRunResult emptyCompleted();

@@ -5,6 +5,7 @@
 
 #include "platform/core/file_url.h"
 #include "platform/core/trace.h"
+#include "platform/fs/trash.h"
 
 namespace brivane {
 namespace {
@@ -113,6 +114,17 @@ std::int64_t selectedSize(const ScanEngineResult& result) {
     for (const auto& root : result.rootNodes)
         total += root->selectedSize();
     return total;
+}
+
+SelectedTrash selectedTrash(const ScanEngineResult& result) {
+    SelectedTrash trash;
+    for (const ScanItem& item : resolveSelectedItems(result).items) {
+        if (platform::isInTrash(item.url.path())) {
+            trash.count += 1;
+            trash.bytes += item.size;
+        }
+    }
+    return trash;
 }
 
 }  // namespace brivane

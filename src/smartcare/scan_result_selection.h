@@ -29,6 +29,13 @@ SelectedItems resolveSelectedItems(const ScanEngineResult& result);
 // The same items; a mismatch is written to the trace.
 std::vector<ScanItem> selectedItems(const ScanEngineResult& result);
 std::int64_t selectedSize(const ScanEngineResult& result);
+// The selected items that lie in a Trash: a junk clean deletes them for good.
+struct SelectedTrash {
+    std::int64_t count = 0;
+    std::int64_t bytes = 0;
+    bool operator==(const SelectedTrash&) const = default;
+};
+SelectedTrash selectedTrash(const ScanEngineResult& result);
 // The items the user left out (without a tree: those not selected by default). A removal
 // keeps them even where a selected folder holds them.
 std::vector<platform::FileURL> unselectedItemURLs(const ScanEngineResult& result);

@@ -1,6 +1,7 @@
 #include "smartcare/smart_care_action_runner.h"
 
 #include "junk/viewmodel/junk_review_texts.h"
+#include "performance/execution/performance_action_result_texts.h"
 #include "platform/text/localization.h"
 #include "platform/text/text.h"
 #include "scan/byte_count_format.h"
@@ -45,9 +46,19 @@ struct RowVerdict {
     enum { processed, failed, skipped } tally;
 };
 
-RowVerdict verdictFor(const PerformanceTaskOutcome& outcome) {
+RowVerdict verdictFor(const PerformanceTaskOutcome& outcome, bool dryRun) {
     using O = PerformanceExecutionOutcome;
     const std::string failed = platform::L("smart_care.cleaning_log.failed", "Failed");
+    // The row shows the reason in words; the audit record keeps the whole text.
+    const std::optional<std::string> reason =
+        outcome.message ? std::optional(reasonInWords(*outcome.message)) : std::nullopt;
+    // A dry run tried nothing: a task the helper would refuse would not run, and says why.
+    if (dryRun && outcome.outcome == O::denied) {
+        return {CleaningOutcome::skipped(platform::Lf("smart_care.cleaning_log.dry_run_refused",
+                                                      "Dry run: would not run \u2014 %@",
+                                                      reason.value_or(failed))),
+                RowVerdict::skipped};
+    }
     switch (outcome.outcome) {
         case O::executed:
         case O::partiallyExecuted:
@@ -60,11 +71,11 @@ RowVerdict verdictFor(const PerformanceTaskOutcome& outcome) {
         case O::denied:
         case O::failed:
         case O::targetReverted:
-            return {CleaningOutcome::failed(outcome.message.value_or(failed)), RowVerdict::failed};
+            return {CleaningOutcome::failed(reason.value_or(failed)), RowVerdict::failed};
         case O::requiresConfirmation:
         case O::requiresAdminAuthorization:
         case O::blocked:
-            return {CleaningOutcome::skipped(outcome.message), RowVerdict::skipped};
+            return {CleaningOutcome::skipped(reason), RowVerdict::skipped};
     }
     return {CleaningOutcome::failed(failed), RowVerdict::failed};
 }
@@ -107,7 +118,7 @@ Async<SmartCareActionRun> runPerformanceTasks(std::vector<ScanItem> items, Share
                        platform::L("smart_care.performance.task_missing",
                                    "This task is no longer available. Scan again.")};
         }
-        const RowVerdict verdict = verdictFor(outcome);
+        const RowVerdict verdict = verdictFor(outcome, run.result.dryRun);
         CleaningLogEntry row;
         row.iconHint = icon;
         row.name = title;
@@ -251,6 +262,13 @@ std::string cleanResultSubtitle(const SmartCareRunResult& r) {
     return r.resultLine2;
 }
 
+std::string removeResultSubtitle(const SmartCareRunResult& r) {
+    const std::string subtitle = cleanResultSubtitle(r);
+    if (r.trashCount < 1)
+        return subtitle;
+    return subtitle + " \u00B7 " + emptiedTrashText(r.trashCount, r.trashSize, r.dryRun);
+}
+
 std::string clutterResultSubtitle(const SmartCareRunResult& r) {
     const std::int64_t notMoved = r.failedCount + r.skippedCount;
     if (notMoved == 0)
@@ -361,16 +379,36 @@ Async<SmartCareActionRun> runSmartCareAction(SmartCareModuleAction action,
             run.result.processedSize = t.processedSize;
             run.result.failedCount = t.failedCount;
             run.result.skippedCount = protectedCount;
+            run.result.trashCount = t.trashCount;
+            run.result.trashSize = t.trashSize;
             // The removal takes its mode from its environment, the runtimes from the switch.
             run.result.dryRun = services->isDryRun() || services->junkEnvironment().isDryRun();
-            const bool hasWork = t.processedCount != 0 || t.failedCount != 0;
-            CleaningLogEntry summary =
-                summaryRow("Trash_Can", moduleName,
-                           summaryRowDetail(t.processedCount, t.processedSize, hasWork),
-                           summaryVerdict(t.processedCount, t.failedCount, protectedCount));
-            if (run.result.dryRun)
-                markDryRun(summary, hasWork, dryRunResultLine(action.kind));
-            run.rows.push_back(std::move(summary));
+            // The Trash is counted apart from the other junk: its row says it was emptied.
+            const std::int64_t otherCount = t.processedCount - t.trashCount;
+            const std::int64_t otherSize = std::max<std::int64_t>(0, t.processedSize - t.trashSize);
+            const bool hasWork = otherCount != 0 || t.failedCount != 0;
+            // A run that only emptied the Trash has no other junk to tell of.
+            if (hasWork || protectedCount != 0 || t.trashCount == 0) {
+                CleaningLogEntry summary = summaryRow(
+                    "Trash_Can", moduleName, summaryRowDetail(otherCount, otherSize, hasWork),
+                    summaryVerdict(otherCount, t.failedCount, protectedCount));
+                if (run.result.dryRun)
+                    markDryRun(summary, hasWork, dryRunResultLine(action.kind));
+                run.rows.push_back(std::move(summary));
+            }
+            if (t.trashCount > 0) {
+                // Its own row, named for what it did, its figures as the other rows have them.
+                CleaningLogEntry trash = summaryRow(
+                    "Trash_Can",
+                    run.result.dryRun
+                        ? platform::L("smart_care.cleaning_log.trash.dry_run",
+                                      "Would Empty the Trash")
+                        : platform::L("smart_care.cleaning_log.trash.emptied", "Emptied the Trash"),
+                    summaryRowDetail(t.trashCount, t.trashSize, true), CleaningOutcome::success());
+                if (run.result.dryRun)
+                    markDryRun(trash, true, dryRunResultLine(action.kind));
+                run.rows.push_back(std::move(trash));
+            }
             if (outcome.report) {
                 if (auto note = junkJournalIncompleteRow(*outcome.report))
                     run.rows.push_back(std::move(*note));

@@ -49,6 +49,9 @@ Async<SmartCareActionRun> runSmartCareAction(SmartCareModuleAction action,
 // The card's second line after a remove (or the performance tasks): failures and
 // protected items first; after a dry run, the result's dry-run line.
 std::string cleanResultSubtitle(const SmartCareRunResult& result);
+// The junk card's line after its removal: cleanResultSubtitle, then what it emptied of
+// the Trash, apart ("Cleaned · Emptied the Trash: 6 items, 381 KB").
+std::string removeResultSubtitle(const SmartCareRunResult& result);
 // The same after the clutter move: "Moved to Trash", with how many files were not moved.
 std::string clutterResultSubtitle(const SmartCareRunResult& result);
 // What a dry run of the action says instead of its result line: nothing was done.

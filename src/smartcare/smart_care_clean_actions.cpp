@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <thread>
 
@@ -9,6 +11,7 @@
 #include "junk/removal/junk_removal_executor.h"
 #include "junk/removal/junk_removal_planner.h"
 #include "platform/core/file_url.h"
+#include "platform/fs/trash.h"
 #include "platform/text/localization.h"
 #include "scan/deletion_safety_guard.h"
 #include "scan/knowledge_base.h"
@@ -146,8 +149,10 @@ JunkFindingCounts countJunkFindings(const std::vector<ScanItem>& findings,
             counts.failed += 1;
         else if (kept)
             counts.protectedCount += 1;
-        else if (ran)
+        else if (ran) {
             counts.removed += 1;
+            counts.removedBytes += finding.size;
+        }
     }
     return counts;
 }
@@ -179,6 +184,15 @@ JunkActionOutcome planAndExecuteJunkRemoval(const std::vector<ScanItem>& fileIte
     outcome.totals.processedSize = report.estimatedRemovedBytes() + runtimeBytes;
     outcome.totals.failedCount = findings.failed;
     outcome.totals.protectedCount = findings.protectedCount;
+    // The Trash's share, counted apart: emptying it cannot be undone.
+    std::vector<ScanItem> trash;
+    std::copy_if(fileItems.begin(), fileItems.end(), std::back_inserter(trash),
+                 [](const ScanItem& item) { return platform::isInTrash(item.url.path()); });
+    if (!trash.empty()) {
+        const JunkFindingCounts emptied = countJunkFindings(trash, report);
+        outcome.totals.trashCount = emptied.removed;
+        outcome.totals.trashSize = emptied.removedBytes;
+    }
     outcome.totals.itemRows = junkRemovalLogRows(report);
     outcome.report = report;
     return outcome;

@@ -36,6 +36,9 @@ struct JunkActionTotals {
     std::int64_t failedCount = 0;
     // Left in place for safety: refused by the checks, protected, or owned by a running app.
     std::int64_t protectedCount = 0;
+    // Of the processed findings, the Trash's contents: they are gone for good.
+    std::int64_t trashCount = 0;
+    std::int64_t trashSize = 0;
     std::vector<CleaningLogEntry> itemRows;
 };
 
@@ -93,6 +96,8 @@ std::vector<CleaningLogEntry> junkRemovalLogRows(const JunkRemovalExecutionRepor
 // protected when any of it was kept for safety. A finding nothing ran for counts nowhere.
 struct JunkFindingCounts {
     std::int64_t removed = 0;
+    // The scanned sizes of the removed findings.
+    std::int64_t removedBytes = 0;
     std::int64_t failed = 0;
     std::int64_t protectedCount = 0;
     bool operator==(const JunkFindingCounts&) const = default;

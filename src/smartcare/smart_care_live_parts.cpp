@@ -53,8 +53,12 @@ std::vector<SmartCareApplicationUpdate> StandardApplicationUpdateChecker::check(
 
 CoordinatorPerformanceTaskExecutor::CoordinatorPerformanceTaskExecutor()
     : CoordinatorPerformanceTaskExecutor(PerformanceExecutionCoordinator{
-          PerformanceAuditStore(), DisabledItemBackupStore(), makePrivilegedHelperCommandRunner(),
-          PerformanceExecutionCoordinator::defaultRAMReleaseRunner()}) {}
+          PerformanceAuditStore(),
+          DisabledItemBackupStore(),
+          makePrivilegedHelperCommandRunner(),
+          PerformanceExecutionCoordinator::defaultRAMReleaseRunner(),
+          {},
+          makePrivilegedHelperReadinessCheck()}) {}
 
 CoordinatorPerformanceTaskExecutor::CoordinatorPerformanceTaskExecutor(
     PerformanceExecutionCoordinator coordinator)

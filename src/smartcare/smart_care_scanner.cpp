@@ -460,7 +460,9 @@ Async<void> SmartCareScanner::cleanLoop(std::uint64_t generation, RunningAppStan
     auto self = shared_from_this();
     std::vector<AnyScannerModulePtr> toRun;
     for (const auto& module : modules_) {
-        if (module->isResultEmpty())
+        // A card the user unticked reads "Skipped", found something or not; an empty one
+        // left ticked, or one without a result (its error stays), stays as it was.
+        if (module->isResultEmpty() && (module->isSelectedForClean() || !module->scanResult()))
             continue;
         if (module->isSelectedForClean() && module->hasSelectedActionableItems()) {
             toRun.push_back(module);

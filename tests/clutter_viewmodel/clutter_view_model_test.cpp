@@ -296,19 +296,51 @@ TEST_F(CleanupFixture, CancelWhileTheSecondOfThreeIsInFlight) {
     EXPECT_EQ(vm->report().downloads[0].url, c.url);
 }
 
-TEST_F(CleanupFixture, DryRunPrunesWithoutMoving) {
+// A dry run moves nothing, so every list keeps every file and the selection stays: after
+// "Nothing was moved" a group still shows each of its copies.
+TEST_F(CleanupFixture, ADryRunKeepsTheReportAndTheSelection) {
     ScopedExecutionMode dryRun(ExecutionMode::dryRun);
-    const auto a = file("a.zip");
-    load({a});
-    vm->removeSelected(ClutterManagerCategory::downloads);
-    EXPECT_TRUE(presentation().isDryRun);
-    scheduler->advanceSeconds(3);
-    scheduler->drain();
-    EXPECT_EQ(presentation().phase, Phase::completed());
-    EXPECT_TRUE(presentation().isDryRun);
-    EXPECT_TRUE(moved.empty());
-    EXPECT_TRUE(std::filesystem::exists(a.url.path()));
-    EXPECT_TRUE(vm->report().downloads.empty());
+    const struct {
+        const char* name;
+        ClutterManagerCategory category;
+        ClutterFileKind kind;
+    } cases[] = {
+        {"downloads", ClutterManagerCategory::downloads, ClutterFileKind::download},
+        {"duplicates", ClutterManagerCategory::duplicates, ClutterFileKind::duplicate},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = "Dry" + std::to_string(++round) + "/";
+        std::vector<ClutterFileItem> items;
+        for (const char* name : {"a.zip", "a (1).zip", "a copy.zip"}) {
+            ClutterFileItem item = file(folder + name, "same bytes");
+            item.kind = c.kind;
+            item.subCategory = "a";
+            items.push_back(item);
+        }
+        ClutterReport report;
+        (c.kind == ClutterFileKind::duplicate ? report.duplicates : report.downloads) = items;
+        vm->setReport(report);
+        // Two of the three copies, as the automatic selection leaves them.
+        const std::set<platform::FileURL> selection{items[1].url, items[2].url};
+        vm->setSelectedItemURLs(selection);
+        moved.clear();
+        vm->removeSelected(c.category);
+        EXPECT_TRUE(presentation().isDryRun);
+        scheduler->advanceSeconds(3);
+        scheduler->drain();
+        EXPECT_EQ(presentation().phase, Phase::completed());
+        EXPECT_EQ(presentation().removedCount(), 2);
+        EXPECT_TRUE(moved.empty());
+        for (const ClutterFileItem& item : items)
+            EXPECT_TRUE(std::filesystem::exists(item.url.path()));
+        const auto& listed =
+            c.kind == ClutterFileKind::duplicate ? vm->report().duplicates : vm->report().downloads;
+        EXPECT_EQ(listed.size(), 3u);
+        EXPECT_EQ(vm->selectedItemURLs(), selection);
+        vm->setCleanupPresentation(std::nullopt);
+    }
 }
 
 TEST_F(CleanupFixture, ProtectedSwappedAndLinkedFilesStay) {

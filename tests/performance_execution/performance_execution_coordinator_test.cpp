@@ -17,6 +17,8 @@ using Event = PerformanceTaskExecutionEvent;
 
 class CoordinatorTest : public ExecutionFixture {};
 
+// Nothing changes but the run's own records, each marked as a dry run, so its log has
+// something to show.
 TEST_F(CoordinatorTest, ADryRunOfThreeTasksReportsWhatWouldRunAndChangesNothing) {
     const std::string plist = agentPlist();
     const std::vector<PerformanceTask> tasks = {
@@ -33,9 +35,13 @@ TEST_F(CoordinatorTest, ADryRunOfThreeTasksReportsWhatWouldRunAndChangesNothing)
         EXPECT_EQ(result.message(), "Dry run only. No system changes were made.");
         ASSERT_TRUE(result.auditRecord());
         EXPECT_EQ(result.auditRecord()->mode, "dryRun");
-        EXPECT_FALSE(result.auditRecordURL());
+        ASSERT_TRUE(result.auditRecordURL());
+        EXPECT_TRUE(fs::exists(*result.auditRecordURL()));
+        EXPECT_NE(testing::readFile(*result.auditRecordURL()).find("\"dryRun\""),
+                  std::string::npos);
         EXPECT_FALSE(result.backupManifestURL());
     }
+    EXPECT_TRUE(report.isAuditComplete());
     ASSERT_TRUE(report.results[1].backupManifest());
     EXPECT_EQ(report.results[1].backupManifest()->originalPath, plist);
     EXPECT_EQ(report.results[1].auditRecord()->backupID, report.results[1].backupManifest()->id);
@@ -45,7 +51,7 @@ TEST_F(CoordinatorTest, ADryRunOfThreeTasksReportsWhatWouldRunAndChangesNothing)
     EXPECT_TRUE(helper.requests.empty());
     EXPECT_TRUE(loginItems.scriptRuns.empty());
     EXPECT_TRUE(loginItems.terminated.empty());
-    EXPECT_FALSE(fs::exists(auditRoot.path()));
+    EXPECT_EQ(filesIn(auditRoot), 3u);
     EXPECT_FALSE(fs::exists(backupRoot.path()));
     EXPECT_FALSE(fs::exists(loginRoot.path()));
     EXPECT_TRUE(fs::exists(plist));
@@ -67,7 +73,8 @@ TEST_F(CoordinatorTest, UnderTheProcessDryRunTheLiveEntriesRehearseToo) {
     EXPECT_EQ(events.size(), 6u);
     EXPECT_TRUE(helper.requests.empty());
     EXPECT_TRUE(loginItems.scriptRuns.empty());
-    EXPECT_FALSE(fs::exists(auditRoot.path()));
+    for (const auto& result : report.results)
+        EXPECT_EQ(result.auditRecord()->mode, "dryRun");
     EXPECT_FALSE(fs::exists(backupRoot.path()));
 
     const auto action = c.executeAction(c.makePlan(loginItemTask()), std::nullopt, {});
@@ -126,6 +133,9 @@ TEST_F(CoordinatorTest, BootoutStatusesBecomeOutcomesAndDecideTheBackup) {
         EXPECT_TRUE(result.auditRecordURL());
         EXPECT_EQ(result.auditRecord()->outcome, std::string(caseName(row.outcome)));
         EXPECT_EQ(result.auditRecord()->mode, "live");
+        // The record names the backup only where one was written and kept.
+        EXPECT_EQ(result.auditRecord()->backupID,
+                  row.backupKept ? std::optional(result.backupManifest()->id) : std::nullopt);
         EXPECT_TRUE(report.isAuditComplete());
     }
 }
@@ -178,6 +188,7 @@ TEST_F(CoordinatorTest, ARefusedHelperIsDeniedAndKeepsNoBackupOfWhatDidNotMove) 
         c.executeLive({task(PerformanceTaskKind::backgroundItem, "Updater", plist)}).results[0];
     EXPECT_EQ(result.outcome(), Outcome::denied);
     EXPECT_EQ(result.message(), "Privileged helper is not installed.");
+    EXPECT_FALSE(result.auditRecord()->backupID);
     EXPECT_EQ(foldersIn(backupRoot), 0u);
     EXPECT_TRUE(std::filesystem::exists(plist));
     EXPECT_FALSE(result.backupManifestURL());
@@ -205,6 +216,51 @@ TEST_F(CoordinatorTest, ARefusedHelperIsDeniedAndKeepsNoBackupOfWhatDidNotMove) 
     const auto timedOut = c.executeLive({task(PerformanceTaskKind::flushDNS)}).results[0];
     EXPECT_EQ(timedOut.outcome(), Outcome::failed);
     EXPECT_EQ(timedOut.message(), "Privileged helper timed out after 30.0 seconds.");
+}
+
+// A dry run asks the helper as the live run would meet it: what the helper cannot take
+// now would not run, and says why; what does not go through the helper is not asked.
+TEST_F(CoordinatorTest, ADryRunSaysWhatTheLiveRunWouldDoWithTheHelperUnavailable) {
+    const std::string plist = agentPlist();
+    const struct {
+        const char* name;
+        PerformanceTask task;
+        bool throughHelper;
+    } cases[] = {
+        {"background item", task(PerformanceTaskKind::backgroundItem, "Updater", plist), true},
+        {"DNS flush", task(PerformanceTaskKind::flushDNS, "Flush DNS"), true},
+        {"login item", loginItemTask(), false},
+    };
+    const std::string reason = "Privileged helper is not installed.";
+    for (const bool available : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (available ? ", helper ready" : ", no helper"));
+            auto dry = coordinator();
+            int asked = 0;
+            dry.helperUnavailableReason = [&]() -> std::optional<std::string> {
+                ++asked;
+                return available ? std::nullopt : std::optional(reason);
+            };
+            const auto rehearsal = dry.dryRun({c.task}).results.at(0);
+            const bool refused = c.throughHelper && !available;
+            EXPECT_EQ(rehearsal.outcome(), refused ? Outcome::denied : Outcome::wouldExecute);
+            EXPECT_EQ(rehearsal.message(),
+                      refused ? reason : "Dry run only. No system changes were made.");
+            EXPECT_EQ(asked, c.throughHelper ? 1 : 0);
+            EXPECT_EQ(rehearsal.auditRecord()->mode, "dryRun");
+            EXPECT_EQ(rehearsal.auditRecord()->outcome, std::string(caseName(rehearsal.outcome())));
+            EXPECT_TRUE(helper.requests.empty());
+            EXPECT_TRUE(fs::exists(plist));
+            if (!c.throughHelper || available)
+                continue;
+            // The live run meets the same refusal.
+            auto live = coordinator();
+            live.commandRunner = [&](const PerformanceCommandRequest&) -> PerformanceCommandResult {
+                throw PerformancePrivilegedClientError::helperUnavailable(reason);
+            };
+            EXPECT_EQ(live.executeLive({c.task}).results.at(0).outcome(), rehearsal.outcome());
+        }
+    }
 }
 
 TEST_F(CoordinatorTest, CancellingDuringTheSecondOfThreeTasksSkipsOnlyTheThird) {

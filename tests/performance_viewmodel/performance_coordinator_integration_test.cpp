@@ -27,6 +27,7 @@ class PerformanceWithCoordinator : public ViewModelFixture {
                                                     }};
         coordinator.environment.executionMode = [this] { return mode; };
         coordinator.environment.sleep = [](double) {};
+        coordinator.helperUnavailableReason = [this] { return helperUnavailable; };
         runBatchesThrough(coordinator);
         create();
         scheduler->drain();
@@ -55,6 +56,7 @@ class PerformanceWithCoordinator : public ViewModelFixture {
 
     int helperRequests = 0;
     std::function<void()> onRequest;
+    std::optional<std::string> helperUnavailable;
 };
 
 TEST_F(PerformanceWithCoordinator, RowsFollowTheCoordinatorAndStopSkipsTheRest) {
@@ -106,13 +108,17 @@ TEST_F(PerformanceWithCoordinator, AnUnconfirmedRiskyTaskFailsWithItsReason) {
 // claim it, and View Log shows the record that was written.
 TEST_F(PerformanceWithCoordinator, ARefusedDisableSaysSoAndListsNothingAsDisabled) {
     const std::string refusal =
-        "Privileged helper is not registered. service=com.brivane.performance.privileged-helper";
+        "Privileged helper is not registered. service=com.brivane.performance.privileged-helper "
+        "plist=com.brivane.performance.privileged-helper.plist capability=launchctlBootout";
     onRequest = [&] { throw PerformancePrivilegedClientError::helperUnavailable(refusal); };
     const std::string plist = disableAnAgent();
     const auto& shown = *viewModel->executionPresentation();
     EXPECT_EQ(heroTitle(shown), "Not disabled");
     EXPECT_EQ(singleTaskHeadline(shown), "1 item was not disabled");
-    EXPECT_EQ(singleTaskExplainer(shown), refusal);
+    // The screen says it in words; the record keeps the whole text.
+    EXPECT_EQ(singleTaskExplainer(shown), "Privileged helper is not registered.");
+    EXPECT_EQ(detailStatusLine(false, viewModel->latestExecutionReport()),
+              "Privileged helper is not registered.");
 
     EXPECT_TRUE(std::filesystem::exists(plist));
     viewModel->openDisabledItemsSheet();
@@ -123,6 +129,7 @@ TEST_F(PerformanceWithCoordinator, ARefusedDisableSaysSoAndListsNothingAsDisable
     const std::string record = *shown.report->results[0].auditRecordURL();
     EXPECT_TRUE(std::filesystem::exists(record));
     EXPECT_NE(testing::readFile(record).find("denied"), std::string::npos);
+    EXPECT_NE(testing::readFile(record).find("service=com.brivane"), std::string::npos);
     viewModel->openPerformanceLog();
     scheduler->drain();
     EXPECT_EQ(opened, std::vector<std::string>{platform::FileURL(record).absoluteString()});
@@ -141,8 +148,9 @@ TEST_F(PerformanceWithCoordinator, ViewLogOpensWhatTheRunRecorded) {
     const Case cases[] = {
         {"one record", ExecutionMode::live, 1, true, "record"},
         {"several records", ExecutionMode::live, 2, false, "folder"},
-        {"a dry run records nothing", ExecutionMode::dryRun, 1, false, ""},
-        {"nothing recorded, a log file", ExecutionMode::dryRun, 1, true, "log"},
+        // A dry run keeps its record, marked as one: View Log shows it.
+        {"a dry run's record", ExecutionMode::dryRun, 1, false, "record"},
+        {"a dry run's records", ExecutionMode::dryRun, 2, true, "folder"},
     };
     const std::string log = home.path() + "/Library/Logs/Brivane/performance.log";
     for (const auto& c : cases) {
@@ -171,9 +179,11 @@ TEST_F(PerformanceWithCoordinator, ViewLogOpensWhatTheRunRecorded) {
             continue;
         }
         ASSERT_EQ(opened.size(), 1u);
-        if (c.opens == "record")
+        if (c.opens == "record") {
             EXPECT_EQ(opened[0], platform::FileURL(*results[0].auditRecordURL()).absoluteString());
-        else if (c.opens == "folder")
+            EXPECT_EQ(results[0].auditRecord()->mode,
+                      c.mode == ExecutionMode::dryRun ? "dryRun" : "live");
+        } else if (c.opens == "folder")
             EXPECT_EQ(opened[0], services.auditStore.rootURL().absoluteString());
         else
             EXPECT_EQ(opened[0], platform::FileURL(log).absoluteString());
@@ -188,6 +198,30 @@ TEST_F(PerformanceWithCoordinator, ADryRunSaysWhatItWouldHaveDone) {
     EXPECT_EQ(singleTaskHeadline(shown), "Dry run: 1 item would be disabled. Nothing was changed.");
     EXPECT_EQ(helperRequests, 0);
     EXPECT_TRUE(std::filesystem::exists(plist));
+}
+
+// With the helper unavailable the live run says "Not disabled"; its dry run says the
+// same of what it would do, and why.
+TEST_F(PerformanceWithCoordinator, ADryRunWithTheHelperUnavailableSaysItWouldNotDisable) {
+    mode = ExecutionMode::dryRun;
+    helperUnavailable = "Privileged helper is not registered.";
+    const std::string plist = disableAnAgent();
+    const auto& shown = *viewModel->executionPresentation();
+    EXPECT_EQ(heroTitle(shown), "Dry run");
+    EXPECT_EQ(singleTaskHeadline(shown),
+              "Dry run: 1 item would not be disabled: helper unavailable. Nothing was changed.");
+    EXPECT_EQ(singleTaskExplainer(shown), "Privileged helper is not registered.");
+    EXPECT_EQ(helperRequests, 0);
+    EXPECT_TRUE(std::filesystem::exists(plist));
+    // Its record is marked as a dry run, and View Log opens it.
+    const auto& result = shown.report->results.at(0);
+    ASSERT_TRUE(result.auditRecordURL());
+    EXPECT_EQ(result.auditRecord()->mode, "dryRun");
+    EXPECT_EQ(result.auditRecord()->outcome, "denied");
+    viewModel->openPerformanceLog();
+    scheduler->drain();
+    EXPECT_EQ(opened, std::vector<std::string>{
+                          platform::FileURL(*result.auditRecordURL()).absoluteString()});
 }
 
 // A backup whose record is damaged is not listed, but the list says it is there.

@@ -183,8 +183,12 @@ TEST(PerformanceExecutionTexts, OutcomeTitlesSubtitlesAndStatusFollowWhatHappene
 TEST(PerformanceExecutionTexts, RefusalsAndDryRunsSayWhatHappened) {
     using Action = PerformanceActionKind;
     using Mode = PerformanceExecutionMode;
+    // The helper's refusal as the gate raises it; the screens show its words, the audit
+    // record keeps the whole.
     const std::string refused =
-        "Privileged helper is not registered. service=com.brivane.performance.privileged-helper";
+        "Privileged helper is not registered. service=com.brivane.performance.privileged-helper "
+        "plist=com.brivane.performance.privileged-helper.plist capability=launchctlBootout";
+    const std::string words = "Privileged helper is not registered.";
     struct Case {
         const char* name;
         Mode mode;
@@ -201,14 +205,14 @@ TEST(PerformanceExecutionTexts, RefusalsAndDryRunsSayWhatHappened) {
          {{Outcome::denied, refused}},
          "Not disabled",
          "1 item was not disabled",
-         refused},
+         words},
         {"two agents refused",
          Mode::live,
          Action::disableLaunchdItem,
          {{Outcome::denied, refused}, {Outcome::denied, refused}},
          "Not disabled",
          "2 items were not disabled",
-         refused},
+         words},
         {"refused without a reason",
          Mode::live,
          Action::disableLaunchdItem,
@@ -222,14 +226,14 @@ TEST(PerformanceExecutionTexts, RefusalsAndDryRunsSayWhatHappened) {
          {{Outcome::denied, refused}},
          "Not run yet",
          "1 item was not removed",
-         refused},
+         words},
         {"maintenance refused",
          Mode::live,
          Action::flushDNS,
          {{Outcome::denied, refused}},
          "Not run yet",
          "1 performance task was not run",
-         refused},
+         words},
         {"one agent rehearsed",
          Mode::dryRun,
          Action::disableLaunchdItem,
@@ -251,6 +255,27 @@ TEST(PerformanceExecutionTexts, RefusalsAndDryRunsSayWhatHappened) {
          "Dry run",
          "Dry run: 1 performance task would run. Nothing was changed.",
          std::nullopt},
+        {"one agent rehearsed, no helper",
+         Mode::dryRun,
+         Action::disableLaunchdItem,
+         {{Outcome::denied, refused}},
+         "Dry run",
+         "Dry run: 1 item would not be disabled: helper unavailable. Nothing was changed.",
+         words},
+        {"two agents rehearsed, no helper",
+         Mode::dryRun,
+         Action::disableLaunchdItem,
+         {{Outcome::denied, refused}, {Outcome::denied, refused}},
+         "Dry run",
+         "Dry run: 2 items would not be disabled: helper unavailable. Nothing was changed.",
+         words},
+        {"maintenance rehearsed, no helper",
+         Mode::dryRun,
+         Action::flushDNS,
+         {{Outcome::denied, words}},
+         "Dry run",
+         "Dry run: 1 performance task would not run: helper unavailable. Nothing was changed.",
+         words},
         {"rehearsal blocked",
          Mode::dryRun,
          Action::flushDNS,
@@ -284,7 +309,32 @@ TEST(PerformanceExecutionTexts, RefusalsAndDryRunsSayWhatHappened) {
         EXPECT_EQ(refusalReason(presentation), c.explainer);
         if (c.results.size() == 1) {
             EXPECT_EQ(singleTaskExplainer(presentation), c.explainer);
+            // The manager's footer line says the same words.
+            if (c.explainer && c.results[0].second != " ")
+                EXPECT_EQ(compactExecutionStatus(report), *c.explainer);
         }
+    }
+}
+
+TEST(PerformanceExecutionTexts, AReasonInWordsDropsOnlyTheDiagnosticFields) {
+    const struct {
+        const char* message;
+        const char* words;
+    } cases[] = {
+        {"Privileged helper is not installed. service=com.x plist=com.x.plist "
+         "capability=flushDNS",
+         "Privileged helper is not installed."},
+        {"Live execution is disabled until the privileged XPC helper is installed and "
+         "validated. capability=flushDNS command=/usr/bin/dscacheutil",
+         "Live execution is disabled until the privileged XPC helper is installed and "
+         "validated."},
+        {"Command failed with status 3.", "Command failed with status 3."},
+        {"  Stopped: servicesd=1 stays  ", "Stopped: servicesd=1 stays"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(reasonInWords(c.message), c.words);
     }
 }
 

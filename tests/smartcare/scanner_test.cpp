@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "clutter/viewmodel/clutter_view_model.h"
 #include "junk/journal/junk_removal_audit_store.h"
+#include "junk/viewmodel/junk_review_texts.h"
 #include "platform/fs/trash.h"
 #include "scan/execution_mode.h"
 #include "smart_care_test_support.h"
+#include "smartcare/smart_care_action_runner.h"
 #include "smartcare/smart_care_modules.h"
 #include "smartcare/smart_care_scanner.h"
 #include "support/manual_scheduler.h"
@@ -528,6 +531,98 @@ TEST_F(ScannerTest, OnlySelectedModulesAreCleanedAndTheOthersSkipped) {
     EXPECT_EQ(module("performance")->status(), ModuleStatus::skipped());
     EXPECT_TRUE(fs::exists(junkA_));
     EXPECT_FALSE(fs::exists(dup_));
+}
+
+// A junk clean that takes the Trash's contents deletes them for good: the card says so
+// before the run, the log and the result count the Trash apart from the other junk, in
+// a dry run as what would have been.
+TEST_F(ScannerTest, AJunkCleanThatEmptiesTheTrashSaysSoOnTheCardTheLogAndTheResult) {
+    for (const bool dryRun : {false, true}) {
+        SCOPED_TRACE(dryRun ? "dry run" : "live");
+        dryRun_ = dryRun;
+        environment_.executionMode = dryRun ? ExecutionMode::dryRun : ExecutionMode::live;
+        makeScanner();
+        scriptFindings();
+        std::vector<ScanItem> items;
+        for (const auto& path : {junkA_, junkB_}) {
+            ScanItem item = makeItem(path, 10, true, "Caches");
+            item.classification = testing::junkClassification();
+            items.push_back(item);
+        }
+        std::vector<std::string> trashed;
+        for (const auto& [name, size] : {std::pair{"old report.pdf", 2000}, {"photo.jpg", 3000}}) {
+            trashed.push_back(
+                home_.dir().write(std::string(".local/share/Trash/files/") + name, "trashed"));
+            ScanItem item = makeItem(trashed.back(), size, true, "System Trash");
+            item.classification = testing::trashClassification();
+            items.push_back(item);
+        }
+        junk_->answer(resultOf(items, true, "5 KB of junk", "Cleanable"));
+        scanToReview();
+
+        // The card, before anything runs.
+        const auto& card = module("junk")->status().text;
+        EXPECT_EQ(card.substr(card.find('\n') + 1), "Empties the Trash: 2 items, 5 KB") << card;
+        module("performance")->setSelectedByUser(false);
+        module("apps")->setSelectedByUser(false);
+        module("clutter")->setSelectedByUser(false);
+        scanner_->runSelectedActions();
+        ASSERT_TRUE(scheduler_.advanceUntil(
+            [&] { return scanner_->state() == SmartCareState::done(); }, 1h));
+
+        // The log: the other junk on its row, the Trash on its own.
+        std::map<std::string, std::string> details;
+        for (const auto& row : module("junk")->cleaningLog())
+            details[row.name] = row.detail;
+        const std::string trashRow = dryRun ? "Would Empty the Trash" : "Emptied the Trash";
+        ASSERT_TRUE(details.count(trashRow));
+        EXPECT_EQ(details[trashRow],
+                  dryRun ? "Dry run: 5 KB \u00B7 2 items" : "5 KB \u00B7 2 items");
+        EXPECT_EQ(details["Clean"], dryRun ? "Dry run: " + summaryRowDetail(2, 20, true)
+                                           : summaryRowDetail(2, 20, true));
+        // The result, on the card.
+        const auto& after = module("junk")->status().text;
+        EXPECT_NE(after.find(emptiedTrashText(2, 5000, dryRun)), std::string::npos) << after;
+        for (const auto& path : trashed)
+            EXPECT_EQ(fs::exists(path), dryRun) << path;
+        scanner_->reset();
+    }
+}
+
+// An unticked card reads "Skipped" at the finish whether or not its scan found anything;
+// a ticked card with nothing to do keeps its result.
+TEST_F(ScannerTest, AnUntickedCardIsSkippedEvenWithNothingFound) {
+    const struct {
+        const char* name;
+        bool performanceTicked;
+        bool appsTicked;
+        ModuleStatus::Case performance;
+        ModuleStatus::Case apps;
+    } cases[] = {
+        {"both unticked", false, false, ModuleStatus::Case::skipped, ModuleStatus::Case::skipped},
+        {"both ticked", true, true, ModuleStatus::Case::finished, ModuleStatus::Case::finished},
+        {"one of each", false, true, ModuleStatus::Case::skipped, ModuleStatus::Case::finished},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeScanner();
+        scriptFindings();
+        performanceReport_ = {};    // nothing to run
+        updates_->updates.clear();  // nothing to update
+        scanToReview();
+        ASSERT_TRUE(module("performance")->isResultEmpty());
+        ASSERT_TRUE(module("apps")->isResultEmpty());
+        module("performance")->setSelectedByUser(c.performanceTicked);
+        module("apps")->setSelectedByUser(c.appsTicked);
+        scanner_->runSelectedActions();
+        ASSERT_TRUE(scheduler_.advanceUntil(
+            [&] { return scanner_->state() == SmartCareState::done(); }, 1h));
+        EXPECT_EQ(module("performance")->status().kind, c.performance);
+        EXPECT_EQ(module("apps")->status().kind, c.apps);
+        // The result it found stays on the card beside "Skipped".
+        EXPECT_TRUE(module("performance")->scanResult());
+        scanner_->reset();
+    }
 }
 
 TEST_F(ScannerTest, AFailingActionShowsItsErrorAndTheCleanGoesOn) {

@@ -25,6 +25,16 @@ inline RemovalClassification junkClassification() {
     return c;
 }
 
+// A finding the Trash scan selects: something the user threw away.
+inline RemovalClassification trashClassification() {
+    RemovalClassification c;
+    c.contentClass = RemovalContentClass::userDiscarded;
+    c.recoverability = Recoverability::userMustReacquire;
+    c.reason = RemovalReason::userTrash;
+    c.confidence = ClassificationConfidence::high;
+    return c;
+}
+
 template <class T>
 struct Finished {
     std::optional<T> value;

@@ -107,8 +107,8 @@ ApplicationsViewModel::Services ApplicationsViewModel::defaultServices() {
     };
     services.isDryRun = [] { return brivane::isDryRun(); };
     services.openFile = [](const std::string& path) { return platform::openURL(path); };
-    // Smart Care's log: nothing of the uninstaller writes it yet.
-    services.uninstallLogPath = platform::homeDirectory() + "/Library/Logs/Brivane/smartcare.log";
+    // Each uninstall appends its record here before its result shows.
+    services.uninstallLogPath = platform::homeDirectory() + "/Library/Logs/Brivane/uninstall.log";
     services.processorCount = [] {
         return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
     };

@@ -10,8 +10,10 @@
 
 #include "applications/engine/bundle_sizer.h"
 #include "applications/uninstall/trash_judgement.h"
+#include "applications/uninstall/uninstall_log.h"
 #include "applications/viewmodel/applications_screen_values.h"
 #include "applications/viewmodel/applications_view_model.h"
+#include "platform/core/trace.h"
 #include "platform/dispatch/dispatch_group.h"
 #include "platform/text/localization.h"
 #include "platform/text/utf8.h"
@@ -200,9 +202,23 @@ struct ApplicationsViewModel::BatchRun {
     std::set<std::string> excluded;
     platform::MonotonicTime startedAt;
     bool stopped = false;
+    std::string logPath;
+    bool dryRun = false;
 };
 
 namespace {
+
+// The uninstall's record, written before its result is shown; a record that could not be
+// written is traced, and View Log then says that no log was written.
+void recordUninstall(const std::string& logPath, const UninstallationReport& report, bool dryRun) {
+    if (logPath.empty())
+        return;
+    if (const auto failure = appendUninstallLogRecord(logPath, report, dryRun)) {
+        platform::emitTrace(platform::TraceLine("applications.uninstall.log_failed")
+                                .add("path", logPath)
+                                .add("error", *failure));
+    }
+}
 
 UninstallResultAppRow makeRow(const ApplicationModel& app, const UninstallationReport& report) {
     UninstallResultAppRow row;
@@ -293,6 +309,8 @@ void ApplicationsViewModel::uninstallSelected() {
     run->uninstaller = services_.makeUninstaller(report_.applications);
     run->excluded = deselectedResources_;
     run->startedAt = platform::monotonicNow();
+    run->logPath = services_.uninstallLogPath;
+    run->dryRun = runIsDryRun_;
 
     UninstallProgress progress;
     progress.total = static_cast<int>(run->apps.size());
@@ -326,6 +344,7 @@ void ApplicationsViewModel::launchBatchChild(const std::shared_ptr<BatchRun>& ru
     services_.background([weak, run, app, buffer, toMain] {
         const UninstallationReport report = run->uninstaller(
             app, run->excluded, [buffer](const std::string& message) { buffer->push(message); });
+        recordUninstall(run->logPath, report, run->dryRun);
         toMain([weak, run, row = makeRow(app, report)]() mutable {
             --run->running;
             run->rows.push_back(std::move(row));
@@ -421,9 +440,12 @@ void ApplicationsViewModel::uninstallSingle() {
     std::weak_ptr<ApplicationsViewModel> weak = weak_from_this();
     auto buffer = pathBuffer_;
     auto toMain = services_.toMain;
+    const std::string logPath = services_.uninstallLogPath;
+    const bool dryRun = runIsDryRun_;
     services_.background([=] {
         const UninstallationReport report = uninstaller(
             target, excluded, [buffer](const std::string& message) { buffer->push(message); });
+        recordUninstall(logPath, report, dryRun);
         const double elapsed = platform::secondsSince(startedAt);
         toMain([weak, target, report, elapsed] {
             if (auto self = weak.lock())

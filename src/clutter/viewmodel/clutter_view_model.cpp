@@ -43,6 +43,8 @@ struct ClutterViewModel::CleanupRun {
     std::size_t next = 0;
     std::int64_t bytes = 0;
     std::vector<platform::FileURL> removed;
+    // A dry run moves nothing, so the report and the selection stay as they were.
+    bool dryRun = false;
 };
 
 std::shared_ptr<ClutterViewModel> ClutterViewModel::make(Dependencies dependencies) {
@@ -427,7 +429,8 @@ void ClutterViewModel::removeSelected(ClutterManagerCategory category) {
     presentation.totalBytes = total;
     presentation.currentItemName = items.front().url.lastPathComponent();
     presentation.category = category;
-    presentation.isDryRun = isDryRun();
+    const bool dryRun = isDryRun();
+    presentation.isDryRun = dryRun;
     const bool asks =
         presentation.phase.kind == ClutterCleanupPresentation::Phase::Kind::confirming;
     setCleanupPresentation(std::move(presentation));
@@ -441,6 +444,7 @@ void ClutterViewModel::removeSelected(ClutterManagerCategory category) {
         run->identities.push_back(readClutterFileIdentity(item.url));
     run->items = std::move(items);
     run->scopeRoot = reportScope_.root;
+    run->dryRun = dryRun;
     if (asks) {
         pendingCleanup_ = std::move(run);
         return;
@@ -530,7 +534,8 @@ void ClutterViewModel::cleanupNextItem(const std::shared_ptr<CleanupRun>& run) {
                     run->bytes += item.size;
                     vm.cleanupPresentation_->processedBytes = run->bytes;
                     vm.notify(Property::cleanupPresentation);
-                    run->removed.push_back(item.url);
+                    if (!run->dryRun)
+                        run->removed.push_back(item.url);
                 }
                 run->next = index + 1;
                 vm.cleanupPresentation_->currentItemName =

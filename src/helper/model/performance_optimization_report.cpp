@@ -40,6 +40,7 @@ PerformanceOptimizationReport PerformanceOptimizationReport::merging(
     append(merged.backgroundItems, other.backgroundItems);
     merged.loginItemsAutomationDenied =
         loginItemsAutomationDenied || other.loginItemsAutomationDenied;
+    merged.loginItemsUnavailable = loginItemsUnavailable || other.loginItemsUnavailable;
     return merged;
 }
 

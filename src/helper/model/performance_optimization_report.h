@@ -1,5 +1,6 @@
-// What a performance scan returns: the tasks of each section in display order, and
-// whether scripting System Events was refused while listing login items.
+// What a performance scan returns: the tasks of each section in display order, whether
+// scripting System Events was refused while listing login items, and whether the tool
+// that lists them could not start at all.
 #pragma once
 
 #include <set>
@@ -18,6 +19,9 @@ struct PerformanceOptimizationReport {
     std::vector<PerformanceTask> loginItems{};
     std::vector<PerformanceTask> backgroundItems{};
     bool loginItemsAutomationDenied = false;
+    // The listing tool is missing or could not be started: login items are unavailable
+    // here, which is no refusal of a permission.
+    bool loginItemsUnavailable = false;
 
     // No tasks, stamped with the moment it is first used in the process.
     static const PerformanceOptimizationReport& empty();
@@ -25,7 +29,8 @@ struct PerformanceOptimizationReport {
     // Quick actions, maintenance tasks, login items, background items.
     std::vector<PerformanceTask> allTasks() const;
 
-    // Each list followed by the other report's, stamped now; denied if either was.
+    // Each list followed by the other report's, stamped now; denied (unavailable) if
+    // either was.
     PerformanceOptimizationReport merging(const PerformanceOptimizationReport& other) const;
 
     // Without the background items whose target path is in `matching` (exact text).

@@ -155,9 +155,10 @@ JunkWideCard::JunkWideCard(JunkCleanupManagerCategory category, std::function<vo
     setValues(0, 0, false);
 }
 
-void JunkWideCard::setValues(std::int64_t bytes, int itemCount, bool cleanEnabled) {
+void JunkWideCard::setValues(std::int64_t bytes, int itemCount, bool cleanEnabled,
+                             JunkTrashShare selectedTrash) {
     title_->setText(qtText(wideCardTitle(category_, bytes)));
-    subtitle_->setText(qtText(wideCardSubtitle(category_, bytes, itemCount)));
+    subtitle_->setText(qtText(wideCardSubtitle(category_, bytes, itemCount, selectedTrash)));
     const JunkCardButtons buttons = wideCardButtons(bytes, cleanEnabled);
     check_->setEnabled(buttons.checkEnabled);
     clean_->setPresent(buttons.showsClean, cleanButtonSpring());

@@ -8,6 +8,7 @@
 #include <functional>
 #include "junk/ui/junk_visual_kit.h"
 #include "junk/viewmodel/junk_cleanup_vocabulary.h"
+#include "junk/viewmodel/junk_review_texts.h"
 
 class QLabel;
 
@@ -41,7 +42,9 @@ class JunkWideCard : public JunkCleanupGlassCard {
     // Without `onClean`, Clean does what Check does.
     JunkWideCard(JunkCleanupManagerCategory category, std::function<void()> onCheck,
                  std::function<void()> onClean, QWidget* parent = nullptr);
-    void setValues(std::int64_t bytes, int itemCount, bool cleanEnabled);
+    // The selection's share of the Trash, for the Trash card's subtitle.
+    void setValues(std::int64_t bytes, int itemCount, bool cleanEnabled,
+                   JunkTrashShare selectedTrash = {});
     JunkButton* checkButton() const { return check_; }
     JunkButton* cleanButton() const { return clean_; }
 

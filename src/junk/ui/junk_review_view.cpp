@@ -17,6 +17,7 @@
 #include "junk/ui/junk_visual_kit.h"
 #include "junk/viewmodel/junk_cleanup_pages.h"
 #include "junk/viewmodel/junk_cleanup_view_model.h"
+#include "junk/viewmodel/junk_node_queries.h"
 #include "junk/viewmodel/junk_review_controller.h"
 #include "junk/viewmodel/junk_review_texts.h"
 
@@ -207,7 +208,8 @@ void JunkCleanupReviewView::refresh(const std::optional<Animation>&) {
                        model.selectedItemCount(Category::systemJunk));
     trash_->setValues(model.categoryTotalSize(Category::trashBins),
                       model.itemCount(Category::trashBins),
-                      model.selectedItemCount(Category::trashBins) > 0);
+                      model.selectedItemCount(Category::trashBins) > 0,
+                      trashShare(selectedFileRemovalTargets(model.rootNodes(Category::trashBins))));
     binaries_->setValues(model.categoryTotalSize(Category::universalBinaries),
                          model.itemCount(Category::universalBinaries));
     xcode_->setValues(model.categoryTotalSize(Category::xcodeJunk),

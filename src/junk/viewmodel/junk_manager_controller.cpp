@@ -238,8 +238,12 @@ JunkManagerFooter JunkManagerController::footer() const {
         totalSize = model_->sumOverRootNodes(category_,
                                              [](const ScanNode& node) { return node.totalSize(); });
     }
+    // What the selection takes of the Trash: shown apart, since it goes for good.
+    JunkTrashShare trash;
+    if (options_.showsCategoryRail || category_ == Category::trashBins)
+        trash = trashShare(selectedFileRemovalTargets(model_->rootNodes(Category::trashBins)));
     return junkManagerFooter(selected, selectedSize, total, totalSize, options_.showsCategoryRail,
-                             category_, options_.completionTitle);
+                             category_, options_.completionTitle, trash);
 }
 
 void JunkManagerController::footerAction() {

@@ -286,8 +286,11 @@ std::string removeButtonTitle(bool showsCategoryRail, JunkCleanupManagerCategory
 JunkManagerFooter junkManagerFooter(int selectedCount, std::int64_t selectedSize, int totalCount,
                                     std::int64_t totalSize, bool showsCategoryRail,
                                     JunkCleanupManagerCategory category,
-                                    const std::optional<std::string>& completionTitle) {
+                                    const std::optional<std::string>& completionTitle,
+                                    JunkTrashShare selectedTrash) {
     JunkManagerFooter footer;
+    if (selectedTrash.count > 0)
+        footer.trashText = emptiesTrashText(selectedTrash.count, selectedTrash.bytes);
     footer.selectedText =
         numberedText(platform::L("junk.cleanup.global.selected", "Selected %lld · %@"),
                      selectedCount, formatByteCount(selectedSize));

@@ -13,6 +13,7 @@
 
 #include "junk/viewmodel/junk_cleanup_vocabulary.h"
 #include "junk/viewmodel/junk_file_table_model.h"
+#include "junk/viewmodel/junk_review_texts.h"
 #include "junk/viewmodel/junk_safety_tier.h"
 #include "scan/scan_node.h"
 
@@ -62,6 +63,8 @@ std::string noMatchingFilesMessage();
 struct JunkManagerFooter {
     std::string selectedText;
     std::string totalText;
+    // "Empties the Trash: 6 items, 381 KB" while the selection takes Trash contents.
+    std::optional<std::string> trashText;
     std::string buttonTitle;
     bool buttonEnabled = false;
     bool operator==(const JunkManagerFooter&) const = default;
@@ -70,7 +73,8 @@ std::string removeButtonTitle(bool showsCategoryRail, JunkCleanupManagerCategory
 JunkManagerFooter junkManagerFooter(int selectedCount, std::int64_t selectedSize, int totalCount,
                                     std::int64_t totalSize, bool showsCategoryRail,
                                     JunkCleanupManagerCategory category,
-                                    const std::optional<std::string>& completionTitle);
+                                    const std::optional<std::string>& completionTitle,
+                                    JunkTrashShare selectedTrash = {});
 
 // The active name of a backup operation on a receipt: "App · binary", or "Processing
 // backup" when the receipt is not listed.

@@ -73,8 +73,13 @@ std::vector<JunkScopedBucket> scopedBuckets(const JunkScopedRemovalRequest& requ
                  "%lld item", "%lld items", static_cast<long long>(count)),
              formatByteCount(bytes)});
     };
+    // The Trash's contents apart from the other files: this run empties it.
+    const JunkTrashShare trash = trashShare(request.files);
     add("doc.on.doc.fill", L("junk.cleanup.scoped_confirm.bucket.files", "Files"),
-        request.files.size(), sizeSum(request.files));
+        request.files.size() - static_cast<std::size_t>(trash.count),
+        sizeSum(request.files) - trash.bytes);
+    add("trash.fill", L("junk.cleanup.scoped_confirm.bucket.trash", "Empties the Trash"),
+        static_cast<std::size_t>(trash.count), trash.bytes);
     add("apps.iphone", L("junk.cleanup.scoped_confirm.bucket.runtimes", "Simulator runtimes"),
         request.runtimes.size(), sizeSum(request.runtimes));
     add("cpu", L("junk.cleanup.scoped_confirm.bucket.universal", "Universal binaries"),

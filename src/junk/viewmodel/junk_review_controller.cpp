@@ -26,10 +26,13 @@ void JunkReviewController::clean(JunkCleanupManagerCategory category) {
         return;
     }
     // Nothing to delete, nothing to ask.
-    if (selectedFileRemovalTargets(model_.rootNodes(category)).empty())
+    const std::vector<JunkFileRemovalTarget> targets =
+        selectedFileRemovalTargets(model_.rootNodes(category));
+    if (targets.empty())
         return;
     setPending(JunkCleanConfirmation{
-        category, removalConfirmationTitle(category), removalConfirmationDescription(category),
+        category, removalConfirmationTitle(category),
+        removalConfirmationDescription(category, false, trashShare(targets)),
         removalConfirmationCancelTitle(), removalConfirmationConfirmTitle(category)});
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/fs/trash.h"
 #include "platform/text/localization.h"
 #include "platform/text/utf8.h"
 #include "scan/byte_count_format.h"
@@ -17,6 +18,52 @@ std::int64_t count(std::size_t n) {
 }
 
 }  // namespace
+
+// ---- the Trash ----
+
+namespace {
+
+std::string trashFigures(std::int64_t count, std::int64_t bytes) {
+    const std::string items =
+        platform::Lpf("junk.trash.item_count", count, "%lld item", "%lld items", count);
+    return bytes > 0 ? items + ", " + formatByteCount(bytes) : items;
+}
+
+}  // namespace
+
+std::string emptiesTrashText(std::int64_t count, std::int64_t bytes) {
+    return platform::Lf("junk.trash.empties", "Empties the Trash: %@", trashFigures(count, bytes));
+}
+
+std::string emptiedTrashText(std::int64_t count, std::int64_t bytes, bool dryRun) {
+    if (dryRun) {
+        return platform::Lf("junk.trash.would_have_emptied", "Would have emptied the Trash: %@",
+                            trashFigures(count, bytes));
+    }
+    return platform::Lf("junk.trash.emptied", "Emptied the Trash: %@", trashFigures(count, bytes));
+}
+
+JunkTrashShare trashShare(const std::vector<JunkFileRemovalTarget>& targets) {
+    JunkTrashShare share;
+    for (const auto& target : targets) {
+        if (platform::isInTrash(target.path)) {
+            share.count += 1;
+            share.bytes += target.size;
+        }
+    }
+    return share;
+}
+
+JunkTrashShare emptiedTrashShare(const JunkFileRemovalReport& report) {
+    JunkTrashShare share;
+    for (const auto& success : report.successes) {
+        if (platform::isInTrash(success.path)) {
+            share.count += 1;
+            share.bytes += success.freedBytes;
+        }
+    }
+    return share;
+}
 
 // ---- review page ----
 
@@ -127,8 +174,11 @@ std::string wideCardTitle(Category category, std::int64_t bytes) {
                         formatByteCount(bytes), title(category));
 }
 
-std::string wideCardSubtitle(Category category, std::int64_t bytes, int itemCount) {
+std::string wideCardSubtitle(Category category, std::int64_t bytes, int itemCount,
+                             JunkTrashShare selectedTrash) {
     if (category == Category::trashBins) {
+        if (selectedTrash.count > 0)
+            return emptiesTrashText(selectedTrash.count, selectedTrash.bytes);
         if (bytes != 0) {
             return platform::L(
                 "junk.cleanup.review.trash.found_subtitle",
@@ -178,11 +228,17 @@ std::string removalConfirmationTitle(Category category) {
     return platform::Lf("junk.removal.confirmation.title", "Remove %@", title(category));
 }
 
-std::string removalConfirmationDescription(Category category, bool dryRun) {
+std::string removalConfirmationDescription(Category category, bool dryRun, JunkTrashShare trash) {
     if (dryRun) {
         return platform::L("junk.removal.confirmation.description.dry_run",
                            "Dry-run test mode: selected items will be validated but nothing will "
                            "actually be deleted.");
+    }
+    if (trash.count > 0) {
+        return emptiesTrashText(trash.count, trash.bytes) + "\n" +
+               platform::L("junk.removal.confirmation.description.trash_bins",
+                           "Selected Trash items will be permanently deleted. This bypasses "
+                           "Trash, so they cannot be recovered from Trash afterward.");
     }
     switch (category) {
         case Category::systemJunk:
@@ -321,6 +377,8 @@ std::string itemsLine(const JunkFileRemovalReport& report, bool dryRun);
 
 std::string executionSecondaryLine(const JunkFileRemovalReport& report, bool dryRun) {
     std::string line = itemsLine(report, dryRun);
+    if (const JunkTrashShare emptied = emptiedTrashShare(report); emptied.count > 0)
+        line += "\n" + emptiedTrashText(emptied.count, emptied.bytes, dryRun);
     if (const auto note = journalIncompleteNote(report))
         line += "\n" + *note;
     return line;

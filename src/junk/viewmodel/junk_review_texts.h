@@ -14,6 +14,25 @@
 
 namespace brivane {
 
+// ---- the Trash ----
+
+// A clean that takes Trash contents deletes them for good, so every screen that starts
+// or reports one names it. "Empties the Trash: 6 items, 381 KB".
+std::string emptiesTrashText(std::int64_t count, std::int64_t bytes);
+// After the run: "Emptied the Trash: 6 items, 381 KB"; after a dry run "Would have
+// emptied the Trash: …".
+std::string emptiedTrashText(std::int64_t count, std::int64_t bytes, bool dryRun);
+
+struct JunkTrashShare {
+    std::int64_t count = 0;
+    std::int64_t bytes = 0;
+    bool operator==(const JunkTrashShare&) const = default;
+};
+// The targets that lie in a Trash.
+JunkTrashShare trashShare(const std::vector<JunkFileRemovalTarget>& targets);
+// The successes of a run that lay in a Trash: what it emptied.
+JunkTrashShare emptiedTrashShare(const JunkFileRemovalReport& report);
+
 // ---- review page ----
 
 // A failure beats a finding; a stopped scan that found nothing says "No results".
@@ -40,8 +59,9 @@ std::string cardCleanTitle();
 std::string systemCardTitle(std::int64_t bytes);
 std::string systemCardSubtitle(std::int64_t bytes);
 std::string wideCardTitle(JunkCleanupManagerCategory category, std::int64_t bytes);
-std::string wideCardSubtitle(JunkCleanupManagerCategory category, std::int64_t bytes,
-                             int itemCount);
+// The Trash card with a selection says that cleaning it empties the Trash.
+std::string wideCardSubtitle(JunkCleanupManagerCategory category, std::int64_t bytes, int itemCount,
+                             JunkTrashShare selectedTrash = {});
 std::string smallCardTitle(JunkCleanupManagerCategory category, std::int64_t bytes);
 // The subtitle shown: the category's short text while it has items.
 std::string smallCardSubtitle(JunkCleanupManagerCategory category, int itemCount);
@@ -59,9 +79,10 @@ JunkCardButtons smallCardButtons(std::int64_t bytes);
 // The interim confirmation of a permanent Trash clean: the removal card's title and the
 // category's removal description.
 std::string removalConfirmationTitle(JunkCleanupManagerCategory category);
-// In a dry run both say what a dry run does: nothing is deleted.
-std::string removalConfirmationDescription(JunkCleanupManagerCategory category,
-                                           bool dryRun = false);
+// In a dry run both say what a dry run does: nothing is deleted. A removal that takes
+// Trash contents starts by saying it empties the Trash.
+std::string removalConfirmationDescription(JunkCleanupManagerCategory category, bool dryRun = false,
+                                           JunkTrashShare trash = {});
 std::string removalConfirmationCancelTitle();
 std::string removalConfirmationConfirmTitle(JunkCleanupManagerCategory category,
                                             bool dryRun = false);
@@ -108,8 +129,8 @@ std::string executionResultTitle(const JunkFileRemovalReport& report, bool dryRu
 bool titleNamesItsJunk(JunkCleanupManagerCategory category);
 // The estimate in a dry run, else what the successes freed.
 std::string executionPrimaryLine(const JunkFileRemovalReport& report, bool dryRun);
-// What was cleaned and what was not; a run the journal could not take whole says so on
-// a second line.
+// What was cleaned and what was not; a run that emptied a Trash says so apart, and a run
+// the journal could not take whole says so on a line of its own.
 std::string executionSecondaryLine(const JunkFileRemovalReport& report, bool dryRun);
 // That the audit journal lacks part of the run; none when it holds all of it.
 std::optional<std::string> journalIncompleteNote(const JunkFileRemovalReport& report);

@@ -10,6 +10,13 @@ PerformanceCommandRunner makePrivilegedHelperCommandRunner() {
                                              platform::runningApplicationBundlePath());
 }
 
+std::function<std::optional<std::string>()> makePrivilegedHelperReadinessCheck() {
+    return [installer = PerformancePrivilegedHelperInstaller::standard(),
+            bundle = platform::runningApplicationBundlePath()] {
+        return privilegedHelperUnavailableReason(*installer, bundle);
+    };
+}
+
 PerformanceCommandRunner makePrivilegedHelperCommandRunner(
     std::shared_ptr<PerformancePrivilegedHelperInstalling> installer, std::string appBundleURL,
     double timeout, PerformancePrivilegedHelperGateOptions options) {

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "helper/model/performance_command_request.h"
@@ -27,6 +28,9 @@ struct PerformancePrivilegedHelperCommandRunner {
 
 // The default installer, the running application's bundle (read once) and 30 s.
 PerformanceCommandRunner makePrivilegedHelperCommandRunner();
+// Why the default installer's helper could not take a request now (the gate's own test);
+// none when it could.
+std::function<std::optional<std::string>()> makePrivilegedHelperReadinessCheck();
 
 // The same over a given installer, bundle and gate.
 PerformanceCommandRunner makePrivilegedHelperCommandRunner(

@@ -16,6 +16,16 @@ double performancePrivilegedRequestTimeout(const PerformanceCommandRequest& requ
     return std::fmax(timeout, options.commandTimeout);
 }
 
+std::optional<std::string> privilegedHelperUnavailableReason(
+    const PerformancePrivilegedHelperInstalling& installer, const std::string& appBundleURL) {
+    const PerformancePrivilegedHelperReadiness readiness{installer.currentState(),
+                                                         installer.validateBundle(appBundleURL)};
+    if (readiness.state.status == PerformancePrivilegedHelperStatus::enabled &&
+        readiness.bundleValidationFailures.empty())
+        return std::nullopt;
+    return readiness.message();
+}
+
 PerformancePrivilegedTransport readinessGatedTransport(
     std::shared_ptr<PerformancePrivilegedHelperInstalling> installer, std::string appBundleURL,
     double timeout, PerformancePrivilegedHelperGateOptions options) {

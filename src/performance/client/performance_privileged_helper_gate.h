@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "helper/model/performance_command_request.h"
@@ -30,6 +31,11 @@ struct PerformancePrivilegedHelperGateOptions {
 // timeout. A timeout that is not a positive number stays as it is, to be refused.
 double performancePrivilegedRequestTimeout(const PerformanceCommandRequest& request, double timeout,
                                            const PerformancePrivilegedHelperGateOptions& options);
+
+// The readiness message when the installer's status is not enabled or the bundle fails;
+// none when a request may go. Asks the installer each time.
+std::optional<std::string> privilegedHelperUnavailableReason(
+    const PerformancePrivilegedHelperInstalling& installer, const std::string& appBundleURL);
 
 // Throws helperUnavailable with the readiness message, " service=", " plist=" and
 // " capability=" when the installer's status is not enabled or the bundle fails;

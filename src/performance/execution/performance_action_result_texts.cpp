@@ -1,7 +1,9 @@
 #include "performance/execution/performance_action_result_texts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 #include "platform/text/localization.h"
 #include "platform/text/text.h"
@@ -110,6 +112,13 @@ std::string PerformanceActionResultTexts::purgeableSpaceMessage(
                         "Released about %1$@ (%2$@ \u2192 %3$@; APFS is still releasing space in "
                         "the background).",
                         size(released), size(requested), size(remaining));
+}
+
+std::string reasonInWords(const std::string& message) {
+    std::size_t cut = message.size();
+    for (const std::string_view field : {" service=", " plist=", " capability=", " command="})
+        cut = std::min(cut, message.find(field));
+    return platform::trimmingWhitespace(message.substr(0, cut));
 }
 
 }  // namespace brivane

@@ -28,4 +28,9 @@ struct PerformanceActionResultTexts {
     static std::string formatMegabytesGigabytes(std::int64_t bytes, CountStyle style);
 };
 
+// A task's message as a screen shows it: the words, without the diagnostic fields
+// (" service=…", " plist=…", " capability=…", " command=…") that the audit record and
+// the log keep.
+std::string reasonInWords(const std::string& message);
+
 }  // namespace brivane

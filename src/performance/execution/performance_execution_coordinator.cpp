@@ -51,6 +51,12 @@ PerformanceActionKind PerformanceExecutionCoordinator::actionKind(PerformanceTas
     return PerformanceActionKind::blocked;
 }
 
+bool PerformanceExecutionCoordinator::goesThroughHelper(PerformanceActionKind action) {
+    return action != PerformanceActionKind::disableLoginItem &&
+           action != PerformanceActionKind::releaseMemory &&
+           action != PerformanceActionKind::blocked;
+}
+
 std::string PerformanceExecutionCoordinator::launchdDomain(const std::string& targetPath) {
     const std::string expanded = platform::expandingTilde(targetPath);
     const std::string userAgents =
@@ -207,8 +213,13 @@ PerformanceDryRunResult PerformanceExecutionCoordinator::runTask(
         case Decision::allowManual:
             runs = run != Run::dryRun;
             if (!runs) {
-                action.outcome = PerformanceExecutionOutcome::wouldExecute;
-                action.message = kDryRunMessage;
+                // What the live run would meet: a helper that cannot take it refuses it.
+                std::optional<std::string> unavailable;
+                if (goesThroughHelper(plan.action()) && helperUnavailableReason)
+                    unavailable = helperUnavailableReason();
+                action.outcome = unavailable ? PerformanceExecutionOutcome::denied
+                                             : PerformanceExecutionOutcome::wouldExecute;
+                action.message = unavailable ? *unavailable : std::string(kDryRunMessage);
             }
             break;
         case Decision::requiresConfirmation:
@@ -240,17 +251,22 @@ PerformanceDryRunResult PerformanceExecutionCoordinator::runTask(
 
     const PerformanceExecutionMode mode =
         run == Run::dryRun ? PerformanceExecutionMode::dryRun : PerformanceExecutionMode::live;
+    // A live record names a backup only when one was written and kept; a dry run's names
+    // the one it planned, as its record says it only rehearsed.
+    const bool namesBackup =
+        preview && (mode == PerformanceExecutionMode::dryRun || action.backupManifestPath);
     const std::optional<platform::Uuid> backupID =
-        preview ? std::optional<platform::Uuid>(preview->id) : std::nullopt;
+        namesBackup ? std::optional<platform::Uuid>(preview->id) : std::nullopt;
     parameters.auditRecord = auditStore.makeRecord(first, mode, backupID);
-    if (mode == PerformanceExecutionMode::live) {
-        try {
-            parameters.auditRecordURL = auditStore.write(*parameters.auditRecord).path();
-        } catch (const Error& error) {
-            auditWriteError = error.description();
-        } catch (const std::exception& error) {
-            auditWriteError = error.what();
-        }
+    // A dry run keeps its record too, marked as one, so its log has something to show.
+    if (mode == PerformanceExecutionMode::dryRun && !keepsDryRunRecords)
+        return PerformanceDryRunResult(std::move(parameters));
+    try {
+        parameters.auditRecordURL = auditStore.write(*parameters.auditRecord).path();
+    } catch (const Error& error) {
+        auditWriteError = error.description();
+    } catch (const std::exception& error) {
+        auditWriteError = error.what();
     }
     return PerformanceDryRunResult(std::move(parameters));
 }

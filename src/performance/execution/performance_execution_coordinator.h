@@ -3,9 +3,9 @@
 // judged task of a live run; restores disabled launch items from their backups. All calls
 // block their thread, which must not be the main thread.
 //
-// In dry run (the process-wide switch, or the dryRun entry point) nothing is written to
-// the stores and nothing on disk changes: the live entry points then report what they
-// would do, as dryRun does.
+// In dry run (the process-wide switch, or the dryRun entry point) nothing on disk changes
+// but the run's audit records, marked as a dry run: the live entry points then report
+// what they would do, as dryRun does, a task the helper could not take now included.
 #pragma once
 
 #include <functional>
@@ -74,6 +74,11 @@ struct PerformanceExecutionCoordinator {
     PerformanceCommandRunner commandRunner = disabledCommandRunner();
     PerformanceRAMReleaseRunner ramReleaseRunner = defaultRAMReleaseRunner();
     PerformanceExecutionEnvironment environment{};
+    // Why the helper could not take a request now, in words; none when it could or when
+    // nothing is known. A dry run asks it, so that it says what the live run would do.
+    std::function<std::optional<std::string>()> helperUnavailableReason{};
+    // The self-test rehearses on the user's stores and leaves no records there.
+    bool keepsDryRunRecords = true;
 
     PerformanceActionPlan makePlan(const PerformanceTask& task) const;
 
@@ -107,6 +112,9 @@ struct PerformanceExecutionCoordinator {
         const PerformanceRAMReleaseProgressCallback& ramProgress) const;
 
     static PerformanceActionKind actionKind(PerformanceTaskKind kind);
+    // Carried out by the helper: everything but the login-item removal (scripting) and the
+    // memory release (in-process).
+    static bool goesThroughHelper(PerformanceActionKind action);
     // "gui/<uid>" for a user's or the system's launch agents, else "system".
     static std::string launchdDomain(const std::string& targetPath);
     // A runner that refuses every request with liveExecutionDisabled.

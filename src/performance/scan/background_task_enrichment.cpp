@@ -94,6 +94,7 @@ PerformanceOptimizationReport downgradeEmbeddedLoginItems(
                              std::make_move_iterator(downgraded.end()));
     result.backgroundItems = std::move(kept);
     result.loginItemsAutomationDenied = report.loginItemsAutomationDenied;
+    result.loginItemsUnavailable = report.loginItemsUnavailable;
     return result;
 }
 

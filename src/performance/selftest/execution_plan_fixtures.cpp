@@ -49,6 +49,7 @@ PerformanceExecutionCoordinator makeSelfTestCoordinator() {
                                     .appendingPathComponent("Disabled Launch Items", true)),
         makePrivilegedHelperCommandRunner(),
         PerformanceExecutionCoordinator::defaultRAMReleaseRunner()};
+    coordinator.keepsDryRunRecords = false;
     return coordinator;
 }
 

@@ -509,16 +509,12 @@ PerformanceDetailManagerView::PerformanceDetailManagerView(
         row->addWidget(icon, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(4);
-        texts->addWidget(makeText(
-            L("performance.login_items.automation_denied.title", "Login items scan incomplete"), 13,
-            FontWeight::bold, white(0.92), automationBanner_));
-        texts->addWidget(new kit::ParagraphLabel(
-            qtText(L("performance.login_items.automation_denied.body",
-                     "Brivane does not have Automation permission for System Events, so it "
-                     "cannot read login items manually added by the user. Allow Brivane to "
-                     "control System Events in System Settings > Privacy & Security > "
-                     "Automation, then scan again.")),
-            kit::systemFont(11, FontWeight::medium), white(0.66), 2, automationBanner_));
+        // Its texts and its button follow the report (loginItemsNotice).
+        automationTitle_ = makeText("", 13, FontWeight::bold, white(0.92), automationBanner_);
+        texts->addWidget(automationTitle_);
+        automationBody_ = new kit::ParagraphLabel(
+            QString(), kit::systemFont(11, FontWeight::medium), white(0.66), 2, automationBanner_);
+        texts->addWidget(automationBody_);
         row->addLayout(texts, 1);
         row->addSpacing(8);
         auto* open = new CapsuleButton(
@@ -528,6 +524,7 @@ PerformanceDetailManagerView::PerformanceDetailManagerView(
                      "Open Permission Settings")),
             automationBanner_);
         open->setObjectName(QStringLiteral("openPermissionSettingsButton"));
+        automationSettings_ = open;
         connect(open, &QAbstractButton::clicked, this,
                 call([](auto& m) { m.openAutomationSettings(); }));
         row->addWidget(open, 0, Qt::AlignTop);
@@ -732,7 +729,13 @@ void PerformanceDetailManagerView::refresh() {
                                   static_cast<int>(model.disabledLoginItems().size()))));
     disabledItems_->updateGeometry();
     const bool login = category_ == Category::loginItems;
-    automationBanner_->setVisible(login && model.report().loginItemsAutomationDenied);
+    const std::optional<LoginItemsNotice> notice = loginItemsNotice(model.report());
+    if (notice) {
+        automationTitle_->setText(qtText(notice->title));
+        automationBody_->setText(qtText(notice->body));
+        automationSettings_->setVisible(notice->offersPermissionSettings);
+    }
+    automationBanner_->setVisible(login && notice.has_value());
     const auto& counts = model.detailRowCounts();
     const int shown = counts.shown;
     auto* banner = static_cast<CompositionBanner*>(compositionBanner_);

@@ -158,6 +158,9 @@ class PerformanceDetailManagerView : public QWidget {
     kit::ParagraphLabel* description_ = nullptr;
     QAbstractButton* disabledItems_ = nullptr;
     QWidget* automationBanner_ = nullptr;
+    QLabel* automationTitle_ = nullptr;
+    kit::ParagraphLabel* automationBody_ = nullptr;
+    QAbstractButton* automationSettings_ = nullptr;
     QWidget* compositionBanner_ = nullptr;
     kit::ManagerMenuButton* selectMenu_ = nullptr;
     PerformanceElidedLabel* modeNote_ = nullptr;

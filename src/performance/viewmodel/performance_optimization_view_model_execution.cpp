@@ -215,7 +215,7 @@ void PerformanceOptimizationViewModel::applyExecutionEvent(
             row->state = rowStateForOutcome(outcome);
             row->reason.reset();
             if ((row->state == State::failed || row->state == State::partial) && event.result) {
-                std::string reason = platform::trimmingWhitespace(event.result->message());
+                std::string reason = reasonInWords(event.result->message());
                 if (!reason.empty())
                     row->reason = std::move(reason);
             }

@@ -266,8 +266,8 @@ bool hasAttentionRows(const PerformanceExecutionPresentation& presentation) {
 std::string compactExecutionStatus(const PerformanceExecutionReport& report) {
     if (report.results.size() == 1 && report.results[0].outcome() != Outcome::wouldExecute) {
         const auto& result = report.results[0];
-        if (!result.message().empty())
-            return result.message();
+        if (const std::string reason = reasonInWords(result.message()); !reason.empty())
+            return reason;
         switch (result.outcome()) {
             case Outcome::executed:
                 return L("performance.execution.status.task_completed", "Task completed");

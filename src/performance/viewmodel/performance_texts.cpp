@@ -359,7 +359,39 @@ RunVerb runVerb(const PerformanceExecutionReport& report) {
     return RunVerb::run;
 }
 
+// A dry run that the helper would refuse says so, as the live run would meet it.
+std::string dryRunRefusedSubtitle(const PerformanceExecutionReport& report) {
+    const long long refused = asCount(report.deniedCount());
+    const long long would = asCount(report.wouldExecuteCount());
+    const RunVerb verb = runVerb(report);
+    if (would == 0) {
+        switch (verb) {
+            case RunVerb::disable:
+                return Lpf("performance.execution.completion.dry_run.refused.disable", refused,
+                           "Dry run: %lld item would not be disabled: helper unavailable. "
+                           "Nothing was changed.",
+                           "Dry run: %lld items would not be disabled: helper unavailable. "
+                           "Nothing was changed.",
+                           refused);
+            case RunVerb::remove:
+            case RunVerb::run:
+                break;
+        }
+        return Lpf("performance.execution.completion.dry_run.refused.run", refused,
+                   "Dry run: %lld performance task would not run: helper unavailable. Nothing "
+                   "was changed.",
+                   "Dry run: %lld performance tasks would not run: helper unavailable. Nothing "
+                   "was changed.",
+                   refused);
+    }
+    return Lf("performance.execution.completion.dry_run.refused.some",
+              "Dry run: %lld would run, %lld would not: helper unavailable. Nothing was changed.",
+              would, refused);
+}
+
 std::string dryRunSubtitle(const PerformanceExecutionReport& report) {
+    if (report.deniedCount() > 0)
+        return dryRunRefusedSubtitle(report);
     const long long count = asCount(report.wouldExecuteCount());
     switch (runVerb(report)) {
         case RunVerb::disable:
@@ -396,6 +428,27 @@ std::string deniedSubtitle(const PerformanceExecutionReport& report) {
 
 }  // namespace
 
+std::optional<LoginItemsNotice> loginItemsNotice(const PerformanceOptimizationReport& report) {
+    if (report.loginItemsUnavailable) {
+        return LoginItemsNotice{
+            L("performance.login_items.unavailable.title", "Login items unavailable"),
+            L("performance.login_items.unavailable.body",
+              "The tool that lists login items (osascript) cannot start on this system, so "
+              "login items could not be read. No permission can change that."),
+            false};
+    }
+    if (report.loginItemsAutomationDenied) {
+        return LoginItemsNotice{
+            L("performance.login_items.automation_denied.title", "Login items scan incomplete"),
+            L("performance.login_items.automation_denied.body",
+              "Brivane does not have Automation permission for System Events, so it cannot read "
+              "login items manually added by the user. Allow Brivane to control System Events "
+              "in System Settings > Privacy & Security > Automation, then scan again."),
+            true};
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> refusalReason(const PerformanceExecutionPresentation& presentation) {
     if (!presentation.report ||
         presentation.phase != PerformanceExecutionPresentation::Phase::completed)
@@ -403,7 +456,7 @@ std::optional<std::string> refusalReason(const PerformanceExecutionPresentation&
     for (const auto& result : presentation.report->results) {
         if (result.outcome() != PerformanceExecutionOutcome::denied)
             continue;
-        const std::string reason = platform::trimmingWhitespace(result.message());
+        const std::string reason = reasonInWords(result.message());
         if (!reason.empty())
             return reason;
     }
@@ -422,7 +475,8 @@ std::string heroTitle(const PerformanceExecutionPresentation& presentation) {
     const auto& report = *presentation.report;
     if (report.executedCount() >= 1)
         return completed;
-    if (report.mode == PerformanceExecutionMode::dryRun && report.wouldExecuteCount() >= 1)
+    if (report.mode == PerformanceExecutionMode::dryRun &&
+        (report.wouldExecuteCount() >= 1 || report.deniedCount() >= 1))
         return L("performance.execution.title.dry_run", "Dry run");
     if (report.deniedCount() > 0 && report.blockedCount() == 0 &&
         runVerb(report) == RunVerb::disable)
@@ -481,7 +535,8 @@ std::string completionSubtitle(const PerformanceExecutionPresentation& presentat
                    "%lld performance task completed", "%lld performance tasks completed",
                    taskCount);
     const auto& report = *presentation.report;
-    if (report.mode == PerformanceExecutionMode::dryRun && report.wouldExecuteCount() >= 1)
+    if (report.mode == PerformanceExecutionMode::dryRun &&
+        (report.wouldExecuteCount() >= 1 || report.deniedCount() >= 1))
         return dryRunSubtitle(report);
     if (report.executedCount() >= 1)
         return Lpf("performance.execution.completion.tasks_succeeded",

@@ -16,6 +16,7 @@
 #include "helper/model/disabled_launch_item_backup_manifest.h"
 #include "helper/model/performance_optimization_report.h"
 #include "helper/model/performance_task_kind.h"
+#include "performance/execution/performance_action_result_texts.h"
 #include "performance/viewmodel/performance_view_model_types.h"
 
 namespace brivane {
@@ -42,14 +43,25 @@ std::string heroTitle(const PerformanceExecutionPresentation& presentation);
 std::string liveSubtitle(const PerformanceExecutionPresentation& presentation);
 // Says what a dry run would have done, and what a refusal left undone.
 std::string completionSubtitle(const PerformanceExecutionPresentation& presentation);
-// Why a finished run's refused tasks did not run: the first refusal's own text. None
-// when nothing was refused.
+// Why a finished run's refused tasks did not run: the first refusal's own text, in
+// words. None when nothing was refused.
 std::optional<std::string> refusalReason(const PerformanceExecutionPresentation& presentation);
 // The multi-task status line, counted from the rows: "All completed successfully" only
 // when at least one task ran and every row fully succeeded.
 std::string multiTaskStatus(const PerformanceExecutionPresentation& presentation);
 // "1.5 GB", "512 MB": memory units of 1024, megabytes and gigabytes only.
 std::string memoryByteCountText(std::uint64_t bytes);
+
+// The banner above the login items when their listing did not come back whole: a
+// refused Automation permission offers its settings; a listing tool that cannot start is
+// "unavailable", with nothing to grant and no button. None when the listing was whole.
+struct LoginItemsNotice {
+    std::string title;
+    std::string body;
+    bool offersPermissionSettings = false;
+    bool operator==(const LoginItemsNotice&) const = default;
+};
+std::optional<LoginItemsNotice> loginItemsNotice(const PerformanceOptimizationReport& report);
 
 // The review's maintenance card.
 std::string maintenanceCardTitle(

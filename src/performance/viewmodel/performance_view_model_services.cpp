@@ -100,6 +100,7 @@ PerformanceViewModelServices PerformanceViewModelServices::live() {
     coordinator.auditStore = services.auditStore;
     coordinator.backupStore = services.backupStore;
     coordinator.commandRunner = makePrivilegedHelperCommandRunner();
+    coordinator.helperUnavailableReason = makePrivilegedHelperReadinessCheck();
     coordinator.ramReleaseRunner =
         [controller = services.ramExecutionController](
             const std::shared_ptr<PerformanceRAMReleaseCancellationToken>& token,

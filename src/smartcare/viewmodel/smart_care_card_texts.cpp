@@ -144,13 +144,14 @@ double cardOpacity(SmartCareCardPhase phase) {
         case SmartCareCardPhase::cleaning:
         case SmartCareCardPhase::review:
         case SmartCareCardPhase::done:
+        // A skipped card is told apart by its grey picture and its "Skipped", which must
+        // read at 4.5:1 over every glow: dimming the card took that below.
+        case SmartCareCardPhase::skipped:
             return 1.0;
         case SmartCareCardPhase::completed:
             return 0.92;
         case SmartCareCardPhase::failed:
             return 0.82;
-        case SmartCareCardPhase::skipped:
-            return 0.78;
         case SmartCareCardPhase::pending:
         case SmartCareCardPhase::stopped:
         case SmartCareCardPhase::dimmed:

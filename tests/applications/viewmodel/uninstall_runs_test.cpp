@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -315,9 +316,57 @@ TEST_F(UninstallRunsTest, ADryRunKeepsEveryAppListedAndSaysSo) {
     EXPECT_EQ(vm().report().applications.size(), 2u);
 }
 
+// Each uninstall writes its record before its result shows, so View Log opens it; a dry
+// run's record says it moved nothing.
+TEST_F(UninstallRunsTest, ViewLogOpensTheRecordEachUninstallWrote) {
+    const struct {
+        const char* name;
+        bool dryRun;
+        bool single;
+        const char* heading;
+        const char* line;
+    } cases[] = {
+        {"batch, live", false, false, " live uninstall \"Atlas\"", "  moved to Trash  /c/atlas"},
+        {"single, live", false, true, " live uninstall \"Atlas\"", "  moved to Trash  /c/atlas"},
+        {"batch, dry run", true, false, " dry run uninstall \"Atlas\"",
+         "  would move to Trash  /c/atlas"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testing::TempDir dir;
+        const std::string log = dir.path() + "/Logs/uninstall.log";
+        std::vector<std::string> opened;
+        h.services.uninstallLogPath = log;
+        h.services.isDryRun = [&] { return c.dryRun; };
+        h.services.openFile = [&](const std::string& path) {
+            opened.push_back(path);
+            return true;
+        };
+        h.make();
+        const auto atlas = makeApp("Atlas", "/Applications/Atlas.app", 10, {{"/c/atlas", 1}});
+        install({atlas});
+        if (c.single) {
+            vm().requestSingleUninstall(atlas);
+            vm().uninstallSingle();
+        } else {
+            selectAll();
+            vm().uninstallSelected();
+        }
+        h.drain();
+        ASSERT_TRUE(vm().uninstallResult().has_value());
+        const std::string text = testing::readFile(log);
+        EXPECT_NE(text.find(c.heading), std::string::npos) << text;
+        EXPECT_NE(text.find(c.line), std::string::npos) << text;
+        EXPECT_EQ(text.find("nothing was moved") != std::string::npos, c.dryRun) << text;
+        vm().openUninstallLog();
+        EXPECT_EQ(opened, std::vector<std::string>{log});
+        EXPECT_FALSE(vm().uninstallLogStatus().has_value());
+    }
+}
+
 TEST_F(UninstallRunsTest, ViewLogSaysWhenThereIsNoLogAndForgetsItWithTheResult) {
     const testing::TempDir dir;
-    const std::string log = dir.path() + "/smartcare.log";
+    const std::string log = dir.path() + "/uninstall.log";
     std::vector<std::string> opened;
     bool opens = true;
     h.services.uninstallLogPath = log;
@@ -330,6 +379,8 @@ TEST_F(UninstallRunsTest, ViewLogSaysWhenThereIsNoLogAndForgetsItWithTheResult) 
     selectAll();
     vm().uninstallSelected();
     h.drain();
+    // The log was taken away (or could not be written): View Log says so.
+    std::filesystem::remove(log);
     vm().openUninstallLog();
     EXPECT_TRUE(opened.empty()) << "nothing to open";
     EXPECT_EQ(vm().uninstallLogStatus(),

@@ -155,6 +155,23 @@ TEST_F(ClutterManagerWindowTest, InADryRunNothingMoves) {
     for (const std::string& copy : copies)
         EXPECT_TRUE(std::filesystem::exists(copy)) << copy;
     EXPECT_FALSE(std::filesystem::exists(platform::homeTrash().files));
+    // Nothing moved, so the group keeps its three copies and the two ticked stay ticked.
+    EXPECT_EQ(viewModel->report().duplicates.size(), 3u);
+    EXPECT_EQ(viewModel->selectedItemURLs().size(), 2u);
+    auto* manager = qobject_cast<ClutterManagerView*>(page(*window)->currentScreen());
+    if (manager == nullptr) {
+        auto* review = qobject_cast<ClutterReviewView*>(page(*window)->currentScreen());
+        ASSERT_NE(review, nullptr);
+        QTest::mouseClick(review->card(ClutterManagerCategory::duplicates)->checkButton(),
+                          Qt::LeftButton);
+        settleClutter();
+        manager = qobject_cast<ClutterManagerView*>(page(*window)->currentScreen());
+    }
+    ASSERT_NE(manager, nullptr);
+    ASSERT_EQ(manager->manager().groupRows().size(), 1);
+    EXPECT_EQ(manager->manager().groupRows().at(0).count, 3);
+    EXPECT_EQ(manager->manager().selectedCount(), 2);
+    savePicture(*window->centralWidget(), "clutter_window_dry_run_after");
 }
 
 TEST_F(ClutterManagerWindowTest, EveryCopyTickedAsksBeforeAnythingMovesAndCancelKeepsThemAll) {

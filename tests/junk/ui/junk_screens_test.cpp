@@ -618,6 +618,38 @@ TEST_F(JunkScreensTest, TrashCleanAsksThroughTheRemovalCardThatReturnAndEscapeCa
     }
 }
 
+// Cleaning the Trash card deletes the Trash's contents for good: the card and its
+// confirmation say "Empties the Trash" with what it holds.
+TEST_F(JunkScreensTest, TheTrashCardAndItsConfirmationSayTheyEmptyTheTrash) {
+    const brivane::testing::ScopedHome home;
+    const std::string trash = home.path() + "/.local/share/Trash/files/";
+    review(brivane::testing::resultWith({
+        junkGroup("System Junk",
+                  {junkGroup("User Caches", {junkLeaf("com.apple.Safari", 1200 * MB, true)})}),
+        junkGroup("Trash", {junkLeaf("old.zip", 250 * MB, true, trash + "old.zip"),
+                            junkLeaf("draft.key", 131 * MB, true, trash + "draft.key")}),
+    }));
+    JunkWideCard* card = page<JunkCleanupReviewView>()->trashCard();
+    const auto texts = [](QWidget* widget) {
+        std::string all;
+        for (const auto* label : widget->findChildren<kit::ParagraphLabel*>())
+            all += label->text().toStdString() + "|";
+        return all;
+    };
+    const std::string empties = "Empties the Trash: 2 items, 381 MB";
+    EXPECT_NE(texts(card).find(empties), std::string::npos) << texts(card);
+    testing::savePictureOf(*stage_, *card, "card_trash_empties");
+
+    QTest::mouseClick(card->cleanButton(), Qt::LeftButton);
+    settle(scheduler_.get());
+    JunkFileRemovalConfirmationCard* confirmation = root().cleanCard();
+    ASSERT_NE(confirmation, nullptr);
+    EXPECT_NE(texts(confirmation).find(empties + "\n"), std::string::npos) << texts(confirmation);
+    testing::savePicture(*confirmation->window(), "card_file_confirmation_empties_trash");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle(scheduler_.get());
+}
+
 TEST_F(JunkScreensTest, SharedPiecesBadgesMetricSafetyLineEmptyViewsAndTheBackdrop) {
     testing::Stage stage(QSize(640, 420));
     auto* column = new QVBoxLayout(&stage);

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "junk/viewmodel/junk_manager_rules.h"
+#include "junk/viewmodel/junk_removal_card_texts.h"
 #include "junk/viewmodel/junk_safety_tier.h"
 #include "junk_test_support.h"
+#include "support/temp_dir.h"
 
 namespace brivane {
 namespace {
@@ -295,6 +298,72 @@ TEST(JunkSafetyTiers, ChineseWordsAreMadeFromTheirCodePoints) {
     EXPECT_EQ(chineseXcodeCacheName(), "Xcode \xE7\xBC\x93\xE5\xAD\x98");
     // Made once: every call hands out the same text.
     EXPECT_EQ(&chineseCacheKeyword(), &chineseCacheKeyword());
+}
+
+}  // namespace
+}  // namespace brivane
+
+namespace brivane {
+namespace {
+
+// A clean that takes the Trash's contents deletes them for good: the Trash card, the
+// confirmations, the manager's footer and the result name it; the result counts it apart.
+TEST(JunkTrashTexts, EveryTextOfARunThatEmptiesTheTrashNamesIt) {
+    const testing::ScopedHome home;
+    const std::string trash = home.path() + "/.local/share/Trash/files/";
+    const auto target = [](std::string path, std::int64_t size) {
+        JunkFileRemovalTarget t;
+        t.id = platform::Uuid::random();
+        t.path = std::move(path);
+        t.displayName = t.path;
+        t.size = size;
+        return t;
+    };
+    const std::vector<JunkFileRemovalTarget> targets = {
+        target(trash + "report.pdf", 181'000), target(trash + "photos", 200'000),
+        target(home.path() + "/Library/Caches/com.example/db", 9'000)};
+    const JunkTrashShare share = trashShare(targets);
+    EXPECT_EQ(share, (JunkTrashShare{2, 381'000}));
+
+    const std::string empties = "Empties the Trash: 2 items, 381 KB";
+    EXPECT_EQ(emptiesTrashText(share.count, share.bytes), empties);
+    EXPECT_EQ(emptiesTrashText(1, 0), "Empties the Trash: 1 item");
+    // The Trash card with a selection, and without one.
+    EXPECT_EQ(wideCardSubtitle(Category::trashBins, 381'000, 2, share), empties);
+    EXPECT_EQ(wideCardSubtitle(Category::trashBins, 381'000, 2),
+              "Permanently delete Trash contents to stop them from taking up disk space.");
+    // The confirmation: first what it empties, then that it cannot be undone.
+    const std::string description =
+        removalConfirmationDescription(Category::trashBins, false, share);
+    EXPECT_TRUE(description.starts_with(empties + "\n")) << description;
+    EXPECT_NE(description.find("permanently deleted"), std::string::npos);
+    // The manager's footer.
+    EXPECT_EQ(
+        junkManagerFooter(3, 390'000, 3, 390'000, true, Category::systemJunk, std::nullopt, share)
+            .trashText,
+        std::optional<std::string>(empties));
+    EXPECT_FALSE(junkManagerFooter(1, 9'000, 3, 390'000, true, Category::systemJunk, std::nullopt)
+                     .trashText);
+    // The card that lists what a mixed removal takes: the Trash on a line of its own.
+    JunkScopedRemovalRequest mixed;
+    mixed.files = targets;
+    const auto buckets = scopedBuckets(mixed);
+    ASSERT_EQ(buckets.size(), 2u);
+    EXPECT_EQ(buckets[0].countText, "1 item");
+    EXPECT_EQ(buckets[1].label, "Empties the Trash");
+    EXPECT_EQ(buckets[1].countText, "2 items");
+    EXPECT_EQ(buckets[1].sizeText, "381 KB");
+
+    // The result: what went from the Trash, apart, live and dry.
+    JunkFileRemovalReport report = testing::removalReport(Category::trashBins, 0, 0, 0);
+    for (const auto& t : targets)
+        report.successes.push_back({t.id, t.displayName, t.path, t.size, std::nullopt});
+    EXPECT_EQ(emptiedTrashShare(report), share);
+    EXPECT_EQ(executionSecondaryLine(report, false),
+              "Cleaned successfully\nEmptied the Trash: 2 items, 381 KB");
+    EXPECT_EQ(executionSecondaryLine(report, true),
+              "Dry-run test mode: nothing was actually deleted.\nWould have emptied the Trash: 2 "
+              "items, 381 KB");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "performance/ui/performance_disabled_launch_items_sheet.h"
 #include "performance/ui/performance_modal_presenter.h"
 #include "performance/ui/performance_widgets.h"
+#include "performance/viewmodel/performance_texts.h"
 #include "performance_ui_fixture.h"
 
 namespace brivane::performance::ui::testing {
@@ -191,6 +192,47 @@ TEST_F(DetailManager, LoginItemsShowTheBannersDotsSignerAndSettingsButton) {
                       beta.settings.center().toPoint());
     EXPECT_EQ(opened.size(), 1u);
     save(image, "manager-login-items");
+}
+
+// A listing refused its permission offers the settings; a listing tool that cannot start
+// is unavailable: no permission named, no button that could open nothing.
+TEST_F(DetailManager, TheLoginItemsBannerSaysUnavailableWhenTheToolCannotStart) {
+    const struct {
+        const char* name;
+        bool denied;
+        bool unavailable;
+        bool banner;
+        const char* title;
+        bool button;
+    } cases[] = {
+        {"whole", false, false, false, "", false},
+        {"denied", true, false, true, "Login items scan incomplete", true},
+        {"unavailable", false, true, true, "Login items unavailable", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        create();
+        PerformanceOptimizationReport report = managerReport();
+        report.loginItemsAutomationDenied = c.denied;
+        report.loginItemsUnavailable = c.unavailable;
+        viewModel->presentReview(report, Category::loginItems, {});
+        auto* view = new PerformanceDetailManagerView(viewModel, {});
+        view->reset(Category::loginItems);
+        const auto image = picture(view);
+        auto* banner = view->findChild<QWidget*>(QStringLiteral("automationDeniedBanner"));
+        EXPECT_EQ(banner->isVisible(), c.banner);
+        const auto notice = loginItemsNotice(report);
+        EXPECT_EQ(notice.has_value(), c.banner);
+        if (notice) {
+            EXPECT_EQ(notice->title, c.title);
+            EXPECT_EQ(notice->body.find("Automation") != std::string::npos, c.denied);
+        }
+        EXPECT_EQ(view->findChild<QAbstractButton*>(QStringLiteral("openPermissionSettingsButton"))
+                      ->isVisible(),
+                  c.button);
+        if (c.unavailable)
+            save(image, "manager-login-items-unavailable");
+    }
 }
 
 TEST_F(DetailManager, BackgroundItemsShowRuntimeDotsRestartAndTheDisabledItemsCount) {

@@ -392,6 +392,8 @@ TEST_F(ExecutionScreen, ARefusedOrRehearsedDisableSaysWhatHappened) {
     const std::string refusal =
         "Privileged helper is not registered. service=com.brivane.performance.privileged-helper "
         "plist=com.brivane.performance.privileged-helper.plist capability=launchctlBootout";
+    // What the screen shows of it: the words, not the diagnostic fields.
+    const std::string words = "Privileged helper is not registered.";
     const struct {
         const char* name;
         Outcome outcome;
@@ -402,10 +404,13 @@ TEST_F(ExecutionScreen, ARefusedOrRehearsedDisableSaysWhatHappened) {
         std::optional<std::string> explainer;
     } cases[] = {
         {"execution-background-item-refused", Outcome::denied, PerformanceExecutionMode::live,
-         refusal, "Not disabled", "1 item was not disabled", refusal},
+         refusal, "Not disabled", "1 item was not disabled", words},
         {"execution-background-item-dry-run", Outcome::wouldExecute,
          PerformanceExecutionMode::dryRun, "Dry run only. No system changes were made.", "Dry run",
          "Dry run: 1 item would be disabled. Nothing was changed.", std::nullopt},
+        {"execution-background-item-dry-run-no-helper", Outcome::denied,
+         PerformanceExecutionMode::dryRun, words, "Dry run",
+         "Dry run: 1 item would not be disabled: helper unavailable. Nothing was changed.", words},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

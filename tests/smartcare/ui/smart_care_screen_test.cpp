@@ -227,6 +227,24 @@ TEST_F(SmartCareScreenTest, DoneWithoutLogAndAfterAFailedClean) {
     picture("done_without_log");
 }
 
+TEST_F(SmartCareScreenTest, TheCardsUntickedBeforeTheRunReadSkippedAtTheFinish) {
+    rig_.scriptFindings();  // performance and applications find nothing
+    rig_.scanToReview();
+    rig_.module("performance")->setSelectedByUser(false);
+    rig_.module("apps")->setSelectedByUser(false);
+    rig_.scanner->runSelectedActions();
+    rig_.advanceUntil([&] { return rig_.scanner->state() == SmartCareState::done(); });
+    show();
+    for (const char* id : {"performance", "apps"}) {
+        SCOPED_TRACE(id);
+        const auto& module = *rig_.module(id);
+        EXPECT_EQ(cardPhase(module, rig_.scanner->state()), SmartCareCardPhase::skipped);
+        EXPECT_EQ(statusLine(module, SmartCareCardPhase::skipped), "Skipped");
+    }
+    EXPECT_EQ(cardPhase(*rig_.module("junk"), rig_.scanner->state()), SmartCareCardPhase::done);
+    picture("done_unticked_skipped");
+}
+
 TEST_F(SmartCareScreenTest, AFailedCleanWearsAWarning) {
     rig_.scriptFindings();
     rig_.scanToReview();

@@ -91,8 +91,8 @@ class ScannerRig {
         scheduler.advance(std::chrono::hours(1));
     }
 
-    // Junk files in the home's caches, a duplicate download; the other two find nothing.
-    void scriptFindings() {
+    // Two junk files in the home's caches, as the junk scan reports them.
+    std::vector<ScanItem> cacheItems() {
         std::vector<ScanItem> items;
         for (const char* name : {"a.db", "b.db"}) {
             const auto path =
@@ -102,7 +102,29 @@ class ScannerRig {
             item.displayName = name;
             items.push_back(item);
         }
+        return items;
+    }
+
+    // Junk files in the home's caches, a duplicate download; the other two find nothing.
+    void scriptFindings() {
+        std::vector<ScanItem> items = cacheItems();
         junk->answer(brivane::testing::resultOf(items, true, "20 MB", "Cleanable"));
+        scriptDuplicates(false);
+    }
+
+    // Junk in the caches and two items in the home's Trash, as the Trash scan reports
+    // them, every one selected; a duplicate download.
+    void scriptFindingsWithTrash() {
+        std::vector<ScanItem> items = cacheItems();
+        for (const char* name : {"old report.pdf", "holiday photos"}) {
+            const auto path =
+                home_.dir().write(std::string(".local/share/Trash/files/") + name, "trashed");
+            ScanItem item = brivane::testing::makeItem(path, 190'500, true, "System Trash");
+            item.classification = brivane::testing::trashClassification();
+            item.displayName = name;
+            items.push_back(item);
+        }
+        junk->answer(brivane::testing::resultOf(items, true, "20.4 MB of junk", "Cleanable"));
         scriptDuplicates(false);
     }
 

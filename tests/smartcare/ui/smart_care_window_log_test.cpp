@@ -18,6 +18,7 @@
 #include "smartcare/ui/smart_care_log_overlay.h"
 #include "smartcare/ui/smart_care_task_card.h"
 #include "smartcare/ui/smart_care_view.h"
+#include "smartcare/viewmodel/smart_care_card_texts.h"
 
 namespace brivane::smartcare::ui {
 namespace {
@@ -140,6 +141,34 @@ TEST_F(SmartCareWindowLogTest, HeroScanCleanViewLogAndEscape) {
     settle(&rig_.scheduler);
     EXPECT_FALSE(rig_.scanner->showCleaningLog());
     EXPECT_EQ(window_->overlays()->topCard(), nullptr);
+}
+
+// A run that takes the Trash's contents says so on the junk card before it runs and in
+// its log after.
+TEST_F(SmartCareWindowLogTest, TheJunkCardAndTheLogNameTheTrash) {
+    rig_.scriptFindingsWithTrash();
+    open();
+    clickHero();
+    ASSERT_TRUE(rig_.advanceUntil([&] { return !rig_.scanner->scanTask(); }));
+    settle(&rig_.scheduler);
+    ASSERT_EQ(rig_.scanner->state(), SmartCareState::reviewing());
+    const auto& junk = *rig_.module("junk");
+    EXPECT_EQ(statusLine(junk, SmartCareCardPhase::review), "Empties the Trash: 2 items, 381 KB");
+    std::cout << saveSmartCarePicture(*window_, "window_review_empties_trash") << "\n";
+
+    clickHero();  // Clean (a dry run)
+    ASSERT_TRUE(rig_.advanceUntil([&] { return rig_.scanner->state() == SmartCareState::done(); }));
+    settle(&rig_.scheduler);
+    QTest::mouseClick(page()->viewLogButton(), Qt::LeftButton);
+    settle(&rig_.scheduler);
+    auto* log = dynamic_cast<SmartCareLogOverlay*>(window_->overlays()->topCard());
+    ASSERT_NE(log, nullptr);
+    std::set<std::string> details;
+    for (const auto& row : junk.cleaningLog())
+        details.insert(row.name + ": " + row.detail);
+    EXPECT_TRUE(details.count("Would Empty the Trash: Dry run: 381 KB \u00B7 2 items"))
+        << ::testing::PrintToString(details);
+    std::cout << saveSmartCarePicture(*window_, "window_log_emptied_trash") << "\n";
 }
 
 TEST_F(SmartCareWindowLogTest, EveryCardsNameIsWholeAt1440By900) {

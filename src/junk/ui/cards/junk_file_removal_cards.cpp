@@ -38,8 +38,8 @@ JunkFileRemovalConfirmationCard::JunkFileRemovalConfirmationCard(
     column->addWidget(card::header(
         new card::Badge(std::string(fileConfirmationSymbol(category)), hexColor("B7FF8A"),
                         hexColor(categoryAccentHex(category)), 26, nullptr),
-        removalConfirmationTitle(category), removalConfirmationDescription(category, dryRun),
-        this));
+        removalConfirmationTitle(category),
+        removalConfirmationDescription(category, dryRun, trashShare(targets)), this));
     column->addWidget(card::figureRow(fileConfirmationFigures(category, targets, dryRun), this));
     auto* lines = new QVBoxLayout();
     lines->setSpacing(10);

@@ -188,9 +188,12 @@ JunkCleanupManagerView::JunkCleanupManagerView(std::shared_ptr<JunkCleanupViewMo
     selected_->setObjectName(QStringLiteral("footerSelected"));
     total_ = card::label({}, 12, FontWeight::medium, white(0.62), footer);
     total_->setObjectName(QStringLiteral("footerTotal"));
+    trash_ = card::label({}, 12, FontWeight::semibold, white(0.9), footer);
+    trash_->setObjectName(QStringLiteral("footerTrash"));
     bottom->addWidget(selected_);
     bottom->addWidget(total_);
-    footer->setTexts({selected_, total_});
+    bottom->addWidget(trash_);
+    footer->setTexts({selected_, total_, trash_});
     bottom->addStretch(1);
     footerButton_ = new JunkButton({}, JunkPrimaryButtonStyle{}, footer);
     footerButton_->setObjectName(QStringLiteral("footerButton"));
@@ -265,6 +268,8 @@ void JunkCleanupManagerView::refreshFooter() {
     const JunkManagerFooter footer = controller_->footer();
     selected_->setText(qtText(footer.selectedText));
     total_->setText(qtText(footer.totalText));
+    trash_->setText(qtText(footer.trashText.value_or("")));
+    trash_->setVisible(footer.trashText.has_value());
     footerButton_->setText(qtText(footer.buttonTitle));
     footerButton_->setEnabled(footer.buttonEnabled);
     footerButton_->setOpacity(footer.buttonEnabled ? 1 : 0.45);

@@ -56,6 +56,7 @@ class JunkCleanupManagerView : public QWidget {
     JunkButton* footerButton() const { return footerButton_; }
     QLabel* selectedLabel() const { return selected_; }
     QLabel* totalLabel() const { return total_; }
+    QLabel* trashLabel() const { return trash_; }
     kit::OverlayHost* overlays() const { return overlays_; }
     // The card shown (content), null for none; the risky card above it.
     JunkCardContent* card() const;
@@ -94,6 +95,7 @@ class JunkCleanupManagerView : public QWidget {
     JunkManagerRightPane* right_ = nullptr;
     QLabel* selected_ = nullptr;
     QLabel* total_ = nullptr;
+    QLabel* trash_ = nullptr;
     JunkButton* footerButton_ = nullptr;
     kit::OverlayHost* overlays_ = nullptr;
 

@@ -192,7 +192,10 @@ PerformanceOptimizationReport scanLoginItems(const PerformanceItemScanServices& 
         services.listingLimits, services.processRunner());
 
     PerformanceOptimizationReport report;
-    report.loginItemsAutomationDenied = listing.status != 0 || listing.outputTruncated;
+    // A tool that cannot start refused nothing: login items are unavailable, not denied.
+    report.loginItemsUnavailable = listing.status == kBoundedCommandLaunchFailed;
+    report.loginItemsAutomationDenied =
+        !report.loginItemsUnavailable && (listing.status != 0 || listing.outputTruncated);
     for (const LoginItemListingEntry& entry : parseLoginItemListing(listing.output)) {
         if (isCurrentScanCancelled())
             break;

@@ -52,8 +52,9 @@ std::optional<std::string> loginItemBundleDisplayName(const std::string& bundleP
 std::optional<std::string> loginItemIconPath(const std::string& name, const std::string& path);
 
 // The login-item phase of a performance scan: reports "System Events/Login Items", then
-// each item's path. `loginItemsAutomationDenied` is set when the listing failed (refused,
-// missing tool, timed out, or cut short). Stops building items when the calling thread's
+// each item's path. `loginItemsUnavailable` is set when the listing tool is missing or
+// cannot start; `loginItemsAutomationDenied` when the listing ran and failed (refused,
+// timed out, or cut short). Stops building items when the calling thread's
 // scan token is cancelled, keeping those built. Never throws; blocks for the listing.
 PerformanceOptimizationReport scanLoginItems(const PerformanceItemScanServices& services,
                                              const PerformanceCapabilityProgress& progress);

@@ -139,10 +139,35 @@ TEST_F(LoginItemsScan, AListingThatFailsIsFlagged) {
         installOsascript(machine_, c.output, c.status, c.before);
         const PerformanceOptimizationReport report = scan(c.before.empty() ? 60s : 300ms);
         EXPECT_EQ(report.loginItemsAutomationDenied, c.denied);
+        EXPECT_FALSE(report.loginItemsUnavailable);
         EXPECT_EQ(report.loginItems.size(), c.items);
     }
-    std::filesystem::remove(PerformanceMachine::system("/usr/bin/osascript"));
-    EXPECT_TRUE(scan().loginItemsAutomationDenied);
+}
+
+// A tool that cannot start refused no permission: login items are unavailable, and
+// nothing asks for Automation access.
+TEST_F(LoginItemsScan, AToolThatCannotStartIsUnavailableNotDenied) {
+    const std::string tool = PerformanceMachine::system("/usr/bin/osascript");
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+    } cases[] = {
+        {"missing", [&] { std::filesystem::remove(tool); }},
+        {"not executable",
+         [&] {
+             installOsascript(machine_, listing({{"A", "/Applications/A.app"}}));
+             std::filesystem::permissions(
+                 tool, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        const PerformanceOptimizationReport report = scan();
+        EXPECT_TRUE(report.loginItemsUnavailable);
+        EXPECT_FALSE(report.loginItemsAutomationDenied);
+        EXPECT_TRUE(report.loginItems.empty());
+    }
 }
 
 TEST_F(LoginItemsScan, OwnersFromTheBundleInThePathOrTheName) {
