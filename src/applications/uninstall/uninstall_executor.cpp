@@ -146,9 +146,10 @@ UninstallExecutor::UninstallExecutor(
 
 bool UninstallExecutor::isProtected(const ApplicationModel& app) const {
     const std::string& id = app.bundleID;
-    return app.isSystemApp || app.isRestricted || id.starts_with("com.apple.") ||
-           id.starts_with("com.brivane.") || id.starts_with("com.tarnwick.") ||
-           kb.protectedBundleIDs.count(id) > 0;
+    // An identifier of Apple's protects only a bundle the scan found to be the system's
+    // (isSystemApp): any user may give a bundle of theirs such an identifier.
+    return app.isSystemApp || app.isRestricted || id.starts_with("com.brivane.") ||
+           id.starts_with("com.tarnwick.") || kb.protectedBundleIDs.count(id) > 0;
 }
 
 std::vector<AppResource> UninstallExecutor::selectResources(

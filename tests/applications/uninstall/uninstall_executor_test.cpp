@@ -183,6 +183,8 @@ TEST_F(UninstallExecutorTest, AnAppleApplicationIsRefusedWithoutQuittingOrRemovi
              {"com.apple.Safari", "com.brivane.mac", "com.tarnwick.cleaner"}) {
             ApplicationModel apple = app_;
             apple.bundleID = id;
+            // Apple's identifier is Apple's application only where the scan found it root's.
+            apple.isSystemApp = id.starts_with("com.apple.");
             const auto before = snapshot(scopedHome_.path());
             std::vector<std::string> progress;
             const UninstallationReport report =
@@ -204,6 +206,15 @@ TEST_F(UninstallExecutorTest, AnAppleApplicationIsRefusedWithoutQuittingOrRemovi
             Result::skippedProtected());
         EXPECT_EQ(source_->lists, 0);
         EXPECT_TRUE(fs::exists(bundle_));
+
+        // A user's bundle that only calls itself Apple's is uninstalled as any other.
+        ApplicationModel impostor = app_;
+        impostor.bundleID = "com.apple.Safari";
+        const UninstallationReport report =
+            executor().run(impostor, UninstallationIntent::uninstall(), {});
+        ASSERT_FALSE(report.outcomes.empty());
+        EXPECT_NE(report.outcomes.front().result, Result::skippedProtected());
+        EXPECT_FALSE(fs::exists(bundle_));
     });
 }
 
