@@ -192,12 +192,16 @@ void AppsPrivilegedOperationService::inspectDirectory(const AppsWireBytes& bytes
         return;
     }
 
-    const auto verdict = AppsPrivilegedPathPolicy::validateForRead(request.targetPath);
+    const AppsPrivilegedPathPolicy::Verdict located =
+        AppsPrivilegedPathPolicy::locateForRead(request.targetPath);
+    const auto& verdict = located.outcome;
     std::string auditOutcome;
     switch (verdict.kind) {
         case Case::allowed: {
             response.resolvedPath = verdict.resolvedPath;
-            const auto measured = dependencies_.measurer.measure(verdict.resolvedPath);
+            // The folder judged, held since: never what its path leads to by now.
+            const auto measured =
+                dependencies_.measurer.measure(located.entry->held, verdict.resolvedPath);
             if (measured.measurement) {
                 response.outcome = InspectionOutcome::ok;
                 response.totalSize = measured.measurement->totalSize;

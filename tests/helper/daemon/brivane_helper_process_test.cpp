@@ -1242,6 +1242,95 @@ TEST_F(HelperNamedEntryTest, AMountBelowAnAllowedRootIsNotWalkedInto) {
     EXPECT_TRUE(helper->running());
 }
 
+// Root's folder, bound and mounted inside a folder an administrator has measured: its
+// files are not that folder's, whether another file system or the same one.
+TEST_F(HelperNamedEntryTest, AMeasureCountsNothingMountedInsideTheFolder) {
+    auto helper = start(platform::ipc_test::selfRequirement().text());
+    ASSERT_TRUE(waitUntilServing(*helper)) << testing::readFile(log_);
+    const std::string folder = root_.mkdir("Library/Application Support/Measured");
+    root_.write("Library/Application Support/Measured/own", std::string(4096, 'o'));
+    for (int i = 0; i < 5; ++i)
+        root_.write("root/secret/more" + std::to_string(i), std::string(4096, 's'));
+    std::string why;
+    const auto bound = testing::ScopedMount::bind(
+        root_ / "root/secret", root_.mkdir("Library/Application Support/Measured/home"), why);
+    if (!bound)
+        GTEST_SKIP() << why;
+    const auto other =
+        testing::ScopedMount::tmpfs(root_.mkdir("Library/Application Support/Measured/disk"), why);
+    ASSERT_TRUE(other) << why;
+    root_.write("Library/Application Support/Measured/disk/big", std::string(8192, 'd'));
+    ASSERT_TRUE(fs::exists(folder + "/home/id_rsa"));
+
+    const AppsDirectoryInspectionRequest inspect{platform::Uuid::random(), 2, folder,
+                                                 "systemcache:x"};
+    const auto measured = AppsDirectoryInspectionResponse::decode(
+        std::get<IpcBytes>(client(kApps).call(IpcMethod::inspectDirectory, inspect.encode(), 20s)));
+    ASSERT_EQ(measured.outcome, AppsDirectoryInspectionResponse::Outcome::ok);
+    EXPECT_EQ(measured.itemCount, 1);
+    struct stat own {};
+    ASSERT_EQ(::lstat((folder + "/own").c_str(), &own), 0);
+    EXPECT_EQ(measured.totalSize, own.st_blocks * 512);
+    EXPECT_TRUE(helper->running());
+}
+
+// User A exchanges the folder an administrator measures with one of A's that holds a
+// bind mount of root's folder. What is measured is the folder judged (or, if the swap
+// came first, the other one judged as it then was), never what is mounted in either.
+TEST_F(HelperNamedEntryTest, AFolderSwappedWhileItIsMeasuredNeverCountsWhatIsMountedElsewhere) {
+    auto helper = start(platform::ipc_test::selfRequirement().text());
+    ASSERT_TRUE(waitUntilServing(*helper)) << testing::readFile(log_);
+    for (int i = 0; i < 5; ++i)
+        root_.write("root/secret/more" + std::to_string(i), std::string(4096, 's'));
+    const std::string measured = root_.mkdir("Library/Caches/com.user-a/m");
+    root_.write("Library/Caches/com.user-a/m/mine", "A's cache");
+    const std::string holder = root_.mkdir("Library/Caches/com.user-a/n");
+    for (const std::string& path : {measured, measured + "/mine", holder})
+        ASSERT_EQ(::lchown(path.c_str(), kUser, kUser), 0) << path;
+    std::string why;
+    const auto bound = testing::ScopedMount::bind(
+        root_ / "root/secret", root_.mkdir("Library/Caches/com.user-a/n/inner"), why);
+    if (!bound)
+        GTEST_SKIP() << why;
+
+    ASSERT_TRUE(fs::exists(holder + "/inner/id_rsa"));
+    const platform::UniqueFd held(::open(userA_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(held);
+    const int folder = held.get();
+    // The mount goes with its folder: that is put back under the name it was made at
+    // before the mount is taken away, however the test ends.
+    struct PutBack {
+        ~PutBack() {
+            if (fs::exists(measured + "/inner/id_rsa"))
+                ::syscall(SYS_renameat2, folder, "m", folder, "n", RENAME_EXCHANGE);
+        }
+        const std::string& measured;
+        int folder;
+    } putBack{measured, folder};
+    std::map<std::int64_t, int> counts;  // files counted: rounds
+    {
+        UserRacer racer(kUser, folder, [](int at) {
+            ::syscall(SYS_renameat2, at, "m", at, "n", RENAME_EXCHANGE);
+        });
+        ASSERT_TRUE(racer.started());
+        constexpr int kRounds = 300;
+        for (int round = 0; round < kRounds; ++round) {
+            const AppsDirectoryInspectionRequest inspect{platform::Uuid::random(), 2, measured,
+                                                         "systemcache:x"};
+            const auto reply = AppsDirectoryInspectionResponse::decode(std::get<IpcBytes>(
+                client(kApps).call(IpcMethod::inspectDirectory, inspect.encode(), 20s)));
+            ASSERT_EQ(reply.outcome, AppsDirectoryInspectionResponse::Outcome::ok)
+                << "round " << round;
+            // A's one file, or none (the folder that holds the mount): never root's five.
+            ASSERT_LE(reply.itemCount, 1) << "round " << round;
+            ++counts[reply.itemCount];
+        }
+    }
+    for (const auto& [files, rounds] : counts)
+        RecordProperty("rounds counting " + std::to_string(files), rounds);
+    EXPECT_TRUE(helper->running());
+}
+
 TEST_F(HelperNamedEntryTest, ANonAdministratorIsRefusedBeforeAnythingIsLookedAt) {
     auto helper = startFor(std::vector<uid_t>{kUser, kAdministrator});
     ASSERT_TRUE(waitUntilServing(*helper)) << testing::readFile(log_);
