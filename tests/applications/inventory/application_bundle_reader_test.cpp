@@ -284,8 +284,9 @@ TEST(ApplicationBundleReader, AnAppleIdentifierMakesASystemApplicationOnlyWhereO
         EXPECT_EQ(model->store == ApplicationModel::Store::apple, c.system);
         EXPECT_EQ(model->certKind == ApplicationModel::CertKind::appleSystem, c.system);
         // An ordinary application: unsigned here, its vendor named as any other's.
-        if (!c.system)
+        if (!c.system) {
             EXPECT_FALSE(model->isCodesigned);
+        }
     }
 }
 
