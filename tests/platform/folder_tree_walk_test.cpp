@@ -193,6 +193,33 @@ TEST(FolderTreeWalk, OrderHiddenNamesAndOtherDevices) {
                                                   "mnt@1", "mnt/m@2"}));
 }
 
+// A bind mount of a folder on the same file system has the root's own device: only its
+// mount tells it apart, and a walk kept to the root's mount does not enter it.
+TEST(FolderTreeWalk, KeptToItsMountAWalkEntersNoBindMountOfTheSameDisk) {
+    TempDir dir;
+    FixtureTree fixture(dir);
+    fixture.file("root/own").size(1);
+    fixture.file("elsewhere/secret").size(1);
+    fixture.folder("root/bound");
+    if (::mount(fixture.path("elsewhere").c_str(), fixture.path("root/bound").c_str(), nullptr,
+                MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "cannot bind-mount here: " << std::strerror(errno);
+    std::vector<std::string> seen[3];
+    const FolderTreeWalkOptions choices[3] = {{}, {.sameDevice = true}, {.sameMount = true}};
+    for (int i = 0; i < 3; ++i) {
+        FolderTreeWalkOptions options = choices[i];
+        options.sortedByName = true;
+        walkFolderTree(fixture.path("root"), options, [&](const FolderTreeEntry& entry) {
+            seen[i].push_back(std::string(entry.name));
+            return FolderTreeAction::proceed;
+        });
+    }
+    ::umount2(fixture.path("root/bound").c_str(), MNT_DETACH);
+    EXPECT_EQ(seen[0], (std::vector<std::string>{"bound", "secret", "own"}));
+    EXPECT_EQ(seen[1], seen[0]);  // the same device
+    EXPECT_EQ(seen[2], (std::vector<std::string>{"bound", "own"}));
+}
+
 // The stop check runs before the first entry too, so a walk told to stop before it
 // starts counts nothing, even in an empty folder.
 TEST(FolderTreeWalk, TheStopCheckRunsBeforeTheFirstEntryAndThenEveryInterval) {

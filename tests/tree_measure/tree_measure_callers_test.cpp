@@ -220,7 +220,8 @@ const std::vector<CallerCase> kCallerCases = {
      "bytes=%B files=%N entries=%E",
      20,
      25},
-    {"helperMeasure", {}, true, "bytes=%B files=%N"},
+    // Measures the folder it holds on its own file system: nothing mounted inside counts.
+    {"helperMeasure", {}, false, "bytes=%B files=%N"},
     // Stays on the volume it starts on; the mount point itself is an entry.
     {"resourceSize", {}, false, "bytes=%B entries=%E stoppedEarly=0", 25, 26},
 };

@@ -257,7 +257,8 @@ std::optional<ApplicationModel> buildApplicationModel(
     if (found != nullptr)
         model.usedDates = found->usedDates;
 
-    model.isSystemApp = model.bundleID.starts_with("com.apple.");
+    // Apple's by its identifier only where no user could have put it (see resolve).
+    model.isSystemApp = resolution.store == ApplicationModel::Store::apple;
     model.isRestricted = isSystemLocation || liesInSystemFolder(url.path());
     return model;
 }

@@ -4,6 +4,7 @@
 
 #include "helper/model/model_hash.h"
 #include "platform/fs/directory_listing.h"
+#include "platform/fs/root_owned_path.h"
 #include "platform/system/static_code_signing.h"
 #include "platform/text/localization.h"
 #include "platform/text/text.h"
@@ -58,7 +59,7 @@ ApplicationVendorProvider::knownTeamVendors() {
 Resolution ApplicationVendorProvider::resolve(const platform::FileURL& bundle,
                                               const std::string& bundleID) {
     Resolution resolution;
-    if (bundleID.starts_with(kApplePrefix)) {
+    if (hasAppleIdentifier(bundleID) && isRootOwnedBundle(bundle)) {
         resolution.vendor = localizedVendorName(std::string("Apple"));
         resolution.store = ApplicationModel::Store::apple;
         resolution.certKind = ApplicationModel::CertKind::appleSystem;
@@ -87,6 +88,15 @@ Resolution ApplicationVendorProvider::resolve(const platform::FileURL& bundle,
     if (hasReceipt)
         resolution.appStoreReceiptURL = receipt;
     return resolution;
+}
+
+bool ApplicationVendorProvider::isRootOwnedBundle(const platform::FileURL& bundle) {
+    return platform::isChangeableOnlyByRoot(
+        bundle.appendingPathComponent("Contents").appendingPathComponent("Info.plist").path());
+}
+
+bool ApplicationVendorProvider::hasAppleIdentifier(std::string_view bundleID) {
+    return bundleID.starts_with(kApplePrefix);
 }
 
 ApplicationVendorProvider::SigningInfo ApplicationVendorProvider::readSigningInfo(

@@ -39,8 +39,17 @@ struct ApplicationVendorProvider {
         bool operator==(const SigningInfo&) const = default;
     };
 
-    // Identifiers beginning "com.apple." resolve to Apple without looking at the disk.
+    // Identifiers beginning "com.apple." resolve to Apple's own system application, but
+    // only for a bundle that only root can change (see isRootOwnedBundle): any user may
+    // give a bundle of theirs that identifier. Every other bundle is judged by its
+    // receipt and signature.
     static Resolution resolve(const platform::FileURL& bundle, const std::string& bundleID);
+    // Whether the bundle, its Contents folder and its Info.plist (which names its
+    // identifier), and every folder above them, belong to root and are writable by no one
+    // else.
+    static bool isRootOwnedBundle(const platform::FileURL& bundle);
+    // An identifier that claims to be Apple's ("com.apple." and more).
+    static bool hasAppleIdentifier(std::string_view bundleID);
     static SigningInfo readSigningInfo(const platform::FileURL& bundle);
     // Whether the system's package manager installed the bundle's Info.plist and its
     // main executable: where code carries no signature, this is how the platform tells

@@ -8,6 +8,7 @@
 #include "applications/leftovers/fetcher_support.h"
 #include "platform/core/clock.h"
 #include "platform/core/trace.h"
+#include "platform/fs/held_entry.h"
 #include "platform/text/format_string.h"
 #include "scan/byte_count_format.h"
 #include "scan/file_size.h"
@@ -213,6 +214,12 @@ FetcherDispatcher::Fetched FetcherDispatcher::fetchResources(const ApplicationMo
                          std::make_move_iterator(found.end()));
     }
     fetched.application.resources = deduplicateResourcesByPath(resources);
+    // Each file as found now, so a removal later takes only that file, never one made
+    // in its place meanwhile. A registration is a record in another file: never moved.
+    for (AppResource& resource : fetched.application.resources) {
+        if (!isRegistration(resource.kind))
+            resource.scannedIdentity = platform::entryIdentityAt(resource.url.path());
+    }
     return fetched;
 }
 

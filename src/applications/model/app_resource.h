@@ -13,6 +13,7 @@
 #include "applications/model/application_group_type.h"
 #include "platform/core/file_url.h"
 #include "platform/core/uuid.h"
+#include "platform/fs/file_identity.h"
 
 namespace brivane {
 
@@ -93,6 +94,10 @@ struct AppResource {
     Source source;
     bool requiresPrivilege = false;
     std::optional<std::string> ownerBundleID;
+    // The entry as the scan found it (links not followed), with the marks that tell a
+    // file made in its place later: a removal moves only that very file. None when the
+    // scan did not look, or found nothing there.
+    std::optional<platform::EntryIdentity> scannedIdentity;
 
     // A new resource with a fresh identifier. It requires privilege when its group is a
     // privileged one or its path requires it.

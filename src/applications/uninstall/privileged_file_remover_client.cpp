@@ -41,15 +41,18 @@ std::optional<PrivilegedFileRemoverClient::SendResult> precheck(AppsFileRemovalR
     result.response.elapsedMillis = 0;
     switch (verdict.kind) {
         case Verdict::Case::allowed: {
-            const struct stat& status = judged.entry->status();
-            const platform::FileIdentity found{static_cast<std::uint64_t>(status.st_dev),
-                                               static_cast<std::uint64_t>(status.st_ino)};
-            if (request.expectedIdentity && *request.expectedIdentity != found) {
+            const platform::EntryIdentity found = judged.entry->held.identity();
+            // What the caller examined goes to the helper, which compares it as root;
+            // here only what this user can already tell apart is refused.
+            if (request.expectedIdentity &&
+                platform::matchEntry(*request.expectedIdentity, found) ==
+                    platform::EntryMatch::different) {
                 result.kind = Case::changed;
                 result.message = request.targetPath + " changed after it was checked.";
                 return result;
             }
-            request.expectedIdentity = found;
+            if (!request.expectedIdentity)
+                request.expectedIdentity = found;
             return std::nullopt;
         }
         case Verdict::Case::rejectedNotInAllowlist:
@@ -74,14 +77,6 @@ std::optional<PrivilegedFileRemoverClient::SendResult> precheck(AppsFileRemovalR
             break;
     }
     return result;
-}
-
-std::optional<platform::FileIdentity> identityOf(
-    const std::optional<platform::ExpectedEntry>& entry) {
-    if (!entry)
-        return std::nullopt;
-    return platform::FileIdentity{static_cast<std::uint64_t>(entry->device),
-                                  static_cast<std::uint64_t>(entry->inode)};
 }
 
 // The exchange's reply bytes, or the failure as a send result.
@@ -246,11 +241,11 @@ UninstallationOutcome PrivilegedFileRemoverClient::makeOutcome(
 }
 
 UninstallationOutcome PrivilegedFileRemoverClient::trashResource(
-    const AppResource& resource, const std::optional<platform::ExpectedEntry>& expected) const {
+    const AppResource& resource, const std::optional<platform::EntryIdentity>& expected) const {
     AppsFileRemovalRequest request;
     request.targetPath = resource.url.path();
     request.reason = "uninstall:" + resource.ownerBundleID.value_or("?");
-    request.expectedIdentity = identityOf(expected);
+    request.expectedIdentity = expected;
     return makeOutcome(resource, send(request), waits_.trash);
 }
 
@@ -261,12 +256,12 @@ AppsFileRemovalResponse::Outcome PrivilegedFileRemoverClient::trashPath(
 
 PrivilegedTrashAnswer PrivilegedFileRemoverClient::trashEntry(
     const std::string& path, const std::string& reason,
-    const std::optional<platform::ExpectedEntry>& expected) const {
+    const std::optional<platform::EntryIdentity>& expected) const {
     using Answer = PrivilegedTrashAnswer;
     AppsFileRemovalRequest request;
     request.targetPath = path;
     request.reason = reason;
-    request.expectedIdentity = identityOf(expected);
+    request.expectedIdentity = expected;
     const SendResult result = send(request);
     Answer answer;
     answer.message = result.message;

@@ -97,25 +97,27 @@ class PrivilegedFileRemoverClient {
     double timeout() const { return timeout_; }
 
     // For a resource the user could not remove: reason "uninstall:<owner>" ("?" without one).
-    // With `expected` only that file is moved.
+    // With `expected` (the entry as the scan found it) only that file is moved.
     UninstallationOutcome trashResource(
         const AppResource& resource,
-        const std::optional<platform::ExpectedEntry>& expected = std::nullopt) const;
+        const std::optional<platform::EntryIdentity>& expected = std::nullopt) const;
     // For the other removal screens; every failed exchange is failedIOError.
     AppsFileRemovalResponse::Outcome trashPath(const std::string& path,
                                                const std::string& reason) const;
-    // The same, told as a screen needs it. With `expected` (the entry as the caller judged
+    // The same, told as a screen needs it. With `expected` (the entry as the caller found
     // it, links not followed) only that file is moved.
     PrivilegedTrashAnswer trashEntry(
         const std::string& path, const std::string& reason,
-        const std::optional<platform::ExpectedEntry>& expected = std::nullopt) const;
+        const std::optional<platform::EntryIdentity>& expected = std::nullopt) const;
     // Bytes and item count of an allowed folder, or none.
     std::optional<std::pair<std::int64_t, std::int64_t>> inspectDirectory(
         const std::string& path, const std::string& reason) const;
     // The helper's protocol version, or none within 3 s.
     std::optional<std::int64_t> queryHelperVersion() const;
 
-    // A request without an expected identity gets the one the pre-check finds.
+    // A request without an expected identity gets the one the pre-check finds (this
+    // user's look at it: the generation where the user may open the entry, else its
+    // birth time).
     SendResult send(const AppsFileRemovalRequest& request) const;
     // `trashWait` names the wait in the time-out detail ("Helper timed out after 10.0s.").
     static UninstallationOutcome makeOutcome(

@@ -12,6 +12,18 @@ std::optional<platform::ExpectedEntry> TrashJudgement::identity() const {
     return platform::ExpectedEntry{status.st_dev, status.st_ino};
 }
 
+std::optional<platform::EntryIdentity> TrashJudgement::entryIdentity() const {
+    if (!isPresent() || !held)
+        return std::nullopt;
+    return held->identity();
+}
+
+bool TrashJudgement::differsFrom(const std::optional<platform::EntryIdentity>& scanned) const {
+    const std::optional<platform::EntryIdentity> now = entryIdentity();
+    return scanned && now &&
+           platform::matchEntry(*scanned, *now) == platform::EntryMatch::different;
+}
+
 TrashJudgement TrashJudgement::look(const std::string& path) {
     TrashJudgement judgement;
     try {

@@ -34,6 +34,12 @@ struct TrashJudgement {
     bool isLink() const { return isPresent() && S_ISLNK(status.st_mode); }
     // The file the move must still find; none unless present.
     std::optional<platform::ExpectedEntry> identity() const;
+    // The entry held, with the marks that tell it from a file made in its place after an
+    // earlier one was deleted; none unless present.
+    std::optional<platform::EntryIdentity> entryIdentity() const;
+    // Whether the entry found is not the one `scanned` names (a file made afresh with
+    // its inode included). Unknown and absent entries have not changed here.
+    bool differsFrom(const std::optional<platform::EntryIdentity>& scanned) const;
 
     // The entry alone; the guard is not asked.
     static TrashJudgement look(const std::string& path);

@@ -146,9 +146,10 @@ UninstallExecutor::UninstallExecutor(
 
 bool UninstallExecutor::isProtected(const ApplicationModel& app) const {
     const std::string& id = app.bundleID;
-    return app.isSystemApp || app.isRestricted || id.starts_with("com.apple.") ||
-           id.starts_with("com.brivane.") || id.starts_with("com.tarnwick.") ||
-           kb.protectedBundleIDs.count(id) > 0;
+    // An identifier of Apple's protects only a bundle the scan found to be the system's
+    // (isSystemApp): any user may give a bundle of theirs such an identifier.
+    return app.isSystemApp || app.isRestricted || id.starts_with("com.brivane.") ||
+           id.starts_with("com.tarnwick.") || kb.protectedBundleIDs.count(id) > 0;
 }
 
 std::vector<AppResource> UninstallExecutor::selectResources(
@@ -174,19 +175,32 @@ UninstallationOutcome UninstallExecutor::removeOne(const AppResource& resource,
     // A link goes to the Trash as the link, so where it points is not what is judged.
     const TrashJudgement judged = TrashJudgement::judge(resource.url, kb);
     existed = judged.isPresent();
+    // Deleted and made again since the scan (the new file may well have the old inode):
+    // not what was listed, so it stays, and it frees nothing of this run's.
+    if (judged.differsFrom(resource.scannedIdentity)) {
+        existed = false;
+        return {resource,
+                Result::failed(platform::L("applications.remove.reason.changed",
+                                           "it changed since the scan and was not moved")),
+                std::nullopt};
+    }
     if (existed && !judged.guardAllows) {
         return {resource, Result::skippedSoftReject(),
                 "Protected content; left in place by the deletion safety rules."};
     }
-    // The move takes only the entry that was judged here, the helper's too.
+    // The move takes only the entry that was judged here, the helper's too: the helper
+    // is told the entry as the scan found it, which it compares as root.
     const std::optional<platform::ExpectedEntry> checked = judged.identity();
     UninstallationOutcome outcome = userRemover.remove(resource, checked);
     // Gone by someone else's hand since it was judged: it frees nothing of this run's.
     if (outcome.detail == vanishedDetail())
         existed = false;
     if (privilegedRetry && outcome.result.kind == Result::Case::requiresPrivilege) {
-        if (privilegedClient)
-            outcome = privilegedClient->trashResource(resource, checked);
+        if (privilegedClient) {
+            outcome = privilegedClient->trashResource(resource, resource.scannedIdentity
+                                                                    ? resource.scannedIdentity
+                                                                    : judged.entryIdentity());
+        }
     }
     return outcome;
 }

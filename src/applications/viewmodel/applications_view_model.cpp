@@ -152,7 +152,7 @@ ApplicationsViewModel::Services ApplicationsViewModel::defaultServices() {
                                      });
     };
     services.privilegedTrash = [](const std::string& path, const std::string& reason,
-                                  const std::optional<platform::ExpectedEntry>& expected) {
+                                  const std::optional<platform::EntryIdentity>& expected) {
         return PrivilegedFileRemoverClient(10.0).trashEntry(path, reason, expected);
     };
     return services;

@@ -86,12 +86,12 @@ class ApplicationsViewModel : public std::enable_shared_from_this<ApplicationsVi
 
         // Leftover and extension removal: the user's move to the Trash, and the helper's
         // for what the user may not move; with `expected`, only while the entry is still
-        // that file.
+        // that file (for the helper, the entry as the scan found it).
         std::function<platform::TrashResult(const std::string& path,
                                             const std::optional<platform::ExpectedEntry>& expected)>
             moveToTrash;
         std::function<PrivilegedTrashAnswer(const std::string& path, const std::string& reason,
-                                            const std::optional<platform::ExpectedEntry>& expected)>
+                                            const std::optional<platform::EntryIdentity>& expected)>
             privilegedTrash;
 
         // The log the progress screen's View Log opens, and the opening of a file with
@@ -312,10 +312,11 @@ class ApplicationsViewModel : public std::enable_shared_from_this<ApplicationsVi
     // One failed move of a leftover: where, and why.
     using RemovalFailure = std::pair<platform::FileURL, std::string>;
 
-    // The leftovers and extensions of a report as they are on disk now (device and inode,
-    // links not followed): what a later move must still find. Taken off the main thread
-    // with each new report a scan brings.
-    using EntryIdentities = std::map<platform::FileURL, platform::FileIdentity>;
+    // The leftovers and extensions of a report as they are on disk now (device, inode and
+    // the marks that tell a file made afresh in their place, links not followed): what a
+    // later move must still find. Taken off the main thread with each new report a scan
+    // brings.
+    using EntryIdentities = std::map<platform::FileURL, platform::EntryIdentity>;
     static EntryIdentities entryIdentities(const ApplicationsReport& report);
 
   private:

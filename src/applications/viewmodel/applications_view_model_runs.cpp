@@ -511,15 +511,29 @@ std::string helperFailureText(const PrivilegedTrashAnswer& answer) {
     return "helper IO error";
 }
 
+// The entry as the scan saw it, if it did.
+std::optional<platform::EntryIdentity> scannedIdentity(
+    const ApplicationsViewModel::EntryIdentities& scanned, const platform::FileURL& url) {
+    const auto found = scanned.find(url);
+    if (found == scanned.end())
+        return std::nullopt;
+    return found->second;
+}
+
 // The entry as the scan saw it, against the entry as it is now.
 bool changedSinceScan(const ApplicationsViewModel::EntryIdentities& scanned,
                       const platform::FileURL& url, const TrashJudgement& judged) {
-    const auto found = scanned.find(url);
-    if (found == scanned.end() || !judged.isPresent())
-        return false;
-    return found->second !=
-           platform::FileIdentity{static_cast<std::uint64_t>(judged.status.st_dev),
-                                  static_cast<std::uint64_t>(judged.status.st_ino)};
+    return judged.differsFrom(scannedIdentity(scanned, url));
+}
+
+// What the helper must still find: the entry as the scan saw it, else as judged now
+// (held meanwhile, so no other file can take its place).
+std::optional<platform::EntryIdentity> helperIdentity(
+    const ApplicationsViewModel::EntryIdentities& scanned, const platform::FileURL& url,
+    const TrashJudgement& judged) {
+    if (auto found = scannedIdentity(scanned, url))
+        return found;
+    return judged.entryIdentity();
 }
 
 // Why an item that is there may not be moved at all; none when it may.
@@ -556,10 +570,8 @@ ApplicationsViewModel::EntryIdentities ApplicationsViewModel::entryIdentities(
     const ApplicationsReport& report) {
     EntryIdentities identities;
     const auto take = [&](const platform::FileURL& url) {
-        struct stat status {};
-        if (::lstat(url.path().c_str(), &status) == 0)
-            identities[url] = {static_cast<std::uint64_t>(status.st_dev),
-                               static_cast<std::uint64_t>(status.st_ino)};
+        if (std::optional<platform::EntryIdentity> found = platform::entryIdentityAt(url.path()))
+            identities[url] = *found;
     };
     for (const InstallerArtifact& installer : report.installers)
         take(installer.url);
@@ -643,7 +655,7 @@ void ApplicationsViewModel::removeSelectedLeftovers() {
                 continue;
             }
             const PrivilegedTrashAnswer answer =
-                privilegedTrash(url.path(), reason, judged.identity());
+                privilegedTrash(url.path(), reason, helperIdentity(scanned, url, judged));
             if (answer.isMoved())
                 moved.push_back(url);
             else if (answer.kind == PrivilegedTrashAnswer::Case::changed)
@@ -777,7 +789,7 @@ void ApplicationsViewModel::trashExtension() {
     auto privilegedTrash = services_.privilegedTrash;
     auto toMain = services_.toMain;
     std::weak_ptr<ApplicationsViewModel> weak = weak_from_this();
-    std::optional<platform::FileIdentity> scanned;
+    std::optional<platform::EntryIdentity> scanned;
     if (const auto found = scannedIdentities_.find(item.url); found != scannedIdentities_.end())
         scanned = found->second;
     services_.background([=] {
@@ -806,7 +818,7 @@ void ApplicationsViewModel::trashExtension() {
             }
             if (viaHelper) {
                 const PrivilegedTrashAnswer answer =
-                    privilegedTrash(path, "extension", judged.identity());
+                    privilegedTrash(path, "extension", helperIdentity(seen, item.url, judged));
                 // Gone already is as good as moved: it leaves the list.
                 moved = answer.isMoved();
                 if (!moved)

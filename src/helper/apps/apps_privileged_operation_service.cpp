@@ -100,12 +100,22 @@ void AppsPrivilegedOperationService::trashFile(const AppsWireBytes& bytes, std::
     std::string auditOutcome;
     switch (judged.kind) {
         case Case::allowed: {
-            response.resolvedPath = judged.resolvedPath;
-            const struct stat& found = verdict.entry->status();
             const auto& examined = request.expectedIdentity;
+            // Device and inode alone cannot tell the examined file from one made in its
+            // place after it was deleted: a request without a mark (from a client older
+            // than them) moves nothing.
+            if (!examined || !examined->isMarked()) {
+                response.outcome = RemovalOutcome::rejectedUnsupportedVersion;
+                auditOutcome = "rejectedUnsupportedVersion:" +
+                               escapeAuditText(
+                                   "the request names no examined entry with a "
+                                   "generation or birth time");
+                break;
+            }
+            response.resolvedPath = judged.resolvedPath;
             AppsTrashResult moved;
-            if (examined && (examined->device != static_cast<std::uint64_t>(found.st_dev) ||
-                             examined->inode != static_cast<std::uint64_t>(found.st_ino))) {
+            if (platform::matchEntry(*examined, verdict.entry->held.identity()) !=
+                platform::EntryMatch::same) {
                 moved.errorDescription = judged.resolvedPath +
                                          " changed after it was checked (another file now has "
                                          "its name); it was not moved.";
@@ -192,12 +202,16 @@ void AppsPrivilegedOperationService::inspectDirectory(const AppsWireBytes& bytes
         return;
     }
 
-    const auto verdict = AppsPrivilegedPathPolicy::validateForRead(request.targetPath);
+    const AppsPrivilegedPathPolicy::Verdict located =
+        AppsPrivilegedPathPolicy::locateForRead(request.targetPath);
+    const auto& verdict = located.outcome;
     std::string auditOutcome;
     switch (verdict.kind) {
         case Case::allowed: {
             response.resolvedPath = verdict.resolvedPath;
-            const auto measured = dependencies_.measurer.measure(verdict.resolvedPath);
+            // The folder judged, held since: never what its path leads to by now.
+            const auto measured =
+                dependencies_.measurer.measure(located.entry->held, verdict.resolvedPath);
             if (measured.measurement) {
                 response.outcome = InspectionOutcome::ok;
                 response.totalSize = measured.measurement->totalSize;

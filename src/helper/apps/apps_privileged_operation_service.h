@@ -4,7 +4,9 @@
 // and that is asked before the path is looked at, so a refusal tells nothing about what
 // lies on disk. Every request is then checked against the apps path policy here,
 // whatever the client checked, and acted on as named: no link is followed, and the entry
-// must still be the file the client examined. Every decodable request of the current
+// must still be the file the client examined (by device, inode and generation or birth
+// time; a removal that names no such file moves nothing), and a folder is measured as
+// the entry judged, never entering another mount. Every decodable request of the current
 // version leaves one audit line, and every call gets a reply: an error always carries
 // this service's domain.
 #pragma once

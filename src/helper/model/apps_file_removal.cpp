@@ -25,16 +25,28 @@ constexpr std::array<std::pair<RemovalOutcome, std::string_view>, 7> kRemovalOut
 
 constexpr std::string_view kDeviceKey = "expectedDevice";
 constexpr std::string_view kInodeKey = "expectedInode";
+constexpr std::string_view kGenerationKey = "expectedGeneration";
+constexpr std::string_view kBirthTimeKey = "expectedBirthTime";
 
 // A number that may use all 64 bits, so it travels as decimal text.
-std::uint64_t decimal(const platform::JsonObjectReader& members, std::string_view key) {
+template <typename Number = std::uint64_t>
+Number decimal(const platform::JsonObjectReader& members, std::string_view key) {
     const std::string text = members.string(key);
-    std::uint64_t value = 0;
+    Number value = 0;
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
     if (text.empty() || error != std::errc() || stop != end)
         throw AppsCodingError("Key \"" + std::string(key) + "\" does not hold a decimal number.");
     return value;
+}
+
+template <typename Number>
+std::optional<Number> optionalDecimal(const platform::JsonObjectReader& members,
+                                      std::string_view key) {
+    const platform::Json* member = members.optionalMember(key);
+    if (member == nullptr || member->is_null())
+        return std::nullopt;
+    return decimal<Number>(members, key);
 }
 
 }  // namespace
@@ -52,6 +64,10 @@ AppsWireBytes AppsFileRemovalRequest::encode() const {
     if (expectedIdentity) {
         object[std::string(kDeviceKey)] = std::to_string(expectedIdentity->device);
         object[std::string(kInodeKey)] = std::to_string(expectedIdentity->inode);
+        if (expectedIdentity->generation)
+            object[std::string(kGenerationKey)] = std::to_string(*expectedIdentity->generation);
+        if (expectedIdentity->birthTime)
+            object[std::string(kBirthTimeKey)] = std::to_string(*expectedIdentity->birthTime);
     }
     return apps_wire::encode(object);
 }
@@ -66,9 +82,14 @@ AppsFileRemovalRequest AppsFileRemovalRequest::decode(const AppsWireBytes& bytes
         throw AppsCodingError("No value for key \"" + std::string(device ? kInodeKey : kDeviceKey) +
                               "\".");
     }
-    if (device)
+    if (device) {
         request.expectedIdentity =
-            platform::FileIdentity{decimal(members, kDeviceKey), decimal(members, kInodeKey)};
+            platform::EntryIdentity{decimal(members, kDeviceKey), decimal(members, kInodeKey),
+                                    optionalDecimal<std::uint32_t>(members, kGenerationKey),
+                                    optionalDecimal<std::int64_t>(members, kBirthTimeKey)};
+    } else if (members.optionalMember(kGenerationKey) || members.optionalMember(kBirthTimeKey)) {
+        throw AppsCodingError("No value for key \"" + std::string(kDeviceKey) + "\".");
+    }
     return request;
 }
 

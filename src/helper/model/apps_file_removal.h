@@ -17,10 +17,13 @@ struct AppsFileRemovalRequest {
     std::int64_t protocolVersion = AppsPrivilegedOperationXPC::protocolVersion;
     std::string targetPath;
     std::string reason;
-    // The entry as the client examined it (device and inode, links not followed): the
+    // The entry as the client examined it when it was found (links not followed): the
     // helper moves only that file. Sent as "expectedDevice" and "expectedInode", decimal
-    // texts, both or neither.
-    std::optional<platform::FileIdentity> expectedIdentity = std::nullopt;
+    // texts, both or neither, with the entry's marks where it has them:
+    // "expectedGeneration" (the inode's generation) and "expectedBirthTime" (nanoseconds
+    // since 1970), decimal texts as well. A request that names no entry, or one without
+    // a mark, as a client before them sent, still decodes; the helper moves nothing for it.
+    std::optional<platform::EntryIdentity> expectedIdentity = std::nullopt;
 
     bool operator==(const AppsFileRemovalRequest&) const = default;
 

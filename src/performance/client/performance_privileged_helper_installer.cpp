@@ -1,7 +1,9 @@
 #include "performance/client/performance_privileged_helper_installer.h"
 
 #include "helper/model/debug_text.h"
+#include "performance/client/built_in_helper_digest.h"
 #include "performance/client/performance_privileged_helper_configuration.h"
+#include "platform/service/systemd_service_manager.h"
 
 namespace brivane {
 
@@ -15,6 +17,16 @@ std::string joined(const std::vector<std::string>& parts) {
     for (const std::string& part : parts)
         text += (text.empty() ? "" : " ") + part;
     return text;
+}
+
+// The system's manager, installing only the helper this application was built with.
+std::shared_ptr<platform::ServiceManager> builtInServiceManager() {
+    static const std::shared_ptr<platform::ServiceManager> manager = [] {
+        auto options = platform::SystemdServiceManager::Options::standard();
+        options.helperDigest = std::string(builtInHelperDigest());
+        return std::make_shared<platform::SystemdServiceManager>(std::move(options));
+    }();
+    return manager;
 }
 
 }  // namespace
@@ -60,7 +72,7 @@ PerformancePrivilegedHelperInstaller::standard() {
     return std::make_shared<PerformancePrivilegedHelperInstaller>(
         std::string(PerformancePrivilegedHelperConfiguration::serviceName),
         std::string(PerformancePrivilegedHelperConfiguration::plistName),
-        PerformancePrivilegedHelperBundleManifest::standard(), platform::systemServiceManager(),
+        PerformancePrivilegedHelperBundleManifest::standard(), builtInServiceManager(),
         platform::runningApplicationBundlePath());
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/unique_fd.h"
+#include "platform/fs/held_entry.h"
 
 namespace brivane::platform {
 
@@ -125,6 +126,11 @@ class TreeWalk {
         root->device = status.st_dev;
         root->inode = status.st_ino;
         rootDevice_ = status.st_dev;
+        if (options_.sameMount) {
+            rootMount_ = mountPlaceOf(rootFd);
+            if (!rootMount_)
+                return {FolderTreeWalkEnd::rootUnreadable, 0};
+        }
         levels_.push_back(std::move(root));
         walk();
         return result_;
@@ -210,6 +216,13 @@ class TreeWalk {
             ++result_.unreadableFolders;
             return true;
         }
+        if (options_.sameMount) {
+            const std::optional<MountPlace> mount = mountPlaceOf(fd);
+            if (!mount)
+                ++result_.unreadableFolders;
+            if (!mount || mount->isMountRoot || !mount->isSameMount(*rootMount_))
+                return true;
+        }
         const ReadOutcome read = readNames(fd, options_, *child);
         if (read != ReadOutcome::whole)
             ++result_.unreadableFolders;
@@ -288,6 +301,7 @@ class TreeWalk {
     const FolderTreeVisitor& visit_;
     std::vector<std::unique_ptr<Level>> levels_;
     dev_t rootDevice_ = 0;
+    std::optional<MountPlace> rootMount_;  // with sameMount only
     std::string path_;
     struct stat status_ {};
     FolderTreeWalkResult result_;

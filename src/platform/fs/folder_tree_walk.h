@@ -50,6 +50,10 @@ struct FolderTreeWalkOptions {
     bool sortedByName = false;
     // Folders on another device than the root's are visited but never entered.
     bool sameDevice = false;
+    // Nor is a folder on another mount than the root's, a bind mount of the root's own
+    // file system included: each is told by the folder it opened, never by its path.
+    // One that cannot be told is passed over and counted as unreadable.
+    bool sameMount = false;
     // Entries the listing itself marks as anything but a folder (links among them) are
     // passed over without reading their status, for walks that look only for folders.
     bool foldersOnly = false;

@@ -1,6 +1,8 @@
 #include "platform/fs/held_entry.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -77,6 +79,42 @@ std::optional<HeldEntry> HeldEntry::open(std::string_view absolutePath) {
         throw NoFollowError(errno, split->parent + ": " + errnoText(errno));
     }
     return open(parent.get(), split->name);
+}
+
+EntryIdentity HeldEntry::identity() const {
+    EntryIdentity identity;
+    identity.device = static_cast<std::uint64_t>(status_.st_dev);
+    identity.inode = static_cast<std::uint64_t>(status_.st_ino);
+    // The generation is asked of an open file, so the held entry itself is opened for
+    // reading: a folder through ".", a regular file through its descriptor's /proc name
+    // (both the very inode held, whatever has its name now). Nothing else is opened: a
+    // device or a pipe would act on being opened, and a link cannot be.
+    UniqueFd readable;
+    if (S_ISDIR(status_.st_mode)) {
+        readable.reset(::openat(fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    } else if (S_ISREG(status_.st_mode)) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
+        readable.reset(::open(self.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    }
+    unsigned int generation = 0;
+    if (readable && ::ioctl(readable.get(), FS_IOC_GETVERSION, &generation) == 0)
+        identity.generation = generation;
+    struct statx birth {};
+    if (::statx(fd_.get(), "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_BTIME, &birth) == 0 &&
+        (birth.stx_mask & STATX_BTIME) != 0) {
+        identity.birthTime = static_cast<std::int64_t>(birth.stx_btime.tv_sec) * 1'000'000'000 +
+                             static_cast<std::int64_t>(birth.stx_btime.tv_nsec);
+    }
+    return identity;
+}
+
+std::optional<EntryIdentity> entryIdentityAt(std::string_view absolutePath) {
+    try {
+        if (const std::optional<HeldEntry> held = HeldEntry::open(absolutePath))
+            return held->identity();
+    } catch (const NoFollowError&) {
+    }
+    return std::nullopt;
 }
 
 bool HeldEntry::isSameFile(const struct stat& other) const {

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/core/unique_fd.h"
+#include "platform/fs/file_identity.h"
 
 namespace brivane::platform {
 
@@ -29,6 +30,11 @@ struct MountPlace {
                (mountId == 0 || other.mountId == 0 || mountId == other.mountId);
     }
 };
+
+// The identity of the entry at an absolute path, itself (the last component is not
+// followed), as HeldEntry::identity reads it; no value when nothing is there or it
+// cannot be looked at.
+std::optional<EntryIdentity> entryIdentityAt(std::string_view absolutePath);
 
 // The mount of an open file (a path descriptor will do). No value when it cannot be read.
 std::optional<MountPlace> mountPlaceOf(int descriptor);
@@ -53,6 +59,11 @@ class HeldEntry {
     // Whether a status (read through any name) is the held file: same device, inode and
     // type. Since the held file cannot be freed, no other file can match.
     bool isSameFile(const struct stat& other) const;
+
+    // The held entry's identity, read from its descriptor: the generation where the file
+    // system gives one and this process may open the entry (a regular file or a folder),
+    // and the birth time where the file system keeps one.
+    EntryIdentity identity() const;
 
   private:
     HeldEntry(UniqueFd fd, const struct stat& status, MountPlace mount)

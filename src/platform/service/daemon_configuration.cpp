@@ -36,22 +36,20 @@ DaemonConfiguration DaemonConfiguration::parse(std::string_view text) {
     return configuration;
 }
 
-std::string DaemonConfiguration::fill(std::string_view configurationTemplate,
-                                      std::string_view clientRequirement) {
-    const std::size_t at = configurationTemplate.find(clientRequirementPlaceholder);
-    if (at == std::string_view::npos ||
-        configurationTemplate.find(clientRequirementPlaceholder, at + 1) !=
-            std::string_view::npos) {
-        throw DaemonConfigurationError("The configuration template must hold " +
-                                       std::string(clientRequirementPlaceholder) +
-                                       " exactly once.");
-    }
+std::string DaemonConfiguration::text(std::string_view clientRequirement) {
     if (clientRequirement.find_first_of("\n\r") != std::string_view::npos)
         throw DaemonConfigurationError("The client requirement holds a line break.");
-    std::string filled(configurationTemplate.substr(0, at));
-    filled += clientRequirement;
-    filled += configurationTemplate.substr(at + clientRequirementPlaceholder.size());
-    return filled;
+    return "# Who may connect to Brivane's privileged helper. The application writes this file as\n"
+           "# root when it registers the helper; the helper reads it at start, and only while the\n"
+           "# file and its folders belong to root and nobody else may write them.\n"
+           "#\n"
+           "# " +
+           std::string(clientRequirementKey) +
+           " names who may connect: users by id (uid=1000, or\n"
+           "# uid=1000,1001) or the members of a group (group=brivane), and may add the client's\n"
+           "# executable and its SHA-256 as a second check (exe=\"/path/to/brivane\" "
+           "sha256=<hex>).\n" +
+           std::string(clientRequirementKey) + "=" + std::string(clientRequirement) + "\n";
 }
 
 std::string daemonConfigurationFolder() {

@@ -1,7 +1,8 @@
 // The root-owned configuration file of a daemon the application registers: what the
 // daemon must know that differs from one installation to the next (today, who may
-// connect to it). The application writes it when it registers the daemon; the daemon
-// reads it at start. Its format, one setting a line:
+// connect to it). The application writes it when it registers the daemon, as its own
+// fixed text (never a file of the bundle's, which its user can write); the daemon reads
+// it at start. Its format, one setting a line:
 //   # comment
 //   BRIVANE_HELPER_CLIENT_REQUIREMENT=uid=1000 exe="/opt/brivane/bin/brivane" sha256=…
 // Blank lines and lines starting with "#" are ignored; any other line is KEY=value,
@@ -24,8 +25,6 @@ class DaemonConfigurationError : public Error {
 
 struct DaemonConfiguration {
     static constexpr std::string_view clientRequirementKey = "BRIVANE_HELPER_CLIENT_REQUIREMENT";
-    // The placeholder a configuration template holds where the requirement goes.
-    static constexpr std::string_view clientRequirementPlaceholder = "@CLIENT_REQUIREMENT@";
     static constexpr std::size_t maxFileBytes = 64 * 1024;
 
     // The requirement as written, not yet trimmed; absent when the file names none.
@@ -35,11 +34,10 @@ struct DaemonConfiguration {
     // not KEY=value.
     static DaemonConfiguration parse(std::string_view text);
 
-    // The template with its one placeholder replaced by the requirement. Throws
-    // DaemonConfigurationError when the template does not hold the placeholder exactly
-    // once, or the requirement would not stay on its line (a line feed or carriage return).
-    static std::string fill(std::string_view configurationTemplate,
-                            std::string_view clientRequirement);
+    // The whole file that names this requirement: fixed comments, then the one setting.
+    // Throws DaemonConfigurationError when the requirement would not stay on its line (a
+    // line feed or carriage return).
+    static std::string text(std::string_view clientRequirement);
 
     bool operator==(const DaemonConfiguration&) const = default;
 };

@@ -3,7 +3,6 @@
 #include <cctype>
 
 #include "platform/core/bundle.h"
-#include "platform/service/systemd_service_manager.h"
 
 namespace brivane::platform {
 
@@ -33,12 +32,6 @@ std::string DaemonService::daemonName() const {
             return {};
     }
     return name;
-}
-
-std::shared_ptr<ServiceManager> systemServiceManager() {
-    static const std::shared_ptr<ServiceManager> manager =
-        std::make_shared<SystemdServiceManager>();
-    return manager;
 }
 
 std::string runningApplicationBundlePath() {

@@ -1,7 +1,7 @@
 // Asking the system to run, as root, a daemon the application ships in its bundle:
 // register it, unregister it and read its status. The bundle describes each daemon by
-// its launchd property list in Contents/Library/LaunchDaemons/, and on this platform
-// also by the systemd unit and the configuration template beside that list.
+// its launchd property list in Contents/Library/LaunchDaemons/. The system's own
+// manager here is SystemdServiceManager.
 #pragma once
 
 #include <memory>
@@ -59,9 +59,6 @@ class ServiceManager {
     virtual void registerDaemon(const DaemonService& service) = 0;
     virtual void unregisterDaemon(const DaemonService& service) = 0;
 };
-
-// The system's own manager, made on first use.
-std::shared_ptr<ServiceManager> systemServiceManager();
 
 // The running application's bundle. On this platform that is the main bundle's
 // resources folder, which holds the daemon folder and the helper its plist names.

@@ -3,9 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "platform/core/digest.h"
 #include "platform/core/file_url.h"
 #include "platform/core/locations.h"
@@ -18,7 +15,6 @@ namespace brivane::platform {
 
 namespace {
 
-constexpr std::size_t kMaxTemplateBytes = 64 * 1024;
 // pkexec's own statuses: the prompt was dismissed; not authorised, or pkexec failed.
 constexpr int kPkexecDismissed = 126;
 constexpr int kPkexecRefused = 127;
@@ -37,20 +33,6 @@ bool isExecutableFile(const std::string& path) {
 bool exists(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;
-}
-
-std::string readTemplate(const std::string& path, const std::string& what) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<std::uint64_t>(info.st_size) > kMaxTemplateBytes) {
-        throw ServiceManagementError("The bundle has no " + what + " at " + path + ".");
-    }
-    std::ifstream stream(path, std::ios::binary);
-    std::ostringstream text;
-    text << stream.rdbuf();
-    if (!stream.good() && !stream.eof())
-        throw ServiceManagementError("The " + what + " at " + path + " cannot be read.");
-    return text.str();
 }
 
 // Paths written into a unit as they stand: no character systemd would read specially.
@@ -121,31 +103,86 @@ std::string failureOf(const ProcessResult& result, std::string_view doing,
 const char* const SystemdServiceManager::kRegisterScript = R"script(set -eu
 PATH=/usr/sbin:/usr/bin:/sbin:/bin
 export PATH
+unset CDPATH
 umask 022
-source=$1 digest=$2 helper_folder=$3 helper=$4 unit_text=$5 unit=$6
-configuration_text=$7 configuration_folder=$8 configuration=$9
+root=$1 source=$2 digest=$3 helper_folder=$4 helper=$5 unit_text=$6 unit_folder=$7 unit=$8
+configuration_text=$9
 shift 9
-unit_name=$1 systemctl=$2
-mkdir -p -- "$helper_folder" "$configuration_folder" "$(dirname -- "$unit")"
-chown root:root -- "$helper_folder" "$configuration_folder"
-chmod 0755 -- "$helper_folder" "$configuration_folder"
-rm -f -- "$helper.new"
-install -o root -g root -m 0755 -T -- "$source" "$helper.new"
+configuration_folder=$1 configuration=$2 unit_name=$3 systemctl=$4
+refuse() {
+    printf '%s Nothing was installed.\n' "$1" >&2
+    exit 66
+}
+# The shell's working folder, checked: a folder of root's that nobody else may write.
+trusted() {
+    set -- "$1" $(stat -c '%u %a' .)
+    if [ "$2" != 0 ] || [ $(( 0$3 & 022 )) -ne 0 ]; then
+        refuse "$1 is not root's alone (it belongs to user $2 with mode $3)."
+    fi
+}
+# Enters a folder from the system root one name at a time, never through a link, each
+# checked once entered; so the working folder is then the folder itself, held, and
+# every file below is made by name in it and nowhere else. "check" stops at the first
+# folder that is missing; "make" makes it (root's, 0755).
+enter() {
+    case $2 in
+        "$root" | "$root"/*) ;;
+        *) refuse "$2 lies outside $root." ;;
+    esac
+    cd -P -- "$root" || refuse "$root cannot be entered."
+    trusted "$root"
+    walked=${root%/}
+    rest=${2#"$root"}
+    while [ -n "$rest" ]; do
+        rest=${rest#/}
+        name=${rest%%/*}
+        rest=${rest#"$name"}
+        [ -n "$name" ] || continue
+        walked=$walked/$name
+        case $name in
+            . | ..) refuse "$2 is not a plain path." ;;
+        esac
+        if [ -L "$name" ]; then
+            refuse "$walked is a link."
+        elif [ ! -e "$name" ]; then
+            [ "$1" = make ] || return 0
+            mkdir -m 0755 -- "$name"
+        elif [ ! -d "$name" ]; then
+            refuse "$walked is not a folder."
+        fi
+        cd -P -- "$name"
+        trusted "$walked"
+    done
+}
+# Writes standard input to a new file of the working folder, made exclusively, never
+# through a link, readable by root alone until it has its mode, and flushed.
+write_new() {
+    rm -f -- "$1"
+    (umask 077 && dd of="$1" oflag=nofollow conv=excl,fsync status=none)
+}
+# Every place is checked before anything is made or written.
+for folder in "$helper_folder" "$unit_folder" "$configuration_folder"; do
+    enter check "$folder"
+done
+enter make "$helper_folder"
+write_new "$helper.new" < "$source"
 actual=$(sha256sum < "$helper.new")
 if [ "${actual%% *}" != "$digest" ]; then
     rm -f -- "$helper.new"
     echo "The helper changed while it was being installed; nothing was installed." >&2
     exit 65
 fi
-mv -f -- "$helper.new" "$helper"
-printf '%s' "$configuration_text" > "$configuration.new"
-chown root:root -- "$configuration.new"
+chmod 0755 -- "$helper.new"
+mv -fT -- "$helper.new" "$helper"
+enter make "$configuration_folder"
+printf '%s' "$configuration_text" | write_new "$configuration.new"
 chmod 0644 -- "$configuration.new"
-mv -f -- "$configuration.new" "$configuration"
-printf '%s' "$unit_text" > "$unit.new"
-chown root:root -- "$unit.new"
+mv -fT -- "$configuration.new" "$configuration"
+enter make "$unit_folder"
+printf '%s' "$unit_text" | write_new "$unit.new"
 chmod 0644 -- "$unit.new"
-mv -f -- "$unit.new" "$unit"
+mv -fT -- "$unit.new" "$unit"
+cd /
 "$systemctl" daemon-reload
 "$systemctl" enable "$unit_name"
 "$systemctl" restart "$unit_name"
@@ -192,7 +229,7 @@ std::string SystemdServiceManager::unitText(const std::string& helperPath) {
 
 SystemdServiceLayout SystemdServiceLayout::standard() {
     return {systemPath("/usr/local/libexec/brivane"), systemPath("/etc/systemd/system"),
-            daemonConfigurationFolder()};
+            daemonConfigurationFolder(), standardizePath(platform::systemRoot())};
 }
 
 SystemdServiceManager::Options SystemdServiceManager::Options::standard() {
@@ -312,20 +349,31 @@ void SystemdServiceManager::registerDaemon(const DaemonService& service) {
     const std::string source = service.bundlePath + "/" + *program;
     if (!isExecutableFile(source))
         throw ServiceManagementError("The bundle has no executable helper at " + *program + ".");
+    // The bundle's user can write the bundle: the helper that goes to root is the one
+    // this application was built with, told by the digest built into it.
+    if (options_.helperDigest.empty())
+        throw ServiceManagementError("This application knows no digest of its helper.");
     const FileDigest helperDigest = sha256OfFile(source);
     if (!helperDigest)
         throw ServiceManagementError(helperDigest.error + ".");
-
-    const std::string folder = service.bundlePath + "/" + std::string(kBundleLaunchDaemonsFolder);
-    const std::string configurationTemplate =
-        readTemplate(folder + name + ".conf", "configuration template");
+    if (toHex(*helperDigest.digest) != options_.helperDigest) {
+        throw ServiceManagementError("The helper at " + *program +
+                                     " is not the one this application was built with; "
+                                     "nothing was installed.");
+    }
 
     const SystemdServiceLayout& layout = options_.layout;
     const std::string helperPath = layout.helperFolder + "/" + name;
-    const std::string unitPath = layout.unitFolder + "/" + name + ".service";
-    const std::string configurationPath = layout.configurationFolder + "/" + name + ".conf";
     if (!isPlainUnitPath(helperPath))
         throw ServiceManagementError("The helper's place " + helperPath + " is not a plain path.");
+    for (const std::string& folder :
+         {layout.helperFolder, layout.unitFolder, layout.configurationFolder}) {
+        const bool below = layout.systemRoot == "/" ? folder.starts_with('/')
+                                                    : isPathAtOrBelow(folder, layout.systemRoot);
+        if (!below || standardizePath(folder) != folder)
+            throw ServiceManagementError(folder + " is not a plain path below " +
+                                         layout.systemRoot + ".");
+    }
     const std::string unitText = SystemdServiceManager::unitText(helperPath);
 
     if (!options_.clientExecutable.starts_with('/'))
@@ -337,17 +385,20 @@ void SystemdServiceManager::registerDaemon(const DaemonService& service) {
     requirement.uids = {options_.clientUid};
     requirement.executable =
         PeerRequirement::Executable{options_.clientExecutable, toHex(*clientDigest.digest)};
+    // Like the unit, the configuration is this manager's own text: only the requirement
+    // goes into it, never a file of the bundle's.
     std::string configurationText;
     try {
-        configurationText = DaemonConfiguration::fill(configurationTemplate, requirement.text());
+        configurationText = DaemonConfiguration::text(requirement.text());
     } catch (const DaemonConfigurationError& error) {
         throw ServiceManagementError(error.description());
     }
 
     const ProcessResult result = runAsAdministrator(
-        kRegisterScript, {source, toHex(*helperDigest.digest), layout.helperFolder, helperPath,
-                          unitText, unitPath, configurationText, layout.configurationFolder,
-                          configurationPath, name + ".service", options_.systemctl});
+        kRegisterScript,
+        {layout.systemRoot, source, options_.helperDigest, layout.helperFolder, name, unitText,
+         layout.unitFolder, name + ".service", configurationText, layout.configurationFolder,
+         name + ".conf", name + ".service", options_.systemctl});
     if (std::string failure =
             failureOf(result, "Installing the helper", options_.authorisationTimeout);
         !failure.empty()) {

@@ -1,14 +1,17 @@
 // The service manager on this platform: a daemon is a systemd service unit started as
 // root, installed and removed through pkexec, so the user authorises each change as an
 // administrator. Registration reads the bundle as the system would: the daemon's
-// property list names the helper program; the configuration template lies beside the
-// list. The unit is fixed text of this manager's, never the bundle's. What runs as root is only
-// ever copied out of the bundle (which its user can write) into root-owned places, and the copy is
-// checked against the digest taken of the file the application examined before anything is enabled.
-// The configuration names who may connect: the registering user, running the registering
-// executable, with that file's digest. There is no approval step after registration
-// here (pkexec asks before anything changes), so this manager never reports
-// requiresApproval.
+// property list names the helper program. The unit and the configuration are fixed
+// text of this manager's, never the bundle's. What runs as root is only ever copied out
+// of the bundle (which its user can write) into root-owned places, and only when it is
+// the helper this application was built with: the file and, as root, its copy are
+// checked against the digest built into the application before anything is enabled.
+// Every folder from the system root to each place must be root's alone (owned by root,
+// writable by nobody else, not a link), or nothing is installed; each file is made
+// afresh in the folder so reached, never through a link. The configuration names who
+// may connect: the registering user, running the registering executable, with that
+// file's digest. There is no approval step after registration here (pkexec asks before
+// anything changes), so this manager never reports requiresApproval.
 #pragma once
 
 #include <sys/types.h>
@@ -26,6 +29,8 @@ struct SystemdServiceLayout {
     std::string helperFolder;         // <helperFolder>/<daemon name>
     std::string unitFolder;           // <unitFolder>/<daemon name>.service
     std::string configurationFolder;  // <configurationFolder>/<daemon name>.conf
+    // The folder all three lie below, from which each is reached and checked.
+    std::string systemRoot = "/";
 
     // /usr/local/libexec/brivane, /etc/systemd/system and /etc/brivane, under the
     // system root.
@@ -43,6 +48,9 @@ class SystemdServiceManager final : public ServiceManager {
         std::string pkexec;
         std::string shell = "/bin/sh";
         SystemdServiceLayout layout = SystemdServiceLayout::standard();
+        // The SHA-256 (lower-case hex) the helper must have: the one built into the
+        // application. Registration refuses without it.
+        std::string helperDigest;
         // The client the installed daemon admits.
         uid_t clientUid = 0;
         std::string clientExecutable;

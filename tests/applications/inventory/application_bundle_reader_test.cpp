@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -214,6 +219,75 @@ TEST(ApplicationBundleReader, FlagsAndDatesFromWhatTheCallerHandsIn) {
     EXPECT_EQ(fromRecord->lastUsedDate, used);
     EXPECT_EQ(fromRecord->usedDates, (std::vector<platform::WallTime>{older, used}));
     EXPECT_EQ(fromRecord->displayName, "App");
+}
+
+// Any user may give a bundle of theirs Apple's identifier: only a bundle that root alone
+// can change counts as Apple's system application, whatever it calls itself.
+TEST(ApplicationBundleReader, AnAppleIdentifierMakesASystemApplicationOnlyWhereOnlyRootWrites) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "root-owned bundles and bundles of another user need root";
+    constexpr uid_t kUser = 4301;
+    testing::ScopedSystemRoot root;
+    const auto own = [&](const std::string& relative, uid_t owner) {
+        ASSERT_EQ(::lchown((root.path() + "/" + relative).c_str(), owner, owner), 0) << relative;
+    };
+    struct Case {
+        const char* name;
+        std::string bundleID;
+        std::string bundle;  // below the system root
+        std::function<void()> arrange;
+        bool system;
+    };
+    const Case cases[] = {
+        {"the system's own", "com.apple.Safari", "System/Applications/Safari.app", [] {}, true},
+        {"root's, in /Applications", "com.apple.Notes", "Applications/Notes.app", [] {}, true},
+        {"in a user's Applications folder", "com.apple.Safari",
+         "home/alice/Applications/Safari.app",
+         [&] {
+             for (const char* path :
+                  {"home/alice", "home/alice/Applications", "home/alice/Applications/Safari.app",
+                   "home/alice/Applications/Safari.app/Contents",
+                   "home/alice/Applications/Safari.app/Contents/Info.plist"})
+                 own(path, kUser);
+         },
+         false},
+        {"a prefix of Apple's", "com.apple.security.fake", "home/bob/Fake.app",
+         [&] { own("home/bob", kUser); }, false},
+        {"root's bundle in a folder its group may write", "com.apple.Safari", "Shared/Safari.app",
+         [&] { ASSERT_EQ(::chmod((root.path() + "/Shared").c_str(), 0775), 0); }, false},
+        {"root's bundle whose Info.plist a user owns", "com.apple.Maps", "Applications/Maps.app",
+         [&] { own("Applications/Maps.app/Contents/Info.plist", kUser); }, false},
+        {"root's bundle reached through a link", "com.apple.Mail", "Linked/Mail.app",
+         [&] {
+             std::filesystem::rename(root.path() + "/Linked", root.path() + "/Real");
+             std::filesystem::create_directory_symlink(root.path() + "/Real",
+                                                       root.path() + "/Linked");
+         },
+         false},
+        {"root's, not Apple's", "com.example.app", "Applications/Example.app", [] {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bundle =
+            testing::writeAppBundle(root.path(), c.bundle, testing::infoWithIdentifier(c.bundleID));
+        // As root leaves its folders: writable by root alone.
+        for (std::size_t slash = 0; slash != std::string::npos;
+             slash = c.bundle.find('/', slash + 1))
+            ::chmod((root.path() + "/" + c.bundle.substr(0, slash)).c_str(), 0755);
+        ::chmod(bundle.c_str(), 0755);
+        ::chmod((bundle + "/Contents").c_str(), 0755);
+        ::chmod((bundle + "/Contents/Info.plist").c_str(), 0644);
+        c.arrange();
+        const auto model = buildApplicationModel(FileURL(bundle), false, {}, {});
+        ASSERT_TRUE(model);
+        EXPECT_EQ(model->isSystemApp, c.system);
+        EXPECT_EQ(model->store == ApplicationModel::Store::apple, c.system);
+        EXPECT_EQ(model->certKind == ApplicationModel::CertKind::appleSystem, c.system);
+        // An ordinary application: unsigned here, its vendor named as any other's.
+        if (!c.system) {
+            EXPECT_FALSE(model->isCodesigned);
+        }
+    }
 }
 
 // Stands for the package manager's lists: the paths it installed.

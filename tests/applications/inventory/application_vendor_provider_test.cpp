@@ -1,6 +1,8 @@
 #include "applications/inventory/application_vendor_provider.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 
@@ -44,8 +46,20 @@ TEST(ApplicationVendorProvider, VendorNameRulesInOrder) {
     EXPECT_EQ(Provider::localizedVendorName(std::nullopt), std::nullopt);
 }
 
-TEST(ApplicationVendorProvider, AppleIdentifiersResolveWithoutTheDisk) {
-    const auto apple = Provider::resolve(FileURL("/nowhere/Calc.app"), "com.apple.calculator");
+TEST(ApplicationVendorProvider, AppleIdentifiersResolveToAppleOnlyForRootsOwnBundles) {
+    // A bundle that is not there, or that anyone but root could have written, is no
+    // application of Apple's, whatever its identifier.
+    const auto absent = Provider::resolve(FileURL("/nowhere/Calc.app"), "com.apple.calculator");
+    EXPECT_EQ(absent.store, ApplicationModel::Store::unsignedStore);
+    EXPECT_FALSE(absent.isValidSignature);
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a root-owned bundle needs root";
+    testing::ScopedSystemRoot root;
+    root.dir().mkdir("System/Applications/Calc.app/Contents");
+    ::chmod(root.path().c_str(), 0755);
+    root.dir().write("System/Applications/Calc.app/Contents/Info.plist", "<plist/>");
+    const auto apple = Provider::resolve(FileURL(root.path() + "/System/Applications/Calc.app"),
+                                         "com.apple.calculator");
     EXPECT_EQ(apple.vendor, "Apple");
     EXPECT_EQ(apple.store, ApplicationModel::Store::apple);
     EXPECT_EQ(apple.certKind, ApplicationModel::CertKind::appleSystem);

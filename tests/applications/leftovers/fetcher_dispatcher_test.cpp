@@ -10,6 +10,7 @@
 #include "applications/leftovers/login_items_fetcher.h"
 #include "platform/core/clock.h"
 #include "platform/core/trace.h"
+#include "platform/fs/held_entry.h"
 #include "scan/scan_cancellation_token.h"
 
 namespace brivane {
@@ -188,6 +189,54 @@ TEST_F(FetcherDispatcherTest, RegistrationsAreNotMeasuredAgainBesideTheirBundle)
     EXPECT_EQ(result[0].resources[0].size, 0);
     EXPECT_EQ(result[0].resources[1].size, 42);
     EXPECT_EQ(result[0].totalSize(), 315'042);
+}
+
+// Each file a scan finds is taken as it was found (with the marks that tell a file made
+// in its place later), so its removal moves only that file; a registration, a record in
+// another file, and a path with nothing there carry none.
+TEST_F(FetcherDispatcherTest, EachFoundFileIsKeptAsItWasFound) {
+    ApplicationModel calendar = app("com.example.calendar", "Calendar");
+    calendar.isInLoginItems = true;
+    const std::string cache =
+        user_.file("leftovers/com.example.calendar/cache").contents("x").path();
+    user_.file("leftovers/com.example.calendar/folder/f").contents("y");
+    const auto here = [this](std::vector<std::string> suffixes) {
+        class Here final : public AppResourceFetcher {
+          public:
+            Here(std::string home, std::vector<std::string> suffixes)
+                : AppResourceFetcher("here"),
+                  home_(std::move(home)),
+                  suffixes_(std::move(suffixes)) {}
+            std::vector<AppResource> fetch(const ApplicationModel& application,
+                                           const FetcherContext&) const override {
+                std::vector<AppResource> found;
+                for (const std::string& suffix : suffixes_)
+                    found.push_back(AppResource::make(
+                        FileURL(home_ + "/leftovers/" + application.bundleID + suffix),
+                        AppResource::Kind::cache, ApplicationGroupType::cachesUser, 0,
+                        AppResource::Source::fts(), application.bundleID));
+                return found;
+            }
+
+          private:
+            std::string home_;
+            std::vector<std::string> suffixes_;
+        };
+        return std::make_shared<Here>(home_.path(), std::move(suffixes));
+    };
+    FetcherDispatcher dispatcher{
+        {std::make_shared<LoginItemsFetcher>("loginItems"), here({"/cache", "/folder", "/gone"})}};
+    const auto result = dispatcher.run({calendar}, sizedContext({calendar}));
+    ASSERT_EQ(result.size(), 1u);
+    ASSERT_EQ(result[0].resources.size(), 4u);
+    EXPECT_EQ(result[0].resources[0].kind, AppResource::Kind::loginItem);
+    EXPECT_EQ(result[0].resources[0].scannedIdentity, std::nullopt);
+    EXPECT_EQ(result[0].resources[1].scannedIdentity, platform::entryIdentityAt(cache));
+    EXPECT_EQ(result[0].resources[2].scannedIdentity,
+              platform::entryIdentityAt(home_.path() + "/leftovers/com.example.calendar/folder"));
+    ASSERT_TRUE(result[0].resources[1].scannedIdentity);
+    EXPECT_TRUE(result[0].resources[1].scannedIdentity->isMarked());
+    EXPECT_EQ(result[0].resources[3].scannedIdentity, std::nullopt);
 }
 
 TEST_F(FetcherDispatcherTest, ASlowFetcherHitsOnlyItsApplicationsDeadline) {

@@ -108,7 +108,7 @@ struct ScreenHarness {
     // The helper refuses every move to the Trash for want of an administrator.
     void helperWantsAnAdministrator() {
         h.services.privilegedTrash = [](const std::string&, const std::string&,
-                                        const std::optional<platform::ExpectedEntry>&) {
+                                        const std::optional<platform::EntryIdentity>&) {
             PrivilegedTrashAnswer answer;
             answer.kind = PrivilegedTrashAnswer::Case::administratorNeeded;
             return answer;

@@ -11,6 +11,7 @@
 #include "applications/uninstall/off_main_thread.h"
 #include "helper/daemon/privileged_helper_daemon.h"
 #include "helper/model/apps_directory_inspection.h"
+#include "platform/fs/held_entry.h"
 #include "platform/ipc_test_support.h"
 #include "scan/execution_mode.h"
 #include "support/fixture_tree.h"
@@ -246,14 +247,12 @@ TEST_F(PrivilegedClientTest, EveryReplyOfTheHelperMapsToOneOutcome) {
 TEST_F(PrivilegedClientTest, TheHelperIsToldWhichFileWasExamined) {
     testing::offMainThread([&] {
         const auto identity = [](const std::string& path) {
-            struct stat status {};
-            EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
-            return platform::FileIdentity{static_cast<std::uint64_t>(status.st_dev),
-                                          static_cast<std::uint64_t>(status.st_ino)};
+            const std::optional<platform::EntryIdentity> found = platform::entryIdentityAt(path);
+            EXPECT_TRUE(found && found->isMarked()) << path;
+            return found.value_or(platform::EntryIdentity{});
         };
-        const auto entry = [](const platform::FileIdentity& id) {
-            return platform::ExpectedEntry{static_cast<dev_t>(id.device),
-                                           static_cast<ino_t>(id.inode)};
+        const auto entry = [](const platform::EntryIdentity& id) {
+            return std::optional<platform::EntryIdentity>(id);
         };
         helper_.answer = [](IpcMethod, const AppsFileRemovalRequest& r) {
             return respond(r, Outcome::ok);
@@ -261,9 +260,10 @@ TEST_F(PrivilegedClientTest, TheHelperIsToldWhichFileWasExamined) {
         const PrivilegedFileRemoverClient client(10, helper_.transport());
         const std::string target = tree_.path("Library/LaunchAgents/com.example.tool.plist");
         tree_.file("Library/LaunchAgents/com.example.tool.plist").size(10);
-        const platform::FileIdentity examined = identity(target);
+        const platform::EntryIdentity examined = identity(target);
 
-        // What the caller judged, or else what the pre-check found, goes with the request.
+        // What the caller examined, or else what the pre-check found, goes with the request,
+        // with the marks that tell a file made in its place.
         EXPECT_EQ(client.trashEntry(target, "extension", entry(examined)).kind, Answer::moved);
         EXPECT_EQ(helper_.requests.back().expectedIdentity, examined);
         EXPECT_EQ(client.trashPath(target, "extension"), Outcome::ok);
@@ -275,6 +275,14 @@ TEST_F(PrivilegedClientTest, TheHelperIsToldWhichFileWasExamined) {
         EXPECT_EQ(client.trashPath(dangling, "leftover:orphans"), Outcome::ok);
         EXPECT_EQ(helper_.requests.back().targetPath, dangling);
         EXPECT_EQ(helper_.requests.back().expectedIdentity, identity(dangling));
+
+        // Deleted and made again since it was examined: the new file may well have the
+        // old inode, never its generation. Refused here, nothing sent.
+        const int before = helper_.calls;
+        std::filesystem::remove(target);
+        tree_.file("Library/LaunchAgents/com.example.tool.plist").size(10);
+        EXPECT_EQ(client.trashEntry(target, "extension", entry(examined)).kind, Answer::changed);
+        EXPECT_EQ(helper_.calls, before);
 
         // Swapped for a link since the caller judged it: refused here, nothing sent.
         std::filesystem::rename(target, target + ".aside");

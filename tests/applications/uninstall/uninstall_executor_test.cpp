@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -14,6 +15,7 @@
 #include "applications/uninstall/off_main_thread.h"
 #include "helper/daemon/privileged_helper_daemon.h"
 #include "platform/core/bundle.h"
+#include "platform/fs/held_entry.h"
 #include "platform/fs/trash.h"
 #include "platform/ipc_test_support.h"
 #include "platform/process/process_runner.h"
@@ -183,6 +185,8 @@ TEST_F(UninstallExecutorTest, AnAppleApplicationIsRefusedWithoutQuittingOrRemovi
              {"com.apple.Safari", "com.brivane.mac", "com.tarnwick.cleaner"}) {
             ApplicationModel apple = app_;
             apple.bundleID = id;
+            // Apple's identifier is Apple's application only where the scan found it root's.
+            apple.isSystemApp = id.starts_with("com.apple.");
             const auto before = snapshot(scopedHome_.path());
             std::vector<std::string> progress;
             const UninstallationReport report =
@@ -204,6 +208,90 @@ TEST_F(UninstallExecutorTest, AnAppleApplicationIsRefusedWithoutQuittingOrRemovi
             Result::skippedProtected());
         EXPECT_EQ(source_->lists, 0);
         EXPECT_TRUE(fs::exists(bundle_));
+
+        // A user's bundle that only calls itself Apple's is uninstalled as any other.
+        ApplicationModel impostor = app_;
+        impostor.bundleID = "com.apple.Safari";
+        const UninstallationReport report =
+            executor().run(impostor, UninstallationIntent::uninstall(), {});
+        ASSERT_FALSE(report.outcomes.empty());
+        EXPECT_NE(report.outcomes.front().result, Result::skippedProtected());
+        EXPECT_FALSE(fs::exists(bundle_));
+    });
+}
+
+// The scan found each resource; before the uninstall, one of the user's and one only root
+// may remove are deleted and made again (a file, a link, a folder: the new entry often
+// takes the old inode). What is there now is not what was listed: neither the user nor the
+// helper moves it, and it frees nothing. What the scan found unchanged goes to the helper
+// named as the scan found it.
+TEST_F(UninstallExecutorTest, AResourceMadeAgainSinceTheScanIsLeftInPlace) {
+    testing::offMainThread([&] {
+        const std::string prefs = home_.path("Library/Preferences/com.example.fixture.plist");
+        const std::string agent =
+            system_.path("Library/LaunchAgents/com.example.fixture.agent.plist");
+        const std::string daemon =
+            system_.path("Library/LaunchDaemons/com.example.fixture.daemon.plist");
+        const std::string other = home_.file("Documents/other.txt").contents("other").path();
+        const auto write = [](const std::string& path, const std::string& text) {
+            fs::create_directories(fs::path(path).parent_path());
+            std::ofstream(path) << text;
+        };
+        struct Case {
+            const char* name;
+            std::function<void(const std::string&)> remake;
+        };
+        const Case cases[] = {
+            {"a file", [&](const std::string& path) { write(path, "made again"); }},
+            {"a link", [&](const std::string& path) { fs::create_symlink(other, path); }},
+            {"a folder", [](const std::string& path) { fs::create_directory(path); }},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            for (const std::string& path : {prefs, agent, daemon}) {
+                fs::remove_all(path);
+                write(path, "scanned");
+            }
+            ApplicationModel app = app_;
+            app.resources = {resource(prefs, Kind::preference, 5),
+                             resource(agent, Kind::launchAgent, 5),
+                             resource(daemon, Kind::launchDaemon, 5)};
+            for (AppResource& found : app.resources) {
+                found.scannedIdentity = platform::entryIdentityAt(found.url.path());
+                ASSERT_TRUE(found.scannedIdentity && found.scannedIdentity->isMarked());
+            }
+            for (const std::string& path : {prefs, agent}) {
+                fs::remove(path);
+                c.remake(path);
+            }
+            std::vector<AppsFileRemovalRequest> asked;
+            const UninstallationReport report =
+                executor([&](platform::IpcMethod, const platform::IpcBytes& bytes,
+                             std::chrono::milliseconds) -> platform::IpcReply {
+                    asked.push_back(AppsFileRemovalRequest::decode(bytes));
+                    AppsFileRemovalResponse response;
+                    response.requestID = asked.back().requestID;
+                    response.outcome = AppsFileRemovalResponse::Outcome::ok;
+                    return response.encode();
+                }).run(app, UninstallationIntent::uninstall(), {bundle_});
+            ASSERT_EQ(report.outcomes.size(), 3u);
+            for (const std::size_t i : {0u, 1u}) {
+                EXPECT_EQ(report.outcomes[i].result,
+                          Result::failed("it changed since the scan and was not moved"))
+                    << i;
+            }
+            EXPECT_TRUE(fs::exists(fs::symlink_status(prefs)));
+            EXPECT_TRUE(fs::exists(fs::symlink_status(agent)));
+            EXPECT_EQ(testing::readFile(other), "other");
+            // Only the unchanged one reached the helper, as the scan found it.
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(asked[0].targetPath, daemon);
+            EXPECT_EQ(asked[0].expectedIdentity, app.resources[2].scannedIdentity);
+            EXPECT_EQ(report.outcomes[2].result, Result::removed());
+            EXPECT_EQ(report.bytesReclaimed, 5);
+            fs::remove_all(prefs);
+            fs::remove_all(agent);
+        }
     });
 }
 

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 
 #include "support/fixture_tree.h"
@@ -149,7 +151,7 @@ TEST(LeftoverRemovalTest, ErrnoAndHelperOutcomeGiveTheSummary) {
             return result;
         };
         h.services.privilegedTrash = [&](const std::string& p, const std::string& reason,
-                                         const std::optional<platform::ExpectedEntry>&) {
+                                         const std::optional<platform::EntryIdentity>&) {
             helperCalls.emplace_back(p, reason);
             return testing::helperAnswer(c.helper);
         };
@@ -195,7 +197,7 @@ TEST(LeftoverRemovalTest, EachItemTheHelperDidNotMoveIsNamedWithWhy) {
     // The first is no administrator's request, the second changed on its way; the rest
     // the helper could not move.
     h.services.privilegedTrash = [&](const std::string& path, const std::string&,
-                                     const std::optional<platform::ExpectedEntry>&) {
+                                     const std::optional<platform::EntryIdentity>&) {
         PrivilegedTrashAnswer answer;
         answer.kind = path == paths[0]   ? Answer::administratorNeeded
                       : path == paths[1] ? Answer::changed
@@ -234,7 +236,7 @@ TEST(LeftoverRemovalTest, MixedFailuresAndAMissingFileLeavesOnlyWhatIsGone) {
         return result;
     };
     h.services.privilegedTrash = [](const std::string&, const std::string&,
-                                    const std::optional<platform::ExpectedEntry>&) {
+                                    const std::optional<platform::EntryIdentity>&) {
         return testing::helperAnswer(Outcome::rejectedInDenylist);
     };
     auto& vm = h.make();
@@ -296,6 +298,24 @@ TEST(LeftoverRemovalTest, TheSidebarReadAtTheStartDecidesWhatIsCleared) {
 namespace brivane {
 namespace {
 
+// Each scan finds the installer `tool`, the orphan leftover `data` and the preference
+// pane `pane`.
+void findOnScan(ViewModelHarness& h, const std::string& tool, const std::string& data,
+                const std::string& pane) {
+    h.services.scanApplications = [tool, data](const ScanProgress&) {
+        ApplicationsScanOutput output;
+        output.installers = {installer(tool, 2000)};
+        output.orphanLeftovers = {group("Gone", {data}, 3000)};
+        return output;
+    };
+    ExtensionItem extension;
+    extension.id = platform::FileURL(pane, true);
+    extension.url = extension.id;
+    extension.displayName = "Thing.prefPane";
+    extension.kind = ExtensionKind::prefPane;
+    h.services.scanExtensions = [extension] { return std::vector<ExtensionItem>{extension}; };
+}
+
 // The applications screens' removals, each run on the items a scan found in a fixture
 // home: an item swapped for a link to a file in ~/Documents after the scan, or while it
 // is being moved, is refused and named, and the link's target is untouched; a dry run
@@ -351,25 +371,14 @@ TEST(ScreenRemovalTest, EachRemovalMovesOnlyWhatTheScanSawAndADryRunNothing) {
 
         ViewModelHarness h;
         h.services.isDryRun = [&c] { return c.dryRun; };
-        h.services.scanApplications = [&](const ScanProgress&) {
-            ApplicationsScanOutput output;
-            output.installers = {installer(tool, 2000)};
-            output.orphanLeftovers = {group("Gone", {data}, 3000)};
-            return output;
-        };
-        ExtensionItem extension;
-        extension.id = platform::FileURL(pane, true);
-        extension.url = extension.id;
-        extension.displayName = "Thing.prefPane";
-        extension.kind = ExtensionKind::prefPane;
-        h.services.scanExtensions = [&] { return std::vector<ExtensionItem>{extension}; };
+        findOnScan(h, tool, data, pane);
         h.services.moveToTrash = [](const std::string& path,
                                     const std::optional<platform::ExpectedEntry>& expected) {
             return platform::moveToTrash(path, expected);
         };
         int helperCalls = 0;
         h.services.privilegedTrash = [&](const std::string&, const std::string&,
-                                         const std::optional<platform::ExpectedEntry>&) {
+                                         const std::optional<platform::EntryIdentity>&) {
             ++helperCalls;
             return PrivilegedTrashAnswer{};
         };
@@ -422,6 +431,103 @@ TEST(ScreenRemovalTest, EachRemovalMovesOnlyWhatTheScanSawAndADryRunNothing) {
         EXPECT_EQ(fs::exists(item + ".aside"), c.swap != Swap::none);
         EXPECT_FALSE(fs::exists(platform::homeTrash().files));
         EXPECT_EQ(helperCalls, 0);
+    }
+}
+
+// The item a scan found is deleted and made again before it is removed, by a file, a link
+// or a folder, which may well take the old inode: neither the user's move nor the helper
+// is asked, and the item is named as changed. The helper, asked about an item that did
+// not change, is told it as the scan found it.
+TEST(ScreenRemovalTest, AnItemMadeAgainSinceTheScanIsNotMoved) {
+    enum class Action { installers, orphans, extension };
+    struct Kind {
+        const char* name;
+        std::function<void(const std::string& item, const std::string& other)> remake;
+    };
+    const Kind kinds[] = {
+        {"a file",
+         [](const std::string& item, const std::string&) { std::ofstream(item) << "new"; }},
+        {"a link", [](const std::string& item,
+                      const std::string& other) { fs::create_symlink(other, item); }},
+        {"a folder",
+         [](const std::string& item, const std::string&) { fs::create_directory(item); }},
+    };
+    for (const Action action : {Action::installers, Action::orphans, Action::extension}) {
+        for (const Kind& kind : kinds) {
+            SCOPED_TRACE(std::string(kind.name) + " for action " +
+                         std::to_string(static_cast<int>(action)));
+            testing::ScopedHome home;
+            testing::FixtureTree tree(home.path());
+            const std::string tool = tree.file("Downloads/Tool.dmg").size(2000).path();
+            const std::string data =
+                tree.file("Library/Application Support/Gone/data.db").size(10).path();
+            const std::string pane = tree.file("Library/PreferencePanes/Thing.prefPane").path();
+            const std::string other = tree.file("Documents/other.txt").contents("mine").path();
+            const std::string item = action == Action::installers ? tool
+                                     : action == Action::orphans  ? data
+                                                                  : pane;
+            ViewModelHarness h;
+            findOnScan(h, tool, data, pane);
+            int moves = 0;
+            h.services.moveToTrash = [&](const std::string&,
+                                         const std::optional<platform::ExpectedEntry>&) {
+                ++moves;
+                platform::TrashResult result;
+                result.error = "denied";
+                result.errorNumber = EACCES;
+                return result;
+            };
+            std::vector<std::optional<platform::EntryIdentity>> told;
+            h.services.privilegedTrash =
+                [&](const std::string&, const std::string&,
+                    const std::optional<platform::EntryIdentity>& expected) {
+                    told.push_back(expected);
+                    return testing::helperAnswer(Outcome::ok);
+                };
+            auto& vm = h.make();
+            vm.startScan();
+            h.scheduler->advance(ApplicationsViewModel::kScanStartDelay);
+            h.drain();
+            ASSERT_EQ(vm.report().installers.size(), 1u);
+            const std::optional<platform::EntryIdentity> scanned = platform::entryIdentityAt(item);
+            ASSERT_TRUE(scanned && scanned->isMarked());
+
+            const auto remove = [&] {
+                if (action == Action::extension) {
+                    vm.requestExtensionRemoval(vm.report().extensions.at(0));
+                    vm.trashExtension();
+                    h.drain();
+                    return vm.extensionRemovalStatus().value_or("");
+                }
+                vm.setLeftoversSidebar(action == Action::orphans ? Sidebar::orphans
+                                                                 : Sidebar::installers);
+                vm.selectAllLeftovers();
+                vm.removeSelectedLeftovers();
+                h.drain();
+                return vm.leftoversRemoveSummary().value_or("");
+            };
+            fs::remove(item);
+            kind.remake(item, other);
+            const int movesBefore = moves;
+            const std::string changed = remove();
+            EXPECT_NE(changed.find("it changed since the scan and was not moved"),
+                      std::string::npos)
+                << changed;
+            EXPECT_EQ(moves, movesBefore);
+            EXPECT_TRUE(told.empty());
+            EXPECT_EQ(testing::readFile(other), "mine");
+
+            // Found again by a new scan, the entry goes to the helper named as that scan
+            // found it.
+            vm.startScan();
+            h.scheduler->advance(ApplicationsViewModel::kScanStartDelay);
+            h.drain();
+            const std::optional<platform::EntryIdentity> rescanned =
+                platform::entryIdentityAt(item);
+            remove();
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_EQ(told[0], rescanned);
+        }
     }
 }
 

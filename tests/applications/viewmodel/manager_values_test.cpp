@@ -448,7 +448,7 @@ TEST(ExtensionRemovalTest, AsksMovesOnceAndTheItemLeavesTheList) {
             return result;
         };
         h.services.privilegedTrash = [&](const std::string& path, const std::string& reason,
-                                         const std::optional<platform::ExpectedEntry>&) {
+                                         const std::optional<platform::EntryIdentity>&) {
             helperCalls.emplace_back(path, reason);
             return testing::helperAnswer(c.helper);
         };
@@ -483,7 +483,7 @@ TEST(ExtensionRemovalTest, AsksMovesOnceAndTheItemLeavesTheList) {
 TEST(ExtensionRemovalTest, AnAdministratorNeededIsSaidAsSuch) {
     ViewModelHarness h;
     h.services.privilegedTrash = [](const std::string&, const std::string&,
-                                    const std::optional<platform::ExpectedEntry>&) {
+                                    const std::optional<platform::EntryIdentity>&) {
         PrivilegedTrashAnswer answer;
         answer.kind = PrivilegedTrashAnswer::Case::administratorNeeded;
         return answer;

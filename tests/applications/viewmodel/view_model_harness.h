@@ -140,7 +140,7 @@ struct ViewModelHarness {
             return platform::TrashResult{};
         };
         services.privilegedTrash = [](const std::string&, const std::string&,
-                                      const std::optional<platform::ExpectedEntry>&) {
+                                      const std::optional<platform::EntryIdentity>&) {
             return PrivilegedTrashAnswer{};
         };
     }

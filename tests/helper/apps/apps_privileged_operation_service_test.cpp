@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "helper/model/apps_directory_inspection.h"
 #include "helper/model/apps_file_removal.h"
+#include "platform/fs/held_entry.h"
 #include "platform/text/utf8.h"
 #include "support/temp_dir.h"
 #include "support/test_accounts.h"
@@ -67,9 +69,11 @@ class AppsPrivilegedOperationServiceTest : public ::testing::Test {
         return reply;
     }
 
+    // Naming the entry as it is now, as the application's client does.
     AppsFileRemovalResponse trash(const std::string& path, std::string reason = "uninstall") {
-        const Reply reply =
-            call(true, AppsFileRemovalRequest{kId, 2, path, std::move(reason)}.encode());
+        const Reply reply = call(true, AppsFileRemovalRequest{kId, 2, path, std::move(reason),
+                                                              platform::entryIdentityAt(path)}
+                                           .encode());
         return AppsFileRemovalResponse::decode(*reply.data);
     }
 
@@ -157,10 +161,8 @@ TEST_F(AppsPrivilegedOperationServiceTest, TrashMovesTheNamedEntryIntoRootsTrash
 
 TEST_F(AppsPrivilegedOperationServiceTest, TheEntryMustStillBeTheFileTheClientExamined) {
     const std::string target = root_.dir().write("Library/Caches/com.example/cache.db", "one");
-    struct stat examined {};
-    ASSERT_EQ(::lstat(target.c_str(), &examined), 0);
-    const platform::FileIdentity identity{static_cast<std::uint64_t>(examined.st_dev),
-                                          static_cast<std::uint64_t>(examined.st_ino)};
+    const std::optional<platform::EntryIdentity> identity = platform::entryIdentityAt(target);
+    ASSERT_TRUE(identity);
     // Swapped for a link to another file since the client looked.
     const std::string other = root_.dir().write("Library/Caches/com.other/data", "other");
     fs::rename(target, r("Library/Caches/com.example/kept.db"));
@@ -184,6 +186,77 @@ TEST_F(AppsPrivilegedOperationServiceTest, TheEntryMustStillBeTheFileTheClientEx
         *call(true, AppsFileRemovalRequest{kId, 2, target, "uninstall", identity}.encode()).data);
     EXPECT_EQ(moved.outcome, Removal::ok);
     EXPECT_FALSE(fs::exists(target));
+}
+
+// Deleted and made again after the client examined it, by a file, a link or a folder:
+// the new entry often gets the old inode number on the same device, but never the old
+// generation (nor, mostly, the old birth time). It is not the file examined and stays.
+TEST_F(AppsPrivilegedOperationServiceTest, AnEntryMadeAgainWithTheSameInodeIsNotTheOneExamined) {
+    const std::string folder = root_.dir().mkdir("Library/Caches/com.example");
+    const std::string target = folder + "/cache.db";
+    const std::string other = root_.dir().write("Library/Caches/com.other/data", "other");
+    struct Case {
+        const char* name;
+        std::function<void()> remake;
+    };
+    const Case cases[] = {
+        {"a file", [&] { root_.dir().write("Library/Caches/com.example/cache.db", "new"); }},
+        {"a link", [&] { fs::create_symlink(other, target); }},
+        {"a folder", [&] { fs::create_directory(target); }},
+    };
+    constexpr int kRounds = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int sameInode = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            root_.dir().write("Library/Caches/com.example/cache.db", "examined");
+            const std::optional<platform::EntryIdentity> examined =
+                platform::entryIdentityAt(target);
+            ASSERT_TRUE(examined);
+            ASSERT_TRUE(examined->isMarked())
+                << "this file system gives no generation or birth time";
+            fs::remove(target);
+            c.remake();
+            const auto now = platform::entryIdentityAt(target);
+            ASSERT_TRUE(now);
+            sameInode += now->file() == examined->file();
+            const auto reply = AppsFileRemovalResponse::decode(
+                *call(true, AppsFileRemovalRequest{kId, 2, target, "uninstall", examined}.encode())
+                     .data);
+            EXPECT_NE(reply.outcome, Removal::ok) << "round " << round;
+            ASSERT_TRUE(fs::exists(fs::symlink_status(target))) << "round " << round;
+            EXPECT_FALSE(fs::exists(trash_)) << "round " << round;
+            fs::remove(target);
+        }
+        RecordProperty(std::string(c.name) + " rounds with the examined inode", sameInode);
+    }
+    EXPECT_EQ(testing::readFile(other), "other");
+}
+
+// A client older than the marks names device and inode alone, or no entry at all: it
+// cannot tell its file from one made in its place, so nothing moves for it, and the
+// answer asks for the newer application.
+TEST_F(AppsPrivilegedOperationServiceTest, ARemovalWithoutAMarkedEntryMovesNothing) {
+    const std::string target = root_.dir().write("Library/Caches/com.example/cache.db", "one");
+    const platform::EntryIdentity found = *platform::entryIdentityAt(target);
+    for (const std::optional<platform::EntryIdentity>& sent :
+         {std::optional<platform::EntryIdentity>(),
+          std::optional<platform::EntryIdentity>(
+              platform::EntryIdentity{found.device, found.inode, std::nullopt, std::nullopt})}) {
+        audit_.clear();
+        const auto reply = AppsFileRemovalResponse::decode(
+            *call(true, AppsFileRemovalRequest{kId, 2, target, "uninstall", sent}.encode()).data);
+        EXPECT_EQ(reply,
+                  (AppsFileRemovalResponse{kId, Removal::rejectedUnsupportedVersion, std::nullopt,
+                                           std::nullopt, reply.elapsedMillis}));
+        EXPECT_TRUE(fs::exists(target));
+        ASSERT_EQ(audit_.size(), 1u);
+        EXPECT_NE(audit_[0].find(" outcome=rejectedUnsupportedVersion:the\\x20request"),
+                  std::string::npos)
+            << audit_[0];
+    }
+    EXPECT_FALSE(fs::exists(trash_));
+    EXPECT_EQ(trash(target).outcome, Removal::ok);
 }
 
 TEST_F(AppsPrivilegedOperationServiceTest, RefusalsKeepEverythingInPlace) {

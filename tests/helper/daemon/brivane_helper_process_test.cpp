@@ -23,6 +23,7 @@
 #include "helper/model/apps_directory_inspection.h"
 #include "helper/model/apps_file_removal.h"
 #include "helper/model/performance_privileged_operation_xpc.h"
+#include "platform/fs/held_entry.h"
 #include "platform/ipc/ipc_client.h"
 #include "platform/ipc_test_support.h"
 #include "platform/process/process_runner.h"
@@ -120,7 +121,8 @@ TEST_F(BrivaneHelperProcessTest, TheNamedClientIsServedOnBothServices) {
     EXPECT_EQ(client(kApps).call(IpcMethod::reportVersion, {}, 20s), IpcReply(std::int64_t{2}));
 
     const std::string target = root_.write("Library/Caches/com.example/old.cache", "bytes");
-    const AppsFileRemovalRequest trash{platform::Uuid::random(), 2, target, "uninstall"};
+    const AppsFileRemovalRequest trash{platform::Uuid::random(), 2, target, "uninstall",
+                                       platform::entryIdentityAt(target)};
     const auto removed = AppsFileRemovalResponse::decode(
         std::get<IpcBytes>(client(kApps).call(IpcMethod::trashFile, trash.encode(), 20s)));
     EXPECT_EQ(removed.outcome, AppsFileRemovalResponse::Outcome::ok);
@@ -707,9 +709,12 @@ class HelperPeerAuthorityTest : public BrivaneHelperProcessTest {
         }
     }
 
+    // Naming the entry as the client examined it; by default as it is now.
     std::pair<std::string, std::string> trash(
         uid_t uid, const std::string& path,
-        std::optional<platform::FileIdentity> examined = std::nullopt) {
+        std::optional<platform::EntryIdentity> examined = std::nullopt) {
+        if (!examined)
+            examined = platform::entryIdentityAt(path);
         const AppsWireBytes request =
             AppsFileRemovalRequest{platform::Uuid::random(), 2, path, "uninstall:x", examined}
                 .encode();
@@ -991,6 +996,7 @@ TEST_F(HelperNamedEntryTest, AFileSwappedForALinkWhileItIsTrashedNeverTakesAnoth
     const std::string real = userA_ + "/real";
     ASSERT_EQ(::link(keep.c_str(), real.c_str()), 0);
     const platform::FileIdentity examined = identityOf(keep);
+    const platform::EntryIdentity marked = *platform::entryIdentityAt(keep);
     const platform::FileIdentity bob = identityOf(bobFile_);
 
     std::atomic<bool> stop{false};
@@ -1018,10 +1024,11 @@ TEST_F(HelperNamedEntryTest, AFileSwappedForALinkWhileItIsTrashedNeverTakesAnoth
     int moved = 0;
     constexpr int kRounds = 300;
     for (int round = 0; round < kRounds; ++round) {
-        // Half the rounds name the examined file; the others name only the path.
+        // Half the rounds name the examined file; the others name only the path, and
+        // move nothing.
         AppsFileRemovalRequest request{platform::Uuid::random(), 2, real, "uninstall:x"};
         if (round % 2 == 0)
-            request.expectedIdentity = examined;
+            request.expectedIdentity = marked;
         const auto bytes =
             std::get<IpcBytes>(client(kApps).call(IpcMethod::trashFile, request.encode(), 20s));
         const auto reply = AppsFileRemovalResponse::decode(bytes);
@@ -1135,6 +1142,7 @@ TEST_F(HelperNamedEntryTest, AnEntryChangedWhileItIsTrashedNeverLeavesAnotherFil
             std::optional<UserRacer> racer;
             platform::UniqueFd held;
             platform::FileIdentity examined;
+            platform::EntryIdentity marked;
             for (int round = 0; round < kRounds && !HasFatalFailure(); ++round) {
                 // The examined file, made aside and put at "f", held by the client.
                 if (round == 0 || race.remade) {
@@ -1144,6 +1152,7 @@ TEST_F(HelperNamedEntryTest, AnEntryChangedWhileItIsTrashedNeverLeavesAnotherFil
                     held.reset(::open(made.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
                     ASSERT_TRUE(held);
                     examined = identityOf(made);
+                    marked = *platform::entryIdentityAt(made);
                     ASSERT_EQ(::rename(made.c_str(), f.c_str()), 0);
                 }
                 if (!racer) {
@@ -1151,7 +1160,7 @@ TEST_F(HelperNamedEntryTest, AnEntryChangedWhileItIsTrashedNeverLeavesAnotherFil
                     ASSERT_TRUE(racer->started());
                 }
                 AppsFileRemovalRequest request{platform::Uuid::random(), 2, f, "uninstall:x"};
-                request.expectedIdentity = examined;
+                request.expectedIdentity = marked;
                 const auto reply = AppsFileRemovalResponse::decode(std::get<IpcBytes>(
                     client(kApps).call(IpcMethod::trashFile, request.encode(), 20s)));
                 const bool ok = reply.outcome == AppsFileRemovalResponse::Outcome::ok;
@@ -1191,6 +1200,120 @@ TEST_F(HelperNamedEntryTest, AnEntryChangedWhileItIsTrashedNeverLeavesAnotherFil
         }
         RecordProperty(race.name + " moved", moved);
         RecordProperty(race.name + " refused", refused);
+    }
+    EXPECT_TRUE(helper->running());
+}
+
+// A process of the user's own that takes one step at a time, as the test asks: the
+// test writes the step's number and waits for its answer. Nothing but system calls runs
+// in the child.
+class UserActor {
+  public:
+    UserActor(uid_t uid, std::vector<std::function<bool()>> steps) : steps_(std::move(steps)) {
+        int toChild[2];
+        int fromChild[2];
+        if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(toChild[1]);
+            ::close(fromChild[0]);
+            if (::syscall(SYS_setgroups, 0, nullptr) != 0 ||
+                ::syscall(SYS_setresgid, uid, uid, uid) != 0 ||
+                ::syscall(SYS_setresuid, uid, uid, uid) != 0)
+                ::_exit(1);
+            unsigned char step = 0;
+            while (::read(toChild[0], &step, 1) == 1) {
+                const char done = step < steps_.size() && steps_[step]() ? 'y' : 'n';
+                if (::write(fromChild[1], &done, 1) != 1)
+                    break;
+            }
+            ::_exit(0);
+        }
+        ::close(toChild[0]);
+        ::close(fromChild[1]);
+        to_.reset(toChild[1]);
+        from_.reset(fromChild[0]);
+    }
+    ~UserActor() {
+        to_.reset();
+        if (pid_ > 0)
+            ::waitpid(pid_, nullptr, 0);
+    }
+    UserActor(const UserActor&) = delete;
+    UserActor& operator=(const UserActor&) = delete;
+
+    // Whether the step was taken and went well.
+    bool take(unsigned char step) {
+        char done = 'n';
+        return pid_ > 0 && ::write(to_.get(), &step, 1) == 1 &&
+               ::read(from_.get(), &done, 1) == 1 && done == 'y';
+    }
+
+  private:
+    std::vector<std::function<bool()>> steps_;
+    pid_t pid_ = -1;
+    platform::UniqueFd to_;
+    platform::UniqueFd from_;
+};
+
+// The administrator's scan found user A's file "f"; before the removal, A deletes it and
+// makes another entry by that name, which often gets the very inode number. The request
+// names the file as the scan found it: the new entry, a file, a link to B's file or a
+// folder, is never moved, and B's file is never touched.
+TEST_F(HelperNamedEntryTest, AnEntryMadeAgainAfterTheScanIsNeverMoved) {
+    auto helper = start(platform::ipc_test::selfRequirement().text());
+    ASSERT_TRUE(waitUntilServing(*helper)) << testing::readFile(log_);
+    const std::string f = userA_ + "/f";
+    const std::string bobFile = bobFile_;
+    struct Case {
+        const char* name;
+        std::function<bool()> remake;  // run as A, in A's folder
+    };
+    const Case cases[] = {
+        {"replaced by a file",
+         [f] {
+             const int made = ::open(f.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+             return made >= 0 && ::close(made) == 0;
+         }},
+        {"replaced by a link to B's file",
+         [f, bobFile] { return ::symlink(bobFile.c_str(), f.c_str()) == 0; }},
+        {"replaced by a folder", [f] { return ::mkdir(f.c_str(), 0755) == 0; }},
+    };
+    const platform::FileIdentity bob = identityOf(bobFile_);
+    constexpr int kRounds = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        enum : unsigned char { make, remake, clear };
+        UserActor userA(
+            kUser, {[f] {
+                        const int made =
+                            ::open(f.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+                        return made >= 0 && ::write(made, "scanned", 7) == 7 && ::close(made) == 0;
+                    },
+                    [f, remake = c.remake] { return ::unlink(f.c_str()) == 0 && remake(); },
+                    [f] { return ::unlink(f.c_str()) == 0 || ::rmdir(f.c_str()) == 0; }});
+        int sameInode = 0;
+        for (int round = 0; round < kRounds && !HasFatalFailure(); ++round) {
+            ASSERT_TRUE(userA.take(make)) << "round " << round;
+            const std::optional<platform::EntryIdentity> scanned = platform::entryIdentityAt(f);
+            ASSERT_TRUE(scanned && scanned->isMarked()) << "round " << round;
+            ASSERT_TRUE(userA.take(remake)) << "round " << round;
+            sameInode += identityOf(f) == scanned->file();
+
+            AppsFileRemovalRequest request{platform::Uuid::random(), 2, f, "uninstall:x"};
+            request.expectedIdentity = scanned;
+            const auto reply = AppsFileRemovalResponse::decode(std::get<IpcBytes>(
+                client(kApps).call(IpcMethod::trashFile, request.encode(), 20s)));
+            ASSERT_NE(reply.outcome, AppsFileRemovalResponse::Outcome::ok) << "round " << round;
+            ASSERT_TRUE(fs::exists(fs::symlink_status(f))) << "round " << round;
+            ASSERT_FALSE(fs::exists(trashFiles()) && !fs::is_empty(trashFiles()))
+                << "round " << round;
+            ASSERT_EQ(identityOf(bobFile_), bob) << "round " << round;
+            ASSERT_EQ(testing::readFile(bobFile_), "B's cache") << "round " << round;
+            ASSERT_TRUE(userA.take(clear)) << "round " << round;
+        }
+        RecordProperty(std::string(c.name) + ": rounds with the scanned inode", sameInode);
     }
     EXPECT_TRUE(helper->running());
 }
@@ -1239,6 +1362,95 @@ TEST_F(HelperNamedEntryTest, AMountBelowAnAllowedRootIsNotWalkedInto) {
         EXPECT_FALSE(fs::exists(trashFiles()));
     }
     EXPECT_EQ(testing::readFile(bobWork), "B's report");
+    EXPECT_TRUE(helper->running());
+}
+
+// Root's folder, bound and mounted inside a folder an administrator has measured: its
+// files are not that folder's, whether another file system or the same one.
+TEST_F(HelperNamedEntryTest, AMeasureCountsNothingMountedInsideTheFolder) {
+    auto helper = start(platform::ipc_test::selfRequirement().text());
+    ASSERT_TRUE(waitUntilServing(*helper)) << testing::readFile(log_);
+    const std::string folder = root_.mkdir("Library/Application Support/Measured");
+    root_.write("Library/Application Support/Measured/own", std::string(4096, 'o'));
+    for (int i = 0; i < 5; ++i)
+        root_.write("root/secret/more" + std::to_string(i), std::string(4096, 's'));
+    std::string why;
+    const auto bound = testing::ScopedMount::bind(
+        root_ / "root/secret", root_.mkdir("Library/Application Support/Measured/home"), why);
+    if (!bound)
+        GTEST_SKIP() << why;
+    const auto other =
+        testing::ScopedMount::tmpfs(root_.mkdir("Library/Application Support/Measured/disk"), why);
+    ASSERT_TRUE(other) << why;
+    root_.write("Library/Application Support/Measured/disk/big", std::string(8192, 'd'));
+    ASSERT_TRUE(fs::exists(folder + "/home/id_rsa"));
+
+    const AppsDirectoryInspectionRequest inspect{platform::Uuid::random(), 2, folder,
+                                                 "systemcache:x"};
+    const auto measured = AppsDirectoryInspectionResponse::decode(
+        std::get<IpcBytes>(client(kApps).call(IpcMethod::inspectDirectory, inspect.encode(), 20s)));
+    ASSERT_EQ(measured.outcome, AppsDirectoryInspectionResponse::Outcome::ok);
+    EXPECT_EQ(measured.itemCount, 1);
+    struct stat own {};
+    ASSERT_EQ(::lstat((folder + "/own").c_str(), &own), 0);
+    EXPECT_EQ(measured.totalSize, own.st_blocks * 512);
+    EXPECT_TRUE(helper->running());
+}
+
+// User A exchanges the folder an administrator measures with one of A's that holds a
+// bind mount of root's folder. What is measured is the folder judged (or, if the swap
+// came first, the other one judged as it then was), never what is mounted in either.
+TEST_F(HelperNamedEntryTest, AFolderSwappedWhileItIsMeasuredNeverCountsWhatIsMountedElsewhere) {
+    auto helper = start(platform::ipc_test::selfRequirement().text());
+    ASSERT_TRUE(waitUntilServing(*helper)) << testing::readFile(log_);
+    for (int i = 0; i < 5; ++i)
+        root_.write("root/secret/more" + std::to_string(i), std::string(4096, 's'));
+    const std::string measured = root_.mkdir("Library/Caches/com.user-a/m");
+    root_.write("Library/Caches/com.user-a/m/mine", "A's cache");
+    const std::string holder = root_.mkdir("Library/Caches/com.user-a/n");
+    for (const std::string& path : {measured, measured + "/mine", holder})
+        ASSERT_EQ(::lchown(path.c_str(), kUser, kUser), 0) << path;
+    std::string why;
+    const auto bound = testing::ScopedMount::bind(
+        root_ / "root/secret", root_.mkdir("Library/Caches/com.user-a/n/inner"), why);
+    if (!bound)
+        GTEST_SKIP() << why;
+
+    ASSERT_TRUE(fs::exists(holder + "/inner/id_rsa"));
+    const platform::UniqueFd held(::open(userA_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(held);
+    const int folder = held.get();
+    // The mount goes with its folder: that is put back under the name it was made at
+    // before the mount is taken away, however the test ends.
+    struct PutBack {
+        ~PutBack() {
+            if (fs::exists(measured + "/inner/id_rsa"))
+                ::syscall(SYS_renameat2, folder, "m", folder, "n", RENAME_EXCHANGE);
+        }
+        const std::string& measured;
+        int folder;
+    } putBack{measured, folder};
+    std::map<std::int64_t, int> counts;  // files counted: rounds
+    {
+        UserRacer racer(kUser, folder, [](int at) {
+            ::syscall(SYS_renameat2, at, "m", at, "n", RENAME_EXCHANGE);
+        });
+        ASSERT_TRUE(racer.started());
+        constexpr int kRounds = 300;
+        for (int round = 0; round < kRounds; ++round) {
+            const AppsDirectoryInspectionRequest inspect{platform::Uuid::random(), 2, measured,
+                                                         "systemcache:x"};
+            const auto reply = AppsDirectoryInspectionResponse::decode(std::get<IpcBytes>(
+                client(kApps).call(IpcMethod::inspectDirectory, inspect.encode(), 20s)));
+            ASSERT_EQ(reply.outcome, AppsDirectoryInspectionResponse::Outcome::ok)
+                << "round " << round;
+            // A's one file, or none (the folder that holds the mount): never root's five.
+            ASSERT_LE(reply.itemCount, 1) << "round " << round;
+            ++counts[reply.itemCount];
+        }
+    }
+    for (const auto& [files, rounds] : counts)
+        RecordProperty("rounds counting " + std::to_string(files), rounds);
     EXPECT_TRUE(helper->running());
 }
 

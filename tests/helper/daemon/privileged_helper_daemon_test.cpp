@@ -15,6 +15,7 @@
 #include "helper/model/performance_privileged_operation_xpc.h"
 #include "helper/service/performance_privileged_operation_service_core.h"
 #include "platform/dispatch/dispatch_queue.h"
+#include "platform/fs/held_entry.h"
 #include "platform/ipc/ipc_client.h"
 #include "platform/ipc/ipc_frame.h"
 #include "platform/ipc/ipc_socket.h"
@@ -252,7 +253,8 @@ TEST_F(PrivilegedHelperDaemonTest, ALongTrashDoesNotHoldBackAVersionCall) {
     daemon.resume();
 
     std::thread trash([&] {
-        const AppsFileRemovalRequest request{platform::Uuid::random(), 2, target, "r"};
+        const AppsFileRemovalRequest request{platform::Uuid::random(), 2, target, "r",
+                                             platform::entryIdentityAt(target)};
         try {
             client("com.brivane.apps.privileged-helper")
                 .call(IpcMethod::trashFile, request.encode(), 10s);

@@ -31,7 +31,7 @@ TEST(AppsWireTypesTest, RequestsEncodeSortedWithEscapedSlashesAndReadBack) {
 TEST(AppsWireTypesTest, TheExaminedEntryTravelsAsDecimalTextBothOrNeither) {
     AppsFileRemovalRequest request{*platform::Uuid::parse("e621e1f8-c36c-495a-93fc-0c247a3e6e5f"),
                                    2, "/Library/Caches/x", "uninstall"};
-    request.expectedIdentity = platform::FileIdentity{UINT64_MAX, 42};
+    request.expectedIdentity = platform::EntryIdentity{UINT64_MAX, 42, std::nullopt, std::nullopt};
     EXPECT_EQ(
         text(request.encode()),
         R"({"expectedDevice":"18446744073709551615","expectedInode":"42","protocolVersion":2,"reason":"uninstall","requestID":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","targetPath":"\/Library\/Caches\/x"})");
@@ -56,6 +56,11 @@ TEST(AppsWireTypesTest, TheExaminedEntryTravelsAsDecimalTextBothOrNeither) {
          "Key \"expectedInode\" does not hold a decimal number."},
         {R"(,"expectedDevice":"","expectedInode":"2"})",
          "Key \"expectedDevice\" does not hold a decimal number."},
+        {R"(,"expectedGeneration":"7"})", "No value for key \"expectedDevice\"."},
+        {R"(,"expectedDevice":"1","expectedInode":"2","expectedGeneration":"4294967296"})",
+         "Key \"expectedGeneration\" does not hold a decimal number."},
+        {R"(,"expectedDevice":"1","expectedInode":"2","expectedBirthTime":1})",
+         "Key \"expectedBirthTime\" does not hold a string."},
     };
     for (const auto& [members, description] : refused) {
         SCOPED_TRACE(members);
@@ -66,6 +71,38 @@ TEST(AppsWireTypesTest, TheExaminedEntryTravelsAsDecimalTextBothOrNeither) {
             EXPECT_EQ(error.description(), description);
         }
     }
+}
+
+// The marks that tell a remade file from the examined one travel beside device and inode;
+// a request from a client that sends none still reads, as it was sent.
+TEST(AppsWireTypesTest, TheExaminedEntrysMarksTravelWhereItHasThem) {
+    AppsFileRemovalRequest request{*platform::Uuid::parse("e621e1f8-c36c-495a-93fc-0c247a3e6e5f"),
+                                   2, "/Library/Caches/x", "uninstall"};
+    const struct {
+        platform::EntryIdentity identity;
+        std::string members;
+    } cases[] = {
+        {{1, 2, UINT32_MAX, std::nullopt},
+         R"("expectedDevice":"1","expectedGeneration":"4294967295","expectedInode":"2",)"},
+        {{1, 2, std::nullopt, -1'500'000'000},
+         R"("expectedBirthTime":"-1500000000","expectedDevice":"1","expectedInode":"2",)"},
+        {{1, 2, 0, INT64_MAX},
+         R"("expectedBirthTime":"9223372036854775807","expectedDevice":"1","expectedGeneration":"0","expectedInode":"2",)"},
+        {{1, 2, std::nullopt, std::nullopt}, R"("expectedDevice":"1","expectedInode":"2",)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.members);
+        request.expectedIdentity = c.identity;
+        EXPECT_EQ(
+            text(request.encode()),
+            "{" + c.members +
+                R"("protocolVersion":2,"reason":"uninstall","requestID":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","targetPath":"\/Library\/Caches\/x"})");
+        EXPECT_EQ(AppsFileRemovalRequest::decode(request.encode()), request);
+    }
+    const auto old = AppsFileRemovalRequest::decode(bytes(
+        R"({"requestID":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","protocolVersion":2,"targetPath":"/a","reason":"r","expectedDevice":"1","expectedInode":"2","expectedGeneration":null})"));
+    ASSERT_TRUE(old.expectedIdentity);
+    EXPECT_FALSE(old.expectedIdentity->isMarked());
 }
 
 TEST(AppsWireTypesTest, MissingOrMistypedMembersFailTheWholeMessage) {

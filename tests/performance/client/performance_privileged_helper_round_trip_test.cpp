@@ -136,12 +136,8 @@ class HelperRoundTripTest : public ::testing::Test {
     }
 
     void writeConfiguration(const std::string& requirement) const {
-        const std::string shipped = platform::Bundle::main().resourcesPath() +
-                                    "/Contents/Library/LaunchDaemons/"
-                                    "com.brivane.performance.privileged-helper.conf";
-        root_.dir().write(
-            "etc/brivane/com.brivane.performance.privileged-helper.conf",
-            platform::DaemonConfiguration::fill(testing::readFile(shipped), requirement));
+        root_.dir().write("etc/brivane/com.brivane.performance.privileged-helper.conf",
+                          platform::DaemonConfiguration::text(requirement));
     }
 
     testing::ScopedHome home_;

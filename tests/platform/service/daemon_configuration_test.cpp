@@ -49,21 +49,25 @@ TEST(DaemonConfigurationTest, ParsesSettingsAndRefusesWhatItDoesNotKnow) {
         EXPECT_EQ(failureOf([&] { DaemonConfiguration::parse(c.text); }), c.error);
 }
 
-TEST(DaemonConfigurationTest, FillsItsTemplateWithARequirementThatStaysOnItsLine) {
-    const std::string filled = DaemonConfiguration::fill(
-        "# c\nBRIVANE_HELPER_CLIENT_REQUIREMENT=@CLIENT_REQUIREMENT@\n", "uid=501");
-    EXPECT_EQ(filled, "# c\nBRIVANE_HELPER_CLIENT_REQUIREMENT=uid=501\n");
-    EXPECT_EQ(DaemonConfiguration::parse(filled).clientRequirement, "uid=501");
-
-    EXPECT_EQ(failureOf([] { DaemonConfiguration::fill("no placeholder", "uid=1"); }),
-              "The configuration template must hold @CLIENT_REQUIREMENT@ exactly once.");
-    EXPECT_EQ(failureOf([] {
-                  DaemonConfiguration::fill("@CLIENT_REQUIREMENT@@CLIENT_REQUIREMENT@", "uid=1");
-              }),
-              "The configuration template must hold @CLIENT_REQUIREMENT@ exactly once.");
-    EXPECT_EQ(
-        failureOf([] { DaemonConfiguration::fill("@CLIENT_REQUIREMENT@", "uid=1\ngroup=sudo"); }),
-        "The client requirement holds a line break.");
+TEST(DaemonConfigurationTest, ItsTextNamesTheRequirementAloneOnItsLine) {
+    const std::string text = DaemonConfiguration::text("uid=501 exe=\"/opt/b\" sha256=ab");
+    EXPECT_EQ(DaemonConfiguration::parse(text).clientRequirement,
+              "uid=501 exe=\"/opt/b\" sha256=ab");
+    // Comments and the one setting, nothing else.
+    std::size_t settings = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        ASSERT_NE(end, std::string::npos) << "the text ends with a line feed";
+        const std::string line = text.substr(at, end - at);
+        if (!line.starts_with("#"))
+            ++settings;
+        at = end + 1;
+    }
+    EXPECT_EQ(settings, 1u);
+    EXPECT_EQ(failureOf([] { DaemonConfiguration::text("uid=1\ngroup=sudo"); }),
+              "The client requirement holds a line break.");
+    EXPECT_EQ(failureOf([] { DaemonConfiguration::text("uid=1\rgroup=sudo"); }),
+              "The client requirement holds a line break.");
 }
 
 class DaemonConfigurationFileTest : public ::testing::Test {

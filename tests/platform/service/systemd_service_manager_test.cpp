@@ -16,6 +16,7 @@
 #include "platform/ipc/peer_requirement.h"
 #include "platform/service/daemon_configuration.h"
 #include "support/temp_dir.h"
+#include "support/tree_snapshot.h"
 
 namespace brivane::platform {
 namespace {
@@ -75,6 +76,7 @@ class SystemdServiceManagerTest : public ::testing::Test {
         fs::copy(shipped, bundle_ / "Contents/Library/LaunchDaemons", fs::copy_options::recursive);
         helper_ = bundle_.writeExecutable(kProgram, "#!/bin/sh\necho helper\n");
         client_ = bundle_.writeExecutable("bin/brivane", "#!/bin/sh\necho app\n");
+        builtInDigest_ = toHex(*sha256OfFile(helper_).digest);
     }
 
     SystemdServiceManager::Options options() {
@@ -84,7 +86,8 @@ class SystemdServiceManagerTest : public ::testing::Test {
         options.systemctl = systemctl_;
         options.pkexec = pkexec_;
         options.layout = {root_ / "usr/local/libexec/brivane", root_ / "etc/systemd/system",
-                          root_ / "etc/brivane"};
+                          root_ / "etc/brivane", root_.path()};
+        options.helperDigest = builtInDigest_;
         options.clientUid = 501;
         options.clientExecutable = client_;
         return options;
@@ -107,6 +110,8 @@ class SystemdServiceManagerTest : public ::testing::Test {
     std::string pkexec_;
     std::string helper_;
     std::string client_;
+    // What the application was built with: the stand-in helper as the bundle first held it.
+    std::string builtInDigest_;
     ScriptedRunner runner_;
 };
 
@@ -182,29 +187,70 @@ TEST_F(SystemdServiceManagerTest, RegistrationHandsPkexecAFixedScriptAndEveryVal
     const ProcessRequest& request = runner_.requests.front();
     EXPECT_EQ(request.executable, pkexec_);
     const std::vector<std::string>& a = request.arguments;
-    ASSERT_EQ(a.size(), 15u);
+    ASSERT_EQ(a.size(), 17u);
     EXPECT_EQ(a[0], "/bin/sh");
     EXPECT_EQ(a[1], "-c");
     EXPECT_EQ(a[2], SystemdServiceManager::kRegisterScript);
-    EXPECT_EQ(a[4], helper_);
-    EXPECT_EQ(a[5], toHex(*sha256OfFile(helper_).digest));
+    EXPECT_EQ(a[4], root_.path());
+    EXPECT_EQ(a[5], helper_);
+    EXPECT_EQ(a[6], toHex(*sha256OfFile(helper_).digest));
+    EXPECT_EQ(a[7], root_ / "usr/local/libexec/brivane");
+    EXPECT_EQ(a[8], "com.brivane.performance.privileged-helper");
     const std::string installed =
         root_ / "usr/local/libexec/brivane/com.brivane.performance.privileged-helper";
-    EXPECT_EQ(a[7], installed);
-    EXPECT_NE(a[8].find("\nExecStart=" + installed + "\n"), std::string::npos) << a[8];
-    EXPECT_EQ(a[8].find('@'), std::string::npos) << a[8];
-    EXPECT_EQ(a[9], root_ / "etc/systemd/system/com.brivane.performance.privileged-helper.service");
+    EXPECT_NE(a[9].find("\nExecStart=" + installed + "\n"), std::string::npos) << a[9];
+    EXPECT_EQ(a[9].find('@'), std::string::npos) << a[9];
+    EXPECT_EQ(a[10], root_ / "etc/systemd/system");
+    EXPECT_EQ(a[11], "com.brivane.performance.privileged-helper.service");
     // Who may connect: the registering user, running the registering executable.
-    const auto configuration = DaemonConfiguration::parse(a[10]);
+    const auto configuration = DaemonConfiguration::parse(a[12]);
     ASSERT_TRUE(configuration.clientRequirement);
     EXPECT_EQ(PeerRequirement::parse(*configuration.clientRequirement),
               (PeerRequirement{
                   {501},
                   std::nullopt,
                   PeerRequirement::Executable{client_, toHex(*sha256OfFile(client_).digest)}}));
-    EXPECT_EQ(a[12], root_ / "etc/brivane/com.brivane.performance.privileged-helper.conf");
-    EXPECT_EQ(a[13], "com.brivane.performance.privileged-helper.service");
-    EXPECT_EQ(a[14], systemctl_);
+    EXPECT_EQ(a[13], root_ / "etc/brivane");
+    EXPECT_EQ(a[14], "com.brivane.performance.privileged-helper.conf");
+    EXPECT_EQ(a[15], "com.brivane.performance.privileged-helper.service");
+    EXPECT_EQ(a[16], systemctl_);
+}
+
+// The bundle is the user's to write: a configuration file in it could name anybody as
+// the helper's client, and the placeholder can hide in a comment. What is installed is
+// the manager's own text, naming the registering user and executable alone.
+TEST_F(SystemdServiceManagerTest, TheInstalledConfigurationTakesNothingFromTheBundle) {
+    const std::string bundleConfiguration =
+        "Contents/Library/LaunchDaemons/com.brivane.performance.privileged-helper.conf";
+    const std::string expected = DaemonConfiguration::text(PeerRequirement{
+        {501},
+        std::nullopt,
+        PeerRequirement::Executable{
+            client_, toHex(*sha256OfFile(client_).digest)}}.text());
+    const struct {
+        const char* name;
+        std::optional<std::string> text;  // none: the bundle has no configuration at all
+    } cases[] = {
+        {"placeholder in a comment",
+         "# @CLIENT_REQUIREMENT@\nBRIVANE_HELPER_CLIENT_REQUIREMENT=group=users\n"},
+        {"a second line", "BRIVANE_HELPER_CLIENT_REQUIREMENT=@CLIENT_REQUIREMENT@ uid=0\n"},
+        {"no placeholder", "BRIVANE_HELPER_CLIENT_REQUIREMENT=uid=0\n"},
+        {"absent", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        runner_.requests.clear();
+        if (c.text)
+            bundle_.write(bundleConfiguration, *c.text);
+        else
+            fs::remove(bundle_ / bundleConfiguration);
+        SystemdServiceManager(options()).registerDaemon(service());
+        ASSERT_EQ(runner_.requests.size(), 1u);
+        const std::string& configuration = runner_.requests.front().arguments.at(12);
+        EXPECT_EQ(configuration, expected);
+        EXPECT_EQ(configuration.find("group=users"), std::string::npos) << configuration;
+        EXPECT_EQ(configuration.find("uid=0"), std::string::npos) << configuration;
+    }
 }
 
 // The bundle is the user's to write: a unit in it that runs a file of the user's before
@@ -236,7 +282,7 @@ TEST_F(SystemdServiceManagerTest, TheInstalledUnitTakesNothingFromTheBundle) {
             fs::remove(bundle_ / bundleUnit);
         SystemdServiceManager(options()).registerDaemon(service());
         ASSERT_EQ(runner_.requests.size(), 1u);
-        const std::string& unit = runner_.requests.front().arguments.at(8);
+        const std::string& unit = runner_.requests.front().arguments.at(9);
         EXPECT_EQ(unit, SystemdServiceManager::unitText(installed));
         EXPECT_EQ(unit.find(hostile), std::string::npos) << unit;
         EXPECT_EQ(unit.find("ExecStartPre"), std::string::npos) << unit;
@@ -285,14 +331,12 @@ TEST_F(SystemdServiceManagerTest, RegistrationFailuresSayWhy) {
          "Installing the helper failed (status 65): The helper changed while it was being "
          "installed; nothing was installed.",
          true},
-        {"noConfigurationTemplate",
-         [&] {
-             fs::remove(bundle_ /
-                        "Contents/Library/LaunchDaemons/"
-                        "com.brivane.performance.privileged-helper.conf");
-         },
-         "The bundle has no configuration template at " + bundle_.path() +
-             "/Contents/Library/LaunchDaemons/com.brivane.performance.privileged-helper.conf.",
+        // The bundle's user put another helper in it: not the one built with the
+        // application, whatever digest the file has.
+        {"anotherHelper",
+         [&] { std::ofstream(helper_, std::ios::trunc) << "#!/bin/sh\necho another\n"; },
+         "The helper at " + std::string(kProgram) +
+             " is not the one this application was built with; nothing was installed.",
          false},
         {"helperMissing", [&] { ::chmod(helper_.c_str(), 0644); },
          "The bundle has no executable helper at " + std::string(kProgram) + ".", false},
@@ -339,6 +383,9 @@ TEST_F(SystemdServiceManagerTest, TheScriptsInstallOnlyTheCheckedHelperAndRemove
     const std::string calls = root_ / "systemctl.calls";
     systemctl_ =
         root_.writeExecutable("usr/bin/systemctl", "#!/bin/sh\necho \"$*\" >> '" + calls + "'\n");
+    // A configuration in the bundle that would admit a whole group is not what goes in.
+    bundle_.write("Contents/Library/LaunchDaemons/com.brivane.performance.privileged-helper.conf",
+                  "# @CLIENT_REQUIREMENT@\nBRIVANE_HELPER_CLIENT_REQUIREMENT=group=users\n");
     auto o = options();
     o.runner = &runner;
     SystemdServiceManager(o).registerDaemon(service());
@@ -364,6 +411,7 @@ TEST_F(SystemdServiceManagerTest, TheScriptsInstallOnlyTheCheckedHelperAndRemove
     setSystemRoot(previousRoot);
     ASSERT_TRUE(read);
     EXPECT_NE(read->clientRequirement->find("uid=501 "), std::string::npos);
+    EXPECT_EQ(readText(configuration), DaemonConfiguration::text(*read->clientRequirement));
     EXPECT_EQ(readText(calls),
               "daemon-reload\nenable com.brivane.performance.privileged-helper.service\n"
               "restart com.brivane.performance.privileged-helper.service\n");
@@ -374,6 +422,84 @@ TEST_F(SystemdServiceManagerTest, TheScriptsInstallOnlyTheCheckedHelperAndRemove
         readText(calls).find("disable --now com.brivane.performance.privileged-helper.service\n"
                              "daemon-reload\n"),
         std::string::npos);
+}
+
+// Root writes the helper, its unit and its configuration each into a folder reached from
+// the system root. A folder on the way that a user could change (a link planted in
+// place of one, a parent the user's group or anyone may write, a folder of the user's)
+// would let that user swap what the unit starts as root later: nothing is installed,
+// anywhere, and the refusal names the folder.
+TEST_F(SystemdServiceManagerTest, APlaceAUserCouldChangeGetsNothingInstalled) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the scripts give their files to root";
+    constexpr uid_t kUser = 4301;
+    WithoutPkexec runner;
+    const std::string calls = root_ / "systemctl.calls";
+    systemctl_ =
+        root_.writeExecutable("usr/bin/systemctl", "#!/bin/sh\necho \"$*\" >> '" + calls + "'\n");
+    const auto folder = [&](const std::string& relative, mode_t mode, uid_t owner = 0) {
+        const std::string path = root_.mkdir(relative);
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        ASSERT_EQ(::chown(path.c_str(), owner, owner), 0);
+    };
+    const auto link = [&](const std::string& relative, const std::string& target) {
+        ASSERT_EQ(::symlink((root_ / target).c_str(), (root_ / relative).c_str()), 0);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::string refusal;
+    };
+    const std::string r = root_.path();
+    const Case cases[] = {
+        {"a link at the helper's place",
+         [&] {
+             folder("usr/local/libexec", 0755);
+             link("usr/local/libexec/brivane", "home/alice");
+         },
+         r + "/usr/local/libexec/brivane is a link."},
+        {"a parent its group may write", [&] { folder("usr/local/libexec", 0775); },
+         r + "/usr/local/libexec is not root's alone (it belongs to user 0 with mode 775)."},
+        {"a parent anyone may write, sticky", [&] { folder("usr/local", 01777); },
+         r + "/usr/local is not root's alone (it belongs to user 0 with mode 1777)."},
+        {"the helper's folder a user's",
+         [&] {
+             folder("usr/local/libexec", 0755);
+             folder("usr/local/libexec/brivane", 0755, kUser);
+         },
+         r + "/usr/local/libexec/brivane is not root's alone (it belongs to user 4301 with mode "
+             "755)."},
+        {"a link on the way to the units",
+         [&] {
+             folder("etc", 0755);
+             link("etc/systemd", "home/alice");
+         },
+         r + "/etc/systemd is a link."},
+        {"a file in place of the configuration's folder",
+         [&] {
+             folder("etc", 0755);
+             root_.write("etc/brivane", "");
+         },
+         r + "/etc/brivane is not a folder."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* made : {"usr/local", "etc", "home"})
+            fs::remove_all(root_ / made);
+        folder("usr", 0755);
+        folder("home/alice", 0755, kUser);
+        c.arrange();
+        const testing::TreeSnapshot before = testing::TreeSnapshot::of(root_.path());
+        auto o = options();
+        o.runner = &runner;
+        EXPECT_EQ(
+            failureOf([&] { SystemdServiceManager(o).registerDaemon(service()); }),
+            "Installing the helper failed (status 66): " + c.refusal + " Nothing was installed.");
+        EXPECT_EQ(testing::TreeSnapshot::of(root_.path()).differencesFrom(before),
+                  std::vector<std::string>{});
+        EXPECT_TRUE(fs::is_empty(root_ / "home/alice"));
+        EXPECT_FALSE(fs::exists(calls));
+    }
 }
 
 TEST_F(SystemdServiceManagerTest, AHelperSwappedAfterItWasExaminedIsNotInstalled) {
