@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/kit/button_state.h"
 #include "app/kit/animated_value.h"
 #include "app/kit/focus_ring.h"
 #include "app/kit/kit_color.h"
@@ -386,7 +387,7 @@ PerformanceStyledButton::PerformanceStyledButton(PerformanceButtonStyle style, c
     : PerformanceButtonBase(parent), style_(std::move(style)) {
     setText(text);
     setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
+    kit::showPointingHandWhileEnabled(this);
     setFont(kit::systemFont(style_.fontSize, FontWeight::bold));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
