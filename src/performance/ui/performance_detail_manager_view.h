@@ -86,7 +86,6 @@ class PerformanceTaskHelpBubble final : public QWidget {
     explicit PerformanceTaskHelpBubble(const QString& text, QWidget* parent = nullptr);
 };
 
-class PerformanceElidedLabel;
 class PerformanceHelperMonitorStrip;
 class PerformanceModalPresenter;
 class PerformancePlainButton;
@@ -160,7 +159,7 @@ class PerformanceDetailManagerView : public QWidget {
     QWidget* automationBanner_ = nullptr;
     QWidget* compositionBanner_ = nullptr;
     kit::ManagerMenuButton* selectMenu_ = nullptr;
-    PerformanceElidedLabel* modeNote_ = nullptr;
+    QLabel* modeNote_ = nullptr;
     QWidget* stripBox_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     PerformanceHelperMonitorStrip* strip_ = nullptr;
