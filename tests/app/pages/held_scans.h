@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/application_entry.h"
 #include "app/main_window.h"
@@ -136,6 +138,51 @@ inline MainWindowServices servicesHolding(HeldFeature feature, std::shared_ptr<S
             });
             break;
     }
+    return services;
+}
+
+// The product's scheduler, but a timer of a second or more posted while `holding` waits
+// until release(): a countdown stands still on the second it shows, so a test reads it
+// without racing the clock.
+class CountdownGate final : public platform::Scheduler {
+  public:
+    platform::MonotonicTime now() const override { return live_.now(); }
+    void postMain(platform::DispatchTask task) override { live_.postMain(std::move(task)); }
+    void postMainAfter(std::chrono::nanoseconds delay, platform::DispatchTask task) override {
+        if (holding && delay >= std::chrono::seconds(1)) {
+            held_.push_back(std::move(task));
+            return;
+        }
+        live_.postMainAfter(delay, std::move(task));
+    }
+    void postBackground(platform::QualityOfService qos, platform::DispatchTask task) override {
+        live_.postBackground(qos, std::move(task));
+    }
+    void postBackgroundAfter(platform::QualityOfService qos, std::chrono::nanoseconds delay,
+                             platform::DispatchTask task) override {
+        live_.postBackgroundAfter(qos, delay, std::move(task));
+    }
+    // Lets the held timers go, at once, and holds no more.
+    void release() {
+        holding = false;
+        for (platform::DispatchTask& task : std::exchange(held_, {}))
+            live_.postMain(std::move(task));
+    }
+    bool holding = false;
+
+  private:
+    platform::Scheduler& live_ = platform::Scheduler::live();
+    std::vector<platform::DispatchTask> held_;
+};
+
+// The product's window services with the clutter removal's countdown behind `gate`.
+inline MainWindowServices servicesWithCountdownGate(std::shared_ptr<CountdownGate> gate) {
+    MainWindowServices services = productWindowServices({"brivane"}, AppServices{}, nullptr);
+    plugInClutter(services, [gate] {
+        ClutterViewModel::Dependencies clutter;
+        clutter.scheduler = gate;
+        return clutter;
+    });
     return services;
 }
 

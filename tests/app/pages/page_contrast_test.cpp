@@ -572,6 +572,9 @@ TEST_F(PageContrast, TheClutterCountdownAndItsResults) {
          {"holiday photos.jpg", "holiday photos (1).jpg", "holiday photos (2).jpg"}) {
         user.file(std::string("Downloads/") + name).size(120'000);
     }
+    // The countdown stands on its first second until it has been read.
+    const auto gate = std::make_shared<pages::CountdownGate>();
+    rebuildWindow(pages::servicesWithCountdownGate(gate));
     window->resize(1600, 1000);
     pages::settle();
     for (const ExecutionMode mode : {ExecutionMode::dryRun, ExecutionMode::live}) {
@@ -584,6 +587,7 @@ TEST_F(PageContrast, TheClutterCountdownAndItsResults) {
         auto* manager = window->centralWidget()->findChild<clutter_ui::ClutterManagerView*>();
         ASSERT_NE(manager, nullptr);
         ASSERT_TRUE(manager->primaryButton()->isEnabled());
+        gate->holding = true;
         manager->primaryButton()->click();
         QApplication::processEvents();
         auto* card = window->centralWidget()->findChild<clutter_ui::ClutterCleanupCard*>();
@@ -595,6 +599,7 @@ TEST_F(PageContrast, TheClutterCountdownAndItsResults) {
         }));
         pages::settle();
         checkTexts("clutter countdown, " + name, card);
+        gate->release();
         ASSERT_TRUE(pages::settleUntil([&] { return card->doneButton()->isVisible(); }));
         pages::settle();
         checkTexts("clutter result, " + name, card);
@@ -647,6 +652,17 @@ TEST_F(PageContrast, DisabledControlsAreHalfStrengthWithoutAPointingHand) {
     pages::settle();
     scanToReview(AppSidebarItem::systemJunk, *window->shellView().modules().junk);
     expectDisabledControlsLookIt(*window->centralWidget(), "junk review");
+    // A junk card with nothing to check shows no faint Check that reads as live: its title
+    // says there is nothing, and the button gives up its place.
+    int empty = 0;
+    for (QAbstractButton* button : window->centralWidget()->findChildren<QAbstractButton*>()) {
+        if (QString(button->metaObject()->className()).endsWith(QStringLiteral("JunkButton")) &&
+            button->text() == QStringLiteral("Check") && !button->isEnabled()) {
+            ++empty;
+            EXPECT_FALSE(button->isVisible()) << testing::describeWidget(button);
+        }
+    }
+    EXPECT_GT(empty, 0);  // the fixture leaves some card with nothing found
     auto& module = *window->shellView().modules().applications;
     scanToReview(AppSidebarItem::applications, module);
     expectDisabledControlsLookIt(*window->centralWidget(), "applications review");
