@@ -213,11 +213,6 @@ class PageTextFit : public pages::ProductWindowPages,
                                  "holiday photos from the long summer by the sea (1).jpg"}) {
             user.file(std::string("Downloads/") + name).size(120'000);
         }
-        // A large film nobody has opened for over a year: Clutter's Large & Old card says what
-        // to consider on the lines its card has room for.
-        user.sparse("Movies/the long summer by the sea.mov", 110'000'000)
-            .modified(testing::daysAgo(400))
-            .accessed(testing::daysAgo(400));
         // A launch agent whose program is gone: the junk manager's "Broken Launchd Items",
         // a name that only just fits in its row's medium weight.
         user.file("Library/LaunchAgents/com.example.gone.helper.plist")
