@@ -6,8 +6,8 @@
 #include <set>
 
 #include "app/core/app_router.h"
-#include "app/kit/painting.h"
 #include "app/kit/page_stack.h"
+#include "app/kit/painting.h"
 #include "app/shell/animation_transaction.h"
 #include "applications/ui/applications_hero.h"
 #include "applications/ui/applications_review_view.h"
