@@ -18,7 +18,9 @@ struct ManagerStyle {
     double paneMaterialOpacity = 0.3;
     Color textPrimary = paletteWhite(0.92);
     Color textSecondary = paletteWhite(0.7);
-    Color textMuted = paletteWhite(0.5);
+    // Not 0.5: on the panes where the field glows through most, that reads about 4.2:1,
+    // below what body text needs (4.5:1).
+    Color textMuted = paletteWhite(0.62);
     Color accent;
     Color accentDim;
     Color selectedPillBackground = paletteWhite(0.12);

@@ -2,7 +2,9 @@
 
 #include <QCache>
 #include <QHash>
+#include <QLabel>
 #include <QLinearGradient>
+#include <QStyle>
 #include <QVariant>
 #include <QWidget>
 #include <algorithm>
@@ -289,6 +291,25 @@ void paintTextFloor(QPainter& painter, const QRectF& textArea) {
     paintShadow(painter, continuousRoundedRect(area, kSoftness),
                 QColor::fromRgbF(0.11f, 0.11f, 0.13f, static_cast<float>(kLegibleTint)), kSoftness,
                 QPointF(0, 0));
+}
+
+void paintTextFloorUnder(QPainter& painter, std::initializer_list<const QLabel*> labels) {
+    QRectF area;
+    for (const QLabel* label : labels) {
+        if (label == nullptr || label->isHidden() || label->text().isEmpty()) {
+            continue;
+        }
+        const QRect box = label->contentsRect();
+        const int wide =
+            std::min(box.width(), label->fontMetrics().horizontalAdvance(label->text()));
+        const int tall = std::min(box.height(), label->sizeHint().height());
+        const QRect text = QStyle::alignedRect(label->layoutDirection(), label->alignment(),
+                                               QSize(wide, tall), box);
+        area |= QRectF(text.translated(label->pos()));
+    }
+    if (!area.isEmpty()) {
+        paintTextFloor(painter, area);
+    }
 }
 
 void paintMaterial(QPainter& painter, const QPainterPath& shape, Material material, double opacity,

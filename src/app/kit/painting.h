@@ -15,8 +15,11 @@
 #include <QRectF>
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "app/core/material.h"
+
+class QLabel;
 
 namespace brivane::kit {
 
@@ -61,6 +64,12 @@ double materialTint(Material material, double opacity, MaterialUse use, bool flo
 // The same legible floor under text that lies straight on the window's field: the
 // material's tint, soft at its edges, full behind `textArea`.
 void paintTextFloor(QPainter& painter, const QRectF& textArea);
+// The floor under the texts the labels show (where their alignment puts their lines, in
+// their parent's coordinates), one floor under them all; hidden and empty labels aside.
+void paintTextFloorUnder(QPainter& painter, std::initializer_list<const QLabel*> labels);
+// A scan's path under its title, on that floor: white at this strength reads 4.5:1 on it
+// however bright the field glows beneath.
+inline constexpr double kScanningPathOpacity = 0.72;
 
 // A conic gradient that turns clockwise from `startDegrees` (0 = the right, as the
 // screens measure angles), its stops from 0 to 1 around the circle.

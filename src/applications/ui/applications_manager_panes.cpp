@@ -267,7 +267,7 @@ UninstallListPane::UninstallListPane(ApplicationsViewModel& viewModel, QWidget* 
     auto* stack = new QVBoxLayout(body);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
-    empty_ = label({}, 13, FontWeight::medium, white(0.5), body);
+    empty_ = label({}, 13, FontWeight::medium, white(0.6), body);
     empty_->setObjectName(QStringLiteral("uninstallEmptyText"));
     empty_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     empty_->setContentsMargins(0, 40, 0, 0);
@@ -440,7 +440,7 @@ UpdatesDetailPane::UpdatesDetailPane(ApplicationsViewModel& viewModel, QWidget* 
     names->setSpacing(4);
     name_ = label({}, 26, FontWeight::bold, Qt::white, detail_);
     name_->setObjectName(QStringLiteral("updateName"));
-    vendor_ = label({}, 13, FontWeight::medium, white(0.55), detail_);
+    vendor_ = label({}, 13, FontWeight::medium, white(0.6), detail_);
     vendor_->setObjectName(QStringLiteral("updateVendor"));
     names->addWidget(name_);
     names->addWidget(vendor_);
@@ -564,7 +564,7 @@ LeftoversListPane::LeftoversListPane(ApplicationsViewModel& viewModel, QWidget* 
     controls->layout()->addWidget(sortMenu_);
     column->addWidget(controls);
 
-    empty_ = label({}, 13, FontWeight::medium, white(0.55), this);
+    empty_ = label({}, 13, FontWeight::medium, white(0.6), this);
     empty_->setObjectName(QStringLiteral("leftoversEmptyText"));
     empty_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     empty_->setContentsMargins(0, 36, 0, 0);
@@ -600,7 +600,7 @@ LeftoversListPane::LeftoversListPane(ApplicationsViewModel& viewModel, QWidget* 
     // a longer one (each failed item is a line) takes the footer's width under them. Either
     // way it never widens the pane: past three lines it is cut, whole in its tooltip.
     const QFont summaryFont = kit::systemFont(12, FontWeight::medium);
-    summaryInRow_ = new StatusLines(summaryFont, white(0.5), 1, row);
+    summaryInRow_ = new StatusLines(summaryFont, white(0.6), 1, row);
     summaryInRow_->setObjectName(QStringLiteral("leftoversRemoveSummary"));
     footerRow->addSpacing(8);
     footerRow->addWidget(summaryInRow_, 1);
@@ -611,7 +611,7 @@ LeftoversListPane::LeftoversListPane(ApplicationsViewModel& viewModel, QWidget* 
                      [this] { viewModel_.setLeftoversRemoveConfirmPresented(true); });
     footerRow->addWidget(remove_);
     footerColumn->addWidget(row);
-    summaryBelow_ = new StatusLines(summaryFont, white(0.5), kFooterSummaryLines, footer);
+    summaryBelow_ = new StatusLines(summaryFont, white(0.6), kFooterSummaryLines, footer);
     summaryBelow_->setObjectName(QStringLiteral("leftoversRemoveSummaryLines"));
     footerColumn->addWidget(summaryBelow_);
     column->addWidget(footer);
@@ -694,16 +694,16 @@ ExtensionsListPane::ExtensionsListPane(ApplicationsViewModel& viewModel, QWidget
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     title_ = addPaneTitle(column, this, "extensionsTitle", &description_);
-    summary_ = label({}, 12, FontWeight::semibold, white(0.55), this);
+    summary_ = label({}, 12, FontWeight::semibold, white(0.6), this);
     summary_->setObjectName(QStringLiteral("extensionsSummary"));
     summary_->setContentsMargins(28, 18, 28, 0);
     column->addWidget(summary_);
-    status_ = new StatusLines(kit::systemFont(12, FontWeight::medium), white(0.5),
+    status_ = new StatusLines(kit::systemFont(12, FontWeight::medium), white(0.6),
                               kExtensionStatusLines, this);
     status_->setObjectName(QStringLiteral("extensionsStatus"));
     column->addWidget(inset(status_, 28, 4, 28, 0, this));
     column->addSpacing(8);
-    empty_ = label(extensionsEmptyText(), 13, FontWeight::medium, white(0.55), this);
+    empty_ = label(extensionsEmptyText(), 13, FontWeight::medium, white(0.6), this);
     empty_->setObjectName(QStringLiteral("extensionsEmptyText"));
     empty_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     empty_->setContentsMargins(0, 36, 0, 0);

@@ -27,7 +27,6 @@ constexpr int kTitleTop = 16;
 constexpr int kPathTop = 20;
 constexpr int kPathMaxWidth = 720;
 constexpr int kBottomMinimum = 168;
-constexpr double kPathOpacity = 0.55;
 constexpr double kShadowRadius = 42;
 constexpr QPointF kShadowOffset(0, 20);
 
@@ -43,8 +42,8 @@ ApplicationsScanningView::ApplicationsScanningView(ApplicationsViewModel& viewMo
     title_ = shell::ui::makeLabel(kit::qtText(scanningTitleText()), 40, FontWeight::medium,
                                   kit::white(0.96), this);
     title_->setAlignment(Qt::AlignCenter);
-    path_ = shell::ui::makeLabel({}, 16, FontWeight::medium, kit::white(kPathOpacity), this,
-                                 FontDesign::rounded);
+    path_ = shell::ui::makeLabel({}, 16, FontWeight::medium, kit::white(kit::kScanningPathOpacity),
+                                 this, FontDesign::rounded);
     path_->setAlignment(Qt::AlignCenter);
     path_->setObjectName(QStringLiteral("applicationsScanPath"));
     pathOut_ =
@@ -101,7 +100,7 @@ void ApplicationsScanningView::applyPathFade() {
     const double fade = pathFade_->value();
     const auto tint = [](QLabel* label, double opacity) {
         QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, kit::white(kPathOpacity * opacity));
+        palette.setColor(QPalette::WindowText, kit::white(kit::kScanningPathOpacity * opacity));
         label->setPalette(palette);
     };
     tint(path_, fade);
@@ -136,13 +135,15 @@ void ApplicationsScanningView::place() {
 }
 
 void ApplicationsScanningView::paintEvent(QPaintEvent*) {
-    if (!hero_->isVisible())
-        return;
     QPainter painter(this);
-    const QPointF at =
-        QPointF(hero_->geometry().center()) + kShadowOffset -
-        QPointF(shadow_.width(), shadow_.height()) / (2 * shadow_.devicePixelRatioF());
-    painter.drawImage(at, shadow_);
+    if (hero_->isVisible()) {
+        const QPointF at =
+            QPointF(hero_->geometry().center()) + kShadowOffset -
+            QPointF(shadow_.width(), shadow_.height()) / (2 * shadow_.devicePixelRatioF());
+        painter.drawImage(at, shadow_);
+    }
+    // The field and the picture's glow are brightest where the texts lie.
+    kit::paintTextFloorUnder(painter, {title_, path_, pathOut_});
 }
 
 }  // namespace brivane::apps_ui

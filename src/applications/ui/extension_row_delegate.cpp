@@ -66,7 +66,7 @@ void ExtensionRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const QRectF line(x, r.top() + 31, right - x, 15);
     const double kindWidth = QFontMetricsF(kindFont).horizontalAdvance(kind);
     drawText(p, QRectF(lineX, line.top(), kindWidth + 1, line.height()), kind, kindFont,
-             white(0.55));
+             white(0.6));
     lineX += kindWidth + 6;
     drawText(p, QRectF(lineX, line.top(), 10, line.height()), QStringLiteral("\u00B7"), kindFont,
              white(0.3));
@@ -81,7 +81,7 @@ void ExtensionRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const double room = line.right() - lineX - (badge.isEmpty() ? 0 : badgeWidth + 6);
     const double pathWidth =
         std::max(0.0, std::min(QFontMetricsF(pathFont).horizontalAdvance(path) + 1, room));
-    drawText(p, QRectF(lineX, line.top(), pathWidth, line.height()), path, pathFont, white(0.42));
+    drawText(p, QRectF(lineX, line.top(), pathWidth, line.height()), path, pathFont, white(0.6));
     if (!badge.isEmpty())
         drawText(p, QRectF(lineX + pathWidth + 6, line.top(), badgeWidth, line.height()), badge,
                  badgeFont, hexColor("FFB347", 0.85), Qt::ElideNone);

@@ -66,7 +66,7 @@ void OrphanLeftoverRowDelegate::paintNameBlock(QPainter& p, const QRectF& block,
              kit::nameText(rows_.nameAt(position)), nameFont(), white(0.92));
     drawText(p, QRectF(block.left(), block.top() + 31, block.width(), 15),
              kit::nameText(rows_.subtitleAt(position)),
-             kit::systemFont(11, FontWeight::regular, FontDesign::monospaced), white(0.5));
+             kit::systemFont(11, FontWeight::regular, FontDesign::monospaced), white(0.6));
 }
 
 }  // namespace brivane::apps_ui

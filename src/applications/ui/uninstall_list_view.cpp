@@ -263,7 +263,7 @@ void UninstallListRowDelegate::paintDetail(QPainter& painter, const QRect& line,
         }
         case Kind::empty:
             painter.setFont(kit::systemFont(12, FontWeight::medium));
-            painter.setPen(white(0.5));
+            painter.setPen(white(0.6));
             painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, qtText(resourcesEmptyText()));
             return;
         case Kind::hint:
@@ -294,11 +294,11 @@ void UninstallListRowDelegate::paintDetail(QPainter& painter, const QRect& line,
                          Qt::AlignLeft | Qt::AlignVCenter, label);
         x += QFontMetrics(labelFont).horizontalAdvance(label) + 6;
         painter.setFont(kit::systemFont(11, FontWeight::medium));
-        painter.setPen(white(0.56));
+        painter.setPen(white(0.6));
         painter.drawText(QRectF(x, line.top(), 80, line.height()), Qt::AlignLeft | Qt::AlignVCenter,
                          qtText(resourceCountText(section.resources.size())));
         painter.setFont(kit::systemFont(11, FontWeight::semibold, FontDesign::rounded));
-        painter.setPen(section.totalSize > 0 ? white(0.66) : white(0.56));
+        painter.setPen(section.totalSize > 0 ? white(0.66) : white(0.6));
         painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter,
                          qtText(formatByteCount(section.totalSize)));
         return;
@@ -320,14 +320,15 @@ void UninstallListRowDelegate::paintDetail(QPainter& painter, const QRect& line,
     QFont pathFont = kit::systemFont(11, FontWeight::regular, FontDesign::monospaced);
     pathFont.setStrikeOut(!selected);
     painter.setFont(pathFont);
-    // Struck through, not faint, says a path is kept: it must still read on the navy.
-    painter.setPen(selected ? white(0.78) : white(0.56));
+    // Struck through, not faint, says a path is kept: it must still read on the navy where
+    // the field glows brightest behind it, thin monospaced strokes and all.
+    painter.setPen(selected ? white(0.78) : white(0.66));
     painter.drawText(QRectF(x, row.top(), pathWidth, row.height()),
                      Qt::AlignLeft | Qt::AlignVCenter,
                      kit::elidedMiddle(kit::nameText(resource.url.path()), pathFont,
                                        static_cast<int>(pathWidth)));
     painter.setFont(kit::systemFont(11, FontWeight::medium, FontDesign::rounded));
-    painter.setPen(selected && resource.size > 0 ? white(0.66) : white(0.56));
+    painter.setPen(selected && resource.size > 0 ? white(0.66) : white(0.6));
     painter.drawText(QRectF(sizeLeft, row.top(), 80, row.height()),
                      Qt::AlignRight | Qt::AlignVCenter, qtText(formatByteCount(resource.size)));
 }

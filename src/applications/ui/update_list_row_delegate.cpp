@@ -51,7 +51,7 @@ void UpdateListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     const QString from = kit::nameText(row.update.currentVersion);
     const double fromWidth = QFontMetricsF(current).horizontalAdvance(from);
     const QRectF line(x, r.top() + 28, textRight - x, 16);
-    drawText(p, line, from, current, white(0.55), Qt::ElideRight);
+    drawText(p, line, from, current, white(0.6), Qt::ElideRight);
     kit::paintSymbol(p, "arrow.right", QRectF(x + fromWidth + 4, line.top() + 3, 10, 10), 9,
                      white(0.45));
     drawText(p, line.adjusted(fromWidth + 18, 0, 0, 0), kit::nameText(row.update.availableVersion),

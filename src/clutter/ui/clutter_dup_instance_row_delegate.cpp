@@ -108,13 +108,13 @@ void ClutterDupInstanceRowDelegate::paint(QPainter* p, const QStyleOptionViewIte
                 kit::elidedMiddle(kit::nameText(item.url.lastPathComponent()), nameFont,
                                   static_cast<int>(c.texts.width())));
     p->setFont(folderFont);
-    p->setPen(white(0.42));
+    p->setPen(white(0.62));
     p->drawText(QRectF(c.texts.left(), top + nameHeight + 4, c.texts.width(), folderHeight),
                 Qt::AlignLeft | Qt::AlignVCenter,
                 kit::elidedMiddle(kit::nameText(item.parentDisplayName()), folderFont,
                                   static_cast<int>(c.texts.width())));
     p->setFont(kit::systemFont(12, FontWeight::semibold, FontDesign::rounded));
-    p->setPen(white(0.55));
+    p->setPen(white(0.62));
     p->drawText(c.date, Qt::AlignRight | Qt::AlignVCenter,
                 qtText(metadataDateText(item.modifiedAt)));
     p->setFont(kit::systemFont(12, FontWeight::bold, FontDesign::rounded));

@@ -258,7 +258,7 @@ void ClutterGroupRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
         p->drawText(capsule, Qt::AlignCenter, badge);
     }
     p->setFont(sizeFont);
-    p->setPen(white(0.48));
+    p->setPen(white(0.62));
     // The size line ends before the quick-select button while that shows.
     const double sizeRight = buttonShown ? quick.left() - 8 : nameBox.right();
     p->drawText(
@@ -295,8 +295,9 @@ void ClutterGroupRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
         x = badgeBox.right() + 4;
     };
     if (value.selectedCount >= 1)
-        drawBadge(value.selectedCount, hexColor("9D5BFF"), Qt::white);
-    drawBadge(value.count, white(0.06), white(0.55));
+        // A deeper violet than the accent's 9D5BFF, on which white reads only 3.9:1.
+        drawBadge(value.selectedCount, hexColor("7C3AED"), Qt::white);
+    drawBadge(value.count, white(0.06), white(0.68));
     p->restore();
 }
 

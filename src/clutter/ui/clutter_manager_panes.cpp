@@ -9,6 +9,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "app/kit/button_state.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
 #include "app/kit/manager_menu_button.h"
@@ -105,7 +106,7 @@ ClutterMetricRow::ClutterMetricRow(ClutterFilterRowData row, bool isSelected, bo
     : QAbstractButton(parent), row_(std::move(row)), selected_(isSelected) {
     setText(qtText(row_.title));
     setEnabled(enabled);
-    setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    kit::showPointingHandWhileEnabled(this);
     setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(kMetricRowHeight);
@@ -170,6 +171,8 @@ void ClutterMetricRow::resizeEvent(QResizeEvent* event) {
 void ClutterMetricRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    // A row with nothing to show is drawn as every control that cannot be used is.
+    p.setOpacity(kit::buttonFace(*this).opacity);
     const QRectF box(rect());
     if (selected_)
         p.fillPath(kit::continuousRoundedRect(box, 8), white(0.1));

@@ -292,7 +292,7 @@ void ClutterMetadataRow::paintEvent(QPaintEvent*) {
     const QFont titleFont = metadataTitleFont();
     const QFont valueFont = kit::systemFont(15, FontWeight::bold);
     painter.setFont(titleFont);
-    painter.setPen(white(0.55));
+    painter.setPen(white(0.62));
     painter.drawText(QRectF(0, 0, titleWidth_, height()), Qt::AlignLeft | Qt::AlignVCenter, title_);
     painter.setFont(valueFont);
     painter.setPen(white(0.92));
@@ -392,7 +392,7 @@ void ClutterEmptyDetailView::paintEvent(QPaintEvent*) {
     const double top = (height() - block) / 2;
     kit::paintSymbol(painter, "checkmark.seal", QRectF(0, top, width(), 48), 48, white(0.35));
     painter.setFont(font);
-    painter.setPen(white(0.56));
+    painter.setPen(white(0.62));
     painter.drawText(QRectF(16, top + 60, width() - 32, textHeight + 4),
                      Qt::AlignHCenter | Qt::AlignTop, message_);
 }

@@ -410,8 +410,13 @@ ClutterReviewCard::ClutterReviewCard(const ClutterReviewCardSummary& summary,
     } else {
         const SmallCardLook look = smallCardLook(summary.category);
         column->setContentsMargins(look.padding, look.padding, look.padding, look.padding);
-        auto* row = new QHBoxLayout();
-        row->setSpacing(0);
+        // The texts take the card's whole height on the leading side: the previews sit at
+        // the top of the trailing side and Check at its foot, so a subtitle runs on beside
+        // Check rather than stop above it.
+        auto* grid = new QGridLayout();
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setHorizontalSpacing(std::max(12, look.rowSpacing));
+        grid->setVerticalSpacing(0);
         auto* texts = new QVBoxLayout();
         texts->setSpacing(look.textSpacing);
         auto* title =
@@ -426,25 +431,27 @@ ClutterReviewCard::ClutterReviewCard(const ClutterReviewCardSummary& summary,
         texts->addWidget(title);
         texts->addWidget(subtitle);
         texts->addStretch(1);
-        row->addLayout(texts, 1);
-        row->addSpacing(std::max(12, look.rowSpacing));
-        row->addWidget(
+        grid->addLayout(texts, 0, 0, 2, 1);
+        grid->setColumnStretch(0, 1);
+        grid->setRowStretch(0, 1);
+        grid->addWidget(
             new ClutterFilePreviewStack(items, summary.category, look.maxItems, look.itemSize,
                                         look.itemSpacing, look.frameWidth, scheduler, this),
-            0, Qt::AlignTop);
-        column->addLayout(row);
-        column->addStretch(1);
-        if (summary.category == ClutterManagerCategory::largeOldFiles)
-            column->addSpacing(14);
+            0, 1, Qt::AlignTop | Qt::AlignRight);
+        check_ = new ClutterSecondaryButton(kit::qtText(L("common.check", "Check")), this);
+        grid->addWidget(check_, 1, 1, Qt::AlignBottom | Qt::AlignRight);
+        column->addLayout(grid, 1);
     }
-    auto* bottom = new QHBoxLayout();
-    bottom->addStretch(1);
-    check_ = new ClutterSecondaryButton(kit::qtText(L("common.check", "Check")), this);
+    if (check_ == nullptr) {
+        auto* bottom = new QHBoxLayout();
+        bottom->addStretch(1);
+        check_ = new ClutterSecondaryButton(kit::qtText(L("common.check", "Check")), this);
+        bottom->addWidget(check_);
+        column->addLayout(bottom);
+    }
     check_->setObjectName(QStringLiteral("clutterCheck"));
     check_->setEnabled(summary.checkEnabled);
     connect(check_, &QAbstractButton::clicked, this, &ClutterReviewCard::checkClicked);
-    bottom->addWidget(check_);
-    column->addLayout(bottom);
 }
 
 void ClutterReviewCard::resizeEvent(QResizeEvent* event) {
@@ -454,10 +461,10 @@ void ClutterReviewCard::resizeEvent(QResizeEvent* event) {
     auto* title = static_cast<CardText*>(title_);
     auto* subtitle = static_cast<CardText*>(subtitle_);
     const SmallCardLook look = smallCardLook(category_);
-    const int below = category_ == ClutterManagerCategory::largeOldFiles ? 14 : 0;
-    const double room = height() - 2 * look.padding - check_->sizeHint().height() - below;
-    const int textWidth =
-        width() - 2 * look.padding - std::max(12, look.rowSpacing) - look.frameWidth;
+    // The texts' side of the card, from padding to padding: Check stands beside it.
+    const double room = height() - 2 * look.padding;
+    const int textWidth = width() - 2 * look.padding - std::max(12, look.rowSpacing) -
+                          std::max(look.frameWidth, check_->sizeHint().width());
     const CardTextExtraLines extra =
         smallCardExtraLines(room, [&](int titleExtra, int subtitleExtra) {
             return title->heightFor(textWidth, titleExtra) + look.textSpacing +

@@ -76,7 +76,8 @@ ClutterScanningView::ClutterScanningView(std::shared_ptr<ClutterViewModel> viewM
     path_->setObjectName(QStringLiteral("clutterScanningPath"));
     path_->setTextFormat(Qt::PlainText);
     path_->setFont(kit::systemFont(16, FontWeight::medium, FontDesign::rounded));
-    path_->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.56)"));
+    path_->setStyleSheet(
+        QStringLiteral("color: rgba(255,255,255,%1)").arg(kit::kScanningPathOpacity));
     path_->setAlignment(Qt::AlignHCenter);
     if (heroLinks != nullptr)
         heroLinks->setTarget(shell::HeroNamespace::clutter, QStringLiteral("clutterHeroIcon"),
@@ -103,6 +104,12 @@ QRect ClutterScanningView::heroFrame() const {
     const ScanningColumn column =
         scanningColumn(height(), title_->sizeHint().height(), path_->sizeHint().height());
     return {(width() - kHeroWidth) / 2, static_cast<int>(column.heroTop), kHeroWidth, kHeroHeight};
+}
+
+// The field glows brightest where the texts lie: they stand on the legible floor.
+void ClutterScanningView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    kit::paintTextFloorUnder(painter, {title_, path_});
 }
 
 void ClutterScanningView::resizeEvent(QResizeEvent* event) {

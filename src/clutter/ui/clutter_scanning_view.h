@@ -54,6 +54,7 @@ class ClutterScanningView final : public QWidget {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     void refreshPath();

@@ -72,10 +72,17 @@ int badgeThumbnailPixels(double size) {
 
 CardTextExtraLines smallCardExtraLines(
     double room, const std::function<double(int titleExtra, int subtitleExtra)>& height) {
-    for (const CardTextExtraLines extra :
-         {CardTextExtraLines{1, 1}, CardTextExtraLines{1, 0}, CardTextExtraLines{0, 1}}) {
-        if (height(extra.title, extra.subtitle) <= room)
-            return extra;
+    // The title's line first; then the subtitle takes every line it needs that the card has
+    // room for, so it wraps onto free room before it is cut.
+    constexpr int kMostSubtitleLines = 6;
+    for (const int title : {1, 0}) {
+        if (height(title, 0) > room)
+            continue;
+        int subtitle = 0;
+        while (subtitle < kMostSubtitleLines && height(title, subtitle + 1) <= room &&
+               height(title, subtitle + 1) > height(title, subtitle))
+            ++subtitle;
+        return {title, subtitle};
     }
     return {};
 }

@@ -48,7 +48,19 @@ JunkButton* makeCheckButton(std::function<void()> onCheck, QWidget* parent) {
             onCheck();
         }
     });
+    // On a card with nothing to check it gives up its place rather than stand there faint:
+    // a pale "Check" still reads as something to press, and the card's title already says
+    // there is nothing. Its room stays, so the card keeps its shape.
+    QSizePolicy policy = button->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    button->setSizePolicy(policy);
     return button;
+}
+
+// Whether the card has something to check: its Check is shown and takes clicks, or is gone.
+void offerCheck(JunkButton* check, bool enabled) {
+    check->setEnabled(enabled);
+    check->setVisible(enabled);
 }
 
 JunkButton* makeCleanButton(std::function<void()> onClean, QWidget* parent) {
@@ -113,7 +125,7 @@ void JunkSystemCard::setValues(std::int64_t bytes, int selectedCount) {
     title_->setText(qtText(systemCardTitle(bytes)));
     subtitle_->setText(qtText(systemCardSubtitle(bytes)));
     const JunkCardButtons buttons = systemCardButtons(bytes, selectedCount);
-    check_->setEnabled(buttons.checkEnabled);
+    offerCheck(check_, buttons.checkEnabled);
     clean_->setPresent(buttons.showsClean, cleanButtonSpring());
 }
 
@@ -160,7 +172,7 @@ void JunkWideCard::setValues(std::int64_t bytes, int itemCount, bool cleanEnable
     title_->setText(qtText(wideCardTitle(category_, bytes)));
     subtitle_->setText(qtText(wideCardSubtitle(category_, bytes, itemCount, selectedTrash)));
     const JunkCardButtons buttons = wideCardButtons(bytes, cleanEnabled);
-    check_->setEnabled(buttons.checkEnabled);
+    offerCheck(check_, buttons.checkEnabled);
     clean_->setPresent(buttons.showsClean, cleanButtonSpring());
 }
 
@@ -194,7 +206,7 @@ JunkSmallCard::JunkSmallCard(JunkCleanupManagerCategory category, std::function<
 void JunkSmallCard::setValues(std::int64_t bytes, int itemCount) {
     title_->setText(qtText(smallCardTitle(category_, bytes)));
     subtitle_->setText(qtText(smallCardSubtitle(category_, itemCount)));
-    check_->setEnabled(smallCardButtons(bytes).checkEnabled);
+    offerCheck(check_, smallCardButtons(bytes).checkEnabled);
 }
 
 }  // namespace brivane::junk::ui

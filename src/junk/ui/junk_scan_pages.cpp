@@ -101,13 +101,13 @@ JunkCleanupScanningView::JunkCleanupScanningView(JunkPageContext context,
     hero_->setObjectName(QStringLiteral("junkScanningHero"));
     column->addWidget(hero_, 0, Qt::AlignHCenter);
     column->addSpacing(16);
-    auto* title = shell::ui::makeLabel(qtText(junkScanningTitle()), 42, FontWeight::medium,
-                                       white(0.96), this);
-    title->setAlignment(Qt::AlignHCenter);
-    column->addWidget(title, 0, Qt::AlignHCenter);
+    title_ = shell::ui::makeLabel(qtText(junkScanningTitle()), 42, FontWeight::medium, white(0.96),
+                                  this);
+    title_->setAlignment(Qt::AlignHCenter);
+    column->addWidget(title_, 0, Qt::AlignHCenter);
     column->addSpacing(22);
-    path_ =
-        shell::ui::makeLabel({}, 16, FontWeight::medium, white(0.56), this, FontDesign::rounded);
+    path_ = shell::ui::makeLabel({}, 16, FontWeight::medium, white(kit::kScanningPathOpacity), this,
+                                 FontDesign::rounded);
     path_->setObjectName(QStringLiteral("junkScanningPath"));
     path_->setAlignment(Qt::AlignHCenter);
     column->addWidget(path_, 0, Qt::AlignHCenter);
@@ -130,6 +130,13 @@ void JunkCleanupScanningView::refresh(const std::optional<Animation>&) {
 void JunkCleanupScanningView::resizeEvent(QResizeEvent* event) {
     JunkPage::resizeEvent(event);
     showPath();
+}
+
+// The field behind the column glows brightest where the texts lie: they stand on the
+// legible floor.
+void JunkCleanupScanningView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    kit::paintTextFloorUnder(painter, {title_, path_});
 }
 
 void JunkCleanupScanningView::showPath() {

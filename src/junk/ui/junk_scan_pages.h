@@ -55,12 +55,14 @@ class JunkCleanupScanningView : public JunkPage {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     void showPath();
 
     JunkPageContext context_;
     JunkScanningHero* hero_;
+    QLabel* title_;
     QLabel* path_;
     QString pathText_;
 };

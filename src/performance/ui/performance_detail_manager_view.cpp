@@ -545,11 +545,9 @@ PerformanceDetailManagerView::PerformanceDetailManagerView(
         menuSpec(qtText(L("common.select_colon", "Select:")), white(0.95)), selectItems, header);
     selectMenu_->setObjectName(QStringLiteral("selectMenu"));
     selectRow->addWidget(selectMenu_);
-    modeNote_ = new PerformanceElidedLabel(header);
-    modeNote_->setFont(kit::systemFont(12, FontWeight::medium));
-    QPalette notePalette = modeNote_->palette();
-    notePalette.setColor(QPalette::WindowText, white(0.54));
-    modeNote_->setPalette(notePalette);
+    // Onto a second line rather than cut at its end.
+    modeNote_ = makeText("", 12, FontWeight::medium, white(0.62), header);
+    wrapInRow(modeNote_);
     selectRow->addWidget(modeNote_, 1);
     head->addSpacing(4);
     head->addLayout(selectRow);
@@ -629,10 +627,13 @@ PerformanceDetailManagerView::PerformanceDetailManagerView(
     texts->setSpacing(3);
     summary_ = makeText("", 13, FontWeight::medium, white(0.7), bottom);
     status_ = makeText("", 11, FontWeight::semibold, white(0.48), bottom);
+    // A run's status carries its reasons: it wraps in the room beside the button rather
+    // than being cut there.
+    wrapInRow(status_);
     texts->addWidget(summary_);
     texts->addWidget(status_);
-    bar->addLayout(texts);
-    bar->addStretch();
+    bar->addLayout(texts, 1);
+    bar->addSpacing(16);
     primary_ = new PerformanceStyledButton(PerformanceJunkPrimaryButtonStyle(), {}, bottom);
     primary_->setObjectName(QStringLiteral("primaryButton"));
     connect(primary_, &QAbstractButton::clicked, this, [this] {
@@ -743,7 +744,7 @@ void PerformanceDetailManagerView::refresh() {
     banner->setVisible(login && shown > 0 &&
                        (counts.composition.removable > 0 || counts.composition.manual > 0));
     selectMenu_->setValue(qtText(brivane::selectionMenuValue(counts.selectedShown, shown)));
-    modeNote_->setFullText(qtText(executionModeNote(category_)));
+    modeNote_->setText(qtText(executionModeNote(category_)));
 
     const bool strip = showsHelperStrip(model.helperMonitorSnapshot().phase, options_.stripForced);
     if (strip)

@@ -86,7 +86,6 @@ class PerformanceTaskHelpBubble final : public QWidget {
     explicit PerformanceTaskHelpBubble(const QString& text, QWidget* parent = nullptr);
 };
 
-class PerformanceElidedLabel;
 class PerformanceHelperMonitorStrip;
 class PerformanceModalPresenter;
 class PerformancePlainButton;
@@ -163,7 +162,7 @@ class PerformanceDetailManagerView : public QWidget {
     QAbstractButton* automationSettings_ = nullptr;
     QWidget* compositionBanner_ = nullptr;
     kit::ManagerMenuButton* selectMenu_ = nullptr;
-    PerformanceElidedLabel* modeNote_ = nullptr;
+    QLabel* modeNote_ = nullptr;
     QWidget* stripBox_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     PerformanceHelperMonitorStrip* strip_ = nullptr;

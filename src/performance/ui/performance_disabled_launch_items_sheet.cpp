@@ -38,6 +38,12 @@ QColor black(double opacity) {
     return QColor::fromRgbF(0, 0, 0, static_cast<float>(opacity));
 }
 
+// The sheet's quieter texts (counts, paths, dates, hints): black at 40 or 50 % is 2.8 or
+// 3.9:1 on its white, too faint for their size; this reads 6:1 on white and its greys.
+QColor quietText() {
+    return black(0.62);
+}
+
 QLabel* sheetText(const QString& text, double size, FontWeight weight, QColor color,
                   QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -217,7 +223,7 @@ void paintSection(QPainter& p, const QModelIndex& index, const QRect& rect, int 
                          badge.horizontalAdvance(number) + 12, badge.height() + 2);
     p.fillPath(kit::continuousRoundedRect(capsule, capsule.height() / 2), black(0.06));
     p.setFont(badgeFont());
-    p.setPen(black(0.5));
+    p.setPen(quietText());
     p.drawText(capsule, Qt::AlignCenter, number);
 }
 
@@ -241,7 +247,7 @@ void paintRecord(QPainter& p, const QRect& rect, const kit::RecoveryRowLayout& r
                titleMetrics.elidedText(kit::nameText(texts.title), Qt::ElideRight, width));
     y += titleMetrics.height() + 4;
     p.setFont(recordLineFont());
-    p.setPen(black(0.5));
+    p.setPen(quietText());
     p.drawText(QRectF(left, y, width, lineMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                lineMetrics.elidedText(kit::nameText(texts.path), Qt::ElideMiddle, width));
     y += lineMetrics.height() + 4;
@@ -254,7 +260,7 @@ void paintRecord(QPainter& p, const QRect& rect, const kit::RecoveryRowLayout& r
             break;
         const QString text = qtText(run.text);
         const double runWidth = std::min(room, lineMetrics.horizontalAdvance(text));
-        p.setPen(run.blocked ? hexColor("C2185B") : black(0.4));
+        p.setPen(run.blocked ? hexColor("C2185B") : quietText());
         p.drawText(QRectF(x, y, runWidth + 1, lineMetrics.height()),
                    Qt::AlignLeft | Qt::AlignVCenter,
                    lineMetrics.elidedText(text, Qt::ElideRight, room));
@@ -459,13 +465,13 @@ PerformanceDisabledLaunchItemsSheet::PerformanceDisabledLaunchItemsSheet(
         emptyColumn->addWidget(tray, 0, Qt::AlignHCenter);
         emptyColumn->addWidget(
             sheetText(qtText(L("performance.recovery.empty.title", "No restorable items")), 15,
-                      FontWeight::semibold, black(0.5), empty_),
+                      FontWeight::semibold, quietText(), empty_),
             0, Qt::AlignHCenter);
         auto* body = new kit::ParagraphLabel(
             qtText(L("performance.recovery.empty.body",
                      "Items appear here after you disable something in Background Items or "
                      "remove an item from Login Items.")),
-            kit::systemFont(12, FontWeight::regular), black(0.4), 0, empty_);
+            kit::systemFont(12, FontWeight::regular), quietText(), 0, empty_);
         body->setAlignment(Qt::AlignHCenter);
         emptyColumn->addWidget(body);
     }
@@ -488,7 +494,7 @@ PerformanceDisabledLaunchItemsSheet::PerformanceDisabledLaunchItemsSheet(
                 [this] { model_->requestClearDisabledLaunchItems(); });
         row->addWidget(clearAll_);
         row->addWidget(sheetText(qtText(L("common.close_esc_or_x", "Esc or x to close")), 11,
-                                 FontWeight::regular, black(0.4), footer));
+                                 FontWeight::regular, quietText(), footer));
         row->addStretch();
         done_ = new SheetButton(ButtonLook::gradient, qtText(L("common.done", "Done")), 18, footer);
         done_->setObjectName(QStringLiteral("doneButton"));

@@ -157,7 +157,7 @@ QStringList PerformanceExecutionTaskRowDelegate::reasonLines(int row, int width)
     const auto& progress = rows_.at(row);
     if (progress.state != RowState::failed || !progress.reason)
         return {};
-    // At most three lines, each given its full height; a longer reason ends in an ellipsis.
+    // Every line of it, each given its full height.
     return cappedLines(qtText(*progress.reason), reasonFont(), std::max(1, width - kReasonInset),
                        kReasonLines);
 }

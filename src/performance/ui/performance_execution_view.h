@@ -57,7 +57,8 @@ class PerformanceExecutionTaskRowDelegate final : public QStyledItemDelegate {
   public:
     static constexpr int kRowHeight = 44;
     static constexpr int kReasonInset = 50;
-    static constexpr int kReasonLines = 3;
+    // Every line of a reason: it is read whole, not cut.
+    static constexpr int kReasonLines = 0;
     // Between the title and the indicator: the row's 14, the gap's least 12 and 14 again.
     static constexpr double kTitleToIndicator = 14 + 12 + 14;
 

@@ -148,7 +148,8 @@ PerformanceReviewView::PerformanceReviewView(
     // for the message.
     strip_->setMaximumWidth(760);
     strip_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    strip_->setFixedHeight(strip_->sizeHint().height());
+    // Its height follows its message, wrapped at the width the strip is given.
+    stripBox_->installEventFilter(this);
     auto* stripRow = new QHBoxLayout;
     stripRow->addStretch(1);
     stripRow->addWidget(strip_, 1000);
@@ -228,10 +229,18 @@ void PerformanceReviewView::showStrip(bool shown) {
 void PerformanceReviewView::placeStrip() {
     const double presence = stripPresence_->value();
     stripArrival_->setProgress(presence);
-    const int full = 8 + strip_->sizeHint().height();
+    const int width = std::min(strip_->maximumWidth(), std::max(1, stripBox_->width()));
+    strip_->setFixedHeight(strip_->heightForWidth(width));
+    const int full = 8 + strip_->height();
     stripBox_->setFixedHeight(static_cast<int>(std::lround(std::clamp(presence, 0.0, 1.0) * full)));
     if (presence <= 0 && !stripPresence_->isAnimating())
         stripBox_->hide();
+}
+
+bool PerformanceReviewView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == stripBox_ && event->type() == QEvent::Resize)
+        placeStrip();
+    return QWidget::eventFilter(watched, event);
 }
 
 void PerformanceReviewView::refresh() {
@@ -240,6 +249,7 @@ void PerformanceReviewView::refresh() {
     if (strip)
         strip_->present(model.helperMonitorSnapshot(), model.isRunningHelperDiagnostic());
     showStrip(strip);
+    placeStrip();
     heroColumn_->setContentsMargins(0, strip ? 8 : 10, 0, strip ? 16 : 30);
 
     ram_->setReleaseEnabled(isRAMReleaseEnabled(model.report()));

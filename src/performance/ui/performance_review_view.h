@@ -50,6 +50,9 @@ class PerformanceReviewView : public QWidget {
     PerformanceSmallCard* loginItemsCard() const { return login_; }
     PerformanceLoginItemsCardIcon* loginItemsIcon() const { return loginIcon_; }
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     void showStrip(bool shown);
     void placeStrip();

@@ -69,12 +69,13 @@ PerformanceScanningView::PerformanceScanningView(
     hero_->setAttribute(Qt::WA_TransparentForMouseEvents);
     headline_ = makeText("", 40, FontWeight::medium, kit::white(0.96), this);
     headline_->setAlignment(Qt::AlignCenter);
-    path_ = makeText("", 18, FontWeight::medium, kit::white(0.66), this, FontDesign::rounded);
+    path_ = makeText("", 18, FontWeight::medium, kit::white(kit::kScanningPathOpacity), this,
+                     FontDesign::rounded);
     path_->setObjectName(QStringLiteral("scanningPath"));
     path_->setAlignment(Qt::AlignCenter);
     // Each new path cross-fades in place of the old one.
-    previousPath_ =
-        makeText("", 18, FontWeight::medium, kit::white(0.66), this, FontDesign::rounded);
+    previousPath_ = makeText("", 18, FontWeight::medium, kit::white(kit::kScanningPathOpacity),
+                             this, FontDesign::rounded);
     previousPath_->setAlignment(Qt::AlignCenter);
     previousPath_->hide();
     pathOpacity_ = new QGraphicsOpacityEffect(path_);
@@ -124,6 +125,12 @@ void PerformanceScanningView::showFade() {
     pathOpacity_->setOpacity(shown);
     previousOpacity_->setOpacity(1 - shown);
     previousPath_->setVisible(shown < 1 && !previousFullPath_.isEmpty());
+}
+
+// The field glows brightest where the texts lie: they stand on the legible floor.
+void PerformanceScanningView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    kit::paintTextFloorUnder(painter, {headline_, path_, previousPath_});
 }
 
 void PerformanceScanningView::resizeEvent(QResizeEvent* event) {

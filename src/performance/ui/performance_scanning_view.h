@@ -33,6 +33,7 @@ class PerformanceScanningView : public QWidget {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     void layOut();

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/kit/button_state.h"
 #include "app/kit/animated_value.h"
 #include "app/kit/focus_ring.h"
 #include "app/kit/kit_color.h"
@@ -74,25 +75,11 @@ void PerformanceEdgeEffect::draw(QPainter* painter) {
     painter->restore();
 }
 
-PerformanceElidedLabel::PerformanceElidedLabel(QWidget* parent) : QLabel(parent) {
-    setTextFormat(Qt::PlainText);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-}
-
-void PerformanceElidedLabel::setFullText(const QString& text) {
-    fullText_ = text;
-    elide();
-}
-
-void PerformanceElidedLabel::resizeEvent(QResizeEvent* event) {
-    QLabel::resizeEvent(event);
-    elide();
-}
-
-void PerformanceElidedLabel::elide() {
-    const QString shown = fontMetrics().elidedText(fullText_, Qt::ElideRight, width());
-    setText(shown);
-    setToolTip(shown == fullText_ ? QString() : kit::plainToolTip(fullText_));
+void wrapInRow(QLabel* label) {
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
+    label->setWordWrap(true);
 }
 
 // Capped paragraphs.
@@ -386,7 +373,7 @@ PerformanceStyledButton::PerformanceStyledButton(PerformanceButtonStyle style, c
     : PerformanceButtonBase(parent), style_(std::move(style)) {
     setText(text);
     setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
+    kit::showPointingHandWhileEnabled(this);
     setFont(kit::systemFont(style_.fontSize, FontWeight::bold));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -811,7 +798,8 @@ PerformanceHelperMonitorStrip::PerformanceHelperMonitorStrip(std::function<void(
     title_ = makeText("", 13, FontWeight::bold, white(0.92), this);
     message_ = makeText("", 11, FontWeight::medium, white(0.94), this);
     message_->setObjectName(QStringLiteral("helperStripMessage"));
-    message_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // The reason is read whole; the strip's height follows from its width.
+    wrapInRow(message_);
     texts->addWidget(title_);
     texts->addWidget(message_);
     row->addLayout(texts, 1);
@@ -845,28 +833,23 @@ void PerformanceHelperMonitorStrip::present(
                                      : hexColor(look.icon.colorHex, look.icon.opacity));
     title_->setText(kit::qtText(look.title));
     fullMessage_ = kit::qtText(snapshot.message);
-    elide();
+    showMessage();
     spinner_->setVisible(isRunningDiagnostic);
     diagnostic_->setEnabled(!isRunningDiagnostic);
     diagnostic_->setColor(white(isRunningDiagnostic ? 0.36 : 0.86));
 }
 
-void PerformanceHelperMonitorStrip::elide() {
-    const QFontMetrics metrics(message_->font());
-    message_->setText(metrics.elidedText(fullMessage_, Qt::ElideRight, message_->width()));
-    // The message keeps to one line; the whole of it is read in the tooltip of the strip,
-    // wherever the pointer rests on it, title first.
+void PerformanceHelperMonitorStrip::showMessage() {
+    message_->setText(fullMessage_);
+    message_->setVisible(!fullMessage_.isEmpty());
+    // The strip's tooltip says it all again, title first, wherever the pointer rests on it.
     const QString whole =
         fullMessage_.isEmpty() ? title_->text() : title_->text() + QLatin1Char('\n') + fullMessage_;
     message_->setToolTip(kit::plainToolTip(fullMessage_));
     title_->setToolTip(kit::plainToolTip(whole));
     setToolTip(kit::plainToolTip(whole));
     setAccessibleDescription(whole);
-}
-
-void PerformanceHelperMonitorStrip::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    elide();
+    updateGeometry();
 }
 
 void PerformanceHelperMonitorStrip::paintEvent(QPaintEvent*) {

@@ -37,23 +37,9 @@ std::function<void()> whileAlive(const std::shared_ptr<Model>& model, Action act
 QLabel* makeText(const std::string& text, double size, FontWeight weight, QColor color,
                  QWidget* parent = nullptr, FontDesign design = FontDesign::standard);
 
-// A one-line plain-text label that ends in an ellipsis when it is too narrow; the whole
-// text is its tooltip then.
-class PerformanceElidedLabel : public QLabel {
-    Q_OBJECT
-  public:
-    explicit PerformanceElidedLabel(QWidget* parent = nullptr);
-    void setFullText(const QString& text);
-    const QString& fullText() const { return fullText_; }
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-
-  protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-  private:
-    void elide();
-    QString fullText_;
-};
+// Makes `label` wrap onto the lines it needs within the width its row gives it, and tell
+// its layout the height that takes, rather than ask for its one-line width.
+void wrapInRow(QLabel* label);
 
 // The lines `text` takes at `width`, at most `maxLines` of them (0: any); the last one
 // ends in an ellipsis when there is more.
@@ -297,10 +283,9 @@ class PerformanceHelperMonitorStrip : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
   private:
-    void elide();
+    void showMessage();
 
     PerformanceSymbolView* icon_ = nullptr;
     QLabel* title_ = nullptr;

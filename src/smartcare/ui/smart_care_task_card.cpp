@@ -1075,9 +1075,9 @@ void SmartCareTaskCard::drawContent(QPainter& painter) {
                 }(),
                 withAlpha(theme, 0.7), 8, QPointF());
             dot(16, 16 + 10, theme);
-            drawLine(name, kit::systemFont(16, FontWeight::semibold), primary,
-                     QRectF(16 + 14, 16, W - 46, 20), Qt::AlignLeft | Qt::AlignVCenter,
-                     Qt::ElideRight);
+            // A name too long for the line takes a second one rather than losing its end.
+            drawWrapped(painter, name, kit::systemFont(16, FontWeight::semibold), primary,
+                        QRectF(16 + 14, 16, W - 46, 20), 2, Qt::AlignLeft, false);
         }
         if (!mini_->isPresent() && !displayPath_.empty()) {
             const double size = hero ? 14 : 12;
@@ -1110,16 +1110,21 @@ void SmartCareTaskCard::drawContent(QPainter& painter) {
                                        QFontMetricsF(statusFont).horizontalAdvance(status))) +
                         2);
         const double left = (W - blockWidth) / 2;
-        const double nameHeight = QFontMetricsF(nameFont).height();
+        const double nameLine = QFontMetricsF(nameFont).height();
+        // A name wider than the card takes a second line rather than losing its end.
+        const double nameHeight =
+            drawWrapped(painter, name, nameFont, primary,
+                        QRectF(left + symbolWidth, 16, blockWidth - symbolWidth, nameLine), 2,
+                        Qt::AlignLeft, true);
         if (failed) {
             kit::paintSymbol(painter, "exclamationmark.triangle.fill",
-                             QRectF(left, 16, 15, nameHeight), 14, QColor(255, 149, 0, 204));
+                             QRectF(left, 16, 15, nameLine), 14, QColor(255, 149, 0, 204));
         }
-        // The card's own fade (0.62 while pending) makes these fainter than a running card's;
-        // drawn in the secondary colour under it they read 3.4:1, in the tertiary 2.3:1.
-        drawLine(name, nameFont, primary,
-                 QRectF(left + symbolWidth, 16, blockWidth - symbolWidth, nameHeight),
-                 Qt::AlignLeft | Qt::AlignVCenter, Qt::ElideRight);
+        // The card's own fade (0.8 while pending) makes these fainter than a running card's;
+        // drawn in the secondary colour under it they would read below 4.5:1.
+        drawWrapped(painter, name, nameFont, primary,
+                    QRectF(left + symbolWidth, 16, blockWidth - symbolWidth, nameLine), 2,
+                    Qt::AlignLeft, false);
         drawLine(status, statusFont, primary,
                  QRectF(left, 16 + nameHeight + 4, blockWidth, QFontMetricsF(statusFont).height()),
                  Qt::AlignLeft | Qt::AlignVCenter, Qt::ElideRight);

@@ -155,7 +155,9 @@ double cardOpacity(SmartCareCardPhase phase) {
         case SmartCareCardPhase::pending:
         case SmartCareCardPhase::stopped:
         case SmartCareCardPhase::dimmed:
-            return 0.62;
+            // Its name and status fade with it: fainter than this, they read below 4.5:1
+            // where the field glows brightest behind the card.
+            return 0.8;
     }
     return 1.0;
 }

@@ -12,11 +12,14 @@
 #include <cstdlib>
 #include <iostream>
 #include <limits>
+#include <map>
+#include <numbers>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/pages/held_scans.h"
 #include "app/pages/product_window_pages.h"
 #include "scan/execution_mode.h"
 #include "smartcare/ui/smart_care_card_parts.h"
@@ -24,6 +27,8 @@
 #include "smartcare/ui/smart_care_view.h"
 #include "support/app_bundle_fixture.h"
 #include "support/contrast.h"
+#include "support/fixture_tree.h"
+#include "support_qt/text_fit.h"
 #include "support_qt/text_runs.h"
 
 namespace brivane::app {
@@ -70,7 +75,38 @@ struct PageText {
     std::string label;
     QRect rect;
     double required = 4.5;
+    QColor pen;  // with the painter's opacity in its alpha
 };
+
+// How `text` reads on `image`: its brightest glyph pixel against the backdrop, but never
+// more than its pen laid once over that backdrop. Where a translucent pen's strokes cross
+// (a strike-through over the letters, a bold overlap) the pixel is laid twice and reads
+// brighter than any letter does. The backdrop is the colour most of the box has, or, for a
+// large bold text that fills most of its box, the one farthest from it: of the two, the
+// one the pen stands out on.
+testing::TextContrast readContrast(const QImage& image, const PageText& text) {
+    testing::TextContrast contrast = measureTextContrast(pixelsIn(image, text.rect));
+    const double a = text.pen.alphaF();
+    const auto once = [&](Rgb backdrop) {
+        const QColor under = QColor::fromRgb(backdrop);
+        const auto over = [&](double pen, double back) {
+            return static_cast<float>(pen * a + back * (1 - a));
+        };
+        return QColor::fromRgbF(over(text.pen.redF(), under.redF()),
+                                over(text.pen.greenF(), under.greenF()),
+                                over(text.pen.blueF(), under.blueF()))
+            .rgb();
+    };
+    const Rgb onCommon = once(contrast.background);
+    const Rgb onFarthest = once(contrast.text);
+    const double penRatio = std::max(testing::contrastRatio(onCommon, contrast.background),
+                                     testing::contrastRatio(onFarthest, contrast.text));
+    if (penRatio < contrast.ratio) {
+        contrast.ratio = penRatio;
+        contrast.text = onCommon;
+    }
+    return contrast;
+}
 
 // How a text read over all the glows' places.
 struct Reading {
@@ -84,7 +120,12 @@ class PageContrast : public pages::ProductWindowPages {
     // Every text painted under `root` (the whole window by default): the labels' and what
     // the screens draw themselves, measured on the window's picture at each place of the
     // glows. The picture kept is the one at the phase where some text read worst.
-    void checkTexts(const std::string& page, QWidget* root = nullptr) {
+    //
+    // A screen with motion of its own (a bobbing picture and its glow) is measured, at each
+    // of the glows' places, at `motionSteps` moments over `motionCycle` seconds as well: a
+    // text must read at the frame where what moves behind it is brightest.
+    void checkTexts(const std::string& page, QWidget* root = nullptr, double motionCycle = 0,
+                    int motionSteps = 1) {
         SCOPED_TRACE(page);
         QWidget& content = *window->centralWidget();
         if (root == nullptr) {
@@ -95,13 +136,19 @@ class PageContrast : public pages::ProductWindowPages {
         QImage worst;
         double worstMargin = std::numeric_limits<double>::infinity();
         int worstPhase = 0;
-        const int phaseCount = glowPhases();
+        const int glowCount = glowPhases();
+        const int phaseCount = glowCount * motionSteps;
         for (int phase = 0; phase < phaseCount; ++phase) {
-            pages::showGlowAt(static_cast<double>(phase) / phaseCount);
+            if (phase % motionSteps == 0) {
+                pages::showGlowAt(static_cast<double>(phase / motionSteps) / glowCount);
+            } else {
+                kit::FrameClock::shared().advance(motionCycle / motionSteps);
+                QApplication::processEvents();
+            }
             const QImage image = content.grab().toImage().convertToFormat(QImage::Format_RGB32);
             double margin = std::numeric_limits<double>::infinity();
             for (std::size_t i = 0; i < texts.size(); ++i) {
-                const auto contrast = measureTextContrast(pixelsIn(image, texts[i].rect));
+                const auto contrast = readContrast(image, texts[i]);
                 Reading& reading = readings[i];
                 if (contrast.ratio < texts[i].required) {
                     reading.failing.push_back(phase);
@@ -134,24 +181,40 @@ class PageContrast : public pages::ProductWindowPages {
                 phases << (phases.tellp() > 0 ? ", " : "") << phase;
             }
             ADD_FAILURE() << texts[i].label << ": below " << texts[i].required << ":1 at "
-                          << reading.failing.size() << " of " << glowPhases() << " glow phases ("
+                          << reading.failing.size() << " of " << phaseCount << " phases ("
                           << phases.str() << "); lowest " << reading.lowest.ratio << ":1 at phase "
                           << reading.lowestPhase << ", text " << hex(reading.lowest.text) << " on "
                           << hex(reading.lowest.background);
         }
         std::cout << "[contrast] " << page << ": " << texts.size() << " texts measured at "
-                  << glowPhases() << " glow phases, worst at phase " << worstPhase << "\n";
+                  << phaseCount << " phases, worst at phase " << worstPhase << "\n";
         EXPECT_GT(texts.size(), 0u);
     }
 
   private:
+    // Whether `widget` (a page, a card) paints over most of `rect`: a control drawn smaller
+    // than its box (the hero button, its glow around it) leaves what lies under it seen.
+    static bool paintsOver(QWidget& widget, const QRect& rect) {
+        QImage picture(widget.size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        widget.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QRect inside = rect & picture.rect();
+        int covered = 0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                covered += qAlpha(picture.pixel(x, y)) > 200 ? 1 : 0;
+            }
+        }
+        return covered * 2 > inside.width() * inside.height();
+    }
+
     // The texts seen on `content` that `root` and what it holds paint: each once, where it
     // lies in the window.
     static std::vector<PageText> textsOn(QWidget& content, QWidget& root) {
         std::vector<PageText> texts;
         QList<QWidget*> widgets = root.findChildren<QWidget*>();
         widgets.insert(widgets.begin(), &root);
-        std::set<std::pair<std::string, std::pair<int, int>>> seen;
+        std::vector<std::pair<QString, QRect>> seen;  // beside `texts`, one for one
         for (QWidget* widget : widgets) {
             // A control that cannot be used says so by being faint: its text need not be read.
             if (!widget->isVisible() || !widget->isEnabled() ||
@@ -166,15 +229,30 @@ class PageContrast : public pages::ProductWindowPages {
                     local.height() * 2 < QFontMetricsF(text.font).ascent() * text.scale) {
                     continue;
                 }
+                // A separator (a middle dot, a comma between words) is not read on its own.
+                if (std::none_of(text.text.begin(), text.text.end(),
+                                 [](QChar c) { return c.isLetterOrNumber(); })) {
+                    continue;
+                }
                 const QRect rect(widget->mapTo(&content, local.topLeft()), local.size());
                 // Under another page or card (a manager over its review), it is not seen.
                 QWidget* top = content.childAt(rect.center());
-                if (top != nullptr && top != widget && !widget->isAncestorOf(top)) {
+                if (top != nullptr && top != widget && !widget->isAncestorOf(top) &&
+                    paintsOver(*top, QRect(top->mapFrom(&content, rect.topLeft()), rect.size()))) {
                     continue;
                 }
-                if (!seen.insert({text.text.toStdString(), {rect.x(), rect.y()}}).second) {
+                // Drawn twice over itself (on a shadow of itself a point lower), the last pen
+                // is what shows.
+                const auto again = std::find_if(seen.begin(), seen.end(), [&](const auto& one) {
+                    const QRect both = one.second & rect;
+                    return one.first == text.text &&
+                           both.width() * both.height() * 2 > rect.width() * rect.height();
+                });
+                if (again != seen.end()) {
+                    texts[static_cast<std::size_t>(again - seen.begin())].pen = text.color;
                     continue;
                 }
+                seen.emplace_back(text.text, rect);
                 const QFontInfo font(text.font);
                 const double size = font.pixelSize() * text.scale;
                 const bool bold = font.weight() >= QFont::DemiBold;
@@ -182,12 +260,57 @@ class PageContrast : public pages::ProductWindowPages {
                 label << "\"" << text.text.toStdString() << "\" (" << size << (bold ? " bold" : "")
                       << ", " << widget->metaObject()->className() << ", at " << rect.x() << ", "
                       << rect.y() << ")";
-                texts.push_back({label.str(), rect, requiredContrast(size, bold)});
+                texts.push_back({label.str(), rect, requiredContrast(size, bold), text.color});
             }
         }
         return texts;
     }
 };
+
+// Whether a label under `root` shows a text with `part` in it.
+bool showsLabel(QWidget& root, const QString& part) {
+    for (const QLabel* label : root.findChildren<QLabel*>()) {
+        if (label->isVisible() && label->text().contains(part)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The scanning screen of every feature, its scan held with a deep path shown, measured
+// with its picture's bob and glow at every place over their cycle of π seconds.
+TEST_F(PageContrast, EveryScanningScreen) {
+    const struct {
+        pages::HeldFeature feature;
+        AppSidebarItem item;
+        const char* name;
+    } features[] = {
+        {pages::HeldFeature::junk, AppSidebarItem::systemJunk, "junk scanning"},
+        {pages::HeldFeature::performance, AppSidebarItem::performance, "performance scanning"},
+        {pages::HeldFeature::applications, AppSidebarItem::applications, "applications scanning"},
+        {pages::HeldFeature::clutter, AppSidebarItem::clutter, "clutter scanning"},
+        {pages::HeldFeature::smartCare, AppSidebarItem::smartCare, "smart care scanning"},
+    };
+    for (const auto& [feature, item, name] : features) {
+        SCOPED_TRACE(name);
+        auto hold = std::make_shared<pages::ScanHold>();
+        const std::string path = pages::longScanPath(home.path());
+        rebuildWindow(pages::servicesHolding(feature, hold, path));
+        show(item, AppState::dashboard);
+        window->heroController().handleTap();
+        auto& session = *window->shellView().modules().scanner;
+        ASSERT_TRUE(pages::settleUntil([&] {
+            return hold->reached() &&
+                   (feature == pages::HeldFeature::smartCare
+                        ? session.state() == shell::SmartCarePhase::scanning
+                        : showsLabel(*window->centralWidget(), QStringLiteral("index")));
+        }));
+        pages::settle();
+        checkTexts(name, nullptr, std::numbers::pi, 6);
+        hold->release();
+        window.reset();
+    }
+}
 
 TEST_F(PageContrast, JunkReviewAndManager) {
     junkReviewAndManager([this](const std::string& page) { checkTexts(page); });
@@ -207,6 +330,7 @@ TEST_F(PageContrast, ApplicationsReviewAndManager) {
 // disabled control, and are not measured.
 TEST_F(PageContrast, TheUninstallerAndItsResult) {
     ScopedExecutionMode dryRun(ExecutionMode::dryRun);
+    window->resize(1600, 1000);
     testing::writeAppBundle(home.path(), "Applications/Editor.app",
                             testing::infoWithIdentifier("com.example.editor", "Editor"));
     auto& module = *window->shellView().modules().applications;
@@ -261,6 +385,11 @@ TEST_F(PageContrast, HomePagesRadarAndPreferences) {
 
 // Smart Care's review, each module's detail opened from it, and the result after its clean.
 TEST_F(PageContrast, SmartCareReviewDetailsAndResult) {
+    // A copy among the downloads, for the clutter module to find.
+    testing::FixtureTree user(home.path());
+    user.file("Downloads/holiday photos.jpg").size(120'000);
+    user.file("Downloads/holiday photos (1).jpg").size(120'000);
+    window->resize(1600, 1000);
     show(AppSidebarItem::smartCare, AppState::dashboard);
     auto& session = *window->shellView().modules().scanner;
     window->heroController().handleTap();
@@ -321,6 +450,242 @@ TEST_F(PageContrast, TheDryRunBadge) {
     auto* badge = window->centralWidget()->findChild<QLabel*>(QStringLiteral("dryRunBadge"));
     ASSERT_NE(badge, nullptr);
     checkTexts("dry-run badge", badge);
+}
+
+}  // namespace
+}  // namespace brivane::app
+
+#include "clutter/ui/clutter_cleanup_card.h"
+#include "clutter/ui/clutter_manager_view.h"
+#include "helper/stores/disabled_login_item_store.h"
+#include "performance/ui/performance_disabled_launch_items_sheet.h"
+#include "support/fixture_tree.h"
+
+namespace brivane::app {
+namespace {
+
+// Clicks the text under `root` that reads `text` where it is painted; false when none does.
+bool clickText(QWidget& root, const QString& text) {
+    QList<QWidget*> widgets = root.findChildren<QWidget*>();
+    for (QWidget* widget : widgets) {
+        if (!widget->isVisible()) {
+            continue;
+        }
+        for (const brivane::testing::TextRun& run : brivane::testing::textRuns(*widget)) {
+            if (run.text == text) {
+                QTest::mouseClick(widget, Qt::LeftButton, {}, run.box.center().toPoint());
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The sheet of disabled items over the performance screens, without items and with one.
+TEST_F(PageContrast, TheDisabledItemsSheetEmptyAndWithItems) {
+    window->resize(1600, 1000);
+    pages::settle();
+    scanToReview(AppSidebarItem::performance, *window->shellView().modules().performance);
+    const auto performance = std::dynamic_pointer_cast<performance::ui::PerformanceFeatureModule>(
+        window->shellView().modules().performance);
+    ASSERT_NE(performance, nullptr);
+    auto& model = *performance->model();
+    const auto sheet = [&] {
+        return window->findChild<performance::ui::PerformanceDisabledLaunchItemsSheet*>();
+    };
+    model.openDisabledItemsSheet();
+    pages::settle();
+    ASSERT_NE(sheet(), nullptr);
+    checkTexts("disabled items sheet, empty", sheet());
+    model.closeDisabledItemsSheet();
+    pages::settle();
+
+    const std::string app =
+        testing::writeAppBundle(home.path(), "Applications/Old Helper.app",
+                                testing::infoWithIdentifier("com.example.oldhelper", "Old Helper"));
+    DisabledLoginItemManifest manifest;
+    manifest.id = platform::Uuid::random();
+    manifest.name = "Old Helper";
+    manifest.originalPath = app;
+    manifest.appBundleID = "com.example.oldhelper";
+    DisabledLoginItemStore().writeManifest(manifest);
+    model.reloadDisabledLoginItems();
+    model.openDisabledItemsSheet();
+    pages::settle();
+    ASSERT_NE(sheet(), nullptr);
+    checkTexts("disabled items sheet, one item", sheet());
+}
+
+// Every manager category of every feature, each row kind they list, at the larger size.
+TEST_F(PageContrast, EveryManagerCategory) {
+    // Leftovers of an application no longer installed, two of them.
+    testing::FixtureTree user(home.path());
+    user.file("Library/Application Support/com.example.gone/state.db").size(20'000);
+    user.file("Library/Caches/com.example.gone/blob").size(30'000);
+    window->resize(1600, 1000);
+    pages::settle();
+    auto& module = *window->shellView().modules().applications;
+    scanToReview(AppSidebarItem::applications, module);
+    auto* applications = dynamic_cast<apps_ui::ApplicationsFeatureModule*>(&module);
+    ASSERT_NE(applications, nullptr);
+    for (const ApplicationsManagerCategory category : kAllManagerCategories) {
+        applications->viewModel().closeManager();
+        pages::settle();
+        applications->viewModel().openManager(category);
+        pages::settle();
+        checkTexts("applications " + title(category));
+        if (category == ApplicationsManagerCategory::leftovers) {
+            ASSERT_TRUE(clickText(*window->centralWidget(), QStringLiteral("Leftover Files")));
+            pages::settle();
+            checkTexts("applications leftover files");
+        }
+    }
+    applications->viewModel().closeManager();
+    scanToReview(AppSidebarItem::clutter, *window->shellView().modules().clutter);
+    const auto clutter = clutter_ui::clutterViewModelOf(*window->shellView().modules().clutter);
+    for (const ClutterManagerCategory category : kAllClutterManagerCategories) {
+        clutter->closeManager();
+        pages::settle();
+        clutter->openManager(category);
+        pages::settle();
+        checkTexts("clutter " + title(category));
+    }
+    clutter->closeManager();
+    scanToReview(AppSidebarItem::performance, *window->shellView().modules().performance);
+    const auto performance = std::dynamic_pointer_cast<performance::ui::PerformanceFeatureModule>(
+        window->shellView().modules().performance);
+    for (const auto category :
+         {PerformanceDetailCategory::maintenance, PerformanceDetailCategory::loginItems,
+          PerformanceDetailCategory::backgroundItems}) {
+        performance->model()->closeDetail();
+        pages::settle();
+        performance->model()->openDetail(category);
+        pages::settle();
+        checkTexts("performance detail " + std::to_string(static_cast<int>(category)));
+    }
+}
+
+// The clutter removal's countdown, then what a rehearsed removal and a real one say.
+TEST_F(PageContrast, TheClutterCountdownAndItsResults) {
+    testing::FixtureTree user(home.path());
+    for (const char* name :
+         {"holiday photos.jpg", "holiday photos (1).jpg", "holiday photos (2).jpg"}) {
+        user.file(std::string("Downloads/") + name).size(120'000);
+    }
+    // The countdown stands on its first second until it has been read.
+    const auto gate = std::make_shared<pages::CountdownGate>();
+    rebuildWindow(pages::servicesWithCountdownGate(gate));
+    window->resize(1600, 1000);
+    pages::settle();
+    for (const ExecutionMode mode : {ExecutionMode::dryRun, ExecutionMode::live}) {
+        ScopedExecutionMode scoped(mode);
+        const std::string name = mode == ExecutionMode::dryRun ? "dry run" : "removal";
+        scanToReview(AppSidebarItem::clutter, *window->shellView().modules().clutter);
+        const auto clutter = clutter_ui::clutterViewModelOf(*window->shellView().modules().clutter);
+        clutter->openManager(ClutterManagerCategory::duplicates);
+        pages::settle();
+        auto* manager = window->centralWidget()->findChild<clutter_ui::ClutterManagerView*>();
+        ASSERT_NE(manager, nullptr);
+        ASSERT_TRUE(manager->primaryButton()->isEnabled());
+        gate->holding = true;
+        manager->primaryButton()->click();
+        QApplication::processEvents();
+        auto* card = window->centralWidget()->findChild<clutter_ui::ClutterCleanupCard*>();
+        ASSERT_NE(card, nullptr);
+        ASSERT_TRUE(pages::settleUntil([&] {
+            return clutter->cleanupPresentation() &&
+                   clutter->cleanupPresentation()->phase.kind ==
+                       ClutterCleanupPresentation::Phase::Kind::preparing;
+        }));
+        pages::settle();
+        checkTexts("clutter countdown, " + name, card);
+        gate->release();
+        ASSERT_TRUE(pages::settleUntil([&] { return card->doneButton()->isVisible(); }));
+        pages::settle();
+        checkTexts("clutter result, " + name, card);
+        card->doneButton()->click();
+        pages::settle();
+        clutter->closeManager();
+        pages::settle();
+    }
+}
+
+}  // namespace
+}  // namespace brivane::app
+
+namespace brivane::app {
+namespace {
+
+// A control that cannot be used says so as the applications screens' controls do: drawn
+// at half strength or less, with no pointing hand. Its text need not read 4.5:1 then, and
+// the contrast walks pass it by; this holds it to that look on every feature's screens.
+void expectDisabledControlsLookIt(QWidget& content, const std::string& page) {
+    SCOPED_TRACE(page);
+    int seen = 0;
+    for (QAbstractButton* button : content.findChildren<QAbstractButton*>()) {
+        if (!button->isVisible() || button->isEnabled() || button->window() != content.window()) {
+            continue;
+        }
+        const std::vector<brivane::testing::TextRun> off = brivane::testing::textRuns(*button);
+        if (off.empty()) {
+            continue;
+        }
+        ++seen;
+        const std::string name =
+            testing::describeWidget(button) + " \"" + off.front().text.toStdString() + "\"";
+        EXPECT_NE(button->cursor().shape(), Qt::PointingHandCursor) << name;
+        button->setEnabled(true);
+        const std::vector<brivane::testing::TextRun> on = brivane::testing::textRuns(*button);
+        button->setEnabled(false);
+        ASSERT_EQ(on.size(), off.size()) << name;
+        for (std::size_t i = 0; i < on.size(); ++i) {
+            EXPECT_LE(off[i].color.alphaF(), on[i].color.alphaF() * 0.55)
+                << name << ": drawn at " << off[i].color.alphaF() << " against "
+                << on[i].color.alphaF() << " when it can be used";
+        }
+    }
+    std::cout << "[disabled] " << page << ": " << seen << " disabled controls\n";
+}
+
+TEST_F(PageContrast, DisabledControlsAreHalfStrengthWithoutAPointingHand) {
+    window->resize(1600, 1000);
+    pages::settle();
+    scanToReview(AppSidebarItem::systemJunk, *window->shellView().modules().junk);
+    expectDisabledControlsLookIt(*window->centralWidget(), "junk review");
+    // A junk card with nothing to check shows no faint Check that reads as live: its title
+    // says there is nothing, and the button gives up its place.
+    int empty = 0;
+    for (QAbstractButton* button : window->centralWidget()->findChildren<QAbstractButton*>()) {
+        if (QString(button->metaObject()->className()).endsWith(QStringLiteral("JunkButton")) &&
+            button->text() == QStringLiteral("Check") && !button->isEnabled()) {
+            ++empty;
+            EXPECT_FALSE(button->isVisible()) << testing::describeWidget(button);
+        }
+    }
+    EXPECT_GT(empty, 0);  // the fixture leaves some card with nothing found
+    auto& module = *window->shellView().modules().applications;
+    scanToReview(AppSidebarItem::applications, module);
+    expectDisabledControlsLookIt(*window->centralWidget(), "applications review");
+    auto* applications = dynamic_cast<apps_ui::ApplicationsFeatureModule*>(&module);
+    ASSERT_NE(applications, nullptr);
+    applications->viewModel().openManager(ApplicationsManagerCategory::leftovers);
+    pages::settle();
+    expectDisabledControlsLookIt(*window->centralWidget(), "applications leftovers");
+    applications->viewModel().closeManager();
+    scanToReview(AppSidebarItem::clutter, *window->shellView().modules().clutter);
+    expectDisabledControlsLookIt(*window->centralWidget(), "clutter review");
+    const auto clutter = clutter_ui::clutterViewModelOf(*window->shellView().modules().clutter);
+    clutter->openManager(ClutterManagerCategory::largeOldFiles);
+    pages::settle();
+    expectDisabledControlsLookIt(*window->centralWidget(), "clutter large and old files");
+    clutter->closeManager();
+    scanToReview(AppSidebarItem::performance, *window->shellView().modules().performance);
+    expectDisabledControlsLookIt(*window->centralWidget(), "performance review");
+    const auto performance = std::dynamic_pointer_cast<performance::ui::PerformanceFeatureModule>(
+        window->shellView().modules().performance);
+    performance->model()->openDetail(PerformanceDetailCategory::loginItems);
+    pages::settle();
+    expectDisabledControlsLookIt(*window->centralWidget(), "performance login items");
 }
 
 }  // namespace

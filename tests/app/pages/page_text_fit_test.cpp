@@ -75,6 +75,14 @@ QString toolTipAt(QWidget& widget, QPoint at) {
     return text;
 }
 
+using brivane::testing::isScrollViewport;
+using brivane::testing::TextRun;
+
+// Whether `text` is shown cut short: an ellipsis that is not one of its own words.
+bool isElided(QWidget& widget, const TextRun& text) {
+    return text.text.endsWith(QChar(0x2026)) && widget.property("text").toString() != text.text;
+}
+
 // Whether a text shown elided has its whole self where the pointer rests on it: the part
 // before the ellipsis is in the tooltip.
 bool elidedTextReadsWhole(QWidget& widget, const brivane::testing::TextRun& text) {
@@ -86,6 +94,44 @@ bool elidedTextReadsWhole(QWidget& widget, const brivane::testing::TextRun& text
     const QString kept = text.text.left(cut).trimmed();
     const QString tip = toolTipAt(widget, text.box.center().toPoint());
     return !tip.isEmpty() && tip.contains(kept);
+}
+
+// Whether the line below a text `widget` shows elided at `box` is free: within the widget
+// (or, past its bottom edge, within its parent clear of the parent's padding), no other
+// text or control lies there. A text would rather wrap onto such a line than be cut.
+bool freeLineBelow(QWidget& widget, const QRectF& box, const std::vector<TextRun>& runs) {
+    const QRectF below(box.left(), box.bottom() + 2, box.width(), box.height());
+    const auto clearOf = [&](QWidget& owner, const QRectF& area,
+                             const std::vector<TextRun>& texts, const QWidget* skip) {
+        for (const TextRun& text : texts) {
+            if (text.box.intersects(area))
+                return false;
+        }
+        for (QObject* object : owner.children()) {
+            auto* child = qobject_cast<QWidget*>(object);
+            if (child != nullptr && child != skip && child->isVisible() && !child->isWindow() &&
+                !child->geometry().contains(widget.geometry()) &&
+                QRectF(child->geometry()).intersects(area)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const QRectF own = QRectF(widget.rect()).intersected(below);
+    if (!own.isEmpty() && !clearOf(widget, own, runs, nullptr))
+        return false;
+    if (below.bottom() <= widget.height())
+        return true;
+    QWidget* parent = widget.parentWidget();
+    if (parent == nullptr || isScrollViewport(&widget) ||
+        qobject_cast<QAbstractItemView*>(parent) != nullptr)
+        return false;
+    const QRectF outside = below.translated(widget.pos()).intersected(
+        QRectF(widget.geometry().left(), widget.geometry().bottom() + 1, box.width(),
+               below.height()));
+    if (!QRectF(parent->rect()).adjusted(12, 12, -12, -12).contains(outside))
+        return false;
+    return clearOf(*parent, outside, brivane::testing::textRuns(*parent), &widget);
 }
 
 // The texts `widget` paints itself that run past its own box (a list's row, for the rows a
@@ -101,7 +147,8 @@ std::vector<std::string> paintedTextFaults(QWidget& widget, int& painted) {
         list = nullptr;
     }
     const QRectF inside = QRectF(widget.rect()).adjusted(-1, -1, 1, 1);
-    for (const brivane::testing::TextRun& text : brivane::testing::textRuns(widget)) {
+    const std::vector<TextRun> runs = brivane::testing::textRuns(widget);
+    for (const TextRun& text : runs) {
         ++painted;
         const std::string name = testing::describeWidget(&widget) + " painting \"" +
                                  text.text.left(40).toStdString() + "\"";
@@ -124,6 +171,9 @@ std::vector<std::string> paintedTextFaults(QWidget& widget, int& painted) {
         }
         if (!elidedTextReadsWhole(widget, text)) {
             faults.push_back(name + " is elided without its whole text in a tooltip");
+        }
+        if (list == nullptr && isElided(widget, text) && freeLineBelow(widget, text.box, runs)) {
+            faults.push_back(name + " is elided with a free line below it");
         }
     }
     return faults;

@@ -122,6 +122,14 @@ class ProductWindowPages : public ::testing::Test {
         kit::FrameClock::shared().unfreeze();
     }
 
+    // The window made anew over `services` (the product's, some part replaced).
+    void rebuildWindow(MainWindowServices services) {
+        window.reset();
+        window = std::make_unique<MainWindow>(std::move(services));
+        window->show();
+        settle();
+    }
+
     void show(AppSidebarItem item, AppState state) {
         window->router().setSelectedSidebarItem(item);
         if (const auto theme = brivane::theme(item)) {

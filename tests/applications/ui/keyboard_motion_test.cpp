@@ -7,6 +7,7 @@
 
 #include "app/core/app_router.h"
 #include "app/kit/page_stack.h"
+#include "app/kit/painting.h"
 #include "app/shell/animation_transaction.h"
 #include "applications/ui/applications_hero.h"
 #include "applications/ui/applications_review_view.h"
@@ -219,7 +220,9 @@ TEST(ApplicationsMotion, TheScanPathFadesOnlyInsideAnAnimatedChange) {
     const auto alphaOf = [](QLabel* label) {
         return label->palette().color(QPalette::WindowText).alphaF();
     };
-    expectMotion({{0, 0}, {0.2, 0.5 * 0.55}, {0.4, 0.55}},
+    // Up to the scanning path's own strength, the one that reads on its brightest field.
+    constexpr double full = kit::kScanningPathOpacity;
+    expectMotion({{0, 0}, {0.2, 0.5 * full}, {0.4, full}},
                  [&] { return alphaOf(view.pathLabel()); });
     EXPECT_FALSE(view.outgoingPathLabel()->isVisible());
 }

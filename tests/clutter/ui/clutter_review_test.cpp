@@ -277,18 +277,17 @@ TEST_F(ReviewTest, TheSmallCardsWrapTheirTextsRatherThanCutThem) {
               ClutterManagerCategory::similarImages}) {
             SCOPED_TRACE(category.title());
             const ClutterReviewCard* card = review->card(category);
-            std::vector<QStringList> whole = {card->titleLines()};
-            // The large & old subtitle needs four lines beside its two badges at our fonts,
-            // more than its card holds under a three-line title: it alone may still be cut.
-            if (category != ClutterManagerCategory::largeOldFiles)
-                whole.push_back(card->subtitleLines());
+            // The large & old subtitle needs four lines beside its two badges at our fonts:
+            // it takes them in the room above Check rather than end on a cut line.
+            const std::vector<QStringList> whole = {card->titleLines(), card->subtitleLines()};
             for (const QStringList& lines : whole) {
                 ASSERT_FALSE(lines.isEmpty());
                 EXPECT_FALSE(lines.last().endsWith(QChar(0x2026))) << lines.join('|').toStdString();
             }
             // Nothing runs into the Check button.
             auto* subtitle = card->findChild<QWidget*>(QStringLiteral("cardSubtitle"));
-            EXPECT_LE(subtitle->geometry().bottom(), card->checkButton()->y());
+            EXPECT_FALSE(subtitle->geometry().intersects(card->checkButton()->geometry()));
+            EXPECT_LE(subtitle->geometry().bottom(), card->height() - 18);
             // A subtitle cut short reads whole where the pointer rests on it.
             const bool cut = card->subtitleLines().last().endsWith(QChar(0x2026));
             EXPECT_EQ(subtitle->toolTip().isEmpty(), !cut);

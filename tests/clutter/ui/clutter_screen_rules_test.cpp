@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -162,7 +163,7 @@ TEST(ClutterPageRules, CategoryGlyphsAndKindSymbols) {
 TEST(ClutterPageRules, TheSmallCardsTakeAThirdLineWhereTheyHaveRoom) {
     // Lines of 20 and 17 points, 10 apart: a title of three lines, a subtitle of three.
     const auto height = [](int titleExtra, int subtitleExtra) {
-        return (2 + titleExtra) * 20.0 + 10 + (2 + subtitleExtra) * 17.0;
+        return (2 + std::min(titleExtra, 1)) * 20.0 + 10 + (2 + std::min(subtitleExtra, 1)) * 17.0;
     };
     struct Case {
         double room;
@@ -172,6 +173,15 @@ TEST(ClutterPageRules, TheSmallCardsTakeAThirdLineWhereTheyHaveRoom) {
          {Case{200, {1, 1}}, Case{121, {1, 1}}, Case{120, {1, 0}}, Case{104, {1, 0}},
           Case{103, {0, 1}}, Case{101, {0, 1}}, Case{100, {0, 0}}, Case{40, {0, 0}}}) {
         EXPECT_EQ(smallCardExtraLines(c.room, height), c.extra) << c.room;
+    }
+    // A subtitle of five lines takes as many of its three more as the card has room for,
+    // rather than being cut with a free line below it.
+    const auto longer = [](int titleExtra, int subtitleExtra) {
+        return 2 * 20.0 + 10 + (2 + std::min(subtitleExtra, 3)) * 17.0 + 0 * titleExtra;
+    };
+    for (const Case& c : {Case{200, {1, 3}}, Case{118, {1, 2}}, Case{101, {1, 1}},
+                          Case{100, {1, 0}}, Case{80, {0, 0}}}) {
+        EXPECT_EQ(smallCardExtraLines(c.room, longer), c.extra) << c.room;
     }
 }
 

@@ -332,20 +332,29 @@ int brightestOn(QWidget& stage, QWidget& widget) {
     return brightest;
 }
 
-TEST_F(JunkScreensTest, ACheckThatCannotActIsDrawnAtHalfStrengthWithoutThePointingHand) {
+// A card with nothing to check shows no Check: a faint one still reads as live and its
+// label cannot be read, while the card's title already says nothing was found. The button
+// keeps its room, so the card does not change shape; with something found it is back,
+// full strength and with the pointing hand.
+TEST_F(JunkScreensTest, ACardWithNothingToCheckShowsNoCheckButKeepsItsRoom) {
     review(brivane::testing::resultWith({junkGroup("Trash", {})}));
     auto* reviewPage = page<JunkCleanupReviewView>();
     ASSERT_NE(reviewPage, nullptr);
     JunkButton* check = reviewPage->trashCard()->checkButton();
-    ASSERT_FALSE(check->isEnabled());
-    EXPECT_EQ(check->cursor().shape(), Qt::ArrowCursor);
-    testing::savePictureOf(*stage_, *reviewPage->trashCard(), "card_trash_check_disabled");
-    const int disabled = brightestOn(*stage_, *check);
-    check->setEnabled(true);
+    EXPECT_FALSE(check->isEnabled());
+    EXPECT_FALSE(check->isVisible());
+    EXPECT_TRUE(check->sizePolicy().retainSizeWhenHidden());
+    testing::savePictureOf(*stage_, *reviewPage->trashCard(), "card_trash_nothing_to_check");
+    const int empty = brightestOn(*stage_, *check);
+
+    review(typicalFindings());
+    reviewPage = page<JunkCleanupReviewView>();
+    check = reviewPage->trashCard()->checkButton();
+    EXPECT_TRUE(check->isVisible());
+    EXPECT_TRUE(check->isEnabled());
     EXPECT_EQ(check->cursor().shape(), Qt::PointingHandCursor);
-    const int enabled = brightestOn(*stage_, *check);
-    // Its label: near white while it can act, about half as bright when it cannot.
-    EXPECT_LT(disabled, enabled * 3 / 4) << disabled << " vs " << enabled;
+    // Its label, near white, where the empty card showed only the card.
+    EXPECT_GT(brightestOn(*stage_, *check), empty + 60);
 }
 
 TEST_F(JunkScreensTest, CleanComesAndGoesWithTheSelectionBySpring) {

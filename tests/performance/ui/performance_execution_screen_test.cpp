@@ -197,6 +197,58 @@ TEST_F(ExecutionScreen, SeveralTasksShowEveryRowStateThenTheStatusAndTheRecap) {
     EXPECT_FALSE(view->isShowingTaskRecap());
 }
 
+// A failed task's long reason, as a run reports it, reads to its end in the recap of the
+// run's result: every line of it, none cut.
+TEST_F(ExecutionScreen, AFailedTasksLongReasonReadsWholeInTheRecap) {
+    static const std::string reason =
+        "service=com.example.maintenance.agent.with.a.long.label plist=/home/user/Library/"
+        "LaunchAgents/com.example.maintenance.agent.with.a.long.label.plist: launchctl "
+        "bootout returned 5 (Input/output error) and the agent could not be stopped; the "
+        "periodic scripts were left as they were and nothing else was changed";
+    services.runBatch = [](const std::vector<PerformanceTask>& batch, bool,
+                           const PerformanceRAMReleaseProgressCallback&,
+                           const PerformanceTaskExecutionEventCallback& onEvent,
+                           const std::shared_ptr<PerformanceBatchCancellationToken>&) {
+        PerformanceExecutionReport report;
+        report.mode = PerformanceExecutionMode::live;
+        onEvent(Event::started(batch[0].id()));
+        auto result = makeResult(batch[0], Outcome::failed, reason);
+        onEvent(Event::finished(batch[0].id(), result));
+        report.results.push_back(result);
+        onEvent(Event::started(batch[1].id()));
+        return report;
+    };
+    create();
+    ASSERT_TRUE(viewModel->startExecution(
+        Category::maintenance,
+        {makeTask({.kind = Kind::maintenance, .title = "Run maintenance scripts"}),
+         makeTask({.kind = Kind::flushDNS, .title = "Flush DNS cache"})},
+        true));
+    scheduler->drain();
+    auto* view = screen();
+    picture(view);
+    const auto readsWhole = [](const QStringList& lines) {
+        return !lines.isEmpty() && !lines.last().endsWith(QChar(0x2026)) &&
+               lines.join(' ').contains(QStringLiteral("nothing else was changed"));
+    };
+    ASSERT_TRUE(view->taskList()->isVisible());
+    save(settled(), "execution-long-reason-running");
+
+    scheduler->advance(2);
+    view->refresh();
+    settled();
+    auto* recap = button(view, "recapButton");
+    ASSERT_TRUE(recap->isVisible());
+    recap->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(view->isShowingTaskRecap());
+    auto* entries = view->recapContent()->list();
+    const QStringList lines = entries->delegate()->reasonLines(0, entries->viewport()->width());
+    EXPECT_TRUE(readsWhole(lines)) << lines.join('|').toStdString();
+    save(view->recap()->grab().toImage(), "execution-long-reason-recap");
+    view->recap()->close();
+}
+
 TEST_F(ExecutionScreen, TabReachesEveryButtonOfTheRunAndEscapeClosesTheRecap) {
     services.runBatch = [](const std::vector<PerformanceTask>& batch, bool,
                            const PerformanceRAMReleaseProgressCallback&,

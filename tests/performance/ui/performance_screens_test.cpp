@@ -324,7 +324,7 @@ TEST_F(PerformanceScreens, TheStripShowsForAFailedHelperOnly) {
     auto* strip = view->review()->strip();
     EXPECT_TRUE(strip->isVisible());
     const auto* message = strip->findChild<QLabel*>(QStringLiteral("helperStripMessage"));
-    EXPECT_TRUE(message->text().endsWith(QChar(0x2026)));
+    EXPECT_FALSE(message->text().contains(QChar(0x2026)));
     save(image, "review-strip-failed");
 
     // A healthy helper: the strip leaves by the top edge, fading, while its room closes.
@@ -383,9 +383,10 @@ TEST_F(PerformanceScreens, EveryTextOfTheReviewAndManagerFitsAndTheStripsWholeMe
         auto* strip = view->review()->strip();
         ASSERT_TRUE(strip->isVisible());
         EXPECT_EQ(strip->title(), "Helper bundle issue");
-        // One line, cut at its end; the whole of it is the strip's tooltip.
+        // Whole, on the lines it needs; the strip's tooltip says it again.
         const auto* message = strip->findChild<QLabel*>(QStringLiteral("helperStripMessage"));
-        EXPECT_TRUE(message->text().endsWith(QChar(0x2026)));
+        EXPECT_EQ(message->text(), QString::fromStdString(whole));
+        EXPECT_GT(message->height(), QFontMetrics(message->font()).height() + 4);
         EXPECT_TRUE(strip->toolTip().contains(QString::fromStdString(whole)));
         EXPECT_TRUE(strip->toolTip().contains(QStringLiteral("Helper bundle issue")));
         for (const std::string& fault : brivane::testing::textFitFaults(view->review()))
@@ -414,6 +415,42 @@ TEST_F(PerformanceScreens, EveryTextOfTheReviewAndManagerFitsAndTheStripsWholeMe
                                                : "detail-strip-invalid-bundle-1600");
         viewModel->closeDetail();
         settled();
+    }
+}
+
+// What a run says in the manager's footer beside its button, a long reason with it, reads
+// whole on the lines it needs there, at both window sizes, the bar growing to hold it.
+TEST_F(PerformanceScreens, ARunsLongReasonReadsWholeInTheManagersFooter) {
+    const std::string reason =
+        "service=com.acme.agent.with.a.rather.long.label plist=/home/user/Library/LaunchAgents/"
+        "com.acme.agent.with.a.rather.long.label.plist: launchctl could not boot it out";
+    outcomes["com.acme.agent"] = {PerformanceExecutionOutcome::failed, reason};
+    create();
+    const auto report = fullReport();
+    viewModel->presentReview(report, PerformanceDetailCategory::backgroundItems, {});
+    ASSERT_TRUE(viewModel->startExecution(PerformanceDetailCategory::backgroundItems,
+                                          {report.backgroundItems.front()}, true));
+    scheduler->advance(2);
+    viewModel->exitExecution();
+    viewModel->openDetail(PerformanceDetailCategory::backgroundItems);
+    for (const QSize size : {QSize(1248, 780), QSize(1408, 880)}) {
+        SCOPED_TRACE(size.width());
+        auto* view = root();
+        const auto image = picture(view, size);
+        ASSERT_NE(view->detail(), nullptr);
+        const auto* status = view->detail()->findChild<QWidget*>(QStringLiteral("detailBottomBar"));
+        ASSERT_NE(status, nullptr);
+        bool whole = false;
+        for (const QLabel* label : status->findChildren<QLabel*>()) {
+            if (label->isVisible() && label->text().contains(QStringLiteral("boot it out")))
+                whole = label->height() >= label->heightForWidth(label->width());
+        }
+        EXPECT_TRUE(whole) << "the footer does not show the reason's end";
+        for (const std::string& fault : brivane::testing::textFitFaults(view->detail()))
+            ADD_FAILURE() << fault;
+        save(image, size.width() == 1248 ? "detail-footer-long-reason-1440"
+                                         : "detail-footer-long-reason-1600");
+        delete view;
     }
 }
 

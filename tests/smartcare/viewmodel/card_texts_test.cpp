@@ -165,8 +165,8 @@ TEST(SmartCareCardTexts, ResultAndStatusLinesFollowTheFirstRuleThatApplies) {
 TEST(SmartCareCardTexts, OpacityPerPhase) {
     const std::vector<std::pair<P, double>> rows = {
         {P::active, 1.0},     {P::cleaning, 1.0}, {P::review, 1.0},  {P::done, 1.0},
-        {P::completed, 0.92}, {P::failed, 0.82},  {P::skipped, 1.0}, {P::pending, 0.62},
-        {P::stopped, 0.62},   {P::dimmed, 0.62},
+        {P::completed, 0.92}, {P::failed, 0.82},  {P::skipped, 1.0}, {P::pending, 0.8},
+        {P::stopped, 0.8},    {P::dimmed, 0.8},
     };
     for (const auto& [phase, opacity] : rows) {
         EXPECT_DOUBLE_EQ(cardOpacity(phase), opacity) << describe(phase);
