@@ -25,6 +25,7 @@ constexpr std::array<std::pair<RemovalOutcome, std::string_view>, 7> kRemovalOut
 
 constexpr std::string_view kDeviceKey = "expectedDevice";
 constexpr std::string_view kInodeKey = "expectedInode";
+constexpr std::string_view kChangedKey = "changedSinceExamined";
 
 // A number that may use all 64 bits, so it travels as decimal text.
 std::uint64_t decimal(const platform::JsonObjectReader& members, std::string_view key) {
@@ -81,6 +82,8 @@ AppsWireBytes AppsFileRemovalResponse::encode() const {
     if (trashedURL)
         object["trashedURL"] = *trashedURL;
     object["elapsedMillis"] = elapsedMillis;
+    if (changedSinceExamined)
+        object[std::string(kChangedKey)] = true;
     return apps_wire::encode(object);
 }
 
@@ -96,6 +99,7 @@ AppsFileRemovalResponse AppsFileRemovalResponse::decode(const AppsWireBytes& byt
     response.resolvedPath = members.optionalString("resolvedPath");
     response.trashedURL = members.optionalString("trashedURL");
     response.elapsedMillis = members.int64("elapsedMillis");
+    response.changedSinceExamined = members.optionalBoolean(kChangedKey).value_or(false);
     return response;
 }
 
