@@ -3,7 +3,9 @@
 // right to mount; a test without it skips.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -50,12 +52,21 @@ class ScopedMount {
         return make("overlay", at, "overlay", 0, options.c_str(), why);
     }
 
-    ~ScopedMount() { ::umount2(at_.c_str(), MNT_DETACH); }
+    // Taken away wherever it is by now: a move that wrongly carried it along leaves no
+    // mount behind.
+    ~ScopedMount() {
+        const std::string held = "/proc/self/fd/" + std::to_string(root_);
+        if (root_ < 0 || ::umount2(held.c_str(), MNT_DETACH) != 0)
+            ::umount2(at_.c_str(), MNT_DETACH);
+        if (root_ >= 0)
+            ::close(root_);
+    }
     ScopedMount(const ScopedMount&) = delete;
     ScopedMount& operator=(const ScopedMount&) = delete;
 
   private:
-    explicit ScopedMount(std::string at) : at_(std::move(at)) {}
+    explicit ScopedMount(std::string at)
+        : at_(std::move(at)), root_(::open(at_.c_str(), O_PATH | O_CLOEXEC)) {}
 
     static std::unique_ptr<ScopedMount> make(const std::string& source, const std::string& at,
                                              const char* type, unsigned long flags,
@@ -68,6 +79,7 @@ class ScopedMount {
     }
 
     std::string at_;
+    int root_;  // the mount's root, held
 };
 
 }  // namespace brivane::testing

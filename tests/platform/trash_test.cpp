@@ -552,8 +552,9 @@ TEST_F(TrashTest, AFileThatTookTheExaminedOnesPlaceNeverStaysInTheTrash) {
             home_.dir().write(fs::relative(box, h()).string() + "/" + c.item, "examined");
         const std::string swap =
             home_.dir().write(fs::relative(box, h()).string() + "/swap", "the other file");
-        if (c.needsRoot)
+        if (c.needsRoot) {
             ASSERT_EQ(::chown(swap.c_str(), kOwner, kOwner), 0);
+        }
         c.prepare();
         const ExpectedEntry examined = entryOf(item);
         const ExpectedEntry other = entryOf(swap);
@@ -900,8 +901,9 @@ TEST_F(TrashTest, AVolumesTrashIsReadOnlyWhereAMoveWouldWriteIt) {
 
         const std::vector<TrashLocation> read = trashFolders();
         EXPECT_EQ(read.size(), c.read ? 1u : 0u);
-        if (c.read && read.size() == 1)
+        if (c.read && read.size() == 1) {
             EXPECT_EQ(read.front().files, files);
+        }
         // A stale record goes only from a Trash that is read.
         EXPECT_EQ(fs::exists(info + "/gone.txt.trashinfo"), !c.read);
         dropOrphanedTrashInfo(TrashLocation{volume / ".Trash/" + user,

@@ -472,7 +472,8 @@ TEST_F(UninstallExecutorTest, ALeftoverHoldingMountsIsLeftInPlaceAndNamesThem) {
                                  "/a/b/disk, " + support + "/a/b/shared; it was left in place."));
         EXPECT_EQ(asked, 0);
         EXPECT_EQ(report.bytesReclaimed, 0);
-        EXPECT_EQ(fs::file_size(support + "/state"), 2000u);
+        std::error_code stays;
+        EXPECT_EQ(fs::file_size(support + "/state", stays), 2000u) << stays.message();
         EXPECT_EQ(testing::readFile(support + "/a/b/disk/data.bin"), "tmpfs");
         EXPECT_EQ(testing::readFile(support + "/a/b/shared/precious.txt"), "keep");
         EXPECT_FALSE(fs::exists(platform::homeTrash().files + "/Fixture"));

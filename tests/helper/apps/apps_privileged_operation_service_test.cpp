@@ -196,9 +196,10 @@ TEST_F(AppsPrivilegedOperationServiceTest, TheEntryMustStillBeTheFileTheClientEx
     const std::string swap = root_.dir().write("Library/Caches/com.example/swap", "swapped in");
     const platform::ScopedTrashMoveHook hook([&](platform::TrashMoveStage stage,
                                                  const std::string&) {
-        if (stage == platform::TrashMoveStage::beforeRename)
+        if (stage == platform::TrashMoveStage::beforeRename) {
             ASSERT_EQ(::renameat2(AT_FDCWD, again.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE),
                       0);
+        }
     });
     const auto exchanged = trash(again);
     EXPECT_EQ(exchanged.outcome, Removal::failedIOError);

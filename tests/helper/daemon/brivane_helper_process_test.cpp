@@ -1399,8 +1399,9 @@ TEST_F(HelperNamedEntryTest, AnEntryThatIsPutBackNeverStaysInRootsTrashHoweverIt
                     inTrash.push_back(entry.path());
             }
             ASSERT_EQ(inTrash.size(), ok ? 1u : 0u) << "round " << round;
-            if (ok)
+            if (ok) {
                 ASSERT_EQ(identityOf(inTrash.front()), examined) << "round " << round;
+            }
             // The entry swapped in has one name, in A's folders; the examined file too,
             // unless it went to the Trash.
             const std::vector<std::string> otherNames = namesOf(other);
