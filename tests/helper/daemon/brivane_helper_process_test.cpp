@@ -1265,10 +1265,11 @@ class GatedUserRacer {
 // The administrator trashes A's file "box/f" (the one its client examined and holds)
 // while A, as fast as it can, exchanges it with an entry from another folder of A's and
 // then either removes "box" once the move has emptied it, or takes the name "f" again
-// (with every numbered name after it taken already). Whatever went into root's Trash in
-// place of the examined file goes back, through the folder it came from or the nearest
-// one above that is left, and the answer says the entry changed; in no round does
-// anything but the examined file stay in the Trash, and nothing A or B had is lost.
+// (with the first numbered names after it taken already). Whatever went into root's
+// Trash in place of the examined file goes back, through the folder it came from or the
+// nearest one above that is left, under its own name or one A could not have guessed,
+// and the answer says the entry changed; in no round does anything but the examined file
+// stay in the Trash, and nothing A or B had is lost.
 TEST_F(HelperNamedEntryTest, AnEntryThatIsPutBackNeverStaysInRootsTrashHoweverItsOwnerRaces) {
     auto helper = start(platform::ipc_test::selfRequirement().text());
     ASSERT_TRUE(waitUntilServing(*helper)) << testing::readFile(log_);
@@ -1355,7 +1356,7 @@ TEST_F(HelperNamedEntryTest, AnEntryThatIsPutBackNeverStaysInRootsTrashHoweverIt
             asA(folder);
         }
         if (race_.keepBox) {
-            for (int n = 2; n <= 10'000; ++n) {
+            for (int n = 2; n <= 20; ++n) {
                 const std::string taken = box + "/f " + std::to_string(n);
                 ::close(::open(taken.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
             }
@@ -1410,6 +1411,8 @@ TEST_F(HelperNamedEntryTest, AnEntryThatIsPutBackNeverStaysInRootsTrashHoweverIt
             ASSERT_EQ(namesOf(examined).size(), ok ? 0u : 1u) << "round " << round;
             // Put back under a name of its own choosing: and the answer says it changed.
             const std::string otherName = fs::path(otherNames.front()).filename().string();
+            ASSERT_TRUE(otherName == "f" || otherName == "g" || isFreshName(otherName))
+                << "round " << round << ": " << otherNames.front();
             if (isFreshName(otherName)) {
                 EXPECT_TRUE(reply.changedSinceExamined) << "round " << round;
                 ++(fs::path(otherNames.front()).parent_path() == fs::path(box) ? putBackFresh
