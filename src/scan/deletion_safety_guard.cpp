@@ -1,7 +1,6 @@
 #include "scan/deletion_safety_guard.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 
 #include "platform/core/file_url.h"
@@ -41,12 +40,12 @@ bool isAtOrBelowAny(std::string_view path, const std::vector<std::string>& entri
                        [&](const std::string& entry) { return isAtOrBelow(path, entry); });
 }
 
-// The folders every check compares with, built on one home, system root and Trash.
+// The folders every check compares with, built on one home and system root. The Trash
+// is not among them: it is asked of the platform each time, as the move and the scans
+// ask it, so no thread judges by a Trash that has moved since.
 struct AreaEntries {
     std::string home;
     std::string root;
-    std::string dataHome;  // the variable the home's Trash may be placed by
-    platform::TrashLocation trash;
     std::vector<std::string> symbolCaches;
     std::vector<std::string> appStoreCaches;
     std::vector<std::string> neverDeletable;
@@ -60,7 +59,6 @@ struct AreaEntries {
 
 void buildAreaEntries(AreaEntries& e) {
     const std::string& h = e.home;
-    e.trash = platform::homeTrash();
     e.symbolCaches = {
         systemEntry("/Library/Caches/com.apple.coresymbolicationd"),
         homeEntry(h, "/Library/Caches/com.apple.coresymbolicationd"),
@@ -80,7 +78,6 @@ void buildAreaEntries(AreaEntries& e) {
                   "Diagnostics"),
     };
     e.roots = {
-        e.trash.folder,
         homeEntry(h, "/Library/Caches"),
         homeEntry(h, "/Library/Containers"),
         homeEntry(h, "/Library/Group Containers"),
@@ -116,22 +113,19 @@ void buildAreaEntries(AreaEntries& e) {
     }
 }
 
-// The home, the system root and the Trash's variable are read on every call; the entries
-// built on them are kept per thread while those stay the same, as they do for a whole
-// scan, whose every finding would otherwise build the same forty folder texts again.
+// The home and the system root are read on every call; the entries built on them are
+// kept per thread while those stay the same, as they do for a whole scan, whose every
+// finding would otherwise build the same forty folder texts again.
 const AreaEntries& areaEntries() {
     thread_local AreaEntries entries;
     thread_local bool built = false;
     std::string h = home();
     std::string root = platform::systemRoot();
-    const char* data = std::getenv("XDG_DATA_HOME");
-    std::string dataHome = data != nullptr ? std::string(data) : std::string();
-    if (built && entries.home == h && entries.root == root && entries.dataHome == dataHome)
+    if (built && entries.home == h && entries.root == root)
         return entries;
     built = false;
     entries.home = std::move(h);
     entries.root = std::move(root);
-    entries.dataHome = std::move(dataHome);
     buildAreaEntries(entries);
     built = true;
     return entries;
@@ -151,19 +145,6 @@ std::optional<std::string> temporaryCacheName(std::string_view standardized) {
         return parts[6];
     }
     return std::nullopt;
-}
-
-// A Trash itself, or its "files" or "info" folder: what lies in a Trash may go, the
-// Trash stays. Only a path the platform counts as in a Trash needs the volume's Trash.
-bool isTrashFolderItself(const std::string& standardized, const platform::TrashLocation& home) {
-    const auto isLayout = [&](const platform::TrashLocation& trash) {
-        return standardized == trash.folder || standardized == trash.files ||
-               standardized == trash.info;
-    };
-    if (isLayout(home))
-        return true;
-    return platform::isInTrash(standardized) &&
-           isLayout(platform::volumeTrash(platform::volumeTopOf(standardized)));
 }
 
 // The forms a refusal is tried on: as written, and composed, so a protected name
@@ -208,9 +189,11 @@ bool DeletionSafetyGuard::isInsideAllowedDeletionRoot(std::string_view path) {
         return false;
 
     // A root itself stays: removed whole it would take everything of everyone below it,
-    // and the folder itself, which other software expects to be there.
+    // and the folder itself, which other software expects to be there. So does every
+    // Trash folder (and its "files" and "info"): what lies in a Trash may go, the Trash
+    // and its records of what it holds stay.
     if (std::find(e.roots.begin(), e.roots.end(), p) != e.roots.end() ||
-        isTrashFolderItself(p, e.trash))
+        platform::isTrashFolderItself(p))
         return false;
     if (isAtOrBelowAny(p, e.roots))
         return true;

@@ -9,7 +9,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <thread>
 
@@ -43,6 +45,19 @@ ExpectedEntry entryOf(const std::string& path) {
     return ExpectedEntry{status.st_dev, status.st_ino};
 }
 
+void writeAt(const std::string& path, const std::string& contents) {
+    std::ofstream(path) << contents;
+}
+
+// Gives a file the times it would have had if written at `when`.
+void setAge(const std::string& path, WallTime when) {
+    const auto nanoseconds =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
+    const timespec times[2] = {{nanoseconds / 1'000'000'000, nanoseconds % 1'000'000'000},
+                               {nanoseconds / 1'000'000'000, nanoseconds % 1'000'000'000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
 std::string ownVolumeTrash() {
     return ".Trash-" + std::to_string(::geteuid());
 }
@@ -51,6 +66,23 @@ class TrashTest : public ::testing::Test {
   protected:
     std::string h() const { return home_.path(); }
     std::string trash() const { return h() + "/.local/share/Trash"; }
+
+    // Moves the item, as examined now, while its name is exchanged with `swap` just
+    // before the rename; `puttingBack` runs as what went in its place is put back.
+    static TrashResult moveWhileExchanged(const std::string& item, const std::string& swap,
+                                          const std::function<void()>& puttingBack = {}) {
+        const ExpectedEntry examined = entryOf(item);
+        const ScopedTrashMoveHook hook([&](TrashMoveStage stage, const std::string&) {
+            if (stage == TrashMoveStage::beforeRename) {
+                ASSERT_EQ(
+                    ::renameat2(AT_FDCWD, item.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE),
+                    0);
+            } else if (stage == TrashMoveStage::beforePuttingBack && puttingBack) {
+                puttingBack();
+            }
+        });
+        return moveToTrash(item, examined);
+    }
 
     testing::ScopedHome home_;
     ManualClock clock_{WallTime{} + std::chrono::hours(24 * 365 * 54)};
@@ -447,17 +479,7 @@ TEST_F(TrashTest, AFileExchangedForTheExaminedOneIsPutBack) {
         c.make(swap);
         const ExpectedEntry examined = entryOf(item);
         const ExpectedEntry other = entryOf(swap);
-        TrashResult result;
-        {
-            const ScopedTrashMoveHook hook([&](TrashMoveStage stage, const std::string&) {
-                if (stage == TrashMoveStage::beforeRename) {
-                    ASSERT_EQ(::renameat2(AT_FDCWD, item.c_str(), AT_FDCWD, swap.c_str(),
-                                          RENAME_EXCHANGE),
-                              0);
-                }
-            });
-            result = moveToTrash(item, examined);
-        }
+        const TrashResult result = moveWhileExchanged(item, swap);
         EXPECT_FALSE(result.succeeded());
         EXPECT_TRUE(result.changedAfterCheck);
         EXPECT_NE(result.error.find("changed since it was examined"), std::string::npos)
@@ -469,6 +491,111 @@ TEST_F(TrashTest, AFileExchangedForTheExaminedOneIsPutBack) {
         EXPECT_TRUE(fs::is_empty(trash() + "/info"));
         EXPECT_EQ(testing::readFile(outside), "other");
         fs::remove_all(h() + "/Library/Caches/app");
+    }
+}
+
+// The file that took the examined one's place went into the Trash; as it is put back,
+// its name is taken again, or its folder is gone. It never stays in the Trash, never
+// goes under a name someone could have chosen for it, and comes back under its own name
+// whenever that is free, however long.
+TEST_F(TrashTest, AFileThatTookTheExaminedOnesPlaceNeverStaysInTheTrash) {
+    const std::string app = h() + "/Library/Caches/app";
+    const std::string box = app + "/box";
+    const std::string caches = h() + "/Library/Caches";
+    constexpr uid_t kOwner = 4321;  // the other file's owner, where the case needs one
+    struct Case {
+        std::string name;
+        std::string item;                             // the entry's name in the box
+        std::function<void()> prepare;                // before the move
+        std::function<void(const std::string&)> act;  // as it is put back; the examined file's path
+        std::string folder;                           // where the other file comes back
+        bool ownName;                                 // under its own name there
+        bool needsRoot = false;
+    };
+    const std::string longName = std::string(248, 'n') + ".cache";
+    ASSERT_EQ(longName.size(), 254u);
+    const auto take = [&](const std::string& name) {
+        return [=](const std::string&) { writeAt(box + "/" + name, "taker"); };
+    };
+    const auto removeFolders = [&](const std::vector<std::string>& folders) {
+        return [=](const std::string& examined) {
+            fs::rename(examined, caches + "/examined");
+            for (const std::string& folder : folders)
+                fs::remove(folder);
+        };
+    };
+    const Case cases[] = {
+        {"its own name free, 254 bytes long", longName, [] {}, [](const std::string&) {}, box,
+         true},
+        {"its name taken again", "item.cache", [] {}, take("item.cache"), box, false},
+        {"its name and every numbered name after it taken", "item.cache",
+         [&] {
+             for (int n = 2; n <= 10'000; ++n)
+                 writeAt(box + "/item " + std::to_string(n) + ".cache", "");
+         },
+         take("item.cache"), box, false},
+        {"its folder removed", "item.cache", [] {}, removeFolders({box}), app, false},
+        {"its folder and the one above removed", "item.cache", [] {}, removeFolders({box, app}),
+         caches, false},
+        {"its folder removed, the one above closed to its owner", "item.cache",
+         [&] { ::chmod(app.c_str(), 0700); }, removeFolders({box}), caches, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0) {
+            std::cout << "[  SKIPPED ] " << c.name << ": needs root to give a file away\n";
+            continue;
+        }
+        // Every folder up to the home may be searched by the owner, as a home's are.
+        ::chmod(h().c_str(), 0755);
+        const std::string item =
+            home_.dir().write(fs::relative(box, h()).string() + "/" + c.item, "examined");
+        const std::string swap =
+            home_.dir().write(fs::relative(box, h()).string() + "/swap", "the other file");
+        if (c.needsRoot) {
+            ASSERT_EQ(::chown(swap.c_str(), kOwner, kOwner), 0);
+        }
+        c.prepare();
+        const ExpectedEntry examined = entryOf(item);
+        const ExpectedEntry other = entryOf(swap);
+        const TrashResult result = moveWhileExchanged(item, swap, [&] { c.act(swap); });
+        EXPECT_FALSE(result.succeeded());
+        EXPECT_TRUE(result.changedAfterCheck);
+        EXPECT_TRUE(fs::is_empty(trash() + "/files"));
+        EXPECT_TRUE(fs::is_empty(trash() + "/info"));
+        // The other file lies in `folder`, under its name or one that is nobody's guess.
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(c.folder)) {
+            if (entryOf(entry.path()).inode == other.inode)
+                found.push_back(entry.path().filename().string());
+        }
+        ASSERT_EQ(found.size(), 1u) << result.error;
+        if (c.ownName) {
+            EXPECT_EQ(found.front(), c.item);
+            EXPECT_NE(result.error.find("was put back); it was not moved."), std::string::npos)
+                << result.error;
+        } else {
+            const std::string stem = c.item.substr(0, c.item.rfind('.'));
+            ASSERT_EQ(found.front().size(), stem.size() + 17 + 6) << found.front();
+            EXPECT_TRUE(found.front().starts_with(stem + " ")) << found.front();
+            EXPECT_TRUE(found.front().ends_with(".cache")) << found.front();
+            EXPECT_EQ(found.front().find_first_not_of("0123456789abcdef", stem.size() + 1),
+                      stem.size() + 17)
+                << found.front();
+            const std::string where = c.folder == box ? std::string() : " in " + c.folder;
+            EXPECT_NE(result.error.find("was put back" + where + " as \"" + found.front() + "\")"),
+                      std::string::npos)
+                << result.error;
+        }
+        EXPECT_EQ(testing::readFile(c.folder + "/" + found.front()), "the other file");
+        // The examined file was never touched.
+        const std::string examinedNow = fs::exists(swap) ? swap : caches + "/examined";
+        EXPECT_EQ(entryOf(examinedNow).inode, examined.inode);
+        ::chmod(app.c_str(), 0755);
+        fs::remove_all(app);
+        fs::remove(caches + "/examined");
+        for (const auto& entry : fs::directory_iterator(caches))
+            fs::remove_all(entry.path());
     }
 }
 
@@ -486,6 +613,129 @@ TEST_F(TrashTest, AMountPointIsLeftInPlaceAndSaysSo) {
     EXPECT_EQ(testing::readFile(at + "/data.bin"), "on the tmpfs");
     EXPECT_FALSE(fs::exists(at + "/" + ownVolumeTrash()));
     EXPECT_FALSE(fs::exists(trash() + "/files/mounted"));
+}
+
+// A folder with another file system mounted anywhere inside it stays where it is, whole,
+// and the result names the mount: a move would carry the mount along, and whatever
+// empties the Trash would then empty the other file system. Every kind of mount, one,
+// three and six folders down.
+TEST_F(TrashTest, AFolderHoldingAMountAtAnyDepthIsLeftInPlaceAndNamesIt) {
+    enum class Kind { tmpfs, bind, readOnlyBind, fileBind, overlay };
+    const std::pair<Kind, std::string> kinds[] = {{Kind::tmpfs, "a tmpfs"},
+                                                  {Kind::bind, "a bind mount of a folder"},
+                                                  {Kind::readOnlyBind, "a read-only bind mount"},
+                                                  {Kind::fileBind, "a bind mount of a file"},
+                                                  {Kind::overlay, "an overlay"}};
+    const std::string depths[] = {"mnt", "a/b/mnt", "a/b/c/d/e/mnt"};
+    const testing::TempDir outside;
+    outside.write("shared/precious.txt", "keep");
+    const std::string lone = outside.write("lone.txt", "a file of its own");
+    outside.write("lower/base.txt", "the overlay's lower layer");
+    // The overlay's upper layers on a tmpfs, which every file system here can overlay.
+    const std::string layers = outside.mkdir("layers");
+    std::string why;
+    const auto layerDisk = testing::ScopedMount::tmpfs(layers, why);
+    if (!layerDisk)
+        GTEST_SKIP() << why;
+    const std::string junk = h() + "/Library/Caches/junk";
+    int made = 0;
+    for (const auto& [kind, kindName] : kinds) {
+        for (const std::string& depth : depths) {
+            SCOPED_TRACE(kindName + " at junk/" + depth);
+            home_.dir().write("Library/Caches/junk/top.log", "junk");
+            const std::string at = junk + "/" + depth;
+            std::unique_ptr<testing::ScopedMount> mount;
+            std::string seen;  // a file on the mounted side, as it reads before the move
+            if (kind == Kind::fileBind) {
+                home_.dir().write("Library/Caches/junk/" + depth, "covered");
+                mount = testing::ScopedMount::bind(lone, at, why);
+                seen = at;
+            } else {
+                fs::create_directories(at);
+                if (kind == Kind::tmpfs) {
+                    mount = testing::ScopedMount::tmpfs(at, why);
+                    if (mount)
+                        home_.dir().write("Library/Caches/junk/" + depth + "/data.bin", "tmpfs");
+                    seen = at + "/data.bin";
+                } else if (kind == Kind::overlay) {
+                    const std::string layer = layers + "/" + std::to_string(made);
+                    fs::create_directories(layer + "/upper");
+                    fs::create_directories(layer + "/work");
+                    mount = testing::ScopedMount::overlay(outside / "lower", layer + "/upper",
+                                                          layer + "/work", at, why);
+                    seen = at + "/base.txt";
+                } else {
+                    mount = kind == Kind::bind
+                                ? testing::ScopedMount::bind(outside / "shared", at, why)
+                                : testing::ScopedMount::readOnlyBind(outside / "shared", at, why);
+                    seen = at + "/precious.txt";
+                }
+            }
+            if (!mount) {
+                // Overlays are not available everywhere; every other kind is.
+                EXPECT_EQ(kind, Kind::overlay) << why;
+                std::cout << "[  SKIPPED ] " << kindName << ": " << why << "\n";
+                fs::remove_all(junk);
+                continue;
+            }
+            ++made;
+            const std::string before = testing::readFile(seen);
+
+            const TrashResult result = moveToTrash(junk, entryOf(junk));
+            EXPECT_FALSE(result.succeeded());
+            EXPECT_EQ(result.error, junk + " holds another file system mounted at " + at +
+                                        "; it was left in place.");
+            EXPECT_EQ(result.errorNumber, EBUSY);
+            EXPECT_FALSE(result.changedAfterCheck);
+            EXPECT_EQ(testing::readFile(junk + "/top.log"), "junk");
+            EXPECT_EQ(testing::readFile(seen), before);
+            EXPECT_FALSE(fs::exists(trash() + "/files/junk"));
+            mount.reset();
+            fs::remove_all(junk);
+        }
+    }
+    EXPECT_GE(made, 12);
+
+    // Two at once are both named; without them the folder moves.
+    home_.dir().write("Library/Caches/junk/a/b/c/keep.txt", "k");
+    fs::create_directories(junk + "/a/b/disk");
+    fs::create_directories(junk + "/a/b/shared");
+    {
+        const auto disk = testing::ScopedMount::tmpfs(junk + "/a/b/disk", why);
+        const auto shared =
+            testing::ScopedMount::bind(outside / "shared", junk + "/a/b/shared", why);
+        ASSERT_TRUE(disk && shared) << why;
+        const TrashResult result = moveToTrash(junk);
+        EXPECT_EQ(result.error, junk + " holds other file systems mounted at " + junk +
+                                    "/a/b/disk, " + junk + "/a/b/shared; it was left in place.");
+    }
+    const TrashResult moved = moveToTrash(junk);
+    ASSERT_TRUE(moved.succeeded()) << moved.error;
+    EXPECT_EQ(testing::readFile(moved.trashedPath + "/a/b/c/keep.txt"), "k");
+    EXPECT_EQ(testing::readFile(outside / "shared/precious.txt"), "keep");
+}
+
+// The folder reached through another mount of its own file system, where the mount
+// inside it does not show: it is found by where it lies in that file system.
+TEST_F(TrashTest, AMountInsideAFolderReachedThroughAnotherMountOfItsFileSystemIsFound) {
+    home_.dir().write("real/junk/a/b/keep.txt", "k");
+    const std::string at = home_.dir().mkdir("real/junk/a/b/mnt");
+    const std::string alias = home_.dir().mkdir("alias");
+    std::string why;
+    const auto view = testing::ScopedMount::privateBind(h() + "/real", alias, why);
+    if (!view)
+        GTEST_SKIP() << why;
+    const auto disk = testing::ScopedMount::tmpfs(at, why);
+    ASSERT_TRUE(disk) << why;
+    home_.dir().write("real/junk/a/b/mnt/data.bin", "tmpfs");
+    ASSERT_FALSE(fs::exists(alias + "/junk/a/b/mnt/data.bin"));
+
+    const TrashResult result = moveToTrash(alias + "/junk");
+    EXPECT_FALSE(result.succeeded());
+    EXPECT_EQ(result.error, alias + "/junk holds another file system mounted at " + alias +
+                                "/junk/a/b/mnt; it was left in place.");
+    EXPECT_EQ(testing::readFile(at + "/data.bin"), "tmpfs");
+    EXPECT_EQ(testing::readFile(alias + "/junk/a/b/keep.txt"), "k");
 }
 
 // A volume's shared ".Trash" is used where it is a real, sticky folder, with this user's
@@ -565,18 +815,122 @@ TEST_F(TrashTest, AVolumesSharedTrashIsUsedWhereItPassesTheChecks) {
     EXPECT_FALSE(isInTrash(volume.path() + "/.Trash/" + user + "0/files/x"));
 }
 
+// A reader takes a volume's Trash only where a move would write it: a shared ".Trash"
+// that is a link or not sticky, or a user's folder (there or ".Trash-<uid>") that is a
+// link or not this user's alone, is not read, and nothing in it is tidied away.
+TEST_F(TrashTest, AVolumesTrashIsReadOnlyWhereAMoveWouldWriteIt) {
+    const std::string user = std::to_string(::geteuid());
+    struct Case {
+        std::string name;
+        // Lays the Trash out; gives the folder that holds its "files" and "info".
+        std::function<std::string(const testing::TempDir& volume, const testing::TempDir& away)>
+            prepare;
+        bool read;
+        bool needsRoot = false;
+    };
+    const auto folderAt = [](const std::string& path, mode_t mode) {
+        fs::create_directories(path);
+        ::chmod(path.c_str(), mode);
+        return path;
+    };
+    const Case cases[] = {
+        {"a sticky shared Trash with the user's private folder",
+         [&](const testing::TempDir& volume, const testing::TempDir&) {
+             folderAt(volume / ".Trash", 01777);
+             return folderAt(volume / (".Trash/" + user), 0700);
+         },
+         true},
+        {"a private .Trash-<uid>",
+         [&](const testing::TempDir& volume, const testing::TempDir&) {
+             return folderAt(volume / ownVolumeTrash(), 0700);
+         },
+         true},
+        {"a shared Trash that is a link to a sticky folder off the volume",
+         [&](const testing::TempDir& volume, const testing::TempDir& away) {
+             folderAt(away / "sticky", 01777);
+             fs::create_directory_symlink(away / "sticky", volume / ".Trash");
+             return folderAt(away / ("sticky/" + user), 0700);
+         },
+         false},
+        {"a shared Trash without the sticky bit",
+         [&](const testing::TempDir& volume, const testing::TempDir&) {
+             folderAt(volume / ".Trash", 0777);
+             return folderAt(volume / (".Trash/" + user), 0700);
+         },
+         false},
+        {"the user's folder in the shared Trash open to others",
+         [&](const testing::TempDir& volume, const testing::TempDir&) {
+             folderAt(volume / ".Trash", 01777);
+             return folderAt(volume / (".Trash/" + user), 0777);
+         },
+         false},
+        {"a .Trash-<uid> that is a link",
+         [&](const testing::TempDir& volume, const testing::TempDir& away) {
+             fs::create_directory_symlink(folderAt(away / "own", 0700), volume / ownVolumeTrash());
+             return away / "own";
+         },
+         false},
+        {"a .Trash-<uid> open to others",
+         [&](const testing::TempDir& volume, const testing::TempDir&) {
+             return folderAt(volume / ownVolumeTrash(), 0777);
+         },
+         false},
+        {"a .Trash-<uid> of another user's",
+         [&](const testing::TempDir& volume, const testing::TempDir&) {
+             const std::string folder = folderAt(volume / ownVolumeTrash(), 0700);
+             EXPECT_EQ(::chown(folder.c_str(), 4321, 4321), 0);
+             return folder;
+         },
+         false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0) {
+            std::cout << "[  SKIPPED ] " << c.name << ": needs root to give a folder away\n";
+            continue;
+        }
+        const testing::TempDir volume;
+        const testing::TempDir away;
+        const ScopedVolumeTops tops({volume.path()});
+        const std::string folder = c.prepare(volume, away);
+        const std::string files = folderAt(folder + "/files", 0700);
+        const std::string info = folderAt(folder + "/info", 0700);
+        writeAt(files + "/kept.txt", "in the Trash");
+        writeAt(info + "/gone.txt.trashinfo", "[Trash Info]\n");
+        setAge(info + "/gone.txt.trashinfo", clock_.wall() - std::chrono::hours(1));
+
+        const std::vector<TrashLocation> read = trashFolders();
+        EXPECT_EQ(read.size(), c.read ? 1u : 0u);
+        if (c.read && read.size() == 1) {
+            EXPECT_EQ(read.front().files, files);
+        }
+        // A stale record goes only from a Trash that is read.
+        EXPECT_EQ(fs::exists(info + "/gone.txt.trashinfo"), !c.read);
+        dropOrphanedTrashInfo(TrashLocation{volume / ".Trash/" + user,
+                                            volume / ".Trash/" + user + "/files",
+                                            volume / ".Trash/" + user + "/info", volume.path()});
+        dropOrphanedTrashInfo(volumeTrashes(volume.path()).back());
+        EXPECT_EQ(fs::exists(info + "/gone.txt.trashinfo"), !c.read);
+        EXPECT_EQ(testing::readFile(files + "/kept.txt"), "in the Trash");
+        // Nor may what lies there be removed as an item of this user's Trash.
+        if (!c.read) {
+            for (const TrashLocation& location : volumeTrashes(volume.path())) {
+                if (fs::exists(location.files + "/kept.txt")) {
+                    EXPECT_THROW(removeTrashed(location.files + "/kept.txt"), TrashError);
+                }
+            }
+            EXPECT_TRUE(fs::exists(files + "/kept.txt"));
+        }
+    }
+}
+
 // A move stopped between writing its record and moving its item leaves a record of an
 // item that is not in the Trash, whole or empty. Reading the Trash drops those, once
 // older than a move takes, and touches nothing else.
 TEST_F(TrashTest, RecordsOfItemsThatNeverArrivedAreDroppedWhenTheTrashIsRead) {
     const std::string info = trash() + "/info/";
     const auto aged = [&](const std::string& path, std::chrono::seconds age) {
-        const auto when = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                              (clock_.wall() - age).time_since_epoch())
-                              .count();
-        const timespec times[2] = {{when / 1'000'000'000, when % 1'000'000'000},
-                                   {when / 1'000'000'000, when % 1'000'000'000}};
-        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+        setAge(path, clock_.wall() - age);
     };
     const struct {
         std::string record;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/bundle.h"
@@ -243,6 +244,57 @@ TEST_F(DeletionSafetyGuardTest, AnAllowedRootStaysWhileWhatLiesBelowItMayGo) {
         EXPECT_TRUE(DeletionSafetyGuard::isInsideAllowedDeletionRoot(root + "/item")) << root;
         EXPECT_TRUE(safe(root + "/item")) << root;
     }
+}
+
+// Every Trash folder of this user's stays, with its "files" and "info", while what lies
+// in one may go: the home's, and on a volume both the user's folder in the shared
+// ".Trash" and ".Trash-<uid>", whichever a move would use now. The verdict is the same
+// on every thread, also once the data folder the home Trash lies in has become a link.
+TEST_F(DeletionSafetyGuardTest, EveryTrashFolderStaysOnEveryThreadWhereverItsDataFolderLeads) {
+    const auto refusedEverywhere = [&](const std::string& path) {
+        bool elsewhere = true;
+        std::thread([&] {
+            elsewhere = DeletionSafetyGuard::isInsideAllowedDeletionRoot(path) || safe(path);
+        }).join();
+        return !DeletionSafetyGuard::isInsideAllowedDeletionRoot(path) && !safe(path) && !elsewhere;
+    };
+    const std::string user = std::to_string(::geteuid());
+    const std::string volume = r() + "/Volumes/Backup";
+    const std::string trashes[] = {trash(), volume + "/.Trash/" + user, volumeTrash()};
+    for (const bool sharedTrash : {false, true}) {
+        SCOPED_TRACE(sharedTrash ? "with a sticky shared .Trash" : "without a shared .Trash");
+        if (sharedTrash)
+            ::chmod(root_.dir().mkdir("Volumes/Backup/.Trash").c_str(), 01777);
+        for (const std::string& folder : trashes) {
+            for (const std::string& part :
+                 {std::string(), std::string("/files"), std::string("/info")}) {
+                fs::create_directories(folder + part);
+                ::chmod((folder + part).c_str(), 0700);
+                EXPECT_TRUE(refusedEverywhere(folder + part)) << folder + part;
+                EXPECT_TRUE(safe(folder + part + "/item")) << folder + part;
+            }
+        }
+    }
+
+    // The home Trash's data folder, judged on this thread, then swapped for a link to
+    // another: the Trash it leads to now stays, here and on a fresh thread.
+    const std::string data = h() + "/data";
+    home_.dir().mkdir("data/Trash/files");
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    ASSERT_TRUE(refusedEverywhere(data + "/Trash"));
+    ASSERT_TRUE(safe(data + "/Trash/files/x"));
+    const std::string elsewhere = h() + "/Library/Caches/elsewhere";
+    home_.dir().mkdir("Library/Caches/elsewhere/Trash/files");
+    home_.dir().mkdir("Library/Caches/elsewhere/Trash/info");
+    fs::rename(data, h() + "/data.old");
+    fs::create_directory_symlink(elsewhere, data);
+    ASSERT_EQ(platform::homeTrash().folder, elsewhere + "/Trash");
+    for (const std::string& path :
+         {elsewhere + "/Trash", elsewhere + "/Trash/files", elsewhere + "/Trash/info",
+          data + "/Trash", data + "/Trash/files"})
+        EXPECT_TRUE(refusedEverywhere(path)) << path;
+    EXPECT_TRUE(safe(elsewhere + "/Trash/files/x"));
+    unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(DeletionSafetyGuardTest, ALinkMovedAsItselfIsJudgedWhereItLies) {

@@ -177,6 +177,12 @@ PrivilegedFileRemoverClient::SendResult PrivilegedFileRemoverClient::send(
     // A reply to some other request says nothing about this one.
     if (result.response.requestID != request.requestID)
         return {SendResult::Case::helperUnavailable, {}, "response does not match the request"};
+    // The helper found another file than the one examined here, as the pre-check would have.
+    if (result.response.outcome == Outcome::failedIOError && result.response.changedSinceExamined) {
+        result.kind = SendResult::Case::changed;
+        result.message = request.targetPath + " changed since it was examined.";
+        return result;
+    }
     result.kind = SendResult::Case::response;
     return result;
 }

@@ -77,7 +77,8 @@ class PrivilegedFileRemoverClient {
             unresolvable,
             // The helper refused the peer: only an administrator may have it act.
             notPermitted,
-            // The entry is not the one the caller checked; nothing was sent.
+            // The entry is not the one the caller checked: found here (nothing was sent),
+            // or by the helper (nothing moved; `response` holds its answer).
             changed,
         };
         Case kind = Case::helperUnavailable;

@@ -119,6 +119,7 @@ void AppsPrivilegedOperationService::trashFile(const AppsWireBytes& bytes, std::
                 moved.errorDescription = judged.resolvedPath +
                                          " changed after it was checked (another file now has "
                                          "its name); it was not moved.";
+                moved.changedAfterCheck = true;
             } else {
                 // The entry judged here, held since, is the one that moves, from the folder
                 // it was found in.
@@ -130,6 +131,7 @@ void AppsPrivilegedOperationService::trashFile(const AppsWireBytes& bytes, std::
                 auditOutcome = "ok";
             } else {
                 response.outcome = RemovalOutcome::failedIOError;
+                response.changedSinceExamined = moved.changedAfterCheck;
                 auditOutcome = "failedIOError:" + escapeAuditText(moved.errorDescription);
             }
             break;

@@ -12,13 +12,13 @@ namespace brivane {
 
 namespace {
 
-AppsTrashResult trashFailure(std::string description) {
-    return AppsTrashResult{std::nullopt, std::move(description)};
+AppsTrashResult trashFailure(std::string description, bool changed = false) {
+    return AppsTrashResult{std::nullopt, std::move(description), changed};
 }
 
 AppsTrashResult outcome(platform::TrashResult moved) {
     if (!moved.succeeded())
-        return trashFailure(std::move(moved.error));
+        return trashFailure(std::move(moved.error), moved.changedAfterCheck);
     return AppsTrashResult{std::move(moved.trashedPath), {}};
 }
 
@@ -36,8 +36,9 @@ AppsTrashResult AppsRootTrash::moveToTrash(
         parent = platform::NoFollowFolder::open(split->parent, options);
     } catch (const platform::NoFollowError& error) {
         if (error.errorNumber() == ELOOP || error.errorNumber() == ENOTDIR) {
-            return trashFailure("The folder of " + path +
-                                " changed after it was checked (a link is on the way).");
+            return trashFailure(
+                "The folder of " + path + " changed after it was checked (a link is on the way).",
+                true);
         }
         return trashFailure("Cannot open " + split->parent + ": " +
                             platform::errnoText(error.errorNumber() ? error.errorNumber() : EIO));

@@ -18,6 +18,9 @@ namespace brivane {
 struct AppsTrashResult {
     std::optional<std::string> trashedPath;  // where the item now lies, on success
     std::string errorDescription;            // why it did not move, on failure
+    // The entry is not the one that was examined (another took its name or its place,
+    // and was put back): it did not move.
+    bool changedAfterCheck = false;
 
     bool succeeded() const { return trashedPath.has_value(); }
 };

@@ -27,6 +27,7 @@ constexpr std::string_view kDeviceKey = "expectedDevice";
 constexpr std::string_view kInodeKey = "expectedInode";
 constexpr std::string_view kGenerationKey = "expectedGeneration";
 constexpr std::string_view kBirthTimeKey = "expectedBirthTime";
+constexpr std::string_view kChangedKey = "changedSinceExamined";
 
 // A number that may use all 64 bits, so it travels as decimal text.
 template <typename Number = std::uint64_t>
@@ -102,6 +103,8 @@ AppsWireBytes AppsFileRemovalResponse::encode() const {
     if (trashedURL)
         object["trashedURL"] = *trashedURL;
     object["elapsedMillis"] = elapsedMillis;
+    if (changedSinceExamined)
+        object[std::string(kChangedKey)] = true;
     return apps_wire::encode(object);
 }
 
@@ -117,6 +120,7 @@ AppsFileRemovalResponse AppsFileRemovalResponse::decode(const AppsWireBytes& byt
     response.resolvedPath = members.optionalString("resolvedPath");
     response.trashedURL = members.optionalString("trashedURL");
     response.elapsedMillis = members.int64("elapsedMillis");
+    response.changedSinceExamined = members.optionalBoolean(kChangedKey).value_or(false);
     return response;
 }
 

@@ -48,6 +48,11 @@ struct AppsFileRemovalResponse {
     std::optional<std::string> resolvedPath;
     std::optional<std::string> trashedURL;  // a plain path in the Trash, with ok only
     std::int64_t elapsedMillis = 0;
+    // With failedIOError: the entry was not the one the client examined (another file
+    // took its name or its place, and was put back), so nothing moved. Sent as
+    // "changedSinceExamined": true only when set, so a peer that knows only the outcome
+    // still reads a failure.
+    bool changedSinceExamined = false;
 
     bool operator==(const AppsFileRemovalResponse&) const = default;
 

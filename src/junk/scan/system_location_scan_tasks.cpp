@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <mutex>
+#include <typeinfo>
 
 #include "junk/scan/junk_scan_support.h"
 #include "junk/scan/user_cache_scan_task.h"
@@ -305,8 +306,6 @@ std::vector<ScanItem> TrashScanTask::scanTrashFolder(const std::string& folder,
             continue;
         bool isFolder = false;
         const std::int64_t size = measureJunkEntry(adapter_, entry.path, progress, isFolder);
-        if (size <= 0)
-            continue;
         ScanItem item = makeJunkItem(
             entry.path, isFolder, size, category,
             classification(RemovalContentClass::userDiscarded, Recoverability::userMustReacquire,
@@ -318,13 +317,23 @@ std::vector<ScanItem> TrashScanTask::scanTrashFolder(const std::string& folder,
     return items;
 }
 
+std::vector<ScanItem> TrashScanTask::scanApplyingPredicates(const ScanProgress& progress,
+                                                            const ScanPredicates& predicates) {
+    // What takes no room is in the Trash as much as the rest, and goes when it is emptied.
+    ScanPredicates kept;
+    for (const auto& predicate : predicates) {
+        if (predicate && typeid(*predicate) != typeid(FileSizePredicate))
+            kept.push_back(predicate);
+    }
+    return ScanTask::scanApplyingPredicates(progress, kept);
+}
+
 std::vector<ScanItem> TrashScanTask::scan(const ScanProgress& progress) {
     // This platform's Trash folders: the home Trash first, then each volume's own.
-    const platform::TrashLocation home = platform::homeTrash();
     std::vector<ScanItem> items;
     for (const platform::TrashLocation& trash : platform::trashFolders()) {
         throwIfScanCancelled();
-        const bool isHome = trash.folder == home.folder;
+        const bool isHome = trash.topdir.empty();
         const std::string category =
             isHome ? platform::L("junk.scan_task.trash.category.system", "System Trash")
                    : platform::L("junk.scan_task.trash.category.mounted", "Mounted Volume Trash");

@@ -115,6 +115,9 @@ class TrashScanTask : public ScanTask {
     std::string name() const override;
     // The home Trash as "System Trash", every other volume's as "Mounted Volume Trash".
     std::vector<ScanItem> scan(const ScanProgress& progress) override;
+    // Every predicate but the size floor: an empty file is in the Trash like any other.
+    std::vector<ScanItem> scanApplyingPredicates(const ScanProgress& progress,
+                                                 const ScanPredicates& predicates) override;
     std::vector<ScanItem> scanTrashFolder(const std::string& folder, const std::string& category,
                                           const ScanProgress& progress);
 

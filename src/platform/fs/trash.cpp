@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -19,8 +21,10 @@
 #include "platform/core/errno_text.h"
 #include "platform/core/file_url.h"
 #include "platform/core/locations.h"
+#include "platform/core/random.h"
 #include "platform/core/unique_fd.h"
 #include "platform/fs/held_entry.h"
+#include "platform/fs/no_follow_folder.h"
 #include "platform/text/utf8.h"
 
 namespace brivane::platform {
@@ -31,6 +35,8 @@ constexpr std::string_view kInfoExtension = ".trashinfo";
 // The longest name an item may take in "files", so that its info file's name fits too.
 constexpr std::size_t kMaxTrashedName = NAME_MAX - kInfoExtension.size();
 constexpr int kMaxNameAttempts = 10'000;
+// Fresh names drawn for one entry put back before giving up: each is taken only by chance.
+constexpr int kFreshNameAttempts = 8;
 constexpr mode_t kPrivateFolder = 0700;
 // Longer than any move takes from writing its record to renaming its item.
 constexpr auto kOrphanedInfoAge = std::chrono::minutes(5);
@@ -84,31 +90,162 @@ std::string decodeMountField(std::string_view field) {
     return out;
 }
 
-std::vector<std::string> mountTableTops() {
-    std::vector<std::string> tops{"/"};
+// One line of the mount table.
+struct MountRecord {
+    std::uint64_t id = 0;
+    std::uint64_t parent = 0;
+    std::string device;  // "major:minor" of its file system
+    std::string root;    // the folder of that file system that is mounted here
+    std::string point;   // where it is mounted, standardised
+};
+
+std::uint64_t mountNumber(std::string_view field) {
+    std::uint64_t value = 0;
+    std::from_chars(field.data(), field.data() + field.size(), value);
+    return value;
+}
+
+// This process's mount table; no value when it cannot be read.
+std::optional<std::vector<MountRecord>> readMountTable() {
     std::ifstream table("/proc/self/mountinfo");
+    if (!table)
+        return std::nullopt;
+    std::vector<MountRecord> records;
     std::string line;
     while (std::getline(table, line)) {
         // "<id> <parent> <major:minor> <root> <mount point> ..."
-        std::size_t start = 0;
-        for (int field = 0; field < 4 && start != std::string::npos; ++field) {
-            start = line.find(' ', start);
-            if (start != std::string::npos)
-                ++start;
+        std::vector<std::string_view> fields;
+        for (std::size_t start = 0; fields.size() < 5;) {
+            const std::size_t end = line.find(' ', start);
+            fields.push_back(std::string_view(line).substr(
+                start, end == std::string::npos ? std::string::npos : end - start));
+            if (end == std::string::npos)
+                break;
+            start = end + 1;
         }
-        if (start == std::string::npos)
+        if (fields.size() < 5)
             continue;
-        const std::size_t end = line.find(' ', start);
-        const std::string top = decodeMountField(
-            std::string_view(line).substr(start, end == std::string::npos ? end : end - start));
-        if (!top.empty() && top.front() == '/')
-            tops.push_back(standardizePath(top));
+        const std::string point = decodeMountField(fields[4]);
+        if (point.empty() || point.front() != '/')
+            continue;
+        records.push_back(MountRecord{mountNumber(fields[0]), mountNumber(fields[1]),
+                                      std::string(fields[2]), decodeMountField(fields[3]),
+                                      standardizePath(point)});
     }
+    if (table.bad())
+        return std::nullopt;
+    return records;
+}
+
+std::vector<std::string> mountTableTops() {
+    std::vector<std::string> tops{"/"};
+    for (MountRecord& record : readMountTable().value_or(std::vector<MountRecord>{}))
+        tops.push_back(std::move(record.point));
     return tops;
 }
 
 bool isAtOrBelowFolder(std::string_view path, std::string_view folder) {
     return folder == "/" ? !path.empty() && path.front() == '/' : isPathAtOrBelow(path, folder);
+}
+
+// What follows `folder` in a path at or below it: empty for the folder itself, else
+// "/..."; no value for a path elsewhere.
+std::optional<std::string> pathBelow(std::string_view path, std::string_view folder) {
+    if (!isAtOrBelowFolder(path, folder))
+        return std::nullopt;
+    if (folder == "/")
+        return path == "/" ? std::string() : std::string(path);
+    return std::string(path.substr(folder.size()));
+}
+
+// `folder` followed by what pathBelow gave.
+std::string pathUnder(const std::string& folder, const std::string& rest) {
+    if (rest.empty())
+        return folder;
+    return folder == "/" ? rest : folder + rest;
+}
+
+// Where an open file lies now, as this process sees it; none once it has been deleted.
+std::optional<std::string> openFilePath(int descriptor) {
+    char buffer[PATH_MAX];
+    const std::string link = "/proc/self/fd/" + std::to_string(descriptor);
+    const ssize_t length = ::readlink(link.c_str(), buffer, sizeof buffer);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer || buffer[0] != '/')
+        return std::nullopt;
+    std::string path(buffer, static_cast<std::size_t>(length));
+    if (path.ends_with(" (deleted)"))
+        return std::nullopt;
+    return path;
+}
+
+// Where other file systems are mounted inside the held folder, at any depth, named as
+// paths below `item` (the folder's path as the caller knows it). Found both by where
+// the mount table puts them below the folder and by the place in the folder's own file
+// system each is mounted on, which finds them also when the folder was reached through
+// another mount of that file system. No value when the mount table cannot be read.
+std::optional<std::vector<std::string>> mountsInside(const HeldEntry& folder,
+                                                     const std::string& item) {
+    const std::optional<std::vector<MountRecord>> table = readMountTable();
+    if (!table)
+        return std::nullopt;
+    std::vector<std::string> found;
+    const auto add = [&](const std::string& rest) {
+        std::string path = pathUnder(item, rest);
+        if (std::find(found.begin(), found.end(), path) == found.end())
+            found.push_back(std::move(path));
+    };
+    std::vector<std::string> places{item};
+    if (std::optional<std::string> now = openFilePath(folder.descriptor()); now && *now != item)
+        places.push_back(std::move(*now));
+    for (const MountRecord& record : *table) {
+        for (const std::string& place : places) {
+            if (const std::optional<std::string> rest = pathBelow(record.point, place);
+                rest && !rest->empty())
+                add(*rest);
+        }
+    }
+    const auto byId = [&](std::uint64_t id) -> const MountRecord* {
+        const auto at = std::find_if(table->begin(), table->end(),
+                                     [&](const MountRecord& record) { return record.id == id; });
+        return at == table->end() ? nullptr : &*at;
+    };
+    const MountRecord* own = folder.mount().mountId != 0 ? byId(folder.mount().mountId) : nullptr;
+    if (own == nullptr) {
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+    std::optional<std::string> inOwnSystem;
+    for (const std::string& place : places) {
+        if (const std::optional<std::string> rest = pathBelow(place, own->point)) {
+            inOwnSystem = pathUnder(own->root, *rest);
+            break;
+        }
+    }
+    for (const MountRecord& record : *table) {
+        if (!inOwnSystem)
+            break;
+        const MountRecord* parent = byId(record.parent);
+        if (parent == nullptr || parent->device != own->device)
+            continue;
+        const std::optional<std::string> rest = pathBelow(record.point, parent->point);
+        if (!rest)
+            continue;
+        const std::string mountedOn = pathUnder(parent->root, *rest);
+        if (const std::optional<std::string> inside = pathBelow(mountedOn, *inOwnSystem);
+            inside && !inside->empty())
+            add(*inside);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::string mountsInsideText(const std::vector<std::string>& mounts) {
+    std::string names;
+    for (const std::string& mount : mounts)
+        names += (names.empty() ? "" : ", ") + mount;
+    return (mounts.size() == 1 ? " holds another file system mounted at "
+                               : " holds other file systems mounted at ") +
+           names;
 }
 
 std::string trashJoined(std::string_view folder, std::string_view name) {
@@ -164,10 +301,16 @@ bool isRealFolder(const std::string& path) {
     return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+// A folder of a Trash must be this user's and writable by nobody else, or another user
+// could put entries (or links) where the trashed items go.
+bool isPrivateStatus(const struct stat& status) {
+    return S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() &&
+           (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 bool isPrivateFolder(const std::string& path) {
     struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
-           status.st_uid == ::geteuid() && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return ::lstat(path.c_str(), &status) == 0 && isPrivateStatus(status);
 }
 
 TrashResult failure(std::string text, int errorNumber = 0) {
@@ -188,11 +331,10 @@ TrashResult changedFailure(const std::string& item, const std::string& how) {
     return result;
 }
 
-// One folder of a Trash, opened without following a link and made when missing. It
-// must be this user's and writable by nobody else, or another user could put entries
-// (or links) where the trashed items go.
+// One folder of a Trash, opened without following a link and made when missing; it
+// must be private (isPrivateStatus).
 UniqueFd openPrivateFolder(int parent, const std::string& name, const std::string& path,
-                           std::string& error, bool create = true) {
+                           std::string& error, bool create) {
     constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     UniqueFd folder(::openat(parent, name.c_str(), kFlags));
     if (!folder && errno == ENOENT && create) {
@@ -214,7 +356,7 @@ UniqueFd openPrivateFolder(int parent, const std::string& name, const std::strin
         error = "Cannot examine the Trash folder " + path + ": " + errnoText(errno) + ".";
         return UniqueFd();
     }
-    if (status.st_uid != ::geteuid() || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    if (!isPrivateStatus(status)) {
         error = "The Trash folder " + path + " is not a private folder of this user.";
         return UniqueFd();
     }
@@ -237,9 +379,9 @@ bool makeMissingFolders(const std::string& path, std::string& error) {
     return true;
 }
 
-UniqueFd openHomeTrashParent(const std::string& folder, std::string& error) {
+UniqueFd openHomeTrashParent(const std::string& folder, std::string& error, bool create) {
     const std::string parent = FileURL(folder).deletingLastPathComponent().path();
-    if (!makeMissingFolders(parent, error))
+    if (create && !makeMissingFolders(parent, error))
         return UniqueFd();
     UniqueFd fd(::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!fd)
@@ -252,11 +394,14 @@ struct OpenTrash {
     UniqueFd info;
 };
 
-std::optional<OpenTrash> openTrash(const TrashLocation& location, std::string& error) {
+// The Trash's "files" and "info", reached with the checks on every folder on the way;
+// with `create`, what is missing is made.
+std::optional<OpenTrash> openTrash(const TrashLocation& location, std::string& error,
+                                   bool create = true) {
     const std::string name = FileURL(location.folder).lastPathComponent();
     UniqueFd parent;
     if (location.topdir.empty()) {
-        parent = openHomeTrashParent(location.folder, error);
+        parent = openHomeTrashParent(location.folder, error, create);
     } else if (isSharedLocation(location)) {
         // Checked again through the descriptor the folder is made in.
         const std::string shared = trashJoined(location.topdir, kSharedTrashName);
@@ -273,32 +418,55 @@ std::optional<OpenTrash> openTrash(const TrashLocation& location, std::string& e
     }
     if (!parent)
         return std::nullopt;
-    UniqueFd trash = openPrivateFolder(parent.get(), name, location.folder, error);
+    UniqueFd trash = openPrivateFolder(parent.get(), name, location.folder, error, create);
     if (!trash)
         return std::nullopt;
     OpenTrash open;
-    open.files = openPrivateFolder(trash.get(), "files", location.files, error);
+    open.files = openPrivateFolder(trash.get(), "files", location.files, error, create);
     if (!open.files)
         return std::nullopt;
-    open.info = openPrivateFolder(trash.get(), "info", location.info, error);
+    open.info = openPrivateFolder(trash.get(), "info", location.info, error, create);
     if (!open.info)
         return std::nullopt;
     return open;
 }
 
-// "name", then "stem 2.ext", "stem 3.ext", ..., each cut (at a character boundary)
-// to leave room for the info file's extension.
+// The name with `suffix` before its extension, the stem cut (at a character boundary)
+// so that the whole takes at most `limit` bytes.
+std::string nameWithSuffix(const std::string& name, const std::string& suffix, std::size_t limit) {
+    const std::size_t dot = name.rfind('.');
+    const bool hasExtension = dot != std::string::npos && dot > 0 && dot + 1 < name.size() &&
+                              name.size() - dot <= limit / 2;
+    const std::string stem = hasExtension ? name.substr(0, dot) : name;
+    const std::string tail = suffix + (hasExtension ? name.substr(dot) : std::string());
+    return std::string(utf8PrefixWithin(stem, limit - tail.size())) + tail;
+}
+
+// "name", then "stem 2.ext", "stem 3.ext", ..., each cut to leave room for the info
+// file's extension.
 std::string candidateName(const std::string& name, int attempt) {
     if (attempt == 1 && name.size() <= kMaxTrashedName)
         return name;
-    const std::size_t dot = name.rfind('.');
-    const bool hasExtension = dot != std::string::npos && dot > 0 && dot + 1 < name.size() &&
-                              name.size() - dot <= kMaxTrashedName / 2;
-    const std::string stem = hasExtension ? name.substr(0, dot) : name;
-    const std::string extension = hasExtension ? name.substr(dot) : std::string();
-    const std::string suffix =
-        (attempt == 1 ? std::string() : " " + std::to_string(attempt)) + extension;
-    return std::string(utf8PrefixWithin(stem, kMaxTrashedName - suffix.size())) + suffix;
+    return nameWithSuffix(name, attempt == 1 ? std::string() : " " + std::to_string(attempt),
+                          kMaxTrashedName);
+}
+
+// "stem <16 hex digits>.ext", drawn from the kernel's random source, so no one can have
+// taken it ahead; none when that source cannot be read.
+std::optional<std::string> freshName(const std::string& name) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = secureRandomBytes(8);
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+    std::string suffix = " ";
+    for (const std::uint8_t byte : bytes) {
+        suffix += kDigits[byte >> 4];
+        suffix += kDigits[byte & 0x0F];
+    }
+    return nameWithSuffix(name, suffix, NAME_MAX);
 }
 
 std::string deletionDate() {
@@ -342,28 +510,108 @@ UniqueFd claimInfoFile(const OpenTrash& trash, const std::string& infoName,
     return info;
 }
 
-// Another file than the one examined went into the Trash under `candidate`: it goes
-// back to the folder it came from, under its own name or, when that has been taken
-// meanwhile, the first free one after it; its record goes. The move is refused.
+// The folders on the way to the item's own folder, nearest first, up to "/".
+std::vector<std::string> foldersAbove(const std::string& item) {
+    std::vector<std::string> folders;
+    std::optional<SplitPath> split = splitParentPath(item);
+    while (split && (split = splitParentPath(split->parent)))
+        folders.push_back(split->parent);
+    return folders;
+}
+
+// Whether the owner of a file may search every folder from "/" to `folder`, by the
+// folders' permission bits for the file's user and group (root may search them all).
+bool isReachableBy(const std::string& folder, const struct stat& file) {
+    if (file.st_uid == 0)
+        return true;
+    std::vector<std::string> steps{"/"};
+    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        if (slash == std::string::npos) {
+            if (folder != "/")
+                steps.push_back(folder);
+            break;
+        }
+        steps.push_back(folder.substr(0, slash));
+    }
+    for (const std::string& step : steps) {
+        struct stat status {};
+        if (::stat(step.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+            return false;
+        const mode_t search = status.st_uid == file.st_uid   ? S_IXUSR
+                              : status.st_gid == file.st_gid ? S_IXGRP
+                                                             : S_IXOTH;
+        if ((status.st_mode & search) == 0)
+            return false;
+    }
+    return true;
+}
+
+// Another file than the one examined went into the Trash under `candidate` (`moved` is
+// its status there): it goes back at once, through the folder it was taken from, under
+// its own name or, when that has been taken meanwhile, a fresh one no one can guess.
+// When that folder is gone, it goes to the nearest folder on its way that is still
+// there, one its owner can reach first, under a fresh name: never a name someone could
+// have chosen for it. Its record goes. The move is refused.
 TrashResult putBack(const OpenTrash& trash, const std::string& candidate,
                     const std::string& infoName, int folder, const std::string& name,
-                    const std::string& item, const std::string& trashedPath) {
-    for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
-        const std::string back = candidateName(name, attempt);
-        if (::renameat2(trash.files.get(), candidate.c_str(), folder, back.c_str(),
-                        RENAME_NOREPLACE) == 0) {
-            ::unlinkat(trash.info.get(), infoName.c_str(), 0);
-            const std::string where = back == name ? std::string() : " as \"" + back + "\"";
-            TrashResult result =
-                failure(item +
-                        " changed since it was examined (another file took its place and was put "
-                        "back" +
-                        where + "); it was not moved.");
-            result.changedAfterCheck = true;
-            return result;
+                    const std::string& item, const std::string& trashedPath,
+                    const struct stat& moved) {
+    runMoveHook(TrashMoveStage::beforePuttingBack, item);
+    const auto moveBack = [&](int into, const std::string& as) {
+        return ::renameat2(trash.files.get(), candidate.c_str(), into, as.c_str(),
+                           RENAME_NOREPLACE) == 0;
+    };
+    // Under a fresh name: that name, or none when no fresh name could be used.
+    const auto moveBackFresh = [&](int into) -> std::optional<std::string> {
+        for (int attempt = 0; attempt < kFreshNameAttempts; ++attempt) {
+            const std::optional<std::string> fresh = freshName(name);
+            if (!fresh)
+                errno = EIO;
+            if (!fresh || moveBack(into, *fresh))
+                return fresh;
+            if (errno != EEXIST)
+                break;
         }
-        if (errno != EEXIST)
-            break;
+        return std::nullopt;
+    };
+    // Where it went, as the result tells it; empty for its own name.
+    std::optional<std::string> where;
+    if (moveBack(folder, name)) {
+        where = std::string();
+    } else if (errno == EEXIST) {
+        if (const std::optional<std::string> fresh = moveBackFresh(folder))
+            where = " as \"" + *fresh + "\"";
+    }
+    if (!where) {
+        // Its folder is gone, or takes no entry: the folders above it, those its owner
+        // can reach first.
+        std::vector<NoFollowFolder> reachable;
+        std::vector<NoFollowFolder> others;
+        for (const std::string& above : foldersAbove(item)) {
+            try {
+                NoFollowFolder open = NoFollowFolder::open(above);
+                (isReachableBy(above, moved) ? reachable : others).push_back(std::move(open));
+            } catch (const NoFollowError&) {
+            }
+        }
+        for (std::vector<NoFollowFolder>* group : {&reachable, &others}) {
+            for (const NoFollowFolder& above : *group) {
+                if (where)
+                    break;
+                if (const std::optional<std::string> fresh = moveBackFresh(above.descriptor()))
+                    where = " in " + above.path() + " as \"" + *fresh + "\"";
+            }
+        }
+    }
+    if (where) {
+        ::unlinkat(trash.info.get(), infoName.c_str(), 0);
+        TrashResult result =
+            failure(item +
+                    " changed since it was examined (another file took its place and was put "
+                    "back" +
+                    *where + "); it was not moved.");
+        result.changedAfterCheck = true;
+        return result;
     }
     // Its record stays, so it can be put back from the Trash.
     TrashResult result = failure(item +
@@ -378,34 +626,125 @@ TrashResult putBack(const OpenTrash& trash, const std::string& candidate,
 
 namespace {
 
-// The home Trash's own folder: all a test of whether a path lies in it needs.
+// The home Trash's own folder, its data folder's links resolved.
 std::string homeTrashFolder() {
     // The data folder's variable counts only when it names an absolute path.
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && data[0] == '/') {
-        const std::string written = standardizePath(data);
-        const std::unique_ptr<char, decltype(&free)> resolved(realpath(written.c_str(), nullptr),
-                                                              &free);
-        const std::string base = resolved ? standardizePath(resolved.get()) : written;
-        return trashJoined(base, "Trash");
-    }
-    return trashJoined(homeDirectory(), ".local/share/Trash");
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const std::string written = data != nullptr && data[0] == '/'
+                                    ? standardizePath(data)
+                                    : trashJoined(homeDirectory(), ".local/share");
+    const std::unique_ptr<char, decltype(&free)> resolved(realpath(written.c_str(), nullptr),
+                                                          &free);
+    return trashJoined(resolved ? standardizePath(resolved.get()) : written, "Trash");
+}
+
+// Whether a Trash folder passes the checks a move applies on its way to it (lstat, so a
+// link is never taken for the folder): a private folder of this user's, and, in the
+// volume's shared Trash, that Trash a real folder with the sticky bit.
+bool passesTrashChecks(const TrashLocation& location) {
+    return isPrivateFolder(location.folder) &&
+           (!isSharedLocation(location) || hasUsableSharedTrash(location.topdir));
+}
+
+// The volume top a path names a Trash folder of this user's at, by its text, when its
+// component from `start` to `end` is the ".Trash-<uid>" or the ".Trash" (followed by
+// "<uid>") of "<top>/.Trash-<uid>" or "<top>/.Trash/<uid>"; none otherwise.
+std::optional<std::string> namedVolumeTop(std::string_view path, std::size_t start, std::size_t end,
+                                          const std::string& user) {
+    const std::string_view component = path.substr(start, end - start);
+    const std::string_view next = end < path.size() ? path.substr(end + 1) : std::string_view();
+    const bool own = component == volumeTrashName(user);
+    const bool shared = component == kSharedTrashName && next.starts_with(user) &&
+                        (next.size() == user.size() || next[user.size()] == '/');
+    if (!own && !shared)
+        return std::nullopt;
+    return start <= 1 ? std::string("/") : std::string(path.substr(0, start - 1));
+}
+
+bool isVolumeTop(const std::string& folder) {
+    const std::vector<std::string> tops = volumeTops();
+    return std::find(tops.begin(), tops.end(), folder) != tops.end();
 }
 
 }  // namespace
 
+VolumeTrashes VolumeTrashes::home() {
+    return VolumeTrashes({}, {locationAt(homeTrashFolder(), {})});
+}
+
+VolumeTrashes VolumeTrashes::atTop(std::string_view topdir) {
+    const std::string top = standardizePath(topdir);
+    return VolumeTrashes(top, {sharedVolumeTrash(top), ownVolumeTrash(top)});
+}
+
+std::optional<VolumeTrashes> VolumeTrashes::forItem(std::string_view path) {
+    if (path.empty() || path.front() != '/')
+        return std::nullopt;
+    // The item itself is not followed: a link goes to the Trash of its own volume.
+    const FileURL url(path);
+    const std::string item =
+        url.path() == "/"
+            ? url.path()
+            : trashJoined(url.deletingLastPathComponent().resolvingSymlinksInPath().path(),
+                          url.lastPathComponent());
+    VolumeTrashes home = VolumeTrashes::home();
+    const std::string homeVolume =
+        volumeTopOf(FileURL(home.folders().front().folder).resolvingSymlinksInPath().path());
+    const std::string itemVolume = volumeTopOf(item);
+    if (itemVolume == homeVolume)
+        return home;
+    return atTop(itemVolume);
+}
+
+std::vector<VolumeTrashes> VolumeTrashes::everyVolume() {
+    std::vector<VolumeTrashes> volumes{home()};
+    std::vector<std::string> tops = volumeTops();
+    std::sort(tops.begin(), tops.end());
+    tops.erase(std::unique(tops.begin(), tops.end()), tops.end());
+    for (const std::string& top : tops)
+        volumes.push_back(atTop(top));
+    return volumes;
+}
+
+std::vector<TrashLocation> VolumeTrashes::writable() const {
+    if (isHome() || hasUsableSharedTrash(top_))
+        return folders_;
+    return {folders_.back()};
+}
+
+std::vector<TrashLocation> VolumeTrashes::readable() const {
+    std::vector<TrashLocation> readable;
+    for (const TrashLocation& location : folders_) {
+        if (passesTrashChecks(location))
+            readable.push_back(location);
+    }
+    return readable;
+}
+
+bool VolumeTrashes::isTrashItself(std::string_view resolvedPath) const {
+    return std::any_of(folders_.begin(), folders_.end(), [&](const TrashLocation& location) {
+        return resolvedPath == location.folder || resolvedPath == location.files ||
+               resolvedPath == location.info;
+    });
+}
+
+bool VolumeTrashes::contains(std::string_view resolvedPath) const {
+    return std::any_of(folders_.begin(), folders_.end(), [&](const TrashLocation& location) {
+        return isAtOrBelowFolder(resolvedPath, location.folder);
+    });
+}
+
 TrashLocation homeTrash() {
-    return locationAt(homeTrashFolder(), {});
+    return VolumeTrashes::home().folders().front();
 }
 
 TrashLocation volumeTrash(std::string_view topdir) {
-    const std::string top = standardizePath(topdir);
     // The volume's shared Trash first, where it passes the checks; else one of our own.
-    return hasUsableSharedTrash(top) ? sharedVolumeTrash(top) : ownVolumeTrash(top);
+    return VolumeTrashes::atTop(topdir).writable().front();
 }
 
 std::vector<TrashLocation> volumeTrashes(std::string_view topdir) {
-    const std::string top = standardizePath(topdir);
-    return {sharedVolumeTrash(top), ownVolumeTrash(top)};
+    return VolumeTrashes::atTop(topdir).folders();
 }
 
 std::vector<std::string> volumeTops() {
@@ -452,38 +791,20 @@ ScopedTrashMoveHook::~ScopedTrashMoveHook() {
 }
 
 std::optional<TrashLocation> trashFor(std::string_view path) {
-    if (path.empty() || path.front() != '/')
+    const std::optional<VolumeTrashes> volume = VolumeTrashes::forItem(path);
+    if (!volume)
         return std::nullopt;
-    // The item itself is not followed: a link goes to the Trash of its own volume.
-    const FileURL url(path);
-    const std::string item =
-        url.path() == "/"
-            ? url.path()
-            : trashJoined(url.deletingLastPathComponent().resolvingSymlinksInPath().path(),
-                          url.lastPathComponent());
-    const TrashLocation home = homeTrash();
-    const std::string homeVolume =
-        volumeTopOf(FileURL(home.folder).resolvingSymlinksInPath().path());
-    const std::string itemVolume = volumeTopOf(item);
-    if (itemVolume == homeVolume)
-        return home;
-    return volumeTrash(itemVolume);
+    return volume->writable().front();
 }
 
 std::vector<TrashLocation> trashFolders() {
     std::vector<TrashLocation> folders;
-    const TrashLocation home = homeTrash();
-    if (isRealFolder(home.folder))
-        folders.push_back(home);
-    std::vector<std::string> tops = volumeTops();
-    std::sort(tops.begin(), tops.end());
-    tops.erase(std::unique(tops.begin(), tops.end()), tops.end());
-    for (const std::string& top : tops) {
-        for (TrashLocation& location : volumeTrashes(top)) {
-            // Others may make entries in the shared Trash: only a folder there that is
-            // this user's alone is read.
-            if (location.folder != home.folder && isRealFolder(location.folder) &&
-                (!isSharedLocation(location) || isPrivateFolder(location.folder)))
+    for (const VolumeTrashes& volume : VolumeTrashes::everyVolume()) {
+        for (TrashLocation& location : volume.readable()) {
+            const bool known = std::any_of(
+                folders.begin(), folders.end(),
+                [&](const TrashLocation& seen) { return seen.folder == location.folder; });
+            if (!known)
                 folders.push_back(std::move(location));
         }
     }
@@ -493,18 +814,19 @@ std::vector<TrashLocation> trashFolders() {
 }
 
 void dropOrphanedTrashInfo(const TrashLocation& location) {
+    // Only a Trash of this user's own, which no one else can have put entries in, reached
+    // as a move reaches it.
+    const VolumeTrashes volume =
+        location.topdir.empty() ? VolumeTrashes::home() : VolumeTrashes::atTop(location.topdir);
+    const std::vector<TrashLocation>& known = volume.folders();
+    if (std::find(known.begin(), known.end(), location) == known.end())
+        return;
     std::string ignored;
-    const UniqueFd trash(
-        ::open(location.folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const std::optional<OpenTrash> trash = openTrash(location, ignored, false);
     if (!trash)
         return;
-    // Only a Trash of this user's own, which no one else can have put entries in.
-    const UniqueFd files = openPrivateFolder(trash.get(), "files", location.files, ignored, false);
-    const UniqueFd info = openPrivateFolder(trash.get(), "info", location.info, ignored, false);
-    if (!files || !info)
-        return;
     // The stream owns a descriptor of its own; `info` stays for the removals.
-    UniqueFd listing(::dup(info.get()));
+    UniqueFd listing(::dup(trash->info.get()));
     DIR* stream = listing ? ::fdopendir(listing.get()) : nullptr;
     if (stream == nullptr)
         return;
@@ -519,7 +841,7 @@ void dropOrphanedTrashInfo(const TrashLocation& location) {
         if (name.size() <= kInfoExtension.size() || !name.ends_with(kInfoExtension))
             continue;
         struct stat record {};
-        if (::fstatat(info.get(), name.c_str(), &record, AT_SYMLINK_NOFOLLOW) != 0 ||
+        if (::fstatat(trash->info.get(), name.c_str(), &record, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISREG(record.st_mode))
             continue;
         // A move writes its record first: a young one may belong to a move under way.
@@ -529,58 +851,86 @@ void dropOrphanedTrashInfo(const TrashLocation& location) {
             continue;
         const std::string item = name.substr(0, name.size() - kInfoExtension.size());
         struct stat status {};
-        if (::fstatat(files.get(), item.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 ||
+        if (::fstatat(trash->files.get(), item.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 ||
             errno != ENOENT)
             continue;
-        ::unlinkat(info.get(), name.c_str(), 0);
+        ::unlinkat(trash->info.get(), name.c_str(), 0);
     }
 }
 
-bool isInTrash(std::string_view raw) {
-    // Every Trash's folder has a name holding "Trash", and standardising only drops
-    // components, so a path without that text is in none; most paths a scan asks about.
+namespace {
+
+// The path standardised, where it is absolute and could lie in a Trash at all: every
+// Trash's folder has a name holding "Trash", and standardising only drops components,
+// so a path without that text is in none; most paths a scan asks about.
+std::optional<std::string> possibleTrashPath(std::string_view raw) {
     if (raw.find("Trash") == std::string_view::npos)
-        return false;
-    const std::string path = standardizePath(raw);
+        return std::nullopt;
+    std::string path = standardizePath(raw);
     if (path.empty() || path.front() != '/')
+        return std::nullopt;
+    return path;
+}
+
+}  // namespace
+
+bool isInTrash(std::string_view raw) {
+    const std::optional<std::string> standardized = possibleTrashPath(raw);
+    if (!standardized)
         return false;
-    if (isPathAtOrBelow(path, homeTrashFolder()))
+    const std::string& path = *standardized;
+    if (VolumeTrashes::home().contains(path))
         return true;
     // A volume's Trash counts only at the volume's top, so a folder of that name
     // anywhere else is no Trash. The user id is asked only once a component could name
     // a Trash of a volume: most paths have none.
     std::string user;
-    const auto userName = [&]() -> const std::string& {
-        if (user.empty())
-            user = sharedTrashUserName();
-        return user;
-    };
     std::size_t start = 1;
     while (start < path.size()) {
         const std::size_t slash = path.find('/', start);
         const std::size_t end = slash == std::string::npos ? path.size() : slash;
         const std::string_view component = std::string_view(path).substr(start, end - start);
+        const std::size_t at = start;
         start = end + 1;
         if (!component.starts_with(kSharedTrashName))
             continue;
-        const bool ownTrash = component.starts_with(".Trash-") &&
-                              component.substr(std::string_view(".Trash-").size()) == userName();
-        const bool foreignTrash = component == ".Trashes" && end < path.size();
-        // The volume's shared Trash counts from this user's folder in it on.
-        const std::string_view next =
-            end < path.size() ? std::string_view(path).substr(end + 1) : std::string_view();
-        const bool sharedTrash =
-            component == kSharedTrashName && next.starts_with(userName()) &&
-            (next.size() == userName().size() || next[userName().size()] == '/');
-        if (ownTrash || foreignTrash || sharedTrash) {
-            const std::size_t top = end - component.size() - 1;
-            const std::string topFolder = top == 0 ? std::string("/") : path.substr(0, top);
-            const std::vector<std::string> tops = volumeTops();
-            if (std::find(tops.begin(), tops.end(), topFolder) != tops.end())
+        if (component == ".Trashes" && end < path.size()) {
+            // Below the folder volumes written by other systems keep at their top.
+            if (isVolumeTop(at <= 1 ? std::string("/") : path.substr(0, at - 1)))
                 return true;
+            continue;
         }
+        if (user.empty())
+            user = sharedTrashUserName();
+        const std::optional<std::string> top = namedVolumeTop(path, at, end, user);
+        if (top && isVolumeTop(*top) && VolumeTrashes::atTop(*top).contains(path))
+            return true;
     }
     return false;
+}
+
+bool isTrashFolderItself(std::string_view raw) {
+    const std::optional<std::string> standardized = possibleTrashPath(raw);
+    if (!standardized)
+        return false;
+    const std::string& path = *standardized;
+    if (VolumeTrashes::home().isTrashItself(path))
+        return true;
+    // On a volume: "<top>/.Trash-<uid>" or "<top>/.Trash/<uid>", or "files" or "info" in it.
+    std::optional<SplitPath> split = splitParentPath(path);
+    if (split && (split->name == "files" || split->name == "info"))
+        split = splitParentPath(split->parent);
+    if (!split)
+        return false;
+    const std::string user = sharedTrashUserName();
+    std::optional<std::string> top;
+    if (split->name == volumeTrashName(user)) {
+        top = split->parent;
+    } else if (const std::optional<SplitPath> shared = splitParentPath(split->parent);
+               split->name == user && shared && shared->name == kSharedTrashName) {
+        top = shared->parent;
+    }
+    return top && isVolumeTop(*top) && VolumeTrashes::atTop(*top).isTrashItself(path);
 }
 
 TrashResult moveToTrash(std::string_view path, const std::optional<ExpectedEntry>& expected) {
@@ -640,22 +990,41 @@ TrashResult moveToTrash(int parentFolder, std::string_view name, std::string_vie
     if (examined.mount().isMountRoot || !parentMount || !parentMount->isSameMount(examined.mount()))
         return failure(item + " is a mount point; it was left in place.", EBUSY);
 
-    const std::optional<TrashLocation> chosen = trashFor(item);
-    if (!chosen)
+    const std::optional<VolumeTrashes> volume = VolumeTrashes::forItem(item);
+    if (!volume)
         return failure("Cannot move " + item + " to the Trash: it is not an absolute path.");
     if (isInTrash(item))
         return failure(item + " is already in the Trash.");
-    if (isAtOrBelowFolder(chosen->folder, item))
-        return failure(item + " holds the Trash and cannot be moved into it.");
+    for (const TrashLocation& folder : volume->folders()) {
+        if (isAtOrBelowFolder(folder.folder, item))
+            return failure(item + " holds the Trash and cannot be moved into it.");
+    }
 
+    // Renaming a folder carries every file system mounted inside it along, and whatever
+    // empties the Trash later would empty those.
+    if (S_ISDIR(status.st_mode)) {
+        const std::optional<std::vector<std::string>> mounts = mountsInside(examined, item);
+        if (!mounts) {
+            return failure("Cannot tell whether another file system is mounted inside " + item +
+                               " (the mount table cannot be read); it was left in place.",
+                           EIO);
+        }
+        if (!mounts->empty())
+            return failure(item + mountsInsideText(*mounts) + "; it was left in place.", EBUSY);
+    }
+
+    // The first that can be used: where this user's folder in the shared Trash is not,
+    // the volume's own.
     std::string error;
-    TrashLocation location = *chosen;
-    std::optional<OpenTrash> trash = openTrash(location, error);
-    if (!trash && isSharedLocation(location)) {
-        // This user's folder in the shared Trash is unusable: the volume's own then.
-        location = ownVolumeTrash(location.topdir);
+    TrashLocation location;
+    std::optional<OpenTrash> trash;
+    for (const TrashLocation& candidate : volume->writable()) {
         error.clear();
-        trash = openTrash(location, error);
+        trash = openTrash(candidate, error);
+        if (trash) {
+            location = candidate;
+            break;
+        }
     }
     if (!trash)
         return failure(error);
@@ -696,7 +1065,8 @@ TrashResult moveToTrash(int parentFolder, std::string_view name, std::string_vie
             if (::fstatat(trash->files.get(), candidate.c_str(), &moved, AT_SYMLINK_NOFOLLOW) !=
                     0 ||
                 !examined.isSameFile(moved)) {
-                return putBack(*trash, candidate, infoName, parentFolder, entry, item, trashedPath);
+                return putBack(*trash, candidate, infoName, parentFolder, entry, item, trashedPath,
+                               moved);
             }
             TrashResult result;
             result.trashedPath = trashedPath;
@@ -720,22 +1090,18 @@ TrashResult moveToTrash(int parentFolder, std::string_view name, std::string_vie
 void removeTrashed(std::string_view trashedPath) {
     const std::string path = standardizePath(trashedPath);
     std::optional<TrashLocation> owner;
-    std::vector<TrashLocation> candidates{homeTrash()};
-    for (const std::string& top : volumeTops()) {
-        for (TrashLocation& location : volumeTrashes(top))
-            candidates.push_back(std::move(location));
-    }
-    for (const TrashLocation& location : candidates) {
-        if (path.size() > location.files.size() && isPathAtOrBelow(path, location.files)) {
-            owner = location;
-            break;
+    for (const VolumeTrashes& volume : VolumeTrashes::everyVolume()) {
+        for (const TrashLocation& location : volume.folders()) {
+            if (!owner && path.size() > location.files.size() &&
+                isPathAtOrBelow(path, location.files))
+                owner = location;
         }
     }
     if (!owner)
         throw TrashError(path + " is not an item in the Trash.");
-    // Neither the Trash nor anything on the way below it may be a link, or the removal
-    // would reach out of the Trash.
-    if (!isRealFolder(owner->folder) || !isRealFolder(owner->files))
+    // Neither the Trash nor anything on the way to it or below it may be a link, or the
+    // removal would reach out of the Trash.
+    if (!passesTrashChecks(*owner) || !isRealFolder(owner->files))
         throw TrashError("The Trash " + owner->folder + " is not a folder (it may be a link).");
     const std::string rest = path.substr(owner->files.size() + 1);
     if (rest.find('/') != std::string::npos) {

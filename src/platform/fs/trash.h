@@ -36,6 +36,51 @@ struct TrashLocation {
     bool operator==(const TrashLocation&) const = default;
 };
 
+// Every Trash folder this user may have on one volume, and what each is for: which a
+// move writes to, which a reader reads, what lies in one and what is a Trash itself.
+// Named by resolved paths (the data folder's links resolved, the volumes' tops as the
+// mount table has them), so a path compared with them is compared in its resolved form.
+// The move, the scans and the deletion guard all ask this one value.
+class VolumeTrashes {
+  public:
+    // The home volume's Trash, in the data folder of the home HOME names.
+    static VolumeTrashes home();
+    // This user's Trashes on the volume whose top folder is `topdir`: the user's folder
+    // in the volume's shared ".Trash", then ".Trash-<uid>".
+    static VolumeTrashes atTop(std::string_view topdir);
+    // The value for an item at this absolute path: the home's when the item lies on the
+    // home Trash's volume, else its own volume's. The item itself is not followed.
+    static std::optional<VolumeTrashes> forItem(std::string_view path);
+    // The home's first, then those of each mounted volume.
+    static std::vector<VolumeTrashes> everyVolume();
+
+    bool isHome() const { return top_.empty(); }
+    // The volume's top; empty for the home's.
+    const std::string& top() const { return top_; }
+    // Every Trash folder it may have, whether it exists or not.
+    const std::vector<TrashLocation>& folders() const { return folders_; }
+    // Those a move may write to, in the order it tries them: the shared Trash's folder
+    // only where the shared ".Trash" is a real folder (not a link) with the sticky bit.
+    std::vector<TrashLocation> writable() const;
+    // Those that exist and pass the checks a move applies (a real folder, this user's,
+    // written by no one else; a shared ".Trash" real and sticky): what a reader reads.
+    std::vector<TrashLocation> readable() const;
+    // Whether a resolved path is one of its Trash folders, or the "files" or "info" of
+    // one: what may be emptied but never removed whole.
+    bool isTrashItself(std::string_view resolvedPath) const;
+    // Whether a resolved path is one of its Trash folders or lies in one.
+    bool contains(std::string_view resolvedPath) const;
+
+    bool operator==(const VolumeTrashes&) const = default;
+
+  private:
+    VolumeTrashes(std::string top, std::vector<TrashLocation> folders)
+        : top_(std::move(top)), folders_(std::move(folders)) {}
+
+    std::string top_;
+    std::vector<TrashLocation> folders_;
+};
+
 // The home volume's Trash, for the home HOME names (the account's home when unset).
 TrashLocation homeTrash();
 // The Trash of this user on the volume whose top folder is `topdir`: the user's folder
@@ -49,19 +94,24 @@ std::vector<TrashLocation> volumeTrashes(std::string_view topdir);
 // on the home Trash's volume, else its own volume's. Nothing is made or checked; no
 // value for a path that is not absolute.
 std::optional<TrashLocation> trashFor(std::string_view path);
-// The Trash folders that exist (real folders, not links): the home Trash first, then
-// those of the mounted volumes. What a scan of the Trash reads. Each is tidied first
-// (dropOrphanedTrashInfo).
+// The readable Trash folders (VolumeTrashes::readable) of every volume: the home Trash
+// first, then those of the mounted volumes. What a scan of the Trash reads. Each is
+// tidied first (dropOrphanedTrashInfo).
 std::vector<TrashLocation> trashFolders();
 // Removes the info files of a Trash of this user's whose item is not in "files" (left
 // by a move that was stopped between writing the record and moving the item). Only
 // records older than any move takes are looked at, and nothing in "files" is touched.
+// The Trash is reached as a move reaches it, with the same checks on every folder on
+// the way (a shared ".Trash" that is a link is not followed).
 void dropOrphanedTrashInfo(const TrashLocation& location);
 
 // Whether the path (standardised first, links not resolved) is a Trash or lies in
 // one: the home Trash, this user's Trash on a volume, and below the ".Trashes" folder
 // that volumes written by other systems carry at their top.
 bool isInTrash(std::string_view path);
+// Whether the path (standardised first, links not resolved) is one of this user's Trash
+// folders itself, on any volume, or the "files" or "info" folder of one.
+bool isTrashFolderItself(std::string_view path);
 
 // The tops of the mounted volumes ("/" among them), from the mount table.
 std::vector<std::string> volumeTops();
@@ -101,8 +151,12 @@ struct TrashResult {
 // itself is moved, never what a link points to. With `expected` (the item as the
 // caller checked it, through lstat) the entry must still be that file. The entry is
 // held from its check on, and once renamed, what lies in the Trash must be that very
-// file (device, inode and type), or it is put back where it came from. Each change
-// refuses the move with changedAfterCheck. A mount point is left in place.
+// file (device, inode and type), or it is put back where it came from: under its own
+// name when that is free, else under a fresh name no one can guess, and when its folder
+// is gone meanwhile, in the nearest folder on its way that is still there (one its
+// owner can reach where there is one). Each change refuses the move with
+// changedAfterCheck. A mount point is left in place, and so is a folder that holds
+// another file system mounted anywhere inside it, which a move would carry along.
 // Its info file is written (exclusively) before the move and removed again if the move
 // fails. A clash of names gets "name 2.ext", "name 3.ext", ...; nothing in the Trash is
 // ever overwritten. A Trash that is missing is made (0700); one that is a link, or not
@@ -120,9 +174,10 @@ TrashResult moveToTrash(int parentFolder, std::string_view name, std::string_vie
                         const HeldEntry& examined);
 
 // The moments of a move that a test can act at: before the item's folder is opened
-// (the caller's check lies behind it), and once the entry has been checked, just
-// before it is renamed into the Trash.
-enum class TrashMoveStage { beforeOpeningFolder, beforeRename };
+// (the caller's check lies behind it), once the entry has been checked, just before it
+// is renamed into the Trash, and once another file than the one examined was found to
+// have gone into the Trash, just before it is put back.
+enum class TrashMoveStage { beforeOpeningFolder, beforeRename, beforePuttingBack };
 
 // Calls `hook` with the stage and the item's path at each stage of every move until
 // destroyed, so a test can change the disk exactly between a check and the move.

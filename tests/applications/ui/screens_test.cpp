@@ -291,6 +291,20 @@ TEST_F(ProgressScreens, CompletedStatesAndReturnIsDone) {
          false,
          "No Files Deleted"},
         {"seven_details", {{"/Applications/Atlas.app", seven}}, false, "Done"},
+        // A leftover that holds other file systems, and one the helper found changed: both
+        // stay, and say why.
+        {"left_in_place",
+         {{"/Applications/Atlas.app",
+           {{"/home/ana/Library/Application Support/Atlas",
+             Result::failed("/home/ana/Library/Application Support/Atlas holds other file "
+                            "systems mounted at /home/ana/Library/Application Support/Atlas/a/b/"
+                            "disk, /home/ana/Library/Application Support/Atlas/a/b/shared; it "
+                            "was left in place.")},
+            {"/Library/LaunchAgents/com.atlas.agent.plist",
+             Result::failed("changed since it was checked")},
+            {"/Applications/Atlas.app", Result::removed()}}}},
+         false,
+         "Done"},
         {"dry_run", {}, true, "Dry Run Complete"},
     };
     for (const Case& c : cases) {

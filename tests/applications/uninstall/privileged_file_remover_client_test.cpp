@@ -162,6 +162,19 @@ TEST_F(PrivilegedClientTest, EveryReplyOfTheHelperMapsToOneOutcome) {
              Outcome::rejectedUnsupportedVersion},
             {"io", [](const auto& r) { return respond(r, Outcome::failedIOError); },
              Result::failed("helper IO error"), std::nullopt, Outcome::failedIOError},
+            // Another file than the one examined was in its place: told as the check here
+            // tells it, never as an IO error.
+            {"changed since it was examined",
+             [](const auto& r) {
+                 AppsFileRemovalResponse response;
+                 response.requestID = r.requestID;
+                 response.outcome = Outcome::failedIOError;
+                 response.changedSinceExamined = true;
+                 return IpcReply(response.encode());
+             },
+             Result::failed("changed since it was checked"),
+             target + " changed since it was examined. It was not moved.", Outcome::failedIOError,
+             Answer::changed},
             {"policy", [](const auto& r) { return respond(r, Outcome::rejectedInDenylist); },
              Result::failed("policy: rejectedInDenylist"),
              "Helper refused this path on safety grounds.", Outcome::rejectedInDenylist},

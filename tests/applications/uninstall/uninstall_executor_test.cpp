@@ -19,6 +19,7 @@
 #include "platform/fs/trash.h"
 #include "platform/ipc_test_support.h"
 #include "platform/process/process_runner.h"
+#include "platform/scoped_mount.h"
 #include "scan/execution_mode.h"
 #include "scan/knowledge_base.h"
 #include "scan/scan_cancellation_token.h"
@@ -524,6 +525,46 @@ TEST_F(UninstallExecutorTest, AVanishedOrLockedLeftoverSaysSoAndIsNotHandedToThe
             EXPECT_EQ(report.bytesReclaimed, 0);
             EXPECT_EQ(fs::exists(c.path), c.stays);
         }
+    });
+}
+
+// A leftover folder with a tmpfs and a bind mount three folders down: the uninstaller
+// leaves it where it is, whole, names both mounts, puts nothing of them in the Trash and
+// does not hand it to the helper.
+TEST_F(UninstallExecutorTest, ALeftoverHoldingMountsIsLeftInPlaceAndNamesThem) {
+    testing::offMainThread([&] {
+        const std::string support = home_.path("Library/Application Support/Fixture");
+        home_.folder("Library/Application Support/Fixture/a/b/disk");
+        home_.folder("Library/Application Support/Fixture/a/b/shared");
+        const testing::TempDir outside;
+        outside.write("precious.txt", "keep");
+        std::string why;
+        const auto disk = testing::ScopedMount::tmpfs(support + "/a/b/disk", why);
+        if (!disk)
+            GTEST_SKIP() << why;
+        const auto shared =
+            testing::ScopedMount::bind(outside.path(), support + "/a/b/shared", why);
+        ASSERT_TRUE(shared) << why;
+        home_.file("Library/Application Support/Fixture/a/b/disk/data.bin").contents("tmpfs");
+        app_.resources = {resource(support, Kind::applicationSupport, 2000)};
+        int asked = 0;
+        const UninstallationReport report =
+            executor([&](platform::IpcMethod, const platform::IpcBytes&,
+                         std::chrono::milliseconds) -> platform::IpcReply {
+                ++asked;
+                throw platform::IpcError(platform::IpcError::Kind::connectFailed, "no helper");
+            }).run(app_, UninstallationIntent::uninstall(), {bundle_});
+        ASSERT_EQ(report.outcomes.size(), 1u);
+        EXPECT_EQ(report.outcomes[0].result,
+                  Result::failed(support + " holds other file systems mounted at " + support +
+                                 "/a/b/disk, " + support + "/a/b/shared; it was left in place."));
+        EXPECT_EQ(asked, 0);
+        EXPECT_EQ(report.bytesReclaimed, 0);
+        std::error_code stays;
+        EXPECT_EQ(fs::file_size(support + "/state", stays), 2000u) << stays.message();
+        EXPECT_EQ(testing::readFile(support + "/a/b/disk/data.bin"), "tmpfs");
+        EXPECT_EQ(testing::readFile(support + "/a/b/shared/precious.txt"), "keep");
+        EXPECT_FALSE(fs::exists(platform::homeTrash().files + "/Fixture"));
     });
 }
 

@@ -1,6 +1,8 @@
 #include "helper/apps/apps_privileged_operation_service.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include "helper/model/apps_directory_inspection.h"
 #include "helper/model/apps_file_removal.h"
 #include "platform/fs/held_entry.h"
+#include "platform/fs/trash.h"
 #include "platform/text/utf8.h"
 #include "support/temp_dir.h"
 #include "support/test_accounts.h"
@@ -170,6 +173,7 @@ TEST_F(AppsPrivilegedOperationServiceTest, TheEntryMustStillBeTheFileTheClientEx
     const auto refused = AppsFileRemovalResponse::decode(
         *call(true, AppsFileRemovalRequest{kId, 2, target, "uninstall", identity}.encode()).data);
     EXPECT_EQ(refused.outcome, Removal::failedIOError);
+    EXPECT_TRUE(refused.changedSinceExamined);
     EXPECT_TRUE(fs::is_symlink(target));
     EXPECT_EQ(testing::readFile(other), "other");
     EXPECT_FALSE(fs::exists(trash_));
@@ -185,7 +189,29 @@ TEST_F(AppsPrivilegedOperationServiceTest, TheEntryMustStillBeTheFileTheClientEx
     const auto moved = AppsFileRemovalResponse::decode(
         *call(true, AppsFileRemovalRequest{kId, 2, target, "uninstall", identity}.encode()).data);
     EXPECT_EQ(moved.outcome, Removal::ok);
+    EXPECT_FALSE(moved.changedSinceExamined);
     EXPECT_FALSE(fs::exists(target));
+
+    // Exchanged for another file as it is moved: that one is put back, and the answer
+    // says the entry changed, not that the move failed.
+    const std::string again = root_.dir().write("Library/Caches/com.example/cache.db", "two");
+    const std::string swap = root_.dir().write("Library/Caches/com.example/swap", "swapped in");
+    const platform::ScopedTrashMoveHook hook([&](platform::TrashMoveStage stage,
+                                                 const std::string&) {
+        if (stage == platform::TrashMoveStage::beforeRename) {
+            ASSERT_EQ(::renameat2(AT_FDCWD, again.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE),
+                      0);
+        }
+    });
+    const auto exchanged = trash(again);
+    EXPECT_EQ(exchanged.outcome, Removal::failedIOError);
+    EXPECT_TRUE(exchanged.changedSinceExamined);
+    EXPECT_EQ(testing::readFile(again), "swapped in");
+    EXPECT_EQ(testing::readFile(swap), "two");
+    EXPECT_EQ(std::distance(fs::directory_iterator(trash_), fs::directory_iterator()), 1);
+    EXPECT_NE(audit_.back().find("changed\\x20since\\x20it\\x20was\\x20examined"),
+              std::string::npos)
+        << audit_.back();
 }
 
 // Deleted and made again after the client examined it, by a file, a link or a folder:

@@ -6,6 +6,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -15,7 +16,9 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
+#include <new>
 #include <random>
 #include <set>
 #include <thread>
@@ -24,6 +27,7 @@
 #include "helper/model/apps_file_removal.h"
 #include "helper/model/performance_privileged_operation_xpc.h"
 #include "platform/fs/held_entry.h"
+#include "platform/core/unique_fd.h"
 #include "platform/ipc/ipc_client.h"
 #include "platform/ipc_test_support.h"
 #include "platform/process/process_runner.h"
@@ -1053,6 +1057,13 @@ TEST_F(HelperNamedEntryTest, AFileSwappedForALinkWhileItIsTrashedNeverTakesAnoth
     EXPECT_EQ(testing::readFile(bobFile_), "B's cache");
 }
 
+// In a forked child: becomes `uid` (with its group and no others) for good, or ends.
+void becomeUserOrExit(uid_t uid) {
+    if (::syscall(SYS_setgroups, 0, nullptr) != 0 || ::syscall(SYS_setresgid, uid, uid, uid) != 0 ||
+        ::syscall(SYS_setresuid, uid, uid, uid) != 0)
+        ::_exit(1);
+}
+
 // User A, as a process of A's own, keeps changing the entry "f" of A's folder while an
 // administrator has it trashed: each round of `step` is one change. Ended with the
 // object. Nothing but system calls runs in the child.
@@ -1062,10 +1073,7 @@ class UserRacer {
         pid_ = ::fork();
         if (pid_ != 0)
             return;
-        if (::syscall(SYS_setgroups, 0, nullptr) != 0 ||
-            ::syscall(SYS_setresgid, uid, uid, uid) != 0 ||
-            ::syscall(SYS_setresuid, uid, uid, uid) != 0)
-            ::_exit(1);
+        becomeUserOrExit(uid);
         for (;;)
             step(folder);
     }
@@ -1315,6 +1323,253 @@ TEST_F(HelperNamedEntryTest, AnEntryMadeAgainAfterTheScanIsNeverMoved) {
         }
         RecordProperty(std::string(c.name) + ": rounds with the scanned inode", sameInode);
     }
+    EXPECT_TRUE(helper->running());
+}
+
+// The same racer, started once and let loose one round at a time: between rounds it
+// waits on a pipe, so the test can lay the folder out again while nothing races.
+class GatedUserRacer {
+  public:
+    GatedUserRacer(uid_t uid, int folder, std::function<void(int folder)> step) {
+        void* shared = ::mmap(nullptr, sizeof(std::atomic<bool>), PROT_READ | PROT_WRITE,
+                              MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (shared == MAP_FAILED || ::pipe2(go_, O_CLOEXEC) != 0 ||
+            ::pipe2(paused_, O_CLOEXEC) != 0)
+            return;
+        stop_ = new (shared) std::atomic<bool>(true);
+        pid_ = ::fork();
+        if (pid_ != 0)
+            return;
+        becomeUserOrExit(uid);
+        char byte = 0;
+        while (::read(go_[0], &byte, 1) == 1) {
+            while (!stop_->load())
+                step(folder);
+            if (::write(paused_[1], &byte, 1) != 1)
+                ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    ~GatedUserRacer() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        for (const int fd : {go_[0], go_[1], paused_[0], paused_[1]}) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+        if (stop_ != nullptr)
+            ::munmap(stop_, sizeof(std::atomic<bool>));
+    }
+    GatedUserRacer(const GatedUserRacer&) = delete;
+    GatedUserRacer& operator=(const GatedUserRacer&) = delete;
+    bool started() const { return pid_ > 0; }
+
+    // Lets it race until pause() comes back.
+    void go() {
+        stop_->store(false);
+        const char byte = 1;
+        EXPECT_EQ(::write(go_[1], &byte, 1), 1);
+    }
+    void pause() {
+        stop_->store(true);
+        char byte = 0;
+        EXPECT_EQ(::read(paused_[0], &byte, 1), 1);
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int go_[2] = {-1, -1};
+    int paused_[2] = {-1, -1};
+    std::atomic<bool>* stop_ = nullptr;
+};
+
+// The administrator trashes A's file "box/f" (the one its client examined and holds)
+// while A, as fast as it can, exchanges it with an entry from another folder of A's and
+// then either removes "box" once the move has emptied it, or takes the name "f" again
+// (with the first numbered names after it taken already). Whatever went into root's
+// Trash in place of the examined file goes back, through the folder it came from or the
+// nearest one above that is left, under its own name or one A could not have guessed,
+// and the answer says the entry changed; in no round does anything but the examined file
+// stay in the Trash, and nothing A or B had is lost.
+TEST_F(HelperNamedEntryTest, AnEntryThatIsPutBackNeverStaysInRootsTrashHoweverItsOwnerRaces) {
+    auto helper = start(platform::ipc_test::selfRequirement().text());
+    ASSERT_TRUE(waitUntilServing(*helper)) << testing::readFile(log_);
+    const std::string race = userA_ + "/race";
+    const std::string box = race + "/box";
+    const std::string side = race + "/side";
+    const std::string caches = root_ / "Library/Caches";
+    const auto asA = [&](const std::string& path) {
+        ASSERT_EQ(::lchown(path.c_str(), kUser, kUser), 0) << path;
+    };
+    const auto exchanged = [](int folder) {
+        ::syscall(SYS_renameat2, folder, "box/f", folder, "side/g", RENAME_EXCHANGE);
+    };
+    struct Race {
+        std::string name;
+        std::function<void()> other;  // makes "side/g", the entry A swaps in
+        std::function<void(int)> step;
+        bool keepBox = false;  // the box and its numbered names stay from round to round
+    };
+    const Race races[] = {
+        {"exchanged with a hard link to B's file, the folder then removed",
+         [&] { ASSERT_EQ(::link(bobFile_.c_str(), (side + "/g").c_str()), 0); },
+         [=](int folder) {
+             exchanged(folder);
+             ::unlinkat(folder, "box", AT_REMOVEDIR);
+         }},
+        {"exchanged with another of A's files, the folder then removed",
+         [&] {
+             root_.write("Library/Caches/com.user-a/race/side/g", "A's other cache");
+             asA(side + "/g");
+         },
+         [=](int folder) {
+             exchanged(folder);
+             ::unlinkat(folder, "box", AT_REMOVEDIR);
+         }},
+        {"exchanged with a link to B's file, the name then taken again",
+         [&] {
+             ASSERT_EQ(::symlink(bobFile_.c_str(), (side + "/g").c_str()), 0);
+             asA(side + "/g");
+         },
+         [=](int folder) {
+             exchanged(folder);
+             const int made =
+                 ::openat(folder, "box/f", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+             if (made >= 0)
+                 ::close(made);
+         },
+         true},
+    };
+    const platform::FileIdentity bob = identityOf(bobFile_);
+    // A name a put-back chose: "f <16 hex digits>"; and one the box holds from the start.
+    const auto isFreshName = [](const std::string& name) {
+        return name.size() == 18 && name.starts_with("f ") &&
+               name.find_first_not_of("0123456789abcdef", 2) == std::string::npos;
+    };
+    const auto isNumberedName = [](const std::string& name) {
+        return name.size() > 2 && name.size() <= 7 && name.starts_with("f ") &&
+               name.find_first_not_of("0123456789", 2) == std::string::npos;
+    };
+    // The names of an identity in A's folders and among the caches (B's own name aside).
+    const auto namesOf = [&](const platform::FileIdentity& wanted) {
+        std::vector<std::string> names;
+        const auto look = [&](const fs::path& path) {
+            if (isNumberedName(path.filename().string()))
+                return;
+            struct stat status {};
+            if (::lstat(path.c_str(), &status) == 0 &&
+                platform::FileIdentity{static_cast<std::uint64_t>(status.st_dev),
+                                       static_cast<std::uint64_t>(status.st_ino)} == wanted)
+                names.push_back(path.string());
+        };
+        for (const auto& entry : fs::recursive_directory_iterator(userA_))
+            look(entry.path());
+        for (const auto& entry : fs::directory_iterator(caches))
+            look(entry.path());
+        return names;
+    };
+    constexpr int kRounds = 300;
+    for (const Race& race_ : races) {
+        SCOPED_TRACE(race_.name);
+        fs::remove_all(race);
+        for (const std::string& folder : {race, box, side}) {
+            fs::create_directories(folder);
+            asA(folder);
+        }
+        if (race_.keepBox) {
+            for (int n = 2; n <= 20; ++n) {
+                const std::string taken = box + "/f " + std::to_string(n);
+                ::close(::open(taken.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+            }
+        }
+        const int folder = ::open(race.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(folder, 0);
+        GatedUserRacer racer(kUser, folder, race_.step);
+        ASSERT_TRUE(racer.started());
+        int moved = 0;
+        int changed = 0;
+        int putBackFresh = 0;
+        int putBackAbove = 0;
+        for (int round = 0; round < kRounds && !HasFatalFailure(); ++round) {
+            // The examined file at "box/f", held by the client; the other entry aside.
+            fs::create_directories(box);
+            asA(box);
+            const std::string made =
+                root_.write("Library/Caches/com.user-a/race/box/f", "examined");
+            asA(made);
+            // Held, as the application holds what it examined, so its inode is not reused.
+            const platform::UniqueFd held(::open(made.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+            ASSERT_TRUE(held);
+            const platform::FileIdentity examined = identityOf(made);
+            race_.other();
+            const platform::FileIdentity other = identityOf(side + "/g");
+            AppsFileRemovalRequest request{platform::Uuid::random(), 2, box + "/f", "uninstall:x"};
+            request.expectedIdentity = examined;
+            racer.go();
+            const IpcReply answer = client(kApps).call(IpcMethod::trashFile, request.encode(), 20s);
+            racer.pause();
+            const AppsFileRemovalResponse reply =
+                AppsFileRemovalResponse::decode(std::get<IpcBytes>(answer));
+            const bool ok = reply.outcome == AppsFileRemovalResponse::Outcome::ok;
+            moved += ok;
+            changed += reply.changedSinceExamined;
+            EXPECT_FALSE(ok && reply.changedSinceExamined) << "round " << round;
+            // The Trash holds the examined file after "ok", and nothing otherwise.
+            std::vector<fs::path> inTrash;
+            if (fs::exists(trashFiles())) {
+                for (const auto& entry : fs::directory_iterator(trashFiles()))
+                    inTrash.push_back(entry.path());
+            }
+            ASSERT_EQ(inTrash.size(), ok ? 1u : 0u) << "round " << round;
+            if (ok) {
+                ASSERT_EQ(identityOf(inTrash.front()), examined) << "round " << round;
+            }
+            // The entry swapped in has one name, in A's folders; the examined file too,
+            // unless it went to the Trash.
+            const std::vector<std::string> otherNames = namesOf(other);
+            ASSERT_EQ(otherNames.size(), 1u)
+                << "round " << round << ": " << ::testing::PrintToString(otherNames);
+            ASSERT_EQ(namesOf(examined).size(), ok ? 0u : 1u) << "round " << round;
+            // Put back under a name of its own choosing: and the answer says it changed.
+            const std::string otherName = fs::path(otherNames.front()).filename().string();
+            ASSERT_TRUE(otherName == "f" || otherName == "g" || isFreshName(otherName))
+                << "round " << round << ": " << otherNames.front();
+            if (isFreshName(otherName)) {
+                EXPECT_TRUE(reply.changedSinceExamined) << "round " << round;
+                ++(fs::path(otherNames.front()).parent_path() == fs::path(box) ? putBackFresh
+                                                                               : putBackAbove);
+            }
+            ASSERT_EQ(identityOf(bobFile_), bob) << "round " << round;
+            ASSERT_EQ(testing::readFile(bobFile_), "B's cache") << "round " << round;
+
+            // Ready for the next round: the Trash emptied, the box as it was.
+            fs::remove_all(home_.path() + "/.local/share/Trash");
+            for (const std::string& name : otherNames)
+                fs::remove(name);
+            std::vector<fs::path> leftOver;
+            for (const auto& entry : fs::recursive_directory_iterator(race)) {
+                const std::string name = entry.path().filename().string();
+                if (!(race_.keepBox && isNumberedName(name)) && entry.path() != fs::path(box) &&
+                    entry.path() != fs::path(side))
+                    leftOver.push_back(entry.path());
+            }
+            for (const fs::path& path : leftOver)
+                fs::remove_all(path);
+            if (!race_.keepBox)
+                fs::remove_all(box);
+        }
+        ::close(folder);
+        RecordProperty(race_.name + " moved", moved);
+        RecordProperty(race_.name + " changed", changed);
+        RecordProperty(race_.name + " put back under a fresh name", putBackFresh);
+        RecordProperty(race_.name + " put back above its folder", putBackAbove);
+        std::cout << race_.name << ": of " << kRounds << " rounds, " << moved << " moved, "
+                  << changed << " changed, " << putBackFresh << " put back under a fresh name, "
+                  << putBackAbove << " above its folder\n";
+    }
+    fs::remove_all(race);
     EXPECT_TRUE(helper->running());
 }
 

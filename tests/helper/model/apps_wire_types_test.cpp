@@ -147,6 +147,12 @@ TEST(AppsWireTypesTest, ResponsesRoundTripAndKnowOnlyTheirOutcomes) {
     const AppsFileRemovalResponse removal{id, AppsFileRemovalResponse::Outcome::ok, "/a", "/t/a",
                                           3};
     EXPECT_EQ(AppsFileRemovalResponse::decode(removal.encode()), removal);
+    EXPECT_EQ(text(removal.encode()).find("changedSinceExamined"), std::string::npos);
+    AppsFileRemovalResponse changed{id, AppsFileRemovalResponse::Outcome::failedIOError, "/a",
+                                    std::nullopt, 3};
+    changed.changedSinceExamined = true;
+    EXPECT_NE(text(changed.encode()).find("\"changedSinceExamined\":true"), std::string::npos);
+    EXPECT_EQ(AppsFileRemovalResponse::decode(changed.encode()), changed);
     const AppsDirectoryInspectionResponse inspection{
         id, AppsDirectoryInspectionResponse::Outcome::rejectedPathMissing, std::nullopt, 0, 0, 1};
     EXPECT_EQ(text(inspection.encode()).find("resolvedPath"), std::string::npos);

@@ -14,6 +14,7 @@
 #include "junk/removal/junk_removal_planner.h"
 #include "junk/removal/running_app_ownership.h"
 #include "platform/fs/trash.h"
+#include "platform/scoped_mount.h"
 #include "removal_test_support.h"
 #include "support/fixture_tree.h"
 #include "support/temp_dir.h"
@@ -428,6 +429,39 @@ TEST_F(JunkRemovalExecutorTest, AFolderSwappedForALinkJustBeforeTheTrashMoveTake
     ASSERT_GE(journaled.size(), 2u);
     EXPECT_EQ(journaled[journaled.size() - 2].outcomeKind,
               std::optional<std::string>("identityMismatch"));
+}
+
+// A finding with a tmpfs and a bind mount three folders down, moved to the Trash as the
+// junk page (and Smart Care's clean) moves it: it stays where it is, whole, the result
+// names both mounts, and nothing of them reaches the Trash.
+TEST_F(JunkRemovalExecutorTest, AFindingHoldingMountsIsLeftInPlaceByATrashRunThatNamesThem) {
+    tree_.file("big/a/b/old.cache").contents("junk");
+    tree_.folder("big/a/b/disk");
+    tree_.folder("big/a/b/shared");
+    const testing::TempDir outside;
+    outside.write("precious.txt", "keep");
+    std::string why;
+    const auto disk = testing::ScopedMount::tmpfs(cache("big/a/b/disk"), why);
+    if (!disk)
+        GTEST_SKIP() << why;
+    const auto shared = testing::ScopedMount::bind(outside.path(), cache("big/a/b/shared"), why);
+    ASSERT_TRUE(shared) << why;
+    tree_.file("big/a/b/disk/data.bin").contents("on the tmpfs");
+    const JunkRemovalPlan plan = JunkRemovalPlanner::build({candidate("big")});
+    ASSERT_EQ(plan.plannedItems.size(), 1u);
+
+    const auto report = run(plan, RemovalMode::trash);
+    const auto& outcome = outcomeFor(report, "big");
+    EXPECT_EQ(outcome.kind, Kind::failed);
+    EXPECT_EQ(outcome.message, cache("big") + " holds other file systems mounted at " +
+                                   cache("big/a/b/disk") + ", " + cache("big/a/b/shared") +
+                                   "; it was left in place.");
+    EXPECT_EQ(outcome.estimatedRemovedBytes, 0);
+    EXPECT_EQ(report.successfulCount(), 0);
+    EXPECT_EQ(testing::readFile(cache("big/a/b/old.cache")), "junk");
+    EXPECT_EQ(testing::readFile(cache("big/a/b/disk/data.bin")), "on the tmpfs");
+    EXPECT_EQ(testing::readFile(cache("big/a/b/shared/precious.txt")), "keep");
+    EXPECT_FALSE(fs::exists(platform::homeTrash().files + "/big"));
 }
 
 TEST_F(JunkRemovalExecutorTest, ALinkThatNowLeadsOutsideFailsTheRecheckWithoutAnEvent) {

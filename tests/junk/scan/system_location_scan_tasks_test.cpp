@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "junk/scan/junk_scan_engine.h"
 #include "junk/scan/junk_scan_fixture.h"
 #include "platform/core/trace.h"
 #include "platform/fs/trash.h"
@@ -122,20 +124,31 @@ TEST_F(SystemLocationScanTest, AMissingHelperIsAskedOnce) {
     EXPECT_EQ(asked, 1);
 }
 
-TEST_F(SystemLocationScanTest, TrashFoldersListHiddenItemsButNotDsStore) {
+TEST_F(SystemLocationScanTest, TrashFoldersListHiddenAndEmptyItemsButNotDsStore) {
     const platform::TrashLocation home = platform::homeTrash();
     testing::FixtureTree trash(home.files);
     trash.file(".hidden").size(4096);
     trash.file(".DS_Store").size(4096);
     trash.file("Old Folder/doc.txt").size(8192);
     trash.file("empty.txt");
+    trash.folder("Empty Folder");
     const std::string volume = root.dir().mkdir("media/usb");
     testing::FixtureTree volumeTrash(platform::volumeTrash(volume).files);
     volumeTrash.file("photo.jpg").size(4096);
     platform::ScopedVolumeTops tops({"/", volume});
 
-    const auto items = TrashScanTask(adapter).scan({});
-    ASSERT_EQ(items.size(), 3u);
+    // As the junk scan runs it, with every predicate it applies.
+    const auto items =
+        TrashScanTask(adapter).scanApplyingPredicates({}, JunkScanEngine::defaultPredicates());
+    ASSERT_EQ(items.size(), 5u);
+    // Taking no room, they are still in the Trash, and emptying it takes them too.
+    for (const std::string& empty : {home.files + "/empty.txt", home.files + "/Empty Folder"}) {
+        const ScanItem* item = find(items, empty);
+        ASSERT_TRUE(item) << empty;
+        EXPECT_EQ(item->size, 0) << empty;
+        EXPECT_EQ(item->category, "System Trash") << empty;
+        EXPECT_TRUE(item->isDefaultSelected) << empty;
+    }
     const ScanItem* hidden = find(items, home.files + "/.hidden");
     ASSERT_TRUE(hidden);
     EXPECT_EQ(hidden->group, "Trash");
@@ -145,6 +158,20 @@ TEST_F(SystemLocationScanTest, TrashFoldersListHiddenItemsButNotDsStore) {
     const ScanItem* photo = find(items, platform::volumeTrash(volume).files + "/photo.jpg");
     ASSERT_TRUE(photo);
     EXPECT_EQ(photo->category, "Mounted Volume Trash");
+}
+
+// A volume's Trash is listed only where a move would have put things there: not through
+// a shared ".Trash" that is a link to a folder off the volume.
+TEST_F(SystemLocationScanTest, ATrashReachedThroughALinkedSharedTrashIsNotListed) {
+    const std::string volume = root.dir().mkdir("media/usb");
+    const std::string away = root.dir().mkdir("elsewhere/sticky");
+    ::chmod(away.c_str(), 01777);
+    testing::FixtureTree linked(away + "/" + std::to_string(::geteuid()) + "/files");
+    linked.file("someone-elses.txt").size(4096);
+    ::chmod((away + "/" + std::to_string(::geteuid())).c_str(), 0700);
+    ASSERT_EQ(::symlink(away.c_str(), (volume + "/.Trash").c_str()), 0);
+    platform::ScopedVolumeTops tops({"/", volume});
+    EXPECT_TRUE(TrashScanTask(adapter).scan({}).empty());
 }
 
 TEST_F(SystemLocationScanTest, CancellationDropsEverything) {

@@ -513,6 +513,27 @@ TEST_F(JunkScreensTest, ExecutionPageRunningAndEveryKindOfResult) {
               reasons[0]->fontMetrics().height() * 3 / 2)
         << "the reason takes more than one line at this width";
     testing::savePicture(stage, "execution_log_whole_reason");
+
+    // A folder moved to the Trash that holds other file systems stays, and its line names
+    // every mount, whole.
+    const std::string folder = "/home/ana/Library/Caches/com.example.builds";
+    const std::string mounted = folder + " holds other file systems mounted at " + folder +
+                                "/a/b/disk, " + folder + "/a/b/shared; it was left in place.";
+    JunkFileRemovalReport leftInPlace = reportOf(3, 0, 0);
+    leftInPlace.failures.push_back(
+        {platform::Uuid::random(), "com.example.builds", folder, mounted});
+    view->present(JunkFileRemovalState::finished(leftInPlace), false);
+    settle();
+    if (!view->showsLog())
+        QTest::mouseClick(view->viewLogButton(), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(view->showsLog());
+    EXPECT_EQ(view->secondaryLine()->text().toStdString(), "Cleaned 3, 1 not removed");
+    const auto mountReasons = view->findChildren<QLabel*>(QStringLiteral("junkExecutionLogReason"));
+    ASSERT_EQ(mountReasons.size(), 1);
+    EXPECT_EQ(mountReasons[0]->text().toStdString(), mounted);
+    EXPECT_GE(mountReasons[0]->height(), mountReasons[0]->heightForWidth(mountReasons[0]->width()));
+    testing::savePicture(stage, "execution_log_mounts_left_in_place");
 }
 
 TEST_F(JunkScreensTest, TheFinishedPageTakesNoFramesOnceItsHeroRests) {
