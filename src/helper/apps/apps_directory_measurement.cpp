@@ -45,6 +45,7 @@ AppsDirectoryMeasurementResult AppsDirectoryMeasurer::measure(
             return failure("Measuring " + resolvedPath +
                            " ran out of open files before it could finish.");
         case platform::FolderTreeWalkEnd::stopped:
+        case platform::FolderTreeWalkEnd::pastDeadline:
             break;
     }
     if (measured.tooDeep) {
