@@ -5,6 +5,7 @@
 #include "platform/core/trace.h"
 #include "platform/fs/folder_tree_walk.h"
 #include "scan/scan_cancellation_token.h"
+#include "scan/scan_read_record.h"
 
 namespace brivane {
 
@@ -22,11 +23,13 @@ void traceLegacySkip(const std::string& path, std::string_view reason) {
                             .add("reason", reason));
 }
 
-bool enumerateTree(const std::string& root, bool skipHiddenEntries, bool foldersOnly,
-                   const std::function<DirectoryTreeAction(const DirectoryTreeEntry&)>& visit) {
+platform::FolderTreeWalkResult enumerateTree(
+    const std::string& root, bool skipHiddenEntries, bool foldersOnly,
+    const std::function<DirectoryTreeAction(const DirectoryTreeEntry&)>& visit) {
     platform::FolderTreeWalkOptions options;
     options.skipHidden = skipHiddenEntries;
     options.foldersOnly = foldersOnly;
+    options.unreadable = unreadableFolderNotice();
     const platform::FolderTreeWalkResult walked =
         platform::walkFolderTree(root, options, [&](const platform::FolderTreeEntry& entry) {
             const std::string path(entry.path);
@@ -40,7 +43,8 @@ bool enumerateTree(const std::string& root, bool skipHiddenEntries, bool folders
             }
             return platform::FolderTreeAction::stop;
         });
-    return walked.end != platform::FolderTreeWalkEnd::rootUnreadable;
+    recordWalkEnd(walked.end);
+    return walked;
 }
 
 }  // namespace
@@ -70,19 +74,20 @@ bool isSymbolicLink(std::string_view path) {
            S_ISLNK(status.st_mode);
 }
 
-bool enumerateDirectoryTree(
+platform::FolderTreeWalkResult enumerateDirectoryTree(
     const std::string& root, bool skipHiddenEntries,
     const std::function<DirectoryTreeAction(const DirectoryTreeEntry&)>& visit) {
     return enumerateTree(root, skipHiddenEntries, false, visit);
 }
 
-bool enumerateFolderTree(
+platform::FolderTreeWalkResult enumerateFolderTree(
     const std::string& root, bool skipHiddenEntries,
     const std::function<DirectoryTreeAction(const DirectoryTreeEntry&)>& visit) {
     return enumerateTree(root, skipHiddenEntries, true, visit);
 }
 
-std::int64_t legacyDirectorySize(std::string_view path, const ScanProgress& progress) {
+std::int64_t legacyDirectorySize(std::string_view path, const ScanProgress& progress,
+                                 platform::FolderTreeWalkResult* read) {
     const auto start = platform::monotonicNow();
     const std::string expanded = platform::expandingTilde(path);
     platform::emitTrace(
@@ -104,6 +109,7 @@ std::int64_t legacyDirectorySize(std::string_view path, const ScanProgress& prog
     platform::FolderTreeMeasureOptions options;
     options.shouldStop = [] { return isCurrentScanCancelled(); };
     options.checkInterval = 1;
+    options.walk.unreadable = unreadableFolderNotice();
     options.visited = [&](const platform::FolderTreeEntry& entry,
                           const platform::FolderTreeMeasurement&) {
         if (entry.status != nullptr && S_ISLNK(entry.status->st_mode))
@@ -113,6 +119,9 @@ std::int64_t legacyDirectorySize(std::string_view path, const ScanProgress& prog
             progress(std::string(entry.path));
     };
     const platform::FolderTreeMeasurement measured = platform::measureFolderTree(expanded, options);
+    recordWalkEnd(measured.end);
+    if (read != nullptr)
+        *read = measured;
     const std::int64_t total = measured.bytes;
     if (measured.end == platform::FolderTreeWalkEnd::rootUnreadable) {
         traceLegacySkip(expanded, "enumerator_nil");

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/core/file_url.h"
+#include "platform/fs/folder_walk_result.h"
 #include "scan/scan_task.h"
 
 namespace brivane {
@@ -51,22 +52,25 @@ enum class DirectoryTreeAction {
 };
 
 // Visits everything below the folder, parents before their contents. Symbolic links
-// are reported but never followed; folders that cannot be opened are passed over.
-// With `skipHiddenEntries`, names beginning with "." are left out entirely. Returns
-// false, visiting nothing, when the folder itself cannot be opened.
-bool enumerateDirectoryTree(
+// are reported but never followed; folders that cannot be opened are passed over and
+// counted, in the result and in the calling thread's scan record. With
+// `skipHiddenEntries`, names beginning with "." are left out entirely. The walk's result
+// (rootUnreadable, nothing visited, when the folder itself cannot be opened).
+platform::FolderTreeWalkResult enumerateDirectoryTree(
     const std::string& root, bool skipHiddenEntries,
     const std::function<DirectoryTreeAction(const DirectoryTreeEntry&)>& visit);
 // The same, visiting only folders (and entries whose kind the listing does not tell):
 // the files are never read, for walks that look for folders by name.
-bool enumerateFolderTree(
+platform::FolderTreeWalkResult enumerateFolderTree(
     const std::string& root, bool skipHiddenEntries,
     const std::function<DirectoryTreeAction(const DirectoryTreeEntry&)>& visit);
 
 // The allocated bytes of every regular file below the tilde-expanded folder, walked
 // entry by entry. A root that is a symbolic link, missing or not a folder gives 0; a
 // walk stopped by the thread's cancelled scan token gives what it had counted. Links
-// inside are not descended into. Never fails.
-std::int64_t legacyDirectorySize(std::string_view path, const ScanProgress& progress = {});
+// inside are not descended into. Never fails; `read`, when given, receives the walk's
+// result (what it could not read goes to the calling thread's scan record as well).
+std::int64_t legacyDirectorySize(std::string_view path, const ScanProgress& progress = {},
+                                 platform::FolderTreeWalkResult* read = nullptr);
 
 }  // namespace brivane

@@ -16,6 +16,7 @@
 #include "scan/folder_measurement_memo.h"
 #include "scan/path_size_cache.h"
 #include "scan/scan_cancellation_token.h"
+#include "scan/scan_read_record.h"
 
 namespace brivane {
 
@@ -128,39 +129,33 @@ bool pastDeadline(const ScanDeadline& deadline) {
     return deadline && platform::monotonicNow() > *deadline;
 }
 
-enum class StopReason { none, deadline, cancelled };
+bool stopRequested(const ScanDeadline& deadline) {
+    return isCurrentScanCancelled() || pastDeadline(deadline);
+}
 
-std::string_view stopReasonName(StopReason reason) {
-    switch (reason) {
-        case StopReason::deadline:
-            return "deadline";
-        case StopReason::cancelled:
+// The walk's end as its trace line names it.
+std::string_view stopReasonName(platform::FolderTreeWalkEnd end) {
+    switch (end) {
+        case platform::FolderTreeWalkEnd::stopped:
             return "cancelled";
-        case StopReason::none:
+        case platform::FolderTreeWalkEnd::pastDeadline:
+            return "deadline";
+        case platform::FolderTreeWalkEnd::outOfDescriptors:
+            return "descriptors";
+        case platform::FolderTreeWalkEnd::complete:
+        case platform::FolderTreeWalkEnd::rootUnreadable:
             break;
     }
     return "nil";
 }
 
-StopReason checkForStop(const ScanDeadline& deadline) {
-    if (isCurrentScanCancelled())
-        return StopReason::cancelled;
-    if (pastDeadline(deadline))
-        return StopReason::deadline;
-    return StopReason::none;
+// Cut short by the deadline, cancellation or want of descriptors: what was counted is a
+// part, never cached as the folder's size.
+bool cutShort(const platform::FolderTreeWalkResult& read) {
+    return read.end == platform::FolderTreeWalkEnd::stopped ||
+           read.end == platform::FolderTreeWalkEnd::pastDeadline ||
+           read.end == platform::FolderTreeWalkEnd::outOfDescriptors;
 }
-
-struct TreeWalkResult {
-    bool opened = false;
-    int openError = 0;
-    StopReason stop = StopReason::none;
-    // Descriptors ran out part-way: what was counted is a part, like a stopped walk.
-    bool outOfDescriptors = false;
-    std::int64_t fileCount = 0;
-    std::int64_t unreadableFolders = 0;
-
-    bool cutShort() const { return stop != StopReason::none || outOfDescriptors; }
-};
 
 // The options that change what a measurement finds.
 std::int64_t measuringOptions(ScanOptions options) {
@@ -242,30 +237,33 @@ class SubtreeSizes {
 // neither), one volume unless crossVolumes. `onFile` gets each regular file's path with
 // its status after it was counted; `onFoldable` a folder to fold, which is then skipped.
 // With `subtrees`, folders the scan measured already are taken from its memo.
+// The walk both measuring and listing share: physical (links not followed, the root's
+// neither), one volume unless crossVolumes. `onFile` gets each regular file's path with
+// its status after it was counted; `onFoldable` a folder to fold, which is then skipped.
+// With `subtrees`, folders the scan measured already are taken from its memo (and
+// counted in `files`). None when the path cannot reach the file system. What it could
+// not read goes to the calling thread's scan record as well.
 template <class OnFile, class OnFoldable>
-TreeWalkResult walkTree(const std::string& path, ScanOptions options, const ScanDeadline& deadline,
-                        OnFile&& onFile, OnFoldable&& onFoldable,
-                        SubtreeSizes* subtrees = nullptr) {
-    TreeWalkResult result;
-    if (path.empty() || path.find('\0') != std::string::npos) {
-        result.openError = path.empty() ? ENOENT : EINVAL;  // no C string can carry it
-        return result;
-    }
-    result.opened = true;
+std::optional<platform::FolderTreeMeasurement> walkTree(const std::string& path,
+                                                        ScanOptions options,
+                                                        const ScanDeadline& deadline,
+                                                        OnFile&& onFile, OnFoldable&& onFoldable,
+                                                        SubtreeSizes* subtrees = nullptr) {
+    if (path.empty() || path.find('\0') != std::string::npos)
+        return std::nullopt;  // no C string can carry it
     struct stat root {};
     if (::lstat(path.c_str(), &root) != 0 || !S_ISDIR(root.st_mode))
-        return result;  // missing, unreadable, a link or a file: nothing below it
+        return platform::FolderTreeMeasurement{};  // missing, a link or a file: nothing below
     const bool skipHidden = options.contains(ScanOptions::skipHiddenFolders);
     const bool skipPackages = options.contains(ScanOptions::skipPackages);
     const bool fold = options.contains(ScanOptions::foldKnownFolders);
 
     platform::FolderTreeMeasureOptions walk;
     walk.walk.sameDevice = !options.contains(ScanOptions::crossVolumes);
+    walk.walk.unreadable = unreadableFolderNotice();
     walk.checkInterval = kCheckInterval;
-    walk.shouldStop = [&] {
-        result.stop = checkForStop(deadline);
-        return result.stop != StopReason::none;
-    };
+    walk.shouldStop = [] { return isCurrentScanCancelled(); };
+    walk.deadline = deadline;
     walk.enter = [&](const platform::FolderTreeEntry& entry) {
         if (subtrees != nullptr)
             subtrees->reach(entry.depth);
@@ -290,15 +288,13 @@ TreeWalkResult walkTree(const std::string& path, ScanOptions options, const Scan
         if (file)
             onFile(entry.path, *entry.status, soFar.files);
     };
-    const platform::FolderTreeMeasurement measured = platform::measureFolderTree(path, walk);
-    result.outOfDescriptors = measured.end == platform::FolderTreeWalkEnd::outOfDescriptors;
-    result.fileCount = measured.files;
-    result.unreadableFolders = measured.unreadableFolders;
+    platform::FolderTreeMeasurement measured = platform::measureFolderTree(path, walk);
+    recordWalkEnd(measured.end);
     if (subtrees != nullptr) {
-        result.fileCount = subtrees->files();
-        subtrees->finish(measured.whole() && measured.unreadableFolders == 0);
+        measured.files = subtrees->files();
+        subtrees->finish(measured.whole());
     }
-    return result;
+    return measured;
 }
 
 void traceOpenFailure(std::string_view event, const std::string& path, int error) {
@@ -401,14 +397,14 @@ DirectoryMeasurement DefaultFilesystemAdapter::measureSize(const std::string& pa
             platform::emitTrace(platform::TraceLine("filesystemAdapter.measureSize.cacheHit")
                                     .add("path", path)
                                     .add("size", *cached));
-            return {*cached, 0, MeasurementStrategy::fts, false};
+            return {*cached, 0, MeasurementStrategy::fts, false, {}};
         }
     }
     if (!directoryExists(path)) {
         platform::emitTrace(platform::TraceLine("filesystemAdapter.measureSize.skipped")
                                 .add("path", path)
                                 .add("reason", "not_directory"));
-        return {0, 0, MeasurementStrategy::skipped, false};
+        return {0, 0, MeasurementStrategy::skipped, false, {}};
     }
 
     // Under a scan's memo a folder is walked once: a caller with a deadline of its own
@@ -425,22 +421,25 @@ DirectoryMeasurement DefaultFilesystemAdapter::measureSize(const std::string& pa
                 platform::emitTrace(platform::TraceLine("filesystemAdapter.measureSize.memoHit")
                                         .add("path", path)
                                         .add("size", known->bytes));
-                return {known->bytes, known->files, MeasurementStrategy::fts, false};
+                return {known->bytes, known->files, MeasurementStrategy::fts, false, {}};
             }
         }
     }
     DirectoryMeasurement result = measureWithFTS(path, options, deadline, progress);
-    if (claim && result.strategy == MeasurementStrategy::fts && !result.timedOut)
+    // Only a folder read whole is known: one with a folder left unread is walked again,
+    // and what it could not read counted again, by whoever measures it next.
+    if (claim && result.strategy == MeasurementStrategy::fts && result.read.whole())
         claim->finish({result.bytes, result.itemCount});
     if (result.strategy == MeasurementStrategy::ftsFailed) {
         platform::emitTrace(platform::TraceLine("filesystemAdapter.measureSize.fallback")
                                 .add("path", path)
                                 .add("reason", "fts_open_failed"));
         // The slow walk runs to its end: it has no deadline of its own.
-        result = {legacyDirectorySize(path, progress), 0, MeasurementStrategy::nsFileManager,
-                  false};
+        result = {0, 0, MeasurementStrategy::nsFileManager, false, {}};
+        result.bytes = legacyDirectorySize(path, progress, &result.read);
+        result.timedOut = cutShort(result.read);
     }
-    if (useCache && !result.timedOut)
+    if (useCache && result.read.whole())
         cache_.store(path, result.bytes);
 
     platform::emitTrace(platform::TraceLine("filesystemAdapter.measureSize")
@@ -449,6 +448,7 @@ DirectoryMeasurement DefaultFilesystemAdapter::measureSize(const std::string& pa
                             .add("size", result.bytes)
                             .add("items", result.itemCount)
                             .add("timedOut", result.timedOut)
+                            .add("unreadableFolders", result.read.unreadableFolders)
                             .addDuration("elapsed", platform::secondsSince(start)));
     return result;
 }
@@ -466,7 +466,7 @@ DirectoryMeasurement DefaultFilesystemAdapter::measureWithFTS(const std::string&
     if (memo)
         subtrees.emplace(*memo, options, total);
 
-    const TreeWalkResult walk = walkTree(
+    const std::optional<platform::FolderTreeMeasurement> walk = walkTree(
         path, options, deadline,
         [&](std::string_view file, const struct stat& status, std::int64_t count) {
             total = addSaturating(total, fileBytes(status, allocated));
@@ -482,26 +482,22 @@ DirectoryMeasurement DefaultFilesystemAdapter::measureWithFTS(const std::string&
                                     .add("size", size));
         },
         subtrees ? &*subtrees : nullptr);
-    if (!walk.opened) {
-        traceOpenFailure("filesystemAdapter.fts.openFailed", path, walk.openError);
-        return {0, 0, MeasurementStrategy::ftsFailed, false};
+    if (!walk) {
+        traceOpenFailure("filesystemAdapter.fts.openFailed", path, path.empty() ? ENOENT : EINVAL);
+        return {0, 0, MeasurementStrategy::ftsFailed, false, {}};
     }
 
     platform::emitTrace(platform::TraceLine("filesystemAdapter.fts.finish")
                             .add("path", path)
-                            .add("files", walk.fileCount)
+                            .add("files", walk->files)
                             .add("folded", foldedCount)
                             .add("size", total)
-                            .add("unreadableFolders", walk.unreadableFolders)
-                            .add("stopReason", walk.outOfDescriptors
-                                                   ? std::string_view("descriptors")
-                                                   : stopReasonName(walk.stop))
+                            .add("unreadableFolders", walk->unreadableFolders)
+                            .add("stopReason", stopReasonName(walk->end))
                             .addDuration("elapsed", platform::secondsSince(start)));
-    // Cut short by the deadline, cancellation or want of descriptors: a part, never
-    // cached as the folder's size.
-    const bool stopped = walk.cutShort();
-    return {total, walk.fileCount,
-            stopped ? MeasurementStrategy::ftsPartial : MeasurementStrategy::fts, stopped};
+    const bool stopped = cutShort(*walk);
+    return {total, walk->files,
+            stopped ? MeasurementStrategy::ftsPartial : MeasurementStrategy::fts, stopped, *walk};
 }
 
 std::int64_t DefaultFilesystemAdapter::duFolderSize(const std::string& path) {
@@ -549,7 +545,7 @@ std::optional<std::vector<FilesystemFileSnapshot>> DefaultFilesystemAdapter::lis
     const ScanProgress& progress) {
     const bool allocated = options.contains(ScanOptions::allocatedSize);
     std::vector<FilesystemFileSnapshot> files;
-    const TreeWalkResult walk = walkTree(
+    const std::optional<platform::FolderTreeMeasurement> walk = walkTree(
         path, options, deadline,
         [&](std::string_view path, const struct stat& status, std::int64_t count) {
             FilesystemFileSnapshot file;
@@ -564,15 +560,17 @@ std::optional<std::vector<FilesystemFileSnapshot>> DefaultFilesystemAdapter::lis
         },
         // With foldKnownFolders those folders are left out of a listing, not sized.
         [](const std::string&) {});
-    if (!walk.opened) {
-        traceOpenFailure("filesystemAdapter.listFiles.openFailed", path, walk.openError);
+    if (!walk) {
+        traceOpenFailure("filesystemAdapter.listFiles.openFailed", path,
+                         path.empty() ? ENOENT : EINVAL);
         return std::nullopt;
     }
-    if (walk.outOfDescriptors)
+    if (!walk->whole())
         platform::emitTrace(platform::TraceLine("filesystemAdapter.listFiles.partial")
                                 .add("path", path)
                                 .add("files", static_cast<std::int64_t>(files.size()))
-                                .add("reason", "descriptors"));
+                                .add("unreadableFolders", walk->unreadableFolders)
+                                .add("reason", stopReasonName(walk->end)));
     return files;
 }
 
@@ -584,9 +582,12 @@ std::vector<FilesystemFileSnapshot> DefaultFilesystemAdapter::listFilesWithEnume
     const bool skipPackages = options.contains(ScanOptions::skipPackages);
     std::vector<FilesystemFileSnapshot> files;
     std::int64_t count = 0;
+    bool late = false;
     enumerateDirectoryTree(path, skipHidden, [&](const DirectoryTreeEntry& entry) {
-        if (checkForStop(deadline) != StopReason::none)
+        if (stopRequested(deadline)) {
+            late = !isCurrentScanCancelled();
             return DirectoryTreeAction::stop;
+        }
         if (entry.status == nullptr)
             return DirectoryTreeAction::skipDescendants;
         const struct stat& status = *entry.status;
@@ -606,6 +607,8 @@ std::vector<FilesystemFileSnapshot> DefaultFilesystemAdapter::listFilesWithEnume
         }
         return DirectoryTreeAction::proceed;
     });
+    if (late)
+        recordWalkEnd(platform::FolderTreeWalkEnd::pastDeadline);
     return files;
 }
 

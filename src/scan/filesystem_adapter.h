@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/clock.h"
+#include "platform/fs/folder_walk_result.h"
 #include "scan/scan_task.h"
 
 namespace brivane {
@@ -76,7 +77,10 @@ struct DirectoryMeasurement {
     std::int64_t bytes = 0;
     std::int64_t itemCount = 0;  // the regular files counted
     MeasurementStrategy strategy = MeasurementStrategy::fts;
-    bool timedOut = false;  // stopped early, by the deadline or by cancellation
+    // Stopped early, by the deadline, by cancellation or for want of descriptors.
+    bool timedOut = false;
+    // The walk's own result, as it came: how it ended and the folders it could not read.
+    platform::FolderTreeWalkResult read;
 
     bool operator==(const DirectoryMeasurement&) const = default;
 };
@@ -99,11 +103,13 @@ class FilesystemAdapter {
   public:
     virtual ~FilesystemAdapter() = default;
     // The size of the folder at the absolute path. The progress callback receives the
-    // path of every hundredth file counted.
+    // path of every hundredth file counted. What the walk could not read is in the
+    // result and goes to the calling thread's scan record too.
     virtual DirectoryMeasurement measureSize(const std::string& path, ScanOptions options,
                                              ScanDeadline deadline = std::nullopt,
                                              const ScanProgress& progress = {}) = 0;
-    // The regular files below the folder, in walk order.
+    // The regular files below the folder, in walk order. What the walk could not read
+    // goes to the calling thread's scan record (scan/scan_read_record.h).
     virtual std::vector<FilesystemFileSnapshot> listFiles(const std::string& path,
                                                           ScanOptions options,
                                                           ScanDeadline deadline = std::nullopt,

@@ -41,6 +41,7 @@ ScanEngineResult ScanEngineResult::removingPaths(const std::set<std::string>& re
         }
     }
     result.totalSize = total;
+    result.read = read;
     result.summaryLine1 = formatByteCount(total);
     result.summaryLine2 = summaryLine2;
     return result;

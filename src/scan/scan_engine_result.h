@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs/folder_walk_result.h"
 #include "scan/scan_item.h"
 #include "scan/scan_node.h"
 
@@ -19,6 +20,9 @@ struct ScanEngineResult {
     std::int64_t totalSize = 0;
     std::string summaryLine1;
     std::string summaryLine2;
+    // What the scan's walks and listings could not read, as one walk result: findings in
+    // those folders are missing.
+    platform::FolderTreeWalkResult read;
 
     // No findings: "No Issues" / "Everything Looks Good".
     static ScanEngineResult empty();

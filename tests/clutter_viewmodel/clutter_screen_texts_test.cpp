@@ -174,34 +174,41 @@ TEST(ClutterReviewSummary, AnEmptyReportOffersNothing) {
     }
 }
 
-// The large-and-old-files list says when its scan could not read some folders; the
-// count comes from the scan and stays through a removal.
-TEST(ClutterReportTexts, TheLargeOldListNamesTheFoldersItCouldNotRead) {
+// Each list says when the walks behind it could not read some folders, for want of
+// access or of descriptors; the count comes from the scan as its walks gave it and stays
+// through a removal.
+TEST(ClutterReportTexts, EachListNamesTheFoldersItsWalksCouldNotRead) {
+    using platform::FolderTreeWalkEnd;
+    ClutterScanOutput output;
+    output.reads.largeOldFiles = {FolderTreeWalkEnd::outOfDescriptors, 3};
+    output.reads.duplicates = {FolderTreeWalkEnd::complete, 1};
+    output.reads.similarImages = {FolderTreeWalkEnd::stopped, 0};
+    output.reads.downloads = {FolderTreeWalkEnd::rootUnreadable, 1};
+    output.largeOldFiles = {
+        clutterItem("/h/old.iso", 1000, ClutterFileKind::largeOld, std::nullopt, "")};
+    const ClutterReport report = ClutterReport::fromOutput(output);
     struct Case {
-        std::int64_t unreadable;
         ClutterManagerCategory category;
         std::optional<std::string> note;
     };
     for (const Case& c : std::vector<Case>{
-             {0, ClutterManagerCategory::largeOldFiles, std::nullopt},
-             {1, ClutterManagerCategory::largeOldFiles,
-              "1 folder could not be read; files in it are not listed."},
-             {3, ClutterManagerCategory::largeOldFiles,
+             {ClutterManagerCategory::largeOldFiles,
               "3 folders could not be read; files in them are not listed."},
-             {3, ClutterManagerCategory::duplicates, std::nullopt},
-             {3, ClutterManagerCategory::downloads, std::nullopt},
+             {ClutterManagerCategory::duplicates,
+              "1 folder could not be read; files in it are not listed."},
+             {ClutterManagerCategory::similarImages, std::nullopt},
+             {ClutterManagerCategory::downloads,
+              "1 folder could not be read; files in it are not listed."},
          }) {
-        ClutterScanOutput output;
-        output.largeOldUnreadableFolders = c.unreadable;
-        output.largeOldFiles = {
-            clutterItem("/h/old.iso", 1000, ClutterFileKind::largeOld, std::nullopt, "")};
-        const ClutterReport report = ClutterReport::fromOutput(output);
-        EXPECT_EQ(unreadableFoldersNote(report, c.category), c.note) << c.unreadable;
+        EXPECT_EQ(unreadableFoldersNote(report, c.category), c.note) << c.category.title();
         EXPECT_EQ(
             unreadableFoldersNote(report.removing({platform::FileURL("/h/old.iso")}), c.category),
             c.note)
-            << c.unreadable;
+            << c.category.title();
     }
+    EXPECT_EQ(
+        unreadableFoldersNote(ClutterReport::fromOutput({}), ClutterManagerCategory::largeOldFiles),
+        std::nullopt);
 }
 
 TEST(ClutterReviewSummary, AFileInTwoListsCountsOnceInTheHeadline) {

@@ -23,24 +23,10 @@ namespace {
 using testing::FixtureTree;
 using testing::TempDir;
 
-std::string endName(FolderTreeWalkEnd end) {
-    switch (end) {
-        case FolderTreeWalkEnd::complete:
-            return "complete";
-        case FolderTreeWalkEnd::stopped:
-            return "stopped";
-        case FolderTreeWalkEnd::rootUnreadable:
-            return "rootUnreadable";
-        case FolderTreeWalkEnd::outOfDescriptors:
-            return "outOfDescriptors";
-    }
-    return "?";
-}
-
 std::string figures(const FolderTreeMeasurement& measured) {
     return "bytes=" + std::to_string(measured.bytes) + " files=" + std::to_string(measured.files) +
            " unreadable=" + std::to_string(measured.unreadableFolders) +
-           " end=" + endName(measured.end);
+           " end=" + folderTreeWalkEndName(measured.end);
 }
 
 FolderTreeMeasureOptions logicalSizes() {
@@ -50,8 +36,10 @@ FolderTreeMeasureOptions logicalSizes() {
 }
 
 // A tree far deeper than the limit of open files is measured whole: the folders above
-// are read whole and let go, as an fts walk does. With no descriptor to spare beyond
-// the root the walk ends as a part, never as a smaller whole.
+// are read whole and let go, as an fts walk does, down to two descriptors free (the root
+// and the folder it reads). With one, the root's own entries are still counted and the
+// folder it could not enter is; with none, the root is the folder it could not read. A
+// part is marked as one for want of descriptors, never passed off as a smaller whole.
 TEST(FolderTreeWalk, ATreeDeeperThanTheOpenFileLimitIsMeasuredWholeOrMarkedAPart) {
     TempDir dir;
     // 1,500 folders with the root, a path of about 3,000 characters: 15 files of 4 KiB.
@@ -68,11 +56,16 @@ TEST(FolderTreeWalk, ATreeDeeperThanTheOpenFileLimitIsMeasuredWholeOrMarkedAPart
     const std::vector<Case> cases = {
         {"1024 open files", {std::nullopt, 1024, std::nullopt}, whole},
         {"16 open files", {std::nullopt, 16, std::nullopt}, whole},
+        {"ten to spare", {std::nullopt, std::nullopt, 10}, whole},
         {"three to spare", {std::nullopt, std::nullopt, 3}, whole},
-        // The root's own file comes after its folder.
+        {"two to spare", {std::nullopt, std::nullopt, 2}, whole},
+        // The root's own file comes after its folder, and is still counted.
         {"one to spare",
          {std::nullopt, std::nullopt, 1},
-         "bytes=0 files=0 unreadable=0 end=outOfDescriptors"},
+         "bytes=4096 files=1 unreadable=1 end=outOfDescriptors"},
+        {"none to spare",
+         {std::nullopt, std::nullopt, 0},
+         "bytes=0 files=0 unreadable=1 end=outOfDescriptors"},
     };
     FolderTreeMeasureOptions options = logicalSizes();
     options.walk.sortedByName = true;
@@ -141,12 +134,21 @@ TEST(FolderTreeWalk, UnreadableFoldersArePassedOverAndCounted) {
     fixture.folder("shutRoot").mode(0);
     const testing::ForkedChildResult child =
         testing::runInForkedChild({testing::kNobody, std::nullopt, std::nullopt}, [&] {
-            return figures(measureFolderTree(fixture.path("root"), logicalSizes())) + "; " +
-                   figures(measureFolderTree(fixture.path("shutRoot"), logicalSizes()));
+            std::string told;
+            FolderTreeMeasureOptions options = logicalSizes();
+            options.walk.sortedByName = true;
+            options.walk.unreadable = [&](std::string_view path) {
+                told += " " + std::string(path.substr(fixture.root().size()));
+            };
+            std::string out = figures(measureFolderTree(fixture.path("root"), options));
+            out += "; " + figures(measureFolderTree(fixture.path("shutRoot"), options));
+            return out + ";" + told;
         });
+    // The root that could not be read is the one folder it could not read.
     EXPECT_EQ(child.output,
               "bytes=300 files=2 unreadable=3 end=complete; "
-              "bytes=0 files=0 unreadable=0 end=rootUnreadable");
+              "bytes=0 files=0 unreadable=1 end=rootUnreadable; "
+              "/root/none /root/open/shut /root/shut /shutRoot");
 }
 
 TEST(FolderTreeWalk, OrderHiddenNamesAndOtherDevices) {

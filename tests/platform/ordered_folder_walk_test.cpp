@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/forked_child.h"
 #include "support/temp_dir.h"
 
 namespace brivane::platform {
@@ -118,14 +119,77 @@ TEST(OrderedFolderWalk, DirectEntriesOnlyAndAnUnlistableRoot) {
         return true;
     };
     const auto enter = [](const OrderedWalkEntry&) { return OrderedWalkJudgement{true, 0}; };
-    EXPECT_FALSE(walkFoldersInOrder(dir / "missing", {}, enter, count));
-    EXPECT_FALSE(walkFoldersInOrder(dir / "Z", {}, enter, count));
+    const FolderTreeWalkResult unlisted{FolderTreeWalkEnd::rootUnreadable, 1};
+    EXPECT_EQ(walkFoldersInOrder(dir / "missing", {}, enter, count), unlisted);
+    EXPECT_EQ(walkFoldersInOrder(dir / "Z", {}, enter, count), unlisted);
+    EXPECT_EQ(visits, 0);
     // Told to enter files and links too: they cannot be opened as folders and are
-    // passed over, and the link is never followed.
-    EXPECT_TRUE(walkFoldersInOrder(dir.path(), {}, enter, count));
+    // passed over, no loss, and the link is never followed.
+    EXPECT_EQ(walkFoldersInOrder(dir.path(), {}, enter, count), FolderTreeWalkResult{});
     std::vector<std::string> expected;
     plainWalk(dir.path(), "", expected);
     EXPECT_EQ(visits, static_cast<int>(expected.size()));
+}
+
+// Short of descriptors, the folders still queued let go of their open parents and the
+// walk opens folders from the root: with two free (the root and the folder it lists) it
+// lists every folder; with one, the root's entries come and each folder it could not
+// open is counted; with none, the root is. Never a smaller whole.
+TEST(OrderedFolderWalk, ShortOfDescriptorsEveryFolderIsListedOrCounted) {
+    TempDir dir;
+    makeTree(dir);
+    std::vector<std::string> everything;
+    plainWalk(dir.path(), "", everything);
+    std::vector<std::string> rootEntries;
+    for (const std::string& path : everything) {
+        if (path.find('/') == std::string::npos)
+            rootEntries.push_back(path);
+    }
+    // d1 to d5 and empty (link is no folder to open).
+    const std::int64_t rootFolders = 6;
+    struct Case {
+        unsigned long spare;
+        std::vector<std::string> visited;
+        FolderTreeWalkResult result;
+    };
+    for (const Case& c : std::vector<Case>{
+             {10, everything, {}},
+             {2, everything, {}},
+             {1, rootEntries, {FolderTreeWalkEnd::outOfDescriptors, rootFolders}},
+             {0, {}, {FolderTreeWalkEnd::outOfDescriptors, 1}},
+         }) {
+        SCOPED_TRACE(c.spare);
+        const testing::ForkedChildResult child =
+            testing::runInForkedChild({std::nullopt, std::nullopt, c.spare}, [&] {
+                std::vector<std::string> out;
+                const std::size_t prefix = dir.path().size() + 1;
+                OrderedWalkOptions options;
+                options.listers = 0;  // no other thread in the child
+                const FolderTreeWalkResult result = walkFoldersInOrder(
+                    dir.path(), options,
+                    [](const OrderedWalkEntry& entry) {
+                        return OrderedWalkJudgement{entry.status && S_ISDIR(entry.status->st_mode),
+                                                    0};
+                    },
+                    [&](const OrderedWalkEntry& entry) {
+                        std::string folder(entry.folderPath);
+                        folder = folder.size() > prefix ? folder.substr(prefix) + "/" : "";
+                        out.push_back(folder + std::string(entry.name));
+                        return true;
+                    });
+                std::string text = std::string(folderTreeWalkEndName(result.end)) + " " +
+                                   std::to_string(result.unreadableFolders);
+                for (const std::string& path : out)
+                    text += "\n" + path;
+                return text;
+            });
+        std::string expected = std::string(folderTreeWalkEndName(c.result.end)) + " " +
+                               std::to_string(c.result.unreadableFolders);
+        for (const std::string& path : c.visited)
+            expected += "\n" + path;
+        EXPECT_TRUE(child.exitedNormally) << child.output;
+        EXPECT_EQ(child.output, expected);
+    }
 }
 
 TEST(OrderedFolderWalk, StopsWhereTheVisitorSaysAndPassesWhatEitherSideThrows) {

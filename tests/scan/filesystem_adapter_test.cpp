@@ -18,6 +18,7 @@
 #include "scan/folder_measurement_memo.h"
 #include "scan/path_size_cache.h"
 #include "scan/scan_cancellation_token.h"
+#include "scan/scan_read_record.h"
 #include "support/deep_tree.h"
 #include "support/fixture_tree.h"
 #include "support/forked_child.h"
@@ -122,8 +123,9 @@ TEST(FilesystemAdapter, SizesMatchDuWhereTheRulesAgree) {
     PathSizeCache cache;
     DefaultFilesystemAdapter adapter(cache);
     const auto allocated = adapter.measureSize(root, kAllocated);
-    EXPECT_EQ(allocated, (DirectoryMeasurement{duTotalOfFiles(everything, false), 9,
-                                               MeasurementStrategy::fts, false}));
+    EXPECT_EQ(allocated,
+              (DirectoryMeasurement{
+                  duTotalOfFiles(everything, false), 9, MeasurementStrategy::fts, false, {}}));
     // The same figure from du's summary of the folder, less what du adds and the
     // walk does not count: the folders' and links' own blocks.
     EXPECT_EQ(allocated.bytes, duSummary(root) - blocksOfNonFiles(root));
@@ -149,7 +151,7 @@ TEST(FilesystemAdapter, CacheIsTrustedOnlyWhileTheFoldersOwnTimeIsUnchanged) {
     const auto first = adapter.measureSize(root, kCommon);
     EXPECT_EQ(first.itemCount, 2);
     EXPECT_EQ(adapter.measureSize(root, kCommon),
-              (DirectoryMeasurement{first.bytes, 0, MeasurementStrategy::fts, false}));
+              (DirectoryMeasurement{first.bytes, 0, MeasurementStrategy::fts, false, {}}));
     // A measurement without the cache option neither reads nor needs it.
     EXPECT_EQ(adapter.measureSize(root, kAllocated).itemCount, 2);
 
@@ -159,7 +161,7 @@ TEST(FilesystemAdapter, CacheIsTrustedOnlyWhileTheFoldersOwnTimeIsUnchanged) {
     EXPECT_EQ(changed.itemCount, 3);
     EXPECT_EQ(changed.bytes, first.bytes + FixtureTree::allocatedSizeAt(three));
     EXPECT_EQ(adapter.measureSize(root, kCommon),
-              (DirectoryMeasurement{changed.bytes, 0, MeasurementStrategy::fts, false}));
+              (DirectoryMeasurement{changed.bytes, 0, MeasurementStrategy::fts, false, {}}));
 
     // Deeper down the folder's own time does not move: the entry is kept, stale.
     dir.write("root/sub/four.bin", std::string(40000, '4'));
@@ -177,7 +179,7 @@ TEST(FilesystemAdapter, WhatIsNotAFolderIsSkippedAndNotCached) {
     dir.write("target/x.bin", std::string(9000, 'x'));
     PathSizeCache cache;
     DefaultFilesystemAdapter adapter(cache);
-    const DirectoryMeasurement skipped{0, 0, MeasurementStrategy::skipped, false};
+    const DirectoryMeasurement skipped{0, 0, MeasurementStrategy::skipped, false, {}};
     EXPECT_EQ(adapter.measureSize(file, kCommon), skipped);
     EXPECT_EQ(adapter.measureSize(dir / "missing", kCommon), skipped);
     EXPECT_EQ(adapter.measureSize("", kCommon), skipped);
@@ -185,7 +187,7 @@ TEST(FilesystemAdapter, WhatIsNotAFolderIsSkippedAndNotCached) {
     EXPECT_EQ(cache.lookup(file), std::nullopt);
     // A linked root passes the folder test but the walk does not follow it.
     EXPECT_EQ(adapter.measureSize(dir / "link", kAllocated),
-              (DirectoryMeasurement{0, 0, MeasurementStrategy::fts, false}));
+              (DirectoryMeasurement{0, 0, MeasurementStrategy::fts, false, {}}));
 }
 
 class StoppedWalk : public ::testing::Test {
@@ -206,7 +208,11 @@ class StoppedWalk : public ::testing::Test {
 TEST_F(StoppedWalk, APassedDeadlineStopsBeforeTheFirstEntry) {
     const auto past = platform::monotonicNow() - std::chrono::seconds(1);
     EXPECT_EQ(adapter.measureSize(root, kCommon, past),
-              (DirectoryMeasurement{0, 0, MeasurementStrategy::ftsPartial, true}));
+              (DirectoryMeasurement{0,
+                                    0,
+                                    MeasurementStrategy::ftsPartial,
+                                    true,
+                                    {platform::FolderTreeWalkEnd::pastDeadline, 0}}));
     EXPECT_EQ(cache.lookup(root), std::nullopt);
     EXPECT_TRUE(adapter.listFiles(root, kAllocated, past).empty());
 }
@@ -221,7 +227,11 @@ TEST(FilesystemAdapter, APassedDeadlineStopsAWalkWithNoEntryToCheckOn) {
         PathSizeCache cache;
         DefaultFilesystemAdapter adapter(cache);
         EXPECT_EQ(adapter.measureSize(folder, kCommon, past),
-                  (DirectoryMeasurement{0, 0, MeasurementStrategy::ftsPartial, true}))
+                  (DirectoryMeasurement{0,
+                                        0,
+                                        MeasurementStrategy::ftsPartial,
+                                        true,
+                                        {platform::FolderTreeWalkEnd::pastDeadline, 0}}))
             << folder;
         EXPECT_EQ(cache.lookup(folder), std::nullopt) << folder;
     }
@@ -252,10 +262,14 @@ TEST(FilesystemAdapter, AFolderDeeperThanTheOpenFileLimitIsSizedWholeOrAsAPart) 
     for (const Case& c : std::vector<Case>{
              {"1024 open files", {std::nullopt, 1024, std::nullopt}, whole},
              {"16 open files", {std::nullopt, 16, std::nullopt}, whole},
+             {"two to spare", {std::nullopt, std::nullopt, 2}, whole},
              // The root's own file may come before its folder or after it.
              {"one to spare",
               {std::nullopt, std::nullopt, 1},
               "strategy=ftsPartial timedOut=1 cached=none"},
+             {"none to spare",
+              {std::nullopt, std::nullopt, 0},
+              "bytes=0 items=0 strategy=ftsPartial timedOut=1 cached=none"},
          }) {
         // Made before the limit is lowered: only the walk runs short.
         PathSizeCache cache;
@@ -274,6 +288,38 @@ TEST(FilesystemAdapter, AFolderDeeperThanTheOpenFileLimitIsSizedWholeOrAsAPart) 
     }
 }
 
+// A folder with a folder inside it could not read is measured in part: the measurement
+// says so, the scan's record hears of the folder once however often it is measured, and
+// neither the size cache nor the scan's memo keeps the part as the folder's size.
+TEST(FilesystemAdapter, WhatAWalkCouldNotReadReachesTheResultAndTheScansRecord) {
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    FixtureTree fixture(dir);
+    fixture.file("root/a.bin").size(100);
+    fixture.file("root/locked/b.bin").size(100);
+    fixture.folder("root/locked").mode(0);
+    const std::string root = fixture.path("root");
+    const testing::ForkedChildResult child =
+        testing::runInForkedChild({testing::kNobody, std::nullopt, std::nullopt}, [&] {
+            PathSizeCache cache;
+            DefaultFilesystemAdapter adapter(cache);
+            const auto record = std::make_shared<ScanReadRecord>();
+            const ScopedScanReadRecord recording(record);
+            const ScopedFolderMeasurementMemo memo(std::make_shared<FolderMeasurementMemo>());
+            std::string out;
+            for (int run = 0; run < 2; ++run) {
+                const DirectoryMeasurement measured = adapter.measureSize(root, ScanOptions(41));
+                out += std::string(platform::folderTreeWalkEndName(measured.read.end)) + "/" +
+                       std::to_string(measured.read.unreadableFolders) +
+                       " cached=" + (cache.lookup(root) ? "yes" : "no") + "; ";
+            }
+            const platform::FolderTreeWalkResult read = record->result();
+            return out + "record " + platform::folderTreeWalkEndName(read.end) + "/" +
+                   std::to_string(read.unreadableFolders);
+        });
+    EXPECT_EQ(child.output, "complete/1 cached=no; complete/1 cached=no; record complete/1");
+}
+
 TEST_F(StoppedWalk, ADeadlineReachedMidWalkStopsAtTheNextCheck) {
     platform::ManualClock clock(platform::wallNow(), platform::monotonicNow());
     platform::ClockOverride useClock(nullptr, [&] { return clock.monotonic(); });
@@ -283,13 +329,16 @@ TEST_F(StoppedWalk, ADeadlineReachedMidWalkStopsAtTheNextCheck) {
         if (++calls == 1)
             clock.advance(std::chrono::seconds(11));  // at the 100th file
     });
-    EXPECT_EQ(partial,
-              (DirectoryMeasurement{256 * fileBytes, 256, MeasurementStrategy::ftsPartial, true}));
+    EXPECT_EQ(partial, (DirectoryMeasurement{256 * fileBytes,
+                                             256,
+                                             MeasurementStrategy::ftsPartial,
+                                             true,
+                                             {platform::FolderTreeWalkEnd::pastDeadline, 0}}));
     EXPECT_EQ(cache.lookup(root), std::nullopt);
     const auto complete =
         adapter.measureSize(root, kCommon, clock.monotonic() + std::chrono::hours(1));
     EXPECT_EQ(complete,
-              (DirectoryMeasurement{600 * fileBytes, 600, MeasurementStrategy::fts, false}));
+              (DirectoryMeasurement{600 * fileBytes, 600, MeasurementStrategy::fts, false, {}}));
     EXPECT_EQ(cache.lookup(root), 600 * fileBytes);
 }
 
@@ -299,14 +348,18 @@ TEST_F(StoppedWalk, SettingTheWallClockNeitherStopsNorProlongsAWalk) {
     platform::ClockOverride useClock([&] { return clock.wall(); }, nullptr);
     EXPECT_EQ(
         adapter.measureSize(root, kCommon, platform::monotonicNow() - std::chrono::seconds(1)),
-        (DirectoryMeasurement{0, 0, MeasurementStrategy::ftsPartial, true}));
+        (DirectoryMeasurement{0,
+                              0,
+                              MeasurementStrategy::ftsPartial,
+                              true,
+                              {platform::FolderTreeWalkEnd::pastDeadline, 0}}));
 
     // Moved a year ahead at every check: a deadline an hour away lets the walk finish.
     const auto complete = adapter.measureSize(
         root, kCommon, platform::monotonicNow() + std::chrono::hours(1),
         [&](const std::string&) { clock.advance(std::chrono::hours(24 * 365 * 2)); });
     EXPECT_EQ(complete,
-              (DirectoryMeasurement{600 * fileBytes, 600, MeasurementStrategy::fts, false}));
+              (DirectoryMeasurement{600 * fileBytes, 600, MeasurementStrategy::fts, false, {}}));
 }
 
 TEST_F(StoppedWalk, CancellingTheThreadsTokenStopsLikeADeadline) {
@@ -315,8 +368,11 @@ TEST_F(StoppedWalk, CancellingTheThreadsTokenStopsLikeADeadline) {
     platform::ScopedTraceCapture trace;
     const auto partial = adapter.measureSize(root, kCommon, std::nullopt,
                                              [&](const std::string&) { token->cancel(); });
-    EXPECT_EQ(partial,
-              (DirectoryMeasurement{256 * fileBytes, 256, MeasurementStrategy::ftsPartial, true}));
+    EXPECT_EQ(partial, (DirectoryMeasurement{256 * fileBytes,
+                                             256,
+                                             MeasurementStrategy::ftsPartial,
+                                             true,
+                                             {platform::FolderTreeWalkEnd::stopped, 0}}));
     EXPECT_EQ(cache.lookup(root), std::nullopt);
     EXPECT_TRUE(hasLineStartingWith(
         trace, "filesystemAdapter.fts.finish path=" + root + " files=256 folded=0"));
@@ -433,7 +489,10 @@ TEST_F(Folding, KnownFoldersAddTheDuFigureAndTheirFilesDoNotCount) {
     EXPECT_EQ(adapter.measureSize(root, options),
               (DirectoryMeasurement{FixtureTree::allocatedSizeAt(keep) +
                                         FixtureTree::allocatedSizeAt(other) + 2 * 7 * 1024,
-                                    2, MeasurementStrategy::fts, false}));
+                                    2,
+                                    MeasurementStrategy::fts,
+                                    false,
+                                    {}}));
     EXPECT_EQ(du.calls(), (std::vector<std::string>{"-skPx|--|" + root + "/node_modules|",
                                                     "-skPx|--|" + root + "/sub/.git|"}));
     EXPECT_TRUE(hasLineStartingWith(
@@ -505,7 +564,7 @@ class UnopenableAdapter final : public DefaultFilesystemAdapter {
     using DefaultFilesystemAdapter::DefaultFilesystemAdapter;
     DirectoryMeasurement measureWithFTS(const std::string&, ScanOptions, ScanDeadline,
                                         const ScanProgress&) override {
-        return {0, 0, MeasurementStrategy::ftsFailed, false};
+        return {0, 0, MeasurementStrategy::ftsFailed, false, {}};
     }
     std::optional<std::vector<FilesystemFileSnapshot>> listFilesWithFTS(
         const std::string&, ScanOptions, ScanDeadline, const ScanProgress&) override {
@@ -526,8 +585,8 @@ TEST(FilesystemAdapter, AWalkThatCannotStartFallsBackToTheEnumerator) {
     PathSizeCache cache;
     UnopenableAdapter adapter(cache);
     EXPECT_EQ(adapter.measureSize(root, kCommon),
-              (DirectoryMeasurement{legacyDirectorySize(root), 0,
-                                    MeasurementStrategy::nsFileManager, false}));
+              (DirectoryMeasurement{
+                  legacyDirectorySize(root), 0, MeasurementStrategy::nsFileManager, false, {}}));
     EXPECT_EQ(cache.lookup(root), legacyDirectorySize(root));
 
     platform::ScopedTraceCapture trace;
@@ -665,7 +724,7 @@ TEST_F(ScanMemo, AFolderChangedOrSwappedForALinkIsMeasuredAgain) {
     fs::create_symlink(path("elsewhere"), inner);
     fs::rename(path("root/inner.old"), path("aside"));
     EXPECT_EQ(adapter_.measureSize(inner, kAllocated),
-              (DirectoryMeasurement{0, 0, MeasurementStrategy::fts, false}));
+              (DirectoryMeasurement{0, 0, MeasurementStrategy::fts, false, {}}));
     EXPECT_EQ(adapter_.measureSize(root, kAllocated), unshared(root));
     EXPECT_EQ(adapter_.measureSize(root, kAllocated).itemCount, 2);
 }

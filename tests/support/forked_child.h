@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace brivane::testing {
 
@@ -31,6 +32,30 @@ struct ForkedChildResult {
 // in the child.
 ForkedChildResult runInForkedChild(const ForkedChildSetup& setup,
                                    const std::function<std::string()>& body);
+
+// For as long as it lives, this process's (soft) limit of open descriptors leaves exactly
+// `spare` numbers free above those open when it was made; the limit is as before after.
+class ScopedSpareDescriptors {
+  public:
+    explicit ScopedSpareDescriptors(unsigned long spare);
+    ~ScopedSpareDescriptors();
+    ScopedSpareDescriptors(const ScopedSpareDescriptors&) = delete;
+    ScopedSpareDescriptors& operator=(const ScopedSpareDescriptors&) = delete;
+    // Why the limit could not be lowered, "" when it was.
+    const std::string& error() const { return error_; }
+
+  private:
+    unsigned long saved_ = 0;
+    bool lowered_ = false;
+    std::string error_;
+};
+
+// Runs the one case of this test binary named `testName` ("Suite.Case") in a process of
+// its own, started afresh, so threads and pools of this one (or their absence after a
+// fork) are no concern of it; `environment` entries ("NAME=value") are added to ours.
+// Whether it passed, with what it printed.
+ForkedChildResult runTestCaseAlone(const std::string& testName,
+                                   const std::vector<std::string>& environment);
 
 // The user "nobody" stands for.
 inline constexpr uid_t kNobody = 65534;

@@ -19,9 +19,11 @@
 #include "clutter/model/clutter_walk.h"
 #include "helper/apps/apps_directory_measurement.h"
 #include "performance/scan/performance_mail_preflight_snapshot.h"
+#include "platform/process/process_runner.h"
 #include "scan/file_size.h"
 #include "scan/filesystem_adapter.h"
 #include "scan/path_size_cache.h"
+#include "scan/scan_read_record.h"
 #include "support/fixture_tree.h"
 #include "support/forked_child.h"
 #include "support/temp_dir.h"
@@ -172,18 +174,65 @@ std::string callerFigures(const std::string& root) {
     return out.str();
 }
 
-// The figures each caller reported, by caller.
-std::map<std::string, std::string> figuresAsUnprivileged(const std::string& root) {
-    const testing::ForkedChildResult child = testing::runInForkedChild(
-        {testing::kNobody, std::nullopt, std::nullopt}, [&] { return callerFigures(root); });
-    EXPECT_TRUE(child.exitedNormally) << child.output;
+std::string readText(const platform::FolderTreeWalkResult& read) {
+    return std::string("end=") + platform::folderTreeWalkEndName(read.end) +
+           " unreadable=" + std::to_string(read.unreadableFolders);
+}
+
+// One line per caller: how its walk ended and what it could not read, as it tells it.
+std::string callerReads(const std::string& root) {
+    std::ostringstream out;
+    {
+        PathSizeCache cache;
+        out << "measureSize "
+            << readText(DefaultFilesystemAdapter(cache).measureSize(root, ScanOptions(41)).read)
+            << "\n";
+    }
+    {
+        // The listing tells its scan's record.
+        const auto record = std::make_shared<ScanReadRecord>();
+        const ScopedScanReadRecord installed(record);
+        PathSizeCache cache;
+        DefaultFilesystemAdapter(cache).listFiles(root, ScanOptions(41));
+        out << "listFiles " << readText(record->result()) << "\n";
+    }
+    {
+        platform::FolderTreeWalkResult read;
+        legacyDirectorySize(root, {}, &read);
+        out << "legacyDirectorySize " << readText(read) << "\n";
+    }
+    out << "clutterWalk "
+        << readText(
+               walkClutterScope({platform::FileURL(root, true), true},
+                                [](const ClutterWalkEntry&) { return ClutterWalkAction::proceed; }))
+        << "\n";
+    {
+        const AppsDirectoryMeasurementResult measured = AppsDirectoryMeasurer{}.measure(root);
+        out << "helperMeasure " << (measured.measurement ? "measured" : measured.errorDescription)
+            << "\n";
+    }
+    out << "resourceSize stoppedEarly=" << MeasuringResourceSizeProvider::measure(root).stoppedEarly
+        << "\n";
+    return out.str();
+}
+
+// What each caller printed, by caller.
+std::map<std::string, std::string> byCaller(const std::string& output) {
     std::map<std::string, std::string> figures;
-    std::istringstream lines(child.output);
+    std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);) {
         const auto space = line.find(' ');
         figures[line.substr(0, space)] = space == std::string::npos ? "" : line.substr(space + 1);
     }
     return figures;
+}
+
+// The figures each caller reported, by caller.
+std::map<std::string, std::string> figuresAsUnprivileged(const std::string& root) {
+    const testing::ForkedChildResult child = testing::runInForkedChild(
+        {testing::kNobody, std::nullopt, std::nullopt}, [&] { return callerFigures(root); });
+    EXPECT_TRUE(child.exitedNormally) << child.output;
+    return byCaller(child.output);
 }
 
 struct CallerCase {
@@ -223,7 +272,8 @@ const std::vector<CallerCase> kCallerCases = {
     // Measures the folder it holds on its own file system: nothing mounted inside counts.
     {"helperMeasure", {}, false, "bytes=%B files=%N"},
     // Stays on the volume it starts on; the mount point itself is an entry.
-    {"resourceSize", {}, false, "bytes=%B entries=%E stoppedEarly=0", 25, 26},
+    // The locked folder makes its figure a part.
+    {"resourceSize", {}, false, "bytes=%B entries=%E stoppedEarly=1", 25, 26},
 };
 
 std::string expectedFigures(const CallerCase& row, const FixtureTree& tree, bool mounted) {
@@ -267,6 +317,53 @@ void expectCallerFigures(TreeMeasureFixture& fixture, bool mounted) {
 TEST(TreeMeasureCallers, FiguresOverLinksHardLinksPackagesAndAnUnreadableFolder) {
     TreeMeasureFixture fixture;
     expectCallerFigures(fixture, false);
+}
+
+// Short of descriptors every caller still reads the whole tree, down to two free (the
+// root and the folder it reads); with none, each says it could not read it, and none
+// passes the part it has off as the whole.
+TEST(TreeMeasureCallers, ShortOfDescriptorsEachCallerReadsWholeOrSaysItCouldNot) {
+    TreeMeasureFixture fixture;
+    // Made while descriptors last, as the program makes it at its start; and every
+    // caller run once, since a sanitizer's first look at a type needs a descriptor of
+    // its own (the children inherit what it learnt).
+    platform::defaultProcessRunner();
+    callerReads(fixture.root());
+    AppsDirectoryMeasurer{}.measure(fixture.root() + "/missing");
+    const auto run = [&](std::optional<unsigned long> spare,
+                         const std::function<std::string()>& body) {
+        const testing::ForkedChildResult child =
+            testing::runInForkedChild({testing::kNobody, std::nullopt, spare}, body);
+        EXPECT_TRUE(child.exitedNormally) << spare.value_or(999) << ": " << child.output;
+        return byCaller(child.output);
+    };
+    const std::string root = fixture.root();
+    const auto wholeFigures = run(std::nullopt, [&] { return callerFigures(root); });
+    const auto wholeReads = run(std::nullopt, [&] { return callerReads(root); });
+    // With descriptors to spare only the locked folder is left out, and said to be.
+    const std::map<std::string, std::string> lockedOnly = {
+        {"measureSize", "end=complete unreadable=1"},
+        {"listFiles", "end=complete unreadable=1"},
+        {"legacyDirectorySize", "end=complete unreadable=1"},
+        {"clutterWalk", "end=complete unreadable=1"},
+        {"helperMeasure", "measured"},
+        {"resourceSize", "stoppedEarly=1"},
+    };
+    EXPECT_EQ(wholeReads, lockedOnly);
+    for (const unsigned long spare : {10ul, 2ul}) {
+        SCOPED_TRACE(spare);
+        EXPECT_EQ(run(spare, [&] { return callerFigures(root); }), wholeFigures);
+        EXPECT_EQ(run(spare, [&] { return callerReads(root); }), wholeReads);
+    }
+    const std::map<std::string, std::string> nothingRead = {
+        {"measureSize", "end=outOfDescriptors unreadable=1"},
+        {"listFiles", "end=outOfDescriptors unreadable=1"},
+        {"legacyDirectorySize", "end=outOfDescriptors unreadable=1"},
+        {"clutterWalk", "end=outOfDescriptors unreadable=1"},
+        {"helperMeasure", "Cannot open the folder " + root + ": Too many open files"},
+        {"resourceSize", "stoppedEarly=1"},
+    };
+    EXPECT_EQ(run(0, [&] { return callerReads(root); }), nothingRead);
 }
 
 TEST(TreeMeasureCallers, FiguresWithAnotherFileSystemMountedInside) {

@@ -26,16 +26,13 @@ ResourceSizeMeasurement MeasuringResourceSizeProvider::measure(
     options.allocatedSize = true;
     // A clock read and a flag beside a status request per entry cost little.
     options.checkInterval = 1;
-    options.shouldStop = [&] {
-        if (isCancelled && isCancelled())
-            return true;
-        return deadline && platform::monotonicNow() >= *deadline;
-    };
+    if (isCancelled)
+        options.shouldStop = isCancelled;
+    options.deadline = deadline;
     const platform::FolderTreeMeasurement measured = platform::measureFolderTree(path, options);
     result.bytes = measured.bytes;
     result.entries = measured.entries;
-    result.stoppedEarly = measured.end == platform::FolderTreeWalkEnd::stopped ||
-                          measured.end == platform::FolderTreeWalkEnd::outOfDescriptors;
+    result.stoppedEarly = !measured.whole();
     return result;
 }
 
@@ -49,8 +46,10 @@ std::vector<AppResource> MeasuringResourceSizeProvider::sizeResources(
             const auto deadline =
                 platform::monotonicNow() + std::chrono::duration_cast<std::chrono::nanoseconds>(
                                                std::chrono::duration<double>(perResourceDeadline));
-            copy.size =
-                measure(platform::standardizePath(copy.url.path()), deadline, isCancelled).bytes;
+            const ResourceSizeMeasurement measured =
+                measure(platform::standardizePath(copy.url.path()), deadline, isCancelled);
+            copy.size = measured.bytes;
+            copy.isSizePartial = measured.stoppedEarly;
         }
         sized.push_back(std::move(copy));
     }

@@ -17,8 +17,8 @@ namespace brivane {
 
 struct ResourceSizeMeasurement {
     std::int64_t bytes = 0;
-    // The deadline passed, the cancellation check said yes or descriptors ran out:
-    // bytes are a part.
+    // The deadline passed, the cancellation check said yes, descriptors ran out or a
+    // folder inside could not be read: bytes are a part.
     bool stoppedEarly = false;
     // Directory entries visited; 1 for a single regular file.
     std::int64_t entries = 0;
@@ -41,7 +41,8 @@ class MeasuringResourceSizeProvider final : public ResourceSizeProvider {
                                            const CancellationCheck& isCancelled = {});
 
     // Each resource whose size is 0 or less measured within perResourceDeadline, with
-    // whatever the walk counted even when it stopped early; the rest unchanged.
+    // whatever the walk counted even when it stopped early, and then marked a part; the
+    // rest unchanged.
     std::vector<AppResource> sizeResources(const std::vector<AppResource>& resources,
                                            const std::function<bool()>& isCancelled) const override;
 };

@@ -91,6 +91,9 @@ struct AppResource {
     ApplicationGroupType groupType = ApplicationGroupType::other;
     // Below 1: not measured yet.
     std::int64_t size = 0;
+    // The measure stopped short of the whole (its time ran out, a folder inside could
+    // not be read): the size is a lower bound. Not part of any stored record.
+    bool isSizePartial = false;
     Source source;
     bool requiresPrivilege = false;
     std::optional<std::string> ownerBundleID;

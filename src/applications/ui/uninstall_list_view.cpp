@@ -330,7 +330,7 @@ void UninstallListRowDelegate::paintDetail(QPainter& painter, const QRect& line,
     painter.setFont(kit::systemFont(11, FontWeight::medium, FontDesign::rounded));
     painter.setPen(selected && resource.size > 0 ? white(0.66) : white(0.6));
     painter.drawText(QRectF(sizeLeft, row.top(), 80, row.height()),
-                     Qt::AlignRight | Qt::AlignVCenter, qtText(formatByteCount(resource.size)));
+                     Qt::AlignRight | Qt::AlignVCenter, qtText(resourceSizeText(resource)));
 }
 
 QString UninstallListRowDelegate::toolTip(const QModelIndex& index) const {

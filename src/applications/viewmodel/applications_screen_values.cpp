@@ -92,6 +92,11 @@ std::string rowSizeText(std::int64_t totalSize, const std::string& footprintText
     return totalSize >= 1 ? footprintText : std::string("\u2014");
 }
 
+std::string resourceSizeText(const AppResource& resource) {
+    const std::string text = formatByteCount(resource.size);
+    return resource.isSizePartial ? "\u2265 " + text : text;
+}
+
 CheckboxLook rowCheckbox(UninstallSelectionState state) {
     switch (state) {
         case UninstallSelectionState::selected:

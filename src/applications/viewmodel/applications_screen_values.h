@@ -48,6 +48,8 @@ bool hasKnownLastUse(const ApplicationModel& app);
 std::string lastUsedValueText(const ApplicationModel& app);
 // The footprint as shown (the view model's text), or "—" below 1 byte.
 std::string rowSizeText(std::int64_t totalSize, const std::string& footprintText);
+// A resource's size in its row: "≥ 12 KB" when its measure stopped short of the whole.
+std::string resourceSizeText(const AppResource& resource);
 
 // The check box of a row or of a category header: symbol and colour.
 struct CheckboxLook {

@@ -83,7 +83,8 @@ class EntryExclusions {
 
 bool ExactDuplicatesScanTask::collectSizeCandidates(std::vector<DuplicateCandidate>& candidates,
                                                     const ScanProgress& progress,
-                                                    platform::MonotonicTime deadline) const {
+                                                    platform::MonotonicTime deadline,
+                                                    platform::FolderTreeWalkResult* read) const {
     if (!directoryExists(scope.root.path()))
         return true;
     struct IdentityHash {
@@ -123,7 +124,7 @@ bool ExactDuplicatesScanTask::collectSizeCandidates(std::vector<DuplicateCandida
     platform::OrderedWalkOptions options;
     options.recursive = scope.recursive;
     options.listers = limits.walkListers;
-    platform::walkFoldersInOrder(
+    const platform::FolderTreeWalkResult walked = platform::walkFoldersInOrder(
         scope.root.path(), options, judge, [&](const platform::OrderedWalkEntry& entry) {
             token->throwIfCancelled();
             if (handled >= limits.walkEntryCap) {
@@ -149,6 +150,12 @@ bool ExactDuplicatesScanTask::collectSizeCandidates(std::vector<DuplicateCandida
                                   status.logicalSize, status.identity, status.dates.modifiedAt});
             return true;
         });
+    if (read != nullptr)
+        *read = walked;
+    if (walked.unreadableFolders > 0)
+        platform::emitTrace(platform::TraceLine("clutter.exactdup.enum.unreadable")
+                                .add("folders", walked.unreadableFolders)
+                                .add("end", platform::folderTreeWalkEndName(walked.end)));
     return whole;
 }
 

@@ -683,7 +683,7 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
     };
     std::vector<DuplicateCandidate> walked;
     // Files the walk never reached may have copies among those it did.
-    if (!collectSizeCandidates(walked, progress, deadline))
+    if (!collectSizeCandidates(walked, progress, deadline, &result.read))
         markPartial();
 
     // Sizes largest first, ties by path: the cap below keeps the files that free the

@@ -44,6 +44,8 @@ struct ExactDuplicatesResult {
     // Exact groups, then suspicious ones.
     std::vector<ClutterDuplicateGroup> groups;
     bool truncated = false;
+    // The walk's result, as it came: copies in the folders it could not read are missing.
+    platform::FolderTreeWalkResult read;
 };
 
 class ExactDuplicatesScanTask : public ScanTask {
@@ -72,10 +74,12 @@ class ExactDuplicatesScanTask : public ScanTask {
 
     // Every file that could have a duplicate, in walk order, with its logical size, so
     // byte-identical copies meet whatever blocks they occupy. Returns false when the
-    // entry cap or the deadline cut the walk short, so some files were never seen.
+    // entry cap or the deadline cut the walk short, so some files were never seen;
+    // `read`, when given, receives the walk's result (the folders it could not read).
     [[nodiscard]] bool collectSizeCandidates(std::vector<DuplicateCandidate>& candidates,
                                              const ScanProgress& progress,
-                                             platform::MonotonicTime deadline) const;
+                                             platform::MonotonicTime deadline,
+                                             platform::FolderTreeWalkResult* read = nullptr) const;
 
     const ClutterScanScope scope;
     const ClutterCancellationTokenPtr token;

@@ -69,7 +69,7 @@ ClutterScanOutput ClutterScanEngine::run(ClutterScanProfile profile, const Clutt
 
     std::vector<ScanItem> largeOld, duplicates, similar, downloads;
     bool truncated = false;
-    std::int64_t largeOldUnreadableFolders = 0;
+    ClutterListReads reads;
     const std::string exactTitle =
         platform::L("clutter.scan_task.exact_duplicates.name", "Exact Duplicates");
 
@@ -82,16 +82,17 @@ ClutterScanOutput ClutterScanEngine::run(ClutterScanProfile profile, const Clutt
                             " duplicates=" + std::to_string(found.duplicates.size()) +
                             " downloads=" + std::to_string(found.downloads.size()));
         append(downloads, std::move(found.downloads));
+        reads.downloads = found.read;
         checkpoint(*token);
 
         LargeOldFilesScanTask largeOldTask(scope, token, limits_.largeOldTiers);
         traceStart(largeOldTask.name());
         started = platform::monotonicNow();
         append(largeOld, largeOldTask.scan(progress));
-        largeOldUnreadableFolders = largeOldTask.unreadableFolders;
-        platform::emitTrace(finish(largeOldTask.name(), started) +
-                            " items=" + std::to_string(largeOld.size()) +
-                            " unreadableFolders=" + std::to_string(largeOldUnreadableFolders));
+        reads.largeOldFiles = largeOldTask.read;
+        platform::emitTrace(
+            finish(largeOldTask.name(), started) + " items=" + std::to_string(largeOld.size()) +
+            " unreadableFolders=" + std::to_string(reads.largeOldFiles.unreadableFolders));
         checkpoint(*token);
 
         const ExactDuplicatesScanTask exactTask(scope, token, limits_.exactDuplicates);
@@ -99,6 +100,7 @@ ClutterScanOutput ClutterScanEngine::run(ClutterScanProfile profile, const Clutt
         started = platform::monotonicNow();
         const ExactDuplicatesResult exact = exactTask.scanGroups(progress);
         truncated = exact.truncated;
+        reads.duplicates = exact.read;
         std::vector<ScanItem> exactItems = ExactDuplicatesScanTask::makeScanItems(exact.groups);
         std::set<platform::FileURL> exclusion;
         for (const ClutterDuplicateGroup& group : exact.groups) {
@@ -125,6 +127,12 @@ ClutterScanOutput ClutterScanEngine::run(ClutterScanProfile profile, const Clutt
                             " pixelDups=" + std::to_string(pixelItems.size()));
         append(similar, std::move(similarItems));
         append(duplicates, std::move(pixelItems));
+        // The pixel-identical copies come from the photos' walk, over the same scope as
+        // the exact copies' walk: a folder both missed counts once.
+        reads.similarImages = groups.read;
+        reads.duplicates.end = std::max(reads.duplicates.end, groups.read.end);
+        reads.duplicates.unreadableFolders =
+            std::max(reads.duplicates.unreadableFolders, groups.read.unreadableFolders);
     } else {
         const ExactDuplicatesScanTask exactTask(ClutterScanScope::downloads(), token,
                                                 limits_.exactDuplicates);
@@ -132,6 +140,7 @@ ClutterScanOutput ClutterScanEngine::run(ClutterScanProfile profile, const Clutt
         const platform::MonotonicTime started = platform::monotonicNow();
         const ExactDuplicatesResult exact = exactTask.scanGroups(progress);
         truncated = exact.truncated;
+        reads.duplicates = exact.read;
         std::vector<ScanItem> exactItems = ExactDuplicatesScanTask::makeScanItems(exact.groups);
         platform::emitTrace(
             finish(exactTitle, started) + " items=" + std::to_string(exactItems.size()) +
@@ -156,7 +165,7 @@ ClutterScanOutput ClutterScanEngine::run(ClutterScanProfile profile, const Clutt
          {&output.largeOldFiles, &output.duplicates, &output.similarImages, &output.downloads})
         sortLargestFirst(*list);
     output.wasTruncated = truncated;
-    output.largeOldUnreadableFolders = largeOldUnreadableFolders;
+    output.reads = reads;
 
     const std::vector<ClutterFileItem> unique = output.uniqueItems();
     std::int64_t uniqueSize = 0;

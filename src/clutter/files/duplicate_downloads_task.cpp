@@ -171,7 +171,7 @@ DuplicateDownloadsResult DuplicateDownloadsTask::scan(const ScanProgress& progre
         token->throwIfCancelled();
         if (!directoryExists(folder.path()))
             continue;
-        walkClutterScope({folder, false}, [&](const ClutterWalkEntry& entry) {
+        result.read += walkClutterScope({folder, false}, [&](const ClutterWalkEntry& entry) {
             token->throwIfCancelled();
             const platform::FileURL& child = entry.url;
             if (isExcludedFromClutterScan(child))

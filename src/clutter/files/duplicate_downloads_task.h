@@ -13,6 +13,7 @@
 #include "clutter/model/clutter_cancellation_token.h"
 #include "clutter/model/clutter_scan_scope.h"
 #include "platform/core/digest.h"
+#include "platform/fs/folder_walk_result.h"
 #include "scan/scan_task.h"
 
 namespace brivane {
@@ -20,6 +21,8 @@ namespace brivane {
 struct DuplicateDownloadsResult {
     std::vector<ScanItem> duplicates;
     std::vector<ScanItem> downloads;
+    // The listings of the folders it looks in, as they came together.
+    platform::FolderTreeWalkResult read;
 };
 
 class DuplicateDownloadsTask : public ScanTask {

@@ -85,27 +85,28 @@ std::vector<ScanItem> LargeOldFilesScanTask::scan(const ScanProgress& progress) 
         smallest = std::min(smallest, candidate.minSize);
 
     std::vector<ScanItem> findings;
+    read = {};
     if (directoryExists(scope.root.path())) {
         std::int64_t counted = 0;
-        const ClutterWalkResult walked =
-            walkClutterScope(scope, [&](const ClutterWalkEntry& entry) {
-                token->throwIfCancelled();
-                if (isExcludedFromClutterScan(entry.url))
-                    return ClutterWalkAction::skipDescendants;
-                ++counted;
-                if (progress && (!scope.recursive || counted % 50 == 0))
-                    progress(entry.url.path());
-                if (auto item = makeItem(entry.url, entry.status, now, smallest))
-                    findings.push_back(std::move(*item));
-                return ClutterWalkAction::proceed;
-            });
-        unreadableFolders = walked.unreadableFolders + (walked ? 0 : 1);
+        read = walkClutterScope(scope, [&](const ClutterWalkEntry& entry) {
+            token->throwIfCancelled();
+            if (isExcludedFromClutterScan(entry.url))
+                return ClutterWalkAction::skipDescendants;
+            ++counted;
+            if (progress && (!scope.recursive || counted % 50 == 0))
+                progress(entry.url.path());
+            if (auto item = makeItem(entry.url, entry.status, now, smallest))
+                findings.push_back(std::move(*item));
+            return ClutterWalkAction::proceed;
+        });
     }
     std::stable_sort(findings.begin(), findings.end(),
                      [](const ScanItem& a, const ScanItem& b) { return a.size > b.size; });
     platform::emitTrace("clutter.laof.scan scope=" + scope.displayName() +
                         " recursive=" + (scope.recursive ? "true" : "false") +
-                        " items=" + std::to_string(findings.size()));
+                        " items=" + std::to_string(findings.size()) +
+                        " unreadableFolders=" + std::to_string(read.unreadableFolders) +
+                        " end=" + platform::folderTreeWalkEndName(read.end));
     return findings;
 }
 

@@ -12,6 +12,7 @@
 #include "clutter/model/clutter_cancellation_token.h"
 #include "clutter/model/clutter_scan_scope.h"
 #include "clutter/model/file_status.h"
+#include "platform/fs/folder_walk_result.h"
 #include "scan/scan_task.h"
 
 namespace brivane {
@@ -47,8 +48,9 @@ class LargeOldFilesScanTask : public ScanTask {
     const ClutterScanScope scope;
     const ClutterCancellationTokenPtr token;
     const std::vector<LAOFTier> tiers;
-    // Of the last scan: folders that could not be read, so their files are not listed.
-    std::int64_t unreadableFolders = 0;
+    // Of the last scan, the walk's result as it came: the folders it could not read, whose
+    // files are not listed, and whether descriptors ran short.
+    platform::FolderTreeWalkResult read;
 };
 
 }  // namespace brivane

@@ -75,7 +75,8 @@ void SimilarImagesScanTask::traceDirectoryCounts(
 }
 
 std::vector<platform::FileURL> SimilarImagesScanTask::collectCandidates(
-    platform::MonotonicTime deadline, const ScanProgress& progress) const {
+    platform::MonotonicTime deadline, const ScanProgress& progress,
+    platform::FolderTreeWalkResult* read) const {
     std::vector<platform::FileURL> candidates;
     if (!directoryExists(scope.root.path()))
         return candidates;
@@ -83,7 +84,7 @@ std::vector<platform::FileURL> SimilarImagesScanTask::collectCandidates(
     std::int64_t visited = 0;
     std::int64_t skippedAsDuplicate = 0;
     bool capped = false;
-    walkClutterScope(scope, [&](const ClutterWalkEntry& entry) {
+    const auto walked = walkClutterScope(scope, [&](const ClutterWalkEntry& entry) {
         token->throwIfCancelled();
         if (scope.recursive && platform::monotonicNow() > deadline) {
             platform::emitTrace("clutter.similar.enum.cap reason=deadline collected=" +
@@ -113,6 +114,8 @@ std::vector<platform::FileURL> SimilarImagesScanTask::collectCandidates(
         }
         return ClutterWalkAction::proceed;
     });
+    if (read != nullptr)
+        *read = walked;
     if (!capped) {
         if (!excludeURLs.empty())
             platform::emitTrace(
@@ -129,7 +132,8 @@ SimilarImageGroups SimilarImagesScanTask::scanGroups(const ScanProgress& progres
     const platform::MonotonicTime start = platform::monotonicNow();
     const platform::MonotonicTime deadline =
         start + std::chrono::duration_cast<platform::MonotonicTime::duration>(limits.timeBudget);
-    std::vector<platform::FileURL> urls = collectCandidates(deadline, progress);
+    platform::FolderTreeWalkResult read;
+    std::vector<platform::FileURL> urls = collectCandidates(deadline, progress, &read);
     platform::emitTrace("clutter.similar.enum scope=" + scope.displayName() + " recursive=" +
                         flag(scope.recursive) + " candidates=" + std::to_string(urls.size()));
     token->throwIfCancelled();
@@ -202,6 +206,7 @@ SimilarImageGroups SimilarImagesScanTask::scanGroups(const ScanProgress& progres
 
     SimilarImageGroups groups =
         groupSimilar(std::move(accepted), fullPixelDigest, limits.maxSimilarGroups);
+    groups.read = read;
     std::int64_t reclaimable = 0;
     for (const auto& group : groups.similar)
         reclaimable += group.reclaimableBytes();

@@ -18,6 +18,7 @@
 #include "clutter/model/clutter_cancellation_token.h"
 #include "clutter/model/clutter_scan_scope.h"
 #include "platform/core/clock.h"
+#include "platform/fs/folder_walk_result.h"
 #include "platform/image/raster_image.h"
 #include "scan/scan_task.h"
 
@@ -33,6 +34,9 @@ struct SimilarImagesLimits {
 struct SimilarImageGroups {
     std::vector<ClutterSimilarImageGroup> similar;
     std::vector<ClutterDuplicateGroup> pixelIdentical;
+    // The candidates' walk, as it came: images in the folders it could not read are
+    // missing.
+    platform::FolderTreeWalkResult read;
 };
 
 class SimilarImagesScanTask : public ScanTask {
@@ -65,9 +69,11 @@ class SimilarImagesScanTask : public ScanTask {
 
     // Throws CancellationError; `progress` is called from many threads at once.
     SimilarImageGroups scanGroups(const ScanProgress& progress) const;
-    // The candidate image files in listing order.
-    std::vector<platform::FileURL> collectCandidates(platform::MonotonicTime deadline,
-                                                     const ScanProgress& progress) const;
+    // The candidate image files in listing order; `read`, when given, receives the walk's
+    // result.
+    std::vector<platform::FileURL> collectCandidates(
+        platform::MonotonicTime deadline, const ScanProgress& progress,
+        platform::FolderTreeWalkResult* read = nullptr) const;
     static void traceDirectoryCounts(const std::map<std::string, std::int64_t>& counts);
 
     // The fingerprints of one file.

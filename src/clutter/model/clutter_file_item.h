@@ -11,6 +11,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/file_url.h"
+#include "platform/fs/folder_walk_result.h"
 #include "scan/scan_item.h"
 
 namespace brivane {
@@ -41,6 +42,17 @@ struct ClutterFileItem {
     std::string parentDisplayName() const;
 };
 
+// The results of the walks behind each list, as they came: the files in the folders a
+// walk could not read are missing from its list.
+struct ClutterListReads {
+    platform::FolderTreeWalkResult largeOldFiles;
+    platform::FolderTreeWalkResult duplicates;
+    platform::FolderTreeWalkResult similarImages;
+    platform::FolderTreeWalkResult downloads;
+
+    bool operator==(const ClutterListReads&) const = default;
+};
+
 struct ClutterScanOutput {
     platform::WallTime generatedAt;
     std::vector<ClutterFileItem> largeOldFiles;  // each list largest first
@@ -50,8 +62,7 @@ struct ClutterScanOutput {
     double elapsed = 0;
     std::int64_t totalItemsBeforeFilter = 0;
     bool wasTruncated = false;
-    // Folders the large-and-old-files walk could not read: their files are not listed.
-    std::int64_t largeOldUnreadableFolders = 0;
+    ClutterListReads reads;
 
     // The four lists as scan findings, for the scan-engine interface.
     std::vector<ScanItem> scanItems() const;

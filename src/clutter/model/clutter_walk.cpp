@@ -9,7 +9,8 @@ bool isClutterPackageName(std::string_view name) {
     return isPackageFolderName(name);
 }
 
-ClutterWalkResult walkClutterScope(const ClutterScanScope& scope, const ClutterWalkVisitor& visit) {
+platform::FolderTreeWalkResult walkClutterScope(const ClutterScanScope& scope,
+                                                const ClutterWalkVisitor& visit) {
     const std::string& rootPath = scope.root.path();
     platform::FolderTreeWalkOptions options;
     options.skipHidden = true;
@@ -17,8 +18,8 @@ ClutterWalkResult walkClutterScope(const ClutterScanScope& scope, const ClutterW
     // Each entry's URL, built on its folder's, which the walk's folder paths match.
     std::vector<platform::FileURL> folders{platform::FileURL(rootPath, true)};
     std::optional<FileStatus> status;
-    const platform::FolderTreeWalkResult walked =
-        platform::walkFolderTree(rootPath, options, [&](const platform::FolderTreeEntry& entry) {
+    return platform::walkFolderTree(
+        rootPath, options, [&](const platform::FolderTreeEntry& entry) {
             folders.resize(entry.depth);
             status = entry.status ? std::optional(fileStatusFrom(*entry.status)) : std::nullopt;
             const bool isFolder = status && status->isDirectory;
@@ -33,9 +34,6 @@ ClutterWalkResult walkClutterScope(const ClutterScanScope& scope, const ClutterW
             folders.push_back(url);
             return platform::FolderTreeAction::proceed;
         });
-    if (walked.end == platform::FolderTreeWalkEnd::rootUnreadable)
-        return {false, 0};
-    return {true, walked.unreadableFolders};
 }
 
 }  // namespace brivane

@@ -1,8 +1,8 @@
 // The walk every clutter task makes over its scope: the whole tree or only the root's
 // direct entries, hidden entries left out, package insides never entered, symbolic
-// links never followed, unreadable folders passed over. Each folder's entries come in
-// byte order of their names, so two walks of one tree see the same entries in the
-// same order.
+// links never followed, unreadable folders passed over and counted. Each folder's
+// entries come in byte order of their names, so two walks of one tree see the same
+// entries in the same order.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include "clutter/model/clutter_scan_scope.h"
 #include "clutter/model/file_status.h"
 #include "platform/core/file_url.h"
+#include "platform/fs/folder_walk_result.h"
 
 namespace brivane {
 
@@ -32,18 +33,11 @@ using ClutterWalkVisitor = std::function<ClutterWalkAction(const ClutterWalkEntr
 // Whether a folder name marks a package, whose contents a walk does not enter.
 bool isClutterPackageName(std::string_view name);
 
-struct ClutterWalkResult {
-    // False, nothing visited, when the root could not be listed.
-    bool listed = false;
-    // Folders the walk would have entered but could not read: their files are missing.
-    std::int64_t unreadableFolders = 0;
-
-    explicit operator bool() const { return listed; }
-};
-
 // Visits the entries of the scope; a recursive scope visits folders before their
-// contents. The visitor may throw; the walk closes what it opened and lets the
-// exception pass.
-ClutterWalkResult walkClutterScope(const ClutterScanScope& scope, const ClutterWalkVisitor& visit);
+// contents, and returns the walk's result as it came (rootUnreadable, nothing visited,
+// when the root could not be listed; the folders whose files are missing). The visitor
+// may throw; the walk closes what it opened and lets the exception pass.
+platform::FolderTreeWalkResult walkClutterScope(const ClutterScanScope& scope,
+                                                const ClutterWalkVisitor& visit);
 
 }  // namespace brivane

@@ -42,7 +42,7 @@ ClutterReport ClutterReport::fromOutput(const ClutterScanOutput& output) {
     report.similarImages = output.similarImages;
     report.downloads = output.downloads;
     report.wasTruncated = output.wasTruncated;
-    report.largeOldUnreadableFolders = output.largeOldUnreadableFolders;
+    report.reads = output.reads;
     return report;
 }
 
@@ -79,13 +79,27 @@ std::int64_t ClutterReport::totalSize(ClutterManagerCategory category) const {
     return total;
 }
 
+const platform::FolderTreeWalkResult& ClutterReport::read(ClutterManagerCategory category) const {
+    switch (category.value) {
+        case ClutterManagerCategory::Case::largeOldFiles:
+            return reads.largeOldFiles;
+        case ClutterManagerCategory::Case::duplicates:
+            return reads.duplicates;
+        case ClutterManagerCategory::Case::similarImages:
+            return reads.similarImages;
+        case ClutterManagerCategory::Case::downloads:
+            break;
+    }
+    return reads.downloads;
+}
+
 ClutterReport ClutterReport::removing(const std::set<platform::FileURL>& urls) const {
     const std::vector<std::string> list = standardizedPaths(urls);
     const std::unordered_set<std::string> paths(list.begin(), list.end());
     ClutterReport copy;
     copy.generatedAt = generatedAt;
     copy.wasTruncated = wasTruncated;
-    copy.largeOldUnreadableFolders = largeOldUnreadableFolders;
+    copy.reads = reads;
     copy.largeOldFiles = without(largeOldFiles, paths);
     copy.duplicates = without(duplicates, paths);
     copy.similarImages = without(similarImages, paths);
@@ -159,8 +173,8 @@ std::string duplicatesFoundSubtitle(const ClutterReport& report) {
 
 std::optional<std::string> unreadableFoldersNote(const ClutterReport& report,
                                                  ClutterManagerCategory category) {
-    const std::int64_t count = report.largeOldUnreadableFolders;
-    if (category != ClutterManagerCategory::largeOldFiles || count <= 0)
+    const std::int64_t count = report.read(category).unreadableFolders;
+    if (count <= 0)
         return std::nullopt;
     return platform::Lpf("clutter.large_old_files.unreadable_folders", count,
                          "%lld folder could not be read; files in it are not listed.",

@@ -23,13 +23,15 @@ struct ClutterReport {
     std::vector<ClutterFileItem> similarImages;
     std::vector<ClutterFileItem> downloads;
     bool wasTruncated = false;
-    // Folders the large-and-old-files scan could not read.
-    std::int64_t largeOldUnreadableFolders = 0;
+    // How the walks behind each list read the scope.
+    ClutterListReads reads;
 
     static const ClutterReport& empty();
     static ClutterReport fromOutput(const ClutterScanOutput& output);
 
     const std::vector<ClutterFileItem>& items(ClutterManagerCategory category) const;
+    // The result of the walks behind the category's list.
+    const platform::FolderTreeWalkResult& read(ClutterManagerCategory category) const;
     // The four lists in order, each standardised path once (its first occurrence).
     std::vector<ClutterFileItem> allItems() const;
     std::int64_t totalSize(ClutterManagerCategory category) const;
@@ -63,8 +65,8 @@ std::int64_t lastCopyBytes(const std::vector<ClutterLastCopyGroup>& groups);
 // "Remove %@ of unneeded file copies to save space." with removableDuplicateBytes().
 std::string duplicatesFoundSubtitle(const ClutterReport& report);
 
-// For the large-and-old-files list when its scan could not read some folders: "3 folders
-// could not be read; files in them are not listed."; none otherwise.
+// For a list whose walks could not read some folders: "3 folders could not be read;
+// files in them are not listed."; none otherwise.
 std::optional<std::string> unreadableFoldersNote(const ClutterReport& report,
                                                  ClutterManagerCategory category);
 

@@ -72,6 +72,7 @@ AppsDirectoryMeasurementResult AppsDirectoryMeasurer::measureOpen(
             return failure("Measuring " + resolvedPath +
                            " ran out of open files before it could finish.");
         case platform::FolderTreeWalkEnd::stopped:
+        case platform::FolderTreeWalkEnd::pastDeadline:
             break;
     }
     if (measured.tooDeep) {

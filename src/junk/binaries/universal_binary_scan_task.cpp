@@ -17,6 +17,7 @@
 #include "scan/file_size.h"
 #include "scan/knowledge_base.h"
 #include "scan/scan_cancellation_token.h"
+#include "scan/scan_read_record.h"
 
 namespace brivane {
 
@@ -185,8 +186,8 @@ std::vector<ScanItem> UniversalBinaryScanTask::scan(const ScanProgress& progress
     std::set<std::string> seen;
     for (const std::string& root : roots) {
         throwIfCancelled();
-        auto entries = platform::listDirectory(root, true)
-                           .value_or(std::vector<platform::DirectoryListingEntry>{});
+        auto entries =
+            listFolderForScan(root, true).value_or(std::vector<platform::DirectoryListingEntry>{});
         std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
             return platform::caseInsensitiveCompare(a.name, b.name) < 0;
         });

@@ -11,6 +11,7 @@
 #include "platform/fs/directory_listing.h"
 #include "platform/text/text.h"
 #include "scan/file_size.h"
+#include "scan/scan_read_record.h"
 
 namespace brivane {
 
@@ -46,7 +47,7 @@ bool isDawnCacheName(const std::string& name) {
 std::vector<Candidate> markerCandidates(const platform::FileURL& owner) {
     const auto& markers = ApplicationSupportMarkerScanner::markerFolderNames();
     std::vector<Candidate> candidates;
-    if (const auto entries = platform::listDirectory(owner.path())) {
+    if (const auto entries = listFolderForScan(owner.path())) {
         for (const auto& entry : *entries) {
             if (!isRealFolder(entry.path))
                 continue;
@@ -118,7 +119,7 @@ std::vector<Candidate> ApplicationSupportMarkerScanner::collectCandidates() cons
     const EntryKind root = entryKind(applicationSupportURL.path());
     if (!root.isFolder || root.isLink)
         return {};
-    const auto entries = platform::listDirectory(applicationSupportURL.path());
+    const auto entries = listFolderForScan(applicationSupportURL.path());
     if (!entries)
         return {};
     std::vector<Candidate> candidates;

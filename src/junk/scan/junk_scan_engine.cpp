@@ -10,6 +10,7 @@
 
 #include "junk/scan/junk_scan_task_list.h"
 #include "junk/scan/owning_app_resolver.h"
+#include "platform/core/trace.h"
 #include "platform/dispatch/concurrent_perform.h"
 #include "platform/text/localization.h"
 #include "platform/text/text.h"
@@ -182,8 +183,9 @@ ScanEngineResult JunkScanEngine::runFullScan(const ScanProgress& progress,
     const std::vector<std::shared_ptr<ScanTask>> tasks =
         makeTasks_ ? makeTasks_() : makeJunkScanTasks();
 
+    platform::FolderTreeWalkResult read;
     std::vector<ScanItem> items =
-        runTasksConcurrently(tasks, predicates, token, progress, maxConcurrentTasks_);
+        runTasksConcurrently(tasks, predicates, token, progress, maxConcurrentTasks_, &read);
     if (!returnPartialOnCancel)
         throwIfCancelled(*token);
 
@@ -203,6 +205,10 @@ ScanEngineResult JunkScanEngine::runFullScan(const ScanProgress& progress,
     result.totalSize = totalSize;
     result.summaryLine1 = localizedJunkSizeSummary(formatByteCount(totalSize));
     result.summaryLine2 = platform::L("junk.scan_engine.summary.cleanable", "Cleanable");
+    result.read = read;
+    platform::emitTrace(platform::TraceLine("junk.scan.read")
+                            .add("unreadableFolders", read.unreadableFolders)
+                            .add("end", platform::folderTreeWalkEndName(read.end)));
     return result;
 }
 

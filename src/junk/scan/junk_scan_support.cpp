@@ -14,6 +14,7 @@
 #include "scan/scan_cancellation_token.h"
 #include "scan/scan_exclusions.h"
 #include "scan/scan_predicates.h"
+#include "scan/scan_read_record.h"
 #include "scan/user_content_landmines.h"
 
 namespace brivane {
@@ -82,11 +83,25 @@ std::vector<std::int64_t> measureJunkFolders(FilesystemAdapter& adapter,
     std::vector<std::int64_t> sizes(paths.size(), 0);
     const auto token = ScanCancellationToken::current();
     const auto memo = FolderMeasurementMemo::current();
+    // Each walk tells a record of its own, so one that ran short beside the others can be
+    // walked again before the task's record hears of it.
+    std::vector<std::shared_ptr<ScanReadRecord>> reads(paths.size());
     platform::concurrentPerform(paths.size(), [&](std::size_t index) {
         const ScopedScanCancellationToken installed(token);
         const ScopedFolderMeasurementMemo sharing(memo);
+        reads[index] = std::make_shared<ScanReadRecord>();
+        const ScopedScanReadRecord recording(reads[index]);
         sizes[index] = measureJunkFolder(adapter, paths[index], progress, options);
     });
+    const auto taskRead = ScanReadRecord::current();
+    for (std::size_t index = 0; index < paths.size(); ++index) {
+        if (reads[index]->result().shortOfDescriptors()) {
+            // The walks beside it have let go of their descriptors: one at a time now.
+            sizes[index] = measureJunkFolder(adapter, paths[index], progress, options);
+        } else if (taskRead) {
+            taskRead->add(*reads[index]);
+        }
+    }
     return sizes;
 }
 
@@ -105,7 +120,7 @@ std::vector<platform::DirectoryListingEntry> listFolderEntries(std::string_view 
     const std::string path = platform::expandingTilde(folder);
     if (!directoryExists(path))
         return {};
-    return platform::listDirectory(path, skipHidden)
+    return listFolderForScan(path, skipHidden)
         .value_or(std::vector<platform::DirectoryListingEntry>{});
 }
 

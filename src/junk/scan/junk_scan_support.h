@@ -45,7 +45,8 @@ std::int64_t measureJunkFolder(FilesystemAdapter& adapter, const std::string& pa
                                const ScanProgress& progress, ScanOptions options = ScanOptions(41));
 
 // measureJunkFolder of each folder, several at once (each on a thread holding the
-// scan's token), the counts in the folders' order.
+// scan's token), the counts in the folders' order; a walk that ran short of descriptors
+// beside the others is walked again alone after them.
 std::vector<std::int64_t> measureJunkFolders(FilesystemAdapter& adapter,
                                              const std::vector<std::string>& paths,
                                              const ScanProgress& progress,
@@ -58,7 +59,8 @@ std::int64_t measureJunkEntry(FilesystemAdapter& adapter, const std::string& pat
                               ScanOptions options = ScanOptions(41));
 
 // The direct entries of an existing folder ("~" expanded), in listing order; nothing
-// when it is missing, not a folder or cannot be listed.
+// when it is missing, not a folder or cannot be listed (then noted in the calling
+// thread's scan record).
 std::vector<platform::DirectoryListingEntry> listFolderEntries(std::string_view folder,
                                                                bool skipHidden = true);
 

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <utility>
 
+#include "platform/core/trace.h"
 #include "platform/dispatch/operation_queue.h"
 #include "scan/cancellation_error.h"
 #include "scan/folder_measurement_memo.h"
@@ -22,17 +23,25 @@ ScanProgress forwardTaskProgress(std::shared_ptr<ScanCancellationToken> token,
 void runTaskOperation(ScanTask& task, const ScanPredicates& predicates,
                       const std::shared_ptr<ScanCancellationToken>& token,
                       const ScanProgress& progress, std::mutex& lock,
-                      std::vector<ScanItem>& aggregate, platform::OperationQueue* queue) {
+                      std::vector<ScanItem>& aggregate, platform::OperationQueue* queue,
+                      ScanReadRecord* read, std::vector<ScanTask*>* retry) {
     const ScopedScanCancellationToken installed(token);
     if (token->isCancelled())
         return;
+    const auto own = std::make_shared<ScanReadRecord>();
+    const ScopedScanReadRecord recording(own);
     bool cancelled = false;
     try {
         std::vector<ScanItem> items =
             task.scanApplyingPredicates(forwardTaskProgress(token, progress), predicates);
         if (token->isCancelled()) {
             cancelled = true;
+        } else if (retry != nullptr && own->result().shortOfDescriptors()) {
+            std::lock_guard guard(lock);
+            retry->push_back(&task);
         } else {
+            if (read != nullptr)
+                read->add(*own);
             std::lock_guard guard(lock);
             if (aggregate.empty()) {
                 aggregate = std::move(items);
@@ -56,9 +65,12 @@ void runTaskOperation(ScanTask& task, const ScanPredicates& predicates,
 std::vector<ScanItem> runTasksConcurrently(const std::vector<std::shared_ptr<ScanTask>>& tasks,
                                            const ScanPredicates& predicates,
                                            const std::shared_ptr<ScanCancellationToken>& token,
-                                           const ScanProgress& progress, int maxConcurrentTasks) {
+                                           const ScanProgress& progress, int maxConcurrentTasks,
+                                           platform::FolderTreeWalkResult* read) {
     std::mutex lock;
     std::vector<ScanItem> aggregate;
+    ScanReadRecord scanRead;
+    std::vector<ScanTask*> retry;
     platform::OperationQueue queue("com.brivane.junkScan.concurrent", maxConcurrentTasks);
     // One scan's tasks share what they measured, so overlapping folders are walked once;
     // the next scan starts with nothing known.
@@ -70,10 +82,25 @@ std::vector<ScanItem> runTasksConcurrently(const std::vector<std::shared_ptr<Sca
             continue;
         queue.addOperation([&, task] {
             const ScopedFolderMeasurementMemo installed(measured);
-            runTaskOperation(*task, predicates, token, progress, lock, aggregate, &queue);
+            runTaskOperation(*task, predicates, token, progress, lock, aggregate, &queue, &scanRead,
+                             &retry);
         });
     }
     queue.waitUntilAllOperationsAreFinished();
+    // Every other task has let go of its descriptors: what it could not open for want of
+    // one it may open now. What it finds on this run is what counts, whatever it reads.
+    {
+        const ScopedFolderMeasurementMemo installed(measured);
+        for (ScanTask* task : retry) {
+            platform::emitTrace(platform::TraceLine("junk.scan.task.retry")
+                                    .add("task", task->name())
+                                    .add("reason", "descriptors"));
+            runTaskOperation(*task, predicates, token, progress, lock, aggregate, nullptr,
+                             &scanRead, nullptr);
+        }
+    }
+    if (read != nullptr)
+        *read = scanRead.result();
     return aggregate;
 }
 

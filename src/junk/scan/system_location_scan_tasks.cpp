@@ -16,6 +16,7 @@
 #include "scan/file_size.h"
 #include "scan/scan_exclusions.h"
 #include "scan/scan_predicates.h"
+#include "scan/scan_read_record.h"
 
 namespace brivane {
 
@@ -29,8 +30,10 @@ bool rejectedByKnowledgeBase(const std::string& path) {
     return knowledgeBasePredicate().evaluate(platform::FileURL(path)) == PredicateResult::reject;
 }
 
+// A folder that is there but cannot be listed is noted in the scan's record, not read as
+// an empty one.
 std::vector<platform::DirectoryListingEntry> entriesOf(const std::string& folder, bool skipHidden) {
-    return platform::listDirectory(folder, skipHidden)
+    return listFolderForScan(folder, skipHidden)
         .value_or(std::vector<platform::DirectoryListingEntry>{});
 }
 

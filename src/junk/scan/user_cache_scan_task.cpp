@@ -16,6 +16,7 @@
 #include "scan/file_size.h"
 #include "scan/scan_exclusions.h"
 #include "scan/scan_predicates.h"
+#include "scan/scan_read_record.h"
 
 namespace brivane {
 
@@ -221,7 +222,7 @@ std::vector<ScanItem> UserCacheScanTask::scan(const ScanProgress& progress) {
     const std::string caches = platform::homePath("Library/Caches");
     if (directoryExists(caches)) {
         const auto phaseStart = SteadyClock::now();
-        const auto entries = platform::listDirectory(caches, true)
+        const auto entries = listFolderForScan(caches, true)
                                  .value_or(std::vector<platform::DirectoryListingEntry>{});
         platform::emitTrace(platform::TraceLine("task.phase.start")
                                 .add("task", taskName)

@@ -13,6 +13,7 @@
 #include "platform/text/localization.h"
 #include "scan/file_size.h"
 #include "scan/scan_predicates.h"
+#include "scan/scan_read_record.h"
 
 namespace brivane {
 
@@ -89,7 +90,7 @@ std::optional<std::vector<std::string>> XcodeScanTask::urlsForTarget(const Targe
     platform::emitTrace(platform::TraceLine("xcode.urlsForTarget")
                             .add("mode", rawValue(target.mode))
                             .add("path", folder));
-    const auto entries = platform::listDirectory(folder, true);
+    const auto entries = listFolderForScan(folder, true);
     platform::emitTrace(
         platform::TraceLine("xcode.urlsForTarget.direct")
             .add("path", folder)

@@ -152,6 +152,12 @@ JunkCleanupReviewView::JunkCleanupReviewView(JunkPageContext context, QWidget* p
     subtitle_ = shell::ui::makeLabel({}, 14, FontWeight::medium, white(0.55), this);
     subtitle_->setAlignment(Qt::AlignHCenter);
     texts->addWidget(subtitle_);
+    // Under the headline it qualifies: the total leaves out what could not be read.
+    unreadNote_ =
+        new kit::ParagraphLabel({}, kit::systemFont(14, FontWeight::medium), white(0.55), 4, this);
+    unreadNote_->setObjectName(QStringLiteral("junkReviewUnreadNote"));
+    unreadNote_->setAlignment(Qt::AlignHCenter);
+    texts->addWidget(unreadNote_);
     header->addLayout(texts);
     viewAll_ = new JunkButton(qtText(reviewViewAllTitle()), JunkViewAllButtonStyle{}, this);
     viewAll_->setObjectName(QStringLiteral("junkViewAllButton"));
@@ -197,10 +203,13 @@ void JunkCleanupReviewView::refresh(const std::optional<Animation>&) {
     // The headline counts what the categories hold, as the cards and View All do; the
     // engine's total counts only what is selected by default.
     const std::int64_t total = model.totalSizeAllCategories();
-    headline_->setText(qtText(reviewHeadline(model.state(), total)));
+    headline_->setText(qtText(reviewHeadline(model.state(), total, model.result().read)));
     const std::optional<std::string> stopped = reviewStoppedSubtitle(model.state());
     subtitle_->setVisible(stopped.has_value());
     subtitle_->setText(stopped ? qtText(*stopped) : QString());
+    const std::optional<std::string> unread = reviewUnreadNote(model.result().read);
+    unreadNote_->setVisible(unread.has_value());
+    unreadNote_->setText(unread ? qtText(*unread) : QString());
     viewAll_->setEnabled(reviewViewAllEnabled(total));
     viewAll_->setOpacity(reviewViewAllOpacity(total));
 

@@ -1,6 +1,7 @@
-// The review page: Restart at the top, the headline over the optional "Scan stopped" and
-// View All, and the four category cards laid out in the card area by the card block's
-// geometry. It keeps nothing of its own: every refresh re-reads the view model.
+// The review page: Restart at the top, the headline over the optional "Scan stopped",
+// the note of folders the scan could not read and View All, and the four category cards laid out in
+// the card area by the card block's geometry. It keeps nothing of its own: every refresh re-reads
+// the view model.
 #pragma once
 
 #include <QAbstractButton>
@@ -45,6 +46,8 @@ class JunkCleanupReviewView : public JunkPage {
     JunkButton* viewAllButton() const { return viewAll_; }
     kit::ParagraphLabel* headline() const { return headline_; }
     QLabel* subtitle() const { return subtitle_; }
+    // What the scan could not read; hidden when it read everything.
+    kit::ParagraphLabel* unreadNote() const { return unreadNote_; }
     JunkSystemCard* systemCard() const { return system_; }
     JunkWideCard* trashCard() const { return trash_; }
     JunkSmallCard* binariesCard() const { return binaries_; }
@@ -60,6 +63,7 @@ class JunkCleanupReviewView : public JunkPage {
     JunkPlainButton* restart_;
     kit::ParagraphLabel* headline_;
     QLabel* subtitle_;
+    kit::ParagraphLabel* unreadNote_;
     JunkButton* viewAll_;
     JunkSystemCard* system_;
     JunkWideCard* trash_;

@@ -81,10 +81,34 @@ std::string reviewHeadline(const JunkCleanupState& state, std::int64_t totalSize
     return platform::L("junk.cleanup.review.headline.empty", "No junk files need cleaning.");
 }
 
+std::string reviewHeadline(const JunkCleanupState& state, std::int64_t totalSize,
+                           const platform::FolderTreeWalkResult& read) {
+    if (state.kind == JunkCleanupState::Case::review && totalSize == 0 && !read.whole() &&
+        (read.unreadableFolders > 0 || read.end == platform::FolderTreeWalkEnd::pastDeadline)) {
+        return platform::L("junk.cleanup.review.headline.empty_partial",
+                           "No junk files found in the folders that could be read.");
+    }
+    return reviewHeadline(state, totalSize);
+}
+
 std::optional<std::string> reviewStoppedSubtitle(const JunkCleanupState& state) {
     if (state.kind != JunkCleanupState::Case::cancelled)
         return std::nullopt;
     return platform::L("junk.cleanup.review.stopped_subtitle", "Scan stopped");
+}
+
+std::optional<std::string> reviewUnreadNote(const platform::FolderTreeWalkResult& read) {
+    if (read.unreadableFolders > 0) {
+        return platform::Lpf("junk.cleanup.review.unreadable_folders", read.unreadableFolders,
+                             "%lld folder could not be read; junk in it is not counted.",
+                             "%lld folders could not be read; junk in them is not counted.",
+                             read.unreadableFolders);
+    }
+    if (read.end == platform::FolderTreeWalkEnd::pastDeadline) {
+        return platform::L("junk.cleanup.review.read_past_deadline",
+                           "Some folders took too long to read; their junk is counted in part.");
+    }
+    return std::nullopt;
 }
 
 std::string reviewRestartTitle() {

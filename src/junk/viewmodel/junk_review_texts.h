@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "junk/viewmodel/junk_cleanup_vocabulary.h"
+#include "platform/fs/folder_walk_result.h"
 
 namespace brivane {
 
@@ -37,8 +38,15 @@ JunkTrashShare emptiedTrashShare(const JunkFileRemovalReport& report);
 
 // A failure beats a finding; a stopped scan that found nothing says "No results".
 std::string reviewHeadline(const JunkCleanupState& state, std::int64_t totalSize);
+// The same for a scan that read `read`: one that found nothing but could not read
+// everything says it found none in what it could read, not that there is none.
+std::string reviewHeadline(const JunkCleanupState& state, std::int64_t totalSize,
+                           const platform::FolderTreeWalkResult& read);
 // "Scan stopped" in the cancelled state only.
 std::optional<std::string> reviewStoppedSubtitle(const JunkCleanupState& state);
+// What the scan could not read, under the headline: "3 folders could not be read; junk in
+// them is not counted.", or that folders took too long; none when it read everything.
+std::optional<std::string> reviewUnreadNote(const platform::FolderTreeWalkResult& read);
 std::string reviewRestartTitle();
 std::string reviewViewAllTitle();
 bool reviewViewAllEnabled(std::int64_t totalSize);

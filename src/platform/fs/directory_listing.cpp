@@ -24,15 +24,22 @@ bool hasNul(const std::string& path) {
     return path.find('\0') != std::string::npos;
 }
 
+// Tells the caller why a listing failed, when it asks.
+std::nullopt_t failed(int* error, int reason) {
+    if (error != nullptr)
+        *error = reason;
+    return std::nullopt;
+}
+
 // Every name but "." and "..", in the file system's order; none when a read fails.
-std::optional<std::vector<std::string>> readListingNames(DIR* dir) {
+std::optional<std::vector<std::string>> readListingNames(DIR* dir, int* error) {
     std::vector<std::string> names;
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir);
         if (entry == nullptr) {
             if (errno != 0)
-                return std::nullopt;
+                return failed(error, errno);
             break;
         }
         const std::string_view name = entry->d_name;
@@ -43,20 +50,25 @@ std::optional<std::vector<std::string>> readListingNames(DIR* dir) {
     return names;
 }
 
-std::unique_ptr<DIR, DirCloser> openListing(const std::string& path) {
-    if (path.empty() || hasNul(path))
+std::unique_ptr<DIR, DirCloser> openListing(const std::string& path, int* error) {
+    if (path.empty() || hasNul(path)) {
+        failed(error, ENOENT);
         return nullptr;
-    return std::unique_ptr<DIR, DirCloser>(::opendir(path.c_str()));
+    }
+    std::unique_ptr<DIR, DirCloser> dir(::opendir(path.c_str()));
+    if (!dir)
+        failed(error, errno);
+    return dir;
 }
 
 // The entries `make` builds from the open folder's descriptor, each name and its path.
 template <class Entry, class Make>
-std::optional<std::vector<Entry>> listEntries(const std::string& path, bool skipHidden,
+std::optional<std::vector<Entry>> listEntries(const std::string& path, bool skipHidden, int* error,
                                               const Make& make) {
-    const auto dir = openListing(path);
+    const auto dir = openListing(path, error);
     if (!dir)
         return std::nullopt;
-    auto names = readListingNames(dir.get());
+    auto names = readListingNames(dir.get(), error);
     if (!names)
         return std::nullopt;
     const int folder = ::dirfd(dir.get());
@@ -74,25 +86,26 @@ std::optional<std::vector<Entry>> listEntries(const std::string& path, bool skip
 
 }  // namespace
 
-std::optional<std::vector<std::string>> directoryEntryNames(const std::string& path) {
-    const auto dir = openListing(path);
+std::optional<std::vector<std::string>> directoryEntryNames(const std::string& path, int* error) {
+    const auto dir = openListing(path, error);
     if (!dir)
         return std::nullopt;
-    return readListingNames(dir.get());
+    return readListingNames(dir.get(), error);
 }
 
 std::optional<std::vector<DirectoryListingEntry>> listDirectory(const std::string& path,
-                                                                bool skipHidden) {
+                                                                bool skipHidden, int* error) {
     return listEntries<DirectoryListingEntry>(
-        path, skipHidden, [](int, std::string name, std::string entryPath) {
+        path, skipHidden, error, [](int, std::string name, std::string entryPath) {
             return DirectoryListingEntry{std::move(name), std::move(entryPath)};
         });
 }
 
 std::optional<std::vector<StatusedListingEntry>> listDirectoryWithStatuses(const std::string& path,
-                                                                           bool skipHidden) {
+                                                                           bool skipHidden,
+                                                                           int* error) {
     return listEntries<StatusedListingEntry>(
-        path, skipHidden, [](int folder, std::string name, std::string entryPath) {
+        path, skipHidden, error, [](int folder, std::string name, std::string entryPath) {
             StatusedListingEntry entry{std::move(name), std::move(entryPath), std::nullopt};
             struct stat status {};
             if (::fstatat(folder, entry.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0)

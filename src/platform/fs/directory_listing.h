@@ -14,8 +14,11 @@ namespace brivane::platform {
 
 // The names in the folder at `path` (links followed to reach it): hidden names
 // included, "." and ".." left out, in the order the file system gives, not sorted.
-// None when the folder cannot be opened or read to its end.
-std::optional<std::vector<std::string>> directoryEntryNames(const std::string& path);
+// None when the folder cannot be opened or read to its end; `error`, when given, then
+// receives why (ENOENT or ENOTDIR: there is no folder there; EMFILE: no descriptor was
+// free).
+std::optional<std::vector<std::string>> directoryEntryNames(const std::string& path,
+                                                            int* error = nullptr);
 
 struct DirectoryListingEntry {
     std::string name;
@@ -27,7 +30,8 @@ struct DirectoryListingEntry {
 // The same listing with each entry's path; with `skipHidden`, names beginning with "."
 // are left out too.
 std::optional<std::vector<DirectoryListingEntry>> listDirectory(const std::string& path,
-                                                                bool skipHidden = true);
+                                                                bool skipHidden = true,
+                                                                int* error = nullptr);
 
 struct StatusedListingEntry {
     std::string name;
@@ -40,7 +44,8 @@ struct StatusedListingEntry {
 // listDirectory with each entry's status, read relative to the folder while it is open:
 // one lookup of one name an entry instead of a walk of the whole path.
 std::optional<std::vector<StatusedListingEntry>> listDirectoryWithStatuses(const std::string& path,
-                                                                           bool skipHidden = true);
+                                                                           bool skipHidden = true,
+                                                                           int* error = nullptr);
 
 // Something exists at the path, a final symbolic link followed (a dangling link does
 // not count).

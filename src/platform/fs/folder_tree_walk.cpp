@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -121,8 +123,11 @@ class TreeWalk {
         struct stat status {};
         if (::fstat(rootFd, &status) != 0 || !S_ISDIR(status.st_mode) ||
             ::lseek(rootFd, 0, SEEK_SET) < 0 ||
-            readNames(rootFd, options_, *root) == ReadOutcome::unreadable)
-            return {FolderTreeWalkEnd::rootUnreadable, 0};
+            readNames(rootFd, options_, *root) == ReadOutcome::unreadable) {
+            countUnreadable(rootPath);
+            result_.end = FolderTreeWalkEnd::rootUnreadable;
+            return result_;
+        }
         root->device = status.st_dev;
         root->inode = status.st_ino;
         rootDevice_ = status.st_dev;
@@ -133,6 +138,16 @@ class TreeWalk {
         }
         levels_.push_back(std::move(root));
         walk();
+        if (shortOfDescriptors_ && result_.end < FolderTreeWalkEnd::outOfDescriptors)
+            result_.end = FolderTreeWalkEnd::outOfDescriptors;
+        return result_;
+    }
+
+    // A root that could not be opened: the one folder not read.
+    FolderTreeWalkResult unopened(const std::string& rootPath, int error) {
+        countUnreadable(rootPath);
+        result_.end = shortOfDescriptors(error) ? FolderTreeWalkEnd::outOfDescriptors
+                                                : FolderTreeWalkEnd::rootUnreadable;
         return result_;
     }
 
@@ -164,8 +179,7 @@ class TreeWalk {
             if (action != FolderTreeAction::proceed || status == nullptr ||
                 !S_ISDIR(status->st_mode) || (options_.sameDevice && otherDevice))
                 continue;
-            if (!enter(top, name, path))
-                return;
+            enter(levels_.size() - 1, name, path, status->st_dev, status->st_ino);
         }
     }
 
@@ -180,41 +194,28 @@ class TreeWalk {
         return read ? &status_ : nullptr;
     }
 
-    // Opens the folder `name` of `parent` and makes it the next level; false when the
-    // walk must end for lack of descriptors.
-    bool enter(Level& parent, std::string_view name, const std::string& path) {
-        if (parent.lost) {
-            ++result_.unreadableFolders;
-            return true;
-        }
-        if (parent.fd < 0) {
-            switch (reopen(levels_.size() - 1)) {
-                case Reopened::open:
-                    break;
-                case Reopened::lost:
-                    ++result_.unreadableFolders;
-                    return true;
-                case Reopened::outOfDescriptors:
-                    result_.end = FolderTreeWalkEnd::outOfDescriptors;
-                    return false;
-            }
-        }
+    void countUnreadable(std::string_view path) {
+        ++result_.unreadableFolders;
+        if (options_.unreadable)
+            options_.unreadable(path);
+    }
+
+    // Opens the folder `name` of the level `parentIndex` (its status read as `device`
+    // and `inode`) and makes it the next level; what cannot be opened is counted and
+    // passed over.
+    void enter(std::size_t parentIndex, std::string_view name, const std::string& path,
+               dev_t device, ino_t inode) {
         const std::string ownName(name);
-        int fd = ::openat(parent.fd, ownName.c_str(), kFolderFlags);
-        if (fd < 0 && shortOfDescriptors(errno)) {
-            letGo(levels_.size() - 1, levels_.size() - 1);
-            fd = ::openat(parent.fd, ownName.c_str(), kFolderFlags);
-            if (fd < 0 && shortOfDescriptors(errno)) {
-                result_.end = FolderTreeWalkEnd::outOfDescriptors;
-                return false;
-            }
-        }
+        int error = 0;
+        const int fd = openEntry(parentIndex, ownName, device, inode, error);
+        Level& parent = *levels_[parentIndex];
         auto child = std::make_unique<Level>();
         child->owned.reset(fd);
         struct stat status {};
         if (fd < 0 || ::fstat(fd, &status) != 0) {
-            ++result_.unreadableFolders;
-            return true;
+            shortOfDescriptors_ |= fd < 0 && shortOfDescriptors(error);
+            countUnreadable(path);
+            return;
         }
         if (options_.sameMount) {
             const std::optional<MountPlace> mount = mountPlaceOf(fd);
@@ -225,9 +226,9 @@ class TreeWalk {
         }
         const ReadOutcome read = readNames(fd, options_, *child);
         if (read != ReadOutcome::whole)
-            ++result_.unreadableFolders;
+            countUnreadable(path);
         if (read == ReadOutcome::unreadable)
-            return true;
+            return;
         child->fd = fd;
         child->path = path;
         child->ownName = ownName;
@@ -235,8 +236,81 @@ class TreeWalk {
         child->device = status.st_dev;
         child->inode = status.st_ino;
         levels_.push_back(std::move(child));
-        return true;
     }
+
+    // The folder's descriptor, or -1 with the reason in `error`. Short of descriptors, it
+    // lets go of the levels above but the root and the parent and tries again, and then
+    // of the parent too, going from the root.
+    int openEntry(std::size_t parentIndex, const std::string& name, dev_t device, ino_t inode,
+                  int& error) {
+        Level& parent = *levels_[parentIndex];
+        if (parent.lost) {
+            error = ESTALE;
+            return -1;
+        }
+        if (parent.fd < 0) {
+            switch (reopen(parentIndex)) {
+                case Reopened::open:
+                    break;
+                case Reopened::lost:
+                    error = ESTALE;
+                    return -1;
+                case Reopened::outOfDescriptors:
+                    return openFromRoot(parentIndex, name, device, inode, error);
+            }
+        }
+        int fd = ::openat(parent.fd, name.c_str(), kFolderFlags);
+        if (fd < 0 && shortOfDescriptors(errno)) {
+            letGo(parentIndex, parentIndex);
+            fd = ::openat(parent.fd, name.c_str(), kFolderFlags);
+            if (fd < 0 && shortOfDescriptors(errno))
+                return openFromRoot(parentIndex, name, device, inode, error);
+        }
+        error = fd < 0 ? errno : 0;
+        return fd;
+    }
+
+    // With only the root held besides: every other level let go, the folder opened by
+    // its path below the root in one step that refuses links and leaving the root, and
+    // taken only when it is the folder read.
+    int openFromRoot(std::size_t parentIndex, const std::string& name, dev_t device, ino_t inode,
+                     int& error) {
+        if (parentIndex == 0 || !beneathRootWorks_) {
+            error = EMFILE;
+            return -1;
+        }
+        letGo(kNoLevel, kNoLevel);
+        std::string relative;
+        for (std::size_t i = 1; i <= parentIndex; ++i) {
+            relative += levels_[i]->ownName;
+            relative += '/';
+        }
+        relative += name;
+        struct open_how how {};
+        how.flags = kFolderFlags;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        const int fd = static_cast<int>(
+            ::syscall(SYS_openat2, levels_[0]->fd, relative.c_str(), &how, sizeof how));
+        if (fd < 0) {
+            error = errno;
+            // A kernel or a filter without the call: nothing more to try.
+            if (error == ENOSYS || error == EPERM) {
+                beneathRootWorks_ = false;
+                error = EMFILE;
+            }
+            return -1;
+        }
+        UniqueFd opened(fd);
+        struct stat status {};
+        if (::fstat(fd, &status) != 0 || status.st_dev != device || status.st_ino != inode) {
+            error = ESTALE;
+            return -1;
+        }
+        error = 0;
+        return opened.release();
+    }
+
+    static constexpr std::size_t kNoLevel = std::numeric_limits<std::size_t>::max();
 
     // Reads the statuses of what is left of every open level but the root and the two
     // kept, and closes them.
@@ -304,20 +378,29 @@ class TreeWalk {
     std::optional<MountPlace> rootMount_;  // with sameMount only
     std::string path_;
     struct stat status_ {};
+    bool shortOfDescriptors_ = false;
+    bool beneathRootWorks_ = true;
     FolderTreeWalkResult result_;
 };
 
 template <class Walk>
 FolderTreeMeasurement measureOver(const FolderTreeMeasureOptions& options, Walk&& walk) {
     FolderTreeMeasurement measured;
-    if (options.shouldStop && options.shouldStop()) {
-        measured.end = FolderTreeWalkEnd::stopped;
+    bool pastDeadline = false;
+    const auto stopNow = [&] {
+        if (options.shouldStop && options.shouldStop())
+            return true;
+        pastDeadline = options.deadline && monotonicNow() > *options.deadline;
+        return pastDeadline;
+    };
+    const bool checks = options.shouldStop || options.deadline;
+    if (checks && stopNow()) {
+        measured.end = pastDeadline ? FolderTreeWalkEnd::pastDeadline : FolderTreeWalkEnd::stopped;
         return measured;
     }
     const std::int64_t interval = std::max<std::int64_t>(1, options.checkInterval);
     const FolderTreeWalkResult result = walk([&](const FolderTreeEntry& entry) {
-        if (options.shouldStop && measured.entries > 0 && measured.entries % interval == 0 &&
-            options.shouldStop())
+        if (checks && measured.entries > 0 && measured.entries % interval == 0 && stopNow())
             return FolderTreeAction::stop;
         ++measured.entries;
         FolderTreeAction action = FolderTreeAction::proceed;
@@ -341,8 +424,9 @@ FolderTreeMeasurement measureOver(const FolderTreeMeasureOptions& options, Walk&
             options.visited(entry, measured);
         return action;
     });
-    measured.end = result.end;
-    measured.unreadableFolders = result.unreadableFolders;
+    static_cast<FolderTreeWalkResult&>(measured) = result;
+    if (pastDeadline && measured.end == FolderTreeWalkEnd::stopped)
+        measured.end = FolderTreeWalkEnd::pastDeadline;
     return measured;
 }
 
@@ -364,12 +448,11 @@ FolderTreeWalkResult walkFolderTree(const std::string& rootPath,
                                     const FolderTreeWalkOptions& options,
                                     const FolderTreeVisitor& visit) {
     if (rootPath.empty() || rootPath.find('\0') != std::string::npos)
-        return {FolderTreeWalkEnd::rootUnreadable, 0};
+        return tree_walk::TreeWalk(options, visit).unopened(rootPath, ENOENT);
     UniqueFd root(::open(rootPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!root) {
-        return {tree_walk::shortOfDescriptors(errno) ? FolderTreeWalkEnd::outOfDescriptors
-                                                     : FolderTreeWalkEnd::rootUnreadable,
-                0};
+        const int error = errno;
+        return tree_walk::TreeWalk(options, visit).unopened(rootPath, error);
     }
     const int fd = root.get();
     return tree_walk::TreeWalk(options, visit).run(std::move(root), fd, rootPath);
@@ -379,7 +462,7 @@ FolderTreeWalkResult walkFolderTree(int rootDescriptor, const std::string& rootP
                                     const FolderTreeWalkOptions& options,
                                     const FolderTreeVisitor& visit) {
     if (rootDescriptor < 0)
-        return {FolderTreeWalkEnd::rootUnreadable, 0};
+        return tree_walk::TreeWalk(options, visit).unopened(rootPath, EBADF);
     return tree_walk::TreeWalk(options, visit).run(UniqueFd(), rootDescriptor, rootPath);
 }
 

@@ -6,9 +6,10 @@
 // folder that cannot be opened or read is passed over and counted. The walk holds one
 // open folder per level while descriptors last. When the process runs short, it reads
 // the rest of the folders above whole (names and statuses), lets go of them, and opens
-// one again from the root, checking every step against the folder it read, only when it
-// must enter another folder in it; so a tree deeper than the limit of open files is
-// still walked whole. A walk that cannot go on even then ends marked as a part.
+// the next folder from the root, refusing links on the way and checking it is the
+// folder it read; so a tree deeper than the limit of open files is still walked whole
+// with two descriptors free. A folder it cannot open even then is passed over and
+// counted, the rest walked, and the walk marked as a part for want of descriptors.
 #pragma once
 
 #include <sys/stat.h>
@@ -19,6 +20,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/core/clock.h"
+#include "platform/fs/folder_walk_result.h"
 
 namespace brivane::platform {
 
@@ -57,21 +61,9 @@ struct FolderTreeWalkOptions {
     // Entries the listing itself marks as anything but a folder (links among them) are
     // passed over without reading their status, for walks that look only for folders.
     bool foldersOnly = false;
-};
-
-enum class FolderTreeWalkEnd {
-    complete,          // every folder that could be read was read
-    stopped,           // the visitor (or the measure's stop check) ended it
-    rootUnreadable,    // the root could not be opened or listed: nothing was visited
-    outOfDescriptors,  // descriptors ran out even with every other folder let go: a part
-};
-
-struct FolderTreeWalkResult {
-    FolderTreeWalkEnd end = FolderTreeWalkEnd::complete;
-    // Folders the walk would have entered but could not open or read to their end.
-    std::int64_t unreadableFolders = 0;
-
-    bool operator==(const FolderTreeWalkResult&) const = default;
+    // Told of each folder counted among the unreadable ones (the root among them), with
+    // its path, so a scan over many walks counts a folder two of them missed once.
+    std::function<void(std::string_view path)> unreadable;
 };
 
 // Walks the folder at `rootPath` (a final link is followed to reach it), parents before
@@ -85,19 +77,16 @@ FolderTreeWalkResult walkFolderTree(int rootDescriptor, const std::string& rootP
                                     const FolderTreeWalkOptions& options,
                                     const FolderTreeVisitor& visit);
 
-struct FolderTreeMeasurement {
+// The walk's own result (stopped: the stop check said yes, or a folder lay deeper than
+// maxDepth) with the figures it counted.
+struct FolderTreeMeasurement : FolderTreeWalkResult {
     // Of the regular files counted: their blocks x 512, or their logical sizes.
     std::int64_t bytes = 0;
     std::int64_t files = 0;
     // Every entry visited, of any kind.
     std::int64_t entries = 0;
-    std::int64_t unreadableFolders = 0;
-    // stopped: the stop check said yes, or a folder lay deeper than maxDepth.
-    FolderTreeWalkEnd end = FolderTreeWalkEnd::complete;
     bool tooDeep = false;
 
-    // Whether the figures cover the whole tree (unreadable folders aside).
-    bool whole() const { return end == FolderTreeWalkEnd::complete; }
     bool operator==(const FolderTreeMeasurement&) const = default;
 };
 
@@ -108,6 +97,9 @@ struct FolderTreeMeasureOptions {
     // Asked before the first entry and then every `checkInterval` entries; true ends
     // the walk as stopped.
     std::function<bool()> shouldStop;
+    // Looked at with the stop check (on the monotonic clock): once past, the walk ends
+    // as pastDeadline.
+    std::optional<MonotonicTime> deadline;
     std::int64_t checkInterval = 256;
     // Asked of each folder (its status read) before the walk enters it; false passes
     // over it and what it holds. Not asked of a folder `walk.sameDevice` keeps out.

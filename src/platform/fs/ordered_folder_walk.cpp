@@ -2,9 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -37,11 +41,19 @@ struct WalkFolder {
     // The entry's index in each folder from the root down: the walk's order is theirs.
     std::vector<std::uint32_t> position;
     std::string path;
-    // The open parent, until this folder is opened relative to it.
+    // The open parent, until this folder is opened relative to it; none once the walk
+    // ran short of descriptors: it is then opened from the root.
     std::shared_ptr<UniqueFd> parent;
     std::string name;
+    // As its parent's listing read it, to tell it from another folder put in its place.
+    dev_t device = 0;
+    ino_t inode = 0;
     State state = State::queued;
     bool readable = false;
+    // Why it could not be opened or read at all; 0 when it was.
+    int openError = 0;
+    // Its names could be read only in part.
+    bool part = false;
     std::string names;  // every entry's name, each ended by a NUL
     std::vector<WalkName> entries;
     std::exception_ptr error;
@@ -57,13 +69,25 @@ struct WalkFolderEarlier {
     }
 };
 
+// The root every folder can be opened from, and whether folders still are from their
+// parents.
+struct WalkRoot {
+    std::shared_ptr<UniqueFd> fd;
+    // Of the root's path as given: what a folder's path begins with.
+    std::size_t pathLength = 0;
+    // Set once descriptors ran short: new folders no longer hold their parents open.
+    std::atomic<bool> fromRoot{false};
+};
+
 struct WalkShared {
-    explicit WalkShared(const OrderedWalkOptions& options, const OrderedWalkJudge& judge)
-        : options(options), judge(&judge) {}
+    explicit WalkShared(const OrderedWalkOptions& options, const OrderedWalkJudge& judge,
+                        const WalkRoot& root)
+        : options(options), judge(&judge), root(&root) {}
 
     const OrderedWalkOptions options;
     // Used only while `done` is false, by listers counted in `active`.
     const OrderedWalkJudge* const judge;
+    const WalkRoot* const root;
     std::mutex mutex;
     std::condition_variable listerWake;                 // a folder to list and room ahead, or done
     std::condition_variable listed;                     // a folder listed, or a lister gone idle
@@ -76,7 +100,12 @@ struct WalkShared {
     bool roomAhead() const { return listedEntries - visitedEntries < options.lookahead; }
 };
 
-// Reads the open folder's names in byte order; false when it cannot be read at all.
+bool descriptorsRanOut(int error) {
+    return error == EMFILE || error == ENFILE;
+}
+
+// Reads the open folder's names in byte order; false when it cannot be read at all (the
+// reason in `openError`), `part` set when only some could.
 bool readNames(int fd, bool skipHidden, WalkFolder& folder) {
     constexpr std::size_t kBufferSize = 64 * 1024;
     // One buffer per thread that lists, made when it first lists.
@@ -91,9 +120,12 @@ bool readNames(int fd, bool skipHidden, WalkFolder& folder) {
     bool first = true;
     for (;;) {
         const ssize_t count = ::getdents64(fd, buffer, kBufferSize);
-        if (count < 0 && first)
+        if (count < 0 && first) {
+            folder.openError = errno;
             return false;
+        }
         first = false;
+        folder.part = count < 0;
         if (count <= 0)
             break;  // the end, or an error past the start: what was read stands
         for (ssize_t at = 0; at < count;) {
@@ -120,22 +152,56 @@ bool readNames(int fd, bool skipHidden, WalkFolder& folder) {
     return true;
 }
 
-// Opens, reads and judges one folder; what fails leaves it empty, what the judge
-// throws is kept for the caller. Runs without the lock.
+constexpr int kListedFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Opens the folder by its path below the root, refusing links on the way where the
+// kernel can, and only when it is the folder its parent's listing read.
+int openFromRoot(const WalkRoot& root, const WalkFolder& folder) {
+    std::string_view relative = std::string_view(folder.path).substr(root.pathLength);
+    while (!relative.empty() && relative.front() == '/')
+        relative.remove_prefix(1);
+    const std::string path(relative);
+    struct open_how how {};
+    how.flags = kListedFolderFlags;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    int fd =
+        static_cast<int>(::syscall(SYS_openat2, root.fd->get(), path.c_str(), &how, sizeof how));
+    // A kernel or a filter without the call: the check below tells the folder apart.
+    if (fd < 0 && (errno == ENOSYS || errno == EPERM))
+        fd = ::openat(root.fd->get(), path.c_str(), kListedFolderFlags);
+    if (fd < 0)
+        return -1;
+    UniqueFd opened(fd);
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || status.st_dev != folder.device ||
+        status.st_ino != folder.inode) {
+        errno = ESTALE;
+        return -1;
+    }
+    return opened.release();
+}
+
+// Opens, reads and judges one folder; what fails leaves it empty with the reason, what
+// the judge throws is kept for the caller. Runs without the lock.
 void listWalkFolder(WalkFolder& folder, const OrderedWalkOptions& options,
-                    const OrderedWalkJudge& judge, std::shared_ptr<UniqueFd> opened = {}) {
+                    const OrderedWalkJudge& judge, const WalkRoot& root,
+                    std::shared_ptr<UniqueFd> opened = {}) {
     try {
         std::shared_ptr<UniqueFd> fd = std::move(opened);
         if (!fd) {
-            fd = std::make_shared<UniqueFd>(
-                ::openat(folder.parent->get(), folder.name.c_str(),
-                         O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            const int raw = folder.parent ? ::openat(folder.parent->get(), folder.name.c_str(),
+                                                     kListedFolderFlags)
+                                          : openFromRoot(root, folder);
+            folder.openError = raw < 0 ? errno : 0;
+            fd = std::make_shared<UniqueFd>(raw);
             folder.parent.reset();
         }
+        folder.part = false;
         if (!*fd || !readNames(fd->get(), options.skipHidden, folder)) {
             folder.entries.clear();
             return;
         }
+        folder.openError = 0;
         folder.readable = true;
         for (std::uint32_t i = 0; i < folder.entries.size(); ++i) {
             WalkName& entry = folder.entries[i];
@@ -154,8 +220,13 @@ void listWalkFolder(WalkFolder& folder, const OrderedWalkOptions& options,
             child->path = folder.path == "/" ? std::string() : folder.path;
             child->path += '/';
             child->path += name;
-            child->parent = fd;
+            if (!root.fromRoot.load(std::memory_order_relaxed))
+                child->parent = fd;
             child->name = name;
+            if (entry.hasStatus) {
+                child->device = entry.status.st_dev;
+                child->inode = entry.status.st_ino;
+            }
             entry.child = std::move(child);
         }
     } catch (...) {
@@ -192,7 +263,7 @@ void runWalkLister(const std::shared_ptr<WalkShared>& shared) {
         folder->state = WalkFolder::State::listing;
         ++shared->active;
         lock.unlock();
-        listWalkFolder(*folder, shared->options, *shared->judge);
+        listWalkFolder(*folder, shared->options, *shared->judge, *shared->root);
         lock.lock();
         --shared->active;
         finishWalkListing(*shared, *folder);
@@ -225,25 +296,34 @@ class WalkListers {
 
 }  // namespace
 
-bool walkFoldersInOrder(const std::string& rootPath, const OrderedWalkOptions& options,
-                        const OrderedWalkJudge& judge, const OrderedWalkVisitor& visit) {
+FolderTreeWalkResult walkFoldersInOrder(const std::string& rootPath,
+                                        const OrderedWalkOptions& options,
+                                        const OrderedWalkJudge& judge,
+                                        const OrderedWalkVisitor& visit) {
+    FolderTreeWalkResult result;
     if (rootPath.empty())
-        return false;
-    auto rootFd =
+        return {FolderTreeWalkEnd::rootUnreadable, 1};
+    // Declared before the listers, so they outlive every listing they are in.
+    WalkRoot walkRoot;
+    walkRoot.fd =
         std::make_shared<UniqueFd>(::open(rootPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!*rootFd)
-        return false;
-    // Declared before the listers, so it outlives every listing they are in.
+    walkRoot.pathLength = rootPath.size();
+    if (!*walkRoot.fd) {
+        return {descriptorsRanOut(errno) ? FolderTreeWalkEnd::outOfDescriptors
+                                         : FolderTreeWalkEnd::rootUnreadable,
+                1};
+    }
     WalkFolder root;
     root.path = rootPath;
     root.state = WalkFolder::State::listing;
-    listWalkFolder(root, options, judge, std::move(rootFd));
+    listWalkFolder(root, options, judge, walkRoot, walkRoot.fd);
     if (root.error)
         std::rethrow_exception(root.error);
     if (!root.readable)
-        return false;
+        return {FolderTreeWalkEnd::rootUnreadable, 1};
+    result.unreadableFolders += root.part ? 1 : 0;
 
-    const auto shared = std::make_shared<WalkShared>(options, judge);
+    const auto shared = std::make_shared<WalkShared>(options, judge, walkRoot);
     WalkListers listers(shared);
     {
         std::lock_guard lock(shared->mutex);
@@ -259,12 +339,26 @@ bool walkFoldersInOrder(const std::string& rootPath, const OrderedWalkOptions& o
             shared->frontier.erase(&folder);
             folder.state = WalkFolder::State::listing;
             lock.unlock();
-            listWalkFolder(folder, options, judge);
+            listWalkFolder(folder, options, judge, walkRoot);
             lock.lock();
             finishWalkListing(*shared, folder);
         } else {
             shared->listed.wait(lock, [&] { return folder.state == WalkFolder::State::listed; });
         }
+    };
+    // Short of descriptors: the folders still queued let go of their parents, which only
+    // they held open, and the folder is listed again from the root.
+    bool short_ = false;
+    const auto listAgainFromRoot = [&](WalkFolder& folder) {
+        {
+            std::lock_guard lock(shared->mutex);
+            walkRoot.fromRoot.store(true, std::memory_order_relaxed);
+            for (WalkFolder* queued : shared->frontier)
+                queued->parent.reset();
+        }
+        listWalkFolder(folder, options, judge, walkRoot);
+        std::lock_guard lock(shared->mutex);
+        finishWalkListing(*shared, folder);
     };
 
     struct Level {
@@ -285,8 +379,10 @@ bool walkFoldersInOrder(const std::string& rootPath, const OrderedWalkOptions& o
         }
         WalkName& entry = folder.entries[level.next++];
         if (!visit({folder.path, folder.nameOf(entry), entry.hasStatus ? &entry.status : nullptr,
-                    entry.mark}))
-            return true;
+                    entry.mark})) {
+            result.end = FolderTreeWalkEnd::stopped;
+            break;
+        }
         if (++unreported == 256) {
             std::lock_guard lock(shared->mutex);
             shared->visitedEntries += unreported;
@@ -298,10 +394,23 @@ bool walkFoldersInOrder(const std::string& rootPath, const OrderedWalkOptions& o
             obtain(*child);
             if (child->error)
                 std::rethrow_exception(child->error);
+            if (!child->readable && descriptorsRanOut(child->openError)) {
+                listAgainFromRoot(*child);
+                if (child->error)
+                    std::rethrow_exception(child->error);
+            }
+            // Something told to be entered that is no folder (a file, a link) is no loss.
+            const bool notAFolder = child->openError == ENOTDIR || child->openError == ELOOP;
+            if ((!child->readable && !notAFolder) || child->part) {
+                ++result.unreadableFolders;
+                short_ |= descriptorsRanOut(child->openError);
+            }
             stack.push_back({child, 0});
         }
     }
-    return true;
+    if (short_ && result.end < FolderTreeWalkEnd::outOfDescriptors)
+        result.end = FolderTreeWalkEnd::outOfDescriptors;
+    return result;
 }
 
 }  // namespace brivane::platform

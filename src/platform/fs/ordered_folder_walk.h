@@ -8,7 +8,10 @@
 //
 // Folders are opened relative to their parent's open folder, never through a link, so
 // a swapped parent cannot send the walk elsewhere. A folder that cannot be opened or
-// read is passed over.
+// read is passed over and counted. Short of descriptors, the walk lets go of the open
+// parents of the folders still queued and opens each from the root instead, by a path
+// that refuses links, checked to be the folder listed; a folder it cannot open even
+// then is counted as well, and the walk marked a part for want of descriptors.
 #pragma once
 
 #include <sys/stat.h>
@@ -20,6 +23,7 @@
 #include <string_view>
 
 #include "platform/dispatch/concurrent_perform.h"  // usableProcessorCount, which walkers size by
+#include "platform/fs/folder_walk_result.h"
 
 namespace brivane::platform {
 
@@ -60,8 +64,11 @@ using OrderedWalkJudge = std::function<OrderedWalkJudgement(const OrderedWalkEnt
 // the walk and passes on, once the listers have let go of the judge.
 using OrderedWalkVisitor = std::function<bool(const OrderedWalkEntry&)>;
 
-// Returns false, visiting nothing, when the root cannot be opened or listed.
-bool walkFoldersInOrder(const std::string& rootPath, const OrderedWalkOptions& options,
-                        const OrderedWalkJudge& judge, const OrderedWalkVisitor& visit);
+// The walk's result: rootUnreadable (or outOfDescriptors), visiting nothing, when the
+// root cannot be opened or listed; stopped when the visitor ended it.
+FolderTreeWalkResult walkFoldersInOrder(const std::string& rootPath,
+                                        const OrderedWalkOptions& options,
+                                        const OrderedWalkJudge& judge,
+                                        const OrderedWalkVisitor& visit);
 
 }  // namespace brivane::platform

@@ -89,5 +89,22 @@ TEST_F(ResourceSizeTest, OnlyUnmeasuredResourcesAreMeasured) {
     EXPECT_EQ(provider.perResourceDeadline, 8.0);
 }
 
+// A resource whose measure ran out of time is marked measured in part; one measured to
+// its end is not.
+TEST_F(ResourceSizeTest, AResourceMeasuredInPartIsMarkedSo) {
+    tree_.file("cache/x").size(8192);
+    const AppResource resource =
+        AppResource::make(platform::FileURL(tree_.path("cache")), AppResource::Kind::cache,
+                          ApplicationGroupType::other, 0, AppResource::Source::fts(), {});
+    const AppResource whole = MeasuringResourceSizeProvider().sizeResources({resource}, {}).at(0);
+    EXPECT_EQ(whole.size, 8192);
+    EXPECT_FALSE(whole.isSizePartial);
+    // Its time gone before it starts.
+    const AppResource partial =
+        MeasuringResourceSizeProvider(-1.0).sizeResources({resource}, {}).at(0);
+    EXPECT_EQ(partial.size, 0);
+    EXPECT_TRUE(partial.isSizePartial);
+}
+
 }  // namespace
 }  // namespace brivane

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "applications/viewmodel/applications_screen_values.h"
+#include "scan/byte_count_format.h"
 #include "view_model_harness.h"
 
 namespace brivane {
@@ -73,6 +74,17 @@ TEST(ApplicationsScreenValues, LastUsedIsUnknownForNoneAndTheDistantPastAndSizeD
     EXPECT_NE(lastUsedValueText(app), "Unknown");
     EXPECT_EQ(rowSizeText(0, "0 B"), "\u2014");
     EXPECT_EQ(rowSizeText(1, "1 byte"), "1 byte");
+}
+
+// A resource measured in part shows its size as the least it can be.
+TEST(ApplicationsScreenValues, AResourceMeasuredInPartShowsItsSizeAsALowerBound) {
+    AppResource resource =
+        AppResource::make(platform::FileURL("/Library/Caches/A"), AppResource::Kind::cache,
+                          ApplicationGroupType::other, 8192, AppResource::Source::fts(), {});
+    const std::string whole = resourceSizeText(resource);
+    EXPECT_EQ(whole, formatByteCount(8192));
+    resource.isSizePartial = true;
+    EXPECT_EQ(resourceSizeText(resource), "\u2265 " + whole);
 }
 
 TEST(ApplicationsScreenValues, VendorsGroupOtherAndEmptyApartAndOrderByCountThenName) {

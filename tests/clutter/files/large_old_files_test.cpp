@@ -152,9 +152,56 @@ TEST(LargeOldFilesScanTask, CountsTheFoldersItCouldNotRead) {
                 LargeOldFilesScanTask task({FileURL(dir / c.root, true), c.recursive},
                                            ClutterCancellationToken::make());
                 task.scan({});
-                return std::to_string(task.unreadableFolders);
+                return std::to_string(task.read.unreadableFolders);
             });
         EXPECT_EQ(child.output, std::to_string(c.unreadable)) << c.root << " " << c.recursive;
+    }
+}
+
+// Short of descriptors the walk still lists every file, down to two free; with none it
+// lists nothing and says so, never reading as a whole scan that found nothing.
+TEST(LargeOldFilesScanTask, ShortOfDescriptorsListsEveryFileOrSaysItCouldNotRead) {
+    TempDir dir;
+    testing::FixtureTree tree(dir);
+    // 650 files, most of them two and three folders down.
+    int made = 0;
+    for (int a = 0; a < 5; ++a) {
+        tree.file("home/top" + std::to_string(a) + ".bin").size(10);
+        ++made;
+        for (int b = 0; b < 5; ++b) {
+            for (int f = 0; f < 25; ++f) {
+                const std::string folder =
+                    "home/a" + std::to_string(a) + "/b" + std::to_string(b) + (f % 2 ? "/c" : "");
+                tree.file(folder + "/f" + std::to_string(f) + ".bin").size(10);
+                ++made;
+            }
+        }
+    }
+    ASSERT_EQ(made, 630);
+    for (int f = 0; f < 20; ++f)
+        tree.file("home/a0/b0/c/d/e/g" + std::to_string(f) + ".bin").size(10);
+    // Every file counts: any size, any age.
+    const std::vector<LAOFTier> everyFile = {{"Any", "Any", 1, 0, false, std::nullopt}};
+    struct Case {
+        unsigned long spare;
+        std::string expected;
+    };
+    for (const Case& c : std::vector<Case>{
+             {10, "650 end=complete unreadable=0"},
+             {2, "650 end=complete unreadable=0"},
+             {0, "0 end=outOfDescriptors unreadable=1"},
+         }) {
+        const testing::ForkedChildResult child =
+            testing::runInForkedChild({std::nullopt, std::nullopt, c.spare}, [&] {
+                LargeOldFilesScanTask task({FileURL(dir / "home", true), true},
+                                           ClutterCancellationToken::make(), everyFile);
+                const std::vector<ScanItem> found = task.scan({});
+                return std::to_string(found.size()) +
+                       " end=" + platform::folderTreeWalkEndName(task.read.end) +
+                       " unreadable=" + std::to_string(task.read.unreadableFolders);
+            });
+        EXPECT_TRUE(child.exitedNormally) << child.output;
+        EXPECT_EQ(child.output, c.expected) << c.spare << " to spare";
     }
 }
 

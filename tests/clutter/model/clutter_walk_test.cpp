@@ -80,9 +80,10 @@ TEST(ClutterWalk, SortedDepthFirstWithoutHiddenEntriesOrPackageInsides) {
     EXPECT_EQ(walkedNames(direct, dir.path()),
               (std::vector<std::string>{"Pods", "Tool.app", "a.txt", "b", "c", "link"}));
 
-    EXPECT_FALSE(
-        walkClutterScope({FileURL(dir / "missing", true), true},
-                         [](const ClutterWalkEntry&) { return ClutterWalkAction::proceed; }));
+    EXPECT_EQ(walkClutterScope({FileURL(dir / "missing", true), true},
+                               [](const ClutterWalkEntry&) { return ClutterWalkAction::proceed; })
+                  .end,
+              platform::FolderTreeWalkEnd::rootUnreadable);
 }
 
 TEST(ClutterWalk, RootedInsideAnExcludedPlacePassesNothingToTheTask) {

@@ -542,32 +542,52 @@ TEST_F(ManagerScreenTest, InspectPaneWithoutAFocusedItemAndThePartialBanner) {
     EXPECT_TRUE(vm->report().duplicates.empty());
 }
 
-TEST_F(ManagerScreenTest, FoldersTheScanCouldNotReadAreNotedOverTheLargeAndOldList) {
+TEST_F(ManagerScreenTest, FoldersTheScanCouldNotReadAreNotedOverEachList) {
+    using platform::FolderTreeWalkEnd;
     struct Case {
-        std::int64_t unreadable;
+        ClutterListReads reads;
         ClutterManagerCategory category;
         const char* note;  // nullptr: no note shown
+        const char* picture;
     };
-    for (const Case& c : {Case{3, ClutterManagerCategory::largeOldFiles,
-                               "3 folders could not be read; files in them are not listed."},
-                          Case{1, ClutterManagerCategory::largeOldFiles,
-                               "1 folder could not be read; files in it are not listed."},
-                          Case{0, ClutterManagerCategory::largeOldFiles, nullptr},
-                          // The count belongs to the large-and-old-files walk only.
-                          Case{3, ClutterManagerCategory::downloads, nullptr}}) {
+    for (const Case& c : std::vector<Case>{
+             {{{FolderTreeWalkEnd::outOfDescriptors, 3}, {}, {}, {}},
+              ClutterManagerCategory::largeOldFiles,
+              "3 folders could not be read; files in them are not listed.",
+              "clutter_manager_unreadable_folders"},
+             {{{FolderTreeWalkEnd::complete, 1}, {}, {}, {}},
+              ClutterManagerCategory::largeOldFiles,
+              "1 folder could not be read; files in it are not listed.",
+              nullptr},
+             {{}, ClutterManagerCategory::largeOldFiles, nullptr, nullptr},
+             // Each list has its own walks' count.
+             {{{FolderTreeWalkEnd::complete, 3}, {}, {}, {}},
+              ClutterManagerCategory::downloads,
+              nullptr,
+              nullptr},
+             {{{}, {FolderTreeWalkEnd::outOfDescriptors, 2}, {}, {}},
+              ClutterManagerCategory::duplicates,
+              "2 folders could not be read; files in them are not listed.",
+              "clutter_manager_duplicates_unreadable_folders"},
+         }) {
         ClutterReport r = report();
-        r.largeOldUnreadableFolders = c.unreadable;
+        r.reads = c.reads;
         vm->setReport(r);
         show(c.category);
-        EXPECT_FALSE(view->banner()->isVisible()) << c.unreadable;
-        EXPECT_EQ(view->unreadableBanner()->isVisible(), c.note != nullptr) << c.unreadable;
+        const std::string label = c.category.title();
+        EXPECT_FALSE(view->banner()->isVisible()) << label;
+        EXPECT_EQ(view->unreadableBanner()->isVisible(), c.note != nullptr) << label;
         if (c.note) {
             EXPECT_EQ(view->unreadableBanner()->text(), QString::fromUtf8(c.note));
         }
-        if (c.unreadable == 3 && c.note)
-            savePicture(*stage, "clutter_manager_unreadable_folders");
+        if (c.picture)
+            savePicture(*stage, c.picture);
     }
     // Moving to another category hides it; coming back shows it again.
+    ClutterReport r = report();
+    r.reads.largeOldFiles = {platform::FolderTreeWalkEnd::complete, 3};
+    vm->setReport(r);
+    show(ClutterManagerCategory::largeOldFiles);
     view->selectCategory(ClutterManagerCategory::downloads);
     settle();
     EXPECT_FALSE(view->unreadableBanner()->isVisible());

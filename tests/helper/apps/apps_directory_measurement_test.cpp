@@ -30,14 +30,18 @@ TEST(AppsDirectoryMeasurer, ATreeDeeperThanTheOpenFileLimitIsMeasuredWholeOrNotA
         testing::ForkedChildSetup setup;
         std::string expected;
     };
+    // A failed open, here first, so the sanitizer's first look at its error type (which
+    // takes a descriptor) is not made in a child that has none to give.
+    EXPECT_NE(outcome(AppsDirectoryMeasurer{}.measure(deep.root() + "/missing")), whole);
     for (const Case& c : std::vector<Case>{
              {"1024 open files", {std::nullopt, 1024, std::nullopt}, whole},
              {"16 open files", {std::nullopt, 16, std::nullopt}, whole},
-             // The root, and one folder below it, open.
-             {"two to spare",
-              {std::nullopt, std::nullopt, 2},
-              "failed: Measuring " + deep.root() +
-                  " ran out of open files before it could finish."},
+             // The root and the folder it reads, each next one opened from the root.
+             {"two to spare", {std::nullopt, std::nullopt, 2}, whole},
+             // Opening the root from "/" holds two at each step: it fails, and says so.
+             {"one to spare",
+              {std::nullopt, std::nullopt, 1},
+              "failed: Cannot open the folder " + deep.root() + ": Too many open files"},
          }) {
         const testing::ForkedChildResult child = testing::runInForkedChild(
             c.setup, [&] { return outcome(AppsDirectoryMeasurer{}.measure(deep.root())); });

@@ -27,7 +27,11 @@ class CutShortAdapter : public FilesystemAdapter {
   public:
     DirectoryMeasurement measureSize(const std::string&, ScanOptions, ScanDeadline,
                                      const ScanProgress&) override {
-        return {4096, 1, MeasurementStrategy::ftsPartial, true};
+        return {4096,
+                1,
+                MeasurementStrategy::ftsPartial,
+                true,
+                {platform::FolderTreeWalkEnd::pastDeadline, 0}};
     }
     std::vector<FilesystemFileSnapshot> listFiles(const std::string&, ScanOptions, ScanDeadline,
                                                   const ScanProgress&) override {

@@ -2,8 +2,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <set>
+#include <sstream>
 
 #include "junk/journal/junk_removal_audit_store.h"
 #include "junk/removal/junk_removal_executor.h"
@@ -15,6 +20,7 @@
 #include "platform/plist/plist.h"
 #include "scan/byte_count_format.h"
 #include "scan/cancellation_error.h"
+#include "support/forked_child.h"
 
 namespace brivane {
 namespace {
@@ -342,6 +348,104 @@ TEST_F(JunkScanFixtureHomeTest, ACancellationMidScanKeepsWhatFinishedTasksFound)
             EXPECT_EQ(item.isDefaultSelected, match->selected) << item.url.path();
             EXPECT_EQ(item.size, match->size) << item.url.path();
         }
+    }
+}
+
+constexpr const char* kChildRoot = "BRIVANE_DESCRIPTOR_SCAN_ROOT";
+constexpr const char* kChildSpare = "BRIVANE_DESCRIPTOR_SCAN_SPARE";
+
+// Only in the child of the case below, a process of its own: the whole scan of the home
+// it inherits, with so many descriptors free once its tasks are made.
+TEST(JunkScanDescriptorLimit, ChildScan) {
+    const char* root = std::getenv(kChildRoot);
+    const char* spare = std::getenv(kChildSpare);
+    if (root == nullptr || spare == nullptr)
+        GTEST_SKIP()
+            << "runs only as the child of ShortOfDescriptorsEveryFindingOrItSaysWhatItMissed";
+    platform::setSystemRoot(root);
+    const auto scan = [&](PathSizeCache& cache, bool lowerTheLimit) {
+        KnowledgeBase knowledgeBase(platform::Bundle::main());
+        DefaultFilesystemAdapter adapter(cache);
+        JunkScanContext context;
+        context.knowledgeBase = &knowledgeBase;
+        context.adapter = &adapter;
+        context.accounts = std::make_shared<platform::FileAccountDatabase>(
+            std::string(root) + "/etc-fixture/passwd", std::string(root) + "/etc-fixture/group");
+        context.preferencesRereadDelay = std::chrono::milliseconds(0);
+        const std::vector<std::shared_ptr<ScanTask>> tasks = makeJunkScanTasks(context);
+        JunkScanEngine engine([tasks] { return tasks; });
+        // Made last, so the limit is as before again when the rest is let go.
+        std::optional<testing::ScopedSpareDescriptors> limit;
+        if (lowerTheLimit) {
+            limit.emplace(std::stoul(spare));
+            EXPECT_EQ(limit->error(), "");
+        }
+        return engine.runFullScan({}, ScanCancellationToken::make(), true);
+    };
+    // The same scan once with descriptors to spare (and a cache of its own), so the
+    // sanitizer's first look at each type, which itself takes descriptors, is made here.
+    PathSizeCache warmCache;
+    scan(warmCache, false);
+    PathSizeCache cache;
+    const ScanEngineResult result = scan(cache, true);
+    std::string text = std::string("RESULT end=") +
+                       platform::folderTreeWalkEndName(result.read.end) +
+                       " unreadable=" + std::to_string(result.read.unreadableFolders) + "\n";
+    for (const ScanItem& item : result.items)
+        text += item.url.path() + " " + std::to_string(item.size) + "\n";
+    text += "END\n";
+    std::fputs(text.c_str(), stdout);
+}
+
+// The whole scan of a home with many caches, run with few descriptors free: with ten or
+// two, every finding is there at its whole size and the result reads whole (a task that
+// ran short beside the others runs again alone); with none, it finds what it can and
+// says how many folders it could not read. It never reads as a whole scan that found less.
+TEST_F(JunkScanFixtureHomeTest, ShortOfDescriptorsEveryFindingOrItSaysWhatItMissed) {
+    BRIVANE_SKIP_UNLESS_OWNERS_CAN_CHANGE();
+    std::vector<Expected> expected = buildMacShapedHome();
+    for (int app = 0; app < 120; ++app) {
+        const std::string folder = "Library/Caches/com.example.app" + std::to_string(app);
+        homeTree.file(folder + "/a/b/c/blob.bin").size(4096);
+        homeTree.file(folder + "/a/top.bin").size(4096);
+        expected.push_back(
+            {homePath(folder), "System Junk", "User Cache Files", true,
+             homeSize(folder + "/a/b/c/blob.bin") + homeSize(folder + "/a/top.bin")});
+    }
+    std::map<std::string, std::int64_t> whole;
+    for (const Expected& e : expected)
+        whole[e.path] = e.size;
+    struct Found {
+        std::string read;
+        std::map<std::string, std::int64_t> items;
+    };
+    const auto scanWith = [&](unsigned long spare) {
+        const testing::ForkedChildResult child =
+            testing::runTestCaseAlone("JunkScanDescriptorLimit.ChildScan",
+                                      {std::string(kChildRoot) + "=" + root.path(),
+                                       std::string(kChildSpare) + "=" + std::to_string(spare)});
+        EXPECT_TRUE(child.exitedNormally) << child.output;
+        Found found;
+        std::istringstream lines(
+            child.output.substr(std::min(child.output.size(), child.output.find("RESULT "))));
+        std::string line;
+        std::getline(lines, line);
+        found.read = line;
+        while (std::getline(lines, line) && line != "END") {
+            const std::size_t space = line.rfind(' ');
+            found.items[line.substr(0, space)] = std::stoll(line.substr(space + 1));
+        }
+        return found;
+    };
+    const Found none = scanWith(0);
+    EXPECT_TRUE(none.read.starts_with("RESULT end=outOfDescriptors unreadable=")) << none.read;
+    EXPECT_NE(none.read, "RESULT end=outOfDescriptors unreadable=0");
+    EXPECT_LT(none.items.size(), whole.size());
+    for (const unsigned long spare : {2ul, 10ul}) {
+        SCOPED_TRACE(spare);
+        const Found found = scanWith(spare);
+        EXPECT_EQ(found.read, "RESULT end=complete unreadable=0");
+        EXPECT_EQ(found.items, whole);
     }
 }
 

@@ -3,15 +3,24 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "junk/scan/fake_scan_task.h"
 #include "junk/scan/junk_scan_support.h"
 #include "platform/core/trace.h"
+#include "platform/core/unique_fd.h"
 #include "scan/filesystem_adapter.h"
 #include "scan/path_size_cache.h"
+#include "scan/scan_read_record.h"
+#include "support/forked_child.h"
 #include "support/temp_dir.h"
 
 namespace brivane {
@@ -207,6 +216,170 @@ TEST(JunkTaskRunnerTest, TasksOfOneScanWalkAFolderOnceAndTheNextScanWalksItAgain
     EXPECT_EQ(second.at("/f/two"), grown);
     EXPECT_EQ(second.at("/f/three"),
               adapter.measureSize(dir / "cache/sub", ScanOptions::allocatedSize).bytes);
+}
+
+// A task that tells its scan's record what it could not read: on its first runs a folder
+// it could not open for want of descriptors, on every run one it may not read.
+class ReadingTask : public ScanTask {
+  public:
+    ReadingTask(std::string name, int shortRuns, std::string unreadable = {})
+        : name_(std::move(name)), shortRuns_(shortRuns), unreadable_(std::move(unreadable)) {}
+    std::string name() const override { return name_; }
+    std::vector<ScanItem> scan(const ScanProgress&) override {
+        const int run = ++runs;
+        const auto record = ScanReadRecord::current();
+        if (!unreadable_.empty())
+            record->addUnreadable(unreadable_);
+        if (run <= shortRuns_) {
+            record->addUnreadable("/short/" + name_);
+            record->addEnd(platform::FolderTreeWalkEnd::outOfDescriptors);
+        }
+        return {fakeItem("/f/" + name_ + "/run" + std::to_string(run))};
+    }
+    std::atomic<int> runs{0};
+
+  private:
+    std::string name_;
+    int shortRuns_;
+    std::string unreadable_;
+};
+
+// A task short of descriptors runs again once the others are done, and only that run's
+// findings count; what the runs that count could not read comes back once per folder.
+TEST(JunkTaskRunnerTest, ATaskShortOfDescriptorsRunsAgainAloneAndOnlyThatRunCounts) {
+    auto whole = std::make_shared<ReadingTask>("whole", 0, "/locked");
+    auto shortOnce = std::make_shared<ReadingTask>("once", 1);
+    auto shortAlways = std::make_shared<ReadingTask>("always", 2, "/locked");
+    platform::FolderTreeWalkResult read;
+    const std::vector<ScanItem> items = runTasksConcurrently(
+        {whole, shortOnce, shortAlways}, {}, ScanCancellationToken::make(), {}, 3, &read);
+    EXPECT_THAT(itemPaths(items),
+                UnorderedElementsAre("/f/whole/run1", "/f/once/run2", "/f/always/run2"));
+    EXPECT_EQ(whole->runs.load(), 1);
+    EXPECT_EQ(shortOnce->runs.load(), 2);
+    EXPECT_EQ(shortAlways->runs.load(), 2);
+    // "/locked" twice and the folder the last run still could not open.
+    EXPECT_EQ(read,
+              (platform::FolderTreeWalkResult{platform::FolderTreeWalkEnd::outOfDescriptors, 2}));
+
+    // A scan that read everything says so.
+    platform::FolderTreeWalkResult clean{platform::FolderTreeWalkEnd::pastDeadline, 9};
+    runTasksConcurrently({task("a"), task("b")}, {}, ScanCancellationToken::make(), {}, 2, &clean);
+    EXPECT_TRUE(clean.whole());
+}
+
+constexpr const char* kHeldDescriptorsChild = "BRIVANE_HELD_DESCRIPTORS_CHILD";
+
+// Takes every descriptor the process has left and holds them until it is let go.
+class HoldingTask : public ScanTask {
+  public:
+    // Or at most so many.
+    explicit HoldingTask(std::size_t most = SIZE_MAX) : most_(most) {}
+    std::string name() const override { return "holding"; }
+    std::vector<ScanItem> scan(const ScanProgress&) override {
+        std::vector<platform::UniqueFd> held;
+        while (held.size() < most_) {
+            platform::UniqueFd fd(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+            if (!fd)
+                break;
+            held.push_back(std::move(fd));
+        }
+        filled.set_value();
+        letGo.get_future().wait();
+        return {};
+    }
+    std::promise<void> filled;
+    std::promise<void> letGo;
+
+  private:
+    std::size_t most_;
+};
+
+// Measures its folder once the other task holds every descriptor, and lets it go after.
+class MeasuringWhileHeldTask : public ScanTask {
+  public:
+    MeasuringWhileHeldTask(std::string folder, HoldingTask& holder, FilesystemAdapter& adapter)
+        : folder_(std::move(folder)), holder_(holder), adapter_(adapter) {}
+    std::string name() const override { return "measuring"; }
+    std::vector<ScanItem> scan(const ScanProgress& progress) override {
+        if (++runs == 1)
+            holder_.filled.get_future().wait();
+        ScanItem item = fakeItem("/f/measured");
+        item.size = measureJunkFolder(adapter_, folder_, progress, ScanOptions::allocatedSize);
+        if (runs == 1)
+            holder_.letGo.set_value();
+        return {item};
+    }
+    int runs = 0;
+
+  private:
+    std::string folder_;
+    HoldingTask& holder_;
+    FilesystemAdapter& adapter_;
+};
+
+// The test owns the task it points to.
+struct Unowned {
+    void operator()(ScanTask*) const {}
+};
+
+struct HeldRun {
+    int runs = 0;
+    platform::FolderTreeWalkResult read;
+    std::vector<ScanItem> items;
+};
+
+// The holding task and the measuring one side by side, the measuring one with a cache of
+// its own; the holder takes at most `most` descriptors.
+HeldRun runWhileHeld(const std::string& folder, std::size_t most) {
+    PathSizeCache cache;
+    DefaultFilesystemAdapter adapter(cache);
+    HoldingTask holder(most);
+    auto holding = std::shared_ptr<ScanTask>(&holder, Unowned{});
+    auto measuring = std::make_shared<MeasuringWhileHeldTask>(folder, holder, adapter);
+    HeldRun run;
+    run.items = runTasksConcurrently({holding, measuring}, {}, ScanCancellationToken::make(), {}, 2,
+                                     &run.read);
+    run.runs = measuring->runs;
+    return run;
+}
+
+// Only in the child of the case below, a process of its own with threads of its own.
+TEST(JunkTaskRunnerDescriptors, ChildRun) {
+    const char* folder = std::getenv(kHeldDescriptorsChild);
+    if (folder == nullptr)
+        GTEST_SKIP() << "runs only as the child of ATaskThatRanShortWhileOthersHeldDescriptors";
+    PathSizeCache cache;
+    DefaultFilesystemAdapter adapter(cache);
+    const std::int64_t expected = adapter.measureSize(folder, ScanOptions::allocatedSize).bytes;
+    // The same run once with descriptors to spare, so the sanitizer's first look at each
+    // type, which itself takes descriptors, is made here.
+    EXPECT_EQ(runWhileHeld(folder, 4).runs, 1);
+    std::optional<testing::ScopedSpareDescriptors> limit(std::in_place, 64);
+    ASSERT_EQ(limit->error(), "");
+    const HeldRun run = runWhileHeld(folder, SIZE_MAX);
+    limit.reset();
+    ASSERT_EQ(run.items.size(), 1u);
+    std::printf("RESULT runs=%d whole=%d measured=%s\n", run.runs,
+                static_cast<int>(run.read.whole()),
+                run.items[0].size == expected ? "all" : std::to_string(run.items[0].size).c_str());
+}
+
+// A task that found every descriptor taken by another that ran beside it runs again once
+// that one let go, and finds what it could not before: nothing of the first run counts.
+TEST(JunkTaskRunnerDescriptors, ATaskThatRanShortWhileOthersHeldDescriptorsReadsAllAfterThem) {
+    const testing::TempDir dir;
+    for (const char* path :
+         {"cache/a.bin", "cache/x/b.bin", "cache/x/y/c.bin", "cache/x/y/z/d.bin"})
+        dir.write(path, std::string(10000, 'a'));
+    const testing::ForkedChildResult child =
+        testing::runTestCaseAlone("JunkTaskRunnerDescriptors.ChildRun",
+                                  {std::string(kHeldDescriptorsChild) + "=" + (dir / "cache")});
+    EXPECT_TRUE(child.exitedNormally) << child.output;
+    const std::size_t at = child.output.find("RESULT ");
+    ASSERT_NE(at, std::string::npos) << child.output;
+    EXPECT_EQ(child.output.substr(at, child.output.find('\n', at) - at),
+              "RESULT runs=2 whole=1 measured=all");
 }
 
 }  // namespace

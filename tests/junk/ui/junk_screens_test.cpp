@@ -248,6 +248,53 @@ TEST_F(JunkScreensTest, ReviewHeadlinesSubtitlesAndViewAllForEachOutcome) {
     }
 }
 
+// A scan that could not read everything says so under its headline, found something or
+// not, and one that read everything shows no such note.
+TEST_F(JunkScreensTest, TheReviewSaysHowManyFoldersTheScanCouldNotRead) {
+    using platform::FolderTreeWalkEnd;
+    const auto partial = [](ScanEngineResult result, platform::FolderTreeWalkResult read) {
+        result.read = read;
+        return result;
+    };
+    struct Case {
+        std::string name;
+        ScanEngineResult result;
+        std::string headline;
+        std::optional<std::string> note;
+    };
+    const std::vector<Case> cases = {
+        {"review_found_unreadable_folders",
+         partial(typicalFindings(), {FolderTreeWalkEnd::outOfDescriptors, 12}),
+         "Your Mac has 6.4 GB of junk files.",
+         "12 folders could not be read; junk in them is not counted."},
+        {"review_empty_unreadable_folders",
+         partial(ScanEngineResult::empty(), {FolderTreeWalkEnd::outOfDescriptors, 1}),
+         "No junk files found in the folders that could be read.",
+         "1 folder could not be read; junk in it is not counted."},
+        {"review_found_read_whole", typicalFindings(), "Your Mac has 6.4 GB of junk files.",
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        model_->resetScan();
+        root();
+        review(c.result);
+        auto* reviewPage = page<JunkCleanupReviewView>();
+        ASSERT_NE(reviewPage, nullptr);
+        EXPECT_EQ(reviewPage->headline()->text().toStdString(), c.headline);
+        EXPECT_EQ(reviewPage->unreadNote()->isVisible(), c.note.has_value());
+        if (c.note) {
+            EXPECT_EQ(reviewPage->unreadNote()->text().toStdString(), *c.note);
+            // Below the headline and above View All, inside the page.
+            const QRect note = reviewPage->unreadNote()->geometry();
+            EXPECT_GE(note.top(), reviewPage->headline()->geometry().bottom());
+            EXPECT_LE(note.bottom(), reviewPage->viewAllButton()->geometry().top());
+            EXPECT_GE(note.height(), reviewPage->unreadNote()->heightForWidth(note.width()));
+        }
+        picture(c.name);
+    }
+}
+
 TEST_F(JunkScreensTest, TheHeadlineCountsWhatItsCardsCount) {
     // The engine's total is what is selected by default; the cards count every finding.
     ScanEngineResult findings = typicalFindings();

@@ -35,6 +35,62 @@ TEST(JunkReviewTexts, HeadlineAFailureBeatsAFindingAndAStoppedEmptyScanSaysNoRes
     }
 }
 
+// A scan that could not read everything says so under the headline, and one that found
+// nothing does not claim there is nothing.
+TEST(JunkReviewTexts, WhatTheScanCouldNotReadIsSaidUnderTheHeadline) {
+    using platform::FolderTreeWalkEnd;
+    using Read = platform::FolderTreeWalkResult;
+    struct Case {
+        State state;
+        std::int64_t total;
+        Read read;
+        std::string headline;
+        std::optional<std::string> note;
+    };
+    const std::vector<Case> cases = {
+        {State::review(), 5'000'000, {}, "Your Mac has 5 MB of junk files.", {}},
+        {State::review(), 0, {}, "No junk files need cleaning.", {}},
+        {State::review(),
+         5'000'000,
+         {FolderTreeWalkEnd::outOfDescriptors, 12},
+         "Your Mac has 5 MB of junk files.",
+         "12 folders could not be read; junk in them is not counted."},
+        {State::review(),
+         0,
+         {FolderTreeWalkEnd::outOfDescriptors, 1},
+         "No junk files found in the folders that could be read.",
+         "1 folder could not be read; junk in it is not counted."},
+        {State::review(),
+         0,
+         {FolderTreeWalkEnd::complete, 2},
+         "No junk files found in the folders that could be read.",
+         "2 folders could not be read; junk in them is not counted."},
+        {State::review(),
+         3000,
+         {FolderTreeWalkEnd::pastDeadline, 0},
+         "Your Mac has 3 KB of junk files.",
+         "Some folders took too long to read; their junk is counted in part."},
+        // A walk a task ended on purpose leaves nothing out.
+        {State::review(), 0, {FolderTreeWalkEnd::stopped, 0}, "No junk files need cleaning.", {}},
+        {State::cancelled(),
+         0,
+         {FolderTreeWalkEnd::outOfDescriptors, 4},
+         "No results",
+         "4 folders could not be read; junk in them is not counted."},
+        {State::failed("Disk vanished"),
+         0,
+         {FolderTreeWalkEnd::outOfDescriptors, 4},
+         "Junk scan did not finish.\nDisk vanished",
+         "4 folders could not be read; junk in them is not counted."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(reviewHeadline(c.state, c.total, c.read), c.headline)
+            << c.state.description() << " " << c.read.unreadableFolders;
+        EXPECT_EQ(reviewUnreadNote(c.read), c.note)
+            << c.state.description() << " " << c.read.unreadableFolders;
+    }
+}
+
 TEST(JunkReviewTexts, ViewAllFollowsTheEngineTotalAndIsDimmedWhileDisabled) {
     EXPECT_FALSE(reviewViewAllEnabled(0));
     EXPECT_DOUBLE_EQ(reviewViewAllOpacity(0), 0.55);
