@@ -37,7 +37,18 @@ std::optional<AvailableRelease> releaseNewerThan(const std::optional<SparkleLate
     }
     return AvailableRelease{
         latest->shortVersionString,
-        latest->releaseNotesURL ? latest->releaseNotesURL->absoluteString() : std::string()};
+        latest->releaseNotesURL ? latest->releaseNotesURL->absoluteString() : std::string(),
+        {}};
+}
+
+std::vector<std::string> releasePageHosts(const platform::WebURL& feedURL) {
+    std::vector<std::string> hosts{feedURL.host()};
+    for (const std::string_view host : kPublisherReleaseNotesHosts) {
+        if (host != feedURL.host()) {
+            hosts.emplace_back(host);
+        }
+    }
+    return hosts;
 }
 
 ReleaseLookup appcastReleaseLookup(ReleaseFeedSettings settings) {
@@ -55,7 +66,11 @@ ReleaseLookup appcastReleaseLookup(ReleaseFeedSettings settings) {
         if (!fetch.latest) {
             throw Error(fetch.failure.value_or("The update feed lists no release."));
         }
-        return releaseNewerThan(fetch.latest, settings.runningVersion());
+        auto release = releaseNewerThan(fetch.latest, settings.runningVersion());
+        if (release) {
+            release->pageHosts = releasePageHosts(*url);
+        }
+        return release;
     };
 }
 

@@ -8,9 +8,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/core/self_updater.h"
 #include "app/preferences/app_version.h"
+#include "platform/net/web_url.h"
 
 namespace brivane::platform {
 class UserDefaults;
@@ -22,6 +24,9 @@ struct SparkleLatestRelease;
 
 inline constexpr std::string_view kReleaseFeedURLKey = "selfUpdate.feedURL";
 inline constexpr std::string_view kDefaultReleaseFeedURL = "https://brivane.com/appcast.xml";
+// The hosts the publisher keeps release notes on, whatever feed the setting names.
+inline constexpr std::string_view kPublisherReleaseNotesHosts[] = {"brivane.com",
+                                                                   "www.brivane.com"};
 
 // The setting when it holds a non-empty text, else the default. Only an https address is
 // ever asked.
@@ -40,8 +45,12 @@ struct ReleaseFeedSettings {
     std::optional<std::string> caFile = std::nullopt;
 };
 
+// The hosts a release's notes page may be on: the feed's own and the publisher's.
+std::vector<std::string> releasePageHosts(const platform::WebURL& feedURL);
+
 // Blocks for at most the feed's time-outs (4 s a request, 5 s in all). Throws an Error
-// saying why when the feed cannot be read or lists no release.
+// saying why when the feed cannot be read or lists no release. The release's page hosts
+// are those of releasePageHosts.
 ReleaseLookup appcastReleaseLookup(ReleaseFeedSettings settings);
 
 }  // namespace brivane

@@ -31,14 +31,51 @@ TEST(ReleaseFeed, OnlyANewerReleaseIsOffered) {
     } cases[] = {
         {"nothing in the feed", std::nullopt, std::nullopt},
         {"a newer version", release("1.10", "90", "https://brivane.com/notes/1.10"),
-         AvailableRelease{"1.10", "https://brivane.com/notes/1.10"}},
+         AvailableRelease{"1.10", "https://brivane.com/notes/1.10", {}}},
         {"the running version", release("1.4.2", "87", std::nullopt), std::nullopt},
         {"an older version", release("1.4.1", "99", std::nullopt), std::nullopt},
         {"the same version, a later build", release("1.4.2", "88", std::nullopt),
-         AvailableRelease{"1.4.2", ""}},
+         AvailableRelease{"1.4.2", "", {}}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(releaseNewerThan(c.latest, running), c.offered) << c.name;
+    }
+}
+
+// The notes page is offered only on the feed's host or the publisher's.
+TEST(ReleaseFeed, TheNotesPageIsTheFeedsOrThePublishers) {
+    std::string link;
+    testing::LoopbackHttpsServer server([&](const testing::LoopbackRequest&) {
+        testing::LoopbackResponse response;
+        response.body =
+            "<rss><item><sparkle:shortVersionString>2.0</sparkle:shortVersionString>"
+            "<sparkle:releaseNotesLink>" +
+            link + "</sparkle:releaseNotesLink></item></rss>";
+        return response;
+    });
+    const ReleaseLookup lookup = appcastReleaseLookup({[&] { return server.baseURL() + "/a.xml"; },
+                                                       [] {
+                                                           return AppVersion{"1.0", "1"};
+                                                       },
+                                                       server.caFile()});
+    const struct {
+        std::string link;
+        bool offered;
+    } cases[] = {
+        {server.baseURL() + "/notes/2.0", true},
+        {"https://brivane.com/notes/2.0", true},
+        {"https://www.brivane.com/notes/2.0", true},
+        {"https://brivane.com:443@evil.example/notes/2.0", false},
+        {"https:///etc/passwd", false},
+        {"https://evil.example/notes/2.0", false},
+        {"https://brivane.com/Brivane-2.0.iso", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        link = c.link;
+        const auto release = lookup();
+        ASSERT_TRUE(release);
+        EXPECT_EQ(releasePageToOpen(*release).has_value(), c.offered);
     }
 }
 
@@ -69,7 +106,9 @@ TEST(ReleaseFeed, ALookupReadsTheFeedOverHttpsOnly) {
                                                            return AppVersion{"1.0", "1"};
                                                        },
                                                        server.caFile()});
-    EXPECT_EQ(lookup(), (AvailableRelease{"2.0", "https://brivane.com/notes/2.0"}));
+    EXPECT_EQ(lookup(), (AvailableRelease{"2.0",
+                                          "https://brivane.com/notes/2.0",
+                                          {"127.0.0.1", "brivane.com", "www.brivane.com"}}));
     // The setting is read at each check; a plain address is never asked, and the check
     // says why it could not look.
     for (const std::string& refused :
