@@ -12,6 +12,7 @@
 
 #include "app/core/self_updater.h"
 #include "app/preferences/app_version.h"
+#include "applications/updates/sparkle_feed_fetcher.h"
 #include "platform/net/web_url.h"
 
 namespace brivane::platform {
@@ -19,8 +20,6 @@ class UserDefaults;
 }
 
 namespace brivane {
-
-struct SparkleLatestRelease;
 
 inline constexpr std::string_view kReleaseFeedURLKey = "selfUpdate.feedURL";
 inline constexpr std::string_view kDefaultReleaseFeedURL = "https://brivane.com/appcast.xml";
@@ -32,9 +31,8 @@ inline constexpr std::string_view kPublisherReleaseNotesHosts[] = {"brivane.com"
 // ever asked.
 std::string releaseFeedURL(const platform::UserDefaults& defaults);
 
-// The feed's release when its version is above the running one (the build decides
-// between equal versions); its page is the item's release notes link (never its
-// download).
+// The feed's release when it is above the running one (by build when both have one, else
+// by short version); its page is the item's release notes link (never its download).
 std::optional<AvailableRelease> releaseNewerThan(const std::optional<SparkleLatestRelease>& latest,
                                                  const AppVersion& running);
 
@@ -43,6 +41,8 @@ struct ReleaseFeedSettings {
     std::function<AppVersion()> runningVersion = mainBundleAppVersion;
     // PEM certificates trusted in place of the system's; none in the product.
     std::optional<std::string> caFile = std::nullopt;
+    // The system the feed's items must be for: the one this program runs on.
+    AppcastSystem system = AppcastSystem::running();
 };
 
 // The hosts a release's notes page may be on: the feed's own and the publisher's.

@@ -33,19 +33,6 @@ std::vector<ApplicationModel> discoverInstalledApplications(const ScanProgress& 
 
 }  // namespace
 
-bool isUnstableVersion(const std::string& version) {
-    const std::string lower = platform::lowercased(version);
-    for (std::string_view marker :
-         {"demo", "beta", "alpha", "rc", "dev", "preview", "nightly", "snapshot"}) {
-        const std::string m(marker);
-        if (lower.find("-" + m) != std::string::npos || lower.find("." + m) != std::string::npos)
-            return true;
-        if (lower.size() >= m.size() && lower.compare(lower.size() - m.size(), m.size(), m) == 0)
-            return true;
-    }
-    return false;
-}
-
 std::shared_ptr<UpdaterScanTask> UpdaterScanTask::standard(
     std::optional<std::vector<ApplicationModel>> applications, const UpdateEndpoints& endpoints) {
     auto task = std::make_shared<UpdaterScanTask>();
@@ -244,26 +231,30 @@ std::vector<ApplicationUpdate> UpdaterScanTask::checkAppcastFeeds(
             const auto& [app, manifest] = candidate;
             if (progress)
                 progress("Sparkle: " + app.displayName);
-            const auto release = fetcher->fetchLatestRelease(manifest.feedURL);
+            const SparkleFeedFetch fetch = fetcher->fetchFeed(manifest.feedURL);
             const auto installed = installedVersion(app);
-            if (!release || !installed) {
+            if (fetch.failure || !installed) {
                 count(&Shared::unreachable);
                 return;
             }
-            if (compareVersions(release->shortVersionString, *installed) != 1 ||
-                isUnstableVersion(release->shortVersionString)) {
+            // A feed read whole with nothing for this system, or nothing newer, is up to date.
+            const auto offer = fetch.latest
+                                   ? appcastOffer(*fetch.latest, app.shortVersion, app.buildVersion)
+                                   : std::nullopt;
+            if (!offer) {
                 count(&Shared::alreadyLatest);
                 return;
             }
+            const SparkleLatestRelease& release = *fetch.latest;
             ApplicationUpdate update{app.bundleID,
                                      app,
                                      ApplicationUpdate::UpdateSource::sparkle(manifest.feedURL),
-                                     *installed,
-                                     release->shortVersionString,
-                                     release->releasedAt,
-                                     release->updateSizeBytes,
-                                     httpsLinkOnly(release->releaseNotesURL),
-                                     release->releaseNotesText};
+                                     offer->currentVersion,
+                                     offer->availableVersion,
+                                     release.releasedAt,
+                                     release.updateSizeBytes,
+                                     httpsLinkOnly(release.releaseNotesURL),
+                                     release.releaseNotesText};
             std::lock_guard guard(shared->lock);
             shared->updates.push_back(std::move(update));
             ++shared->found;

@@ -20,6 +20,7 @@
 #include "applications/updates/sparkle_feed_fetcher.h"
 #include "applications/updates/update_endpoints.h"
 #include "applications/updates/vendor_update_checker.h"
+#include "applications/updates/version_comparison.h"
 #include "scan/path_ring_buffer.h"
 #include "scan/scan_cancellation_token.h"
 #include "scan/scan_task.h"
@@ -70,9 +71,6 @@ class UpdaterScanTask final : public ScanTask {
     mutable std::mutex lock_;
     std::vector<ApplicationUpdate> lastReport_;
 };
-
-// Lower-cased; the version counts as a pre-release: "-beta", ".rc", "...rc" and so on.
-bool isUnstableVersion(const std::string& version);
 
 // The entry other features call: the available updates of these applications, from the
 // standard sources. Blocks (tens of seconds at most); never throws but for cancellation.

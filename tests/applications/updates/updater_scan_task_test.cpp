@@ -270,6 +270,70 @@ TEST_F(UpdaterScanTaskTest, FeedsOfferingNothingNewerOrUnstableGiveNoUpdate) {
               ApplicationUpdate::UpdateSource::sparkle(webURL("https://feeds.example/c.xml")));
 }
 
+// The applications' check reads each feed as its publisher means it: patches are not the
+// update, builds decide against the installed build, betas, other systems' builds and
+// builds for a newer system are left out before the newest is chosen.
+TEST_F(UpdaterScanTaskTest, FeedsAreReadAsTheirPublishersMeanThem) {
+    const auto item = [](const std::string& build, const std::string& shortVersion,
+                         const std::string& extra = {}) {
+        return "<item>" + extra +
+               "<enclosure url=\"https://feeds.example/a.zip\" sparkle:version=\"" + build +
+               "\" sparkle:shortVersionString=\"" + shortVersion +
+               "\" length=\"52428800\"/></item>";
+    };
+    const auto rss = [](const std::string& items) {
+        return "<rss "
+               "xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\"><channel>" +
+               items + "</channel></rss>";
+    };
+    serveFeed(
+        "deltas",
+        jsonReply(rss("<item><sparkle:version>5100</sparkle:version>"
+                      "<sparkle:shortVersionString>5.1</sparkle:shortVersionString>"
+                      "<enclosure url=\"https://feeds.example/5.1.zip\" length=\"52428800\"/>"
+                      "<sparkle:deltas><enclosure url=\"https://feeds.example/d\" "
+                      "sparkle:version=\"5000\" sparkle:deltaFrom=\"4900\" length=\"2097152\"/>"
+                      "</sparkle:deltas></item>")));
+    serveFeed("buildonly", jsonReply(rss("<item><enclosure url=\"https://feeds.example/x.zip\" "
+                                         "sparkle:version=\"1234\"/></item>")));
+    serveFeed("samebuildline", jsonReply(rss(item("300", "3.0") + item("301", "3.0"))));
+    serveFeed("betatop", jsonReply(rss(item("2000", "2.0-beta") + item("1905", "1.9.5"))));
+    serveFeed("windowstop",
+              jsonReply(rss("<item><enclosure url=\"https://feeds.example/a.msi\" "
+                            "sparkle:os=\"windows\" sparkle:version=\"900\" "
+                            "sparkle:shortVersionString=\"9.0\" length=\"1\"/></item>" +
+                            item("850", "8.5"))));
+    serveFeed(
+        "newersystem",
+        jsonReply(rss(
+            item("41", "4.1", "<sparkle:minimumSystemVersion>99.0</sparkle:minimumSystemVersion>") +
+            item("40", "4.0"))));
+    const auto withBuild = [this](const std::string& id, const std::string& shortVersion,
+                                  const std::string& build) {
+        ApplicationModel model = app(id, shortVersion, true, id.substr(12));
+        model.buildVersion = build;
+        return model;
+    };
+    scanCollecting({withBuild("com.example.deltas", "5.0", "5000"),
+                    withBuild("com.example.buildonly", "2.3", "1234"),
+                    withBuild("com.example.samebuildline", "3.0", "300"),
+                    withBuild("com.example.betatop", "1.9.4", "1904"),
+                    withBuild("com.example.windowstop", "8.0", "800"),
+                    withBuild("com.example.newersystem", "3.9", "39")});
+    std::map<std::string, std::tuple<std::string, std::string, std::optional<std::int64_t>>> found;
+    for (const auto& update : task.lastReport())
+        found[update.app.bundleID] = {update.currentVersion, update.availableVersion,
+                                      update.updateSizeBytes};
+    using Row = std::tuple<std::string, std::string, std::optional<std::int64_t>>;
+    EXPECT_EQ(found, (std::map<std::string, Row>{
+                         {"com.example.deltas", Row{"5.0", "5.1", 52428800}},
+                         {"com.example.samebuildline", Row{"3.0 (300)", "3.0 (301)", 52428800}},
+                         {"com.example.betatop", Row{"1.9.4", "1.9.5", 52428800}},
+                         {"com.example.windowstop", Row{"8.0", "8.5", 52428800}},
+                         {"com.example.newersystem", Row{"3.9", "4.0", 52428800}},
+                     }));
+}
+
 TEST_F(UpdaterScanTaskTest, ASlowFeedIsAbandonedAtThePhaseDeadline) {
     serveFeed("slow", testing::hangingReply());
     serveFeed("fast", jsonReply(feedWith("2.0")));
