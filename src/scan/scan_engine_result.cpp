@@ -43,6 +43,7 @@ ScanEngineResult ScanEngineResult::removingPaths(const std::set<std::string>& re
     result.totalSize = total;
     result.summaryLine1 = formatByteCount(total);
     result.summaryLine2 = summaryLine2;
+    result.incompleteNote = incompleteNote;
     return result;
 }
 

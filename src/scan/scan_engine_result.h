@@ -19,6 +19,9 @@ struct ScanEngineResult {
     std::int64_t totalSize = 0;
     std::string summaryLine1;
     std::string summaryLine2;
+    // What the scan could not look at and why, in words; empty when it saw everything. A
+    // card says it where it would otherwise only say it has nothing to do.
+    std::string incompleteNote;
 
     // No findings: "No Issues" / "Everything Looks Good".
     static ScanEngineResult empty();

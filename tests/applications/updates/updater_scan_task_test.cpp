@@ -332,6 +332,56 @@ TEST_F(UpdaterScanTaskTest, FeedsAreReadAsTheirPublishersMeanThem) {
                          {"com.example.windowstop", Row{"8.0", "8.5", 52428800}},
                          {"com.example.newersystem", Row{"3.9", "4.0", 52428800}},
                      }));
+    // Every feed was read: the build-only one is up to date, not unchecked.
+    EXPECT_TRUE(task.lastFailures().empty());
+}
+
+// A check that could not run is never "up to date": each application whose feed could
+// not be read, listed no release or did not answer in time is reported with why.
+TEST_F(UpdaterScanTaskTest, ApplicationsThatCouldNotBeCheckedAreReportedWithWhy) {
+    ScriptedReply offline;
+    offline.error = platform::HttpError{platform::HttpErrorCode::cannotFindHost,
+                                        "Could not resolve host: feeds.example"};
+    serveFeed("offline", offline);
+    ScriptedReply missing;
+    missing.status = 404;
+    missing.body = "<html><body>Not Found</body></html>";
+    serveFeed("missing", missing);
+    serveFeed("empty", jsonReply("<rss><channel></channel></rss>"));
+    serveFeed("slow", testing::hangingReply());
+    serveFeed("current", jsonReply(feedWith("1.0")));
+    serveFeed("windows", jsonReply("<rss><channel><item><enclosure sparkle:os=\"windows\" "
+                                   "sparkle:version=\"9.0\"/></item></channel></rss>"));
+    task.feedFetcher.timeout = 120;
+    task.aggregateTimeout = 0.5;
+    ApplicationModel unversioned = app("com.example.unversioned", "1.0", true, "current");
+    unversioned.shortVersion.reset();
+    unversioned.buildVersion.reset();
+    scanCollecting({app("com.example.offline", "1.0", true, "offline"),
+                    app("com.example.missing", "1.0", true, "missing"),
+                    app("com.example.empty", "1.0", true, "empty"),
+                    app("com.example.slow", "1.0", true, "slow"),
+                    app("com.example.current", "1.0", true, "current"),
+                    app("com.example.windows", "1.0", true, "windows"), unversioned});
+    EXPECT_TRUE(task.lastReport().empty());
+    std::map<std::string, std::string> reasons;
+    for (const auto& failure : task.lastFailures())
+        reasons[failure.app.bundleID] = failure.reason;
+    EXPECT_EQ(reasons,
+              (std::map<std::string, std::string>{
+                  {"com.example.offline",
+                   "The update feed could not be read: Could not resolve host: feeds.example"},
+                  {"com.example.missing", "The update server answered with status 404."},
+                  {"com.example.empty", "The update feed lists no release."},
+                  {"com.example.slow", "Its update feed did not answer in time."},
+                  {"com.example.unversioned", "Its installed version is not known."},
+              }));
+    // How the screens count and list them.
+    EXPECT_EQ(uncheckedApplicationsTitle(1), "1 app could not be checked");
+    EXPECT_EQ(uncheckedApplicationsTitle(5), "5 apps could not be checked");
+    EXPECT_EQ(uncheckedApplicationsDetail(
+                  {{"Editor", "a"}, {"Pad", "b"}, {"Notes", "c"}, {"Mail", "d"}, {"Zip", "e"}}),
+              "Editor: a\nPad: b\nNotes: c\nand 2 more");
 }
 
 TEST_F(UpdaterScanTaskTest, ASlowFeedIsAbandonedAtThePhaseDeadline) {
