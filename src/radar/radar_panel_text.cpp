@@ -1,14 +1,12 @@
 #include "radar/radar_panel_text.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <iterator>
-#include <unordered_map>
 #include <unordered_set>
 
+#include "platform/plist/plist.h"
 #include "platform/text/list_format.h"
 #include "platform/text/local_date_format.h"
 #include "platform/text/localization.h"
@@ -280,9 +278,13 @@ RadarActionState moveToTrashActionState(ResidualRadarViewModel::SingleTrashBlock
 
 namespace {
 
-// Extensions of what a desktop, a runtime or an installer would run when handed the file,
-// lower-cased: launchers and scripts, programs of other systems, packages and installers,
-// code archives and application bundles.
+// A property list may be read whole to tell whether it parses; a larger one is shown.
+constexpr std::size_t kLargestPropertyListToParse = 16 * 1024 * 1024;
+
+// Extensions of what a desktop, a runtime or an installer would run when handed the file
+// or folder, lower-cased, whatever type the desktop here gives it: launchers and scripts
+// (of the system the bundles come from too), programs of other systems, packages and
+// installers, code archives and application bundles.
 const std::unordered_set<std::string>& runnableExtensions() {
     static const std::unordered_set<std::string> extensions{
         // launchers and shell scripts
@@ -299,9 +301,91 @@ const std::unordered_set<std::string>& runnableExtensions() {
     return extensions;
 }
 
-// Whether a file's first bytes are those of a script or a program: "#!", an ELF, a PE
-// ("MZ") or a Mach-O header.
+const std::unordered_set<std::string_view>& passiveTypes() {
+    static const std::unordered_set<std::string_view> types{"text/plain",
+                                                            "text/x-log",
+                                                            "text/csv",
+                                                            "text/tab-separated-values",
+                                                            "application/json",
+                                                            "application/schema+json",
+                                                            "application/x-yaml",
+                                                            "application/toml",
+                                                            "image/png",
+                                                            "image/jpeg",
+                                                            "image/gif",
+                                                            "image/bmp",
+                                                            "image/webp",
+                                                            "image/tiff",
+                                                            "image/vnd.microsoft.icon",
+                                                            "application/x-zerosize"};
+    return types;
+}
+
+// What a property list's bytes are typed by: XML, a binary stream, or the old text form.
+bool isPropertyListContentType(std::string_view type) {
+    return type == "application/xml" || type == "text/xml" || type == "application/octet-stream" ||
+           isPassiveContentType(type);
+}
+
+bool isPropertyListName(const std::string& name) {
+    return platform::lowercased(platform::FileURL(name).pathExtension()) == "plist";
+}
+
+// Before its root element an XML property list holds only the declaration, its document
+// type without an internal subset, comments and white space: no style sheet instruction
+// an XML viewer would follow to a program.
+bool hasPlainPropertyListProlog(std::string_view head) {
+    if (head.starts_with("bplist"))
+        return true;
+    if (head.starts_with("\xef\xbb\xbf"))
+        head.remove_prefix(3);
+    const std::size_t root = head.find("<plist");
+    if (root == std::string_view::npos)
+        return head.find('<') == std::string_view::npos;  // the old text form
+    std::string_view prolog = head.substr(0, root);
+    if (prolog.starts_with("<?xml ")) {
+        const std::size_t end = prolog.find("?>");
+        if (end == std::string_view::npos)
+            return false;
+        prolog.remove_prefix(end + 2);
+    }
+    while (!prolog.empty()) {
+        if (prolog.front() == ' ' || prolog.front() == '\t' || prolog.front() == '\r' ||
+            prolog.front() == '\n') {
+            prolog.remove_prefix(1);
+        } else if (prolog.starts_with("<!--")) {
+            const std::size_t end = prolog.find("-->");
+            if (end == std::string_view::npos)
+                return false;
+            prolog.remove_prefix(end + 3);
+        } else if (prolog.starts_with("<!DOCTYPE plist")) {
+            const std::size_t end = prolog.find('>');
+            if (end == std::string_view::npos ||
+                prolog.substr(0, end).find('[') != std::string_view::npos)
+                return false;
+            prolog.remove_prefix(end + 1);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A launcher's or a link's header anywhere in the first bytes: some openers sniff further
+// than the database's rules do.
+bool carriesALauncher(std::string_view head) {
+    for (std::string_view header :
+         {"[Desktop Entry]", "[Desktop Action", "[KDE Desktop Entry]", "[InternetShortcut]"})
+        if (head.find(header) != std::string_view::npos)
+            return true;
+    return false;
+}
+
+// A script or a program by its first bytes, whatever the database makes of them: "#!"
+// (after a byte-order mark too), an ELF, a PE ("MZ") or a Mach-O header.
 bool startsLikeARunnable(std::string_view head) {
+    if (head.starts_with("\xef\xbb\xbf"))
+        head.remove_prefix(3);
     if (head.starts_with("#!") ||
         head.starts_with("\x7f"
                          "ELF") ||
@@ -314,119 +398,66 @@ bool startsLikeARunnable(std::string_view head) {
                        [&](std::string_view magic) { return head.starts_with(magic); });
 }
 
-// The kinds of file Open hands to the desktop. The desktop picks a handler by name and
-// by content, so a file opens only when both agree on one of these: plain text that
-// carries no markup and no launcher, or an image whose bytes are of its format. Pages
-// and vector images (which carry script), launchers under any name, and everything not
-// named here go to the file manager.
-enum class Passive { text, propertyList, png, jpeg, gif, bmp, webp, tiff };
-
-const std::unordered_map<std::string, Passive>& passiveExtensions() {
-    static const std::unordered_map<std::string, Passive> extensions{
-        {"txt", Passive::text},  {"text", Passive::text},          {"log", Passive::text},
-        {"md", Passive::text},   {"csv", Passive::text},           {"tsv", Passive::text},
-        {"json", Passive::text}, {"yaml", Passive::text},          {"yml", Passive::text},
-        {"toml", Passive::text}, {"ini", Passive::text},           {"conf", Passive::text},
-        {"cfg", Passive::text},  {"plist", Passive::propertyList}, {"png", Passive::png},
-        {"jpg", Passive::jpeg},  {"jpeg", Passive::jpeg},          {"gif", Passive::gif},
-        {"bmp", Passive::bmp},   {"webp", Passive::webp},          {"tif", Passive::tiff},
-        {"tiff", Passive::tiff},
-    };
-    return extensions;
-}
-
-bool contains(std::string_view text, std::string_view part) {
-    return text.find(part) != std::string_view::npos;
-}
-
-// What a desktop's content sniffing takes for a launcher or a page, wherever the name
-// says otherwise: a page is sniffed from a tag anywhere in its first bytes, and a page
-// is plain text's subclass, so any tag at all makes it no plain text.
-bool carriesLauncherOrMarkup(std::string_view head) {
-    if (contains(head, "[Desktop Entry]") || contains(head, "[KDE Desktop Entry]") ||
-        contains(head, std::string_view("\0", 1)))
-        return true;
-    for (std::size_t at = head.find('<'); at != std::string_view::npos && at + 1 < head.size();
-         at = head.find('<', at + 1)) {
-        const char next = head[at + 1];
-        if ((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z') || next == '!' ||
-            next == '?' || next == '/')
-            return true;
-    }
-    return false;
-}
-
-bool looksLike(Passive kind, std::string_view head) {
-    switch (kind) {
-        case Passive::text:
-            return !carriesLauncherOrMarkup(head);
-        case Passive::propertyList: {
-            if (head.starts_with("bplist"))
-                return true;
-            // An XML property list, and nothing a browser would run.
-            const std::string lowered = platform::lowercased(std::string(head));
-            return contains(head, "<plist") && !contains(lowered, "<script") &&
-                   !contains(lowered, "xhtml") && !contains(lowered, "<html") &&
-                   !contains(lowered, "<svg") && !contains(head, "[Desktop Entry]");
-        }
-        case Passive::png:
-            return head.starts_with("\x89PNG\r\n\x1a\n");
-        case Passive::jpeg:
-            return head.starts_with("\xff\xd8\xff");
-        case Passive::gif:
-            return head.starts_with("GIF87a") || head.starts_with("GIF89a");
-        case Passive::bmp:
-            return head.starts_with("BM");
-        case Passive::webp:
-            return head.size() >= 12 && head.starts_with("RIFF") && head.substr(8, 4) == "WEBP";
-        case Passive::tiff:
-            return head.starts_with(std::string_view("II*\0", 4)) ||
-                   head.starts_with(std::string_view("MM\0*", 4));
-    }
-    return false;
-}
-
 }  // namespace
 
-bool opensInFileManagerInstead(const std::string& path, bool isRegularFile, bool isExecutable,
-                               std::string_view head) {
-    // The last extension is the one a desktop goes by: "notes.sh.txt" is text, and
-    // "x.desktop." has none.
-    const std::string extension = platform::lowercased(platform::FileURL(path).pathExtension());
-    if (!isRegularFile) {
-        // A folder opens in the file manager anyway, unless it is a bundle or a package.
+bool isPassiveContentType(std::string_view type) {
+    return passiveTypes().contains(type);
+}
+
+bool opensInFileManagerInstead(const RadarOpenFacts& facts, const platform::ContentTypes& types) {
+    using Kind = platform::FileToOpen::Kind;
+    // The last extension is the one a desktop goes by: "x.app." has none.
+    const std::string extension =
+        platform::lowercased(platform::FileURL(facts.name).pathExtension());
+    if (facts.kind == Kind::folder)
         return runnableExtensions().contains(extension);
-    }
-    if (isExecutable || startsLikeARunnable(head))
+    if (facts.kind != Kind::regularFile || facts.executable ||
+        runnableExtensions().contains(extension) || startsLikeARunnable(facts.head) ||
+        carriesALauncher(facts.head))
         return true;
-    const auto& passive = passiveExtensions();
-    const auto found = passive.find(extension);
-    return found == passive.end() || !looksLike(found->second, head);
+    const platform::ContentTypeGuess guess = types.guess(facts.name, facts.head);
+    if (isPropertyListName(facts.name)) {
+        return !facts.parsesAsPropertyList || !hasPlainPropertyListProlog(facts.head) ||
+               !isPropertyListContentType(guess.byContent) ||
+               !std::all_of(guess.byName.begin(), guess.byName.end(), isPropertyListContentType);
+    }
+    // Whichever the opener goes by, name or bytes, it must be passive.
+    return !isPassiveContentType(guess.byContent) ||
+           !std::all_of(guess.byName.begin(), guess.byName.end(), isPassiveContentType) ||
+           !isPassiveContentType(guess.chosen);
+}
+
+std::optional<std::string> radarOpenTarget(const std::string& path,
+                                           const platform::ContentTypes& types) {
+    std::optional<platform::FileToOpen> held = platform::FileToOpen::hold(path);
+    if (!held)
+        return std::nullopt;  // what it is cannot be told; showing it is safe
+    RadarOpenFacts facts;
+    facts.name = platform::FileURL(held->resolvedPath()).lastPathComponent();
+    facts.kind = held->kind();
+    if (facts.kind == platform::FileToOpen::Kind::regularFile) {
+        facts.executable = (held->mode() & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
+        facts.head = held->head(types.sniffLength());
+        if (isPropertyListName(facts.name)) {
+            if (const auto whole = held->contents(kLargestPropertyListToParse)) {
+                try {
+                    (void)platform::parsePropertyList(*whole);
+                    facts.parsesAsPropertyList = true;
+                } catch (const std::exception&) {
+                    facts.parsesAsPropertyList = false;
+                }
+            }
+        }
+    }
+    if (opensInFileManagerInstead(facts, types))
+        return std::nullopt;
+    std::string target = held->heldPath();
+    platform::keepHeldWhileOpening(std::move(*held));
+    return target;
 }
 
 bool opensInFileManagerInstead(const std::string& path) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0)
-        return true;  // what it is cannot be told; showing it is safe
-    if (S_ISDIR(status.st_mode))
-        return opensInFileManagerInstead(path, false, false);
-    if (!S_ISREG(status.st_mode))
-        return true;  // a pipe, socket or device is nothing to open
-    const bool executable = (status.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
-    // Never blocking on what is no regular file by the time it is opened.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return true;
-    char bytes[kOpenSniffBytes] = {};
-    struct stat opened {};
-    ssize_t read = -1;
-    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode))
-        read = ::read(fd, bytes, sizeof bytes);
-    ::close(fd);
-    if (read < 0)
-        return true;
-    return opensInFileManagerInstead(path, true, executable,
-                                     std::string_view(bytes, static_cast<std::size_t>(read)));
+    return !radarOpenTarget(path).has_value();
 }
 
 }  // namespace brivane

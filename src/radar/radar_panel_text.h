@@ -13,6 +13,8 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/file_url.h"
+#include "platform/fs/file_to_open.h"
+#include "platform/system/content_types.h"
 #include "radar/particle.h"
 #include "radar/radar_inspector_details.h"
 #include "radar/residual_radar_view_model.h"
@@ -120,18 +122,37 @@ struct RadarActionState {
 RadarActionState moveToTrashActionState(ResidualRadarViewModel::SingleTrashBlock block,
                                         bool moving);
 
-// Open never runs anything. A file opens only when its name and its first bytes agree
-// on a passive type: plain text without markup or a launcher's header, a property list,
-// or an image in its own format. Anything else (a program by its mode or its first
-// bytes, a script, a launcher by name or by content, a page or vector image that can
-// carry script, an unknown type) is shown in the file manager instead, as is what
-// cannot be read to tell. A folder opens unless it is a bundle or a package. `head` is
-// the start of a regular file's bytes, up to kOpenSniffBytes.
-inline constexpr std::size_t kOpenSniffBytes = 512;
-bool opensInFileManagerInstead(const std::string& path, bool isRegularFile, bool isExecutable,
-                               std::string_view head = {});
-// The same, reading the item's mode and first bytes (links followed, as opening follows
-// them).
+// Open never runs anything. It decides by the types the desktop gives the item (the
+// shared MIME-info database, by name and by content, as the desktop's opener does): a
+// file opens only when every type its name may have and the type of its bytes are
+// passive, a name without a type included (its bytes then decide alone); a property list
+// only when it parses as one and its types are a property list's. A folder opens unless
+// it is a bundle or a package. A program by its mode, its first bytes or its extension on
+// any system, anything else (a launcher, a page, a script, a document that can carry
+// script, an unknown type) and what cannot be read go to the file manager instead. A link is judged
+// by the file it leads to, and what opens is the file that was judged, held from the check on.
+struct RadarOpenFacts {
+    // The name the desktop goes by: that of the file itself, after every link.
+    std::string name;
+    platform::FileToOpen::Kind kind = platform::FileToOpen::Kind::other;
+    bool executable = false;
+    // A regular file's first bytes, as many as the content rules read.
+    std::string head;
+    // Set for a name ending in ".plist" whose whole file parses as a property list.
+    bool parsesAsPropertyList = false;
+};
+
+// Plain text of the kinds editors show as text, raster images, and empty files.
+bool isPassiveContentType(std::string_view type);
+
+bool opensInFileManagerInstead(const RadarOpenFacts& facts, const platform::ContentTypes& types);
+
+// Holds the item, decides, and gives the path to hand to the desktop: the held file's own,
+// kept held while the desktop opens it. None when the item goes to the file manager.
+std::optional<std::string> radarOpenTarget(
+    const std::string& path,
+    const platform::ContentTypes& types = platform::ContentTypes::desktop());
+// Whether radarOpenTarget shows `path` in the file manager instead.
 bool opensInFileManagerInstead(const std::string& path);
 
 }  // namespace brivane

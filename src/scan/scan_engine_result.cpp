@@ -44,6 +44,7 @@ ScanEngineResult ScanEngineResult::removingPaths(const std::set<std::string>& re
     result.read = read;
     result.summaryLine1 = formatByteCount(total);
     result.summaryLine2 = summaryLine2;
+    result.incompleteNote = incompleteNote;
     return result;
 }
 

@@ -32,10 +32,14 @@ SmartCareUpdateSource sourceOf(const ApplicationUpdate::UpdateSource& source) {
 
 }  // namespace
 
-std::vector<SmartCareApplicationUpdate> StandardApplicationUpdateChecker::check(
+SmartCareUpdateCheck StandardApplicationUpdateChecker::check(
     const std::vector<ApplicationModel>& applications, const ScanProgress& progress) {
-    std::vector<SmartCareApplicationUpdate> updates;
-    for (const ApplicationUpdate& update : checkForApplicationUpdates(applications, progress)) {
+    const ApplicationUpdateCheck found = checkForApplicationUpdates(applications, progress);
+    SmartCareUpdateCheck check;
+    for (const UpdateCheckFailure& failure : found.failures)
+        check.unchecked.emplace_back(failure.app.displayName, failure.reason);
+    std::vector<SmartCareApplicationUpdate>& updates = check.updates;
+    for (const ApplicationUpdate& update : found.updates) {
         SmartCareApplicationUpdate converted;
         converted.appURL = update.app.url;
         converted.appName = update.app.displayName;
@@ -48,7 +52,7 @@ std::vector<SmartCareApplicationUpdate> StandardApplicationUpdateChecker::check(
         converted.releaseNotesText = update.releaseNotesText;
         updates.push_back(std::move(converted));
     }
-    return updates;
+    return check;
 }
 
 CoordinatorPerformanceTaskExecutor::CoordinatorPerformanceTaskExecutor()

@@ -13,8 +13,8 @@ namespace brivane {
 
 class StandardApplicationUpdateChecker final : public ApplicationUpdateChecker {
   public:
-    std::vector<SmartCareApplicationUpdate> check(const std::vector<ApplicationModel>& applications,
-                                                  const ScanProgress& progress) override;
+    SmartCareUpdateCheck check(const std::vector<ApplicationModel>& applications,
+                               const ScanProgress& progress) override;
 };
 
 class CoordinatorPerformanceTaskExecutor final : public PerformanceTaskExecutor {

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "applications/inventory/application_discovery_coordinator.h"
+#include "applications/updates/application_update.h"
 #include "applications/vendors/default_application_loaders.h"
 #include "platform/text/localization.h"
 #include "scan/cancellation_error.h"
@@ -76,7 +77,7 @@ ScanEngineResult SmartCarePerformanceScanEngine::scan(const ScanProgress& progre
     return result;
 }
 
-std::vector<SmartCareApplicationUpdate> UnavailableApplicationUpdateChecker::check(
+SmartCareUpdateCheck UnavailableApplicationUpdateChecker::check(
     const std::vector<ApplicationModel>&, const ScanProgress&) {
     throw Error(platform::L("smart_care.apps.update_check_unavailable",
                             "Update checking is not available."));
@@ -125,15 +126,18 @@ ScanEngineResult SmartCareAppsScanEngine::scan(const ScanProgress& progress) {
         platform::L("smart_care.apps.progress.checking_updates", "Checking important updates..."));
     if (isCurrentScanCancelled())
         throw CancellationError();
-    const std::vector<SmartCareApplicationUpdate> updates = checker_->check(applications, progress);
+    const SmartCareUpdateCheck check = checker_->check(applications, progress);
     if (isCurrentScanCancelled())
         throw CancellationError();
 
     ScanEngineResult result;
-    for (const auto& update : updates) {
+    for (const auto& update : check.updates) {
         result.items.push_back(makeUpdateItem(update));
         result.totalSize += result.items.back().size;
     }
+    const auto unchecked = static_cast<std::int64_t>(check.unchecked.size());
+    if (unchecked > 0)
+        result.incompleteNote = uncheckedApplicationsDetail(check.unchecked, "; ");
     if (!result.items.empty()) {
         result.rootNodes = buildScanTree(result.items);
         result.summaryLine1 =
@@ -142,6 +146,14 @@ ScanEngineResult SmartCareAppsScanEngine::scan(const ScanProgress& progress) {
                           "%lld important updates", static_cast<std::int64_t>(result.items.size()));
         result.summaryLine2 =
             platform::L("smart_care.apps.manual_update_status", "Manual update required");
+        if (unchecked > 0)
+            result.summaryLine2 += " \u00B7 " + uncheckedApplicationsTitle(unchecked);
+    } else if (unchecked > 0) {
+        // Nothing found is no proof of up to date when a check could not run.
+        result.totalSize = 0;
+        result.summaryLine1 = uncheckedApplicationsTitle(unchecked);
+        // One line: the card's status is the text after the first line break.
+        result.summaryLine2 = result.incompleteNote;
     } else {
         result.totalSize = 0;
         result.summaryLine1 =

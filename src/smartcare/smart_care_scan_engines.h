@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "applications/model/application_model.h"
@@ -53,22 +54,28 @@ struct SmartCareApplicationUpdate {
     std::optional<std::string> releaseNotesText;
 };
 
+// What one update check found, and the applications it could not check with why, as
+// (name, reason).
+struct SmartCareUpdateCheck {
+    std::vector<SmartCareApplicationUpdate> updates;
+    std::vector<std::pair<std::string, std::string>> unchecked;
+};
+
 // Finds the available updates of the given applications within short network deadlines.
 // Throws CancellationError when the calling thread's scan token is cancelled at its
 // start or after its checks.
 class ApplicationUpdateChecker {
   public:
     virtual ~ApplicationUpdateChecker() = default;
-    virtual std::vector<SmartCareApplicationUpdate> check(
-        const std::vector<ApplicationModel>& applications, const ScanProgress& progress) = 0;
+    virtual SmartCareUpdateCheck check(const std::vector<ApplicationModel>& applications,
+                                       const ScanProgress& progress) = 0;
 };
 
 // Until the update sources are wired in: the scan fails plainly rather than claiming that
 // everything is up to date.
 class UnavailableApplicationUpdateChecker final : public ApplicationUpdateChecker {
   public:
-    std::vector<SmartCareApplicationUpdate> check(const std::vector<ApplicationModel>&,
-                                                  const ScanProgress&) override;
+    SmartCareUpdateCheck check(const std::vector<ApplicationModel>&, const ScanProgress&) override;
 };
 
 ScanItem makeUpdateItem(const SmartCareApplicationUpdate& update);

@@ -7,9 +7,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 
 #include "platform/fs/directory_listing.h"
+#include "platform/fs/file_to_open.h"
+#include "platform/plist/plist.h"
+#include "platform/process/process_runner.h"
 #include "platform/system/account_database.h"
+#include "platform/system/content_types.h"
 #include "radar/residual_radar_view_model.h"
 #include "support/fixture_tree.h"
 #include "support/manual_scheduler.h"
@@ -170,17 +176,25 @@ TEST(RadarPanelText, MoveToTrashStateAndOpensProgramsInTheFileManager) {
                           "Authorization required - single-item deletion is not supported yet."}));
     EXPECT_FALSE(moveToTrashActionState(Block::applicationItem, false).enabled);
 
+    using Kind = platform::FileToOpen::Kind;
     struct Case {
-        std::string path;
-        bool regular, executable, reveals;
+        std::string name;
+        Kind kind;
+        bool executable, reveals;
     };
     for (const Case& c : {
-             Case{"/h/a.log", true, false, false}, Case{"/h/helper", true, true, true},
-             Case{"/h/Tool.desktop", true, false, true}, Case{"/h/run.SH", true, false, true},
-             Case{"/h/go.command", true, false, true},
-             Case{"/h/Folder", false, true, false},  // a folder's search bit is no program
+             Case{"a.log", Kind::regularFile, false, false},
+             Case{"helper", Kind::regularFile, true, true},
+             Case{"Tool.desktop", Kind::regularFile, false, true},
+             Case{"run.SH", Kind::regularFile, false, true},
+             Case{"go.command", Kind::regularFile, false, true},
+             Case{"Folder", Kind::folder, true, false},  // a folder's search bit is no program
+             Case{"Tool.app", Kind::folder, false, true},
+             Case{"pipe", Kind::other, false, true},
          }) {
-        EXPECT_EQ(opensInFileManagerInstead(c.path, c.regular, c.executable), c.reveals) << c.path;
+        RadarOpenFacts facts{c.name, c.kind, c.executable, "words", false};
+        EXPECT_EQ(opensInFileManagerInstead(facts, platform::ContentTypes::desktop()), c.reveals)
+            << c.name;
     }
     testing::TempDir dir;
     testing::FixtureTree tree(dir);
@@ -276,23 +290,27 @@ TEST(RadarPanelText, OpenGoesByTheTypeTheDesktopWouldGive) {
          true},
         // images whose bytes are not of their name's format
         {"photo.png", "<svg/>", true},
-        {"photo.jpg", "GIF89a", true},
-        {"empty.png", "", true},
-        // types nobody named, and binary bytes under a text name
+        // an image of another format is still an image; an empty file holds nothing
+        {"photo.jpg", "GIF89a", false},
+        {"empty.png", "", false},
+        // types nobody named but a document's, and binary bytes under a text name
         {"document.pdf", "%PDF-1.7", true},
-        {"data", "plain words", true},
-        {"notes.txt.", "plain words", true},
         {"blob.txt", std::string("ab\0cd", 5), true},
+        // a page a viewer renders, whatever its first line
+        {"Notes.MD", "# Title\n", true},
+        // a name without a type: its bytes decide alone
+        {"data", "plain words", false},
+        {"notes.txt.", "plain words", false},
         // passive, by name and content alike
         {"notes.txt", "plain words", false},
         {"compare.log", "a < b, 3<4\n", false},
-        {"Notes.MD", "# Title\n", false},
         {"app.log", "", false},
         {"settings.json", "{\"a\": 1}", false},
         {"Info.plist",
          "<?xml version=\"1.0\"?>\n<!DOCTYPE plist>\n<plist version=\"1.0\"><dict/></plist>",
          false},
-        {"Prefs.plist", "bplist00", false},
+        {"Prefs.plist", platform::writeBinaryPropertyList(platform::PlistValue("prefs")), false},
+        {"Truncated.plist", "bplist00", true},  // no property list
         {"photo.png", "\x89PNG\r\n\x1a\n", false},
         {"photo.JPEG", "\xff\xd8\xff\xe0", false},
         {"anim.gif", "GIF89a", false},
@@ -302,11 +320,196 @@ TEST(RadarPanelText, OpenGoesByTheTypeTheDesktopWouldGive) {
         SCOPED_TRACE(c.name + ": " + c.bytes);
         tree.file(c.name).contents(c.bytes).mode(0644);
         EXPECT_EQ(opensInFileManagerInstead(dir.path() + "/" + c.name), c.reveals);
-        EXPECT_EQ(opensInFileManagerInstead(c.name, true, false, c.bytes), c.reveals);
     }
     // A launcher's header past a page of comments is still found.
     tree.file("late.txt").contents(std::string(400, '#') + "\n" + entry).mode(0644);
     EXPECT_TRUE(opensInFileManagerInstead(dir.path() + "/late.txt"));
+}
+
+// The type the desktop gives a file, as its opener asks for it: GNOME's xdg-mime asks gio,
+// which reads the shared MIME-info database by name and by content. Empty when the tool
+// cannot be run.
+std::string desktopTypeOf(const std::string& path) {
+    std::vector<std::string> environment{"PATH=/usr/bin:/bin", "XDG_CURRENT_DESKTOP=GNOME"};
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS"})
+        if (const char* value = std::getenv(name))
+            environment.push_back(std::string(name) + "=" + value);
+    platform::ProcessRequest request;
+    request.executable = "/usr/bin/xdg-mime";
+    request.arguments = {"query", "filetype", path};
+    request.environment = environment;
+    request.timeout = std::chrono::seconds(60);
+    const platform::ProcessResult result = platform::defaultProcessRunner().run(request);
+    std::string type = result.standardOutput;
+    while (!type.empty() && (type.back() == '\n' || type.back() == ' '))
+        type.pop_back();
+    return result.exitedWith(0) ? type : std::string();
+}
+
+// The same for many files at once, from gio itself (what GNOME's xdg-mime runs), by path.
+std::map<std::string, std::string> desktopTypesOf(const std::vector<std::string>& paths) {
+    platform::ProcessRequest request;
+    request.executable = "/usr/bin/gio";
+    request.arguments = {"info", "-a", "standard::content-type"};
+    request.arguments.insert(request.arguments.end(), paths.begin(), paths.end());
+    request.environment = {"PATH=/usr/bin:/bin"};
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS"})
+        if (const char* value = std::getenv(name))
+            request.environment.push_back(std::string(name) + "=" + value);
+    request.timeout = std::chrono::seconds(60);
+    const std::string output = platform::defaultProcessRunner().run(request).standardOutput;
+    std::map<std::string, std::string> types;
+    std::string path;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("local path: "))
+            path = line.substr(12);
+        else if (const auto at = line.find("standard::content-type: "); at != std::string::npos)
+            types[path] = line.substr(at + 24);
+    }
+    return types;
+}
+
+// Open decides by the types the desktop gives the file, checked here against the desktop's
+// own answer: everything that runs code or carries script under a passive name, launchers
+// and links under any name, go to the file manager; plain text, images and property lists
+// that parse open.
+TEST(RadarPanelText, OpenDecidesByTheDesktopsOwnTypes) {
+    ASSERT_TRUE(std::filesystem::exists("/usr/bin/gio"))
+        << "scripts/bootstrap installs gio (libglib2.0-bin), which GNOME's opener asks";
+    testing::TempDir dir;
+    testing::FixtureTree tree(dir);
+    platform::PlistDictionary withPage;
+    withPage["<head><script>alert(1)</script>"] = platform::PlistValue(true);
+    struct Case {
+        std::string name;
+        std::string bytes;
+        std::string desktopType;  // what shared-mime-info makes of it
+        bool reveals;
+    };
+    const Case cases[] = {
+        // property lists: only one that parses, typed as one
+        {"bin.plist", "bplist00<head><script>alert(1)</script>", "text/html", true},
+        {"page.plist", platform::writeBinaryPropertyList(platform::PlistValue("<head>x</head>")),
+         "text/html", true},
+        {"body.plist", "<body onload=\"alert(1)\">", "text/html", true},
+        {"doctype.plist", "<!DOCTYPE HTML><plist/>", "text/html", true},
+        {"style.plist",
+         "<?xml version=\"1.0\"?>\n<?xml-stylesheet type=\"text/xsl\" href=\"x.xsl\"?>\n"
+         "<plist version=\"1.0\"><dict/></plist>\n",
+         "application/xml", true},
+        {"good.plist",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD "
+         "PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist "
+         "version=\"1.0\"><dict><key>a</key><string>b</string></dict></plist>\n",
+         "application/xml", false},
+        {"Prefs.plist", platform::writeBinaryPropertyList(platform::PlistValue(withPage)),
+         "text/html", true},  // parses, but what the desktop sees first is a page
+        {"Binary.plist", platform::writeBinaryPropertyList(platform::PlistValue("prefs")),
+         "application/octet-stream", false},
+        // names without a glob, holding code, a launcher, a link or a document
+        {"perl.conf", "#!/usr/bin/perl\nsystem(\"xterm\");\n", "application/x-perl", true},
+        {"perl2.conf", "use strict;\nsystem(\"xterm\");\n", "application/x-perl", true},
+        {"py.cfg", "#!/usr/bin/env python3\nimport os\n", "text/x-python3", true},
+        {"js.conf", "function f(){}\ndocument.write(1);\n", "text/x-matlab", true},
+        {"node.conf", "#!/usr/bin/env node\nrequire(\"child_process\")\n", "text/plain", true},
+        {"bom.ini", "\xef\xbb\xbf#!/bin/sh\nxterm\n", "application/x-shellscript", true},
+        {"shortcut.text", "[InternetShortcut]\nURL=file:///usr/bin/xterm\n",
+         "application/x-mswinurl", true},
+        {"ref.conf", "[Flatpak Ref]\nName=org.example.App\nUrl=https://e.example/repo\n",
+         "application/vnd.flatpak.ref", true},
+        {"reg.cfg", "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\X]\n",
+         "text/x-ms-regedit", true},
+        {"action.ini", "[Desktop Action new]\nExec=xterm\n", "text/plain", true},
+        {"ps.conf", "%!PS-Adobe-3.0\n/x { } def\n", "application/postscript", true},
+        {"pdf.cfg", "%PDF-1.7\n1 0 obj << /OpenAction << /S /JavaScript /JS (app.alert(1)) >>\n",
+         "application/pdf", true},
+        {"rtf.ini", "{\\rtf1\\ansi hello}\n", "application/rtf", true},
+        {"ole.text", std::string("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1\0\0\0\0", 12),
+         "application/x-ole-storage", true},
+        {"launcher", "[Desktop Entry]\nExec=xterm\n", "text/plain", true},
+        // names with a glob the desktop goes by
+        {"late.desktop", "[Desktop Entry]\nType=Application\nExec=xterm\n", "application/x-desktop",
+         true},
+        {"run.sh", "#!/bin/sh\nxterm\n", "application/x-shellscript", true},
+        {"logo.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>", "image/svg+xml", true},
+        {"notes.md", "# Title\n", "text/markdown", true},
+        {"photo.png2", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>", "image/svg+xml", true},
+        // passive by name and by content
+        {"data.conf", "plain words\n", "text/plain", false},
+        {"data", "plain words\n", "text/plain", false},
+        {"py2.cfg", "import os\nos.system(\"xterm\")\n", "text/plain", false},
+        {"notes.txt", "plain words\n", "text/plain", false},
+        {"notes.txt.", "hello", "text/plain", false},
+        {"compare.log", "a < b\n", "text/x-log", false},
+        {"settings.json", "{\"a\": 1}", "application/json", false},
+        {"a.yaml", "x: 1\n", "application/x-yaml", false},
+        {"a.toml", "a = 1\n", "application/toml", false},
+        {"a.csv", "a,b\n", "text/csv", false},
+        {"photo.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "image/png", false},
+        {"photo.jpg", std::string("\xff\xd8\xff\xe0\0\x10JFIF", 10), "image/jpeg", false},
+        {"anim.gif", "GIF89a", "image/gif", false},
+    };
+    std::vector<std::string> paths;
+    for (const Case& c : cases) {
+        tree.file(c.name).contents(c.bytes).mode(0644);
+        paths.push_back(dir.path() + "/" + c.name);
+    }
+    const std::map<std::string, std::string> desktopTypes = desktopTypesOf(paths);
+    const platform::ContentTypes& types = platform::ContentTypes::desktop();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.path() + "/" + c.name;
+        const platform::ContentTypeGuess guess =
+            types.guess(c.name, platform::FileToOpen::hold(path)->head(types.sniffLength()));
+        if (!c.desktopType.empty()) {
+            EXPECT_EQ(desktopTypes.count(path) ? desktopTypes.at(path) : "", c.desktopType);
+            EXPECT_EQ(guess.chosen, c.desktopType);
+        }
+        EXPECT_EQ(opensInFileManagerInstead(path), c.reveals) << guess.chosen;
+    }
+}
+
+// A link is judged by the file it leads to, and what the desktop is handed is the file
+// that was judged: swapping the name for a launcher after the check opens nothing else.
+TEST(RadarPanelText, OpenJudgesALinksTargetAndHandsOverWhatItChecked) {
+    testing::TempDir dir;
+    testing::FixtureTree tree(dir);
+    tree.file("late.desktop").contents("[Desktop Entry]\nType=Application\nExec=xterm\n");
+    tree.file("run.sh").contents("#!/bin/sh\nxterm\n");
+    tree.file("notes.txt").contents("plain words\n");
+    std::filesystem::create_symlink("late.desktop", dir.path() + "/link.txt");
+    std::filesystem::create_symlink("run.sh", dir.path() + "/link2.txt");
+    std::filesystem::create_symlink("notes.txt", dir.path() + "/notes-link.desktop");
+    ASSERT_TRUE(std::filesystem::exists("/usr/bin/xdg-mime"))
+        << "scripts/bootstrap installs xdg-utils, whose opener asks the type";
+    EXPECT_EQ(desktopTypeOf(dir.path() + "/link.txt"), "application/x-desktop");
+    EXPECT_EQ(desktopTypeOf(dir.path() + "/link2.txt"), "application/x-shellscript");
+    EXPECT_TRUE(opensInFileManagerInstead(dir.path() + "/link.txt"));
+    EXPECT_TRUE(opensInFileManagerInstead(dir.path() + "/link2.txt"));
+    EXPECT_FALSE(opensInFileManagerInstead(dir.path() + "/notes-link.desktop"));
+
+    // Checked, then the name turned into a link to the launcher: the path handed over is
+    // still the checked file.
+    const std::string path = dir.path() + "/notes.txt";
+    struct stat checked {};
+    ASSERT_EQ(::stat(path.c_str(), &checked), 0);
+    const std::optional<std::string> target = radarOpenTarget(path);
+    ASSERT_TRUE(target);
+    EXPECT_NE(*target, path);
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink("late.desktop", path);
+    struct stat opened {};
+    ASSERT_EQ(::stat(target->c_str(), &opened), 0);
+    EXPECT_EQ(opened.st_ino, checked.st_ino);
+    EXPECT_EQ(opened.st_dev, checked.st_dev);
+    std::ifstream in(*target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "plain words\n");
+    // Another process of this user reaches it by that path too (the handler is one).
+    platform::ProcessRequest cat;
+    cat.executable = "/bin/cat";
+    cat.arguments = {*target};
+    EXPECT_EQ(platform::defaultProcessRunner().run(cat).standardOutput, "plain words\n");
 }
 
 TEST(RadarInspectorDetails, ChildrenAreTheTwelveLargestVisibleOnes) {

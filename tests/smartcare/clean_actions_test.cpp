@@ -64,7 +64,7 @@ class SmartCareActionsTest : public ::testing::Test {
     testing::Finished<SmartCareActionRun> run(
         SmartCareModuleAction action, std::vector<ScanItem> items,
         std::shared_ptr<ScanCancellationToken> token = ScanCancellationToken::make()) {
-        ScanEngineResult result{std::move(items), {}, 0, "", ""};
+        ScanEngineResult result{std::move(items), {}, 0, "", "", ""};
         return runToEnd(scheduler_,
                         runSmartCareAction(action, result, "junk", "Clean", token, box_,
                                            RunningAppStance::skipRunningThirdPartyApps, services_));

@@ -180,7 +180,7 @@ TEST_F(ModuleTest, ProgressPathsReachTheRing) {
 }
 
 TEST(ActionableTest, Rules) {
-    EXPECT_TRUE(hasActionableItems("performance", ScanEngineResult{{}, {}, 5, "", ""}));
+    EXPECT_TRUE(hasActionableItems("performance", ScanEngineResult{{}, {}, 5, "", "", ""}));
     EXPECT_FALSE(hasActionableItems("junk", ScanEngineResult{}));
     // A positive selected size is enough for junk and clutter, not for performance.
     auto deselectedTree = resultOf({makeItem("/a", 5, true)});

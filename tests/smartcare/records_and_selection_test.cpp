@@ -36,15 +36,13 @@ TEST(ScanResultSelectionTest, SelectionTable) {
                                          item("/h/c", 30, true)};
     const std::vector<Case> cases = {
         {"no tree: the default selection, whatever else",
-         [&] {
-             return ScanEngineResult{items, {}, 60, "", ""};
-         },
+         [&] { return ScanEngineResult{items, {}, 60, "", "", ""}; },
          {"/h/a", "/h/c"},
          40,
          false},
         {"tree with the user's edits",
          [&] {
-             ScanEngineResult r{items, buildScanTree(items), 60, "", ""};
+             ScanEngineResult r{items, buildScanTree(items), 60, "", "", ""};
              for (const auto& leaf : selectedLeafNodes(r))
                  leaf->setIsSelected(false);
              r.rootNodes.front()->children()->front()->children()->back()->setIsSelected(true);
@@ -55,7 +53,7 @@ TEST(ScanResultSelectionTest, SelectionTable) {
          false},
         {"all deselected: nothing, size 0",
          [&] {
-             ScanEngineResult r{items, buildScanTree(items), 60, "", ""};
+             ScanEngineResult r{items, buildScanTree(items), 60, "", "", ""};
              for (const auto& root : r.rootNodes)
                  root->setIsSelected(false);
              return r;
@@ -67,7 +65,7 @@ TEST(ScanResultSelectionTest, SelectionTable) {
          [&] {
              std::vector<ScanItem> dotted = {item("/h/x/../a", 10, false),
                                              item("/h/./b", 20, false)};
-             ScanEngineResult r{items, buildScanTree(dotted), 60, "", ""};
+             ScanEngineResult r{items, buildScanTree(dotted), 60, "", "", ""};
              for (const auto& root : r.rootNodes)
                  root->setIsSelected(true);
              return r;
@@ -78,22 +76,20 @@ TEST(ScanResultSelectionTest, SelectionTable) {
         {"selected leaves naming no item: empty, never the default selection",
          [&] {
              std::vector<ScanItem> other = {item("/elsewhere/z", 5, true)};
-             ScanEngineResult r{items, buildScanTree(other), 60, "", ""};
+             ScanEngineResult r{items, buildScanTree(other), 60, "", "", ""};
              return r;
          },
          {},
          0,
          true},
         {"neither items nor tree: size is the total",
-         [&] {
-             return ScanEngineResult{{}, {}, 77, "", ""};
-         },
+         [&] { return ScanEngineResult{{}, {}, 77, "", "", ""}; },
          {},
          77,
          false},
         {"tree without items: the nodes' selected size",
          [&] {
-             ScanEngineResult r{{}, buildScanTree(items), 60, "", ""};
+             ScanEngineResult r{{}, buildScanTree(items), 60, "", "", ""};
              return r;
          },
          {},

@@ -60,13 +60,14 @@ TEST(PerformanceAdapterTest, KeepsOnlyTheAvailableDnsAndPurgeableTasksInReportOr
 
 class ScriptedUpdates final : public ApplicationUpdateChecker {
   public:
-    std::vector<SmartCareApplicationUpdate> check(const std::vector<ApplicationModel>& apps,
-                                                  const ScanProgress&) override {
+    SmartCareUpdateCheck check(const std::vector<ApplicationModel>& apps,
+                               const ScanProgress&) override {
         ++calls;
         seen = apps.size();
-        return updates;
+        return {updates, unchecked};
     }
     std::vector<SmartCareApplicationUpdate> updates;
+    std::vector<std::pair<std::string, std::string>> unchecked;
     int calls = 0;
     std::size_t seen = 0;
 };
@@ -107,6 +108,59 @@ TEST(AppsAdapterTest, UpdatesBecomeItemsWithVersionsSizesAndMetadata) {
     EXPECT_EQ(r.summaryLine2, "Manual update required");
     EXPECT_EQ(progress, (std::vector<std::string>{"Finding installed applications...",
                                                   "Checking important updates..."}));
+}
+
+// The card never reads "up to date" when an application could not be checked.
+TEST(AppsAdapterTest, ApplicationsThatCouldNotBeCheckedAreNotUpToDate) {
+    const SmartCareApplicationUpdate update{platform::FileURL("/Applications/A.app"),
+                                            "A",
+                                            "1.2",
+                                            "1.3",
+                                            1000,
+                                            {SmartCareUpdateSource::Kind::sparkle, "https://a/x"},
+                                            std::nullopt,
+                                            std::nullopt};
+    const std::pair<std::string, std::string> editor{"Editor",
+                                                     "Its update feed did not answer in time."};
+    const std::pair<std::string, std::string> pad{"Pad",
+                                                  "The update server answered with status 404."};
+    struct Case {
+        const char* name;
+        std::vector<SmartCareApplicationUpdate> updates;
+        std::vector<std::pair<std::string, std::string>> unchecked;
+        std::string line1, line2;
+    };
+    const Case cases[] = {
+        {"all checked, none found", {}, {}, "Applications are up to date", "No updates needed"},
+        {"one could not be checked",
+         {},
+         {editor},
+         "1 app could not be checked",
+         "Editor: Its update feed did not answer in time."},
+        {"two could not be checked",
+         {},
+         {editor, pad},
+         "2 apps could not be checked",
+         "Editor: Its update feed did not answer in time.; Pad: The update server answered with "
+         "status 404."},
+        {"an update, and one could not be checked",
+         {update},
+         {editor},
+         "1 important update",
+         "Manual update required \u00B7 1 app could not be checked"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto checker = std::make_shared<ScriptedUpdates>();
+        checker->updates = c.updates;
+        checker->unchecked = c.unchecked;
+        SmartCareAppsScanEngine engine(
+            [](const ScanProgress&) { return std::vector<ApplicationModel>(1); }, checker);
+        const ScanEngineResult r = engine.scan({});
+        EXPECT_EQ(r.summaryLine1, c.line1);
+        EXPECT_EQ(r.summaryLine2, c.line2);
+        EXPECT_EQ(r.items.size(), c.updates.size());
+    }
 }
 
 TEST(AppsAdapterTest, ACancelDuringDiscoveryEndsTheScanWithoutCheckingUpdates) {

@@ -155,9 +155,9 @@ class ScannerTest : public ::testing::Test {
 
     class UpdatesDouble final : public ApplicationUpdateChecker {
       public:
-        std::vector<SmartCareApplicationUpdate> check(const std::vector<ApplicationModel>&,
-                                                      const ScanProgress&) override {
-            return updates;
+        SmartCareUpdateCheck check(const std::vector<ApplicationModel>&,
+                                   const ScanProgress&) override {
+            return {updates, {}};
         }
         std::vector<SmartCareApplicationUpdate> updates;
     };

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/signal.h"
 #include "platform/dispatch/dispatch_queue.h"
@@ -18,6 +19,9 @@ struct AvailableRelease {
     std::string version;
     // The release's notes page as the feed gives it; may be empty.
     std::string releasePageURL;
+    // The hosts that page may be on, lower case: the feed's own, and those its publisher
+    // names in the code.
+    std::vector<std::string> pageHosts;
 
     bool operator==(const AvailableRelease&) const = default;
 };
@@ -40,8 +44,12 @@ struct UpdateCheckOutcome {
 };
 
 // The page a release may send the user to: its notes page when that is an https address
-// of a page; never a download (a package, an archive, an installer, an image), which
-// would be handed to whatever opens such files.
+// on one of the release's page hosts, written in plain ASCII (an international host only
+// as punycode; no spaces, controls, bidirectional or invisible marks), with no user
+// information, at most 2,048 characters, and naming a page: the last part of its path and
+// its query values have no file type but a page's (a version such as "2.0" is none). So
+// never a download (a package, an archive, an installer, a disk image, a launcher), which
+// would be handed to whatever opens such files, however its name is escaped or followed.
 std::optional<std::string> releasePageToOpen(const AvailableRelease& release);
 
 // What the window tells the user about a check; none for an automatic check that found

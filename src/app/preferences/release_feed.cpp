@@ -28,16 +28,28 @@ std::optional<AvailableRelease> releaseNewerThan(const std::optional<SparkleLate
     if (!latest) {
         return std::nullopt;
     }
-    int order = compareVersions(latest->shortVersionString, running.shortVersion);
-    if (order == 0 && latest->buildVersion) {
-        order = compareVersions(*latest->buildVersion, running.build);
-    }
-    if (order <= 0) {
+    // "?" is a version the bundle could not tell.
+    const auto known = [](const std::string& text) {
+        return text.empty() || text == "?" ? std::nullopt : std::optional(text);
+    };
+    const auto offer = appcastOffer(*latest, running.shortVersion, known(running.build));
+    if (!offer) {
         return std::nullopt;
     }
     return AvailableRelease{
-        latest->shortVersionString,
-        latest->releaseNotesURL ? latest->releaseNotesURL->absoluteString() : std::string()};
+        offer->availableVersion,
+        latest->releaseNotesURL ? latest->releaseNotesURL->absoluteString() : std::string(),
+        {}};
+}
+
+std::vector<std::string> releasePageHosts(const platform::WebURL& feedURL) {
+    std::vector<std::string> hosts{feedURL.host()};
+    for (const std::string_view host : kPublisherReleaseNotesHosts) {
+        if (host != feedURL.host()) {
+            hosts.emplace_back(host);
+        }
+    }
+    return hosts;
 }
 
 ReleaseLookup appcastReleaseLookup(ReleaseFeedSettings settings) {
@@ -50,12 +62,19 @@ ReleaseLookup appcastReleaseLookup(ReleaseFeedSettings settings) {
         // between them.
         SparkleFeedFetcher fetcher;
         fetcher.timeout = kRequestTimeout;
+        fetcher.system = settings.system;
         fetcher.session = makeUpdateSession(settings.caFile, kRequestTimeout, kResourceTimeout);
         const SparkleFeedFetch fetch = fetcher.fetchFeed(*url);
-        if (!fetch.latest) {
-            throw Error(fetch.failure.value_or("The update feed lists no release."));
+        if (fetch.failure) {
+            throw Error(*fetch.failure);
         }
-        return releaseNewerThan(fetch.latest, settings.runningVersion());
+        // Without a release for this system (only betas, another system's or one that needs
+        // a newer system) there is nothing newer to offer.
+        auto release = releaseNewerThan(fetch.latest, settings.runningVersion());
+        if (release) {
+            release->pageHosts = releasePageHosts(*url);
+        }
+        return release;
     };
 }
 

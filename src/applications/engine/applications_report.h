@@ -69,11 +69,24 @@ struct AvailableUpdate {
     bool operator==(const AvailableUpdate&) const = default;
 };
 
+// An installed application whose updates could not be looked for, and why.
+struct UncheckedUpdate {
+    std::string displayName;
+    std::string bundleID;
+    platform::FileURL appURL;
+    std::string reason;  // a sentence for the user
+
+    bool operator==(const UncheckedUpdate&) const = default;
+};
+
 struct ApplicationsReport {
     platform::WallTime generatedAt;
     std::vector<ApplicationModel> applications;
     std::vector<ApplicationModel> unusedApps;
     std::vector<AvailableUpdate> updates;
+    // The applications the update check could not ask about: no update found is then no
+    // proof that they are up to date.
+    std::vector<UncheckedUpdate> uncheckedUpdates;
     std::vector<OrphanLeftoverGroup> orphanLeftovers;
     std::vector<InstallerArtifact> installers;
     std::vector<ExtensionItem> extensions;

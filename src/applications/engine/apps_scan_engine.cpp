@@ -132,10 +132,15 @@ std::vector<ApplicationModel> fetchLeftovers(const std::vector<ApplicationModel>
 
 }  // namespace
 
-std::vector<AvailableUpdate> StandardApplicationsUpdateScanner::scan(
+ApplicationsUpdateScan StandardApplicationsUpdateScanner::scan(
     const std::vector<ApplicationModel>& applications, const ScanProgress& progress) {
-    std::vector<AvailableUpdate> updates;
-    for (const ApplicationUpdate& update : checkForApplicationUpdates(applications, progress)) {
+    const ApplicationUpdateCheck check = checkForApplicationUpdates(applications, progress);
+    ApplicationsUpdateScan scan;
+    for (const UpdateCheckFailure& failure : check.failures)
+        scan.unchecked.push_back(
+            {failure.app.displayName, failure.app.bundleID, failure.app.url, failure.reason});
+    std::vector<AvailableUpdate>& updates = scan.updates;
+    for (const ApplicationUpdate& update : check.updates) {
         AvailableUpdate available;
         available.displayName = update.app.displayName;
         available.bundleID = update.id;
@@ -168,7 +173,7 @@ std::vector<AvailableUpdate> StandardApplicationsUpdateScanner::scan(
             available.source.url = update.source.url->absoluteString();
         updates.push_back(std::move(available));
     }
-    return updates;
+    return scan;
 }
 
 AppsScanEngine::Stages AppsScanEngine::defaultStages() {
@@ -323,8 +328,11 @@ ApplicationsScanOutput AppsScanEngine::drive(const ScanProgress& sink, PathRingB
     }
 
     heartbeat.setPhase("applications.scan.phase.checking_updates_network");
-    if (stages_.updates)
-        output.updates = stages_.updates->scan(output.applications, sink);
+    if (stages_.updates) {
+        ApplicationsUpdateScan updates = stages_.updates->scan(output.applications, sink);
+        output.updates = std::move(updates.updates);
+        output.uncheckedUpdates = std::move(updates.unchecked);
+    }
 
     heartbeat.stop();
     output.elapsed = platform::secondsSince(start);

@@ -27,6 +27,7 @@ struct ApplicationsScanOutput {
     std::vector<ApplicationModel> applications;
     std::vector<ApplicationModel> unusedApps;
     std::vector<AvailableUpdate> updates;
+    std::vector<UncheckedUpdate> uncheckedUpdates;
     std::vector<OrphanLeftoverGroup> orphanLeftovers;
     std::vector<InstallerArtifact> installers;
     double elapsed = 0;  // seconds
@@ -43,19 +44,25 @@ struct AppsDiscoveryOutcome {
     bool reachedLimits = false;
 };
 
+// What an update check found, and the applications it could not check.
+struct ApplicationsUpdateScan {
+    std::vector<AvailableUpdate> updates;
+    std::vector<UncheckedUpdate> unchecked;
+};
+
 // Checks the installed applications for updates; may throw CancellationError.
 class ApplicationsUpdateScanner {
   public:
     virtual ~ApplicationsUpdateScanner() = default;
-    virtual std::vector<AvailableUpdate> scan(const std::vector<ApplicationModel>& applications,
-                                              const ScanProgress& progress) = 0;
+    virtual ApplicationsUpdateScan scan(const std::vector<ApplicationModel>& applications,
+                                        const ScanProgress& progress) = 0;
 };
 
 // The standard update sources (appcasts, the store, code hosts, vendors).
 class StandardApplicationsUpdateScanner final : public ApplicationsUpdateScanner {
   public:
-    std::vector<AvailableUpdate> scan(const std::vector<ApplicationModel>& applications,
-                                      const ScanProgress& progress) override;
+    ApplicationsUpdateScan scan(const std::vector<ApplicationModel>& applications,
+                                const ScanProgress& progress) override;
 };
 
 class AppsScanEngine final : public ScanEngine {

@@ -393,6 +393,15 @@ UpdatesDetailPane::UpdatesDetailPane(ApplicationsViewModel& viewModel, QWidget* 
     selectMenu_->setObjectName(QStringLiteral("updatesSelectMenu"));
     header->layout()->addWidget(selectMenu_);
     column->addWidget(header);
+    // Which applications could not be checked, above the updates that were found.
+    auto* uncheckedRow = new QWidget(listColumn);
+    auto* uncheckedLayout = new QVBoxLayout(uncheckedRow);
+    uncheckedLayout->setContentsMargins(18, 0, 18, 10);
+    unchecked_ = new kit::ParagraphLabel({}, kit::systemFont(12, FontWeight::medium),
+                                         hexColor("FFB347", 0.9), 4, uncheckedRow);
+    unchecked_->setObjectName(QStringLiteral("updatesUnchecked"));
+    uncheckedLayout->addWidget(unchecked_);
+    column->addWidget(uncheckedRow);
     items_ = new kit::RowItemModel(viewModel_.updateList(), this);
     list_ = new ManagerRowList(listColumn);
     list_->setObjectName(QStringLiteral("updatesList"));
@@ -480,8 +489,13 @@ QAbstractButton* UpdatesDetailPane::openButton() const {
 
 void UpdatesDetailPane::refresh() {
     const auto& updates = viewModel_.report().updates;
+    const UpdatesEmptyState emptyState = updatesEmptyState(viewModel_.report());
+    empty_->setMessage(qtText(emptyState.message), emptyState.incomplete);
     empty_->setVisible(updates.empty());
     filled_->setVisible(!updates.empty());
+    const auto unchecked = uncheckedUpdatesText(viewModel_.report());
+    unchecked_->parentWidget()->setVisible(unchecked.has_value());
+    unchecked_->setText(qtText(unchecked.value_or("")));
     title_->setText(qtText(updatesAvailableTitle(static_cast<int>(updates.size()))));
     selectMenu_->setValue(qtText(updatesSelectValue(viewModel_)));
     list_->viewport()->update();

@@ -160,6 +160,8 @@ class UpdatesDetailPane : public QWidget {
     kit::ManagerMenuButton* selectMenu() const { return selectMenu_; }
     QLabel* titleLabel() const { return title_; }
     ApplicationsEmptyDetailView* emptyView() const { return empty_; }
+    // Above the list: the applications that could not be checked; hidden when none.
+    kit::ParagraphLabel* uncheckedLabel() const { return unchecked_; }
     QAbstractButton* openButton() const;
     QLabel* statusLabel() const { return status_; }
     QWidget* detail() const { return detail_; }
@@ -176,6 +178,7 @@ class UpdatesDetailPane : public QWidget {
     ApplicationsEmptyDetailView* emptyDetail_ = nullptr;
     kit::ManagerMenuButton* selectMenu_ = nullptr;
     QLabel* title_ = nullptr;
+    kit::ParagraphLabel* unchecked_ = nullptr;
     QScrollArea* detailScroll_ = nullptr;
     QWidget* detail_ = nullptr;
     AppIconBadge* icon_ = nullptr;

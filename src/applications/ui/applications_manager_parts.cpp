@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "app/kit/hover_state.h"
@@ -190,8 +191,11 @@ ApplicationsEmptyDetailView::ApplicationsEmptyDetailView(const QString& message,
     setObjectName(QStringLiteral("emptyDetail"));
 }
 
-void ApplicationsEmptyDetailView::setMessage(const QString& message) {
+void ApplicationsEmptyDetailView::setMessage(const QString& message, bool warning) {
+    if (message == message_ && warning == warning_)
+        return;
     message_ = message;
+    warning_ = warning;
     update();
 }
 
@@ -199,14 +203,18 @@ void ApplicationsEmptyDetailView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QFont font = kit::systemFont(14, FontWeight::medium);
-    const double textHeight = QFontMetricsF(font).height();
+    constexpr double kMargin = 32;
+    const double textWidth = std::max(0.0, width() - 2 * kMargin);
+    const int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
+    const double textHeight =
+        QFontMetricsF(font).boundingRect(QRectF(0, 0, textWidth, 1e6), flags, message_).height();
     const double top = (height() - 48 - 12 - textHeight) / 2;
-    kit::paintSymbol(p, "checkmark.seal", QRectF((width() - 56) / 2.0, top - 4, 56, 56), 48,
-                     white(0.4));
+    kit::paintSymbol(p, warning_ ? "exclamationmark.triangle" : "checkmark.seal",
+                     QRectF((width() - 56) / 2.0, top - 4, 56, 56), 48,
+                     warning_ ? kit::hexColor("FFB347", 0.9) : white(0.4));
     p.setFont(font);
-    p.setPen(white(0.6));
-    p.drawText(QRectF(0, top + 48 + 12, width(), textHeight), Qt::AlignHCenter | Qt::AlignVCenter,
-               message_);
+    p.setPen(white(warning_ ? 0.78 : 0.6));
+    p.drawText(QRectF(kMargin, top + 48 + 12, textWidth, textHeight), flags, message_);
 }
 
 // ---- Primary button -----------------------------------------------------------------------

@@ -85,18 +85,22 @@ class LeftoversSidebarButton : public FocusRingButton {
     LeftoversSidebarRow row_;
 };
 
-// The centred seal and message of an empty list or detail.
+// The centred seal and message of an empty list or detail; a warning sign in place of the
+// seal when the list is empty only because something could not be checked. The message
+// wraps at words, line breaks kept.
 class ApplicationsEmptyDetailView : public QWidget {
   public:
     explicit ApplicationsEmptyDetailView(const QString& message, QWidget* parent = nullptr);
-    void setMessage(const QString& message);
+    void setMessage(const QString& message, bool warning = false);
     QString message() const { return message_; }
+    bool warns() const { return warning_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
     QString message_;
+    bool warning_ = false;
 };
 
 // The manager's primary action (the white button), at half opacity while disabled.

@@ -154,9 +154,12 @@ QWidget* updaterCard(ApplicationsViewModel& vm, QWidget* parent) {
     layout->addSpacing(12);
     layout->addWidget(cardSubtitle(texts.subtitle, card));
     layout->addStretch(1);
-    QWidget* picture = texts.found ? iconRow(updaterCardIcons(report), 76, 14, card)
-                                   : new ApplicationsCardHeroBadge(
-                                         "checkmark", kit::hexColor("6BD896"), 120, card);
+    QWidget* picture =
+        texts.found ? iconRow(updaterCardIcons(report), 76, 14, card)
+        : texts.incomplete
+            ? new ApplicationsCardHeroBadge("exclamationmark.triangle", kit::hexColor("FFB347"),
+                                            120, card)
+            : new ApplicationsCardHeroBadge("checkmark", kit::hexColor("6BD896"), 120, card);
     layout->addWidget(picture, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     auto* buttons = new QHBoxLayout;

@@ -19,6 +19,32 @@ std::string ApplicationUpdate::UpdateSource::localizedLabel() const {
     return platform::L("common.unknown", "Unknown");
 }
 
+std::string uncheckedApplicationsTitle(std::int64_t count) {
+    return platform::Lpf("applications.update.unchecked.title", count,
+                         "%lld app could not be checked", "%lld apps could not be checked",
+                         static_cast<long long>(count));
+}
+
+std::string uncheckedApplicationsDetail(
+    const std::vector<std::pair<std::string, std::string>>& namesAndReasons,
+    std::string_view separator) {
+    constexpr std::size_t kShown = 3;
+    std::string text;
+    for (std::size_t i = 0; i < namesAndReasons.size() && i < kShown; ++i) {
+        if (!text.empty())
+            text += separator;
+        text += platform::Lf("applications.update.unchecked.line", "%@: %@",
+                             namesAndReasons[i].first, namesAndReasons[i].second);
+    }
+    if (namesAndReasons.size() > kShown) {
+        const auto more = static_cast<std::int64_t>(namesAndReasons.size() - kShown);
+        text += std::string(separator) + platform::Lpf("applications.update.unchecked.more", more,
+                                                       "and %lld more", "and %lld more",
+                                                       static_cast<long long>(more));
+    }
+    return text;
+}
+
 std::optional<std::string> installedVersion(const ApplicationModel& app) {
     if (app.shortVersion)
         return app.shortVersion;

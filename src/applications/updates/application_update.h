@@ -7,6 +7,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "applications/model/application_model.h"
 #include "platform/core/clock.h"
@@ -54,6 +57,24 @@ struct ApplicationUpdate {
 
     friend bool operator==(const ApplicationUpdate&, const ApplicationUpdate&) = default;
 };
+
+// An installed application whose updates could not be looked for: its source could not be
+// asked or did not answer. `reason` says why, as a sentence for the user.
+struct UpdateCheckFailure {
+    ApplicationModel app;
+    std::string reason;
+
+    friend bool operator==(const UpdateCheckFailure&, const UpdateCheckFailure&) = default;
+};
+
+// What every screen says of applications that could not be checked: "1 app could not be
+// checked", and each one's name with its reason, "Editor: Its update feed did not answer
+// in time." (three at most, then "and 2 more"), from (name, reason) pairs, one a line or
+// joined by `separator`.
+std::string uncheckedApplicationsTitle(std::int64_t count);
+std::string uncheckedApplicationsDetail(
+    const std::vector<std::pair<std::string, std::string>>& namesAndReasons,
+    std::string_view separator = "\n");
 
 // The installed version an update is compared with: the short version when present (even
 // empty), else the build version.

@@ -5,6 +5,7 @@
 #include "applications/updates/update_check_support.h"
 #include "applications/updates/update_endpoints.h"
 #include "applications/updates/version_comparison.h"
+#include "platform/system/operating_system_version.h"
 #include "platform/text/text.h"
 #include "platform/text/utf8.h"
 
@@ -112,11 +113,24 @@ std::optional<platform::WallTime> SparkleAppcastParserDelegate::parsePubDate(
     return std::chrono::system_clock::from_time_t(utc) - std::chrono::minutes(offsetMinutes);
 }
 
+AppcastSystem AppcastSystem::applicationBundles() {
+    const platform::SystemRelease release = platform::applicationBundleSystemRelease();
+    return {release.name, release.version};
+}
+
+AppcastSystem AppcastSystem::running() {
+    const platform::SystemRelease release = platform::runningSystemRelease();
+    return {release.name, release.version};
+}
+
 void SparkleAppcastParserDelegate::startElement(std::string_view name,
                                                 const platform::XmlAttributes& attributes) {
     if (name == "item") {
         currentItem_ = ItemInProgress{};
-    } else if (name == "enclosure" && currentItem_ && !attributes.empty()) {
+        deltasDepth_ = 0;
+    } else if (name == "sparkle:deltas") {
+        ++deltasDepth_;
+    } else if (name == "enclosure" && currentItem_ && deltasDepth_ == 0 && !attributes.empty()) {
         if (const auto a = attributes.find("sparkle:shortVersionString"); a != attributes.end())
             currentItem_->shortVersion = a->second;
         if (const auto a = attributes.find("sparkle:version"); a != attributes.end())
@@ -124,6 +138,8 @@ void SparkleAppcastParserDelegate::startElement(std::string_view name,
         if (const auto a = attributes.find("length"); a != attributes.end() && !a->second.empty())
             if (const auto length = parseDecimalInt64(a->second))
                 currentItem_->enclosureLength = length;
+        if (const auto a = attributes.find("sparkle:os"); a != attributes.end())
+            currentItem_->os = platform::lowercased(platform::trimmingWhitespace(a->second));
         // The enclosure's "url" is the download, not a page: it is never taken as the
         // release notes, which a caller would hand to whatever opens such files.
     }
@@ -140,7 +156,9 @@ void SparkleAppcastParserDelegate::cdataBlock(std::string_view bytes) {
 }
 
 void SparkleAppcastParserDelegate::endElement(std::string_view name) {
-    if (currentItem_) {
+    if (name == "sparkle:deltas") {
+        deltasDepth_ = deltasDepth_ > 0 ? deltasDepth_ - 1 : 0;
+    } else if (currentItem_ && (deltasDepth_ == 0 || name == "item")) {
         const std::string text = platform::trimmingWhitespace(currentText_);
         if (name == "sparkle:shortVersionString") {
             currentItem_->shortVersion = text;
@@ -150,6 +168,8 @@ void SparkleAppcastParserDelegate::endElement(std::string_view name) {
             currentItem_->pubDateRaw = text;
         } else if (name == "sparkle:channel") {
             currentItem_->channel = platform::lowercased(text);
+        } else if (name == "sparkle:minimumSystemVersion") {
+            currentItem_->minimumSystemVersion = text;
         } else if (name == "description") {
             currentItem_->releaseNotesText = text;
         } else if (name == "sparkle:releaseNotesLink") {
@@ -158,17 +178,41 @@ void SparkleAppcastParserDelegate::endElement(std::string_view name) {
         } else if (name == "item") {
             commitItem();
             currentItem_.reset();
+            deltasDepth_ = 0;
         }
     }
     currentText_.clear();
 }
 
+namespace {
+
+bool nonEmpty(const std::optional<std::string>& text) {
+    return text && !text->empty();
+}
+
+// The build decides between two releases that both name one; else their short versions.
+int compareReleases(const SparkleLatestRelease& a, const SparkleLatestRelease& b) {
+    if (nonEmpty(a.buildVersion) && nonEmpty(b.buildVersion))
+        return compareVersions(*a.buildVersion, *b.buildVersion);
+    return compareVersions(a.shortVersionString, b.shortVersionString);
+}
+
+}  // namespace
+
 void SparkleAppcastParserDelegate::commitItem() {
     const ItemInProgress& item = *currentItem_;
-    if (item.channel && !item.channel->empty() && *item.channel != "stable")
-        return;
     const std::optional<std::string>& version = item.shortVersion ? item.shortVersion : item.build;
     if (!version || version->empty())
+        return;
+    ++versionedItems_;
+    if (item.channel && !item.channel->empty() && *item.channel != "stable")
+        return;
+    if (isUnstableVersion(*version))
+        return;
+    if (nonEmpty(item.os) && *item.os != system_.os)
+        return;
+    if (nonEmpty(item.minimumSystemVersion) &&
+        compareVersions(*item.minimumSystemVersion, system_.version) == 1)
         return;
     SparkleLatestRelease release{*version,
                                  item.build,
@@ -176,14 +220,42 @@ void SparkleAppcastParserDelegate::commitItem() {
                                  item.enclosureLength,
                                  item.releaseNotesURL,
                                  item.releaseNotesText};
-    if (!latest_ || compareVersions(release.shortVersionString, latest_->shortVersionString) == 1)
+    if (!latest_ || compareReleases(release, *latest_) == 1)
         latest_ = std::move(release);
 }
 
-std::optional<SparkleLatestRelease> parseAppcast(std::string_view document) {
-    SparkleAppcastParserDelegate delegate;
+std::optional<SparkleLatestRelease> parseAppcast(std::string_view document,
+                                                 const AppcastSystem& system) {
+    SparkleAppcastParserDelegate delegate(system);
     platform::parseXml(document, delegate);
     return delegate.latest();
+}
+
+std::optional<AppcastOffer> appcastOffer(const SparkleLatestRelease& release,
+                                         const std::optional<std::string>& installedShortVersion,
+                                         const std::optional<std::string>& installedBuild) {
+    const std::optional<std::string>& installed =
+        installedShortVersion ? installedShortVersion : installedBuild;
+    if (!installed)
+        return std::nullopt;
+    const bool byBuild = nonEmpty(release.buildVersion) && nonEmpty(installedBuild);
+    const int order = byBuild ? compareVersions(*release.buildVersion, *installedBuild)
+                              : compareVersions(release.shortVersionString, *installed);
+    if (order != 1)
+        return std::nullopt;
+    // An item that names a short version below the installed one is no update, whatever
+    // its build says: a feed's numbering is not trusted to go backwards.
+    const bool namesShortVersion =
+        !release.buildVersion || release.shortVersionString != *release.buildVersion;
+    const int shortOrder = compareVersions(release.shortVersionString, *installed);
+    if (byBuild && namesShortVersion && shortOrder == -1)
+        return std::nullopt;
+    AppcastOffer offer{release.shortVersionString, *installed};
+    if (byBuild && namesShortVersion && shortOrder == 0) {
+        offer.availableVersion += " (" + *release.buildVersion + ")";
+        offer.currentVersion += " (" + *installedBuild + ")";
+    }
+    return offer;
 }
 
 SparkleFeedFetcher SparkleFeedFetcher::standard(const UpdateEndpoints& endpoints) {
@@ -206,8 +278,12 @@ SparkleFeedFetch SparkleFeedFetcher::fetchFeed(const platform::WebURL& feedURL) 
     if (!result->body)
         return {std::nullopt, "The update server sent nothing."};
     // The status decides nothing on its own: an error page holds no items.
-    if (auto latest = parseAppcast(*result->body))
-        return {std::move(latest), std::nullopt};
+    SparkleAppcastParserDelegate delegate(system);
+    platform::parseXml(*result->body, delegate);
+    if (delegate.latest())
+        return {delegate.latest(), std::nullopt};
+    if (delegate.versionedItems() > 0)
+        return {std::nullopt, std::nullopt};
     const int status = result->response ? result->response->statusCode : 0;
     if (status >= 400)
         return {std::nullopt,

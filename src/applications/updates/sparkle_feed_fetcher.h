@@ -16,6 +16,20 @@ namespace brivane {
 
 struct UpdateEndpoints;
 
+// The system a feed's items must be for: the name an enclosure's "sparkle:os" gives it
+// and the version its "sparkle:minimumSystemVersion" is compared with. An item that names
+// no system is for the one its reader runs on.
+struct AppcastSystem {
+    std::string os;
+    std::string version;
+    friend bool operator==(const AppcastSystem&, const AppcastSystem&) = default;
+
+    // The system of the application bundles whose feeds the update check reads.
+    static AppcastSystem applicationBundles();
+    // The system this program runs on, for its own feed.
+    static AppcastSystem running();
+};
+
 struct SparkleLatestRelease {
     // The item's short version, else its build; never empty.
     std::string shortVersionString;
@@ -38,7 +52,13 @@ class SparkleAppcastParserDelegate final : public platform::XmlSaxHandler {
         std::optional<platform::WebURL> releaseNotesURL;
         std::optional<std::string> releaseNotesText;
         std::optional<std::string> channel;  // lower case
+        std::optional<std::string> os;       // lower case, from the update's enclosure
+        std::optional<std::string> minimumSystemVersion;
     };
+
+    explicit SparkleAppcastParserDelegate(
+        AppcastSystem system = AppcastSystem::applicationBundles())
+        : system_(std::move(system)) {}
 
     // Carried; non-stable channels are always left out.
     bool includeBetaChannels = false;
@@ -49,6 +69,8 @@ class SparkleAppcastParserDelegate final : public platform::XmlSaxHandler {
     void endElement(std::string_view name) override;
 
     const std::optional<SparkleLatestRelease>& latest() const { return latest_; }
+    // Items that named a version, kept or left out.
+    int versionedItems() const { return versionedItems_; }
 
     // "EEE, dd MMM yyyy HH:mm:ss Z" in English, the offset from the text.
     static std::optional<platform::WallTime> parsePubDate(const std::optional<std::string>& text);
@@ -56,19 +78,43 @@ class SparkleAppcastParserDelegate final : public platform::XmlSaxHandler {
   private:
     void commitItem();
 
+    AppcastSystem system_;
+    // Inside "sparkle:deltas": its enclosures are patches from older builds, not the update.
+    int deltasDepth_ = 0;
     std::optional<ItemInProgress> currentItem_;
     std::string currentText_;
     std::optional<SparkleLatestRelease> latest_;
+    int versionedItems_ = 0;
 };
 
-// The newest stable release in a feed document; what was read before a parse error
-// counts.
-std::optional<SparkleLatestRelease> parseAppcast(std::string_view document);
+// The newest stable release for `system` in a feed document; what was read before a parse
+// error counts. Items of another system, whose minimum system version is above the
+// system's, of a channel other than the stable one or whose version is a pre-release are
+// left out before the newest is chosen; the newest is the highest build ("sparkle:version"),
+// by short version where an item has no build.
+std::optional<SparkleLatestRelease> parseAppcast(
+    std::string_view document, const AppcastSystem& system = AppcastSystem::applicationBundles());
+
+// What a release offers against the installed version, when it is newer: the build
+// decides when both have one (the feed's "sparkle:version" is the installed
+// CFBundleVersion's kind), else the short versions; a short version below the installed
+// one is never offered. The texts are the short versions, each with its build in brackets
+// when the short versions alone read the same.
+struct AppcastOffer {
+    std::string availableVersion;
+    std::string currentVersion;
+    friend bool operator==(const AppcastOffer&, const AppcastOffer&) = default;
+};
+std::optional<AppcastOffer> appcastOffer(const SparkleLatestRelease& release,
+                                         const std::optional<std::string>& installedShortVersion,
+                                         const std::optional<std::string>& installedBuild);
 
 // One feed read: its release, or why there is none.
 struct SparkleFeedFetch {
     std::optional<SparkleLatestRelease> latest;
-    // Set when there is no release: the feed could not be fetched, or lists none.
+    // Set when the feed could not be fetched or lists no release at all. Without a release
+    // and without a failure the feed was read and holds none for this system (another
+    // system's, a beta, one that needs a newer system): nothing to update to.
     std::optional<std::string> failure;
 };
 
@@ -78,6 +124,7 @@ struct SparkleFeedFetcher {
     double timeout = 4;
     bool includeBetaChannels = false;
     std::shared_ptr<platform::HttpTransport> session;
+    AppcastSystem system = AppcastSystem::applicationBundles();
 
     // 4 s a request, 5 s in all.
     static SparkleFeedFetcher standard(const UpdateEndpoints& endpoints);

@@ -33,19 +33,6 @@ std::vector<ApplicationModel> discoverInstalledApplications(const ScanProgress& 
 
 }  // namespace
 
-bool isUnstableVersion(const std::string& version) {
-    const std::string lower = platform::lowercased(version);
-    for (std::string_view marker :
-         {"demo", "beta", "alpha", "rc", "dev", "preview", "nightly", "snapshot"}) {
-        const std::string m(marker);
-        if (lower.find("-" + m) != std::string::npos || lower.find("." + m) != std::string::npos)
-            return true;
-        if (lower.size() >= m.size() && lower.compare(lower.size() - m.size(), m.size(), m) == 0)
-            return true;
-    }
-    return false;
-}
-
 std::shared_ptr<UpdaterScanTask> UpdaterScanTask::standard(
     std::optional<std::vector<ApplicationModel>> applications, const UpdateEndpoints& endpoints) {
     auto task = std::make_shared<UpdaterScanTask>();
@@ -64,6 +51,11 @@ std::string UpdaterScanTask::name() const {
 std::vector<ApplicationUpdate> UpdaterScanTask::lastReport() const {
     std::lock_guard guard(lock_);
     return lastReport_;
+}
+
+std::vector<UpdateCheckFailure> UpdaterScanTask::lastFailures() const {
+    std::lock_guard guard(lock_);
+    return lastFailures_;
 }
 
 std::vector<ScanItem> UpdaterScanTask::scanSpecialized(PathRingBuffer& ring) {
@@ -160,7 +152,7 @@ std::vector<ScanItem> UpdaterScanTask::scan(const ScanProgress& progress) {
         static_cast<std::int64_t>(storeCandidates.size()),
         static_cast<std::int64_t>(codeHostCandidates.size()), vendorTotal));
 
-    auto merged = checkAppcastFeeds(appcastCandidates, progress, token);
+    auto [merged, failures] = checkAppcastFeeds(appcastCandidates, progress, token);
     auto store = masChecker.checkForUpdates(storeCandidates, progress);
     std::vector<ApplicationUpdate> codeHost;
     if (githubChecker)
@@ -183,6 +175,7 @@ std::vector<ScanItem> UpdaterScanTask::scan(const ScanProgress& progress) {
     {
         std::lock_guard guard(lock_);
         lastReport_ = merged;
+        lastFailures_ = failures;
     }
 
     const std::string group = name();
@@ -204,7 +197,7 @@ std::vector<ScanItem> UpdaterScanTask::scan(const ScanProgress& progress) {
     return items;
 }
 
-std::vector<ApplicationUpdate> UpdaterScanTask::checkAppcastFeeds(
+ApplicationUpdateCheck UpdaterScanTask::checkAppcastFeeds(
     const std::vector<AppcastCandidate>& candidates, const ScanProgress& progress,
     const std::shared_ptr<ScanCancellationToken>& token) const {
     if (candidates.empty())
@@ -213,15 +206,26 @@ std::vector<ApplicationUpdate> UpdaterScanTask::checkAppcastFeeds(
         progress(localizedCheckingSourceCountProgress(static_cast<std::int64_t>(candidates.size()),
                                                       "Sparkle"));
 
+    // Each candidate's answer, by its place in the list: none until its work item ends.
+    struct Answer {
+        std::optional<ApplicationUpdate> update;
+        std::optional<std::string> failure;
+    };
     struct Shared {
         std::mutex lock;
-        std::vector<ApplicationUpdate> updates;
+        std::vector<std::optional<Answer>> answers;
         int found = 0, alreadyLatest = 0, unreachable = 0, skipped = 0;
     };
     auto shared = std::make_shared<Shared>();
+    shared->answers.resize(candidates.size());
     const auto count = [shared](int Shared::*counter) {
         std::lock_guard guard(shared->lock);
         ++(shared.get()->*counter);
+    };
+    const auto answer = [shared](std::size_t index, int Shared::*counter, Answer given) {
+        std::lock_guard guard(shared->lock);
+        ++(shared.get()->*counter);
+        shared->answers[index] = std::move(given);
     };
     const auto fetcher = std::make_shared<SparkleFeedFetcher>(feedFetcher);
     const auto start = platform::monotonicNow();
@@ -230,13 +234,13 @@ std::vector<ApplicationUpdate> UpdaterScanTask::checkAppcastFeeds(
                             .add("perFeedTimeout", formatSeconds(perFeedTimeout))
                             .add("globalTimeout", formatSeconds(aggregateTimeout)));
     DeadlineFanOut fanOut("com.brivane.apps.updater.feeds", maxConcurrentFeeds, aggregateTimeout);
-    for (const auto& candidate : candidates) {
+    for (std::size_t index = 0; index < candidates.size(); ++index) {
         if (fanOut.deadlinePassed() || cancelled(token)) {
             count(&Shared::skipped);
             continue;
         }
-        fanOut.submit([fetcher, shared, count, candidate, progress = fanOut.guarded(progress),
-                       token, deadline = fanOut.deadline()] {
+        fanOut.submit([fetcher, count, answer, index, candidate = candidates[index],
+                       progress = fanOut.guarded(progress), token, deadline = fanOut.deadline()] {
             if (platform::monotonicNow() > deadline || (token && token->isCancelled())) {
                 count(&Shared::skipped);
                 return;
@@ -244,29 +248,35 @@ std::vector<ApplicationUpdate> UpdaterScanTask::checkAppcastFeeds(
             const auto& [app, manifest] = candidate;
             if (progress)
                 progress("Sparkle: " + app.displayName);
-            const auto release = fetcher->fetchLatestRelease(manifest.feedURL);
+            const SparkleFeedFetch fetch = fetcher->fetchFeed(manifest.feedURL);
+            if (fetch.failure) {
+                answer(index, &Shared::unreachable, {std::nullopt, fetch.failure});
+                return;
+            }
             const auto installed = installedVersion(app);
-            if (!release || !installed) {
-                count(&Shared::unreachable);
+            if (!installed) {
+                answer(index, &Shared::unreachable,
+                       {std::nullopt, platform::L("applications.update.unchecked.no_version",
+                                                  "Its installed version is not known.")});
                 return;
             }
-            if (compareVersions(release->shortVersionString, *installed) != 1 ||
-                isUnstableVersion(release->shortVersionString)) {
-                count(&Shared::alreadyLatest);
+            // A feed read whole with nothing for this system, or nothing newer, is up to date.
+            const auto offer = fetch.latest
+                                   ? appcastOffer(*fetch.latest, app.shortVersion, app.buildVersion)
+                                   : std::nullopt;
+            if (!offer) {
+                answer(index, &Shared::alreadyLatest, {});
                 return;
             }
-            ApplicationUpdate update{app.bundleID,
-                                     app,
-                                     ApplicationUpdate::UpdateSource::sparkle(manifest.feedURL),
-                                     *installed,
-                                     release->shortVersionString,
-                                     release->releasedAt,
-                                     release->updateSizeBytes,
-                                     httpsLinkOnly(release->releaseNotesURL),
-                                     release->releaseNotesText};
-            std::lock_guard guard(shared->lock);
-            shared->updates.push_back(std::move(update));
-            ++shared->found;
+            const SparkleLatestRelease& release = *fetch.latest;
+            answer(
+                index, &Shared::found,
+                {ApplicationUpdate{
+                     app.bundleID, app, ApplicationUpdate::UpdateSource::sparkle(manifest.feedURL),
+                     offer->currentVersion, offer->availableVersion, release.releasedAt,
+                     release.updateSizeBytes, httpsLinkOnly(release.releaseNotesURL),
+                     release.releaseNotesText},
+                 std::nullopt});
         });
     }
     const bool completed = fanOut.wait();
@@ -278,14 +288,28 @@ std::vector<ApplicationUpdate> UpdaterScanTask::checkAppcastFeeds(
                             .add("skipped", shared->skipped)
                             .add("outcome", completed ? "completed" : "globalTimeout")
                             .add("elapsed", formatSeconds(platform::secondsSince(start))));
-    return shared->updates;
+    ApplicationUpdateCheck check;
+    for (std::size_t index = 0; index < candidates.size(); ++index) {
+        const std::optional<Answer>& given = shared->answers[index];
+        if (!given) {
+            // Not started before the deadline, or still waiting for its server.
+            check.failures.push_back(
+                {candidates[index].first, platform::L("applications.update.unchecked.timed_out",
+                                                      "Its update feed did not answer in time.")});
+        } else if (given->failure) {
+            check.failures.push_back({candidates[index].first, *given->failure});
+        } else if (given->update) {
+            check.updates.push_back(*given->update);
+        }
+    }
+    return check;
 }
 
-std::vector<ApplicationUpdate> checkForApplicationUpdates(
-    const std::vector<ApplicationModel>& applications, const ScanProgress& progress) {
+ApplicationUpdateCheck checkForApplicationUpdates(const std::vector<ApplicationModel>& applications,
+                                                  const ScanProgress& progress) {
     auto task = UpdaterScanTask::standard(applications);
     task->scan(progress);
-    return task->lastReport();
+    return {task->lastReport(), task->lastFailures()};
 }
 
 }  // namespace brivane

@@ -20,11 +20,19 @@
 #include "applications/updates/sparkle_feed_fetcher.h"
 #include "applications/updates/update_endpoints.h"
 #include "applications/updates/vendor_update_checker.h"
+#include "applications/updates/version_comparison.h"
 #include "scan/path_ring_buffer.h"
 #include "scan/scan_cancellation_token.h"
 #include "scan/scan_task.h"
 
 namespace brivane {
+
+// What one check of the installed applications found: the updates, and the applications
+// that could not be checked, each with why.
+struct ApplicationUpdateCheck {
+    std::vector<ApplicationUpdate> updates;
+    std::vector<UpdateCheckFailure> failures;
+};
 
 class UpdaterScanTask final : public ScanTask {
   public:
@@ -59,24 +67,27 @@ class UpdaterScanTask final : public ScanTask {
     // The same, every progress text pushed into the ring.
     std::vector<ScanItem> scanSpecialized(PathRingBuffer& ring);
 
-    std::vector<ApplicationUpdate> checkAppcastFeeds(
+    // Every candidate ends as an update, as up to date, or as a failure: a feed that could
+    // not be read, lists no release or did not answer before the phase's deadline.
+    ApplicationUpdateCheck checkAppcastFeeds(
         const std::vector<AppcastCandidate>& candidates, const ScanProgress& progress,
         const std::shared_ptr<ScanCancellationToken>& token) const;
 
     // The updates of the last scan that reached its merge; empty at first.
     std::vector<ApplicationUpdate> lastReport() const;
+    // The applications that scan could not check.
+    std::vector<UpdateCheckFailure> lastFailures() const;
 
   private:
     mutable std::mutex lock_;
     std::vector<ApplicationUpdate> lastReport_;
+    std::vector<UpdateCheckFailure> lastFailures_;
 };
 
-// Lower-cased; the version counts as a pre-release: "-beta", ".rc", "...rc" and so on.
-bool isUnstableVersion(const std::string& version);
-
 // The entry other features call: the available updates of these applications, from the
-// standard sources. Blocks (tens of seconds at most); never throws but for cancellation.
-std::vector<ApplicationUpdate> checkForApplicationUpdates(
-    const std::vector<ApplicationModel>& applications, const ScanProgress& progress = {});
+// standard sources, and those that could not be checked. Blocks (tens of seconds at most);
+// never throws but for cancellation.
+ApplicationUpdateCheck checkForApplicationUpdates(const std::vector<ApplicationModel>& applications,
+                                                  const ScanProgress& progress = {});
 
 }  // namespace brivane

@@ -1,7 +1,10 @@
 #include "applications/updates/version_comparison.h"
 
 #include <limits>
+#include <string>
 #include <vector>
+
+#include "platform/text/text.h"
 
 namespace brivane {
 namespace {
@@ -49,7 +52,9 @@ std::optional<std::int64_t> parseDecimalInt64(std::string_view text) {
     return -value;
 }
 
-int compareVersions(std::string_view first, std::string_view second) {
+namespace {
+
+int comparePieces(std::string_view first, std::string_view second) {
     const auto a = pieces(first);
     const auto b = pieces(second);
     const std::size_t length = a.size() > b.size() ? a.size() : b.size();
@@ -60,6 +65,50 @@ int compareVersions(std::string_view first, std::string_view second) {
             return left < right ? -1 : 1;
     }
     return 0;
+}
+
+// "5.2 (5200)": the version before the brackets, and the build inside them.
+struct BracketedVersion {
+    std::string_view version;
+    std::string_view build;
+};
+
+BracketedVersion splitBracketedBuild(std::string_view text) {
+    const std::size_t open = text.rfind('(');
+    if (text.empty() || text.back() != ')' || open == std::string_view::npos || open == 0)
+        return {text, {}};
+    std::string_view version = text.substr(0, open);
+    while (!version.empty() && version.back() == ' ')
+        version.remove_suffix(1);
+    if (version.empty())
+        return {text, {}};
+    return {version, text.substr(open + 1, text.size() - open - 2)};
+}
+
+}  // namespace
+
+int compareVersions(std::string_view first, std::string_view second) {
+    const BracketedVersion a = splitBracketedBuild(first);
+    const BracketedVersion b = splitBracketedBuild(second);
+    if (const int order = comparePieces(a.version, b.version); order != 0)
+        return order;
+    // The builds decide only between two versions that both name theirs.
+    if (a.build.empty() || b.build.empty())
+        return 0;
+    return comparePieces(a.build, b.build);
+}
+
+bool isUnstableVersion(std::string_view version) {
+    const std::string lower = platform::lowercased(std::string(version));
+    for (std::string_view marker :
+         {"demo", "beta", "alpha", "rc", "dev", "preview", "nightly", "snapshot"}) {
+        const std::string m(marker);
+        if (lower.find("-" + m) != std::string::npos || lower.find("." + m) != std::string::npos)
+            return true;
+        if (lower.size() >= m.size() && lower.compare(lower.size() - m.size(), m.size(), m) == 0)
+            return true;
+    }
+    return false;
 }
 
 bool isNumericDottedVersion(std::string_view text) {

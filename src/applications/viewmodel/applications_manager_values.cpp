@@ -8,6 +8,7 @@
 
 #include "applications/model/app_resource.h"
 #include "applications/viewmodel/application_update_actions.h"
+#include "applications/viewmodel/applications_screen_values.h"
 #include "applications/viewmodel/applications_view_model.h"
 #include "applications/viewmodel/uninstall_list_model.h"
 #include "platform/text/list_format.h"
@@ -215,6 +216,12 @@ std::string updateCheckboxHelp(bool checked) {
 
 std::string updatesEmptyText() {
     return L("applications.updates.empty", "No updates available.");
+}
+
+UpdatesEmptyState updatesEmptyState(const ApplicationsReport& report) {
+    if (auto unchecked = uncheckedUpdatesText(report))
+        return {std::move(*unchecked), true};
+    return {updatesEmptyText(), false};
 }
 
 std::optional<std::string> updateVendor(const ApplicationsReport& report,

@@ -94,6 +94,14 @@ std::string updatesAvailableTitle(int count);
 // The tooltip of an update row's check box.
 std::string updateCheckboxHelp(bool checked);
 std::string updatesEmptyText();
+// The updates pane without updates: "No updates available." only when every application
+// was checked; else which could not be, and why (incomplete).
+struct UpdatesEmptyState {
+    std::string message;
+    bool incomplete = false;
+    bool operator==(const UpdatesEmptyState&) const = default;
+};
+UpdatesEmptyState updatesEmptyState(const ApplicationsReport& report);
 // The update's application's vendor as the report knows it; none when absent or empty.
 std::optional<std::string> updateVendor(const ApplicationsReport& report,
                                         const AvailableUpdate& update);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "applications/updates/application_update.h"
 #include "platform/text/local_date_format.h"
 #include "platform/text/localization.h"
 #include "platform/text/utf8.h"
@@ -503,17 +504,45 @@ std::string manageableAppsHeadline(int count) {
                "We found %lld app on your Mac.", "We found %lld apps on your Mac.", count);
 }
 
+namespace {
+
+std::vector<std::pair<std::string, std::string>> uncheckedNamesAndReasons(
+    const ApplicationsReport& report) {
+    std::vector<std::pair<std::string, std::string>> lines;
+    for (const UncheckedUpdate& unchecked : report.uncheckedUpdates)
+        lines.emplace_back(unchecked.displayName, unchecked.reason);
+    return lines;
+}
+
+}  // namespace
+
+std::optional<std::string> uncheckedUpdatesText(const ApplicationsReport& report) {
+    if (report.uncheckedUpdates.empty())
+        return std::nullopt;
+    return uncheckedApplicationsTitle(static_cast<std::int64_t>(report.uncheckedUpdates.size())) +
+           "\n" + uncheckedApplicationsDetail(uncheckedNamesAndReasons(report));
+}
+
 ReviewCardTexts updaterCardTexts(const ApplicationsReport& report) {
     ReviewCardTexts texts;
     texts.found = !report.updates.empty();
     texts.primaryEnabled = texts.found;
+    texts.incomplete = !report.uncheckedUpdates.empty();
+    const auto unchecked = static_cast<std::int64_t>(report.uncheckedUpdates.size());
     if (texts.found) {
         texts.title =
             Lpf("applications.review.updates.available_title", report.updates.size(),
                 "%lld app update available", "%lld app updates available", report.updates.size());
-        texts.subtitle = L("applications.review.updates.found_subtitle",
-                           "Update your software for the latest features and compatibility "
-                           "improvements.");
+        texts.subtitle = texts.incomplete ? uncheckedApplicationsTitle(unchecked) + " \u00B7 " +
+                                                uncheckedApplicationsDetail(
+                                                    uncheckedNamesAndReasons(report), "; ")
+                                          : L("applications.review.updates.found_subtitle",
+                                              "Update your software for the latest features and "
+                                              "compatibility improvements.");
+    } else if (texts.incomplete) {
+        // Nothing found is not "up to date" while a check could not run.
+        texts.title = uncheckedApplicationsTitle(unchecked);
+        texts.subtitle = uncheckedApplicationsDetail(uncheckedNamesAndReasons(report));
     } else {
         texts.title = L("applications.review.updates.empty_title", "No Updates Available");
         texts.subtitle = L("applications.review.updates.empty_subtitle",

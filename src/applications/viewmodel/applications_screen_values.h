@@ -179,8 +179,14 @@ struct ReviewCardTexts {
     std::string subtitle;  // empty where the card has none
     bool found = false;    // the card's list is not empty
     bool primaryEnabled = false;
+    // Some of what the card stands for could not be checked: no all-clear picture.
+    bool incomplete = false;
 };
+// Updates found, or none; and the applications that could not be checked, with why.
 ReviewCardTexts updaterCardTexts(const ApplicationsReport& report);
+// "1 app could not be checked" and a line per application with its reason; none when every
+// application was checked.
+std::optional<std::string> uncheckedUpdatesText(const ApplicationsReport& report);
 ReviewCardTexts unusedCardTexts(const ApplicationsReport& report);
 ReviewCardTexts leftoversCardTexts(const ApplicationsReport& report);
 ReviewCardTexts installersCardTexts(const ApplicationsReport& report);

@@ -328,6 +328,7 @@ void ApplicationsViewModel::beginScanJob(std::uint64_t generation) {
                 report.applications = std::move(output.applications);
                 report.unusedApps = std::move(output.unusedApps);
                 report.updates = std::move(output.updates);
+                report.uncheckedUpdates = std::move(output.uncheckedUpdates);
                 report.orphanLeftovers = std::move(output.orphanLeftovers);
                 report.installers = std::move(output.installers);
                 // The main window lists extensions too; scanned here, off the main thread.

@@ -389,6 +389,9 @@ void ApplicationsViewModel::pruneApplications(const std::set<std::string>& appPa
                                                      : containsKey(appPaths, update.appURL.path());
                                       }),
                        next.updates.end());
+    std::erase_if(next.uncheckedUpdates, [&](const UncheckedUpdate& unchecked) {
+        return containsKey(appPaths, unchecked.appURL.path());
+    });
     setReport(std::move(next));
 }
 

@@ -90,4 +90,16 @@ std::string operatingSystemVersionString() {
     return operatingSystemVersionString(osRelease, names.sysname, names.release);
 }
 
+SystemRelease runningSystemRelease() {
+    struct utsname names {};
+    if (::uname(&names) != 0) {
+        return {"linux", ""};
+    }
+    return {"linux", names.release};
+}
+
+SystemRelease applicationBundleSystemRelease() {
+    return {"macos", "14.0"};
+}
+
 }  // namespace brivane::platform

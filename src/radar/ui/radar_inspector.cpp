@@ -226,11 +226,13 @@ void openRadarItem(const std::string& path, const RadarItemActions& actions) {
     const platform::FileURL url(path);
     platform::emitTrace(
         platform::TraceLine("radar.inspector.open").add("path", url.lastPathComponent()));
-    if (opensInFileManagerInstead(path)) {
+    // The desktop gets the held file that was judged, never the name again.
+    const std::optional<std::string> target = radarOpenTarget(path);
+    if (!target) {
         actions.reveal(path);
         return;
     }
-    actions.openURL(url.absoluteString());
+    actions.openURL(platform::FileURL(*target).absoluteString());
 }
 
 void copyRadarItemPath(const std::string& path) {

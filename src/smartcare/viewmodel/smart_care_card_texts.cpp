@@ -118,6 +118,10 @@ std::string statusLine(const AnyScannerModule& module, SmartCareCardPhase phase)
                    : skipped;
     }
     if (phase == SmartCareCardPhase::review && !module.isSelectedForClean()) {
+        // Nothing to clean is not all clear when the scan could not look at everything.
+        if (module.scanResult() && !module.scanResult()->incompleteNote.empty()) {
+            return module.scanResult()->incompleteNote;
+        }
         return skipped;
     }
     if (status.is(ModuleStatus::Case::finished)) {

@@ -33,9 +33,9 @@ TEST(Updater, EachCheckReportsWhatItFound) {
     } cases[] = {
         {"newer release",
          [] {
-             return std::optional(AvailableRelease{"2.0", "https://b.example/2.0"});
+             return std::optional(AvailableRelease{"2.0", "https://b.example/2.0", {}});
          },
-         {Kind::updateAvailable, true, "", AvailableRelease{"2.0", "https://b.example/2.0"}}},
+         {Kind::updateAvailable, true, "", AvailableRelease{"2.0", "https://b.example/2.0", {}}}},
         {"nothing newer",
          [] { return std::optional<AvailableRelease>(); },
          {Kind::upToDate, true, "", std::nullopt}},
@@ -104,6 +104,8 @@ TEST(Updater, OnlyAnHttpsPageIsEverOpened) {
         {"HTTPS://brivane.com/notes.html", "HTTPS://brivane.com/notes.html"},
         {"https://brivane.com/notes?v=2.0#top", "https://brivane.com/notes?v=2.0#top"},
         {"https://brivane.com", "https://brivane.com"},
+        {"https://Brivane.COM:443/releases/2.0/", "https://Brivane.COM:443/releases/2.0/"},
+        {"https://brivane.com/releases/v1.4-beta", "https://brivane.com/releases/v1.4-beta"},
         // Downloads, whatever their case, with or without a query.
         {"https://brivane.com/download/Brivane-2.0-x86_64.AppImage", std::nullopt},
         {"https://brivane.com/Brivane-2.0.dmg", std::nullopt},
@@ -111,23 +113,66 @@ TEST(Updater, OnlyAnHttpsPageIsEverOpened) {
         {"https://brivane.com/brivane-2.0.tar.gz", std::nullopt},
         {"https://brivane.com/brivane.ZIP", std::nullopt},
         {"https://brivane.com/install.sh", std::nullopt},
+        {"https://brivane.com/Brivane.7z", std::nullopt},
+        // ... however the name is escaped, ended or followed
+        {"https://brivane.com/x%2Edeb", std::nullopt},
+        {"https://brivane.com/x%2edeb", std::nullopt},
+        {"https://brivane.com/x.deb/", std::nullopt},
+        {"https://brivane.com\\x.deb", std::nullopt},
+        {"https://brivane.com/x.deb;v=1", std::nullopt},
+        {"https://brivane.com/get?file=x.deb", std::nullopt},
+        {"https://brivane.com/get?v=2&file=dl%2Fx.deb", std::nullopt},
+        {"https://brivane.com/x.exe.", std::nullopt},
+        {"https://brivane.com/Brivane.desktop", std::nullopt},
+        {"https://brivane.com/launch.jnlp", std::nullopt},
+        {"https://brivane.com/brivane-2.0.iso", std::nullopt},
+        {"https://brivane.com/notes.pdf", std::nullopt},
+        {"https://brivane.com/x%252Edeb", std::nullopt},  // an escaped escape
+        {"https://brivane.com/x%2", std::nullopt},        // a malformed escape
+        // Hosts that only look like the feed's, or hide behind what is shown first.
+        {"https://brivane.com\u00A0.evil.example/notes", std::nullopt},
+        {"https://brivane.com\u2028/notes", std::nullopt},
+        {"https://\u202Emoc.enavirb/notes", std::nullopt},
+        {"https://br\u0456vane.com/notes", std::nullopt},    // a Cyrillic i
+        {"https://xn--brvane-8cf.com/notes", std::nullopt},  // the same, as punycode
+        {"https://brivane.com:443@127.0.0.1/notes", std::nullopt},
+        {"https://user@brivane.com/notes", std::nullopt},
+        {"https://brivane.com.evil.example/notes", std::nullopt},
+        {"https://evil.example/brivane.com", std::nullopt},
+        {"https://brivane.com:0/notes", std::nullopt},
+        {"https://brivane.com:99999/notes", std::nullopt},
+        {"https://[::1]/notes", std::nullopt},
+        {"https://brivane.com/" + std::string(100 * 1024, 'a'), std::nullopt},
         // Not a web page over https.
         {"http://brivane.com/releases/2.0", std::nullopt},
         {"file:///etc/passwd", std::nullopt},
+        {"https:///etc/passwd", std::nullopt},
         {"https:///no-host", std::nullopt},
         {"https://", std::nullopt},
         {"https://brivane.com/a page", std::nullopt},
+        {"https://brivane.com/a\tpage", std::nullopt},
+        {"https://brivane.com/<script>", std::nullopt},
         {"", std::nullopt},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.url);
-        EXPECT_EQ(releasePageToOpen({"2.0", c.url}), c.page);
+        SCOPED_TRACE(c.url.substr(0, 80));
+        EXPECT_EQ(releasePageToOpen({"2.0", c.url, {"brivane.com"}}), c.page);
     }
+    // The hosts are the release's: the feed's own and the publisher's, none other.
+    EXPECT_EQ(releasePageToOpen({"2.0", "https://notes.example/2.0", {"brivane.com"}}),
+              std::nullopt);
+    EXPECT_EQ(releasePageToOpen({"2.0", "https://notes.example/2.0", {"notes.example"}}),
+              "https://notes.example/2.0");
+    EXPECT_EQ(releasePageToOpen({"2.0", "https://brivane.com/2.0", {}}), std::nullopt);
+    // An international host is offered only as punycode, as it is shown.
+    EXPECT_EQ(releasePageToOpen({"2.0", "https://xn--brvane-8cf.com/2.0", {"xn--brvane-8cf.com"}}),
+              "https://xn--brvane-8cf.com/2.0");
 }
 
 TEST(Updater, WhatTheUserIsTold) {
-    const AvailableRelease withPage{"2.0", "https://brivane.com/releases/2.0"};
-    const AvailableRelease download{"2.0", "https://brivane.com/Brivane-2.0.AppImage"};
+    const AvailableRelease withPage{"2.0", "https://brivane.com/releases/2.0", {"brivane.com"}};
+    const AvailableRelease download{
+        "2.0", "https://brivane.com/Brivane-2.0.AppImage", {"brivane.com"}};
     const struct {
         const char* name;
         UpdateCheckOutcome outcome;

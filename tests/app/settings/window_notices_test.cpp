@@ -81,7 +81,8 @@ TEST_F(WindowNoticesTest, EachCheckTheUserAskedForSaysWhatItFound) {
     } cases[] = {
         {"update_notice_available",
          [] {
-             return std::optional(AvailableRelease{"9.9.9", "https://brivane.com/notes/9.9.9"});
+             return std::optional(
+                 AvailableRelease{"9.9.9", "https://brivane.com/notes/9.9.9", {"brivane.com"}});
          },
          "A new version of Brivane is available",
          "Brivane 9.9.9 is available. You have version 1.4.2. Its release notes: "
@@ -91,8 +92,8 @@ TEST_F(WindowNoticesTest, EachCheckTheUserAskedForSaysWhatItFound) {
         // A download is never handed to the opener; the notice still tells.
         {"update_notice_download_only",
          [] {
-             return std::optional(
-                 AvailableRelease{"9.9.9", "https://brivane.com/Brivane-9.9.9-x86_64.AppImage"});
+             return std::optional(AvailableRelease{
+                 "9.9.9", "https://brivane.com/Brivane-9.9.9-x86_64.AppImage", {"brivane.com"}});
          },
          "A new version of Brivane is available",
          "Brivane 9.9.9 is available. You have version 1.4.2.",
@@ -146,7 +147,7 @@ TEST_F(WindowNoticesTest, TheAutomaticCheckSpeaksOnlyOfANewerVersion) {
             true,
             [&] {
                 asked = true;
-                return newer ? std::optional(AvailableRelease{"9.9.9", ""})
+                return newer ? std::optional(AvailableRelease{"9.9.9", "", {}})
                              : std::optional<AvailableRelease>();
             },
             [](Updater& updater) { updater.setAutomaticallyChecksForUpdates(true); }, work_);

@@ -45,8 +45,8 @@ class VendorSigning final : public platform::StaticCodeSigning {
 
 class FixedUpdates final : public ApplicationsUpdateScanner {
   public:
-    std::vector<AvailableUpdate> scan(const std::vector<ApplicationModel>& applications,
-                                      const ScanProgress&) override {
+    ApplicationsUpdateScan scan(const std::vector<ApplicationModel>& applications,
+                                const ScanProgress&) override {
         seen = applications.size();
         AvailableUpdate update;
         update.displayName = "Alpha";
@@ -56,7 +56,7 @@ class FixedUpdates final : public ApplicationsUpdateScanner {
         update.sourceLabel = "Sparkle";
         update.releasedAt = platform::WallTime{} + std::chrono::hours(24 * 20000);
         update.releaseNotesURL = "https://example.com/alpha/1.1";
-        return {update};
+        return {{update}, {}};
     }
     std::size_t seen = 0;
 };

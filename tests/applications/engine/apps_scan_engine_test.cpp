@@ -293,8 +293,8 @@ TEST(AppsScanEngineTest, ACancelledCheckpointGivesNoResult) {
 
 class CancellingUpdates final : public ApplicationsUpdateScanner {
   public:
-    std::vector<AvailableUpdate> scan(const std::vector<ApplicationModel>&,
-                                      const ScanProgress&) override {
+    ApplicationsUpdateScan scan(const std::vector<ApplicationModel>&,
+                                const ScanProgress&) override {
         throw CancellationError();
     }
 };

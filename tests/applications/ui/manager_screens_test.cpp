@@ -13,6 +13,7 @@
 #include "app/kit/manager_menu_button.h"
 #include "app/kit/manager_search_field.h"
 #include "app/kit/manager_top_bar.h"
+#include "app/kit/paragraph_label.h"
 #include "applications/ui/applications_manager_panes.h"
 #include "applications/ui/applications_manager_parts.h"
 #include "applications/ui/applications_manager_view.h"
@@ -304,6 +305,50 @@ TEST(ApplicationsManager, UpdatesPaneStates) {
     s.vm().setSelectedUpdateID(s.vm().report().updates[4].id());  // no vendor
     shoot(empty, kManagerSize, "applications_manager_updates_no_vendor");
     EXPECT_FALSE(find<QLabel>(empty, "updateVendor")->isVisible());
+}
+
+// The updater never says "No updates available." while an application could not be
+// checked: without updates its empty view warns and says which and why; with updates the
+// list says it above them.
+TEST(ApplicationsManager, UpdatesPaneSaysWhatCouldNotBeChecked) {
+    ScreenHarness s;
+    const UncheckedUpdate editor{"Editor", "com.example.editor",
+                                 platform::FileURL("/Applications/Editor.app", true),
+                                 "The update feed could not be read: Could not resolve host: "
+                                 "feeds.example"};
+    const UncheckedUpdate pad{"Pad", "com.example.pad",
+                              platform::FileURL("/Applications/Pad.app", true),
+                              "Its update feed did not answer in time."};
+    ApplicationsReport report;
+    report.uncheckedUpdates = {editor, pad};
+    s.vm().setReport(report);
+    ApplicationsManagerView view(s.vm(), Category::updates);
+    shoot(view, kManagerSize, "applications_manager_updates_unchecked");
+    auto* pane = find<UpdatesDetailPane>(view, "updatesPane");
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->emptyView()->isVisible());
+    EXPECT_TRUE(pane->emptyView()->warns());
+    EXPECT_EQ(pane->emptyView()->message(),
+              QStringLiteral("2 apps could not be checked\nEditor: The update feed could not be "
+                             "read: Could not resolve host: feeds.example\nPad: Its update feed "
+                             "did not answer in time."));
+
+    report = managerReport();
+    report.uncheckedUpdates = {editor};
+    s.vm().setReport(report);
+    shoot(view, kManagerSize, "applications_manager_updates_unchecked_with_list");
+    EXPECT_TRUE(pane->list()->isVisible());
+    EXPECT_TRUE(pane->uncheckedLabel()->isVisible());
+    EXPECT_EQ(pane->uncheckedLabel()->text(),
+              QStringLiteral("1 app could not be checked\nEditor: The update feed could not be "
+                             "read: Could not resolve host: feeds.example"));
+
+    report.uncheckedUpdates.clear();
+    s.vm().setReport(report);
+    EXPECT_FALSE(pane->uncheckedLabel()->isVisible());
+    s.vm().setReport(ApplicationsReport{});
+    EXPECT_FALSE(pane->emptyView()->warns());
+    EXPECT_EQ(pane->emptyView()->message(), QStringLiteral("No updates available."));
 }
 
 TEST(ApplicationsManager, AFailedUpdateOpenShowsWhyUnderTheHeader) {

@@ -8,6 +8,7 @@
 #include "app/core/app_router.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/page_stack.h"
+#include "app/kit/paragraph_label.h"
 #include "applications/ui/applications_chrome.h"
 #include "applications/ui/applications_hero.h"
 #include "applications/ui/applications_review_view.h"
@@ -106,6 +107,38 @@ TEST(ApplicationsScreens, ReviewEmptyAndFilledKeepTheGridAtItsCap) {
         auto* headline = named<QLabel>(view, "applicationsHeadline");
         EXPECT_EQ(headline->text(), filled ? QStringLiteral("We found 12 apps on your Mac.")
                                            : QStringLiteral("We found 0 apps on your Mac."));
+    }
+}
+
+// Offline, an application with a feed is not "up to date": the updater card says it could
+// not be checked and why, with a warning in place of the all-clear check.
+TEST(ApplicationsScreens, TheUpdaterCardSaysWhatCouldNotBeChecked) {
+    for (const bool filled : {false, true}) {
+        ScreenHarness s;
+        if (filled)
+            s.scanOutput = filledScan();
+        s.scanOutput.uncheckedUpdates = {
+            {"Editor", "com.example.editor", platform::FileURL("/Applications/Editor.app", true),
+             "The update feed could not be read: Could not resolve host: feeds.example"}};
+        s.scanToReview();
+        ApplicationsReviewView view(s.vm());
+        shoot(
+            view, {1200, 700},
+            std::string("applications_review_updates_unchecked") + (filled ? "_with_updates" : ""));
+        QWidget* card = view.findChild<QWidget*>(QStringLiteral("applicationsUpdaterCard"));
+        ASSERT_NE(card, nullptr);
+        QStringList texts;
+        for (const QLabel* label : card->findChildren<QLabel*>())
+            texts << label->text();
+        for (const kit::ParagraphLabel* label : card->findChildren<kit::ParagraphLabel*>())
+            texts << label->text();
+        const QString joined = texts.join(QStringLiteral("|"));
+        EXPECT_TRUE(joined.contains(filled ? QStringLiteral("app updates available")
+                                           : QStringLiteral("1 app could not be checked")))
+            << joined.toStdString();
+        EXPECT_TRUE(joined.contains(QStringLiteral("Editor: The update feed could not be read")))
+            << joined.toStdString();
+        EXPECT_FALSE(joined.contains(QStringLiteral("up to date"))) << joined.toStdString();
     }
 }
 

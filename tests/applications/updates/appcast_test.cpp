@@ -162,6 +162,155 @@ TEST(AppcastParserTest, HostileFeedsGiveNoRelease) {
     EXPECT_FALSE(parseAppcast("<html><body>Not Found</body></html>"));
 }
 
+// Feeds in the shapes publishers write them: attributes on the enclosure (the older
+// form) or elements in the item, newest first or not, with patches in "sparkle:deltas",
+// items for another system, for a newer system, betas by channel or by name. The update is
+// the item with the highest build ("sparkle:version") among those for this system, and it
+// is offered when that build is above the installed CFBundleVersion.
+TEST(AppcastParserTest, PublishersFeedsGiveTheirNewestBuildForThisSystem) {
+    const std::string deltas =
+        "<sparkle:deltas>"
+        R"(<enclosure url="https://e.com/5.1-5.0.delta" sparkle:version="5000" sparkle:deltaFrom="4900" length="2097152" type="application/octet-stream"/>)"
+        R"(<enclosure url="https://e.com/5.1-4.9.delta" sparkle:shortVersionString="4.9" sparkle:deltaFrom="4800" sparkle:os="windows" length="3145728"/>)"
+        "</sparkle:deltas>";
+    struct Case {
+        const char* name;
+        std::string items;
+        std::optional<std::string> build;  // the chosen item's, none when no item is kept
+        std::string shown;
+        std::optional<std::int64_t> size;
+        // The installed short version and build, and what the update then offers.
+        std::optional<std::string> installedShort, installedBuild;
+        std::optional<AppcastOffer> offer;
+    };
+    const Case cases[] = {
+        {"enclosure attributes, newest first",
+         R"(<item><title>Version 2.4</title><enclosure url="https://e.com/E-2.4.zip" sparkle:version="2400" sparkle:shortVersionString="2.4" length="8000000" type="application/octet-stream"/></item>)"
+         R"(<item><title>Version 2.3</title><enclosure url="https://e.com/E-2.3.zip" sparkle:version="2300" sparkle:shortVersionString="2.3" length="7900000"/></item>)",
+         "2400", "2.4", 8000000, "2.3", "2300", AppcastOffer{"2.4", "2.3"}},
+        {"elements, oldest first",
+         "<item><sparkle:version>118</sparkle:version><sparkle:shortVersionString>1.1.8</"
+         "sparkle:shortVersionString>"
+         R"(<enclosure url="https://e.com/a.dmg" length="10"/></item>)"
+         "<item><sparkle:version>120</sparkle:version><sparkle:shortVersionString>1.2</"
+         "sparkle:shortVersionString>"
+         R"(<enclosure url="https://e.com/b.dmg" length="20"/></item>)",
+         "120", "1.2", 20, "1.1.8", "118", AppcastOffer{"1.2", "1.1.8"}},
+        {"patches after the update are not the update",
+         "<item><sparkle:version>5100</sparkle:version><sparkle:shortVersionString>5.1</"
+         "sparkle:shortVersionString>"
+         R"(<enclosure url="https://e.com/E-5.1.zip" length="52428800"/>)" +
+             deltas + "</item>",
+         "5100", "5.1", 52428800, "5.0", "5000", AppcastOffer{"5.1", "5.0"}},
+        {"patches before the update are not the update either",
+         "<item>" + deltas +
+             R"(<enclosure url="https://e.com/E-5.1.zip" sparkle:version="5100" sparkle:shortVersionString="5.1" length="52428800"/></item>)",
+         "5100", "5.1", 52428800, "5.0", "5000", AppcastOffer{"5.1", "5.0"}},
+        {"a build alone, the one installed",
+         R"(<item><enclosure url="https://e.com/a.zip" sparkle:version="1234"/></item>)", "1234",
+         "1234", std::nullopt, "2.3", "1234", std::nullopt},
+        {"one short version, two builds",
+         R"(<item><enclosure url="https://e.com/a.zip" sparkle:version="300" sparkle:shortVersionString="3.0"/></item>)"
+         R"(<item><enclosure url="https://e.com/b.zip" sparkle:version="301" sparkle:shortVersionString="3.0"/></item>)",
+         "301", "3.0", std::nullopt, "3.0", "300", AppcastOffer{"3.0 (301)", "3.0 (300)"}},
+        {"builds compare as numbers, not as text",
+         "<item><sparkle:version>19</sparkle:version><sparkle:shortVersionString>1.9 Final</"
+         "sparkle:shortVersionString></item>"
+         "<item><sparkle:version>110</sparkle:version><sparkle:shortVersionString>1.10</"
+         "sparkle:shortVersionString></item>",
+         "110", "1.10", std::nullopt, "1.9 Final", "19", AppcastOffer{"1.10", "1.9 Final"}},
+        {"dotted builds",
+         R"(<item><enclosure sparkle:version="4.2.1.100" sparkle:shortVersionString="4.2.1"/></item>)"
+         R"(<item><enclosure sparkle:version="4.2.1.99" sparkle:shortVersionString="4.2.1"/></item>)",
+         "4.2.1.100", "4.2.1", std::nullopt, "4.2.1", "4.2.1.99",
+         AppcastOffer{"4.2.1 (4.2.1.100)", "4.2.1 (4.2.1.99)"}},
+        {"dated builds",
+         R"(<item><enclosure sparkle:version="20231201" sparkle:shortVersionString="2023.12"/></item>)"
+         R"(<item><enclosure sparkle:version="20240301" sparkle:shortVersionString="2024.3"/></item>)",
+         "20240301", "2024.3", std::nullopt, "2024.3", "20240301", std::nullopt},
+        {"a pre-release on top hides no stable release",
+         R"(<item><enclosure sparkle:version="2000" sparkle:shortVersionString="2.0-beta"/></item>)"
+         R"(<item><enclosure sparkle:version="1905" sparkle:shortVersionString="1.9.5"/></item>)",
+         "1905", "1.9.5", std::nullopt, "1.9.4", "1904", AppcastOffer{"1.9.5", "1.9.4"}},
+        {"a beta channel on top",
+         "<item><sparkle:channel>beta</sparkle:channel>"
+         R"(<enclosure sparkle:version="700" sparkle:shortVersionString="7.0"/></item>)"
+         R"(<item><enclosure sparkle:version="650" sparkle:shortVersionString="6.5"/></item>)",
+         "650", "6.5", std::nullopt, "6.5", "650", std::nullopt},
+        {"another system's build on top",
+         R"(<item><enclosure url="https://e.com/E.msi" sparkle:os="windows" sparkle:version="900" sparkle:shortVersionString="9.0"/></item>)"
+         R"(<item><enclosure url="https://e.com/E.zip" sparkle:os="macos" sparkle:version="850" sparkle:shortVersionString="8.5"/></item>)",
+         "850", "8.5", std::nullopt, "8.0", "800", AppcastOffer{"8.5", "8.0"}},
+        {"only another system's builds",
+         R"(<item><enclosure sparkle:os="windows-x64" sparkle:version="900" sparkle:shortVersionString="9.0"/></item>)",
+         std::nullopt, "", std::nullopt, "8.0", "800", std::nullopt},
+        {"a newer system needed on top",
+         "<item><sparkle:minimumSystemVersion>99.0</sparkle:minimumSystemVersion>"
+         R"(<enclosure sparkle:version="41" sparkle:shortVersionString="4.1"/></item>)"
+         "<item><sparkle:minimumSystemVersion>10.13</sparkle:minimumSystemVersion>"
+         R"(<enclosure sparkle:version="40" sparkle:shortVersionString="4.0"/></item>)",
+         "40", "4.0", std::nullopt, "3.9", "39", AppcastOffer{"4.0", "3.9"}},
+        {"this system's own version is enough",
+         "<item><sparkle:minimumSystemVersion>14.0</sparkle:minimumSystemVersion>"
+         R"(<enclosure sparkle:version="41" sparkle:shortVersionString="4.1"/></item>)",
+         "41", "4.1", std::nullopt, "4.0", "40", AppcastOffer{"4.1", "4.0"}},
+        {"a bracketed build in the short version, no builds installed",
+         "<item><sparkle:shortVersionString>5.2 (5200)</sparkle:shortVersionString></item>",
+         std::nullopt, "5.2 (5200)", std::nullopt, "5.1", std::nullopt,
+         AppcastOffer{"5.2 (5200)", "5.1"}},
+        {"a critical update marked, phased rollout, informational fields",
+         "<item><sparkle:version>12</sparkle:version><sparkle:shortVersionString>1.2</"
+         "sparkle:shortVersionString><sparkle:criticalUpdate sparkle:version=\"10\"/>"
+         "<sparkle:phasedRolloutInterval>86400</sparkle:phasedRolloutInterval>"
+         R"(<enclosure url="https://e.com/E.zip" length="99" type="application/octet-stream"/></item>)",
+         "12", "1.2", 99, "1.1", "11", AppcastOffer{"1.2", "1.1"}},
+        {"an installed build above the feed's newest",
+         R"(<item><enclosure sparkle:version="500" sparkle:shortVersionString="5.0"/></item>)",
+         "500", "5.0", std::nullopt, "5.0", "501", std::nullopt},
+        {"no installed build: the short versions decide",
+         R"(<item><enclosure sparkle:version="500" sparkle:shortVersionString="5.0"/></item>)",
+         "500", "5.0", std::nullopt, "4.9", std::nullopt, AppcastOffer{"5.0", "4.9"}},
+        {"no build in the feed: the short versions decide",
+         "<item><sparkle:shortVersionString>2.1</sparkle:shortVersionString></item>", std::nullopt,
+         "2.1", std::nullopt, "2.0", "77", AppcastOffer{"2.1", "2.0"}},
+        {"a release candidate by name above a stable channel item",
+         "<item><sparkle:channel>Stable</sparkle:channel>"
+         R"(<enclosure sparkle:version="31" sparkle:shortVersionString="3.1"/></item>)"
+         R"(<item><enclosure sparkle:version="32" sparkle:shortVersionString="3.2 RC"/></item>)",
+         "31", "3.1", std::nullopt, "3.0", "30", AppcastOffer{"3.1", "3.0"}},
+        {"a delta's version outside its list is still no item's",
+         "<item><sparkle:version>8</sparkle:version>"
+         R"(<sparkle:deltas><enclosure sparkle:version="99" sparkle:deltaFrom="7" length="1"/></sparkle:deltas>)"
+         "<sparkle:shortVersionString>0.8</sparkle:shortVersionString></item>",
+         "8", "0.8", std::nullopt, "0.7", "7", AppcastOffer{"0.8", "0.7"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto release = parseAppcast(feed(c.items));
+        ASSERT_EQ(release.has_value(), !c.shown.empty());
+        if (!release)
+            continue;
+        EXPECT_EQ(release->buildVersion, c.build);
+        EXPECT_EQ(release->shortVersionString, c.shown);
+        EXPECT_EQ(release->updateSizeBytes, c.size);
+        EXPECT_EQ(appcastOffer(*release, c.installedShort, c.installedBuild), c.offer);
+    }
+}
+
+// The system a feed is read for decides which of its items count.
+TEST(AppcastParserTest, TheSystemIsTheReadersOwn) {
+    const std::string items =
+        R"(<item><enclosure sparkle:os="linux" sparkle:version="30" sparkle:shortVersionString="3.0"/></item>)"
+        "<item><sparkle:minimumSystemVersion>6.2</sparkle:minimumSystemVersion>"
+        R"(<enclosure sparkle:version="40" sparkle:shortVersionString="4.0"/></item>)"
+        R"(<item><enclosure sparkle:os="macos" sparkle:version="50" sparkle:shortVersionString="5.0"/></item>)";
+    EXPECT_EQ(parseAppcast(feed(items), {"linux", "6.1.0-18-amd64"})->buildVersion, "30");
+    EXPECT_EQ(parseAppcast(feed(items), {"linux", "6.2.0"})->buildVersion, "40");
+    EXPECT_EQ(parseAppcast(feed(items), {"macos", "14.0"})->buildVersion, "50");
+    EXPECT_EQ(AppcastSystem::applicationBundles(), (AppcastSystem{"macos", "14.0"}));
+    EXPECT_EQ(AppcastSystem::running().os, "linux");
+}
+
 TEST(SparkleFeedFetcherTest, AskAsAnAppcastClientAndReadAnyStatus) {
     auto transport = std::make_shared<ScriptedTransport>([](const platform::HttpRequest& request) {
         ScriptedReply reply;
@@ -209,6 +358,11 @@ TEST(SparkleFeedFetcherTest, AFetchWithoutAReleaseSaysWhy) {
                 platform::HttpError{platform::HttpErrorCode::cannotConnectToHost, "refused"};
         } else if (path == "/empty.xml") {
             reply.body = feed("");
+        } else if (path == "/windows-only.xml") {
+            reply.body =
+                feed(R"(<item><enclosure sparkle:os="windows" sparkle:version="9"/></item>)"
+                     "<item><sparkle:channel>beta</sparkle:channel><sparkle:version>8</"
+                     "sparkle:version></item>");
         } else if (path == "/error-with-items.xml") {
             reply.status = 500;
             reply.body = feed("<item><sparkle:version>3.1</sparkle:version></item>");
@@ -233,6 +387,11 @@ TEST(SparkleFeedFetcherTest, AFetchWithoutAReleaseSaysWhy) {
         EXPECT_EQ(fetch.failure, c.failure);
         EXPECT_EQ(fetch.latest.has_value(), !c.failure.has_value());
     }
+    // Read whole, with items for no one here: nothing to update to, and nothing failed.
+    const SparkleFeedFetch nothingHere =
+        fetcher.fetchFeed(webURL("https://e.com/windows-only.xml"));
+    EXPECT_EQ(nothingHere.failure, std::nullopt);
+    EXPECT_EQ(nothingHere.latest, std::nullopt);
 }
 
 class SparkleAppValidatorTest : public ::testing::Test {

@@ -270,6 +270,120 @@ TEST_F(UpdaterScanTaskTest, FeedsOfferingNothingNewerOrUnstableGiveNoUpdate) {
               ApplicationUpdate::UpdateSource::sparkle(webURL("https://feeds.example/c.xml")));
 }
 
+// The applications' check reads each feed as its publisher means it: patches are not the
+// update, builds decide against the installed build, betas, other systems' builds and
+// builds for a newer system are left out before the newest is chosen.
+TEST_F(UpdaterScanTaskTest, FeedsAreReadAsTheirPublishersMeanThem) {
+    const auto item = [](const std::string& build, const std::string& shortVersion,
+                         const std::string& extra = {}) {
+        return "<item>" + extra +
+               "<enclosure url=\"https://feeds.example/a.zip\" sparkle:version=\"" + build +
+               "\" sparkle:shortVersionString=\"" + shortVersion +
+               "\" length=\"52428800\"/></item>";
+    };
+    const auto rss = [](const std::string& items) {
+        return "<rss "
+               "xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\"><channel>" +
+               items + "</channel></rss>";
+    };
+    serveFeed(
+        "deltas",
+        jsonReply(rss("<item><sparkle:version>5100</sparkle:version>"
+                      "<sparkle:shortVersionString>5.1</sparkle:shortVersionString>"
+                      "<enclosure url=\"https://feeds.example/5.1.zip\" length=\"52428800\"/>"
+                      "<sparkle:deltas><enclosure url=\"https://feeds.example/d\" "
+                      "sparkle:version=\"5000\" sparkle:deltaFrom=\"4900\" length=\"2097152\"/>"
+                      "</sparkle:deltas></item>")));
+    serveFeed("buildonly", jsonReply(rss("<item><enclosure url=\"https://feeds.example/x.zip\" "
+                                         "sparkle:version=\"1234\"/></item>")));
+    serveFeed("samebuildline", jsonReply(rss(item("300", "3.0") + item("301", "3.0"))));
+    serveFeed("betatop", jsonReply(rss(item("2000", "2.0-beta") + item("1905", "1.9.5"))));
+    serveFeed("windowstop",
+              jsonReply(rss("<item><enclosure url=\"https://feeds.example/a.msi\" "
+                            "sparkle:os=\"windows\" sparkle:version=\"900\" "
+                            "sparkle:shortVersionString=\"9.0\" length=\"1\"/></item>" +
+                            item("850", "8.5"))));
+    serveFeed(
+        "newersystem",
+        jsonReply(rss(
+            item("41", "4.1", "<sparkle:minimumSystemVersion>99.0</sparkle:minimumSystemVersion>") +
+            item("40", "4.0"))));
+    const auto withBuild = [this](const std::string& id, const std::string& shortVersion,
+                                  const std::string& build) {
+        ApplicationModel model = app(id, shortVersion, true, id.substr(12));
+        model.buildVersion = build;
+        return model;
+    };
+    scanCollecting({withBuild("com.example.deltas", "5.0", "5000"),
+                    withBuild("com.example.buildonly", "2.3", "1234"),
+                    withBuild("com.example.samebuildline", "3.0", "300"),
+                    withBuild("com.example.betatop", "1.9.4", "1904"),
+                    withBuild("com.example.windowstop", "8.0", "800"),
+                    withBuild("com.example.newersystem", "3.9", "39")});
+    std::map<std::string, std::tuple<std::string, std::string, std::optional<std::int64_t>>> found;
+    for (const auto& update : task.lastReport())
+        found[update.app.bundleID] = {update.currentVersion, update.availableVersion,
+                                      update.updateSizeBytes};
+    using Row = std::tuple<std::string, std::string, std::optional<std::int64_t>>;
+    EXPECT_EQ(found, (std::map<std::string, Row>{
+                         {"com.example.deltas", Row{"5.0", "5.1", 52428800}},
+                         {"com.example.samebuildline", Row{"3.0 (300)", "3.0 (301)", 52428800}},
+                         {"com.example.betatop", Row{"1.9.4", "1.9.5", 52428800}},
+                         {"com.example.windowstop", Row{"8.0", "8.5", 52428800}},
+                         {"com.example.newersystem", Row{"3.9", "4.0", 52428800}},
+                     }));
+    // Every feed was read: the build-only one is up to date, not unchecked.
+    EXPECT_TRUE(task.lastFailures().empty());
+}
+
+// A check that could not run is never "up to date": each application whose feed could
+// not be read, listed no release or did not answer in time is reported with why.
+TEST_F(UpdaterScanTaskTest, ApplicationsThatCouldNotBeCheckedAreReportedWithWhy) {
+    ScriptedReply offline;
+    offline.error = platform::HttpError{platform::HttpErrorCode::cannotFindHost,
+                                        "Could not resolve host: feeds.example"};
+    serveFeed("offline", offline);
+    ScriptedReply missing;
+    missing.status = 404;
+    missing.body = "<html><body>Not Found</body></html>";
+    serveFeed("missing", missing);
+    serveFeed("empty", jsonReply("<rss><channel></channel></rss>"));
+    serveFeed("slow", testing::hangingReply());
+    serveFeed("current", jsonReply(feedWith("1.0")));
+    serveFeed("windows", jsonReply("<rss><channel><item><enclosure sparkle:os=\"windows\" "
+                                   "sparkle:version=\"9.0\"/></item></channel></rss>"));
+    task.feedFetcher.timeout = 120;
+    task.aggregateTimeout = 0.5;
+    ApplicationModel unversioned = app("com.example.unversioned", "1.0", true, "current");
+    unversioned.shortVersion.reset();
+    unversioned.buildVersion.reset();
+    scanCollecting({app("com.example.offline", "1.0", true, "offline"),
+                    app("com.example.missing", "1.0", true, "missing"),
+                    app("com.example.empty", "1.0", true, "empty"),
+                    app("com.example.slow", "1.0", true, "slow"),
+                    app("com.example.current", "1.0", true, "current"),
+                    app("com.example.windows", "1.0", true, "windows"), unversioned});
+    EXPECT_TRUE(task.lastReport().empty());
+    std::map<std::string, std::string> reasons;
+    for (const auto& failure : task.lastFailures())
+        reasons[failure.app.bundleID] = failure.reason;
+    EXPECT_EQ(reasons,
+              (std::map<std::string, std::string>{
+                  {"com.example.offline",
+                   "The update feed could not be read: Could not resolve host: feeds.example"},
+                  {"com.example.missing", "The update server answered with status 404."},
+                  {"com.example.empty", "The update feed lists no release."},
+                  {"com.example.slow", "Its update feed did not answer in time."},
+                  {"com.example.unversioned", "Its installed version is not known."},
+              }));
+    // How the screens count and list them.
+    EXPECT_EQ(uncheckedApplicationsTitle(1), "1 app could not be checked");
+    EXPECT_EQ(uncheckedApplicationsTitle(5), "5 apps could not be checked");
+    EXPECT_EQ(uncheckedApplicationsDetail(
+                  {{"Editor", "a"}, {"Pad", "b"}, {"Notes", "c"}, {"Mail", "d"}, {"Zip", "e"}}),
+              "Editor: a\nPad: b\nNotes: c\nand 2 more");
+}
+
 TEST_F(UpdaterScanTaskTest, ASlowFeedIsAbandonedAtThePhaseDeadline) {
     serveFeed("slow", testing::hangingReply());
     serveFeed("fast", jsonReply(feedWith("2.0")));

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "applications/viewmodel/applications_manager_values.h"
 #include "applications/viewmodel/applications_screen_values.h"
 #include "scan/byte_count_format.h"
 #include "view_model_harness.h"
@@ -325,6 +326,71 @@ TEST(ApplicationsScreenValues, BadgeGeometryAndMotionAtTimes) {
         EXPECT_EQ(uninstallHeroOffset(false, c.t), 0);
     }
     EXPECT_EQ(scanningPathText(""), "/Applications");
+}
+
+// An update check that could not run is never "up to date": the card, the updates pane
+// and its list say which applications could not be checked, and why.
+TEST(ApplicationsScreenValues, UpdatesThatCouldNotBeCheckedAreSaid) {
+    const UncheckedUpdate editor{"Editor", "com.example.editor",
+                                 platform::FileURL("/Applications/Editor.app", true),
+                                 "Its update feed did not answer in time."};
+    const UncheckedUpdate pad{"Pad", "com.example.pad",
+                              platform::FileURL("/Applications/Pad.app", true),
+                              "The update server answered with status 404."};
+    struct Case {
+        const char* name;
+        int updates;
+        std::vector<UncheckedUpdate> unchecked;
+        ReviewCardTexts card;
+        UpdatesEmptyState pane;
+    };
+    const Case cases[] = {
+        {"all checked, none found",
+         0,
+         {},
+         {"No Updates Available", "All apps that support Sparkle checks are up to date.", false,
+          false, false},
+         {"No updates available.", false}},
+        {"one could not be checked",
+         0,
+         {editor},
+         {"1 app could not be checked", "Editor: Its update feed did not answer in time.", false,
+          false, true},
+         {"1 app could not be checked\nEditor: Its update feed did not answer in time.", true}},
+        {"two could not be checked",
+         0,
+         {editor, pad},
+         {"2 apps could not be checked",
+          "Editor: Its update feed did not answer in time.\nPad: The update server answered with "
+          "status 404.",
+          false, false, true},
+         {"2 apps could not be checked\nEditor: Its update feed did not answer in time.\nPad: The "
+          "update server answered with status 404.",
+          true}},
+        {"updates found, one could not be checked",
+         2,
+         {editor},
+         {"2 app updates available",
+          "1 app could not be checked \u00B7 Editor: Its update feed did not answer in time.", true,
+          true, true},
+         {"1 app could not be checked\nEditor: Its update feed did not answer in time.", true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ApplicationsReport report;
+        for (int i = 0; i < c.updates; ++i)
+            report.updates.push_back(
+                testing::makeUpdate("/Applications/U" + std::to_string(i) + ".app"));
+        report.uncheckedUpdates = c.unchecked;
+        const ReviewCardTexts card = updaterCardTexts(report);
+        EXPECT_EQ(card.title, c.card.title);
+        EXPECT_EQ(card.subtitle, c.card.subtitle);
+        EXPECT_EQ(card.found, c.card.found);
+        EXPECT_EQ(card.primaryEnabled, c.card.primaryEnabled);
+        EXPECT_EQ(card.incomplete, c.card.incomplete);
+        EXPECT_EQ(updatesEmptyState(report), c.pane);
+        EXPECT_EQ(uncheckedUpdatesText(report).has_value(), !c.unchecked.empty());
+    }
 }
 
 TEST(ApplicationsScreenValues, ReviewCardsChooseByListNotSize) {
