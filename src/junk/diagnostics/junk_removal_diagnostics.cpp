@@ -248,6 +248,11 @@ std::string freedSpaceExplanation(std::int64_t estimatedBytes,
                                 "Estimated removal: %@; this cleanup spans multiple volumes, so "
                                 "available-space change is not summarized.",
                                 estimated);
+        case CapacityMeasurementQuality::dryRun:
+            return platform::Lf("junk.removal.diagnostics.freed_space.dry_run",
+                                "Estimated removal: %@; this was a dry run, so nothing was deleted "
+                                "and no space was measured.",
+                                estimated);
         case CapacityMeasurementQuality::measured:
             break;
     }

@@ -20,8 +20,8 @@ constexpr std::array<std::string_view, 9> kOutcomeNames = {"removed",
                                                            "classificationMissing",
                                                            "failed"};
 constexpr std::array<std::string_view, 2> kTerminationNames = {"completed", "cancelled"};
-constexpr std::array<std::string_view, 4> kQualityNames = {
-    "measured", "unavailable", "noisyNegativeDelta", "crossVolumeUnsupported"};
+constexpr std::array<std::string_view, 5> kQualityNames = {
+    "measured", "unavailable", "noisyNegativeDelta", "crossVolumeUnsupported", "dryRun"};
 constexpr std::array<std::string_view, 3> kScopeNames = {"singleVolume", "crossVolume", "none"};
 
 template <typename Keep>
@@ -121,6 +121,13 @@ JunkRemovalCapacityMeasurement JunkRemovalCapacityMeasurement::make(
             }
             break;
     }
+    return measurement;
+}
+
+JunkRemovalCapacityMeasurement JunkRemovalCapacityMeasurement::notMeasuredInDryRun(Scope scope) {
+    JunkRemovalCapacityMeasurement measurement;
+    measurement.scope = scope;
+    measurement.quality = CapacityMeasurementQuality::dryRun;
     return measurement;
 }
 

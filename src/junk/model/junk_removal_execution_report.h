@@ -63,6 +63,8 @@ enum class CapacityMeasurementQuality : std::uint8_t {
     unavailable,
     noisyNegativeDelta,
     crossVolumeUnsupported,
+    // A dry run deletes nothing, so it measures nothing.
+    dryRun,
 };
 
 std::string_view rawValue(JunkRemovalTerminationReason reason);
@@ -89,6 +91,8 @@ struct JunkRemovalCapacityMeasurement {
     // capacities; a scope of none keeps neither capacity.
     static JunkRemovalCapacityMeasurement make(Scope scope, std::optional<std::int64_t> before,
                                                std::optional<std::int64_t> after);
+    // Neither capacity read, nothing freed: quality dryRun.
+    static JunkRemovalCapacityMeasurement notMeasuredInDryRun(Scope scope);
 
     bool operator==(const JunkRemovalCapacityMeasurement&) const = default;
 };

@@ -475,7 +475,8 @@ JunkRemovalExecutionReport JunkRemovalExecutor::run(
         return environment.capacityProvider ? environment.capacityProvider(measurementURL)
                                             : std::nullopt;
     };
-    const std::optional<std::int64_t> before = capacity();
+    // A dry run frees nothing: whatever the free space does meanwhile is someone else's.
+    const std::optional<std::int64_t> before = report.dryRun ? std::nullopt : capacity();
 
     const std::function<bool()> isCancelled = [&token] { return token && token->isCancelled(); };
     const std::size_t count = plan.plannedItems.size();
@@ -532,7 +533,9 @@ JunkRemovalExecutionReport JunkRemovalExecutor::run(
     sortExecutionItemsByPlanIndex(collected);
     for (auto& [index, outcome] : collected)
         report.itemOutcomes.push_back(std::move(outcome));
-    report.measurement = JunkRemovalCapacityMeasurement::make(scope, before, capacity());
+    report.measurement = report.dryRun
+                             ? JunkRemovalCapacityMeasurement::notMeasuredInDryRun(scope)
+                             : JunkRemovalCapacityMeasurement::make(scope, before, capacity());
     report.finishedAt = platform::wallNow();
     // The summary takes with it every event a full disk held back; when even that
     // cannot be written, the result says the journal is incomplete.

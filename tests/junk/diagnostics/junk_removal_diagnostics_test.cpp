@@ -259,6 +259,9 @@ TEST(FreedSpaceExplanation, ChoosesItsSentenceByTheMeasurement) {
               std::string::npos);
     EXPECT_NE(freedSpaceExplanation(5, 1, Q::crossVolumeUnsupported).find("multiple volumes"),
               std::string::npos);
+    EXPECT_EQ(freedSpaceExplanation(5, std::nullopt, Q::dryRun),
+              "Estimated removal: 5 B; this was a dry run, so nothing was deleted and no space "
+              "was measured.");
 }
 
 }  // namespace
