@@ -98,21 +98,20 @@ void appendReport(std::vector<std::string>& lines, std::size_t number,
                     std::to_string(failures) + " / 父项含受保护后代而跳过 " +
                     std::to_string(coversRefused));
 
-    bool anyNotable = false;
+    // "Nothing to look at" only when neither an outcome nor a plan skip follows.
+    const std::size_t before = lines.size();
     for (const JunkRemovalExecutionItem& item : report.itemOutcomes) {
-        if (!isNotableOutcome(item.kind))
-            continue;
-        anyNotable = true;
-        lines.push_back(itemLine(item));
+        if (isNotableOutcome(item.kind))
+            lines.push_back(itemLine(item));
     }
-    if (!anyNotable)
-        lines.emplace_back("  (无需关注项)");
     for (const JunkRemovalSkippedItem& skip : plan.skippedItems) {
         if (!isNotableSkip(skip.reason))
             continue;
         lines.push_back("  " + skip.url.path() + "  \u2192  planSkip:" +
                         std::string(rawValue(skip.reason)) + "  " + skip.detail);
     }
+    if (lines.size() == before)
+        lines.emplace_back("  (无需关注项)");
 }
 
 }  // namespace

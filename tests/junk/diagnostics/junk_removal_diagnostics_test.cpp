@@ -189,6 +189,48 @@ TEST(JunkRemovalDiagnosticsText, EveryRecordOfADryRunSaysItWasOne) {
         << summary;
 }
 
+// "Nothing to look at" only when nothing follows: a refusal before removal is something.
+TEST(JunkRemovalReconciliationText, SaysNothingNeedsAttentionOnlyWhenNothingIsListed) {
+    const auto skip = [](const std::string& path, Reason reason) {
+        JunkRemovalSkippedItem s;
+        s.url = platform::FileURL(path);
+        s.reason = reason;
+        s.detail = localizedSkipDetail(reason);
+        return s;
+    };
+    JunkRemovalExecutionItem removed;
+    removed.url = platform::FileURL("/h/p/ok.plist");
+    removed.kind = Kind::removed;
+    JunkRemovalExecutionItem failed = removed;
+    failed.kind = Kind::failed;
+    struct Case {
+        const char* name;
+        std::vector<JunkRemovalSkippedItem> skips;
+        std::vector<JunkRemovalExecutionItem> outcomes;
+        bool quiet;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"a refused broken preference",
+              {skip("/h/p/broken.plist", Reason::safetyRejected)},
+              {removed},
+              false},
+             {"only a covered child",
+              {skip("/h/p/a/b", Reason::coveredByPlannedParent)},
+              {removed},
+              true},
+             {"a failure", {}, {failed}, false},
+             {"nothing", {}, {removed}, true},
+         }) {
+        SCOPED_TRACE(c.name);
+        JunkRemovalExecutionReport report;
+        report.origin = "junk.Broken Preferences";
+        report.plan.skippedItems = c.skips;
+        report.itemOutcomes = c.outcomes;
+        const std::string text = junkRemovalReconciliationText({report});
+        EXPECT_EQ(text.find("(无需关注项)") != std::string::npos, c.quiet) << text;
+    }
+}
+
 TEST(JunkRemovalDetailedDiagnostics, PutsTheHeaderAndSortedEnvironmentFirst) {
     const std::string header =
         "# Brivane \u00B7 清理详细诊断报告(Brivane Detailed Cleanup Diagnostics)\n"
