@@ -363,11 +363,17 @@ Async<SmartCareActionRun> runSmartCareAction(SmartCareModuleAction action,
             run.result.skippedCount = protectedCount;
             // The removal takes its mode from its environment, the runtimes from the switch.
             run.result.dryRun = services->isDryRun() || services->junkEnvironment().isDryRun();
-            const bool hasWork = t.processedCount != 0 || t.failedCount != 0;
+            const bool hasWork =
+                t.processedCount != 0 || t.failedCount != 0 || t.alreadyGoneCount != 0;
+            std::string detail = summaryRowDetail(t.processedCount, t.processedSize, hasWork);
+            // Gone before their turn: done, named apart, and counted as neither removed nor
+            // freed.
+            if (t.alreadyGoneCount != 0)
+                detail += " \u00B7 " + alreadyGoneText(t.alreadyGoneCount);
             CleaningLogEntry summary =
-                summaryRow("Trash_Can", moduleName,
-                           summaryRowDetail(t.processedCount, t.processedSize, hasWork),
-                           summaryVerdict(t.processedCount, t.failedCount, protectedCount));
+                summaryRow("Trash_Can", moduleName, std::move(detail),
+                           summaryVerdict(t.processedCount + t.alreadyGoneCount, t.failedCount,
+                                          protectedCount));
             if (run.result.dryRun)
                 markDryRun(summary, hasWork, dryRunResultLine(action.kind));
             run.rows.push_back(std::move(summary));

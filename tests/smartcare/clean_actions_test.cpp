@@ -135,6 +135,46 @@ TEST_F(SmartCareActionsTest, AJournalThatCouldNotTakeTheRunIsSaidInTheLog) {
     EXPECT_EQ(noteRows(*whole.value), 0);
 }
 
+TEST_F(SmartCareActionsTest, FindingsGoneBeforeTheirTurnAreNamedApartAndFreeNothing) {
+    const std::string present = cacheFile("present.db", std::string(5000, 'p'));
+    const std::string gone = home_.path() + "/Library/Caches/com.example.app/gone";
+    struct Case {
+        const char* name;
+        std::vector<ScanItem> items;
+        std::int64_t processed;
+        std::int64_t freed;
+        std::string detail;
+        CleaningOutcome verdict;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"one removed, two gone",
+              {junkItem(present, 5000), junkItem(gone + "1", 700), junkItem(gone + "2", 700)},
+              1,
+              5000,
+              "\u00B7 2 were already gone",
+              CleaningOutcome::success()},
+             {"all gone",
+              {junkItem(gone + "3", 700), junkItem(gone + "4", 700), junkItem(gone + "5", 700)},
+              0,
+              0,
+              "0 items \u00B7 3 were already gone",
+              CleaningOutcome::success()},
+         }) {
+        SCOPED_TRACE(c.name);
+        auto finished = run(kJunk, c.items);
+        ASSERT_FALSE(finished.error);
+        const auto& r = finished.value->result;
+        EXPECT_EQ(r.processedCount, c.processed);
+        EXPECT_EQ(r.failedCount, 0);
+        ASSERT_FALSE(finished.value->rows.empty());
+        const auto& summary = finished.value->rows[0];
+        EXPECT_NE(summary.detail.find(c.detail), std::string::npos) << summary.detail;
+        EXPECT_EQ(summary.outcome, c.verdict);
+        // The gone findings' estimates are not in what was freed.
+        EXPECT_EQ(r.processedSize, c.freed);
+    }
+}
+
 TEST_F(SmartCareActionsTest, AnUntickedFindingInsideASelectedFolderStays) {
     const std::string chrome = home_.dir().write("Library/Caches/Google/Chrome/Cache/data", "c");
     const std::string token = home_.dir().write("Library/Caches/Google/token.bin", "t");

@@ -253,8 +253,12 @@ std::string removalResultSummary(const JunkFileRemovalReport& report) {
     std::string summary =
         Lf("junk.removal.result.summary.default",
            "Succeeded: %@. Failed: %@. Rescan to refresh the %@ list.",
-           decimal(static_cast<std::int64_t>(report.successes.size())),
+           decimal(static_cast<std::int64_t>(report.removedCount())),
            decimal(static_cast<std::int64_t>(report.failures.size())), title(report.category));
+    if (const std::size_t gone = report.alreadyGoneCount(); gone != 0) {
+        summary += Lf("junk.removal.result.summary.already_gone_clause", " Already gone: %@.",
+                      decimal(static_cast<std::int64_t>(gone)));
+    }
     if (!report.protections.empty()) {
         summary += Lf("junk.removal.result.summary.protected_clause", " Protected: %@.",
                       decimal(static_cast<std::int64_t>(report.protections.size())));
@@ -275,7 +279,7 @@ std::vector<JunkCardFigure> fileResultFigures(const JunkFileRemovalReport& repor
     return {
         {dryRun ? L("junk.removal.result.metric.would_remove", "Would delete")
                 : L("junk.removal.result.metric.removed", "Removed"),
-         decimal(static_cast<std::int64_t>(report.successes.size()))},
+         decimal(static_cast<std::int64_t>(report.removedCount()))},
         {L("junk.removal.result.metric.not_removed", "Not removed"),
          decimal(static_cast<std::int64_t>(report.notRemovedCount()))},
         {L("junk.removal.result.metric.released", "Released"), formatByteCount(dryRun ? 0 : freed)},

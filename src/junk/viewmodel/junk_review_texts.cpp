@@ -305,6 +305,11 @@ std::string executionPrimaryLine(const JunkFileRemovalReport& report, bool dryRu
                         title(report.category));
 }
 
+std::string alreadyGoneText(std::int64_t count) {
+    return platform::Lpf("junk.execution.done.already_gone", count, "%lld was already gone",
+                         "%lld were already gone", count);
+}
+
 std::optional<std::string> journalIncompleteNote(const JunkFileRemovalReport& report) {
     if (report.journalComplete)
         return std::nullopt;
@@ -330,25 +335,37 @@ namespace {
 
 std::string itemsLine(const JunkFileRemovalReport& report, bool dryRun) {
     const std::size_t notRemoved = report.notRemovedCount();
+    const std::size_t gone = report.alreadyGoneCount();
+    // Gone before their turn: named apart, never as cleaned.
+    const auto withGone = [gone](std::string line) {
+        if (gone != 0)
+            line += " \u00B7 " + alreadyGoneText(static_cast<std::int64_t>(gone));
+        return line;
+    };
     if (dryRun) {
         if (notRemoved != 0) {
-            return platform::Lf("junk.execution.done.dryrun_not_removed",
-                                "Dry-run test mode: nothing was actually deleted; %lld would not "
-                                "be removed.",
-                                count(notRemoved));
+            return withGone(platform::Lf("junk.execution.done.dryrun_not_removed",
+                                         "Dry-run test mode: nothing was actually deleted; %lld "
+                                         "would not be removed.",
+                                         count(notRemoved)));
         }
-        return platform::L("junk.execution.done.dryrun",
-                           "Dry-run test mode: nothing was actually deleted.");
+        return withGone(platform::L("junk.execution.done.dryrun",
+                                    "Dry-run test mode: nothing was actually deleted."));
     }
+    const std::size_t removed = report.removedCount();
     if (notRemoved != 0) {
-        return platform::Lf("junk.execution.done.secondary_partial",
-                            "Cleaned %lld, %lld not removed", count(report.successes.size()),
-                            count(notRemoved));
+        return withGone(platform::Lf("junk.execution.done.secondary_partial",
+                                     "Cleaned %lld, %lld not removed", count(removed),
+                                     count(notRemoved)));
     }
     // A stopped run did not clean everything it was given, so it does not say it succeeded.
     if (report.terminationReason == JunkRemovalTerminationReason::cancelled) {
-        return platform::Lf("junk.execution.done.secondary_stopped", "Cleaned %lld before stopping",
-                            count(report.successes.size()));
+        return withGone(platform::Lf("junk.execution.done.secondary_stopped",
+                                     "Cleaned %lld before stopping", count(removed)));
+    }
+    if (gone != 0) {
+        return withGone(
+            platform::Lf("junk.execution.done.secondary_count", "Cleaned %lld", count(removed)));
     }
     return platform::L("junk.execution.done.secondary_ok", "Cleaned successfully");
 }
@@ -391,6 +408,13 @@ std::vector<JunkExecutionLogRow> executionLogRows(const JunkFileRemovalReport& r
     rows.reserve(successes + failures + protections);
     for (std::size_t i = 0; i < successes; ++i) {
         const auto& item = report.successes[i];
+        if (item.alreadyGone) {
+            rows.push_back(row(Kind::success, item.path, item.displayName,
+                               platform::L("junk.execution.log.already_gone",
+                                           "Already gone; nothing was removed or freed"),
+                               "minus.circle", "79E85F", 0.6, 0.6));
+            continue;
+        }
         rows.push_back(
             row(Kind::success, item.path, item.displayName, {}, "checkmark", "79E85F", 1, 0.8));
     }

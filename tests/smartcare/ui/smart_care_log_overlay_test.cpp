@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include <QLabel>
@@ -105,13 +106,14 @@ class SmartCareLogOverlayTest : public ::testing::Test {
                         SymbolIcon{"doc.on.doc"}, CleaningOutcome::failed("Permission denied")),
                 logLine("<b>not bold</b>", SymbolIcon{"doc.on.doc"}, CleaningOutcome::success())});
     }
-    void show(QSize size = QSize(1100, 760)) {
+    void show(QSize size = QSize(1100, 760)) { show(rig_, size); }
+    void show(ScannerRig& rig, QSize size = QSize(1100, 760)) {
         stage_ = std::make_unique<SmartCareStage>(size);
         overlay_.reset(new SmartCareLogOverlay(
-            rig_.scanner->modules(), [this] { ++dismissed_; }, stage_.get()));
+            rig.scanner->modules(), [this] { ++dismissed_; }, stage_.get()));
         overlay_->setGeometry(stage_->rect());
         stage_->show();
-        settle(&rig_.scheduler);
+        settle(&rig.scheduler);
     }
 
     ScannerRig rig_;
@@ -153,6 +155,29 @@ TEST_F(SmartCareLogOverlayTest, ADryRunCleanWithAFileLeftInPlace) {
     EXPECT_EQ(overlay_->rows().at(2).entry.detail,
               "The file changed since the scan and was left in place.");
     std::cout << saveSmartCarePicture(*stage_, "log_dry_run_file_left_in_place") << "\n";
+}
+
+// A cache file the scan found and someone else removed before the clean: the junk row
+// names it apart and counts it neither as cleaned nor in the size.
+TEST_F(SmartCareLogOverlayTest, AFindingGoneBeforeTheCleanIsNamedApart) {
+    // A live clean: the other file is removed for real, in the fixture's home.
+    ScannerRig live(false);
+    live.scriptFindings();
+    live.scanToReview();
+    const auto& items = live.module("junk")->scanResult()->items;
+    ASSERT_EQ(items.size(), 2u);
+    std::filesystem::remove(items.at(0).url.path());
+    live.scanner->runSelectedActions();
+    ASSERT_TRUE(live.advanceUntil([&] { return live.scanner->state() == SmartCareState::done(); }));
+    show(live);
+    ASSERT_GE(overlay_->rows().size(), 1);
+    const CleaningLogEntry& junk = overlay_->rows().at(0).entry;
+    EXPECT_EQ(overlay_->rows().at(0).moduleID, "junk");
+    EXPECT_NE(junk.detail.find("1 item \u00B7 1 was already gone"), std::string::npos)
+        << junk.detail;
+    std::cout << saveSmartCarePicture(*stage_, "log_already_gone") << "\n";
+    overlay_.reset();
+    stage_.reset();
 }
 
 TEST_F(SmartCareLogOverlayTest, NoEntriesSayNoTasksWereRunAndDoneStillDismisses) {
