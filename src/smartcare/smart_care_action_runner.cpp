@@ -162,6 +162,8 @@ std::optional<CleaningLogEntry> junkJournalIncompleteRow(const JunkRemovalExecut
     // The junk page's own words, so both screens say the same of the same run.
     JunkFileRemovalReport page;
     page.journalComplete = report.journalComplete;
+    page.terminationReason = report.terminationReason;
+    page.notAttemptedCount = report.notAttemptedCount();
     std::optional<std::string> note = journalIncompleteNote(page);
     if (!note)
         return std::nullopt;

@@ -107,8 +107,10 @@ TEST_F(SmartCareActionsTest, LiveJunkCleanRemovesThroughTheExecutorAndJournal) {
 }
 
 TEST_F(SmartCareActionsTest, AJournalThatCouldNotTakeTheRunIsSaidInTheLog) {
+    // The disk full from the start: the run starts nothing, and what it wrote is held.
     const std::string note =
-        "The cleanup journal could not record all of this run; the disk may be full.";
+        "The disk filled up: 1 item was not started and is still in place. The cleanup journal "
+        "could not record all of this run; the disk may be full.";
     const auto noteRows = [&](const SmartCareActionRun& run) {
         return std::count_if(run.rows.begin(), run.rows.end(), [&](const CleaningLogEntry& row) {
             return row.outcome == CleaningOutcome::failed(note);
@@ -119,7 +121,7 @@ TEST_F(SmartCareActionsTest, AJournalThatCouldNotTakeTheRunIsSaidInTheLog) {
     environment_.auditSink = std::make_shared<JunkRemovalAuditStore>(
         journalDir_.path() + "/full.jsonl", [] { return std::string("salt"); },
         JunkRemovalAuditStore::kMaxAuditBytes, 64,
-        [](const std::string&, std::string_view, bool) { return ENOSPC; });
+        [](int, std::string_view, bool) { return JunkRemovalAuditStore::AppendResult{ENOSPC}; });
     auto full = run(kJunk, {junkItem(kept, 10)});
     ASSERT_FALSE(full.error);
     EXPECT_TRUE(fs::exists(kept));

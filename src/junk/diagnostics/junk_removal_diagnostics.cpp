@@ -68,11 +68,9 @@ void appendReport(std::vector<std::string>& lines, std::size_t number,
     const std::optional<std::int64_t>& measured = report.measurement.measuredFreedBytes;
 
     lines.emplace_back();
-    lines.push_back(
-        "## 清理 #" + std::to_string(number) + " \u2014 origin=" + report.origin + " term=" +
-        (report.terminationReason == JunkRemovalTerminationReason::cancelled ? "cancelled"
-                                                                             : "completed") +
-        (report.dryRun ? " dryRun=true" : ""));
+    lines.push_back("## 清理 #" + std::to_string(number) + " \u2014 origin=" + report.origin +
+                    " term=" + std::string(rawValue(report.terminationReason)) +
+                    (report.dryRun ? " dryRun=true" : ""));
     lines.push_back("success=" + std::to_string(successes) +
                     " fail=" + std::to_string(failures + coversRefused) + " estimated=" +
                     std::to_string(removedBytes) + " measured=" + measuredText(measured));
@@ -97,6 +95,13 @@ void appendReport(std::vector<std::string>& lines, std::size_t number,
     lines.push_back("  失败 = " + std::to_string(failures + coversRefused) + " 项 —— 执行失败 " +
                     std::to_string(failures) + " / 父项含受保护后代而跳过 " +
                     std::to_string(coversRefused));
+
+    if (const std::int64_t notStarted = report.notAttemptedCount(); notStarted > 0) {
+        lines.push_back("  未开始 = " + std::to_string(notStarted) + " 项" +
+                        (report.terminationReason == JunkRemovalTerminationReason::journalFull
+                             ? "(磁盘已满,日志仅留作收尾记录)"
+                             : ""));
+    }
 
     // "Nothing to look at" only when neither an outcome nor a plan skip follows.
     const std::size_t before = lines.size();
@@ -167,7 +172,8 @@ std::string junkRemovalDiagnosticsText(const std::string& journalPath, std::stri
         lines.push_back("run=" + run.runID.string() + " origin=" + run.origin +
                         " danglingAttempts=" + std::to_string(run.attemptingWithoutOutcome) +
                         " hadRunStarted=" + (run.hadRunStarted ? "true" : "false") +
-                        " hadRunSummary=" + (run.hadRunSummary ? "true" : "false"));
+                        " hadRunSummary=" + (run.hadRunSummary ? "true" : "false") +
+                        (run.journalFull ? " journalFull=true" : ""));
     }
     // What could not be read is left out of everything above; say how much.
     if (history.unreadableLines > 0) {

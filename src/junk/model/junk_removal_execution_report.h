@@ -56,6 +56,9 @@ struct JunkRemovalExecutionItem {
 enum class JunkRemovalTerminationReason : std::uint8_t {
     completed,
     cancelled,
+    // The disk filled up: the journal needed the room kept for the run's closing records,
+    // so the run started no more items.
+    journalFull,
 };
 
 enum class CapacityMeasurementQuality : std::uint8_t {
@@ -138,6 +141,8 @@ struct JunkRemovalExecutionReport {
     // Every item asked for that stayed in place: user-visible failures, protected items,
     // items the plan refused and folders left because they hold a refused item.
     std::int64_t notRemovedCount() const;
+    // The planned items the run never started: after a stop or once the disk was full.
+    std::int64_t notAttemptedCount() const;
     // Successes over successes and the items not removed; 1.0 when there is none of
     // those.
     double successRate() const;

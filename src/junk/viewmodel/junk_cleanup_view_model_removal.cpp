@@ -176,6 +176,7 @@ JunkFileRemovalReport userReport(const JunkRemovalExecutionReport& execution,
     report.measuredFreedBytes = execution.measurement.measuredFreedBytes;
     report.measurementQuality = execution.measurement.quality;
     report.journalComplete = execution.journalComplete;
+    report.notAttemptedCount = execution.notAttemptedCount();
     return report;
 }
 

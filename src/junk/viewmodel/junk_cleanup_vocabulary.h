@@ -129,6 +129,8 @@ struct JunkFileRemovalReport {
     CapacityMeasurementQuality measurementQuality = CapacityMeasurementQuality::unavailable;
     // False when the audit journal could not take the whole run (a full disk).
     bool journalComplete = true;
+    // The planned items never started: after a stop, or once the disk was full.
+    std::int64_t notAttemptedCount = 0;
 
     // Every item asked for that is still in place: the failures and the items a safety
     // rule kept, refused before removal started included.

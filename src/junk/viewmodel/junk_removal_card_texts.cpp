@@ -242,6 +242,8 @@ std::string fileProgressDetail(int completed, int total, Category category) {
 std::string removalResultTitle(const JunkFileRemovalReport& report, bool dryRun) {
     if (report.terminationReason == JunkRemovalTerminationReason::cancelled)
         return L("junk.removal.result.title.cancelled", "Stopped");
+    if (report.terminationReason == JunkRemovalTerminationReason::journalFull)
+        return L("junk.removal.result.title.journal_full", "Stopped \u00B7 Disk Full");
     if (dryRun)
         return L("junk.removal.result.title.dryrun", "Dry Run \u00B7 Nothing Deleted");
     if (report.notRemovedCount() != 0)
@@ -269,7 +271,10 @@ std::string removalResultSummary(const JunkFileRemovalReport& report) {
 }
 
 JunkCardBadge fileResultBadge(const JunkFileRemovalReport& report) {
-    return report.notRemovedCount() == 0 && report.journalComplete ? kSuccessBadge : kWarningBadge;
+    return report.notRemovedCount() == 0 && report.journalComplete &&
+                   report.terminationReason != JunkRemovalTerminationReason::journalFull
+               ? kSuccessBadge
+               : kWarningBadge;
 }
 
 std::vector<JunkCardFigure> fileResultFigures(const JunkFileRemovalReport& report, bool dryRun) {

@@ -263,12 +263,14 @@ std::optional<std::string> executionCountText(int completed, int total) {
 
 bool isCleanRun(const JunkFileRemovalReport& report) {
     return report.notRemovedCount() == 0 && report.journalComplete &&
-           report.terminationReason != JunkRemovalTerminationReason::cancelled;
+           report.terminationReason == JunkRemovalTerminationReason::completed;
 }
 
 std::string executionResultTitle(const JunkFileRemovalReport& report, bool dryRun) {
     if (report.terminationReason == JunkRemovalTerminationReason::cancelled)
         return platform::L("junk.removal.result.title.cancelled", "Stopped");
+    if (report.terminationReason == JunkRemovalTerminationReason::journalFull)
+        return platform::L("junk.removal.result.title.journal_full", "Stopped \u00B7 Disk Full");
     if (dryRun)
         return platform::L("junk.removal.result.title.dryrun", "Dry Run \u00B7 Nothing Deleted");
     if (report.notRemovedCount() != 0)
@@ -311,11 +313,25 @@ std::string alreadyGoneText(std::int64_t count) {
 }
 
 std::optional<std::string> journalIncompleteNote(const JunkFileRemovalReport& report) {
-    if (report.journalComplete)
+    std::string note;
+    if (report.terminationReason == JunkRemovalTerminationReason::journalFull) {
+        note = platform::Lpf("junk.execution.done.journal_full", report.notAttemptedCount,
+                             "The disk filled up: %lld item was not started and is still in "
+                             "place.",
+                             "The disk filled up: %lld items were not started and are still in "
+                             "place.",
+                             report.notAttemptedCount);
+    }
+    if (!report.journalComplete) {
+        if (!note.empty())
+            note += " ";
+        note += platform::L("junk.execution.done.journal_incomplete",
+                            "The cleanup journal could not record all of this run; the disk may "
+                            "be full.");
+    }
+    if (note.empty())
         return std::nullopt;
-    return platform::L("junk.execution.done.journal_incomplete",
-                       "The cleanup journal could not record all of this run; the disk may be "
-                       "full.");
+    return note;
 }
 
 namespace {
@@ -359,7 +375,7 @@ std::string itemsLine(const JunkFileRemovalReport& report, bool dryRun) {
                                      count(notRemoved)));
     }
     // A stopped run did not clean everything it was given, so it does not say it succeeded.
-    if (report.terminationReason == JunkRemovalTerminationReason::cancelled) {
+    if (report.terminationReason != JunkRemovalTerminationReason::completed) {
         return withGone(platform::Lf("junk.execution.done.secondary_stopped",
                                      "Cleaned %lld before stopping", count(removed)));
     }

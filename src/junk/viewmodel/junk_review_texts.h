@@ -111,7 +111,8 @@ std::string executionPrimaryLine(const JunkFileRemovalReport& report, bool dryRu
 // What was cleaned, what was already gone and what was not; a run the journal could not
 // take whole says so on a second line.
 std::string executionSecondaryLine(const JunkFileRemovalReport& report, bool dryRun);
-// That the audit journal lacks part of the run; none when it holds all of it.
+// That the disk filled up and the run stopped short of items, or that the audit journal
+// lacks part of the run; none when neither happened.
 std::optional<std::string> journalIncompleteNote(const JunkFileRemovalReport& report);
 // "5 were already gone": items gone before their turn, counted as done but freeing
 // nothing of this run's.

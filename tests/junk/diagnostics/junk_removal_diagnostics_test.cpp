@@ -231,6 +231,29 @@ TEST(JunkRemovalReconciliationText, SaysNothingNeedsAttentionOnlyWhenNothingIsLi
     }
 }
 
+TEST(JunkRemovalDiagnosticsText, ARunTheFullDiskCutShortIsToldFromACrash) {
+    testing::TempDir dir;
+    const std::string journal = dir / "junk-removal-audit.jsonl";
+    std::ofstream out(journal);
+    // Started, wrote its closing marker, then had no room for its summary.
+    const platform::Uuid full = *platform::Uuid::parse("22222222-2222-4333-8444-555555555555");
+    JunkRemovalAuditEvent marker = fixedEvent(full, "runClosing");
+    marker.errorClass = "journal.full";
+    out << *encodeAuditEvent(fixedEvent(full, "runStarted")) << "\n"
+        << *encodeAuditEvent(marker) << "\n"
+        << *encodeAuditEvent(fixedEvent(kOpen, "runStarted")) << "\n";
+    out.close();
+    const std::string text = junkRemovalDiagnosticsText(journal, "now", 50, dir / "acked");
+    EXPECT_NE(text.find("## Interrupted runs (pending acknowledge): 2\n"
+                        "run=22222222-2222-4333-8444-555555555555 origin=junk.Caches "
+                        "danglingAttempts=0 hadRunStarted=true hadRunSummary=false "
+                        "journalFull=true\n"
+                        "run=11111111-2222-4333-8444-555555555555 origin=junk.Caches "
+                        "danglingAttempts=0 hadRunStarted=true hadRunSummary=false"),
+              std::string::npos)
+        << text;
+}
+
 TEST(JunkRemovalDetailedDiagnostics, PutsTheHeaderAndSortedEnvironmentFirst) {
     const std::string header =
         "# Brivane \u00B7 清理详细诊断报告(Brivane Detailed Cleanup Diagnostics)\n"

@@ -879,6 +879,68 @@ TEST_F(JunkCardsTest, DiagnosticsMarksADryRunAndSaysHowMuchOfTheJournalItCouldNo
     scheduler->runUntilIdle();
 }
 
+// After a restart: a run the full disk stopped reads as such in the history, and one whose
+// summary found no room reads as not recorded whole, not as a crash.
+TEST_F(JunkCardsTest, DiagnosticsTellsARunTheFullDiskCutShortFromACrash) {
+    brivane::testing::ScopedHome home;
+    const std::string folder = home.path() + "/Library/Logs/Brivane";
+    brivane::testing::FixtureTree(home.path()).folder("Library/Logs/Brivane");
+    const std::string journal = folder + "/junk-removal-audit.jsonl";
+    auto scheduler = std::make_shared<platform::VirtualScheduler>();
+    auto services = brivane::testing::quietServices(scheduler);
+    services.journalPath = [journal] { return journal; };
+    services.ackedRunsPath = [folder] { return folder + "/junk-removal-audit.acked"; };
+    auto model = JunkCleanupViewModel::create(std::move(services));
+    {
+        std::ofstream out(journal, std::ios::app);
+        // Stopped by the full disk, its summary written in the reserve.
+        JunkRemovalAuditEvent stopped =
+            diagnosticsEvent(platform::Uuid::random(), "runSummary", "junk.System Junk", 2);
+        stopped.summary->terminationReason = "journalFull";
+        stopped.summary->successCount = 812;
+        stopped.summary->estimatedRemovedBytes = 81'200;
+        std::string line = *encodeAuditEvent(stopped);
+        // Written as a newer summary writes it, with what was never started.
+        line.insert(line.find("\"successCount\""), "\"notAttemptedCount\":1188,");
+        // Its closing marker in, then no room for its summary.
+        const auto cut = platform::Uuid::random();
+        JunkRemovalAuditEvent marker = diagnosticsEvent(cut, "runClosing", "junk.System Junk", 3);
+        marker.errorClass = "journal.full";
+        out << line << "\n"
+            << *encodeAuditEvent(diagnosticsEvent(cut, "runStarted", "junk.System Junk", 3)) << "\n"
+            << *encodeAuditEvent(marker) << "\n";
+    }
+    model->reloadRemovalHistory();
+    scheduler->runUntilIdle();
+    settle(scheduler.get());
+    auto* view = new JunkRemovalDiagnosticsView(
+        model, [](const std::string&) {}, [] {});
+    host_->present(view, QColor(0, 0, 0, 0), 5);
+    settle(scheduler.get());
+    testing::savePicture(*stage_, "diagnostics_disk_full");
+    EXPECT_FALSE(view->banner()->isHidden());
+    const QStringList texts = labelTextsIn(*view->banner());
+    EXPECT_TRUE(
+        texts.contains(QStringLiteral("The cleanup journal could not record all of a previous "
+                                      "cleanup")))
+        << texts.join('|').toStdString();
+    EXPECT_TRUE(view->banner()->message().contains(QStringLiteral("(disk full)")))
+        << view->banner()->message().toStdString();
+    EXPECT_FALSE(view->banner()->message().contains(QStringLiteral("crash")));
+    const QAbstractItemModel* rows = view->runsPanel()->list()->model();
+    ASSERT_EQ(rows->rowCount(), 1);
+    EXPECT_EQ(rows->index(0, JunkRecentRunsModel::status).data().toString(),
+              QStringLiteral("Disk Full"));
+    EXPECT_TRUE(rows->index(0, JunkRecentRunsModel::summary)
+                    .data()
+                    .toString()
+                    .contains(QStringLiteral("Not started 1,188")))
+        << rows->index(0, JunkRecentRunsModel::summary).data().toString().toStdString();
+    host_->dismiss(view);
+    delete view;
+    scheduler->runUntilIdle();
+}
+
 TEST_F(JunkCardsTest, FileCardsInEveryStateAndTabReachesEveryButton) {
     std::vector<JunkFileRemovalTarget> targets(3);
     for (auto& target : targets) {

@@ -419,6 +419,13 @@ JunkFileRemovalReport partlyGone() {
     return report;
 }
 
+// The disk filled up during the run: it stopped short of forty items.
+JunkFileRemovalReport diskFullRun() {
+    JunkFileRemovalReport report = reportOf(12, 0, 0, JunkRemovalTerminationReason::journalFull);
+    report.notAttemptedCount = 40;
+    return report;
+}
+
 JunkFileRemovalReport unrecordedRun() {
     JunkFileRemovalReport report = reportOf(12, 0, 0);
     report.journalComplete = false;
@@ -473,6 +480,10 @@ TEST_F(JunkScreensTest, ExecutionPageRunningAndEveryKindOfResult) {
          "Stopped", "10 MB of System Junk", "Cleaned 5 before stopping"},
         {"execution_already_gone", partlyGone(), false, "Cleanup Complete", "20 MB of System Junk",
          "Cleaned 10 \u00B7 2 were already gone"},
+        {"execution_disk_full", diskFullRun(), false, "Stopped \u00B7 Disk Full",
+         "24 MB of System Junk",
+         "Cleaned 12 before stopping\nThe disk filled up: 40 items were not started and are still "
+         "in place."},
         {"execution_dry_run", reportOf(12, 0, 0), true, "Dry Run \u00B7 Nothing Deleted",
          "64 MB of System Junk", "Dry-run test mode: nothing was actually deleted."},
     };

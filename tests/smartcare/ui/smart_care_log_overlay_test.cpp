@@ -248,5 +248,22 @@ TEST_F(SmartCareLogOverlayTest, AnIncompleteJournalIsALineBelowTheJunkSummary) {
     std::cout << saveSmartCarePicture(*stage_, "log_journal_incomplete") << "\n";
 }
 
+// A junk clean the full disk stopped says how many items it did not start, below its
+// summary; the journal itself took the whole run.
+TEST_F(SmartCareLogOverlayTest, AJunkCleanTheFullDiskStoppedSaysWhatItDidNotStart) {
+    JunkRemovalExecutionReport report;
+    report.terminationReason = JunkRemovalTerminationReason::journalFull;
+    report.plan.plannedItems.resize(40);  // none of them started
+    setLog("junk", {logLine("System Junk", ModuleAssetIcon{"Trash_Can"}, CleaningOutcome::success(),
+                            "1.2 GB \u00B7 12 items"),
+                    *junkJournalIncompleteRow(report)});
+    show();
+    ASSERT_EQ(overlay_->rows().size(), 2);
+    EXPECT_EQ(overlay_->rows().at(1).entry.outcome,
+              CleaningOutcome::failed(
+                  "The disk filled up: 40 items were not started and are still in place."));
+    std::cout << saveSmartCarePicture(*stage_, "log_journal_disk_full") << "\n";
+}
+
 }  // namespace
 }  // namespace brivane::smartcare::ui
