@@ -5,18 +5,11 @@
 // Prints each run's time, how many items it removed, how it ended and what the next start
 // reads of it: the full runs should take about as long as the roomy ones and grow with the
 // run's size, not its square.
-#include <fcntl.h>
-#include <sys/mount.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,32 +19,15 @@
 #include "junk/removal/junk_removal_executor.h"
 #include "junk/removal/junk_removal_planner.h"
 #include "junk/viewmodel/junk_removal_history_texts.h"
+#include "support/small_disk.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace brivane;
 
-// Writes as much as fits, each time it is asked, as another program filling the disk.
-class DiskFiller {
-  public:
-    explicit DiskFiller(const std::string& path)
-        : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600)) {}
-    ~DiskFiller() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    void fill() {
-        const std::lock_guard lock(mutex_);
-        static const std::string block(4096, 'f');
-        while (::write(fd_, block.data(), block.size()) > 0) {
-        }
-    }
-
-  private:
-    int fd_;
-    std::mutex mutex_;
-};
+using testing::DiskFiller;
+using testing::SmallDisk;
 
 struct Figures {
     double milliseconds = 0;
@@ -63,10 +39,10 @@ struct Figures {
 };
 
 Figures runOnce(const std::string& home, int count, bool fillUp) {
-    const char* size = fillUp ? "size=16m" : "size=1g";
-    if (::mount("tmpfs", home.c_str(), "tmpfs", 0, size) != 0) {
+    const SmallDisk disk(home, fillUp ? "size=16m" : "size=1g");
+    if (!disk.mounted()) {
         std::fprintf(stderr, "cannot mount a tmpfs at %s: %s (run as root)\n", home.c_str(),
-                     std::strerror(errno));
+                     disk.error().c_str());
         std::exit(1);
     }
     std::vector<JunkRemovalCandidate> candidates;
@@ -120,7 +96,6 @@ Figures runOnce(const std::string& home, int count, bool fillUp) {
         JunkRemovalAuditReconciler::readJournalHistory(journal), {});
     if (!interrupted.empty())
         figures.history += ", read as " + interruptedRunsTitle();
-    ::umount2(home.c_str(), MNT_DETACH);
     return figures;
 }
 

@@ -77,6 +77,15 @@ TEST(JunkRemovalDiagnosticsText, SummarisesTheJournalWithoutAPath) {
               "## Interrupted runs (pending acknowledge): 0");
 }
 
+// An item the plan left out, with its reason's own words.
+JunkRemovalSkippedItem skip(const std::string& path, Reason reason) {
+    JunkRemovalSkippedItem s;
+    s.url = platform::FileURL(path);
+    s.reason = reason;
+    s.detail = localizedSkipDetail(reason);
+    return s;
+}
+
 JunkRemovalExecutionReport sampleReport() {
     JunkRemovalExecutionReport report;
     report.origin = "junk.Caches";
@@ -85,13 +94,6 @@ JunkRemovalExecutionReport sampleReport() {
     JunkRemovalPlanItem planned;
     planned.estimatedBytes = 1'000'000;
     report.plan.plannedItems = {planned, planned, planned};
-    const auto skip = [](const std::string& path, Reason reason) {
-        JunkRemovalSkippedItem s;
-        s.url = platform::FileURL(path);
-        s.reason = reason;
-        s.detail = localizedSkipDetail(reason);
-        return s;
-    };
     report.plan.skippedItems = {skip("/h/c/a/b", Reason::coveredByPlannedParent),
                                 skip("/h/c/refused", Reason::safetyRejected),
                                 skip("/h/c/parent", Reason::coversRejectedDescendant)};
@@ -191,13 +193,6 @@ TEST(JunkRemovalDiagnosticsText, EveryRecordOfADryRunSaysItWasOne) {
 
 // "Nothing to look at" only when nothing follows: a refusal before removal is something.
 TEST(JunkRemovalReconciliationText, SaysNothingNeedsAttentionOnlyWhenNothingIsListed) {
-    const auto skip = [](const std::string& path, Reason reason) {
-        JunkRemovalSkippedItem s;
-        s.url = platform::FileURL(path);
-        s.reason = reason;
-        s.detail = localizedSkipDetail(reason);
-        return s;
-    };
     JunkRemovalExecutionItem removed;
     removed.url = platform::FileURL("/h/p/ok.plist");
     removed.kind = Kind::removed;

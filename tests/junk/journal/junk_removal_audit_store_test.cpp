@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +23,7 @@
 #include "platform/core/system_log.h"
 #include "platform/core/trace.h"
 #include "platform/plist/user_defaults.h"
+#include "support/small_disk.h"
 #include "support/temp_dir.h"
 
 namespace brivane {
@@ -235,13 +235,8 @@ TEST_F(JunkRemovalAuditStoreTest, EventsAWriteCouldNotTakeGoWithTheNextOnceAndIn
     EXPECT_EQ(store.pendingEventCount(), 0u);
 }
 
-// Bytes allocated to the file past its size.
-std::int64_t roomPastEnd(const std::string& path) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0)
-        return -1;
-    return static_cast<std::int64_t>(status.st_blocks) * 512 - status.st_size;
-}
+using testing::roomPastEnd;
+using testing::SmallDisk;
 
 TEST_F(JunkRemovalAuditStoreTest, ALiveRunKeepsItsReserveInTheJournalAndGivesItBackAtItsSummary) {
     // What an earlier version left beside the journal goes at the next live start.
@@ -340,26 +335,6 @@ TEST_F(JunkRemovalAuditStoreTest, ASecondInstanceWaitsForAnAppendInProgress) {
     EXPECT_EQ(origins(), (std::vector<std::string>{"first", "second"}));
     EXPECT_EQ(JunkRemovalAuditReconciler::readAuditEventsCounting(journal_).unreadableLines, 0u);
 }
-
-// A tmpfs of `size` at `path` while it lives; not mounted where the test may not mount.
-class SmallDisk {
-  public:
-    SmallDisk(const std::string& path, const std::string& options) : path_(path) {
-        fs::create_directories(path);
-        if (::mount("tmpfs", path.c_str(), "tmpfs", 0, options.c_str()) != 0)
-            error_ = std::strerror(errno);
-    }
-    ~SmallDisk() {
-        if (error_.empty())
-            ::umount2(path_.c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return error_.empty(); }
-    const std::string& error() const { return error_; }
-
-  private:
-    std::string path_;
-    std::string error_;
-};
 
 // Sets or clears the append-only flag; false where the file system has none.
 bool setAppendOnly(const std::string& path, bool on) {

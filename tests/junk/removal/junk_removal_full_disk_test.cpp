@@ -4,8 +4,6 @@
 // in the journal, a full disk stops the run with its closing records in the journal's
 // reserve, a run that finished is never taken for a crash, and the result says when the
 // journal could not take the whole run.
-#include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,7 +14,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <set>
 
 #include "junk/journal/junk_removal_audit_reconciler.h"
@@ -27,6 +24,7 @@
 #include "platform/text/list_format.h"
 #include "removal_test_support.h"
 #include "support/fixture_tree.h"
+#include "support/small_disk.h"
 #include "support/temp_dir.h"
 
 namespace brivane {
@@ -35,36 +33,9 @@ namespace {
 namespace fs = std::filesystem;
 using Kind = JunkRemovalOutcomeKind;
 
-// A tmpfs of `size` mounted at `path` for the life of the object.
-class SmallDisk {
-  public:
-    SmallDisk(const std::string& path, const std::string& options) : path_(path) {
-        fs::create_directories(path);
-        if (::mount("tmpfs", path.c_str(), "tmpfs", 0, options.c_str()) != 0)
-            error_ = std::strerror(errno);
-    }
-    ~SmallDisk() {
-        if (error_.empty())
-            ::umount2(path_.c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return error_.empty(); }
-    const std::string& error() const { return error_; }
-    // Read-only from now on; false when the system refuses.
-    bool makeReadOnly() const {
-        return ::mount("tmpfs", path_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-    }
-    // Writes a filler file until nothing more fits.
-    void fill(const std::string& name) const {
-        std::ofstream out(path_ + "/" + name, std::ios::binary);
-        const std::string block(4096, 'f');
-        while (out.write(block.data(), static_cast<std::streamsize>(block.size())) && out.flush()) {
-        }
-    }
-
-  private:
-    std::string path_;
-    std::string error_;
-};
+using testing::DiskFiller;
+using testing::roomPastEnd;
+using testing::SmallDisk;
 
 class JunkRemovalFullDiskTest : public ::testing::Test {
   protected:
@@ -305,36 +276,6 @@ TEST_F(JunkRemovalFullDiskTest, OnARealFullTmpfsTheJournalNeverShowsAFinishedRun
 
     fs::remove(mount + "/filler-full");
     expectHeldEventsFollow(fullStore, fresh, full, 0);
-}
-
-// Writes into a file of its own until the disk is full, every time it is asked: another
-// program that takes whatever room the run frees.
-class DiskFiller {
-  public:
-    explicit DiskFiller(const std::string& path)
-        : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600)) {}
-    ~DiskFiller() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    void fill() {
-        const std::lock_guard lock(mutex_);
-        static const std::string block(4096, 'f');
-        while (::write(fd_, block.data(), block.size()) > 0) {
-        }
-    }
-
-  private:
-    int fd_;
-    std::mutex mutex_;
-};
-
-// Bytes allocated to the file past its size.
-std::int64_t roomPastEnd(const std::string& path) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0)
-        return -1;
-    return static_cast<std::int64_t>(status.st_blocks) * 512 - status.st_size;
 }
 
 TEST_F(JunkRemovalFullDiskTest, ARunOnAHomeThatFillsUpStopsAndReadsAsDiskFullNotAsACrash) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include <QLabel>
 #include <QListView>
@@ -233,36 +234,33 @@ TEST_F(SmartCareLogOverlayTest, ASmallWindowShrinksTheCard) {
     std::cout << saveSmartCarePicture(*stage_, "log_small_window") << "\n";
 }
 
-// A junk clean whose journal could not take the whole run says so below its summary.
+// A junk clean whose journal could not take the whole run, or that the full disk stopped,
+// says so below its summary.
 TEST_F(SmartCareLogOverlayTest, AnIncompleteJournalIsALineBelowTheJunkSummary) {
-    JunkRemovalExecutionReport report;
-    report.journalComplete = false;
-    setLog("junk", {logLine("System Junk", ModuleAssetIcon{"Trash_Can"}, CleaningOutcome::success(),
-                            "1.2 GB \u00B7 12 items"),
-                    *junkJournalIncompleteRow(report)});
-    show();
-    ASSERT_EQ(overlay_->rows().size(), 2);
-    EXPECT_EQ(overlay_->rows().at(1).entry.outcome,
-              CleaningOutcome::failed(
-                  "The cleanup journal could not record all of this run; the disk may be full."));
-    std::cout << saveSmartCarePicture(*stage_, "log_journal_incomplete") << "\n";
-}
-
-// A junk clean the full disk stopped says how many items it did not start, below its
-// summary; the journal itself took the whole run.
-TEST_F(SmartCareLogOverlayTest, AJunkCleanTheFullDiskStoppedSaysWhatItDidNotStart) {
-    JunkRemovalExecutionReport report;
-    report.terminationReason = JunkRemovalTerminationReason::journalFull;
-    report.plan.plannedItems.resize(40);  // none of them started
-    setLog("junk", {logLine("System Junk", ModuleAssetIcon{"Trash_Can"}, CleaningOutcome::success(),
-                            "1.2 GB \u00B7 12 items"),
-                    *junkJournalIncompleteRow(report)});
-    show();
-    ASSERT_EQ(overlay_->rows().size(), 2);
-    EXPECT_EQ(overlay_->rows().at(1).entry.outcome,
-              CleaningOutcome::failed(
-                  "The disk filled up: 40 items were not started and are still in place."));
-    std::cout << saveSmartCarePicture(*stage_, "log_journal_disk_full") << "\n";
+    JunkRemovalExecutionReport unrecorded;
+    unrecorded.journalComplete = false;
+    // The journal took the whole run, which started none of its forty items.
+    JunkRemovalExecutionReport stopped;
+    stopped.terminationReason = JunkRemovalTerminationReason::journalFull;
+    stopped.plan.plannedItems.resize(40);
+    for (const auto& [report, note, picture] :
+         std::vector<std::tuple<JunkRemovalExecutionReport, std::string, std::string>>{
+             {unrecorded,
+              "The cleanup journal could not record all of this run; the disk may be full.",
+              "log_journal_incomplete"},
+             {stopped, "The disk filled up: 40 items were not started and are still in place.",
+              "log_journal_disk_full"},
+         }) {
+        SCOPED_TRACE(picture);
+        setLog("junk", {logLine("System Junk", ModuleAssetIcon{"Trash_Can"},
+                                CleaningOutcome::success(), "1.2 GB \u00B7 12 items"),
+                        *junkJournalIncompleteRow(report)});
+        overlay_.reset();  // before the stage that holds it
+        show();
+        ASSERT_EQ(overlay_->rows().size(), 2);
+        EXPECT_EQ(overlay_->rows().at(1).entry.outcome, CleaningOutcome::failed(note));
+        std::cout << saveSmartCarePicture(*stage_, picture) << "\n";
+    }
 }
 
 }  // namespace
