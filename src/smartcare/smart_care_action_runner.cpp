@@ -173,6 +173,8 @@ std::optional<CleaningLogEntry> junkJournalIncompleteRow(const JunkRemovalExecut
     // The junk page's own words, so both screens say the same of the same run.
     JunkFileRemovalReport page;
     page.journalComplete = report.journalComplete;
+    page.terminationReason = report.terminationReason;
+    page.notAttemptedCount = report.notAttemptedCount();
     std::optional<std::string> note = journalIncompleteNote(page);
     if (!note)
         return std::nullopt;
@@ -386,12 +388,18 @@ Async<SmartCareActionRun> runSmartCareAction(SmartCareModuleAction action,
             // The Trash is counted apart from the other junk: its row says it was emptied.
             const std::int64_t otherCount = t.processedCount - t.trashCount;
             const std::int64_t otherSize = std::max<std::int64_t>(0, t.processedSize - t.trashSize);
-            const bool hasWork = otherCount != 0 || t.failedCount != 0;
+            const bool hasWork = otherCount != 0 || t.failedCount != 0 || t.alreadyGoneCount != 0;
             // A run that only emptied the Trash has no other junk to tell of.
             if (hasWork || protectedCount != 0 || t.trashCount == 0) {
-                CleaningLogEntry summary = summaryRow(
-                    "Trash_Can", moduleName, summaryRowDetail(otherCount, otherSize, hasWork),
-                    summaryVerdict(otherCount, t.failedCount, protectedCount));
+                std::string detail = summaryRowDetail(otherCount, otherSize, hasWork);
+                // Gone before their turn: done, named apart, and counted as neither removed
+                // nor freed.
+                if (t.alreadyGoneCount != 0)
+                    detail += " \u00B7 " + alreadyGoneText(t.alreadyGoneCount);
+                CleaningLogEntry summary =
+                    summaryRow("Trash_Can", moduleName, std::move(detail),
+                               summaryVerdict(otherCount + t.alreadyGoneCount, t.failedCount,
+                                              protectedCount));
                 if (run.result.dryRun)
                     markDryRun(summary, hasWork, dryRunResultLine(action.kind));
                 run.rows.push_back(std::move(summary));

@@ -121,11 +121,12 @@ JunkFindingCounts countJunkFindings(const std::vector<ScanItem>& findings,
                 counts.failed += 1;
             continue;
         }
-        bool ran = false, failed = false, kept = false;
+        bool ran = false, failed = false, kept = false, allGone = true;
         const auto note = [&](JunkRemovalOutcomeKind kind) {
             ran = true;
             failed = failed || isUserVisibleFailure(kind);
             kept = kept || isProtectionOutcome(kind);
+            allGone = allGone && kind == JunkRemovalOutcomeKind::alreadyGone;
         };
         // What ran at the finding or inside it (the pieces around a kept finding) ...
         const auto [first, last] = outcomes.equal_range(path);
@@ -149,6 +150,8 @@ JunkFindingCounts countJunkFindings(const std::vector<ScanItem>& findings,
             counts.failed += 1;
         else if (kept)
             counts.protectedCount += 1;
+        else if (ran && allGone)
+            counts.alreadyGone += 1;
         else if (ran) {
             counts.removed += 1;
             counts.removedBytes += finding.size;
@@ -181,6 +184,7 @@ JunkActionOutcome planAndExecuteJunkRemoval(const std::vector<ScanItem>& fileIte
     JunkActionOutcome outcome;
     const JunkFindingCounts findings = countJunkFindings(fileItems, report);
     outcome.totals.processedCount = findings.removed + runtimeCount;
+    outcome.totals.alreadyGoneCount = findings.alreadyGone;
     outcome.totals.processedSize = report.estimatedRemovedBytes() + runtimeBytes;
     outcome.totals.failedCount = findings.failed;
     outcome.totals.protectedCount = findings.protectedCount;

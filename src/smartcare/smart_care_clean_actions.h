@@ -29,10 +29,12 @@ inline constexpr int kSmartCareMaxConcurrentRemovals = 6;
 
 // Counted by selected finding, whatever the plan made of it (a finding inside another
 // goes with it, a folder removed around a kept finding counts once), so the log adds up
-// to the selection: processed + failed + protected findings.
+// to the selection: processed + already gone + failed + protected findings.
 struct JunkActionTotals {
     std::int64_t processedCount = 0;
     std::int64_t processedSize = 0;
+    // Gone before its turn came: nothing of it was removed or freed by this run.
+    std::int64_t alreadyGoneCount = 0;
     std::int64_t failedCount = 0;
     // Left in place for safety: refused by the checks, protected, or owned by a running app.
     std::int64_t protectedCount = 0;
@@ -98,6 +100,7 @@ struct JunkFindingCounts {
     std::int64_t removed = 0;
     // The scanned sizes of the removed findings.
     std::int64_t removedBytes = 0;
+    std::int64_t alreadyGone = 0;
     std::int64_t failed = 0;
     std::int64_t protectedCount = 0;
     bool operator==(const JunkFindingCounts&) const = default;

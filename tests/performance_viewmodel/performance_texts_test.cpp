@@ -346,6 +346,11 @@ TEST(PerformanceRecoveryTexts, UnreadableBackupsAreNamedNotHidden) {
     EXPECT_EQ(unreadableBackupsNotice(3),
               "3 backups could not be read, so they are not listed. They are kept as they are in "
               "Brivane’s Disabled Launch Items folder.");
+    // The folder itself could not be read: the list may lack backups, whatever it counted.
+    for (const std::size_t count : {0u, 2u})
+        EXPECT_EQ(unreadableBackupsNotice(count, "Not a directory"),
+                  "Brivane’s Disabled Launch Items folder could not be read (Not a directory), so "
+                  "backups it holds may be missing from this list. Nothing in it was changed.");
 }
 
 TEST(PerformanceExecutionTexts, RunningTitleAndLiveSubtitle) {

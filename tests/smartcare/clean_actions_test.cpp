@@ -107,8 +107,10 @@ TEST_F(SmartCareActionsTest, LiveJunkCleanRemovesThroughTheExecutorAndJournal) {
 }
 
 TEST_F(SmartCareActionsTest, AJournalThatCouldNotTakeTheRunIsSaidInTheLog) {
+    // The disk full from the start: the run starts nothing, and what it wrote is held.
     const std::string note =
-        "The cleanup journal could not record all of this run; the disk may be full.";
+        "The disk filled up: 1 item was not started and is still in place. The cleanup journal "
+        "could not record all of this run; the disk may be full.";
     const auto noteRows = [&](const SmartCareActionRun& run) {
         return std::count_if(run.rows.begin(), run.rows.end(), [&](const CleaningLogEntry& row) {
             return row.outcome == CleaningOutcome::failed(note);
@@ -119,7 +121,7 @@ TEST_F(SmartCareActionsTest, AJournalThatCouldNotTakeTheRunIsSaidInTheLog) {
     environment_.auditSink = std::make_shared<JunkRemovalAuditStore>(
         journalDir_.path() + "/full.jsonl", [] { return std::string("salt"); },
         JunkRemovalAuditStore::kMaxAuditBytes, 64,
-        [](const std::string&, std::string_view, bool) { return ENOSPC; });
+        [](int, std::string_view, bool) { return JunkRemovalAuditStore::AppendResult{ENOSPC}; });
     auto full = run(kJunk, {junkItem(kept, 10)});
     ASSERT_FALSE(full.error);
     EXPECT_TRUE(fs::exists(kept));
@@ -133,6 +135,46 @@ TEST_F(SmartCareActionsTest, AJournalThatCouldNotTakeTheRunIsSaidInTheLog) {
     auto whole = run(kJunk, {junkItem(cacheFile("gone.db"), 10)});
     ASSERT_FALSE(whole.error);
     EXPECT_EQ(noteRows(*whole.value), 0);
+}
+
+TEST_F(SmartCareActionsTest, FindingsGoneBeforeTheirTurnAreNamedApartAndFreeNothing) {
+    const std::string present = cacheFile("present.db", std::string(5000, 'p'));
+    const std::string gone = home_.path() + "/Library/Caches/com.example.app/gone";
+    struct Case {
+        const char* name;
+        std::vector<ScanItem> items;
+        std::int64_t processed;
+        std::int64_t freed;
+        std::string detail;
+        CleaningOutcome verdict;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"one removed, two gone",
+              {junkItem(present, 5000), junkItem(gone + "1", 700), junkItem(gone + "2", 700)},
+              1,
+              5000,
+              "\u00B7 2 were already gone",
+              CleaningOutcome::success()},
+             {"all gone",
+              {junkItem(gone + "3", 700), junkItem(gone + "4", 700), junkItem(gone + "5", 700)},
+              0,
+              0,
+              "0 items \u00B7 3 were already gone",
+              CleaningOutcome::success()},
+         }) {
+        SCOPED_TRACE(c.name);
+        auto finished = run(kJunk, c.items);
+        ASSERT_FALSE(finished.error);
+        const auto& r = finished.value->result;
+        EXPECT_EQ(r.processedCount, c.processed);
+        EXPECT_EQ(r.failedCount, 0);
+        ASSERT_FALSE(finished.value->rows.empty());
+        const auto& summary = finished.value->rows[0];
+        EXPECT_NE(summary.detail.find(c.detail), std::string::npos) << summary.detail;
+        EXPECT_EQ(summary.outcome, c.verdict);
+        // The gone findings' estimates are not in what was freed.
+        EXPECT_EQ(r.processedSize, c.freed);
+    }
 }
 
 TEST_F(SmartCareActionsTest, AnUntickedFindingInsideASelectedFolderStays) {

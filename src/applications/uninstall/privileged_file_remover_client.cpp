@@ -226,6 +226,7 @@ UninstallationOutcome PrivilegedFileRemoverClient::makeOutcome(
         case Outcome::rejectedFileMissing:
             outcome.result = Result::removed();
             outcome.detail = kAlreadyGoneDetail;
+            outcome.alreadyGone = true;
             break;
         case Outcome::rejectedUnsupportedVersion:
             outcome.result = Result::failed("helper version mismatch");

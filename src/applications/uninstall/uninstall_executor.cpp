@@ -54,6 +54,7 @@ UninstallationOutcome UserSpaceFileRemover::remove(
     switch (found.presence) {
         case TrashJudgement::Presence::absent:
             outcome.detail = "Path no longer exists; treating as already removed.";
+            outcome.alreadyGone = true;
             return outcome;
         case TrashJudgement::Presence::unknown:
             outcome.result = Result::failed(std::strerror(found.error));
@@ -74,6 +75,7 @@ UninstallationOutcome UserSpaceFileRemover::remove(
     if (moved.errorNumber == ENOENT &&
         TrashJudgement::look(path).presence == TrashJudgement::Presence::absent) {
         outcome.detail = vanishedDetail();
+        outcome.alreadyGone = true;
         return outcome;
     }
     // Locked (immutable or append-only) or kept by a sticky folder: refused to root
@@ -265,8 +267,8 @@ UninstallationReport UninstallExecutor::run(const ApplicationModel& app,
         }
         bool existed = false;
         UninstallationOutcome outcome = removeOne(resource, true, existed);
-        // What was gone before its turn frees nothing.
-        if (outcome.result.kind == Result::Case::removed && existed)
+        // What was gone before its turn frees nothing, the helper's finding included.
+        if (outcome.result.kind == Result::Case::removed && existed && !outcome.alreadyGone)
             report.bytesReclaimed += std::max<std::int64_t>(resource.size, 0);
         report.outcomes.push_back(std::move(outcome));
     }
@@ -280,7 +282,7 @@ UninstallationReport UninstallExecutor::run(const ApplicationModel& app,
         tell(app.url.path());
         bool existed = false;
         UninstallationOutcome outcome = removeOne(bundle, false, existed);
-        if (outcome.result.kind == Result::Case::removed && existed)
+        if (outcome.result.kind == Result::Case::removed && existed && !outcome.alreadyGone)
             report.bytesReclaimed += std::max<std::int64_t>(app.bundleSize, 0);
         report.outcomes.push_back(std::move(outcome));
     }

@@ -17,6 +17,7 @@ std::size_t std::hash<brivane::UninstallationOutcome>::operator()(
         seed, std::hash<brivane::UninstallationOutcome::ResourceResult>{}(outcome.result));
     brivane::model_hash::combine(
         seed, outcome.detail ? 1 + std::hash<std::string>{}(*outcome.detail) : 0);
+    brivane::model_hash::combine(seed, outcome.alreadyGone ? 1 : 0);
     return seed;
 }
 

@@ -49,6 +49,8 @@ struct UninstallationOutcome {
     AppResource resource;
     ResourceResult result;
     std::optional<std::string> detail;
+    // Removed, but by someone else before its turn: nothing was moved and nothing freed.
+    bool alreadyGone = false;
 
     bool operator==(const UninstallationOutcome&) const = default;
 };

@@ -691,6 +691,10 @@ std::string resultSummaryText(const UninstallResultReport& result) {
     if (const int n = result.skippedOnlyCount(); n > 0)
         chunks.push_back(Lpf("applications.uninstall.progress.summary.skipped_count", n,
                              "%lld app skipped", "%lld apps skipped", n));
+    // Files someone else removed first: named apart, and not in what was freed.
+    if (const int n = result.alreadyGoneCount(); n > 0)
+        chunks.push_back(Lpf("applications.uninstall.progress.summary.already_gone_count", n,
+                             "%lld file was already gone", "%lld files were already gone", n));
     std::int64_t freed = 0;
     for (const UninstallResultAppRow& row : result.apps)
         freed += row.bytesReclaimed;
@@ -726,7 +730,7 @@ std::vector<std::string> failureDetailLines(const UninstallResultReport& result)
     std::vector<std::pair<int, std::string>> lines;
     for (const UninstallResultAppRow& row : result.apps) {
         for (const UninstallationOutcome& outcome : row.outcomes) {
-            if (outcome.result.kind == Result::removed)
+            if (outcome.result.kind == Result::removed && !outcome.alreadyGone)
                 continue;
             const bool failed = outcome.result.kind == Result::failed;
             const std::string symbol = failed ? "\u2717" : "\u2298";
@@ -734,7 +738,10 @@ std::vector<std::string> failureDetailLines(const UninstallResultReport& result)
             // One line each: a name or path from disk shows its controls and breaks.
             const std::string name = platform::visibleName(row.app.displayName);
             const std::string path = platform::visibleName(outcome.resource.url.path());
-            const std::optional<std::string> reason = reasonText(outcome.result);
+            const std::optional<std::string> reason =
+                outcome.alreadyGone ? L("applications.uninstall.outcome.reason.already_gone",
+                                        "Already gone; nothing was moved")
+                                    : reasonText(outcome.result);
             std::string line;
             if (multi && reason)
                 line = Lf("applications.uninstall.progress.artifact_line.app_with_reason",

@@ -164,6 +164,15 @@ int UninstallResultReport::skippedOnlyCount() const {
     return countRows(apps, UninstallResultAppRow::Status::skippedOnly);
 }
 
+int UninstallResultReport::alreadyGoneCount() const {
+    int count = 0;
+    for (const UninstallResultAppRow& row : apps) {
+        count += static_cast<int>(std::count_if(row.outcomes.begin(), row.outcomes.end(),
+                                                [](const auto& o) { return o.alreadyGone; }));
+    }
+    return count;
+}
+
 std::set<std::string> UninstallResultReport::removedBundleIDs() const {
     std::set<std::string> ids;
     for (const UninstallResultAppRow& row : apps) {

@@ -146,6 +146,8 @@ struct UninstallResultReport {
     int partialCount() const;
     int failedCount() const;
     int skippedOnlyCount() const;
+    // The files of every row that were gone before their turn.
+    int alreadyGoneCount() const;
     // The bundle identifiers of the succeeded and partial rows.
     std::set<std::string> removedBundleIDs() const;
     // The paths of the applications whose bundle was removed: what leaves the report.

@@ -145,7 +145,13 @@ DisabledItemBackupStore::Listing DisabledItemBackupStore::listBackups() const {
     Listing listing;
     std::vector<ListedManifest>& listed = listing.manifests;
     try {
-        for (const std::string& name : store_files::listFolder(rootURL_.path(), false)) {
+        std::vector<std::string> names;
+        // A store not made yet holds nothing; one that cannot be read may hold anything.
+        if (const auto failure = store_files::listFolderOrError(rootURL_.path(), false, names)) {
+            listing.folderError = *failure;
+            return listing;
+        }
+        for (const std::string& name : names) {
             const platform::FileURL url = rootURL_.appendingPathComponent(name, true)
                                               .appendingPathComponent(manifestFileName);
             const auto bytes = store_files::readSmallFile(url.path());
@@ -175,8 +181,10 @@ DisabledItemBackupStore::Listing DisabledItemBackupStore::listBackups() const {
             return !seen.insert(entry.manifest.originalPath).second;
         });
         return listing;
-    } catch (const std::exception&) {
-        return {};
+    } catch (const std::exception& error) {
+        Listing failed;
+        failed.folderError = error.what();
+        return failed;
     }
 }
 

@@ -59,11 +59,15 @@ class DisabledItemBackupStore {
         // Bundle folders (not empty) left out because their manifest is missing, cannot
         // be read or is no manifest. They stay on disk as they are.
         std::size_t unreadableCount = 0;
+        // Why the store's folder itself could not be read, so the list may lack backups
+        // it holds; none when it was read or does not exist yet.
+        std::optional<std::string> folderError;
 
         bool operator==(const Listing&) const = default;
     };
 
-    // The listed bundles and how many could not be read. Never fails.
+    // The listed bundles, how many could not be read, and whether the folder itself could
+    // not be. Never fails.
     Listing listBackups() const;
     // listBackups' manifests alone.
     std::vector<ListedManifest> listManifests() const { return listBackups().manifests; }

@@ -16,20 +16,30 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> listFolder(const std::string& folder, bool includeHidden) {
     std::vector<std::string> names;
+    if (listFolderOrError(folder, includeHidden, names))
+        return {};
+    return names;
+}
+
+std::optional<std::string> listFolderOrError(const std::string& folder, bool includeHidden,
+                                             std::vector<std::string>& names) {
+    names.clear();
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
-    if (ec)
-        return {};
-    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-        if (ec)
-            return {};
+    if (ec == std::errc::no_such_file_or_directory)
+        return std::nullopt;
+    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
         if (!includeHidden && !name.empty() && name.front() == '.')
             continue;
         names.push_back(std::move(name));
     }
+    if (ec) {
+        names.clear();
+        return ec.message();
+    }
     std::sort(names.begin(), names.end());
-    return names;
+    return std::nullopt;
 }
 
 namespace {

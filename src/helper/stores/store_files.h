@@ -20,6 +20,10 @@ inline constexpr std::uint64_t kMaxStoreFileBytes = 16ull << 20;
 // The names in `folder`, sorted by byte order so that listings do not depend on the
 // file system's order. Empty when the folder is missing or cannot be listed.
 std::vector<std::string> listFolder(const std::string& folder, bool includeHidden);
+// The same into `names`, telling a folder that cannot be listed from one that is missing:
+// the reason it could not be read, or none (also when it does not exist).
+std::optional<std::string> listFolderOrError(const std::string& folder, bool includeHidden,
+                                             std::vector<std::string>& names);
 
 // The file's bytes, or no value when it cannot be read (missing, a folder, too large).
 std::optional<std::string> readSmallFile(const std::string& path);

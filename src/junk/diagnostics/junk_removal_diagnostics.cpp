@@ -68,11 +68,9 @@ void appendReport(std::vector<std::string>& lines, std::size_t number,
     const std::optional<std::int64_t>& measured = report.measurement.measuredFreedBytes;
 
     lines.emplace_back();
-    lines.push_back(
-        "## 清理 #" + std::to_string(number) + " \u2014 origin=" + report.origin + " term=" +
-        (report.terminationReason == JunkRemovalTerminationReason::cancelled ? "cancelled"
-                                                                             : "completed") +
-        (report.dryRun ? " dryRun=true" : ""));
+    lines.push_back("## 清理 #" + std::to_string(number) + " \u2014 origin=" + report.origin +
+                    " term=" + std::string(rawValue(report.terminationReason)) +
+                    (report.dryRun ? " dryRun=true" : ""));
     lines.push_back("success=" + std::to_string(successes) +
                     " fail=" + std::to_string(failures + coversRefused) + " estimated=" +
                     std::to_string(removedBytes) + " measured=" + measuredText(measured));
@@ -98,21 +96,27 @@ void appendReport(std::vector<std::string>& lines, std::size_t number,
                     std::to_string(failures) + " / 父项含受保护后代而跳过 " +
                     std::to_string(coversRefused));
 
-    bool anyNotable = false;
-    for (const JunkRemovalExecutionItem& item : report.itemOutcomes) {
-        if (!isNotableOutcome(item.kind))
-            continue;
-        anyNotable = true;
-        lines.push_back(itemLine(item));
+    if (const std::int64_t notStarted = report.notAttemptedCount(); notStarted > 0) {
+        lines.push_back("  未开始 = " + std::to_string(notStarted) + " 项" +
+                        (report.terminationReason == JunkRemovalTerminationReason::journalFull
+                             ? "(磁盘已满,日志仅留作收尾记录)"
+                             : ""));
     }
-    if (!anyNotable)
-        lines.emplace_back("  (无需关注项)");
+
+    // "Nothing to look at" only when neither an outcome nor a plan skip follows.
+    const std::size_t before = lines.size();
+    for (const JunkRemovalExecutionItem& item : report.itemOutcomes) {
+        if (isNotableOutcome(item.kind))
+            lines.push_back(itemLine(item));
+    }
     for (const JunkRemovalSkippedItem& skip : plan.skippedItems) {
         if (!isNotableSkip(skip.reason))
             continue;
         lines.push_back("  " + skip.url.path() + "  \u2192  planSkip:" +
                         std::string(rawValue(skip.reason)) + "  " + skip.detail);
     }
+    if (lines.size() == before)
+        lines.emplace_back("  (无需关注项)");
 }
 
 }  // namespace
@@ -168,7 +172,8 @@ std::string junkRemovalDiagnosticsText(const std::string& journalPath, std::stri
         lines.push_back("run=" + run.runID.string() + " origin=" + run.origin +
                         " danglingAttempts=" + std::to_string(run.attemptingWithoutOutcome) +
                         " hadRunStarted=" + (run.hadRunStarted ? "true" : "false") +
-                        " hadRunSummary=" + (run.hadRunSummary ? "true" : "false"));
+                        " hadRunSummary=" + (run.hadRunSummary ? "true" : "false") +
+                        (run.journalFull ? " journalFull=true" : ""));
     }
     // What could not be read is left out of everything above; say how much.
     if (history.unreadableLines > 0) {
@@ -247,6 +252,11 @@ std::string freedSpaceExplanation(std::int64_t estimatedBytes,
             return platform::Lf("junk.removal.diagnostics.freed_space.cross_volume_unsupported",
                                 "Estimated removal: %@; this cleanup spans multiple volumes, so "
                                 "available-space change is not summarized.",
+                                estimated);
+        case CapacityMeasurementQuality::dryRun:
+            return platform::Lf("junk.removal.diagnostics.freed_space.dry_run",
+                                "Estimated removal: %@; this was a dry run, so nothing was deleted "
+                                "and no space was measured.",
                                 estimated);
         case CapacityMeasurementQuality::measured:
             break;

@@ -84,6 +84,7 @@ Json payloadJson(const JunkRemovalRunSummaryPayload& payload) {
     putOptional(object, "outcomeKindBreakdown", validUtf8(payload.outcomeKindBreakdown));
     putOptional(object, "notRemovedCount", payload.notRemovedCount);
     putOptional(object, "dryRun", payload.dryRun);
+    putOptional(object, "notAttemptedCount", payload.notAttemptedCount);
     return object;
 }
 
@@ -140,6 +141,7 @@ JunkRemovalRunSummaryPayload decodePayload(const Json& object) {
     payload.outcomeKindBreakdown = reader.optionalString("outcomeKindBreakdown");
     payload.notRemovedCount = reader.optionalInt64("notRemovedCount");
     payload.dryRun = optionalBool(reader, "dryRun");
+    payload.notAttemptedCount = reader.optionalInt64("notAttemptedCount");
     return payload;
 }
 
@@ -234,6 +236,7 @@ JunkRemovalRunSummaryPayload makeRunSummaryPayload(const JunkRemovalExecutionRep
     payload.planSkipBreakdown = planSkipBreakdown(plan);
     payload.outcomeKindBreakdown = outcomeKindBreakdown(report);
     payload.notRemovedCount = report.notRemovedCount();
+    payload.notAttemptedCount = report.notAttemptedCount();
     if (report.dryRun)
         payload.dryRun = true;
     return payload;

@@ -1,5 +1,6 @@
 // One line of the junk removal audit journal: a run's start, an item's attempt, an
-// item's outcome, or the run's summary. Events name items only by a salted path hash.
+// item's outcome, the run's closing marker, or the run's summary. Events name items only by a
+// salted path hash.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,10 @@ inline constexpr std::string_view kAuditKindRunStarted = "runStarted";
 inline constexpr std::string_view kAuditKindAttempting = "attempting";
 inline constexpr std::string_view kAuditKindOutcome = "outcome";
 inline constexpr std::string_view kAuditKindRunSummary = "runSummary";
+// Written the moment the journal needs its reserve: the disk is full, the run starts no
+// more items, and what follows of it may not all reach the journal.
+inline constexpr std::string_view kAuditKindRunClosing = "runClosing";
+inline constexpr std::string_view kAuditErrorClassJournalFull = "journal.full";
 
 struct JunkRemovalRunSummaryPayload {
     std::string terminationReason;
@@ -51,6 +56,8 @@ struct JunkRemovalRunSummaryPayload {
     std::optional<std::int64_t> notRemovedCount;
     // Present and true for a dry run.
     std::optional<bool> dryRun;
+    // Added later. The planned items the run never started (stopped, or the disk full).
+    std::optional<std::int64_t> notAttemptedCount;
 
     bool operator==(const JunkRemovalRunSummaryPayload&) const = default;
 };

@@ -53,6 +53,7 @@ struct RunAccumulator {
     std::string origin;
     bool hadRunStarted = false;
     bool hadRunSummary = false;
+    bool hadClosingMarker = false;
     std::set<std::string> attemptingIDs;
     std::set<std::string> outcomeParentIDs;
 };
@@ -146,6 +147,10 @@ std::vector<JunkRemovalInterruptedRun> interruptedRuns(
         if (isNew)
             order.push_back(event.runID);
         RunAccumulator& run = entry->second;
+        if (event.kind == kAuditKindRunClosing) {
+            run.hadClosingMarker = true;
+            continue;
+        }
         const bool known = event.kind == kAuditKindRunStarted ||
                            event.kind == kAuditKindAttempting || event.kind == kAuditKindOutcome ||
                            event.kind == kAuditKindRunSummary;
@@ -177,8 +182,8 @@ std::vector<JunkRemovalInterruptedRun> interruptedRuns(
             [&](const std::string& attempt) { return run.outcomeParentIDs.count(attempt) == 0; });
         if (!((run.hadRunStarted && !run.hadRunSummary) || dangling > 0))
             continue;
-        interrupted.push_back(JunkRemovalInterruptedRun{*id, run.origin, dangling,
-                                                        run.hadRunStarted, run.hadRunSummary});
+        interrupted.push_back(JunkRemovalInterruptedRun{
+            *id, run.origin, dangling, run.hadRunStarted, run.hadRunSummary, run.hadClosingMarker});
     }
     return interrupted;
 }
@@ -207,6 +212,7 @@ std::vector<JunkRemovalRunDigest> recentRuns(const std::string& journalPath, std
         digest.planSkipBreakdown = summary.planSkipBreakdown;
         digest.outcomeKindBreakdown = summary.outcomeKindBreakdown;
         digest.notRemovedCount = summary.notRemovedCount;
+        digest.notAttemptedCount = summary.notAttemptedCount;
         digest.dryRun = summary.dryRun.value_or(false) || event.dryRun.value_or(false);
         digests.emplace_back(digests.size(), std::move(digest));
     }
@@ -266,12 +272,15 @@ std::vector<JunkRemovalInterruptedRun> sweepInterruptedRuns(const std::string& j
     for (const JunkRemovalInterruptedRun& run : interrupted) {
         if (logged.count(run.runID.string()) != 0)
             continue;
-        platform::emitTrace(platform::TraceLine("junk.audit.interrupted")
-                                .add("runID", run.runID.string())
-                                .add("origin", run.origin)
-                                .add("danglingAttempts", run.attemptingWithoutOutcome)
-                                .add("hadRunStarted", run.hadRunStarted)
-                                .add("hadRunSummary", run.hadRunSummary));
+        platform::TraceLine line("junk.audit.interrupted");
+        line.add("runID", run.runID.string())
+            .add("origin", run.origin)
+            .add("danglingAttempts", run.attemptingWithoutOutcome)
+            .add("hadRunStarted", run.hadRunStarted)
+            .add("hadRunSummary", run.hadRunSummary);
+        if (run.journalFull)
+            line.add("journalFull", true);
+        platform::emitTrace(line);
         fresh.push_back(run);
         freshIDs.push_back(run.runID);
     }

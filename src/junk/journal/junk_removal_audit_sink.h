@@ -34,6 +34,9 @@ class JunkRemovalAuditSink {
     // journal.
     virtual bool recordRunSummary(const platform::Uuid& runID, std::string_view origin,
                                   const JunkRemovalExecutionReport& report) = 0;
+    // True once the journal has had to draw on the room kept for the open runs' closing
+    // records (the disk is full): a run then starts no more items.
+    virtual bool needsReserve() { return false; }
     // The salted hash that names an item in its events instead of its path.
     virtual std::string pathHash(const platform::FileURL& url) const = 0;
 };

@@ -1,6 +1,7 @@
 #include "junk/journal/junk_removal_audit_store.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "platform/core/fd_io.h"
 #include "platform/core/file_url.h"
 #include "platform/core/locations.h"
+#include "platform/core/system_log.h"
 #include "platform/core/trace.h"
 #include "platform/core/unique_fd.h"
 #include "platform/plist/user_defaults.h"
@@ -34,6 +36,30 @@ bool failed(const std::string& description) {
 std::string folderOf(const std::string& path) {
     return platform::FileURL(path).deletingLastPathComponent().path();
 }
+
+bool isOutOfRoom(int error) {
+    return error == ENOSPC || error == EDQUOT;
+}
+
+// An exclusive lock on the journal's folder while it lives: a second instance's appends,
+// cut-backs and rotations wait for this one's. Without a lock (a file system that has
+// none) the write goes on as before.
+class FolderLock {
+  public:
+    explicit FolderLock(const std::string& folder)
+        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        while (fd_ && ::flock(fd_.get(), LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                platform::emitTrace(platform::TraceLine("junk.audit.lock.fail")
+                                        .add("error", platform::errnoText(errno)));
+                break;
+            }
+        }
+    }
+
+  private:
+    platform::UniqueFd fd_;
+};
 
 // Whether the file's last byte is a line feed; an empty file counts as ending in one.
 bool endsWithLineFeed(int fd) {
@@ -54,6 +80,18 @@ std::string previousGenerationPath(std::string_view journalPath) {
     const platform::FileURL journal(journalPath);
     return journal.deletingPathExtension().path() + ".previous.jsonl";
 }
+
+namespace {
+
+// Where the next generation is made, its reserve kept, before a rotation during a run.
+std::string nextGenerationPath(std::string_view journalPath) {
+    const platform::FileURL journal(journalPath);
+    return journal.deletingLastPathComponent()
+        .appendingPathComponent("." + journal.lastPathComponent() + ".next")
+        .path();
+}
+
+}  // namespace
 
 std::string junkRemovalAuditReservePath(std::string_view journalPath) {
     const platform::FileURL journal(journalPath);
@@ -102,15 +140,14 @@ bool JunkRemovalAuditStore::recordRunStart(const platform::Uuid& runID, std::str
     if (dryRun)
         event.dryRun = true;
     const std::lock_guard lock(mutex_);
-    const bool written = writeWithBatch({std::move(event)}, false);
-    // A dry run removes nothing and writes little; a live run keeps room for its outcomes
-    // and summary, however full the disk gets while it runs.
-    if (!dryRun) {
-        const std::uint64_t items = plannedCount > 0 ? static_cast<std::uint64_t>(plannedCount) : 0;
-        setReserveAside(std::clamp(items * kReserveBytesPerItem + kMinimumReserveBytes,
-                                   kMinimumReserveBytes, kMaximumReserveBytes));
+    // A dry run removes nothing and writes little; a live run keeps room for its closing
+    // records, however full the disk gets while it runs.
+    if (!dryRun && openRuns_++ == 0) {
+        needsReserve_ = false;
+        // What an earlier version kept aside is of no use now.
+        ::unlink(junkRemovalAuditReservePath(filePath_).c_str());
     }
-    return written;
+    return write(event, false, true);
 }
 
 bool JunkRemovalAuditStore::appendEvent(const JunkRemovalAuditEvent& event,
@@ -118,13 +155,14 @@ bool JunkRemovalAuditStore::appendEvent(const JunkRemovalAuditEvent& event,
     const std::lock_guard lock(mutex_);
     switch (tier) {
         case JunkRemovalAuditDurabilityTier::critical:
-            return writeWithBatch({event}, true);
+            return write(event, true, true);
         case JunkRemovalAuditDurabilityTier::standard:
-            return writeWithBatch({event}, false);
+            return write(event, false, true);
         case JunkRemovalAuditDurabilityTier::batched:
-            batchBuffer_.push_back(event);
-            if (batchBuffer_.size() >= batchThreshold_)
-                return writeWithBatch({}, false);
+            if (!take(event))
+                return false;
+            if (pendingEnds_.size() >= batchThreshold_)
+                return writeLines(false);
             return true;
     }
     return false;
@@ -134,7 +172,7 @@ bool JunkRemovalAuditStore::appendWriteAheadEvent(const JunkRemovalAuditEvent& e
                                                   JunkRemovalAuditDurabilityTier tier) {
     const std::lock_guard lock(mutex_);
     // An attempt that is not in the journal is not made, so it is not kept either.
-    return writeWithBatch({event}, tier == JunkRemovalAuditDurabilityTier::critical, false);
+    return write(event, tier == JunkRemovalAuditDurabilityTier::critical, false);
 }
 
 bool JunkRemovalAuditStore::recordRunSummary(const platform::Uuid& runID, std::string_view origin,
@@ -142,12 +180,21 @@ bool JunkRemovalAuditStore::recordRunSummary(const platform::Uuid& runID, std::s
     JunkRemovalAuditEvent event =
         makeRunSummaryEvent(runID, origin, platform::Uuid::random(), makeRunSummaryPayload(report));
     const std::lock_guard lock(mutex_);
-    return writeWithBatch({std::move(event)}, false);
+    const bool written = write(event, false, true);
+    // The run is over either way: nothing more of it needs the room.
+    if (!report.dryRun && openRuns_ > 0 && --openRuns_ == 0)
+        releaseReserve();
+    return written;
+}
+
+bool JunkRemovalAuditStore::needsReserve() {
+    const std::lock_guard lock(mutex_);
+    return needsReserve_;
 }
 
 std::size_t JunkRemovalAuditStore::pendingEventCount() {
     const std::lock_guard lock(mutex_);
-    return batchBuffer_.size();
+    return pendingEnds_.size();
 }
 
 std::string JunkRemovalAuditStore::pathHash(const platform::FileURL& url) const {
@@ -157,124 +204,194 @@ std::string JunkRemovalAuditStore::pathHash(const platform::FileURL& url) const 
     return platform::toHex(std::span<const std::uint8_t>(digest.data(), 8));
 }
 
-bool JunkRemovalAuditStore::writeWithBatch(std::vector<JunkRemovalAuditEvent> events, bool fullSync,
-                                           bool keep) {
-    std::vector<JunkRemovalAuditEvent> lines = std::move(batchBuffer_);
-    batchBuffer_.clear();
-    const std::size_t buffered = lines.size();
-    lines.insert(lines.end(), std::make_move_iterator(events.begin()),
-                 std::make_move_iterator(events.end()));
-    if (writeEvents(lines, fullSync))
-        return true;
-    // Nothing of a failed write is in the file, so its events wait for the next one.
-    if (!keep)
-        lines.resize(buffered);
-    batchBuffer_ = std::move(lines);
+bool JunkRemovalAuditStore::take(const JunkRemovalAuditEvent& event) {
+    const std::optional<std::string> line = encodeAuditEvent(event);
+    if (!line) {
+        // Left out alone: it would fail again on every later write.
+        platform::emitTrace(platform::TraceLine("junk.audit.write.fail")
+                                .add("error", "an event could not be encoded"));
+        return false;
+    }
+    pending_ += *line;
+    pending_ += '\n';
+    pendingEnds_.push_back(pending_.size());
+    return true;
+}
+
+bool JunkRemovalAuditStore::write(const JunkRemovalAuditEvent& event, bool fullSync,
+                                  bool keepOnFailure) {
+    const std::size_t start = pending_.size();
+    const bool taken = take(event);
+    const std::size_t held = pending_.size();
+    if (writeLines(fullSync))
+        return taken;
+    // The event's line is still whole in memory unless a failed cut-back left it in the
+    // file, and nothing came after it.
+    const std::size_t dropped = held - pending_.size();
+    if (taken && !keepOnFailure && dropped <= start) {
+        pending_.resize(pending_.size() - (held - start));
+        pendingEnds_.pop_back();
+    }
     return false;
 }
 
-int JunkRemovalAuditStore::appendToFile(const std::string& path, std::string_view bytes,
-                                        bool fullSync) {
+std::size_t JunkRemovalAuditStore::dropLinesInFile(std::size_t bytesInFile) {
+    std::size_t lines = 0;
+    while (lines < pendingEnds_.size() && pendingEnds_[lines] <= bytesInFile)
+        ++lines;
+    if (lines == 0)
+        return 0;
+    const std::size_t bytes = pendingEnds_[lines - 1];
+    pending_.erase(0, bytes);
+    pendingEnds_.erase(pendingEnds_.begin(), pendingEnds_.begin() + static_cast<long>(lines));
+    for (std::size_t& end : pendingEnds_)
+        end -= bytes;
+    return bytes;
+}
+
+JunkRemovalAuditStore::AppendResult JunkRemovalAuditStore::appendToFile(int fd,
+                                                                        std::string_view bytes,
+                                                                        bool fullSync) {
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0)
+        return {errno};
+    // What a crash left half written stays a line of its own, which readers skip.
+    std::string buffer;
+    if (!endsWithLineFeed(fd))
+        buffer += '\n';
+    const std::size_t prefix = buffer.size();
+    buffer += bytes;
+    int error = platform::writeFully(fd, buffer);
+    if (error == 0 && fullSync)
+        error = platform::flushToStorageDevice(fd);
+    if (error == 0)
+        return {};
+    // All or nothing: the events are written again later, and only once.
+    if (::ftruncate(fd, opened.st_size) == 0)
+        return {error};
+    const int cutError = errno;
+    struct stat now {};
+    std::size_t left = bytes.size();
+    if (::fstat(fd, &now) == 0) {
+        const auto grown =
+            static_cast<std::size_t>(std::max<off_t>(now.st_size - opened.st_size, 0));
+        left = grown > prefix ? std::min(grown - prefix, bytes.size()) : 0;
+    }
+    platform::emitTrace(platform::TraceLine("junk.audit.cutback.fail")
+                            .add("error", platform::errnoText(cutError))
+                            .add("left", left));
+    return {error, left, true};
+}
+
+bool JunkRemovalAuditStore::writeLines(bool fullSync) {
+    if (pending_.empty())
+        return true;
+    const std::string folder = folderOf(filePath_);
+    std::error_code created;
+    fs::create_directories(folder, created);
+    if (created)
+        return failed(created.message());
+
+    const FolderLock lock(folder);
+    rotateIfDue();
     // lstat: a link standing at the journal's name is never followed, not even to size it.
     struct stat status {};
-    const bool newFile = ::lstat(path.c_str(), &status) != 0;
+    const bool newFile = ::lstat(filePath_.c_str(), &status) != 0;
     // Whoever can write the journal's folder could plant a link at its name and have the
     // events appended to a file of their choosing.
     platform::UniqueFd file(::open(
-        path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666));
+        filePath_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666));
+    AppendResult result;
     if (!file)
-        return errno;
-    struct stat opened {};
-    if (::fstat(file.get(), &opened) != 0)
-        return errno;
-    // What a crash left half written stays a line of its own, which readers skip.
-    std::string buffer;
-    if (!endsWithLineFeed(file.get()))
-        buffer += '\n';
-    buffer += bytes;
-    int error = platform::writeFully(file.get(), buffer);
-    if (error == 0 && fullSync)
-        error = platform::flushToStorageDevice(file.get());
-    if (error != 0) {
-        // All or nothing: the events are written again later, and only once.
-        (void)::ftruncate(file.get(), opened.st_size);
-        return error;
+        result.error = errno;
+    else
+        result = appender_(file.get(), pending_, fullSync);
+    if (result.cutBackFailed) {
+        static const platform::SystemLog log("com.brivane", "JunkRemovalAudit");
+        log.error("The junk removal journal could not be cut back after a failed write; " +
+                  std::to_string(result.bytesLeft) +
+                  " bytes of it stay in the file, its last line torn.");
+        // What is in the file whole is not written again.
+        dropLinesInFile(result.bytesLeft);
     }
+    if (isOutOfRoom(result.error) && openRuns_ > 0)
+        needsReserve_ = true;
+    if (result.error == ELOOP)
+        return failed("the journal is a symbolic link; refusing to write through it");
+    if (result.error != 0)
+        return failed(platform::errnoText(result.error));
     // A new file is only found again once its folder entry is on the device too.
     if (fullSync && newFile) {
         const platform::UniqueFd folderFd(
-            ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (folderFd)
             platform::flushToStorageDevice(folderFd.get());
     }
+    if (openRuns_ > 0)
+        keepReserve(file.get());
     if (::close(file.release()) != 0)
-        return errno;
-    return 0;
-}
-
-void JunkRemovalAuditStore::setReserveAside(std::uint64_t bytes) {
-    const std::string reserve = junkRemovalAuditReservePath(filePath_);
-    std::error_code ignored;
-    fs::create_directories(folderOf(filePath_), ignored);
-    platform::UniqueFd file(
-        ::open(reserve.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600));
-    struct stat status {};
-    if (!file || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
-        return;
-    // Written, not just sized: a file with holes keeps no blocks for later.
-    const std::string zeros(65'536, '\0');
-    for (auto size = static_cast<std::uint64_t>(status.st_size); size < bytes;) {
-        const std::size_t chunk =
-            static_cast<std::size_t>(std::min<std::uint64_t>(zeros.size(), bytes - size));
-        if (::pwrite(file.get(), zeros.data(), chunk, static_cast<off_t>(size)) !=
-            static_cast<ssize_t>(chunk))
-            break;  // what was written is still kept
-        size += chunk;
-    }
-}
-
-bool JunkRemovalAuditStore::writeEvents(const std::vector<JunkRemovalAuditEvent>& events,
-                                        bool fullSync) {
-    if (events.empty())
-        return true;
-    std::string buffer;
-    for (const JunkRemovalAuditEvent& event : events) {
-        if (const std::optional<std::string> line = encodeAuditEvent(event)) {
-            buffer += *line;
-            buffer += '\n';
-        } else {
-            // Left out alone: it would fail again on every later write.
-            platform::emitTrace(platform::TraceLine("junk.audit.write.fail")
-                                    .add("error", "an event could not be encoded"));
-        }
-    }
-    if (buffer.empty())
-        return true;
-
-    const std::string folder = folderOf(filePath_);
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error)
-        return failed(error.message());
-
-    struct stat status {};
-    if (::lstat(filePath_.c_str(), &status) == 0 &&
-        static_cast<std::uint64_t>(status.st_size) > maxAuditBytes_) {
-        // One rename replaces the old generation: there is no moment without one.
-        std::rename(filePath_.c_str(), previousGenerationPath(filePath_).c_str());
-    }
-
-    int appendError = appender_(filePath_, buffer, fullSync);
-    // The disk is full: the reserve set aside at the run's start makes room once.
-    if ((appendError == ENOSPC || appendError == EDQUOT) &&
-        ::unlink(junkRemovalAuditReservePath(filePath_).c_str()) == 0) {
-        appendError = appender_(filePath_, buffer, fullSync);
-    }
-    if (appendError == ELOOP)
-        return failed("the journal is a symbolic link; refusing to write through it");
-    if (appendError != 0)
-        return failed(platform::errnoText(appendError));
+        return failed(platform::errnoText(errno));
+    pending_.clear();
+    pendingEnds_.clear();
     return true;
+}
+
+void JunkRemovalAuditStore::keepReserve(int fd) {
+    const int error = platform::keepRoomPastEnd(fd, reserveBytes());
+    if (error == 0 || error == EOPNOTSUPP) {
+        // Without a way to keep room here, a full disk shows first as a failed write.
+        return;
+    }
+    if (isOutOfRoom(error) && !needsReserve_) {
+        needsReserve_ = true;
+        platform::emitTrace(platform::TraceLine("junk.audit.reserve.needed"));
+    } else if (!isOutOfRoom(error)) {
+        platform::emitTrace(platform::TraceLine("junk.audit.reserve.fail")
+                                .add("error", platform::errnoText(error)));
+    }
+}
+
+void JunkRemovalAuditStore::releaseReserve() {
+    const std::string folder = folderOf(filePath_);
+    const FolderLock lock(folder);
+    const platform::UniqueFd file(
+        ::open(filePath_.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW));
+    if (file && platform::releaseRoomPastEnd(file.get()) != 0) {
+        platform::emitTrace(platform::TraceLine("junk.audit.reserve.release.fail")
+                                .add("error", platform::errnoText(errno)));
+    }
+}
+
+void JunkRemovalAuditStore::rotateIfDue() {
+    struct stat status {};
+    if (::lstat(filePath_.c_str(), &status) != 0 ||
+        static_cast<std::uint64_t>(status.st_size) <= maxAuditBytes_)
+        return;
+    const std::string previous = previousGenerationPath(filePath_);
+    if (openRuns_ == 0) {
+        // One rename replaces the old generation: there is no moment without one.
+        std::rename(filePath_.c_str(), previous.c_str());
+        return;
+    }
+    // During a run the new generation keeps its reserve before the old one gives its
+    // room back; where that room cannot be had, the journal grows on and rotates later.
+    const std::string next = nextGenerationPath(filePath_);
+    ::unlink(next.c_str());
+    const platform::UniqueFd fresh(
+        ::open(next.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666));
+    if (!fresh)
+        return;
+    const int kept = platform::keepRoomPastEnd(fresh.get(), reserveBytes());
+    if ((kept != 0 && kept != EOPNOTSUPP) ||
+        std::rename(filePath_.c_str(), previous.c_str()) != 0 ||
+        std::rename(next.c_str(), filePath_.c_str()) != 0) {
+        ::unlink(next.c_str());
+        return;
+    }
+    const platform::UniqueFd old(
+        ::open(previous.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW));
+    if (old)
+        platform::releaseRoomPastEnd(old.get());
 }
 
 }  // namespace brivane

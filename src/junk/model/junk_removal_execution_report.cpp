@@ -19,9 +19,10 @@ constexpr std::array<std::string_view, 9> kOutcomeNames = {"removed",
                                                            "runningAppProtected",
                                                            "classificationMissing",
                                                            "failed"};
-constexpr std::array<std::string_view, 2> kTerminationNames = {"completed", "cancelled"};
-constexpr std::array<std::string_view, 4> kQualityNames = {
-    "measured", "unavailable", "noisyNegativeDelta", "crossVolumeUnsupported"};
+constexpr std::array<std::string_view, 3> kTerminationNames = {"completed", "cancelled",
+                                                               "journalFull"};
+constexpr std::array<std::string_view, 5> kQualityNames = {
+    "measured", "unavailable", "noisyNegativeDelta", "crossVolumeUnsupported", "dryRun"};
 constexpr std::array<std::string_view, 3> kScopeNames = {"singleVolume", "crossVolume", "none"};
 
 template <typename Keep>
@@ -124,6 +125,13 @@ JunkRemovalCapacityMeasurement JunkRemovalCapacityMeasurement::make(
     return measurement;
 }
 
+JunkRemovalCapacityMeasurement JunkRemovalCapacityMeasurement::notMeasuredInDryRun(Scope scope) {
+    JunkRemovalCapacityMeasurement measurement;
+    measurement.scope = scope;
+    measurement.quality = CapacityMeasurementQuality::dryRun;
+    return measurement;
+}
+
 std::vector<JunkRemovalExecutionItem> JunkRemovalExecutionReport::successfulItems() const {
     return filtered(itemOutcomes, isSuccessfulOutcome);
 }
@@ -198,6 +206,11 @@ std::optional<double> JunkRemovalExecutionReport::throughputBytesPerSecond() con
 std::int64_t JunkRemovalExecutionReport::notRemovedCount() const {
     return userVisibleFailureCount() + protectedCount() + plan.coversRejectedDescendantCount() +
            plan.blockedCount();
+}
+
+std::int64_t JunkRemovalExecutionReport::notAttemptedCount() const {
+    const auto planned = static_cast<std::int64_t>(plan.plannedItems.size());
+    return std::max<std::int64_t>(planned - static_cast<std::int64_t>(itemOutcomes.size()), 0);
 }
 
 double JunkRemovalExecutionReport::successRate() const {

@@ -56,6 +56,9 @@ struct JunkRemovalExecutionItem {
 enum class JunkRemovalTerminationReason : std::uint8_t {
     completed,
     cancelled,
+    // The disk filled up: the journal needed the room kept for the run's closing records,
+    // so the run started no more items.
+    journalFull,
 };
 
 enum class CapacityMeasurementQuality : std::uint8_t {
@@ -63,6 +66,8 @@ enum class CapacityMeasurementQuality : std::uint8_t {
     unavailable,
     noisyNegativeDelta,
     crossVolumeUnsupported,
+    // A dry run deletes nothing, so it measures nothing.
+    dryRun,
 };
 
 std::string_view rawValue(JunkRemovalTerminationReason reason);
@@ -89,6 +94,8 @@ struct JunkRemovalCapacityMeasurement {
     // capacities; a scope of none keeps neither capacity.
     static JunkRemovalCapacityMeasurement make(Scope scope, std::optional<std::int64_t> before,
                                                std::optional<std::int64_t> after);
+    // Neither capacity read, nothing freed: quality dryRun.
+    static JunkRemovalCapacityMeasurement notMeasuredInDryRun(Scope scope);
 
     bool operator==(const JunkRemovalCapacityMeasurement&) const = default;
 };
@@ -134,6 +141,8 @@ struct JunkRemovalExecutionReport {
     // Every item asked for that stayed in place: user-visible failures, protected items,
     // items the plan refused and folders left because they hold a refused item.
     std::int64_t notRemovedCount() const;
+    // The planned items the run never started: after a stop or once the disk was full.
+    std::int64_t notAttemptedCount() const;
     // Successes over successes and the items not removed; 1.0 when there is none of
     // those.
     double successRate() const;

@@ -1,5 +1,5 @@
 // Past runs as the audit journal gives them back: a digest of each finished run, and the
-// runs that started but never closed.
+// runs that started but never closed (crashed, or not recorded whole on a full disk).
 #pragma once
 
 #include <cstdint>
@@ -28,6 +28,8 @@ struct JunkRemovalRunDigest {
     std::optional<std::string> outcomeKindBreakdown;
     // Every item asked for that stayed; none in lines written before it was recorded.
     std::optional<std::int64_t> notRemovedCount;
+    // The planned items never started; none in lines written before it was recorded.
+    std::optional<std::int64_t> notAttemptedCount;
     bool dryRun = false;
 
     bool operator==(const JunkRemovalRunDigest&) const = default;
@@ -39,6 +41,9 @@ struct JunkRemovalInterruptedRun {
     std::int64_t attemptingWithoutOutcome = 0;
     bool hadRunStarted = false;
     bool hadRunSummary = false;
+    // The run wrote its closing marker: the disk filled up, and what is missing of it is
+    // what the journal had no room for, not the mark of a crash.
+    bool journalFull = false;
 
     bool operator==(const JunkRemovalInterruptedRun&) const = default;
 };

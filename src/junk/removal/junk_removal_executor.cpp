@@ -475,7 +475,8 @@ JunkRemovalExecutionReport JunkRemovalExecutor::run(
         return environment.capacityProvider ? environment.capacityProvider(measurementURL)
                                             : std::nullopt;
     };
-    const std::optional<std::int64_t> before = capacity();
+    // A dry run frees nothing: whatever the free space does meanwhile is someone else's.
+    const std::optional<std::int64_t> before = report.dryRun ? std::nullopt : capacity();
 
     const std::function<bool()> isCancelled = [&token] { return token && token->isCancelled(); };
     const std::size_t count = plan.plannedItems.size();
@@ -484,18 +485,34 @@ JunkRemovalExecutionReport JunkRemovalExecutor::run(
     std::mutex mutex;
     std::size_t next = 0;
     bool completed = true;
+    bool journalFull = false;
     std::vector<std::pair<std::size_t, JunkRemovalExecutionItem>> collected;
     // Each worker starts the next item in plan order while the run is not cancelled,
-    // so no more than the window's number are ever in flight.
+    // so no more than the window's number are ever in flight. Once the disk is full the
+    // journal's reserve is for the closing records of what already started: nothing new
+    // starts, and the marker says so before those records.
     const auto worker = [&] {
         for (;;) {
             std::size_t index = 0;
             {
                 const std::lock_guard lock(mutex);
-                if (next >= count)
+                if (next >= count || journalFull)
                     return;
                 if (isCancelled()) {
                     completed = false;
+                    return;
+                }
+                if (!report.dryRun && sink.needsReserve()) {
+                    journalFull = true;
+                    JunkRemovalAuditEvent marker =
+                        makeAuditEventHeader(report.runID, origin, kAuditKindRunClosing);
+                    marker.durabilityTier =
+                        std::string(rawValue(JunkRemovalAuditDurabilityTier::standard));
+                    marker.errorClass = std::string(kAuditErrorClassJournalFull);
+                    sink.appendEvent(marker, JunkRemovalAuditDurabilityTier::standard);
+                    platform::emitTrace(TraceLine("junk.audit.journalFull")
+                                            .add("runID", report.runID.string())
+                                            .add("notStarted", count - next));
                     return;
                 }
                 index = next++;
@@ -526,16 +543,23 @@ JunkRemovalExecutionReport JunkRemovalExecutor::run(
             thread.join();
     }
 
-    report.terminationReason = completed && !isCancelled()
-                                   ? JunkRemovalTerminationReason::completed
-                                   : JunkRemovalTerminationReason::cancelled;
+    if (journalFull) {
+        report.terminationReason = JunkRemovalTerminationReason::journalFull;
+    } else {
+        report.terminationReason = completed && !isCancelled()
+                                       ? JunkRemovalTerminationReason::completed
+                                       : JunkRemovalTerminationReason::cancelled;
+    }
     sortExecutionItemsByPlanIndex(collected);
     for (auto& [index, outcome] : collected)
         report.itemOutcomes.push_back(std::move(outcome));
-    report.measurement = JunkRemovalCapacityMeasurement::make(scope, before, capacity());
+    report.measurement = report.dryRun
+                             ? JunkRemovalCapacityMeasurement::notMeasuredInDryRun(scope)
+                             : JunkRemovalCapacityMeasurement::make(scope, before, capacity());
     report.finishedAt = platform::wallNow();
-    // The summary takes with it every event a full disk held back; when even that
-    // cannot be written, the result says the journal is incomplete.
+    // The summary takes with it every event a full disk held back, and counts what was
+    // never started; when even that cannot be written, the result says the journal is
+    // incomplete.
     report.journalComplete = sink.recordRunSummary(report.runID, origin, report);
     if (!report.journalComplete) {
         platform::emitTrace(

@@ -1,14 +1,11 @@
 #include "junk/removal/log_folder_parts.h"
 
-#include <chrono>
-#include <filesystem>
-#include <system_error>
-
 #include "junk/model/log_age_rule.h"
 #include "platform/core/clock.h"
 #include "platform/core/file_url.h"
 #include "platform/dispatch/concurrent_perform.h"
 #include "platform/fs/directory_listing.h"
+#include "platform/fs/file_times.h"
 #include "scan/file_size.h"
 #include "scan/scan_cancellation_token.h"
 
@@ -86,15 +83,12 @@ CountedLogFolder countLogFolder(const std::string& folder, const KnowledgeBasePr
 
 LogFolderRules removalLogFolderRules() {
     LogFolderRules rules;
-    rules.counts = [](const std::string& path, const struct stat&) {
-        std::error_code error;
-        const auto modified = std::filesystem::last_write_time(path, error);
-        // A file whose time cannot be read counts, as one without a time does.
-        if (error)
-            return true;
-        const auto wall = std::chrono::time_point_cast<platform::WallTime::duration>(
-            std::chrono::file_clock::to_sys(modified));
-        return logFileCountsByAge(path, wall, platform::wallNow());
+    // The time from the status read beside the listing, as the scan reads it: a second
+    // read by path may fail (a path too long to name whole, a file replaced meanwhile) and
+    // must not make a recent file count.
+    rules.counts = [](const std::string& path, const struct stat& status) {
+        return logFileCountsByAge(path, platform::fileTimesOf(status).modification,
+                                  platform::wallNow());
     };
     return rules;
 }

@@ -50,7 +50,7 @@ CountedLogFolder countLogFolder(const std::string& folder, const KnowledgeBasePr
                                 const LogFolderRules& rules);
 
 // The rules as the removal applies them now: the age rule at this moment, by the
-// file's modification time.
+// modification time of the status its listing read.
 LogFolderRules removalLogFolderRules();
 
 }  // namespace brivane

@@ -38,7 +38,7 @@ bool isAtOrBelow(const std::string& path, const std::string& folder) {
 // part of which stayed, is told part by part.
 std::map<std::size_t, std::int64_t> targetsRemovedAsParts(
     const JunkRemovalExecutionReport& execution, const std::vector<JunkFileRemovalTarget>& targets,
-    const std::vector<platform::FileURL>& kept) {
+    const std::vector<platform::FileURL>& kept, std::set<std::size_t>& removedSome) {
     std::map<std::string, std::size_t> sourceOf;
     std::map<std::size_t, std::size_t> partCount;
     for (const auto& item : execution.plan.plannedItems) {
@@ -59,6 +59,8 @@ std::map<std::size_t, std::int64_t> targetsRemovedAsParts(
         if (isSuccess(outcome.kind)) {
             ++gone[found->second];
             whole[found->second] += outcome.estimatedRemovedBytes;
+            if (outcome.kind != JunkRemovalOutcomeKind::alreadyGone)
+                removedSome.insert(found->second);
         } else {
             broken.insert(found->second);
         }
@@ -89,8 +91,10 @@ JunkFileRemovalReport userReport(const JunkRemovalExecutionReport& execution,
     JunkFileRemovalReport report;
     report.id = platform::Uuid::random();
     report.category = category;
+    // The targets of which this run removed at least one part; the others were gone.
+    std::set<std::size_t> removedSome;
     const std::map<std::size_t, std::int64_t> removedAsParts =
-        targetsRemovedAsParts(execution, targets, kept);
+        targetsRemovedAsParts(execution, targets, kept, removedSome);
     const auto partOfRemovedTarget = [&](const platform::FileURL& url) {
         const std::string path = platform::standardizePath(url.path());
         return std::any_of(removedAsParts.begin(), removedAsParts.end(), [&](const auto& entry) {
@@ -99,13 +103,15 @@ JunkFileRemovalReport userReport(const JunkRemovalExecutionReport& execution,
     };
     for (const auto& [index, bytes] : removedAsParts) {
         report.successes.push_back({platform::Uuid::random(), targets[index].displayName,
-                                    targets[index].path, bytes, std::nullopt});
+                                    targets[index].path, bytes, std::nullopt,
+                                    removedSome.count(index) == 0});
     }
     for (const auto& outcome : execution.itemOutcomes) {
         if (isSuccess(outcome.kind) && !partOfRemovedTarget(outcome.url)) {
             report.successes.push_back({platform::Uuid::random(), outcome.displayName,
                                         outcome.url.path(), outcome.estimatedRemovedBytes,
-                                        std::nullopt});
+                                        std::nullopt,
+                                        outcome.kind == JunkRemovalOutcomeKind::alreadyGone});
         }
     }
     for (const auto& skipped : execution.plan.skippedItems) {
@@ -170,6 +176,7 @@ JunkFileRemovalReport userReport(const JunkRemovalExecutionReport& execution,
     report.measuredFreedBytes = execution.measurement.measuredFreedBytes;
     report.measurementQuality = execution.measurement.quality;
     report.journalComplete = execution.journalComplete;
+    report.notAttemptedCount = execution.notAttemptedCount();
     return report;
 }
 

@@ -51,6 +51,12 @@ std::string_view englishName(JunkCleanupManagerCategory category) {
 
 }  // namespace
 
+std::size_t JunkFileRemovalReport::alreadyGoneCount() const {
+    return static_cast<std::size_t>(
+        std::count_if(successes.begin(), successes.end(),
+                      [](const JunkFileRemovalSuccess& success) { return success.alreadyGone; }));
+}
+
 std::string JunkCleanupState::description() const {
     switch (kind) {
         case Case::idle:

@@ -92,6 +92,8 @@ struct JunkFileRemovalSuccess {
     std::int64_t freedBytes = 0;
     // Files go permanently, so never set by the junk-file removal.
     std::optional<std::string> trashedPath;
+    // Gone before its turn: done, but nothing of it was removed or freed by this run.
+    bool alreadyGone = false;
 
     bool operator==(const JunkFileRemovalSuccess&) const = default;
 };
@@ -127,10 +129,15 @@ struct JunkFileRemovalReport {
     CapacityMeasurementQuality measurementQuality = CapacityMeasurementQuality::unavailable;
     // False when the audit journal could not take the whole run (a full disk).
     bool journalComplete = true;
+    // The planned items never started: after a stop, or once the disk was full.
+    std::int64_t notAttemptedCount = 0;
 
     // Every item asked for that is still in place: the failures and the items a safety
     // rule kept, refused before removal started included.
     std::size_t notRemovedCount() const { return failures.size() + protections.size(); }
+    // The successes that were gone already, and the ones this run removed.
+    std::size_t alreadyGoneCount() const;
+    std::size_t removedCount() const { return successes.size() - alreadyGoneCount(); }
 
     bool operator==(const JunkFileRemovalReport&) const = default;
 };

@@ -247,6 +247,8 @@ std::string fileProgressDetail(int completed, int total, Category category) {
 std::string removalResultTitle(const JunkFileRemovalReport& report, bool dryRun) {
     if (report.terminationReason == JunkRemovalTerminationReason::cancelled)
         return L("junk.removal.result.title.cancelled", "Stopped");
+    if (report.terminationReason == JunkRemovalTerminationReason::journalFull)
+        return L("junk.removal.result.title.journal_full", "Stopped \u00B7 Disk Full");
     if (dryRun)
         return L("junk.removal.result.title.dryrun", "Dry Run \u00B7 Nothing Deleted");
     if (report.notRemovedCount() != 0)
@@ -258,8 +260,12 @@ std::string removalResultSummary(const JunkFileRemovalReport& report) {
     std::string summary =
         Lf("junk.removal.result.summary.default",
            "Succeeded: %@. Failed: %@. Rescan to refresh the %@ list.",
-           decimal(static_cast<std::int64_t>(report.successes.size())),
+           decimal(static_cast<std::int64_t>(report.removedCount())),
            decimal(static_cast<std::int64_t>(report.failures.size())), title(report.category));
+    if (const std::size_t gone = report.alreadyGoneCount(); gone != 0) {
+        summary += Lf("junk.removal.result.summary.already_gone_clause", " Already gone: %@.",
+                      decimal(static_cast<std::int64_t>(gone)));
+    }
     if (!report.protections.empty()) {
         summary += Lf("junk.removal.result.summary.protected_clause", " Protected: %@.",
                       decimal(static_cast<std::int64_t>(report.protections.size())));
@@ -270,7 +276,10 @@ std::string removalResultSummary(const JunkFileRemovalReport& report) {
 }
 
 JunkCardBadge fileResultBadge(const JunkFileRemovalReport& report) {
-    return report.notRemovedCount() == 0 && report.journalComplete ? kSuccessBadge : kWarningBadge;
+    return report.notRemovedCount() == 0 && report.journalComplete &&
+                   report.terminationReason != JunkRemovalTerminationReason::journalFull
+               ? kSuccessBadge
+               : kWarningBadge;
 }
 
 std::vector<JunkCardFigure> fileResultFigures(const JunkFileRemovalReport& report, bool dryRun) {
@@ -280,7 +289,7 @@ std::vector<JunkCardFigure> fileResultFigures(const JunkFileRemovalReport& repor
     return {
         {dryRun ? L("junk.removal.result.metric.would_remove", "Would delete")
                 : L("junk.removal.result.metric.removed", "Removed"),
-         decimal(static_cast<std::int64_t>(report.successes.size()))},
+         decimal(static_cast<std::int64_t>(report.removedCount()))},
         {L("junk.removal.result.metric.not_removed", "Not removed"),
          decimal(static_cast<std::int64_t>(report.notRemovedCount()))},
         {L("junk.removal.result.metric.released", "Released"), formatByteCount(dryRun ? 0 : freed)},

@@ -343,12 +343,14 @@ std::optional<std::string> executionCountText(int completed, int total) {
 
 bool isCleanRun(const JunkFileRemovalReport& report) {
     return report.notRemovedCount() == 0 && report.journalComplete &&
-           report.terminationReason != JunkRemovalTerminationReason::cancelled;
+           report.terminationReason == JunkRemovalTerminationReason::completed;
 }
 
 std::string executionResultTitle(const JunkFileRemovalReport& report, bool dryRun) {
     if (report.terminationReason == JunkRemovalTerminationReason::cancelled)
         return platform::L("junk.removal.result.title.cancelled", "Stopped");
+    if (report.terminationReason == JunkRemovalTerminationReason::journalFull)
+        return platform::L("junk.removal.result.title.journal_full", "Stopped \u00B7 Disk Full");
     if (dryRun)
         return platform::L("junk.removal.result.title.dryrun", "Dry Run \u00B7 Nothing Deleted");
     if (report.notRemovedCount() != 0)
@@ -385,12 +387,31 @@ std::string executionPrimaryLine(const JunkFileRemovalReport& report, bool dryRu
                         title(report.category));
 }
 
+std::string alreadyGoneText(std::int64_t count) {
+    return platform::Lpf("junk.execution.done.already_gone", count, "%lld was already gone",
+                         "%lld were already gone", count);
+}
+
 std::optional<std::string> journalIncompleteNote(const JunkFileRemovalReport& report) {
-    if (report.journalComplete)
+    std::string note;
+    if (report.terminationReason == JunkRemovalTerminationReason::journalFull) {
+        note = platform::Lpf("junk.execution.done.journal_full", report.notAttemptedCount,
+                             "The disk filled up: %lld item was not started and is still in "
+                             "place.",
+                             "The disk filled up: %lld items were not started and are still in "
+                             "place.",
+                             report.notAttemptedCount);
+    }
+    if (!report.journalComplete) {
+        if (!note.empty())
+            note += " ";
+        note += platform::L("junk.execution.done.journal_incomplete",
+                            "The cleanup journal could not record all of this run; the disk may "
+                            "be full.");
+    }
+    if (note.empty())
         return std::nullopt;
-    return platform::L("junk.execution.done.journal_incomplete",
-                       "The cleanup journal could not record all of this run; the disk may be "
-                       "full.");
+    return note;
 }
 
 namespace {
@@ -412,25 +433,37 @@ namespace {
 
 std::string itemsLine(const JunkFileRemovalReport& report, bool dryRun) {
     const std::size_t notRemoved = report.notRemovedCount();
+    const std::size_t gone = report.alreadyGoneCount();
+    // Gone before their turn: named apart, never as cleaned.
+    const auto withGone = [gone](std::string line) {
+        if (gone != 0)
+            line += " \u00B7 " + alreadyGoneText(static_cast<std::int64_t>(gone));
+        return line;
+    };
     if (dryRun) {
         if (notRemoved != 0) {
-            return platform::Lf("junk.execution.done.dryrun_not_removed",
-                                "Dry-run test mode: nothing was actually deleted; %lld would not "
-                                "be removed.",
-                                count(notRemoved));
+            return withGone(platform::Lf("junk.execution.done.dryrun_not_removed",
+                                         "Dry-run test mode: nothing was actually deleted; %lld "
+                                         "would not be removed.",
+                                         count(notRemoved)));
         }
-        return platform::L("junk.execution.done.dryrun",
-                           "Dry-run test mode: nothing was actually deleted.");
+        return withGone(platform::L("junk.execution.done.dryrun",
+                                    "Dry-run test mode: nothing was actually deleted."));
     }
+    const std::size_t removed = report.removedCount();
     if (notRemoved != 0) {
-        return platform::Lf("junk.execution.done.secondary_partial",
-                            "Cleaned %lld, %lld not removed", count(report.successes.size()),
-                            count(notRemoved));
+        return withGone(platform::Lf("junk.execution.done.secondary_partial",
+                                     "Cleaned %lld, %lld not removed", count(removed),
+                                     count(notRemoved)));
     }
     // A stopped run did not clean everything it was given, so it does not say it succeeded.
-    if (report.terminationReason == JunkRemovalTerminationReason::cancelled) {
-        return platform::Lf("junk.execution.done.secondary_stopped", "Cleaned %lld before stopping",
-                            count(report.successes.size()));
+    if (report.terminationReason != JunkRemovalTerminationReason::completed) {
+        return withGone(platform::Lf("junk.execution.done.secondary_stopped",
+                                     "Cleaned %lld before stopping", count(removed)));
+    }
+    if (gone != 0) {
+        return withGone(
+            platform::Lf("junk.execution.done.secondary_count", "Cleaned %lld", count(removed)));
     }
     return platform::L("junk.execution.done.secondary_ok", "Cleaned successfully");
 }
@@ -473,6 +506,13 @@ std::vector<JunkExecutionLogRow> executionLogRows(const JunkFileRemovalReport& r
     rows.reserve(successes + failures + protections);
     for (std::size_t i = 0; i < successes; ++i) {
         const auto& item = report.successes[i];
+        if (item.alreadyGone) {
+            rows.push_back(row(Kind::success, item.path, item.displayName,
+                               platform::L("junk.execution.log.already_gone",
+                                           "Already gone; nothing was removed or freed"),
+                               "minus.circle", "79E85F", 0.6, 0.6));
+            continue;
+        }
         rows.push_back(
             row(Kind::success, item.path, item.displayName, {}, "checkmark", "79E85F", 1, 0.8));
     }

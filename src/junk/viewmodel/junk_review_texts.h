@@ -137,11 +137,15 @@ std::string executionResultTitle(const JunkFileRemovalReport& report, bool dryRu
 bool titleNamesItsJunk(JunkCleanupManagerCategory category);
 // The estimate in a dry run, else what the successes freed.
 std::string executionPrimaryLine(const JunkFileRemovalReport& report, bool dryRun);
-// What was cleaned and what was not; a run that emptied a Trash says so apart, and a run
-// the journal could not take whole says so on a line of its own.
+// What was cleaned, what was already gone and what was not; a run that emptied a Trash
+// says so apart, and a run the journal could not take whole says so on a line of its own.
 std::string executionSecondaryLine(const JunkFileRemovalReport& report, bool dryRun);
-// That the audit journal lacks part of the run; none when it holds all of it.
+// That the disk filled up and the run stopped short of items, or that the audit journal
+// lacks part of the run; none when neither happened.
 std::optional<std::string> journalIncompleteNote(const JunkFileRemovalReport& report);
+// "5 were already gone": items gone before their turn, counted as done but freeing
+// nothing of this run's.
+std::string alreadyGoneText(std::int64_t count);
 std::string executionViewLogTitle();
 std::string executionDoneTitle();
 

@@ -557,14 +557,17 @@ void PerformanceDisabledLaunchItemsSheet::refresh() {
     // Disabled while the helper reads the database; the switch keeps its position.
     switch_->setEnabled(!ready);
 
-    const auto notice = unreadableBackupsNotice(model.unreadableDisabledLaunchItemCount());
+    const auto notice = unreadableBackupsNotice(model.unreadableDisabledLaunchItemCount(),
+                                                model.disabledLaunchItemsFolderError());
     unreadableText_->setText(qtText(notice.value_or("")));
     unreadable_->setVisible(notice.has_value());
 
     const bool none = model.disabledLaunchItems().empty() && model.disabledLoginItems().empty();
     list_->setVisible(!none);
     list_->viewport()->update();
-    empty_->setVisible(none);
+    // A folder that could not be read may hold backups: "No restorable items" would not be
+    // known.
+    empty_->setVisible(none && !model.disabledLaunchItemsFolderError());
     clearAll_->setVisible(!model.disabledLaunchItems().empty());
     syncConfirmation();
 }

@@ -141,6 +141,11 @@ class PerformanceOptimizationViewModel final
     std::size_t unreadableDisabledLaunchItemCount() const {
         return unreadableDisabledLaunchItemCount_;
     }
+    // Why the backups' folder itself could not be read, so disabledLaunchItems may lack
+    // some; none when it was read.
+    const std::optional<std::string>& disabledLaunchItemsFolderError() const {
+        return disabledLaunchItemsFolderError_;
+    }
     const std::vector<DisabledLoginItemRestoreEntry>& disabledLoginItems() const {
         return disabledLoginItems_;
     }
@@ -350,6 +355,7 @@ class PerformanceOptimizationViewModel final
     std::set<platform::Uuid> selectedTaskIDs_;
     std::vector<DisabledLaunchItemRestoreEntry> disabledLaunchItems_;
     std::size_t unreadableDisabledLaunchItemCount_ = 0;
+    std::optional<std::string> disabledLaunchItemsFolderError_;
     std::vector<DisabledLoginItemRestoreEntry> disabledLoginItems_;
     bool isDisabledLaunchItemsSheetPresented_ = false;
     std::set<platform::Uuid> disabledLaunchItemRestoreInFlight_;

@@ -123,6 +123,7 @@ void PerformanceOptimizationViewModel::reloadDisabledLaunchItems() {
         entries.push_back({std::move(listed.manifest), std::move(listed.manifestURL)});
     disabledLaunchItems_ = std::move(entries);
     unreadableDisabledLaunchItemCount_ = listing.unreadableCount;
+    disabledLaunchItemsFolderError_ = std::move(listing.folderError);
     publish(PerformanceViewModelField::disabledLaunchItems);
 }
 

@@ -708,7 +708,14 @@ std::string recoverySheetBody() {
              "from here.");
 }
 
-std::optional<std::string> unreadableBackupsNotice(std::size_t count) {
+std::optional<std::string> unreadableBackupsNotice(std::size_t count,
+                                                   const std::optional<std::string>& folderError) {
+    if (folderError) {
+        return Lf("performance.recovery.backups_folder_unreadable",
+                  "Brivane’s Disabled Launch Items folder could not be read (%@), so backups it "
+                  "holds may be missing from this list. Nothing in it was changed.",
+                  *folderError);
+    }
     if (count == 0)
         return std::nullopt;
     return Lpf("performance.recovery.unreadable_backups", asCount(count),

@@ -92,9 +92,10 @@ std::string selectionMenuValue(int selectedShown, int shownCount);
 // The recovery sheet's explanation and the tooltips of its removal buttons: they say
 // what becomes of the backup copies.
 std::string recoverySheetBody();
-// What the recovery sheet says of backups whose record cannot be read; none when there
-// are none.
-std::optional<std::string> unreadableBackupsNotice(std::size_t count);
+// What the recovery sheet says of backups whose record cannot be read, and of a backups
+// folder that could not be read at all (`folderError`, its reason); none when neither.
+std::optional<std::string> unreadableBackupsNotice(
+    std::size_t count, const std::optional<std::string>& folderError = std::nullopt);
 std::string discardBackgroundItemHelp();
 std::string discardLoginItemHelp();
 std::string clearAllHelp();

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 #include "app/appearance.h"
@@ -23,6 +24,8 @@ using Result = UninstallationOutcome::ResourceResult;
 // its bundle last, each freeing its size.
 struct TableUninstaller {
     std::map<std::string, std::vector<std::pair<std::string, Result>>> outcomes;
+    // Paths of those outcomes that someone else had removed first.
+    std::set<std::string> gone;
 
     ApplicationsViewModel::Uninstaller make() {
         return [this](const ApplicationModel& app, const std::set<std::string>& excluded,
@@ -36,6 +39,7 @@ struct TableUninstaller {
                     outcome.resource.url = platform::FileURL(path);
                     outcome.resource.kind = AppResource::Kind::cache;
                     outcome.result = result;
+                    outcome.alreadyGone = gone.count(path) != 0;
                     report.outcomes.push_back(outcome);
                 }
                 return report;

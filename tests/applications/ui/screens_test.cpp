@@ -384,6 +384,35 @@ TEST_F(ProgressScreens, CompletedStatesAndReturnIsDone) {
     EXPECT_FALSE(run.vm().managerCategory().has_value());
 }
 
+// Files someone else removed before their turn: the result names them apart and frees
+// nothing for them.
+TEST_F(ProgressScreens, FilesGoneBeforeTheirTurnAreNamedApart) {
+    ScreenHarness run;
+    run.uninstaller.outcomes = {{"/Applications/Atlas.app",
+                                 {{"/c/atlas", Result::removed()},
+                                  {"/c/atlas.savedState", Result::removed()},
+                                  {"/Applications/Atlas.app", Result::removed()}}}};
+    run.uninstaller.gone = {"/c/atlas", "/c/atlas.savedState"};
+    run.h.make();
+    run.install({apps[0]});
+    run.selectAll();
+    run.vm().uninstallSelected();
+    run.finish();
+    ApplicationsUninstallProgressView view(run.vm());
+    kit::FrameClock::shared().advance(1.0);
+    shoot(view, {1200, 740}, "applications_progress_already_gone");
+    auto* summary = named<QLabel>(view, "applicationsUninstallSummary");
+    ASSERT_NE(summary, nullptr);
+    EXPECT_TRUE(summary->text().contains(QStringLiteral("2 files were already gone")))
+        << summary->text().toStdString();
+    auto* details = named<QWidget>(view, "applicationsUninstallDetails");
+    ASSERT_NE(details, nullptr);
+    int gone = 0;
+    for (auto* label : details->findChildren<QLabel*>())
+        gone += label->text().contains(QStringLiteral("(Already gone; nothing was moved)"));
+    EXPECT_EQ(gone, 2);
+}
+
 TEST_F(ProgressScreens, ViewLogWithoutALogSaysSo) {
     s.install(apps);
     s.selectAll();

@@ -14,6 +14,7 @@
 #include "applications/leftovers/logs_fetcher.h"
 #include "applications/uninstall/off_main_thread.h"
 #include "helper/daemon/privileged_helper_daemon.h"
+#include "helper/model/apps_file_removal.h"
 #include "platform/core/bundle.h"
 #include "platform/fs/held_entry.h"
 #include "platform/fs/trash.h"
@@ -565,6 +566,37 @@ TEST_F(UninstallExecutorTest, ALeftoverHoldingMountsIsLeftInPlaceAndNamesThem) {
         EXPECT_EQ(testing::readFile(support + "/a/b/disk/data.bin"), "tmpfs");
         EXPECT_EQ(testing::readFile(support + "/a/b/shared/precious.txt"), "keep");
         EXPECT_FALSE(fs::exists(platform::homeTrash().files + "/Fixture"));
+    });
+}
+
+// Gone before its turn, whoever found it so: removed, named apart, and freeing nothing.
+TEST_F(UninstallExecutorTest, WhatWasGoneBeforeItsTurnFreesNothingWhoeverFoundItGone) {
+    testing::offMainThread([&] {
+        AppResource agent =
+            resource(system_.path("Library/LaunchAgents/com.example.fixture.agent.plist"),
+                     Kind::launchAgent, 5000);
+        agent.requiresPrivilege = true;
+        app_.resources = {
+            resource(home_.path("Library/Caches/com.example.fixture.missing"), Kind::cache, 300),
+            agent};
+        int asked = 0;
+        // The helper finds the agent gone by the time it looks.
+        const UninstallationReport report =
+            executor([&](platform::IpcMethod, const platform::IpcBytes& payload,
+                         std::chrono::milliseconds) -> platform::IpcReply {
+                ++asked;
+                AppsFileRemovalResponse response;
+                response.requestID = AppsFileRemovalRequest::decode(payload).requestID;
+                response.outcome = AppsFileRemovalResponse::Outcome::rejectedFileMissing;
+                return response.encode();
+            }).run(app_, UninstallationIntent::uninstall(), {bundle_});
+        ASSERT_EQ(report.outcomes.size(), 2u);
+        EXPECT_EQ(asked, 1);
+        for (const auto& outcome : report.outcomes) {
+            EXPECT_EQ(outcome.result, Result::removed()) << outcome.resource.url.path();
+            EXPECT_TRUE(outcome.alreadyGone) << outcome.resource.url.path();
+        }
+        EXPECT_EQ(report.bytesReclaimed, 0);
     });
 }
 

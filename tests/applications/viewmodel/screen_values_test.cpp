@@ -182,6 +182,24 @@ TEST(ApplicationsScreenValues, SummaryTextAndColour) {
               "Dry run \u00B7 1 app would be uninstalled \u00B7 Would free 1 MB");
 }
 
+TEST(ApplicationsScreenValues, FilesAlreadyGoneAreNamedApart) {
+    UninstallationOutcome gone = outcomeAt("/c/gone", Result::removed());
+    gone.alreadyGone = true;
+    UninstallResultReport report;
+    report.apps = {resultRow("a", {gone, gone, outcomeAt("/x/a", Result::removed())}, 1'000'000)};
+    EXPECT_EQ(resultSummaryText(report),
+              "1 app uninstalled successfully \u00B7 2 files were already gone \u00B7 Freed 1 MB");
+    EXPECT_EQ(
+        failureDetailLines(report),
+        (std::vector<std::string>{"\u2298 Cache - /c/gone (Already gone; nothing was moved)",
+                                  "\u2298 Cache - /c/gone (Already gone; nothing was moved)"}));
+    report.apps[0].outcomes.pop_back();
+    report.apps[0].outcomes.pop_back();
+    report.apps[0].bytesReclaimed = 0;
+    EXPECT_EQ(resultSummaryText(report),
+              "1 app uninstalled successfully \u00B7 1 file was already gone");
+}
+
 TEST(ApplicationsScreenValues, DetailLinesPutFailuresFirstStablyAndOverflowAfterFive) {
     UninstallResultReport report;
     report.apps = {

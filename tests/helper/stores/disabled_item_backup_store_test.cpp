@@ -190,6 +190,39 @@ TEST_F(BackupStoreTest, BundlesWhoseManifestCannotBeReadAreCountedAndKept) {
         EXPECT_TRUE(fs::exists(rootPath + "/" + c.folder)) << c.folder;
 }
 
+// A store not made yet holds no backups; one whose folder cannot be read may hold some,
+// and the listing says so rather than reading as empty.
+TEST_F(BackupStoreTest, AFolderThatCannotBeReadIsToldFromAnEmptyOne) {
+    const std::string rootPath = store.rootURL().path();
+    const auto readsEmpty = [&] {
+        const auto listing = store.listBackups();
+        return listing.manifests.empty() && listing.unreadableCount == 0 &&
+               !listing.folderError.has_value();
+    };
+    ASSERT_FALSE(fs::exists(rootPath));
+    EXPECT_TRUE(readsEmpty());
+
+    // A file where the folder should be, and a link that leads round in a loop.
+    fs::create_directories(fs::path(rootPath).parent_path());
+    std::ofstream(rootPath) << "x";
+    auto listing = store.listBackups();
+    EXPECT_TRUE(listing.manifests.empty());
+    EXPECT_EQ(listing.unreadableCount, 0u);
+    ASSERT_TRUE(listing.folderError.has_value());
+    EXPECT_FALSE(listing.folderError->empty());
+
+    fs::remove(rootPath);
+    fs::create_symlink(rootPath, rootPath);
+    listing = store.listBackups();
+    ASSERT_TRUE(listing.folderError.has_value());
+    EXPECT_FALSE(listing.folderError->empty());
+
+    // Made and readable, it reads as empty again.
+    fs::remove(rootPath);
+    fs::create_directories(rootPath);
+    EXPECT_TRUE(readsEmpty());
+}
+
 TEST_F(BackupStoreTest, PayloadsAreVerifiedAgainstTheirDigest) {
     const std::string agent = home.dir().write("Library/LaunchAgents/v.plist", kPlist);
     auto manifest = prepared(agent);

@@ -77,6 +77,15 @@ TEST(JunkRemovalDiagnosticsText, SummarisesTheJournalWithoutAPath) {
               "## Interrupted runs (pending acknowledge): 0");
 }
 
+// An item the plan left out, with its reason's own words.
+JunkRemovalSkippedItem skip(const std::string& path, Reason reason) {
+    JunkRemovalSkippedItem s;
+    s.url = platform::FileURL(path);
+    s.reason = reason;
+    s.detail = localizedSkipDetail(reason);
+    return s;
+}
+
 JunkRemovalExecutionReport sampleReport() {
     JunkRemovalExecutionReport report;
     report.origin = "junk.Caches";
@@ -85,13 +94,6 @@ JunkRemovalExecutionReport sampleReport() {
     JunkRemovalPlanItem planned;
     planned.estimatedBytes = 1'000'000;
     report.plan.plannedItems = {planned, planned, planned};
-    const auto skip = [](const std::string& path, Reason reason) {
-        JunkRemovalSkippedItem s;
-        s.url = platform::FileURL(path);
-        s.reason = reason;
-        s.detail = localizedSkipDetail(reason);
-        return s;
-    };
     report.plan.skippedItems = {skip("/h/c/a/b", Reason::coveredByPlannedParent),
                                 skip("/h/c/refused", Reason::safetyRejected),
                                 skip("/h/c/parent", Reason::coversRejectedDescendant)};
@@ -189,6 +191,64 @@ TEST(JunkRemovalDiagnosticsText, EveryRecordOfADryRunSaysItWasOne) {
         << summary;
 }
 
+// "Nothing to look at" only when nothing follows: a refusal before removal is something.
+TEST(JunkRemovalReconciliationText, SaysNothingNeedsAttentionOnlyWhenNothingIsListed) {
+    JunkRemovalExecutionItem removed;
+    removed.url = platform::FileURL("/h/p/ok.plist");
+    removed.kind = Kind::removed;
+    JunkRemovalExecutionItem failed = removed;
+    failed.kind = Kind::failed;
+    struct Case {
+        const char* name;
+        std::vector<JunkRemovalSkippedItem> skips;
+        std::vector<JunkRemovalExecutionItem> outcomes;
+        bool quiet;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"a refused broken preference",
+              {skip("/h/p/broken.plist", Reason::safetyRejected)},
+              {removed},
+              false},
+             {"only a covered child",
+              {skip("/h/p/a/b", Reason::coveredByPlannedParent)},
+              {removed},
+              true},
+             {"a failure", {}, {failed}, false},
+             {"nothing", {}, {removed}, true},
+         }) {
+        SCOPED_TRACE(c.name);
+        JunkRemovalExecutionReport report;
+        report.origin = "junk.Broken Preferences";
+        report.plan.skippedItems = c.skips;
+        report.itemOutcomes = c.outcomes;
+        const std::string text = junkRemovalReconciliationText({report});
+        EXPECT_EQ(text.find("(无需关注项)") != std::string::npos, c.quiet) << text;
+    }
+}
+
+TEST(JunkRemovalDiagnosticsText, ARunTheFullDiskCutShortIsToldFromACrash) {
+    testing::TempDir dir;
+    const std::string journal = dir / "junk-removal-audit.jsonl";
+    std::ofstream out(journal);
+    // Started, wrote its closing marker, then had no room for its summary.
+    const platform::Uuid full = *platform::Uuid::parse("22222222-2222-4333-8444-555555555555");
+    JunkRemovalAuditEvent marker = fixedEvent(full, "runClosing");
+    marker.errorClass = "journal.full";
+    out << *encodeAuditEvent(fixedEvent(full, "runStarted")) << "\n"
+        << *encodeAuditEvent(marker) << "\n"
+        << *encodeAuditEvent(fixedEvent(kOpen, "runStarted")) << "\n";
+    out.close();
+    const std::string text = junkRemovalDiagnosticsText(journal, "now", 50, dir / "acked");
+    EXPECT_NE(text.find("## Interrupted runs (pending acknowledge): 2\n"
+                        "run=22222222-2222-4333-8444-555555555555 origin=junk.Caches "
+                        "danglingAttempts=0 hadRunStarted=true hadRunSummary=false "
+                        "journalFull=true\n"
+                        "run=11111111-2222-4333-8444-555555555555 origin=junk.Caches "
+                        "danglingAttempts=0 hadRunStarted=true hadRunSummary=false"),
+              std::string::npos)
+        << text;
+}
+
 TEST(JunkRemovalDetailedDiagnostics, PutsTheHeaderAndSortedEnvironmentFirst) {
     const std::string header =
         "# Brivane \u00B7 清理详细诊断报告(Brivane Detailed Cleanup Diagnostics)\n"
@@ -259,6 +319,9 @@ TEST(FreedSpaceExplanation, ChoosesItsSentenceByTheMeasurement) {
               std::string::npos);
     EXPECT_NE(freedSpaceExplanation(5, 1, Q::crossVolumeUnsupported).find("multiple volumes"),
               std::string::npos);
+    EXPECT_EQ(freedSpaceExplanation(5, std::nullopt, Q::dryRun),
+              "Estimated removal: 5 B; this was a dry run, so nothing was deleted and no space "
+              "was measured.");
 }
 
 }  // namespace

@@ -97,6 +97,31 @@ TEST_F(JunkRemovalAuditReconcilerTest, FindsRunsLeftOpenOrWithAnAttemptWithoutOu
     EXPECT_EQ(interrupted({startedOnly.string()}).size(), 1u);
 }
 
+TEST_F(JunkRemovalAuditReconcilerTest, ARunThatWroteItsClosingMarkerIsNoCrash) {
+    // The disk filled up: the marker went in, the last outcome and the summary did not.
+    const auto full = platform::Uuid::random();
+    writer_.start(full);
+    writer_.outcome(full, writer_.attempt(full));
+    writer_.attempt(full);
+    JunkRemovalAuditEvent marker = makeAuditEventHeader(full, "junk.Caches", kAuditKindRunClosing);
+    marker.errorClass = std::string(kAuditErrorClassJournalFull);
+    writer_.raw(marker);
+    const auto crashed = platform::Uuid::random();
+    writer_.start(crashed);
+    writer_.attempt(crashed);
+
+    const auto runs = interrupted();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0], (JunkRemovalInterruptedRun{full, "junk.Caches", 1, true, false, true}));
+    EXPECT_EQ(runs[1], (JunkRemovalInterruptedRun{crashed, "junk.Caches", 1, true, false, false}));
+    // Its summary, written later with room again, still leaves it listed: an outcome is
+    // missing, and it is still the full disk's doing.
+    writer_.summary(full);
+    ASSERT_EQ(interrupted().size(), 2u);
+    EXPECT_TRUE(interrupted()[0].journalFull);
+    EXPECT_TRUE(interrupted()[0].hadRunSummary);
+}
+
 TEST_F(JunkRemovalAuditReconcilerTest, JudgesARunSplitOverBothGenerations) {
     const auto run = platform::Uuid::random();
     JournalWriter previous(previousGenerationPath(journal_));

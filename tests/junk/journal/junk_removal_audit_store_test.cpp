@@ -2,14 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <span>
+#include <thread>
 
 #include "junk/journal/junk_removal_audit_reconciler.h"
 #include "platform/core/digest.h"
+#include "platform/core/system_log.h"
 #include "platform/core/trace.h"
 #include "platform/plist/user_defaults.h"
+#include "support/small_disk.h"
 #include "support/temp_dir.h"
 
 namespace brivane {
@@ -184,11 +198,11 @@ struct FlakyDisk {
     bool full = false;
     int calls = 0;
     JunkRemovalAuditStore::Appender appender() {
-        return [this](const std::string& path, std::string_view bytes, bool fullSync) {
+        return [this](int fd, std::string_view bytes, bool fullSync) {
             ++calls;
             if (full)
-                return ENOSPC;
-            return JunkRemovalAuditStore::appendToFile(path, bytes, fullSync);
+                return JunkRemovalAuditStore::AppendResult{ENOSPC};
+            return JunkRemovalAuditStore::appendToFile(fd, bytes, fullSync);
         };
     }
 };
@@ -199,11 +213,12 @@ TEST_F(JunkRemovalAuditStoreTest, EventsAWriteCouldNotTakeGoWithTheNextOnceAndIn
         journal_, [] { return "salt"; }, JunkRemovalAuditStore::kMaxAuditBytes, 64,
         disk.appender());
     EXPECT_TRUE(store.recordRunStart(runID_, "start", 2, 200));
+    EXPECT_FALSE(store.needsReserve());
     disk.full = true;
-    // Unlinking the reserve is the store's own doing; here the disk stays full.
-    fs::remove(junkRemovalAuditReservePath(journal_));
     EXPECT_TRUE(store.appendEvent(event("batched"), Tier::batched));
     EXPECT_FALSE(store.appendEvent(event("standard"), Tier::standard));
+    // A full disk during a live run: the run is to start nothing more.
+    EXPECT_TRUE(store.needsReserve());
     // An attempt the journal did not take is not made, so it is not kept either.
     EXPECT_FALSE(store.appendWriteAheadEvent(event("attempt"), Tier::critical));
     EXPECT_EQ(store.pendingEventCount(), 2u);
@@ -220,33 +235,165 @@ TEST_F(JunkRemovalAuditStoreTest, EventsAWriteCouldNotTakeGoWithTheNextOnceAndIn
     EXPECT_EQ(store.pendingEventCount(), 0u);
 }
 
-TEST_F(JunkRemovalAuditStoreTest, AFullDiskGivesUpTheReserveAndTriesOnceMore) {
-    FlakyDisk disk;
-    const std::string reserve = junkRemovalAuditReservePath(journal_);
-    EXPECT_EQ(fs::path(reserve).filename(), ".junk-removal-audit.jsonl.reserve");
-    JunkRemovalAuditStore store(
-        journal_, [&] { return "salt"; }, JunkRemovalAuditStore::kMaxAuditBytes, 64,
-        [&](const std::string& path, std::string_view bytes, bool fullSync) {
-            ++disk.calls;
-            // Full until the reserve makes room.
-            if (fs::exists(reserve))
-                return ENOSPC;
-            return JunkRemovalAuditStore::appendToFile(path, bytes, fullSync);
+using testing::roomPastEnd;
+using testing::SmallDisk;
+
+TEST_F(JunkRemovalAuditStoreTest, ALiveRunKeepsItsReserveInTheJournalAndGivesItBackAtItsSummary) {
+    // What an earlier version left beside the journal goes at the next live start.
+    const std::string legacy = junkRemovalAuditReservePath(journal_);
+    EXPECT_EQ(fs::path(legacy).filename(), ".junk-removal-audit.jsonl.reserve");
+    dir_.write("Logs/Brivane/.junk-removal-audit.jsonl.reserve", std::string(100'000, '\0'));
+    JunkRemovalAuditStore store(journal_, [] { return "salt"; });
+
+    // A dry run removes nothing and keeps nothing.
+    const auto dry = platform::Uuid::random();
+    EXPECT_TRUE(store.recordRunStart(dry, "dry", 100, 1, true));
+    EXPECT_LT(roomPastEnd(journal_), 8192);
+    EXPECT_TRUE(fs::exists(legacy));
+    JunkRemovalExecutionReport dryReport;
+    dryReport.dryRun = true;
+    EXPECT_TRUE(store.recordRunSummary(dry, "dry", dryReport));
+
+    for (const int round : {1, 2}) {
+        SCOPED_TRACE(round);
+        EXPECT_TRUE(store.recordRunStart(runID_, "start", 100, 1));
+        EXPECT_FALSE(fs::exists(legacy));
+        // Kept past the journal's end, topped up after each write.
+        EXPECT_GE(roomPastEnd(journal_),
+                  static_cast<std::int64_t>(JunkRemovalAuditStore::kReserveBytesPerRun) - 4096);
+        for (int i = 0; i < 200; ++i)
+            store.appendEvent(event("item"), Tier::standard);
+        EXPECT_GE(roomPastEnd(journal_),
+                  static_cast<std::int64_t>(JunkRemovalAuditStore::kReserveBytesPerRun) - 4096);
+        EXPECT_FALSE(store.needsReserve());
+        // A successful run gives its room back with its summary.
+        JunkRemovalExecutionReport report;
+        report.runID = runID_;
+        EXPECT_TRUE(store.recordRunSummary(runID_, "summary", report));
+        EXPECT_LT(roomPastEnd(journal_), 8192);
+    }
+    EXPECT_FALSE(fs::exists(legacy));
+    EXPECT_EQ(JunkRemovalAuditReconciler::readAuditEvents(journal_).back().kind, "runSummary");
+}
+
+// One store stops mid-append at the gate: a second instance's append must wait for it,
+// not land in the middle of its line.
+TEST_F(JunkRemovalAuditStoreTest, ASecondInstanceWaitsForAnAppendInProgress) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool halfway = false;
+    bool open = false;
+    JunkRemovalAuditStore first(
+        journal_, [] { return "salt"; }, JunkRemovalAuditStore::kMaxAuditBytes, 64,
+        [&](int fd, std::string_view bytes, bool) {
+            const std::size_t half = bytes.size() / 2;
+            EXPECT_EQ(::write(fd, bytes.data(), half), static_cast<ssize_t>(half));
+            std::unique_lock lock(mutex);
+            halfway = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return open; });
+            lock.unlock();
+            const std::string_view rest = bytes.substr(half);
+            EXPECT_EQ(::write(fd, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+            return JunkRemovalAuditStore::AppendResult{};
         });
-    // Written before the reserve is set aside: one call.
-    EXPECT_TRUE(store.recordRunStart(runID_, "start", 100, 1));
-    ASSERT_TRUE(fs::exists(reserve));
-    EXPECT_EQ(fs::file_size(reserve), 100 * JunkRemovalAuditStore::kReserveBytesPerItem +
-                                          JunkRemovalAuditStore::kMinimumReserveBytes);
-    disk.calls = 0;
-    EXPECT_TRUE(store.appendEvent(event("closing"), Tier::standard));
-    EXPECT_EQ(disk.calls, 2);
-    EXPECT_FALSE(fs::exists(reserve));
-    EXPECT_EQ(origins(), (std::vector<std::string>{"start", "closing"}));
-    // A dry run removes nothing and keeps no reserve.
-    EXPECT_TRUE(store.recordRunStart(platform::Uuid::random(), "dry", 100, 1, true));
-    EXPECT_FALSE(fs::exists(reserve));
-    EXPECT_EQ(JunkRemovalAuditReconciler::readAuditEvents(journal_).back().dryRun, true);
+    JunkRemovalAuditStore second(journal_, [] { return "salt"; });
+    dir_.mkdir("Logs/Brivane");
+    struct stat folder {};
+    ASSERT_EQ(::stat((dir_ / "Logs/Brivane").c_str(), &folder), 0);
+
+    std::thread writer([&] { EXPECT_TRUE(first.appendEvent(event("first"), Tier::standard)); });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return halfway; });
+    }
+    std::atomic<bool> secondDone = false;
+    std::thread other([&] {
+        EXPECT_TRUE(second.appendEvent(event("second"), Tier::standard));
+        secondDone = true;
+    });
+    // Until the second instance either waits on the lock (seen in /proc/locks) or is done.
+    const std::string inode = ":" + std::to_string(folder.st_ino) + " ";
+    const auto waiting = [&] {
+        std::ifstream locks("/proc/locks");
+        for (std::string line; std::getline(locks, line);) {
+            if (line.find("->") != std::string::npos && line.find("FLOCK") != std::string::npos &&
+                line.find(inode) != std::string::npos)
+                return true;
+        }
+        return false;
+    };
+    while (!secondDone && !waiting())
+        std::this_thread::yield();
+    {
+        const std::lock_guard lock(mutex);
+        open = true;
+    }
+    changed.notify_all();
+    writer.join();
+    other.join();
+    EXPECT_EQ(origins(), (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(JunkRemovalAuditReconciler::readAuditEventsCounting(journal_).unreadableLines, 0u);
+}
+
+// Sets or clears the append-only flag; false where the file system has none.
+bool setAppendOnly(const std::string& path, bool on) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_APPEND_FL) : (flags & ~FS_APPEND_FL);
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+}
+
+TEST_F(JunkRemovalAuditStoreTest, AWriteThatCouldNotBeCutBackIsReportedAndNotWrittenTwice) {
+    const std::string mount = dir_ / "disk";
+    const SmallDisk disk(mount, "size=64k");
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs at " << mount << ": " << disk.error();
+    const std::string journal = mount + "/junk-removal-audit.jsonl";
+    JunkRemovalAuditStore store(journal, [] { return "salt"; });
+    ASSERT_TRUE(store.appendEvent(event("before"), Tier::standard));
+    // Append-only: the cut-back after a short write is refused.
+    if (!setAppendOnly(journal, true))
+        GTEST_SKIP() << "no append-only flag here: " << std::strerror(errno);
+    {
+        // Room for the journal's first page only.
+        std::ofstream filler(mount + "/filler", std::ios::binary);
+        const std::string block(4096, 'f');
+        while (filler.write(block.data(), block.size()) && filler.flush()) {
+        }
+    }
+    for (int i = 0; i < 30; ++i)
+        store.appendEvent(event("held" + std::to_string(i)), Tier::batched);
+    platform::ScopedSystemLogCapture log;
+    EXPECT_FALSE(store.appendEvent(event("last"), Tier::standard));
+    const auto entries = log.entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].level, platform::LogLevel::error);
+    EXPECT_NE(entries[0].message.find("could not be cut back"), std::string::npos)
+        << entries[0].message;
+    // What went in whole is no longer held.
+    EXPECT_LT(store.pendingEventCount(), 31u);
+
+    fs::remove(mount + "/filler");
+    EXPECT_TRUE(store.appendEvent(event("after"), Tier::standard));
+    EXPECT_TRUE(setAppendOnly(journal, false));
+    std::vector<std::string> expected = {"before"};
+    for (int i = 0; i < 30; ++i)
+        expected.push_back("held" + std::to_string(i));
+    expected.push_back("last");
+    expected.push_back("after");
+    EXPECT_EQ(JunkRemovalAuditReconciler::readAuditEvents(journal).size(), expected.size());
+    std::vector<std::string> read;
+    for (const auto& e : JunkRemovalAuditReconciler::readAuditEvents(journal))
+        read.push_back(e.origin);
+    EXPECT_EQ(read, expected);
+    // The line the full disk tore stays a line of its own.
+    EXPECT_EQ(JunkRemovalAuditReconciler::readAuditEventsCounting(journal).unreadableLines, 1u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "junk/diagnostics/junk_removal_diagnostics.h"
 #include "junk/journal/junk_removal_audit_reconciler.h"
 #include "junk/journal/junk_removal_audit_store.h"
 #include "junk/removal/junk_removal_error.h"
@@ -349,6 +350,15 @@ TEST_F(JunkRemovalExecutorTest, ADryRunReportsWhatALiveRunWouldDoAndTouchesNothi
     EXPECT_EQ(events().back().summary->dryRun, true);
     ASSERT_EQ(JunkRemovalAuditReconciler::recentRuns(journal_, 1).size(), 1u);
     EXPECT_TRUE(JunkRemovalAuditReconciler::recentRuns(journal_, 1)[0].dryRun);
+    // The free space grew meanwhile by someone else's doing: a dry run measures nothing,
+    // and its records say so.
+    EXPECT_FALSE(report.measurement.measuredFreedBytes);
+    EXPECT_EQ(rawValue(report.measurement.quality), "dryRun");
+    EXPECT_EQ(JunkRemovalAuditReconciler::recentRuns(journal_, 1)[0].measurementQuality, "dryRun");
+    const std::string exported =
+        junkRemovalDiagnosticsText(journal_, "now", 50, journal_ + ".acked");
+    EXPECT_NE(exported.find(" estimated=10 measured=n/a(dryRun) "), std::string::npos) << exported;
+    EXPECT_EQ(junkRemovalReconciliationText({report}).find("实测释放"), std::string::npos);
 }
 
 TEST_F(JunkRemovalExecutorTest, ACancelledDryRunPauseGivesNoOutcome) {

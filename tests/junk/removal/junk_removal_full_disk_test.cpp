@@ -1,13 +1,16 @@
 // Removal runs whose journal runs out of room: on a small tmpfs the test mounts (skipped
 // with a message where it cannot mount, e.g. not root), and through a journal whose
 // writes fail on demand. Whatever the disk does, nothing is removed without its attempt
-// in the journal, a run that finished is never taken for a crash, and the result says
-// when the journal could not take the whole run.
-#include <sys/mount.h>
+// in the journal, a full disk stops the run with its closing records in the journal's
+// reserve, a run that finished is never taken for a crash, and the result says when the
+// journal could not take the whole run.
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,8 +20,11 @@
 #include "junk/journal/junk_removal_audit_store.h"
 #include "junk/removal/junk_removal_executor.h"
 #include "junk/removal/junk_removal_planner.h"
+#include "junk/viewmodel/junk_removal_history_texts.h"
+#include "platform/text/list_format.h"
 #include "removal_test_support.h"
 #include "support/fixture_tree.h"
+#include "support/small_disk.h"
 #include "support/temp_dir.h"
 
 namespace brivane {
@@ -27,36 +33,9 @@ namespace {
 namespace fs = std::filesystem;
 using Kind = JunkRemovalOutcomeKind;
 
-// A tmpfs of `size` mounted at `path` for the life of the object.
-class SmallDisk {
-  public:
-    SmallDisk(const std::string& path, const std::string& options) : path_(path) {
-        fs::create_directories(path);
-        if (::mount("tmpfs", path.c_str(), "tmpfs", 0, options.c_str()) != 0)
-            error_ = std::strerror(errno);
-    }
-    ~SmallDisk() {
-        if (error_.empty())
-            ::umount2(path_.c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return error_.empty(); }
-    const std::string& error() const { return error_; }
-    // Read-only from now on; false when the system refuses.
-    bool makeReadOnly() const {
-        return ::mount("tmpfs", path_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-    }
-    // Writes a filler file until nothing more fits.
-    void fill(const std::string& name) const {
-        std::ofstream out(path_ + "/" + name, std::ios::binary);
-        const std::string block(4096, 'f');
-        while (out.write(block.data(), static_cast<std::streamsize>(block.size())) && out.flush()) {
-        }
-    }
-
-  private:
-    std::string path_;
-    std::string error_;
-};
+using testing::DiskFiller;
+using testing::roomPastEnd;
+using testing::SmallDisk;
 
 class JunkRemovalFullDiskTest : public ::testing::Test {
   protected:
@@ -137,19 +116,28 @@ class JunkRemovalFullDiskTest : public ::testing::Test {
     JunkRemovalExecutorEnvironment environment_;
 };
 
-// The journal's writes fail on the calls chosen, as a disk that fills and frees would.
+// The journal's writes fail on the calls chosen, as a disk that fills and frees would,
+// and the bytes offered to it are counted.
 struct FailingCalls {
     std::set<int> failing;
     bool always = false;
+    int failFrom = 0;
     int calls = 0;
+    std::uint64_t offered = 0;
     JunkRemovalAuditStore::Appender appender() {
-        return [this](const std::string& path, std::string_view bytes, bool fullSync) {
-            if (always || failing.count(++calls) != 0)
-                return ENOSPC;
-            return JunkRemovalAuditStore::appendToFile(path, bytes, fullSync);
+        return [this](int fd, std::string_view bytes, bool fullSync) {
+            offered += bytes.size();
+            ++calls;
+            if (always || failing.count(calls) != 0 || (failFrom > 0 && calls >= failFrom))
+                return JunkRemovalAuditStore::AppendResult{ENOSPC};
+            return JunkRemovalAuditStore::appendToFile(fd, bytes, fullSync);
         };
     }
 };
+
+std::size_t notStarted(const JunkRemovalExecutionReport& report) {
+    return report.plan.plannedItems.size() - report.itemOutcomes.size();
+}
 
 TEST_F(JunkRemovalFullDiskTest, ThroughAJournalThatFailsNowAndThenEveryFinishedRunReadsWhole) {
     const std::string journal = home_.path() + "/journal/junk-removal-audit.jsonl";
@@ -158,23 +146,29 @@ TEST_F(JunkRemovalFullDiskTest, ThroughAJournalThatFailsNowAndThenEveryFinishedR
         std::set<int> failing;
         // Whether the summary's write comes after the failing ones for sure.
         bool complete;
+        // Whether a failure comes while items are still to start.
+        bool stops;
     };
     for (const Case& c : std::vector<Case>{
-             {"the run's start", {1}, true},
-             {"outcomes on the way", {3, 4, 5, 6, 9, 12}, true},
-             {"every other write", {2, 4, 6, 8, 10, 12, 14, 16, 18, 20}, false},
-             {"the summary's first try", {17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28}, false},
+             {"the run's start", {1}, true, true},
+             {"outcomes on the way", {3, 4, 5, 6, 9, 12}, false, true},
+             {"every other write", {2, 4, 6, 8, 10, 12, 14, 16, 18, 20}, false, true},
+             {"the summary's first try",
+              {17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28},
+              false,
+              false},
          }) {
         SCOPED_TRACE(c.name);
         fs::remove_all(home_.path() + "/journal");
         FailingCalls disk{c.failing};
-        // Without a reserve file to give up, each failed write fails for good.
         auto store = std::make_shared<JunkRemovalAuditStore>(
             journal, [] { return "salt"; }, JunkRemovalAuditStore::kMaxAuditBytes, 64,
             disk.appender());
         const auto report = run(files(c.name, 15, 100), store);
-        fs::remove(junkRemovalAuditReservePath(journal));
-        ASSERT_EQ(report.itemOutcomes.size(), 15u);
+        ASSERT_EQ(report.plan.plannedItems.size(), 15u);
+        // A full disk stops the run: what was not started is counted, not tried.
+        EXPECT_EQ(rawValue(report.terminationReason), c.stops ? "journalFull" : "completed");
+        EXPECT_EQ(notStarted(report) > 0, c.stops);
         if (c.complete) {
             EXPECT_TRUE(report.journalComplete);
         }
@@ -199,15 +193,49 @@ TEST_F(JunkRemovalFullDiskTest, AJournalThatTakesNothingRemovesNothingAndSaysSo)
     disk.always = true;
     auto store = std::make_shared<JunkRemovalAuditStore>(
         journal, [] { return "salt"; }, JunkRemovalAuditStore::kMaxAuditBytes, 64, disk.appender());
-    const auto report = run(files("kept", 5, 100), store);
+    const auto candidates = files("kept", 5, 100);
+    const auto report = run(candidates, store);
     EXPECT_FALSE(report.journalComplete);
-    for (const auto& item : report.itemOutcomes) {
-        EXPECT_EQ(item.kind, Kind::failed);
-        EXPECT_TRUE(fs::exists(item.url.path()));
-    }
+    EXPECT_EQ(rawValue(report.terminationReason), "journalFull");
+    EXPECT_EQ(notStarted(report), 5u);
+    for (const auto& candidate : candidates)
+        EXPECT_TRUE(fs::exists(candidate.url.path()));
     EXPECT_TRUE(interrupted(journal).empty());
     disk.always = false;
-    expectHeldEventsFollow(store, journal, report, 5);
+    expectHeldEventsFollow(store, journal, report, 0);
+    EXPECT_NE(removalRunSummaryText(JunkRemovalAuditReconciler::recentRuns(journal, 5)[1])
+                  .find("Not started 5"),
+              std::string::npos);
+}
+
+TEST_F(JunkRemovalFullDiskTest, AFullDiskStopsTheRunSoItsJournalWorkDoesNotGrowWithTheRun) {
+    const std::string journal = home_.path() + "/journal/junk-removal-audit.jsonl";
+    struct Figures {
+        int calls = 0;
+        std::uint64_t offered = 0;
+    };
+    std::vector<Figures> figures;
+    // The disk fills after the tenth write; a run of twice the items costs the journal no
+    // more, where every held event used to go with every later write.
+    for (const int items : {100, 200, 400}) {
+        SCOPED_TRACE(items);
+        fs::remove_all(home_.path() + "/journal");
+        FailingCalls disk;
+        disk.failFrom = 10;
+        auto store = std::make_shared<JunkRemovalAuditStore>(
+            journal, [] { return "salt"; }, JunkRemovalAuditStore::kMaxAuditBytes, 64,
+            disk.appender());
+        const auto report = run(files("n" + std::to_string(items), items, 10), store);
+        EXPECT_EQ(rawValue(report.terminationReason), "journalFull");
+        EXPECT_GT(notStarted(report), static_cast<std::size_t>(items) - 20);
+        figures.push_back({disk.calls, disk.offered});
+    }
+    // Whatever the run's length: ten writes, the attempt and refusal of each item in
+    // flight, the marker and the summary, each with no more than the held lines.
+    for (const Figures& f : figures) {
+        EXPECT_LE(f.calls, 10 + 2 * JunkRemovalExecutor::kDefaultMaxInFlight + 2);
+        EXPECT_LE(f.offered, 512u * 1024u);
+    }
 }
 
 TEST_F(JunkRemovalFullDiskTest, OnARealFullTmpfsTheJournalNeverShowsAFinishedRunAsACrash) {
@@ -217,13 +245,16 @@ TEST_F(JunkRemovalFullDiskTest, OnARealFullTmpfsTheJournalNeverShowsAFinishedRun
         GTEST_SKIP() << "cannot mount a tmpfs at " << mount << ": " << disk.error();
     const std::string journal = mount + "/journal/junk-removal-audit.jsonl";
 
-    // Nearly full: one page left for the journal, more as the run removes its items.
+    // Nearly full: one page left, room for the run's own records but not for its reserve,
+    // so it starts nothing and says why.
     auto nearly = files("disk/near", 15, 4096);
     disk.fill("filler-near");
     fs::resize_file(mount + "/filler-near", fs::file_size(mount + "/filler-near") - 4096);
     auto store = std::make_shared<JunkRemovalAuditStore>(journal, [] { return "salt"; });
     const auto near = run(nearly, store);
     EXPECT_TRUE(near.journalComplete);
+    EXPECT_EQ(rawValue(near.terminationReason), "journalFull");
+    EXPECT_EQ(notStarted(near), 15u);
     EXPECT_TRUE(interrupted(journal).empty());
     expectJournalMatchesDisk(near, journal);
     EXPECT_EQ(JunkRemovalAuditReconciler::recentRuns(journal, 5).size(), 1u);
@@ -238,14 +269,74 @@ TEST_F(JunkRemovalFullDiskTest, OnARealFullTmpfsTheJournalNeverShowsAFinishedRun
     disk.fill("filler-full");
     const auto full = run(kept, fullStore);
     EXPECT_FALSE(full.journalComplete);
-    for (const auto& item : full.itemOutcomes) {
-        EXPECT_EQ(item.kind, Kind::failed) << item.url.path();
-        EXPECT_TRUE(fs::exists(item.url.path()));
-    }
+    EXPECT_EQ(notStarted(full), 10u);
+    for (const auto& candidate : kept)
+        EXPECT_TRUE(fs::exists(candidate.url.path()));
     EXPECT_TRUE(interrupted(fresh).empty()) << "a finished run is no crash";
 
     fs::remove(mount + "/filler-full");
-    expectHeldEventsFollow(fullStore, fresh, full, 10);
+    expectHeldEventsFollow(fullStore, fresh, full, 0);
+}
+
+TEST_F(JunkRemovalFullDiskTest, ARunOnAHomeThatFillsUpStopsAndReadsAsDiskFullNotAsACrash) {
+    const std::string mount = cache("home");
+    const SmallDisk disk(mount, "size=16m");
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs at " << mount << ": " << disk.error();
+    const std::string journal = mount + "/Library/Logs/Brivane/junk-removal-audit.jsonl";
+    const auto candidates = files("home/Caches", 2000, 100);
+    DiskFiller filler(mount + "/filler");
+    // From the 500th item on, another program fills the disk and takes what frees up.
+    environment_.auditSink =
+        std::make_shared<JunkRemovalAuditStore>(journal, [] { return "salt"; });
+    const auto start = std::chrono::steady_clock::now();
+    const auto report = JunkRemovalExecutor::run(
+        JunkRemovalPlanner::build(candidates), "junk.Caches", RemovalMode::permanent,
+        RunningAppStance::qvxParityDeleteAnyway, JunkRemovalExecutor::kDefaultMaxInFlight,
+        ScanCancellationToken::make(), environment_,
+        [&](std::size_t index, const JunkRemovalPlanItem&) {
+            if (index >= 500)
+                filler.fill();
+        });
+    const auto fullTook = std::chrono::steady_clock::now() - start;
+
+    EXPECT_EQ(rawValue(report.terminationReason), "journalFull");
+    EXPECT_TRUE(report.journalComplete);
+    EXPECT_GE(report.itemOutcomes.size(), 500u);
+    EXPECT_GT(notStarted(report), 1000u);
+    expectJournalMatchesDisk(report, journal);
+    std::size_t markers = 0;
+    for (const auto& event : JunkRemovalAuditReconciler::readAuditEvents(journal))
+        markers += event.kind == "runClosing" ? 1 : 0;
+    EXPECT_EQ(markers, 1u);
+    // The summary gave the room back.
+    EXPECT_LT(roomPastEnd(journal), 8192);
+
+    // After a restart: a run the full disk stopped, not one that crashed.
+    EXPECT_TRUE(interrupted(journal).empty());
+    const auto runs = JunkRemovalAuditReconciler::recentRuns(journal, 5);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(removalRunStatusText(runs[0]), "Disk Full");
+    EXPECT_NE(removalRunSummaryText(runs[0]).find(
+                  "Not started " +
+                  platform::localizedDecimal(static_cast<std::int64_t>(notStarted(report)))),
+              std::string::npos)
+        << removalRunSummaryText(runs[0]);
+
+    // The same run on a roomy home: the full one ends within a few seconds of it.
+    const std::string roomyMount = cache("roomy");
+    const SmallDisk roomy(roomyMount, "size=1g");
+    ASSERT_TRUE(roomy.mounted()) << roomy.error();
+    const auto roomyCandidates = files("roomy/Caches", 2000, 100);
+    const auto roomyStore = std::make_shared<JunkRemovalAuditStore>(
+        roomyMount + "/Library/Logs/Brivane/junk-removal-audit.jsonl", [] { return "salt"; });
+    const auto roomyStart = std::chrono::steady_clock::now();
+    const auto roomyReport = run(roomyCandidates, roomyStore);
+    const auto roomyTook = std::chrono::steady_clock::now() - roomyStart;
+    EXPECT_EQ(roomyReport.successfulCount(), 2000);
+    EXPECT_LT(fullTook, roomyTook + std::chrono::seconds(5))
+        << "full: " << std::chrono::duration<double>(fullTook).count()
+        << " s, roomy: " << std::chrono::duration<double>(roomyTook).count() << " s";
 }
 
 TEST_F(JunkRemovalFullDiskTest, AFolderOnAReadOnlyMountOfWhichNothingGoesFailed) {

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
 
+#include "junk/removal/log_folder_parts.h"
+#include "scan/scan_predicates.h"
 #include "support/fixture_tree.h"
 #include "support/temp_dir.h"
 
@@ -410,6 +416,38 @@ TEST_F(LogFolderPlanTest, OnlyTheFilesOldEnoughGoAndTheFolderWithItsRecentLogsSt
     for (const auto& item : some.plannedItems)
         bytes += item.estimatedBytes;
     EXPECT_EQ(bytes, 4 * tree_.allocatedSize("SomeApp/old.log"));
+}
+
+// The age of a log file comes from the status its folder's listing read. A file whose
+// path cannot be read again by name (here: longer than a path may be) is still recent,
+// so it stays and keeps its folder from going whole.
+TEST_F(LogFolderPlanTest, AFileWhosePathCannotBeReadAgainIsJudgedByItsListedTime) {
+    std::string folder = logs("Deep");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    while (folder.size() < 3800) {
+        folder += "/" + std::string(200, 'd');
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0) << folder.size();
+    }
+    const std::string name = std::string(240, 'r') + ".log";
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dir, 0);
+    const int file = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(::write(file, "recent\n", 7), 7);
+    ::close(file);
+    ASSERT_GT(folder.size() + 1 + name.size(), static_cast<std::size_t>(PATH_MAX));
+
+    const CountedLogFolder counted =
+        countLogFolder(folder, *KnowledgeBasePredicate::defaultInstance(), removalLogFolderRules());
+    EXPECT_FALSE(counted.whole);
+    EXPECT_TRUE(counted.parts.empty());
+    EXPECT_EQ(counted.bytes, 0);
+
+    // The folder is too deep for the temporary folder's own clean-up.
+    ::unlinkat(dir, name.c_str(), 0);
+    ::close(dir);
+    for (std::string path = folder; path.size() > logs("Deep").size(); path.erase(path.rfind('/')))
+        ::rmdir(path.c_str());
 }
 
 }  // namespace

@@ -825,16 +825,40 @@ TEST_F(JunkCardsTest, DiagnosticsShowsTheRunsTheInterruptedNoticeAndTheExportedP
     scheduler->runUntilIdle();
 }
 
-TEST_F(JunkCardsTest, DiagnosticsMarksADryRunAndSaysHowMuchOfTheJournalItCouldNotRead) {
+// A home with a cleanup journal the test writes, and the view model that reads it.
+struct JournalHome {
     brivane::testing::ScopedHome home;
-    const std::string folder = home.path() + "/Library/Logs/Brivane";
-    brivane::testing::FixtureTree(home.path()).folder("Library/Logs/Brivane");
-    const std::string journal = folder + "/junk-removal-audit.jsonl";
-    auto scheduler = std::make_shared<platform::VirtualScheduler>();
-    auto services = brivane::testing::quietServices(scheduler);
-    services.journalPath = [journal] { return journal; };
-    services.ackedRunsPath = [folder] { return folder + "/junk-removal-audit.acked"; };
-    auto model = JunkCleanupViewModel::create(std::move(services));
+    std::string folder = home.path() + "/Library/Logs/Brivane";
+    std::string journal = folder + "/junk-removal-audit.jsonl";
+    std::shared_ptr<platform::VirtualScheduler> scheduler =
+        std::make_shared<platform::VirtualScheduler>();
+    std::shared_ptr<JunkCleanupViewModel> model = makeModel();
+
+    // The journal read again, and the diagnostics over it in `host`.
+    JunkRemovalDiagnosticsView* presentDiagnostics(kit::OverlayHost& host) {
+        model->reloadRemovalHistory();
+        scheduler->runUntilIdle();
+        settle(scheduler.get());
+        auto* view = new JunkRemovalDiagnosticsView(
+            model, [](const std::string&) {}, [] {});
+        host.present(view, QColor(0, 0, 0, 0), 5);
+        settle(scheduler.get());
+        return view;
+    }
+
+  private:
+    std::shared_ptr<JunkCleanupViewModel> makeModel() {
+        brivane::testing::FixtureTree(home.path()).folder("Library/Logs/Brivane");
+        auto services = brivane::testing::quietServices(scheduler);
+        services.journalPath = [path = journal] { return path; };
+        services.ackedRunsPath = [path = folder + "/junk-removal-audit.acked"] { return path; };
+        return JunkCleanupViewModel::create(std::move(services));
+    }
+};
+
+TEST_F(JunkCardsTest, DiagnosticsMarksADryRunAndSaysHowMuchOfTheJournalItCouldNotRead) {
+    JournalHome home;
+    const std::string& journal = home.journal;
     {
         std::ofstream out(journal, std::ios::app);
         JunkRemovalAuditEvent dry =
@@ -850,17 +874,11 @@ TEST_F(JunkCardsTest, DiagnosticsMarksADryRunAndSaysHowMuchOfTheJournalItCouldNo
             << "{\"schemaVersion\":1,\"runID\":\"E6\n"
             << "not a journal line\n";
     }
-    model->reloadRemovalHistory();
-    scheduler->runUntilIdle();
-    settle(scheduler.get());
-    auto* view = new JunkRemovalDiagnosticsView(
-        model, [](const std::string&) {}, [] {});
-    host_->present(view, QColor(0, 0, 0, 0), 5);
-    settle(scheduler.get());
+    auto* view = home.presentDiagnostics(*host_);
     testing::savePicture(*stage_, "diagnostics_dry_run_and_unreadable");
-    ASSERT_EQ(model->recentRuns().size(), 2u);
-    EXPECT_TRUE(model->recentRuns()[0].dryRun);
-    EXPECT_FALSE(model->recentRuns()[1].dryRun);
+    ASSERT_EQ(home.model->recentRuns().size(), 2u);
+    EXPECT_TRUE(home.model->recentRuns()[0].dryRun);
+    EXPECT_FALSE(home.model->recentRuns()[1].dryRun);
     EXPECT_EQ(view->unreadableText(),
               QStringLiteral("2 lines of the cleanup journal could not be read, so they are not "
                              "counted here."));
@@ -876,7 +894,56 @@ TEST_F(JunkCardsTest, DiagnosticsMarksADryRunAndSaysHowMuchOfTheJournalItCouldNo
               QStringLiteral("Done"));
     host_->dismiss(view);
     delete view;
-    scheduler->runUntilIdle();
+    home.scheduler->runUntilIdle();
+}
+
+// After a restart: a run the full disk stopped reads as such in the history, and one whose
+// summary found no room reads as not recorded whole, not as a crash.
+TEST_F(JunkCardsTest, DiagnosticsTellsARunTheFullDiskCutShortFromACrash) {
+    JournalHome home;
+    const std::string& journal = home.journal;
+    {
+        std::ofstream out(journal, std::ios::app);
+        // Stopped by the full disk, its summary written in the reserve.
+        JunkRemovalAuditEvent stopped =
+            diagnosticsEvent(platform::Uuid::random(), "runSummary", "junk.System Junk", 2);
+        stopped.summary->terminationReason = "journalFull";
+        stopped.summary->successCount = 812;
+        stopped.summary->estimatedRemovedBytes = 81'200;
+        std::string line = *encodeAuditEvent(stopped);
+        // Written as a newer summary writes it, with what was never started.
+        line.insert(line.find("\"successCount\""), "\"notAttemptedCount\":1188,");
+        // Its closing marker in, then no room for its summary.
+        const auto cut = platform::Uuid::random();
+        JunkRemovalAuditEvent marker = diagnosticsEvent(cut, "runClosing", "junk.System Junk", 3);
+        marker.errorClass = "journal.full";
+        out << line << "\n"
+            << *encodeAuditEvent(diagnosticsEvent(cut, "runStarted", "junk.System Junk", 3)) << "\n"
+            << *encodeAuditEvent(marker) << "\n";
+    }
+    auto* view = home.presentDiagnostics(*host_);
+    testing::savePicture(*stage_, "diagnostics_disk_full");
+    EXPECT_FALSE(view->banner()->isHidden());
+    const QStringList texts = labelTextsIn(*view->banner());
+    EXPECT_TRUE(
+        texts.contains(QStringLiteral("The cleanup journal could not record all of a previous "
+                                      "cleanup")))
+        << texts.join('|').toStdString();
+    EXPECT_TRUE(view->banner()->message().contains(QStringLiteral("(disk full)")))
+        << view->banner()->message().toStdString();
+    EXPECT_FALSE(view->banner()->message().contains(QStringLiteral("crash")));
+    const QAbstractItemModel* rows = view->runsPanel()->list()->model();
+    ASSERT_EQ(rows->rowCount(), 1);
+    EXPECT_EQ(rows->index(0, JunkRecentRunsModel::status).data().toString(),
+              QStringLiteral("Disk Full"));
+    EXPECT_TRUE(rows->index(0, JunkRecentRunsModel::summary)
+                    .data()
+                    .toString()
+                    .contains(QStringLiteral("Not started 1,188")))
+        << rows->index(0, JunkRecentRunsModel::summary).data().toString().toStdString();
+    host_->dismiss(view);
+    delete view;
+    home.scheduler->runUntilIdle();
 }
 
 TEST_F(JunkCardsTest, FileCardsInEveryStateAndTabReachesEveryButton) {

@@ -464,6 +464,24 @@ JunkFileRemovalReport refusedOnly() {
     return report;
 }
 
+// Twelve done, of which two someone else had removed first.
+JunkFileRemovalReport partlyGone() {
+    JunkFileRemovalReport report = reportOf(12, 0, 0);
+    for (std::size_t i = 0; i < 2; ++i) {
+        report.successes[i].alreadyGone = true;
+        report.successes[i].freedBytes = 0;
+        report.successes[i].displayName = "gone-" + std::to_string(i);
+    }
+    return report;
+}
+
+// The disk filled up during the run: it stopped short of forty items.
+JunkFileRemovalReport diskFullRun() {
+    JunkFileRemovalReport report = reportOf(12, 0, 0, JunkRemovalTerminationReason::journalFull);
+    report.notAttemptedCount = 40;
+    return report;
+}
+
 JunkFileRemovalReport unrecordedRun() {
     JunkFileRemovalReport report = reportOf(12, 0, 0);
     report.journalComplete = false;
@@ -516,6 +534,12 @@ TEST_F(JunkScreensTest, ExecutionPageRunningAndEveryKindOfResult) {
          "may be full."},
         {"execution_stopped", reportOf(5, 0, 0, JunkRemovalTerminationReason::cancelled), false,
          "Stopped", "10 MB of System Junk", "Cleaned 5 before stopping"},
+        {"execution_already_gone", partlyGone(), false, "Cleanup Complete", "20 MB of System Junk",
+         "Cleaned 10 \u00B7 2 were already gone"},
+        {"execution_disk_full", diskFullRun(), false, "Stopped \u00B7 Disk Full",
+         "24 MB of System Junk",
+         "Cleaned 12 before stopping\nThe disk filled up: 40 items were not started and are still "
+         "in place."},
         {"execution_dry_run", reportOf(12, 0, 0), true, "Dry Run \u00B7 Nothing Deleted",
          "64 MB of System Junk", "Dry-run test mode: nothing was actually deleted."},
     };
@@ -543,6 +567,18 @@ TEST_F(JunkScreensTest, ExecutionPageRunningAndEveryKindOfResult) {
     EXPECT_TRUE(rows[79].startsWith(QStringLiteral("kept-19 \u2014 ")));
     EXPECT_EQ(view->viewLogButton()->text(), QStringLiteral("View Log"));
     testing::savePicture(stage, "execution_log_open");
+
+    // Items gone before their turn are named as such in the log.
+    view->present(JunkFileRemovalState::finished(partlyGone()), false);
+    settle();
+    if (!view->showsLog())
+        QTest::mouseClick(view->viewLogButton(), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(view->showsLog());
+    EXPECT_EQ(view->logRows().at(0),
+              QStringLiteral("gone-0 \u2014 Already gone; nothing was removed or freed"));
+    EXPECT_EQ(view->logRows().at(2), QStringLiteral("ok-2"));
+    testing::savePicture(stage, "execution_log_already_gone");
 
     // The refusal's reason is shown whole, on as many lines as it takes.
     view->present(JunkFileRemovalState::finished(refusedOnly()), false);

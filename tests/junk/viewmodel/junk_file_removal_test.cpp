@@ -10,8 +10,10 @@
 #include "junk/scan/junk_scan_engine.h"
 #include "junk/viewmodel/junk_cleanup_view_model.h"
 #include "junk/viewmodel/junk_node_queries.h"
+#include "junk/viewmodel/junk_removal_card_texts.h"
 #include "junk/viewmodel/junk_review_texts.h"
 #include "junk_test_support.h"
+#include "scan/byte_count_format.h"
 #include "scan/scan_tree_builder.h"
 #include "shared/running_app_gate.h"
 #include "support/fixture_tree.h"
@@ -359,6 +361,52 @@ TEST_F(JunkFileRemovalTest, EveryOutcomeKindLandsInItsGroup) {
         EXPECT_FALSE(failure.message.empty()) << failure.path;
     EXPECT_TRUE(fs::exists(outside));
     EXPECT_TRUE(exists("half/x"));
+}
+
+TEST_F(JunkFileRemovalTest, ItemsGoneBeforeTheirTurnAreNamedApartAndFreeNothing) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> present;
+        std::vector<std::string> gone;
+        std::string secondary;
+        std::string removedFigure;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"one removed, two gone",
+              {"kept-1"},
+              {"gone-1", "gone-2"},
+              "Cleaned 1 \u00B7 2 were already gone",
+              "1"},
+             {"all gone",
+              {},
+              {"gone-3", "gone-4", "gone-5"},
+              "Cleaned 0 \u00B7 3 were already gone",
+              "0"},
+             {"none gone", {"kept-2"}, {}, "Cleaned successfully", "1"},
+         }) {
+        SCOPED_TRACE(c.name);
+        ScanNodeList leaves;
+        std::int64_t present = 0;
+        for (const auto& name : c.present) {
+            tree_.file(name).size(4096);
+            present += tree_.allocatedSize(name);
+            leaves.push_back(leafFor(name, tree_.allocatedSize(name)));
+        }
+        // Listed by the scan, removed by someone else since.
+        for (const auto& name : c.gone)
+            leaves.push_back(leafFor(name, 700'000));
+        model_->removeJunkFiles(adopt(leaves), Category::systemJunk,
+                                RunningAppStance::qvxParityDeleteAnyway);
+        settle();
+        ASSERT_EQ(model_->junkFileRemovalState().kind, Kind::finished);
+        EXPECT_EQ(executionSecondaryLine(report(), false), c.secondary);
+        EXPECT_EQ(executionPrimaryLine(report(), false),
+                  formatByteCount(present) + " of System Junk");
+        EXPECT_EQ(report().estimatedRemovedBytes, present);
+        EXPECT_TRUE(isCleanRun(report())) << "gone is done, as the outcome says";
+        EXPECT_EQ(fileResultFigures(report(), false).at(0).value, c.removedFigure);
+        model_->closeJunkRemovalResult();
+    }
 }
 
 TEST_F(JunkFileRemovalTest, ASecondRequestWhileOneRunsAndAnEmptyOneChangeNothing) {

@@ -162,6 +162,9 @@ TEST(JunkHistoryTexts, RowTexts) {
     digest.terminationReason = "cancelled";
     EXPECT_EQ(removalRunStatusText(digest), "Stopped");
     EXPECT_EQ(removalRunStatusColorHex(digest), "FFD166");
+    digest.terminationReason = "journalFull";
+    EXPECT_EQ(removalRunStatusText(digest), "Disk Full");
+    EXPECT_EQ(removalRunStatusColorHex(digest), "FFD166");
     digest.terminationReason = "";
     EXPECT_EQ(removalRunStatusText(digest), "Done");
     EXPECT_EQ(removalRunStatusColorHex(digest), "B7FF8A");
@@ -180,6 +183,12 @@ TEST(JunkHistoryTexts, RowTexts) {
     // failures alone.
     digest.notRemovedCount = 3;
     EXPECT_NE(removalRunSummaryText(digest).find("Not removed 3"), std::string::npos);
+    // What a stop or the full disk left unstarted is said apart.
+    digest.notAttemptedCount = 1200;
+    EXPECT_EQ(removalRunSummaryText(digest),
+              "Succeeded 1,234 \u00B7 Not removed 3 \u00B7 Not started 1,200 \u00B7 Estimated "
+              "5 MB \u00B7 Measured 2 KB");
+    digest.notAttemptedCount = 0;
 
     // A dry run says it was one, in its status and its summary.
     digest.dryRun = true;
@@ -210,6 +219,41 @@ TEST_F(JunkHistoryTest, ALoadCountsTheLinesItCouldNotReadAndTellsADryRunApart) {
     ASSERT_EQ(model_->recentRuns().size(), 1u);
     EXPECT_TRUE(model_->recentRuns()[0].dryRun);
     EXPECT_EQ(model_->unreadableJournalLines(), 2u);
+}
+
+TEST(JunkHistoryTexts, ARunTheJournalCouldNotCloseForAFullDiskIsNoCrash) {
+    const auto run = [](bool journalFull) {
+        JunkRemovalInterruptedRun r;
+        r.runID = platform::Uuid::random();
+        r.hadRunStarted = true;
+        r.journalFull = journalFull;
+        return r;
+    };
+    struct Case {
+        std::vector<JunkRemovalInterruptedRun> runs;
+        std::string title;
+        std::string message;
+    };
+    const std::string crashTitle = "Previous cleanup may have ended unexpectedly";
+    const std::string fullTitle = "The cleanup journal could not record all of a previous cleanup";
+    for (const Case& c : std::vector<Case>{
+             {{run(false)},
+              crashTitle,
+              "Detected 1 removal run that did not finish cleanly, possibly because of a crash or "
+              "force quit. View diagnostics for details."},
+             {{run(true)},
+              fullTitle,
+              "The cleanup journal could not record all of 1 removal run (disk full); it did not "
+              "end unexpectedly. View diagnostics for details."},
+             {{run(true), run(true), run(false)},
+              crashTitle,
+              "The cleanup journal could not record all of 2 removal runs (disk full); they did "
+              "not end unexpectedly. Detected 1 removal run that did not finish cleanly, possibly "
+              "because of a crash or force quit. View diagnostics for details."},
+         }) {
+        EXPECT_EQ(interruptedRunsTitle(c.runs), c.title);
+        EXPECT_EQ(interruptedRunsMessage(c.runs), c.message);
+    }
 }
 
 }  // namespace

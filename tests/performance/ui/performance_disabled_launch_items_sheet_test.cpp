@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
+#include <filesystem>
 #include <fstream>
 
 #include "app/kit/focus_ring.h"
@@ -327,6 +328,34 @@ TEST_F(RecoverySheet, BackupsThatCannotBeReadAreNamedAboveTheList) {
     settled();
     EXPECT_FALSE(sheet->unreadableNotice()->isVisible());
     EXPECT_EQ(records(sheet).size(), 2u);
+}
+
+// A backups folder that cannot be read may hold backups: the sheet says it could not be
+// read instead of "No restorable items".
+TEST_F(RecoverySheet, AFolderThatCannotBeReadIsNotShownAsEmpty) {
+    const std::string rootPath = services.backupStore.rootURL().path();
+    std::filesystem::remove_all(rootPath);
+    std::filesystem::create_directories(std::filesystem::path(rootPath).parent_path());
+    std::ofstream(rootPath) << "not a folder";
+    create();
+    auto* sheet = open();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(records(sheet).empty());
+    EXPECT_FALSE(sheet->emptyState()->isVisible());
+    ASSERT_TRUE(sheet->unreadableNotice()->isVisible());
+    const auto* text = sheet->unreadableNotice()->findChild<kit::ParagraphLabel*>();
+    EXPECT_EQ(text->text().toStdString(),
+              "Brivane’s Disabled Launch Items folder could not be read (Not a directory), so "
+              "backups it holds may be missing from this list. Nothing in it was changed.");
+    save(settled(), "sheet-backups-folder-unreadable");
+
+    // Made a folder, it reads as empty again.
+    std::filesystem::remove(rootPath);
+    std::filesystem::create_directories(rootPath);
+    viewModel->openDisabledItemsSheet();
+    settled();
+    EXPECT_FALSE(sheet->unreadableNotice()->isVisible());
+    EXPECT_TRUE(sheet->emptyState()->isVisible());
 }
 
 }  // namespace

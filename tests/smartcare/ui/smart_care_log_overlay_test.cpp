@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include <QLabel>
 #include <QListView>
@@ -105,13 +107,14 @@ class SmartCareLogOverlayTest : public ::testing::Test {
                         SymbolIcon{"doc.on.doc"}, CleaningOutcome::failed("Permission denied")),
                 logLine("<b>not bold</b>", SymbolIcon{"doc.on.doc"}, CleaningOutcome::success())});
     }
-    void show(QSize size = QSize(1100, 760)) {
+    void show(QSize size = QSize(1100, 760)) { show(rig_, size); }
+    void show(ScannerRig& rig, QSize size = QSize(1100, 760)) {
         stage_ = std::make_unique<SmartCareStage>(size);
         overlay_.reset(new SmartCareLogOverlay(
-            rig_.scanner->modules(), [this] { ++dismissed_; }, stage_.get()));
+            rig.scanner->modules(), [this] { ++dismissed_; }, stage_.get()));
         overlay_->setGeometry(stage_->rect());
         stage_->show();
-        settle(&rig_.scheduler);
+        settle(&rig.scheduler);
     }
 
     ScannerRig rig_;
@@ -153,6 +156,29 @@ TEST_F(SmartCareLogOverlayTest, ADryRunCleanWithAFileLeftInPlace) {
     EXPECT_EQ(overlay_->rows().at(2).entry.detail,
               "The file changed since the scan and was left in place.");
     std::cout << saveSmartCarePicture(*stage_, "log_dry_run_file_left_in_place") << "\n";
+}
+
+// A cache file the scan found and someone else removed before the clean: the junk row
+// names it apart and counts it neither as cleaned nor in the size.
+TEST_F(SmartCareLogOverlayTest, AFindingGoneBeforeTheCleanIsNamedApart) {
+    // A live clean: the other file is removed for real, in the fixture's home.
+    ScannerRig live(false);
+    live.scriptFindings();
+    live.scanToReview();
+    const auto& items = live.module("junk")->scanResult()->items;
+    ASSERT_EQ(items.size(), 2u);
+    std::filesystem::remove(items.at(0).url.path());
+    live.scanner->runSelectedActions();
+    ASSERT_TRUE(live.advanceUntil([&] { return live.scanner->state() == SmartCareState::done(); }));
+    show(live);
+    ASSERT_GE(overlay_->rows().size(), 1);
+    const CleaningLogEntry& junk = overlay_->rows().at(0).entry;
+    EXPECT_EQ(overlay_->rows().at(0).moduleID, "junk");
+    EXPECT_NE(junk.detail.find("1 item \u00B7 1 was already gone"), std::string::npos)
+        << junk.detail;
+    std::cout << saveSmartCarePicture(*stage_, "log_already_gone") << "\n";
+    overlay_.reset();
+    stage_.reset();
 }
 
 TEST_F(SmartCareLogOverlayTest, NoEntriesSayNoTasksWereRunAndDoneStillDismisses) {
@@ -208,19 +234,33 @@ TEST_F(SmartCareLogOverlayTest, ASmallWindowShrinksTheCard) {
     std::cout << saveSmartCarePicture(*stage_, "log_small_window") << "\n";
 }
 
-// A junk clean whose journal could not take the whole run says so below its summary.
+// A junk clean whose journal could not take the whole run, or that the full disk stopped,
+// says so below its summary.
 TEST_F(SmartCareLogOverlayTest, AnIncompleteJournalIsALineBelowTheJunkSummary) {
-    JunkRemovalExecutionReport report;
-    report.journalComplete = false;
-    setLog("junk", {logLine("System Junk", ModuleAssetIcon{"Trash_Can"}, CleaningOutcome::success(),
-                            "1.2 GB \u00B7 12 items"),
-                    *junkJournalIncompleteRow(report)});
-    show();
-    ASSERT_EQ(overlay_->rows().size(), 2);
-    EXPECT_EQ(overlay_->rows().at(1).entry.outcome,
-              CleaningOutcome::failed(
-                  "The cleanup journal could not record all of this run; the disk may be full."));
-    std::cout << saveSmartCarePicture(*stage_, "log_journal_incomplete") << "\n";
+    JunkRemovalExecutionReport unrecorded;
+    unrecorded.journalComplete = false;
+    // The journal took the whole run, which started none of its forty items.
+    JunkRemovalExecutionReport stopped;
+    stopped.terminationReason = JunkRemovalTerminationReason::journalFull;
+    stopped.plan.plannedItems.resize(40);
+    for (const auto& [report, note, picture] :
+         std::vector<std::tuple<JunkRemovalExecutionReport, std::string, std::string>>{
+             {unrecorded,
+              "The cleanup journal could not record all of this run; the disk may be full.",
+              "log_journal_incomplete"},
+             {stopped, "The disk filled up: 40 items were not started and are still in place.",
+              "log_journal_disk_full"},
+         }) {
+        SCOPED_TRACE(picture);
+        setLog("junk", {logLine("System Junk", ModuleAssetIcon{"Trash_Can"},
+                                CleaningOutcome::success(), "1.2 GB \u00B7 12 items"),
+                        *junkJournalIncompleteRow(report)});
+        overlay_.reset();  // before the stage that holds it
+        show();
+        ASSERT_EQ(overlay_->rows().size(), 2);
+        EXPECT_EQ(overlay_->rows().at(1).entry.outcome, CleaningOutcome::failed(note));
+        std::cout << saveSmartCarePicture(*stage_, picture) << "\n";
+    }
 }
 
 }  // namespace

@@ -106,9 +106,9 @@ JunkRemovalInterruptedBanner::JunkRemovalInterruptedBanner(std::function<void()>
         Qt::AlignTop);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(4);
-    auto* title = card::label(interruptedRunsTitle(), 14, FontWeight::bold, white(1), this);
-    title->setWordWrap(true);
-    texts->addWidget(title);
+    title_ = card::label(interruptedRunsTitle(), 14, FontWeight::bold, white(1), this);
+    title_->setWordWrap(true);
+    texts->addWidget(title_);
     message_ = card::paragraph({}, 12, 0.66, 0, this);
     texts->addWidget(message_);
     row->addLayout(texts, 1);
@@ -117,12 +117,17 @@ JunkRemovalInterruptedBanner::JunkRemovalInterruptedBanner(std::function<void()>
                                   JunkSecondaryButtonStyle{}, this);
     row->addWidget(acknowledge_, 0, Qt::AlignTop);
     connect(acknowledge_, &QAbstractButton::clicked, this, [onAcknowledge] { onAcknowledge(); });
-    setCount(0);
+    setRuns({});
 }
 
-void JunkRemovalInterruptedBanner::setCount(std::size_t count) {
-    message_->setText(qtText(interruptedRunsMessage(count)));
-    setVisible(count > 0);
+void JunkRemovalInterruptedBanner::setRuns(const std::vector<JunkRemovalInterruptedRun>& runs) {
+    title_->setText(qtText(interruptedRunsTitle(runs)));
+    message_->setText(qtText(interruptedRunsMessage(runs)));
+    setVisible(!runs.empty());
+}
+
+QString JunkRemovalInterruptedBanner::title() const {
+    return title_->text();
 }
 
 QString JunkRemovalInterruptedBanner::message() const {
@@ -284,7 +289,7 @@ void JunkRemovalDiagnosticsView::showEvent(QShowEvent* event) {
 }
 
 void JunkRemovalDiagnosticsView::sync() {
-    banner_->setCount(model_->pendingInterruptedRuns().size());
+    banner_->setRuns(model_->pendingInterruptedRuns());
     runs_->sync();
     const std::optional<std::string> unreadable =
         unreadableJournalLinesText(model_->unreadableJournalLines());

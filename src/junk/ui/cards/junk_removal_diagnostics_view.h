@@ -11,7 +11,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "junk/model/junk_removal_run_digest.h"
 #include "platform/core/signal.h"
 
 class QLabel;
@@ -32,19 +34,22 @@ class JunkButton;
 class JunkModalBackdrop;
 class JunkFittingLabel;
 
-// The amber notice: how many runs did not finish cleanly, and Got It. Hidden without any.
+// The amber notice: how many runs did not finish cleanly (or could not be recorded whole),
+// and Got It. Hidden without any.
 class JunkRemovalInterruptedBanner : public QWidget {
     Q_OBJECT
   public:
     JunkRemovalInterruptedBanner(std::function<void()> onAcknowledge, QWidget* parent = nullptr);
-    void setCount(std::size_t count);
+    void setRuns(const std::vector<JunkRemovalInterruptedRun>& runs);
     JunkButton* acknowledgeButton() const { return acknowledge_; }
+    QString title() const;
     QString message() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    QLabel* title_;
     kit::ParagraphLabel* message_;
     JunkButton* acknowledge_;
 };
