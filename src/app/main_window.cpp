@@ -531,6 +531,16 @@ void MainWindow::buildMenus() {
         kit::openAlert(this, {"Brivane", "A maintenance utility.", {{"OK"}}}, {});
     });
     settings::addCheckForUpdatesItem(menu, services_.updater);
+    // Residual Radar stays out of the sidebar's list; this is the way in.
+    auto* radar = menu->addAction(kit::qtText(navigationTitle(AppSidebarItem::residualRadar)));
+    radar->setObjectName(QStringLiteral("residualRadar"));
+    radar->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+    connect(radar, &QAction::triggered, this, [this] {
+        // Not past a prompt that holds the window, as the sidebar is not.
+        if (content_->isEnabled() && view_->page() != ShellPage::onboarding) {
+            view_->chooseSidebarItem(AppSidebarItem::residualRadar);
+        }
+    });
     if (services_.extendAppMenu) {
         services_.extendAppMenu(*menu);
     }
