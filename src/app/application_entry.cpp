@@ -1,8 +1,10 @@
 #include "app/application_entry.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -271,10 +273,50 @@ MainWindowServices productWindowServices(std::vector<std::string> arguments,
     return windowServices;
 }
 
+namespace {
+
+// The start-up's steps as the start bench reads them, when asked for.
+class StartReport final : public QObject {
+  public:
+    explicit StartReport(bool on) : on_(on), start_(std::chrono::steady_clock::now()) {}
+
+    void step(const char* name) const {
+        if (on_) {
+            const std::chrono::duration<double, std::milli> since =
+                std::chrono::steady_clock::now() - start_;
+            std::fprintf(stderr, "brivane start: %s %.1f\n", name, since.count());
+        }
+    }
+    // The first paint of `window` ends the report.
+    void watch(QWidget& window) {
+        if (on_) {
+            window.installEventFilter(this);
+        }
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::UpdateRequest || event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // Once the paint this asks for is done and on its way to the screen.
+            QTimer::singleShot(0, this, [this] { step("first-paint"); });
+        }
+        return false;
+    }
+
+  private:
+    bool on_;
+    std::chrono::steady_clock::time_point start_;
+};
+
+}  // namespace
+
 int runApplication(int argc, char** argv, ApplicationSeams seams) {
     platform::setProcessArguments(argc, argv);
     const auto arguments = platform::processArguments();
+    StartReport report(hasLaunchOption(arguments, kReportStartOption));
     AppServices services = builtInAppServices(seams.services);
+    report.step("services");
 
     // Settings that were read and are not settings are kept aside before anything writes
     // over them; a file the system did not hand over is left as it is.
@@ -286,7 +328,9 @@ int runApplication(int argc, char** argv, ApplicationSeams seams) {
     });
     // The application runs without its store when it cannot have one (a full disk): no
     // feature reads or writes scan records, and the window says why.
+    report.step("updater");
     const ScanRecordStore store = openScanRecordStore(defaultModelStorePath(), platform::wallNow());
+    report.step("record-store");
     if (store.failure) {
         std::fprintf(stderr, "Could not create ModelContainer: %s (running without it)\n",
                      store.failureDescription.c_str());
@@ -299,6 +343,7 @@ int runApplication(int argc, char** argv, ApplicationSeams seams) {
         endWith(runLaunchSwitch(*launchSwitch, services.selfTests));
     }
     startLaunchTasks(services.launchTasks);
+    report.step("launch-tasks");
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brivane"));
@@ -307,9 +352,13 @@ int runApplication(int argc, char** argv, ApplicationSeams seams) {
     // The clutter scan and its screens decode images through the platform interface.
     platform::qt::installQtImageDecoder();
     applyDarkAppearance(application);
+    report.step("application");
 
     MainWindow window(productWindowServices(arguments, services, &updaterController.updater()));
+    report.step("window");
+    report.watch(window);
     window.show();
+    report.step("shown");
     // The kept files are looked for on disk, so those of a start that ended before its
     // notice showed are told of now; once shown, a notice's files are not named again.
     const StartupFindings findings =

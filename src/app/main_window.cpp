@@ -14,6 +14,7 @@
 
 #include "app/core/launch_options.h"
 #include "app/kit/alert.h"
+#include "app/kit/focus_ring.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/overlay_host.h"
 #include "app/kit/page_stack.h"
@@ -162,6 +163,19 @@ class MainWindow::Content final : public QWidget {
             const int centre = all.width() / 2 + 36;
             hero->move(centre - hero->width() / 2, all.height() - hero->height());
         }
+    }
+
+    bool focusNextPrevChild(bool next) override {
+        // Qt moves the focus of the hero button that is disabled or hides on along the
+        // window's chain, to the sidebar's first entry: it goes into the page instead.
+        QWidget* hero = window_.heroButton_;
+        if (hero != nullptr && window_.focusWidget() == hero &&
+            (!hero->isVisible() || !hero->isEnabled())) {
+            window_.pages_->receiveFocus(kit::focusRingWidget() == hero ? Qt::TabFocusReason
+                                                                        : Qt::OtherFocusReason);
+            return true;
+        }
+        return QWidget::focusNextPrevChild(next);
     }
 
   private:
@@ -482,7 +496,13 @@ void MainWindow::refresh() {
     syncPage();
     syncGuide();
     syncCleaningLog();
-    heroButton_->setPresented(!onboarding && view_->showsHeroButton(), shell::currentAnimation());
+    const bool heroShown = !onboarding && view_->showsHeroButton();
+    if (!heroShown && focusWidget() == heroButton_) {
+        // The button goes as the page it started comes: the focus goes into that page.
+        pages_->receiveFocus(kit::focusRingWidget() == heroButton_ ? Qt::TabFocusReason
+                                                                   : Qt::OtherFocusReason);
+    }
+    heroButton_->setPresented(heroShown, shell::currentAnimation());
     heroButton_->raise();
     heroButton_->refresh();
 }
@@ -531,6 +551,16 @@ void MainWindow::buildMenus() {
         kit::openAlert(this, {"Brivane", "A maintenance utility.", {{"OK"}}}, {});
     });
     settings::addCheckForUpdatesItem(menu, services_.updater);
+    // Residual Radar stays out of the sidebar's list; this is the way in.
+    auto* radar = menu->addAction(kit::qtText(navigationTitle(AppSidebarItem::residualRadar)));
+    radar->setObjectName(QStringLiteral("residualRadar"));
+    radar->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+    connect(radar, &QAction::triggered, this, [this] {
+        // Not past a prompt that holds the window, as the sidebar is not.
+        if (content_->isEnabled() && view_->page() != ShellPage::onboarding) {
+            view_->chooseSidebarItem(AppSidebarItem::residualRadar);
+        }
+    });
     if (services_.extendAppMenu) {
         services_.extendAppMenu(*menu);
     }

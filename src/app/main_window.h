@@ -5,6 +5,8 @@
 // junk diagnostics panel. The rules live in shell::MainWindowView; each feature's screens
 // plug in through a page factory and its view model through the shell's interface, and a
 // feature not yet plugged in shows its landing page, saying it is not available yet.
+// The application menu has About, "Check for Updates...", then "Residual Radar"
+// (Ctrl+Shift+R), the way into the radar, which the sidebar does not list, and Quit.
 // Each appearance runs the root view's start: the screenshot switch's chrome hiding, or
 // the Trash watcher and the helper bootstrap.
 #pragma once

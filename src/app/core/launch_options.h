@@ -18,6 +18,10 @@ inline constexpr std::string_view kWebsiteScreenshotOption = "--brivane-website-
 inline constexpr std::string_view kWebsiteScreenshotClutterOption =
     "--brivane-website-screenshot-clutter";
 inline constexpr std::string_view kHelperReregisterOption = "--brivane-helper-reregister";
+// Writes to standard error, as "brivane start: STEP MS", how many milliseconds after the
+// start each step of the start-up ended, the window's first paint last: what the start
+// bench reads.
+inline constexpr std::string_view kReportStartOption = "--brivane-report-start";
 
 bool hasLaunchOption(const std::vector<std::string>& arguments, std::string_view option);
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "app/kit/animated_value.h"
+#include "app/kit/focus_ring.h"
 
 namespace brivane::kit {
 
@@ -154,6 +155,12 @@ class OverlayHost::Layer final : public QWidget {
     QPointer<QGraphicsEffect> effect;
     QPixmap leaving;
     QPoint leavingAt;
+
+  public:
+    // The control that held the focus when the card came (the one that opened it), and
+    // whether the keyboard had put it there: the focus goes back to it when the card goes.
+    QPointer<QWidget> opener;
+    Qt::FocusReason openerReason = Qt::OtherFocusReason;
 };
 
 OverlayHost::OverlayHost(QWidget* content) : QWidget(content), content_(content) {
@@ -196,11 +203,24 @@ void OverlayHost::present(QWidget* card, QColor backdrop, int z, CardActions act
     if (card == nullptr) {
         return;
     }
-    dismiss(card);
+    // Shown again, the card keeps the control it goes back to.
+    QPointer<QWidget> opener;
+    Qt::FocusReason openerReason = Qt::OtherFocusReason;
+    if (const Layer* shown = layerOf(card)) {
+        opener = shown->opener;
+        openerReason = shown->openerReason;
+    } else if (QWidget* focus = QApplication::focusWidget();
+               focus != nullptr && focus->window() == window() && !isInside(focus, card)) {
+        opener = focus;
+        openerReason = focusRingWidget() == focus ? Qt::TabFocusReason : Qt::OtherFocusReason;
+    }
+    remove(card, std::nullopt, false);
     if (layers_.empty()) {
         qApp->installEventFilter(this);
     }
     auto* layer = new Layer(this, card, backdrop, z, std::move(actions));
+    layer->opener = opener;
+    layer->openerReason = openerReason;
     // Kept in z order; among equal z the newest is on top.
     const auto at = std::upper_bound(layers_.begin(), layers_.end(), z,
                                      [](int value, const Layer* l) { return value < l->z; });
@@ -213,7 +233,17 @@ void OverlayHost::present(QWidget* card, QColor backdrop, int z, CardActions act
     keepFocusInTopCard();
 }
 
+OverlayHost::Layer* OverlayHost::layerOf(const QWidget* card) const {
+    const auto found = std::find_if(layers_.begin(), layers_.end(),
+                                    [card](const Layer* l) { return l->card == card; });
+    return found == layers_.end() ? nullptr : *found;
+}
+
 void OverlayHost::dismiss(QWidget* card, std::optional<Animation> animation) {
+    remove(card, std::move(animation), true);
+}
+
+void OverlayHost::remove(QWidget* card, std::optional<Animation> animation, bool giveFocusBack) {
     const auto found = std::find_if(layers_.begin(), layers_.end(),
                                     [card](const Layer* l) { return l->card == card; });
     if (found == layers_.end()) {
@@ -221,6 +251,12 @@ void OverlayHost::dismiss(QWidget* card, std::optional<Animation> animation) {
     }
     Layer* layer = *found;
     layers_.erase(found);
+    // The focus the card held, or none at all, goes back to the control that opened it;
+    // focus the user has put elsewhere meanwhile stays there.
+    QWidget* focus = QApplication::focusWidget();
+    const bool focusWasInCard = focus == nullptr || isInside(focus, card) || isInside(focus, layer);
+    const QPointer<QWidget> opener = layer->opener;
+    const Qt::FocusReason openerReason = layer->openerReason;
     const bool leaves = animation && layer->isVisible() && card != nullptr && card->isVisible();
     if (leaves) {
         layer->leave(*animation);
@@ -238,6 +274,11 @@ void OverlayHost::dismiss(QWidget* card, std::optional<Animation> animation) {
         qApp->removeEventFilter(this);
     }
     arrange();
+    QWidget* top = topCard();
+    if (giveFocusBack && focusWasInCard && opener != nullptr && opener->isVisible() &&
+        opener->isEnabled() && (top == nullptr ? !isAncestorOf(opener) : isInside(opener, top))) {
+        opener->setFocus(openerReason);
+    }
     keepFocusInTopCard();
 }
 

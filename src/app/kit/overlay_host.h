@@ -2,6 +2,8 @@
 // takes every mouse, wheel and key event aimed past the card, while keyboard focus stays
 // inside the topmost card (Tab and Shift+Tab go round it). Layers stack by their z value.
 // Escape and Return act on the topmost card only, through the actions it was shown with.
+// When a card goes, the focus it held goes back to the control that had it when the card
+// came (the one that opened it), the keyboard's ring with it if it had the ring then.
 // Given an animation, a card enters and leaves with a scale from 0.96 and a fade, its
 // backdrop fading with it, frame by frame on the kit's clock while it moves.
 #pragma once
@@ -63,6 +65,10 @@ class OverlayHost : public QWidget {
   private:
     class Layer;
 
+    Layer* layerOf(const QWidget* card) const;
+    // Takes the card's layer away; `giveFocusBack` hands the focus it held back to the
+    // control that held it when the card came.
+    void remove(QWidget* card, std::optional<Animation> animation, bool giveFocusBack);
     void arrange();
     void keepFocusInTopCard();
     bool isInside(QWidget* widget, QWidget* card) const;

@@ -239,6 +239,14 @@ void PageStack::holdFocusFrom(QWidget* page) {
     setFocus(Qt::OtherFocusReason);
 }
 
+void PageStack::receiveFocus(Qt::FocusReason reason) {
+    heldFocus_ = reason;
+    setFocus(Qt::OtherFocusReason);
+    if (!isTransitioning()) {
+        handFocusOn();
+    }
+}
+
 void PageStack::handFocusOn() {
     if (!heldFocus_ || current_ == nullptr) {
         return;
@@ -250,6 +258,14 @@ void PageStack::handFocusOn() {
     }
     if (QWidget* next = firstTabStop()) {
         next->setFocus(reason);
+        return;
+    }
+    // The page's own stack is still bringing its screen in: it hands the focus on.
+    for (auto* inner : current_->findChildren<PageStack*>()) {
+        if (inner->isTransitioning() && inner->isVisibleTo(current_)) {
+            inner->receiveFocus(reason);
+            return;
+        }
     }
 }
 

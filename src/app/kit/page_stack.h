@@ -58,6 +58,10 @@ class PageStack : public QWidget {
     void setCurrentPage(QWidget* page, const PageTransition& transition = PageTransition::none());
     QWidget* currentPage() const { return current_; }
     bool isTransitioning() const;
+    // The focus of a control outside the stack that goes (a button that hides as the page
+    // it started comes in) moves in as a leaving page's would: to the current page's first
+    // Tab stop once the page is live, or into a stack of that page still moving.
+    void receiveFocus(Qt::FocusReason reason);
     // How far the running transition has come: 0 at its start, 1 at rest (a spring may
     // pass 1 on the way).
     double transitionProgress() const;

@@ -8,8 +8,10 @@
 #include <string>
 
 #include "app/kit/focus_ring.h"
+#include "app/kit/overlay_host.h"
 #include "app/kit/page_stack.h"
 #include "app/pages/product_window_pages.h"
+#include "app/shell/ui/hero_action_button.h"
 #include "app/shell/ui/sidebar_view.h"
 #include "app/shell/ui/top_bar_view.h"
 #include "junk/ui/junk_feature_module.h"
@@ -115,6 +117,134 @@ TEST_F(PageFocus, AResultThatTakesTheFocusedControlAwayKeepsTheFocusOnThePage) {
         << focus->metaObject()->className();
     EXPECT_TRUE(focus->isVisible()) << focus->metaObject()->className();
     EXPECT_EQ(kit::focusRingWidget(), nullptr) << kit::focusRingWidget()->metaObject()->className();
+}
+
+// Started from the keyboard on the hero button, a scan's screen takes the focus when the
+// button goes (applications, clutter), or the button keeps it (junk, performance): never
+// the sidebar's first entry. So it stays once the review comes.
+TEST_F(PageFocus, RunFromTheKeyboardKeepsTheFocusOnTheFeature) {
+    struct Case {
+        AppSidebarItem item;
+        Qt::Key key;
+    };
+    const shell::ShellModules& modules = window->shellView().modules();
+    for (const Case& c : {Case{AppSidebarItem::systemJunk, Qt::Key_Return},
+                          Case{AppSidebarItem::performance, Qt::Key_Space},
+                          Case{AppSidebarItem::applications, Qt::Key_Return},
+                          Case{AppSidebarItem::clutter, Qt::Key_Space}}) {
+        const std::string name = navigationTitle(c.item);
+        SCOPED_TRACE(name);
+        shell::FeatureModule& module =
+            c.item == AppSidebarItem::systemJunk     ? *modules.junk
+            : c.item == AppSidebarItem::performance  ? *modules.performance
+            : c.item == AppSidebarItem::applications ? *modules.applications
+                                                     : *modules.clutter;
+        show(c.item, AppState::dashboard);
+        QWidget* hero = window->heroButton();
+        ASSERT_TRUE(hero->isVisible());
+        hero->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(kit::focusRingWidget(), hero);
+        QTest::keyClick(hero, c.key);
+        settle();
+        EXPECT_NE(module.state(), shell::ModuleState::idle);
+        const auto onTheFeature = [&](const char* when) {
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr) << when;
+            EXPECT_FALSE(window->sidebar()->isAncestorOf(focus))
+                << when << ": " << focus->objectName().toStdString();
+            EXPECT_TRUE(focus->isVisible()) << when << ": " << focus->metaObject()->className();
+            EXPECT_TRUE((focus == hero && hero->isVisible()) ||
+                        window->pages()->isAncestorOf(focus))
+                << when << ": " << focus->metaObject()->className();
+            // Put there by the keyboard, it keeps its ring.
+            EXPECT_EQ(kit::focusRingWidget(), focus) << when;
+        };
+        onTheFeature("scanning");
+        saveArtifact(*window->centralWidget(), "focus after run on " + name);
+        EXPECT_TRUE(
+            pages::settleUntil([&] { return module.state() == shell::ModuleState::review; }));
+        settle();
+        onTheFeature("review");
+    }
+}
+
+// Escape on Smart Care's cleaning log gives the focus back to View Log, which opened it.
+TEST_F(PageFocus, TheCleaningLogGivesTheFocusBackToViewLog) {
+    ScopedExecutionMode dryRun(ExecutionMode::dryRun);
+    auto& scanner = *window->shellView().modules().scanner;
+    QWidget* hero = window->heroButton();
+    hero->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(hero, Qt::Key_Return);  // Scan
+    ASSERT_TRUE(
+        pages::settleUntil([&] { return scanner.state() == shell::SmartCarePhase::reviewing; }));
+    settle();
+    EXPECT_FALSE(window->sidebar()->isAncestorOf(QApplication::focusWidget()));
+    hero->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(hero, Qt::Key_Space);  // Run: the clean, in dry run
+    ASSERT_TRUE(pages::settleUntil([&] { return scanner.state() == shell::SmartCarePhase::done; }));
+    settle();
+    EXPECT_FALSE(window->sidebar()->isAncestorOf(QApplication::focusWidget()));
+
+    auto* viewLog = window->findChild<QAbstractButton*>(QStringLiteral("smartCareViewLog"));
+    ASSERT_NE(viewLog, nullptr);
+    ASSERT_TRUE(viewLog->isVisible());
+    viewLog->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(viewLog, Qt::Key_Return);
+    settle();
+    ASSERT_TRUE(scanner.showCleaningLog());
+    QWidget* log = window->overlays()->topCard();
+    ASSERT_NE(log, nullptr);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(log->isAncestorOf(QApplication::focusWidget()) ||
+                QApplication::focusWidget() == log);
+    saveArtifact(*window, "focus in the cleaning log");
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(scanner.showCleaningLog());
+    EXPECT_EQ(QApplication::focusWidget(), viewLog)
+        << QApplication::focusWidget()->metaObject()->className();
+    EXPECT_EQ(kit::focusRingWidget(), viewLog);
+    saveArtifact(*window, "focus back on view log");
+}
+
+// Residual Radar by its shortcut, and Preferences by its entry, whose controls Tab reaches
+// from the sidebar without a pointer.
+TEST_F(PageFocus, RadarAndPreferencesOpenAndTakeTheKeyboard) {
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    const auto tabIntoPage = [&](const char* what) {
+        for (int i = 0; i < 20; ++i) {
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            if (window->pages()->currentPage()->isAncestorOf(focus)) {
+                EXPECT_TRUE(focus->isVisible()) << what;
+                EXPECT_NE(kit::focusRingWidget(), nullptr) << what;
+                return;
+            }
+            QTest::keyClick(focus, Qt::Key_Tab);
+        }
+        ADD_FAILURE() << "Tab never reached " << what;
+    };
+    QWidget* entry = window->sidebar()->button(AppSidebarItem::smartCare);
+    entry->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(entry, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    settle();
+    ASSERT_EQ(window->router().currentState(), AppState::residualRadar);
+    // Its drop zone takes a drop, not a key: the focus stays where the shortcut was pressed.
+    EXPECT_EQ(QApplication::focusWidget(), entry);
+    EXPECT_EQ(kit::focusRingWidget(), entry);
+    saveArtifact(*window->centralWidget(), "focus on the radar");
+
+    QWidget* preferences = window->sidebar()->button(AppSidebarItem::preferences);
+    ASSERT_NE(preferences, nullptr);
+    preferences->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(preferences, Qt::Key_Return);
+    settle();
+    ASSERT_EQ(window->router().currentState(), AppState::preferences);
+    EXPECT_EQ(QApplication::focusWidget(), preferences);
+    tabIntoPage("the preferences");
+    saveArtifact(*window->centralWidget(), "focus on the preferences");
 }
 
 }  // namespace

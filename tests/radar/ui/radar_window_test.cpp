@@ -4,6 +4,8 @@
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
@@ -12,7 +14,9 @@
 
 #include "app/application_entry.h"
 #include "app/kit/frame_clock.h"
+#include "app/kit/page_stack.h"
 #include "app/main_window.h"
+#include "app/shell/ui/sidebar_view.h"
 #include "platform/fs/trash.h"
 #include "radar/particle_canvas_math.h"
 #include "radar/ui/particle_cloud_canvas.h"
@@ -167,6 +171,75 @@ void confirmClean(RadarSidePanel* panel, testing::RadarScene& scene) {
     QTest::keyClick(panel->alert(), Qt::Key_Return);
     scene.scheduler->drain();
     settle();
+}
+
+// The radar has no sidebar entry: the window's menu opens it, by its item or its shortcut,
+// beside "Check for Updates...", and it takes a dropped bundle there.
+TEST(RadarInTheWindow, OpensFromTheWindowMenuAndTakesADroppedBundle) {
+    testing::radarUiApplication();
+    kit::FrameClock::shared().freeze(0);
+    testing::RadarScene scene;
+    scene.addLeftovers();
+    const std::string bundle = brivane::testing::writeAppBundle(
+        scene.home.path(), "Applications/Fixture.app",
+        brivane::testing::infoWithIdentifier("com.example.fixture", "Fixture"));
+    app::MainWindowServices services{{"brivane"}};
+    app::plugInResidualRadar(services, [&] { return windowRadarDependencies(scene, 7); });
+    app::MainWindow window(std::move(services));
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    QApplication::processEvents();
+    EXPECT_EQ(window.sidebar()->button(AppSidebarItem::residualRadar), nullptr);
+
+    QAction* item = nullptr;
+    QAction* check = nullptr;
+    QList<QAction*> menuItems;
+    for (QAction* top : window.menuBar()->actions()) {
+        if (top->menu() != nullptr) {
+            for (QAction* entry : top->menu()->actions()) {
+                menuItems.push_back(entry);
+                if (entry->objectName() == QStringLiteral("residualRadar"))
+                    item = entry;
+                if (entry->objectName() == QStringLiteral("checkForUpdates"))
+                    check = entry;
+            }
+        }
+    }
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(item->text(), QStringLiteral("Residual Radar"));
+    EXPECT_EQ(menuItems.indexOf(item), menuItems.indexOf(check) + 1);
+    EXPECT_EQ(item->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+    EXPECT_TRUE(item->isEnabled());
+
+    // The shortcut, from wherever the focus is in the window.
+    window.sidebar()->button(AppSidebarItem::clutter)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_R,
+                    Qt::ControlModifier | Qt::ShiftModifier);
+    settle();
+    EXPECT_EQ(window.router().currentState(), AppState::residualRadar);
+    EXPECT_EQ(window.router().selectedSidebarItem(), AppSidebarItem::residualRadar);
+    auto* page =
+        qobject_cast<ResidualRadarView*>(window.pageWidget(shell::ShellPage::residualRadar));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(window.pages()->currentPage(), page);
+    ASSERT_NE(qobject_cast<RadarDropZoneView*>(page->currentScreen()), nullptr);
+    testing::radarPicture(*window.centralWidget(), "radar_window_from_menu");
+
+    // Elsewhere and back by the menu's item.
+    window.shellView().chooseSidebarItem(AppSidebarItem::smartCare);
+    settle();
+    ASSERT_NE(window.pages()->currentPage(), page);
+    item->trigger();
+    settle();
+    EXPECT_EQ(window.pages()->currentPage(), page);
+
+    RadarReviewView* review = dropAndReview(page, bundle, scene);
+    ASSERT_NE(review, nullptr);
+    EXPECT_FALSE(review->sidePanel()->model()->system().particles.empty());
+    testing::radarPicture(*window.centralWidget(), "radar_window_from_menu_review");
+    kit::FrameClock::shared().unfreeze();
 }
 
 TEST(RadarInTheWindow, CleanAskFirstDryRunAndOneItemFromTheInspector) {
