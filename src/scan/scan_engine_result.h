@@ -20,12 +20,12 @@ struct ScanEngineResult {
     std::int64_t totalSize = 0;
     std::string summaryLine1;
     std::string summaryLine2;
-    // What the scan's walks and listings could not read, as one walk result: findings in
-    // those folders are missing.
-    platform::FolderTreeWalkResult read;
     // What the scan could not look at and why, in words; empty when it saw everything. A
     // card says it where it would otherwise only say it has nothing to do.
     std::string incompleteNote;
+    // What the scan's walks and listings could not read, as one walk result: findings in
+    // those folders are missing.
+    platform::FolderTreeWalkResult read;
 
     // No findings: "No Issues" / "Everything Looks Good".
     static ScanEngineResult empty();

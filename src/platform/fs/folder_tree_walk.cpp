@@ -133,8 +133,11 @@ class TreeWalk {
         rootDevice_ = status.st_dev;
         if (options_.sameMount) {
             rootMount_ = mountPlaceOf(rootFd);
-            if (!rootMount_)
-                return {FolderTreeWalkEnd::rootUnreadable, 0};
+            if (!rootMount_) {
+                countUnreadable(rootPath);
+                result_.end = FolderTreeWalkEnd::rootUnreadable;
+                return result_;
+            }
         }
         levels_.push_back(std::move(root));
         walk();
@@ -220,9 +223,9 @@ class TreeWalk {
         if (options_.sameMount) {
             const std::optional<MountPlace> mount = mountPlaceOf(fd);
             if (!mount)
-                ++result_.unreadableFolders;
+                countUnreadable(path);
             if (!mount || mount->isMountRoot || !mount->isSameMount(*rootMount_))
-                return true;
+                return;
         }
         const ReadOutcome read = readNames(fd, options_, *child);
         if (read != ReadOutcome::whole)

@@ -1506,7 +1506,8 @@ TEST_F(HelperNamedEntryTest, AnEntryThatIsPutBackNeverStaysInRootsTrashHoweverIt
             race_.other();
             const platform::FileIdentity other = identityOf(side + "/g");
             AppsFileRemovalRequest request{platform::Uuid::random(), 2, box + "/f", "uninstall:x"};
-            request.expectedIdentity = examined;
+            request.expectedIdentity = platform::entryIdentityAt(made);
+            ASSERT_TRUE(request.expectedIdentity && request.expectedIdentity->isMarked());
             racer.go();
             const IpcReply answer = client(kApps).call(IpcMethod::trashFile, request.encode(), 20s);
             racer.pause();
