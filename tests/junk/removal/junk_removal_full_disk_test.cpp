@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -289,7 +288,6 @@ TEST_F(JunkRemovalFullDiskTest, ARunOnAHomeThatFillsUpStopsAndReadsAsDiskFullNot
     // From the 500th item on, another program fills the disk and takes what frees up.
     environment_.auditSink =
         std::make_shared<JunkRemovalAuditStore>(journal, [] { return "salt"; });
-    const auto start = std::chrono::steady_clock::now();
     const auto report = JunkRemovalExecutor::run(
         JunkRemovalPlanner::build(candidates), "junk.Caches", RemovalMode::permanent,
         RunningAppStance::qvxParityDeleteAnyway, JunkRemovalExecutor::kDefaultMaxInFlight,
@@ -298,7 +296,6 @@ TEST_F(JunkRemovalFullDiskTest, ARunOnAHomeThatFillsUpStopsAndReadsAsDiskFullNot
             if (index >= 500)
                 filler.fill();
         });
-    const auto fullTook = std::chrono::steady_clock::now() - start;
 
     EXPECT_EQ(rawValue(report.terminationReason), "journalFull");
     EXPECT_TRUE(report.journalComplete);
@@ -322,21 +319,8 @@ TEST_F(JunkRemovalFullDiskTest, ARunOnAHomeThatFillsUpStopsAndReadsAsDiskFullNot
                   platform::localizedDecimal(static_cast<std::int64_t>(notStarted(report)))),
               std::string::npos)
         << removalRunSummaryText(runs[0]);
-
-    // The same run on a roomy home: the full one ends within a few seconds of it.
-    const std::string roomyMount = cache("roomy");
-    const SmallDisk roomy(roomyMount, "size=1g");
-    ASSERT_TRUE(roomy.mounted()) << roomy.error();
-    const auto roomyCandidates = files("roomy/Caches", 2000, 100);
-    const auto roomyStore = std::make_shared<JunkRemovalAuditStore>(
-        roomyMount + "/Library/Logs/Brivane/junk-removal-audit.jsonl", [] { return "salt"; });
-    const auto roomyStart = std::chrono::steady_clock::now();
-    const auto roomyReport = run(roomyCandidates, roomyStore);
-    const auto roomyTook = std::chrono::steady_clock::now() - roomyStart;
-    EXPECT_EQ(roomyReport.successfulCount(), 2000);
-    EXPECT_LT(fullTook, roomyTook + std::chrono::seconds(5))
-        << "full: " << std::chrono::duration<double>(fullTook).count()
-        << " s, roomy: " << std::chrono::duration<double>(roomyTook).count() << " s";
+    // How long it takes beside a roomy home is bench/junk_full_disk_bench's to say: the
+    // run stops starting items, which is what keeps it short.
 }
 
 TEST_F(JunkRemovalFullDiskTest, AFolderOnAReadOnlyMountOfWhichNothingGoesFailed) {

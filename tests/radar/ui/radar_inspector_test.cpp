@@ -8,6 +8,8 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include "app/kit/frame_clock.h"
 #include "app/kit/kit_color.h"
 #include "radar/radar_panel_text.h"
@@ -144,7 +146,16 @@ TEST_F(InspectorScene, AFileItsActionsAndThePrivilegedOne) {
     card.showInFinderButton()->click();
     EXPECT_EQ(revealed, (std::vector<std::string>{log}));  // the item itself, not its folder
     card.openButton()->click();
-    EXPECT_EQ(opened, (std::vector<std::string>{platform::FileURL(log).absoluteString()}));
+    // The desktop is handed the held file that was judged, never the name again.
+    ASSERT_EQ(opened.size(), 1u);
+    const std::string handed = opened[0].substr(std::string("file://").size());
+    EXPECT_EQ(opened[0].rfind("file:///proc/", 0), 0u) << opened[0];
+    struct stat handedStatus {};
+    struct stat logStatus {};
+    ASSERT_EQ(::stat(handed.c_str(), &handedStatus), 0) << handed;
+    ASSERT_EQ(::stat(log.c_str(), &logStatus), 0);
+    EXPECT_EQ(handedStatus.st_ino, logStatus.st_ino);
+    EXPECT_EQ(handedStatus.st_dev, logStatus.st_dev);
     QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
     card.copyPathButton()->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), log);
