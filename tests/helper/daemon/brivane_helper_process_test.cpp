@@ -939,6 +939,10 @@ class HelperNamedEntryTest : public HelperPeerAuthorityTest {
     std::string userA_;
 };
 
+// The races of a few hundred rounds each, in CTest entries of their own.
+class HelperNamedEntryRaces : public HelperNamedEntryTest {};
+class HelperPutBackRaces : public HelperNamedEntryTest {};
+
 TEST_F(HelperNamedEntryTest, AnAdministratorsTrashOfAPlantedLinkMovesTheLinkAlone) {
     auto helper = startFor(kAdministrator);
     ASSERT_TRUE(waitUntilServing(*helper)) << testing::readFile(log_);
@@ -1095,7 +1099,7 @@ class UserRacer {
 // holds, as the application does), while A exchanges "f" with another entry of A's
 // folder, or deletes it and makes it again. In no round may anything but the examined
 // file stay in the Trash; whatever else was moved is back in A's folder.
-TEST_F(HelperNamedEntryTest, AnEntryChangedWhileItIsTrashedNeverLeavesAnotherFileInTheTrash) {
+TEST_F(HelperNamedEntryRaces, AnEntryChangedWhileItIsTrashedNeverLeavesAnotherFileInTheTrash) {
     auto helper = start(platform::ipc_test::selfRequirement().text());
     ASSERT_TRUE(waitUntilServing(*helper)) << testing::readFile(log_);
     const std::string f = userA_ + "/f";
@@ -1269,7 +1273,7 @@ class UserActor {
 // makes another entry by that name, which often gets the very inode number. The request
 // names the file as the scan found it: the new entry, a file, a link to B's file or a
 // folder, is never moved, and B's file is never touched.
-TEST_F(HelperNamedEntryTest, AnEntryMadeAgainAfterTheScanIsNeverMoved) {
+TEST_F(HelperNamedEntryRaces, AnEntryMadeAgainAfterTheScanIsNeverMoved) {
     auto helper = start(platform::ipc_test::selfRequirement().text());
     ASSERT_TRUE(waitUntilServing(*helper)) << testing::readFile(log_);
     const std::string f = userA_ + "/f";
@@ -1393,7 +1397,7 @@ class GatedUserRacer {
 // nearest one above that is left, under its own name or one A could not have guessed,
 // and the answer says the entry changed; in no round does anything but the examined file
 // stay in the Trash, and nothing A or B had is lost.
-TEST_F(HelperNamedEntryTest, AnEntryThatIsPutBackNeverStaysInRootsTrashHoweverItsOwnerRaces) {
+TEST_F(HelperPutBackRaces, AnEntryThatIsPutBackNeverStaysInRootsTrashHoweverItsOwnerRaces) {
     auto helper = start(platform::ipc_test::selfRequirement().text());
     ASSERT_TRUE(waitUntilServing(*helper)) << testing::readFile(log_);
     const std::string race = userA_ + "/race";
