@@ -99,6 +99,9 @@ done
 
 # Runs one tool over the corpus; writes its groups to $work/<tool>.out and prints
 # "wall user sys disk_MiB read_MiB reads" of the whole process.
+# Each peer's floor is 16,384 bytes exactly, as a tiny corpus of pairs at 16,000, 16,383
+# and 16,384 bytes shows: rmlint reads "16K" as 16,000 bytes and "16KB" as 16,384; jdupes'
+# "16k" and fdupes' 16384 are 16,384 already.
 run_tool() {
   local tool=$1 corpus=$2 out="$work/$1.out" line="$work/$1.measure"
   local measure=("$bench" measure "$line")
@@ -106,7 +109,7 @@ run_tool() {
     brivane) "${measure[@]}" "$bench" scan "$corpus" "$out" >"$work/$tool.line" || true ;;
     before) "${measure[@]}" "$before/clutter_duplicates_bench" scan "$corpus" "$out" >"$work/$tool.line" || true ;;
     jdupes) "${measure[@]}" jdupes -r -q -X size+=:16k "$corpus" >"$out" 2>/dev/null || true ;;
-    rmlint) "${measure[@]}" rmlint -T df --size 16K -o fdupes:"$out" "$corpus" >/dev/null 2>&1 || true ;;
+    rmlint) "${measure[@]}" rmlint -T df --size 16KB -o fdupes:"$out" "$corpus" >/dev/null 2>&1 || true ;;
     fdupes) "${measure[@]}" fdupes -r -q -G 16384 "$corpus" >"$out" 2>/dev/null || true ;;
   esac
   cat "$line"
