@@ -681,7 +681,7 @@ const std::pair<int, std::int64_t>& ClutterManager::selectionTotals() const {
             for (const ClutterFileItem& item : viewModel_->report().items(category_)) {
                 if (selected.contains(item.url)) {
                     ++totals.first;
-                    totals.second += item.size;
+                    totals.second += item.freedBytes();
                 }
             }
         }

@@ -101,7 +101,8 @@ std::int64_t ClutterReport::removableDuplicateBytes() const {
         std::vector<ClutterDuplicateItem> members;
         for (const ClutterFileItem& item : group) {
             const platform::FileURL url(platform::standardizePath(item.url.path()));
-            members.push_back(ClutterDuplicateItem{url, url, item.size, item.modifiedAt, {}, {}});
+            members.push_back(
+                ClutterDuplicateItem{url, url, item.size, item.modifiedAt, {}, {}, item.linkCount});
         }
         const platform::FileURL kept = retainedDuplicateURL(members);
         bool keptSkipped = false;
@@ -110,7 +111,7 @@ std::int64_t ClutterReport::removableDuplicateBytes() const {
                 keptSkipped = true;
                 continue;
             }
-            total += member.size;
+            total += member.freedBytes();
         }
     }
     return total;
