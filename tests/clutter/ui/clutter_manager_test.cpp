@@ -283,6 +283,8 @@ TEST_F(ManagerScreenTest, AMemberWhoseFileKeepsAnotherNameSaysSo) {
     // Removing the linked copy frees nothing: only the single one counts as selected bytes.
     EXPECT_EQ(view->manager().selectedCount(), 2);
     EXPECT_EQ(view->manager().selectedBytes(), 540'000);
+    // The group's row says the same: the kept copy stays, the linked one frees nothing.
+    EXPECT_EQ(view->manager().groupRows().at(0).freedBytes, 540'000);
     savePicture(*stage, "clutter_manager_duplicates_other_names");
 }
 
