@@ -7,10 +7,13 @@
 # that do not move with the machine's load). Then it shows
 # how much of a cached corpus stays cached through a scan when one file in four has lost
 # its first 4 KiB, and the peak resident memory of a scan over the walk's 200,000 entries.
+# Every tool runs pinned to two cores; a cold run starts with the corpus's pages dropped
+# and its row says what share of the corpus the page cache held after the scan.
 #
 #   bench/clutter_duplicates_bench.sh [--runs N] [--corpora DIR] [--bin DIR]
-#       [--before DIR] [--kinds "medium large small mixed fewsizes fewsmall lastbyte fewmixed"]
-#       [--large-files N] [--scale F] [--transient] [--peers "jdupes rmlint fdupes"]
+#       [--before DIR] [--kinds "medium large small mixed fewsizes fewsmall lastbyte fewmixed
+#       media photos middiff"] [--large-files N] [--scale F] [--cpus LIST] [--transient]
+#       [--peers "jdupes rmlint fdupes"]
 #
 #   --runs N         timed runs of each case and tool (default 3); the tools take turns
 #                    within each run, so a change in the machine's load hits all of them
@@ -19,10 +22,16 @@
 #                    instead of building them
 #   --before DIR     another build's clutter_duplicates_bench, run as a tool of its own
 #                    ("before"), to compare two versions in one run
-#   --kinds LIST     the corpora to run (default all eight)
+#   --kinds LIST     the corpora to run (default all eleven)
 #   --large-files N  the large corpus's file count (default 29,007, about 10 GB)
 #   --scale F        the file count of the few-sizes corpora (fewsizes, fewsmall, lastbyte,
-#                    fewmixed) times F, to run them smaller on a small disk (default 1)
+#                    fewmixed) times F, to run them smaller on a small disk (default 1);
+#                    and the large-file corpora (media, photos, middiff) at F of their
+#                    full size, which without --scale run at 0.05, 0.05 and 0.25 of it
+#                    (about 1.4, 1.3 and 1 GiB) to fit a bench run; --scale 1 runs them
+#                    whole (some 33 GiB)
+#   --cpus LIST      the cores every tool is pinned to, as taskset takes them (default
+#                    0,1); "all" pins nothing
 #   --transient      delete each corpus once it has been measured (they are kept, and
 #                    reused by later runs, otherwise)
 #   --peers LIST     the peers to run beside Brivane (default all three; jdupes gives the
@@ -36,6 +45,10 @@
 # of five sizes (64 to 640 KiB, 2.4 GiB); fewsmall, 50,000 files of four sizes (16 to
 # 100 KiB); lastbyte, 10,000 files of one size that differ only in the last byte, with hard
 # links among them; fewmixed, mixed's 200,000 entries with the larger files in four sizes.
+# The large-file corpora, where a cold scan goes at the disk's rate: media, 60 files of
+# 100 MiB to 1 GiB, 8 with a copy and 10 pairs of one size that differ in their last 4 KiB;
+# photos, 6,000 files of 1 to 8 MiB, 12% of them copies; middiff, 4,000 files of 1 MiB in
+# families that share head and tail and differ in one middle byte.
 # Every tool is asked only for
 # files of at least 16 KiB, the smallest file Brivane compares, and the truth lists only
 # those groups.
@@ -49,9 +62,10 @@ runs=3
 corpora=${TMPDIR:-/tmp}/brivane-dupes-bench
 bin=
 before=
-kinds="medium large small mixed fewsizes fewsmall lastbyte fewmixed"
+kinds="medium large small mixed fewsizes fewsmall lastbyte fewmixed media photos middiff"
 large_files=29007
-scale=1
+scale=
+cpus=0,1
 transient=0
 peers="jdupes rmlint fdupes"
 while (($#)); do
@@ -63,6 +77,7 @@ while (($#)); do
     --kinds) kinds=$2; shift 2 ;;
     --large-files) large_files=$2; shift 2 ;;
     --scale) scale=$2; shift 2 ;;
+    --cpus) cpus=$2; shift 2 ;;
     --transient) transient=1; shift ;;
     --peers) peers=$2; shift 2 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
@@ -99,31 +114,43 @@ done
 
 # Runs one tool over the corpus; writes its groups to $work/<tool>.out and prints
 # "wall user sys disk_MiB read_MiB reads" of the whole process.
+# Each peer's floor is 16,384 bytes exactly, as a tiny corpus of pairs at 16,000, 16,383
+# and 16,384 bytes shows: rmlint reads "16K" as 16,000 bytes and "16KB" as 16,384; jdupes'
+# "16k" and fdupes' 16384 are 16,384 already.
 run_tool() {
   local tool=$1 corpus=$2 out="$work/$1.out" line="$work/$1.measure"
   local measure=("$bench" measure "$line")
+  [[ $cpus != all ]] && measure=(taskset -c "$cpus" "${measure[@]}")
   case $tool in
     brivane) "${measure[@]}" "$bench" scan "$corpus" "$out" >"$work/$tool.line" || true ;;
     before) "${measure[@]}" "$before/clutter_duplicates_bench" scan "$corpus" "$out" >"$work/$tool.line" || true ;;
     jdupes) "${measure[@]}" jdupes -r -q -X size+=:16k "$corpus" >"$out" 2>/dev/null || true ;;
-    rmlint) "${measure[@]}" rmlint -T df --size 16K -o fdupes:"$out" "$corpus" >/dev/null 2>&1 || true ;;
+    rmlint) "${measure[@]}" rmlint -T df --size 16KB -o fdupes:"$out" "$corpus" >/dev/null 2>&1 || true ;;
     fdupes) "${measure[@]}" fdupes -r -q -G 16384 "$corpus" >"$out" 2>/dev/null || true ;;
   esac
   cat "$line"
 }
 
-# The standard file count of each scalable kind.
-declare -A scaled_files=([fewsizes]=7000 [fewsmall]=50000 [lastbyte]=10000 [fewmixed]=200000)
+# The standard file count of each scalable kind (media's count stays; its sizes scale).
+declare -A scaled_files=([fewsizes]=7000 [fewsmall]=50000 [lastbyte]=10000 [fewmixed]=200000
+  [media]=60 [photos]=6000 [middiff]=4000)
+# The scale a kind runs at without --scale.
+declare -A bench_scale=([media]=0.05 [photos]=0.05 [middiff]=0.25)
+kind_scale() { echo "${scale:-${bench_scale[$1]:-1}}"; }
 # The corpus folder's name: a scaled corpus is one of its own.
 corpus_name() {
-  if [[ -n ${scaled_files[$1]:-} && $scale != 1 ]]; then echo "$1-x$scale"; else echo "$1"; fi
+  local f
+  f=$(kind_scale "$1")
+  if [[ -n ${scaled_files[$1]:-} && $f != 1 ]]; then echo "$1-x$f"; else echo "$1"; fi
 }
 make_corpus() {
-  local kind=$1 files= name
+  local kind=$1 files= name f
   name=$(corpus_name "$kind")
+  f=$(kind_scale "$kind")
   [[ $kind == large ]] && files=$large_files
-  [[ -n ${scaled_files[$kind]:-} ]] &&
-    files=$(awk -v n="${scaled_files[$kind]}" -v f="$scale" 'BEGIN { printf "%d", n * f + 0.5 }')
+  [[ -n ${scaled_files[$kind]:-} && $kind != media ]] &&
+    files=$(awk -v n="${scaled_files[$kind]}" -v f="$f" 'BEGIN { printf "%d", n * f + 0.5 }')
+  [[ $kind == media ]] && files="0 1 $f"
   [[ -f "$corpora/$name.truth" ]] && return
   rm -rf "${corpora:?}/$name"
   "$bin/clutter_duplicates_corpus" "$kind" "$corpora/$name" "$corpora/$name.truth.partial" $files
@@ -135,12 +162,12 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 field() { tr ' ' '\n' <<<"$1" | sed -n "s/^$2=//p"; }
 warm_up() { find "$1" -type f -print0 | xargs -0 cat >/dev/null; }
 
-echo "machine: $(nproc) cores usable, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "machine: $(nproc) cores usable, pinned to ${cpus}; uptime:$(uptime)"
 echo "tools: ${tools[*]}; $runs runs each, medians; ratios are to jdupes (below 1 is faster)"
 table="$work/table"
-row_format='%-13s %7s %6s  %-5s %-8s %7s %7s %7s %6s %6s %8s %8s %8s  %s\n'
+row_format='%-16s %7s %6s  %-5s %-8s %7s %7s %7s %6s %6s %8s %8s %8s %6s  %s\n'
 printf "$row_format" corpus files GiB cache tool wall_s user_s sys_s wall/j user/j disk_MiB read_MiB reads \
-  "groups: true missing false" >"$table"
+  cached "groups: true missing false" >"$table"
 status=0
 for kind in $kinds; do
   make_corpus "$kind"
@@ -149,7 +176,7 @@ for kind in $kinds; do
   files=$(find "$corpus" -type f | wc -l)
   gib=$(du -s --apparent-size --block-size=1 "$corpus" | awk '{ printf "%.2f", $1 / 2^30 }')
   for cache in warm cold; do
-    declare -A walls=() users=() syss=() disks=() rchars=() syscrs=() checks=()
+    declare -A walls=() users=() syss=() disks=() rchars=() syscrs=() checks=() cacheds=()
     [[ $cache == warm ]] && warm_up "$corpus"
     for ((run = 0; run < runs; run++)); do
       # A different tool goes first in each run.
@@ -157,6 +184,9 @@ for kind in $kinds; do
         tool=${tools[(t + run) % ${#tools[@]}]}
         [[ $cache == cold ]] && "$bench" evict "$corpus" >/dev/null
         read -r wall user sys disk rchar syscr < <(run_tool "$tool" "$corpus")
+        # What of the corpus the page cache holds after a cold scan.
+        [[ $cache == cold ]] &&
+          cacheds[$tool]+="$(field "$("$bench" resident "$corpus")" resident | tr -d %) "
         walls[$tool]+="$wall " users[$tool]+="$user " syss[$tool]+="$sys "
         disks[$tool]+="$disk " rchars[$tool]+="$rchar " syscrs[$tool]+="$syscr "
         # Every run's groups are checked; the check is not timed.
@@ -180,19 +210,20 @@ for kind in $kinds; do
         "$(awk -v a="$wall" -v b="$jwall" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }')" \
         "$(awk -v a="$user" -v b="$juser" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }')" \
         "$(med "${disks[$tool]}")" "$(med "${rchars[$tool]}")" "$(med "${syscrs[$tool]}")" \
+        "$([[ $cache == cold ]] && echo "$(med "${cacheds[$tool]}")%" || echo -)" \
         "${checks[$tool]}" >>"$table"
     done
-    unset walls users syss disks rchars syscrs checks
+    unset walls users syss disks rchars syscrs checks cacheds
   done
   tail -n +2 "$table" | grep "^$name " || true
   # The page cache of others: a cached corpus, one file in four missing its first 4 KiB.
-  if [[ $kind == medium ]]; then
+  if [[ " medium media photos middiff " == *" $kind "* ]]; then
     for tool in brivane ${before:+before}; do
       warm_up "$corpus"
       "$bench" evict "$corpus" 4 >/dev/null
       cached=$(field "$("$bench" resident "$corpus")" resident)
       run_tool "$tool" "$corpus" >/dev/null
-      echo "page cache with one file in four missing its first 4 KiB, $tool: $cached before the scan," \
+      echo "$name: page cache with one file in four missing its first 4 KiB, $tool: $cached before the scan," \
         "$(field "$("$bench" resident "$corpus")" resident) after" >>"$work/cache"
     done
   fi
@@ -203,7 +234,7 @@ done
 
 echo
 cat "$table"
-echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "uptime at the end:$(uptime)"
 [[ -f "$work/cache" ]] && { echo; cat "$work/cache"; }
 
 # The memory of a scan at the walk's cap (warm; hashing stops at its own cap).

@@ -1,8 +1,9 @@
 // Makes a corpus for the exact-duplicates benchmark with a known truth.
 //
-//   clutter_duplicates_corpus <kind> <corpus folder> <truth file> [files] [seed]
+//   clutter_duplicates_corpus <kind> <corpus folder> <truth file> [files] [seed] [scale]
 //
-// Kinds (the file count can be given to scale one down):
+// Kinds (the file count can be given to scale one down; media's sizes are scaled by the
+// `scale` argument instead, its count staying):
 //   medium  7,411 files of 16 KiB to 1.5 MiB, mostly small (log-uniform), about 2.4 GiB;
 //   large   29,007 files of the same sizes, about 10 GB;
 //   small   57,967 files of 16 to 128 KiB, about 3 GB;
@@ -15,6 +16,11 @@
 //   lastbyte  10,000 files of one size (100,000 bytes) that differ only in the last byte,
 //           in groups by that byte, with a hard link to one in eight;
 //   fewmixed  200,000 entries as in mixed, the files of 16 KiB and more in four sizes;
+//   media   60 files of 100 MiB to 1 GiB (times the scale): 8 with a copy, 10 pairs of one
+//           size that differ only in their last 4 KiB, the rest of sizes of their own;
+//   photos  6,000 files of 1 to 8 MiB (the count times the scale), 12% of them copies;
+//   middiff 4,000 files of 1 MiB (the count times the scale) in families of 2 to 8 that
+//           share everything but the middle byte, which a few members share;
 //   many    200,000 entries (1,000 folders of 199 files of 16 to 20 KiB), for the memory of
 //           a scan at the walk's cap. Each file holds one block of data; the rest of it is
 //           allocated but never written, so it fills its blocks on disk at little cost.
@@ -40,6 +46,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -287,6 +294,140 @@ void makeLastByteCorpus(const std::string& root, std::ofstream& truth, std::size
     }
 }
 
+// Writes `size` bytes of the stream of `seed` a chunk at a time, so a file of a GiB needs no
+// GiB of memory; with `tailSeed` the last 4 KiB come from that stream instead, and
+// `middle` (when not negative) replaces the byte at size / 2.
+void writeStream(const std::string& path, std::size_t size, std::uint64_t seed,
+                 std::uint64_t tailSeed = 0, int middle = -1) {
+    fs::create_directories(fs::path(path).parent_path());
+    const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+    constexpr std::size_t chunk = 1024 * 1024;
+    const std::size_t tailFrom = tailSeed ? size - std::min<std::size_t>(size, 4096) : size;
+    for (std::size_t offset = 0; offset < size; offset += chunk) {
+        const std::size_t length = std::min(chunk, size - offset);
+        std::string bytes = content(length, seed * 1'000'003 + offset / chunk);
+        if (offset + length > tailFrom) {
+            const std::size_t from = std::max(tailFrom, offset);
+            const std::string tail = content(offset + length - from, tailSeed);
+            std::memcpy(bytes.data() + (from - offset), tail.data(), tail.size());
+        }
+        if (middle >= 0 && size / 2 >= offset && size / 2 < offset + length)
+            bytes[size / 2 - offset] = static_cast<char>(middle);
+        if (::pwrite(fd, bytes.data(), length, static_cast<off_t>(offset)) !=
+            static_cast<ssize_t>(length)) {
+            std::perror(path.c_str());
+            std::exit(1);
+        }
+    }
+    ::close(fd);
+}
+
+void writeTruthLine(std::ofstream& truth, const std::vector<std::string>& group, Counts& counts) {
+    std::string line;
+    for (const std::string& path : group)
+        line += (line.empty() ? "" : "\t") + path;
+    truth << line << '\n';
+    ++counts.groups;
+}
+
+// Films and disk images: few, large files, where the read rate of a cold disk is all.
+void makeMediaCorpus(const std::string& root, std::ofstream& truth, double scale, Counts& counts) {
+    Namer name{root};
+    std::uint64_t seed = 1;
+    std::set<std::size_t> sizes;
+    // Sizes of their own, so only the pairs share one.
+    const auto pickSize = [&] {
+        for (;;) {
+            const auto size = static_cast<std::size_t>(
+                static_cast<double>(logUniform(100.0 * 1024 * 1024, 1024.0 * 1024 * 1024)) * scale);
+            if (size >= kSmallestTrueGroup && sizes.insert(size).second)
+                return size;
+        }
+    };
+    for (int copied = 0; copied < 8; ++copied) {
+        const std::size_t size = pickSize();
+        const std::uint64_t groupSeed = seed++;
+        std::vector<std::string> group{name(), name()};
+        for (const std::string& path : group)
+            writeStream(path, size, groupSeed);
+        writeTruthLine(truth, group, counts);
+        counts.files += 2;
+    }
+    for (int pair = 0; pair < 10; ++pair) {
+        const std::size_t size = pickSize();
+        const std::uint64_t pairSeed = seed++;
+        writeStream(name(), size, pairSeed, seed++);
+        writeStream(name(), size, pairSeed, seed++);
+        counts.files += 2;
+        counts.nearMisses += 1;
+    }
+    while (counts.files < 60) {
+        writeStream(name(), pickSize(), seed++);
+        ++counts.files;
+        ++counts.singles;
+    }
+}
+
+// A photo library: sizes spread over 1 to 8 MiB, seldom shared but by copies.
+void makePhotosCorpus(const std::string& root, std::ofstream& truth, std::size_t files,
+                      Counts& counts) {
+    Namer name{root};
+    const std::size_t copies = files * 12 / 100;
+    struct Original {
+        std::size_t size;
+        std::uint64_t seed;
+        std::vector<std::string> paths;
+    };
+    std::vector<Original> originals;
+    for (std::size_t i = 0; i < files - copies; ++i) {
+        originals.push_back({1024 * 1024 + below(7 * 1024 * 1024), i + 1, {name()}});
+        writeStream(originals.back().paths.front(), originals.back().size, i + 1);
+    }
+    for (std::size_t i = 0; i < copies; ++i) {
+        Original& original = originals[below(originals.size())];
+        original.paths.push_back(name());
+        writeStream(original.paths.back(), original.size, original.seed);
+    }
+    counts.files = files;
+    for (const Original& original : originals) {
+        if (original.paths.size() > 1)
+            writeTruthLine(truth, original.paths, counts);
+        else
+            ++counts.singles;
+    }
+}
+
+// Versions of one file: all of a size, heads and tails alike, so only a whole read tells
+// them apart. A family's members take one of three middle bytes; those that share it are
+// the groups.
+void makeMiddiffCorpus(const std::string& root, std::ofstream& truth, std::size_t files,
+                       Counts& counts) {
+    constexpr std::size_t kSize = 1024 * 1024;
+    Namer name{root};
+    std::uint64_t family = 1;
+    while (counts.files < files) {
+        const std::size_t members = std::min<std::size_t>(2 + below(7), files - counts.files);
+        std::vector<std::vector<std::string>> byMiddle(3);
+        for (std::size_t m = 0; m < members; ++m) {
+            const auto middle = static_cast<int>(below(3));
+            byMiddle[static_cast<std::size_t>(middle)].push_back(name());
+            writeStream(byMiddle[static_cast<std::size_t>(middle)].back(), kSize, family, 0,
+                        middle);
+            ++counts.files;
+        }
+        for (const auto& group : byMiddle) {
+            if (group.size() > 1)
+                writeTruthLine(truth, group, counts);
+            counts.nearMisses += group.size() == 1 ? 1 : 0;
+        }
+        ++family;
+    }
+}
+
 // 1,000 folders of 199 files: with the folders, the 200,000 entries the walk handles at
 // most. Every file starts with one block of its own; one in ten copies the file before it.
 void makeManyCorpus(const std::string& root, Counts& counts) {
@@ -318,8 +459,8 @@ int main(int argc, char** argv) {
     if (argc < 4) {
         std::fprintf(
             stderr,
-            "usage: %s medium|large|small|mixed|fewsizes|fewsmall|lastbyte|fewmixed|many <corpus "
-            "folder> <truth file> [files] [seed]\n",
+            "usage: %s medium|large|small|mixed|fewsizes|fewsmall|lastbyte|fewmixed|media|photos|"
+            "middiff|many <corpus folder> <truth file> [files] [seed] [scale]\n",
             argv[0]);
         return 2;
     }
@@ -351,6 +492,12 @@ int main(int argc, char** argv) {
         makeLastByteCorpus(root, truth, count(10'000), counts);
     } else if (kind == "fewmixed") {
         makeGroupedCorpus(root, truth, {count(200'000), fewMixedSizes, false, true}, counts);
+    } else if (kind == "media") {
+        makeMediaCorpus(root, truth, argc > 6 ? std::strtod(argv[6], nullptr) : 1.0, counts);
+    } else if (kind == "photos") {
+        makePhotosCorpus(root, truth, count(6'000), counts);
+    } else if (kind == "middiff") {
+        makeMiddiffCorpus(root, truth, count(4'000), counts);
     } else if (kind == "many") {
         makeManyCorpus(root, counts);
     } else {

@@ -24,6 +24,9 @@ struct ScanItem {
     // The size stopped short of the whole (a time budget ran out), so it is a lower
     // bound and must not be shown as the full size. Not part of the persisted record.
     bool isSizePartial = false;
+    // The names the file has. While another remains, removing this one frees nothing, so
+    // its size is not counted as freed. Not part of the persisted record.
+    std::uint64_t linkCount = 1;
     std::string group;
     std::string category;
     std::optional<std::string> subCategory;
@@ -38,6 +41,8 @@ struct ScanItem {
 
     // The standardised URL: what identifies the item.
     platform::FileURL id() const;
+    // The bytes removing the item frees.
+    std::int64_t freedBytes() const { return linkCount > 1 ? 0 : size; }
 
     // Items naming the same standardised path are equal, whatever else differs.
     bool operator==(const ScanItem& other) const;

@@ -105,7 +105,7 @@ std::int64_t selectedSize(const ScanEngineResult& result) {
     if (!result.items.empty()) {
         std::int64_t total = 0;
         for (const auto& item : resolveSelectedItems(result).items)
-            total += item.size;
+            total += item.freedBytes();
         return total;
     }
     if (result.rootNodes.empty())

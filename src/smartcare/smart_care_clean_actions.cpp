@@ -377,7 +377,7 @@ ClutterTrashTotals trashClutterItemsNow(const std::vector<ScanItem>& items,
             if (token && token->isCancelled())
                 return stopped();
             totals.count += 1;
-            totals.bytes += item.size;
+            totals.bytes += item.freedBytes();
             continue;
         }
         // The move takes the file only while it is still the one checked here.
@@ -385,7 +385,7 @@ ClutterTrashTotals trashClutterItemsNow(const std::vector<ScanItem>& items,
         if (moved.succeeded()) {
             // Once in the Trash it counts, even when a stop came meanwhile.
             totals.count += 1;
-            totals.bytes += item.size;
+            totals.bytes += item.freedBytes();
             continue;
         }
         totals.failedCount += 1;

@@ -174,6 +174,7 @@ ScanEngineResult SmartCareClutterScanEngine::resultFromDuplicates(
         ScanItem item;
         item.url = duplicate.url;
         item.size = duplicate.size;
+        item.linkCount = duplicate.linkCount;
         item.group = platform::L("smart_care.clutter.group.duplicates", "Duplicates");
         item.category = duplicate.category;
         item.subCategory = duplicate.subCategory;
@@ -183,7 +184,7 @@ ScanEngineResult SmartCareClutterScanEngine::resultFromDuplicates(
         item.semanticCategory = kClutterFileSemanticCategory;
         item.semanticValue = clutterFileIdentity(duplicate.url.path());
         if (item.isDefaultSelected)
-            result.totalSize += item.size;
+            result.totalSize += item.freedBytes();
         if (item.subCategory && item.subCategory->rfind("s_", 0) != 0)
             groups.insert(*item.subCategory);
         result.items.push_back(std::move(item));

@@ -334,6 +334,61 @@ TEST(ClutterManagerTexts, FilterPaneRows) {
     EXPECT_EQ(clutterEmptyBreakdownRow().value, "0 KB");
 }
 
+// A group's row shows the bytes its removal frees, as the page's totals count them: of a
+// duplicate group all but the copy the smart rule keeps, and nothing for a file that has
+// other names (removing that name frees no space).
+TEST(ClutterManagerTexts, GroupRowsShowTheBytesTheirRemovalFrees) {
+    const auto item = [](const char* path, std::int64_t size, ClutterFileKind kind, const char* key,
+                         std::uint64_t names = 1) {
+        ClutterFileItem made = clutterItem(path, size, kind, {}, key);
+        made.linkCount = names;
+        return made;
+    };
+    constexpr auto dup = ClutterFileKind::duplicate;
+    constexpr auto photo = ClutterFileKind::similarImage;
+    struct Case {
+        const char* name;
+        ClutterManagerCategory category;
+        std::vector<ClutterFileItem> items;
+        std::int64_t freed;
+    };
+    const std::vector<Case> cases = {
+        {"two copies: one stays",
+         ClutterManagerCategory::duplicates,
+         {item("/d/a.bin", 10, dup, "A"), item("/d/b.bin", 10, dup, "A")},
+         10},
+        {"three copies, the kept one with other names",
+         ClutterManagerCategory::duplicates,
+         {item("/d/a.bin", 10, dup, "A"), item("/d/b.bin", 10, dup, "A", 2),
+          item("/d/c.bin", 10, dup, "A")},
+         20},
+        {"every copy with other names: nothing freed",
+         ClutterManagerCategory::duplicates,
+         {item("/d/a.bin", 10, dup, "A", 2), item("/d/b.bin", 10, dup, "A", 3)},
+         0},
+        {"a copy listed alone",
+         ClutterManagerCategory::duplicates,
+         {item("/d/a.bin", 10, dup, "A")},
+         10},
+        {"similar photos: each without other names",
+         ClutterManagerCategory::similarImages,
+         {item("/p/1.jpg", 5, photo, "s1"), item("/p/2.jpg", 7, photo, "s1", 2)},
+         5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClutterReport report;
+        (c.category == ClutterManagerCategory::duplicates ? report.duplicates
+                                                          : report.similarImages) = c.items;
+        ManagerFixture fixture(report);
+        ClutterManager manager(fixture.viewModel, c.category);
+        ASSERT_EQ(manager.groupRows().size(), 1);
+        EXPECT_EQ(manager.groupRows().at(0).freedBytes, c.freed);
+        if (c.category == ClutterManagerCategory::duplicates && c.items.size() > 1)
+            EXPECT_EQ(manager.groupRows().at(0).freedBytes, report.removableDuplicateBytes());
+    }
+}
+
 TEST(ClutterManagerTexts, GroupsShowEntriesAndSelectLabels) {
     // Keys A, B, A: two rows, A first with both members.
     ClutterReport report;
@@ -352,7 +407,7 @@ TEST(ClutterManagerTexts, GroupsShowEntriesAndSelectLabels) {
     ASSERT_EQ(manager.groupRows().size(), 3);
     EXPECT_EQ(manager.itemAt(manager.groupRows().at(0).index).url.lastPathComponent(), "a.jpg");
     EXPECT_EQ(manager.groupRows().at(0).count, 2);
-    EXPECT_EQ(manager.groupRows().at(0).totalSize, 20);
+    EXPECT_EQ(manager.groupRows().at(0).freedBytes, 10);  // one of the two copies stays
     EXPECT_EQ(manager.groupRows().at(1).count, 2);
     EXPECT_EQ(manager.groupRows().at(2).count, 1);
     EXPECT_EQ(

@@ -174,7 +174,11 @@ TEST(ClutterReportTest, GroupsLosingEveryCopyAreTheWholeOnes) {
                          clutterItem("/d/b copy.zip", 1, ClutterFileKind::duplicate, {}, "e_2"),
                          clutterItem("/d/alone.txt", 1, ClutterFileKind::duplicate, {}, "e_3"),
                          // Grouped by name alone.
-                         clutterItem("/e/Report.doc"), clutterItem("/f/Report (2).doc")};
+                         clutterItem("/e/Report.doc"), clutterItem("/f/Report (2).doc"),
+                         // Of 7 bytes each, one with another name elsewhere.
+                         clutterItem("/g/l.bin", 7, ClutterFileKind::duplicate, {}, "e_4"),
+                         clutterItem("/g/l copy.bin", 7, ClutterFileKind::duplicate, {}, "e_4")};
+    report.duplicates.back().linkCount = 2;
     report.similarImages = {clutterItem("/p/1.jpg", 1, ClutterFileKind::similarImage, {}, "s1"),
                             clutterItem("/p/2.jpg", 1, ClutterFileKind::similarImage, {}, "s1")};
     using Groups = std::vector<ClutterLastCopyGroup>;
@@ -191,6 +195,9 @@ TEST(ClutterReportTest, GroupsLosingEveryCopyAreTheWholeOnes) {
          {url("/d/a.pdf"), url("/d/x/../a (1).pdf")},
          {{"a.pdf", 2, 2, {"/d/a.pdf", "/d/a (1).pdf"}}}},
         {"the last copy left", {url("/d/alone.txt")}, {{"alone.txt", 1, 1, {"/d/alone.txt"}}}},
+        {"both copies, one with another name: only the other frees its bytes",
+         {url("/g/l.bin"), url("/g/l copy.bin")},
+         {{"l.bin", 2, 7, {"/g/l.bin", "/g/l copy.bin"}}}},
         {"a name group",
          {url("/e/Report.doc"), url("/f/Report (2).doc")},
          {{"Report.doc", 2, 2000, {"/e/Report.doc", "/f/Report (2).doc"}}}},

@@ -4,8 +4,12 @@
 
 #include <atomic>
 #include <filesystem>
+#include <map>
 
+#include "clutter/duplicates/exact_duplicates_scan_task.h"
 #include "clutter/model/cancellation_error.h"
+#include "clutter/viewmodel/clutter_manager.h"
+#include "clutter/viewmodel/clutter_manager_texts.h"
 #include "clutter_viewmodel/clutter_test_items.h"
 #include "scan/execution_mode.h"
 #include "scan/file_size.h"
@@ -294,6 +298,77 @@ TEST_F(CleanupFixture, CancelWhileTheSecondOfThreeIsInFlight) {
     EXPECT_TRUE(std::filesystem::exists(c.url.path()));
     ASSERT_EQ(vm->report().downloads.size(), 1u);
     EXPECT_EQ(vm->report().downloads[0].url, c.url);
+}
+
+TEST_F(CleanupFixture, TheFigureShownBeforeARemovalIsWhatItFrees) {
+    namespace fs = std::filesystem;
+    // One group: two copies with one name each, one with a second name inside the
+    // scanned folder, one with a second name outside it. All dated alike.
+    const std::string bytes(48'000, 'd');
+    const std::string scope = home.dir().write("Downloads/dups/.keep", "");
+    const fs::path root = fs::path(scope).parent_path();
+    std::map<std::string, std::vector<std::string>> names;  // first name -> every name
+    const auto write = [&](const std::string& name, std::vector<std::string> others) {
+        const std::string path = home.dir().write("Downloads/dups/" + name, bytes);
+        names[path].push_back(path);
+        for (const std::string& other : others) {
+            const std::string link = home.path() + "/" + other;
+            fs::create_directories(fs::path(link).parent_path());
+            fs::create_hard_link(path, link);
+            names[path].push_back(link);
+        }
+        return path;
+    };
+    const std::string one = write("one.bin", {});
+    write("three.bin", {});
+    write("two-names.bin", {"Downloads/dups/z/second name.bin"});
+    write("outside-name.bin", {"Elsewhere/kept.bin"});
+    const auto when = fs::last_write_time(one);
+    for (const auto& [path, all] : names)
+        fs::last_write_time(path, when);
+
+    const ExactDuplicatesResult found =
+        ExactDuplicatesScanTask({platform::FileURL(root.string(), true), true},
+                                ClutterCancellationToken::make())
+            .scanGroups({});
+    ASSERT_EQ(found.groups.size(), 1u);
+    ClutterReport report;
+    report.duplicates = makeClutterFileItems(ClutterFileKind::duplicate,
+                                             ExactDuplicatesScanTask::makeScanItems(found.groups));
+    ASSERT_EQ(report.duplicates.size(), 4u);  // never a second name of one file
+    vm->setReport(report);
+    std::set<platform::FileURL> selection;
+    for (const auto& item : report.duplicates) {
+        if (item.isDefaultSelected)
+            selection.insert(item.url);
+        EXPECT_EQ(otherNamesNote(item).empty(), item.linkCount == 1) << item.url.path();
+    }
+    vm->setSelectedItemURLs(selection);
+    ClutterManager manager(vm, ClutterManagerCategory::duplicates);
+    const std::int64_t selectedBytes = manager.selectedBytes();
+    const std::int64_t reclaimable = vm->report().removableDuplicateBytes();
+
+    // What emptying the Trash would give back: the blocks of each file none of whose
+    // names is left.
+    std::map<std::string, std::int64_t> blocks;
+    for (const auto& [path, all] : names)
+        blocks[path] = allocatedFileSize(platform::FileURL(path));
+    vm->removeSelected(ClutterManagerCategory::duplicates);
+    const std::int64_t announced = presentation().totalBytes;
+    scheduler->advanceSeconds(3);
+    scheduler->drain();
+    ASSERT_EQ(presentation().phase, Phase::completed());
+    EXPECT_EQ(presentation().removedCount(), 3);
+    std::int64_t freed = 0;
+    for (const auto& [path, all] : names) {
+        if (std::none_of(all.begin(), all.end(), [](const auto& n) { return fs::exists(n); }))
+            freed += blocks[path];
+    }
+    EXPECT_EQ(freed, 2 * blocks[one]);
+    EXPECT_EQ(selectedBytes, freed);
+    EXPECT_EQ(reclaimable, freed);
+    EXPECT_EQ(announced, freed);
+    EXPECT_EQ(presentation().processedBytes, freed);
 }
 
 // A dry run moves nothing, so every list keeps every file and the selection stays: after

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "smart_care_test_support.h"
+#include "smartcare/scan_result_selection.h"
 #include "smartcare/smart_care_modules.h"
 #include "support/temp_dir.h"
 
@@ -210,6 +211,16 @@ TEST(ClutterAdapterTest, SummaryCountsOrdinaryGroupsAndSelectedBytes) {
          duplicate("/d/c", 7, true, "9999ffff")});
     EXPECT_EQ(groups.summaryLine1, "2 duplicate download groups");
     EXPECT_EQ(groups.totalSize, 17);
+
+    // A copy whose file keeps another name frees nothing when it goes.
+    ClutterFileItem linked = duplicate("/d/e", 30, true, "1234abcd");
+    linked.linkCount = 2;
+    const ScanEngineResult withLinks = SmartCareClutterScanEngine::resultFromDuplicates(
+        {duplicate("/d/a", 30, false, "1234abcd"), duplicate("/d/b", 30, true, "1234abcd"),
+         linked});
+    EXPECT_EQ(withLinks.totalSize, 30);
+    EXPECT_EQ(withLinks.items[2].linkCount, 2u);
+    EXPECT_EQ(selectedSize(withLinks), 30);
 
     const ScanEngineResult none = SmartCareClutterScanEngine::resultFromDuplicates({});
     EXPECT_EQ(none.summaryLine1, "No duplicate downloads");

@@ -43,7 +43,7 @@ std::vector<ClutterDuplicateItem> ClutterDuplicateGroup::removableItems() const 
 std::int64_t ClutterDuplicateGroup::reclaimableBytes() const {
     std::int64_t total = 0;
     for (const ClutterDuplicateItem& item : removableItems())
-        total += item.size;
+        total += item.freedBytes();
     return total;
 }
 
@@ -65,6 +65,7 @@ std::optional<ClutterDuplicateItem> makeDuplicateItem(const platform::FileURL& u
     item.modifiedAt = status.dates.modifiedAt;
     item.accessedAt = status.dates.accessedAt;
     item.createdAt = status.dates.createdAt;
+    item.linkCount = status.linkCount;
     return item;
 }
 
@@ -101,6 +102,7 @@ std::size_t std::hash<brivane::ClutterDuplicateItem>::operator()(
     const auto mix = [&seed](std::size_t value) { brivane::hashCombine(seed, value); };
     mix(std::hash<brivane::platform::FileURL>{}(item.url));
     mix(std::hash<std::int64_t>{}(item.size));
+    mix(std::hash<std::uint64_t>{}(item.linkCount));
     for (const auto* date : {&item.modifiedAt, &item.accessedAt, &item.createdAt}) {
         mix(date->has_value() ? 1u : 0u);  // an absent date never hashes like a present one
         if (date->has_value())

@@ -35,8 +35,15 @@ struct ClutterDuplicateItem {
     std::optional<platform::WallTime> modifiedAt;
     std::optional<platform::WallTime> accessedAt;
     std::optional<platform::WallTime> createdAt;
+    // The names the file has. The walk offers one of them, so while others remain
+    // removing it frees nothing.
+    std::uint64_t linkCount = 1;
 
     bool operator==(const ClutterDuplicateItem&) const = default;
+
+    bool hasOtherNames() const { return linkCount > 1; }
+    // The bytes removing this name frees: none while another name keeps the content.
+    std::int64_t freedBytes() const { return hasOtherNames() ? 0 : size; }
 };
 
 struct ClutterDuplicateGroup {
@@ -52,6 +59,8 @@ struct ClutterDuplicateGroup {
     // The members a cleanup may remove. None when the kept member is missing: without
     // the copy to keep, removing the others could lose the content.
     std::vector<ClutterDuplicateItem> removableItems() const;
+    // The space removing every removable member frees: a member whose file keeps
+    // another name counts nothing.
     std::int64_t reclaimableBytes() const;
 };
 

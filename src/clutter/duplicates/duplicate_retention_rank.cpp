@@ -15,6 +15,7 @@ namespace {
 
 struct RankKey {
     std::optional<platform::WallTime> date;
+    bool hasOtherNames = false;
     std::size_t nameLength = 0;
     std::size_t depth = 0;
     std::string path;  // composed, so canonically equal texts compare equal
@@ -24,6 +25,7 @@ struct RankKey {
 RankKey rankKey(const ClutterDuplicateItem& item) {
     RankKey key;
     key.date = item.modifiedAt;
+    key.hasOtherNames = item.hasOtherNames();
     key.nameLength = graphemeCount(item.url.lastPathComponent());
     const std::string& path = item.url.path();
     key.depth = 1;  // the root folder counts as one component
@@ -44,6 +46,9 @@ RankKey rankKey(const ClutterDuplicateItem& item) {
 bool precedes(const RankKey& a, const RankKey& b) {
     if (a.date && b.date && *a.date != *b.date)
         return *a.date > *b.date;
+    // Removing a copy whose file keeps another name frees nothing, so it is the one kept.
+    if (a.hasOtherNames != b.hasOtherNames)
+        return a.hasOtherNames;
     if (a.nameLength != b.nameLength)
         return a.nameLength < b.nameLength;
     if (a.depth != b.depth)

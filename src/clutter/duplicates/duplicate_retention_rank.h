@@ -1,5 +1,6 @@
-// Which copy of a duplicate group stays: the newest by modification date, then the
-// shorter name, then the shallower folder, then the path that sorts first.
+// Which copy of a duplicate group stays: the newest by modification date, then one whose
+// file has other names (removing it would free nothing), then the shorter name, then the
+// shallower folder, then the path that sorts first.
 #pragma once
 
 #include <cstdint>

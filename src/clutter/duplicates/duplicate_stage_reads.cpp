@@ -129,6 +129,9 @@ StageRead<Value> changed() {
 // Reads past the cache go in whole blocks of this size, from buffers aligned to it.
 constexpr std::size_t kDirectBlock = 4096;
 
+// The largest piece the page cache holds a file's bytes in (a huge page on most machines).
+constexpr std::int64_t kLargestFolio = 2 * 1024 * 1024;
+
 // Chunk buffers of the reader threads: one for the members' reads and the stage reads, and
 // one for each representative a thread compares at once. Every stage starts threads of its
 // own, so a thread's buffers go back to a pool when it ends and the next stage's readers
@@ -288,11 +291,19 @@ void takeFirstLook(int fd, const DuplicateCandidate& candidate, const platform::
                   look.uncached.front().end() >= candidate.size;
 }
 
+// How a release goes: a range of its own, or a chunk of a stream of chunks read one
+// after another (and whether the stream's last).
+enum class Release { range, streamed, streamedLast };
+
 // Lets go of what a read of the range brought into the cache: of a file read past it,
 // only the bytes the sample stages read through it, which a later read then takes past
 // the cache too.
+// The cache may hold a file read ahead in folios larger than a chunk, and a folio goes
+// only when one release covers it whole, not while it is being read: the chunks of a
+// stream go in whole aligned spans of the largest folio once the reads have passed them,
+// and the last chunk takes the rest of its span and whatever lies past the file's end.
 void releaseRead(const platform::PageCache& cache, int fd, FirstLook* look, std::int64_t offset,
-                 std::int64_t length) {
+                 std::int64_t length, Release how = Release::range) {
     if (!look || look->uncached.empty())
         return;
     // At most two parts, the head and the tail; no allocation, as this runs for every
@@ -300,7 +311,16 @@ void releaseRead(const platform::PageCache& cache, int fd, FirstLook* look, std:
     platform::PageRange through[2];
     std::size_t parts = 0;
     if (!look->direct) {
-        through[parts++] = {offset, length};
+        const std::int64_t end = offset + length;
+        std::int64_t from = offset;
+        std::int64_t to = end;
+        if (how != Release::range) {
+            from = offset / kLargestFolio * kLargestFolio;
+            to = how == Release::streamedLast ? std::max(end, look->size) + kLargestFolio
+                                              : end / kLargestFolio * kLargestFolio;
+        }
+        if (from < to)
+            through[parts++] = {from, to - from};
     } else {
         const auto add = [&](std::int64_t begin, std::int64_t end) {
             begin = std::max(begin, offset);
@@ -320,8 +340,11 @@ void releaseRead(const platform::PageCache& cache, int fd, FirstLook* look, std:
     for (std::size_t part = 0; part < parts; ++part) {
         const platform::PageRange pages = platform::wholePages(through[part]);
         for (const platform::PageRange& run : look->uncached) {
+            // No page past the end is anyone else's: the last folio may reach there.
+            const std::int64_t runEnd =
+                run.end() >= look->size ? std::max(run.end(), pages.end()) : run.end();
             const std::int64_t begin = std::max(run.offset, pages.offset);
-            const std::int64_t end = std::min(run.end(), pages.end());
+            const std::int64_t end = std::min(runEnd, pages.end());
             if (begin < end)
                 cache.release(fd, {begin, end - begin});
         }
@@ -695,13 +718,19 @@ RepresentativeComparison::RepresentativeComparison(const ComparedFile& represent
             return;
         if (file.look)
             takeFirstLook(fd, *file.candidate, cache, *file.firstLook);
+        // A large file wholly out of the cache is read through it from here on, ahead of
+        // the reads, and its pages go again as each span is compared.
+        if (file.firstLook->direct && file.candidate->size > kLargestComparedPastCache)
+            file.firstLook->direct = false;
         if (!file.firstLook->uncached.empty() && !file.firstLook->direct &&
             file.candidate->size > static_cast<std::int64_t>(kCompareChunk))
             platform::adviseFileAccess(fd, platform::FileAccess::sequential);
     };
     const auto open = [](const ComparedFile& file) {
         if (file.look && !(file.fd && *file.fd))
-            return openCandidate(*file.candidate, file.held, true, file.likelyUncached);
+            return openCandidate(
+                *file.candidate, file.held, true,
+                file.likelyUncached && file.candidate->size <= kLargestComparedPastCache);
         return openOrReuse(*file.candidate, file.fd, file.held,
                            file.look ? nullptr : file.firstLook);
     };
@@ -767,6 +796,10 @@ bool RepresentativeComparison::step(std::size_t limit) {
     std::shared_ptr<const Sha256Stream> digestHere;  // for members that part in this step
     const auto length = static_cast<std::size_t>(std::min<std::int64_t>(
         static_cast<std::int64_t>(std::min(limit, kCompareChunk)), rep.size - offset_));
+    const auto streamed = [&](std::size_t read) {
+        return offset_ + static_cast<std::int64_t>(read) >= rep.size ? Release::streamedLast
+                                                                     : Release::streamed;
+    };
     const ChunkRead repRead = readCandidateChunk(repFd_.get(), repMode_, representative_.firstLook,
                                                  repChunk_, length, offset_);
     if (repRead.count < 0) {
@@ -818,7 +851,7 @@ bool RepresentativeComparison::step(std::size_t limit) {
             XXH3_128bits_update(live_[i].rest.get(), memberRead.bytes + restFrom,
                                 length - restFrom);
         releaseRead(cache_, live_[i].fd.get(), members_[i].firstLook, offset_,
-                    static_cast<std::int64_t>(length));
+                    static_cast<std::int64_t>(length), streamed(length));
     }
     std::size_t equal = 0;
     std::size_t keyed = 0;  // different, still read for the key of the rest
@@ -833,7 +866,7 @@ bool RepresentativeComparison::step(std::size_t limit) {
         toHash_ = {repBytes, length};
     if (only_)
         releaseRead(cache_, repFd_.get(), representative_.firstLook, offset_,
-                    static_cast<std::int64_t>(length));
+                    static_cast<std::int64_t>(length), streamed(length));
     offset_ += static_cast<std::int64_t>(length);
     if (only_ && equal == 0 && keyed <= 1 && offset_ < rep.size) {
         // Nothing left to learn from the rest. What the system read ahead of the last
@@ -841,9 +874,10 @@ bool RepresentativeComparison::step(std::size_t limit) {
         for (std::size_t i = 0; i < members_.size(); ++i) {
             if (live_[i].open)
                 releaseRead(cache_, live_[i].fd.get(), members_[i].firstLook, offset_,
-                            rep.size - offset_);
+                            rep.size - offset_, Release::streamedLast);
         }
-        releaseRead(cache_, repFd_.get(), representative_.firstLook, offset_, rep.size - offset_);
+        releaseRead(cache_, repFd_.get(), representative_.firstLook, offset_, rep.size - offset_,
+                    Release::streamedLast);
         finished_ = true;
     }
     finished_ = finished_ || offset_ >= rep.size;

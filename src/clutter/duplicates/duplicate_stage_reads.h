@@ -7,7 +7,9 @@
 // released once it is done with the file. Pages others had cached stay. A file none of
 // whose pages were cached is read past the cache: only the head (more than a first block)
 // and tail the sample stages read of a file larger than 128 KiB enter it (and leave it
-// again); no other page is added, copied or given back.
+// again); no other page is added, copied or given back. Except a file larger than
+// kLargestComparedPastCache, which its comparison reads through the cache ahead of itself
+// and gives back as it goes.
 #pragma once
 
 #include <atomic>
@@ -74,6 +76,14 @@ struct OpenFileMode {
 
 // What a comparison reads of each file at a time.
 inline constexpr std::size_t kCompareChunk = 256 * 1024;
+
+// A file wholly out of the cache up to this size is compared past it. A larger one is
+// read through it, the system reading ahead of the comparison, and each span of its pages
+// leaves the cache once compared: a reader waits on one read past the cache at a time,
+// while the system's read-ahead keeps several in flight for each file. Measured on the
+// bench's large-file corpora, that is faster from a few MiB on; for smaller files it gains
+// less than the copy through the cache costs.
+inline constexpr std::int64_t kLargestComparedPastCache = 2 * 1024 * 1024;
 
 // Files up to this size are compared whole at once, with no stage before: their sample
 // would be all of them, and opening a small file costs as much as reading it. Unless

@@ -1007,6 +1007,7 @@ std::vector<ScanItem> ExactDuplicatesScanTask::makeScanItems(
             ScanItem item;
             item.url = member.url;
             item.size = member.size;
+            item.linkCount = member.linkCount;
             item.group = taskName;
             item.category = group->category;
             item.subCategory = key;

@@ -17,6 +17,7 @@ ClutterFileItem convert(ClutterFileKind kind, const ScanItem& item) {
     result.id = item.url;
     result.url = item.url;
     result.size = item.size;
+    result.linkCount = item.linkCount;
     result.group = item.group;
     result.category = item.category;
     result.kind = kind;
@@ -84,6 +85,7 @@ std::vector<ScanItem> ClutterScanOutput::scanItems() const {
             ScanItem scanItem;
             scanItem.url = item.url;
             scanItem.size = item.size;
+            scanItem.linkCount = item.linkCount;
             scanItem.group = group;
             scanItem.category = item.category;
             scanItem.subCategory = listTitle(item.kind);
@@ -122,5 +124,6 @@ std::size_t std::hash<brivane::ClutterFileItem>::operator()(
     mix(item.isDefaultSelected ? 1u : 2u);
     mix(item.subCategory ? std::hash<std::string>{}(*item.subCategory) : 0x27d4eb2du);
     mix(item.isSuspicious ? 3u : 4u);
+    mix(std::hash<std::uint64_t>{}(item.linkCount));
     return seed;
 }

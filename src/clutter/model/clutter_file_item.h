@@ -35,8 +35,15 @@ struct ClutterFileItem {
     bool isDefaultSelected = false;
     std::optional<std::string> subCategory;  // never empty
     bool isSuspicious = false;               // subCategory begins with "s_"
+    // The names the file has, as its scan task found (1 where the task does not say).
+    std::uint64_t linkCount = 1;
 
     bool operator==(const ClutterFileItem&) const = default;
+
+    // Another name keeps the content, so removing this one frees nothing.
+    bool hasOtherNames() const { return linkCount > 1; }
+    // The bytes removing the item frees.
+    std::int64_t freedBytes() const { return hasOtherNames() ? 0 : size; }
 
     // The folder holding the item for people: "~ › Downloads", " › Volumes › Backup".
     std::string parentDisplayName() const;

@@ -24,6 +24,7 @@ FileStatus fileStatusFrom(const struct stat& status) {
     result.allocatedSize = allocatedFileSize(status);
     result.identity = {static_cast<std::uint64_t>(status.st_dev),
                        static_cast<std::uint64_t>(status.st_ino)};
+    result.linkCount = static_cast<std::uint64_t>(status.st_nlink);
     const platform::FileTimes times = platform::fileTimesOf(status);
     result.dates.accessedAt = times.access;
     result.dates.modifiedAt = times.modification;

@@ -35,6 +35,8 @@ struct FileStatus {
     // Blocks x 512; 0 for anything but a regular file.
     std::int64_t allocatedSize = 0;
     FileIdentity identity;
+    // The names the file has; removing one of several frees nothing.
+    std::uint64_t linkCount = 1;
     FileDates dates;
 };
 

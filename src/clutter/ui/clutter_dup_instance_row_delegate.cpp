@@ -13,6 +13,7 @@
 #include "app/kit/painting.h"
 #include "clutter/ui/clutter_manager_rules.h"
 #include "clutter/ui/clutter_previews.h"
+#include "clutter/viewmodel/clutter_manager_texts.h"
 #include "scan/byte_count_format.h"
 
 namespace brivane::clutter_ui {
@@ -108,11 +109,26 @@ void ClutterDupInstanceRowDelegate::paint(QPainter* p, const QStyleOptionViewIte
                 kit::elidedMiddle(kit::nameText(item.url.lastPathComponent()), nameFont,
                                   static_cast<int>(c.texts.width())));
     p->setFont(folderFont);
+    // The note stays whole at the line's end; the folder gives way to it.
+    const QString note = qtText(otherNamesNote(item));
+    const double noteWidth =
+        note.isEmpty()
+            ? 0.0
+            : std::min(c.texts.width(), QFontMetricsF(folderFont).horizontalAdvance(note));
+    const double folderWidth =
+        std::max(0.0, c.texts.width() - (note.isEmpty() ? 0 : noteWidth + 12));
+    const QRectF folderLine(c.texts.left(), top + nameHeight + 4, c.texts.width(), folderHeight);
     p->setPen(white(0.62));
-    p->drawText(QRectF(c.texts.left(), top + nameHeight + 4, c.texts.width(), folderHeight),
+    p->drawText(QRectF(folderLine.left(), folderLine.top(), folderWidth, folderHeight),
                 Qt::AlignLeft | Qt::AlignVCenter,
                 kit::elidedMiddle(kit::nameText(item.parentDisplayName()), folderFont,
-                                  static_cast<int>(c.texts.width())));
+                                  static_cast<int>(folderWidth)));
+    if (!note.isEmpty()) {
+        p->setPen(white(0.66));
+        p->drawText(
+            QRectF(folderLine.right() - noteWidth, folderLine.top(), noteWidth, folderHeight),
+            Qt::AlignRight | Qt::AlignVCenter, note);
+    }
     p->setFont(kit::systemFont(12, FontWeight::semibold, FontDesign::rounded));
     p->setPen(white(0.62));
     p->drawText(c.date, Qt::AlignRight | Qt::AlignVCenter,

@@ -263,7 +263,7 @@ void ClutterGroupRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& opt
     const double sizeRight = buttonShown ? quick.left() - 8 : nameBox.right();
     p->drawText(
         QRectF(textLeft, top + nameHeight + 4, std::max(0.0, sizeRight - textLeft), sizeHeight),
-        Qt::AlignLeft | Qt::AlignVCenter, qtText(formatByteCount(value.totalSize)));
+        Qt::AlignLeft | Qt::AlignVCenter, qtText(formatByteCount(value.freedBytes)));
     if (buttonShown) {
         const QuickSelectPose pose = quickSelectPose(amount);
         const bool all = value.allSelected();

@@ -452,10 +452,16 @@ void ClutterManager::rebuildRows() {
         ClutterGroupRow row;
         row.index = heads[g];
         row.count = static_cast<int>(groupMembers_[g].size());
+        std::vector<const ClutterFileItem*> members;
         for (int member : groupMembers_[g]) {
-            row.totalSize += items_[static_cast<std::size_t>(member)]->size;
-            row.selectedCount += selected.contains(items_[static_cast<std::size_t>(member)]->url);
+            const ClutterFileItem* item = items_[static_cast<std::size_t>(member)];
+            members.push_back(item);
+            row.selectedCount += selected.contains(item->url);
+            row.freedBytes += item->freedBytes();
         }
+        // A copy listed alone has none left to keep: its row says what removing it frees.
+        if (category_ == ClutterManagerCategory::duplicates && members.size() >= 2)
+            row.freedBytes = duplicateGroupFreedBytes(members);
         row.focused = focusedIndex_ >= 0 && keys[static_cast<std::size_t>(heads[g])] == focusKey;
         rows.push_back(row);
     }
@@ -681,7 +687,7 @@ const std::pair<int, std::int64_t>& ClutterManager::selectionTotals() const {
             for (const ClutterFileItem& item : viewModel_->report().items(category_)) {
                 if (selected.contains(item.url)) {
                     ++totals.first;
-                    totals.second += item.size;
+                    totals.second += item.freedBytes();
                 }
             }
         }

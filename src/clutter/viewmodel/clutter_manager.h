@@ -82,7 +82,9 @@ struct ClutterItemRow {
 
 struct ClutterGroupRow {
     int index = 0;  // of the representative
-    std::int64_t totalSize = 0;
+    // The bytes its removal frees: of a duplicate group all but the kept copy, and nothing
+    // for a file that has other names.
+    std::int64_t freedBytes = 0;
     int count = 1;
     int selectedCount = 0;
     bool focused = false;

@@ -162,6 +162,12 @@ std::string emptyCategoryMessage(ClutterManagerCategory category) {
     return Lf("clutter.manager.empty_category", "This scan did not find any %@.", category.title());
 }
 
+std::string otherNamesNote(const ClutterFileItem& item) {
+    if (!item.hasOtherNames())
+        return {};
+    return L("clutter.item.other_names_remain", "other names remain");
+}
+
 std::string metadataDateText(std::optional<platform::WallTime> date) {
     if (!date)
         return "\u2014";

@@ -95,6 +95,9 @@ std::string emptyCategoryMessage(ClutterManagerCategory category);
 
 // ---- Metadata
 
+// "other names remain" for a file that keeps another name (removing this one frees
+// nothing), else empty.
+std::string otherNamesNote(const ClutterFileItem& item);
 // "—" without a date, else the date in the locale's medium style.
 std::string metadataDateText(std::optional<platform::WallTime> date);
 // The extension in upper case; "File" without one.

@@ -110,22 +110,32 @@ ClutterReport ClutterReport::removing(const std::set<platform::FileURL>& urls) c
 std::int64_t ClutterReport::removableDuplicateBytes() const {
     std::int64_t total = 0;
     for (const auto& [key, group] : groupItemsByKey(duplicates)) {
-        if (group.size() < 2)
+        std::vector<const ClutterFileItem*> members;
+        for (const ClutterFileItem& item : group)
+            members.push_back(&item);
+        total += duplicateGroupFreedBytes(members);
+    }
+    return total;
+}
+
+std::int64_t duplicateGroupFreedBytes(const std::vector<const ClutterFileItem*>& group) {
+    if (group.size() < 2)
+        return 0;
+    std::vector<ClutterDuplicateItem> members;
+    for (const ClutterFileItem* item : group) {
+        const platform::FileURL url(platform::standardizePath(item->url.path()));
+        members.push_back(
+            ClutterDuplicateItem{url, url, item->size, item->modifiedAt, {}, {}, item->linkCount});
+    }
+    const platform::FileURL kept = retainedDuplicateURL(members);
+    std::int64_t total = 0;
+    bool keptSkipped = false;
+    for (const ClutterDuplicateItem& member : members) {
+        if (!keptSkipped && member.url == kept) {
+            keptSkipped = true;
             continue;
-        std::vector<ClutterDuplicateItem> members;
-        for (const ClutterFileItem& item : group) {
-            const platform::FileURL url(platform::standardizePath(item.url.path()));
-            members.push_back(ClutterDuplicateItem{url, url, item.size, item.modifiedAt, {}, {}});
         }
-        const platform::FileURL kept = retainedDuplicateURL(members);
-        bool keptSkipped = false;
-        for (const ClutterDuplicateItem& member : members) {
-            if (!keptSkipped && member.url == kept) {
-                keptSkipped = true;
-                continue;
-            }
-            total += member.size;
-        }
+        total += member.freedBytes();
     }
     return total;
 }
@@ -149,7 +159,7 @@ std::vector<ClutterLastCopyGroup> groupsLosingEveryCopy(
             ClutterLastCopyGroup group{
                 members.front().url.lastPathComponent(), static_cast<int>(members.size()), 0, {}};
             for (const ClutterFileItem& item : members) {
-                group.bytes += item.size;
+                group.bytes += item.freedBytes();
                 group.paths.push_back(standardizedPath(item.url));
             }
             groups.push_back(std::move(group));

@@ -44,8 +44,13 @@ struct ClutterReport {
     bool operator==(const ClutterReport&) const = default;
 };
 
+// The bytes removing every member of a duplicate group but the one the smart rule keeps
+// frees: none for a member whose file has other names. What the group's row shows and
+// removableDuplicateBytes() adds up.
+std::int64_t duplicateGroupFreedBytes(const std::vector<const ClutterFileItem*>& group);
+
 // A group of copies (duplicates or similar photos) that a removal would take whole: the
-// name of its first file, how many files it holds and their bytes.
+// name of its first file, how many files it holds and the bytes removing them frees.
 struct ClutterLastCopyGroup {
     std::string name;
     int count = 0;

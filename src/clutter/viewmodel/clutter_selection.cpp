@@ -97,7 +97,8 @@ std::vector<platform::FileURL> smartSelectionURLs(const std::vector<ClutterFileI
         members.reserve(items.size());
         for (const ClutterFileItem& item : items) {
             const platform::FileURL url(platform::standardizePath(item.url.path()));
-            members.push_back(ClutterDuplicateItem{url, url, item.size, item.modifiedAt, {}, {}});
+            members.push_back(
+                ClutterDuplicateItem{url, url, item.size, item.modifiedAt, {}, {}, item.linkCount});
         }
         const platform::FileURL kept = retainedDuplicateURL(members);
         for (const ClutterFileItem& item : items) {

@@ -413,7 +413,7 @@ void ClutterViewModel::removeSelected(ClutterManagerCategory category) {
     std::int64_t total = 0;
     std::set<platform::FileURL> urls;
     for (const ClutterFileItem& item : items) {
-        total += item.size;
+        total += item.freedBytes();
         urls.insert(item.url);
     }
     cleanupCancellation_ = false;
@@ -531,7 +531,7 @@ void ClutterViewModel::cleanupNextItem(const std::shared_ptr<CleanupRun>& run) {
                 vm.notify(Property::cleanupPresentation);
                 const ClutterFileItem& item = run->items[index];
                 if (outcome.success) {
-                    run->bytes += item.size;
+                    run->bytes += item.freedBytes();
                     vm.cleanupPresentation_->processedBytes = run->bytes;
                     vm.notify(Property::cleanupPresentation);
                     if (!run->dryRun)

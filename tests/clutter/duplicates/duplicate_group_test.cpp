@@ -56,6 +56,34 @@ TEST(ClutterDuplicateGroup, RetainedAndRemovableMembers) {
     EXPECT_EQ(rawValue(ClutterDuplicateKind::suspicious), "suspicious");
 }
 
+ClutterDuplicateItem linked(ClutterDuplicateItem member, std::uint64_t names) {
+    member.linkCount = names;
+    return member;
+}
+
+TEST(ClutterDuplicateGroup, ACopyWhoseFileKeepsAnotherNameFreesNothing) {
+    const struct {
+        std::vector<ClutterDuplicateItem> items;
+        std::string retained;
+        std::int64_t reclaimable;
+    } cases[] = {
+        {{item("/a", 10), item("/b", 20), item("/c", 30)}, "/a", 50},
+        {{item("/a", 10), linked(item("/b", 20), 2), item("/c", 30)}, "/a", 30},
+        {{item("/a", 10), linked(item("/b", 20), 3), linked(item("/c", 30), 2)}, "/a", 0},
+        {{linked(item("/a", 10), 2), item("/b", 20), item("/c", 30)}, "/a", 50},
+        // Without its kept member nothing is offered, linked or not.
+        {{linked(item("/a", 10), 2), item("/b", 20)}, "/gone", 0},
+    };
+    for (const auto& c : cases) {
+        ClutterDuplicateGroup group;
+        group.items = c.items;
+        group.retainedItemID = FileURL(c.retained);
+        EXPECT_EQ(group.reclaimableBytes(), c.reclaimable) << c.items.size() << " " << c.retained;
+    }
+    EXPECT_EQ(linked(item("/a", 10), 2).freedBytes(), 0);
+    EXPECT_EQ(item("/a", 10).freedBytes(), 10);
+}
+
 TEST(ClutterDuplicateGroup, ItemsAreMadeOnlyForRegularFilesWithASize) {
     TempDir dir;
     const std::string file = testing::writePattern(dir / "f.bin", 5000, 1);
@@ -68,6 +96,9 @@ TEST(ClutterDuplicateGroup, ItemsAreMadeOnlyForRegularFilesWithASize) {
     EXPECT_EQ(made->id, made->url);
     EXPECT_EQ(made->size, testing::allocatedBytesOf(file));
     EXPECT_TRUE(made->modifiedAt && made->accessedAt);
+    EXPECT_EQ(made->linkCount, 1u);
+    std::filesystem::create_hard_link(file, dir / "second name");
+    EXPECT_EQ(makeDuplicateItem(FileURL(file))->linkCount, 2u);
     for (const std::string& path : {dir / "link", dir / "empty", dir / "folder", dir / "missing"})
         EXPECT_FALSE(makeDuplicateItem(FileURL(path))) << path;
 }
@@ -114,6 +145,30 @@ TEST(DuplicateRetentionRank, NewestThenShorterThenShallowerThenPath) {
         EXPECT_EQ(retainedDuplicateURL(items).path(), c.retained);
     }
     EXPECT_EQ(retainedDuplicateURL({item("/only")}).path(), "/only");
+}
+
+TEST(DuplicateRetentionRank, ACopyWithOtherNamesIsKeptWhereTheDatesDoNotDecide) {
+    const struct {
+        ClutterDuplicateItem first;
+        ClutterDuplicateItem second;
+        std::string retained;
+    } cases[] = {
+        // Removing the linked copy would free nothing, so it stays over a shorter name.
+        {linked(item("/u/Old/report (1).pdf", 1, day(3)), 2), item("/u/report.pdf", 1, day(3)),
+         "/u/Old/report (1).pdf"},
+        {linked(item("/u/a 2.txt"), 2), item("/u/a.txt", 1, day(3)), "/u/a 2.txt"},
+        // The newest copy still wins.
+        {linked(item("/u/a.txt", 1, day(1)), 4), item("/u/a 2.txt", 1, day(2)), "/u/a 2.txt"},
+        // Both linked: names, depth and path decide as before.
+        {linked(item("/u/a 2.txt", 1, day(3)), 2), linked(item("/u/a.txt", 1, day(3)), 3),
+         "/u/a.txt"},
+    };
+    for (const auto& c : cases) {
+        std::vector<ClutterDuplicateItem> items = {c.first, c.second};
+        EXPECT_EQ(retainedDuplicateURL(items).path(), c.retained);
+        std::swap(items[0], items[1]);
+        EXPECT_EQ(retainedDuplicateURL(items).path(), c.retained);
+    }
 }
 
 TEST(DuplicateRetentionRank, ACyclicGroupStillGetsOneOrderWhateverTheInputOrder) {

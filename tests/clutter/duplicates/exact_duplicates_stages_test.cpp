@@ -822,10 +822,14 @@ TEST(ExactDuplicatesStages, PagesGoBackOnlyWhereTheCacheSaidTheyWereOut) {
     const std::string unknown = testing::writeFileAt(dir / "unknown.bin", bytes);
     const std::string inside = testing::writeFileAt(dir / "small/a.bin", bytes.substr(0, 50'000));
     const std::string allOut = testing::writeFileAt(dir / "small/b.bin", bytes.substr(0, 50'000));
-    // Wholly out, larger than a sample, its tail not on a page's bound.
-    const std::string wide = bytes + "w";
+    // Wholly out, larger than a sample, their tails not on a page's bound: one compared
+    // past the cache, one large enough to be compared through it.
+    const std::string wide = bytes.substr(0, 1 << 20) + "w";
     const std::string out1 = testing::writeFileAt(dir / "out/1.bin", wide);
     const std::string out2 = testing::writeFileAt(dir / "out/2.bin", wide);
+    const std::string large = bytes + "l";
+    const std::string big1 = testing::writeFileAt(dir / "big/3.bin", large);
+    const std::string big2 = testing::writeFileAt(dir / "big/4.bin", large);
     FakePageCache cache;
     const std::vector<platform::PageRange> holes = {{0, 4096}, {1 << 20, 8192}};
     cache.uncached[inodeAt(known)] = holes;
@@ -835,11 +839,14 @@ TEST(ExactDuplicatesStages, PagesGoBackOnlyWhereTheCacheSaidTheyWereOut) {
     const auto wholePages = static_cast<std::int64_t>((wide.size() + 4095) / 4096 * 4096);
     for (const std::string& path : {out1, out2})
         cache.uncached[inodeAt(path)] = std::vector<platform::PageRange>{{0, wholePages}};
+    const auto largePages = static_cast<std::int64_t>((large.size() + 4095) / 4096 * 4096);
+    for (const std::string& path : {big1, big2})
+        cache.uncached[inodeAt(path)] = std::vector<platform::PageRange>{{0, largePages}};
 
     const auto result = ExactDuplicatesScanTask({FileURL(dir.path(), true), true},
                                                 ClutterCancellationToken::make(), {}, cache)
                             .scanGroups({});
-    EXPECT_EQ(exactNames(result).size(), 3u);
+    EXPECT_EQ(exactNames(result).size(), 4u);
     // In order, neighbours joined: a range may go back in the pieces the reads took.
     const auto releasedOf = [&](const std::string& path) {
         std::vector<platform::PageRange> ranges = cache.released[inodeAt(path)];
@@ -867,6 +874,15 @@ TEST(ExactDuplicatesStages, PagesGoBackOnlyWhereTheCacheSaidTheyWereOut) {
         EXPECT_EQ(releasedOf(path), (std::vector<platform::PageRange>{
                                         {0, 65'536}, {tailFrom, wholePages - tailFrom}}));
     }
+    // Compared through the cache: all of it went back, and nothing before its first page
+    // (past its end no page is anyone else's).
+    for (const std::string& path : {big1, big2}) {
+        SCOPED_TRACE(path);
+        const std::vector<platform::PageRange> released = releasedOf(path);
+        ASSERT_EQ(released.size(), 1u);
+        EXPECT_EQ(released.front().offset, 0);
+        EXPECT_GE(released.front().end(), largePages);
+    }
 }
 
 // A file none of whose pages were cached is read past the cache: only the bytes the
@@ -874,7 +890,8 @@ TEST(ExactDuplicatesStages, PagesGoBackOnlyWhereTheCacheSaidTheyWereOut) {
 // cached, so none needs giving back.
 TEST(ExactDuplicatesStages, AFileNobodyHadCachedIsReadPastTheCache) {
     TempDir dir;
-    constexpr std::size_t kSize = (3 << 20) + 5;
+    constexpr std::size_t kSize = (1 << 20) + 5;
+    static_assert(kSize <= kLargestComparedPastCache);
     const std::string bytes = testing::patternBytes(kSize, 4);
     std::vector<std::string> paths;
     for (const char* name : {"a.bin", "b.bin", "c.bin"})
@@ -997,6 +1014,57 @@ TEST(ExactDuplicatesStages, CrowdedLargeFilesOutOfTheCacheAreSortedByAFirstBlock
         SCOPED_TRACE(path);
         EXPECT_FALSE(pagesResident(path, kSize));
         EXPECT_TRUE(cache.released[inodeAt(path)].empty());
+    }
+}
+
+// A large file nobody had cached is compared through the cache, read ahead, and gives its
+// pages back as the comparison passes them, however large the pieces the system read it
+// in (read ahead over some MiB, it holds them in folios larger than a chunk); a file whose
+// first MiB another program had cached keeps that and loses the rest. The group's digest
+// is the SHA-256 of the bytes all the same.
+TEST(ExactDuplicatesStages, ALargeFileReadThroughTheCacheLeavesItAsItFoundIt) {
+    TempDir dir;
+    constexpr std::size_t kSize = (24 << 20) + 5;
+    static_assert(kSize > kLargestComparedPastCache);
+    const std::string bytes = testing::patternBytes(kSize, 6);
+    std::vector<std::string> paths;
+    for (const char* name : {"a.bin", "head.bin"})
+        paths.push_back(testing::writeFileAt(dir / name, bytes));
+    paths.push_back(testing::writeFileAt(dir / "near.bin", withByte(bytes, kSize / 2)));
+    for (const std::string& path : paths)
+        evict(path);
+    if (pagesResident(paths.front(), kSize))
+        GTEST_SKIP() << "this file system keeps its pages (tmpfs?)";
+    // Its first MiB in the cache, read by another program that asked for no read-ahead.
+    {
+        std::string head(1 << 20, '\0');
+        const int fd = ::open(paths[1].c_str(), O_RDONLY | O_CLOEXEC);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+        ASSERT_EQ(::pread(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+        ::close(fd);
+    }
+    const std::vector<bool> before = residentPages(paths[1], kSize);
+
+    for (const ExactDuplicatesLimits& limits : readerCounts()) {
+        SCOPED_TRACE(limits.readers);
+        const auto result = taskFor(dir, limits).scanGroups({});
+        EXPECT_EQ(exactNames(result), (std::set<std::set<std::string>>{{"a.bin", "head.bin"}}));
+        for (const auto& group : result.groups)
+            EXPECT_EQ(group.contentHash, platform::sha256(bytes));
+        for (const std::string& path : {paths[0], paths[2]})
+            EXPECT_FALSE(pagesResident(path, kSize)) << path;
+        // What was cached stays, but for a page or two the kernel may reclaim on its own
+        // while the suite runs; what was not is gone.
+        const std::vector<bool> after = residentPages(paths[1], kSize);
+        std::ptrdiff_t kept = 0, lost = 0, left = 0;
+        for (std::size_t page = 0; page < before.size(); ++page) {
+            kept += before[page] && after[page] ? 1 : 0;
+            lost += before[page] && !after[page] ? 1 : 0;
+            left += !before[page] && after[page] ? 1 : 0;
+        }
+        EXPECT_GT(kept, 0);
+        EXPECT_LE(lost, kept / 8);
+        EXPECT_EQ(left, 0);
     }
 }
 

@@ -110,6 +110,38 @@ TEST(ExactDuplicatesScanTask, FindsExactlyTheTrueGroups) {
     }
 }
 
+TEST(ExactDuplicatesScanTask, CopiesWithOtherNamesAreKeptAndFreeNothing) {
+    TempDir dir, elsewhere;
+    const std::string bytes = testing::patternBytes(40'000, 7);
+    const std::string single = testing::writeFileAt(dir / "a/one.bin", bytes);
+    const std::string twice = testing::writeFileAt(dir / "b/two-names.bin", bytes);
+    fs::create_directories(dir / "z");
+    fs::create_hard_link(twice, dir / "z/second name.bin");
+    const std::string outside = testing::writeFileAt(dir / "c/outside-name.bin", bytes);
+    fs::create_hard_link(outside, elsewhere / "kept.bin");
+    const auto when = fs::last_write_time(single);
+    for (const std::string& path : {twice, outside})
+        fs::last_write_time(path, when);  // the dates leave the choice open
+
+    const auto result =
+        ExactDuplicatesScanTask({FileURL(dir.path(), true), true}, ClutterCancellationToken::make())
+            .scanGroups({});
+    // One member per file: a second name is never offered as a copy.
+    EXPECT_EQ(exactGroups(result), GroupSet{inodes({single, twice, outside})});
+    ASSERT_EQ(result.groups.size(), 1u);
+    const ClutterDuplicateGroup& group = result.groups.front();
+    ASSERT_TRUE(group.retainedItem());
+    EXPECT_EQ(group.retainedItem()->url.path(), twice);  // over the shorter "one.bin"
+    EXPECT_EQ(group.retainedItem()->linkCount, 2u);
+    // Removing one.bin frees its blocks; removing outside-name.bin frees nothing.
+    EXPECT_EQ(group.reclaimableBytes(), testing::allocatedBytesOf(single));
+
+    std::map<std::string, std::uint64_t> names;
+    for (const ScanItem& item : ExactDuplicatesScanTask::makeScanItems(result.groups))
+        names[item.url.path()] = item.linkCount;
+    EXPECT_EQ(names, (std::map<std::string, std::uint64_t>{{single, 1}, {twice, 2}, {outside, 2}}));
+}
+
 TEST(ExactDuplicatesScanTask, ACapOnHashedFilesMarksTheResultPartial) {
     Corpus corpus;
     ExactDuplicatesLimits limits;

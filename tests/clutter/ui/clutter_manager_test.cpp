@@ -262,6 +262,32 @@ TEST_F(ManagerScreenTest, DuplicatesWithTheGroupPaneAndListBody) {
     EXPECT_EQ(groups->selectMenu()->spec().value, QStringLiteral("Manual"));
 }
 
+TEST_F(ManagerScreenTest, AMemberWhoseFileKeepsAnotherNameSaysSo) {
+    ClutterReport r;
+    auto kept = file("Documents/Tax return 2023 final version.pdf", 540'000,
+                     ClutterFileKind::duplicate, "g1");
+    auto single = file("Downloads/Tax return 2023 final version.pdf", 540'000,
+                       ClutterFileKind::duplicate, "g1");
+    auto linked = file("Desktop/Old papers/Scans/Tax return 2023 final version copy.pdf", 540'000,
+                       ClutterFileKind::duplicate, "g1");
+    kept.linkCount = 2;
+    linked.linkCount = 3;
+    single.isDefaultSelected = linked.isDefaultSelected = true;
+    r.duplicates = {kept, single, linked};
+    vm->setReport(r);
+    vm->setSelectedItemURLs({single.url, linked.url});
+    show(ClutterManagerCategory::duplicates);
+    view->manager().focusItem(vm->report().duplicates[0]);
+    settleClutter();
+    ASSERT_EQ(view->inspectPane()->memberList()->model()->rowCount(), 3);
+    // Removing the linked copy frees nothing: only the single one counts as selected bytes.
+    EXPECT_EQ(view->manager().selectedCount(), 2);
+    EXPECT_EQ(view->manager().selectedBytes(), 540'000);
+    // The group's row says the same: the kept copy stays, the linked one frees nothing.
+    EXPECT_EQ(view->manager().groupRows().at(0).freedBytes, 540'000);
+    savePicture(*stage, "clutter_manager_duplicates_other_names");
+}
+
 TEST_F(ManagerScreenTest, SimilarPhotosGalleryAndTheKeptMarker) {
     vm->setReport(report());
     vm->setSelectedItemURLs({vm->report().similarImages[1].url, vm->report().similarImages[2].url});
