@@ -2,8 +2,9 @@
 // model's rows, painted by one delegate with one row height, so neither a widget nor a
 // height pass is made per row, and the rows point into the report's own list. Prints the
 // time to the first painted frame of the category (and the main thread's CPU time in it)
-// and the time to re-sort it the other way and paint again. Runs offscreen in a temporary
-// home; the items' files are taken as present. With BRIVANE_BENCH_QT_POOL=N, Qt's global
+// and the time to re-sort it the other way and paint again, then the first paint of a
+// second manager over the same rows, once the process's fonts are loaded. Runs offscreen in a
+// temporary home; the items' files are taken as present. With BRIVANE_BENCH_QT_POOL=N, Qt's global
 // pool (which splits large fills) is capped at N threads first, to weigh that remedy.
 #include <QApplication>
 #include <QListView>
@@ -65,14 +66,19 @@ int main(int argc, char** argv) {
     }
     model->presentReview(std::move(report), PerformanceDetailCategory::backgroundItems, {});
 
+    // Shows a new manager on the category and paints it once.
+    const auto paintManager = [](brivane::performance::ui::PerformanceDetailManagerView& shown) {
+        shown.resize(1100, 760);
+        shown.reset(PerformanceDetailCategory::backgroundItems);
+        shown.show();
+        QApplication::processEvents();
+        shown.grab();
+    };
+
     const double mainBefore = threadMilliseconds();
     const auto start = Clock::now();
     brivane::performance::ui::PerformanceDetailManagerView manager(model, {});
-    manager.resize(1100, 760);
-    manager.reset(PerformanceDetailCategory::backgroundItems);
-    manager.show();
-    QApplication::processEvents();
-    manager.grab();
+    paintManager(manager);
     const double firstPaint = millisecondsSince(start);
     const double firstPaintCPU = threadMilliseconds() - mainBefore;
 
@@ -82,11 +88,24 @@ int main(int argc, char** argv) {
     manager.grab();
     const double flipped = millisecondsSince(flip);
 
+    // The first paint above also pays once for the process's fonts and styles, which the
+    // app has loaded before any list opens: a second manager over the same rows, painted
+    // now, gives the list's own first paint.
+    const double againBefore = threadMilliseconds();
+    const auto again = Clock::now();
+    {
+        brivane::performance::ui::PerformanceDetailManagerView second(model, {});
+        paintManager(second);
+    }
+    const double warmPaint = millisecondsSince(again);
+    const double warmPaintCPU = threadMilliseconds() - againBefore;
+
     // The main thread's own time says what the first paint costs when the machine is busy.
     std::printf(
         "%d background items: first paint %.1f ms (main thread's CPU %.1f ms), "
-        "direction flip %.1f ms (rows %d, Qt pool %d)\n",
+        "direction flip %.1f ms (rows %d, Qt pool %d); first paint with the process "
+        "started %.1f ms (main thread's CPU %.1f ms)\n",
         kItems, firstPaint, firstPaintCPU, flipped, manager.list()->model()->rowCount(),
-        QThreadPool::globalInstance()->maxThreadCount());
+        QThreadPool::globalInstance()->maxThreadCount(), warmPaint, warmPaintCPU);
     return 0;
 }

@@ -2,7 +2,8 @@
 // tree view over the junk file table, painted by one delegate with one row height, and
 // ordered on name keys made once per arrangement. Prints the time to the first painted
 // frame of the screen and the time to sort the list by name and back by size, each
-// painted again. Runs offscreen.
+// painted again, then the first paint of a second view of the same module, once the
+// process's fonts are loaded. Runs offscreen.
 #include <QApplication>
 #include <QTreeView>
 #include <chrono>
@@ -59,12 +60,17 @@ int main(int argc, char** argv) {
     module->syncFinalState();
     scheduler.runUntilIdle();
 
+    // Shows a new view of the module and paints it once.
+    const auto paintView = [](brivane::smartcare::ui::ScanDetailView& shown) {
+        shown.resize(1248, 760);
+        shown.show();
+        QApplication::processEvents();
+        shown.grab();
+    };
+
     const auto start = Clock::now();
     brivane::smartcare::ui::ScanDetailView view(module, {});
-    view.resize(1248, 760);
-    view.show();
-    QApplication::processEvents();
-    view.grab();
+    paintView(view);
     const double firstPaint = millisecondsSince(start);
 
     const auto byName = Clock::now();
@@ -79,8 +85,19 @@ int main(int argc, char** argv) {
     view.grab();
     const double sizeSort = millisecondsSince(bySize);
 
+    // The first paint above also pays once for the process's fonts and styles, which the
+    // app has loaded before any detail opens: a second view of the same module, painted
+    // now, gives the screen's own first paint.
+    const auto again = Clock::now();
+    {
+        brivane::smartcare::ui::ScanDetailView second(module, {});
+        paintView(second);
+    }
+    const double warmPaint = millisecondsSince(again);
+
     std::printf(
-        "%d rows: first paint %.1f ms, sort by name %.1f ms, sort by size %.1f ms (rows %d)\n",
-        kItems, firstPaint, nameSort, sizeSort, view.fileList()->model()->rowCount());
+        "%d rows: first paint %.1f ms, sort by name %.1f ms, sort by size %.1f ms (rows %d); "
+        "first paint with the process started %.1f ms\n",
+        kItems, firstPaint, nameSort, sizeSort, view.fileList()->model()->rowCount(), warmPaint);
     return 0;
 }

@@ -79,10 +79,14 @@ QModelIndex RowItemModel::indexOf(RowId row, int column) const {
 }
 
 QModelIndex RowItemModel::index(int row, int column, const QModelIndex& parent) const {
-    if (row < 0 || column < 0 || column >= columnCount(parent) || row >= rowCount(parent)) {
+    // Views ask for every top-level row as they lay out: those skip the parent's lookups.
+    const RowId parentRow = rowId(parent);
+    if (row < 0 || column < 0 || column >= rows_.columnCount() ||
+        (parent.isValid() && (parent.column() > 0 || parentRow == kRootRow)) ||
+        row >= rows_.rowCount(parentRow)) {
         return {};
     }
-    return createIndex(row, column, static_cast<quintptr>(rowId(parent)));
+    return createIndex(row, column, static_cast<quintptr>(parentRow));
 }
 
 QModelIndex RowItemModel::parent(const QModelIndex& child) const {
@@ -96,10 +100,18 @@ int RowItemModel::rowCount(const QModelIndex& parent) const {
     if (parent.column() > 0) {
         return 0;
     }
-    if (parent.isValid() && rowId(parent) == kRootRow) {
+    const RowId row = rowId(parent);
+    if (parent.isValid() && row == kRootRow) {
         return 0;
     }
-    return rows_.rowCount(rowId(parent));
+    return rows_.rowCount(row);
+}
+
+bool RowItemModel::hasChildren(const QModelIndex& parent) const {
+    if (parent.isValid() && !rows_.mayHaveChildren(rowId(parent))) {
+        return false;
+    }
+    return rowCount(parent) > 0 && rows_.columnCount() > 0;
 }
 
 int RowItemModel::columnCount(const QModelIndex&) const {
@@ -155,6 +167,10 @@ Qt::ItemFlags RowItemModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (rows_.isCheckable(row, index.column())) {
         flags |= Qt::ItemIsUserCheckable;
+    }
+    // A tree view then lays the row out without asking for its children.
+    if (!rows_.mayHaveChildren(row)) {
+        flags |= Qt::ItemNeverHasChildren;
     }
     return flags;
 }

@@ -84,9 +84,10 @@ std::string LeftoversListModel::subtitleAt(int position) const {
 }
 
 bool LeftoversListModel::setCheck(platform::RowId row, int, RowCheckState) {
-    if (!contains(row))
+    const int position = rowIndex(row);
+    if (position < 0)
         return false;
-    const LeftoverRow item = value(row);
+    const LeftoverRow item = at(position);
     const ApplicationsReport& report = viewModel_.report();
     if (item.orphan)
         viewModel_.toggleOrphanSelection(
@@ -123,12 +124,9 @@ void LeftoversListModel::refresh() {
         std::sort(sorted_.begin(), sorted_.end(),
                   [](const LeftoverRow& a, const LeftoverRow& b) { return a.index < b.index; });
         if (key == LeftoverSortKey::name) {
-            if (nameKeys_.size() != sorted_.size()) {
-                nameKeys_.clear();
-                nameKeys_.reserve(sorted_.size());
-                for (const LeftoverRow& row : sorted_)
-                    nameKeys_.push_back(localizedSortKey(name(row)));
-            }
+            if (nameKeys_.size() != sorted_.size())
+                nameKeys_ = localizedSortKeys(sorted_.size(),
+                                              [this](std::size_t i) { return name(sorted_[i]); });
             const auto& keys = nameKeys_;
             std::stable_sort(sorted_.begin(), sorted_.end(),
                              [&keys, ascending](const LeftoverRow& a, const LeftoverRow& b) {

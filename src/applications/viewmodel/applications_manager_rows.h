@@ -9,6 +9,7 @@
 
 #include "applications/engine/applications_report.h"
 #include "applications/model/extension_item.h"
+#include "platform/observe/flat_list_model.h"
 #include "platform/observe/list_model.h"
 
 namespace brivane {
@@ -18,8 +19,8 @@ enum class LeftoverSortKey : std::uint8_t;
 
 // Brings the rows in line with `values`: one reset when the identities or their order
 // changed, else a change for each row whose value changed.
-template <class T, class SameIdentity>
-void syncListRows(platform::ListModel<T>& rows, std::vector<T> values, SameIdentity same) {
+template <class Rows, class T, class SameIdentity>
+void syncListRows(Rows& rows, std::vector<T> values, SameIdentity same) {
     bool sameRows = static_cast<int>(values.size()) == rows.size();
     for (int i = 0; sameRows && i < rows.size(); ++i)
         sameRows = same(rows.at(i), values[static_cast<std::size_t>(i)]);
@@ -64,8 +65,9 @@ struct LeftoverRow {
 };
 
 // The list as shown: a stable sort of a copy by key and direction, no second key; the
-// report itself keeps its order.
-class LeftoversListModel final : public platform::ListModel<LeftoverRow> {
+// report itself keeps its order. A flat list: 100,000 installers cost one vector, not a
+// node each, whenever the order changes.
+class LeftoversListModel final : public platform::FlatListModel<LeftoverRow> {
   public:
     explicit LeftoversListModel(ApplicationsViewModel& viewModel) : viewModel_(viewModel) {}
     int columnCount() const override { return 2; }

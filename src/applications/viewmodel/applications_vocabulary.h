@@ -33,6 +33,10 @@ const ApplicationsReport& emptyApplicationsReport();
 int localizedCompare(std::string_view a, std::string_view b);
 // A byte string whose order is localizedCompare's: for sorting many texts at once.
 std::string localizedSortKey(std::string_view text);
+// localizedSortKey of textAt(0) .. textAt(count - 1), made on several threads when the list
+// is long. `textAt` is called from those threads, so it must only read.
+std::vector<std::string> localizedSortKeys(std::size_t count,
+                                           const std::function<std::string(std::size_t)>& textAt);
 
 enum class ApplicationsScreen : std::uint8_t { idle, scanning, review, detail, uninstalling };
 std::string_view rawValue(ApplicationsScreen screen);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "applications/viewmodel/applications_vocabulary.h"
+#include "platform/dispatch/concurrent_perform.h"
 
 namespace brivane {
 
@@ -51,6 +52,26 @@ std::string localizedSortKey(std::string_view text) {
     const icu::Collator* coll = collator();
     if (coll == nullptr)
         return std::string(text);
+    // Short ASCII names, the usual case, go through buffers on the stack: one allocation
+    // per key, for the key itself.
+    constexpr std::size_t kStackUnits = 256;
+    const bool ascii = std::all_of(text.begin(), text.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii && text.size() < kStackUnits) {
+        UChar units[kStackUnits];
+        for (std::size_t i = 0; i < text.size(); ++i)
+            units[i] = static_cast<UChar>(text[i]);
+        uint8_t bytes[kStackUnits * 4 + 32];
+        const int32_t length = coll->getSortKey(units, static_cast<int32_t>(text.size()), bytes,
+                                                static_cast<int32_t>(sizeof bytes));
+        if (length > 0 && length <= static_cast<int32_t>(sizeof bytes)) {
+            std::string_view key(reinterpret_cast<const char*>(bytes),
+                                 static_cast<std::size_t>(length));
+            while (!key.empty() && key.back() == '\0')
+                key.remove_suffix(1);  // the terminator
+            return std::string(key);
+        }
+    }
     const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(
         icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     // One pass in the common case: a guess that holds most keys, and a second call only
@@ -66,6 +87,19 @@ std::string localizedSortKey(std::string_view text) {
     while (!key.empty() && key.back() == '\0')
         key.pop_back();  // the terminator
     return key;
+}
+
+std::vector<std::string> localizedSortKeys(std::size_t count,
+                                           const std::function<std::string(std::size_t)>& textAt) {
+    std::vector<std::string> keys(count);
+    // Chunks big enough that handing one to a thread costs little beside collating it.
+    constexpr std::size_t kChunk = 4096;
+    platform::concurrentPerformAbove(1, (count + kChunk - 1) / kChunk, [&](std::size_t chunk) {
+        const std::size_t end = std::min(count, (chunk + 1) * kChunk);
+        for (std::size_t i = chunk * kChunk; i < end; ++i)
+            keys[i] = localizedSortKey(textAt(i));
+    });
+    return keys;
 }
 
 const ApplicationsReport& emptyApplicationsReport() {

@@ -45,6 +45,7 @@ class JunkFileTableModel final : public platform::RowModel {
     platform::RowId childRow(platform::RowId parent, int position) const override;
     platform::RowId parentRow(platform::RowId row) const override;
     int rowIndex(platform::RowId row) const override;
+    bool mayHaveChildren(platform::RowId row) const override { return isExpandable(row); }
     platform::RowCell cell(platform::RowId row, int column) const override;
     bool isCheckable(platform::RowId row, int column) const override;
     bool setCheck(platform::RowId row, int column, platform::RowCheckState state) override;

@@ -21,6 +21,7 @@ class FlatListModel : public RowModel {
                    : kRootRow;
     }
     RowId parentRow(RowId) const override { return kRootRow; }
+    bool mayHaveChildren(RowId) const override { return false; }
     int rowIndex(RowId row) const override {
         return row >= firstId_ && row - firstId_ < values_.size() ? static_cast<int>(row - firstId_)
                                                                   : -1;

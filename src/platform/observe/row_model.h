@@ -60,6 +60,10 @@ class RowModel {
     virtual RowId parentRow(RowId row) const = 0;
     virtual int rowIndex(RowId row) const = 0;
 
+    // False for a row that has no children and can never be given any, which a view may
+    // then skip asking about as it lays out; a list's rows answer false.
+    virtual bool mayHaveChildren(RowId /*row*/) const { return true; }
+
     virtual int columnCount() const { return 1; }
     virtual std::string headerText(int /*column*/) const { return {}; }
     virtual RowCell cell(RowId row, int column) const = 0;

@@ -17,6 +17,7 @@
 #include "app/kit/focus_ring.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
+#include "app/kit/long_list_tree_view.h"
 #include "app/kit/manager_menu_button.h"
 #include "app/kit/manager_search_field.h"
 #include "app/kit/manager_top_bar.h"
@@ -484,7 +485,7 @@ QWidget* ScanDetailView::buildFilePane() {
     auto* listHolder = new QWidget(content);
     listStack_ = new QStackedLayout(listHolder);
     rowItems_ = new kit::RowItemModel(rows_, this);
-    list_ = new QTreeView(listHolder);
+    list_ = new kit::LongListTreeView(listHolder);
     list_->setModel(rowItems_);
     list_->setHeaderHidden(true);
     list_->setRootIsDecorated(false);

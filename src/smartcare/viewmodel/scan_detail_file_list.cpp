@@ -1,7 +1,8 @@
 #include "smartcare/viewmodel/scan_detail_file_list.h"
 
 #include <algorithm>
-#include <numeric>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/text/text.h"
@@ -27,30 +28,31 @@ bool matchesFolded(const ScanNode& node, const std::string& foldedQuery) {
     return false;
 }
 
-// The rows' sort keys: sizes read once, name keys made once and only when a comparison
-// needs one (by size, only ties do).
-class RowKeys {
+// The rows' sort keys: name keys made once and only when a comparison needs one (by size,
+// only ties do). By name every key is needed: they are made up front, on several threads
+// for a long list. A long list's first paint waits on this, so nothing is allocated that
+// the order does not need.
+class NameKeys {
   public:
-    explicit RowKeys(const ScanNodeList& nodes) : nodes_(nodes), names_(nodes.size()) {
-        sizes_.reserve(nodes.size());
-        for (const auto& node : nodes)
-            sizes_.push_back(node->totalSize());
+    NameKeys(const ScanNodeList& nodes, ScanDetailSortOrder order) : nodes_(nodes) {
+        if (order != ScanDetailSortOrder::name)
+            return;
+        auto keys = platform::finderSortKeys(
+            nodes.size(), [&](std::size_t i) -> std::string_view { return nodes[i]->name(); });
+        names_.reserve(keys.size());
+        for (auto& key : keys)
+            names_.emplace_back(std::move(key));
     }
-    // Ascending: by size when asked and the sizes differ, else by name.
-    bool before(std::size_t a, std::size_t b, ScanDetailSortOrder order) {
-        if (order == ScanDetailSortOrder::size && sizes_[a] != sizes_[b])
-            return sizes_[a] < sizes_[b];
-        return name(a) < name(b);
-    }
-
-  private:
-    const std::string& name(std::size_t i) {
+    const std::string& operator[](std::size_t i) {
+        if (names_.empty())
+            names_.resize(nodes_.size());
         if (!names_[i])
             names_[i] = platform::finderSortKey(nodes_[i]->name());
         return *names_[i];
     }
+
+  private:
     const ScanNodeList& nodes_;
-    std::vector<std::int64_t> sizes_;
     std::vector<std::optional<std::string>> names_;
 };
 
@@ -123,27 +125,38 @@ ScanNodeList scanDetailFileRows(const ScanNodePtr& category, std::string_view se
         return {};
     const ScanNodeList& children = *category->children();
     const std::string query = platform::trimmingWhitespace(searchText);
-    ScanNodeList kept;
-    if (query.empty()) {
-        kept = children;
-    } else {
+    ScanNodeList found;
+    if (!query.empty()) {
         const std::string folded = platform::normalizeNFC(platform::foldCase(query));
         for (const auto& child : children) {
             if (matchesFolded(*child, folded))
-                kept.push_back(child);
+                found.push_back(child);
         }
     }
-    RowKeys keys(kept);
-    std::vector<std::size_t> indices(kept.size());
-    std::iota(indices.begin(), indices.end(), std::size_t{0});
+    const ScanNodeList& kept = query.empty() ? children : found;
+    NameKeys names(kept, order);
+    struct Record {
+        std::int64_t size = 0;
+        std::uint32_t index = 0;
+    };
+    std::vector<Record> records(kept.size());
+    const bool bySize = order == ScanDetailSortOrder::size;
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        records[i] = {bySize ? kept[i]->totalSize() : 0, static_cast<std::uint32_t>(i)};
     const bool ascending = direction == ClutterSortDirection::ascending;
-    std::stable_sort(indices.begin(), indices.end(), [&](std::size_t a, std::size_t b) {
-        return ascending ? keys.before(a, b, order) : keys.before(b, a, order);
+    // By size when asked, then by name, the two reversed for descending; equal rows keep
+    // the category's order in either direction, as a stable sort would.
+    std::sort(records.begin(), records.end(), [&](const Record& a, const Record& b) {
+        if (a.size != b.size)
+            return ascending ? a.size < b.size : a.size > b.size;
+        if (const int byName = names[a.index].compare(names[b.index]); byName != 0)
+            return ascending ? byName < 0 : byName > 0;
+        return a.index < b.index;
     });
     ScanNodeList rows;
     rows.reserve(kept.size());
-    for (std::size_t index : indices)
-        rows.push_back(kept[index]);
+    for (const Record& record : records)
+        rows.push_back(kept[record.index]);
     return rows;
 }
 

@@ -225,5 +225,36 @@ TEST(LocalizedSortKeyTest, KeysOrderAsTheNamesCompare) {
         }
 }
 
+// Keys made many at once, on several threads, are the keys made one by one, ASCII names
+// (through the short path) and others alike, and order as the comparison does.
+TEST(LocalizedSortKeyTest, ManyAtOnceAreTheKeysOneByOne) {
+    const std::vector<std::string> names = {"Installer 10.dmg",
+                                            "installer 2.dmg",
+                                            "a-b",
+                                            "a_b",
+                                            "a b",
+                                            "A.B",
+                                            "~tmp",
+                                            "(1)",
+                                            "Zeta",
+                                            "\xc3\xa9t\xc3\xa9",
+                                            ""};
+    constexpr std::size_t kCount = 9001;  // more than one thread's share
+    const auto nameAt = [&](std::size_t i) {
+        return names[i % names.size()] + std::to_string(i % 7);
+    };
+    const std::vector<std::string> keys = localizedSortKeys(kCount, nameAt);
+    ASSERT_EQ(keys.size(), kCount);
+    for (std::size_t i = 0; i < kCount; ++i)
+        ASSERT_EQ(keys[i], localizedSortKey(nameAt(i))) << nameAt(i);
+    for (std::size_t a = 0; a < names.size() * 7; ++a)
+        for (std::size_t b = 0; b < names.size() * 7; ++b) {
+            const int byKeys = keys[a] < keys[b] ? -1 : (keys[b] < keys[a] ? 1 : 0);
+            EXPECT_EQ(byKeys, localizedCompare(nameAt(a), nameAt(b)))
+                << nameAt(a) << " against " << nameAt(b);
+        }
+    EXPECT_TRUE(localizedSortKeys(0, nameAt).empty());
+}
+
 }  // namespace
 }  // namespace brivane

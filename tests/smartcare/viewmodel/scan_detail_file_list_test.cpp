@@ -22,17 +22,19 @@ std::vector<std::string> rowNames(const ScanNodeList& rows) {
     return names;
 }
 
+// One order of the list and the rows it gives, by name or by path.
+struct OrderCase {
+    ScanDetailSortOrder order;
+    ClutterSortDirection direction;
+    std::vector<std::string> rows;
+};
+
 TEST(ScanDetailFileList, OrdersBySizeOrNameEachWayWithNumericNames) {
     const auto category =
         detailFolder("Caches", {detailLeaf("b", 10), detailLeaf("A", 10), detailLeaf("file 10", 5),
                                 detailLeaf("file 2", 5),
                                 detailFolder("big", {detailLeaf("x", 30), detailLeaf("y", 30)})});
-    struct Case {
-        ScanDetailSortOrder order;
-        ClutterSortDirection direction;
-        std::vector<std::string> names;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<OrderCase> cases = {
         {ScanDetailSortOrder::size,
          ClutterSortDirection::ascending,
          {"file 2", "file 10", "A", "b", "big"}},  // ties A to Z, the folder by its total
@@ -46,12 +48,52 @@ TEST(ScanDetailFileList, OrdersBySizeOrNameEachWayWithNumericNames) {
          ClutterSortDirection::descending,
          {"file 10", "file 2", "big", "b", "A"}},
     };
-    for (const Case& c : cases) {
+    for (const OrderCase& c : cases) {
         const ScanNodeList rows = scanDetailFileRows(category, "", c.order, c.direction);
-        EXPECT_EQ(rowNames(rows), c.names);
+        EXPECT_EQ(rowNames(rows), c.rows);
         // The pairwise rule agrees with the list's order.
         for (std::size_t i = 1; i < rows.size(); ++i)
             EXPECT_FALSE(scanDetailFileOrder(*rows[i], *rows[i - 1], c.order, c.direction));
+    }
+}
+
+std::vector<std::string> rowPaths(const ScanNodeList& rows) {
+    std::vector<std::string> paths;
+    for (const auto& row : rows)
+        paths.push_back(row->path().value_or(""));
+    return paths;
+}
+
+// Rows equal by the order's keys (same size and name, or names that collate as one) keep
+// the category's order whichever way the list runs.
+TEST(ScanDetailFileList, EqualRowsKeepTheCategoryOrderEitherWay) {
+    const auto category =
+        detailFolder("Caches", {detailLeaf("same", 7, "/1"), detailLeaf("other", 7, "/2"),
+                                detailLeaf("same", 7, "/3"), detailLeaf("same", 9, "/4"),
+                                detailLeaf("same", 7, "/5"), detailLeaf("Other", 3, "/6")});
+    const std::vector<OrderCase> cases = {
+        {ScanDetailSortOrder::size,
+         ClutterSortDirection::ascending,
+         {"/6", "/2", "/1", "/3", "/5", "/4"}},
+        {ScanDetailSortOrder::size,
+         ClutterSortDirection::descending,
+         {"/4", "/1", "/3", "/5", "/2", "/6"}},
+        {ScanDetailSortOrder::name,
+         ClutterSortDirection::ascending,
+         {"/2", "/6", "/1", "/3", "/4", "/5"}},
+        {ScanDetailSortOrder::name,
+         ClutterSortDirection::descending,
+         {"/1", "/3", "/4", "/5", "/2", "/6"}},  // "other" and "Other" collate as one
+    };
+    for (const OrderCase& c : cases) {
+        EXPECT_EQ(rowPaths(scanDetailFileRows(category, "", c.order, c.direction)), c.rows)
+            << static_cast<int>(c.order) << " " << static_cast<int>(c.direction);
+        // Searching keeps the same order among the rows it keeps.
+        std::vector<std::string> same;
+        for (const auto& path : c.rows)
+            if (path != "/2" && path != "/6")
+                same.push_back(path);
+        EXPECT_EQ(rowPaths(scanDetailFileRows(category, "sam", c.order, c.direction)), same);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "app/kit/focus_ring.h"
 #include "app/kit/kit_color.h"
 #include "app/kit/kit_font.h"
+#include "app/kit/long_list_tree_view.h"
 #include "app/kit/manager_menu_button.h"
 #include "app/kit/painting.h"
 #include "app/kit/paragraph_label.h"
@@ -525,7 +526,7 @@ JunkManagerRightPane::JunkManagerRightPane(JunkManagerController& controller, QW
     column->addWidget(header);
     column->addWidget(junkDivider(Qt::Horizontal, 0.1, detail_));
 
-    tree_ = new QTreeView(detail_);
+    tree_ = new kit::LongListTreeView(detail_);
     tree_->setObjectName(QStringLiteral("fileRows"));
     transparentView(tree_);
     tree_->setHeaderHidden(true);
