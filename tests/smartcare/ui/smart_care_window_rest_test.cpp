@@ -12,6 +12,7 @@
 #include "app/shell/ui/hero_action_button.h"
 #include "app/smart_care_pages.h"
 #include "smart_care_ui_test_support.h"
+#include "smart_care_window_fixture.h"
 #include "smartcare/ui/smart_care_card_parts.h"
 #include "smartcare/ui/smart_care_task_card.h"
 #include "smartcare/ui/smart_care_view.h"
@@ -19,7 +20,6 @@
 namespace brivane::smartcare::ui {
 namespace {
 
-using testing::ScannerRig;
 using testing::settle;
 
 // The region the watched widget was painted in, in its own coordinates, and how often.
@@ -39,41 +39,11 @@ class PaintedRegion final : public QObject {
     }
 };
 
-class SmartCareWindowRestTest : public ::testing::Test {
+class SmartCareWindowRestTest : public testing::SmartCareWindowFixture {
   protected:
-    void SetUp() override {
-        testing::application();
-        kit::FrameClock::shared().freeze(1000);
-    }
-    void TearDown() override {
-        window_.reset();
-        settle(&rig_.scheduler);
-        kit::FrameClock::shared().unfreeze();
-    }
-
-    void open() {
-        app::MainWindowServices services;
-        services.arguments = {"brivane"};
-        app::plugInSmartCare(services, [this] { return rig_.scanner; });
-        window_ = std::make_unique<app::MainWindow>(std::move(services));
-        window_->resize(1200, 800);
-        window_->show();
-        settle(&rig_.scheduler);
-    }
-    void clickHero() {
-        auto* hero = window_->heroButton();
-        QTest::mouseClick(hero, Qt::LeftButton, {}, hero->frameRect().center().toPoint());
-        settle(&rig_.scheduler);
-    }
-    SmartCareView* page() const {
-        return dynamic_cast<SmartCareView*>(window_->pageWidget(shell::ShellPage::smartCare));
-    }
     shell::ui::AmbientBackgroundView* background() const {
         return window_->findChild<shell::ui::AmbientBackgroundView*>();
     }
-
-    ScannerRig rig_;
-    std::unique_ptr<app::MainWindow> window_;
 };
 
 TEST_F(SmartCareWindowRestTest, AtRestOnlyTheRockingPicturesAndTheAuraArePainted) {
@@ -133,6 +103,7 @@ TEST_F(SmartCareWindowRestTest, AtRestOnlyTheRockingPicturesAndTheAuraArePainted
         paintedPixels += static_cast<long long>(r.width()) * r.height();
     }
     EXPECT_LT(paintedPixels, field->width() * field->height() / 2);
+    testing::saveSmartCarePicture(*window_, "window_review_at_rest");
 }
 
 TEST_F(SmartCareWindowRestTest, AScanningCardStepsThirtyTimesASecondNotEveryFrame) {
@@ -155,6 +126,7 @@ TEST_F(SmartCareWindowRestTest, AScanningCardStepsThirtyTimesASecondNotEveryFram
     const std::uint64_t drawn = scanning->framesDrawn() - before;
     EXPECT_GE(drawn, 25u);  // the band goes on gliding
     EXPECT_LE(drawn, 31u);
+    testing::saveSmartCarePicture(*window_, "window_scanning_band");
 }
 
 }  // namespace
