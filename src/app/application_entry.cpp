@@ -7,6 +7,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <optional>
+#include <utility>
 
 #include "app/app_services.h"
 #include "app/appearance.h"
@@ -275,8 +278,39 @@ MainWindowServices productWindowServices(std::vector<std::string> arguments,
 
 namespace {
 
+// Runs `then` once, on the turn after the window's first paint: the paint it asked for is
+// done and on its way to the screen. A window that is never painted (started minimised)
+// runs it after a second all the same, told so.
+class AfterFirstPaint final : public QObject {
+  public:
+    AfterFirstPaint(QWidget& window, std::function<void(bool painted)> then)
+        : QObject(&window), then_(std::move(then)) {
+        window.installEventFilter(this);
+        QTimer::singleShot(1000, this, [this] { runSoon(false); });
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::UpdateRequest || event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            runSoon(true);
+        }
+        return false;
+    }
+
+  private:
+    void runSoon(bool painted) {
+        if (!then_) {
+            return;
+        }
+        QTimer::singleShot(0, this, [then = std::exchange(then_, {}), painted] { then(painted); });
+    }
+
+    std::function<void(bool)> then_;
+};
+
 // The start-up's steps as the start bench reads them, when asked for.
-class StartReport final : public QObject {
+class StartReport {
   public:
     explicit StartReport(bool on) : on_(on), start_(std::chrono::steady_clock::now()) {}
 
@@ -286,22 +320,6 @@ class StartReport final : public QObject {
                 std::chrono::steady_clock::now() - start_;
             std::fprintf(stderr, "brivane start: %s %.1f\n", name, since.count());
         }
-    }
-    // The first paint of `window` ends the report.
-    void watch(QWidget& window) {
-        if (on_) {
-            window.installEventFilter(this);
-        }
-    }
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::UpdateRequest || event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            // Once the paint this asks for is done and on its way to the screen.
-            QTimer::singleShot(0, this, [this] { step("first-paint"); });
-        }
-        return false;
     }
 
   private:
@@ -326,24 +344,27 @@ int runApplication(int argc, char** argv, ApplicationSeams seams) {
     StandardUpdaterController updaterController(true, services.releaseLookup, [](Updater& updater) {
         restoreAutomaticUpdateChecks(updater, platform::UserDefaults::standard());
     });
-    // The application runs without its store when it cannot have one (a full disk): no
-    // feature reads or writes scan records, and the window says why.
     report.step("updater");
-    const ScanRecordStore store = openScanRecordStore(defaultModelStorePath(), platform::wallNow());
-    report.step("record-store");
-    if (store.failure) {
-        std::fprintf(stderr, "Could not create ModelContainer: %s (running without it)\n",
-                     store.failureDescription.c_str());
-    }
+    // The application runs without its store when it cannot have one (a full disk): no
+    // feature reads or writes scan records, and the window says why. Nothing the first
+    // frame shows needs it, so a plain launch opens it once the window has painted.
+    std::optional<ScanRecordStore> store;
+    const auto openStore = [&store, &report] {
+        store = openScanRecordStore(defaultModelStorePath(), platform::wallNow());
+        report.step("record-store");
+        if (store->failure) {
+            std::fprintf(stderr, "Could not create ModelContainer: %s (running without it)\n",
+                         store->failureDescription.c_str());
+        }
+    };
     // Self-test lines must appear as they are written, also when stdout is a pipe.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     // Fix the dry-run switch before any worker thread can ask for it.
     (void)processExecutionMode();
     if (const auto launchSwitch = firstLaunchSwitch(arguments)) {
+        openStore();
         endWith(runLaunchSwitch(*launchSwitch, services.selfTests));
     }
-    startLaunchTasks(services.launchTasks);
-    report.step("launch-tasks");
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brivane"));
@@ -356,24 +377,34 @@ int runApplication(int argc, char** argv, ApplicationSeams seams) {
 
     MainWindow window(productWindowServices(arguments, services, &updaterController.updater()));
     report.step("window");
-    report.watch(window);
+    // What the first frame does not need waits for it: the store, the launch tasks (on
+    // worker threads, which would share the processor with the first paint) and what is
+    // said about files that could not be read.
+    new AfterFirstPaint(window, [&](bool painted) {
+        if (painted) {
+            report.step("first-paint");
+        }
+        openStore();
+        startLaunchTasks(services.launchTasks);
+        report.step("launch-tasks");
+        // The kept files are looked for on disk, so those of a start that ended before its
+        // notice showed are told of now; once shown, a notice's files are not named again.
+        const StartupFindings findings =
+            findStartupFindings(platform::UserDefaults::standard(), defaultModelStorePath());
+        if (const auto notice = startupNotice(*store, findings)) {
+            QTimer::singleShot(0, &window, [&window, notice = *notice, findings] {
+                settings::showStartupNotice(&window, notice);
+                recordStartupNoticeShown(platform::UserDefaults::standard(),
+                                         defaultModelStorePath(), findings);
+            });
+        }
+        if (seams.windowShown) {
+            QTimer::singleShot(0, &window,
+                               [&window, shown = std::move(seams.windowShown)] { shown(window); });
+        }
+    });
     window.show();
     report.step("shown");
-    // The kept files are looked for on disk, so those of a start that ended before its
-    // notice showed are told of now; once shown, a notice's files are not named again.
-    const StartupFindings findings =
-        findStartupFindings(platform::UserDefaults::standard(), defaultModelStorePath());
-    if (const auto notice = startupNotice(store, findings)) {
-        QTimer::singleShot(0, &window, [&window, notice = *notice, findings] {
-            settings::showStartupNotice(&window, notice);
-            recordStartupNoticeShown(platform::UserDefaults::standard(), defaultModelStorePath(),
-                                     findings);
-        });
-    }
-    if (seams.windowShown) {
-        QTimer::singleShot(0, &window,
-                           [&window, shown = std::move(seams.windowShown)] { shown(window); });
-    }
     return application.exec();
 }
 

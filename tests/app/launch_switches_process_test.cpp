@@ -2,6 +2,7 @@
 // with a store it cannot open.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -189,6 +190,33 @@ TEST(LaunchSwitchProcess, OnAFullDiskTheProgramStarts) {
     EXPECT_NE(window.standardError.find("database or disk is full (running without it)"),
               std::string::npos)
         << window.standardError;
+}
+
+// A plain launch paints its window before it opens the store and starts the launch tasks,
+// which the first frame does not need; they follow at once.
+TEST(LaunchSwitchProcess, TheWindowPaintsBeforeTheStoreAndTheLaunchTasks) {
+    testing::TempDir home;
+    home.mkdir("run");
+    const std::string store = home.path() + "/Library/Application Support/Brivane/default.store";
+    const auto result = launch(home.path(), {"--brivane-report-start"}, 60s,
+                               [&] { return std::filesystem::exists(store); });
+    EXPECT_EQ(result.outcome, platform::ProcessOutcome::cancelled) << result.standardError;
+    std::vector<std::string> steps;
+    for (const std::string& line : lines(result.standardError)) {
+        constexpr std::string_view kPrefix = "brivane start: ";
+        if (line.rfind(kPrefix, 0) == 0) {
+            steps.push_back(
+                line.substr(kPrefix.size(), line.find(' ', kPrefix.size()) - kPrefix.size()));
+        }
+    }
+    const auto at = [&](const std::string& step) {
+        return std::find(steps.begin(), steps.end(), step) - steps.begin();
+    };
+    const auto count = static_cast<long>(steps.size());
+    ASSERT_LT(at("first-paint"), count) << result.standardError;
+    EXPECT_LT(at("window"), at("first-paint"));
+    // The store is there (the program was stopped once it was), made after the paint.
+    EXPECT_LT(at("first-paint"), at("record-store")) << result.standardError;
 }
 
 TEST(LaunchSwitchProcess, TheHelperValidationRunsTheDiagnosticOfThePerformancePage) {

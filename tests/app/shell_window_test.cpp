@@ -525,7 +525,7 @@ TEST_F(ShellWindowTest, AHiddenOrMinimisedWindowTakesNoFrames) {
     const int idle = clock.activeSubscriberCount();
     auto window = open(services());
     const int shown = clock.activeSubscriberCount();
-    EXPECT_GE(shown, idle + 2);  // the background and the hero button at least
+    EXPECT_GE(shown, idle + 1);  // the hero button at least; the still background takes none
     struct Case {
         const char* name;
         std::function<void(MainWindow&)> away;
@@ -567,25 +567,28 @@ class PaintsReceived final : public QObject {
     void watch(QWidget* widget) { widget->installEventFilter(this); }
 };
 
-// A step of the glow moves the field alone: the sidebar, the top bar and the page over it
-// are laid down from their pictures, none of their widgets paints, and the window shows
-// what painting every widget afresh would, on each dashboard page; so does a frame of the
-// hero's aura between two steps.
-TEST_F(ShellWindowTest, AGlowStepPaintsNothingOverTheFieldYetShowsAFreshPaint) {
+// A step of the field (the glows placed anew, as a step of a theme's fade is) moves the
+// field alone: the sidebar, the top bar and the page over it are laid down from their
+// pictures, none of their widgets paints, and the window shows what painting every widget
+// afresh would, on each dashboard page; so does a frame of the hero's aura after a step.
+TEST_F(ShellWindowTest, AFieldStepPaintsNothingOverTheFieldYetShowsAFreshPaint) {
     auto window = open(services());
     auto& clock = kit::FrameClock::shared();
+    auto* background = window->findChild<shell::ui::AmbientBackgroundView*>();
+    ASSERT_NE(background, nullptr);
+    double moment = clock.now();
     for (const AppSidebarItem item :
          {AppSidebarItem::smartCare, AppSidebarItem::systemJunk, AppSidebarItem::performance,
           AppSidebarItem::applications, AppSidebarItem::clutter}) {
         QTest::mouseClick(window->sidebar()->button(item), Qt::LeftButton);
         settle();
-        clock.advance(shell::ui::AmbientBackgroundView::kGlowInterval);
+        background->placeGlowsAt(moment += 5);
         QApplication::processEvents();
         const QImage before = brivane::testing::shownPicture(*window);
         {
             PaintsReceived paints({window->sidebar(), window->topBar(), window->pages()});
-            clock.advance(shell::ui::AmbientBackgroundView::kGlowInterval);
-            QApplication::processEvents();  // the step, the hero's frame with it
+            background->placeGlowsAt(moment += 5);
+            QApplication::processEvents();  // the step
             EXPECT_EQ(paints.count, 0) << static_cast<int>(item);
         }
         const QImage after = brivane::testing::shownPicture(*window);
@@ -595,9 +598,9 @@ TEST_F(ShellWindowTest, AGlowStepPaintsNothingOverTheFieldYetShowsAFreshPaint) {
                       after, brivane::testing::paintedPicture(*window)),
                   2)
             << static_cast<int>(item);
-        // Between the glow's steps the hero's aura moves alone, over the same pictures
-        // (drawn again first: painting the window afresh marks them all).
-        clock.advance(shell::ui::AmbientBackgroundView::kGlowInterval);
+        // After a step the hero's aura moves alone, over the same pictures (drawn again
+        // first: painting the window afresh marks them all).
+        background->placeGlowsAt(moment += 5);
         QApplication::processEvents();
         const QImage hero = brivane::testing::shownPicture(*window);
         {

@@ -120,7 +120,10 @@ std::array<GlowMaskStop, 4> scanGlowMask() {
 
 double cardFrameInterval(SmartCareCardPhase phase) {
     if (isRunningPhase(phase)) {
-        return 0;
+        // The band and its light are soft (blurred 14 points and more), so steps of about
+        // a fortieth of the card's height, thirty a second, show it gliding at half the
+        // work of a step every frame.
+        return 1.0 / 30;
     }
     // The bob's fastest (3 points at 1.9 per second) and the rock's at the edge of the
     // largest resting picture (1 degree at 1.25 per second, 82 points out).

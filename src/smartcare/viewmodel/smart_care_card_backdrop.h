@@ -74,7 +74,7 @@ struct GlowMaskStop {
 };
 std::array<GlowMaskStop, 4> scanGlowMask();
 
-// Seconds between two frames a card needs: every frame while the band sweeps; otherwise the
+// Seconds between two frames a card needs: a thirtieth while the band sweeps; otherwise the
 // picture only bobs and rocks, a few points a second, so a frame every time it has moved
 // half a point at most (drawn smoothly, a step that small does not show).
 double cardFrameInterval(SmartCareCardPhase phase);

@@ -74,18 +74,16 @@ inline bool settleUntil(const std::function<bool()>& done) {
 // they come back to where they were every 2π / 0.075 seconds, about 84.
 constexpr double kGlowCycle = 2 * std::numbers::pi / 0.075;
 
-// Moves the frozen clock on to the next moment that lies `fraction` of the way through the
-// glows' cycle and lets the window paint it: wherever a page's settling left the clock, the
-// glows then lie in the same place.
+// Places the backdrop's glows `fraction` of the way through their cycle in every window and
+// lets the windows paint it: the glows stand where the window's first paint found them,
+// which may be anywhere on it.
 inline void showGlowAt(double fraction) {
-    auto& clock = kit::FrameClock::shared();
-    const double target = std::fmod(fraction, 1.0) * kGlowCycle;
-    double ahead = std::fmod(target - std::fmod(clock.now(), kGlowCycle) + kGlowCycle, kGlowCycle);
-    // Sooner than its interval, the backdrop would keep the picture it has.
-    if (ahead < shell::ui::AmbientBackgroundView::kGlowInterval) {
-        ahead += kGlowCycle;
+    const double moment = std::fmod(fraction, 1.0) * kGlowCycle;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        for (auto* background : window->findChildren<shell::ui::AmbientBackgroundView*>()) {
+            background->placeGlowsAt(moment);
+        }
     }
-    clock.advance(ahead);
     QApplication::processEvents();
 }
 

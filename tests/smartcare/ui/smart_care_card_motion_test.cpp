@@ -175,17 +175,19 @@ TEST_F(SmartCareMotionTest, AHiddenScreenTakesNoFrames) {
 TEST_F(SmartCareMotionTest, ARunningCardRedrawsTheBandsEdgesEachFrameAndMoreOnlyAsTheGlowsStep) {
     SmartCareTaskCard* card =
         standaloneCard(QSize(1040, 300), SmartCareCardRole::hero, SmartCareCardPhase::active);
-    EXPECT_EQ(card->frameInterval(), 0);
+    // Its own frames, a thirtieth of a second apart.
+    const double step = cardFrameInterval(SmartCareCardPhase::active);
+    EXPECT_EQ(card->frameInterval(), step);
     PaintSpy spy(card);
     int steps = 0;
     int frames = 0;
     long long between = 0;
     const long long whole = static_cast<long long>(card->width()) * card->height();
-    for (int i = 0; i < 120; ++i) {
+    for (int i = 0; i < 60; ++i) {
         spy.regions.clear();
         const double glows = card->glowMoment();
         const std::uint64_t drawn = card->framesDrawn();
-        frame(1.0 / 60);
+        frame(step);
         // The band slides every frame, and the frame is painted through Qt where it drew.
         ASSERT_EQ(card->framesDrawn(), drawn + 1) << i;
         ASSERT_EQ(spy.regions.size(), 1u) << i;
@@ -209,7 +211,7 @@ TEST_F(SmartCareMotionTest, ARunningCardRedrawsTheBandsEdgesEachFrameAndMoreOnly
     EXPECT_GE(steps, 10);
     EXPECT_LE(steps, 60);
     EXPECT_LT(between, frames * whole * 2 / 3);
-    EXPECT_GT(frames, 60);
+    EXPECT_GT(frames, 20);
     // The band and glows at two moments: they move.
     const QImage first = card->grab().toImage();
     frame(0.5);
@@ -233,15 +235,16 @@ TEST_F(SmartCareMotionTest, AHaloStepOnItsOwnRepaintsOnlyTheHalosPatch) {
     const double now = kit::FrameClock::shared().now();
     double start = 0;
     int frames = 0;
-    for (double t = now + 1; frames == 0 && t < now + 60; t += 1.0 / 60) {
+    const double step = cardFrameInterval(SmartCareCardPhase::active);
+    for (double t = now + 1; frames == 0 && t < now + 600; t += step / 4) {
         for (int n = 1; n <= 12; ++n) {
-            const double at = t + n / 60.0;
+            const double at = t + n * step;
             if (glowTravel(t, at, W, H) > kGlowStepPoints - 0.2) {
                 break;
             }
             const double halo = haloTravel(card->phase(), t, at, bob, S);
             if (halo >= kGlowStepPoints) {
-                const double before = haloTravel(card->phase(), t, at - 1.0 / 60, bob, S);
+                const double before = haloTravel(card->phase(), t, at - step, bob, S);
                 if (halo > kGlowStepPoints + 0.05 && before < kGlowStepPoints - 0.05) {
                     start = t;
                     frames = n;
@@ -256,20 +259,24 @@ TEST_F(SmartCareMotionTest, AHaloStepOnItsOwnRepaintsOnlyTheHalosPatch) {
     EXPECT_NEAR(card->glowMoment(), start, 1e-6);
     EXPECT_NEAR(card->haloMoment(), start, 1e-6);
     for (int i = 1; i < frames; ++i) {
-        frame(1.0 / 60);
+        frame(step);
     }
     EXPECT_NEAR(card->haloMoment(), start, 1e-6);
-    frame(1.0 / 60);
+    frame(step);
     EXPECT_NEAR(card->glowMoment(), start, 1e-6);
     EXPECT_GT(card->haloMoment(), start + 0.01);
     const QRegion painted = card->lastFrame();
-    // The halo at both moments (with the picture), and two pixels of the small light it is
-    // worked out in round it for the smoothing of its scaling.
+    // The halo at both moments (with the picture, where the frame before left it too), and
+    // two pixels of the small light it is worked out in round it for the smoothing of its
+    // scaling, and two points more for the picture's shadow, which a thirtieth of a second
+    // carries further than the halo's reach.
     const double k = 4;
-    const QRegion halo = QRegion(card->illustrationArea(start).toAlignedRect())
-                             .united(card->illustrationArea(card->haloMoment()).toAlignedRect())
-                             .boundingRect()
-                             .adjusted(-2 * k - 1, -2 * k - 1, 2 * k + 1, 2 * k + 1);
+    const QRegion halo =
+        QRegion(card->illustrationArea(start).toAlignedRect())
+            .united(card->illustrationArea(card->haloMoment()).toAlignedRect())
+            .united(card->illustrationArea(card->haloMoment() - step).toAlignedRect())
+            .boundingRect()
+            .adjusted(-2 * k - 3, -2 * k - 3, 2 * k + 3, 2 * k + 3);
     // The band's rows go across the whole card.
     QRegion band;
     for (int y = 0; y < card->height(); ++y) {

@@ -14,6 +14,7 @@
 #include "app/shell/ui/hero_action_button.h"
 #include "app/smart_care_pages.h"
 #include "smart_care_ui_test_support.h"
+#include "smart_care_window_fixture.h"
 #include "smartcare/ui/smart_care_card_parts.h"
 #include "smartcare/ui/smart_care_log_overlay.h"
 #include "smartcare/ui/smart_care_task_card.h"
@@ -24,43 +25,9 @@ namespace brivane::smartcare::ui {
 namespace {
 
 using testing::saveSmartCarePicture;
-using testing::ScannerRig;
 using testing::settle;
 
-class SmartCareWindowLogTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        testing::application();
-        kit::FrameClock::shared().freeze(1000);
-    }
-    void TearDown() override {
-        window_.reset();
-        settle(&rig_.scheduler);
-        kit::FrameClock::shared().unfreeze();
-    }
-
-    void open(QSize size = QSize(1200, 800)) {
-        app::MainWindowServices services;
-        services.arguments = {"brivane"};
-        app::plugInSmartCare(services, [this] { return rig_.scanner; });
-        window_ = std::make_unique<app::MainWindow>(std::move(services));
-        window_->resize(size);
-        window_->show();
-        settle(&rig_.scheduler);
-    }
-    void clickHero() {
-        auto* hero = window_->heroButton();
-        ASSERT_TRUE(hero->isEnabled());
-        QTest::mouseClick(hero, Qt::LeftButton, {}, hero->frameRect().center().toPoint());
-        settle(&rig_.scheduler);
-    }
-    SmartCareView* page() const {
-        return dynamic_cast<SmartCareView*>(window_->pageWidget(shell::ShellPage::smartCare));
-    }
-
-    ScannerRig rig_;
-    std::unique_ptr<app::MainWindow> window_;
-};
+class SmartCareWindowLogTest : public testing::SmartCareWindowFixture {};
 
 TEST_F(SmartCareWindowLogTest, HeroScanCleanViewLogAndEscape) {
     rig_.scriptFindings();

@@ -128,7 +128,11 @@ TEST(SmartCareBackdrop, ARestingCardTicksOnlyAsOftenAsItsPictureMovesHalfAPoint)
     for (const P phase : all) {
         const double interval = cardFrameInterval(phase);
         if (isRunningPhase(phase)) {
-            EXPECT_EQ(interval, 0) << describe(phase);  // the band needs every frame
+            // The soft band steps about a fortieth of the card's height a frame, on a
+            // clock of its own rather than every frame.
+            EXPECT_GT(interval, 1.0 / 60) << describe(phase);
+            EXPECT_LT(scanBandOffset(1 + interval) - scanBandOffset(1), 1.0 / 35)
+                << describe(phase);
             continue;
         }
         EXPECT_GT(interval, 1.0 / 60) << describe(phase);

@@ -172,10 +172,10 @@ AmbientBackgroundView::AmbientBackgroundView(AppRouter& router, QWidget* parent)
     setObjectName(QStringLiteral("ambientBackground"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     // A step comes a turn later: a jump of the fade may come amid a change of the window,
-    // and what else a frame of the clock moves (the hero's aura) is painted with it.
+    // and what else a frame of the clock moves (the hero's aura) is painted with it. Only
+    // the fade steps the field: the glows stand still, so a window at rest takes no frames
+    // for its background and repaints nothing but what moves over it.
     connect(fade_, &kit::AnimatedValue::changed, this, &AmbientBackgroundView::stepSoon);
-    frames_ = kit::FrameClock::shared().subscribe(
-        this, [this](double) { stepSoon(); }, kGlowInterval);
     routerChanges_ = router_.changed.connect([this](AppRouter::Property property) {
         if (property == AppRouter::Property::currentTheme) {
             themeChanged();
@@ -183,9 +183,7 @@ AmbientBackgroundView::AmbientBackgroundView(AppRouter& router, QWidget* parent)
     });
 }
 
-AmbientBackgroundView::~AmbientBackgroundView() {
-    kit::FrameClock::shared().unsubscribe(frames_);
-}
+AmbientBackgroundView::~AmbientBackgroundView() = default;
 
 std::array<QColor, 4> AmbientBackgroundView::displayedColors() const {
     std::array<QColor, 4> colors;
@@ -204,6 +202,14 @@ void AmbientBackgroundView::themeChanged() {
     to_ = target;
     fade_->setValue(0);
     fade_->animateTo(1, animations::themeChange());
+}
+
+void AmbientBackgroundView::placeGlowsAt(double moment) {
+    if (moment_ == moment) {
+        return;
+    }
+    moment_ = moment;
+    stepSoon();
 }
 
 void AmbientBackgroundView::stepSoon() {
@@ -247,7 +253,10 @@ void AmbientBackgroundView::renderField() {
     const int h = std::max(height(), 1);
     constexpr int k = kGlowDownscale;
     const auto c = displayedColors();
-    const auto glows = glowsAt(kit::FrameClock::shared().now(), w, h, c);
+    if (!moment_) {
+        moment_ = kit::FrameClock::shared().now();
+    }
+    const auto glows = glowsAt(*moment_, w, h, c);
     const Rgb base = rgb(c[0]);
     // The frost over it: the thin dark material at 0.4, its sheen fading down the field,
     // and white at 0.01, all at 0.4.

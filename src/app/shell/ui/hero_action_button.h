@@ -31,7 +31,7 @@ class HeroActionButton final : public QAbstractButton {
     static constexpr int kWidth = 320;
     static constexpr int kHeight = 250;
     // Seconds between two pictures of the slowly turning, breathing aura (3 degrees of
-    // turn); half the background's, so their frames fall together.
+    // turn).
     static constexpr double kAuraInterval = 1.0 / 8;
 
     HeroActionButton(HeroActionController& controller, QWidget* parent = nullptr);

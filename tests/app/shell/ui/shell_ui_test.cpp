@@ -497,8 +497,9 @@ TEST_F(ShellUiTest, TheBackgroundCrossFadesToANewTheme) {
 }
 
 // The field is worked out small and scaled up: the picture is opaque and smooth, with no
-// seam between the cells it was scaled from nor a colour out of its lane, and it drifts.
-TEST_F(ShellUiTest, TheGlowFieldIsSmoothEverywhereAndDrifts) {
+// seam between the cells it was scaled from nor a colour out of its lane. Its glows stand
+// where the first paint found them however the clock runs on, and move when placed anew.
+TEST_F(ShellUiTest, TheGlowFieldIsSmoothEverywhereAndStandsStill) {
     AppRouter router{std::vector<std::string>{"brivane"}};
     AmbientBackgroundView background(router);
     background.resize(603, 397);  // not a multiple of the cells
@@ -530,9 +531,58 @@ TEST_F(ShellUiTest, TheGlowFieldIsSmoothEverywhereAndDrifts) {
     EXPECT_LE(steepest, 2);
     EXPECT_GT(highest - lowest, 20);
     saveArtifact(background, "shell_ambient_background");
-    kit::FrameClock::shared().advance(AmbientBackgroundView::kGlowInterval);
+    for (const double seconds : {0.25, 1.0, 30.0}) {
+        kit::FrameClock::shared().advance(seconds);
+        QApplication::processEvents();
+        EXPECT_EQ(background.grab().toImage().convertToFormat(QImage::Format_ARGB32), picture)
+            << seconds;
+    }
+    background.placeGlowsAt(kit::FrameClock::shared().now() + 10);
     QApplication::processEvents();
     EXPECT_NE(background.grab().toImage().convertToFormat(QImage::Format_ARGB32), picture);
+}
+
+// Counts the paint events a widget gets.
+class PaintCount final : public QObject {
+  public:
+    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+// With nothing over it moving, the background asks the clock for no frame and is painted
+// no more, frame after frame; a theme's fade steps it and then it rests again.
+TEST_F(ShellUiTest, AFieldAtRestTakesNoFramesAndPaintsNothing) {
+    AppRouter router{std::vector<std::string>{"brivane"}};
+    AmbientBackgroundView background(router);
+    background.resize(600, 400);
+    background.show();
+    settle();
+    auto& clock = kit::FrameClock::shared();
+    const auto rest = [&](const char* when) {
+        EXPECT_EQ(clock.activeSubscriberCount(), 0) << when;
+        PaintCount count(&background);
+        for (int frame = 0; frame < 120; ++frame) {
+            clock.advance(1.0 / 60);
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(count.paints, 0) << when;
+    };
+    rest("shown");
+    router.setCurrentTheme(ThemeColor::systemJunk);
+    {
+        PaintCount count(&background);
+        clock.advance(0.5);
+        QApplication::processEvents();
+        EXPECT_GT(count.paints, 0);  // the fade
+    }
+    settle();
+    rest("faded");
 }
 
 // Hidden (the window put away), the field and its pictures go; shown again, it paints the
@@ -553,8 +603,8 @@ TEST_F(ShellUiTest, TheHiddenFieldLetsItsPicturesGo) {
 }
 
 // What moves is drawn anew at its own pace and not in between: the frames of the clock
-// that come sooner change no pixel.
-TEST_F(ShellUiTest, TheGlowAndTheAuraMoveAtTheirOwnPace) {
+// that come sooner change no pixel. The background takes no frames at all.
+TEST_F(ShellUiTest, TheAuraMovesAtItsOwnPaceAndTheBackgroundNever) {
     AppRouter router{std::vector<std::string>{"brivane"}};
     FakeModules fakes;
     HeroActionController controller(router, fakes.modules());
@@ -569,8 +619,9 @@ TEST_F(ShellUiTest, TheGlowAndTheAuraMoveAtTheirOwnPace) {
         QWidget* widget;
         double interval;
     };
-    for (const Case& c : {Case{background, AmbientBackgroundView::kGlowInterval},
-                          Case{hero, HeroActionButton::kAuraInterval}}) {
+    EXPECT_EQ(kit::FrameClock::shared().activeSubscriberCount(), 1);  // the hero's
+    const QImage field = background->grab().toImage();
+    for (const Case& c : {Case{hero, HeroActionButton::kAuraInterval}}) {
         kit::FrameClock::shared().advance(1.0);  // a frame of its own
         QApplication::processEvents();
         const QImage first = c.widget->grab().toImage();
@@ -583,6 +634,7 @@ TEST_F(ShellUiTest, TheGlowAndTheAuraMoveAtTheirOwnPace) {
         QApplication::processEvents();
         EXPECT_NE(c.widget->grab().toImage(), first) << c.widget->objectName().toStdString();
     }
+    EXPECT_EQ(background->grab().toImage(), field);
 }
 
 }  // namespace
