@@ -328,7 +328,15 @@ TEST(PerformanceExecutionTexts, AReasonInWordsDropsOnlyTheDiagnosticFields) {
          "validated. capability=flushDNS command=/usr/bin/dscacheutil",
          "Live execution is disabled until the privileged XPC helper is installed and "
          "validated."},
+        // Leading fields end at the ": " that opens the words, a path with spaces in it.
+        {"service=com.x.agent plist=/home/u/Library/Application Support/com.x.agent.plist: "
+         "launchctl could not boot it out",
+         "launchctl could not boot it out"},
+        {"Stopping failed. service=com.x plist=/tmp/x.plist: launchctl returned 5",
+         "Stopping failed. launchctl returned 5"},
+        {"service=com.x plist=/tmp/x.plist", ""},
         {"Command failed with status 3.", "Command failed with status 3."},
+        {"Prefix-service=1 stays", "Prefix-service=1 stays"},
         {"  Stopped: servicesd=1 stays  ", "Stopped: servicesd=1 stays"},
         {"", ""},
     };
