@@ -10,6 +10,7 @@
 #include "performance/ui/performance_widgets.h"
 #include "performance_ui_fixture.h"
 #include "support_qt/tab_round.h"
+#include "support_qt/text_runs.h"
 
 namespace brivane::performance::ui::testing {
 namespace {
@@ -245,6 +246,14 @@ TEST_F(ExecutionScreen, AFailedTasksLongReasonReadsWholeInTheRecap) {
     auto* entries = view->recapContent()->list();
     const QStringList lines = entries->delegate()->reasonLines(0, entries->viewport()->width());
     EXPECT_TRUE(readsWhole(lines)) << lines.join('|').toStdString();
+    // Beside "Failed", the task's title takes a second line of the row rather than being cut.
+    QStringList painted;
+    for (const brivane::testing::TextRun& run : brivane::testing::textRuns(*entries->viewport()))
+        painted << run.text;
+    EXPECT_TRUE(painted.join(' ').contains(QStringLiteral("Run maintenance scripts")))
+        << painted.join('|').toStdString();
+    for (const QString& text : painted)
+        EXPECT_FALSE(text.endsWith(QChar(0x2026))) << text.toStdString();
     save(view->recap()->grab().toImage(), "execution-long-reason-recap");
     view->recap()->close();
 }
