@@ -393,6 +393,41 @@ TEST(PerformanceTaskKindTexts, HelpAndExplainersExistOnlyForSomeKinds) {
     EXPECT_EQ(footerActionTitle(PerformanceDetailCategory::maintenance), "Run");
 }
 
+// The manager's note says what a run does to the category's items; login items that no
+// tool can list are neither removed nor restored, and no authorization is asked for.
+TEST(PerformanceExecutionModeNote, SaysWhatARunCanDoInTheStateTheListingIsIn) {
+    using Category = PerformanceDetailCategory;
+    const struct {
+        const char* name;
+        Category category;
+        bool denied;
+        bool unavailable;
+        const char* note;
+    } cases[] = {
+        {"login items read whole", Category::loginItems, false, false,
+         "Information is backed up before removal and can be restored from Disabled Items. "
+         "First use requires System Events authorization."},
+        {"login items refused", Category::loginItems, true, false,
+         "Information is backed up before removal and can be restored from Disabled Items. "
+         "First use requires System Events authorization."},
+        {"login items unavailable", Category::loginItems, false, true,
+         "Login items cannot be listed, removed or restored on this system: the tool they "
+         "need (osascript) cannot start."},
+        {"background items, login tool unavailable", Category::backgroundItems, false, true,
+         "The plist is backed up before disablement and can be restored from Disabled Items."},
+        {"maintenance, login tool unavailable", Category::maintenance, false, true,
+         "Executable tasks will perform real maintenance. Medium-risk items ask for "
+         "confirmation first."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PerformanceOptimizationReport report;
+        report.loginItemsAutomationDenied = c.denied;
+        report.loginItemsUnavailable = c.unavailable;
+        EXPECT_EQ(executionModeNote(c.category, report), c.note);
+    }
+}
+
 TEST(PerformanceShortDisplayPath, AbsoluteStaysRelativeKeepsParentAndName) {
     struct Case {
         std::string text;
