@@ -392,6 +392,13 @@ class PageTextFit : public pages::ProductWindowPages,
         }
     }
     void clutter() {
+        // An installer nobody has opened for half a year, large enough for Large & Old: its
+        // card says what to consider on the lines it has room for.
+        testing::FixtureTree(home.path())
+            .file("Documents/installer of the long summer.dmg")
+            .size(53'000'000)
+            .modified(testing::daysAgo(200))
+            .accessed(testing::daysAgo(200));
         clutterReviewAndManager([this](const std::string& page) { check(page); });
         const auto clutter = clutter_ui::clutterViewModelOf(*window->shellView().modules().clutter);
         for (const ClutterManagerCategory category : kAllClutterManagerCategories) {
