@@ -332,6 +332,35 @@ class PageTextFit : public pages::ProductWindowPages,
             }
         }
     }
+    // Each feature's scan held where it has reported a path as long as a real scan's deep
+    // in a home: its scanning screen, path and all, read at rest.
+    void scanning() {
+        const struct {
+            pages::HeldFeature feature;
+            AppSidebarItem item;
+            const char* name;
+        } features[] = {
+            {pages::HeldFeature::junk, AppSidebarItem::systemJunk, "junk scanning, held"},
+            {pages::HeldFeature::performance, AppSidebarItem::performance,
+             "performance scanning, held"},
+            {pages::HeldFeature::applications, AppSidebarItem::applications,
+             "applications scanning, held"},
+            {pages::HeldFeature::clutter, AppSidebarItem::clutter, "clutter scanning, held"},
+        };
+        for (const auto& [feature, item, name] : features) {
+            const auto hold = std::make_shared<pages::ScanHold>();
+            const std::shared_ptr<void> letGo(nullptr, [&](void*) { hold->release(); });
+            resizeTo(size_,
+                     pages::servicesHolding(feature, hold, pages::longScanPath(home.path())));
+            show(item, AppState::dashboard);
+            window->heroController().handleTap();
+            ASSERT_TRUE(pages::settleUntil([&] { return hold->reached(); }));
+            settle();
+            check(name);
+            hold->release();
+            window.reset();
+        }
+    }
     void junkResult() {
         scanToReview(AppSidebarItem::systemJunk, *window->shellView().modules().junk);
         junk::ui::JunkCleanupReviewView* review = junkReview();
@@ -626,6 +655,7 @@ constexpr Flow kFlows[] = {
     {"ResidualRadar", &PageTextFit::radar},
     {"Junk", &PageTextFit::junk},
     {"JunkResult", &PageTextFit::junkResult},
+    {"ScanningHeld", &PageTextFit::scanning},
     {"Performance", &PageTextFit::performance},
     {"Applications", &PageTextFit::applications},
     {"Clutter", &PageTextFit::clutter},
