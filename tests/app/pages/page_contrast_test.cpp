@@ -88,6 +88,35 @@ QImage windowPicture(QWidget& content) {
     return content.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+// Under a real display, the screen shows what the window paints: a part drawn through a
+// path of its own (an effect left on) does not come out over a card's dimmed backdrop.
+// The share of pixels that differ plainly between the two pictures.
+double screenDiffersFromPainting(QWidget& content) {
+    const QImage painted = content.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage shown = windowPicture(content);
+    if (shown.size() != painted.size()) {
+        return 1;
+    }
+    long differing = 0;
+    for (int y = 0; y < painted.height(); ++y) {
+        for (int x = 0; x < painted.width(); ++x) {
+            const QRgb a = painted.pixel(x, y);
+            const QRgb b = shown.pixel(x, y);
+            if (std::abs(qRed(a) - qRed(b)) > 24 || std::abs(qGreen(a) - qGreen(b)) > 24 ||
+                std::abs(qBlue(a) - qBlue(b)) > 24) {
+                ++differing;
+            }
+        }
+    }
+    return static_cast<double>(differing) /
+           (static_cast<double>(painted.width()) * painted.height());
+}
+
+bool readsFromScreen() {
+    return std::getenv("BRIVANE_CONTRAST_FROM_SCREEN") != nullptr &&
+           QGuiApplication::platformName() != QStringLiteral("offscreen");
+}
+
 // The window's size for the pages measured at one size: 1600 by 1000, or what
 // BRIVANE_CONTRAST_WINDOW asks for ("1440x900").
 QSize measuredWindowSize() {
@@ -530,6 +559,9 @@ TEST_F(PageContrast, TheDisabledItemsSheetEmptyAndWithItems) {
     pages::settle();
     ASSERT_NE(sheet(), nullptr);
     checkTexts("disabled items sheet, empty", sheet());
+    if (readsFromScreen()) {
+        EXPECT_LT(screenDiffersFromPainting(*window->centralWidget()), 0.005);
+    }
     model.closeDisabledItemsSheet();
     pages::settle();
 
