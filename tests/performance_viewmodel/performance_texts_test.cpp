@@ -328,7 +328,15 @@ TEST(PerformanceExecutionTexts, AReasonInWordsDropsOnlyTheDiagnosticFields) {
          "validated. capability=flushDNS command=/usr/bin/dscacheutil",
          "Live execution is disabled until the privileged XPC helper is installed and "
          "validated."},
+        // Leading fields end at the ": " that opens the words, a path with spaces in it.
+        {"service=com.x.agent plist=/home/u/Library/Application Support/com.x.agent.plist: "
+         "launchctl could not boot it out",
+         "launchctl could not boot it out"},
+        {"Stopping failed. service=com.x plist=/tmp/x.plist: launchctl returned 5",
+         "Stopping failed. launchctl returned 5"},
+        {"service=com.x plist=/tmp/x.plist", ""},
         {"Command failed with status 3.", "Command failed with status 3."},
+        {"Prefix-service=1 stays", "Prefix-service=1 stays"},
         {"  Stopped: servicesd=1 stays  ", "Stopped: servicesd=1 stays"},
         {"", ""},
     };
@@ -388,6 +396,41 @@ TEST(PerformanceTaskKindTexts, HelpAndExplainersExistOnlyForSomeKinds) {
     EXPECT_EQ(completionHeadline(PerformanceTaskKind::backgroundItem), "Background items disabled");
     EXPECT_EQ(footerActionTitle(PerformanceDetailCategory::backgroundItems), "Remove");
     EXPECT_EQ(footerActionTitle(PerformanceDetailCategory::maintenance), "Run");
+}
+
+// The manager's note says what a run does to the category's items; login items that no
+// tool can list are neither removed nor restored, and no authorization is asked for.
+TEST(PerformanceExecutionModeNote, SaysWhatARunCanDoInTheStateTheListingIsIn) {
+    using Category = PerformanceDetailCategory;
+    const struct {
+        const char* name;
+        Category category;
+        bool denied;
+        bool unavailable;
+        const char* note;
+    } cases[] = {
+        {"login items read whole", Category::loginItems, false, false,
+         "Information is backed up before removal and can be restored from Disabled Items. "
+         "First use requires System Events authorization."},
+        {"login items refused", Category::loginItems, true, false,
+         "Information is backed up before removal and can be restored from Disabled Items. "
+         "First use requires System Events authorization."},
+        {"login items unavailable", Category::loginItems, false, true,
+         "Login items cannot be listed, removed or restored on this system: the tool they "
+         "need (osascript) cannot start."},
+        {"background items, login tool unavailable", Category::backgroundItems, false, true,
+         "The plist is backed up before disablement and can be restored from Disabled Items."},
+        {"maintenance, login tool unavailable", Category::maintenance, false, true,
+         "Executable tasks will perform real maintenance. Medium-risk items ask for "
+         "confirmation first."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PerformanceOptimizationReport report;
+        report.loginItemsAutomationDenied = c.denied;
+        report.loginItemsUnavailable = c.unavailable;
+        EXPECT_EQ(executionModeNote(c.category, report), c.note);
+    }
 }
 
 TEST(PerformanceShortDisplayPath, AbsoluteStaysRelativeKeepsParentAndName) {

@@ -26,6 +26,8 @@ constexpr double kBob = 5;
 ScanningHero::ScanningHero(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("clutterHeroIcon"));
     setAttribute(Qt::WA_TranslucentBackground);
+    // A picture only: its shadow's room reaches under the title, which the pointer reaches.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
     // Room for the bob and the shadow around the picture's frame.
     setFixedSize(
         kHeroWidth + 2 * static_cast<int>(kShadowRadius),
@@ -97,7 +99,11 @@ QString ClutterScanningView::fullPath() const {
 
 void ClutterScanningView::refreshPath() {
     const int width = std::min(kPathMaxWidth, this->width());
-    path_->setText(kit::elidedMiddle(fullPath(), path_->font(), width));
+    const QString full = fullPath();
+    const QString shown = kit::elidedMiddle(full, path_->font(), width);
+    path_->setText(shown);
+    // A path cut in its middle reads whole where the pointer rests on it.
+    path_->setToolTip(shown == full ? QString() : kit::plainToolTip(full));
 }
 
 QRect ClutterScanningView::heroFrame() const {

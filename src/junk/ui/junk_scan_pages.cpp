@@ -144,6 +144,8 @@ void JunkCleanupScanningView::showPath() {
         std::min(static_cast<int>(kJunkScanningPathMaxWidth), std::max(1, this->width()));
     const QString shown = kit::elidedMiddle(pathText_, path_->font(), width);
     path_->setText(shown);
+    // A path cut in its middle reads whole where the pointer rests on it.
+    path_->setToolTip(shown == pathText_ ? QString() : kit::plainToolTip(pathText_));
     path_->setMaximumWidth(width);
 }
 

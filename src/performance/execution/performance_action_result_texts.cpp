@@ -114,11 +114,46 @@ std::string PerformanceActionResultTexts::purgeableSpaceMessage(
                         size(released), size(requested), size(remaining));
 }
 
+namespace {
+
+// Where the first diagnostic field at or after `from` starts: at the message's head or
+// after a space, so a word that merely ends in one of the names stays.
+std::size_t nextField(const std::string& message, std::size_t from) {
+    std::size_t first = std::string::npos;
+    for (const std::string_view field : {"service=", "plist=", "capability=", "command="}) {
+        for (std::size_t at = message.find(field, from); at != std::string::npos;
+             at = message.find(field, at + 1)) {
+            if (at == 0 || message[at - 1] == ' ') {
+                first = std::min(first, at);
+                break;
+            }
+        }
+    }
+    return first;
+}
+
+}  // namespace
+
 std::string reasonInWords(const std::string& message) {
-    std::size_t cut = message.size();
-    for (const std::string_view field : {" service=", " plist=", " capability=", " command="})
-        cut = std::min(cut, message.find(field));
-    return platform::trimmingWhitespace(message.substr(0, cut));
+    // The fields run either to the end ("... installed. service=x plist=y") or, leading
+    // the message, to the ": " that opens its words ("service=x plist=y: launchctl ...");
+    // a value may hold spaces (a path), so a field ends only there.
+    std::string words;
+    std::size_t from = 0;
+    while (from < message.size()) {
+        const std::size_t field = nextField(message, from);
+        words +=
+            message.substr(from, field == std::string::npos ? std::string::npos : field - from);
+        if (field == std::string::npos)
+            break;
+        const std::size_t opening = message.find(": ", field);
+        if (opening == std::string::npos)
+            break;
+        if (!words.empty() && words.back() != ' ')
+            words += ' ';
+        from = opening + 2;
+    }
+    return platform::trimmingWhitespace(words);
 }
 
 }  // namespace brivane

@@ -29,8 +29,8 @@ struct PerformanceActionResultTexts {
 };
 
 // A task's message as a screen shows it: the words, without the diagnostic fields
-// (" service=…", " plist=…", " capability=…", " command=…") that the audit record and
-// the log keep.
+// ("service=…", "plist=…", "capability=…", "command=…") that the audit record and the log
+// keep, whether they trail the words or lead them up to a ": ".
 std::string reasonInWords(const std::string& message);
 
 }  // namespace brivane

@@ -744,7 +744,7 @@ void PerformanceDetailManagerView::refresh() {
     banner->setVisible(login && shown > 0 &&
                        (counts.composition.removable > 0 || counts.composition.manual > 0));
     selectMenu_->setValue(qtText(brivane::selectionMenuValue(counts.selectedShown, shown)));
-    modeNote_->setText(qtText(executionModeNote(category_)));
+    modeNote_->setText(qtText(executionModeNote(category_, model.report())));
 
     const bool strip = showsHelperStrip(model.helperMonitorSnapshot().phase, options_.stripForced);
     if (strip)

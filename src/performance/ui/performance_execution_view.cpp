@@ -162,9 +162,31 @@ QStringList PerformanceExecutionTaskRowDelegate::reasonLines(int row, int width)
                        kReasonLines);
 }
 
+QStringList PerformanceExecutionTaskRowDelegate::titleLines(int row, int width) const {
+    if (row < 0 || row >= rows_.size())
+        return {};
+    const auto& progress = rows_.at(row);
+    const QSizeF indicator =
+        PerformanceExecutionTaskStateIndicator::size(executionRowIndicator(progress.state));
+    const QRectF box = titleBox(QRectF(0, 0, width, kRowHeight), indicator.width());
+    return cappedLines(kit::nameText(progress.title), taskRowTitleFont(),
+                       std::max(1, static_cast<int>(std::floor(box.width()))), kTitleLines);
+}
+
+namespace {
+
+// A row's line: the icon's 44, or the title's lines where they need more.
+double lineHeight(const QStringList& title) {
+    return std::max<double>(PerformanceExecutionTaskRowDelegate::kRowHeight,
+                            std::ceil(title.size() * QFontMetricsF(taskRowTitleFont()).height()));
+}
+
+}  // namespace
+
 QSize PerformanceExecutionTaskRowDelegate::sizeHint(const QStyleOptionViewItem& option,
                                                     const QModelIndex& index) const {
-    int height = kRowHeight + spacing_;
+    int height =
+        static_cast<int>(lineHeight(titleLines(index.row(), option.rect.width()))) + spacing_;
     const int reasons = static_cast<int>(reasonLines(index.row(), option.rect.width()).size());
     if (reasons > 0)
         height += 4 + static_cast<int>(std::ceil(reasons * QFontMetricsF(reasonFont()).height()));
@@ -188,8 +210,10 @@ void PerformanceExecutionTaskRowDelegate::paint(QPainter* painter,
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const QRectF line(option.rect.left(), option.rect.top(), option.rect.width(), kRowHeight);
-    paintTaskIcon(p, QRectF(line.left(), line.top(), 44, 44), progress.kind, {});
+    const QStringList titles = titleLines(row, option.rect.width());
+    const QRectF line(option.rect.left(), option.rect.top(), option.rect.width(),
+                      lineHeight(titles));
+    paintTaskIcon(p, QRectF(line.left(), line.center().y() - 22, 44, 44), progress.kind, {});
     const auto look = executionRowIndicator(progress.state);
     const QSizeF indicator = PerformanceExecutionTaskStateIndicator::size(look);
     const QRectF indicatorBox(line.right() - indicator.width(),
@@ -200,9 +224,13 @@ void PerformanceExecutionTaskRowDelegate::paint(QPainter* painter,
     const QRectF title = titleBox(line, indicator.width());
     p.setFont(taskRowTitleFont());
     p.setPen(white(0.94));
-    p.drawText(title, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-               QFontMetricsF(taskRowTitleFont())
-                   .elidedText(kit::nameText(progress.title), Qt::ElideRight, title.width()));
+    const double titleLine = QFontMetricsF(taskRowTitleFont()).height();
+    double titleTop = line.center().y() - titles.size() * titleLine / 2;
+    for (const QString& text : titles) {
+        p.drawText(QRectF(title.left(), titleTop, title.width(), titleLine),
+                   Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text);
+        titleTop += titleLine;
+    }
     const QStringList reasons = reasonLines(row, option.rect.width());
     if (!reasons.isEmpty()) {
         p.setFont(reasonFont());
@@ -224,7 +252,8 @@ bool PerformanceExecutionTaskRowDelegate::helpEvent(QHelpEvent* event, QAbstract
     if (event->type() != QEvent::ToolTip)
         return false;
     // Only over the row itself: the reason text below it says the same already.
-    const QRect line(option.rect.left(), option.rect.top(), option.rect.width(), kRowHeight);
+    const QRect line(option.rect.left(), option.rect.top(), option.rect.width(),
+                     static_cast<int>(lineHeight(titleLines(index.row(), option.rect.width()))));
     const QString tip = index.data(Qt::ToolTipRole).toString();
     if (tip.isEmpty() || !line.contains(event->pos())) {
         QToolTip::hideText();
@@ -241,7 +270,8 @@ PerformanceExecutionTaskListPanel::PerformanceExecutionTaskListPanel(
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::NoSelection);
     setFocusPolicy(Qt::NoFocus);
-    setUniformItemSizes(!withReasons);
+    // A long title takes a second line, so rows differ in height.
+    setUniformItemSizes(false);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -305,9 +335,8 @@ void PerformanceExecutionTaskListPanel::followRows() {
 
 void PerformanceExecutionTaskListPanel::resizeEvent(QResizeEvent* event) {
     QListView::resizeEvent(event);
-    // A new width may wrap the reasons onto other lines.
-    if (!uniformItemSizes())
-        scheduleDelayedItemsLayout();
+    // A new width may wrap the titles and reasons onto other lines.
+    scheduleDelayedItemsLayout();
 }
 
 // The recap.

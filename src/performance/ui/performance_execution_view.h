@@ -50,8 +50,9 @@ struct PerformanceExecutionTaskStateIndicator {
                       double spin);
 };
 
-// Paints one task of a run, its icon, title on one line and state at the trailing edge,
-// with no widget of its own; in the recap, a failed task's reason below it.
+// Paints one task of a run, its icon, title and state at the trailing edge, with no widget
+// of its own; in the recap, a failed task's reason below it. A title too long for its line
+// wraps onto a second one, and the row grows to hold it, before it is cut.
 class PerformanceExecutionTaskRowDelegate final : public QStyledItemDelegate {
     Q_OBJECT
   public:
@@ -61,6 +62,7 @@ class PerformanceExecutionTaskRowDelegate final : public QStyledItemDelegate {
     static constexpr int kReasonLines = 0;
     // Between the title and the indicator: the row's 14, the gap's least 12 and 14 again.
     static constexpr double kTitleToIndicator = 14 + 12 + 14;
+    static constexpr int kTitleLines = 2;
 
     // The title's box in a row's line, left of the indicator of width `indicatorWidth`.
     static QRectF titleBox(const QRectF& line, double indicatorWidth);
@@ -70,6 +72,8 @@ class PerformanceExecutionTaskRowDelegate final : public QStyledItemDelegate {
                                         bool withReasons, QObject* parent = nullptr);
     // The lines of a row's reason at the list's width, as drawn; none without one.
     QStringList reasonLines(int row, int width) const;
+    // The lines of a row's title at the list's width, as drawn.
+    QStringList titleLines(int row, int width) const;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;

@@ -229,6 +229,9 @@ void PerformanceReviewView::showStrip(bool shown) {
 void PerformanceReviewView::placeStrip() {
     const double presence = stripPresence_->value();
     stripArrival_->setProgress(presence);
+    // At rest the strip paints as any widget does: an effect left on would draw it over
+    // the sheet's dimmed backdrop in the window.
+    stripArrival_->setEnabled(presence < 1);
     const int width = std::min(strip_->maximumWidth(), std::max(1, stripBox_->width()));
     strip_->setFixedHeight(strip_->heightForWidth(width));
     const int full = 8 + strip_->height();

@@ -201,13 +201,19 @@ std::string footerActionTitle(PerformanceDetailCategory category) {
     return L("performance.detail.footer.remove", "Remove");
 }
 
-std::string executionModeNote(PerformanceDetailCategory category) {
+std::string executionModeNote(PerformanceDetailCategory category,
+                              const PerformanceOptimizationReport& report) {
     switch (category) {
         case Category::maintenance:
             return L("performance.detail.execution_mode.maintenance",
                      "Executable tasks will perform real maintenance. Medium-risk items ask for "
                      "confirmation first.");
         case Category::loginItems:
+            // Listing, removing and restoring login items all go through the one tool.
+            if (report.loginItemsUnavailable)
+                return L("performance.detail.execution_mode.login_items_unavailable",
+                         "Login items cannot be listed, removed or restored on this system: "
+                         "the tool they need (osascript) cannot start.");
             return L("performance.detail.execution_mode.login_items",
                      "Information is backed up before removal and can be restored from Disabled "
                      "Items. First use requires System Events authorization.");

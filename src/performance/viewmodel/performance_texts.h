@@ -31,7 +31,10 @@ std::optional<std::string> completionExplainer(PerformanceTaskKind kind);
 std::string title(PerformanceDetailCategory category);
 std::string categoryDescription(PerformanceDetailCategory category);
 std::string footerActionTitle(PerformanceDetailCategory category);
-std::string executionModeNote(PerformanceDetailCategory category);
+// What a run from the manager does to the category's items, as far as this system lets
+// it: with no tool to list login items, none can be removed or restored.
+std::string executionModeNote(PerformanceDetailCategory category,
+                              const PerformanceOptimizationReport& report);
 
 // The confirmation alert.
 std::string title(const PerformanceExecutionConfirmation& confirmation);

@@ -76,6 +76,43 @@ class HeldScanEngine final : public ScanEngine {
     std::string path_;
 };
 
+// A Smart Care module's engine that holds its scan where it starts, then scans as the
+// product's engine does: the cards of a running scan are read at rest, and the review after
+// it has what a real scan finds.
+class HeldThenLiveScanEngine final : public ScanEngine {
+  public:
+    HeldThenLiveScanEngine(std::shared_ptr<ScanEngine> live, std::shared_ptr<ScanHold> hold,
+                           std::string path)
+        : live_(std::move(live)), hold_(std::move(hold)), path_(std::move(path)) {}
+    std::string name() const override { return live_->name(); }
+    ScanEngineResult scan(const ScanProgress& progress) override {
+        hold_->hold(progress, path_);
+        return live_->scan(progress);
+    }
+
+  private:
+    std::shared_ptr<ScanEngine> live_;
+    std::shared_ptr<ScanHold> hold_;
+    std::string path_;
+};
+
+// The product's window services with Smart Care's junk and performance scans each held
+// where it starts by its own hold, reporting `path`, and then run as the product's.
+inline MainWindowServices servicesHoldingSmartCareScans(std::shared_ptr<ScanHold> junk,
+                                                        std::shared_ptr<ScanHold> performance,
+                                                        std::string path) {
+    MainWindowServices services = productWindowServices({"brivane"}, AppServices{}, nullptr);
+    plugInSmartCare(services, [junk, performance, path] {
+        SmartCareModuleParts parts = SmartCareModuleParts::live();
+        parts.junkEngine = std::make_shared<HeldThenLiveScanEngine>(parts.junkEngine, junk, path);
+        parts.performanceEngine =
+            std::make_shared<HeldThenLiveScanEngine>(parts.performanceEngine, performance, path);
+        return SmartCareScanner::make(defaultModules(parts),
+                                      SmartCareScanner::Dependencies::live());
+    });
+    return services;
+}
+
 enum class HeldFeature { junk, performance, applications, clutter, smartCare };
 
 // The product's window services with `feature`'s scan held by `hold`, reporting `path`.

@@ -6,9 +6,12 @@
 #include <QAbstractButton>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QScreen>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <limits>
@@ -68,6 +71,63 @@ int glowPhases() {
         return count > 0 ? count : 8;
     }();
     return phases;
+}
+
+// The window's pixels under `content`. Under a real display (BRIVANE_CONTRAST_FROM_SCREEN=1
+// with a platform other than offscreen, as under xvfb-run) they are read back from the
+// screen, as the display shows them; otherwise the widgets are painted into a picture.
+QImage windowPicture(QWidget& content) {
+    if (std::getenv("BRIVANE_CONTRAST_FROM_SCREEN") != nullptr &&
+        QGuiApplication::platformName() != QStringLiteral("offscreen")) {
+        const QPoint at = content.mapToGlobal(QPoint(0, 0));
+        return content.screen()
+            ->grabWindow(0, at.x(), at.y(), content.width(), content.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    return content.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Under a real display, the screen shows what the window paints: a part drawn through a
+// path of its own (an effect left on) does not come out over a card's dimmed backdrop.
+// The share of pixels that differ plainly between the two pictures.
+double screenDiffersFromPainting(QWidget& content) {
+    const QImage painted = content.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage shown = windowPicture(content);
+    if (shown.size() != painted.size()) {
+        return 1;
+    }
+    long differing = 0;
+    for (int y = 0; y < painted.height(); ++y) {
+        for (int x = 0; x < painted.width(); ++x) {
+            const QRgb a = painted.pixel(x, y);
+            const QRgb b = shown.pixel(x, y);
+            if (std::abs(qRed(a) - qRed(b)) > 24 || std::abs(qGreen(a) - qGreen(b)) > 24 ||
+                std::abs(qBlue(a) - qBlue(b)) > 24) {
+                ++differing;
+            }
+        }
+    }
+    return static_cast<double>(differing) /
+           (static_cast<double>(painted.width()) * painted.height());
+}
+
+bool readsFromScreen() {
+    return std::getenv("BRIVANE_CONTRAST_FROM_SCREEN") != nullptr &&
+           QGuiApplication::platformName() != QStringLiteral("offscreen");
+}
+
+// The window's size for the pages measured at one size: 1600 by 1000, or what
+// BRIVANE_CONTRAST_WINDOW asks for ("1440x900").
+QSize measuredWindowSize() {
+    const char* asked = std::getenv("BRIVANE_CONTRAST_WINDOW");
+    int width = 0;
+    int height = 0;
+    if (asked != nullptr && std::sscanf(asked, "%dx%d", &width, &height) == 2 && width > 0 &&
+        height > 0) {
+        return {width, height};
+    }
+    return {1600, 1000};
 }
 
 // A text as the page paints it, where it lies on the window, and how well it must read.
@@ -145,7 +205,7 @@ class PageContrast : public pages::ProductWindowPages {
                 kit::FrameClock::shared().advance(motionCycle / motionSteps);
                 QApplication::processEvents();
             }
-            const QImage image = content.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage image = windowPicture(content);
             double margin = std::numeric_limits<double>::infinity();
             for (std::size_t i = 0; i < texts.size(); ++i) {
                 const auto contrast = readContrast(image, texts[i]);
@@ -296,6 +356,8 @@ TEST_F(PageContrast, EveryScanningScreen) {
         auto hold = std::make_shared<pages::ScanHold>();
         const std::string path = pages::longScanPath(home.path());
         rebuildWindow(pages::servicesHolding(feature, hold, path));
+        window->resize(measuredWindowSize());
+        pages::settle();
         show(item, AppState::dashboard);
         window->heroController().handleTap();
         auto& session = *window->shellView().modules().scanner;
@@ -330,7 +392,7 @@ TEST_F(PageContrast, ApplicationsReviewAndManager) {
 // disabled control, and are not measured.
 TEST_F(PageContrast, TheUninstallerAndItsResult) {
     ScopedExecutionMode dryRun(ExecutionMode::dryRun);
-    window->resize(1600, 1000);
+    window->resize(measuredWindowSize());
     testing::writeAppBundle(home.path(), "Applications/Editor.app",
                             testing::infoWithIdentifier("com.example.editor", "Editor"));
     auto& module = *window->shellView().modules().applications;
@@ -389,7 +451,7 @@ TEST_F(PageContrast, SmartCareReviewDetailsAndResult) {
     testing::FixtureTree user(home.path());
     user.file("Downloads/holiday photos.jpg").size(120'000);
     user.file("Downloads/holiday photos (1).jpg").size(120'000);
-    window->resize(1600, 1000);
+    window->resize(measuredWindowSize());
     show(AppSidebarItem::smartCare, AppState::dashboard);
     auto& session = *window->shellView().modules().scanner;
     window->heroController().handleTap();
@@ -483,7 +545,7 @@ bool clickText(QWidget& root, const QString& text) {
 
 // The sheet of disabled items over the performance screens, without items and with one.
 TEST_F(PageContrast, TheDisabledItemsSheetEmptyAndWithItems) {
-    window->resize(1600, 1000);
+    window->resize(measuredWindowSize());
     pages::settle();
     scanToReview(AppSidebarItem::performance, *window->shellView().modules().performance);
     const auto performance = std::dynamic_pointer_cast<performance::ui::PerformanceFeatureModule>(
@@ -497,6 +559,9 @@ TEST_F(PageContrast, TheDisabledItemsSheetEmptyAndWithItems) {
     pages::settle();
     ASSERT_NE(sheet(), nullptr);
     checkTexts("disabled items sheet, empty", sheet());
+    if (readsFromScreen()) {
+        EXPECT_LT(screenDiffersFromPainting(*window->centralWidget()), 0.005);
+    }
     model.closeDisabledItemsSheet();
     pages::settle();
 
@@ -522,7 +587,7 @@ TEST_F(PageContrast, EveryManagerCategory) {
     testing::FixtureTree user(home.path());
     user.file("Library/Application Support/com.example.gone/state.db").size(20'000);
     user.file("Library/Caches/com.example.gone/blob").size(30'000);
-    window->resize(1600, 1000);
+    window->resize(measuredWindowSize());
     pages::settle();
     auto& module = *window->shellView().modules().applications;
     scanToReview(AppSidebarItem::applications, module);
@@ -575,7 +640,7 @@ TEST_F(PageContrast, TheClutterCountdownAndItsResults) {
     // The countdown stands on its first second until it has been read.
     const auto gate = std::make_shared<pages::CountdownGate>();
     rebuildWindow(pages::servicesWithCountdownGate(gate));
-    window->resize(1600, 1000);
+    window->resize(measuredWindowSize());
     pages::settle();
     for (const ExecutionMode mode : {ExecutionMode::dryRun, ExecutionMode::live}) {
         ScopedExecutionMode scoped(mode);
@@ -648,7 +713,7 @@ void expectDisabledControlsLookIt(QWidget& content, const std::string& page) {
 }
 
 TEST_F(PageContrast, DisabledControlsAreHalfStrengthWithoutAPointingHand) {
-    window->resize(1600, 1000);
+    window->resize(measuredWindowSize());
     pages::settle();
     scanToReview(AppSidebarItem::systemJunk, *window->shellView().modules().junk);
     expectDisabledControlsLookIt(*window->centralWidget(), "junk review");

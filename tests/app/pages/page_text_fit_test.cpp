@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "app/kit/kit_font.h"
 #include "app/kit/painting.h"
+#include "app/pages/held_scans.h"
 #include "app/pages/product_window_pages.h"
 #include "app/shell/ui/hero_action_button.h"
 #include "app/shell/ui/sidebar_view.h"
@@ -38,6 +38,7 @@
 #include "smartcare/ui/smart_care_card_parts.h"
 #include "smartcare/ui/smart_care_task_card.h"
 #include "smartcare/ui/smart_care_view.h"
+#include "smartcare/viewmodel/smart_care_card_texts.h"
 #include "support/app_bundle_fixture.h"
 #include "support_qt/text_fit.h"
 #include "support_qt/text_runs.h"
@@ -331,6 +332,35 @@ class PageTextFit : public pages::ProductWindowPages,
             }
         }
     }
+    // Each feature's scan held where it has reported a path as long as a real scan's deep
+    // in a home: its scanning screen, path and all, read at rest.
+    void scanning() {
+        const struct {
+            pages::HeldFeature feature;
+            AppSidebarItem item;
+            const char* name;
+        } features[] = {
+            {pages::HeldFeature::junk, AppSidebarItem::systemJunk, "junk scanning, held"},
+            {pages::HeldFeature::performance, AppSidebarItem::performance,
+             "performance scanning, held"},
+            {pages::HeldFeature::applications, AppSidebarItem::applications,
+             "applications scanning, held"},
+            {pages::HeldFeature::clutter, AppSidebarItem::clutter, "clutter scanning, held"},
+        };
+        for (const auto& [feature, item, name] : features) {
+            const auto hold = std::make_shared<pages::ScanHold>();
+            const std::shared_ptr<void> letGo(nullptr, [&](void*) { hold->release(); });
+            resizeTo(size_,
+                     pages::servicesHolding(feature, hold, pages::longScanPath(home.path())));
+            show(item, AppState::dashboard);
+            window->heroController().handleTap();
+            ASSERT_TRUE(pages::settleUntil([&] { return hold->reached(); }));
+            settle();
+            check(name);
+            hold->release();
+            window.reset();
+        }
+    }
     void junkResult() {
         scanToReview(AppSidebarItem::systemJunk, *window->shellView().modules().junk);
         junk::ui::JunkCleanupReviewView* review = junkReview();
@@ -391,6 +421,13 @@ class PageTextFit : public pages::ProductWindowPages,
         }
     }
     void clutter() {
+        // An installer nobody has opened for half a year, large enough for Large & Old: its
+        // card says what to consider on the lines it has room for.
+        testing::FixtureTree(home.path())
+            .file("Documents/installer of the long summer.dmg")
+            .size(53'000'000)
+            .modified(testing::daysAgo(200))
+            .accessed(testing::daysAgo(200));
         clutterReviewAndManager([this](const std::string& page) { check(page); });
         const auto clutter = clutter_ui::clutterViewModelOf(*window->shellView().modules().clutter);
         for (const ClutterManagerCategory category : kAllClutterManagerCategories) {
@@ -432,15 +469,30 @@ class PageTextFit : public pages::ProductWindowPages,
         check("clutter removal result");
     }
     void smartCare() {
+        // The junk scan, then the performance scan, held where each starts: the waiting and
+        // running cards are read at rest every time, not wherever the live scan and the
+        // cards' moves happened to be when a check came.
+        const auto junkHold = std::make_shared<pages::ScanHold>();
+        const auto performanceHold = std::make_shared<pages::ScanHold>();
+        const std::shared_ptr<void> letGo(nullptr, [&](void*) {
+            junkHold->release();
+            performanceHold->release();
+        });
+        resizeTo(size_, pages::servicesHoldingSmartCareScans(junkHold, performanceHold,
+                                                             pages::longScanPath(home.path())));
         show(AppSidebarItem::smartCare, AppState::dashboard);
         auto& session = *window->shellView().modules().scanner;
         window->heroController().handleTap();
+        ASSERT_TRUE(pages::settleUntil([&] { return junkHold->reached(); }));
         settle();
-        if (session.state() == shell::SmartCarePhase::preparing ||
-            session.state() == shell::SmartCarePhase::scanning) {
-            check("smart care scanning");
-            checkCardHeads();
-        }
+        check("smart care scanning, junk running");
+        checkCardHeads();
+        junkHold->release();
+        ASSERT_TRUE(pages::settleUntil([&] { return performanceHold->reached(); }));
+        settle();
+        check("smart care scanning, performance running");
+        checkCardHeads();
+        performanceHold->release();
         EXPECT_TRUE(pages::settleUntil(
             [&] { return session.state() == shell::SmartCarePhase::reviewing; }));
         settle();
@@ -499,25 +551,31 @@ class PageTextFit : public pages::ProductWindowPages,
         }
     }
 
-    // While the cards wait or run, a head holds its module's name on one line: a name the
-    // card cannot hold even at the smaller head's size reads whole in the card's tooltip.
+    // While the cards wait or run, a head reads its module's whole name, on a second line
+    // where the card is too narrow for one, never cut while the card has room below.
     void checkCardHeads() {
         auto* page = dynamic_cast<smartcare::ui::SmartCareView*>(
             window->pageWidget(shell::ShellPage::smartCare));
         ASSERT_NE(page, nullptr);
+        int heads = 0;
         for (int i = 0; i < 4; ++i) {
             smartcare::ui::SmartCareTaskCard* card = page->grid()->card(i);
-            if (card == nullptr || !card->isVisible()) {
+            if (card == nullptr || !card->isVisible() ||
+                !(isWaitingPhase(card->phase()) ||
+                  (isRunningPhase(card->phase()) && card->role() != SmartCareCardRole::hero))) {
                 continue;
             }
+            ++heads;
             const QString name = QString::fromStdString(card->module()->name());
-            const QFontMetricsF smaller(kit::systemFont(15, FontWeight::semibold));
-            if (smaller.horizontalAdvance(name) > card->width() - 32) {
-                EXPECT_TRUE(toolTipAt(*card, card->rect().center()).contains(name))
-                    << name.toStdString() << " is cut in its head at " << size_.width << "x"
-                    << size_.height;
+            QStringList painted;
+            for (const brivane::testing::TextRun& run : brivane::testing::textRuns(*card)) {
+                painted << run.text;
             }
+            EXPECT_TRUE(painted.join(QLatin1Char(' ')).contains(name))
+                << name.toStdString() << " is cut in its head at " << size_.width << "x"
+                << size_.height << ": " << painted.join(QLatin1Char('|')).toStdString();
         }
+        EXPECT_GT(heads, 0);  // some card waits while another runs
     }
 
     ScopedExecutionMode dryRun_{ExecutionMode::dryRun};
@@ -533,10 +591,12 @@ class PageTextFit : public pages::ProductWindowPages,
     }
 
     void resizeTo(WindowSize size) {
+        resizeTo(size, productWindowServices({"brivane"}, AppServices{}, nullptr));
+    }
+    void resizeTo(WindowSize size, MainWindowServices services) {
         // What the screens run is rehearsed: nothing here acts on the machine.
         window.reset();
-        window = std::make_unique<MainWindow>(
-            productWindowServices({"brivane"}, AppServices{}, nullptr));
+        window = std::make_unique<MainWindow>(std::move(services));
         window->show();
         size_ = size;
         window->resize(size.width, size.height);
@@ -595,6 +655,7 @@ constexpr Flow kFlows[] = {
     {"ResidualRadar", &PageTextFit::radar},
     {"Junk", &PageTextFit::junk},
     {"JunkResult", &PageTextFit::junkResult},
+    {"ScanningHeld", &PageTextFit::scanning},
     {"Performance", &PageTextFit::performance},
     {"Applications", &PageTextFit::applications},
     {"Clutter", &PageTextFit::clutter},

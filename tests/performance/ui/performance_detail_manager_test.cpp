@@ -230,6 +230,13 @@ TEST_F(DetailManager, TheLoginItemsBannerSaysUnavailableWhenTheToolCannotStart) 
         EXPECT_EQ(view->findChild<QAbstractButton*>(QStringLiteral("openPermissionSettingsButton"))
                       ->isVisible(),
                   c.button);
+        // The note beside the selection asks for an authorization only where one could help.
+        bool asksAuthorization = false;
+        for (const QLabel* label : view->findChildren<QLabel*>()) {
+            asksAuthorization = asksAuthorization || (label->isVisibleTo(view) &&
+                                                      label->text().contains("authorization"));
+        }
+        EXPECT_EQ(asksAuthorization, !c.unavailable);
         if (c.unavailable)
             save(image, "manager-login-items-unavailable");
     }

@@ -10,6 +10,8 @@
 #include "performance/ui/performance_widgets.h"
 #include "performance_ui_fixture.h"
 #include "support_qt/tab_round.h"
+#include "support_qt/text_fit.h"
+#include "support_qt/text_runs.h"
 
 namespace brivane::performance::ui::testing {
 namespace {
@@ -245,6 +247,14 @@ TEST_F(ExecutionScreen, AFailedTasksLongReasonReadsWholeInTheRecap) {
     auto* entries = view->recapContent()->list();
     const QStringList lines = entries->delegate()->reasonLines(0, entries->viewport()->width());
     EXPECT_TRUE(readsWhole(lines)) << lines.join('|').toStdString();
+    // Beside "Failed", the task's title takes a second line of the row rather than being cut.
+    QStringList painted;
+    for (const brivane::testing::TextRun& run : brivane::testing::textRuns(*entries->viewport()))
+        painted << run.text;
+    EXPECT_TRUE(painted.join(' ').contains(QStringLiteral("Run maintenance scripts")))
+        << painted.join('|').toStdString();
+    for (const QString& text : painted)
+        EXPECT_FALSE(text.endsWith(QChar(0x2026))) << text.toStdString();
     save(view->recap()->grab().toImage(), "execution-long-reason-recap");
     view->recap()->close();
 }
@@ -446,6 +456,14 @@ TEST_F(ExecutionScreen, ARefusedOrRehearsedDisableSaysWhatHappened) {
         "plist=com.brivane.performance.privileged-helper.plist capability=launchctlBootout";
     // What the screen shows of it: the words, not the diagnostic fields.
     const std::string words = "Privileged helper is not registered.";
+    // A long reason a live run gives, its fields ahead of its words.
+    const std::string failure =
+        "service=com.example.updater plist=/home/user/Library/LaunchAgents/"
+        "com.example.updater.plist: launchctl bootout returned 5 (Input/output error), so the "
+        "updater could not be stopped and its property list was left where it was";
+    const std::string failureWords =
+        "launchctl bootout returned 5 (Input/output error), so the updater could not be "
+        "stopped and its property list was left where it was";
     const struct {
         const char* name;
         Outcome outcome;
@@ -457,6 +475,9 @@ TEST_F(ExecutionScreen, ARefusedOrRehearsedDisableSaysWhatHappened) {
     } cases[] = {
         {"execution-background-item-refused", Outcome::denied, PerformanceExecutionMode::live,
          refusal, "Not disabled", "1 item was not disabled", words},
+        {"execution-background-item-refused-long-reason", Outcome::denied,
+         PerformanceExecutionMode::live, failure, "Not disabled", "1 item was not disabled",
+         failureWords},
         {"execution-background-item-dry-run", Outcome::wouldExecute,
          PerformanceExecutionMode::dryRun, "Dry run only. No system changes were made.", "Dry run",
          "Dry run: 1 item would be disabled. Nothing was changed.", std::nullopt},
@@ -509,6 +530,11 @@ TEST_F(ExecutionScreen, ARefusedOrRehearsedDisableSaysWhatHappened) {
             view->findChild<PerformanceCappedParagraph*>(QStringLiteral("singleTaskExplainer"));
         EXPECT_EQ(explainer->isVisible(), c.explainer.has_value());
         EXPECT_EQ(explainer->text().toStdString(), c.explainer.value_or(""));
+        // The reason reads whole on the lines it needs, beside nothing cut or covered.
+        EXPECT_FALSE(explainer->isCut(explainer->width()))
+            << explainer->lines(explainer->width()).join('|').toStdString();
+        for (const std::string& fault : brivane::testing::textFitFaults(view))
+            ADD_FAILURE() << fault;
         EXPECT_TRUE(button(view, "viewLogButton")->isVisible());
         save(image, c.name);
         delete view;
