@@ -162,18 +162,22 @@ TEST(LaunchSwitchProcess, OnAFullDiskTheProgramStarts) {
         GTEST_SKIP() << "no " << unshare << " to make a mount namespace with";
     }
     const auto onFullHome = [&](const std::vector<std::string>& arguments,
-                                std::chrono::milliseconds timeout) {
+                                std::chrono::milliseconds timeout,
+                                const std::string& errorsTo = {},
+                                std::function<bool()> until = {}) {
         std::string command =
             "PATH=/usr/sbin:/usr/bin:/sbin:/bin; mount -t tmpfs -o size=512k brivane-test "
             "\"$HOME\" || exit 97; mkdir -p "
             "\"$HOME/run\"; dd if=/dev/zero of=\"$HOME/filler\" bs=4k 2>/dev/null; exec \"$0\"";
         for (std::size_t i = 0; i < arguments.size(); ++i)
             command += " \"$" + std::to_string(i + 1) + "\"";
+        if (!errorsTo.empty())
+            command += " 2>\"" + errorsTo + "\"";
         std::vector<std::string> wrapped = {
             "--mount", "--propagation",       "private", "/bin/sh", "-c",
             command,   BRIVANE_APP_EXECUTABLE};
         wrapped.insert(wrapped.end(), arguments.begin(), arguments.end());
-        return launch(home.path(), wrapped, timeout, {}, unshare);
+        return launch(home.path(), wrapped, timeout, std::move(until), unshare);
     };
     const auto self = onFullHome({"--brivane-performance-safety-validation"}, 60s);
     if (self.exitedWith(97) || self.standardError.find("unshare failed") != std::string::npos) {
@@ -185,11 +189,16 @@ TEST(LaunchSwitchProcess, OnAFullDiskTheProgramStarts) {
               std::string::npos)
         << self.standardError;
 
-    const auto window = onFullHome({}, 3s);
-    EXPECT_EQ(window.outcome, platform::ProcessOutcome::timedOut) << window.standardError;
-    EXPECT_NE(window.standardError.find("database or disk is full (running without it)"),
-              std::string::npos)
-        << window.standardError;
+    // The window runs on without its store: it is stopped, still running, once it says so.
+    // Its standard error goes to a file beside the home, which the full disk does not hold.
+    const std::string errors = home.path() + ".errors";
+    const auto saysSo = [&] {
+        return testing::readFile(errors).find("database or disk is full (running without it)") !=
+               std::string::npos;
+    };
+    const auto window = onFullHome({}, 120s, errors, saysSo);
+    EXPECT_EQ(window.outcome, platform::ProcessOutcome::cancelled) << testing::readFile(errors);
+    std::filesystem::remove(errors);
 }
 
 // A plain launch paints its window before it opens the store and starts the launch tasks,
