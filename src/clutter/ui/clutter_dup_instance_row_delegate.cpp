@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 #include <algorithm>
 
 #include "app/kit/disk_text.h"
@@ -72,6 +73,20 @@ ClutterRowHit ClutterDupInstanceRowDelegate::hitAt(const QRect& cell, const QPoi
     if (checkboxHitRect(cell).contains(point))
         return ClutterRowHit::checkbox;
     return rowRect(cell).contains(point) ? ClutterRowHit::body : ClutterRowHit::none;
+}
+
+bool ClutterDupInstanceRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                              const QStyleOptionViewItem& option,
+                                              const QModelIndex& index) {
+    const ClutterItemRow* row = index.isValid() ? itemRowAt(rows_, index.row()) : nullptr;
+    if (event->type() == QEvent::ToolTip && row != nullptr &&
+        itemRowColumns(rowRect(option.rect)).texts.contains(event->pos())) {
+        const ClutterFileItem& item = manager_.itemAt(row->index);
+        QToolTip::showText(event->globalPos(),
+                           kit::plainToolTip(kit::nameText(item.url.path())), view);
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 void ClutterDupInstanceRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,

@@ -24,6 +24,9 @@ class ClutterDupInstanceRowDelegate final : public QStyledItemDelegate {
     QRectF checkboxHitRect(const QRect& cell) const;
     ClutterRowHit hitAt(const QRect& cell, const QPoint& point) const;
     int hoveredRow() const { return hovered_; }
+    // Over the name and folder, which may be cut in the middle: the file's whole path.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

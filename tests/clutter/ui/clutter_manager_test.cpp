@@ -16,6 +16,7 @@
 #include "app/kit/manager_menu_button.h"
 #include "app/kit/manager_top_bar.h"
 #include "app/shell/animation_transaction.h"
+#include "clutter/ui/clutter_dup_instance_row_delegate.h"
 #include "clutter/ui/clutter_manager_panes.h"
 #include "clutter/ui/clutter_manager_rules.h"
 #include "clutter/ui/clutter_manager_view.h"
@@ -286,6 +287,22 @@ TEST_F(ManagerScreenTest, AMemberWhoseFileKeepsAnotherNameSaysSo) {
     // The group's row says the same: the kept copy stays, the linked one frees nothing.
     EXPECT_EQ(view->manager().groupRows().at(0).freedBytes, 540'000);
     savePicture(*stage, "clutter_manager_duplicates_other_names");
+    // The note leaves the folder line little room: the row's tooltip holds the whole path.
+    QListView* members = view->inspectPane()->memberList();
+    auto* rows = static_cast<ClutterDupInstanceRowDelegate*>(members->itemDelegate());
+    for (int row = 0; row < 3; ++row) {
+        const QModelIndex index = members->model()->index(row, 0);
+        QStyleOptionViewItem option;
+        option.rect = members->visualRect(index);
+        const ClutterItemRow* member = itemRowAt(view->manager().memberRows(), row);
+        ASSERT_NE(member, nullptr);
+        const ClutterFileItem& item = view->manager().itemAt(member->index);
+        const QPoint at(option.rect.center().x(), option.rect.center().y());
+        QHelpEvent help(QEvent::ToolTip, at, members->viewport()->mapToGlobal(at));
+        EXPECT_TRUE(rows->helpEvent(&help, members, option, index));
+        EXPECT_EQ(QToolTip::text(), kit::plainToolTip(QString::fromStdString(item.url.path())));
+        QToolTip::hideText();
+    }
 }
 
 TEST_F(ManagerScreenTest, SimilarPhotosGalleryAndTheKeptMarker) {
