@@ -689,13 +689,9 @@ std::vector<platform::PageRange> extentRanges(StageExtent extent, std::int64_t s
 }
 
 struct RepresentativeComparison::Live {
-    struct FreeState {
-        void operator()(XXH3_state_t* state) const { XXH3_freeState(state); }
-    };
     platform::UniqueFd fd;
     bool open = false;
     OpenFileMode mode;
-    std::unique_ptr<XXH3_state_t, FreeState> rest;  // once it differs
 };
 
 RepresentativeComparison::RepresentativeComparison(const ComparedFile& representative,
@@ -827,38 +823,38 @@ bool RepresentativeComparison::step(std::size_t limit) {
             live_[i] = {};
             continue;
         }
-        std::size_t restFrom = 0;  // where this chunk's part of the rest begins
-        const std::size_t differsAt = result.outcome == CompareOutcome::equal
-                                          ? firstDifference(repBytes, memberRead.bytes, length)
-                                          : length;
+        const std::size_t differsAt = firstDifference(repBytes, memberRead.bytes, length);
         if (differsAt != length) {
             // The digest has taken every byte before this step, none of it yet.
             result.resumeAt = offset_;
             if (stream_ && !digestHere)
                 digestHere = std::make_shared<const Sha256Stream>(stream_->copy());
             result.digestSoFar = digestHere;
-            // From the first byte that differs: what files equal to each other share
-            // whatever chunks each comparison read them in.
-            restFrom = differsAt;
             result.outcome = CompareOutcome::different;
-            result.rest.from = offset_ + static_cast<std::int64_t>(restFrom);
-            live_[i].rest.reset(XXH3_createState());
-            if (!live_[i].rest)
-                throw std::bad_alloc();
-            XXH3_128bits_reset(live_[i].rest.get());
+            // What files equal to each other share whatever steps read them: the first byte
+            // that differs and the rest of its block (steps begin and end on block bounds
+            // but at the file's end). Those alike in it are compared from here in the next
+            // round, so the rest of a file is read once, and not at all when none is alike.
+            const std::int64_t from = offset_ + static_cast<std::int64_t>(differsAt);
+            const std::int64_t blockEnd =
+                std::min({(from / static_cast<std::int64_t>(kDirectBlock) + 1) *
+                              static_cast<std::int64_t>(kDirectBlock),
+                          member.size, offset_ + static_cast<std::int64_t>(length)});
+            const XXH128_hash_t hash = XXH3_128bits(memberRead.bytes + differsAt,
+                                                    static_cast<std::size_t>(blockEnd - from));
+            result.rest = {from, hash.low64, hash.high64};
+            // What the system read ahead of this read goes back with the pages never read.
+            releaseRead(cache_, live_[i].fd.get(), members_[i].firstLook, offset_,
+                        member.size - offset_, Release::streamedLast);
+            live_[i] = {};
+            continue;
         }
-        if (live_[i].rest)
-            XXH3_128bits_update(live_[i].rest.get(), memberRead.bytes + restFrom,
-                                length - restFrom);
         releaseRead(cache_, live_[i].fd.get(), members_[i].firstLook, offset_,
                     static_cast<std::int64_t>(length), streamed(length));
     }
     std::size_t equal = 0;
-    std::size_t keyed = 0;  // different, still read for the key of the rest
-    for (std::size_t i = 0; i < members_.size(); ++i) {
-        if (live_[i].open)
-            (comparison_.members[i].outcome == CompareOutcome::equal ? equal : keyed) += 1;
-    }
+    for (std::size_t i = 0; i < members_.size(); ++i)
+        equal += live_[i].open ? 1 : 0;
     // Hashed after the comparison, so bytes that no longer prove a copy are not hashed.
     if (stream_ && only_ && equal == 0)
         stream_.reset();
@@ -868,16 +864,13 @@ bool RepresentativeComparison::step(std::size_t limit) {
         releaseRead(cache_, repFd_.get(), representative_.firstLook, offset_,
                     static_cast<std::int64_t>(length), streamed(length));
     offset_ += static_cast<std::int64_t>(length);
-    if (only_ && equal == 0 && keyed <= 1 && offset_ < rep.size) {
-        // Nothing left to learn from the rest. What the system read ahead of the last
-        // read goes back with the pages never read.
-        for (std::size_t i = 0; i < members_.size(); ++i) {
-            if (live_[i].open)
-                releaseRead(cache_, live_[i].fd.get(), members_[i].firstLook, offset_,
-                            rep.size - offset_, Release::streamedLast);
-        }
-        releaseRead(cache_, repFd_.get(), representative_.firstLook, offset_, rep.size - offset_,
-                    Release::streamedLast);
+    if (equal == 0 && (only_ || !stream_) && offset_ < rep.size) {
+        // Nothing left to learn from the rest: no member is equal to the representative,
+        // and no other comparison needs its digest. What the system read ahead of the
+        // last read goes back with the pages never read.
+        if (only_)
+            releaseRead(cache_, repFd_.get(), representative_.firstLook, offset_,
+                        rep.size - offset_, Release::streamedLast);
         finished_ = true;
     }
     finished_ = finished_ || offset_ >= rep.size;
@@ -887,14 +880,6 @@ bool RepresentativeComparison::step(std::size_t limit) {
 Comparison RepresentativeComparison::finish() {
     // A file written while it was read gets a new modification date, which the groups
     // are checked against before they are made.
-    for (std::size_t i = 0; i < live_.size(); ++i) {
-        if (comparison_.representative == StageReadOutcome::read && live_[i].open &&
-            live_[i].rest) {
-            const XXH128_hash_t hash = XXH3_128bits_digest(live_[i].rest.get());
-            comparison_.members[i].rest.low = hash.low64;
-            comparison_.members[i].rest.high = hash.high64;
-        }
-    }
     if (stream_)
         comparison_.digest = stream_->finish();
     return std::move(comparison_);

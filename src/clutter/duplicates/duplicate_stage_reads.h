@@ -239,7 +239,8 @@ struct ComparedMember {
     std::string error;          // why it failed or what changed, for the trace line
     bool noDescriptor = false;  // failed to open for want of a descriptor
     // For a different member, what files equal to it share: the offset of its first byte
-    // that differs from the representative's and a hash of its bytes from there.
+    // that differs from the representative's and a hash of the rest of that 4 KiB block.
+    // A member is read no further than the step in which it parts.
     struct RestKey {
         std::int64_t from = 0;
         std::uint64_t low = 0;
@@ -271,8 +272,8 @@ struct Comparison {
 // a file had out of the cache at the first look leave it again as the comparison goes
 // (the representative's only with `onlyComparison`, when no other comparison reads it).
 // With `onlyComparison` nothing else can prove a copy of the representative, so once no
-// member is equal to it the digest is dropped (none is returned: it would key no group),
-// and once besides that at most one member is left to key, the reading stops there.
+// member is equal to it the digest is dropped (none is returned: it would key no group)
+// and the reading stops there; so too without a digest to take.
 //
 // It goes one chunk a step, so that a thread can take two comparisons in turns and hash
 // their representatives side by side (hashSteps), which costs little more than one.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -285,6 +286,47 @@ TEST(ExactDuplicatesStages, ARunSplitLateGivesItsCopiesTheDigestsOfTheirWholeCon
                 EXPECT_EQ(group.contentHash, platform::sha256(name[0] == 'x' ? x : y)) << name;
             }
         }
+    }
+}
+
+// Bytes this process has had from read calls so far.
+std::int64_t bytesReadByProcess() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::int64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:")
+            return value;
+    }
+    return -1;
+}
+
+// A file that parts from its run's first file is read no further in that comparison: the
+// next round reads its rest, once, with the files alike to it where they parted, and a
+// file alike to none is not read on. So a run split twice over reads little more than each
+// file once, where reading every parted file to its end for a key of its rest, and again
+// in the next round, read most of it twice.
+TEST(ExactDuplicatesStages, AFileThatPartsIsReadOnFromThereOnceAndOnlyWithItsLikes) {
+    TempDir dir;
+    constexpr std::size_t kSize = 2'000'000;
+    const std::string x = testing::patternBytes(kSize, 4);
+    const std::string y = withByte(x, 1'400'000);
+    testing::writeFileAt(dir / "0-first.bin", withByte(x, 300'000));
+    testing::writeFileAt(dir / "1-alone.bin", withByte(x, 700'000));
+    const std::set<std::string> xs = writeCopies(dir, "x", 3, x);
+    const std::set<std::string> ys = writeCopies(dir, "y", 3, y);
+    const std::int64_t corpus = 8 * static_cast<std::int64_t>(kSize);
+    for (const ExactDuplicatesLimits& limits : readerCounts()) {
+        const std::int64_t before = bytesReadByProcess();
+        const auto result = taskFor(dir, limits).scanGroups({});
+        const std::int64_t read = bytesReadByProcess() - before;
+        EXPECT_EQ(exactNames(result), (std::set<std::set<std::string>>{xs, ys}));
+        for (const auto& group : result.groups) {
+            const std::string name = group.items.front().url.lastPathComponent();
+            EXPECT_EQ(group.contentHash, platform::sha256(name[0] == 'x' ? x : y)) << name;
+        }
+        EXPECT_GT(read, corpus - static_cast<std::int64_t>(kSize));
+        EXPECT_LT(read, corpus + corpus / 3);
     }
 }
 
