@@ -694,12 +694,10 @@ struct RepresentativeComparison::Live {
     OpenFileMode mode;
 };
 
-RepresentativeComparison::RepresentativeComparison(const ComparedFile& representative,
-                                                   std::span<const ComparedFile> members,
-                                                   bool digest, bool onlyComparison,
-                                                   const platform::PageCache& cache, int buffer,
-                                                   std::int64_t resumeAt,
-                                                   const Sha256Stream* digestSoFar)
+RepresentativeComparison::RepresentativeComparison(
+    const ComparedFile& representative, std::span<const ComparedFile> members, bool digest,
+    bool onlyComparison, const platform::PageCache& cache, int buffer, std::int64_t resumeAt,
+    const Sha256Stream* digestSoFar, std::int64_t membersFrom)
     : representative_(representative),
       members_(members),
       only_(onlyComparison),
@@ -762,7 +760,8 @@ RepresentativeComparison::RepresentativeComparison(const ComparedFile& represent
         stream_.emplace(digestSoFar->copy());
     else if (digest)
         stream_.emplace();
-    offset_ = digest && !digestSoFar ? 0 : resumeAt;
+    membersFrom_ = std::max(membersFrom, resumeAt);
+    offset_ = !digest ? membersFrom_ : digestSoFar ? resumeAt : 0;
     finished_ = offset_ >= rep.size;
 }
 
@@ -812,10 +811,16 @@ bool RepresentativeComparison::step(std::size_t limit) {
             continue;
         ComparedMember& result = comparison_.members[i];
         const DuplicateCandidate& member = *members_[i].candidate;
-        const ChunkRead memberRead = readCandidateChunk(
-            live_[i].fd.get(), live_[i].mode, members_[i].firstLook, memberChunk, length, offset_);
+        // The bytes a member is known to share with the representative are not read again.
+        const std::int64_t memberFrom = std::max(offset_, membersFrom_);
+        if (memberFrom >= offset_ + static_cast<std::int64_t>(length))
+            continue;
+        const auto skip = static_cast<std::size_t>(memberFrom - offset_);
+        const ChunkRead memberRead =
+            readCandidateChunk(live_[i].fd.get(), live_[i].mode, members_[i].firstLook, memberChunk,
+                               length - skip, memberFrom);
         const ssize_t got = memberRead.count;
-        if (got < 0 || static_cast<std::size_t>(got) != length) {
+        if (got < 0 || static_cast<std::size_t>(got) != length - skip) {
             result.outcome = got < 0 ? CompareOutcome::failed : CompareOutcome::changed;
             result.error = got < 0 ? failureText(member, errno) : kChangedWhileRead;
             // To the end: the system may have read ahead of the failed read.
@@ -823,7 +828,8 @@ bool RepresentativeComparison::step(std::size_t limit) {
             live_[i] = {};
             continue;
         }
-        const std::size_t differsAt = firstDifference(repBytes, memberRead.bytes, length);
+        const std::size_t differsAt =
+            skip + firstDifference(repBytes + skip, memberRead.bytes, length - skip);
         if (differsAt != length) {
             // The digest has taken every byte before this step, none of it yet.
             result.resumeAt = offset_;
@@ -840,7 +846,7 @@ bool RepresentativeComparison::step(std::size_t limit) {
                 std::min({(from / static_cast<std::int64_t>(kDirectBlock) + 1) *
                               static_cast<std::int64_t>(kDirectBlock),
                           member.size, offset_ + static_cast<std::int64_t>(length)});
-            const XXH128_hash_t hash = XXH3_128bits(memberRead.bytes + differsAt,
+            const XXH128_hash_t hash = XXH3_128bits(memberRead.bytes + (differsAt - skip),
                                                     static_cast<std::size_t>(blockEnd - from));
             result.rest = {from, hash.low64, hash.high64};
             // What the system read ahead of this read goes back with the pages never read.
@@ -849,8 +855,8 @@ bool RepresentativeComparison::step(std::size_t limit) {
             live_[i] = {};
             continue;
         }
-        releaseRead(cache_, live_[i].fd.get(), members_[i].firstLook, offset_,
-                    static_cast<std::int64_t>(length), streamed(length));
+        releaseRead(cache_, live_[i].fd.get(), members_[i].firstLook, memberFrom,
+                    static_cast<std::int64_t>(length - skip), streamed(length));
     }
     std::size_t equal = 0;
     for (std::size_t i = 0; i < members_.size(); ++i)

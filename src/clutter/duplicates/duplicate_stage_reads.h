@@ -283,11 +283,14 @@ class RepresentativeComparison {
     // buffers the comparison reads into: two comparisons a thread takes in turns need
     // different ones. Files known to hold the same bytes up to `resumeAt` (a multiple of
     // 4 KiB) are read from there, the digest going on from `digestSoFar`, the digest of
-    // those bytes (needed when `digest` is).
+    // those bytes (needed when `digest` is). Members known to hold the representative's
+    // bytes up to `membersFrom` (a multiple of 4 KiB, at least `resumeAt`) are read from
+    // there, and so is the representative when it has no digest to take.
     RepresentativeComparison(const ComparedFile& representative,
                              std::span<const ComparedFile> members, bool digest,
                              bool onlyComparison, const platform::PageCache& cache, int buffer = 0,
-                             std::int64_t resumeAt = 0, const Sha256Stream* digestSoFar = nullptr);
+                             std::int64_t resumeAt = 0, const Sha256Stream* digestSoFar = nullptr,
+                             std::int64_t membersFrom = 0);
     ~RepresentativeComparison();
     RepresentativeComparison(const RepresentativeComparison&) = delete;
     RepresentativeComparison& operator=(const RepresentativeComparison&) = delete;
@@ -321,6 +324,7 @@ class RepresentativeComparison {
     std::optional<Sha256Stream> stream_;
     std::span<const std::uint8_t> toHash_;
     std::int64_t offset_ = 0;
+    std::int64_t membersFrom_ = 0;
     OpenFileMode repMode_;
     bool finished_ = false;
 };

@@ -374,10 +374,13 @@ std::vector<std::vector<std::size_t>> compareRuns(
     };
     // Where a run's comparisons begin: the files of a run formed by a comparison hold the
     // bytes of its representative up to where they parted from it, which need not be read
-    // again, and the digest goes on from that representative's.
+    // again, and the digest goes on from that representative's, from the start of the step
+    // in which they parted (`at`). Only the representative reads from there, for the
+    // digest; the others from the block in which they parted (`membersAt`).
     struct Resume {
         std::int64_t at = 0;
         std::shared_ptr<const Sha256Stream> digest;
+        std::int64_t membersAt = 0;
     };
     std::vector<Resume> resumes(runs.size());
     std::atomic<bool> stopped{false};
@@ -458,7 +461,7 @@ std::vector<std::vector<std::size_t>> compareRuns(
                         comparing.first && slots.reach[representative] == StageExtent::none,
                         &taken->fds.back(), &slots.held, !cached},
                     taken->members, comparing.first, comparing.only, cache, slot, resume.at,
-                    resume.digest.get());
+                    resume.digest.get(), resume.membersAt);
                 running[slot] = std::move(taken);
             };
             take(0);
@@ -571,8 +574,10 @@ std::vector<std::vector<std::size_t>> compareRuns(
                         break;
                     case CompareOutcome::different:
                         slots.givenBack[file] = 1;
-                        outcome.different.push_back(
-                            {member.rest, file, {member.resumeAt, member.digestSoFar}});
+                        outcome.different.push_back({member.rest,
+                                                     file,
+                                                     {member.resumeAt, member.digestSoFar,
+                                                      member.rest.from / 4096 * 4096}});
                         break;
                     case CompareOutcome::notCompared:
                         outcome.unknown.push_back(file);
@@ -629,7 +634,7 @@ std::vector<std::vector<std::size_t>> compareRuns(
                     ++end;
                 std::vector<std::size_t> alike;
                 // They parted at the same byte: any one's digest so far serves them all.
-                Resume resume;
+                Resume resume = outcome.different[begin].resume;
                 for (std::size_t k = begin; k < end; ++k) {
                     alike.push_back(outcome.different[k].file);
                     if (!resume.digest && outcome.different[k].resume.digest)

@@ -305,7 +305,9 @@ std::int64_t bytesReadByProcess() {
 // next round reads its rest, once, with the files alike to it where they parted, and a
 // file alike to none is not read on. So a run split twice over reads little more than each
 // file once, where reading every parted file to its end for a key of its rest, and again
-// in the next round, read most of it twice.
+// in the next round, read most of it twice. Of the files that parted together, only the
+// one whose digest goes on reads again from the start of the step in which they parted;
+// the others from the block in which they parted.
 TEST(ExactDuplicatesStages, AFileThatPartsIsReadOnFromThereOnceAndOnlyWithItsLikes) {
     TempDir dir;
     constexpr std::size_t kSize = 2'000'000;
@@ -326,7 +328,7 @@ TEST(ExactDuplicatesStages, AFileThatPartsIsReadOnFromThereOnceAndOnlyWithItsLik
             EXPECT_EQ(group.contentHash, platform::sha256(name[0] == 'x' ? x : y)) << name;
         }
         EXPECT_GT(read, corpus - static_cast<std::int64_t>(kSize));
-        EXPECT_LT(read, corpus + corpus / 3);
+        EXPECT_LT(read, corpus + corpus / 8);
     }
 }
 
