@@ -175,7 +175,16 @@ for kind in $kinds; do
   corpus="$corpora/$name"
   files=$(find "$corpus" -type f | wc -l)
   gib=$(du -s --apparent-size --block-size=1 "$corpus" | awk '{ printf "%.2f", $1 / 2^30 }')
-  for cache in warm cold; do
+  # A corpus the page cache cannot hold whole is never warm: its warm runs would read
+  # the disk as the cold ones do.
+  memory=$(awk '/^MemAvailable:/ { printf "%.0f", $2 * 1024 }' /proc/meminfo)
+  bytes=$(du -s --apparent-size --block-size=1 "$corpus" | cut -f1)
+  caches="warm cold"
+  if ((bytes > memory * 8 / 10)); then
+    caches=cold
+    echo "$name: warm runs left out: its $gib GiB do not fit in the page cache"
+  fi
+  for cache in $caches; do
     declare -A walls=() users=() syss=() disks=() rchars=() syscrs=() checks=() cacheds=()
     [[ $cache == warm ]] && warm_up "$corpus"
     for ((run = 0; run < runs; run++)); do
@@ -217,7 +226,7 @@ for kind in $kinds; do
   done
   tail -n +2 "$table" | grep "^$name " || true
   # The page cache of others: a cached corpus, one file in four missing its first 4 KiB.
-  if [[ " medium media photos middiff " == *" $kind "* ]]; then
+  if [[ " medium media photos middiff " == *" $kind "* && $caches != cold ]]; then
     for tool in brivane ${before:+before}; do
       warm_up "$corpus"
       "$bench" evict "$corpus" 4 >/dev/null
