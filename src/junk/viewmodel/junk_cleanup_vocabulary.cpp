@@ -226,10 +226,6 @@ void sortNodes(ScanNodeList& nodes, JunkManagerSortOrder order) {
     // Each node's sizes and name key are taken once, not at every comparison, and the
     // sort moves small records that hold the sizes, not nodes and keys: a long list
     // sorts in a fraction of the time.
-    std::vector<std::string> names;
-    if (order != JunkManagerSortOrder::selected)
-        names = platform::finderSortKeys(
-            count, [&](std::size_t i) -> std::string_view { return nodes[i]->name(); });
     struct Record {
         std::int64_t first = 0;
         std::int64_t second = 0;
@@ -251,20 +247,65 @@ void sortNodes(ScanNodeList& nodes, JunkManagerSortOrder order) {
                 break;
         }
     }
-    // Larger sizes first, then the name ascending (no name for the selected order); equal
-    // nodes keep their order.
-    std::sort(records.begin(), records.end(), [&](const Record& a, const Record& b) {
+    const auto sameSizes = [](const Record& a, const Record& b) {
+        return a.first == b.first && a.second == b.second;
+    };
+    // Larger sizes first; equal nodes keep their order.
+    std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
         if (a.first != b.first)
             return a.first > b.first;
         if (a.second != b.second)
             return a.second > b.second;
-        if (!names.empty()) {
-            const int byName = names[a.position].compare(names[b.position]);
-            if (byName != 0)
-                return byName < 0;
-        }
         return a.position < b.position;
     });
+    if (order != JunkManagerSortOrder::selected) {
+        // Then the name ascending among equal sizes (every node, by name): keys are made
+        // only for nodes that share their sizes, and each run of them is sorted on its
+        // own, its few keys at hand.
+        std::vector<std::uint32_t> tied;
+        for (std::size_t i = 0; i < count;) {
+            std::size_t end = i + 1;
+            while (end < count && sameSizes(records[i], records[end]))
+                ++end;
+            if (end - i > 1) {
+                for (std::size_t j = i; j < end; ++j)
+                    tied.push_back(static_cast<std::uint32_t>(j));
+            }
+            i = end;
+        }
+        // The names are gathered a few nodes ahead of their reads: sorted by size, the
+        // nodes lie scattered in memory, and the reads' misses then overlap.
+        constexpr std::size_t kAhead = 16;
+        std::vector<std::string_view> tiedNames(tied.size());
+        for (std::size_t i = 0; i < tied.size(); ++i) {
+            if (i + kAhead < tied.size())
+                __builtin_prefetch(&nodes[records[tied[i + kAhead]].position]->name());
+            tiedNames[i] = nodes[records[tied[i]].position]->name();
+        }
+        const std::vector<std::string> names =
+            platform::finderSortKeys(tied.size(), [&](std::size_t i) { return tiedNames[i]; });
+        std::vector<std::uint32_t> run;
+        std::vector<Record> sortedRun;
+        for (std::size_t i = 0; i < tied.size();) {
+            const std::uint32_t first = tied[i];
+            std::size_t end = i + 1;
+            while (end < tied.size() && tied[end] == tied[end - 1] + 1 &&
+                   sameSizes(records[first], records[tied[end]]))
+                ++end;
+            // The run's records lie in position order already, so a stable sort by key
+            // breaks equal keys by position.
+            run.resize(end - i);
+            for (std::size_t j = 0; j < run.size(); ++j)
+                run[j] = static_cast<std::uint32_t>(i + j);
+            std::stable_sort(run.begin(), run.end(),
+                             [&](std::uint32_t a, std::uint32_t b) { return names[a] < names[b]; });
+            sortedRun.clear();
+            for (const std::uint32_t at : run)
+                sortedRun.push_back(records[tied[at]]);
+            std::copy(sortedRun.begin(), sortedRun.end(), records.begin() + first);
+            i = end;
+        }
+    }
     ScanNodeList sorted;
     sorted.reserve(count);
     for (const Record& record : records)

@@ -1,34 +1,46 @@
 #include "junk/viewmodel/junk_file_table_model.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "junk/viewmodel/junk_node_list_model.h"
 
 namespace brivane {
 
-void JunkFileTableModel::show(const ScanNodeList& nodes,
-                              const JunkFileTableArrangement& arrangement) {
-    ScanNodeList kept;
+void JunkFileTableModel::show(ScanNodeList nodes, const JunkFileTableArrangement& arrangement) {
+    // The list is the caller's to give up: kept nodes move, and only the dropped ones
+    // give up their share.
     if (arrangement.keep) {
-        kept.reserve(nodes.size());
-        for (const auto& node : nodes) {
-            if (arrangement.keep(*node)) {
-                kept.push_back(node);
-            }
-        }
-    } else {
-        kept = nodes;
+        std::erase_if(nodes, [&](const ScanNodePtr& node) { return !arrangement.keep(*node); });
     }
     if (arrangement.order) {
-        arrangement.order(kept);
+        arrangement.order(nodes);
     }
+    std::vector<bool> expandable = expandableNodes(nodes);
     beginReset();
     children_.clear();
     expansions_.clear();
     base_ = nextId_;
-    nextId_ += kept.size();
-    firstLevel_ = std::move(kept);
+    nextId_ += nodes.size();
+    firstLevel_ = std::move(nodes);
+    firstLevelExpandable_ = std::move(expandable);
     endReset();
+}
+
+std::vector<bool> JunkFileTableModel::expandableNodes(const ScanNodeList& nodes) {
+    // A view asks every first-level row whether it has children as it lays them out, and
+    // in a sorted list the nodes lie scattered in memory: one miss per row, one after the
+    // other. Read here once, a few rows ahead, the misses overlap; a node's children are
+    // fixed once it is made, so the answer holds for as long as the row is shown.
+    constexpr std::size_t kAhead = 16;
+    std::vector<bool> expandable(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (i + kAhead < nodes.size())
+            __builtin_prefetch(&nodes[i + kAhead]->children());
+        const auto& children = nodes[i]->children();
+        expandable[i] = children && !children->empty();
+    }
+    return expandable;
 }
 
 const ScanNode* JunkFileTableModel::nodeAt(platform::RowId row) const {
@@ -40,6 +52,8 @@ const ScanNode* JunkFileTableModel::nodeAt(platform::RowId row) const {
 }
 
 bool JunkFileTableModel::isExpandable(platform::RowId row) const {
+    if (isFirstLevel(row))
+        return firstLevelExpandable_[row - base_];
     const ScanNode* node = nodeAt(row);
     return node != nullptr && node->children() && !node->children()->empty();
 }

@@ -25,8 +25,9 @@ struct JunkFileTableArrangement {
 
 class JunkFileTableModel final : public platform::RowModel {
   public:
-    // Replaces every row with the arranged nodes, all collapsed: one reset.
-    void show(const ScanNodeList& nodes, const JunkFileTableArrangement& arrangement = {});
+    // Replaces every row with the arranged nodes, all collapsed: one reset. Hand over a
+    // list of 100,000 rows rather than copy it: each copy touches every node's count.
+    void show(ScanNodeList nodes, const JunkFileTableArrangement& arrangement = {});
     const ScanNodeList& firstLevel() const { return firstLevel_; }
 
     bool contains(platform::RowId row) const { return nodeAt(row) != nullptr; }
@@ -66,10 +67,12 @@ class JunkFileTableModel final : public platform::RowModel {
         return row >= base_ && row - base_ < firstLevel_.size();
     }
     void drop(platform::RowId row);
+    static std::vector<bool> expandableNodes(const ScanNodeList& nodes);
 
     // The first level is rows base_ .. base_ + size - 1 in order: no storage of its own.
     // Rows below it and expansions are few, kept by id. A row id is never reused.
     ScanNodeList firstLevel_;
+    std::vector<bool> firstLevelExpandable_;
     platform::RowId base_ = 1;
     platform::RowId nextId_ = 1;
     std::unordered_map<platform::RowId, Child> children_;

@@ -153,10 +153,14 @@ ScanNodeList scanDetailFileRows(const ScanNodePtr& category, std::string_view se
             return ascending ? byName < 0 : byName > 0;
         return a.index < b.index;
     });
-    ScanNodeList rows;
-    rows.reserve(kept.size());
-    for (const Record& record : records)
-        rows.push_back(kept[record.index]);
+    // Each row's share of its node is taken in the category's order, the order the nodes
+    // were made in: taken in the sorted order, every one would be a miss of its own.
+    std::vector<std::uint32_t> place(kept.size());
+    for (std::size_t i = 0; i < records.size(); ++i)
+        place[records[i].index] = static_cast<std::uint32_t>(i);
+    ScanNodeList rows(kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        rows[place[i]] = kept[i];
     return rows;
 }
 
