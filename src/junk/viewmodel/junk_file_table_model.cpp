@@ -13,10 +13,30 @@ void JunkFileTableModel::show(ScanNodeList nodes, const JunkFileTableArrangement
     if (arrangement.keep) {
         std::erase_if(nodes, [&](const ScanNodePtr& node) { return !arrangement.keep(*node); });
     }
-    if (arrangement.order) {
+    std::vector<Run> runs;
+    if (arrangement.orderButRuns && arrangement.finishRun) {
+        for (const auto& [first, last] : arrangement.orderButRuns(nodes))
+            runs.push_back({first, last});
+    } else if (arrangement.order) {
         arrangement.order(nodes);
     }
     std::vector<bool> expandable = expandableNodes(nodes);
+    // A view reads whether each row has children as it lays the rows out: a run whose
+    // rows differ there is put in order now, so that the answer follows the row's node.
+    for (Run& run : runs) {
+        const auto begin = expandable.begin() + static_cast<std::ptrdiff_t>(run.first);
+        const auto end = expandable.begin() + static_cast<std::ptrdiff_t>(run.last);
+        if (std::find(begin, end, !*begin) == end)
+            continue;
+        arrangement.finishRun(nodes.begin() + static_cast<std::ptrdiff_t>(run.first),
+                              nodes.begin() + static_cast<std::ptrdiff_t>(run.last));
+        for (std::size_t i = run.first; i < run.last; ++i) {
+            const auto& children = nodes[i]->children();
+            expandable[i] = children && !children->empty();
+        }
+        run.finished = true;
+    }
+    std::erase_if(runs, [](const Run& run) { return run.finished; });
     beginReset();
     children_.clear();
     expansions_.clear();
@@ -24,7 +44,29 @@ void JunkFileTableModel::show(ScanNodeList nodes, const JunkFileTableArrangement
     nextId_ += nodes.size();
     firstLevel_ = std::move(nodes);
     firstLevelExpandable_ = std::move(expandable);
+    runs_ = std::move(runs);
+    finishRun_ = runs_.empty() ? nullptr : arrangement.finishRun;
     endReset();
+}
+
+const ScanNodeList& JunkFileTableModel::firstLevel() const {
+    for (const Run& run : runs_)
+        finishRunAt(run.first);
+    return firstLevel_;
+}
+
+void JunkFileTableModel::finishRunAt(std::size_t position) const {
+    const auto after =
+        std::upper_bound(runs_.begin(), runs_.end(), position,
+                         [](std::size_t at, const Run& run) { return at < run.first; });
+    if (after == runs_.begin())
+        return;
+    Run& run = *std::prev(after);
+    if (run.finished || position >= run.last)
+        return;
+    run.finished = true;
+    finishRun_(firstLevel_.begin() + static_cast<std::ptrdiff_t>(run.first),
+               firstLevel_.begin() + static_cast<std::ptrdiff_t>(run.last));
 }
 
 std::vector<bool> JunkFileTableModel::expandableNodes(const ScanNodeList& nodes) {
@@ -45,6 +87,7 @@ std::vector<bool> JunkFileTableModel::expandableNodes(const ScanNodeList& nodes)
 
 const ScanNode* JunkFileTableModel::nodeAt(platform::RowId row) const {
     if (isFirstLevel(row)) {
+        finishRunAt(row - base_);
         return firstLevel_[row - base_].get();
     }
     const auto found = children_.find(row);
@@ -164,6 +207,10 @@ platform::RowCell JunkFileTableModel::cell(platform::RowId row, int) const {
 }
 
 bool JunkFileTableModel::isCheckable(platform::RowId row, int) const {
+    // Asked of every row as a view lays them out: a run's order does not change which
+    // positions hold a node, so none is put in order for it.
+    if (isFirstLevel(row))
+        return firstLevel_[row - base_] != nullptr;
     return contains(row);
 }
 

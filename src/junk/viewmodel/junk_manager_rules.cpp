@@ -177,6 +177,11 @@ JunkFileTableArrangement junkManagerArrangement(std::string query, JunkManagerSo
         };
     }
     arrangement.order = [order](ScanNodeList& nodes) { sortNodes(nodes, order); };
+    // A screen shows a few rows of a long list: the names decide only among those read.
+    arrangement.orderButRuns = [order](ScanNodeList& nodes) {
+        return sortNodesButNameRuns(nodes, order);
+    };
+    arrangement.finishRun = sortRunByName;
     return arrangement;
 }
 
