@@ -220,16 +220,20 @@ std::string title(JunkManagerSortOrder order) {
 }
 
 void sortNodes(ScanNodeList& nodes, JunkManagerSortOrder order) {
+    for (const auto& [first, last] : sortNodesButNameRuns(nodes, order))
+        sortRunByName(nodes.begin() + static_cast<std::ptrdiff_t>(first),
+                      nodes.begin() + static_cast<std::ptrdiff_t>(last));
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> sortNodesButNameRuns(ScanNodeList& nodes,
+                                                                      JunkManagerSortOrder order) {
     const std::size_t count = nodes.size();
     if (count < 2)
-        return;
-    // Each node's sizes and name key are taken once, not at every comparison, and the
-    // sort moves small records that hold the sizes, not nodes and keys: a long list
-    // sorts in a fraction of the time.
-    std::vector<std::string> names;
-    if (order != JunkManagerSortOrder::selected)
-        names = platform::finderSortKeys(
-            count, [&](std::size_t i) -> std::string_view { return nodes[i]->name(); });
+        return {};
+    if (order == JunkManagerSortOrder::name)
+        return {{0, count}};
+    // Each node's sizes are taken once, not at every comparison, and the sort moves small
+    // records that hold them, not nodes: a long list sorts in a fraction of the time.
     struct Record {
         std::int64_t first = 0;
         std::int64_t second = 0;
@@ -239,30 +243,19 @@ void sortNodes(ScanNodeList& nodes, JunkManagerSortOrder order) {
     for (std::size_t i = 0; i < count; ++i) {
         Record& record = records[i];
         record.position = static_cast<std::uint32_t>(i);
-        switch (order) {
-            case JunkManagerSortOrder::size:
-                record.first = nodes[i]->totalSize();
-                break;
-            case JunkManagerSortOrder::name:
-                break;
-            case JunkManagerSortOrder::selected:
-                record.first = selectedBytes(*nodes[i]);
-                record.second = nodes[i]->totalSize();
-                break;
+        if (order == JunkManagerSortOrder::size) {
+            record.first = nodes[i]->totalSize();
+        } else {
+            record.first = selectedBytes(*nodes[i]);
+            record.second = nodes[i]->totalSize();
         }
     }
-    // Larger sizes first, then the name ascending (no name for the selected order); equal
-    // nodes keep their order.
-    std::sort(records.begin(), records.end(), [&](const Record& a, const Record& b) {
+    // Larger sizes first; equal nodes keep their order.
+    std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
         if (a.first != b.first)
             return a.first > b.first;
         if (a.second != b.second)
             return a.second > b.second;
-        if (!names.empty()) {
-            const int byName = names[a.position].compare(names[b.position]);
-            if (byName != 0)
-                return byName < 0;
-        }
         return a.position < b.position;
     });
     ScanNodeList sorted;
@@ -270,6 +263,47 @@ void sortNodes(ScanNodeList& nodes, JunkManagerSortOrder order) {
     for (const Record& record : records)
         sorted.push_back(std::move(nodes[record.position]));
     nodes = std::move(sorted);
+    // Then, by size, the name ascending among equal sizes (the selected order has none).
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    if (order == JunkManagerSortOrder::size) {
+        for (std::size_t i = 0; i < count;) {
+            std::size_t end = i + 1;
+            while (end < count && records[end].first == records[i].first)
+                ++end;
+            if (end - i > 1)
+                runs.emplace_back(i, end);
+            i = end;
+        }
+    }
+    return runs;
+}
+
+void sortRunByName(ScanNodeList::iterator first, ScanNodeList::iterator last) {
+    const auto count = static_cast<std::size_t>(last - first);
+    if (count < 2)
+        return;
+    // The names are gathered a few nodes ahead of their reads: in a list sorted by size
+    // the nodes lie scattered in memory, and the reads' misses then overlap.
+    constexpr std::size_t kAhead = 16;
+    std::vector<std::string_view> names(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count)
+            __builtin_prefetch(&first[static_cast<std::ptrdiff_t>(i + kAhead)]->name());
+        names[i] = first[static_cast<std::ptrdiff_t>(i)]->name();
+    }
+    const std::vector<std::string> keys =
+        platform::finderSortKeys(count, [&](std::size_t i) { return names[i]; });
+    std::vector<std::uint32_t> order(count);
+    for (std::size_t i = 0; i < count; ++i)
+        order[i] = static_cast<std::uint32_t>(i);
+    // Equal keys keep the run's order.
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+    ScanNodeList run;
+    run.reserve(count);
+    for (const std::uint32_t at : order)
+        run.push_back(std::move(first[static_cast<std::ptrdiff_t>(at)]));
+    std::move(run.begin(), run.end(), first);
 }
 
 bool operator==(const UniversalBinaryRemovalState& a, const UniversalBinaryRemovalState& b) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "junk/binaries/universal_binary_thinning_receipt.h"
@@ -74,6 +75,13 @@ std::string_view rawValue(JunkManagerSortOrder order);
 std::string title(JunkManagerSortOrder order);
 // A stable sort: nodes the order does not tell apart keep their input order.
 void sortNodes(ScanNodeList& nodes, JunkManagerSortOrder order);
+// sortNodes in two steps, for a long list that is read a screen at a time: the nodes in
+// the order of their sizes, equal ones in input order, and the runs [first, second) of
+// positions among which the name still decides (every node, by name), each to be put in
+// order by sortRunByName. Either step alone leaves the list's order unfinished.
+std::vector<std::pair<std::size_t, std::size_t>> sortNodesButNameRuns(ScanNodeList& nodes,
+                                                                      JunkManagerSortOrder order);
+void sortRunByName(ScanNodeList::iterator first, ScanNodeList::iterator last);
 
 struct JunkFileRemovalTarget {
     platform::Uuid id;

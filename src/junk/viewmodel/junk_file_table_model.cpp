@@ -1,38 +1,93 @@
 #include "junk/viewmodel/junk_file_table_model.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "junk/viewmodel/junk_node_list_model.h"
 
 namespace brivane {
 
-void JunkFileTableModel::show(const ScanNodeList& nodes,
-                              const JunkFileTableArrangement& arrangement) {
-    ScanNodeList kept;
+void JunkFileTableModel::show(ScanNodeList nodes, const JunkFileTableArrangement& arrangement) {
+    // The list is the caller's to give up: kept nodes move, and only the dropped ones
+    // give up their share.
     if (arrangement.keep) {
-        kept.reserve(nodes.size());
-        for (const auto& node : nodes) {
-            if (arrangement.keep(*node)) {
-                kept.push_back(node);
-            }
+        std::erase_if(nodes, [&](const ScanNodePtr& node) { return !arrangement.keep(*node); });
+    }
+    std::vector<Run> runs;
+    if (arrangement.orderButRuns && arrangement.finishRun) {
+        for (const auto& [first, last] : arrangement.orderButRuns(nodes))
+            runs.push_back({first, last});
+    } else if (arrangement.order) {
+        arrangement.order(nodes);
+    }
+    std::vector<bool> expandable = expandableNodes(nodes);
+    // A view reads whether each row has children as it lays the rows out: a run whose
+    // rows differ there is put in order now, so that the answer follows the row's node.
+    for (Run& run : runs) {
+        const auto begin = expandable.begin() + static_cast<std::ptrdiff_t>(run.first);
+        const auto end = expandable.begin() + static_cast<std::ptrdiff_t>(run.last);
+        if (std::find(begin, end, !*begin) == end)
+            continue;
+        arrangement.finishRun(nodes.begin() + static_cast<std::ptrdiff_t>(run.first),
+                              nodes.begin() + static_cast<std::ptrdiff_t>(run.last));
+        for (std::size_t i = run.first; i < run.last; ++i) {
+            const auto& children = nodes[i]->children();
+            expandable[i] = children && !children->empty();
         }
-    } else {
-        kept = nodes;
+        run.finished = true;
     }
-    if (arrangement.order) {
-        arrangement.order(kept);
-    }
+    std::erase_if(runs, [](const Run& run) { return run.finished; });
     beginReset();
     children_.clear();
     expansions_.clear();
     base_ = nextId_;
-    nextId_ += kept.size();
-    firstLevel_ = std::move(kept);
+    nextId_ += nodes.size();
+    firstLevel_ = std::move(nodes);
+    firstLevelExpandable_ = std::move(expandable);
+    runs_ = std::move(runs);
+    finishRun_ = runs_.empty() ? nullptr : arrangement.finishRun;
     endReset();
+}
+
+const ScanNodeList& JunkFileTableModel::firstLevel() const {
+    for (const Run& run : runs_)
+        finishRunAt(run.first);
+    return firstLevel_;
+}
+
+void JunkFileTableModel::finishRunAt(std::size_t position) const {
+    const auto after =
+        std::upper_bound(runs_.begin(), runs_.end(), position,
+                         [](std::size_t at, const Run& run) { return at < run.first; });
+    if (after == runs_.begin())
+        return;
+    Run& run = *std::prev(after);
+    if (run.finished || position >= run.last)
+        return;
+    run.finished = true;
+    finishRun_(firstLevel_.begin() + static_cast<std::ptrdiff_t>(run.first),
+               firstLevel_.begin() + static_cast<std::ptrdiff_t>(run.last));
+}
+
+std::vector<bool> JunkFileTableModel::expandableNodes(const ScanNodeList& nodes) {
+    // A view asks every first-level row whether it has children as it lays them out, and
+    // in a sorted list the nodes lie scattered in memory: one miss per row, one after the
+    // other. Read here once, a few rows ahead, the misses overlap; a node's children are
+    // fixed once it is made, so the answer holds for as long as the row is shown.
+    constexpr std::size_t kAhead = 16;
+    std::vector<bool> expandable(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (i + kAhead < nodes.size())
+            __builtin_prefetch(&nodes[i + kAhead]->children());
+        const auto& children = nodes[i]->children();
+        expandable[i] = children && !children->empty();
+    }
+    return expandable;
 }
 
 const ScanNode* JunkFileTableModel::nodeAt(platform::RowId row) const {
     if (isFirstLevel(row)) {
+        finishRunAt(row - base_);
         return firstLevel_[row - base_].get();
     }
     const auto found = children_.find(row);
@@ -40,6 +95,8 @@ const ScanNode* JunkFileTableModel::nodeAt(platform::RowId row) const {
 }
 
 bool JunkFileTableModel::isExpandable(platform::RowId row) const {
+    if (isFirstLevel(row))
+        return firstLevelExpandable_[row - base_];
     const ScanNode* node = nodeAt(row);
     return node != nullptr && node->children() && !node->children()->empty();
 }
@@ -150,6 +207,10 @@ platform::RowCell JunkFileTableModel::cell(platform::RowId row, int) const {
 }
 
 bool JunkFileTableModel::isCheckable(platform::RowId row, int) const {
+    // Asked of every row as a view lays them out: a run's order does not change which
+    // positions hold a node, so none is put in order for it.
+    if (isFirstLevel(row))
+        return firstLevel_[row - base_] != nullptr;
     return contains(row);
 }
 

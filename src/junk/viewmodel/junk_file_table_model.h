@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/observe/row_model.h"
@@ -21,13 +22,19 @@ namespace brivane {
 struct JunkFileTableArrangement {
     std::function<bool(const ScanNode&)> keep;
     std::function<void(ScanNodeList&)> order;
+    // In place of `order`, for a long list of which a screen is read at a time: puts the
+    // nodes in order but for the runs [first, second) it returns, and `finishRun` puts
+    // one run in order, which the table does as a row of it is first read.
+    std::function<std::vector<std::pair<std::size_t, std::size_t>>(ScanNodeList&)> orderButRuns;
+    std::function<void(ScanNodeList::iterator, ScanNodeList::iterator)> finishRun;
 };
 
 class JunkFileTableModel final : public platform::RowModel {
   public:
-    // Replaces every row with the arranged nodes, all collapsed: one reset.
-    void show(const ScanNodeList& nodes, const JunkFileTableArrangement& arrangement = {});
-    const ScanNodeList& firstLevel() const { return firstLevel_; }
+    // Replaces every row with the arranged nodes, all collapsed: one reset. Hand over a
+    // list of 100,000 rows rather than copy it: each copy touches every node's count.
+    void show(ScanNodeList nodes, const JunkFileTableArrangement& arrangement = {});
+    const ScanNodeList& firstLevel() const;
 
     bool contains(platform::RowId row) const { return nodeAt(row) != nullptr; }
     const ScanNode* nodeAt(platform::RowId row) const;
@@ -66,10 +73,23 @@ class JunkFileTableModel final : public platform::RowModel {
         return row >= base_ && row - base_ < firstLevel_.size();
     }
     void drop(platform::RowId row);
+    static std::vector<bool> expandableNodes(const ScanNodeList& nodes);
+    // Puts the run that holds the first-level position in order, unless it is.
+    void finishRunAt(std::size_t position) const;
 
     // The first level is rows base_ .. base_ + size - 1 in order: no storage of its own.
     // Rows below it and expansions are few, kept by id. A row id is never reused.
-    ScanNodeList firstLevel_;
+    // Runs of the first level still out of order, by position; what a run holds is the
+    // arrangement's, so only its order changes as it is finished.
+    struct Run {
+        std::size_t first = 0;
+        std::size_t last = 0;
+        bool finished = false;
+    };
+    mutable ScanNodeList firstLevel_;
+    mutable std::vector<Run> runs_;
+    std::function<void(ScanNodeList::iterator, ScanNodeList::iterator)> finishRun_;
+    std::vector<bool> firstLevelExpandable_;
     platform::RowId base_ = 1;
     platform::RowId nextId_ = 1;
     std::unordered_map<platform::RowId, Child> children_;

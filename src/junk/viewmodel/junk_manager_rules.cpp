@@ -67,13 +67,36 @@ bool showsSafetyBadge(JunkCleanupManagerCategory category) {
            category == JunkCleanupManagerCategory::xcodeJunk;
 }
 
+namespace {
+
+struct LeafSelectionTally {
+    int leaves = 0;
+    int selected = 0;
+    bool atDefault = true;
+};
+
+// The three figures of the selection mode in one walk: a long list's nodes are read once.
+void tallyLeafSelection(const ScanNode& node, LeafSelectionTally& tally) {
+    if (isJunkLeaf(node)) {
+        ++tally.leaves;
+        tally.selected += node.isSelected() ? 1 : 0;
+        tally.atDefault = tally.atDefault && node.isSelected() == node.isDefaultSelected();
+        return;
+    }
+    for (const auto& child : *node.children())
+        tallyLeafSelection(*child, tally);
+}
+
+}  // namespace
+
 JunkSelectionMode junkSelectionMode(const ScanNode& node) {
-    const int selected = selectedLeafCount(node);
-    if (selected == 0)
+    LeafSelectionTally tally;
+    tallyLeafSelection(node, tally);
+    if (tally.selected == 0)
         return JunkSelectionMode::none;
-    if (isAtDefaultSelection(node))
+    if (tally.atDefault)
         return JunkSelectionMode::smartDefault;
-    return selected == leafCount(node) ? JunkSelectionMode::all : JunkSelectionMode::manual;
+    return tally.selected == tally.leaves ? JunkSelectionMode::all : JunkSelectionMode::manual;
 }
 
 std::string title(JunkSelectionMode mode) {
@@ -154,6 +177,11 @@ JunkFileTableArrangement junkManagerArrangement(std::string query, JunkManagerSo
         };
     }
     arrangement.order = [order](ScanNodeList& nodes) { sortNodes(nodes, order); };
+    // A screen shows a few rows of a long list: the names decide only among those read.
+    arrangement.orderButRuns = [order](ScanNodeList& nodes) {
+        return sortNodesButNameRuns(nodes, order);
+    };
+    arrangement.finishRun = sortRunByName;
     return arrangement;
 }
 

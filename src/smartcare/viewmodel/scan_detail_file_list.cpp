@@ -146,17 +146,44 @@ ScanNodeList scanDetailFileRows(const ScanNodePtr& category, std::string_view se
     const bool ascending = direction == ClutterSortDirection::ascending;
     // By size when asked, then by name, the two reversed for descending; equal rows keep
     // the category's order in either direction, as a stable sort would.
-    std::sort(records.begin(), records.end(), [&](const Record& a, const Record& b) {
-        if (a.size != b.size)
-            return ascending ? a.size < b.size : a.size > b.size;
-        if (const int byName = names[a.index].compare(names[b.index]); byName != 0)
-            return ascending ? byName < 0 : byName > 0;
-        return a.index < b.index;
-    });
-    ScanNodeList rows;
-    rows.reserve(kept.size());
-    for (const Record& record : records)
-        rows.push_back(kept[record.index]);
+    if (bySize) {
+        // Sizes alone first, a comparison of two integers; then each run of equal sizes
+        // by name, which keeps the run's category order among equal names.
+        if (ascending) {
+            std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
+                return a.size != b.size ? a.size < b.size : a.index < b.index;
+            });
+        } else {
+            std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
+                return a.size != b.size ? a.size > b.size : a.index < b.index;
+            });
+        }
+        for (auto run = records.begin(); run != records.end();) {
+            const auto end = std::find_if(run, records.end(),
+                                          [&](const Record& r) { return r.size != run->size; });
+            if (end - run > 1) {
+                std::stable_sort(run, end, [&](const Record& a, const Record& b) {
+                    const int byName = names[a.index].compare(names[b.index]);
+                    return ascending ? byName < 0 : byName > 0;
+                });
+            }
+            run = end;
+        }
+    } else {
+        std::sort(records.begin(), records.end(), [&](const Record& a, const Record& b) {
+            if (const int byName = names[a.index].compare(names[b.index]); byName != 0)
+                return ascending ? byName < 0 : byName > 0;
+            return a.index < b.index;
+        });
+    }
+    // Each row's share of its node is taken in the category's order, the order the nodes
+    // were made in: taken in the sorted order, every one would be a miss of its own.
+    std::vector<std::uint32_t> place(kept.size());
+    for (std::size_t i = 0; i < records.size(); ++i)
+        place[records[i].index] = static_cast<std::uint32_t>(i);
+    ScanNodeList rows(kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        rows[place[i]] = kept[i];
     return rows;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "junk/viewmodel/junk_manager_rules.h"
+#include "junk/viewmodel/junk_node_queries.h"
 #include "junk/viewmodel/junk_safety_tier.h"
 #include "junk_test_support.h"
 #include "platform/text/list_format.h"
@@ -72,6 +73,29 @@ TEST(JunkManagerRulesTest, SelectionModesAndRestoreRecommended) {
     }
     EXPECT_EQ(title(JunkSelectionMode::none), "None");
     EXPECT_EQ(detailText(JunkSelectionMode::manual), "Adjusted file by file");
+}
+
+// Nested folders and empty folders: the mode is what the leaf counts and the default
+// check say, for every way the user may have checked the leaves.
+TEST(JunkManagerRulesTest, SelectionModeOfNestedFoldersReadsEveryLeaf) {
+    auto a = junkLeaf("a", 1, true);
+    auto b = junkLeaf("b", 2, false);
+    auto c = testing::emptyFolder("c", 3, true);
+    auto d = junkLeaf("d", 4, false);
+    const ScanNodeList leaves = {a, b, c, d};
+    auto node = junkGroup("group", {junkGroup("inner", {a, junkGroup("deeper", {b})}), c, d});
+    for (int checks = 0; checks < 16; ++checks) {
+        for (std::size_t i = 0; i < leaves.size(); ++i)
+            leaves[i]->setIsSelected((checks >> i) & 1);
+        const int selected = selectedLeafCount(*node);
+        const JunkSelectionMode expected =
+            selected == 0                  ? JunkSelectionMode::none
+            : isAtDefaultSelection(*node)  ? JunkSelectionMode::smartDefault
+            : selected == leafCount(*node) ? JunkSelectionMode::all
+                                           : JunkSelectionMode::manual;
+        EXPECT_EQ(junkSelectionMode(*node), expected) << checks;
+    }
+    EXPECT_EQ(leafCount(*node), 4);
 }
 
 TEST(JunkManagerRulesTest, RestoreRecommendedAndClearReachTheRoot) {

@@ -2,7 +2,11 @@
 // children loaded on expand in tree order, and the check that toggles the node.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "junk/viewmodel/junk_cleanup_vocabulary.h"
 #include "junk/viewmodel/junk_file_table_model.h"
+#include "junk/viewmodel/junk_manager_rules.h"
 #include "junk/viewmodel/junk_node_list_model.h"
 #include "junk_test_support.h"
 
@@ -81,6 +85,115 @@ TEST(JunkFileTableModelTest, FirstLevelArrangedChildrenInTreeOrderOnExpand) {
     EXPECT_EQ(model.rowCount(folderRow), 0);
     EXPECT_FALSE(model.isLoaded(folderRow));
     EXPECT_EQ(model.checkConsistency(), "");
+}
+
+// Whether a row can be expanded follows the node shown at its position, whatever order
+// and filter placed it there, on each new first level and below it.
+TEST(JunkFileTableModelTest, ExpandableRowsFollowTheirNodesThroughEveryArrangement) {
+    const auto nested = junkGroup("nested", {junkLeaf("deep", 1)});
+    const ScanNodeList nodes = {
+        junkLeaf("leaf", 4),
+        testing::emptyFolder("empty folder", 3, true),
+        junkGroup("folder", {nested, junkLeaf("file", 2)}),
+        junkLeaf("skipped", 8),
+        junkGroup("other folder", {junkLeaf("x", 1)}),
+    };
+    const auto expandable = [](const std::string& name) {
+        return name == "folder" || name == "other folder" || name == "nested";
+    };
+    JunkFileTableArrangement reversed;
+    reversed.order = [](ScanNodeList& list) { std::reverse(list.begin(), list.end()); };
+    JunkFileTableArrangement filtered;
+    filtered.keep = [](const ScanNode& node) { return node.name() != "skipped"; };
+    filtered.order = [](ScanNodeList& list) {
+        std::stable_sort(list.begin(), list.end(),
+                         [](const auto& a, const auto& b) { return a->name() < b->name(); });
+    };
+    JunkFileTableModel model;
+    model.enableAudit();
+    const std::vector<const JunkFileTableArrangement*> arrangements = {nullptr, &reversed,
+                                                                       &filtered};
+    for (const JunkFileTableArrangement* arrangement : arrangements) {
+        if (arrangement != nullptr)
+            model.show(nodes, *arrangement);
+        else
+            model.show(nodes);
+        ASSERT_EQ(model.rowCount(kRootRow), arrangement == &filtered ? 4 : 5);
+        for (int i = 0; i < model.rowCount(kRootRow); ++i) {
+            const platform::RowId row = model.childRow(kRootRow, i);
+            const std::string name = model.nodeAt(row)->name();
+            EXPECT_EQ(model.isExpandable(row), expandable(name)) << name;
+            EXPECT_EQ(model.mayHaveChildren(row), expandable(name)) << name;
+            EXPECT_EQ(model.loadChildren(row), expandable(name)) << name;
+        }
+        // Below the first level: the folder's children answer for their own nodes.
+        for (int i = 0; i < model.rowCount(kRootRow); ++i) {
+            const platform::RowId row = model.childRow(kRootRow, i);
+            if (model.nodeAt(row)->name() != "folder")
+                continue;
+            ASSERT_EQ(rowNames(model, row), (std::vector<std::string>{"nested", "file"}));
+            EXPECT_TRUE(model.isExpandable(model.childRow(row, 0)));
+            EXPECT_FALSE(model.isExpandable(model.childRow(row, 1)));
+        }
+        EXPECT_FALSE(model.isExpandable(kRootRow));
+        EXPECT_EQ(model.checkConsistency(), "");
+    }
+    // An id from before the last show names no row, expandable or not.
+    const platform::RowId stale = model.childRow(kRootRow, 0);
+    model.show({});
+    EXPECT_FALSE(model.isExpandable(stale));
+    EXPECT_FALSE(model.mayHaveChildren(stale));
+}
+
+// The manager's arrangement leaves runs of equal sizes to be put in name order as their rows
+// are read: whichever row is read first, and whatever a view asks of every row as it lays
+// them out, each row shows the node the whole sort puts there.
+TEST(JunkFileTableModelTest, RowsReadInAnyOrderShowTheSortedList) {
+    ScanNodeList nodes;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string name = std::string(i % 2 ? "Cache " : "cache ") +
+                                 std::to_string((i * 7919) % 3000) + (i % 7 == 0 ? " é" : "");
+        const std::int64_t size = i % 11 == 0 ? 100000 + i : 4096 * (1 + i % 13);
+        // One run of equal sizes mixes folders with files; the others hold files alone.
+        if (i % 13 == 5 && i % 3 == 0)
+            nodes.push_back(junkGroup(name, {junkLeaf(name + " inner", size)}));
+        else
+            nodes.push_back(junkLeaf(name, size, i % 4 == 0));
+    }
+    for (const auto order :
+         {JunkManagerSortOrder::size, JunkManagerSortOrder::name, JunkManagerSortOrder::selected}) {
+        ScanNodeList expected = nodes;
+        sortNodes(expected, order);
+        for (const bool backwards : {false, true}) {
+            JunkFileTableModel model;
+            model.enableAudit();
+            model.show(nodes, junkManagerArrangement("", order));
+            const int count = model.rowCount(kRootRow);
+            ASSERT_EQ(count, static_cast<int>(expected.size()));
+            // What a view asks of every row as it lays them out.
+            for (int i = 0; i < count; ++i) {
+                const platform::RowId row = model.childRow(kRootRow, i);
+                EXPECT_TRUE(model.isCheckable(row, 0));
+                EXPECT_EQ(model.isExpandable(row),
+                          expected[static_cast<std::size_t>(i)]->children().has_value())
+                    << i;
+            }
+            for (int k = 0; k < count; ++k) {
+                const int i = backwards ? count - 1 - k : (k * 7) % count;
+                EXPECT_EQ(model.nodeAt(model.childRow(kRootRow, i)),
+                          expected[static_cast<std::size_t>(i)].get())
+                    << rawValue(order) << " row " << i;
+            }
+            EXPECT_TRUE(model.firstLevel() == expected) << rawValue(order);
+            EXPECT_EQ(model.checkConsistency(), "");
+        }
+    }
+    // The whole list asked for at once is in order too.
+    JunkFileTableModel model;
+    model.show(nodes, junkManagerArrangement("", JunkManagerSortOrder::size));
+    ScanNodeList expected = nodes;
+    sortNodes(expected, JunkManagerSortOrder::size);
+    EXPECT_TRUE(model.firstLevel() == expected);
 }
 
 TEST(JunkFileTableModelTest, NestedRowsGoWithTheirParentAndNoIdComesBack) {

@@ -96,6 +96,12 @@ TEST(JunkVocabulary, SortsInFinderOrderAndKeepsTiesInInputOrder) {
          {{"x", 5}, {"y", 9}, {"z", 1}},
          {false, false, true},
          {"z", "y", "x"}},
+        // Runs of equal sizes side by side, and sizes no other node has.
+        {JunkManagerSortOrder::size,
+         {{"b", 5}, {"d", 3}, {"a", 5}, {"e", 4}, {"c", 3}, {"f", 1}},
+         {},
+         {"a", "b", "e", "c", "d", "f"}},
+        {JunkManagerSortOrder::size, {{"z", 1}, {"y", 2}, {"x", 3}}, {}, {"x", "y", "z"}},
         {JunkManagerSortOrder::size, {}, {}, {}},
         {JunkManagerSortOrder::name, {{"only", 1}}, {}, {"only"}},
     };
@@ -122,7 +128,8 @@ TEST(JunkVocabulary, LongListSortsAsPairwiseComparisonDoes) {
                                              : i % 3 == 1 ? "cache "
                                                           : "Caché ") +
                                  std::to_string(n) + (i % 5 == 0 ? " Ω" : "");
-        nodes.push_back(junkLeaf(name, 4096 * (1 + i % 37), i % 4 == 0));
+        // Every seventh size is its own.
+        nodes.push_back(junkLeaf(name, i % 7 == 0 ? 1000000 + i : 4096 * (1 + i % 37), i % 4 == 0));
     }
     const auto reference = [](ScanNodeList list, JunkManagerSortOrder order) {
         std::stable_sort(list.begin(), list.end(), [order](const auto& a, const auto& b) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,33 @@ TEST(ScanDetailFileList, EqualRowsKeepTheCategoryOrderEitherWay) {
             if (path != "/2" && path != "/6")
                 same.push_back(path);
         EXPECT_EQ(rowPaths(scanDetailFileRows(category, "sam", c.order, c.direction)), same);
+    }
+}
+
+// A long list, sizes that tie in runs beside sizes of their own, names that collate as one
+// or apart from their bytes: each order, each way, is the stable sort by the pairwise rule.
+TEST(ScanDetailFileList, LongListOrdersAsThePairwiseRuleDoes) {
+    ScanNodeList leaves;
+    for (int i = 0; i < 6000; ++i) {
+        const std::string name = std::string(i % 3 == 0   ? "Cache "
+                                             : i % 3 == 1 ? "cache "
+                                                          : "Caché ") +
+                                 std::to_string((i * 7919) % 1500);
+        const std::int64_t size = i % 5 == 0 ? 1000000 + i : 4096 * (1 + i % 41);
+        leaves.push_back(detailLeaf(name, size, "/" + std::to_string(i)));
+    }
+    const auto category = detailFolder("Caches", leaves);
+    for (const auto order : {ScanDetailSortOrder::size, ScanDetailSortOrder::name}) {
+        for (const auto direction :
+             {ClutterSortDirection::ascending, ClutterSortDirection::descending}) {
+            ScanNodeList expected = leaves;
+            std::stable_sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) {
+                return scanDetailFileOrder(*a, *b, order, direction);
+            });
+            EXPECT_EQ(rowPaths(scanDetailFileRows(category, "", order, direction)),
+                      rowPaths(expected))
+                << static_cast<int>(order) << " " << static_cast<int>(direction);
+        }
     }
 }
 
