@@ -277,7 +277,8 @@ QRegion SmartCareRunningCompositor::renderBandLight(double offset) {
 }
 
 void SmartCareRunningCompositor::compose(const QRegion& region, const QImage& surface,
-                                         const QImage& cover, const Draw& picture,
+                                         const QImage& cover, const QRegion& coverArea,
+                                         const Draw& picture,
                                          const std::function<void(QPainter&)>& texts) {
     QImage& frame = frame_;
     if (frame.size() != surface.size() || frame.devicePixelRatio() != surface.devicePixelRatio()) {
@@ -290,6 +291,7 @@ void SmartCareRunningCompositor::compose(const QRegion& region, const QImage& su
     QPainter painter(&frame);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    lastCoverArea_ = QRegion();
     for (const QRect& area : region& card) {
         painter.save();
         painter.setClipRect(area);
@@ -317,7 +319,12 @@ void SmartCareRunningCompositor::compose(const QRegion& region, const QImage& su
                 painter.restore();
             }
         }
-        kit::drawInBands(painter, QRectF(area), [&] { painter.drawImage(QPointF(0, 0), cover); });
+        for (const QRect& part : coverArea& area) {
+            painter.setClipRect(part);
+            kit::drawInBands(painter, QRectF(part),
+                             [&] { painter.drawImage(QPointF(0, 0), cover); });
+            lastCoverArea_ += part;
+        }
         painter.restore();
     }
 }
