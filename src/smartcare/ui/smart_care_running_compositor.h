@@ -59,6 +59,8 @@ class SmartCareRunningCompositor {
                  const std::function<void(QPainter&)>& texts);
 
     const QImage& light() const { return light_; }
+    // How many times the glows were drawn: once for each moment they are drawn at.
+    int glowsDrawn() const { return glowsDrawn_; }
     const QImage& lit() const { return lit_; }
     const QImage& frame() const { return frame_; }
     // The part of the card the band of its last frame covers.
@@ -76,6 +78,9 @@ class SmartCareRunningCompositor {
     QImage glowB_;
     QImage streak_;
     QImage base_;
+    QImage glows_;                  // the glows alone, at a quarter of the size
+    std::vector<double> glowsKey_;  // what they were drawn for, and their moment
+    int glowsDrawn_ = 0;
     QImage light_;      // the glows and the halo of their steps, at a quarter of the size
     QImage lightUp_;    // the same at the card's resolution
     QImage lit_;        // the glass with the light screened onto it

@@ -95,6 +95,41 @@ TEST(SmartCareRunningCompositor, ComposingWhatChangedGivesWhatComposingAllGives)
     EXPECT_EQ(qAlpha(frame.pixel(200, 100)), 255);
 }
 
+// A halo stepping on its own between two steps of the glows: its patch of the light is
+// drawn as drawing all of it at once gives, without drawing the glows again.
+TEST(SmartCareRunningCompositor, AHaloStepDrawsItsPatchAsAWholeLightWithoutTheGlowsAgain) {
+    const auto halo = [](double x) {
+        return [x](QPainter& painter) {
+            painter.fillRect(QRectF(x, 60, 80, 60), QColor(90, 40, 120, 140));
+        };
+    };
+    SmartCareRunningCompositor stepped;
+    stepped.prepare(kCard, false, kTheme);
+    const QRect whole(QPoint(), stepped.lightSize());
+    stepped.renderLight(2.0, whole, halo(120));
+    EXPECT_EQ(stepped.glowsDrawn(), 1);
+    const QImage before = stepped.light();
+    const QRect patch(25, 10, 40, 25);  // the halo at 120 and at 140, on the small light
+    stepped.renderLight(2.0, patch, halo(140));
+    EXPECT_EQ(stepped.glowsDrawn(), 1) << "the glows stand where they were";
+
+    SmartCareRunningCompositor fresh;
+    fresh.prepare(kCard, false, kTheme);
+    fresh.renderLight(2.0, whole, halo(140));
+    const QImage& light = stepped.light();
+    for (int y = 0; y < light.height(); ++y) {
+        for (int x = 0; x < light.width(); ++x) {
+            const QRgb expected =
+                patch.contains(x, y) ? fresh.light().pixel(x, y) : before.pixel(x, y);
+            ASSERT_EQ(light.pixel(x, y), expected) << x << "," << y;
+        }
+    }
+    EXPECT_NE(fresh.light(), before) << "the halo moved";
+    // The glows' own step draws them again.
+    stepped.renderLight(2.5, whole, halo(140));
+    EXPECT_EQ(stepped.glowsDrawn(), 2);
+}
+
 // A title at the top, a path line at the bottom and the outline round the edge, as a running
 // card's settled texts are.
 QImage textsAndOutline() {
