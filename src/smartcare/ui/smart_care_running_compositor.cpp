@@ -130,6 +130,43 @@ void SmartCareRunningCompositor::renderLight(double glowMoment, const QRect& are
     const double H = size_.height();
     const double k = kGlowScale;
     const QSize small = lightSize();
+    std::vector<double> glowsKey = key_;
+    glowsKey.insert(glowsKey.end(), {W, H, glowMoment});
+    if (glows_.size() != small || glowsKey != glowsKey_) {
+        // The glows alone, kept whole for their moment: a step of the halo alone lays its
+        // patch of them down again and screens the halo over it.
+        if (glows_.size() != small) {
+            glows_ = QImage(small, QImage::Format_ARGB32_Premultiplied);
+        }
+        glows_.fill(Qt::transparent);
+        QPainter layer(&glows_);
+        layer.setRenderHint(QPainter::SmoothPixmapTransform);
+        layer.scale(k, k);
+        const QSizeF base = logicalSize(base_) / k;
+        layer.drawImage(
+            QRectF(W / 2 - base.width() / 2, H - H * 0.46 - (base.height() - H * 0.46) / 2,
+                   base.width(), base.height()),
+            base_);
+        const auto placed = glowPlacements(glowMoment, W, H);
+        const QImage* pictures[] = {&glowA_, &glowB_, &streak_};
+        for (std::size_t i = 0; i < placed.size(); ++i) {
+            layer.save();
+            layer.translate(placed[i].x, placed[i].y);
+            layer.rotate(placed[i].degrees);
+            drawCentred(layer, *pictures[i], placed[i].scale / k);
+            layer.restore();
+        }
+        layer.resetTransform();
+        QLinearGradient mask(0, 0, 0, small.height());
+        for (const GlowMaskStop& stop : scanGlowMask()) {
+            mask.setColorAt(stop.at,
+                            QColor(0, 0, 0, static_cast<int>(std::lround(stop.opacity * 255))));
+        }
+        layer.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        layer.fillRect(QRect(QPoint(), small), mask);
+        glowsKey_ = std::move(glowsKey);
+        ++glowsDrawn_;
+    }
     QImage& light = light_;
     if (light.size() != small) {
         light = QImage(small, QImage::Format_ARGB32_Premultiplied);
@@ -137,32 +174,9 @@ void SmartCareRunningCompositor::renderLight(double glowMoment, const QRect& are
     QPainter layer(&light);
     layer.setClipRect(area);
     layer.setCompositionMode(QPainter::CompositionMode_Source);
-    layer.fillRect(area, Qt::transparent);
-    layer.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    layer.setRenderHint(QPainter::SmoothPixmapTransform);
-    layer.scale(k, k);
-    const QSizeF base = logicalSize(base_) / k;
-    layer.drawImage(QRectF(W / 2 - base.width() / 2, H - H * 0.46 - (base.height() - H * 0.46) / 2,
-                           base.width(), base.height()),
-                    base_);
-    const auto placed = glowPlacements(glowMoment, W, H);
-    const QImage* pictures[] = {&glowA_, &glowB_, &streak_};
-    for (std::size_t i = 0; i < placed.size(); ++i) {
-        layer.save();
-        layer.translate(placed[i].x, placed[i].y);
-        layer.rotate(placed[i].degrees);
-        drawCentred(layer, *pictures[i], placed[i].scale / k);
-        layer.restore();
-    }
-    layer.resetTransform();
-    QLinearGradient mask(0, 0, 0, small.height());
-    for (const GlowMaskStop& stop : scanGlowMask()) {
-        mask.setColorAt(stop.at,
-                        QColor(0, 0, 0, static_cast<int>(std::lround(stop.opacity * 255))));
-    }
-    layer.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    layer.fillRect(QRect(QPoint(), small), mask);
+    layer.drawImage(QPointF(0, 0), glows_);
     if (halo) {
+        layer.setRenderHint(QPainter::SmoothPixmapTransform);
         layer.setCompositionMode(QPainter::CompositionMode_Screen);
         layer.scale(k, k);
         halo(layer);
@@ -277,7 +291,8 @@ QRegion SmartCareRunningCompositor::renderBandLight(double offset) {
 }
 
 void SmartCareRunningCompositor::compose(const QRegion& region, const QImage& surface,
-                                         const QImage& cover, const Draw& picture,
+                                         const QImage& cover, const QRegion& coverArea,
+                                         const Draw& picture,
                                          const std::function<void(QPainter&)>& texts) {
     QImage& frame = frame_;
     if (frame.size() != surface.size() || frame.devicePixelRatio() != surface.devicePixelRatio()) {
@@ -290,6 +305,7 @@ void SmartCareRunningCompositor::compose(const QRegion& region, const QImage& su
     QPainter painter(&frame);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    lastCoverArea_ = QRegion();
     for (const QRect& area : region& card) {
         painter.save();
         painter.setClipRect(area);
@@ -317,15 +333,20 @@ void SmartCareRunningCompositor::compose(const QRegion& region, const QImage& su
                 painter.restore();
             }
         }
-        kit::drawInBands(painter, QRectF(area), [&] { painter.drawImage(QPointF(0, 0), cover); });
+        for (const QRect& part : coverArea& area) {
+            painter.setClipRect(part);
+            kit::drawInBands(painter, QRectF(part),
+                             [&] { painter.drawImage(QPointF(0, 0), cover); });
+            lastCoverArea_ += part;
+        }
         painter.restore();
     }
 }
 
 std::size_t SmartCareRunningCompositor::bytes() const {
     std::size_t bytes = 0;
-    for (const QImage* image : {&band_, &glowA_, &glowB_, &streak_, &base_, &light_, &lightUp_,
-                                &lit_, &bandLight_, &frame_, &shape_}) {
+    for (const QImage* image : {&band_, &glowA_, &glowB_, &streak_, &base_, &glows_, &light_,
+                                &lightUp_, &lit_, &bandLight_, &frame_, &shape_}) {
         bytes += static_cast<std::size_t>(image->sizeInBytes());
     }
     return bytes;

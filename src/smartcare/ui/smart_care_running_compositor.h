@@ -51,15 +51,22 @@ class SmartCareRunningCompositor {
     QRegion renderBandLight(double offset);
     // Every layer composed within `region`: the lit glass, the band, what `picture` draws,
     // what `texts` draws (none once they have settled into `cover`), and `cover` (the texts
-    // with the outline over them, or the outline alone) on top.
+    // with the outline over them, or the outline alone) on top. `coverArea` is where the
+    // cover is not clear (coveredArea): it is laid down only there, since a band's rows
+    // mostly lie between the texts and the outline's sides.
     void compose(const QRegion& region, const QImage& surface, const QImage& cover,
-                 const Draw& picture, const std::function<void(QPainter&)>& texts);
+                 const QRegion& coverArea, const Draw& picture,
+                 const std::function<void(QPainter&)>& texts);
 
     const QImage& light() const { return light_; }
+    // How many times the glows were drawn: once for each moment they are drawn at.
+    int glowsDrawn() const { return glowsDrawn_; }
     const QImage& lit() const { return lit_; }
     const QImage& frame() const { return frame_; }
     // The part of the card the band of its last frame covers.
     const QRect& bandArea() const { return bandArea_; }
+    // Where the last compose laid the cover down.
+    const QRegion& lastCoverArea() const { return lastCoverArea_; }
     // The bytes of the pictures it keeps.
     std::size_t bytes() const;
 
@@ -71,12 +78,16 @@ class SmartCareRunningCompositor {
     QImage glowB_;
     QImage streak_;
     QImage base_;
+    QImage glows_;                  // the glows alone, at a quarter of the size
+    std::vector<double> glowsKey_;  // what they were drawn for, and their moment
+    int glowsDrawn_ = 0;
     QImage light_;      // the glows and the halo of their steps, at a quarter of the size
     QImage lightUp_;    // the same at the card's resolution
     QImage lit_;        // the glass with the light screened onto it
     QImage bandLight_;  // the band of this frame through the light, small
     QRect bandArea_;
     QImage frame_;  // every layer of the card composed
+    QRegion lastCoverArea_;
     QImage shape_;
 };
 

@@ -14,8 +14,8 @@
 namespace brivane::smartcare::ui {
 
 // The glows are worked out at a quarter of the card's size and blurred by some thirty
-// points: a step of three points, under one of those pixels, is finer than they are drawn.
-inline constexpr double kGlowStepPoints = 3;
+// points: a step of four points, one of those pixels, is no coarser than they are drawn.
+inline constexpr double kGlowStepPoints = 4;
 
 // Where one drifting glow lies at a moment: its centre on the card, its scale and turn, and
 // how far its picture reaches from its centre at scale 1 (its blur included).

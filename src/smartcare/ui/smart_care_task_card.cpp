@@ -732,9 +732,11 @@ void SmartCareTaskCard::composeRunning(const QRegion& region) {
         QPainter cover(&runningCover_);
         cover.drawImage(QPointF(0, 0), outline());
         coverOf_ = {content().cacheKey(), outline().cacheKey()};
+        runningCoverArea_ = pictures_.covered(Layer::content) + pictures_.covered(Layer::outline);
     }
     running_.compose(
         region, surface(), settled ? runningCover_ : outline(),
+        settled ? runningCoverArea_ : pictures_.covered(Layer::outline),
         [&](QPainter& painter, const QRect& area) {
             paintIllustration(painter, area, shown_.time, false);
         },

@@ -194,6 +194,7 @@ class SmartCareTaskCard : public QWidget, public kit::PicturedTexts {
     // made of.
     QImage runningCover_;
     std::pair<qint64, qint64> coverOf_;
+    QRegion runningCoverArea_;  // where it is not clear
     // What a running card shows, as its last frame left it: a paint of part of the card
     // draws the same moment as the rest of it on screen.
     struct RunningFrame {

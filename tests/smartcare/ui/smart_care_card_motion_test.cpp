@@ -219,6 +219,43 @@ TEST_F(SmartCareMotionTest, ARunningCardRedrawsTheBandsEdgesEachFrameAndMoreOnly
     saveSmartCarePicture(*stage_, "card_hero_running_half_second");
 }
 
+// The glows and the halo are drawn in a light of a quarter of the card's size: each steps
+// once it has moved a pixel of it, four points, and not before.
+TEST_F(SmartCareMotionTest, TheGlowsAndTheHaloStepOncePastAPixelOfTheirLight) {
+    SmartCareTaskCard* card =
+        standaloneCard(QSize(718, 310), SmartCareCardRole::hero, SmartCareCardPhase::active);
+    const double W = card->width();
+    const double H = card->height();
+    const double S = illustrationSize(card->role(), card->phase(), W, H);
+    const double bob = illustrationPhase(card->module()->id());
+    const double step = cardFrameInterval(SmartCareCardPhase::active);
+    frame(step);
+    int glowSteps = 0;
+    int haloSteps = 0;
+    for (int i = 0; i < 90; ++i) {
+        const double glows = card->glowMoment();
+        const double halo = card->haloMoment();
+        frame(step);
+        const double now = kit::FrameClock::shared().now();
+        if (card->glowMoment() != glows) {
+            ++glowSteps;
+            EXPECT_GE(glowTravel(glows, now, W, H), 4.0) << i;
+        } else {
+            EXPECT_LT(glowTravel(glows, now, W, H), 4.0) << i;
+        }
+        if (card->haloMoment() != halo) {
+            ++haloSteps;
+            EXPECT_TRUE(card->glowMoment() != glows ||
+                        haloTravel(card->phase(), halo, now, bob, S) >= 4.0)
+                << i;
+        } else {
+            EXPECT_LT(haloTravel(card->phase(), halo, now, bob, S), 4.0) << i;
+        }
+    }
+    EXPECT_GT(glowSteps, 3);
+    EXPECT_GT(haloSteps, glowSteps);
+}
+
 // Between the glows' steps the picture's halo may move far enough to show on its own: its
 // step draws the light again only over the halo's patch, so the frame repaints the band's
 // rows and, besides them, only where the halo was and is; the screen then shows what a
