@@ -81,9 +81,16 @@ void JunkManagerController::firstVisibleIntoFocus() {
 
 void JunkManagerController::appear() {
     const ScanNodePtr focused = focusedNode();
-    selectedNodeID_ = focused ? std::optional(focused->id()) : std::nullopt;
+    std::optional<platform::Uuid> id = focused ? std::optional(focused->id()) : std::nullopt;
+    // Pinning the node the screen already shows first changes nothing on it; only a focus
+    // that no longer stands (its node gone or no longer listed) is redrawn. Every other
+    // change while the page was hidden reached it through the model or the selection
+    // notice, and the history notifies through the model when it arrives.
+    const bool moved = selectedNodeID_.has_value() && id != selectedNodeID_;
+    selectedNodeID_ = std::move(id);
     model_->reloadRemovalHistory();
-    notifyChanged();
+    if (moved)
+        notifyChanged();
 }
 
 void JunkManagerController::setCategory(Category category) {
@@ -223,18 +230,23 @@ JunkManagerFooter JunkManagerController::footer() const {
     int total = 0;
     std::int64_t selectedSize = 0;
     std::int64_t totalSize = 0;
+    // The counts and the selected size in one walk of each tree, as the separate queries
+    // would give them.
     if (options_.showsCategoryRail) {
         for (Category category : allJunkCleanupManagerCategories()) {
-            selected += model_->selectedItemCount(category);
-            total += model_->itemCount(category);
+            const JunkFooterFigures figures =
+                junkFooterFigures(model_->rootNodes(category), JunkSelectedBytes::leafTotal);
+            selected += figures.selectedLeaves;
+            total += figures.leaves;
+            selectedSize += figures.selectedSize;
         }
-        selectedSize = model_->selectedSizeAllCategories();
         totalSize = model_->totalSizeAllCategories();
     } else {
-        selected = model_->selectedItemCount(category_);
-        total = model_->itemCount(category_);
-        selectedSize = model_->sumOverRootNodes(
-            category_, [](const ScanNode& node) { return node.selectedSize(); });
+        const JunkFooterFigures figures =
+            junkFooterFigures(model_->rootNodes(category_), JunkSelectedBytes::ownSize);
+        selected = figures.selectedLeaves;
+        total = figures.leaves;
+        selectedSize = figures.selectedSize;
         totalSize = model_->sumOverRootNodes(category_,
                                              [](const ScanNode& node) { return node.totalSize(); });
     }

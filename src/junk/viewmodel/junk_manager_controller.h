@@ -102,7 +102,8 @@ class JunkManagerController {
     ScanNodePtr focusedNode() const;
     std::string query() const { return junkSearchQuery(searchText_); }
 
-    // Lifecycle and the host's inputs.
+    // Lifecycle and the host's inputs. Each time the page comes into view: the node in
+    // focus pinned, the removal history reloaded; `changed` only when the focus moved.
     void appear();
     void setCategory(JunkCleanupManagerCategory category);
     void setSearchText(std::string text);

@@ -1,5 +1,7 @@
 #include "junk/viewmodel/junk_manager_rules.h"
 
+#include <limits>
+
 #include "junk/viewmodel/junk_node_queries.h"
 #include "platform/core/file_url.h"
 #include "platform/text/list_format.h"
@@ -309,6 +311,44 @@ std::string removeButtonTitle(bool showsCategoryRail, JunkCleanupManagerCategory
     if (!showsCategoryRail && category == JunkCleanupManagerCategory::universalBinaries)
         return platform::L("junk.cleanup.manager.safe_remove_button", "Safe Remove");
     return platform::L("common.remove", "Remove");
+}
+
+namespace {
+
+// Held at the bound it would pass, as the size queries do.
+std::int64_t saturatingSum(std::int64_t a, std::int64_t b) {
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? std::numeric_limits<std::int64_t>::max()
+                     : std::numeric_limits<std::int64_t>::min();
+    return sum;
+}
+
+// The node's selected bytes; its leaves counted into the figures on the way.
+std::int64_t tallyFooter(const ScanNode& node, JunkSelectedBytes bytes, JunkFooterFigures& into) {
+    const auto& children = node.children();
+    if (!children || children->empty()) {
+        ++into.leaves;
+        if (!node.isSelected())
+            return 0;
+        ++into.selectedLeaves;
+        if (bytes == JunkSelectedBytes::leafTotal)
+            return node.totalSize();
+        return children ? 0 : node.size();
+    }
+    std::int64_t total = 0;
+    for (const auto& child : *children)
+        total = saturatingSum(total, tallyFooter(*child, bytes, into));
+    return total;
+}
+
+}  // namespace
+
+JunkFooterFigures junkFooterFigures(const ScanNodeList& roots, JunkSelectedBytes bytes) {
+    JunkFooterFigures figures;
+    for (const auto& root : roots)
+        figures.selectedSize += tallyFooter(*root, bytes, figures);
+    return figures;
 }
 
 JunkManagerFooter junkManagerFooter(int selectedCount, std::int64_t selectedSize, int totalCount,

@@ -76,6 +76,20 @@ JunkManagerFooter junkManagerFooter(int selectedCount, std::int64_t selectedSize
                                     const std::optional<std::string>& completionTitle,
                                     JunkTrashShare selectedTrash = {});
 
+// The footer's figures over a list of trees in one walk: the leaves (nodes without
+// children), the selected ones, and their selected bytes summed per tree (saturating
+// within a tree). How a leaf counts its bytes follows the query the figure stands for:
+// `ownSize` as `ScanNode::selectedSize` (a node with an empty child list counts none),
+// `leafTotal` as `selectedBytes` (a selected leaf counts its whole size).
+enum class JunkSelectedBytes { ownSize, leafTotal };
+struct JunkFooterFigures {
+    int leaves = 0;
+    int selectedLeaves = 0;
+    std::int64_t selectedSize = 0;
+    bool operator==(const JunkFooterFigures&) const = default;
+};
+JunkFooterFigures junkFooterFigures(const ScanNodeList& roots, JunkSelectedBytes bytes);
+
 // The active name of a backup operation on a receipt: "App · binary", or "Processing
 // backup" when the receipt is not listed.
 std::string backupOperationName(const std::vector<UniversalBinaryThinningReceipt>& receipts,

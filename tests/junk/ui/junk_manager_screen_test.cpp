@@ -30,6 +30,8 @@
 #include "junk/viewmodel/junk_cleanup_view_model.h"
 #include "junk/viewmodel/junk_test_support.h"
 #include "junk_ui_test_support.h"
+#include "platform/dispatch/notification_center.h"
+#include "scan/byte_count_format.h"
 #include "support/temp_dir.h"
 #include "support_qt/painted_text.h"
 
@@ -347,6 +349,53 @@ TEST_F(JunkManagerScreenTest, FooterStates) {
     picture("footer_done");
     QTest::mouseClick(detail.footerButton(), Qt::LeftButton);
     EXPECT_EQ(closed, 1);
+}
+
+// A page shown again shows what changed while it was hidden (a selection made elsewhere,
+// findings replaced under its focused node) and keeps the node the user chose.
+TEST_F(JunkManagerScreenTest, APageShownAgainShowsWhatChangedWhileItWasHidden) {
+    auto& view = open(Category::systemJunk, false);
+    const auto text = [&](const char* name) {
+        return view.findChild<QLabel*>(QString::fromLatin1(name))->text().toStdString();
+    };
+    // The first show focuses the first node of the size order.
+    EXPECT_EQ(text("focusedNodeName"), "User Caches");
+    EXPECT_EQ(view.controller().focusedNode()->name(), "User Caches");
+    const std::string selectedBefore = text("footerSelected");
+    view.controller().focusNode(*rootNamed(Category::systemJunk, "System Logs"));
+    settle(scheduler_.get());
+    EXPECT_EQ(text("focusedNodeName"), "System Logs");
+
+    // Shown again with nothing changed: the chosen node stays.
+    view.hide();
+    view.show();
+    settle(scheduler_.get());
+    EXPECT_EQ(text("focusedNodeName"), "System Logs");
+    EXPECT_EQ(text("footerSelected"), selectedBefore);
+
+    // Another screen clears the selection while the page is hidden.
+    view.hide();
+    clearSelection();
+    platform::NotificationCenter::defaultCenter().post(kScanNodeSelectionChangedNotification);
+    settle(scheduler_.get());
+    view.show();
+    settle(scheduler_.get());
+    EXPECT_EQ(text("footerSelected"), "Selected 0 \u00b7 " + formatByteCount(0));
+    EXPECT_EQ(text("focusedNodeName"), "System Logs");
+
+    // A new scan's findings without the focused node: the first node comes into focus.
+    view.hide();
+    model_->adoptScanResult(brivane::testing::resultWith({junkGroup(
+        "System Junk", {junkGroup("Browser Caches", {junkLeaf("Firefox", 7 * kMB, true)})})}));
+    settle(scheduler_.get());
+    view.show();
+    settle(scheduler_.get());
+    EXPECT_EQ(text("focusedNodeName"), "Browser Caches");
+    EXPECT_EQ(view.controller().focusedNode()->name(), "Browser Caches");
+    EXPECT_EQ(text("footerSelected"), "Selected 1 \u00b7 " + formatByteCount(7 * kMB));
+    EXPECT_NE(text("footerTotal").find("1 \u00b7 " + formatByteCount(7 * kMB)), std::string::npos)
+        << text("footerTotal");
+    picture("shown_again_after_a_new_scan");
 }
 
 TEST_F(JunkManagerScreenTest, EachCardOfTheLayer) {

@@ -183,6 +183,28 @@ TEST_F(JunkManagerControllerTest, SelectionCommandsAndTheRiskyConfirmation) {
               NodeSelectionState::unselected);
 }
 
+// Appearing pins the node the screen already shows and redraws nothing; only a focus that
+// no longer stands (its node gone with a new scan) is announced, with the first node in it.
+TEST_F(JunkManagerControllerTest, AppearAnnouncesOnlyAFocusThatMoved) {
+    auto manager = make(Category::systemJunk);
+    int changes = 0;
+    platform::ScopedConnection counting = manager->changed.connect([&] { ++changes; });
+    manager->appear();
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(manager->focusedNode()->name(), "User Caches");
+    manager->focusNode(*root(Category::systemJunk, "Logs"));
+    EXPECT_EQ(changes, 1);
+    manager->appear();
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(manager->focusedNode()->name(), "Logs");
+    model_->adoptScanResult(testing::resultWith(
+        {junkGroup("System Junk", {junkGroup("Browser Caches", {junkLeaf("firefox", 7, true)})})}));
+    manager->appear();
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(manager->focusedNode()->name(), "Browser Caches");
+    EXPECT_EQ(*manager->selectedNodeID(), manager->focusedNode()->id());
+}
+
 TEST_F(JunkManagerControllerTest, FooterPerScope) {
     auto one = make(Category::systemJunk);
     auto all = make(Category::systemJunk, true);

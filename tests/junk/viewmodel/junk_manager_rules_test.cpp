@@ -2,6 +2,8 @@
 // the combined check, Restore Recommended and the footer's texts.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "junk/viewmodel/junk_manager_rules.h"
 #include "junk/viewmodel/junk_node_queries.h"
 #include "junk/viewmodel/junk_safety_tier.h"
@@ -213,6 +215,56 @@ TEST(JunkManagerRulesTest, FooterTexts) {
         junkManagerFooter(0, 0, 3, 3, true, Category::systemJunk, std::string("Done"));
     EXPECT_TRUE(done.buttonEnabled);
     EXPECT_EQ(done.buttonTitle, "Done");
+}
+
+// The footer's one walk gives what the separate queries give, each by its own rule for a
+// folder whose child list is empty and for a group's own size.
+TEST(JunkManagerRulesTest, FooterFiguresMatchTheSeparateQueries) {
+    using testing::emptyFolder;
+    const struct {
+        const char* name;
+        ScanNodeList roots;
+    } rows[] = {
+        {"none", {}},
+        {"one selected leaf", {junkLeaf("a", 100, true)}},
+        {"unselected leaves",
+         {junkGroup("g", {junkLeaf("a", 100, false), junkLeaf("b", 7, false)})}},
+        {"nested mixed with own sizes",
+         {junkGroup("g",
+                    {junkLeaf("a", 100, true),
+                     junkGroup("h", {junkLeaf("b", 30, false), junkLeaf("c", 5, true)}, 1000)},
+                    50),
+          junkLeaf("d", 9, true)}},
+        {"selected empty folder",
+         {junkGroup("g", {emptyFolder("e", 4096, true)}), emptyFolder("f", 8, true)}},
+        {"unselected empty folder", {emptyFolder("e", 4096, false)}},
+        {"saturating within a tree",
+         {junkGroup("g", {junkLeaf("a", std::numeric_limits<std::int64_t>::max() - 1, true),
+                          junkLeaf("b", 10, true)})}},
+    };
+    for (const auto& row : rows) {
+        int leaves = 0;
+        int selected = 0;
+        std::int64_t own = 0;
+        std::int64_t bytes = 0;
+        for (const auto& root : row.roots) {
+            leaves += leafCount(*root);
+            selected += selectedLeafCount(*root);
+            own += root->selectedSize();
+            bytes += selectedBytes(*root);
+        }
+        EXPECT_EQ(junkFooterFigures(row.roots, JunkSelectedBytes::ownSize),
+                  (JunkFooterFigures{leaves, selected, own}))
+            << row.name;
+        EXPECT_EQ(junkFooterFigures(row.roots, JunkSelectedBytes::leafTotal),
+                  (JunkFooterFigures{leaves, selected, bytes}))
+            << row.name;
+    }
+    // The two rules part on a selected folder whose child list is empty.
+    EXPECT_EQ(junkFooterFigures({emptyFolder("e", 4096, true)}, JunkSelectedBytes::ownSize),
+              (JunkFooterFigures{1, 1, 0}));
+    EXPECT_EQ(junkFooterFigures({emptyFolder("e", 4096, true)}, JunkSelectedBytes::leafTotal),
+              (JunkFooterFigures{1, 1, 4096}));
 }
 
 TEST(JunkManagerRulesTest, BackupOperationName) {
