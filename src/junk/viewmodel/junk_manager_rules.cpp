@@ -1,7 +1,5 @@
 #include "junk/viewmodel/junk_manager_rules.h"
 
-#include <limits>
-
 #include "junk/viewmodel/junk_node_queries.h"
 #include "platform/core/file_url.h"
 #include "platform/text/list_format.h"
@@ -315,15 +313,6 @@ std::string removeButtonTitle(bool showsCategoryRail, JunkCleanupManagerCategory
 
 namespace {
 
-// Held at the bound it would pass, as the size queries do.
-std::int64_t saturatingSum(std::int64_t a, std::int64_t b) {
-    std::int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum))
-        return b > 0 ? std::numeric_limits<std::int64_t>::max()
-                     : std::numeric_limits<std::int64_t>::min();
-    return sum;
-}
-
 // The node's selected bytes; its leaves counted into the figures on the way.
 std::int64_t tallyFooter(const ScanNode& node, JunkSelectedBytes bytes, JunkFooterFigures& into) {
     const auto& children = node.children();
@@ -338,7 +327,7 @@ std::int64_t tallyFooter(const ScanNode& node, JunkSelectedBytes bytes, JunkFoot
     }
     std::int64_t total = 0;
     for (const auto& child : *children)
-        total = saturatingSum(total, tallyFooter(*child, bytes, into));
+        total = saturatingAdd(total, tallyFooter(*child, bytes, into));
     return total;
 }
 

@@ -12,8 +12,6 @@
 
 namespace brivane {
 
-namespace {
-
 std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
     if (b > 0 && a > std::numeric_limits<std::int64_t>::max() - b)
         return std::numeric_limits<std::int64_t>::max();
@@ -21,6 +19,8 @@ std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
         return std::numeric_limits<std::int64_t>::min();
     return a + b;
 }
+
+namespace {
 
 void collectLeaves(const ScanNodePtr& node, ScanNodeList& into) {
     if (isJunkLeaf(*node)) {

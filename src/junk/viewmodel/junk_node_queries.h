@@ -27,6 +27,8 @@ ScanNodeList leafNodes(const ScanNodeList& nodes);
 // The summed size of the selected leaves below the node, a selected empty folder at its
 // own total size.
 std::int64_t selectedBytes(const ScanNode& node);
+// a + b, held at the bound it would pass, as every size of a tree is summed.
+std::int64_t saturatingAdd(std::int64_t a, std::int64_t b);
 
 // The file part of a removal request: every selected leaf with a path that is neither a
 // simulator runtime nor a universal binary (those go to their own removals).
