@@ -20,6 +20,7 @@
 #include "platform/text/localization.h"
 #include "scan/file_size.h"
 #include "scan/scan_predicates.h"
+#include "scan/scan_read_record.h"
 
 namespace brivane {
 
@@ -61,8 +62,10 @@ platform::WallTime wallTime(const timespec& moment) {
 }
 
 // Only a regular file is read: opening a named pipe or a device could block the scan.
-std::optional<std::string> readWholeFile(const std::string& path) {
+// `noDescriptor` says the open failed for want of a descriptor: the file is as yet unknown.
+std::optional<std::string> readWholeFile(const std::string& path, bool& noDescriptor) {
     const platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    noDescriptor = !fd.valid() && (errno == EMFILE || errno == ENFILE);
     struct stat status {};
     if (!fd.valid() || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
@@ -123,7 +126,12 @@ BrokenPrefsScanTask::Verdict BrokenPrefsScanTask::judgeFile(const std::string& p
 std::vector<BrokenPrefsScanTask::Verdict> BrokenPrefsScanTask::judgeFiles(
     const std::vector<std::string>& paths) const {
     const auto readAndJudge = [](const std::string& path) {
-        const auto bytes = readWholeFile(path);
+        bool noDescriptor = false;
+        const auto bytes = readWholeFile(path, noDescriptor);
+        if (noDescriptor) {
+            recordWalkEnd(platform::FolderTreeWalkEnd::outOfDescriptors);
+            return Verdict::notJudged;
+        }
         return bytes ? judgeContents(*bytes) : Verdict::unreadable;
     };
     struct Suspect {
@@ -136,7 +144,7 @@ std::vector<BrokenPrefsScanTask::Verdict> BrokenPrefsScanTask::judgeFiles(
         throwIfScanCancelled();
         const FileState before = fileState(paths[i]);
         verdicts[i] = readAndJudge(paths[i]);
-        if (verdicts[i] != Verdict::valid)
+        if (verdicts[i] == Verdict::corrupt || verdicts[i] == Verdict::unreadable)
             suspects.push_back({i, before});
     }
     if (suspects.empty())
@@ -165,7 +173,9 @@ std::vector<BrokenPrefsScanTask::Verdict> BrokenPrefsScanTask::judgeFiles(
         const std::string& path = paths[suspect.index];
         const Verdict second = readAndJudge(path);
         const FileState after = fileState(path);
-        if (second != verdicts[suspect.index] || !(suspect.before == after))
+        if (second == Verdict::notJudged)
+            verdicts[suspect.index] = Verdict::notJudged;
+        else if (second != verdicts[suspect.index] || !(suspect.before == after))
             verdicts[suspect.index] = Verdict::valid;
     }
     return verdicts;
@@ -194,7 +204,7 @@ std::vector<ScanItem> BrokenPrefsScanTask::scan(const ScanProgress& progress) {
     const std::vector<Verdict> verdicts = judgeFiles(candidates);
     std::vector<ScanItem> items;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
-        if (verdicts[i] == Verdict::valid)
+        if (verdicts[i] == Verdict::valid || verdicts[i] == Verdict::notJudged)
             continue;
         const std::string& path = candidates[i];
         const bool corrupt = verdicts[i] == Verdict::corrupt;

@@ -15,7 +15,9 @@ namespace brivane {
 
 class BrokenPrefsScanTask : public ScanTask {
   public:
-    enum class Verdict { valid, corrupt, unreadable };
+    // `notJudged`: the file could not be opened for want of a descriptor. It is no
+    // finding, and the scan's record says the scan ran short, so the task runs again.
+    enum class Verdict { valid, corrupt, unreadable, notJudged };
 
     // How long a broken-looking file must have stood unchanged before it counts as
     // broken: an application may be rewriting it in place.

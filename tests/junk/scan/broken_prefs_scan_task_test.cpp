@@ -11,6 +11,8 @@
 #include "junk/scan/junk_scan_fixture.h"
 #include "platform/core/clock.h"
 #include "platform/plist/plist.h"
+#include "scan/scan_read_record.h"
+#include "support/forked_child.h"
 
 namespace brivane {
 namespace {
@@ -92,6 +94,32 @@ TEST_F(BrokenPrefsScanTaskTest, ReportsCorruptAndUnreadableFilesDifferently) {
     EXPECT_EQ(empty->classification->reason, RemovalReason::brokenPreferencesUnreadable);
     EXPECT_EQ(empty->classification->confidence, ClassificationConfidence::low);
     EXPECT_EQ(find(items, homePath(prefs("folder.plist")))->size, 0);
+}
+
+// A file the process could not open for want of a descriptor is not judged: it is no
+// finding, neither broken nor unreadable, and the scan's record says the scan ran short,
+// so the task runs again; given a descriptor, the same file reads as broken.
+TEST_F(BrokenPrefsScanTaskTest, AFileNotOpenedForWantOfADescriptorIsNotJudgedAndTheScanSaysSo) {
+    const std::string path = homePath(prefs("corrupt.plist"));
+    homeTree.file(prefs("corrupt.plist")).contents("garbage(");
+    struct Case {
+        unsigned long spare;
+        const char* expected;
+    };
+    for (const Case& c : {Case{0, "notJudged outOfDescriptors"}, Case{4, "corrupt complete"}}) {
+        const testing::ForkedChildResult child =
+            testing::runInForkedChild({std::nullopt, std::nullopt, c.spare}, [&] {
+                const auto read = std::make_shared<ScanReadRecord>();
+                const ScopedScanReadRecord recording(read);
+                const Verdict verdict = task().judgeFile(path);
+                return std::string(verdict == Verdict::notJudged ? "notJudged"
+                                   : verdict == Verdict::corrupt ? "corrupt"
+                                                                 : "other") +
+                       " " + platform::folderTreeWalkEndName(read->result().end);
+            });
+        EXPECT_TRUE(child.exitedNormally) << child.output;
+        EXPECT_EQ(child.output, c.expected) << c.spare << " to spare";
+    }
 }
 
 TEST_F(BrokenPrefsScanTaskTest, AFileBeingRewrittenIsLeftAlone) {
