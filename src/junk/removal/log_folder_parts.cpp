@@ -8,6 +8,7 @@
 #include "platform/fs/file_times.h"
 #include "scan/file_size.h"
 #include "scan/scan_cancellation_token.h"
+#include "scan/scan_read_record.h"
 
 namespace brivane {
 
@@ -54,8 +55,12 @@ CountedLogFolder countLogFolder(const std::string& folder, const KnowledgeBasePr
                                 const LogFolderRules& rules) {
     CountedLogFolder counted;
     // Each entry's status is read beside its folder's listing, relative to the open folder.
-    const auto entries = platform::listDirectoryWithStatuses(folder, false);
+    int error = 0;
+    const auto entries = platform::listDirectoryWithStatuses(folder, false, &error);
     if (!entries) {
+        // Within a scan, a folder that is there and could not be listed is told of, so a
+        // scan short of descriptors does not read as whole.
+        recordUnlistedFolder(folder, error);
         counted.whole = false;
         return counted;
     }
@@ -64,8 +69,10 @@ CountedLogFolder countLogFolder(const std::string& folder, const KnowledgeBasePr
     std::vector<CountedLogFolder> inner(entries->size());
     if (entries->size() >= kParallelEntryCount) {
         const auto token = ScanCancellationToken::current();
+        const auto read = ScanReadRecord::current();
         platform::concurrentPerform(entries->size(), [&](std::size_t index) {
             const ScopedScanCancellationToken installed(token);
+            const ScopedScanReadRecord recording(read);
             inner[index] = countEntry((*entries)[index], protection, rules);
         });
     } else {

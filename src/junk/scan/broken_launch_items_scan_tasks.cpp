@@ -3,15 +3,18 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 
 #include "junk/scan/junk_scan_support.h"
 #include "platform/core/locations.h"
 #include "platform/fs/directory_listing.h"
+#include "platform/fs/file_contents.h"
 #include "platform/plist/plist.h"
 #include "platform/text/localization.h"
 #include "scan/file_size.h"
 #include "scan/scan_predicates.h"
+#include "scan/scan_read_record.h"
 
 namespace brivane {
 
@@ -28,9 +31,16 @@ bool somethingExistsAt(const std::string& path) {
            ::stat(path.c_str(), &status) == 0;
 }
 
+// None when the file does not read as a property list. One the system could not open for
+// want of a descriptor is noted in the scan's record, so the task runs again.
 std::optional<platform::PlistValue> readPlist(const std::string& path) {
     try {
         return platform::readPropertyListFile(path);
+    } catch (const platform::FileReadError& error) {
+        if (error.reason() == platform::FileReadError::Reason::open &&
+            (error.errorNumber() == EMFILE || error.errorNumber() == ENFILE))
+            recordWalkEnd(platform::FolderTreeWalkEnd::outOfDescriptors);
+        return std::nullopt;
     } catch (const std::exception&) {
         return std::nullopt;
     }
