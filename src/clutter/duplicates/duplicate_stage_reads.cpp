@@ -132,8 +132,14 @@ constexpr std::size_t kDirectBlock = 4096;
 // The largest piece the page cache holds a file's bytes in (a huge page on most machines).
 constexpr std::int64_t kLargestFolio = 2 * 1024 * 1024;
 
-// Chunk buffers of the reader threads: one for the members' reads and the stage reads, and
-// one for each representative a thread compares at once. Every stage starts threads of its
+// Buffers a comparison keeps the bytes of members that parted in one step in, to match the
+// others that part there against them: beside the one members are read into, enough for
+// every member of a comparison the scan makes.
+constexpr std::size_t kPartedBuffers = 7;
+
+// Chunk buffers of the reader threads: one for the members' reads and the stage reads, one
+// for each representative a thread compares at once, and those of members that parted.
+// Pages never written stay unallocated. Every stage starts threads of its
 // own, so a thread's buffers go back to a pool when it ends and the next stage's readers
 // take them with their pages already in place, instead of faulting fresh ones in.
 class CompareBufferPool {
@@ -147,8 +153,8 @@ class CompareBufferPool {
                 return buffers;
             }
         }
-        auto* buffers =
-            static_cast<std::uint8_t*>(std::aligned_alloc(kDirectBlock, 3 * kCompareChunk));
+        auto* buffers = static_cast<std::uint8_t*>(
+            std::aligned_alloc(kDirectBlock, (3 + kPartedBuffers) * kCompareChunk));
         if (!buffers)
             throw std::bad_alloc();
         return buffers;
@@ -787,8 +793,21 @@ bool RepresentativeComparison::step(std::size_t limit) {
     if (finished_)
         return false;
     const DuplicateCandidate& rep = *representative_.candidate;
-    std::uint8_t* const memberChunk = compareBuffer(0);
     std::shared_ptr<const Sha256Stream> digestHere;  // for members that part in this step
+    // Members that parted in this step, each leading those that parted at the same byte and
+    // are equal to it to the step's end: its bytes stay in the buffer it was read into,
+    // and the next member is read into another.
+    struct Leader {
+        std::size_t member = 0;
+        std::int64_t at = 0;  // the first byte that differs from the representative's
+        const std::uint8_t* bytes = nullptr;
+        bool followed = false;
+    };
+    Leader leaders[kPartedBuffers];
+    std::size_t leaderCount = 0;
+    const auto readBuffer = [&] {
+        return compareBuffer(leaderCount == 0 ? 0 : 2 + static_cast<int>(leaderCount));
+    };
     const auto length = static_cast<std::size_t>(std::min<std::int64_t>(
         static_cast<std::int64_t>(std::min(limit, kCompareChunk)), rep.size - offset_));
     const auto streamed = [&](std::size_t read) {
@@ -817,8 +836,8 @@ bool RepresentativeComparison::step(std::size_t limit) {
             continue;
         const auto skip = static_cast<std::size_t>(memberFrom - offset_);
         const ChunkRead memberRead =
-            readCandidateChunk(live_[i].fd.get(), live_[i].mode, members_[i].firstLook, memberChunk,
-                               length - skip, memberFrom);
+            readCandidateChunk(live_[i].fd.get(), live_[i].mode, members_[i].firstLook,
+                               readBuffer(), length - skip, memberFrom);
         const ssize_t got = memberRead.count;
         if (got < 0 || static_cast<std::size_t>(got) != length - skip) {
             result.outcome = got < 0 ? CompareOutcome::failed : CompareOutcome::changed;
@@ -849,6 +868,24 @@ bool RepresentativeComparison::step(std::size_t limit) {
             const XXH128_hash_t hash = XXH3_128bits(memberRead.bytes + (differsAt - skip),
                                                     static_cast<std::size_t>(blockEnd - from));
             result.rest = {from, hash.low64, hash.high64};
+            // Equal to a member that parted at the same byte, to the end of the step: one
+            // class, whose files need not read this step again. Else it leads one, while
+            // there are buffers to keep its bytes in.
+            const std::size_t own = differsAt - skip;
+            const std::size_t rest = length - differsAt;
+            Leader* joined = nullptr;
+            for (std::size_t k = 0; k < leaderCount && !joined; ++k) {
+                if (leaders[k].at == from &&
+                    std::memcmp(leaders[k].bytes + own, memberRead.bytes + own, rest) == 0)
+                    joined = &leaders[k];
+            }
+            if (joined) {
+                joined->followed = true;
+                result.partedWith = joined->member + 1;
+            } else if (leaderCount < kPartedBuffers) {
+                leaders[leaderCount++] = {i, from, memberRead.bytes};
+                result.partedWith = i + 1;
+            }
             // What the system read ahead of this read goes back with the pages never read.
             releaseRead(cache_, live_[i].fd.get(), members_[i].firstLook, offset_,
                         member.size - offset_, Release::streamedLast);
@@ -857,6 +894,33 @@ bool RepresentativeComparison::step(std::size_t limit) {
         }
         releaseRead(cache_, live_[i].fd.get(), members_[i].firstLook, memberFrom,
                     static_cast<std::int64_t>(length - skip), streamed(length));
+    }
+    // A class of two or more goes on from the step's end, its digest from the bytes before
+    // it: the representative's up to where they parted, then the leader's own.
+    const std::int64_t stepEnd = offset_ + static_cast<std::int64_t>(length);
+    for (std::size_t k = 0; k < leaderCount; ++k) {
+        const Leader& leader = leaders[k];
+        if (!leader.followed) {
+            comparison_.members[leader.member].partedWith = 0;
+            continue;
+        }
+        std::shared_ptr<const Sha256Stream> digest;
+        if (digestHere) {
+            auto stream = std::make_shared<Sha256Stream>(digestHere->copy());
+            const auto shared = static_cast<std::size_t>(leader.at - offset_);
+            const std::int64_t memberFrom = std::max(offset_, membersFrom_);
+            stream->update({repBytes, shared});
+            stream->update({leader.bytes + (leader.at - memberFrom),
+                            static_cast<std::size_t>(stepEnd - leader.at)});
+            digest = std::move(stream);
+        }
+        for (ComparedMember& result : comparison_.members) {
+            if (result.outcome == CompareOutcome::different && result.resumeAt == offset_ &&
+                result.partedWith == leader.member + 1) {
+                result.provenTo = stepEnd;
+                result.digestAtProof = digest;
+            }
+        }
     }
     std::size_t equal = 0;
     for (std::size_t i = 0; i < members_.size(); ++i)

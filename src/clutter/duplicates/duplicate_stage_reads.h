@@ -252,6 +252,14 @@ struct ComparedMember {
     // representative's digest up to there, when this comparison computed one.
     std::int64_t resumeAt = 0;
     std::shared_ptr<const Sha256Stream> digestSoFar;
+    // For a different member that parted at the same byte as others of this comparison and
+    // is equal to them to the end of that step: which one leads them (its index plus one; 0
+    // when it parted alone), where that step ended, and the digest of their bytes up to
+    // there, when this comparison took one. Files of one such class need not read that
+    // step again.
+    std::size_t partedWith = 0;
+    std::int64_t provenTo = 0;
+    std::shared_ptr<const Sha256Stream> digestAtProof;
 };
 
 struct Comparison {

@@ -533,6 +533,11 @@ std::vector<std::vector<std::size_t>> compareRuns(
                 ComparedMember::RestKey key;
                 std::size_t file;
                 Resume resume;
+                // The class of this comparison's members it parted in (0: alone), and where
+                // such a class goes on from.
+                std::size_t comparison = 0;
+                std::size_t partedWith = 0;
+                Resume proven;
             };
             std::vector<Different> different;
             std::vector<std::size_t> unknown;  // not compared: still alike as far as known
@@ -574,10 +579,15 @@ std::vector<std::vector<std::size_t>> compareRuns(
                         break;
                     case CompareOutcome::different:
                         slots.givenBack[file] = 1;
-                        outcome.different.push_back({member.rest,
-                                                     file,
-                                                     {member.resumeAt, member.digestSoFar,
-                                                      member.rest.from / 4096 * 4096}});
+                        outcome.different.push_back(
+                            {member.rest,
+                             file,
+                             {member.resumeAt, member.digestSoFar, member.rest.from / 4096 * 4096},
+                             index,
+                             member.partedWith,
+                             {member.digestAtProof ? member.provenTo : member.resumeAt,
+                              member.digestAtProof ? member.digestAtProof : member.digestSoFar,
+                              member.provenTo}});
                         break;
                     case CompareOutcome::notCompared:
                         outcome.unknown.push_back(file);
@@ -635,11 +645,19 @@ std::vector<std::vector<std::size_t>> compareRuns(
                 std::vector<std::size_t> alike;
                 // They parted at the same byte: any one's digest so far serves them all.
                 Resume resume = outcome.different[begin].resume;
+                // All of one comparison's class: proven equal to the end of that step.
+                bool oneClass = outcome.different[begin].partedWith != 0;
                 for (std::size_t k = begin; k < end; ++k) {
-                    alike.push_back(outcome.different[k].file);
-                    if (!resume.digest && outcome.different[k].resume.digest)
-                        resume = outcome.different[k].resume;
+                    const auto& different = outcome.different[k];
+                    alike.push_back(different.file);
+                    if (!resume.digest && different.resume.digest)
+                        resume = different.resume;
+                    oneClass = oneClass &&
+                               different.comparison == outcome.different[begin].comparison &&
+                               different.partedWith == outcome.different[begin].partedWith;
                 }
+                if (oneClass)
+                    resume = outcome.different[begin].proven;
                 if (alike.size() >= 2) {
                     nextRuns.push_back(std::move(alike));
                     nextResumes.push_back(std::move(resume));

@@ -305,9 +305,9 @@ std::int64_t bytesReadByProcess() {
 // next round reads its rest, once, with the files alike to it where they parted, and a
 // file alike to none is not read on. So a run split twice over reads little more than each
 // file once, where reading every parted file to its end for a key of its rest, and again
-// in the next round, read most of it twice. Of the files that parted together, only the
-// one whose digest goes on reads again from the start of the step in which they parted;
-// the others from the block in which they parted.
+// in the next round, read most of it twice. Files that parted together at one byte and
+// are equal to the end of that step go on from there, the step not read again: each byte
+// of the copies is read once, and the whole scan reads less than the corpus.
 TEST(ExactDuplicatesStages, AFileThatPartsIsReadOnFromThereOnceAndOnlyWithItsLikes) {
     TempDir dir;
     constexpr std::size_t kSize = 2'000'000;
@@ -327,8 +327,8 @@ TEST(ExactDuplicatesStages, AFileThatPartsIsReadOnFromThereOnceAndOnlyWithItsLik
             const std::string name = group.items.front().url.lastPathComponent();
             EXPECT_EQ(group.contentHash, platform::sha256(name[0] == 'x' ? x : y)) << name;
         }
-        EXPECT_GT(read, corpus - static_cast<std::int64_t>(kSize));
-        EXPECT_LT(read, corpus + corpus / 8);
+        EXPECT_GT(read, 6 * static_cast<std::int64_t>(kSize));
+        EXPECT_LT(read, corpus);
     }
 }
 
@@ -337,6 +337,50 @@ void evict(const std::string& path) {
     ::fdatasync(fd);
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     ::close(fd);
+}
+
+// Files that part from their run's first file at one byte and are equal to each other to
+// the end of that step go on from there with a digest of their own bytes, also when that
+// step is the file's last; files that part at one byte but differ later in that step, or
+// that parted in different comparisons of one run, go on from where they parted. Every
+// group is found with the digest of its content, read from the cache or past it.
+TEST(ExactDuplicatesStages, FilesThatPartTogetherGoOnFromTheEndOfThatStep) {
+    struct Case {
+        const char* name;
+        std::size_t size, firstDiffersAt, yDiffersAt;
+        int xCopies;
+    };
+    const Case cases[] = {
+        {"one class to the end of the file", 300'000, 299'000, 0, 3},
+        {"one class that splits later", 700'000, 300'000, 600'000, 3},
+        {"two classes in one step", 700'000, 300'000, 310'000, 3},
+        {"one class over two comparisons", 700'000, 300'000, 600'000, 8},
+    };
+    for (const bool cold : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (cold ? " cold" : " cached"));
+            TempDir dir;
+            const std::string x = testing::patternBytes(c.size, 7);
+            const std::string y = c.yDiffersAt ? withByte(x, c.yDiffersAt) : std::string();
+            testing::writeFileAt(dir / "0-first.bin", withByte(x, c.firstDiffersAt));
+            const std::set<std::string> xs = writeCopies(dir, "x", c.xCopies, x);
+            std::set<std::set<std::string>> expected{xs};
+            if (!y.empty())
+                expected.insert(writeCopies(dir, "y", 3, y));
+            for (const ExactDuplicatesLimits& limits : readerCounts()) {
+                if (cold) {
+                    for (const auto& entry : fs::directory_iterator(dir.path()))
+                        evict(entry.path());
+                }
+                const auto result = taskFor(dir, limits).scanGroups({});
+                EXPECT_EQ(exactNames(result), expected);
+                for (const auto& group : result.groups) {
+                    const std::string name = group.items.front().url.lastPathComponent();
+                    EXPECT_EQ(group.contentHash, platform::sha256(name[0] == 'x' ? x : y)) << name;
+                }
+            }
+        }
+    }
 }
 
 // Copies of each other that differ from their run's first file meet again as one class
