@@ -19,6 +19,7 @@
 
 #include "clutter/duplicates/content_hasher.h"
 #include "platform/core/errno_text.h"
+#include "platform/core/resident_memory.h"
 #include "platform/core/unique_fd.h"
 #include "platform/fs/uncached_read.h"
 
@@ -157,6 +158,8 @@ class CompareBufferPool {
             std::aligned_alloc(kDirectBlock, (3 + kPartedBuffers) * kCompareChunk));
         if (!buffers)
             throw std::bad_alloc();
+        // The chunks every reader fills; those of parted members come as they are needed.
+        platform::makeResident(buffers, 3 * kCompareChunk);
         return buffers;
     }
     void put(std::uint8_t* buffers) {
@@ -724,7 +727,10 @@ RepresentativeComparison::RepresentativeComparison(
             file.firstLook->direct = false;
         if (!file.firstLook->uncached.empty() && !file.firstLook->direct &&
             file.candidate->size > static_cast<std::int64_t>(kCompareChunk))
+        {
             platform::adviseFileAccess(fd, platform::FileAccess::sequential);
+            file.firstLook->readAhead = true;
+        }
     };
     const auto open = [](const ComparedFile& file) {
         if (file.look && !(file.fd && *file.fd))
@@ -808,8 +814,10 @@ bool RepresentativeComparison::step(std::size_t limit) {
     const auto readBuffer = [&] {
         return compareBuffer(leaderCount == 0 ? 0 : 2 + static_cast<int>(leaderCount));
     };
+    const bool pastCache = representative_.firstLook && representative_.firstLook->direct;
+    const std::size_t chunk = pastCache ? kCompareChunk : kCachedCompareChunk;
     const auto length = static_cast<std::size_t>(std::min<std::int64_t>(
-        static_cast<std::int64_t>(std::min(limit, kCompareChunk)), rep.size - offset_));
+        static_cast<std::int64_t>(std::min(limit, chunk)), rep.size - offset_));
     const auto streamed = [&](std::size_t read) {
         return offset_ + static_cast<std::int64_t>(read) >= rep.size ? Release::streamedLast
                                                                      : Release::streamed;
@@ -889,6 +897,8 @@ bool RepresentativeComparison::step(std::size_t limit) {
             // What the system read ahead of this read goes back with the pages never read.
             releaseRead(cache_, live_[i].fd.get(), members_[i].firstLook, offset_,
                         member.size - offset_, Release::streamedLast);
+            if (FirstLook* look = members_[i].firstLook; look && look->readAhead)
+                look->leftEarly = true;
             live_[i] = {};
             continue;
         }
@@ -938,9 +948,12 @@ bool RepresentativeComparison::step(std::size_t limit) {
         // Nothing left to learn from the rest: no member is equal to the representative,
         // and no other comparison needs its digest. What the system read ahead of the
         // last read goes back with the pages never read.
-        if (only_)
+        if (only_) {
             releaseRead(cache_, repFd_.get(), representative_.firstLook, offset_,
                         rep.size - offset_, Release::streamedLast);
+            if (FirstLook* look = representative_.firstLook; look && look->readAhead)
+                look->leftEarly = true;
+        }
         finished_ = true;
     }
     finished_ = finished_ || offset_ >= rep.size;

@@ -66,6 +66,11 @@ struct FirstLook {
     std::int64_t cachedHead = 0;
     std::int64_t cachedTailFrom = -1;
     std::int64_t size = 0;  // as the walk saw it
+    // Read through the cache with the system reading ahead, and left before its end: what
+    // the system was still reading then comes into the cache after the scan let it go, so
+    // it is let go again once the scan is done.
+    bool readAhead = false;
+    bool leftEarly = false;
 };
 
 // How an open file reads now.
@@ -74,8 +79,11 @@ struct OpenFileMode {
     bool random = false;  // told not to read ahead
 };
 
-// What a comparison reads of each file at a time.
+// What a comparison reads of each file at a time: past the cache, a request the disk serves
+// at its rate; through it, a piece whose copy is still in the processor's cache when it is
+// compared and hashed, which costs more system calls and saves more than they cost.
 inline constexpr std::size_t kCompareChunk = 256 * 1024;
+inline constexpr std::size_t kCachedCompareChunk = 64 * 1024;
 
 // A file wholly out of the cache up to this size is compared past it. A larger one is
 // read through it, the system reading ahead of the comparison, and each span of its pages

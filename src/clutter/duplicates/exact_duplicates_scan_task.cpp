@@ -809,7 +809,7 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
             // A file only the sample stages read, past the cache, put nothing there.
             const bool sampledPast =
                 slots.reach[file] != StageExtent::whole && readsWholePastCache(look);
-            if (!look.uncached.empty() && !slots.givenBack[file] &&
+            if (!look.uncached.empty() && (!slots.givenBack[file] || look.leftEarly) &&
                 slots.reach[file] != StageExtent::none && !sampledPast)
                 files.push_back(file);
         }
