@@ -347,12 +347,13 @@ bool passesMultiple(std::size_t from, std::size_t count, std::size_t every) {
 // had not proven stays out. Returns the classes, each by path; `stats` counts the files
 // read whole, the classes, and the classes of two or more. Progress goes for every 25th
 // file compared, and for every 50th of those no sample stage read (`unsampled`), which
-// this stage reads for the first time.
+// this stage reads for the first time. A round reads with `readers` threads, or with
+// `throughCacheReaders` where most of its bytes are read through the cache.
 std::vector<std::vector<std::size_t>> compareRuns(
     std::vector<std::vector<std::size_t>> runs,
     const std::vector<const DuplicateCandidate*>& hashed, StageSlots& slots,
-    const platform::PageCache& cache, std::size_t readers, bool cached,
-    const ClutterCancellationToken& token, platform::MonotonicTime deadline,
+    const platform::PageCache& cache, std::size_t readers, std::size_t throughCacheReaders,
+    bool cached, const ClutterCancellationToken& token, platform::MonotonicTime deadline,
     const ScanProgress& progress, std::vector<char> unsampled, BucketStats& stats) {
     struct Comparing {
         std::size_t run;
@@ -383,6 +384,22 @@ std::vector<std::vector<std::size_t>> compareRuns(
         std::int64_t membersAt = 0;
     };
     std::vector<Resume> resumes(runs.size());
+    // Files read through the cache are read ahead by the system, which keeps several reads
+    // in flight for each: their readers mostly copy and hash, work for a core, and more of
+    // them than two a core only take turns, and hash alone where two comparisons of one
+    // reader would hash side by side. Where such files hold most of a round's bytes, it
+    // runs as many readers as a scan over cached files.
+    const auto roundReaders = [&](const auto& comparisons) {
+        std::int64_t through = 0, all = 0;
+        for (const auto& comparing : comparisons) {
+            const std::int64_t size = hashed[comparing.representative]->size;
+            const auto bytes = size * static_cast<std::int64_t>(comparing.members.size() + 1);
+            all += bytes;
+            through += cached || size > kLargestComparedPastCache ? bytes : 0;
+        }
+        const std::size_t most = std::max<std::size_t>(readers, 1);
+        return 2 * through >= all && all > 0 ? std::min(most, throughCacheReaders) : most;
+    };
     std::atomic<bool> stopped{false};
     // Files compared so far, and of them those no sample stage read, for the progress texts.
     std::atomic<std::size_t> compared{0};
@@ -522,7 +539,7 @@ std::vector<std::vector<std::size_t>> compareRuns(
                 }
             }
         };
-        runReaders(std::min(std::max<std::size_t>(readers, 1), comparisons.size()), reader);
+        runReaders(std::min(roundReaders(comparisons), comparisons.size()), reader);
 
         struct RunOutcome {
             bool representativeRead = true;
@@ -744,6 +761,8 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
         planDescriptors(stageReaders(limits.readers, cold, platform::usableProcessorCount()),
                         scanDescriptorBudget(), heldFileBudget());
     const StageReaders readers = plan.readers;
+    const StageReaders warmReaders =
+        stageReaders(limits.readers, false, platform::usableProcessorCount());
     StageSlots slots(hashed.size(), plan.held);
     // As many as the stages may hold and read at once, on top of what the process has open.
     reserveDescriptorTable(std::min(hashed.size(), plan.held) + readers.samples +
@@ -912,7 +931,8 @@ ExactDuplicatesResult ExactDuplicatesScanTask::scanGroups(const ScanProgress& pr
         token->throwIfCancelled();
         BucketStats fullStats;
         classes = compareRuns(std::move(toCompare), hashed, slots, *pageCache, readers.comparisons,
-                              !cold, *token, deadline, progress, std::move(unsampled), fullStats);
+                              warmReaders.comparisons, !cold, *token, deadline, progress,
+                              std::move(unsampled), fullStats);
         for (std::size_t file = 0; file < hashed.size(); ++file)
             slots.held.take(file);  // of comparisons a cancelled stage never began
         token->throwIfCancelled();
