@@ -410,6 +410,16 @@ std::vector<PerformanceTask> PerformanceOptimizationViewModel::selectedTasks(
     return selected;
 }
 
+int PerformanceOptimizationViewModel::selectedTaskCount(PerformanceDetailCategory category) const {
+    const auto& visible = visibleTasks(category);
+    // With nothing selected, a long list is not read task by task.
+    if (selectedTaskIDs_.empty())
+        return 0;
+    return static_cast<int>(std::count_if(visible.begin(), visible.end(), [this](const auto& task) {
+        return selectedTaskIDs_.contains(task.id());
+    }));
+}
+
 void PerformanceOptimizationViewModel::toggleTaskSelection(const PerformanceTask& task) {
     if (!isSelectable(task))
         return;
