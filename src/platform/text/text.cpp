@@ -209,6 +209,12 @@ std::vector<std::uint32_t> finderOrder(std::size_t count,
         const std::size_t first = index * kSortKeyChunk;
         const std::size_t end = std::min(count, first + kSortKeyChunk);
         chunk.ends.reserve(end - first);
+        // A key runs about as long as its name: room for twice that is made at once, so
+        // the buffer is not copied as it grows; what is not written is never touched.
+        std::size_t textBytes = 0;
+        for (std::size_t i = first; i < end; ++i)
+            textBytes += textAt(i).size();
+        chunk.bytes.reserve(2 * textBytes + 16 * (end - first));
         for (std::size_t i = first; i < end; ++i) {
             appendFinderSortKey(chunk.bytes, textAt(i));
             chunk.ends.push_back(static_cast<std::uint32_t>(chunk.bytes.size()));
